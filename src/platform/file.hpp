@@ -1,0 +1,39 @@
+// Read-only access to files for the readers of the disc image.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+
+#include "platform/io_error.hpp"
+
+namespace gw::platform {
+
+// An open file read by absolute position. Positioned reads keep no cursor, so
+// one file can serve several threads; callers that need ranges not to
+// interleave hold their own lock.
+class ReadFile {
+public:
+    static std::expected<ReadFile, IoError> open(const std::filesystem::path& path);
+    ReadFile(ReadFile&& other) noexcept;
+    ReadFile& operator=(ReadFile&& other) noexcept;
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+    ~ReadFile();
+
+    std::expected<std::uint64_t, IoError> size() const;
+    // Fills `out` from `offset`; the end of the file is "failed to fill whole buffer".
+    std::expected<void, IoError> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // Reads up to out.size() bytes, stopping early only at the end of the file.
+    std::expected<std::size_t, IoError> read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+private:
+    explicit ReadFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// True when the path names a regular file (following links).
+bool is_regular_file(const std::filesystem::path& path);
+
+}  // namespace gw::platform

@@ -1,0 +1,37 @@
+// A temporary directory that removes itself, for files the tests write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `bytes` to `name` inside the directory (creating sub-folders) and returns the full path.
+    std::filesystem::path write(std::string_view name, std::span<const std::uint8_t> bytes) const;
+    std::filesystem::path write_text(std::string_view name, std::string_view text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Bytes 0, 1, 2, … 255, 0, 1, … of the given length: easy to check after a copy.
+std::vector<std::uint8_t> counting_bytes(std::size_t len, std::uint8_t start = 0);
+
+// Runs a shell command line and returns its standard output; the exit status goes to `status`.
+std::string run_command(const std::string& command_line, int* status = nullptr);
+// True when `program` is on PATH.
+bool have_program(std::string_view program);
+
+}  // namespace gw::test
