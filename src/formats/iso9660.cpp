@@ -108,8 +108,8 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
     if (size > MAX_DIRECTORY_SIZE)
         return std::unexpected(FormatError::invalid(fmt::format("ISO 9660: implausible directory size {:#x}", size)));
     const std::uint64_t padded = (std::uint64_t{size} + LOGICAL_SECTOR - 1) / LOGICAL_SECTOR * LOGICAL_SECTOR;
-    // Many records may point at the same large directory; without a budget on the
-    // data read in total, a small crafted image could keep the walk busy for hours.
+    // Many records may point at the same large directory; the entry cap alone
+    // would still let a small crafted image keep the walk reading for hours.
     if (padded > MAX_DIRECTORY_BYTES - walk.directory_bytes)
         return std::unexpected(FormatError::invalid(
             fmt::format("ISO 9660: more than {:#x} bytes of directory data", MAX_DIRECTORY_BYTES)));

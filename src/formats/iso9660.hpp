@@ -36,7 +36,10 @@ public:
     static constexpr std::uint32_t MAX_DEPTH = 8;                          // below the root
     static constexpr std::uint64_t MAX_DIRECTORY_SIZE = 16u * 1024 * 1024;  // one directory's data
     static constexpr std::uint64_t MAX_ENTRIES = 1u << 20;                 // entries in total
-    static constexpr std::uint64_t MAX_DIRECTORY_BYTES = 256u * 1024 * 1024;  // directory data read in total
+    // Directory data read in total: 131,072 full blocks, far beyond the few MiB of
+    // a real disc's tree. Records that point many times at large directories would
+    // otherwise keep the walk reading for hours within the entry cap.
+    static constexpr std::uint64_t MAX_DIRECTORY_BYTES = 256u * 1024 * 1024;
 
     static std::expected<IsoImage, ReadError> open(const std::filesystem::path& path);
 

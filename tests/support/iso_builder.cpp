@@ -90,6 +90,28 @@ std::vector<std::string_view> split_path(std::string_view path) {
 
 }  // namespace
 
+std::vector<std::uint8_t> raw_sectors(std::span<const std::uint8_t> plain, std::uint8_t mode) {
+    if (plain.size() % SECTOR != 0) throw std::invalid_argument("raw_sectors: not whole 2048-byte sectors");
+    const std::uint64_t count = plain.size() / SECTOR;
+    const std::uint64_t user = mode == 2 ? 24 : 16;
+    std::vector<std::uint8_t> out(count * RAW_SECTOR);
+    for (std::uint64_t s = 0; s < count; ++s) {
+        std::uint8_t* sector = out.data() + s * RAW_SECTOR;
+        std::memcpy(sector, CD_SYNC.data(), CD_SYNC.size());
+        const std::uint64_t lba = s + 150;  // addresses count from the two-second lead-in
+        sector[12] = bcd(lba / (60 * 75));
+        sector[13] = bcd(lba / 75 % 60);
+        sector[14] = bcd(lba % 75);
+        sector[15] = mode;
+        if (mode == 2) {  // sub-header: form 1 data, written twice
+            sector[18] = 0x08;
+            sector[22] = 0x08;
+        }
+        std::memcpy(sector + user, plain.data() + s * SECTOR, SECTOR);
+    }
+    return out;
+}
+
 const Placed& BuiltIso::at(const std::string& path) const {
     auto it = placed.find(path);
     if (it == placed.end()) throw std::out_of_range("IsoBuilder placed nothing at " + path);
@@ -404,21 +426,7 @@ BuiltIso IsoBuilder::build() const {
     if (!raw_) {
         built.bytes = std::move(img);
     } else {
-        built.bytes.assign(std::uint64_t{next} * RAW_SECTOR, 0);
-        for (std::uint64_t s = 0; s < next; ++s) {
-            std::uint8_t* out = built.bytes.data() + s * RAW_SECTOR;
-            std::memcpy(out, CD_SYNC.data(), CD_SYNC.size());
-            const std::uint64_t lba = s + 150;  // addresses count from the two-second lead-in
-            out[12] = bcd(lba / (60 * 75));
-            out[13] = bcd(lba / 75 % 60);
-            out[14] = bcd(lba % 75);
-            out[15] = mode_;
-            if (mode_ == 2) {  // sub-header: form 1 data, written twice
-                out[18] = 0x08;
-                out[22] = 0x08;
-            }
-            std::memcpy(out + built.data_offset, img.data() + s * SECTOR, SECTOR);
-        }
+        built.bytes = raw_sectors(img, mode_);
     }
 
     built.pvd_offset = built.file_offset(pvd);

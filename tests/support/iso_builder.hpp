@@ -18,6 +18,11 @@ namespace gw::test {
 inline constexpr std::array<std::uint8_t, 12> CD_SYNC = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
+// Wraps a plain image (whole 2048-byte sectors) into raw 2352-byte CD sectors:
+// sync pattern, address, mode byte (1 or 2), user data at 16 or 24, zero
+// error-correction bytes. Works on images made by other tools too.
+std::vector<std::uint8_t> raw_sectors(std::span<const std::uint8_t> plain, std::uint8_t mode);
+
 // Where the builder put one file or directory. Offsets are in the image file
 // (raw sector headers counted), so a test can patch one field directly.
 struct Placed {
