@@ -27,7 +27,7 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const std::filesystem::path& p) { return fmt::format("'{}'", p.string()); }
 
 // A tree with a multi-block directory, an empty file and seven levels.
 void write_tree(const TempDir& dir) {
