@@ -141,7 +141,8 @@ std::vector<std::pair<std::string, ByteVec>> deflate_inputs() {
     }
     ByteVec text;
     for (int i = 0; i < 5000; ++i) {
-        const std::string word = "w" + std::to_string(rng() % 300) + (i % 7 ? " " : "\n");
+        std::string word = std::to_string(rng() % 300);
+        word += i % 7 ? ' ' : '\n';
         text.insert(text.end(), word.begin(), word.end());
     }
     cases.emplace_back("words", std::move(text));
