@@ -1,4 +1,4 @@
-// SHA-1 (FIPS 180-4), one call or fed piece by piece, and the lower-case hex
+// SHA-1 (FIPS 180-4), in one call or incrementally, and the lower-case hex
 // text that digests are shown and compared in.
 #pragma once
 
