@@ -35,5 +35,7 @@ private:
 
 // True when the path names a regular file (following links).
 bool is_regular_file(const std::filesystem::path& path);
+// True when the file system reports something at the path (a file, a folder, …).
+bool path_exists(const std::filesystem::path& path);
 
 }  // namespace gw::platform
