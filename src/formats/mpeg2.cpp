@@ -1,5 +1,6 @@
 #include "formats/mpeg2.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/mpeg_decoder.hpp"
@@ -80,15 +81,22 @@ std::vector<std::uint8_t> mpeg2_frame_to_rgba(const VideoFrame& f) {
         const std::uint8_t* ys = f.y.data() + row * w;
         const std::uint8_t* cbs = f.cb.data() + row / 2 * cw;
         const std::uint8_t* crs = f.cr.data() + row / 2 * cw;
-        for (std::uint64_t x = 0; x < w; ++x) {
+        // One chroma sample serves two pixels of the row (one at an odd width's end).
+        for (std::uint64_t cx = 0; cx < cw; ++cx) {
             // Products in signed 32 bits; >> on a negative value is the floor.
-            const std::int32_t cb = cbs[x / 2] - 128, cr = crs[x / 2] - 128;
-            const std::int32_t yy = (ys[x] * 76318 - 1221088) >> 16;
-            dst[0] = clamp_byte(yy + ((cr * 104599) >> 16));
-            dst[1] = clamp_byte(yy - ((cb * 25681 + cr * 53288) >> 16));
-            dst[2] = clamp_byte(yy + ((cb * 132219) >> 16));
-            dst[3] = 255;
-            dst += 4;
+            const std::int32_t cb = cbs[cx] - 128, cr = crs[cx] - 128;
+            const std::int32_t r_add = (cr * 104599) >> 16;
+            const std::int32_t g_sub = (cb * 25681 + cr * 53288) >> 16;
+            const std::int32_t b_add = (cb * 132219) >> 16;
+            const std::uint64_t x_end = std::min(2 * cx + 2, w);
+            for (std::uint64_t x = 2 * cx; x < x_end; ++x) {
+                const std::int32_t yy = (ys[x] * 76318 - 1221088) >> 16;
+                dst[0] = clamp_byte(yy + r_add);
+                dst[1] = clamp_byte(yy - g_sub);
+                dst[2] = clamp_byte(yy + b_add);
+                dst[3] = 255;
+                dst += 4;
+            }
         }
     }
     return out;
