@@ -193,8 +193,12 @@ FormatResult<std::pair<AudioHeader, Bytes>> parse_pss_audio(Bytes substream) {
 
 namespace {
 
+// Headers that AudioHeader::parse refuses (no channels, an unknown kind, ADPCM
+// without an interleave) have no frames rather than a division by zero.
 std::uint64_t pss_frames(std::uint64_t body_len, const AudioHeader& h) {
+    if (h.channels == 0) return 0;
     if (h.kind == AudioHeader::PCM) return body_len / (2 * std::uint64_t{h.channels});
+    if (h.kind != AudioHeader::SPU_ADPCM || h.interleave == 0) return 0;
     const std::uint64_t rows = body_len / (std::uint64_t{h.channels} * h.interleave);
     return std::uint64_t{h.interleave} * rows / ADPCM_BLOCK_BYTES * ADPCM_BLOCK_SAMPLES;
 }
@@ -202,9 +206,8 @@ std::uint64_t pss_frames(std::uint64_t body_len, const AudioHeader& h) {
 }  // namespace
 
 std::vector<StereoFrame> decode_pss_audio(Bytes body, const AudioHeader& h) {
-    // A header that parse did not accept decodes to nothing rather than divide by zero.
-    if (h.channels == 0 || h.interleave == 0) return {};
     const std::uint64_t frames = pss_frames(body.size(), h);
+    if (frames == 0) return {};
     std::vector<StereoFrame> out(frames);
     const std::uint64_t channels = std::min<std::uint32_t>(h.channels, 2);
 
@@ -245,7 +248,7 @@ std::vector<StereoFrame> decode_pss_audio(Bytes body, const AudioHeader& h) {
 }
 
 double pss_audio_seconds(std::uint64_t body_len, const AudioHeader& header) {
-    if (header.rate == 0 || header.channels == 0 || header.interleave == 0) return 0.0;
+    if (header.rate == 0) return 0.0;
     return static_cast<double>(pss_frames(body_len, header)) / header.rate;
 }
 
