@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -36,6 +37,12 @@ std::vector<std::uint8_t> counting_bytes(std::size_t len, std::uint8_t start) {
     std::vector<std::uint8_t> out(len);
     for (std::size_t i = 0; i < len; ++i) out[i] = static_cast<std::uint8_t>(start + i);
     return out;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string run_command(const std::string& command_line, int* status) {

@@ -1,0 +1,31 @@
+// The MPEG-1/MPEG-2 video decoder: an elementary stream in, its pictures out
+// as tightly packed 4:2:0 planes. The one outside library of this layer
+// (libavcodec) stays behind this interface.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gw::platform {
+
+struct DecodedPicture {
+    std::vector<std::uint8_t> y;   // width bytes per row, height rows
+    std::vector<std::uint8_t> cb;  // chroma_width bytes per row, chroma_height rows
+    std::vector<std::uint8_t> cr;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t chroma_width = 0;   // (width + 1) / 2
+    std::uint64_t chroma_height = 0;  // (height + 1) / 2
+    // Bit 0 key picture, bit 1 interlaced, bit 2 top field first, bits 8..15 repeat count.
+    std::uint16_t flags = 0;
+    std::uint8_t coding_type = 0;  // 0 intra, 1 predicted, 2 bidirectional, 3 other
+};
+
+// Decodes a stretch of a video elementary stream that starts with a sequence
+// header, in display order. Errors are the decoder's own text.
+std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream);
+
+}  // namespace gw::platform
