@@ -125,8 +125,4 @@ FormatResult<std::vector<StreamLutEntry>> parse_streams_lut(Bytes bytes) {
     return out;
 }
 
-std::string sound_bank_path(std::uint32_t file_index, std::string_view extension) {
-    return fmt::format("PS2/ENGLISH/SB_{}/SB_{}.{}", file_index / 8, file_index, extension);
-}
-
 }  // namespace gw

@@ -89,8 +89,4 @@ FormatResult<std::vector<std::uint32_t>> parse_sbinfo(Bytes bytes);
 FormatResult<SoundBankSet> parse_sound_banks(Bytes shf, Bytes sfx);
 FormatResult<std::vector<StreamLutEntry>> parse_streams_lut(Bytes bytes);
 
-// Disc path of a bank's file with the given extension ("SHF", "SFX" or "SBF"),
-// for the bank's position `file_index` in the bank list.
-std::string sound_bank_path(std::uint32_t file_index, std::string_view extension);
-
 }  // namespace gw

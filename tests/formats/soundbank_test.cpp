@@ -50,11 +50,6 @@ TEST(SoundBankList, ReadsBankNumbersInFileOrder) {
     EXPECT_EQ(error_of(parse_sbinfo(ByteVec(6))), "SBINFO size is not a multiple of 4");
 }
 
-TEST(SoundBankList, NamesBankFilesByTheirPositionInTheList) {
-    EXPECT_EQ(sound_bank_path(0, "SHF"), "PS2/ENGLISH/SB_0/SB_0.SHF");
-    EXPECT_EQ(sound_bank_path(17, "SBF"), "PS2/ENGLISH/SB_2/SB_17.SBF");
-}
-
 TEST(SoundBank, ReadsHeadersTableAndBlocks) {
     const std::vector<ShfHeader> headers = {
         {1, 0, 32, 4096, {1, 2, 3, 4, 5}},
