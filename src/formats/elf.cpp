@@ -155,6 +155,26 @@ FormatResult<std::vector<LoadSegment>> ElfImage::segments(Bytes file) const {
     return out;
 }
 
+FormatResult<ElfLookup> ElfLookup::open(Bytes file) {
+    auto image = ElfImage::parse(file);
+    if (!image) return std::unexpected(image.error());
+    auto symbols = image->symbols(file);
+    if (!symbols) return std::unexpected(symbols.error());
+    auto segments = image->segments(file);
+    if (!segments) return std::unexpected(segments.error());
+    return ElfLookup{std::move(*image), std::move(*symbols), std::move(*segments)};
+}
+
+FormatError missing_symbol(std::string_view name) {
+    return FormatError::invalid(fmt::format("ACTION.ELF has no symbol {}", name));
+}
+FormatError outside_loaded_data(std::string_view name) {
+    return FormatError::invalid(fmt::format("{} outside the loaded data", name));
+}
+FormatError address_outside_loaded_data(std::uint32_t address) {
+    return FormatError::invalid(fmt::format("{:#x} outside the loaded data", address));
+}
+
 std::optional<SymbolValue> find_symbol(std::span<const ElfSymbol> symbols, std::string_view name) {
     for (const ElfSymbol& s : symbols)
         if (s.name == name) return SymbolValue{s.value, s.size};

@@ -91,4 +91,18 @@ std::optional<Bytes> segment_bytes(std::span<const LoadSegment> segments, std::u
 // The file bytes from `address` to the end of the first segment whose file bytes hold it.
 std::optional<Bytes> segment_tail(std::span<const LoadSegment> segments, std::uint32_t address);
 
+// What a table reader works from: parse, symbols and segments of one file, built
+// per reader call and released with it (nothing of the executable is kept).
+struct ElfLookup {
+    ElfImage image;
+    std::vector<ElfSymbol> symbols;
+    std::vector<LoadSegment> segments;  // borrow the file's bytes
+    static FormatResult<ElfLookup> open(Bytes file);
+};
+
+// The readers' shared wordings for a missing table.
+FormatError missing_symbol(std::string_view name);         // "ACTION.ELF has no symbol {name}"
+FormatError outside_loaded_data(std::string_view name);    // "{name} outside the loaded data"
+FormatError address_outside_loaded_data(std::uint32_t address);  // "{address:#x} outside the loaded data"
+
 }  // namespace gw
