@@ -8,10 +8,6 @@
 #include <fmt/format.h>
 
 namespace gw {
-namespace {
-
-
-}  // namespace
 
 const std::array<TuningField, 65> TUNING_FIELDS = {{
     {"Plr_AimSpeed_X", &TuningTable::Plr_AimSpeed_X},
