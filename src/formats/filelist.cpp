@@ -82,4 +82,20 @@ const FileListEntry* FileList::find(std::string_view name) const {
     return nullptr;
 }
 
+std::optional<IsoEntry> find_files_bin(const IsoImage& iso) { return iso.find("/FILES.BIN"); }
+
+ReadResult<std::vector<std::uint8_t>> read_entry(const IsoImage& iso, const IsoEntry& files_bin,
+                                                 const FileListEntry& entry) {
+    return iso.read_range(std::uint64_t{files_bin.extent} * IsoImage::LOGICAL_SECTOR + entry.offset, entry.size);
+}
+
+ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& iso, const IsoEntry& files_bin,
+                                                                const FileList& list, std::string_view name) {
+    const FileListEntry* entry = list.find(name);
+    if (!entry) return std::optional<std::vector<std::uint8_t>>{};
+    auto bytes = read_entry(iso, files_bin, *entry);
+    if (!bytes) return std::unexpected(bytes.error());
+    return std::optional(std::move(*bytes));
+}
+
 }  // namespace gw

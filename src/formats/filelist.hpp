@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/buf.hpp"
+#include "formats/iso9660.hpp"
 
 namespace gw {
 
@@ -29,5 +31,19 @@ public:
 
     std::vector<FileListEntry> entries;  // in table order
 };
+
+// Reading a named file of the archive: look the name up in the list, find
+// "/FILES.BIN" on the disc, and read the entry's bytes at the archive's first
+// byte plus the entry's offset.
+
+// The archive's directory entry on the disc, or none.
+std::optional<IsoEntry> find_files_bin(const IsoImage& iso);
+// One entry's bytes: `size` bytes at files_bin.extent × 2048 + `offset`.
+ReadResult<std::vector<std::uint8_t>> read_entry(const IsoImage& iso, const IsoEntry& files_bin,
+                                                 const FileListEntry& entry);
+// By name (ASCII case-insensitive, the first match): none when the list lacks the name,
+// which the caller reports in its own words.
+ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& iso, const IsoEntry& files_bin,
+                                                                const FileList& list, std::string_view name);
 
 }  // namespace gw

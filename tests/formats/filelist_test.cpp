@@ -8,6 +8,9 @@
 
 #include "support/elf_builder.hpp"
 #include "support/exe_table_bytes.hpp"
+#include "support/files_bin_builder.hpp"
+#include "support/iso_builder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw {
 namespace {
@@ -110,6 +113,49 @@ TEST(FileList, ValidatesAlignmentExtentAndOverlapInOffsetOrder) {
             EXPECT_EQ(result.error().message(), row.message);
         }
         EXPECT_EQ(list.entries, row.entries);  // the list itself stays in table order
+    }
+}
+
+}  // namespace
+}  // namespace gw
+
+namespace gw {
+namespace {
+
+TEST(FileList, ReadsNamedFilesOfTheArchiveOnADisc) {
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw sectors" : "plain sectors");
+        test::IsoBuilder iso;
+        iso.add_text_file("/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_286.41;1\n");
+        if (raw) iso.raw(2);
+        const test::BuiltFilesBin files = test::FilesBinBuilder{}
+                                              .add("07000005.bin", test::counting_bytes(5000, 3))
+                                              .add("EMPTY", {})
+                                              .add("USATxt.dat", test::counting_bytes(2049, 9))
+                                              .add_to(iso);
+        test::TempDir dir;
+        auto image = IsoImage::open(dir.write("disc.iso", iso.build().bytes));
+        ASSERT_TRUE(image.has_value()) << image.error().message();
+
+        auto exe = image->read_range(std::uint64_t{image->find("/ACTION.ELF")->extent} * 2048, image->find("/ACTION.ELF")->size);
+        ASSERT_TRUE(exe.has_value());
+        auto list = FileList::from_elf(*exe);
+        ASSERT_TRUE(list.has_value()) << list.error().message();
+        auto files_bin = find_files_bin(*image);
+        ASSERT_TRUE(files_bin.has_value());
+        EXPECT_TRUE(list->validate(files_bin->size).has_value());
+
+        auto text = read_named(*image, *files_bin, *list, "usatxt.DAT");
+        ASSERT_TRUE(text.has_value()) << text.error().message();
+        ASSERT_TRUE(text->has_value());
+        EXPECT_EQ(**text, test::counting_bytes(2049, 9));
+        EXPECT_EQ(read_named(*image, *files_bin, *list, "07000005.BIN").value().value(), test::counting_bytes(5000, 3));
+        EXPECT_EQ(read_named(*image, *files_bin, *list, "EMPTY").value().value(), std::vector<std::uint8_t>{});
+        EXPECT_EQ(read_named(*image, *files_bin, *list, "07000006.bin").value(), std::nullopt);
+
+        // An entry that runs past the image is the disc reader's error, passed on.
+        const FileListEntry past{"PAST", 0x10000000, 16};
+        EXPECT_FALSE(read_entry(*image, *files_bin, past).has_value());
     }
 }
 
