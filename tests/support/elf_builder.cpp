@@ -125,6 +125,7 @@ ElfBuilder& ElfBuilder::add_table(std::string name, std::uint32_t vaddr, std::sp
 }
 
 std::uint32_t ElfBuilder::append_table(std::string name, std::span<const std::uint8_t> bytes, std::uint32_t align) {
+    has_tables_ = true;
     table_bytes_.resize(align_up(table_bytes_.size(), std::max<std::uint32_t>(align, 1)));
     const auto at = TABLE_BASE + static_cast<std::uint32_t>(table_bytes_.size());
     table_bytes_.insert(table_bytes_.end(), bytes.begin(), bytes.end());
@@ -142,7 +143,7 @@ std::uint32_t ElfBuilder::append_bss(std::string name, std::uint32_t size, std::
 
 BuiltElf ElfBuilder::build() const {
     std::vector<Program> programs = programs_;
-    if (!table_bytes_.empty())
+    if (has_tables_)
         programs.push_back(Program{ProgramHeader{PT_LOAD, 0, TABLE_BASE, static_cast<std::uint32_t>(table_bytes_.size()),
                                                  static_cast<std::uint32_t>(table_bytes_.size()), 6},
                                    table_bytes_, false, ".tables"});

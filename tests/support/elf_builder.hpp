@@ -130,6 +130,7 @@ private:
     std::vector<RawSection> raw_sections_;
     std::vector<Symbol> symbols_;
     std::vector<std::uint8_t> table_bytes_;
+    bool has_tables_ = false;  // the table segment exists once anything was appended, even nothing
     std::uint32_t bss_size_ = 0;
     std::uint32_t entry_ = 0x00100008;
     std::uint8_t class_ = 1, data_ = 1;
