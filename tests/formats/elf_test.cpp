@@ -195,6 +195,36 @@ TEST(ElfImage, ReportsEveryParseErrorWithItsText) {
     }
 }
 
+TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
+    struct Row { const char* name; std::function<void(test::ElfBuilder&)> knob; std::string message; };
+    const Row rows[] = {
+        {"64-bit class", [](test::ElfBuilder& b) { b.ident(2, 1); }, "not a 32-bit little-endian ELF"},
+        {"big-endian data", [](test::ElfBuilder& b) { b.ident(1, 2); }, "not a 32-bit little-endian ELF"},
+        {"machine", [](test::ElfBuilder& b) { b.machine(3); }, "e_machine 3 is not MIPS (8)"},
+        {"program header size", [](test::ElfBuilder& b) { b.phentsize(56); }, "e_phentsize 56"},
+        {"section header size", [](test::ElfBuilder& b) { b.shentsize(0); }, "e_shentsize 0"},
+        {"segment past 4 GiB", [](test::ElfBuilder& b) { b.add_raw_program_header({PT_LOAD, 0xFFFFFFFF, 0, 1, 1, 4}); },
+         "ELF extent overflows"},
+        {"section past the file",
+         [](test::ElfBuilder& b) { b.add_raw_section(".comment", test::SHT_PROGBITS, 0, 0x10000, 0x10); },
+         "ELF extent 0x10010 beyond the 0x{:x} bytes given"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ElfBuilder b = two_segments();
+        row.knob(b);
+        const test::BuiltElf elf = b.build();
+        auto image = ElfImage::parse(elf.bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().message(), fmt::format(fmt::runtime(row.message), elf.bytes.size()));
+    }
+    // A NOBITS section past the file is fine; a symbol table linked past the sections is not.
+    const test::BuiltElf nobits = two_segments().add_raw_section(".sbss", SHT_NOBITS, 0, 0x10000, 0x10).build();
+    ASSERT_TRUE(ElfImage::parse(nobits.bytes).has_value());
+    const test::BuiltElf linked = two_segments().symtab_link(99).build();
+    EXPECT_EQ(ElfImage::parse(linked.bytes)->symbols(linked.bytes).error().message(), ".symtab sh_link out of range");
+}
+
 TEST(ElfImage, ReportsBadSymbolTablesAndUnterminatedNames) {
     {
         test::BuiltElf elf = two_segments().build();
