@@ -102,14 +102,14 @@ AnimTransition tr(std::uint8_t event, std::uint16_t anim_set, std::uint8_t varia
     return AnimTransition{event, variants, anim_set, param, flag};
 }
 
-test::AnimStatesSpec sample_states() {
-    test::AnimStatesSpec spec;
-    for (std::size_t k = 0; k < 119; ++k) spec.anim_sets[k] = static_cast<std::uint16_t>(k + 1000);
-    spec.lists[0] = {tr(30, 100), tr(55, 101, 2, 9, 1), tr(36, 102)};
-    spec.lists[5] = {tr(7, 40, 3, 12, 1), tr(0, 41), tr(8, 42)};  // the catch-all hides event 8
-    spec.lists[6] = {tr(9, 0, 5)};
-    spec.lists[7] = {tr(1, 0xFFF0, 5)};  // negative as a signed 16-bit set: no variants
-    return spec;
+test::AnimStatesLayout sample_states() {
+    test::AnimStatesLayout layout;
+    for (std::size_t k = 0; k < 119; ++k) layout.anim_sets[k] = static_cast<std::uint16_t>(k + 1000);
+    layout.lists[0] = {tr(30, 100), tr(55, 101, 2, 9, 1), tr(36, 102)};
+    layout.lists[5] = {tr(7, 40, 3, 12, 1), tr(0, 41), tr(8, 42)};  // the catch-all hides event 8
+    layout.lists[6] = {tr(9, 0, 5)};
+    layout.lists[7] = {tr(1, 0xFFF0, 5)};  // negative as a signed 16-bit set: no variants
+    return layout;
 }
 
 TEST(DroneAnimTables, ReadsStatesTransitionsInfoAndTables) {
@@ -162,10 +162,10 @@ TEST(DroneAnimTables, ReadsStatesTransitionsInfoAndTables) {
 TEST(DroneAnimTables, AcceptsAListOf256AndRejectsA257th) {
     for (std::size_t n : {256u, 257u}) {
         SCOPED_TRACE(n);
-        test::AnimStatesSpec spec;
-        spec.lists[0x2A] = std::vector<AnimTransition>(n, tr(1, 2));
+        test::AnimStatesLayout layout;
+        layout.lists[0x2A] = std::vector<AnimTransition>(n, tr(1, 2));
         ElfBuilder b;
-        test::add_anim_tables(b, spec, 1);
+        test::add_anim_tables(b, layout, 1);
         auto tables = DroneAnimTables::load(b.build().bytes);
         if (n == 256) {
             ASSERT_TRUE(tables.has_value()) << tables.error().message();
@@ -253,8 +253,8 @@ TEST(DroneAnimTables, ReportsAListRunningPastItsSegment) {
     // State 3's list: one entry and then the end of the segment's file bytes.
     ElfBuilder b;
     b.add_load(0x2000, LeBytes{}.u8(4).u8(0).u16(5).u8(0).u8(0).u8(0xFF).bytes, 0x40);  // the end entry is cut
-    test::AnimStatesSpec spec;
-    test::add_anim_tables(b, spec, 0);
+    test::AnimStatesLayout layout;
+    test::add_anim_tables(b, layout, 0);
     test::BuiltElf elf = b.build();
     // Point state 3 at the list.
     const std::uint64_t states_at = elf.data_offsets[1];  // no lists, so the states open the table segment

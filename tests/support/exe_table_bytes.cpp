@@ -50,20 +50,20 @@ std::vector<std::uint8_t> transition_list(std::span<const AnimTransition> entrie
     return out.bytes;
 }
 
-void add_anim_tables(ElfBuilder& b, const AnimStatesSpec& spec, std::uint32_t n) {
+void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_t n) {
     // The lists go after the states in the builder's table segment, whose addresses are known
     // only once appended; the states are therefore written last, into a reserved block.
     LeBytes lists;
     std::array<std::uint32_t, 119> offsets{};
     for (std::size_t k = 0; k < 119; ++k) {
-        if (spec.lists[k].empty()) continue;
+        if (layout.lists[k].empty()) continue;
         offsets[k] = static_cast<std::uint32_t>(lists.bytes.size()) + 1;  // +1: 0 means none
-        lists.raw(transition_list(spec.lists[k]));
+        lists.raw(transition_list(layout.lists[k]));
     }
     const std::uint32_t lists_at = b.append_table("DroneAnimStateLists", lists.bytes, 4);
     LeBytes states;
     for (std::size_t k = 0; k < 119; ++k)
-        states.u16(spec.anim_sets[k]).zeros(6).u32(offsets[k] ? lists_at + offsets[k] - 1 : 0);
+        states.u16(layout.anim_sets[k]).zeros(6).u32(offsets[k] ? lists_at + offsets[k] - 1 : 0);
     b.append_table("DroneAnimStates", states.bytes, 4);
     LeBytes info, tables;
     for (std::uint32_t j = 0; j < n; ++j) {

@@ -54,11 +54,11 @@ std::vector<std::uint8_t> transition_list(std::span<const AnimTransition> entrie
 // The three guard animation tables placed in `b`: 119 states whose lists (when not empty)
 // are placed after them, `n` info records (bytes j*24 + k) and `n` table records
 // (word w of record j = 0xABCD0000 | j << 8 | w).
-struct AnimStatesSpec {
+struct AnimStatesLayout {
     std::array<std::uint16_t, 119> anim_sets{};
     std::array<std::vector<AnimTransition>, 119> lists;  // empty: list address 0
 };
-void add_anim_tables(ElfBuilder& b, const AnimStatesSpec& spec, std::uint32_t n);
+void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_t n);
 
 // 32-byte Drone_SfxInfo records; the unread bytes are filled with 0xEE.
 std::vector<std::uint8_t> drone_sfx_records(std::span<const DroneSfxInfo> records);
