@@ -9,23 +9,27 @@
 namespace gw {
 namespace {
 
-constexpr float f32(std::uint32_t u) { return float_from_bits(u); }
+constexpr double f32(std::uint32_t u) { return static_cast<double>(float_from_bits(u)); }
 
 // The classic single-precision arctangent: polynomial coefficients and the
 // high and low parts of atan(0.5), atan(1), atan(1.5) and atan(∞).
-constexpr std::array<float, 11> ATAN_C = {
+constexpr std::array<double, 11> ATAN_C = {
     f32(0x3EAAAAABu), f32(0xBE4CCCCDu), f32(0x3E124925u), f32(0xBDE38E38u), f32(0x3DBA2E6Eu), f32(0xBD9D8795u),
     f32(0x3D886B35u), f32(0xBD6EF16Bu), f32(0x3D4BDA59u), f32(0xBD15A221u), f32(0x3C8569D7u),
 };
-constexpr std::array<float, 4> ATAN_HI = {f32(0x3EED6338u), f32(0x3F490FDAu), f32(0x3F7B985Eu), f32(0x3FC90FDAu)};
-constexpr std::array<float, 4> ATAN_LO = {f32(0x31AC3769u), f32(0x33222168u), f32(0x33140FB4u), f32(0x33A22168u)};
+constexpr std::array<double, 4> ATAN_HI = {f32(0x3EED6338u), f32(0x3F490FDAu), f32(0x3F7B985Eu), f32(0x3FC90FDAu)};
+constexpr std::array<double, 4> ATAN_LO = {f32(0x31AC3769u), f32(0x33222168u), f32(0x33140FB4u), f32(0x33A22168u)};
 
 constexpr float ATAN_BIG = f32(0x3FC90FDAu);  // the result for |x| >= 2^34
-constexpr float ONE = 1.0f;
-constexpr float NEG_ONE = -1.0f;
-constexpr float ONE_AND_HALF = 1.5f;
-constexpr float NEG_ONE_AND_HALF = -1.5f;
-constexpr float TWO = 2.0f;
+
+// The console steps on doubles holding singles (see the header).
+inline double mul(double a, double b) { return detail::mul(a, b); }
+inline double radd(double a, double b) { return detail::add(a, b); }
+inline double cadd(double a, double b) { return detail::console_add(a, b); }
+inline double csub(double a, double b) { return detail::console_add(a, detail::flip_sign(b)); }
+inline double neg(double a) { return detail::flip_sign(a); }
+// The plain single-precision division.
+inline double divide(double n, double d) { return static_cast<double>(static_cast<float>(n) / static_cast<float>(d)); }
 
 // Sign bit of f as 0 or 1.
 constexpr std::uint32_t sign_of(float f) { return float_bits(f) >> 31; }
@@ -33,10 +37,10 @@ constexpr float abs_bits(float f) { return float_from_bits(float_bits(f) & 0x7FF
 
 // x + x without rounding: exact unless it overflows, where the console's
 // rounding toward zero gives the largest finite single.
-inline float exact_double(float x) {
+inline double exact_double(float x) {
     const float d = x + x;
-    if (std::isinf(d) && !std::isinf(x)) return std::copysign(std::numeric_limits<float>::max(), x);
-    return d;
+    if (std::isinf(d) && !std::isinf(x)) return std::copysign(static_cast<double>(std::numeric_limits<float>::max()), x);
+    return static_cast<double>(d);
 }
 
 // Kinds whose placements are turned with rotation_from_angles_b.
@@ -73,51 +77,107 @@ void set_translation(Mat4& m, Vec3 t) { m[3] = {t.x, t.y, t.z, 1.0f}; }
 
 }  // namespace
 
+namespace detail {
+
+float narrow_toward_zero(double exact) {
+    const float f = static_cast<float>(exact);
+    const bool rounded_away = std::fabs(static_cast<double>(f)) > std::fabs(exact);
+    return float_from_bits(float_bits(f) - static_cast<std::uint32_t>(rounded_away));
+}
+
+// The exact sum rounded toward zero for any operands: the double sum s rounded
+// to nearest single, stepped back where that went up in magnitude; where it
+// landed exactly on s, the error term of s says whether the exact sum lies
+// below s in magnitude.
+float rtz_add_general(float a, float b) {
+    const double da = a, db = b;
+    const double s = da + db;
+    const float f = static_cast<float>(s);
+    const double fd = f;
+    if (std::fabs(fd) > std::fabs(s)) return float_from_bits(float_bits(f) - 1u);
+    if (fd == s && f != 0.0f && std::isfinite(s)) {
+        const double t1 = s - db;
+        const double t2 = s - t1;
+        const double e = (da - t1) + (db - t2);
+        if (e != 0.0 && (e < 0.0) != (s < 0.0)) return float_from_bits(float_bits(f) - 1u);
+    }
+    return f;
+}
+
+float console_add_general(float a, float b) {
+    std::uint32_t ua = float_bits(a), ub = float_bits(b);
+    const std::uint32_t ea = (ua >> 23) & 0xFFu, eb = (ub >> 23) & 0xFFu;
+    // The operand with the smaller field loses its low d - 1 bits, or all but its sign from d = 25.
+    auto align = [](std::uint32_t v, std::uint32_t d) { return d >= 25 ? v & 0x80000000u : v & (~0u << (d - 1)); };
+    if (ea >= eb + 2) ub = align(ub, ea - eb);
+    if (eb >= ea + 2) ua = align(ua, eb - ea);
+    return narrow_toward_zero(static_cast<double>(float_from_bits(ua)) + static_cast<double>(float_from_bits(ub)));
+}
+
+}  // namespace detail
+
+namespace {
+
+// The polynomial and the final steps of the arctangent on the reduced value r
+// (index < 0: r is x itself). From |r| >= 2^-10 on, every step stays within
+// 2^-100 to 2^2 or is zero, so `InRange` steps need no range checks.
+template <bool InRange>
+double atan_tail(double x, double r, int index) {
+    constexpr auto mul = detail::mul<InRange>;
+    constexpr auto cadd = detail::console_add<InRange>;
+    constexpr auto csub = detail::console_sub<InRange>;
+    const auto& c = ATAN_C;
+    const double z = mul(r, r);
+    const double w = mul(z, z);
+    double even = cadd(mul(c[10], w), c[8]);
+    even = cadd(mul(even, w), c[6]);
+    even = cadd(mul(even, w), c[4]);
+    even = cadd(mul(even, w), c[2]);
+    even = cadd(mul(even, w), c[0]);
+    const double s1 = mul(z, even);
+    double odd = cadd(mul(c[9], w), c[7]);
+    odd = cadd(mul(odd, w), c[5]);
+    odd = cadd(mul(odd, w), c[3]);
+    odd = cadd(mul(odd, w), c[1]);
+    const double s2 = mul(w, odd);
+    const double s = cadd(s1, s2);
+    if (index < 0) return csub(x, mul(x, s));
+    const auto k = static_cast<std::size_t>(index);
+    const double result = csub(ATAN_HI[k], csub(csub(mul(r, s), ATAN_LO[k]), r));
+    return x < 0.0 ? detail::flip_sign(result) : result;
+}
+
+}  // namespace
+
 float console_atan_core(float x) {
     const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
     if (ix >= 0x50800000u) {  // |x| >= 2^34, infinity or NaN
         if (ix > 0x7F800000u) return rtz_add(x, x);
         return x > 0.0f ? ATAN_BIG : flip_sign(ATAN_BIG);
     }
+    const double xd = x;
     int index = -1;  // no table index: the polynomial works on x itself
-    float r = x;
+    double r = xd;
     if (ix < 0x3EE00000u) {  // |x| < 0.4375
         if (ix < 0x00800000u) return x;  // ±0 and subnormals
     } else {
-        const float a = abs_bits(x);
+        const double a = std::fabs(xd);
         if (ix < 0x3F300000u) {
             index = 0;
-            r = console_add(rtz_add(a, a), NEG_ONE) / console_add(a, TWO);
+            r = divide(cadd(radd(a, a), -1.0), cadd(a, 2.0));
         } else if (ix < 0x3F980000u) {
             index = 1;
-            r = rtz_add(a, NEG_ONE) / rtz_add(a, ONE);
+            r = divide(radd(a, -1.0), radd(a, 1.0));
         } else if (ix < 0x401C0000u) {
             index = 2;
-            r = rtz_add(a, NEG_ONE_AND_HALF) / console_add(ONE, rtz_mul(a, ONE_AND_HALF));
+            r = divide(radd(a, -1.5), cadd(1.0, mul(a, 1.5)));
         } else {
             index = 3;
-            r = NEG_ONE / a;
+            r = divide(-1.0, a);
         }
     }
-    const auto& c = ATAN_C;
-    const float z = rtz_mul(r, r);
-    const float w = rtz_mul(z, z);
-    float even = console_add(rtz_mul(c[10], w), c[8]);
-    even = console_add(rtz_mul(even, w), c[6]);
-    even = console_add(rtz_mul(even, w), c[4]);
-    even = console_add(rtz_mul(even, w), c[2]);
-    even = console_add(rtz_mul(even, w), c[0]);
-    const float s1 = rtz_mul(z, even);
-    float odd = console_add(rtz_mul(c[9], w), c[7]);
-    odd = console_add(rtz_mul(odd, w), c[5]);
-    odd = console_add(rtz_mul(odd, w), c[3]);
-    odd = console_add(rtz_mul(odd, w), c[1]);
-    const float s2 = rtz_mul(w, odd);
-    const float s = console_add(s1, s2);
-    if (index < 0) return console_sub(x, rtz_mul(x, s));
-    const auto k = static_cast<std::size_t>(index);
-    const float result = console_sub(ATAN_HI[k], console_sub(console_sub(rtz_mul(r, s), ATAN_LO[k]), r));
-    return sign_of(x) != 0 ? flip_sign(result) : result;
+    const double result = std::fabs(r) >= 0x1p-10 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
+    return static_cast<float>(result);
 }
 
 float atan2(float y, float x) {
@@ -125,7 +185,7 @@ float atan2(float y, float x) {
     const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
     const std::uint32_t m = sign_of(y) + 2u * sign_of(x);
     if (ix > 0x7F800000u || iy > 0x7F800000u) return console_add(y, x);
-    if (x == ONE) return console_atan_core(y);
+    if (x == 1.0f) return console_atan_core(y);
     if (iy == 0) {
         if (m == 2) return ATAN2_PI;
         if (m == 3) return ATAN2_NEG_PI;
@@ -200,45 +260,54 @@ void turn_direction(Vec3& v, float yaw_in, float pitch_in) {
     v = {hx / n, sp / n, hz / n};
 }
 
+// The sines and cosines of three angles, once each.
+struct AngleSines {
+    double sa, ca, sb, cb, sc, cc;
+};
+
+AngleSines angle_sines(Vec3 angles) {
+    const double a = angles.x, b = angles.y, c = angles.z;
+    return {detail::sin(a), detail::cos(a), detail::sin(b), detail::cos(b), detail::sin(c), detail::cos(c)};
+}
+
+// A row of three console results and +0 in column 3.
+std::array<float, 4> row(double x, double y, double z) {
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0.0f};
+}
+
 Mat4 rotation_from_angles(Vec3 angles, Vec3 position) {
-    const float sa = console_sin(angles.x), ca = console_cos(angles.x);
-    const float sb = console_sin(angles.y), cb = console_cos(angles.y);
-    const float sc = console_sin(angles.z), cc = console_cos(angles.z);
-    const float sa_sb = rtz_mul(sa, sb), ca_sb = rtz_mul(ca, sb);
+    const auto [sa, ca, sb, cb, sc, cc] = angle_sines(angles);
+    const double sa_sb = mul(sa, sb), ca_sb = mul(ca, sb);
     Mat4 m{};
-    m[0] = {rtz_mul(cb, cc), console_add(rtz_mul(ca, sc), rtz_mul(sa_sb, cc)),
-            console_sub(rtz_mul(sa, sc), rtz_mul(ca_sb, cc)), 0.0f};
-    m[1] = {flip_sign(rtz_mul(cb, sc)), console_sub(rtz_mul(ca, cc), rtz_mul(sa_sb, sc)),
-            console_add(rtz_mul(sa, cc), rtz_mul(ca_sb, sc)), 0.0f};
-    m[2] = {sb, flip_sign(rtz_mul(sa, cb)), rtz_mul(ca, cb), 0.0f};
+    m[0] = row(mul(cb, cc), cadd(mul(ca, sc), mul(sa_sb, cc)), csub(mul(sa, sc), mul(ca_sb, cc)));
+    m[1] = row(neg(mul(cb, sc)), csub(mul(ca, cc), mul(sa_sb, sc)), cadd(mul(sa, cc), mul(ca_sb, sc)));
+    m[2] = row(sb, neg(mul(sa, cb)), mul(ca, cb));
     set_translation(m, position);
     return m;
 }
 
 Mat4 rotation_from_angles_b(Vec3 angles, Vec3 position) {
-    const float sa = console_sin(angles.x), ca = console_cos(angles.x);
-    const float sb = console_sin(angles.y), cb = console_cos(angles.y);
-    const float sc = console_sin(angles.z), cc = console_cos(angles.z);
-    const float sa_sb = rtz_mul(sa, sb), ca_cb = rtz_mul(ca, cb);
-    const float sa_cb = rtz_mul(sa, cb), ca_sb = rtz_mul(ca, sb);
+    const auto [sa, ca, sb, cb, sc, cc] = angle_sines(angles);
+    const double sa_sb = mul(sa, sb), ca_cb = mul(ca, cb);
+    const double sa_cb = mul(sa, cb), ca_sb = mul(ca, sb);
     Mat4 m{};
-    m[0] = {rtz_mul(cb, cc), sc, flip_sign(rtz_mul(sb, cc)), 0.0f};
-    m[1] = {console_sub(sa_sb, rtz_mul(ca_cb, sc)), rtz_mul(ca, cc), console_add(sa_cb, rtz_mul(ca_sb, sc)), 0.0f};
-    m[2] = {console_add(ca_sb, rtz_mul(sa_cb, sc)), flip_sign(rtz_mul(sa, cc)), console_sub(ca_cb, rtz_mul(sa_sb, sc)),
-            0.0f};
+    m[0] = row(mul(cb, cc), sc, neg(mul(sb, cc)));
+    m[1] = row(csub(sa_sb, mul(ca_cb, sc)), mul(ca, cc), cadd(sa_cb, mul(ca_sb, sc)));
+    m[2] = row(cadd(ca_sb, mul(sa_cb, sc)), neg(mul(sa, cc)), csub(ca_cb, mul(sa_sb, sc)));
     set_translation(m, position);
     return m;
 }
 
 Mat4 rotation_from_quaternion(Quat q) {
-    const float x2 = exact_double(q.x), y2 = exact_double(q.y), z2 = exact_double(q.z);
-    const float xx = rtz_mul(q.x, x2), yy = rtz_mul(q.y, y2), zz = rtz_mul(q.z, z2);
-    const float xy = rtz_mul(q.x, y2), xz = rtz_mul(q.x, z2), yz = rtz_mul(q.y, z2);
-    const float wx = rtz_mul(q.w, x2), wy = rtz_mul(q.w, y2), wz = rtz_mul(q.w, z2);
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double x2 = exact_double(q.x), y2 = exact_double(q.y), z2 = exact_double(q.z);
+    const double xx = mul(x, x2), yy = mul(y, y2), zz = mul(z, z2);
+    const double xy = mul(x, y2), xz = mul(x, z2), yz = mul(y, z2);
+    const double wx = mul(w, x2), wy = mul(w, y2), wz = mul(w, z2);
     Mat4 m{};
-    m[0] = {console_sub(ONE, console_add(yy, zz)), console_add(xy, wz), console_sub(xz, wy), 0.0f};
-    m[1] = {console_sub(xy, wz), console_sub(ONE, console_add(xx, zz)), console_add(yz, wx), 0.0f};
-    m[2] = {console_add(xz, wy), console_sub(yz, wx), console_sub(ONE, console_add(xx, yy)), 0.0f};
+    m[0] = row(csub(1.0, cadd(yy, zz)), cadd(xy, wz), csub(xz, wy));
+    m[1] = row(csub(xy, wz), csub(1.0, cadd(xx, zz)), cadd(yz, wx));
+    m[2] = row(cadd(xz, wy), csub(yz, wx), csub(1.0, cadd(xx, yy)));
     m[3] = {0.0f, 0.0f, 0.0f, 1.0f};
     return m;
 }

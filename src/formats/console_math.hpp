@@ -13,11 +13,16 @@
 // means XOR of bit 31 (so -(+0) is -0), never 0 - x.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gw {
 
@@ -71,69 +76,190 @@ inline constexpr float TURN_STEP = float_from_bits(0x3CC90FDBu);            // �
 inline constexpr float TURN_LENGTH_FLOOR = float_from_bits(0x3089705Fu);    // 1e-9
 inline constexpr float RAISE_HEIGHT = float_from_bits(0x3ECCCCCDu);         // 0.4
 
+// The routines below are built from a core that works on doubles holding
+// exact single values: a product or an aligned sum of two singles is exact in
+// double precision, and rounding it toward zero to single precision is then
+// one mask of the low 29 fraction bits. Chains such as the sine's polynomial
+// stay in double registers that way, without a conversion per step. Results in
+// the subnormal range and overflows, which a mask cannot round, go to an
+// out-of-line path that works on the single patterns.
 namespace detail {
 
-// One unit in the last place toward zero. For a non-zero finite value this is
-// the next smaller magnitude; infinity steps to the largest finite value.
-constexpr float step_toward_zero(float f) { return float_from_bits(float_bits(f) - 1u); }
+constexpr std::uint64_t double_bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+constexpr double double_from_bits(std::uint64_t u) { return std::bit_cast<double>(u); }
+constexpr std::uint32_t exponent_field(double d) { return static_cast<std::uint32_t>(double_bits(d) >> 52) & 0x7FFu; }
 
-// The console's operand alignment for a difference d >= 2 of exponent fields:
-// the operand with the smaller field loses its low d - 1 pattern bits, and from
-// d = 25 on only its sign remains.
-constexpr std::uint32_t align_operand(std::uint32_t u, std::uint32_t d) {
-    if (d >= 25) return u & 0x80000000u;
-    return u & (~0u << (d - 1));
+// The out-of-line paths, on single patterns: the exact value narrowed toward
+// zero by rounding to nearest and stepping back (for any double), rtz_add by
+// the double sum plus its error term, and the console's sum with subnormal
+// operands.
+float narrow_toward_zero(double exact);
+float rtz_add_general(float a, float b);
+float console_add_general(float a, float b);
+
+// An exactly known value that lies in the range of single normals (or is
+// zero), rounded toward zero to single precision: the mask of the low 29 bits.
+inline double narrow_in_range(double exact) {
+#if defined(__SSE2__)
+    // The same mask in the vector unit: no trip through an integer register on
+    // the dependency chains of the sine and the arctangent.
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000u)));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(exact), mask));
+#else
+    return double_from_bits(double_bits(exact) & 0xFFFFFFFFE0000000u);
+#endif
 }
 
-inline constexpr float SIN_C1 = float_from_bits(0xBE2AAAA4u);
-inline constexpr float SIN_C2 = float_from_bits(0x3C08873Eu);
-inline constexpr float SIN_C3 = float_from_bits(0xB94FB21Fu);
-inline constexpr float SIN_C4 = float_from_bits(0x362E9C14u);
+// An exactly known value rounded toward zero to single precision.
+inline double narrow(double exact) {
+    const std::uint32_t e = exponent_field(exact);
+    // Exponent fields of single normals (897-1150), and of zero, infinity and NaN.
+    if ((e - 897u < 254u) | (((e + 1u) & 0x7FFu) < 2u)) [[likely]]
+        return narrow_in_range(exact);
+    return static_cast<double>(narrow_toward_zero(exact));
+}
 
-// |x| at or above 2^27 (and every infinity and NaN): pattern without its sign.
-inline constexpr std::uint32_t SIN_DOMAIN_END = 0x4D000000u;
+// The sign bit flipped (so +0 becomes -0), never 0 - d.
+constexpr double flip_sign(double d) { return double_from_bits(double_bits(d) ^ (std::uint64_t{1} << 63)); }
+
+// a when `pick` holds, else b, chosen on the bit patterns so that it compiles
+// to a conditional move: the conditions of the sine are random in real data.
+constexpr double select(bool pick, double a, double b) {
+    return double_from_bits(pick ? double_bits(a) : double_bits(b));
+}
+
+// rtz_mul. `InRange` skips the range check where the caller knows that the
+// result is a single normal or zero.
+template <bool InRange = false>
+inline double mul(double a, double b) {
+    return InRange ? narrow_in_range(a * b) : narrow(a * b);
+}
+
+// rtz_add. The double sum s is exact unless the exponents lie more than 29
+// apart; its error term e says where the exact sum lies. When e has the sign
+// of s (or is zero) the mask of s gives the right single; the other case is rare.
+template <bool InRange = false>
+inline double add(double a, double b) {
+    const double s = a + b;
+    const double t1 = s - b;
+    const double t2 = s - t1;
+    const double e = (a - t1) + (b - t2);
+    // Never negative when an operand is infinite or NaN (e is NaN then).
+    if (e * s < 0.0) [[unlikely]]
+        return static_cast<double>(rtz_add_general(static_cast<float>(a), static_cast<float>(b)));
+    return InRange ? narrow_in_range(s) : narrow(s);
+}
+
+// The console's alignment as a mask on the double pattern of the operand whose
+// exponent lies d below the other's: from 2 on it loses its low d - 1 single
+// fraction bits (double bits 29 and up), from 25 on all but its sign. Double
+// bits below 29 are zero in a single, so the shift may clear them for any d.
+// Written without branches: the differences are random in real data.
+constexpr std::uint64_t alignment_mask(std::uint32_t d) {
+    const std::uint32_t cut = 28u + std::min(d, 24u);
+    const std::uint64_t keep_magnitude = std::uint64_t{0} - static_cast<std::uint64_t>(d < 25u);
+    return (~std::uint64_t{0} << cut) & (keep_magnitude | std::uint64_t{1} << 63);
+}
+
+// console_add. After the alignment the two operands span at most 49 bits (or
+// one is zero), so their double sum is exact. `InRange` skips the checks where
+// the caller knows that operands and result are single normals or zero (for
+// example, operands of magnitude 2^-100 to 2^125: their sum is a multiple of
+// 2^-123).
+template <bool InRange = false>
+inline double console_add(double a, double b) {
+    const std::uint32_t ea = exponent_field(a), eb = exponent_field(b);
+    // Single subnormals (double fields 1-896) have their own pattern layout.
+    if (!InRange && (ea - 1u < 896u || eb - 1u < 896u)) [[unlikely]]
+        return static_cast<double>(console_add_general(static_cast<float>(a), static_cast<float>(b)));
+    // Double fields differ as single fields do, except that zero, infinity and
+    // NaN lie further out; that changes no sum (a zero aligns to itself, and a
+    // sum with infinity or NaN is that whatever the other operand).
+    const bool a_big = ea >= eb;
+    const double big = a_big ? a : b, small = a_big ? b : a;
+    const std::uint32_t d = a_big ? ea - eb : eb - ea;
+    const double sum = big + double_from_bits(double_bits(small) & alignment_mask(d));
+    return InRange ? narrow_in_range(sum) : narrow(sum);
+}
+
+template <bool InRange = false>
+inline double console_sub(double a, double b) { return console_add<InRange>(a, flip_sign(b)); }
+
+inline constexpr double SIN_PI = static_cast<double>(gw::SIN_PI);
+inline constexpr double SIN_NEG_PI = static_cast<double>(gw::SIN_NEG_PI);
+inline constexpr double SIN_TWO_PI = static_cast<double>(gw::SIN_TWO_PI);
+inline constexpr double SIN_NEG_TWO_PI = static_cast<double>(gw::SIN_NEG_TWO_PI);
+inline constexpr double HALF_PI = static_cast<double>(gw::HALF_PI);
+inline constexpr double NEG_HALF_PI = static_cast<double>(gw::NEG_HALF_PI);
+inline constexpr double SIN_C1 = static_cast<double>(float_from_bits(0xBE2AAAA4u));
+inline constexpr double SIN_C2 = static_cast<double>(float_from_bits(0x3C08873Eu));
+inline constexpr double SIN_C3 = static_cast<double>(float_from_bits(0xB94FB21Fu));
+inline constexpr double SIN_C4 = static_cast<double>(float_from_bits(0x362E9C14u));
+// 2^27: from here on the aligned 2π is zero and the reduction cannot progress.
+inline constexpr double SIN_DOMAIN_END = 134217728.0;
+
+// The sine's odd polynomial of degree 9 on [-π/2, π/2]; products and sums
+// round toward zero without alignment, and the grouping is the console's order
+// of evaluation.
+template <bool InRange>
+inline double sin_polynomial(double x) {
+    const double x2 = mul<InRange>(x, x);
+    const double x4 = mul<InRange>(x2, x2);
+    const double x8 = mul<InRange>(x4, x4);
+    const double a = mul<InRange>(x2, mul<InRange>(SIN_C1, x));
+    const double b = mul<InRange>(x4, mul<InRange>(x2, mul<InRange>(SIN_C3, x)));
+    const double c = mul<InRange>(x4, mul<InRange>(SIN_C2, x));
+    const double d = mul<InRange>(x8, mul<InRange>(SIN_C4, x));
+    return add<InRange>(add<InRange>(add<InRange>(add<InRange>(a, b), c), x), d);
+}
+
+// console_sin. The range reduction subtracts one aligned 2π per pass: the
+// rounding of each pass shapes the result, so it is never replaced by a
+// remainder, and for |x| >= 16 the low bits of 2π are dropped by the alignment.
+// The console would never finish from 2^27 on; such arguments, infinities and
+// NaN give NaN here.
+inline double sin(double x) {
+    if (!(std::fabs(x) < SIN_DOMAIN_END)) [[unlikely]]
+        return static_cast<double>(std::numeric_limits<float>::quiet_NaN());
+    // Reduction into [-π, π). The first pass is taken without a branch (angles
+    // within ±3π need no more); further passes continue in the same direction,
+    // since a pass never overshoots the other end.
+    const bool high = x >= SIN_PI, low = x < SIN_NEG_PI;
+    x = select(high || low, console_add(x, high ? SIN_NEG_TWO_PI : SIN_TWO_PI), x);
+    while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
+    while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
+    // Reflection into [-π/2, π/2]: ±π plus x with its sign bit flipped.
+    const double mirror = console_add(x > 0.0 ? SIN_PI : SIN_NEG_PI, flip_sign(x));
+    x = select(x > HALF_PI || x < NEG_HALF_PI, mirror, x);
+    // From 2^-10 on no step of the polynomial leaves the range of single
+    // normals (the smallest, x^8·(c4·x), stays above 2^-109), so the steps need
+    // no range check; this covers nearly every angle.
+    if (std::fabs(x) >= 0x1p-10) [[likely]]
+        return sin_polynomial<true>(x);
+    return sin_polynomial<false>(x);
+}
+
+inline double cos(double x) { return sin(console_add(x, HALF_PI)); }
 
 }  // namespace detail
 
-// The exact product rounded toward zero. A product of two singles is exact in
-// double precision, so one rounding to nearest plus at most one step back is
-// enough. Overflow gives the largest finite single with the product's sign.
+// The exact product rounded toward zero. Overflow gives the largest finite
+// single with the product's sign.
 inline float rtz_mul(float a, float b) {
-    const double p = static_cast<double>(a) * static_cast<double>(b);
-    const float f = static_cast<float>(p);
-    if (std::fabs(static_cast<double>(f)) > std::fabs(p)) return detail::step_toward_zero(f);
-    return f;
+    return static_cast<float>(detail::mul(static_cast<double>(a), static_cast<double>(b)));
 }
 
-// The exact sum rounded toward zero, without operand alignment. The double sum
-// is not always exact (exponents of singles can lie 277 apart), so when it
-// lands on a single the rounding error of the double sum decides whether the
-// exact sum lies below it in magnitude. An exact zero is +0 unless both are -0.
+// The exact sum rounded toward zero, without operand alignment. An exact zero
+// is +0 unless both operands are -0.
 inline float rtz_add(float a, float b) {
-    const double da = static_cast<double>(a), db = static_cast<double>(b);
-    const double s = da + db;
-    const float f = static_cast<float>(s);
-    const double fd = static_cast<double>(f);
-    if (std::fabs(fd) > std::fabs(s)) return detail::step_toward_zero(f);
-    // An infinite sum is exact (an operand was infinite); its error term would be NaN.
-    if (fd == s && f != 0.0f && std::isfinite(s)) {
-        const double t1 = s - db;
-        const double t2 = s - t1;
-        const double e = (da - t1) + (db - t2);
-        if (e != 0.0 && ((e < 0.0) != (s < 0.0))) return detail::step_toward_zero(f);
-    }
-    return f;
+    return static_cast<float>(detail::add(static_cast<double>(a), static_cast<double>(b)));
 }
 
-// The console's sum: operands aligned by their exponent fields, then rtz_add.
+// The console's sum: the operand with the smaller exponent field loses its low
+// d - 1 pattern bits for a difference d of 2 to 24 and becomes a zero of its own
+// sign from 25 on; then the exact sum is rounded toward zero.
 inline float console_add(float a, float b) {
-    std::uint32_t ua = float_bits(a), ub = float_bits(b);
-    const std::uint32_t ea = (ua >> 23) & 0xFFu, eb = (ub >> 23) & 0xFFu;
-    if (ea >= eb + 2)
-        ub = detail::align_operand(ub, ea - eb);
-    else if (eb >= ea + 2)
-        ua = detail::align_operand(ua, eb - ea);
-    return rtz_add(float_from_bits(ua), float_from_bits(ub));
+    return static_cast<float>(detail::console_add(static_cast<double>(a), static_cast<double>(b)));
 }
 
 // a - b as the console computes it: b's sign bit flipped, then console_add
@@ -146,44 +272,18 @@ inline float rtz_sqrt(float t) {
     const double u = std::sqrt(td);
     const float f = static_cast<float>(u);
     const double fd = static_cast<double>(f);
-    if (std::fabs(fd) > std::fabs(u)) return detail::step_toward_zero(f);
-    // u is a single here, so u·u has at most 48 bits and the residual is exact.
-    if (fd == u && f != 0.0f && td - u * u < 0.0) return detail::step_toward_zero(f);
-    return f;
+    const bool rounded_away = std::fabs(fd) > std::fabs(u);
+    // Where u is a single, u·u has at most 48 bits and the residual is exact.
+    const bool exact_lies_below = fd == u && f != 0.0f && td - u * u < 0.0;
+    return float_from_bits(float_bits(f) - static_cast<std::uint32_t>(rounded_away || exact_lies_below));
 }
 
-// The console's sine. The range reduction subtracts one aligned 2π per pass:
-// the rounding of each pass shapes the result, so it is never replaced by a
-// remainder, and for |x| >= 16 the low bits of 2π are dropped by the alignment.
-// From 2^27 on the aligned 2π is zero and the console would never finish; such
-// arguments, infinities and NaN give NaN here.
-inline float console_sin(float x) {
-    if ((float_bits(x) & 0x7FFFFFFFu) >= detail::SIN_DOMAIN_END)
-        return std::numeric_limits<float>::quiet_NaN();
-    if (x >= SIN_PI) {
-        do x = console_add(x, SIN_NEG_TWO_PI);
-        while (x >= SIN_PI);
-    } else if (x < SIN_NEG_PI) {
-        do x = console_add(x, SIN_TWO_PI);
-        while (x < SIN_NEG_PI);
-    }
-    if (x > HALF_PI)
-        x = console_add(SIN_PI, flip_sign(x));
-    else if (x < NEG_HALF_PI)
-        x = console_add(SIN_NEG_PI, flip_sign(x));
-    // Odd polynomial of degree 9; the grouping is the console's order of evaluation.
-    const float x2 = rtz_mul(x, x);
-    const float x4 = rtz_mul(x2, x2);
-    const float x8 = rtz_mul(x4, x4);
-    const float a = rtz_mul(x2, rtz_mul(detail::SIN_C1, x));
-    const float b = rtz_mul(x4, rtz_mul(x2, rtz_mul(detail::SIN_C3, x)));
-    const float c = rtz_mul(x4, rtz_mul(detail::SIN_C2, x));
-    const float d = rtz_mul(x8, rtz_mul(detail::SIN_C4, x));
-    return rtz_add(rtz_add(rtz_add(rtz_add(a, b), c), x), d);
-}
+// The console's sine, for |x| < 2^27; NaN from there on and for infinities and
+// NaN. console_sin(π/2) is 1.0000001 and callers keep it so.
+inline float console_sin(float x) { return static_cast<float>(detail::sin(static_cast<double>(x))); }
 
 // The console's cosine: the sine of x + π/2 (with alignment). cos 0 is 1.0000001.
-inline float console_cos(float x) { return console_sin(console_add(x, HALF_PI)); }
+inline float console_cos(float x) { return static_cast<float>(detail::cos(static_cast<double>(x))); }
 
 // The arctangent of x in the console's arithmetic: the one arctangent core of
 // the whole system.

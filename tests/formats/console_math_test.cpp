@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,98 @@ TEST(ConsoleSine, StaysCloseToTheTrueFunctions) {
         EXPECT_NEAR(console_sin(x), std::sin(static_cast<double>(x)), 1e-4) << hex(x);
         EXPECT_NEAR(console_cos(x), std::cos(static_cast<double>(x)), 1e-4) << hex(x);
     }
+}
+
+// Straight transcriptions on the public primitives (which the MPFR oracle
+// checks), step by step in single precision. The module keeps its chains in
+// double registers and skips range checks where it can prove them needless;
+// these catch any step where that shortcut differs.
+float reference_sin(float x) {
+    if (x >= SIN_PI) {
+        while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
+    } else if (x < SIN_NEG_PI) {
+        while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
+    }
+    if (x > HALF_PI)
+        x = console_add(SIN_PI, flip_sign(x));
+    else if (x < NEG_HALF_PI)
+        x = console_add(SIN_NEG_PI, flip_sign(x));
+    const float c1 = f(0xBE2AAAA4u), c2 = f(0x3C08873Eu), c3 = f(0xB94FB21Fu), c4 = f(0x362E9C14u);
+    const float x2 = rtz_mul(x, x), x4 = rtz_mul(x2, x2), x8 = rtz_mul(x4, x4);
+    const float a = rtz_mul(x2, rtz_mul(c1, x));
+    const float b = rtz_mul(x4, rtz_mul(x2, rtz_mul(c3, x)));
+    const float c = rtz_mul(x4, rtz_mul(c2, x));
+    const float d = rtz_mul(x8, rtz_mul(c4, x));
+    return rtz_add(rtz_add(rtz_add(rtz_add(a, b), c), x), d);
+}
+
+float reference_atan(float x) {
+    const std::uint32_t ix = u(x) & 0x7FFFFFFFu;
+    if (ix >= 0x50800000u) return ix > INF ? rtz_add(x, x) : x > 0.0f ? f(0x3FC90FDAu) : f(0xBFC90FDAu);
+    int k = -1;
+    float r = x;
+    if (ix < 0x3EE00000u) {
+        if (ix < 0x00800000u) return x;
+    } else {
+        const float a = std::fabs(x);
+        if (ix < 0x3F300000u) {
+            k = 0;
+            r = console_add(rtz_add(a, a), -1.0f) / console_add(a, 2.0f);
+        } else if (ix < 0x3F980000u) {
+            k = 1;
+            r = rtz_add(a, -1.0f) / rtz_add(a, 1.0f);
+        } else if (ix < 0x401C0000u) {
+            k = 2;
+            r = rtz_add(a, -1.5f) / console_add(1.0f, rtz_mul(a, 1.5f));
+        } else {
+            k = 3;
+            r = -1.0f / a;
+        }
+    }
+    const std::uint32_t c[] = {0x3EAAAAABu, 0xBE4CCCCDu, 0x3E124925u, 0xBDE38E38u, 0x3DBA2E6Eu, 0xBD9D8795u,
+                               0x3D886B35u, 0xBD6EF16Bu, 0x3D4BDA59u, 0xBD15A221u, 0x3C8569D7u};
+    const std::uint32_t hi[] = {0x3EED6338u, 0x3F490FDAu, 0x3F7B985Eu, 0x3FC90FDAu};
+    const std::uint32_t lo[] = {0x31AC3769u, 0x33222168u, 0x33140FB4u, 0x33A22168u};
+    const float z = rtz_mul(r, r), w = rtz_mul(z, z);
+    float even = f(c[10]);
+    for (int i = 8; i >= 0; i -= 2) even = console_add(rtz_mul(even, w), f(c[static_cast<std::size_t>(i)]));
+    float odd = f(c[9]);
+    for (int i = 7; i >= 1; i -= 2) odd = console_add(rtz_mul(odd, w), f(c[static_cast<std::size_t>(i)]));
+    const float s = console_add(rtz_mul(z, even), rtz_mul(w, odd));
+    if (k < 0) return console_sub(x, rtz_mul(x, s));
+    const auto i = static_cast<std::size_t>(k);
+    const float result = console_sub(f(hi[i]), console_sub(console_sub(rtz_mul(r, s), f(lo[i])), r));
+    return x < 0.0f ? flip_sign(result) : result;
+}
+
+// Angles and ratios of every size: random patterns in a range of exponents, and
+// values around the boundaries where the module changes its way of working.
+std::vector<float> spread_operands(std::uint32_t lowest_exponent, std::uint32_t highest_exponent) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::uint32_t> exponent(lowest_exponent, highest_exponent);
+    std::vector<float> out;
+    for (int i = 0; i < 20000; ++i)
+        out.push_back(f((rng() & 0x80000000u) | exponent(rng) << 23 | (rng() & 0x7FFFFFu)));
+    for (float edge : {std::ldexp(1.0f, -10), 0.4375f, 0.6875f, 1.1875f, 2.4375f, 1.0f, HALF_PI, SIN_PI, SIN_TWO_PI}) {
+        for (std::uint32_t step = 0; step < 4; ++step) {
+            out.push_back(f(u(edge) + step));
+            out.push_back(f(u(edge) - step));
+            out.push_back(-f(u(edge) + step));
+        }
+    }
+    return out;
+}
+
+TEST(ConsoleSine, MatchesAStepByStepTranscription) {
+    // Exponents up to 2^10: beyond that the reduction's passes make this slow, and they are the same passes.
+    for (float x : spread_operands(0, 137)) {
+        EXPECT_EQ(hex(console_sin(x)), hex(reference_sin(x))) << hex(x);
+        EXPECT_EQ(hex(console_cos(x)), hex(reference_sin(console_add(x, HALF_PI)))) << hex(x);
+    }
+}
+
+TEST(ConsoleArctangent, MatchesAStepByStepTranscription) {
+    for (float x : spread_operands(0, 254)) EXPECT_EQ(hex(console_atan_core(x)), hex(reference_atan(x))) << hex(x);
 }
 
 TEST(ConsoleArctangent, GivesTheConsoleBitsForAtan2) {
