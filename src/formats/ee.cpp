@@ -1,5 +1,6 @@
 #include "formats/ee.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,9 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "formats/console_math.hpp"
+#include "formats/elf.hpp"
 
 namespace gw {
 
@@ -55,6 +59,34 @@ std::int32_t truncate_saturating(float v) {
 }
 
 }  // namespace
+
+FormatResult<Ee> Ee::create(Bytes elf) {
+    auto image = ElfImage::parse(elf);
+    if (!image) return std::unexpected(image.error());
+    auto segments = image->segments(elf);
+    if (!segments) return std::unexpected(segments.error());
+
+    // Sized from the headers before anything is allocated.
+    std::uint64_t total = STACK_SIZE;
+    for (const LoadSegment& seg : *segments) total += std::max<std::uint64_t>(seg.bytes.size(), seg.memsz);
+    if (total > MAX_IMAGE_BYTES)
+        return std::unexpected(FormatError::invalid(fmt::format("EE image of {:#x} bytes is too large", total)));
+
+    std::vector<EeRegion> regions;
+    regions.reserve(segments->size() + 1);
+    for (const LoadSegment& seg : *segments) {
+        EeRegion region{seg.vaddr, std::vector<std::uint8_t>(std::max<std::size_t>(seg.bytes.size(), seg.memsz))};
+        std::copy(seg.bytes.begin(), seg.bytes.end(), region.bytes.begin());
+        regions.push_back(std::move(region));
+    }
+
+    auto symbols = image->symbols(elf);
+    if (!symbols) return std::unexpected(symbols.error());
+    std::optional<std::uint32_t> fill;
+    if (auto memset_sym = find_symbol(*symbols, "memset")) fill = memset_sym->value;
+    const std::uint32_t gp = find_symbol(*symbols, "_gp").value_or(SymbolValue{}).value;
+    return from_memory(std::move(regions), fill, gp);
+}
 
 Ee Ee::from_memory(std::vector<EeRegion> regions, std::optional<std::uint32_t> fill_routine, std::uint32_t gp) {
     Ee ee;
@@ -476,8 +508,8 @@ Ee::Flow Ee::exec_cop1(std::uint32_t pc, std::uint32_t word) {
     const double da = a, db = b;
     const double acc = float_acc_;
     switch (word & 63) {
-        case 0: return unimplemented(pc, word);
-        case 1: return unimplemented(pc, word);
+        case 0: fpr_[fd] = bits_of(console_add(a, b)); break;
+        case 1: fpr_[fd] = bits_of(console_sub(a, b)); break;
         case 2: fpr_[fd] = narrow(da * db); break;
         case 3: fpr_[fd] = bits_of(a / b); break;
         case 4: fpr_[fd] = narrow(std::sqrt(std::fabs(db))); break;

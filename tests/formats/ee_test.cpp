@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "formats/console_math.hpp"
+#include "support/elf_builder.hpp"
 #include "support/mips_asm.hpp"
 
 namespace gw {
@@ -479,6 +481,253 @@ TEST(Ee, StoresAndQuadwordsRoundTrip) {
                                                  0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(le32(m.data() + 0x70), 0x87868584u);
     EXPECT_EQ(ee.gpr(T0), (Gpr{0x8786858483828180, 0x8F8E8D8C8B8A8988}));
+}
+
+struct FloatCase {
+    const char* name;
+    std::uint32_t word;
+    std::uint32_t fs, ft;  // bit patterns placed in f1 and f2
+    std::uint32_t want;    // bit pattern expected in f3 (or the accumulator, or the condition)
+};
+
+constexpr std::uint32_t ONE = 0x3F800000, ONE_AND_HALF = 0x3FC00000, FLT_MAX_BITS = 0x7F7FFFFF;
+constexpr std::uint32_t QNAN = 0x7FC00000;
+
+void check_floats(const std::vector<FloatCase>& rows, std::uint32_t (*result)(const Ee&)) {
+    for (const FloatCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ee ee = plain_machine();
+        ee.set_fpr(1, row.fs);
+        ee.set_fpr(2, row.ft);
+        ASSERT_TRUE(ee.step(CODE, row.word).has_value());
+        EXPECT_EQ(result(ee), row.want) << std::hex << result(ee);
+    }
+}
+
+TEST(Ee, FloatResultsAreNarrowedTowardZero) {
+    check_floats({
+        // 1.5 × (1 + 2^-23) lies halfway between two singles: nearest-even would round up.
+        {"MUL.S rounds toward zero", mul_s(3, 1, 2), ONE_AND_HALF, 0x3F800001, 0x3FC00001},
+        {"MUL.S overflow", mul_s(3, 1, 2), FLT_MAX_BITS, 0x40000000, FLT_MAX_BITS},
+        {"MUL.S negative overflow", mul_s(3, 1, 2), FLT_MAX_BITS, 0xC0000000, 0xFF7FFFFF},
+        {"MUL.S NaN stays NaN", mul_s(3, 1, 2), QNAN, ONE, QNAN},
+        {"DIV.S rounds to nearest", div_s(3, 1, 2), ONE, 0x40400000, 0x3EAAAAAB},
+        {"SQRT.S of |ft| toward zero", sqrt_s(3, 2), 0, 0xC0A00000, 0x400F1BBC},  // sqrt(5) = 0x400F1BBD rounded
+        {"ABS.S", abs_s(3, 1), 0xBF800000, 0, ONE},
+        {"MOV.S", mov_s(3, 1), 0x12345678, 0, 0x12345678},
+        {"NEG.S", neg_s(3, 1), ONE, 0, 0xBF800000},
+        {"CVT.W.S truncates", cvt_w_s(3, 1), 0xC02CCCCD, 0, static_cast<std::uint32_t>(-2)},  // -2.7
+        {"CVT.W.S saturates high", cvt_w_s(3, 1), 0x4F32D05E, 0, 0x7FFFFFFF},                  // 3e9
+        {"CVT.W.S saturates low", cvt_w_s(3, 1), 0xCF32D05E, 0, 0x80000000},
+        {"CVT.W.S of infinity", cvt_w_s(3, 1), 0x7F800000, 0, 0x7FFFFFFF},
+        {"CVT.W.S of NaN", cvt_w_s(3, 1), QNAN, 0, 0},
+        {"CVT.S.W toward zero", cvt_s_w(3, 1), 0x01000001, 0, 0x4B800000},  // 16777217
+        {"CVT.S.W of INT_MAX", cvt_s_w(3, 1), 0x7FFFFFFF, 0, 0x4EFFFFFF},
+        {"CVT.S.W negative", cvt_s_w(3, 1), static_cast<std::uint32_t>(-16777217), 0, 0xCB800000},
+        {"MAX.S", max_s(3, 1, 2), ONE, 0x40000000, 0x40000000},
+        {"MAX.S with ft NaN gives fs", max_s(3, 1, 2), ONE, QNAN, ONE},
+        {"MAX.S with fs NaN gives ft", max_s(3, 1, 2), QNAN, ONE, ONE},
+        {"MIN.S", min_s(3, 1, 2), ONE, 0x40000000, ONE},
+        {"MIN.S with ft NaN gives fs", min_s(3, 1, 2), 0x40000000, QNAN, 0x40000000},
+        // The console's adder drops the bits of the smaller operand that fall below the larger's
+        // last place: 1 - 2^-30 stays 1, where rounding the exact difference would give 0x3f7fffff.
+        {"SUB.S aligns first", sub_s(3, 1, 2), ONE, 0x30800000, ONE},
+        {"ADD.S", add_s(3, 1, 2), ONE, ONE, 0x40000000},
+    }, [](const Ee& ee) { return ee.fpr(3); });
+}
+
+TEST(Ee, FloatAddsMatchTheConsoleAdder) {
+    const std::uint32_t pairs[][2] = {
+        {0x3F800000, 0x33C00000}, {0x4B7FFFFF, 0x3F000001}, {0xC1200000, 0x3DCCCCCD}, {0x00800000, 0x80000001},
+        {0x7F7FFFFF, 0x7F7FFFFF}, {0x3F800000, 0xBF800000}, {0x3EAAAAAB, 0x3E2AAAAB},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p[0]);
+        Ee ee = plain_machine();
+        ee.set_fpr(1, p[0]);
+        ee.set_fpr(2, p[1]);
+        ASSERT_TRUE(ee.step(CODE, add_s(3, 1, 2)).has_value());
+        ASSERT_TRUE(ee.step(CODE, sub_s(4, 1, 2)).has_value());
+        EXPECT_EQ(ee.fpr(3), bits(console_add(flt(p[0]), flt(p[1]))));
+        EXPECT_EQ(ee.fpr(4), bits(console_sub(flt(p[0]), flt(p[1]))));
+    }
+}
+
+TEST(Ee, FloatAccumulatorNarrowsEveryStep) {
+    // ACC starts at 1.0 (MULA 1 × 1), then the instruction.
+    struct Row { const char* name; std::uint32_t word; std::uint32_t fs, ft; bool to_acc; std::uint32_t want; };
+    const Row rows[] = {
+        {"ADDA.S narrows the double sum", adda_s(1, 2), ONE, 0x30800000, true, ONE},
+        {"SUBA.S narrows the double difference", suba_s(1, 2), ONE, 0x30800000, true, 0x3F7FFFFF},
+        {"MULA.S", mula_s(1, 2), ONE_AND_HALF, 0x3F800001, true, 0x3FC00001},
+        // 1 + N(1.5 × (1 + 2^-23)) = 2.5 + 2^-23, half a unit above 2.5 → 2.5.
+        {"MADD.S", madd_s(3, 1, 2), ONE_AND_HALF, 0x3F800001, false, 0x40200000},
+        {"MSUB.S", msub_s(3, 1, 2), ONE_AND_HALF, 0x3F800001, false, 0xBF000002},
+        {"MADDA.S", madda_s(1, 2), 0x40000000, 0x40400000, true, 0x40E00000},
+        {"MSUBA.S", msuba_s(1, 2), 0x40000000, 0x40400000, true, 0xC0A00000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ee ee = plain_machine();
+        ee.set_fpr(5, ONE);
+        ASSERT_TRUE(ee.step(CODE, mula_s(5, 5)).has_value());
+        ee.set_fpr(1, row.fs);
+        ee.set_fpr(2, row.ft);
+        ASSERT_TRUE(ee.step(CODE, row.word).has_value());
+        EXPECT_EQ(row.to_acc ? bits(ee.float_acc()) : ee.fpr(3), row.want);
+    }
+}
+
+TEST(Ee, FloatComparesAndMovesBetweenUnits) {
+    struct Row { const char* name; std::uint32_t word; std::uint32_t fs, ft; bool want; };
+    const Row rows[] = {
+        {"C.EQ.S", c_eq_s(1, 2), ONE, ONE, true},
+        {"C.EQ.S of zeros of both signs", c_eq_s(1, 2), 0, 0x80000000, true},
+        {"C.EQ.S NaN", c_eq_s(1, 2), QNAN, QNAN, false},
+        {"C.LT.S", c_lt_s(1, 2), ONE, 0x40000000, true},
+        {"C.LT.S equal", c_lt_s(1, 2), ONE, ONE, false},
+        {"C.LT.S NaN", c_lt_s(1, 2), QNAN, ONE, false},
+        {"C.LE.S equal", c_le_s(1, 2), ONE, ONE, true},
+        {"C.LE.S NaN", c_le_s(1, 2), ONE, QNAN, false},
+        {"C.F.S", c_f_s(1, 2), ONE, ONE, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ee ee = plain_machine();
+        ASSERT_TRUE(ee.step(CODE, row.want ? c_f_s(0, 0) : c_eq_s(0, 0)).has_value());  // the opposite first
+        ee.set_fpr(1, row.fs);
+        ee.set_fpr(2, row.ft);
+        ASSERT_TRUE(ee.step(CODE, row.word).has_value());
+        EXPECT_EQ(ee.float_condition(), row.want);
+    }
+    Ee ee = plain_machine();
+    ee.set_fpr(4, 0x80000000);
+    ASSERT_TRUE(ee.step(CODE, mfc1(T0, 4)).has_value());
+    EXPECT_EQ(ee.gpr(T0), (Gpr{0xFFFFFFFF80000000, 0}));
+    ee.set_gpr(T1, Gpr{0x1234567887654321, 1});
+    ASSERT_TRUE(ee.step(CODE, mtc1(T1, 5)).has_value());
+    EXPECT_EQ(ee.fpr(5), 0x87654321u);
+    // BC1T/BC1F branch on the condition.
+    EXPECT_EQ(ee.step(0x100, bc1t(3)).value(), std::nullopt);
+    EXPECT_EQ(ee.step(0x100, bc1f(3)).value(), std::optional<std::uint32_t>{0x110});
+}
+
+std::array<float, 4> vec(float x, float y, float z, float w) { return {x, y, z, w}; }
+
+TEST(Ee, VectorMacroInstructionsComputeSelectedComponents) {
+    const float third = flt(0x3EAAAAAB);
+    struct Row { const char* name; std::uint32_t word; bool to_acc; std::array<float, 4> want; };
+    // vf1 = (1, 2, 3, 4), vf2 = (1/3, 10, 100, 1000); ACC = (1, 1, 1, 1); vf3 = (-1, -1, -1, -1).
+    // 1 + 1/3 narrows toward zero to 0x3faaaaaa.
+    const Row rows[] = {
+        {"VADD.xyzw", vadd(XYZW, 3, 1, 2), false, vec(flt(0x3FAAAAAA), 12, 103, 1004)},
+        {"VADD.x keeps y, z, w", vadd(X, 3, 1, 2), false, vec(flt(0x3FAAAAAA), -1, -1, -1)},
+        {"VSUB.yw", vsub(Y | W, 3, 1, 2), false, vec(-1, -8, -1, -996)},
+        {"VMUL.z", vmul(Z, 3, 1, 2), false, vec(-1, -1, 300, -1)},
+        {"VMULw broadcast", vmulbc(BW, XYZW, 3, 1, 2), false, vec(1000, 2000, 3000, 4000)},
+        {"VADDy broadcast", vaddbc(BY, X | W, 3, 1, 2), false, vec(11, -1, -1, 14)},
+        {"VMADD", vmadd(XYZW, 3, 1, 2), false, vec(flt(0x3FAAAAAA), 21, 301, 4001)},
+        {"VMADDz", vmaddbc(BZ, XYZW, 3, 1, 2), false, vec(101, 201, 301, 401)},
+        {"VMULAx", vmulabc(BX, XYZW, 1, 2), true, vec(third, flt(0x3F2AAAAB), 1, flt(0x3FAAAAAB))},
+        {"VMADDAw", vmaddabc(BW, Y, 1, 2), true, vec(1, 2001, 1, 1)},
+        {"VMULA", vmula(X | Z, 1, 2), true, vec(third, 1, 300, 1)},
+        {"VMADDA", vmadda(XYZW, 1, 2), true, vec(flt(0x3FAAAAAA), 21, 301, 4001)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ee ee = plain_machine();
+        ee.set_vf(4, vec(1, 1, 1, 1));
+        ee.set_vf(5, vec(1, 1, 1, 1));
+        ASSERT_TRUE(ee.step(CODE, vmula(XYZW, 4, 5)).has_value());
+        ee.set_vf(1, vec(1, 2, 3, 4));
+        ee.set_vf(2, vec(third, 10, 100, 1000));
+        ee.set_vf(3, vec(-1, -1, -1, -1));
+        ASSERT_TRUE(ee.step(CODE, row.word).has_value());
+        const auto got = row.to_acc ? ee.vector_acc() : ee.vf(3);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(bits(got[c]), bits(row.want[c])) << "component " << c;
+    }
+}
+
+TEST(Ee, VectorResultsAreNarrowedAndAliasingIsSafe) {
+    Ee ee = plain_machine();
+    // 1 + 1/3 in double is 1.33333337306976…, between 0x3FAAAAAA and 0x3FAAAAAB: toward zero.
+    ee.set_vf(1, vec(1, flt(FLT_MAX_BITS), 2, 3));
+    ee.set_vf(2, vec(flt(0x3EAAAAAB), flt(FLT_MAX_BITS), 0, 0));
+    ASSERT_TRUE(ee.step(CODE, vadd(X | Y, 1, 1, 2)).has_value());
+    EXPECT_EQ(bits(ee.vf(1)[0]), 0x3FAAAAAAu);
+    EXPECT_EQ(bits(ee.vf(1)[1]), FLT_MAX_BITS);  // overflow stays finite
+    // Every component is computed before any is stored: vf2 = vf2.x broadcast × vf2.
+    ee.set_vf(2, vec(2, 3, 4, 5));
+    ASSERT_TRUE(ee.step(CODE, vmulbc(BX, XYZW, 2, 2, 2)).has_value());
+    EXPECT_EQ(ee.vf(2), vec(4, 6, 8, 10));
+    // vf0 is never written.
+    ASSERT_TRUE(ee.step(CODE, vadd(XYZW, 0, 2, 2)).has_value());
+    EXPECT_EQ(ee.vf(0), vec(0, 0, 0, 0));
+}
+
+TEST(Ee, BuildsItsMemoryFromTheExecutablesSegmentsWithZeroTails) {
+    test::ElfBuilder b;
+    MipsAsm code(CODE);
+    code.li(T0, DATA + 0x1F0)
+        .emit({lw(V0, 0, T0), lw(V1, -0x1F0, T0), jr(RA), nop()});
+    std::vector<std::uint8_t> data(0x10, 0xEE);
+    b.add_load(CODE, code.bytes(), std::nullopt, ".text")
+        .add_load(DATA, data, 0x200)  // 0x1F0 zero bytes of tail
+        .add_symbol("memset", MEMSET, 0, test::st_info(test::STB_GLOBAL, test::STT_FUNC))
+        .add_symbol("memset", 0x123, 0)  // a later symbol of the same name is never seen
+        .add_symbol("_gp", 0x80001234, 0);
+    const test::BuiltElf elf = b.build();
+    auto ee = Ee::create(elf.bytes);
+    ASSERT_TRUE(ee.has_value()) << ee.error().message();
+    ASSERT_EQ(ee->regions().size(), 3u);
+    EXPECT_EQ(ee->regions()[1].bytes.size(), 0x200u);
+    EXPECT_EQ(ee->regions()[2].base, Ee::STACK_BASE);
+    EXPECT_EQ(ee->gpr(GP), (Gpr{0x80001234, 0}));  // zero-extended
+    ee->set_gpr(V0, Gpr{9, 9});
+    ASSERT_TRUE(ee->run(CODE, 0, 0, 100).has_value());
+    EXPECT_EQ(ee->gpr(V0).lo, 0u);
+    EXPECT_EQ(ee->gpr(V1).lo, 0xFFFFFFFFEEEEEEEEu);
+    EXPECT_EQ(ee->read(DATA + 0x1FC, 5).error().message(), "EE access 0x2001fc+5 outside the image");
+
+    // The fill hook is on with the first `memset`: a call there fills and returns.
+    ASSERT_TRUE(ee->run(MEMSET, DATA + 0x100, 0x7F, 0).has_value());  // r6 still 0: fills nothing
+    ee->set_gpr(A2, Gpr{4, 0});
+    ASSERT_TRUE(ee->run(MEMSET, DATA + 0x100, 0x7F, 0).has_value());
+    EXPECT_EQ(word_at(*ee, DATA + 0x100), 0x7F7F7F7Fu);
+
+    // Without a `memset` symbol the address is ordinary code (here: outside the image).
+    test::ElfBuilder plain;
+    plain.add_load(CODE, code.bytes());
+    auto no_hook = Ee::create(plain.build().bytes);
+    ASSERT_TRUE(no_hook.has_value());
+    EXPECT_EQ(no_hook->gpr(GP).lo, 0u);
+    EXPECT_EQ(no_hook->run(MEMSET, 0, 0, 10).error().message(), "EE access 0x180000+4 outside the image");
+}
+
+TEST(Ee, RefusesAnImageLargerThanSixtyFourMebibytes) {
+    test::ElfBuilder fits;
+    fits.add_load(CODE, std::vector<std::uint8_t>(16), 0x04000000 - Ee::STACK_SIZE);
+    EXPECT_TRUE(Ee::create(fits.build().bytes).has_value());
+
+    test::ElfBuilder b;
+    b.add_load(CODE, std::vector<std::uint8_t>(16), 0x04000000 - Ee::STACK_SIZE)
+        .add_load(DATA, std::vector<std::uint8_t>(16), 0x11);
+    auto ee = Ee::create(b.build().bytes);
+    ASSERT_FALSE(ee.has_value());
+    EXPECT_EQ(ee.error().message(), "EE image of 0x4000011 bytes is too large");
+
+    // Four segments of 4 GiB each: refused before anything is allocated.
+    test::ElfBuilder huge;
+    for (std::uint32_t k = 0; k < 4; ++k) huge.add_load(k << 28, std::vector<std::uint8_t>(4), 0xFFFFFFFF);
+    EXPECT_EQ(Ee::create(huge.build().bytes).error().message(), "EE image of 0x40000fffc bytes is too large");
+}
+
+TEST(Ee, PassesTheExecutablesErrorsThrough) {
+    std::vector<std::uint8_t> short_file(51);
+    EXPECT_EQ(Ee::create(short_file).error(), FormatError::out_of_bounds("ELF header", 0, 52, 51));
+    test::ElfBuilder b;
+    b.add_load(CODE, std::vector<std::uint8_t>(16)).symtab_link(99);
+    EXPECT_EQ(Ee::create(b.build().bytes).error().message(), ".symtab sh_link out of range");
 }
 
 }  // namespace
