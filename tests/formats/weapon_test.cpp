@@ -1,5 +1,6 @@
 #include "formats/weapon.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/compiled_initialiser.hpp"
 #include "support/elf_builder.hpp"
 #include "support/exe_payloads.hpp"
 #include "support/mips_asm.hpp"
@@ -259,6 +261,30 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     loop.append_bss("weapon_data", WEAPON_RECORD_SIZE);
     loop.append_table("ammo_data", ammo_bytes(12));
     EXPECT_EQ(load_weapon_data(loop.build().bytes).error().message(), "EE run exceeded 2000000 steps at 0x100000");
+}
+
+TEST(WeaponTable, MatchesTheHostForAnInitialiserBuiltByTheConsolesCompiler) {
+    test::TempDir dir;
+    auto elf = test::compile_r5900_weapon_elf(dir);
+    if (!elf) GTEST_SKIP() << elf.error();
+    auto host = test::host_weapon_tables(dir);
+    ASSERT_TRUE(host.has_value()) << host.error();
+    ASSERT_EQ(host->size(), test::COMPILED_WEAPON_COUNT * WEAPON_RECORD_SIZE + test::COMPILED_AMMO_COUNT * AMMO_RECORD_SIZE);
+
+    auto table = load_weapon_data(*elf);
+    ASSERT_TRUE(table.has_value()) << table.error().message();
+    ASSERT_EQ(table->weapons.size(), test::COMPILED_WEAPON_COUNT);
+    for (std::size_t n = 0; n < table->weapons.size(); ++n) {
+        SCOPED_TRACE(n);
+        const auto want = host->begin() + static_cast<std::ptrdiff_t>(n * WEAPON_RECORD_SIZE);
+        EXPECT_TRUE(std::equal(table->weapons[n].begin(), table->weapons[n].end(), want));
+    }
+    EXPECT_EQ(table->ammo_words, (std::vector<std::uint16_t>{0x20, 0x21, 0x22, 0x23, 0x24}));
+    EXPECT_EQ(table->word_at(5, 9), 0u);  // cleared by the second memset
+    EXPECT_EQ(table->model_id(5), static_cast<std::uint32_t>(-12));  // (int)(5 × -2.5) through trunc.w.s
+    EXPECT_EQ(table->model_id(1), 0x05000001u);
+    EXPECT_EQ(table->weapons[63][5], static_cast<std::uint8_t>(-3));
+    EXPECT_EQ(load_ammo_data(*elf).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42, 0x43, 0x44}));
 }
 
 }  // namespace
