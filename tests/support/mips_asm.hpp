@@ -191,7 +191,7 @@ public:
         return *this;
     }
     MipsAsm& emit(std::initializer_list<std::uint32_t> words) {
-        words_.insert(words_.end(), words);
+        for (std::uint32_t w : words) words_.push_back(w);  // not insert(): g++ 12 -O3 warns falsely there
         return *this;
     }
     // Loads a 32-bit constant with LUI + ORI (always two words, so layouts stay predictable).
