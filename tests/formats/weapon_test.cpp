@@ -218,7 +218,7 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
         if (d != "weapon_data") b.append_bss("weapon_data", WEAPON_RECORD_SIZE);
         if (d != "init") b.add_symbol("_GLOBAL_$I$weapon_data", 0x00100000);
         if (d != "ammo") b.append_table("ammo_data", a);
-        // The routine at 0x100000 is all zero words (NOPs) followed by more: make it return at once.
+        // The initialiser returns at once.
         b.put_u32(0x00100000, test::mips::jr(test::mips::RA));
         return b.build().bytes;
     };
