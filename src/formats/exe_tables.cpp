@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "formats/ee.hpp"
+
 namespace gw {
 
 const std::array<TuningField, 65> TUNING_FIELDS = {{
@@ -262,6 +264,26 @@ FormatResult<MapTables> load_map_music(Bytes elf) {
         out.drones.push_back(MapDroneDataEntry{le32(r), le32(r + 8), std::bit_cast<float>(le32(r + 12)), le16(r + 4),
                                                le16(r + 6)});
     }
+    return out;
+}
+
+FormatResult<std::vector<MpSkin>> load_mp_skins(Bytes elf) {
+    auto image = ElfImage::parse(elf);
+    if (!image) return std::unexpected(image.error());
+    auto symbols = image->symbols(elf);
+    if (!symbols) return std::unexpected(symbols.error());
+    const auto table = find_symbol(*symbols, "MP_skins");
+    if (!table) return std::unexpected(missing_symbol("MP_skins"));
+    if (table->size != MP_SKIN_COUNT * MP_SKIN_SIZE)
+        return std::unexpected(
+            FormatError::invalid(fmt::format("MP_skins size {} is not 29 × 0x10", table->size)));
+    auto ee = Ee::create(elf);
+    if (!ee) return std::unexpected(ee.error());
+    auto bytes = ee->read(table->value, MP_SKIN_COUNT * MP_SKIN_SIZE);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::vector<MpSkin> out(MP_SKIN_COUNT);
+    for (std::size_t i = 0; i < MP_SKIN_COUNT; ++i)
+        std::copy_n(bytes->data() + i * MP_SKIN_SIZE, MP_SKIN_SIZE, out[i].begin());
     return out;
 }
 

@@ -149,4 +149,12 @@ FormatResult<Bytes> symbol_bytes(const ElfImage& image, Bytes elf, std::span<con
 // Up to five u32 values at `offset`, ended early by 0xFFFFFFFF.
 FormatResult<std::vector<std::uint32_t>> read_id_list(Bytes bytes, std::uint64_t offset);
 
+// The 29 characters of multiplayer, 16 bytes each, copied unchanged; the first
+// word is the key that finds the character's body. Read from the interpreter's
+// memory image, which includes the zero-filled parts of the segments.
+inline constexpr std::size_t MP_SKIN_COUNT = 29;
+inline constexpr std::size_t MP_SKIN_SIZE = 16;
+using MpSkin = std::array<std::uint8_t, MP_SKIN_SIZE>;
+FormatResult<std::vector<MpSkin>> load_mp_skins(Bytes elf);
+
 }  // namespace gw
