@@ -34,6 +34,9 @@ constexpr std::array<HighByteUtf8, 128> make_high_utf8() {
 
 constexpr std::array<HighByteUtf8, 128> HIGH_UTF8 = make_high_utf8();
 
+// char_to_game_code returns early below U+0152 and relies on this.
+static_assert(std::ranges::min(HIGH_BYTE_CHARS) == U'\u0152');
+
 // Where the file's parts lie: the word N sits at C = 4·⌊D/4⌋ + 8.
 constexpr std::uint64_t HEADER = 4;
 

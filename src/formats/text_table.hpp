@@ -35,6 +35,7 @@ inline constexpr std::array<char32_t, 32> HIGH_BYTE_CHARS = {
 // U+FFFD gives 0x8C); every other character keeps its own value, which may be
 // far above 0xFF.
 constexpr std::uint32_t char_to_game_code(std::uint32_t c) {
+    if (c < 0x152) return c;  // below the table's smallest character: every ASCII and Latin-1 letter
     for (std::uint32_t i = 0; i < HIGH_BYTE_CHARS.size(); ++i)
         if (HIGH_BYTE_CHARS[i] == c) return 0x80 + i;
     return c;
