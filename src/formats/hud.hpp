@@ -18,6 +18,7 @@ namespace gw {
 struct Kern {
     std::uint16_t next_code = 0;
     std::int8_t adjust = 0;
+    bool operator==(const Kern&) const = default;
 };
 
 struct Glyph {
@@ -28,6 +29,7 @@ struct Glyph {
     std::int16_t x_offset = 0;  // applied only when the glyph follows another glyph
     std::int16_t advance = 0;   // added to width for the pen advance
     std::uint16_t code = 0;     // the game character code the glyph draws (char_to_game_code)
+    bool operator==(const Glyph&) const = default;
 };
 
 struct GlyphPlacement {
@@ -62,6 +64,8 @@ public:
     // The index of the first glyph drawing `code`, if any.
     std::optional<std::size_t> find_glyph(std::uint16_t code) const;
 
+    bool operator==(const HudFont&) const = default;
+
 private:
     static constexpr std::uint32_t NO_GLYPH = 0xFFFFFFFF;
 
@@ -77,6 +81,7 @@ private:
 
 struct BulletFrame {
     std::array<float, 4> values{};
+    bool operator==(const BulletFrame&) const = default;
 };
 
 struct SprInfo {
@@ -87,6 +92,7 @@ struct SprInfo {
     std::array<std::uint16_t, 4> tex_rect{};  // the part of the texture drawn
     std::uint32_t aux_d = 0;
     std::uint32_t sprite_id = 0;
+    bool operator==(const SprInfo&) const = default;
 };
 
 struct HudTables {
@@ -100,6 +106,8 @@ struct HudTables {
     // multiplayer tables may be missing or damaged and then stay empty; any
     // other failure ends the load.
     static FormatResult<HudTables> load(Bytes elf);
+
+    bool operator==(const HudTables&) const = default;
 };
 
 }  // namespace gw
