@@ -23,12 +23,14 @@ std::size_t bounded_reserve(std::uint64_t count, std::uint64_t at, std::uint64_t
 }
 
 FormatResult<Vec3> read_vec3(Bytes b, std::uint64_t at) {
-    Vec3 v{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        GW_TRY(f, read_f32_le(b, at + 4 * i));
-        v[i] = f;
-    }
-    return v;
+    GW_TRY(x, read_f32_le(b, at));
+    GW_TRY(y, read_f32_le(b, at + 4));
+    GW_TRY(z, read_f32_le(b, at + 8));
+    return Vec3{x, y, z};
+}
+
+Vec3 vec3_at(const std::uint8_t* p) {
+    return {std::bit_cast<float>(le32(p)), std::bit_cast<float>(le32(p + 4)), std::bit_cast<float>(le32(p + 8))};
 }
 
 }  // namespace
@@ -65,12 +67,11 @@ FormatResult<std::vector<Placement>> read_placements(Bytes payload) {
         p.word_2 = le16(r + 2);
         p.entity_id = static_cast<std::int32_t>(le32(r + 4));
         p.kind_word = le32(r + 8);
-        for (std::size_t i = 0; i < 3; ++i) {
-            p.position[i] = std::bit_cast<float>(le32(r + 12 + 4 * i));
-            p.angles[i] = std::bit_cast<float>(le32(r + 24 + 4 * i));
-            p.scale[i] = std::bit_cast<float>(le32(r + 52 + 4 * i));
-        }
-        for (std::size_t i = 0; i < 4; ++i) p.orientation[i] = std::bit_cast<float>(le32(r + 36 + 4 * i));
+        p.position = vec3_at(r + 12);
+        p.angles = vec3_at(r + 24);
+        p.orientation = {std::bit_cast<float>(le32(r + 36)), std::bit_cast<float>(le32(r + 40)),
+                         std::bit_cast<float>(le32(r + 44)), std::bit_cast<float>(le32(r + 48))};
+        p.scale = vec3_at(r + 52);
         p.extra_a = le32(r + 64);
         p.extra_b = le32(r + 68);
         out.push_back(std::move(p));
@@ -179,7 +180,7 @@ FormatResult<std::vector<PointSet>> read_point_sets(Bytes payload) {
             GW_TRY(xyz, read_vec3(payload, pt));
             GW_TRY(word, read_u32_le(payload, pt + 12));
             GW_TRY(value, read_f32_le(payload, pt + 16));
-            s.points.push_back({xyz[0] * 0.5f, xyz[1] * 0.5f, xyz[2] * 0.5f, word, value});
+            s.points.push_back({xyz.x * 0.5f, xyz.y * 0.5f, xyz.z * 0.5f, word, value});
         }
         out.push_back(std::move(s));
         at += 64 + 20 * std::uint64_t{n};

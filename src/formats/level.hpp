@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "formats/buf.hpp"
+#include "formats/console_math.hpp"
 
 namespace gw {
-
-using Vec3 = std::array<float, 3>;
-using Vec4 = std::array<float, 4>;
-// 4x4 single-precision transform, four rows of four; points are row vectors
-// and the translation is the last row.
-using Mat4 = std::array<float, 16>;
 
 struct PlacementParam {
     std::uint32_t tag = 0;
@@ -30,7 +25,7 @@ struct Placement {
     std::uint32_t kind_word = 0;         // low byte is the kind; bit 15 marks cel placements
     Vec3 position{};
     Vec3 angles{};  // radians about x, y and z
-    Vec4 orientation{};
+    Quat orientation{0, 0, 0, 0};
     Vec3 scale{};
     std::uint32_t extra_a = 0;
     std::uint32_t extra_b = 0;
@@ -48,21 +43,14 @@ struct Placement {
 // Reads a kind-26 block payload: placement records back to back.
 FormatResult<std::vector<Placement>> read_placements(Bytes payload);
 
-inline Vec4 placement_orientation(const Placement& p) { return p.orientation; }
+inline Quat placement_orientation(const Placement& p) { return p.orientation; }
 inline Vec3 placement_scale(const Placement& p) { return p.scale; }
 
 // ((M0·x + M4·y) + M8·z) + M12 and likewise for y and z, each step rounded to
 // single precision in exactly this order; the fourth column is not read.
 inline Vec3 transform_point(const Mat4& m, const Vec3& p) {
-    Vec3 out{};
-    for (int c = 0; c < 3; ++c) {
-        float acc = m[static_cast<std::size_t>(c)] * p[0];
-        acc = acc + m[static_cast<std::size_t>(4 + c)] * p[1];
-        acc = acc + m[static_cast<std::size_t>(8 + c)] * p[2];
-        acc = acc + m[static_cast<std::size_t>(12 + c)];
-        out[static_cast<std::size_t>(c)] = acc;
-    }
-    return out;
+    auto axis = [&](std::size_t c) { return ((m[0][c] * p.x + m[1][c] * p.y) + m[2][c] * p.z) + m[3][c]; };
+    return {axis(0), axis(1), axis(2)};
 }
 
 struct MapSound {

@@ -40,7 +40,7 @@ TEST(Placements, ReadsEveryFieldAndFollowsTheParameterCounts) {
     EXPECT_EQ(p.kind_word, 0x8034u);
     EXPECT_EQ(p.position, (Vec3{1, 2, 3}));
     EXPECT_EQ(p.angles, (Vec3{0.5f, 1.5f, -0.25f}));
-    EXPECT_EQ(placement_orientation(p), (Vec4{0, 0.5f, 0, 0.75f}));
+    EXPECT_EQ(placement_orientation(p), (Quat{0, 0.5f, 0, 0.75f}));
     EXPECT_EQ(placement_scale(p), (Vec3{2, 3, 4}));
     EXPECT_EQ(p.extra_a, 0xAABBCCDDu);
     EXPECT_EQ(p.extra_b, 17u);
@@ -93,14 +93,14 @@ TEST(Placements, ReportsTheFirstMissingWord) {
 }
 
 TEST(TransformPoint, AppliesRowsInSinglePrecisionOrder) {
-    const Mat4 m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    const Mat4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}};
     EXPECT_EQ(transform_point(m, {0, 0, 0}), (Vec3{1, 2, 3}));
     // ((a·x + b·y) + c·z) + t with a rounding after every step: 1 + 2^-24 + 2^-24
     // is 1 in single precision, whatever a wider or fused evaluation would give.
     const float tiny = std::bit_cast<float>(0x33800000u);  // 2^-24
-    const Mat4 n{1, 0, 0, 0, tiny, 0, 0, 0, tiny, 0, 0, 0, 0, 0, 0, 1};
-    EXPECT_EQ(transform_point(n, {1, 1, 1})[0], 1.0f);
-    const Mat4 rot{0, 1, 0, 9, -1, 0, 0, 9, 0, 0, 1, 9, 10, 20, 30, 9};  // the fourth column is never read
+    const Mat4 n{{{1, 0, 0, 0}, {tiny, 0, 0, 0}, {tiny, 0, 0, 0}, {0, 0, 0, 1}}};
+    EXPECT_EQ(transform_point(n, {1, 1, 1}).x, 1.0f);
+    const Mat4 rot{{{0, 1, 0, 9}, {-1, 0, 0, 9}, {0, 0, 1, 9}, {10, 20, 30, 9}}};  // the fourth column is never read
     EXPECT_EQ(transform_point(rot, {1, 2, 3}), (Vec3{8, 21, 33}));
 }
 
