@@ -59,7 +59,7 @@ FormatResult<CharacterSkin> CharacterSkin::parse(Bytes entry, const std::map<std
         pos += 4 * std::uint64_t{a};
         s.bone_poses.reserve(v);
         for (std::uint64_t i = 0; i < v; ++i) {
-            BonePose pose{};
+            SkinPoseRecord pose{};
             for (std::size_t f = 0; f < 7; ++f) {
                 GW_TRY(value, read_f32_le(entry, pos + 28 * i + 4 * f));
                 pose[f] = value;

@@ -17,13 +17,13 @@ struct SkinRecord {
     std::array<float, 7> values{};
 };
 
-using BonePose = std::array<float, 7>;  // the first three are the bone's rest position
+using SkinPoseRecord = std::array<float, 7>;  // the first three are the bone's rest position
 
 struct CharacterSkin {
     std::vector<std::uint8_t> bone_map;  // per bone: bit 7 follows the animation, bits 0–6 the parent (0x7F none)
     std::vector<std::optional<std::uint32_t>> part_refs;
     std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>> part_bones;
-    std::vector<BonePose> bone_poses;  // empty when the skin has no part references
+    std::vector<SkinPoseRecord> bone_poses;  // empty when the skin has no part references
     std::vector<SkinRecord> records;
     std::uint32_t id = 0;
     std::array<float, 3> vector{};  // per-axis scale of bone translations
