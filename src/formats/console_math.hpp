@@ -28,11 +28,13 @@ namespace gw {
 
 struct Vec3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool operator==(const Vec3&) const = default;
 };
 
 // A rotation as a quaternion, in the order x, y, z, w.
 struct Quat {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+    bool operator==(const Quat&) const = default;
 };
 
 // 4x4 single-precision matrix, m[row][column]. Points are row vectors: (x, y, z)
