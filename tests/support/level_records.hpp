@@ -11,27 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/le_writer.hpp"
+
 namespace gw::test {
-
-// Appends little-endian values to a byte vector.
-class LeWriter {
-public:
-    LeWriter& u8(std::uint8_t v) { bytes_.push_back(v); return *this; }
-    LeWriter& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
-    LeWriter& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
-    LeWriter& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    LeWriter& f32(float v) { return u32(std::bit_cast<std::uint32_t>(v)); }
-    LeWriter& bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); return *this; }
-    LeWriter& zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); return *this; }
-    LeWriter& text(const std::string& s, std::size_t width);  // zero-padded or cut to `width`
-    LeWriter& align(std::size_t to) { while (bytes_.size() % to) u8(0); return *this; }
-    std::size_t size() const { return bytes_.size(); }
-    std::vector<std::uint8_t>& data() { return bytes_; }
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 struct PlacementSpec {
     std::uint16_t entity_index = 0;
