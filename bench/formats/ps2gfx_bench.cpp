@@ -1,0 +1,65 @@
+// Replaying graphics packets: time per vertex over a block of many boxes,
+// unskinned batches in CNT tags and skinned batches through skin REF tags.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "formats/ps2gfx.hpp"
+#include "support/gfx_builder.hpp"
+
+namespace {
+
+using gw::test::TestVertex;
+
+// 200 boxes of 10 batches with 60 vertices each: 120,000 vertices.
+constexpr int BOXES = 200, BATCHES = 10, VERTICES = 60;
+
+gw::test::BuiltGfx sample_block(bool skinned) {
+    std::vector<TestVertex> strip(VERTICES);
+    for (int k = 0; k < VERTICES; ++k) {
+        strip[k].position = {static_cast<float>(k), 1.0f, 2.0f};
+        strip[k].colour = {1, 2, 3, 128};
+        strip[k].bone_a = static_cast<std::uint16_t>(k % 8);
+    }
+    gw::test::GfxBlockBuilder b;
+    if (skinned) b.skin({0, 1, 2, 3});
+    for (int i = 0; i < BOXES; ++i) {
+        gw::test::DmaChain chain;
+        for (int j = 0; j < BATCHES; ++j) {
+            if (skinned) chain.skinned_batch(static_cast<std::uint16_t>(j % 2 * 400), strip);
+            else chain.batch(static_cast<std::uint16_t>(j % 2 * 400), strip);
+        }
+        b.box(b.chain(chain.ret()));
+    }
+    return b.build();
+}
+
+void BM_Ps2GfxParse(benchmark::State& state) {
+    const auto block = sample_block(state.range(0) != 0);
+    auto check = gw::Ps2Gfx::parse(block.bytes);
+    if (!check || check->packets.size() != BOXES || check->packets[0].batches.size() != BATCHES)
+        state.SkipWithError("sample block does not replay");
+    for (auto _ : state) {
+        auto gfx = gw::Ps2Gfx::parse(block.bytes);
+        benchmark::DoNotOptimize(gfx);
+    }
+    const double vertices = double(BOXES) * BATCHES * VERTICES;
+    // Seconds per vertex (printed with an SI prefix: "u" is a microsecond, "n" a nanosecond).
+    state.counters["per_vertex"] =
+        benchmark::Counter(vertices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.bytes.size()));
+}
+BENCHMARK(BM_Ps2GfxParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TriangleIndices(benchmark::State& state) {
+    gw::GfxBatch batch;
+    batch.vertices.resize(60);
+    for (std::size_t k = 0; k < 60; ++k) batch.vertices[k].flag = k % 7 == 0 ? -1 : 0;
+    for (auto _ : state) {
+        auto tris = batch.triangle_indices();
+        benchmark::DoNotOptimize(tris);
+    }
+}
+BENCHMARK(BM_TriangleIndices);
+
+}  // namespace
