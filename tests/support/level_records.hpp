@@ -25,8 +25,8 @@ struct PlacementSpec {
     std::array<float, 4> orientation{0, 0, 0, 1};
     std::array<float, 3> scale{1, 1, 1};
     std::uint32_t extra_a = 0, extra_b = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> params;
-    std::optional<std::uint32_t> count_override;  // a parameter count other than params.size()
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> params{};
+    std::optional<std::uint32_t> count_override{};  // a parameter count other than params.size()
 };
 // A kind-26 payload: the records back to back.
 std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& placements);
@@ -51,29 +51,29 @@ struct PointSetSpec {
     std::uint32_t word1 = 0, link1 = 0, link2 = 0;
     std::uint16_t short1 = 0, short2 = 0;
     std::array<float, 10> values{};
-    std::vector<PointSpec> points;
+    std::vector<PointSpec> points{};
 };
 std::vector<std::uint8_t> point_sets_payload(const std::vector<PointSetSpec>& sets, std::optional<std::uint32_t> count = {});
 
 struct SkeletonSpec {
     std::uint16_t id = 0;
-    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<float, 3>> points{};
     std::uint32_t word1 = 0, word2 = 0, word3 = 0;
 };
 std::vector<std::uint8_t> skeleton_entry(const SkeletonSpec& skeleton);
 
-struct AiNodeSpec { std::vector<std::uint32_t> values; std::array<float, 3> position{}; };
+struct AiNodeSpec { std::vector<std::uint32_t> values{}; std::array<float, 3> position{}; };
 struct AiPathSpec {
-    std::string name;
+    std::string name{};
     std::uint32_t flags = 0;  // bit 0: 32-byte nodes and 20-byte links
     std::array<std::uint32_t, 8> words{};
-    std::vector<std::uint8_t> extra;
-    std::vector<AiNodeSpec> nodes;  // values: ten (or two with bit 0), missing ones written as 0
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> links;
+    std::vector<std::uint8_t> extra{};
+    std::vector<AiNodeSpec> nodes{};  // values: ten (or two with bit 0), missing ones written as 0
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> links{};
 };
 std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths, std::uint32_t version = 8);
 
-struct NisStreamSpec { std::uint16_t param_a = 0, param_b = 0; std::vector<std::uint8_t> code; };
+struct NisStreamSpec { std::uint16_t param_a = 0, param_b = 0; std::vector<std::uint8_t> code{}; };
 struct NisKeySpec {
     std::array<float, 9> values{};
     std::array<std::uint8_t, 4> tag{};
@@ -81,9 +81,9 @@ struct NisKeySpec {
 };
 struct NisScriptSpec {
     std::uint16_t flag = 0, loop_start = 0, end_time = 0;
-    std::vector<NisStreamSpec> streams;
-    std::optional<std::uint16_t> stream_count;  // a stream count other than streams.size()
-    std::vector<NisKeySpec> keys;
+    std::vector<NisStreamSpec> streams{};
+    std::optional<std::uint16_t> stream_count{};  // a stream count other than streams.size()
+    std::vector<NisKeySpec> keys{};
     std::uint32_t gap = 0;  // bytes between the key header and the first key
 };
 std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& script);
@@ -93,11 +93,11 @@ struct SkinSpec {
     std::array<float, 3> vector{1, 1, 1};
     std::uint8_t extra = 0;
     std::uint8_t skeleton = 0;
-    std::vector<std::uint8_t> bone_map;  // as many bytes as the skeleton has bones
-    std::vector<std::pair<std::uint8_t, std::uint32_t>> part_bones;
-    std::vector<std::uint32_t> part_refs;
-    std::vector<std::array<float, 7>> bone_poses;  // written only when part_refs is not empty
-    std::vector<std::pair<std::array<std::uint32_t, 2>, std::array<float, 7>>> records;
+    std::vector<std::uint8_t> bone_map{};  // as many bytes as the skeleton has bones
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> part_bones{};
+    std::vector<std::uint32_t> part_refs{};
+    std::vector<std::array<float, 7>> bone_poses{};  // written only when part_refs is not empty
+    std::vector<std::pair<std::array<std::uint32_t, 2>, std::array<float, 7>>> records{};
 };
 std::vector<std::uint8_t> skin_entry(const SkinSpec& skin);
 
