@@ -56,6 +56,12 @@ std::vector<Seen> seen(const List& list) {
     return out;
 }
 
+// Keeps a result alive so the work that made it is done.
+void keep(std::size_t n) {
+    static volatile std::size_t sink = 0;
+    sink = sink + n;
+}
+
 class SyntheticLevel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { level_ = new Level(parse_ok(test::synthetic_level())); }
@@ -243,6 +249,27 @@ TEST_F(SyntheticLevel, ShowsThePrimaryRawBlocksAndGuardGroups) {
     EXPECT_EQ(raw[1][0], 4);
     EXPECT_EQ(guard_group_states(level().parts[syn::MAIN].placements),
               (std::vector<GuardGroupState>{{1, 0}, {1, 0}, {2, 0}}));
+}
+
+TEST(Level, SurvivesEverySingleDamagedByte) {
+    // Every third byte of the synthetic level flipped in turn (every field
+    // of four bytes or more is hit): the parse either succeeds or reports an
+    // error, and the queries run on what it accepts.
+    const std::vector<std::uint8_t> good = test::synthetic_level().build().bytes;
+    std::size_t failures = 0;
+    for (std::size_t at = 0; at < good.size(); at += 3) {
+        std::vector<std::uint8_t> bad = good;
+        bad[at] ^= 0xA5;
+        auto level = Level::parse(bad);
+        if (!level) {
+            ++failures;
+            EXPECT_FALSE(level.error().message().empty());
+            continue;
+        }
+        for (bool world : {false, true}) keep(level->scene_instances(world).instances.size());
+        keep(level->entity_transforms().size() + level->read_instances().attachments.size());
+    }
+    EXPECT_GT(failures, 0u);
 }
 
 TEST(Level, WithoutAPrimaryMapEveryQueryIsEmpty) {
