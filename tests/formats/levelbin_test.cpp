@@ -88,11 +88,9 @@ TEST(BinArchive, ReportsEachDamagedHeaderOrDirectory) {
         std::string message;
     };
     auto header = [](std::uint32_t dir_size, std::uint32_t count, std::vector<std::uint8_t> dir) {
-        std::vector<std::uint8_t> bytes(2048);
-        test::patch_u32(bytes, 0, dir_size);
-        test::patch_u32(bytes, 4, count);
-        bytes.insert(bytes.end(), dir.begin(), dir.end());
-        return bytes;
+        test::LeWriter w;
+        w.u32(dir_size).u32(count).zeros(2040).raw(dir);
+        return w.bytes;
     };
     // Two-entry directories of 12 bytes whose first record leaves too little for the second.
     auto second_record_after = [&](std::string first_name) {

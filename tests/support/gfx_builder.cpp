@@ -32,7 +32,7 @@ std::pair<std::array<std::uint32_t, 2>, std::vector<std::uint8_t>> split_for_tag
 }  // namespace
 
 Qword GifTag::qword() const {
-    const std::uint64_t lo = std::uint64_t{nloop} & 0x7FFF | std::uint64_t{eop} << 15 |
+    const std::uint64_t lo = (std::uint64_t{nloop} & 0x7FFF) | std::uint64_t{eop} << 15 |
                              (std::uint64_t{prim} & 0x7FF) << 47 | std::uint64_t{flg & 3u} << 58 |
                              std::uint64_t{nreg & 15u} << 60;
     return {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(lo >> 32), static_cast<std::uint32_t>(regs),
