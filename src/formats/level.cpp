@@ -213,11 +213,7 @@ FormatResult<Skeleton> Skeleton::parse(Bytes entry) {
     return s;
 }
 
-}  // namespace gw
-
-// ---- The level model ----
-
-namespace gw {
+// The level model.
 
 namespace {
 

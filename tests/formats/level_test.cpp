@@ -364,6 +364,18 @@ TEST(Level, StopsAtABadSkinOrSkeletonButNotAtABadScript) {
     EXPECT_EQ(parse_error(LevelArchiveBuilder{}.entry("1c000001", 7, {0x1C})), "parsed");
 }
 
+TEST(Level, SkeletonsSharingAnIdByteKeepTheLaterBoneCount) {
+    const auto built = LevelArchiveBuilder{}
+                           .skeleton({.id = 0x0105, .points = {{0, 0, 0}}})
+                           .skeleton({.id = 0x0205, .points = {{0, 0, 0}, {1, 1, 1}}})
+                           .build();
+    const auto dir = BinArchive::parse(built.bytes);
+    ASSERT_TRUE(dir.has_value());
+    const auto counts = collect_skeleton_bone_counts(*dir, built.bytes);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(*counts, (std::map<std::uint8_t, std::uint8_t>{{5, 2}}));
+}
+
 TEST(Level, WithoutTheTemplateSkinEverySkinKeepsItsRecords) {
     const auto record = [](std::uint32_t tag) {
         return std::pair<std::array<std::uint32_t, 2>, std::array<float, 7>>{{tag, 0}, {}};

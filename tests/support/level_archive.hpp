@@ -109,7 +109,7 @@ PlacementSpec place_index(std::uint32_t kind_word, std::uint16_t index, std::arr
 
 // The synthetic level. Its directory, in order:
 //   0 "notes"     kind 9, ignored
-//   1 "props"     kind 0:  crate (solid), lamp (no collision), an unnamed solid rock
+//   1 "props"     kind 0:  crate (solid), lamp (no collision), a solid rock without id
 //                 at index 2; kind-25 placements of each and of an unknown id;
 //                 kind-228 placements taken and held back; the first map sounds
 //   2 "main"      kind 1, the primary map: door, floor, sign, a second crate,
@@ -125,7 +125,8 @@ PlacementSpec place_index(std::uint32_t kind_word, std::uint16_t index, std::arr
 //                 0x05000020 (skeleton 2)
 //   13..17        scripts "1c000042", "+1C000043", "1c00004g", "07000001.bin", "1c000044"
 //                 (the last with a bad magic)
-// The names below give its ids and counts to the tests that check it.
+// The primary map's placements are listed with their indices in main_chain() of
+// level_archive.cpp. The names below give its ids and counts to the tests.
 LevelArchiveBuilder synthetic_level();
 
 namespace synthetic {
