@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "formats/name_ids.hpp"
+
 #include <fmt/format.h>
 
 namespace gw {
@@ -69,6 +71,81 @@ const BinEntry* BinArchive::first_of_kind(std::uint8_t kind) const {
 const BinEntry* BinArchive::find_name(std::string_view name) const {
     auto it = std::find_if(entries.begin(), entries.end(), [&](const BinEntry& e) { return e.name == name; });
     return it == entries.end() ? nullptr : &*it;
+}
+
+FormatResult<std::map<std::uint8_t, std::uint8_t>> collect_skeleton_bone_counts(const BinArchive& dir, Bytes archive) {
+    std::map<std::uint8_t, std::uint8_t> counts;
+    for (const BinEntry& e : dir.entries) {
+        if (e.kind != bin_kind::SKELETON) continue;
+        auto skeleton = Skeleton::parse(BinArchive::entry_bytes(archive, e));
+        if (!skeleton) return std::unexpected(skeleton.error());
+        counts[skeleton->id_byte()] = skeleton->bone_count;
+    }
+    return counts;
+}
+
+FormatResult<std::map<std::uint32_t, CharacterSkin>> collect_skins(
+    const BinArchive& dir, Bytes archive, const std::map<std::uint8_t, std::uint8_t>& bone_counts) {
+    std::map<std::uint32_t, CharacterSkin> skins;
+    for (const BinEntry& e : dir.entries) {
+        if (e.kind != bin_kind::SKIN) continue;
+        auto skin = CharacterSkin::parse(BinArchive::entry_bytes(archive, e), bone_counts);
+        if (!skin) return std::unexpected(skin.error());
+        const std::uint32_t id = skin->id;
+        skins.insert_or_assign(id, std::move(*skin));
+    }
+    return skins;
+}
+
+std::map<std::uint32_t, NisScript> collect_cutscene_scripts(const BinArchive& dir, Bytes archive) {
+    std::map<std::uint32_t, NisScript> scripts;
+    for (const BinEntry& e : dir.entries) {
+        if (e.kind != bin_kind::CUTSCENE_SCRIPT) continue;
+        const std::optional<std::uint32_t> id = hex_id_from_name(e.name);
+        if (!id) continue;
+        auto script = NisScript::parse(*id, BinArchive::entry_bytes(archive, e));
+        if (!script) continue;
+        scripts.insert_or_assign(*id, std::move(*script));
+    }
+    return scripts;
+}
+
+std::vector<GuardGroupState> guard_group_states(std::span<const Placement> placements) {
+    constexpr std::uint8_t GUARD = 0x0F;
+    constexpr std::uint8_t GROUP = 0xF1;
+    struct Group {
+        std::uint32_t limit = 0, hold = 0;
+    };
+    std::map<std::uint32_t, Group> groups;
+    for (const Placement& p : placements)
+        if (p.kind() == GROUP && p.param(0) >= 2) groups[p.param(1)] = Group{p.param(2), p.param(4)};
+
+    // A limit of 0 means every guard of the group; counted once up front.
+    std::map<std::uint32_t, std::uint32_t> members;
+    for (const Placement& p : placements)
+        if (p.kind() == GUARD) ++members[p.param(4)];
+
+    std::map<std::uint32_t, std::uint32_t> admitted;
+    std::vector<GuardGroupState> states;
+    for (const Placement& p : placements) {
+        if (p.kind() != GUARD) continue;
+        const std::uint32_t g = p.param(4);
+        const auto group = groups.find(g);
+        if (g == 0 || group == groups.end()) {
+            states.push_back({0, 0});
+            continue;
+        }
+        const std::uint32_t limit = group->second.limit != 0 ? group->second.limit : members[g];
+        if (group->second.hold != 0) {
+            states.push_back({2, static_cast<std::uint16_t>(group->second.hold & 0xFFFF)});
+        } else if (admitted[g] < limit) {
+            ++admitted[g];
+            states.push_back({1, 0});
+        } else {
+            states.push_back({2, 0});
+        }
+    }
+    return states;
 }
 
 }  // namespace gw

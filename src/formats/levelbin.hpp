@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/buf.hpp"
+#include "formats/level.hpp"
+#include "formats/nis.hpp"
+#include "formats/skin.hpp"
 
 namespace gw {
 
@@ -52,5 +57,30 @@ public:
     // Exact byte comparison: no case folding, no path handling.
     const BinEntry* find_name(std::string_view name) const;
 };
+
+// The other entries of a level archive, each gathered into a map by id. Every
+// entry of the kind is read in directory order; a later one with the same id
+// replaces the earlier.
+
+// Skeleton id byte -> bone count, what the skin reader needs.
+FormatResult<std::map<std::uint8_t, std::uint8_t>> collect_skeleton_bone_counts(const BinArchive& dir, Bytes archive);
+FormatResult<std::map<std::uint32_t, CharacterSkin>> collect_skins(
+    const BinArchive& dir, Bytes archive, const std::map<std::uint8_t, std::uint8_t>& bone_counts);
+// Scripts are named by their id (hex_id_from_name). An entry whose name is no
+// id or whose script does not read is left out: one bad script must not cost
+// the level.
+std::map<std::uint32_t, NisScript> collect_cutscene_scripts(const BinArchive& dir, Bytes archive);
+
+// Where a guard stands in its group: 0 outside every group; 1 within the
+// group's limit; 2 beyond it, or held with `value`.
+struct GuardGroupState {
+    std::uint16_t status = 0;
+    std::uint16_t value = 0;
+    bool operator==(const GuardGroupState&) const = default;
+};
+
+// One state per guard placement (kind 0x0F) of `placements`, in placement order,
+// from the group records (kind 0xF1) among them.
+std::vector<GuardGroupState> guard_group_states(std::span<const Placement> placements);
 
 }  // namespace gw

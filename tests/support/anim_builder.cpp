@@ -37,13 +37,13 @@ std::vector<std::uint8_t> anim_entry(const AnimBlockSpec& spec) {
             coefficients(c, segs[i]);
             if (i + 1 < segs.size()) coefficients(c, segs[i + 1]);
         }
-        auto bytes = c.take();
+        auto bytes = std::move(c.bytes);
         const std::uint16_t length = ch.byte_length.value_or(static_cast<std::uint16_t>(bytes.size()));
         bytes[0] = static_cast<std::uint8_t>(length);
         bytes[1] = static_cast<std::uint8_t>(length >> 8);
-        w.bytes(bytes);
+        w.raw(bytes);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 AnimChannelSpec constant_channel(float c0, std::uint16_t frames) {

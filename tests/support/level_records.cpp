@@ -2,10 +2,12 @@
 
 namespace gw::test {
 
-LeWriter& LeWriter::text(const std::string& s, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-    return *this;
+namespace {
+// `s` zero-padded or cut to `width` bytes.
+void fixed_text(LeWriter& w, const std::string& s, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) w.u8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
 }
+}  // namespace
 
 std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& placements) {
     LeWriter w;
@@ -19,7 +21,7 @@ std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& p
         w.u32(p.count_override.value_or(static_cast<std::uint32_t>(p.params.size())));
         for (const auto& [tag, value] : p.params) w.u32(tag).u32(value);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> map_sounds_payload(const std::vector<MapSoundSpec>& sounds, std::optional<std::uint32_t> count) {
@@ -29,7 +31,7 @@ std::vector<std::uint8_t> map_sounds_payload(const std::vector<MapSoundSpec>& so
         w.u32(0xDEADBEEF).u32(s.sound);
         for (float f : s.values) w.f32(f);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> lights_payload(const std::vector<LightSpec>& lights, std::optional<std::uint32_t> count) {
@@ -40,13 +42,13 @@ std::vector<std::uint8_t> lights_payload(const std::vector<LightSpec>& lights, s
         w.f32(l.squared_radius).u32(0xDEADBEEF);
         for (float f : l.colour) w.f32(f);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> entity_refs_payload(const std::vector<std::int32_t>& refs) {
     LeWriter w;
     for (std::int32_t r : refs) w.i32(r).u32(0xDEADBEEF);
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> portals_payload(const std::vector<PortalSpec>& portals) {
@@ -57,7 +59,7 @@ std::vector<std::uint8_t> portals_payload(const std::vector<PortalSpec>& portals
             for (float f : c) w.f32(f);
         w.u16(p.cel_a).u16(p.cel_b).u16(p.aux).u16(0xBEEF);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> point_sets_payload(const std::vector<PointSetSpec>& sets, std::optional<std::uint32_t> count) {
@@ -72,7 +74,7 @@ std::vector<std::uint8_t> point_sets_payload(const std::vector<PointSetSpec>& se
             w.u32(p.word).f32(p.value);
         }
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> skeleton_entry(const SkeletonSpec& s) {
@@ -80,7 +82,7 @@ std::vector<std::uint8_t> skeleton_entry(const SkeletonSpec& s) {
     w.u16(s.id).u8(static_cast<std::uint8_t>(s.points.size())).u8(0).u32(s.word1).u32(s.word2).u32(s.word3);
     for (const auto& p : s.points)
         for (float f : p) w.f32(f);
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths, std::uint32_t version) {
@@ -88,9 +90,10 @@ std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths,
     w.u32(version).u32(static_cast<std::uint32_t>(paths.size()));
     for (const AiPathSpec& p : paths) {
         const bool short_layout = (p.flags & 1) != 0;
-        w.text(p.name, 128).u32(p.flags);
+        fixed_text(w, p.name, 128);
+        w.u32(p.flags);
         for (std::uint32_t word : p.words) w.u32(word);
-        w.u32(static_cast<std::uint32_t>(p.nodes.size())).u32(static_cast<std::uint32_t>(p.extra.size())).bytes(p.extra);
+        w.u32(static_cast<std::uint32_t>(p.nodes.size())).u32(static_cast<std::uint32_t>(p.extra.size())).raw(p.extra);
         for (const AiNodeSpec& n : p.nodes) {
             auto value = [&](std::size_t i) { return i < n.values.size() ? n.values[i] : 0u; };
             w.u32(0xAAAAAAAA).u32(value(0)).u32(0xBBBBBBBB).u32(0xCCCCCCCC);
@@ -104,7 +107,7 @@ std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths,
             if (short_layout) w.u32(0x44444444);
         }
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& s) {
@@ -112,7 +115,7 @@ std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& s) {
     w.u16(0x1C).u16(s.flag).u16(s.stream_count.value_or(static_cast<std::uint16_t>(s.streams.size())));
     w.u16(s.loop_start).u16(s.end_time);
     for (const NisStreamSpec& st : s.streams)
-        w.u16(st.param_a).u16(st.param_b).u32(static_cast<std::uint32_t>(st.code.size() + 4)).bytes(st.code);
+        w.u16(st.param_a).u16(st.param_b).u32(static_cast<std::uint32_t>(st.code.size() + 4)).raw(st.code);
     w.u32(static_cast<std::uint32_t>(s.keys.size())).u32(s.gap);
     for (std::uint32_t i = 0; i < s.gap; ++i) w.u8(0xEE);
     for (const NisKeySpec& k : s.keys) {
@@ -120,7 +123,7 @@ std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& s) {
         for (std::uint8_t b : k.tag) w.u8(b);
         w.f32(k.extra).f32(k.time);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 std::vector<std::uint8_t> skin_entry(const SkinSpec& s) {
@@ -128,7 +131,7 @@ std::vector<std::uint8_t> skin_entry(const SkinSpec& s) {
     w.u32(s.id);
     for (float f : s.vector) w.f32(f);
     w.u8(static_cast<std::uint8_t>(s.part_refs.size())).u8(static_cast<std::uint8_t>(s.part_bones.size()));
-    w.u8(s.extra).u8(static_cast<std::uint8_t>(s.records.size())).u8(s.skeleton).bytes(s.bone_map);
+    w.u8(s.extra).u8(static_cast<std::uint8_t>(s.records.size())).u8(s.skeleton).raw(s.bone_map);
     if (!s.part_bones.empty()) {
         for (const auto& [bone, ref] : s.part_bones) w.u8(bone);
         w.align(4);
@@ -144,7 +147,7 @@ std::vector<std::uint8_t> skin_entry(const SkinSpec& s) {
         for (std::uint32_t x : words) w.u32(x);
         for (float f : values) w.f32(f);
     }
-    return w.take();
+    return std::move(w.bytes);
 }
 
 }  // namespace gw::test

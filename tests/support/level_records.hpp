@@ -11,27 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/le_writer.hpp"
+
 namespace gw::test {
-
-// Appends little-endian values to a byte vector.
-class LeWriter {
-public:
-    LeWriter& u8(std::uint8_t v) { bytes_.push_back(v); return *this; }
-    LeWriter& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
-    LeWriter& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
-    LeWriter& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    LeWriter& f32(float v) { return u32(std::bit_cast<std::uint32_t>(v)); }
-    LeWriter& bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); return *this; }
-    LeWriter& zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); return *this; }
-    LeWriter& text(const std::string& s, std::size_t width);  // zero-padded or cut to `width`
-    LeWriter& align(std::size_t to) { while (bytes_.size() % to) u8(0); return *this; }
-    std::size_t size() const { return bytes_.size(); }
-    std::vector<std::uint8_t>& data() { return bytes_; }
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 struct PlacementSpec {
     std::uint16_t entity_index = 0;
@@ -43,8 +25,8 @@ struct PlacementSpec {
     std::array<float, 4> orientation{0, 0, 0, 1};
     std::array<float, 3> scale{1, 1, 1};
     std::uint32_t extra_a = 0, extra_b = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> params;
-    std::optional<std::uint32_t> count_override;  // a parameter count other than params.size()
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> params{};
+    std::optional<std::uint32_t> count_override{};  // a parameter count other than params.size()
 };
 // A kind-26 payload: the records back to back.
 std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& placements);
@@ -69,29 +51,29 @@ struct PointSetSpec {
     std::uint32_t word1 = 0, link1 = 0, link2 = 0;
     std::uint16_t short1 = 0, short2 = 0;
     std::array<float, 10> values{};
-    std::vector<PointSpec> points;
+    std::vector<PointSpec> points{};
 };
 std::vector<std::uint8_t> point_sets_payload(const std::vector<PointSetSpec>& sets, std::optional<std::uint32_t> count = {});
 
 struct SkeletonSpec {
     std::uint16_t id = 0;
-    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<float, 3>> points{};
     std::uint32_t word1 = 0, word2 = 0, word3 = 0;
 };
 std::vector<std::uint8_t> skeleton_entry(const SkeletonSpec& skeleton);
 
-struct AiNodeSpec { std::vector<std::uint32_t> values; std::array<float, 3> position{}; };
+struct AiNodeSpec { std::vector<std::uint32_t> values{}; std::array<float, 3> position{}; };
 struct AiPathSpec {
-    std::string name;
+    std::string name{};
     std::uint32_t flags = 0;  // bit 0: 32-byte nodes and 20-byte links
     std::array<std::uint32_t, 8> words{};
-    std::vector<std::uint8_t> extra;
-    std::vector<AiNodeSpec> nodes;  // values: ten (or two with bit 0), missing ones written as 0
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> links;
+    std::vector<std::uint8_t> extra{};
+    std::vector<AiNodeSpec> nodes{};  // values: ten (or two with bit 0), missing ones written as 0
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> links{};
 };
 std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths, std::uint32_t version = 8);
 
-struct NisStreamSpec { std::uint16_t param_a = 0, param_b = 0; std::vector<std::uint8_t> code; };
+struct NisStreamSpec { std::uint16_t param_a = 0, param_b = 0; std::vector<std::uint8_t> code{}; };
 struct NisKeySpec {
     std::array<float, 9> values{};
     std::array<std::uint8_t, 4> tag{};
@@ -99,9 +81,9 @@ struct NisKeySpec {
 };
 struct NisScriptSpec {
     std::uint16_t flag = 0, loop_start = 0, end_time = 0;
-    std::vector<NisStreamSpec> streams;
-    std::optional<std::uint16_t> stream_count;  // a stream count other than streams.size()
-    std::vector<NisKeySpec> keys;
+    std::vector<NisStreamSpec> streams{};
+    std::optional<std::uint16_t> stream_count{};  // a stream count other than streams.size()
+    std::vector<NisKeySpec> keys{};
     std::uint32_t gap = 0;  // bytes between the key header and the first key
 };
 std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& script);
@@ -111,11 +93,11 @@ struct SkinSpec {
     std::array<float, 3> vector{1, 1, 1};
     std::uint8_t extra = 0;
     std::uint8_t skeleton = 0;
-    std::vector<std::uint8_t> bone_map;  // as many bytes as the skeleton has bones
-    std::vector<std::pair<std::uint8_t, std::uint32_t>> part_bones;
-    std::vector<std::uint32_t> part_refs;
-    std::vector<std::array<float, 7>> bone_poses;  // written only when part_refs is not empty
-    std::vector<std::pair<std::array<std::uint32_t, 2>, std::array<float, 7>>> records;
+    std::vector<std::uint8_t> bone_map{};  // as many bytes as the skeleton has bones
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> part_bones{};
+    std::vector<std::uint32_t> part_refs{};
+    std::vector<std::array<float, 7>> bone_poses{};  // written only when part_refs is not empty
+    std::vector<std::pair<std::array<std::uint32_t, 2>, std::array<float, 7>>> records{};
 };
 std::vector<std::uint8_t> skin_entry(const SkinSpec& skin);
 
