@@ -97,18 +97,23 @@ float narrow_toward_zero(double exact);
 float rtz_add_general(float a, float b);
 float console_add_general(float a, float b);
 
-// An exactly known value that lies in the range of single normals (or is
-// zero), rounded toward zero to single precision: the mask of the low 29 bits.
-inline double narrow_in_range(double exact) {
+// The bits of d that are set in mask. Where the vector unit is there, the
+// value stays in it: these masks sit on the dependency chains of the sine and
+// the arctangent, and a trip through an integer register lengthens them.
+inline double and_mask(double d, const std::uint64_t& mask) {
 #if defined(__SSE2__)
-    // The same mask in the vector unit: no trip through an integer register on
-    // the dependency chains of the sine and the arctangent.
-    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000u)));
-    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(exact), mask));
+    const __m128d m = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&mask)));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(d), m));
 #else
-    return double_from_bits(double_bits(exact) & 0xFFFFFFFFE0000000u);
+    return double_from_bits(double_bits(d) & mask);
 #endif
 }
+
+inline constexpr std::uint64_t SINGLE_PRECISION_MASK = 0xFFFFFFFFE0000000u;
+
+// An exactly known value that lies in the range of single normals (or is
+// zero), rounded toward zero to single precision: the mask of the low 29 bits.
+inline double narrow_in_range(double exact) { return and_mask(exact, SINGLE_PRECISION_MASK); }
 
 // An exactly known value rounded toward zero to single precision.
 inline double narrow(double exact) {
@@ -183,11 +188,12 @@ inline double console_add(double a, double b) {
         return static_cast<double>(console_add_general(static_cast<float>(a), static_cast<float>(b)));
     // Double fields differ as single fields do, except that zero, infinity and
     // NaN lie further out; that changes no sum (a zero aligns to itself, and a
-    // sum with infinity or NaN is that whatever the other operand).
-    const bool a_big = ea >= eb;
-    const double big = a_big ? a : b, small = a_big ? b : a;
-    const std::uint32_t d = a_big ? ea - eb : eb - ea;
-    const double sum = big + double_from_bits(double_bits(small) & DOUBLE_ALIGNMENT_MASKS[std::min(d, 25u)]);
+    // sum with infinity or NaN is that whatever the other operand). Each
+    // operand takes the mask for its distance below the larger field (the
+    // larger one the mask for 0): no branch on which one is larger.
+    const std::uint32_t top = std::max(ea, eb);
+    const double sum = and_mask(a, DOUBLE_ALIGNMENT_MASKS[std::min(top - ea, 25u)]) +
+                       and_mask(b, DOUBLE_ALIGNMENT_MASKS[std::min(top - eb, 25u)]);
     return InRange ? narrow_in_range(sum) : narrow(sum);
 }
 
