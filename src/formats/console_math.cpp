@@ -20,13 +20,13 @@ constexpr std::array<double, 11> ATAN_C = {
 constexpr std::array<double, 4> ATAN_HI = {f32(0x3EED6338u), f32(0x3F490FDAu), f32(0x3F7B985Eu), f32(0x3FC90FDAu)};
 constexpr std::array<double, 4> ATAN_LO = {f32(0x31AC3769u), f32(0x33222168u), f32(0x33140FB4u), f32(0x33A22168u)};
 
-constexpr float ATAN_BIG = f32(0x3FC90FDAu);  // the result for |x| >= 2^34
+constexpr float ATAN_BIG = float_from_bits(0x3FC90FDAu);  // the result for |x| >= 2^34
 
 // The console steps on doubles holding singles (see the header).
 inline double mul(double a, double b) { return detail::mul(a, b); }
 inline double radd(double a, double b) { return detail::add(a, b); }
 inline double cadd(double a, double b) { return detail::console_add(a, b); }
-inline double csub(double a, double b) { return detail::console_add(a, detail::flip_sign(b)); }
+inline double csub(double a, double b) { return detail::console_sub(a, b); }
 inline double neg(double a) { return detail::flip_sign(a); }
 // The plain single-precision division.
 inline double divide(double n, double d) { return static_cast<double>(static_cast<float>(n) / static_cast<float>(d)); }

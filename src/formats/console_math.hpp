@@ -99,18 +99,23 @@ float narrow_toward_zero(double exact);
 float rtz_add_general(float a, float b);
 float console_add_general(float a, float b);
 
-// An exactly known value that lies in the range of single normals (or is
-// zero), rounded toward zero to single precision: the mask of the low 29 bits.
-inline double narrow_in_range(double exact) {
+// The bits of d that are set in mask. Where the vector unit is there, the
+// value stays in it: these masks sit on the dependency chains of the sine and
+// the arctangent, and a trip through an integer register lengthens them.
+inline double and_mask(double d, const std::uint64_t& mask) {
 #if defined(__SSE2__)
-    // The same mask in the vector unit: no trip through an integer register on
-    // the dependency chains of the sine and the arctangent.
-    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0xFFFFFFFFE0000000u)));
-    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(exact), mask));
+    const __m128d m = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&mask)));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(d), m));
 #else
-    return double_from_bits(double_bits(exact) & 0xFFFFFFFFE0000000u);
+    return double_from_bits(double_bits(d) & mask);
 #endif
 }
+
+inline constexpr std::uint64_t SINGLE_PRECISION_MASK = 0xFFFFFFFFE0000000u;
+
+// An exactly known value that lies in the range of single normals (or is
+// zero), rounded toward zero to single precision: the mask of the low 29 bits.
+inline double narrow_in_range(double exact) { return and_mask(exact, SINGLE_PRECISION_MASK); }
 
 // An exactly known value rounded toward zero to single precision.
 inline double narrow(double exact) {
@@ -152,16 +157,25 @@ inline double add(double a, double b) {
     return InRange ? narrow_in_range(s) : narrow(s);
 }
 
-// The console's alignment as a mask on the double pattern of the operand whose
-// exponent lies d below the other's: from 2 on it loses its low d - 1 single
-// fraction bits (double bits 29 and up), from 25 on all but its sign. Double
-// bits below 29 are zero in a single, so the shift may clear them for any d.
-// Written without branches: the differences are random in real data.
-constexpr std::uint64_t alignment_mask(std::uint32_t d) {
-    const std::uint32_t cut = 28u + std::min(d, 24u);
-    const std::uint64_t keep_magnitude = std::uint64_t{0} - static_cast<std::uint64_t>(d < 25u);
-    return (~std::uint64_t{0} << cut) & (keep_magnitude | std::uint64_t{1} << 63);
-}
+// The console's alignment as masks on the double pattern of the operand whose
+// exponent lies d below the other's (25 standing for every larger d): from
+// d = 2 on it loses its low d - 1 single fraction bits (double bits 29 and up),
+// from 25 on all but its sign. A table: the differences are random in real
+// data, and a lookup takes no branch.
+inline constexpr std::array<std::uint64_t, 26> DOUBLE_ALIGNMENT_MASKS = [] {
+    std::array<std::uint64_t, 26> masks{};
+    for (std::uint32_t d = 0; d < 26; ++d)
+        masks[d] = d < 2 ? ~std::uint64_t{0} : d < 25 ? ~std::uint64_t{0} << (28 + d) : std::uint64_t{1} << 63;
+    return masks;
+}();
+
+// The same alignment on single patterns, by the difference of exponent fields
+// (25 standing for every larger one); this form also holds for subnormals.
+inline constexpr std::array<std::uint32_t, 26> SINGLE_ALIGNMENT_MASKS = [] {
+    std::array<std::uint32_t, 26> masks{};
+    for (std::uint32_t d = 0; d < 26; ++d) masks[d] = d < 2 ? ~0u : d < 25 ? ~0u << (d - 1) : 0x80000000u;
+    return masks;
+}();
 
 // console_add. After the alignment the two operands span at most 49 bits (or
 // one is zero), so their double sum is exact. `InRange` skips the checks where
@@ -176,11 +190,12 @@ inline double console_add(double a, double b) {
         return static_cast<double>(console_add_general(static_cast<float>(a), static_cast<float>(b)));
     // Double fields differ as single fields do, except that zero, infinity and
     // NaN lie further out; that changes no sum (a zero aligns to itself, and a
-    // sum with infinity or NaN is that whatever the other operand).
-    const bool a_big = ea >= eb;
-    const double big = a_big ? a : b, small = a_big ? b : a;
-    const std::uint32_t d = a_big ? ea - eb : eb - ea;
-    const double sum = big + double_from_bits(double_bits(small) & alignment_mask(d));
+    // sum with infinity or NaN is that whatever the other operand). Each
+    // operand takes the mask for its distance below the larger field (the
+    // larger one the mask for 0): no branch on which one is larger.
+    const std::uint32_t top = std::max(ea, eb);
+    const double sum = and_mask(a, DOUBLE_ALIGNMENT_MASKS[std::min(top - ea, 25u)]) +
+                       and_mask(b, DOUBLE_ALIGNMENT_MASKS[std::min(top - eb, 25u)]);
     return InRange ? narrow_in_range(sum) : narrow(sum);
 }
 
@@ -261,7 +276,15 @@ inline float rtz_add(float a, float b) {
 // d - 1 pattern bits for a difference d of 2 to 24 and becomes a zero of its own
 // sign from 25 on; then the exact sum is rounded toward zero.
 inline float console_add(float a, float b) {
-    return static_cast<float>(detail::console_add(static_cast<double>(a), static_cast<double>(b)));
+    const std::uint32_t ua = float_bits(a), ub = float_bits(b);
+    const std::uint32_t ea = (ua >> 23) & 0xFFu, eb = (ub >> 23) & 0xFFu;
+    const bool a_big = ea >= eb;
+    const std::uint32_t big = a_big ? ua : ub, small = a_big ? ub : ua;
+    const std::uint32_t d = a_big ? ea - eb : eb - ea;
+    const std::uint32_t aligned = small & detail::SINGLE_ALIGNMENT_MASKS[std::min(d, 25u)];
+    // Exact: the aligned operands span at most 49 bits, or one is zero.
+    const double sum = static_cast<double>(float_from_bits(big)) + static_cast<double>(float_from_bits(aligned));
+    return static_cast<float>(detail::narrow(sum));
 }
 
 // a - b as the console computes it: b's sign bit flipped, then console_add
