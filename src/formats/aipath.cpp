@@ -9,11 +9,6 @@ namespace gw {
 
 namespace {
 
-#define GW_TRY(var, expr)                                  \
-    auto var##_r = (expr);                                 \
-    if (!var##_r) return std::unexpected(var##_r.error()); \
-    const auto var = *var##_r
-
 constexpr std::uint32_t VERSION = 8;
 constexpr std::uint64_t NAME_SIZE = 128;
 // Name, flags, eight words, node count, extra length, link count.

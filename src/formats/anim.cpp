@@ -11,11 +11,6 @@ namespace gw {
 
 namespace {
 
-#define GW_TRY(var, expr)                                  \
-    auto var##_r = (expr);                                 \
-    if (!var##_r) return std::unexpected(var##_r.error()); \
-    const auto var = *var##_r
-
 constexpr std::uint64_t HEADER = 64;
 
 }  // namespace

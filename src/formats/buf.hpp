@@ -73,6 +73,13 @@ using FormatResult = std::expected<T, FormatError>;
 template <class T>
 using ReadResult = std::expected<T, ReadError>;
 
+// Declares `var` as the value of the result `expr`, or returns the result's
+// error unchanged from the enclosing function.
+#define GW_TRY(var, expr)                                  \
+    auto var##_r = (expr);                                 \
+    if (!var##_r) return std::unexpected(var##_r.error()); \
+    const auto var = *var##_r
+
 namespace detail {
 // True when `len` bytes at `at` fit in `size`; by subtraction, so nothing wraps.
 constexpr bool fits(std::uint64_t at, std::uint64_t len, std::uint64_t size) {

@@ -12,11 +12,6 @@ namespace gw {
 
 namespace {
 
-#define GW_TRY(var, expr)                                      \
-    auto var##_r = (expr);                                     \
-    if (!var##_r) return std::unexpected(var##_r.error());     \
-    const auto var = *var##_r
-
 // Room for at most as many records as the remaining bytes can hold, so a
 // damaged count never asks for a huge reservation; the reads still fail at
 // the first missing byte.

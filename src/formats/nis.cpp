@@ -8,11 +8,6 @@ namespace gw {
 
 namespace {
 
-#define GW_TRY(var, expr)                                  \
-    auto var##_r = (expr);                                 \
-    if (!var##_r) return std::unexpected(var##_r.error()); \
-    const auto var = *var##_r
-
 // A script holds at most this many streams.
 constexpr std::uint16_t MAX_STREAMS = 62;
 constexpr std::uint64_t KEY_SIZE = 48;

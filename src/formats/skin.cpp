@@ -6,11 +6,6 @@ namespace gw {
 
 namespace {
 
-#define GW_TRY(var, expr)                                  \
-    auto var##_r = (expr);                                 \
-    if (!var##_r) return std::unexpected(var##_r.error()); \
-    const auto var = *var##_r
-
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 
 std::optional<std::uint32_t> optional_word(std::uint32_t w) {
