@@ -12,6 +12,7 @@
 
 #include "formats/mpeg2.hpp"
 #include "formats/pss.hpp"
+#include "platform/mpeg_decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 64 * 1024) return 0;
@@ -31,11 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto frames = gw::mpeg2_open(es);
     if (!frames) return 0;
+    std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < frames->size(); ++i) {
         const gw::VideoFrame& f = (*frames)[i];
-        // Tightly packed 4:2:0 planes, exactly as large as the picture.
+        // Tightly packed 4:2:0 planes, exactly as large as the picture, within the decoder's limits.
         const std::uint64_t cw = (f.width + 1) / 2, ch = (f.height + 1) / 2;
         if (f.y.size() != f.width * f.height || f.cb.size() != cw * ch || f.cr.size() != cw * ch) __builtin_trap();
+        if (f.width > gw::platform::MAX_PICTURE_WIDTH || f.height > gw::platform::MAX_PICTURE_HEIGHT) __builtin_trap();
+        bytes += f.y.size() + f.cb.size() + f.cr.size();
+        if (bytes > gw::platform::MAX_DECODED_BYTES) __builtin_trap();
         if (f.picture_code < 1 || f.picture_code > 4) __builtin_trap();
         // Converting the first pictures covers the conversion; every one would only cost time.
         if (i < 2 && gw::mpeg2_frame_to_rgba(f).size() != f.width * f.height * 4) __builtin_trap();

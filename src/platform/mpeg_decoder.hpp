@@ -36,7 +36,7 @@ inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{512} << 20;
 
 // Decodes a stretch of a video elementary stream that starts with a sequence
 // header, in display order. Errors are the decoder's own text, or name the
-// limit above that the stretch breaks; `max_bytes` lowers the second limit.
+// limit above that the stretch breaks; `max_bytes` sets the second limit.
 std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream,
                                                                           std::uint64_t max_bytes = MAX_DECODED_BYTES);
 
