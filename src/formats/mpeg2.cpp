@@ -9,8 +9,6 @@ namespace gw {
 
 namespace {
 
-constexpr std::uint8_t PICTURE_START[4] = {0x00, 0x00, 0x01, 0x00};
-
 std::uint8_t clamp_byte(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace

@@ -46,8 +46,17 @@ std::vector<std::uint8_t> copy_plane(const std::uint8_t* src, int stride, std::u
     return out;
 }
 
+// The size limit's message, or nothing for a picture within it.
+std::expected<void, std::string> check_size(std::uint64_t width, std::uint64_t height) {
+    if (width <= MAX_PICTURE_WIDTH && height <= MAX_PICTURE_HEIGHT) return {};
+    return std::unexpected(fmt::format("picture size {}x{} is above {}x{}", width, height, MAX_PICTURE_WIDTH,
+                                       MAX_PICTURE_HEIGHT));
+}
+
 class Decoder {
 public:
+    explicit Decoder(std::uint64_t max_bytes) : max_bytes_(max_bytes) {}
+
     std::expected<void, std::string> open() {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
         if (!codec) return std::unexpected(std::string("no MPEG-2 video decoder in libavcodec"));
@@ -58,6 +67,9 @@ public:
         if (!ctx_ || !parser_ || !packet_ || !frame_) return std::unexpected(std::string("out of memory"));
         // One thread: pictures come out as soon as they can, in the same order every run.
         ctx_->thread_count = 1;
+        // The decoder's own refusal of larger pictures, before it allocates
+        // them; the parser's check in run() words the error first.
+        ctx_->max_pixels = static_cast<std::int64_t>(MAX_PICTURE_WIDTH * MAX_PICTURE_HEIGHT);
         if (int err = avcodec_open2(ctx_.get(), codec, nullptr); err < 0) return std::unexpected(av_error_text(err));
         return {};
     }
@@ -80,6 +92,11 @@ public:
             data += used;
             left -= static_cast<std::size_t>(used);
             if (out_size > 0) {
+                // The parser has read the sequence header of this picture.
+                if (auto r = check_size(static_cast<std::uint64_t>(std::max(parser_->width, 0)),
+                                        static_cast<std::uint64_t>(std::max(parser_->height, 0)));
+                    !r)
+                    return std::unexpected(r.error());
                 packet_->data = out;
                 packet_->size = out_size;
                 if (auto r = send(packet_.get()); !r) return std::unexpected(r.error());
@@ -114,6 +131,11 @@ private:
         p.height = static_cast<std::uint64_t>(f.height);
         p.chroma_width = (p.width + 1) / 2;
         p.chroma_height = (p.height + 1) / 2;
+        if (auto r = check_size(p.width, p.height); !r) return r;
+        const std::uint64_t bytes = p.width * p.height + 2 * p.chroma_width * p.chroma_height;
+        if (bytes > max_bytes_ - std::min(decoded_bytes_, max_bytes_))
+            return std::unexpected(fmt::format("the pictures of this stretch take more than {:#x} bytes", max_bytes_));
+        decoded_bytes_ += bytes;
         p.y = copy_plane(f.data[0], f.linesize[0], p.width, p.height);
         p.cb = copy_plane(f.data[1], f.linesize[1], p.chroma_width, p.chroma_height);
         p.cr = copy_plane(f.data[2], f.linesize[2], p.chroma_width, p.chroma_height);
@@ -134,12 +156,15 @@ private:
     std::unique_ptr<AVPacket, PacketFree> packet_;
     std::unique_ptr<AVFrame, FrameFree> frame_;
     std::vector<DecodedPicture> pictures_;
+    std::uint64_t max_bytes_;
+    std::uint64_t decoded_bytes_ = 0;
 };
 
 }  // namespace
 
-std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream) {
-    Decoder d;
+std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream,
+                                                                          std::uint64_t max_bytes) {
+    Decoder d(max_bytes);
     if (auto r = d.open(); !r) return std::unexpected(r.error());
     return d.run(stream);
 }

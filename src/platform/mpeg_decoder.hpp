@@ -24,8 +24,20 @@ struct DecodedPicture {
     std::uint8_t coding_type = 0;  // 0 intra, 1 predicted, 2 bidirectional, 3 other
 };
 
+// The largest picture decoded: MPEG-2's main profile at high level, far above
+// any movie of the game. A sequence header may claim up to 16383 x 16383,
+// and a few bytes of empty slices then cost hundreds of megabytes per picture.
+inline constexpr std::uint64_t MAX_PICTURE_WIDTH = 1920;
+inline constexpr std::uint64_t MAX_PICTURE_HEIGHT = 1152;
+// The most bytes of pictures one call returns: skipped pictures take a few
+// bytes of stream each, so the stream's length bounds nothing. 512 MiB hold
+// 1248 pictures of 640 x 448; callers decode longer movies stretch by stretch.
+inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{512} << 20;
+
 // Decodes a stretch of a video elementary stream that starts with a sequence
-// header, in display order. Errors are the decoder's own text.
-std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream);
+// header, in display order. Errors are the decoder's own text, or name the
+// limit above that the stretch breaks; `max_bytes` sets the second limit.
+std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream,
+                                                                          std::uint64_t max_bytes = MAX_DECODED_BYTES);
 
 }  // namespace gw::platform

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/mpeg_decoder.hpp"
 #include "support/movie_tools.hpp"
 #include "support/temp_dir.hpp"
 
@@ -189,6 +190,61 @@ TEST(Mpeg2Open, RejectsPicturesThatAreNot420) {
     auto frames = mpeg2_open(test::read_bytes(file));
     ASSERT_FALSE(frames);
     EXPECT_EQ(frames.error().message(), "mpeg2: picture format yuv422p is not 4:2:0");
+}
+
+// Sets the 12-bit width and height of every sequence header.
+void set_sequence_size(ByteVec& es, std::uint32_t width, std::uint32_t height) {
+    for (std::size_t i = 0; i + 7 <= es.size(); ++i)
+        if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0xB3) {
+            es[i + 4] = static_cast<std::uint8_t>(width >> 4);
+            es[i + 5] = static_cast<std::uint8_t>((width & 0x0F) << 4 | height >> 8);
+            es[i + 6] = static_cast<std::uint8_t>(height);
+        }
+}
+
+TEST(Mpeg2Open, RefusesPicturesAboveHighLevel) {
+    test::TempDir dir;
+    // A sequence header that claims 4000 x 4000 over the slices of a small
+    // picture: a few bytes per picture would otherwise cost 24 MB each.
+    auto small = test::ffmpeg_mpeg2_stream(dir, 32, 32, 8);
+    if (!small) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    ByteVec claimed = *small;
+    set_sequence_size(claimed, 4000, 4000);
+    EXPECT_EQ(mpeg2_open(claimed).error().message(), "mpeg2: picture size 4000x4000 is above 1920x1152");
+
+    struct Row { int width, height; std::string message; };
+    const Row rows[] = {
+        {1920, 1152, ""},
+        {1936, 16, "mpeg2: picture size 1936x16 is above 1920x1152"},
+        {16, 1168, "mpeg2: picture size 16x1168 is above 1920x1152"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        auto es = test::ffmpeg_mpeg2_stream(dir, row.width, row.height, 1, "color");
+        ASSERT_TRUE(es);
+        auto frames = mpeg2_open(*es);
+        if (row.message.empty()) {
+            ASSERT_TRUE(frames) << frames.error().message();
+            EXPECT_EQ(frames->size(), 1u);
+        } else {
+            ASSERT_FALSE(frames);
+            EXPECT_EQ(frames.error().message(), row.message);
+        }
+    }
+}
+
+TEST(Mpeg2Open, BoundsTheBytesOfOneStretch) {
+    test::TempDir dir;
+    auto es = test::ffmpeg_mpeg2_stream(dir, 32, 32, 8);
+    if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    // 32 x 32 pictures of 1024 + 2 x 256 bytes: eight fit in 8 x 1536 bytes, not in one byte less.
+    auto all = platform::decode_mpeg_video(*es, 8 * 1536);
+    ASSERT_TRUE(all) << all.error();
+    EXPECT_EQ(all->size(), 8u);
+    auto over = platform::decode_mpeg_video(*es, 8 * 1536 - 1);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "the pictures of this stretch take more than 0x2fff bytes");
+    EXPECT_EQ(platform::MAX_DECODED_BYTES, std::uint64_t{512} << 20);
 }
 
 TEST(Mpeg2Open, YieldsNothingForNoPictures) {
