@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -58,6 +60,11 @@ public:
     explicit Decoder(std::uint64_t max_bytes) : max_bytes_(max_bytes) {}
 
     std::expected<void, std::string> open() {
+        // Damaged streams are reported through our own errors; the library's
+        // own warnings would only flood the standard error stream. Nothing
+        // else in the process uses its log.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
         if (!codec) return std::unexpected(std::string("no MPEG-2 video decoder in libavcodec"));
         ctx_.reset(avcodec_alloc_context3(codec));
