@@ -1,0 +1,19 @@
+#include "seeds/seeds.hpp"
+#include "support/level_archive.hpp"
+
+GW_SEEDS(level) {
+    std::vector<gw::test::Seed> out;
+    out.push_back({"synthetic", gw::test::synthetic_level().build().bytes});
+    gw::test::LevelArchiveBuilder small;
+    gw::test::LevelChainBuilder chain;
+    out.push_back({"empty-chain", small.chain("main", 1, chain).build().bytes});
+    return out;
+}
+
+GW_SEEDS(name_ids) {
+    const std::string names[] = {"1c000042", "+1C000043", "1c00004g", "07000001.bin", "dir\\sub/0000000012345678"};
+    std::vector<gw::test::Seed> out;
+    int i = 0;
+    for (const std::string& n : names) out.push_back({"name" + std::to_string(i++), {n.begin(), n.end()}});
+    return out;
+}
