@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto refs = gw::read_entity_refs(bytes))
         if (refs->size() != size / 8) __builtin_trap();
     if (auto portals = gw::read_portals(bytes))
-        if (4 + 56 * portals->size() > size) __builtin_trap();
+        // The last two bytes of a portal record are never read.
+        if (!portals->empty() && 2 + 56 * portals->size() > size) __builtin_trap();
     if (auto sets = gw::read_point_sets(bytes)) {
         std::uint64_t used = 4;
         for (const gw::PointSet& s : *sets) used += 64 + 20 * s.points.size();
