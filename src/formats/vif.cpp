@@ -67,12 +67,25 @@ FormatResult<void> vif_unpack(Vu1Model& vu, const VifCode& code, bool may_mark_b
     const std::uint64_t component_bytes = wide ? 4 : 1;
     const bool zero_extend = (code.imm & VIF_USN) != 0;
     const Bytes data = code.data;
+    // Codes split from a list always carry all their elements; only a shorter
+    // data range needs each component read checked. Checking once keeps the
+    // replay of a long damaged chain fast.
+    const bool whole = data.size() >= std::uint64_t{count} * components * component_bytes;
     for (std::uint32_t e = 0; e < count; ++e) {
         const std::uint64_t q = addr + std::uint64_t{vu.cl} * (e / vu.wl) + e % vu.wl;
         if (q >= Vu1Model::QWORDS)
             return std::unexpected(FormatError::invalid(fmt::format("UNPACK writes VU1 qword {:#x}", q)));
         std::array<std::uint32_t, 4>& dst = vu.qwords[q];
         const std::uint64_t at = e * components * component_bytes;
+        if (whole) {
+            const std::uint8_t* p = data.data() + at;
+            for (unsigned k = 0; k < components; ++k)
+                dst[k] = wide           ? le32(p + 4 * k)
+                         : zero_extend ? std::uint32_t{p[k]}
+                                       : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(p[k])));
+            vu.writer[q] = vu.batch;
+            continue;
+        }
         for (unsigned k = 0; k < components; ++k) {
             const std::uint64_t c = at + k * component_bytes;
             if (wide) {

@@ -3,6 +3,7 @@
 #include "formats/vif.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,31 @@ TEST(VifUnpack, KeepsTheWordsAnElementDoesNotCover) {
     Vu1Model unmarked;
     ASSERT_TRUE(vif_unpack(unmarked, only_code(four), false).has_value());
     EXPECT_FALSE(unmarked.batch_start.has_value());
+}
+
+TEST(VifUnpack, ReportsDataThatRunsOutBeforeTheLastElement) {
+    // Codes split from a list always carry their whole data; a shorter range
+    // reports the first component read that does not fit, after the earlier
+    // elements are written.
+    const std::vector<std::uint8_t> bytes(12, 7);
+    struct Row { std::uint8_t cmd; std::size_t len; std::string message; };
+    const Row rows[] = {
+        {vif_cmd::V4_8, 6, "read out of bounds for u8 at 0x6 (+0x1) in a 0x6-byte buffer"},
+        {vif_cmd::V2_32, 12, "read out of bounds for u32 at 0xc (+0x4) in a 0xc-byte buffer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        Vu1Model vu;
+        VifCode code;
+        code.cmd = row.cmd;
+        code.num = 2;
+        code.data = Bytes(bytes).first(row.len);
+        auto r = vif_unpack(vu, code, true);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message(), row.message);
+        EXPECT_TRUE(vu.written(0));
+        EXPECT_FALSE(vu.written(1));
+    }
 }
 
 }  // namespace
