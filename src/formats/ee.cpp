@@ -202,6 +202,7 @@ FormatResult<void> Ee::run(std::uint32_t entry, std::uint32_t a0, std::uint32_t 
         return true;
     };
 
+    std::uint64_t filled = 0;
     for (;;) {
         if (pc == RETURN_SENTINEL) return {};
         if (fill_known_ && pc == fill_address_) {
@@ -209,8 +210,16 @@ FormatResult<void> Ee::run(std::uint32_t entry, std::uint32_t a0, std::uint32_t 
             const auto value = static_cast<std::uint8_t>(gpr_[5].lo);
             const auto count = static_cast<std::uint32_t>(gpr_[6].lo);
             if (!fill(dst, value, count)) return std::unexpected(std::move(error_));
+            filled += count;
+            if (filled > MAX_FILL_BYTES)
+                return std::unexpected(FormatError::invalid(
+                    fmt::format("EE run filled more than {:#x} bytes at {:#x}", MAX_FILL_BYTES, pc)));
             gpr_[2] = gpr_[4];
             pc = static_cast<std::uint32_t>(gpr_[31].lo);
+            // Nothing between two hook calls would change r31: the run could never end.
+            if (pc == fill_address_)
+                return std::unexpected(
+                    FormatError::invalid(fmt::format("EE fill routine returns to itself at {:#x}", pc)));
             continue;
         }
         if (++steps_ > limit)

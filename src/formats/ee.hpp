@@ -35,6 +35,10 @@ public:
     static constexpr std::uint32_t RETURN_SENTINEL = 0xFFFFFFF0;
     // The console has 32 MiB; a larger image can only come from a damaged executable.
     static constexpr std::uint64_t MAX_IMAGE_BYTES = 64ull << 20;
+    // Fill hook calls are not steps, so the step limit alone does not bound their work:
+    // a short loop around a large fill would write for hours. A run fills at most this
+    // many bytes in all, four times the largest image.
+    static constexpr std::uint64_t MAX_FILL_BYTES = 4 * MAX_IMAGE_BYTES;
 
     // The executable's loadable segments (each as long as the larger of its file and
     // memory sizes, the tail zero) followed by the stack; `memset` becomes the fill hook.

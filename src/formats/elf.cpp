@@ -38,6 +38,25 @@ std::optional<FormatError> read_fields(Bytes file, std::uint64_t base, const std
     return std::nullopt;
 }
 
+// read_cstr, drawing the name's length from `budget`, the bytes left for names of this `kind`.
+FormatResult<std::string> read_name(Bytes file, std::uint64_t offset, std::uint64_t& budget, const char* kind) {
+    if (offset > file.size())
+        return std::unexpected(FormatError::out_of_bounds("string table", offset, 0, file.size()));
+    const std::uint8_t* start = file.data() + offset;
+    const std::size_t left = file.size() - static_cast<std::size_t>(offset);
+    // The zero byte may come at most `budget` bytes on; the scan looks no further.
+    const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(left, budget + 1));
+    const void* nul = window ? std::memchr(start, 0, window) : nullptr;
+    if (!nul) {
+        if (window == left) return std::unexpected(FormatError::invalid("unterminated string"));
+        return std::unexpected(
+            FormatError::invalid(fmt::format("ELF {} names exceed {:#x} bytes", kind, ElfImage::MAX_NAME_BYTES)));
+    }
+    const auto len = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - start);
+    budget -= len;
+    return utf8_lossy(Bytes(start, len));
+}
+
 }  // namespace
 
 FormatResult<std::string> read_cstr(Bytes bytes, std::uint64_t offset) {
@@ -97,12 +116,14 @@ FormatResult<ElfImage> ElfImage::parse(Bytes file) {
     }
     if (shnum != 0) extent = std::max(extent, shoff + SH_SIZE * shnum);
 
+    std::uint64_t name_budget = MAX_NAME_BYTES;
     for (std::size_t i = 0; i < image.sections.size(); ++i) {
         SectionHeader& s = image.sections[i];
         if (s.type != SHT_NOBITS) extent = std::max(extent, std::uint64_t{s.offset} + s.size);
         if (shstrndx < shnum) {
             // Summed in 64 bits: a name offset past the file is a bounds error, never another name.
-            auto name = read_cstr(file, std::uint64_t{image.sections[shstrndx].offset} + name_offsets[i]);
+            auto name = read_name(file, std::uint64_t{image.sections[shstrndx].offset} + name_offsets[i],
+                                  name_budget, "section");
             if (!name) return std::unexpected(name.error());
             s.name = std::move(*name);
         }
@@ -125,11 +146,12 @@ FormatResult<std::vector<ElfSymbol>> ElfImage::symbols(Bytes file) const {
     const std::uint64_t strings = sections[symtab->link].offset;
     const std::uint64_t count = symtab->size / SYM_SIZE;
     if (detail::fits(symtab->offset, count * SYM_SIZE, file.size())) out.reserve(count);
+    std::uint64_t name_budget = MAX_NAME_BYTES;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = symtab->offset + SYM_SIZE * i;
         auto name_at = read_u32_le(file, at + ST_NAME);
         if (!name_at) return std::unexpected(name_at.error());
-        auto name = read_cstr(file, strings + *name_at);
+        auto name = read_name(file, strings + *name_at, name_budget, "symbol");
         if (!name) return std::unexpected(name.error());
         auto value = read_u32_le(file, at + ST_VALUE);
         if (!value) return std::unexpected(value.error());

@@ -63,6 +63,11 @@ struct SymbolValue {
 // operation that needs the file's bytes is handed the same buffer again.
 class ElfImage {
 public:
+    // Section names together, and symbol names together, hold at most this many
+    // bytes. Many headers or symbols may point at one long string; without a cap a
+    // file of a few MiB would be copied (and scanned) into many GiB of names.
+    static constexpr std::uint64_t MAX_NAME_BYTES = 16u << 20;
+
     static FormatResult<ElfImage> parse(Bytes file);
 
     // Every symbol of the first symbol table, in table order, the null symbol included.

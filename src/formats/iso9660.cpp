@@ -54,6 +54,7 @@ struct IsoImage::Shared {
 
 struct IsoImage::Walk {
     std::uint64_t directory_bytes = 0;  // directory data read so far
+    std::uint64_t path_bytes = 0;       // names and paths of the entries so far
 };
 
 IsoImage::IsoImage() = default;
@@ -152,6 +153,11 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
         entry.name = utf8_lossy(*id);
         for (char& c : entry.name) c = ascii_upper(c);
         if (const auto semi = entry.name.find(';'); semi != std::string::npos) entry.name.resize(semi);
+        // Counted before the path is built, so the cap also bounds the copying.
+        walk.path_bytes += parent.size() + 1 + 2 * entry.name.size();
+        if (walk.path_bytes > MAX_PATH_BYTES)
+            return std::unexpected(FormatError::invalid(
+                fmt::format("ISO 9660: more than {:#x} bytes of entry names and paths", MAX_PATH_BYTES)));
         entry.path = parent + "/" + entry.name;
         entry.extent = *child_extent;
         entry.size = *child_size;

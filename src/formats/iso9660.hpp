@@ -35,11 +35,17 @@ public:
     // Limits of the directory walk; each guards against a crafted image.
     static constexpr std::uint32_t MAX_DEPTH = 8;                          // below the root
     static constexpr std::uint64_t MAX_DIRECTORY_SIZE = 16u * 1024 * 1024;  // one directory's data
-    static constexpr std::uint64_t MAX_ENTRIES = 1u << 20;                 // entries in total
+    // Entries in total. A game disc lists a few thousand; records that share
+    // directories can list a million from a handful of sectors, which takes seconds.
+    static constexpr std::uint64_t MAX_ENTRIES = 1u << 16;
     // Directory data read in total: 131,072 full blocks, far beyond the few MiB of
     // a real disc's tree. Records that point many times at large directories would
     // otherwise keep the walk reading for hours within the entry cap.
     static constexpr std::uint64_t MAX_DIRECTORY_BYTES = 256u * 1024 * 1024;
+    // Names and paths of all entries together. Records with long names that point many
+    // times at the next directory of a chain would otherwise build over 100 MiB of
+    // paths within the entry cap; a real disc's paths take well under one MiB.
+    static constexpr std::uint64_t MAX_PATH_BYTES = 4u * 1024 * 1024;
 
     static std::expected<IsoImage, ReadError> open(const std::filesystem::path& path);
 

@@ -217,6 +217,26 @@ TEST(Ee, FillHookChecksItsWholeRangeFirst) {
     }
 }
 
+// The hook costs no step, so these runs would never meet the step limit.
+TEST(Ee, FillHookCannotKeepARunGoingForever) {
+    // Found by fuzzing: a call whose return address is the fill routine itself
+    // (JAL in the word just before it) returned into the hook again and again.
+    MipsAsm self(CODE);
+    self.li(A0, DATA).emit({jal(CODE + 16), nop()});
+    Ee looping = machine(self, 256, CODE + 16);
+    EXPECT_EQ(run_error(looping, CODE), "EE fill routine returns to itself at 0x100010");
+
+    // A short loop around a large fill: 1 MiB per four steps, stopped once the run
+    // has filled four times the largest image.
+    MipsAsm loop(CODE);
+    loop.li(A0, DATA).li(A2, 1u << 20);
+    const std::uint32_t top = loop.here();
+    loop.emit({jal(MEMSET), nop()}).emit(b(loop.offset_to(top))).emit(nop());
+    Ee filling = machine(loop, 1u << 20, MEMSET);
+    EXPECT_EQ(run_error(filling, CODE, 100'000), "EE run filled more than 0x10000000 bytes at 0x180000");
+    EXPECT_LT(filling.steps(), 2000u);
+}
+
 TEST(Ee, ReadsAndWritesOnlyWhollyInsideOneRegion) {
     MipsAsm code(CODE);
     code.emit(nop());

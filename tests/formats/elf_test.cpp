@@ -244,6 +244,42 @@ TEST(ElfImage, ReportsBadSymbolTablesAndUnterminatedNames) {
                           elf.bytes.size() + 1, elf.bytes.size()));
 }
 
+// Every header or symbol may name the same long string; the copies are capped, not the file.
+TEST(ElfImage, CapsTheBytesOfAllNamesTogether) {
+    std::vector<std::uint8_t> long_name(0xFFFF, 'a');
+    long_name.push_back(0);
+    test::ElfBuilder b;
+    b.add_load(0x00100000, long_name);
+    for (int i = 0; i < 300; ++i) {
+        b.add_symbol("s", 0x00100000);
+        b.add_raw_section("", test::SHT_PROGBITS, 0, 0, 0);
+    }
+    const test::BuiltElf built = b.build();
+    const std::uint32_t name_at = static_cast<std::uint32_t>(built.data_offsets[0]);
+    const std::size_t section_count = built.section_names.size();
+    ASSERT_GT(section_count * 0xFFFF, ElfImage::MAX_NAME_BYTES);
+
+    test::BuiltElf sections = built;
+    sections.patch_u32(sections.section_header_offset(sections.shstrtab_index) + 16, name_at);
+    for (std::size_t i = 0; i < section_count; ++i) sections.patch_u32(sections.section_header_offset(i), 0);
+    EXPECT_EQ(ElfImage::parse(sections.bytes).error().message(), "ELF section names exceed 0x1000000 bytes");
+
+    test::BuiltElf symbols = built;
+    symbols.patch_u32(symbols.section_header_offset(symbols.strtab_index) + 16, name_at);
+    for (std::size_t i = 0; i <= 300; ++i) symbols.patch_u32(symbols.symbol_offset(i), 0);
+    auto image = ElfImage::parse(symbols.bytes);
+    ASSERT_TRUE(image.has_value()) << image.error().message();
+    EXPECT_EQ(image->symbols(symbols.bytes).error().message(), "ELF symbol names exceed 0x1000000 bytes");
+
+    // Under the cap the same sharing is fine: 200 copies of the name.
+    test::BuiltElf fewer = built;
+    fewer.patch_u32(fewer.section_header_offset(fewer.strtab_index) + 16, name_at);
+    for (std::size_t i = 0; i <= 300; ++i) fewer.patch_u32(fewer.symbol_offset(i), i < 200 ? 0 : 0xFFFF);
+    auto shared = ElfImage::parse(fewer.bytes)->symbols(fewer.bytes);
+    ASSERT_TRUE(shared.has_value()) << shared.error().message();
+    EXPECT_EQ((*shared)[199].name.size(), 0xFFFFu);
+}
+
 TEST(ElfImage, ReadCstrDecodesLossilyAndChecksItsOffset) {
     const std::vector<std::uint8_t> bytes{'a', 0xFF, 'b', 0, 'c'};
     EXPECT_EQ(read_cstr(bytes, 0).value(), "a\xEF\xBF\xBD" "b");

@@ -213,7 +213,7 @@ TEST(IsoImage, CapsTheEntriesOfACraftedTree) {
     TempDir dir;
     auto image = open_built(dir, b.build());
     ASSERT_FALSE(image.has_value());
-    EXPECT_EQ(image.error().message(), "ISO 9660: more than 1048576 directory entries");
+    EXPECT_EQ(image.error().message(), "ISO 9660: more than 65536 directory entries");
 }
 
 TEST(IsoImage, CapsTheDirectoryDataReadInTotal) {
@@ -225,6 +225,26 @@ TEST(IsoImage, CapsTheDirectoryDataReadInTotal) {
     auto image = open_built(dir, b.build());
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().message(), "ISO 9660: more than 0x10000000 bytes of directory data");
+}
+
+TEST(IsoImage, CapsTheBytesOfAllEntryPaths) {
+    // A crafted image of a few sectors: seven records with 200-character names in
+    // each of eight levels point at the next level, so the paths below grow to
+    // 1.6 KiB each and would take over 100 MiB within the entry cap.
+    IsoBuilder b;
+    std::string level = "/L";
+    std::vector<std::string> levels{"/"};
+    for (int depth = 1; depth < 8; ++depth, level += "/L") levels.push_back(level);
+    b.add_dir(level);
+    for (int i = 0; i < 7; ++i) b.add_file(level + "/" + std::string(200, static_cast<char>('A' + i)), {});
+    for (std::size_t depth = 0; depth + 1 < levels.size(); ++depth) {
+        const std::string next = levels[depth + 1];
+        for (int i = 0; i < 7; ++i) b.link(levels[depth], std::string(200, static_cast<char>('A' + i)), next);
+    }
+    TempDir dir;
+    auto image = open_built(dir, b.build());
+    ASSERT_FALSE(image.has_value());
+    EXPECT_EQ(image.error().message(), "ISO 9660: more than 0x400000 bytes of entry names and paths");
 }
 
 TEST(IsoImage, ReportsAnImageOfMoreThan32BitsOfSectors) {
