@@ -51,6 +51,31 @@ void BM_Ps2GfxParse(benchmark::State& state) {
 }
 BENCHMARK(BM_Ps2GfxParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The most work a damaged block can ask for: skin REF tags that each re-read
+// the same megabyte of byte-sized UNPACK elements, until the block's VIF byte
+// budget stops the walk. One element is written per data byte.
+void BM_Ps2GfxDamagedRefs(benchmark::State& state) {
+    gw::test::VifList unpacks;
+    for (int i = 0; i < 4000; ++i) unpacks.unpack(0x62, 0, 256, std::vector<std::uint8_t>(256, 1));
+    gw::test::DmaChain chain;
+    chain.skin_ref(unpacks);
+    const std::uint32_t qwc = static_cast<std::uint32_t>((unpacks.bytes.size() - 8 + 15) / 16);
+    // The same data again: REF, offset 0 from the skin base, two NOP codes in the tag.
+    for (int i = 0; i < 300; ++i) chain.tag(3u << 28 | qwc, 0, 0, 1);
+    gw::test::GfxBlockBuilder b;
+    b.skin({0});
+    b.box(b.chain(chain.ret()));
+    const auto block = b.build();
+    auto check = gw::Ps2Gfx::parse(block.bytes);
+    if (check || check.error().message() != "gfx: more than 268435456 VIF data bytes")
+        state.SkipWithError("damaged block does not reach the VIF byte budget");
+    for (auto _ : state) {
+        auto gfx = gw::Ps2Gfx::parse(block.bytes);
+        benchmark::DoNotOptimize(gfx);
+    }
+}
+BENCHMARK(BM_Ps2GfxDamagedRefs)->Unit(benchmark::kMillisecond);
+
 void BM_TriangleIndices(benchmark::State& state) {
     gw::GfxBatch batch;
     batch.vertices.resize(60);

@@ -107,7 +107,8 @@ float anim_frame_clamp(const AnimChannelBlock& block, float time) {
     // A time that is not a number counts as 0, like a negative one.
     const float v = (time > 0.0f ? time : 0.0f) + 1.0f;
     if (v <= n) return v;
-    if (block.looping == 1) return std::max(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
+    // fmax, not std::max: an infinite time has a NaN remainder, which becomes the first frame.
+    if (block.looping == 1) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
     return n;
 }
 

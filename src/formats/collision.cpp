@@ -39,7 +39,7 @@ FormatResult<void> expand(const CollisionData& data, Emit&& emit) {
                 "collision: node {} has triangles {} to {} of {}", j, leaf->first, leaf->end, m)));
         total += leaf->end - leaf->first;
         if (total > CollisionData::MAX_TRIANGLES)
-            return std::unexpected(FormatError::invalid("collision: more than 4194304 triangles"));
+            return std::unexpected(FormatError::invalid("collision: more than 1048576 triangles"));
     }
     const std::uint64_t pool_size = data.pool.size();
     auto value = [&](std::uint64_t k) -> float {

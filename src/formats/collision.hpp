@@ -45,8 +45,9 @@ using TrianglePoints = std::array<Vec3f, 3>;
 
 struct CollisionData {
     // Leaves may each claim the whole triangle range, so the expansion of one
-    // set is bounded.
-    static constexpr std::uint64_t MAX_TRIANGLES = std::uint64_t{4} << 20;
+    // set is bounded: sixteen times the most triangles a set can list. A higher
+    // bound let a 600 KB payload ask for a quarter of a gigabyte per expansion.
+    static constexpr std::uint64_t MAX_TRIANGLES = std::uint64_t{1} << 20;
 
     std::vector<CollisionNode> nodes;
     // i0, i1, i2, n. Named apart from triangles(), the expansion the rest of the program calls.

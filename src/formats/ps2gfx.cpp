@@ -36,6 +36,8 @@ constexpr std::uint32_t clear_low2(std::uint32_t v) { return v & ~std::uint32_t{
 struct Budget {
     std::uint64_t tags = 0;
     std::uint64_t vif_bytes = 0;
+    std::uint64_t vertices = 0;
+    std::uint64_t reg_writes = 0;
 };
 
 // Walks one box's chain with its own memory model and register state.
@@ -55,7 +57,7 @@ private:
     FormatResult<void> run_cnt(std::uint64_t j, Bytes data);
     FormatResult<void> run_skin_ref(std::uint64_t j, std::int64_t s, Bytes data);
     FormatResult<void> kick();
-    void scan_direct(Bytes data);
+    FormatResult<void> scan_direct(Bytes data);
     void set_cycle(const VifCode& code, std::uint64_t at) {
         vu_.cl = code.imm & 0xFF;
         vu_.wl = code.imm >> 8;
@@ -152,7 +154,9 @@ FormatResult<void> ChainWalker::run_cnt(std::uint64_t j, Bytes data) {
                 if (auto r = kick(); !r) return r;
                 break;
             case vif_cmd::DIRECT:
-            case vif_cmd::DIRECTHL: scan_direct(code.data); break;
+            case vif_cmd::DIRECTHL:
+                if (auto r = scan_direct(code.data); !r) return r;
+                break;
             case vif_cmd::STCYCL: set_cycle(code, j + 8 + code.offset); break;
             default: break;
         }
@@ -242,6 +246,11 @@ FormatResult<void> ChainWalker::kick() {
         batch.regs_high = static_cast<std::uint16_t>(w3);
         batch.eop = static_cast<std::uint8_t>((w0 >> 15) & 1);
         batch.skinned = skinned_ ? 1 : 0;
+        budget_.vertices += batch.vertices.size();
+        if (budget_.vertices > Ps2Gfx::MAX_BLOCK_VERTICES) {
+            over_budget_ = true;
+            return std::unexpected(invalid("gfx: more than 4194304 vertices"));
+        }
         packet_.batches.push_back(std::move(batch));
     }
     // Everything unpacked so far is stale for the next batch.
@@ -249,14 +258,19 @@ FormatResult<void> ChainWalker::kick() {
     return {};
 }
 
-void ChainWalker::scan_direct(Bytes data) {
-    if (data.size() < 16) return;
+FormatResult<void> ChainWalker::scan_direct(Bytes data) {
+    if (data.size() < 16) return {};
     const std::uint64_t lo = le32(data.data()) | std::uint64_t{le32(data.data() + 4)} << 32;
     const std::uint64_t regs = le32(data.data() + 8);
     // PACKED with one register, and that register is A+D.
-    if ((lo >> 58) != 4 || (regs & 0xF) != 0xE) return;
+    if ((lo >> 58) != 4 || (regs & 0xF) != 0xE) return {};
     const std::uint64_t nloop = lo & 0x7FFF;
     for (std::uint64_t k = 0; k < nloop && 16 * k + 32 <= data.size(); ++k) {
+        if (budget_.reg_writes == Ps2Gfx::MAX_BLOCK_REG_WRITES) {
+            over_budget_ = true;
+            return std::unexpected(invalid("gfx: more than 1048576 register writes"));
+        }
+        ++budget_.reg_writes;
         const std::uint8_t* p = data.data() + 16 * k + 16;
         const std::uint64_t value = le32(p) | std::uint64_t{le32(p + 4)} << 32;
         const std::uint8_t reg = p[8];
@@ -265,6 +279,7 @@ void ChainWalker::scan_direct(Bytes data) {
         else if (reg == gs_reg::TEST_1) test_ = value;
         else if (reg == gs_reg::ZBUF_1) zbuf_ = value;
     }
+    return {};
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ struct Ps2Gfx {
     static constexpr std::uint32_t MAX_CHAIN_TAGS = 65536;
     static constexpr std::uint64_t MAX_BLOCK_TAGS = 1048576;
     static constexpr std::uint64_t MAX_BLOCK_VIF_BYTES = std::uint64_t{256} << 20;
+    // Bounds on what a block records. A byte of VIF data can make a 40-byte
+    // vertex (a one-byte UNPACK element marks a whole quadword written), so the
+    // byte budget alone would let a 1 MiB block ask for gigabytes.
+    static constexpr std::uint64_t MAX_BLOCK_VERTICES = 4194304;
+    static constexpr std::uint64_t MAX_BLOCK_REG_WRITES = 1048576;
 
     std::vector<GfxBox> boxes;
     std::vector<GfxPacket> packets;  // one per box with a chain, in box order

@@ -86,7 +86,8 @@ FormatResult<TextureSet> TextureSet::parse(Bytes chain, const MapBlocks& blocks)
         const std::uint8_t* src = chain.data() + start;
         if (eight_bit) {
             t.pixels.resize(texels);
-            std::memcpy(t.pixels.data(), src, available);
+            // An empty texture has no storage: memcpy must not see its null pointer.
+            if (available != 0) std::memcpy(t.pixels.data(), src, available);
         } else {
             t.pixels.resize(texels);
             for (std::uint64_t k = 0; k < available; ++k) {

@@ -120,11 +120,14 @@ TEST(AnimChannels, ClampTimesToFrames) {
         return b;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Row { std::uint16_t frames; std::uint8_t looping; float time; float frame; };
     const Row rows[] = {
         {10, 0, 3.5f, 4.5f}, {10, 0, 9.0f, 10.0f}, {10, 0, 9.5f, 10.0f}, {10, 1, 9.5f, 10.5f},
         {10, 0, 12.0f, 10.0f}, {10, 1, 12.0f, 3.0f}, {10, 1, 25.25f, 6.25f}, {10, 1, -4.0f, 1.0f},
         {10, 2, 12.0f, 10.0f}, {0, 1, 3.5f, 1.5f}, {10, 1, nan, 1.0f},
+        // An infinite time has no place in the loop: the first frame, never NaN (found by fuzzing).
+        {10, 1, inf, 1.0f}, {10, 0, inf, 10.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.frames << " frames, looping " << int(row.looping) << ", time " << row.time);

@@ -188,20 +188,20 @@ TEST(CollisionData, RejectsLeafRangesOutsideTheTriangles) {
 }
 
 TEST(CollisionData, BoundsTheExpandedTriangles) {
-    // 65 leaves each claiming all 65,535 triangles: 4,259,775 in all, past the limit;
-    // 64 such leaves give 4,194,240 and expand.
+    // 17 leaves each claiming all 65,535 triangles: 1,114,095 in all, past the limit;
+    // 16 such leaves give 1,048,560 and expand.
     test::CollisionBuilder b;
     for (int t = 0; t < 65535; ++t) b.triangle(0, 0, 0, 0);
-    for (int i = 0; i < 64; ++i) b.leaf(0, 65535);
+    for (int i = 0; i < 16; ++i) b.leaf(0, 65535);
     auto within = CollisionData::parse(b.build().bytes).value();
     auto expanded = within.triangle_points();
     ASSERT_TRUE(expanded.has_value());
-    EXPECT_EQ(expanded->size(), 64u * 65535u);
+    EXPECT_EQ(expanded->size(), 16u * 65535u);
     b.leaf(0, 65535);
     auto over = CollisionData::parse(b.build().bytes).value();
     auto failed = over.triangles();
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message(), "collision: more than 4194304 triangles");
+    EXPECT_EQ(failed.error().message(), "collision: more than 1048576 triangles");
 }
 
 }  // namespace

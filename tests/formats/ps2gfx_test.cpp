@@ -324,6 +324,40 @@ TEST(Ps2Gfx, BoundsTheVifDataWalkedForTheWholeBlock) {
     EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 268435456 VIF data bytes");
 }
 
+TEST(Ps2Gfx, BoundsTheVerticesRecordedForTheWholeBlock) {
+    // Found by fuzzing: one-byte UNPACK elements mark whole quadwords written, so
+    // about 1 KiB of VIF data makes a batch of 340 vertices, and boxes sharing the
+    // chain multiply it; a 1 MiB block asked for 3.4 GB. A batch: the GIF tag,
+    // V1-8 unpacks over quadwords 1 to 1023, then the kick.
+    test::GifTag tag;
+    tag.nloop = 340;
+    VifList batch;
+    batch.gif_tag(0, tag);
+    for (std::uint16_t addr : {1, 257, 513}) batch.unpack(0x62, addr, 256, std::vector<std::uint8_t>(256));
+    batch.unpack(0x62, 769, 255, std::vector<std::uint8_t>(255)).mscal();
+    DmaChain batches;
+    for (int i = 0; i < 1000; ++i) batches.cnt(batch);
+    GfxBlockBuilder b;
+    const std::size_t c = b.chain(batches.ret());
+    b.box(c);
+    auto one = Ps2Gfx::parse(b.build().bytes);
+    ASSERT_TRUE(one.has_value()) << one.error().message();
+    EXPECT_EQ(one->packets[0].batches[999].vertices.size(), 340u);
+    for (int i = 1; i < 13; ++i) b.box(c);  // 4,420,000 vertices
+    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 4194304 vertices");
+}
+
+TEST(Ps2Gfx, BoundsTheRegisterWritesRecordedForTheWholeBlock) {
+    // 32,000 A+D writes per walk: 32 boxes stay within 1,048,576, a 33rd passes it.
+    const std::vector<std::pair<std::uint8_t, std::uint64_t>> writes(32000, {0x3F, 1});
+    GfxBlockBuilder b;
+    const std::size_t c = b.chain(DmaChain{}.cnt(VifList{}.direct_ad(writes)).ret());
+    for (int i = 0; i < 32; ++i) b.box(c);
+    EXPECT_EQ(error_of(b.build().bytes), "parsed");
+    b.box(c);
+    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 1048576 register writes");
+}
+
 using Triangles = std::vector<std::array<std::uint16_t, 3>>;
 
 GfxBatch strip(std::vector<std::int32_t> flags, std::uint8_t skinned) {

@@ -131,6 +131,19 @@ TEST(TextureSet, TreatsEdgeSizes) {
     EXPECT_EQ(zero->textures[0].width, 0);
     EXPECT_TRUE(zero->textures[0].pixels.empty());
     EXPECT_TRUE(zero->warnings.empty());
+
+    // An 8-bit texture without texels copies nothing (found by fuzzing).
+    TextureSpec still;
+    still.eight_bit = true;
+    still.width = 4;
+    still.frames = 0;
+    TextureSpec wide_eight = wide;
+    wide_eight.eight_bit = true;
+    auto empty = parse_specs({still, wide_eight});
+    ASSERT_TRUE(empty.has_value()) << empty.error().message();
+    EXPECT_TRUE(empty->textures[0].pixels.empty());
+    EXPECT_TRUE(empty->textures[1].pixels.empty());
+    EXPECT_TRUE(empty->textures[0].frame_pixels(0).empty());
 }
 
 TEST(TextureSet, ReportsEachBadSet) {

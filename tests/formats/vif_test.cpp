@@ -3,6 +3,7 @@
 #include "formats/vif.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,55 @@ TEST(VifUnpack, KeepsTheWordsAnElementDoesNotCover) {
     Vu1Model unmarked;
     ASSERT_TRUE(vif_unpack(unmarked, only_code(four), false).has_value());
     EXPECT_FALSE(unmarked.batch_start.has_value());
+}
+
+TEST(VifUnpack, WritesTheElementsBeforeTheFirstOutsideMemory) {
+    struct Row { std::uint32_t cl, wl; std::uint16_t addr; std::vector<std::uint32_t> written; };
+    const Row rows[] = {
+        {1, 1, 1022, {1022, 1023}},
+        {4, 2, 1016, {1016, 1017, 1020, 1021}},  // the element after 1021 goes to 1024
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.addr);
+        Vu1Model vu;
+        vu.cl = row.cl;
+        vu.wl = row.wl;
+        test::VifList list;
+        list.unpack(vif_cmd::V4_8, row.addr, 8, std::vector<std::uint8_t>(32, 5));
+        auto r = vif_unpack(vu, only_code(list), true);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message(), "UNPACK writes VU1 qword 0x400");
+        std::vector<std::uint32_t> written;
+        for (std::uint32_t q = 1000; q < Vu1Model::QWORDS; ++q)
+            if (vu.written(q)) written.push_back(q);
+        EXPECT_EQ(written, row.written);
+        EXPECT_EQ(vu.qwords[row.written.back()], (std::array<std::uint32_t, 4>{5, 5, 5, 5}));
+    }
+}
+
+TEST(VifUnpack, ReportsDataThatRunsOutBeforeTheLastElement) {
+    // Codes split from a list always carry their whole data; a shorter range
+    // reports the first component read that does not fit, after the earlier
+    // elements are written.
+    const std::vector<std::uint8_t> bytes(12, 7);
+    struct Row { std::uint8_t cmd; std::size_t len; std::string message; };
+    const Row rows[] = {
+        {vif_cmd::V4_8, 6, "read out of bounds for u8 at 0x6 (+0x1) in a 0x6-byte buffer"},
+        {vif_cmd::V2_32, 12, "read out of bounds for u32 at 0xc (+0x4) in a 0xc-byte buffer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        Vu1Model vu;
+        VifCode code;
+        code.cmd = row.cmd;
+        code.num = 2;
+        code.data = Bytes(bytes).first(row.len);
+        auto r = vif_unpack(vu, code, true);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message(), row.message);
+        EXPECT_TRUE(vu.written(0));
+        EXPECT_FALSE(vu.written(1));
+    }
 }
 
 }  // namespace
