@@ -24,15 +24,7 @@ using test::VifList;
 
 constexpr std::uint8_t V4_32 = 0x6C;
 
-TestVertex vertex(float x, std::int32_t flag = 0) {
-    TestVertex v;
-    v.position = {x, -2.0f, 3.0f};
-    v.uv = {0.25f, 0.75f};
-    v.colour = {10, 20, 30, 128};
-    v.normal = {1, -2, 3};
-    v.flag = flag;
-    return v;
-}
+TestVertex vertex(float x, std::int32_t flag = 0) { return test::sample_vertex(x, flag); }
 
 test::BuiltGfx one_chain(DmaChain chain, bool skinned = false) {
     GfxBlockBuilder b;

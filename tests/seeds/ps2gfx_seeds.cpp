@@ -8,15 +8,7 @@ using gw::test::GfxBlockBuilder;
 using gw::test::TestVertex;
 using gw::test::VifList;
 
-TestVertex vertex(float x, std::int32_t flag = 0) {
-    TestVertex v;
-    v.position = {x, -2.0f, 3.0f};
-    v.uv = {0.25f, 0.75f};
-    v.colour = {10, 20, 30, 128};
-    v.normal = {1, -2, 3};
-    v.flag = flag;
-    return v;
-}
+TestVertex vertex(float x, std::int32_t flag = 0) { return gw::test::sample_vertex(x, flag); }
 
 std::vector<std::uint8_t> one_chain(DmaChain chain, bool skinned = false) {
     GfxBlockBuilder b;

@@ -35,6 +35,18 @@ struct TestVertex {
     std::uint16_t bone_a = 0, bone_b = 0; // skinned only
 };
 
+// A vertex with every field set to a distinct value, so a decoding fault shows;
+// `x` and `flag` tell vertices apart.
+inline TestVertex sample_vertex(float x, std::int32_t flag = 0) {
+    TestVertex v;
+    v.position = {x, -2.0f, 3.0f};
+    v.uv = {0.25f, 0.75f};
+    v.colour = {10, 20, 30, 128};
+    v.normal = {1, -2, 3};
+    v.flag = flag;
+    return v;
+}
+
 // A skinned C word: bone in bits 0 to 14, the normal component halved in bits 16 and up.
 constexpr std::uint32_t skinned_word(std::uint16_t bone, std::int32_t normal) {
     return static_cast<std::uint32_t>((normal >> 1) * 65536) | (bone & 0x7FFFu);
