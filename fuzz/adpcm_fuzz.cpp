@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/vag.hpp"
+#include "formats/sound/vag.hpp"
 
 namespace {
 

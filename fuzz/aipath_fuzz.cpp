@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/aipath.hpp"
+#include "formats/level/aipath.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto paths = gw::AiPath::parse_block(gw::Bytes(data, size));

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <map>
 
-#include "formats/anim.hpp"
-#include "formats/character.hpp"
-#include "formats/level.hpp"
-#include "formats/skin.hpp"
+#include "formats/level/level.hpp"
+#include "formats/model/anim.hpp"
+#include "formats/model/character.hpp"
+#include "formats/model/skin.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "formats/skin.hpp"
+#include "formats/model/skin.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/drone.hpp"
-#include "support/exe_frame.hpp"
+#include "formats/exe/drone.hpp"
+#include "support/exe/exe_frame.hpp"
 
 using gw::test::FrameTarget;
 

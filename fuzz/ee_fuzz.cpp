@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "formats/ee.hpp"
+#include "formats/exe/ee.hpp"
 
 namespace {
 constexpr std::uint32_t CODE_BASE = 0x00100000;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/elf.hpp"
+#include "formats/exe/elf.hpp"
 
 namespace {
 bool inside(gw::Bytes part, gw::Bytes whole) {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/exe_tables.hpp"
-#include "formats/filelist.hpp"
-#include "support/exe_frame.hpp"
+#include "formats/disc/filelist.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "support/exe/exe_frame.hpp"
 
 using gw::test::FrameTarget;
 

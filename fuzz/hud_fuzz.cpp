@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/hud.hpp"
-#include "support/exe_frame.hpp"
+#include "formats/exe/hud.hpp"
+#include "support/exe/exe_frame.hpp"
 
 using gw::test::FrameTarget;
 

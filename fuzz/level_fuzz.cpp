@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/level.hpp"
-#include "formats/name_ids.hpp"
+#include "formats/level/level.hpp"
+#include "formats/level/name_ids.hpp"
 
 namespace {
 

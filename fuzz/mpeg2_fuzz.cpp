@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/mpeg2.hpp"
-#include "formats/pss.hpp"
+#include "formats/movie/mpeg2.hpp"
+#include "formats/movie/pss.hpp"
 #include "platform/mpeg_decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/music.hpp"
+#include "formats/sound/music.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "formats/name_ids.hpp"
+#include "formats/level/name_ids.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view name(reinterpret_cast<const char*>(data), size);

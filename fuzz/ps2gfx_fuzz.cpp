@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/ps2gfx.hpp"
+#include "formats/model/ps2gfx.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto gfx = gw::Ps2Gfx::parse(gw::Bytes(data, size));

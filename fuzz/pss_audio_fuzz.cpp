@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/pss.hpp"
+#include "formats/movie/pss.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const gw::Bytes sub(data, size);

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "formats/pss.hpp"
+#include "formats/movie/pss.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/soundbank.hpp"
+#include "formats/sound/soundbank.hpp"
 
 namespace {
 

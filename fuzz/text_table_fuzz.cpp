@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "formats/text_table.hpp"
+#include "formats/text/text_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto table = gw::TextTable::parse(gw::Bytes(data, size));

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/map.hpp"
-#include "formats/texture.hpp"
+#include "formats/level/map.hpp"
+#include "formats/model/texture.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const gw::Bytes chain(data, size);

@@ -2,7 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/buf.hpp"
+#include "core/buf.hpp"
+#include "core/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string out = gw::utf8_lossy(gw::Bytes(data, size));

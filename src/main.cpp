@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "formats/iso9660.hpp"
+#include "formats/disc/iso9660.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

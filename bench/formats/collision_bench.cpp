@@ -2,8 +2,8 @@
 // and for the narrower forms the world build and scene build use.
 #include <benchmark/benchmark.h>
 
-#include "formats/collision.hpp"
-#include "support/collision_builder.hpp"
+#include "formats/level/collision.hpp"
+#include "support/level/collision_builder.hpp"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/ee.hpp"
-#include "formats/weapon.hpp"
-#include "support/compiled_initialiser.hpp"
-#include "support/mips_asm.hpp"
+#include "formats/exe/ee.hpp"
+#include "formats/exe/weapon.hpp"
+#include "support/exe/compiled_initialiser.hpp"
+#include "support/exe/mips_asm.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "formats/elf.hpp"
-#include "formats/exe_tables.hpp"
-#include "support/elf_builder.hpp"
-#include "support/exe_table_bytes.hpp"
+#include "formats/exe/elf.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "support/exe/elf_builder.hpp"
+#include "support/exe/exe_table_bytes.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "formats/filelist.hpp"
+#include "formats/disc/filelist.hpp"
 
 namespace {
 

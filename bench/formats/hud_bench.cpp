@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/hud.hpp"
+#include "formats/exe/hud.hpp"
 
 namespace {
 

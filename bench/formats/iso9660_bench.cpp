@@ -1,7 +1,7 @@
 // Disc image reader: range reads against plain pread, raw against plain
 // sectors, and opening a large tree. Ratios are measured in the same run so
 // that the machine's load affects both sides alike.
-#include "formats/iso9660.hpp"
+#include "formats/disc/iso9660.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "support/iso_builder.hpp"
+#include "support/disc/iso_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {

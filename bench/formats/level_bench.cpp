@@ -1,8 +1,8 @@
 // The whole level parse of a large archive, and the level queries.
 #include <benchmark/benchmark.h>
 
-#include "formats/level.hpp"
-#include "support/level_archive.hpp"
+#include "formats/level/level.hpp"
+#include "support/level/level_archive.hpp"
 
 namespace {
 

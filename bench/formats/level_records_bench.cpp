@@ -1,9 +1,9 @@
 // Throughput of the placement reader and the cut-scene stream decoder.
 #include <benchmark/benchmark.h>
 
-#include "formats/level.hpp"
-#include "formats/nis.hpp"
-#include "support/level_records.hpp"
+#include "formats/level/level.hpp"
+#include "formats/level/nis.hpp"
+#include "support/level/level_records.hpp"
 
 namespace {
 

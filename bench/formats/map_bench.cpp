@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/levelbin.hpp"
-#include "formats/map.hpp"
-#include "support/archive_builder.hpp"
+#include "formats/level/levelbin.hpp"
+#include "formats/level/map.hpp"
+#include "support/level/archive_builder.hpp"
 
 namespace {
 

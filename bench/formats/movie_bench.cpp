@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/mpeg2.hpp"
-#include "formats/pss.hpp"
-#include "support/pss_builder.hpp"
-#include "support/sound_builders.hpp"
+#include "formats/movie/mpeg2.hpp"
+#include "formats/movie/pss.hpp"
+#include "support/movie/pss_builder.hpp"
+#include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {

@@ -1,8 +1,8 @@
 // Posing cost per character and per channel sample.
 #include <benchmark/benchmark.h>
 
-#include "formats/character.hpp"
-#include "support/anim_builder.hpp"
+#include "formats/model/character.hpp"
+#include "support/model/anim_builder.hpp"
 
 namespace {
 

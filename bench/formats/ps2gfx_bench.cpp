@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/ps2gfx.hpp"
-#include "support/gfx_builder.hpp"
+#include "formats/model/ps2gfx.hpp"
+#include "support/model/gfx_builder.hpp"
 
 namespace {
 

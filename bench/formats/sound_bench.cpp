@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/music.hpp"
-#include "formats/vag.hpp"
-#include "support/sound_builders.hpp"
+#include "formats/sound/music.hpp"
+#include "formats/sound/vag.hpp"
+#include "support/sound/sound_builders.hpp"
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};

@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/text_table.hpp"
-#include "support/text_table_builder.hpp"
+#include "formats/text/text_table.hpp"
+#include "support/text/text_table_builder.hpp"
 
 namespace {
 

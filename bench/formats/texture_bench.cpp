@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/map.hpp"
-#include "formats/texture.hpp"
-#include "support/texture_builder.hpp"
+#include "formats/level/map.hpp"
+#include "formats/model/texture.hpp"
+#include "support/model/texture_builder.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "platform/io_error.hpp"
+#include "core/io_error.hpp"
 
 namespace gw::platform {
 

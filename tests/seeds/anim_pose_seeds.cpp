@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "seeds/seeds.hpp"
-#include "support/anim_builder.hpp"
-#include "support/level_records.hpp"
+#include "support/level/level_records.hpp"
+#include "support/model/anim_builder.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/archive_builder.hpp"
+#include "support/level/archive_builder.hpp"
 
 GW_SEEDS(bin_archive) {
     using gw::test::BinArchiveBuilder;

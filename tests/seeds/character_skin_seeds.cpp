@@ -1,7 +1,7 @@
 // Inputs are framed as the target reads them: a count of skeletons, (id, bone
 // count) pairs, then the skin entry.
 #include "seeds/seeds.hpp"
-#include "support/level_records.hpp"
+#include "support/level/level_records.hpp"
 
 namespace {
 

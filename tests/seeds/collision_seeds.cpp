@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/collision_builder.hpp"
+#include "support/level/collision_builder.hpp"
 
 GW_SEEDS(collision) {
     using gw::test::CollisionBuilder;

@@ -1,12 +1,12 @@
 // Seeds of the disc image, identification, executable and file list targets.
-#include "formats/exe_tables.hpp"
+#include "formats/exe/exe_tables.hpp"
 #include "seeds/seeds.hpp"
-#include "support/elf_builder.hpp"
-#include "support/exe_payloads.hpp"
-#include "support/exe_table_bytes.hpp"
-#include "support/files_bin_builder.hpp"
-#include "support/hud_builder.hpp"
-#include "support/iso_builder.hpp"
+#include "support/disc/files_bin_builder.hpp"
+#include "support/disc/iso_builder.hpp"
+#include "support/exe/elf_builder.hpp"
+#include "support/exe/exe_payloads.hpp"
+#include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/hud_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

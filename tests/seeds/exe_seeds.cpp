@@ -3,12 +3,12 @@
 #include <array>
 
 #include "seeds/seeds.hpp"
-#include "support/elf_builder.hpp"
-#include "support/exe_frame.hpp"
-#include "support/exe_payloads.hpp"
-#include "support/exe_table_bytes.hpp"
-#include "support/hud_builder.hpp"
-#include "support/mips_asm.hpp"
+#include "support/exe/elf_builder.hpp"
+#include "support/exe/exe_frame.hpp"
+#include "support/exe/exe_payloads.hpp"
+#include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/hud_builder.hpp"
+#include "support/exe/mips_asm.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/level_records.hpp"
+#include "support/level/level_records.hpp"
 
 GW_SEEDS(level_records) {
     namespace t = gw::test;

@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/level_archive.hpp"
+#include "support/level/level_archive.hpp"
 
 GW_SEEDS(level) {
     std::vector<gw::test::Seed> out;

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "seeds/seeds.hpp"
-#include "support/movie_tools.hpp"
-#include "support/pss_builder.hpp"
+#include "support/movie/movie_tools.hpp"
+#include "support/movie/pss_builder.hpp"
 #include "support/temp_dir.hpp"
 
 GW_SEEDS(mpeg2) {

@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/level_records.hpp"
+#include "support/level/level_records.hpp"
 
 GW_SEEDS(nis_script) {
     namespace t = gw::test;

@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/gfx_builder.hpp"
+#include "support/model/gfx_builder.hpp"
 
 namespace {
 

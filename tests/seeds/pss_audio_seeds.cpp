@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
-#include "support/pss_builder.hpp"
-#include "support/sound_builders.hpp"
+#include "support/movie/pss_builder.hpp"
+#include "support/sound/sound_builders.hpp"
 
 GW_SEEDS(pss_audio) {
     using gw::test::SshdFields;

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
-#include "support/pss_builder.hpp"
-#include "support/sound_builders.hpp"
+#include "support/movie/pss_builder.hpp"
+#include "support/sound/sound_builders.hpp"
 
 GW_SEEDS(pss) {
     using gw::test::ByteVec;

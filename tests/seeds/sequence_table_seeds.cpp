@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/sequence_builder.hpp"
+#include "support/level/sequence_builder.hpp"
 
 GW_SEEDS(sequence_table) {
     using gw::test::SequenceTableBuilder;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
-#include "support/sound_builders.hpp"
+#include "support/sound/sound_builders.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Seeds of the text table target.
 #include "seeds/seeds.hpp"
-#include "support/text_table_builder.hpp"
+#include "support/text/text_table_builder.hpp"
 
 GW_SEEDS(text_table) {
     gw::test::TextTableBuilder b;

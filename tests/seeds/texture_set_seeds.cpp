@@ -1,5 +1,5 @@
 #include "seeds/seeds.hpp"
-#include "support/texture_builder.hpp"
+#include "support/model/texture_builder.hpp"
 
 namespace {
 

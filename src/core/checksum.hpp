@@ -1,0 +1,16 @@
+// The checksums of PNG, zlib and zip: CRC-32 and Adler-32.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace gw {
+
+// CRC-32 as PNG, zlib and zip use it (reflected 0xEDB88320, initial all ones,
+// final complement).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+// The CRC-32 of the bytes that gave `crc` followed by `bytes`; crc32_update(0, b) is crc32(b).
+std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
+std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+
+}  // namespace gw

@@ -1,0 +1,332 @@
+#include "core/console_math.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace gw {
+namespace {
+
+constexpr double f32(std::uint32_t u) { return static_cast<double>(float_from_bits(u)); }
+
+// The classic single-precision arctangent: polynomial coefficients and the
+// high and low parts of atan(0.5), atan(1), atan(1.5) and atan(∞).
+constexpr std::array<double, 11> ATAN_C = {
+    f32(0x3EAAAAABu), f32(0xBE4CCCCDu), f32(0x3E124925u), f32(0xBDE38E38u), f32(0x3DBA2E6Eu), f32(0xBD9D8795u),
+    f32(0x3D886B35u), f32(0xBD6EF16Bu), f32(0x3D4BDA59u), f32(0xBD15A221u), f32(0x3C8569D7u),
+};
+constexpr std::array<double, 4> ATAN_HI = {f32(0x3EED6338u), f32(0x3F490FDAu), f32(0x3F7B985Eu), f32(0x3FC90FDAu)};
+constexpr std::array<double, 4> ATAN_LO = {f32(0x31AC3769u), f32(0x33222168u), f32(0x33140FB4u), f32(0x33A22168u)};
+
+constexpr float ATAN_BIG = float_from_bits(0x3FC90FDAu);  // the result for |x| >= 2^34
+
+// The console steps on doubles holding singles (see the header).
+inline double mul(double a, double b) { return detail::mul(a, b); }
+inline double radd(double a, double b) { return detail::add(a, b); }
+inline double cadd(double a, double b) { return detail::console_add(a, b); }
+inline double csub(double a, double b) { return detail::console_sub(a, b); }
+inline double neg(double a) { return detail::flip_sign(a); }
+// The plain single-precision division.
+inline double divide(double n, double d) { return static_cast<double>(static_cast<float>(n) / static_cast<float>(d)); }
+
+// Sign bit of f as 0 or 1.
+constexpr std::uint32_t sign_of(float f) { return float_bits(f) >> 31; }
+constexpr float abs_bits(float f) { return float_from_bits(float_bits(f) & 0x7FFFFFFFu); }
+
+// x + x without rounding: exact unless it overflows, where the console's
+// rounding toward zero gives the largest finite single.
+inline double exact_double(float x) {
+    const float d = x + x;
+    if (std::isinf(d) && !std::isinf(x)) return std::copysign(static_cast<double>(std::numeric_limits<float>::max()), x);
+    return static_cast<double>(d);
+}
+
+// Kinds whose placements are turned with rotation_from_angles_b.
+constexpr std::array<bool, 256> ANGLES_B_KINDS = [] {
+    std::array<bool, 256> t{};
+    auto range = [&t](int lo, int hi) {
+        for (int k = lo; k <= hi; ++k) t[static_cast<std::size_t>(k)] = true;
+    };
+    range(32, 34);
+    range(39, 41);
+    range(43, 44);
+    range(46, 51);
+    range(53, 59);
+    range(62, 63);
+    range(65, 65);
+    range(74, 74);
+    range(113, 113);
+    range(210, 210);
+    range(212, 213);
+    range(216, 217);
+    range(219, 220);
+    range(222, 222);
+    range(224, 228);
+    range(231, 232);
+    range(234, 240);
+    range(243, 245);
+    range(248, 254);
+    return t;
+}();
+
+constexpr bool is_quaternion_kind(std::uint8_t kind) { return kind == 52 || kind == 242; }
+
+void set_translation(Mat4& m, Vec3 t) { m[3] = {t.x, t.y, t.z, 1.0f}; }
+
+}  // namespace
+
+float narrow_toward_zero(double exact) {
+    const float f = static_cast<float>(exact);
+    const bool rounded_away = std::fabs(static_cast<double>(f)) > std::fabs(exact);
+    return float_from_bits(float_bits(f) - static_cast<std::uint32_t>(rounded_away));
+}
+
+namespace detail {
+
+// The exact sum rounded toward zero for any operands: the double sum s rounded
+// to nearest single, stepped back where that went up in magnitude; where it
+// landed exactly on s, the error term of s says whether the exact sum lies
+// below s in magnitude.
+float rtz_add_general(float a, float b) {
+    const double da = a, db = b;
+    const double s = da + db;
+    const float f = static_cast<float>(s);
+    const double fd = f;
+    if (std::fabs(fd) > std::fabs(s)) return float_from_bits(float_bits(f) - 1u);
+    if (fd == s && f != 0.0f && std::isfinite(s)) {
+        const double t1 = s - db;
+        const double t2 = s - t1;
+        const double e = (da - t1) + (db - t2);
+        if (e != 0.0 && (e < 0.0) != (s < 0.0)) return float_from_bits(float_bits(f) - 1u);
+    }
+    return f;
+}
+
+float console_add_general(float a, float b) {
+    std::uint32_t ua = float_bits(a), ub = float_bits(b);
+    const std::uint32_t ea = (ua >> 23) & 0xFFu, eb = (ub >> 23) & 0xFFu;
+    // The operand with the smaller field loses its low d - 1 bits, or all but its sign from d = 25.
+    auto align = [](std::uint32_t v, std::uint32_t d) { return d >= 25 ? v & 0x80000000u : v & (~0u << (d - 1)); };
+    if (ea >= eb + 2) ub = align(ub, ea - eb);
+    if (eb >= ea + 2) ua = align(ua, eb - ea);
+    return narrow_toward_zero(static_cast<double>(float_from_bits(ua)) + static_cast<double>(float_from_bits(ub)));
+}
+
+}  // namespace detail
+
+namespace {
+
+// The polynomial and the final steps of the arctangent on the reduced value r
+// (index < 0: r is x itself). From |r| >= 2^-10 on, every step stays within
+// 2^-100 to 2^2 or is zero, so `InRange` steps need no range checks.
+template <bool InRange>
+double atan_tail(double x, double r, int index) {
+    constexpr auto mul = detail::mul<InRange>;
+    constexpr auto cadd = detail::console_add<InRange>;
+    constexpr auto csub = detail::console_sub<InRange>;
+    const auto& c = ATAN_C;
+    const double z = mul(r, r);
+    const double w = mul(z, z);
+    double even = cadd(mul(c[10], w), c[8]);
+    even = cadd(mul(even, w), c[6]);
+    even = cadd(mul(even, w), c[4]);
+    even = cadd(mul(even, w), c[2]);
+    even = cadd(mul(even, w), c[0]);
+    const double s1 = mul(z, even);
+    double odd = cadd(mul(c[9], w), c[7]);
+    odd = cadd(mul(odd, w), c[5]);
+    odd = cadd(mul(odd, w), c[3]);
+    odd = cadd(mul(odd, w), c[1]);
+    const double s2 = mul(w, odd);
+    const double s = cadd(s1, s2);
+    if (index < 0) return csub(x, mul(x, s));
+    const auto k = static_cast<std::size_t>(index);
+    const double result = csub(ATAN_HI[k], csub(csub(mul(r, s), ATAN_LO[k]), r));
+    return x < 0.0 ? detail::flip_sign(result) : result;
+}
+
+}  // namespace
+
+float console_atan_core(float x) {
+    const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
+    if (ix >= 0x50800000u) {  // |x| >= 2^34, infinity or NaN
+        if (ix > 0x7F800000u) return rtz_add(x, x);
+        return x > 0.0f ? ATAN_BIG : flip_sign(ATAN_BIG);
+    }
+    const double xd = x;
+    int index = -1;  // no table index: the polynomial works on x itself
+    double r = xd;
+    if (ix < 0x3EE00000u) {  // |x| < 0.4375
+        if (ix < 0x00800000u) return x;  // ±0 and subnormals
+    } else {
+        const double a = std::fabs(xd);
+        if (ix < 0x3F300000u) {
+            index = 0;
+            r = divide(cadd(radd(a, a), -1.0), cadd(a, 2.0));
+        } else if (ix < 0x3F980000u) {
+            index = 1;
+            r = divide(radd(a, -1.0), radd(a, 1.0));
+        } else if (ix < 0x401C0000u) {
+            index = 2;
+            r = divide(radd(a, -1.5), cadd(1.0, mul(a, 1.5)));
+        } else {
+            index = 3;
+            r = divide(-1.0, a);
+        }
+    }
+    const double result = std::fabs(r) >= 0x1p-10 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
+    return static_cast<float>(result);
+}
+
+float atan2(float y, float x) {
+    const std::uint32_t iy = float_bits(y) & 0x7FFFFFFFu;
+    const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
+    const std::uint32_t m = sign_of(y) + 2u * sign_of(x);
+    if (ix > 0x7F800000u || iy > 0x7F800000u) return console_add(y, x);
+    if (x == 1.0f) return console_atan_core(y);
+    if (iy == 0) {
+        if (m == 2) return ATAN2_PI;
+        if (m == 3) return ATAN2_NEG_PI;
+        return y;
+    }
+    if (ix == 0x7F800000u) {
+        constexpr std::array<float, 4> by_quadrant = {0.0f, -0.0f, ATAN2_PI, ATAN2_NEG_PI};
+        return by_quadrant[m];
+    }
+    if (ix == 0 || iy == 0x7F800000u) return y >= 0.0f ? HALF_PI : NEG_HALF_PI;
+    const std::int32_t k = static_cast<std::int32_t>(iy - ix) >> 23;
+    float z;
+    if (k >= 61)
+        z = ATAN2_STEEP_HALF_PI;
+    else if (k < -60 && sign_of(x) != 0)
+        z = 0.0f;
+    else
+        z = console_atan_core(abs_bits(y / x));
+    switch (m) {
+        case 0: return z;
+        case 1: return flip_sign(z);
+        case 2: return console_sub(ATAN2_PI, console_sub(z, ATAN2_PI_LO));
+        default: return console_sub(console_sub(z, ATAN2_PI_LO), ATAN2_PI);
+    }
+}
+
+SegmentEnds heading_segment(const HeadingSegment& rec) {
+    const float s = console_sin(HALF_PI);  // 1.0000001: the console's factor, kept on purpose
+    const float len = rec.half_length;
+    const float h1 = console_add(rec.heading, HALF_PI);
+    const float r = rtz_mul(rtz_mul(console_sin(h1), len), s);
+    const float h2 = console_add(h1, HALF_PI);
+    const float q = rtz_mul(rtz_mul(len, console_sin(h2)), s);
+    const Vec3 c = rec.centre;
+    return {{console_add(c.x, r), c.y, console_add(c.z, q)},
+            {console_add(c.x, flip_sign(r)), c.y, console_add(c.z, flip_sign(q))}};
+}
+
+Vec3 closest_point_on_heading_segment(const HeadingSegment& rec, Vec3 p) {
+    const auto [a, b] = heading_segment(rec);
+    const Vec3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const float n = (d.x * d.x + d.y * d.y) + d.z * d.z;
+    float t = 0.0f;
+    if (n > 0.0f) {
+        t = (((p.x - a.x) * d.x + (p.y - a.y) * d.y) + (p.z - a.z) * d.z) / n;
+        t = std::max(0.0f, t);
+        t = std::min(1.0f, t);
+    }
+    return {a.x + d.x * t, a.y + d.y * t, a.z + d.z * t};
+}
+
+void turn_direction(Vec3& v, float yaw_in, float pitch_in) {
+    // Plain steps unless named: this mix is the console's own.
+    float c = std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z);
+    if (!(c > TURN_LENGTH_FLOOR)) c = TURN_LENGTH_FLOOR;
+    const float x = v.x / c, z = v.z / c, y = v.y / c;
+    const float h = rtz_sqrt(console_add(rtz_mul(x, x), rtz_mul(z, z)));
+    const float pitch = atan2(y, h);
+    const float lo = flip_sign(TURN_PITCH_LIMIT) - pitch;
+    const float hi = TURN_PITCH_LIMIT - pitch;
+    float dp = pitch_in * flip_sign(TURN_STEP);
+    dp = std::max(dp, lo);
+    dp = std::min(dp, hi);
+    const float p = console_add(pitch, dp);
+    const float yaw = atan2(x, z);
+    const float w = console_add(yaw, flip_sign(rtz_mul(yaw_in, TURN_STEP)));
+    const float sp = console_sin(p), cp = console_cos(p);
+    const float sw = console_sin(w), cw = console_cos(w);
+    const float hx = rtz_mul(cp, sw), hz = rtz_mul(cp, cw);
+    float n = std::sqrt(hz * hz + (sp * sp + hx * hx));
+    if (!(n > TURN_LENGTH_FLOOR)) n = TURN_LENGTH_FLOOR;
+    v = {hx / n, sp / n, hz / n};
+}
+
+// The sines and cosines of three angles, once each.
+struct AngleSines {
+    double sa, ca, sb, cb, sc, cc;
+};
+
+AngleSines angle_sines(Vec3 angles) {
+    const double a = angles.x, b = angles.y, c = angles.z;
+    return {detail::sin(a), detail::cos(a), detail::sin(b), detail::cos(b), detail::sin(c), detail::cos(c)};
+}
+
+// A row of three console results and +0 in column 3.
+std::array<float, 4> row(double x, double y, double z) {
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0.0f};
+}
+
+Mat4 rotation_from_angles(Vec3 angles, Vec3 position) {
+    const auto [sa, ca, sb, cb, sc, cc] = angle_sines(angles);
+    const double sa_sb = mul(sa, sb), ca_sb = mul(ca, sb);
+    Mat4 m{};
+    m[0] = row(mul(cb, cc), cadd(mul(ca, sc), mul(sa_sb, cc)), csub(mul(sa, sc), mul(ca_sb, cc)));
+    m[1] = row(neg(mul(cb, sc)), csub(mul(ca, cc), mul(sa_sb, sc)), cadd(mul(sa, cc), mul(ca_sb, sc)));
+    m[2] = row(sb, neg(mul(sa, cb)), mul(ca, cb));
+    set_translation(m, position);
+    return m;
+}
+
+Mat4 rotation_from_angles_b(Vec3 angles, Vec3 position) {
+    const auto [sa, ca, sb, cb, sc, cc] = angle_sines(angles);
+    const double sa_sb = mul(sa, sb), ca_cb = mul(ca, cb);
+    const double sa_cb = mul(sa, cb), ca_sb = mul(ca, sb);
+    Mat4 m{};
+    m[0] = row(mul(cb, cc), sc, neg(mul(sb, cc)));
+    m[1] = row(csub(sa_sb, mul(ca_cb, sc)), mul(ca, cc), cadd(sa_cb, mul(ca_sb, sc)));
+    m[2] = row(cadd(ca_sb, mul(sa_cb, sc)), neg(mul(sa, cc)), csub(ca_cb, mul(sa_sb, sc)));
+    set_translation(m, position);
+    return m;
+}
+
+Mat4 rotation_from_quaternion(Quat q) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double x2 = exact_double(q.x), y2 = exact_double(q.y), z2 = exact_double(q.z);
+    const double xx = mul(x, x2), yy = mul(y, y2), zz = mul(z, z2);
+    const double xy = mul(x, y2), xz = mul(x, z2), yz = mul(y, z2);
+    const double wx = mul(w, x2), wy = mul(w, y2), wz = mul(w, z2);
+    Mat4 m{};
+    m[0] = row(csub(1.0, cadd(yy, zz)), cadd(xy, wz), csub(xz, wy));
+    m[1] = row(csub(xy, wz), csub(1.0, cadd(xx, zz)), cadd(yz, wx));
+    m[2] = row(cadd(xz, wy), csub(yz, wx), csub(1.0, cadd(xx, yy)));
+    m[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+    return m;
+}
+
+Mat4 placement_rotation(std::uint8_t kind, bool flag, Vec3 angles, Vec3 position, Quat q) {
+    if (flag) return rotation_from_angles(angles, position);
+    if (ANGLES_B_KINDS[kind]) return rotation_from_angles_b(angles, position);
+    if (is_quaternion_kind(kind)) {
+        Mat4 m = rotation_from_quaternion(q);
+        set_translation(m, position);
+        return m;
+    }
+    return rotation_from_angles(angles, position);
+}
+
+Mat4 quat_to_matrix(Quat q, Vec3 t) {
+    Mat4 m = rotation_from_quaternion(q);
+    set_translation(m, t);
+    return m;
+}
+
+}  // namespace gw

@@ -1,0 +1,356 @@
+// The console's single-precision arithmetic, its angle routines and the rotation
+// builders that the deterministic simulation stands on.
+//
+// The console's float unit rounds every product and sum toward zero, and before
+// an addition it drops low bits of the operand with the smaller exponent. The
+// simulation must give the console's bits on every machine, so these routines
+// form each result exactly (in double precision, plus an error term where
+// double is not enough) and round toward zero by hand. They never touch the
+// FPU rounding mode: that is thread-global state and would leak into every
+// other float operation of the thread.
+//
+// Floats are taken and compared as bit patterns. "Flipping the sign" always
+// means XOR of bit 31 (so -(+0) is -0), never 0 - x.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gw {
+
+struct Vec3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool operator==(const Vec3&) const = default;
+};
+
+// A rotation as a quaternion, in the order x, y, z, w.
+struct Quat {
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+    bool operator==(const Quat&) const = default;
+};
+
+// 4x4 single-precision matrix, m[row][column]. Points are row vectors: (x, y, z)
+// maps to (x, y, z, 1)·M, so rows 0-2 hold the rotated axes, row 3 the
+// translation and 1.0, and column 3 of rows 0-2 is +0.
+using Mat4 = std::array<std::array<float, 4>, 4>;
+
+// A horizontal segment given by its centre, heading and half-length, as the
+// game keeps it: the two words around the geometry are carried, never read here.
+struct HeadingSegment {
+    std::uint32_t lead_word = 0;
+    Vec3 centre;
+    float heading = 0.0f;  // radians
+    float half_length = 0.0f;
+    std::uint32_t tail_word = 0;
+};
+
+struct SegmentEnds {
+    Vec3 first, second;
+};
+
+// Bit-pattern helpers.
+constexpr std::uint32_t float_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+constexpr float float_from_bits(std::uint32_t u) { return std::bit_cast<float>(u); }
+constexpr float flip_sign(float f) { return float_from_bits(float_bits(f) ^ 0x80000000u); }
+
+// The console's constants are fixed bit patterns, not values computed here: the
+// sine, the arctangent and the turn each use their own roundings of π.
+inline constexpr float SIN_PI = float_from_bits(0x40490FDBu);        // 3.1415927
+inline constexpr float SIN_NEG_PI = float_from_bits(0xC0490FDBu);
+inline constexpr float SIN_TWO_PI = float_from_bits(0x40C90FDBu);    // 6.2831855
+inline constexpr float SIN_NEG_TWO_PI = float_from_bits(0xC0C90FDBu);
+inline constexpr float HALF_PI = float_from_bits(0x3FC90FDBu);       // 1.5707964
+inline constexpr float NEG_HALF_PI = float_from_bits(0xBFC90FDBu);
+inline constexpr float ATAN2_PI = float_from_bits(0x40490FDAu);      // 3.1415925
+inline constexpr float ATAN2_NEG_PI = float_from_bits(0xC0490FDAu);
+inline constexpr float ATAN2_PI_LO = float_from_bits(0x34222168u);   // 1.5099579e-07
+inline constexpr float ATAN2_STEEP_HALF_PI = float_from_bits(0x3FC90FDCu);  // 1.5707965
+inline constexpr float TURN_PITCH_LIMIT = float_from_bits(0x3FBC41B0u);     // 1.4707546
+inline constexpr float TURN_STEP = float_from_bits(0x3CC90FDBu);            // π/128
+inline constexpr float TURN_LENGTH_FLOOR = float_from_bits(0x3089705Fu);    // 1e-9
+inline constexpr float RAISE_HEIGHT = float_from_bits(0x3ECCCCCDu);         // 0.4
+
+// Any double narrowed to single toward zero, as the console's float and vector
+// units narrow a result: rounded to nearest, then one unit back toward zero
+// when that went up in magnitude. An overflow becomes the largest finite
+// single; a NaN stays a NaN.
+float narrow_toward_zero(double exact);
+
+// The routines below are built from a core that works on doubles holding
+// exact single values: a product or an aligned sum of two singles is exact in
+// double precision, and rounding it toward zero to single precision is then
+// one mask of the low 29 fraction bits. Chains such as the sine's polynomial
+// stay in double registers that way, without a conversion per step. Results in
+// the subnormal range and overflows, which a mask cannot round, go to an
+// out-of-line path that works on the single patterns.
+namespace detail {
+
+constexpr std::uint64_t double_bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+constexpr double double_from_bits(std::uint64_t u) { return std::bit_cast<double>(u); }
+constexpr std::uint32_t exponent_field(double d) { return static_cast<std::uint32_t>(double_bits(d) >> 52) & 0x7FFu; }
+
+// The out-of-line paths, on single patterns: rtz_add by the double sum plus
+// its error term, and the console's sum with subnormal operands.
+float rtz_add_general(float a, float b);
+float console_add_general(float a, float b);
+
+// The bits of d that are set in mask. Where the vector unit is there, the
+// value stays in it: these masks sit on the dependency chains of the sine and
+// the arctangent, and a trip through an integer register lengthens them.
+inline double and_mask(double d, const std::uint64_t& mask) {
+#if defined(__SSE2__)
+    const __m128d m = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&mask)));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(d), m));
+#else
+    return double_from_bits(double_bits(d) & mask);
+#endif
+}
+
+inline constexpr std::uint64_t SINGLE_PRECISION_MASK = 0xFFFFFFFFE0000000u;
+
+// An exactly known value that lies in the range of single normals (or is
+// zero), rounded toward zero to single precision: the mask of the low 29 bits.
+inline double narrow_in_range(double exact) { return and_mask(exact, SINGLE_PRECISION_MASK); }
+
+// An exactly known value rounded toward zero to single precision.
+inline double narrow(double exact) {
+    const std::uint32_t e = exponent_field(exact);
+    // Exponent fields of single normals (897-1150), and of zero, infinity and NaN.
+    if ((e - 897u < 254u) | (((e + 1u) & 0x7FFu) < 2u)) [[likely]]
+        return narrow_in_range(exact);
+    return static_cast<double>(narrow_toward_zero(exact));
+}
+
+// The sign bit flipped (so +0 becomes -0), never 0 - d.
+constexpr double flip_sign(double d) { return double_from_bits(double_bits(d) ^ (std::uint64_t{1} << 63)); }
+
+// a when `pick` holds, else b, chosen on the bit patterns so that it compiles
+// to a conditional move: the conditions of the sine are random in real data.
+constexpr double select(bool pick, double a, double b) {
+    return double_from_bits(pick ? double_bits(a) : double_bits(b));
+}
+
+// rtz_mul. `InRange` skips the range check where the caller knows that the
+// result is a single normal or zero.
+template <bool InRange = false>
+inline double mul(double a, double b) {
+    return InRange ? narrow_in_range(a * b) : narrow(a * b);
+}
+
+// rtz_add. The double sum s is exact unless the exponents lie more than 29
+// apart; its error term e says where the exact sum lies. When e has the sign
+// of s (or is zero) the mask of s gives the right single; the other case is rare.
+template <bool InRange = false>
+inline double add(double a, double b) {
+    const double s = a + b;
+    const double t1 = s - b;
+    const double t2 = s - t1;
+    const double e = (a - t1) + (b - t2);
+    // Never negative when an operand is infinite or NaN (e is NaN then).
+    if (e * s < 0.0) [[unlikely]]
+        return static_cast<double>(rtz_add_general(static_cast<float>(a), static_cast<float>(b)));
+    return InRange ? narrow_in_range(s) : narrow(s);
+}
+
+// The console's alignment as masks on the double pattern of the operand whose
+// exponent lies d below the other's (25 standing for every larger d): from
+// d = 2 on it loses its low d - 1 single fraction bits (double bits 29 and up),
+// from 25 on all but its sign. A table: the differences are random in real
+// data, and a lookup takes no branch.
+inline constexpr std::array<std::uint64_t, 26> DOUBLE_ALIGNMENT_MASKS = [] {
+    std::array<std::uint64_t, 26> masks{};
+    for (std::uint32_t d = 0; d < 26; ++d)
+        masks[d] = d < 2 ? ~std::uint64_t{0} : d < 25 ? ~std::uint64_t{0} << (28 + d) : std::uint64_t{1} << 63;
+    return masks;
+}();
+
+// The same alignment on single patterns, by the difference of exponent fields
+// (25 standing for every larger one); this form also holds for subnormals.
+inline constexpr std::array<std::uint32_t, 26> SINGLE_ALIGNMENT_MASKS = [] {
+    std::array<std::uint32_t, 26> masks{};
+    for (std::uint32_t d = 0; d < 26; ++d) masks[d] = d < 2 ? ~0u : d < 25 ? ~0u << (d - 1) : 0x80000000u;
+    return masks;
+}();
+
+// console_add. After the alignment the two operands span at most 49 bits (or
+// one is zero), so their double sum is exact. `InRange` skips the checks where
+// the caller knows that operands and result are single normals or zero (for
+// example, operands of magnitude 2^-100 to 2^125: their sum is a multiple of
+// 2^-123).
+template <bool InRange = false>
+inline double console_add(double a, double b) {
+    const std::uint32_t ea = exponent_field(a), eb = exponent_field(b);
+    // Single subnormals (double fields 1-896) have their own pattern layout.
+    if (!InRange && (ea - 1u < 896u || eb - 1u < 896u)) [[unlikely]]
+        return static_cast<double>(console_add_general(static_cast<float>(a), static_cast<float>(b)));
+    // Double fields differ as single fields do, except that zero, infinity and
+    // NaN lie further out; that changes no sum (a zero aligns to itself, and a
+    // sum with infinity or NaN is that whatever the other operand). Each
+    // operand takes the mask for its distance below the larger field (the
+    // larger one the mask for 0): no branch on which one is larger.
+    const std::uint32_t top = std::max(ea, eb);
+    const double sum = and_mask(a, DOUBLE_ALIGNMENT_MASKS[std::min(top - ea, 25u)]) +
+                       and_mask(b, DOUBLE_ALIGNMENT_MASKS[std::min(top - eb, 25u)]);
+    return InRange ? narrow_in_range(sum) : narrow(sum);
+}
+
+template <bool InRange = false>
+inline double console_sub(double a, double b) { return console_add<InRange>(a, flip_sign(b)); }
+
+inline constexpr double SIN_PI = static_cast<double>(gw::SIN_PI);
+inline constexpr double SIN_NEG_PI = static_cast<double>(gw::SIN_NEG_PI);
+inline constexpr double SIN_TWO_PI = static_cast<double>(gw::SIN_TWO_PI);
+inline constexpr double SIN_NEG_TWO_PI = static_cast<double>(gw::SIN_NEG_TWO_PI);
+inline constexpr double HALF_PI = static_cast<double>(gw::HALF_PI);
+inline constexpr double NEG_HALF_PI = static_cast<double>(gw::NEG_HALF_PI);
+inline constexpr double SIN_C1 = static_cast<double>(float_from_bits(0xBE2AAAA4u));
+inline constexpr double SIN_C2 = static_cast<double>(float_from_bits(0x3C08873Eu));
+inline constexpr double SIN_C3 = static_cast<double>(float_from_bits(0xB94FB21Fu));
+inline constexpr double SIN_C4 = static_cast<double>(float_from_bits(0x362E9C14u));
+// 2^27: from here on the aligned 2π is zero and the reduction cannot progress.
+inline constexpr double SIN_DOMAIN_END = 134217728.0;
+
+// The sine's odd polynomial of degree 9 on [-π/2, π/2]; products and sums
+// round toward zero without alignment, and the grouping is the console's order
+// of evaluation.
+template <bool InRange>
+inline double sin_polynomial(double x) {
+    const double x2 = mul<InRange>(x, x);
+    const double x4 = mul<InRange>(x2, x2);
+    const double x8 = mul<InRange>(x4, x4);
+    const double a = mul<InRange>(x2, mul<InRange>(SIN_C1, x));
+    const double b = mul<InRange>(x4, mul<InRange>(x2, mul<InRange>(SIN_C3, x)));
+    const double c = mul<InRange>(x4, mul<InRange>(SIN_C2, x));
+    const double d = mul<InRange>(x8, mul<InRange>(SIN_C4, x));
+    return add<InRange>(add<InRange>(add<InRange>(add<InRange>(a, b), c), x), d);
+}
+
+// console_sin. The range reduction subtracts one aligned 2π per pass: the
+// rounding of each pass shapes the result, so it is never replaced by a
+// remainder, and for |x| >= 16 the low bits of 2π are dropped by the alignment.
+// The console would never finish from 2^27 on; such arguments, infinities and
+// NaN give NaN here.
+inline double sin(double x) {
+    if (!(std::fabs(x) < SIN_DOMAIN_END)) [[unlikely]]
+        return static_cast<double>(std::numeric_limits<float>::quiet_NaN());
+    // Reduction into [-π, π). The first pass is taken without a branch (angles
+    // within ±3π need no more); further passes continue in the same direction,
+    // since a pass never overshoots the other end.
+    const bool high = x >= SIN_PI, low = x < SIN_NEG_PI;
+    x = select(high || low, console_add(x, high ? SIN_NEG_TWO_PI : SIN_TWO_PI), x);
+    while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
+    while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
+    // Reflection into [-π/2, π/2]: ±π plus x with its sign bit flipped.
+    const double mirror = console_add(x > 0.0 ? SIN_PI : SIN_NEG_PI, flip_sign(x));
+    x = select(x > HALF_PI || x < NEG_HALF_PI, mirror, x);
+    // From 2^-10 on no step of the polynomial leaves the range of single
+    // normals (the smallest, x^8·(c4·x), stays above 2^-109), so the steps need
+    // no range check; this covers nearly every angle.
+    if (std::fabs(x) >= 0x1p-10) [[likely]]
+        return sin_polynomial<true>(x);
+    return sin_polynomial<false>(x);
+}
+
+inline double cos(double x) { return sin(console_add(x, HALF_PI)); }
+
+}  // namespace detail
+
+// The exact product rounded toward zero. Overflow gives the largest finite
+// single with the product's sign.
+inline float rtz_mul(float a, float b) {
+    return static_cast<float>(detail::mul(static_cast<double>(a), static_cast<double>(b)));
+}
+
+// The exact sum rounded toward zero, without operand alignment. An exact zero
+// is +0 unless both operands are -0.
+inline float rtz_add(float a, float b) {
+    return static_cast<float>(detail::add(static_cast<double>(a), static_cast<double>(b)));
+}
+
+// The console's sum: the operand with the smaller exponent field loses its low
+// d - 1 pattern bits for a difference d of 2 to 24 and becomes a zero of its own
+// sign from 25 on; then the exact sum is rounded toward zero.
+inline float console_add(float a, float b) {
+    const std::uint32_t ua = float_bits(a), ub = float_bits(b);
+    const std::uint32_t ea = (ua >> 23) & 0xFFu, eb = (ub >> 23) & 0xFFu;
+    const bool a_big = ea >= eb;
+    const std::uint32_t big = a_big ? ua : ub, small = a_big ? ub : ua;
+    const std::uint32_t d = a_big ? ea - eb : eb - ea;
+    const std::uint32_t aligned = small & detail::SINGLE_ALIGNMENT_MASKS[std::min(d, 25u)];
+    // Exact: the aligned operands span at most 49 bits, or one is zero.
+    const double sum = static_cast<double>(float_from_bits(big)) + static_cast<double>(float_from_bits(aligned));
+    return static_cast<float>(detail::narrow(sum));
+}
+
+// a - b as the console computes it: b's sign bit flipped, then console_add
+// (the alignment depends on the exponent fields only, so it is that of a and b).
+inline float console_sub(float a, float b) { return console_add(a, flip_sign(b)); }
+
+// The square root of t (not negative) rounded toward zero.
+inline float rtz_sqrt(float t) {
+    const double td = static_cast<double>(t);
+    const double u = std::sqrt(td);
+    const float f = static_cast<float>(u);
+    const double fd = static_cast<double>(f);
+    const bool rounded_away = std::fabs(fd) > std::fabs(u);
+    // Where u is a single, u·u has at most 48 bits and the residual is exact.
+    const bool exact_lies_below = fd == u && f != 0.0f && td - u * u < 0.0;
+    return float_from_bits(float_bits(f) - static_cast<std::uint32_t>(rounded_away || exact_lies_below));
+}
+
+// The console's sine, for |x| < 2^27; NaN from there on and for infinities and
+// NaN. console_sin(π/2) is 1.0000001 and callers keep it so.
+inline float console_sin(float x) { return static_cast<float>(detail::sin(static_cast<double>(x))); }
+
+// The console's cosine: the sine of x + π/2 (with alignment). cos 0 is 1.0000001.
+inline float console_cos(float x) { return static_cast<float>(detail::cos(static_cast<double>(x))); }
+
+// The arctangent of x in the console's arithmetic: the one arctangent core of
+// the whole system.
+float console_atan_core(float x);
+
+// The angle of the point (x, y) from the positive x axis, in [-π, π], with π
+// as 0x40490FDA.
+float atan2(float y, float x);
+
+// The two end points of a horizontal segment: centre ± (L·cos h, 0, -L·sin h),
+// each lengthened by the factor console_sin(π/2) = 1.0000001 as on the console.
+SegmentEnds heading_segment(const HeadingSegment& rec);
+
+// The point of the segment nearest to p, in plain single precision.
+Vec3 closest_point_on_heading_segment(const HeadingSegment& rec, Vec3 p);
+
+// Turns the direction v by a yaw input and a pitch input (one step is π/128),
+// keeping the pitch within about ±1.4707546 rad. It mixes plain and console
+// steps on purpose: the yaw step is a console product, the pitch step a plain one.
+void turn_direction(Vec3& v, float yaw_in, float pitch_in);
+
+// The position lifted by 0.4 on the up axis (a sum rounded toward zero).
+inline Vec3 raised_point(Vec3 p) { return {p.x, rtz_add(p.y, RAISE_HEIGHT), p.z}; }
+
+// Rotation about z, then y, then x (the product Rz(c)·Ry(b)·Rx(a) for angles
+// (a, b, c) about x, y and z), with `position` as the translation row.
+Mat4 rotation_from_angles(Vec3 angles, Vec3 position);
+
+// Rotation about x, then z, then y (the product Rx(a)·Rz(c)·Ry(b)).
+Mat4 rotation_from_angles_b(Vec3 angles, Vec3 position);
+
+// The rotation of q (not normalised first), translation (0, 0, 0).
+Mat4 rotation_from_quaternion(Quat q);
+
+// The builder a placement uses, chosen by its kind (low byte of its kind word)
+// and flag (bit 15 of that word).
+Mat4 placement_rotation(std::uint8_t kind, bool flag, Vec3 angles, Vec3 position, Quat q);
+
+// rotation_from_quaternion(q) with translation t: the matrix of an animated bone.
+Mat4 quat_to_matrix(Quat q, Vec3 t);
+
+}  // namespace gw

@@ -1,0 +1,122 @@
+#include "core/text.hpp"
+
+#include <algorithm>
+
+namespace gw {
+
+Utf8Char utf8_decode(std::string_view s, std::size_t at) {
+    const auto b = static_cast<std::uint8_t>(s[at]);
+    if (b < 0x80) return {b, 1, true};
+    std::size_t need = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    char32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        code = b & 0x0F;
+        if (b == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        code = b & 0x07;
+        if (b == 0xF0) lo = 0x90;  // no overlong forms
+        if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {U'\uFFFD', 1, false};  // 0x80..0xC1 and 0xF5..0xFF never start a character
+    }
+    for (std::size_t j = 1; j <= need; ++j) {
+        const std::uint8_t min = j == 1 ? lo : 0x80, max = j == 1 ? hi : 0xBF;
+        if (at + j >= s.size()) return {U'\uFFFD', j, false};
+        const auto c = static_cast<std::uint8_t>(s[at + j]);
+        if (c < min || c > max) return {U'\uFFFD', j, false};
+        code = code << 6 | (c & 0x3F);
+    }
+    return {code, need + 1, true};
+}
+
+bool utf8_valid(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (!c.valid) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view s) {
+    static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (c.valid)
+            out.append(s.substr(i, c.length));
+        else
+            out += REPLACEMENT;
+        i += c.length;
+    }
+    return out;
+}
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void utf8_append(std::string& out, char32_t code) {
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view s) {
+    // One forward walk: characters can only be told apart from the front.
+    std::size_t first = s.size(), end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (!c.valid || !is_white_space(c.code)) {
+            first = std::min(first, i);
+            end = i + c.length;
+        }
+        i += c.length;
+    }
+    return first < end ? s.substr(first, end - first) : std::string_view{};
+}
+
+std::string ascii_lowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+std::string ascii_uppercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+}  // namespace gw

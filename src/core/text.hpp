@@ -1,0 +1,49 @@
+// Text rules shared by every reader and, later, every settings and report file:
+// one UTF-8 decoder (the strict rule) and the ASCII case and white-space helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// One decoded character. An invalid sequence decodes as U+FFFD with `valid`
+// false; its length is the maximal valid prefix of a well-formed sequence,
+// at least one byte, so a truncated sequence is one replacement and a stray
+// byte is one.
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+    bool valid = false;
+};
+
+// The character starting at s[at] (at < s.size()). Strict: overlong forms,
+// surrogates and code points above U+10FFFF are invalid.
+Utf8Char utf8_decode(std::string_view s, std::size_t at);
+
+// True when the whole text is well-formed UTF-8 by the rule above.
+bool utf8_valid(std::string_view s);
+
+// The bytes as UTF-8, each invalid sequence becoming U+FFFD.
+std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+std::string utf8_lossy(std::string_view s);
+
+// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or one above U+10FFFF).
+void utf8_append(std::string& out, char32_t code);
+
+// Unicode White_Space, which includes the ASCII spaces, tabs and line ends.
+bool is_white_space(char32_t c);
+// Without leading and trailing White_Space characters; an invalid sequence is
+// never white space, so it is never trimmed.
+std::string_view trim_white_space(std::string_view s);
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ascii_lowercase(std::string_view s);
+std::string ascii_uppercase(std::string_view s);
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace gw

@@ -1,0 +1,49 @@
+// The directory of FILES.BIN, which the archive does not carry itself: the
+// table behind the symbol FileList in the game executable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/buf.hpp"
+#include "formats/disc/iso9660.hpp"
+
+namespace gw {
+
+struct FileListEntry {
+    std::string name;  // 1 to 16 characters from '!' to '~'
+    std::uint32_t offset = 0;  // in FILES.BIN; 2048-aligned in a valid list
+    std::uint32_t size = 0;
+    bool operator==(const FileListEntry&) const = default;
+};
+
+class FileList {
+public:
+    static FormatResult<FileList> from_elf(Bytes elf);
+    static FormatResult<FileList> parse(Bytes table);
+    // Checks the layout against the archive's size: alignment, extent and overlap.
+    std::expected<void, FormatError> validate(std::uint64_t archive_size) const;
+    // The first entry in table order whose name matches, ASCII case-insensitively.
+    const FileListEntry* find(std::string_view name) const;
+
+    std::vector<FileListEntry> entries;  // in table order
+};
+
+// Reading a named file of the archive: look the name up in the list, find
+// "/FILES.BIN" on the disc, and read the entry's bytes at the archive's first
+// byte plus the entry's offset.
+
+// The archive's directory entry on the disc, or none.
+std::optional<IsoEntry> find_files_bin(const IsoImage& iso);
+// One entry's bytes: `size` bytes at files_bin.extent × 2048 + `offset`.
+ReadResult<std::vector<std::uint8_t>> read_entry(const IsoImage& iso, const IsoEntry& files_bin,
+                                                 const FileListEntry& entry);
+// By name (ASCII case-insensitive, the first match): none when the list lacks the name,
+// which the caller reports in its own words.
+ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& iso, const IsoEntry& files_bin,
+                                                                const FileList& list, std::string_view name);
+
+}  // namespace gw

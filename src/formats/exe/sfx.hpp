@@ -1,0 +1,85 @@
+// The sound-effect tables of the game executable: the effect kinds with the
+// sounds and effects they make (`EffectInfo`), the per-sound values
+// (`SFXOutputData`) and the `Snd2Lbl` pairs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/buf.hpp"
+
+namespace gw {
+
+inline constexpr std::size_t EFFECT_INFO_SIZE = 136;
+inline constexpr std::size_t SFX_OUTPUT_SIZE = 24;
+inline constexpr std::size_t SND2LBL_SIZE = 8;
+
+struct EffectPart {
+    std::uint32_t word_0 = 0;
+    std::uint32_t word_4 = 0;
+    std::uint32_t word_8 = 0;
+    std::uint32_t word_12 = 0;
+    std::uint32_t word_16 = 0;
+    float float_20 = 0.0f;
+    std::uint16_t short_24 = 0;
+    std::uint8_t byte_26 = 0;
+    std::uint8_t byte_27 = 0;
+};
+
+struct EffectRecord {
+    std::uint32_t word_04 = 0;
+    std::array<std::uint32_t, 2> step_effects{};  // taken by turns on successive steps
+    std::uint32_t particle = 0;
+    std::uint16_t short_26 = 0;
+    std::uint32_t word_28 = 0;
+    std::array<EffectPart, 3> parts{};
+    std::uint32_t word_116 = 0;
+    float float_120 = 0.0f;
+    float float_124 = 0.0f;
+    std::uint8_t byte_129 = 0;
+    std::uint8_t byte_130 = 0;
+    std::uint8_t byte_131 = 0;
+    std::uint32_t word_132 = 0;
+    // The whole record, for fields that other code knows only by offset.
+    std::array<std::uint8_t, EFFECT_INFO_SIZE> raw{};
+};
+
+struct EffectTable {
+    std::vector<std::uint16_t> sounds_a;  // offset 20 of every record
+    std::vector<std::uint16_t> sounds_b;  // offset 22
+    std::vector<std::uint16_t> sounds_c;  // offset 24
+    std::vector<EffectRecord> records;
+    std::vector<std::uint32_t> ammo;  // load_ammo_data of the same file, empty when it fails
+};
+
+struct SfxOutput {
+    std::uint32_t number = 0;  // the record's index: the sound number
+    float noise_a = 0.0f;
+    float noise_b = 0.0f;
+    float noise_c = 0.0f;
+    bool quiet = false;
+    bool flag_b = false;
+    std::array<std::uint8_t, SFX_OUTPUT_SIZE> raw{};
+};
+
+struct Snd2LblEntry {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    bool operator==(const Snd2LblEntry&) const = default;
+};
+
+FormatResult<EffectTable> load_effect_info(Bytes elf);
+FormatResult<std::vector<SfxOutput>> load_sfx_output_table(Bytes elf);
+// The duration (f32 at byte 16) of every SFXOutputData record.
+FormatResult<std::vector<float>> load_sfx_output_data(Bytes elf);
+FormatResult<std::vector<Snd2LblEntry>> load_snd2lbl(Bytes elf);
+
+// The sound of an effect kind from one of the sound columns; 0xFFFF means none.
+std::optional<std::uint16_t> effect_sound(std::span<const std::uint16_t> sounds, std::uint32_t kind);
+// The particle of an effect kind, or 0.
+std::uint32_t effect_particle(const EffectTable& table, std::uint32_t kind);
+
+}  // namespace gw

@@ -1,0 +1,89 @@
+// The weapon and ammunition records of the game executable. The weapon records
+// are filled by a static initialiser at start-up, so they are read from the
+// interpreter's memory after that routine ran.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/buf.hpp"
+
+namespace gw {
+
+inline constexpr std::size_t WEAPON_RECORD_SIZE = 268;
+inline constexpr std::size_t AMMO_RECORD_SIZE = 12;
+// Bounds the initialiser's run; a routine that does not return within it is broken.
+inline constexpr std::uint64_t WEAPON_INIT_STEP_LIMIT = 2'000'000;
+
+using WeaponRecord = std::array<std::uint8_t, WEAPON_RECORD_SIZE>;
+using AmmoRecord = std::array<std::uint8_t, AMMO_RECORD_SIZE>;
+
+// A weapon's light: the word at byte 76 and the colour bytes 86, 85, 84 in that order.
+struct WeaponLight {
+    std::uint32_t word = 0;
+    std::array<std::uint8_t, 3> colour{};
+    bool operator==(const WeaponLight&) const = default;
+};
+
+// A weapon's effect: the word at byte 128 and the byte at 80.
+struct WeaponEffect {
+    std::uint32_t word = 0;
+    std::uint8_t byte = 0;
+    bool operator==(const WeaponEffect&) const = default;
+};
+
+// The records are kept as raw bytes (game code reads a few bytes directly); the
+// accessors decode them and answer a fixed default for a number past the end.
+struct WeaponTable {
+    std::vector<WeaponRecord> weapons;      // index: weapon number
+    std::vector<std::uint16_t> ammo_words;  // u16 at byte 2 of every ammunition record
+    std::vector<AmmoRecord> ammo_records;   // index: ammunition kind
+
+    std::uint16_t id_lo(std::size_t n) const;
+    std::uint16_t id_hi(std::size_t n) const;
+    std::uint16_t word_92(std::size_t n) const;
+    // The same three where no table may have been loaded: 0 without one.
+    static std::uint16_t id_lo(const WeaponTable* table, std::size_t n) { return table ? table->id_lo(n) : 0; }
+    static std::uint16_t id_hi(const WeaponTable* table, std::size_t n) { return table ? table->id_hi(n) : 0; }
+    static std::uint16_t word_92(const WeaponTable* table, std::size_t n) { return table ? table->word_92(n) : 0; }
+
+    float fire_real(std::uint16_t n) const;
+    std::uint32_t word_at(std::size_t n, std::size_t k) const;  // u32 at 48 + 4k, k ≤ 54
+    std::uint32_t name_text_id(std::size_t n) const;
+    std::uint32_t word_3c(std::size_t n) const;
+    std::optional<WeaponLight> light(std::uint8_t n) const;
+    std::uint32_t word_5c(std::size_t n) const;
+    std::uint32_t word_68(std::size_t n) const;
+    bool flag_68_3(std::size_t n) const;
+    bool lacks_flag_6d_3(std::size_t n) const;
+    bool flag_6e_2(std::size_t n) const;
+    std::uint32_t word_70(std::size_t n) const;
+    std::uint32_t word_80(std::size_t n) const;
+    std::optional<WeaponEffect> effect(std::uint8_t n) const;
+    std::uint8_t byte_84(std::uint8_t n) const;
+    float real_88(std::size_t n) const;
+    float real_8c(std::size_t n) const;
+    std::uint8_t ammo_type(std::size_t n) const;
+    std::uint32_t clip_size(std::size_t n) const;
+    std::uint32_t word_b0(std::size_t n) const;
+    std::uint32_t word_b8(std::size_t n) const;
+    std::uint32_t word_c0(std::size_t n) const;
+    std::uint32_t word_c4(std::size_t n) const;
+    std::uint32_t word_c8(std::size_t n) const;
+    std::uint32_t model_id(std::size_t n) const;
+    std::uint32_t ammo_text_id(std::size_t kind) const;
+
+    // Weapon 1's model and weapon 55's linked-weapon offset differ per level and in multiplayer.
+    void patch_for_level(std::uint32_t level_id);
+    void patch_for_multiplayer();
+};
+
+// Runs `_GLOBAL_$I$weapon_data` and reads `weapon_data` and `ammo_data` from the result.
+FormatResult<WeaponTable> load_weapon_data(Bytes elf);
+// The word at byte 4 of every ammunition record, straight from the file (nothing is run).
+FormatResult<std::vector<std::uint32_t>> load_ammo_data(Bytes elf);
+
+}  // namespace gw

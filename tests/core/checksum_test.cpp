@@ -1,0 +1,35 @@
+#include "core/checksum.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace gw {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Checksums, MatchTheKnownValues) {
+    const auto b = bytes_of("123456789");
+    EXPECT_EQ(crc32(b), 0xCBF43926u);
+    EXPECT_EQ(crc32({}), 0u);
+    EXPECT_EQ(adler32(b), 0x091E01DEu);
+    EXPECT_EQ(adler32({}), 1u);
+    // Long enough for several reductions, with sums as large as they get.
+    EXPECT_EQ(adler32(std::vector<std::uint8_t>(100000, 0xFF)), 0x149A302Cu);
+}
+
+TEST(Checksums, ContinuesACrcAcrossPieces) {
+    const auto b = bytes_of("The quick brown fox jumps over the lazy dog");
+    // Every split point, so both the eight-byte and the byte-wise paths carry the state.
+    for (std::size_t cut = 0; cut <= b.size(); ++cut)
+        EXPECT_EQ(crc32_update(crc32(b.first(cut)), b.subspan(cut)), 0x414FA339u) << cut;
+}
+
+}  // namespace
+}  // namespace gw

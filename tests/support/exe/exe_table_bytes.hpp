@@ -1,0 +1,76 @@
+// Payloads of the tables the game executable carries (file list, tuning values,
+// collision bones, guard tables, map tables), written from their record layouts,
+// for placing into an executable with ElfBuilder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/exe/drone.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "support/exe/elf_builder.hpp"
+
+namespace gw::test {
+
+// Appends little-endian values.
+class LeBytes {
+public:
+    LeBytes& u8(std::uint8_t v) { bytes.push_back(v); return *this; }
+    LeBytes& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
+    LeBytes& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
+    LeBytes& f32(float v);
+    LeBytes& zeros(std::size_t n) { bytes.resize(bytes.size() + n); return *this; }
+    LeBytes& raw(std::span<const std::uint8_t> b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
+    std::vector<std::uint8_t> bytes;
+};
+
+// One 32-byte FileList entry; `name` is written as given (up to 16 bytes, the rest zero).
+struct FileListRecord {
+    std::string name;
+    std::uint32_t offset = 0, size = 0;
+    std::uint32_t pad24 = 0, pad28 = 0;
+};
+std::vector<std::uint8_t> file_list_table(std::span<const FileListRecord> records);
+
+// An executable with every tuning symbol, value i + 0.5 for the i-th name (counting from 0),
+// except the names in `missing`.
+ElfBuilder tuning_executable(std::span<const std::string_view> missing = {});
+
+// 20-byte collision bone entries, then a terminator entry (first word 0xFFFF) when asked.
+std::vector<std::uint8_t> bone_table(std::span<const CollisionBone> bones, bool terminated = true);
+
+// 12-byte DroneTypeSettings records: word, routine address, 4 unread bytes (0xEE).
+struct DroneTypeRecord {
+    std::uint32_t word = 0, routine = 0;
+};
+std::vector<std::uint8_t> drone_type_settings(std::span<const DroneTypeRecord> records);
+
+// 6-byte transition entries followed by an end entry (0xFF) when asked.
+std::vector<std::uint8_t> transition_list(std::span<const AnimTransition> entries, bool terminated = true);
+
+// The three guard animation tables placed in `b`: 119 states whose lists (when not empty)
+// are placed after them, `n` info records (bytes j*24 + k) and `n` table records
+// (word w of record j = 0xABCD0000 | j << 8 | w).
+struct AnimStatesLayout {
+    std::array<std::uint16_t, 119> anim_sets{};
+    std::array<std::vector<AnimTransition>, 119> lists;  // empty: list address 0
+};
+void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_t n);
+
+// 32-byte Drone_SfxInfo records; the unread bytes are filled with 0xEE.
+std::vector<std::uint8_t> drone_sfx_records(std::span<const DroneSfxInfo> records);
+
+// 76-byte MapMusic records: level, music, seven words, two lists of five (padded with 0xFFFFFFFF).
+struct MapMusicRecord {
+    std::uint32_t level_id = 0, music_id = 0;
+    std::array<std::uint32_t, 7> words{};
+    std::vector<std::uint32_t> list_a, list_b;  // at most five each
+};
+std::vector<std::uint8_t> map_music_records(std::span<const MapMusicRecord> records);
+// 16-byte MapDroneData records.
+std::vector<std::uint8_t> map_drone_records(std::span<const MapDroneDataEntry> records);
+
+}  // namespace gw::test
