@@ -31,7 +31,7 @@ Character make_character() {
         for (int s = 0; s < 5; ++s) {
             gw::test::AnimSegmentSpec seg;
             seg.frames = 20;
-            seg.coefficients = {0.01f * ch, 0.001f, 1e-5f, 1e-7f, {}, {}};
+            seg.coefficients = {0.01f * static_cast<float>(ch), 0.001f, 1e-5f, 1e-7f, {}, {}};
             channel.segments.push_back(seg);
         }
         spec.channels.push_back(channel);

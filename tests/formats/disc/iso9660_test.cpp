@@ -305,7 +305,7 @@ TEST(IsoImage, RawRangesAreTheUserBytesOfEverySectorTheyCross) {
         const std::uint64_t offset = rng() % end;
         ranges.emplace_back(offset, rng() % (std::min<std::uint64_t>(end - offset, 200 * 1024) + 1));
     }
-    for (std::uint8_t mode : {1, 2}) {
+    for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{2}}) {
         SCOPED_TRACE(mode);
         auto raw = IsoImage::open(dir.write("raw.bin", test::raw_sectors(plain.bytes, mode)));
         ASSERT_TRUE(raw.has_value()) << raw.error().message();

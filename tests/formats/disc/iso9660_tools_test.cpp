@@ -138,7 +138,7 @@ TEST(IsoImageWithRealTools, BchunkTurnsOurRawImagesBackIntoThePlainOnes) {
     test::IsoBuilder b;
     b.volume_id("GLASSWING").add_text_file("/SYSTEM.CNF", "BOOT2\n").add_file("/DATA/FILES.BIN", test::counting_bytes(9000));
     const std::vector<std::uint8_t> plain = b.build().bytes;
-    for (std::uint8_t mode : {1, 2}) {
+    for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{2}}) {
         SCOPED_TRACE(mode);
         const test::BuiltIso raw = b.raw(mode).build();
         EXPECT_EQ(raw.bytes.size(), plain.size() / 2048 * 2352);
@@ -156,7 +156,7 @@ TEST(IsoImageWithRealTools, ReadsAnAuthoredImageWrappedInRawSectors) {
     auto plain = IsoImage::open(authored);
     ASSERT_TRUE(plain.has_value()) << plain.error().message();
 
-    for (std::uint8_t mode : {1, 2}) {
+    for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{2}}) {
         SCOPED_TRACE(mode);
         const std::vector<std::uint8_t> raw_bytes = test::raw_sectors(plain_bytes, mode);
         ASSERT_EQ(bchunk_to_plain(dir, raw_bytes, mode), plain_bytes);

@@ -45,7 +45,7 @@ TEST(AnimChannels, ReadSegmentsInPairsUntilTheLastFrame) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(block->channels[1][0].c[1]), 0u);  // absent is +0
 
     // With 0 or 1 frames every channel has one segment, even one of length 0.
-    for (std::uint16_t frames : {0, 1}) {
+    for (const std::uint16_t frames : {std::uint16_t{0}, std::uint16_t{1}}) {
         test::AnimBlockSpec one;
         one.frame_count = frames;
         one.channels = {test::constant_channel(5.0f, 0)};

@@ -325,7 +325,7 @@ TEST(Ps2Gfx, BoundsTheVerticesRecordedForTheWholeBlock) {
     tag.nloop = 340;
     VifList batch;
     batch.gif_tag(0, tag);
-    for (std::uint16_t addr : {1, 257, 513}) batch.unpack(0x62, addr, 256, std::vector<std::uint8_t>(256));
+    for (const std::uint16_t addr : {std::uint16_t{1}, std::uint16_t{257}, std::uint16_t{513}}) batch.unpack(0x62, addr, 256, std::vector<std::uint8_t>(256));
     batch.unpack(0x62, 769, 255, std::vector<std::uint8_t>(255)).mscal();
     DmaChain batches;
     for (int i = 0; i < 1000; ++i) batches.cnt(batch);

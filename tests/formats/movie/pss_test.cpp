@@ -90,7 +90,7 @@ TEST(PssPackets, WalksEveryKindOfElement) {
 
 TEST(PssPackets, TakesATimestampOnlyWhenTheHeaderHoldsIt) {
     // Flags 0x80 (PTS) but a header data length of 4: no PTS; of 5: a PTS.
-    for (std::uint8_t hdl : {4, 5}) {
+    for (const std::uint8_t hdl : {std::uint8_t{4}, std::uint8_t{5}}) {
         SCOPED_TRACE(int{hdl});
         ByteVec packet = {0x00, 0x00, 0x01, 0xE0, 0x00, static_cast<std::uint8_t>(3 + hdl + 2), 0x80, 0x80, hdl};
         const ByteVec ts = test::timestamp_bytes(2, 90000);

@@ -15,7 +15,7 @@ namespace {
 struct FrameReader {
     Bytes in;
     std::size_t at = 0;
-    std::uint8_t u8() { return at < in.size() ? in[at++] : (at++, 0); }
+    std::uint8_t u8() { return at < in.size() ? in[at++] : (at++, std::uint8_t{0}); }
     std::uint32_t u32() {
         std::uint32_t v = 0;
         for (int k = 0; k < 4; ++k) v |= std::uint32_t{u8()} << (8 * k);
