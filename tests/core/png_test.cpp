@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/png.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
@@ -168,7 +169,7 @@ TEST(Deflate, FindsAMatchOnlyWithinTheWindow) {
 
 TEST(Deflate, MatchesAPlainModelOfTheEncoderByteForByte) {
     if (!have_python_zlib()) GTEST_SKIP() << PYTHON << " is not installed";
-    const std::string model = std::string(GW_SOURCE_DIR) + "/tests/core/deflate_reference.py";
+    const std::string model = test::source_path("tests/core/deflate_reference.py").string();
     test::TempDir dir;
     for (const auto& [name, input] : deflate_inputs()) {
         SCOPED_TRACE(name);
