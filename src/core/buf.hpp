@@ -113,9 +113,8 @@ inline FormatResult<std::uint32_t> read_u32_le(Bytes bytes, std::uint64_t at) {
 
 // A float is read as "u32": its bits as an IEEE single.
 inline FormatResult<float> read_f32_le(Bytes bytes, std::uint64_t at) {
-    auto bits = read_u32_le(bytes, at);
-    if (!bits) return std::unexpected(bits.error());
-    return std::bit_cast<float>(*bits);
+    GW_TRY(const std::uint32_t bits, read_u32_le(bytes, at));
+    return std::bit_cast<float>(bits);
 }
 
 inline FormatResult<Bytes> sub_slice(Bytes bytes, std::uint64_t at, std::uint64_t len, const char* what) {
