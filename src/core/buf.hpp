@@ -123,10 +123,13 @@ inline FormatResult<Bytes> sub_slice(Bytes bytes, std::uint64_t at, std::uint64_
     return bytes.subspan(at, len);
 }
 
-// Unchecked little-endian helpers for callers that checked a whole structure first.
+// Unchecked helpers for callers that checked a whole structure first.
 inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
 
 

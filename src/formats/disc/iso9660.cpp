@@ -149,8 +149,7 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
                 fmt::format("ISO 9660: more than {} directory entries", MAX_ENTRIES)));
 
         IsoEntry entry;
-        entry.name = utf8_lossy(id);
-        for (char& c : entry.name) c = ascii_upper(c);
+        entry.name = ascii_uppercase(utf8_lossy(id));
         if (const auto semi = entry.name.find(';'); semi != std::string::npos) entry.name.resize(semi);
         // Counted before the path is built, so the cap also bounds the copying.
         walk.path_bytes += parent.size() + 1 + 2 * entry.name.size();
@@ -168,8 +167,7 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
 }
 
 std::optional<IsoEntry> IsoImage::find(std::string_view disc_path) const {
-    std::string want(disc_path);
-    for (char& c : want) c = ascii_upper(c);
+    std::string want = ascii_uppercase(disc_path);
     if (const auto semi = want.rfind(';'); semi != std::string::npos) want.resize(semi);
     if (want.empty() || want.front() != '/') want.insert(want.begin(), '/');
     for (const IsoEntry& e : entries_)
