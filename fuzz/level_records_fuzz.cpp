@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formats/level/level.hpp"
+#include "formats/model/skeleton.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const gw::Bytes bytes(data, size);

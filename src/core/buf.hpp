@@ -113,9 +113,8 @@ inline FormatResult<std::uint32_t> read_u32_le(Bytes bytes, std::uint64_t at) {
 
 // A float is read as "u32": its bits as an IEEE single.
 inline FormatResult<float> read_f32_le(Bytes bytes, std::uint64_t at) {
-    auto bits = read_u32_le(bytes, at);
-    if (!bits) return std::unexpected(bits.error());
-    return std::bit_cast<float>(*bits);
+    GW_TRY(const std::uint32_t bits, read_u32_le(bytes, at));
+    return std::bit_cast<float>(bits);
 }
 
 inline FormatResult<Bytes> sub_slice(Bytes bytes, std::uint64_t at, std::uint64_t len, const char* what) {
@@ -124,10 +123,13 @@ inline FormatResult<Bytes> sub_slice(Bytes bytes, std::uint64_t at, std::uint64_
     return bytes.subspan(at, len);
 }
 
-// Unchecked little-endian helpers for callers that checked a whole structure first.
+// Unchecked helpers for callers that checked a whole structure first.
 inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
 
 

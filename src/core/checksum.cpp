@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/buf.hpp"
+
 namespace gw {
 namespace {
 
@@ -27,8 +29,7 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
     std::size_t n = bytes.size();
     crc = ~crc;
     for (; n >= 8; n -= 8, p += 8) {
-        const std::uint32_t lo = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                        std::uint32_t{p[3]} << 24);
+        const std::uint32_t lo = crc ^ le32(p);
         crc = CRC.t[7][lo & 0xFF] ^ CRC.t[6][(lo >> 8) & 0xFF] ^ CRC.t[5][(lo >> 16) & 0xFF] ^ CRC.t[4][lo >> 24] ^
               CRC.t[3][p[4]] ^ CRC.t[2][p[5]] ^ CRC.t[1][p[6]] ^ CRC.t[0][p[7]];
     }

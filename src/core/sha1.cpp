@@ -4,12 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "core/buf.hpp"
+
 namespace gw {
 namespace {
-
-std::uint32_t load_be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
-}
 
 void store_be32(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -23,7 +21,7 @@ void compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* data, std::si
     for (; count > 0; --count, data += 64) {
         // The schedule is kept as a rolling window of 16 words.
         std::uint32_t w[16];
-        for (int t = 0; t < 16; ++t) w[t] = load_be32(data + 4 * t);
+        for (int t = 0; t < 16; ++t) w[t] = be32(data + 4 * t);
         std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         auto step = [&](int t, std::uint32_t f, std::uint32_t k) {
             std::uint32_t wt;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/buf.hpp"
+
 namespace gw {
 namespace {
 
@@ -17,17 +19,13 @@ constexpr std::uint32_t K[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-std::uint32_t load_be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
-}
-
 using State = std::array<std::uint32_t, 8>;
 
 // Compresses `count` consecutive 64-byte blocks into `h`.
 void compress(State& h, const std::uint8_t* data, std::size_t count) {
     for (; count > 0; --count, data += 64) {
         std::uint32_t w[64];
-        for (int t = 0; t < 16; ++t) w[t] = load_be32(data + 4 * t);
+        for (int t = 0; t < 16; ++t) w[t] = be32(data + 4 * t);
         for (int t = 16; t < 64; ++t) {
             const std::uint32_t s0 = std::rotr(w[t - 15], 7) ^ std::rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
             const std::uint32_t s1 = std::rotr(w[t - 2], 17) ^ std::rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);

@@ -11,6 +11,15 @@
 
 namespace gw::platform {
 
+// Why a stretch was not decoded: the decoder's own text, or the limit below
+// that the stretch breaks.
+struct VideoError {
+    std::string text;
+
+    std::string message() const { return text; }
+    bool operator==(const VideoError&) const = default;
+};
+
 struct DecodedPicture {
     std::vector<std::uint8_t> y;   // width bytes per row, height rows
     std::vector<std::uint8_t> cb;  // chroma_width bytes per row, chroma_height rows
@@ -37,7 +46,7 @@ inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{512} << 20;
 // Decodes a stretch of a video elementary stream that starts with a sequence
 // header, in display order. Errors are the decoder's own text, or name the
 // limit above that the stretch breaks; `max_bytes` sets the second limit.
-std::expected<std::vector<DecodedPicture>, std::string> decode_mpeg_video(std::span<const std::uint8_t> stream,
-                                                                          std::uint64_t max_bytes = MAX_DECODED_BYTES);
+std::expected<std::vector<DecodedPicture>, VideoError> decode_mpeg_video(std::span<const std::uint8_t> stream,
+                                                                         std::uint64_t max_bytes = MAX_DECODED_BYTES);
 
 }  // namespace gw::platform

@@ -73,28 +73,24 @@ IsoImage& IsoImage::operator=(IsoImage&&) noexcept = default;
 IsoImage::~IsoImage() = default;
 
 std::expected<IsoImage, ReadError> IsoImage::open(const std::filesystem::path& path) {
-    auto file = platform::ReadFile::open(path);
-    if (!file) return std::unexpected(file.error());
-    auto file_len = file->size();
-    if (!file_len) return std::unexpected(file_len.error());
+    GW_TRY(platform::ReadFile file, platform::ReadFile::open(path));
+    GW_TRY(const std::uint64_t file_len, file.size());
 
     std::array<std::uint8_t, 16> head{};
-    auto got = file->read_some_at(0, head);
-    if (!got) return std::unexpected(got.error());
+    GW_TRY(const std::size_t got, file.read_some_at(0, head));
 
     IsoImage image;
-    if (*got == head.size() && std::equal(SYNC.begin(), SYNC.end(), head.begin())) {
+    if (got == head.size() && std::equal(SYNC.begin(), SYNC.end(), head.begin())) {
         image.sector_size_ = RAW_SECTOR;
         image.data_offset_ = head[RAW_MODE_BYTE] == 2 ? 24 : 16;
     }
-    const std::uint64_t sectors = *file_len / image.sector_size_;
+    const std::uint64_t sectors = file_len / image.sector_size_;
     if (sectors > UINT32_MAX) return std::unexpected(FormatError::invalid("image too large"));
     image.sector_count_ = static_cast<std::uint32_t>(sectors);
-    image.shared_ = std::make_unique<Shared>(std::move(*file));
+    image.shared_ = std::make_unique<Shared>(std::move(file));
 
-    auto pvd = image.read_range(PVD_SECTOR * LOGICAL_SECTOR, LOGICAL_SECTOR);
-    if (!pvd) return std::unexpected(pvd.error());
-    const Bytes d(*pvd);
+    GW_TRY(const std::vector<std::uint8_t> pvd, image.read_range(PVD_SECTOR * LOGICAL_SECTOR, LOGICAL_SECTOR));
+    const Bytes d(pvd);
     if (d[PVD_TYPE] != 1 || std::memcmp(d.data() + PVD_STANDARD_ID, "CD001", 5) != 0)
         return std::unexpected(FormatError::invalid("no ISO 9660 primary volume descriptor at sector 16"));
 
@@ -108,7 +104,7 @@ std::expected<IsoImage, ReadError> IsoImage::open(const std::filesystem::path& p
     Walk walk;
     const std::uint32_t root_extent = le32(d.data() + PVD_ROOT_EXTENT);
     const std::uint32_t root_size = le32(d.data() + PVD_ROOT_SIZE);
-    if (auto r = image.walk_directory(walk, root_extent, root_size, "", 0); !r) return std::unexpected(r.error());
+    GW_TRY_VOID(image.walk_directory(walk, root_extent, root_size, "", 0));
     return image;
 }
 
@@ -126,32 +122,25 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
             fmt::format("ISO 9660: more than {:#x} bytes of directory data", MAX_DIRECTORY_BYTES)));
     walk.directory_bytes += padded;
 
-    auto data = read_range(std::uint64_t{extent} * LOGICAL_SECTOR, padded);
-    if (!data) return std::unexpected(data.error());
-    const Bytes dir(*data);
+    GW_TRY(const std::vector<std::uint8_t> data, read_range(std::uint64_t{extent} * LOGICAL_SECTOR, padded));
+    const Bytes dir(data);
 
     std::uint64_t p = 0;
     while (p < size) {
-        auto len = read_u8(dir, p + REC_LEN);
-        if (!len) return std::unexpected(len.error());
-        if (*len == 0) {
+        GW_TRY(const auto len, read_u8(dir, p + REC_LEN));
+        if (len == 0) {
             // No more records in this block.
             p = p / LOGICAL_SECTOR * LOGICAL_SECTOR + LOGICAL_SECTOR;
             continue;
         }
-        auto child_extent = read_u32_le(dir, p + REC_EXTENT);
-        if (!child_extent) return std::unexpected(child_extent.error());
-        auto child_size = read_u32_le(dir, p + REC_SIZE);
-        if (!child_size) return std::unexpected(child_size.error());
-        auto flags = read_u8(dir, p + REC_FLAGS);
-        if (!flags) return std::unexpected(flags.error());
-        auto name_len = read_u8(dir, p + REC_NAME_LEN);
-        if (!name_len) return std::unexpected(name_len.error());
-        auto id = sub_slice(dir, p + REC_NAME, *name_len, "directory record name");
-        if (!id) return std::unexpected(id.error());
-        p += *len;
+        GW_TRY(const auto child_extent, read_u32_le(dir, p + REC_EXTENT));
+        GW_TRY(const auto child_size, read_u32_le(dir, p + REC_SIZE));
+        GW_TRY(const auto flags, read_u8(dir, p + REC_FLAGS));
+        GW_TRY(const auto name_len, read_u8(dir, p + REC_NAME_LEN));
+        GW_TRY(const Bytes id, sub_slice(dir, p + REC_NAME, name_len, "directory record name"));
+        p += len;
 
-        if (id->empty() || (*id)[0] == 0 || (*id)[0] == 1) continue;  // "." and ".."
+        if (id.empty() || id[0] == 0 || id[0] == 1) continue;  // "." and ".."
 
         // Caps the whole tree: many records pointing at one directory, a few levels
         // deep, would otherwise list an astronomical number of entries.
@@ -160,8 +149,7 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
                 fmt::format("ISO 9660: more than {} directory entries", MAX_ENTRIES)));
 
         IsoEntry entry;
-        entry.name = utf8_lossy(*id);
-        for (char& c : entry.name) c = ascii_upper(c);
+        entry.name = ascii_uppercase(utf8_lossy(id));
         if (const auto semi = entry.name.find(';'); semi != std::string::npos) entry.name.resize(semi);
         // Counted before the path is built, so the cap also bounds the copying.
         walk.path_bytes += parent.size() + 1 + 2 * entry.name.size();
@@ -169,20 +157,17 @@ std::expected<void, ReadError> IsoImage::walk_directory(Walk& walk, std::uint32_
             return std::unexpected(FormatError::invalid(
                 fmt::format("ISO 9660: more than {:#x} bytes of entry names and paths", MAX_PATH_BYTES)));
         entry.path = parent + "/" + entry.name;
-        entry.extent = *child_extent;
-        entry.size = *child_size;
-        entry.is_dir = (*flags & FLAG_DIRECTORY) != 0;
+        entry.extent = child_extent;
+        entry.size = child_size;
+        entry.is_dir = (flags & FLAG_DIRECTORY) != 0;
         entries_.push_back(entry);
-        if (entry.is_dir) {
-            if (auto r = walk_directory(walk, entry.extent, entry.size, entry.path, depth + 1); !r) return r;
-        }
+        if (entry.is_dir) GW_TRY_VOID(walk_directory(walk, entry.extent, entry.size, entry.path, depth + 1));
     }
     return {};
 }
 
 std::optional<IsoEntry> IsoImage::find(std::string_view disc_path) const {
-    std::string want(disc_path);
-    for (char& c : want) c = ascii_upper(c);
+    std::string want = ascii_uppercase(disc_path);
     if (const auto semi = want.rfind(';'); semi != std::string::npos) want.resize(semi);
     if (want.empty() || want.front() != '/') want.insert(want.begin(), '/');
     for (const IsoEntry& e : entries_)
@@ -204,7 +189,7 @@ std::expected<std::vector<std::uint8_t>, ReadError> IsoImage::read_range(std::ui
     const platform::ReadFile& file = shared_->file;
 
     if (sector_size_ == LOGICAL_SECTOR) {
-        if (auto r = file.read_exact_at(offset, out); !r) return std::unexpected(r.error());
+        GW_TRY_VOID(file.read_exact_at(offset, out));
         return out;
     }
 
@@ -224,13 +209,12 @@ std::expected<std::vector<std::uint8_t>, ReadError> IsoImage::read_range(std::ui
         const std::uint64_t want = batch_end - pos;
 
         if (last_sector == sector) {
-            auto r = file.read_exact_at(file_start, std::span(out).subspan(done, want));
-            if (!r) return std::unexpected(r.error());
+            GW_TRY_VOID(file.read_exact_at(file_start, std::span(out).subspan(done, want)));
             done += want;
             continue;
         }
         scratch.resize(static_cast<std::size_t>(file_end - file_start));
-        if (auto r = file.read_exact_at(file_start, scratch); !r) return std::unexpected(r.error());
+        GW_TRY_VOID(file.read_exact_at(file_start, scratch));
         std::uint64_t at = 0;  // position in scratch
         while (offset + done < batch_end) {
             const std::uint64_t here = offset + done;

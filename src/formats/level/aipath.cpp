@@ -27,27 +27,25 @@ FormatResult<std::vector<AiPath>> AiPath::parse_block(Bytes payload) {
     paths.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, (len - 8) / MIN_PATH_SIZE)));
     std::uint64_t p = 8;
     for (std::uint64_t n = 0; n < count; ++n) {
-        GW_TRY(const auto name, sub_slice(payload, p, NAME_SIZE, "AI path name"));
+        GW_TRY(const Bytes name, sub_slice(payload, p, NAME_SIZE, "AI path name"));
         AiPath path;
         const auto zero = std::find(name.begin(), name.end(), std::uint8_t{0});
         path.name = utf8_lossy(Bytes(name.data(), static_cast<std::size_t>(zero - name.begin())));
-        GW_TRY(const auto flags, read_u32_le(payload, p + 128));
-        path.flags = flags;
+        GW_TRY(path.flags, read_u32_le(payload, p + 128));
         for (std::size_t w = 0; w < 8; ++w) {
-            GW_TRY(const auto word, read_u32_le(payload, p + 132 + 4 * w));
-            path.words[w] = word;
+            GW_TRY(path.words[w], read_u32_le(payload, p + 132 + 4 * w));
         }
         GW_TRY(const auto k, read_u32_le(payload, p + 164));
         GW_TRY(const auto x, read_u32_le(payload, p + 168));
-        GW_TRY(const auto extra, sub_slice(payload, p + 172, x, "AI path extra"));
+        GW_TRY(const Bytes extra, sub_slice(payload, p + 172, x, "AI path extra"));
         path.extra.assign(extra.begin(), extra.end());
 
-        const bool short_layout = (flags & 1) != 0;
+        const bool short_layout = (path.flags & 1) != 0;
         const std::uint64_t node_size = short_layout ? 32 : 64;
         const std::uint64_t link_size = short_layout ? 20 : 16;
         const std::uint64_t nodes_at = p + 172 + x;
         // The whole node region is tested before any node is reserved or read.
-        GW_TRY(const auto node_bytes, sub_slice(payload, nodes_at, node_size * k, "AI path nodes"));
+        GW_TRY(const Bytes node_bytes, sub_slice(payload, nodes_at, node_size * k, "AI path nodes"));
         path.nodes.reserve(k);
         for (std::uint64_t i = 0; i < k; ++i) {
             const std::uint64_t at = i * node_size;
@@ -61,14 +59,13 @@ FormatResult<std::vector<AiPath>> AiPath::parse_block(Bytes payload) {
                 node.values.push_back(value);
             }
             for (std::size_t c = 0; c < 3; ++c) {
-                GW_TRY(const auto f, read_f32_le(node_bytes, at + 16 + 4 * c));
-                node.position[c] = f;
+                GW_TRY(node.position[c], read_f32_le(node_bytes, at + 16 + 4 * c));
             }
             path.nodes.push_back(std::move(node));
         }
         const std::uint64_t links_count_at = nodes_at + node_size * k;
         GW_TRY(const auto m, read_u32_le(payload, links_count_at));
-        GW_TRY(const auto link_bytes, sub_slice(payload, links_count_at + 4, link_size * m, "AI path links"));
+        GW_TRY(const Bytes link_bytes, sub_slice(payload, links_count_at + 4, link_size * m, "AI path links"));
         path.links.reserve(m);
         for (std::uint64_t i = 0; i < m; ++i) {
             GW_TRY(const auto a, read_u16_le(link_bytes, i * link_size + 8));

@@ -1,7 +1,7 @@
 #include "formats/level/collision.hpp"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -94,10 +94,9 @@ FormatResult<std::vector<T>> expand_into(const CollisionData& data, Make&& make)
         if (const auto* leaf = std::get_if<CollisionLeaf>(&node.kind); leaf && leaf->first <= leaf->end)
             count += leaf->end - leaf->first;
     out.reserve(std::min<std::uint64_t>(count, CollisionData::MAX_TRIANGLES));
-    auto r = expand(data, [&](const std::array<Vec3f, 3>& c, const Vec3f& n, std::uint8_t m, float p) {
+    GW_TRY_VOID(expand(data, [&](const std::array<Vec3f, 3>& c, const Vec3f& n, std::uint8_t m, float p) {
         out.push_back(make(c, n, m, p));
-    });
-    if (!r) return std::unexpected(r.error());
+    }));
     return out;
 }
 
@@ -105,68 +104,56 @@ FormatResult<std::vector<T>> expand_into(const CollisionData& data, Make&& make)
 
 FormatResult<CollisionData> CollisionData::parse(Bytes payload) {
     CollisionData out;
-    auto version = read_u32_le(payload, 0);
-    if (!version) return std::unexpected(version.error());
-    auto n_nodes = read_u16_le(payload, 4);
-    if (!n_nodes) return std::unexpected(n_nodes.error());
-    auto n_triangles = read_u16_le(payload, 6);
-    if (!n_triangles) return std::unexpected(n_triangles.error());
-    auto groups = read_u16_le(payload, 8);
-    if (!groups) return std::unexpected(groups.error());
-    if (*version != 4 && *version != 5)
-        return std::unexpected(FormatError::invalid(fmt::format("collision version {}", *version)));
-    out.version = *version;
-    const std::uint64_t h = *version == 4 ? 12 : 28;
+    GW_TRY(out.version, read_u32_le(payload, 0));
+    GW_TRY(const auto n_nodes, read_u16_le(payload, 4));
+    GW_TRY(const auto n_triangles, read_u16_le(payload, 6));
+    GW_TRY(const auto groups, read_u16_le(payload, 8));
+    if (out.version != 4 && out.version != 5)
+        return std::unexpected(FormatError::invalid(fmt::format("collision version {}", out.version)));
+    const std::uint64_t h = out.version == 4 ? 12 : 28;
 
     // Every count is 16-bit, so no reservation below can be large.
-    const std::uint64_t pool_count = std::uint64_t{*groups} * 32;
-    if (auto r = check_u16s(payload, h, pool_count); !r) return std::unexpected(r.error());
+    const std::uint64_t pool_count = std::uint64_t{groups} * 32;
+    GW_TRY_VOID(check_u16s(payload, h, pool_count));
     out.pool.resize(pool_count);
     for (std::uint64_t i = 0; i < pool_count; ++i) out.pool[i] = le16(payload.data() + h + 2 * i);
 
     const std::uint64_t nodes_at = h + 2 * pool_count;
-    out.nodes.reserve(*n_nodes);
-    for (std::uint64_t j = 0; j < *n_nodes; ++j) {
+    out.nodes.reserve(n_nodes);
+    for (std::uint64_t j = 0; j < n_nodes; ++j) {
         const std::uint64_t p = nodes_at + NODE_SIZE * j;
         CollisionNode node;
-        auto word_a = read_u16_le(payload, p + 12);
-        if (!word_a) return std::unexpected(word_a.error());
+        GW_TRY(const auto word_a, read_u16_le(payload, p + 12));
         const std::uint64_t box_at[6] = {p, p + 4, p + 8, p + 16, p + 20, p + 24};
         for (int k = 0; k < 6; ++k) {
-            auto f = read_f32_le(payload, box_at[k]);
-            if (!f) return std::unexpected(f.error());
-            (k < 3 ? node.box_a[k] : node.box_b[k - 3]) = *f;
+            GW_TRY(const float f, read_f32_le(payload, box_at[k]));
+            (k < 3 ? node.box_a[k] : node.box_b[k - 3]) = f;
         }
-        auto word_b = read_u16_le(payload, p + 14);
-        if (!word_b) return std::unexpected(word_b.error());
-        if (*word_a & LEAF_BIT) {
-            auto word_c = read_u16_le(payload, p + 28);
-            if (!word_c) return std::unexpected(word_c.error());
-            auto word_d = read_u16_le(payload, p + 30);
-            if (!word_d) return std::unexpected(word_d.error());
-            node.kind = CollisionLeaf{static_cast<std::uint16_t>(*word_a & ~LEAF_BIT), *word_b, *word_c, *word_d};
+        GW_TRY(const auto word_b, read_u16_le(payload, p + 14));
+        if (word_a & LEAF_BIT) {
+            GW_TRY(const auto word_c, read_u16_le(payload, p + 28));
+            GW_TRY(const auto word_d, read_u16_le(payload, p + 30));
+            node.kind = CollisionLeaf{static_cast<std::uint16_t>(word_a & ~LEAF_BIT), word_b, word_c, word_d};
         } else {
-            node.kind = CollisionInner{*word_a, *word_b};
+            node.kind = CollisionInner{word_a, word_b};
         }
         for (int k = 0; k < 4; ++k) {
-            auto f = read_f32_le(payload, p + 32 + 4 * static_cast<std::uint64_t>(k));
-            if (!f) return std::unexpected(f.error());
-            (k < 3 ? node.offset[k] : node.scale) = *f;
+            GW_TRY(const float f, read_f32_le(payload, p + 32 + 4 * static_cast<std::uint64_t>(k)));
+            (k < 3 ? node.offset[k] : node.scale) = f;
         }
         out.nodes.push_back(node);
     }
 
-    const std::uint64_t triangles_at = nodes_at + NODE_SIZE * *n_nodes;
-    if (auto r = check_u16s(payload, triangles_at, 4 * std::uint64_t{*n_triangles}); !r)
-        return std::unexpected(r.error());
-    out.triangle_records.resize(*n_triangles);
-    for (std::uint64_t t = 0; t < *n_triangles; ++t)
+    const std::uint64_t triangles_at = nodes_at + NODE_SIZE * n_nodes;
+    GW_TRY_VOID(check_u16s(payload, triangles_at, 4 * std::uint64_t{n_triangles}));
+    out.triangle_records.resize(n_triangles);
+    for (std::uint64_t t = 0; t < n_triangles; ++t)
         for (std::uint64_t k = 0; k < 4; ++k)
             out.triangle_records[t][k] = le16(payload.data() + triangles_at + TRIANGLE_SIZE * t + 2 * k);
 
-    auto materials = sub_slice(payload, triangles_at + TRIANGLE_SIZE * *n_triangles, *n_triangles, "collision materials");
-    if (!materials) return std::unexpected(materials.error());
-    out.materials.assign(materials->begin(), materials->end());
+    GW_TRY(const Bytes materials,
+           sub_slice(payload, triangles_at + TRIANGLE_SIZE * n_triangles, n_triangles, "collision materials"));
+    out.materials.assign(materials.begin(), materials.end());
     return out;
 }
 

@@ -48,83 +48,75 @@ FormatResult<LevelEntity> read_entity(Bytes payload, std::optional<Ps2Gfx>& grap
 // their slots for the next entity block; a second one of a kind replaces the
 // first, and what no entity takes is dropped at the chain's end.
 FormatResult<LevelPart> read_part(Bytes chain, std::vector<MapSound>& level_sounds) {
-    auto blocks = MapBlocks::parse(chain);
-    if (!blocks) return std::unexpected(blocks.error());
-    auto textures = TextureSet::parse(chain, *blocks);
-    if (!textures) return std::unexpected(textures.error());
+    GW_TRY(const MapBlocks blocks, MapBlocks::parse(chain));
     LevelPart part;
-    part.textures = std::move(*textures);
+    GW_TRY(part.textures, TextureSet::parse(chain, blocks));
     std::optional<Ps2Gfx> graphics;
     std::optional<CollisionData> collision;
     std::optional<std::vector<std::uint8_t>> params;
 
-    // Each list reader's error goes back unchanged.
-#define GW_READ(target, expr)                                  \
-    do {                                                       \
-        auto read_ = (expr);                                   \
-        if (!read_) return std::unexpected(read_.error());     \
-        target = std::move(*read_);                            \
-    } while (0)
-
-    for (const MapBlock& block : blocks->blocks) {
+    for (const MapBlock& block : blocks.blocks) {
         const Bytes payload = MapBlocks::payload(block, chain);
         switch (block.kind) {
             case map_kind::ENTITY: {
-                auto entity = read_entity(payload, graphics, collision, params);
-                if (!entity) return std::unexpected(entity.error());
-                part.entities.push_back(std::move(*entity));
+                GW_TRY(LevelEntity entity, read_entity(payload, graphics, collision, params));
+                part.entities.push_back(std::move(entity));
                 break;
             }
-            case map_kind::AI_PATHS:
-                GW_READ(part.ai_paths, AiPath::parse_block(payload));
+            case map_kind::AI_PATHS: {
+                GW_TRY(part.ai_paths, AiPath::parse_block(payload));
                 break;
+            }
             case map_kind::RAW:
                 part.raw_blocks.emplace_back(payload.begin(), payload.end());
                 break;
-            case map_kind::PLACEMENTS:
-                GW_READ(part.placements, read_placements(payload));
-                break;
-            case map_kind::PORTALS: {
-                auto portals = read_portals(payload);
-                if (!portals) return std::unexpected(portals.error());
-                part.portals.insert(part.portals.end(), portals->begin(), portals->end());
+            case map_kind::PLACEMENTS: {
+                GW_TRY(part.placements, read_placements(payload));
                 break;
             }
-            case map_kind::LIGHTS:
-                GW_READ(part.lights, read_lights(payload));
+            case map_kind::PORTALS: {
+                GW_TRY(const std::vector<Portal> portals, read_portals(payload));
+                part.portals.insert(part.portals.end(), portals.begin(), portals.end());
                 break;
-            case map_kind::ENTITY_REFS:
-                GW_READ(part.entity_refs, read_entity_refs(payload));
+            }
+            case map_kind::LIGHTS: {
+                GW_TRY(part.lights, read_lights(payload));
                 break;
-            case map_kind::MAP_SOUNDS:
-                GW_READ(part.map_sounds, read_map_sounds(payload));
+            }
+            case map_kind::ENTITY_REFS: {
+                GW_TRY(part.entity_refs, read_entity_refs(payload));
+                break;
+            }
+            case map_kind::MAP_SOUNDS: {
+                GW_TRY(part.map_sounds, read_map_sounds(payload));
                 level_sounds = part.map_sounds;
                 break;
+            }
             case map_kind::ENTITY_PARAMS:
                 params.emplace(payload.begin(), payload.end());
                 break;
             case map_kind::ID_LIST:
                 part.resource_ids = MapBlocks::id_list(payload);
                 break;
-            case map_kind::PS2_GFX:
+            case map_kind::PS2_GFX: {
                 // The graphics offsets count from the block word.
-                GW_READ(graphics, Ps2Gfx::parse(chain.subspan(block.offset, block.size)));
+                GW_TRY(graphics, Ps2Gfx::parse(chain.subspan(block.offset, block.size)));
                 break;
-            case map_kind::COLLISION:
-                GW_READ(collision, CollisionData::parse(payload));
+            }
+            case map_kind::COLLISION: {
+                GW_TRY(collision, CollisionData::parse(payload));
                 break;
+            }
             case map_kind::POINT_SETS: {
-                auto sets = read_point_sets(payload);
-                if (!sets) return std::unexpected(sets.error());
-                part.point_sets.insert(part.point_sets.end(), std::make_move_iterator(sets->begin()),
-                                       std::make_move_iterator(sets->end()));
+                GW_TRY(std::vector<PointSet> sets, read_point_sets(payload));
+                part.point_sets.insert(part.point_sets.end(), std::make_move_iterator(sets.begin()),
+                                       std::make_move_iterator(sets.end()));
                 break;
             }
             default:
                 break;
         }
     }
-#undef GW_READ
     return part;
 }
 
@@ -158,31 +150,26 @@ const LevelEntity& entity_at(const Level& level, EntityRef r) { return level.par
 }  // namespace
 
 FormatResult<Level> Level::parse(Bytes archive) {
-    auto dir = BinArchive::parse(archive);
-    if (!dir) return std::unexpected(dir.error());
+    GW_TRY(const BinArchive dir, BinArchive::parse(archive));
     Level level;
-    for (std::size_t i = 0; i < dir->entries.size(); ++i) {
-        const BinEntry& entry = dir->entries[i];
+    for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+        const BinEntry& entry = dir.entries[i];
         if (!bin_kind::is_map_chain(entry.kind)) continue;
-        auto part = read_part(BinArchive::entry_bytes(archive, entry), level.map_sounds);
-        if (!part) return std::unexpected(part.error());
-        part->name = entry.name;
-        part->entry_index = i;
-        part->kind = entry.kind;
-        level.parts.push_back(std::move(*part));
+        GW_TRY(LevelPart part, read_part(BinArchive::entry_bytes(archive, entry), level.map_sounds));
+        part.name = entry.name;
+        part.entry_index = i;
+        part.kind = entry.kind;
+        level.parts.push_back(std::move(part));
     }
     for (std::size_t p = 0; p < level.parts.size(); ++p) {
         const std::vector<LevelEntity>& entities = level.parts[p].entities;
         for (std::size_t e = 0; e < entities.size(); ++e)
             if (entities[e].id != -1) level.entity_index.try_emplace(entities[e].id, EntityRef{p, e});
     }
-    auto bone_counts = collect_skeleton_bone_counts(*dir, archive);
-    if (!bone_counts) return std::unexpected(bone_counts.error());
-    auto skins = collect_skins(*dir, archive, *bone_counts);
-    if (!skins) return std::unexpected(skins.error());
-    level.skins = std::move(*skins);
+    GW_TRY(const auto bone_counts, collect_skeleton_bone_counts(dir, archive));
+    GW_TRY(level.skins, collect_skins(dir, archive, bone_counts));
     apply_skin_template(level.skins);
-    level.cutscene_scripts = collect_cutscene_scripts(*dir, archive);
+    level.cutscene_scripts = collect_cutscene_scripts(dir, archive);
     return level;
 }
 

@@ -36,10 +36,8 @@ FormatResult<BinArchive> BinArchive::parse(Bytes archive) {
     std::uint64_t p = 0;
     std::uint64_t d = HEADER_SIZE + out.dir_size;  // 64 bits: the sum of 32-bit sizes cannot wrap
     for (std::uint32_t i = 0; i < count; ++i) {
-        auto size = read_u32_le(dir, p);
-        if (!size) return std::unexpected(size.error());
-        auto kind = read_u8(dir, p + 4);
-        if (!kind) return std::unexpected(kind.error());
+        GW_TRY(const auto size, read_u32_le(dir, p));
+        GW_TRY(const auto kind, read_u8(dir, p + 4));
         const std::uint8_t* name_start = dir.data() + p + 5;
         const std::uint8_t* dir_end = dir.data() + dir.size();
         const auto* zero = static_cast<const std::uint8_t*>(
@@ -49,11 +47,11 @@ FormatResult<BinArchive> BinArchive::parse(Bytes archive) {
         const auto n = static_cast<std::uint64_t>(zero - name_start);
         std::string name = utf8_lossy(Bytes(name_start, n));
         // Offsets are 32-bit: an archive larger than 4 GiB cannot place data beyond that.
-        if (d + *size > len || d + *size > std::numeric_limits<std::uint32_t>::max())
+        if (d + size > len || d + size > std::numeric_limits<std::uint32_t>::max())
             return std::unexpected(FormatError::invalid(
-                fmt::format("entry {} ({}) {:#x}+{:#x} beyond the {:#x}-byte archive", i, name, d, *size, len)));
-        out.entries.push_back(BinEntry{std::move(name), static_cast<std::uint32_t>(d), *size, *kind});
-        d += *size;
+                fmt::format("entry {} ({}) {:#x}+{:#x} beyond the {:#x}-byte archive", i, name, d, size, len)));
+        out.entries.push_back(BinEntry{std::move(name), static_cast<std::uint32_t>(d), size, kind});
+        d += size;
         p += n + MIN_RECORD;
     }
     return out;
@@ -79,9 +77,8 @@ FormatResult<std::map<std::uint8_t, std::uint8_t>> collect_skeleton_bone_counts(
     std::map<std::uint8_t, std::uint8_t> counts;
     for (const BinEntry& e : dir.entries) {
         if (e.kind != bin_kind::SKELETON) continue;
-        auto skeleton = Skeleton::parse(BinArchive::entry_bytes(archive, e));
-        if (!skeleton) return std::unexpected(skeleton.error());
-        counts[skeleton->id_byte()] = skeleton->bone_count;
+        GW_TRY(const Skeleton skeleton, Skeleton::parse(BinArchive::entry_bytes(archive, e)));
+        counts[skeleton.id_byte()] = skeleton.bone_count;
     }
     return counts;
 }
@@ -91,10 +88,9 @@ FormatResult<std::map<std::uint32_t, CharacterSkin>> collect_skins(
     std::map<std::uint32_t, CharacterSkin> skins;
     for (const BinEntry& e : dir.entries) {
         if (e.kind != bin_kind::SKIN) continue;
-        auto skin = CharacterSkin::parse(BinArchive::entry_bytes(archive, e), bone_counts);
-        if (!skin) return std::unexpected(skin.error());
-        const std::uint32_t id = skin->id;
-        skins.insert_or_assign(id, std::move(*skin));
+        GW_TRY(CharacterSkin skin, CharacterSkin::parse(BinArchive::entry_bytes(archive, e), bone_counts));
+        const std::uint32_t id = skin.id;
+        skins.insert_or_assign(id, std::move(skin));
     }
     return skins;
 }

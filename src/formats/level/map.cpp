@@ -8,21 +8,17 @@ namespace gw {
 
 FormatResult<MapBlocks> MapBlocks::parse(Bytes chain) {
     const std::uint64_t len = chain.size();
-    auto header = read_u32_le(chain, 0);
-    if (!header) return std::unexpected(header.error());
     MapBlocks out;
-    out.header = *header;
+    GW_TRY(out.header, read_u32_le(chain, 0));
     std::uint64_t a = 4;
     for (std::uint64_t i = 0;;) {
         if (out.header == 1) {
-            auto entry = read_u32_le(chain, 4 * (i + 1));
-            if (!entry) return std::unexpected(entry.error());
-            a = std::uint64_t{*entry} + 4;  // 64 bits: a table value near 2^32 must not wrap
+            GW_TRY(const auto entry, read_u32_le(chain, 4 * (i + 1)));
+            a = std::uint64_t{entry} + 4;  // 64 bits: a table value near 2^32 must not wrap
         }
-        auto word = read_u32_le(chain, a);
-        if (!word) return std::unexpected(word.error());
-        const auto kind = static_cast<std::uint8_t>(*word >> 24);
-        const std::uint32_t size = *word & 0xFFFFFF;
+        GW_TRY(const auto word, read_u32_le(chain, a));
+        const auto kind = static_cast<std::uint8_t>(word >> 24);
+        const std::uint32_t size = word & 0xFFFFFF;
         if (size < 4)
             return std::unexpected(
                 FormatError::invalid(fmt::format("map: block {:#x} at {:#x} has size {}", kind, a, size)));

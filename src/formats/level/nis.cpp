@@ -15,19 +15,17 @@ constexpr std::uint64_t KEY_SIZE = 48;
 }  // namespace
 
 FormatResult<NisScript> NisScript::parse(std::uint32_t id, Bytes entry) {
+    NisScript s;
+    s.id = id;
     GW_TRY(const auto magic, read_u16_le(entry, 0));
     if (magic != 0x1C) return std::unexpected(FormatError::invalid("script magic is not 0x1C"));
     GW_TRY(const auto flag, read_u16_le(entry, 2));
+    s.flag = flag != 0;
     GW_TRY(const auto count, read_u16_le(entry, 4));
     if (count > MAX_STREAMS) return std::unexpected(FormatError::invalid("more than 62 script streams"));
-    GW_TRY(const auto loop_start, read_u16_le(entry, 6));
-    GW_TRY(const auto end_time, read_u16_le(entry, 8));
+    GW_TRY(s.loop_start, read_u16_le(entry, 6));
+    GW_TRY(s.end_time, read_u16_le(entry, 8));
 
-    NisScript s;
-    s.id = id;
-    s.flag = flag != 0;
-    s.loop_start = loop_start;
-    s.end_time = end_time;
     s.streams.reserve(count);
     std::uint64_t i = 10;
     for (std::uint16_t n = 0; n < count; ++n) {
@@ -35,7 +33,7 @@ FormatResult<NisScript> NisScript::parse(std::uint32_t id, Bytes entry) {
         GW_TRY(const auto param_b, read_u16_le(entry, i + 2));
         GW_TRY(const auto size, read_u32_le(entry, i + 4));
         if (size < 4) return std::unexpected(FormatError::invalid("stream size below 4"));
-        GW_TRY(const auto code, sub_slice(entry, i + 8, size - 4, "script stream"));
+        GW_TRY(const Bytes code, sub_slice(entry, i + 8, size - 4, "script stream"));
         s.streams.push_back(NisStream{{code.begin(), code.end()}, param_a, param_b});
         i += 8 + std::uint64_t{size} - 4;
     }
@@ -48,15 +46,12 @@ FormatResult<NisScript> NisScript::parse(std::uint32_t id, Bytes entry) {
         const std::uint64_t m = first + KEY_SIZE * j;
         NisKey k;
         for (std::size_t w = 0; w < 9; ++w) {
-            GW_TRY(const auto f, read_f32_le(entry, m + 4 * w));
-            k.values[w] = f;
+            GW_TRY(k.values[w], read_f32_le(entry, m + 4 * w));
         }
-        GW_TRY(const auto tag, sub_slice(entry, m + 36, 4, "script key"));
+        GW_TRY(const Bytes tag, sub_slice(entry, m + 36, 4, "script key"));
         std::copy(tag.begin(), tag.end(), k.tag.begin());
-        GW_TRY(const auto extra, read_f32_le(entry, m + 40));
-        GW_TRY(const auto time, read_f32_le(entry, m + 44));
-        k.extra = extra;
-        k.time = time;
+        GW_TRY(k.extra, read_f32_le(entry, m + 40));
+        GW_TRY(k.time, read_f32_le(entry, m + 44));
         s.keys.push_back(k);
     }
     return s;

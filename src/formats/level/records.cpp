@@ -79,11 +79,9 @@ FormatResult<std::vector<MapSound>> read_map_sounds(Bytes payload) {
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = 4 + 32 * i;
         MapSound s;
-        GW_TRY(const auto sound, read_u32_le(payload, at + 4));
-        s.sound = sound;
+        GW_TRY(s.sound, read_u32_le(payload, at + 4));
         for (std::size_t v = 0; v < 6; ++v) {
-            GW_TRY(const auto f, read_f32_le(payload, at + 8 + 4 * v));
-            s.values[v] = f;
+            GW_TRY(s.values[v], read_f32_le(payload, at + 8 + 4 * v));
         }
         out.push_back(s);
     }
@@ -97,12 +95,10 @@ FormatResult<std::vector<MapLight>> read_lights(Bytes payload) {
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = 4 + 32 * i;
         MapLight l;
-        GW_TRY(const auto position, read_vec3(payload, at));
+        GW_TRY(l.position, read_vec3(payload, at));
         GW_TRY(const auto squared, read_f32_le(payload, at + 12));
-        GW_TRY(const auto colour, read_vec3(payload, at + 20));
-        l.position = position;
         l.radius = std::sqrt(squared);
-        l.colour = colour;
+        GW_TRY(l.colour, read_vec3(payload, at + 20));
         out.push_back(l);
     }
     return out;
@@ -124,15 +120,11 @@ FormatResult<std::vector<Portal>> read_portals(Bytes payload) {
         const std::uint64_t at = 4 + 56 * i;
         Portal p;
         for (std::size_t c = 0; c < 4; ++c) {
-            GW_TRY(const auto corner, read_vec3(payload, at + 12 * c));
-            p.corners[c] = corner;
+            GW_TRY(p.corners[c], read_vec3(payload, at + 12 * c));
         }
-        GW_TRY(const auto a, read_u16_le(payload, at + 48));
-        GW_TRY(const auto b, read_u16_le(payload, at + 50));
-        GW_TRY(const auto aux, read_u16_le(payload, at + 52));
-        p.cel_a = a;
-        p.cel_b = b;
-        p.aux = aux;
+        GW_TRY(p.cel_a, read_u16_le(payload, at + 48));
+        GW_TRY(p.cel_b, read_u16_le(payload, at + 50));
+        GW_TRY(p.aux, read_u16_le(payload, at + 52));
         out.push_back(p);
     }
     return out;
@@ -149,19 +141,15 @@ FormatResult<std::vector<PointSet>> read_point_sets(Bytes payload) {
         if ((type & 0xFF) != 4) break;
         PointSet s;
         s.type_bits = static_cast<std::uint16_t>(type >> 8);
-        GW_TRY(const auto word1, read_u32_le(payload, at + 4));
+        GW_TRY(s.word1, read_u32_le(payload, at + 4));
         GW_TRY(const auto link1, read_u32_le(payload, at + 8));
         GW_TRY(const auto link2, read_u32_le(payload, at + 12));
-        GW_TRY(const auto short1, read_u16_le(payload, at + 16));
-        GW_TRY(const auto short2, read_u16_le(payload, at + 18));
-        s.word1 = word1;
         s.link1 = link1 == 0xFFFFFFFFu ? 0 : link1;
         s.link2 = link2 == 0xFFFFFFFFu ? 0 : link2;
-        s.short1 = short1;
-        s.short2 = short2;
+        GW_TRY(s.short1, read_u16_le(payload, at + 16));
+        GW_TRY(s.short2, read_u16_le(payload, at + 18));
         for (std::size_t v = 0; v < 10; ++v) {
-            GW_TRY(const auto f, read_f32_le(payload, at + 20 + 4 * v));
-            s.values[v] = f;
+            GW_TRY(s.values[v], read_f32_le(payload, at + 20 + 4 * v));
         }
         GW_TRY(const auto n, read_u32_le(payload, at + 60));
         s.points.reserve(bounded_reserve(n, at + 64, payload.size(), 20));

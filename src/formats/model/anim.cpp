@@ -38,8 +38,7 @@ FormatResult<AnimChannelBlock> parse_anim_channels(Bytes entry) {
             if (n == 0) {
                 flags = header >> 16;
             } else if (n % 2 == 1) {
-                GW_TRY(const auto word, read_u32_le(entry, p));
-                pair = word;
+                GW_TRY(pair, read_u32_le(entry, p));
                 p += 4;
                 flags = pair & 0xFFFF;
             } else {
@@ -48,8 +47,7 @@ FormatResult<AnimChannelBlock> parse_anim_channels(Bytes entry) {
             AnimSegment seg;
             for (std::size_t k = 0; k < 6; ++k) {
                 if ((flags & (1u << k)) == 0) continue;
-                GW_TRY(const auto value, read_f32_le(entry, p));
-                seg.c[k] = value;
+                GW_TRY(seg.c[k], read_f32_le(entry, p));
                 p += 4;
             }
             end += flags >> 6;
@@ -71,11 +69,9 @@ FormatResult<AnimChannelBlock> parse_anim_channels(Bytes entry) {
         block.channels.push_back(std::move(segments));
         s += byte_length;
     }
-    GW_TRY(const auto id, read_u32_le(entry, 0));
-    GW_TRY(const auto looping, read_u8(entry, 12));
-    block.id = id;
+    GW_TRY(block.id, read_u32_le(entry, 0));
+    GW_TRY(block.looping, read_u8(entry, 12));
     block.frame_count = frame_count;
-    block.looping = looping;
     block.skeleton = skeleton;
     return block;
 }

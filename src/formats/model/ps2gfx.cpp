@@ -100,62 +100,56 @@ FormatResult<void> ChainWalker::count_vif_bytes(std::uint64_t n) {
 
 FormatResult<void> ChainWalker::run(std::uint64_t chain) {
     for (std::uint64_t j = chain;;) {
-        if (auto r = count_tag(); !r) return r;
-        auto w0 = read_u32_le(block_, j);
-        if (!w0) return std::unexpected(w0.error());
-        auto w1 = read_u32_le(block_, j + 4);
-        if (!w1) return std::unexpected(w1.error());
-        const std::uint32_t id = (*w0 >> 28) & 7;
-        const std::uint64_t qwc = *w0 & 0xFFFF;
+        GW_TRY_VOID(count_tag());
+        GW_TRY(const auto w0, read_u32_le(block_, j));
+        GW_TRY(const auto w1, read_u32_le(block_, j + 4));
+        const std::uint32_t id = (w0 >> 28) & 7;
+        const std::uint64_t qwc = w0 & 0xFFFF;
         if (id == DMA_CNT) {
-            auto data = sub_slice(block_, j + 8, 16 * qwc + 8, "CNT payload");
-            if (!data) return std::unexpected(data.error());
-            if (auto r = run_cnt(j, *data); !r) return r;
+            GW_TRY(const Bytes data, sub_slice(block_, j + 8, 16 * qwc + 8, "CNT payload"));
+            GW_TRY_VOID(run_cnt(j, data));
             j += 16 + 16 * qwc;
             continue;
         }
         if (id != DMA_REF && id != DMA_RET)
             return std::unexpected(invalid(fmt::format("DMA tag id {} at {:#x}", id, j)));
         // REF and RET: the walk needs the whole 16-byte tag.
-        auto w2 = read_u32_le(block_, j + 8);
-        if (!w2) return std::unexpected(w2.error());
-        auto w3 = read_u32_le(block_, j + 12);
-        if (!w3) return std::unexpected(w3.error());
+        GW_TRY(const auto w2, read_u32_le(block_, j + 8));
+        GW_TRY(const auto w3, read_u32_le(block_, j + 12));
         if (id == DMA_RET) return {};
-        if (*w2 == 0 && *w3 == 0) {
+        if (w2 == 0 && w3 == 0) {
             // A plain REF: its data is drawn by the console from elsewhere and is not read here.
-            last_ref_ = *w1;
+            last_ref_ = w1;
         } else {
             if (!skinned_)
                 return std::unexpected(
                     invalid(fmt::format("REF at {:#x} carries VIF codes but the object has no skin info", j)));
-            const std::int64_t s = std::int64_t{skin_base_} + std::int64_t{static_cast<std::int32_t>(*w1)};
+            const std::int64_t s = std::int64_t{skin_base_} + std::int64_t{static_cast<std::int32_t>(w1)};
             if (s < 0) return std::unexpected(invalid(fmt::format("skin REF at {:#x} reads before the block", j)));
-            auto data = sub_slice(block_, static_cast<std::uint64_t>(s), 16 * qwc, "skin REF data");
-            if (!data) return std::unexpected(data.error());
-            if (auto r = run_skin_ref(j, s, *data); !r) return r;
+            GW_TRY(const Bytes data, sub_slice(block_, static_cast<std::uint64_t>(s), 16 * qwc, "skin REF data"));
+            GW_TRY_VOID(run_skin_ref(j, s, data));
         }
         j += 16;
     }
 }
 
 FormatResult<void> ChainWalker::run_cnt(std::uint64_t j, Bytes data) {
-    if (auto r = count_vif_bytes(data.size()); !r) return r;
-    if (auto r = parse_vif_codes_into(data, codes_); !r) return r;
+    GW_TRY_VOID(count_vif_bytes(data.size()));
+    GW_TRY_VOID(parse_vif_codes_into(data, codes_));
     for (const VifCode& code : codes_) {
         if (code.cmd >= vif_cmd::UNPACK) {
-            if (auto r = vif_unpack(vu_, code, true); !r) return r;
+            GW_TRY_VOID(vif_unpack(vu_, code, true));
             continue;
         }
         switch (code.cmd) {
             case vif_cmd::MSCAL:
             case vif_cmd::MSCALF:
             case vif_cmd::MSCNT:
-                if (auto r = kick(); !r) return r;
+                GW_TRY_VOID(kick());
                 break;
             case vif_cmd::DIRECT:
             case vif_cmd::DIRECTHL:
-                if (auto r = scan_direct(code.data); !r) return r;
+                GW_TRY_VOID(scan_direct(code.data));
                 break;
             case vif_cmd::STCYCL: set_cycle(code, j + 8 + code.offset); break;
             default: break;
@@ -165,14 +159,14 @@ FormatResult<void> ChainWalker::run_cnt(std::uint64_t j, Bytes data) {
 }
 
 FormatResult<void> ChainWalker::run_skin_ref(std::uint64_t j, std::int64_t s, Bytes data) {
-    if (auto r = count_vif_bytes(data.size() + 8); !r) return r;
+    GW_TRY_VOID(count_vif_bytes(data.size() + 8));
     // The codes in the tag continue into the data at S: join them into one list.
     scratch_.assign(block_.begin() + static_cast<std::ptrdiff_t>(j + 8), block_.begin() + static_cast<std::ptrdiff_t>(j + 16));
     scratch_.insert(scratch_.end(), data.begin(), data.end());
-    if (auto r = parse_vif_codes_into(scratch_, codes_); !r) return r;
+    GW_TRY_VOID(parse_vif_codes_into(scratch_, codes_));
     for (const VifCode& code : codes_) {
         if (code.cmd >= vif_cmd::UNPACK) {
-            if (auto r = vif_unpack(vu_, code, false); !r) return r;
+            GW_TRY_VOID(vif_unpack(vu_, code, false));
         } else if (code.cmd == vif_cmd::STCYCL) {
             const std::uint64_t at = code.offset < 8 ? j + 8 + code.offset : static_cast<std::uint64_t>(s) + code.offset - 8;
             set_cycle(code, at);
@@ -300,15 +294,12 @@ std::vector<std::array<std::uint16_t, 3>> GfxBatch::triangle_indices() const {
 
 FormatResult<Ps2Gfx> Ps2Gfx::parse(Bytes block) {
     Ps2Gfx out;
-    auto head = read_u32_le(block, 4);
-    if (!head) return std::unexpected(head.error());
-    if (*head == NO_GRAPHICS) return out;
-    const std::uint64_t h = clear_low2(*head);
+    GW_TRY(const auto head, read_u32_le(block, 4));
+    if (head == NO_GRAPHICS) return out;
+    const std::uint64_t h = clear_low2(head);
     std::uint32_t words[4];
     for (std::uint64_t k = 0; k < 4; ++k) {
-        auto w = read_u32_le(block, h + 4 * k);
-        if (!w) return std::unexpected(w.error());
-        words[k] = *w;
+        GW_TRY(words[k], read_u32_le(block, h + 4 * k));
     }
     const std::uint32_t n = words[0];
     const std::uint64_t table = clear_low2(words[1]);
@@ -321,15 +312,11 @@ FormatResult<Ps2Gfx> Ps2Gfx::parse(Bytes block) {
         const std::uint64_t at = table + BOX_SIZE * i;
         GfxBox box;
         for (std::uint64_t k = 0; k < 6; ++k) {
-            auto f = read_f32_le(block, at + 4 * k);
-            if (!f) return std::unexpected(f.error());
-            box.bounds[k] = *f;
+            GW_TRY(box.bounds[k], read_f32_le(block, at + 4 * k));
         }
         std::uint32_t w[8];
         for (std::uint64_t k = 0; k < 8; ++k) {
-            auto v = read_u32_le(block, at + 24 + 4 * k);
-            if (!v) return std::unexpected(v.error());
-            w[k] = *v;
+            GW_TRY(w[k], read_u32_le(block, at + 24 + 4 * k));
         }
         box.tag_a = w[0];
         box.tag_b = w[1];
@@ -342,9 +329,8 @@ FormatResult<Ps2Gfx> Ps2Gfx::parse(Bytes block) {
     const std::uint64_t skin_at = clear_low2(out.skin_info);
     std::uint32_t skin_base = 0;
     if (skinned) {
-        auto base = read_u32_le(block, skin_at);
-        if (!base) return std::unexpected(base.error());
-        skin_base = clear_low2(*base);
+        GW_TRY(const auto base, read_u32_le(block, skin_at));
+        skin_base = clear_low2(base);
     }
 
     Budget budget;
@@ -352,8 +338,8 @@ FormatResult<Ps2Gfx> Ps2Gfx::parse(Bytes block) {
         if (out.boxes[i].chain == 0) continue;
         ChainWalker walker(block, skinned, skin_base, budget);
         if (auto r = walker.run(clear_low2(out.boxes[i].chain)); !r) {
-            if (walker.over_budget()) return std::unexpected(r.error());
-            return std::unexpected(invalid(fmt::format("box {}: {}", i, r.error().message())));
+            if (walker.over_budget()) return std::unexpected(std::move(r).error());
+            return std::unexpected(std::move(r).error().with_context(fmt::format("box {}: ", i)));
         }
         GfxPacket packet = walker.take_packet();
         packet.box = i;
@@ -361,14 +347,12 @@ FormatResult<Ps2Gfx> Ps2Gfx::parse(Bytes block) {
     }
 
     if (skinned) {
-        auto list = read_u32_le(block, skin_at + 12);
-        if (!list) return std::unexpected(list.error());
-        const std::uint64_t at = clear_low2(*list);
+        GW_TRY(const auto list, read_u32_le(block, skin_at + 12));
+        const std::uint64_t at = clear_low2(list);
         for (std::size_t k = 0; k < MAX_SKIN_BYTES; ++k) {
-            auto b = read_u8(block, at + k);
-            if (!b) return std::unexpected(b.error());
-            if (*b == 0xFF) break;
-            out.skin_bytes.push_back(*b);
+            GW_TRY(const auto b, read_u8(block, at + k));
+            if (b == 0xFF) break;
+            out.skin_bytes.push_back(b);
         }
     }
     return out;

@@ -30,12 +30,12 @@ FormatResult<CharacterSkin> CharacterSkin::parse(Bytes entry, const std::map<std
 
     CharacterSkin s;
     s.skeleton = skeleton;
-    GW_TRY(const auto bones, sub_slice(entry, 21, v, "skin bones"));
+    GW_TRY(const Bytes bones, sub_slice(entry, 21, v, "skin bones"));
     s.bone_map.assign(bones.begin(), bones.end());
     std::uint64_t pos = 21 + v;
 
     if (b > 0) {
-        GW_TRY(const auto part_bytes, sub_slice(entry, pos, b, "skin part bones"));
+        GW_TRY(const Bytes part_bytes, sub_slice(entry, pos, b, "skin part bones"));
         pos = align4(pos + b);
         s.part_bones.reserve(b);
         for (std::uint64_t i = 0; i < b; ++i) {
@@ -56,8 +56,7 @@ FormatResult<CharacterSkin> CharacterSkin::parse(Bytes entry, const std::map<std
         for (std::uint64_t i = 0; i < v; ++i) {
             SkinPoseRecord pose{};
             for (std::size_t f = 0; f < 7; ++f) {
-                GW_TRY(const auto value, read_f32_le(entry, pos + 28 * i + 4 * f));
-                pose[f] = value;
+                GW_TRY(pose[f], read_f32_le(entry, pos + 28 * i + 4 * f));
             }
             s.bone_poses.push_back(pose);
         }
@@ -69,22 +68,17 @@ FormatResult<CharacterSkin> CharacterSkin::parse(Bytes entry, const std::map<std
         const std::uint64_t at = pos + 36 * i;
         SkinRecord r;
         for (std::size_t w = 0; w < 2; ++w) {
-            GW_TRY(const auto word, read_u32_le(entry, at + 4 * w));
-            r.words[w] = word;
+            GW_TRY(r.words[w], read_u32_le(entry, at + 4 * w));
         }
         for (std::size_t f = 0; f < 7; ++f) {
-            GW_TRY(const auto value, read_f32_le(entry, at + 8 + 4 * f));
-            r.values[f] = value;
+            GW_TRY(r.values[f], read_f32_le(entry, at + 8 + 4 * f));
         }
         s.records.push_back(r);
     }
-    GW_TRY(const auto id, read_u32_le(entry, 0));
-    GW_TRY(const auto extra, read_u8(entry, 18));
-    s.id = id;
-    s.extra = extra;
+    GW_TRY(s.id, read_u32_le(entry, 0));
+    GW_TRY(s.extra, read_u8(entry, 18));
     for (std::size_t i = 0; i < 3; ++i) {
-        GW_TRY(const auto f, read_f32_le(entry, 4 + 4 * i));
-        s.vector[i] = f;
+        GW_TRY(s.vector[i], read_f32_le(entry, 4 + 4 * i));
     }
     return s;
 }

@@ -43,7 +43,7 @@ FormatResult<void> parse_vif_codes_into(Bytes list, std::vector<VifCode>& codes)
 
 FormatResult<std::vector<VifCode>> parse_vif_codes(Bytes list) {
     std::vector<VifCode> codes;
-    if (auto r = parse_vif_codes_into(list, codes); !r) return std::unexpected(r.error());
+    GW_TRY_VOID(parse_vif_codes_into(list, codes));
     return codes;
 }
 
@@ -141,14 +141,11 @@ FormatResult<void> vif_unpack(Vu1Model& vu, const VifCode& code, bool may_mark_b
         for (unsigned k = 0; k < components; ++k) {
             const std::uint64_t c = at + k * component_bytes;
             if (wide) {
-                auto v = read_u32_le(data, c);
-                if (!v) return std::unexpected(v.error());
-                dst[k] = *v;
+                GW_TRY(dst[k], read_u32_le(data, c));
             } else {
-                auto v = read_u8(data, c);
-                if (!v) return std::unexpected(v.error());
-                dst[k] = zero_extend ? std::uint32_t{*v}
-                                     : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(*v)));
+                GW_TRY(const auto v, read_u8(data, c));
+                dst[k] = zero_extend ? std::uint32_t{v}
+                                     : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(v)));
             }
         }
         vu.writer[q] = vu.batch;

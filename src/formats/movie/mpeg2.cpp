@@ -15,7 +15,7 @@ std::uint8_t clamp_byte(std::int32_t v) { return static_cast<std::uint8_t>(v < 0
 
 FormatResult<std::vector<VideoFrame>> mpeg2_open(Bytes elementary_stream) {
     auto pictures = platform::decode_mpeg_video(elementary_stream);
-    if (!pictures) return std::unexpected(FormatError::invalid("mpeg2: " + pictures.error()));
+    if (!pictures) return std::unexpected(FormatError::invalid(pictures.error().message()).with_context("mpeg2: "));
     std::vector<VideoFrame> frames;
     frames.reserve(pictures->size());
     for (platform::DecodedPicture& p : *pictures) {

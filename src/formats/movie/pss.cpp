@@ -125,10 +125,9 @@ FormatResult<Pss> Pss::demux(Bytes file) {
     Pss out;
     PssPackets walk(file);
     for (;;) {
-        auto next = walk.next();
-        if (!next) return std::unexpected(next.error());
-        if (!*next) break;
-        const PssPacket& p = **next;
+        GW_TRY(const std::optional<PssPacket> next, walk.next());
+        if (!next) break;
+        const PssPacket& p = *next;
         switch (p.kind) {
             case PssPacketKind::Video:
                 if (!out.first_video_pts && p.pts) out.first_video_pts = p.pts;
@@ -185,10 +184,9 @@ FormatResult<AudioHeader> AudioHeader::parse(Bytes s) {
 }
 
 FormatResult<std::pair<AudioHeader, Bytes>> parse_pss_audio(Bytes substream) {
-    auto header = AudioHeader::parse(substream);
-    if (!header) return std::unexpected(header.error());
+    GW_TRY(const AudioHeader header, AudioHeader::parse(substream));
     const Bytes rest = substream.subspan(AUDIO_HEADER_BYTES);
-    return std::pair{*header, rest.first(std::min<std::size_t>(rest.size(), header->body_bytes))};
+    return std::pair{header, rest.first(std::min<std::size_t>(rest.size(), header.body_bytes))};
 }
 
 namespace {

@@ -35,9 +35,7 @@ FormatResult<std::vector<std::array<std::uint32_t, N>>> read_records(Bytes smf, 
     for (std::uint64_t i = 0; i < count; ++i) {
         std::array<std::uint32_t, N> r{};
         for (std::size_t k = 0; k < N; ++k) {
-            auto w = read_u32_le(smf, base + record * i + words[k]);
-            if (!w) return std::unexpected(w.error());
-            r[k] = *w;
+            GW_TRY(r[k], read_u32_le(smf, base + record * i + words[k]));
         }
         out.push_back(r);
     }
@@ -60,24 +58,22 @@ std::string music_track_path(std::uint32_t track, std::string_view extension) {
 FormatResult<MusicInfo> parse_music_info(Bytes smf) {
     std::array<std::uint32_t, 5> header{};
     for (std::size_t k = 0; k < header.size(); ++k) {
-        auto w = read_u32_le(smf, 4 * k);
-        if (!w) return std::unexpected(w.error());
-        header[k] = *w;
+        GW_TRY(header[k], read_u32_le(smf, 4 * k));
     }
     const std::uint32_t segment_count = header[0], marker_count = header[1];
     if ((segment_count | marker_count) & 0x80000000u) return std::unexpected(FormatError::invalid("SMF counts"));
 
     MusicInfo info;
     info.word16 = header[4];
-    auto segments = read_records(smf, static_cast<std::int32_t>(header[2]), segment_count, SEGMENT_BYTES, SEGMENT_WORDS);
-    if (!segments) return std::unexpected(segments.error());
-    auto markers = read_records(smf, static_cast<std::int32_t>(header[3]), marker_count, MARKER_BYTES, MARKER_WORDS);
-    if (!markers) return std::unexpected(markers.error());
+    GW_TRY(const auto segments,
+           read_records(smf, static_cast<std::int32_t>(header[2]), segment_count, SEGMENT_BYTES, SEGMENT_WORDS));
+    GW_TRY(const auto markers,
+           read_records(smf, static_cast<std::int32_t>(header[3]), marker_count, MARKER_BYTES, MARKER_WORDS));
 
-    info.segments.reserve(segments->size());
-    for (const auto& s : *segments) info.segments.push_back({s[0], s[1], s[2] != 0});
-    info.markers.reserve(markers->size());
-    for (const auto& m : *markers) info.markers.push_back({m[0], m[1], m[2], m[3], m[4]});
+    info.segments.reserve(segments.size());
+    for (const auto& s : segments) info.segments.push_back({s[0], s[1], s[2] != 0});
+    info.markers.reserve(markers.size());
+    for (const auto& m : markers) info.markers.push_back({m[0], m[1], m[2], m[3], m[4]});
     return info;
 }
 

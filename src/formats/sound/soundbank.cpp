@@ -34,13 +34,12 @@ FormatResult<std::vector<std::uint32_t>> parse_sbinfo(Bytes bytes) {
 FormatResult<SoundBankSet> parse_sound_banks(Bytes shf, Bytes sfx) {
     SoundBankSet set;
 
-    auto count = read_u32_le(shf, 0);
-    if (!count) return std::unexpected(count.error());
-    if (4 + SHF_HEADER_BYTES * std::uint64_t{*count} != shf.size())
-        return std::unexpected(FormatError::invalid(fmt::format("SHF: {} headers do not fill {} bytes", *count, shf.size())));
+    GW_TRY(const auto count, read_u32_le(shf, 0));
+    if (4 + SHF_HEADER_BYTES * std::uint64_t{count} != shf.size())
+        return std::unexpected(FormatError::invalid(fmt::format("SHF: {} headers do not fill {} bytes", count, shf.size())));
     // The size test above proves every header is there.
-    set.headers.resize(*count);
-    for (std::uint32_t i = 0; i < *count; ++i) {
+    set.headers.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* p = shf.data() + 4 + SHF_HEADER_BYTES * i;
         ShfHeader& h = set.headers[i];
         h.flags = le32(p);
@@ -50,15 +49,13 @@ FormatResult<SoundBankSet> parse_sound_banks(Bytes shf, Bytes sfx) {
         for (std::size_t w = 0; w < h.words.size(); ++w) h.words[w] = le32(p + 16 + 4 * w);
     }
 
-    auto entries = read_u32_le(sfx, 0);
-    if (!entries) return std::unexpected(entries.error());
-    set.sfx_table.reserve(std::min<std::uint64_t>(*entries, records_that_fit(sfx.size(), 4, SFX_PAIR_BYTES)));
-    for (std::uint64_t i = 0; i < *entries; ++i) {
-        auto id = read_u32_le(sfx, 4 + SFX_PAIR_BYTES * i);
-        if (!id) return std::unexpected(id.error());
-        auto offset = read_u32_le(sfx, 8 + SFX_PAIR_BYTES * i);
-        if (!offset) return std::unexpected(offset.error());
-        set.sfx_table.push_back({*id, *offset});
+    GW_TRY(const auto entries, read_u32_le(sfx, 0));
+    set.sfx_table.reserve(std::min<std::uint64_t>(entries, records_that_fit(sfx.size(), 4, SFX_PAIR_BYTES)));
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        SfxTableEntry e;
+        GW_TRY(e.sound_id, read_u32_le(sfx, 4 + SFX_PAIR_BYTES * i));
+        GW_TRY(e.block_offset, read_u32_le(sfx, 8 + SFX_PAIR_BYTES * i));
+        set.sfx_table.push_back(e);
     }
     for (const SfxTableEntry& e : set.sfx_table)
         if (e.block_offset >= sfx.size())
@@ -75,10 +72,9 @@ std::optional<Bytes> SoundBankSet::sfx_block(std::uint32_t sound_id) const {
 }
 
 FormatResult<SfxParams> SfxParams::parse(Bytes block) {
-    auto stored = read_u32_le(block, SFX_COUNT_AT);
-    if (!stored) return std::unexpected(stored.error());
+    GW_TRY(const auto stored, read_u32_le(block, SFX_COUNT_AT));
     SfxParams p;
-    const auto signed_count = static_cast<std::int32_t>(*stored);
+    const auto signed_count = static_cast<std::int32_t>(stored);
     p.count = signed_count > 0 ? static_cast<std::size_t>(signed_count) : 0;
 
     // count + 1 voices: index 0 through count inclusive.
@@ -87,9 +83,8 @@ FormatResult<SfxParams> SfxParams::parse(Bytes block) {
     for (std::uint64_t i = 0; i < voices; ++i) {
         std::array<std::int32_t, 7> w{};
         for (std::size_t k = 0; k < w.size(); ++k) {
-            auto word = read_u32_le(block, SFX_VOICES_AT + SFX_VOICE_BYTES * i + 4 * k);
-            if (!word) return std::unexpected(word.error());
-            w[k] = static_cast<std::int32_t>(*word);
+            GW_TRY(const auto word, read_u32_le(block, SFX_VOICES_AT + SFX_VOICE_BYTES * i + 4 * k));
+            w[k] = static_cast<std::int32_t>(word);
         }
         p.voices.push_back({w[0], w[1], w[2], w[3], w[4], w[5], w[6]});
     }

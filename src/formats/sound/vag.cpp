@@ -57,31 +57,27 @@ FormatResult<DecodedSample> bank_sample(std::span<const ShfHeader> headers, Byte
     if (!detail::fits(h.sbf_offset, h.sbf_size, sbf.size()))
         return std::unexpected(FormatError::invalid(fmt::format("sample {} past the SBF", index)));
     const Bytes data = sbf.subspan(h.sbf_offset, h.sbf_size);
-    auto scan = scan_sample(data, 0);
-    if (!scan) return std::unexpected(scan.error());
+    GW_TRY(const SampleScan scan, scan_sample(data, 0));
     DecodedSample out;
     // Only the scanned blocks: bytes after the end block belong to no sample.
-    out.samples = decode_adpcm(data.subspan(scan->start, scan->blocks * ADPCM_BLOCK_BYTES));
-    out.looping = scan->repeat;
-    out.loop_start = scan->loop_seen ? scan->loop_block * ADPCM_BLOCK_SAMPLES : 0;
+    out.samples = decode_adpcm(data.subspan(scan.start, scan.blocks * ADPCM_BLOCK_BYTES));
+    out.looping = scan.repeat;
+    out.loop_start = scan.loop_seen ? scan.loop_block * ADPCM_BLOCK_SAMPLES : 0;
     return out;
 }
 
 FormatResult<Bytes> stream_data(Bytes bin, const StreamLutEntry& entry) {
-    auto header = sub_slice(bin, entry.header_offset, entry.header_size, "stream header");
-    if (!header) return std::unexpected(header.error());
-    auto count = read_u32_le(*header, STREAM_MARKER_COUNT_AT);
-    if (!count) return std::unexpected(count.error());
-    auto table = read_u32_le(*header, STREAM_MARKER_TABLE_AT);
-    if (!table) return std::unexpected(table.error());
+    GW_TRY(const Bytes header, sub_slice(bin, entry.header_offset, entry.header_size, "stream header"));
+    GW_TRY(const auto count, read_u32_le(header, STREAM_MARKER_COUNT_AT));
+    GW_TRY(const auto table, read_u32_le(header, STREAM_MARKER_TABLE_AT));
 
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::uint64_t at = std::uint64_t{*table} + STREAM_MARKER_BYTES * i;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = std::uint64_t{table} + STREAM_MARKER_BYTES * i;
         // Entries only move further out: the first one past the header ends the
         // search, so a damaged count of billions costs nothing.
-        if (!detail::fits(at + STREAM_MARKER_KIND_AT, 4, header->size())) break;
-        if (le32(header->data() + at + STREAM_MARKER_KIND_AT) != STREAM_END_MARKER) continue;
-        const std::uint64_t length = le32(header->data() + at + STREAM_MARKER_POSITION_AT) & ~std::uint64_t{0xFF};
+        if (!detail::fits(at + STREAM_MARKER_KIND_AT, 4, header.size())) break;
+        if (le32(header.data() + at + STREAM_MARKER_KIND_AT) != STREAM_END_MARKER) continue;
+        const std::uint64_t length = le32(header.data() + at + STREAM_MARKER_POSITION_AT) & ~std::uint64_t{0xFF};
         return sub_slice(bin, entry.data_offset, length, "stream data");
     }
     return std::unexpected(FormatError::invalid("stream without an end marker"));

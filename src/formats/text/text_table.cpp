@@ -3,36 +3,22 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text.hpp"
+
 namespace gw {
 namespace {
 
-// The UTF-8 form of every game byte from 0x80 on: two or three bytes each.
-struct HighByteUtf8 {
-    std::array<char, 3> bytes{};
-    std::uint8_t len = 0;
-};
-
-constexpr HighByteUtf8 encode(char32_t c) {
-    HighByteUtf8 out;
-    if (c < 0x800) {
-        out.bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
-        out.len = 2;
-    } else {
-        out.bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-        out.len = 3;
-    }
-    return out;
-}
-
-constexpr std::array<HighByteUtf8, 128> make_high_utf8() {
-    std::array<HighByteUtf8, 128> table{};
-    for (std::uint32_t b = 0x80; b <= 0xFF; ++b)
-        table[b - 0x80] = encode(b < 0xA0 ? HIGH_BYTE_CHARS[b & 0x1F] : static_cast<char32_t>(b));
+// The UTF-8 form of every game byte from 0x80 on (two or three bytes each),
+// built once so that the conversion of the string block is a table lookup.
+const std::array<std::string, 128>& high_byte_utf8() {
+    static const std::array<std::string, 128> table = [] {
+        std::array<std::string, 128> t;
+        for (std::uint32_t b = 0x80; b <= 0xFF; ++b)
+            utf8_append(t[b - 0x80], b < 0xA0 ? HIGH_BYTE_CHARS[b & 0x1F] : static_cast<char32_t>(b));
+        return t;
+    }();
     return table;
 }
-
-constexpr std::array<HighByteUtf8, 128> HIGH_UTF8 = make_high_utf8();
 
 // char_to_game_code returns early below U+0152 and relies on this.
 static_assert(std::ranges::min(HIGH_BYTE_CHARS) == U'\u0152');
@@ -75,14 +61,14 @@ FormatResult<TextTable> TextTable::parse(Bytes file) {
     std::vector<std::uint32_t> position(d + 1);
     std::string& out = table.data_;
     out.reserve(d + 16);
+    const std::array<std::string, 128>& high = high_byte_utf8();
     for (std::uint64_t i = 0; i < d; ++i) {
         position[i] = static_cast<std::uint32_t>(out.size());
         const std::uint8_t b = block[i];
         if (b < 0x80) {
             out.push_back(static_cast<char>(b));
         } else {
-            const HighByteUtf8& u = HIGH_UTF8[b - 0x80];
-            out.append(u.bytes.data(), u.len);
+            out += high[b - 0x80];
         }
     }
     position[d] = static_cast<std::uint32_t>(out.size());

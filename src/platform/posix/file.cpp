@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/buf.hpp"
+
 namespace gw::platform {
 
 std::expected<ReadFile, IoError> ReadFile::open(const std::filesystem::path& path) {
@@ -54,9 +56,8 @@ std::expected<std::size_t, IoError> ReadFile::read_some_at(std::uint64_t offset,
 }
 
 std::expected<void, IoError> ReadFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
-    auto got = read_some_at(offset, out);
-    if (!got) return std::unexpected(got.error());
-    if (*got != out.size()) return std::unexpected(IoError::eof());
+    GW_TRY(const std::size_t got, read_some_at(offset, out));
+    if (got != out.size()) return std::unexpected(IoError::eof());
     return {};
 }
 

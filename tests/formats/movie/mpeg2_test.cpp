@@ -239,11 +239,11 @@ TEST(Mpeg2Open, BoundsTheBytesOfOneStretch) {
     if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
     // 32 x 32 pictures of 1024 + 2 x 256 bytes: eight fit in 8 x 1536 bytes, not in one byte less.
     auto all = platform::decode_mpeg_video(*es, 8 * 1536);
-    ASSERT_TRUE(all) << all.error();
+    ASSERT_TRUE(all) << all.error().message();
     EXPECT_EQ(all->size(), 8u);
     auto over = platform::decode_mpeg_video(*es, 8 * 1536 - 1);
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), "the pictures of this stretch take more than 0x2fff bytes");
+    EXPECT_EQ(over.error().message(), "the pictures of this stretch take more than 0x2fff bytes");
     EXPECT_EQ(platform::MAX_DECODED_BYTES, std::uint64_t{512} << 20);
 }
 
