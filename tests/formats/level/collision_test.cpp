@@ -2,7 +2,6 @@
 // builder writes each payload and the tests read it back.
 #include "formats/level/collision.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/float_bits.hpp"
 #include "support/le_writer.hpp"
 #include "support/level/collision_builder.hpp"
 
 namespace gw {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 TEST(CollisionData, LaysOutBothHeaderSizes) {
     test::CollisionBuilder four(4);

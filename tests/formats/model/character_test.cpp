@@ -1,16 +1,16 @@
 #include "formats/model/character.hpp"
 
-#include <bit>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "support/float_bits.hpp"
 #include "support/model/anim_builder.hpp"
 
 namespace gw {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // A block whose channel k is the constant values[k].
 AnimChannelBlock constants(std::vector<float> values, std::uint8_t skeleton = 0) {
