@@ -2,17 +2,16 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.hpp"
+
 namespace gw {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
 
 TEST(Checksums, MatchTheKnownValues) {
     const auto b = bytes_of("123456789");
@@ -25,7 +24,8 @@ TEST(Checksums, MatchTheKnownValues) {
 }
 
 TEST(Checksums, ContinuesACrcAcrossPieces) {
-    const auto b = bytes_of("The quick brown fox jumps over the lazy dog");
+    const test::ByteVec text = bytes_of("The quick brown fox jumps over the lazy dog");
+    const std::span<const std::uint8_t> b = text;
     // Every split point, so both the eight-byte and the byte-wise paths carry the state.
     for (std::size_t cut = 0; cut <= b.size(); ++cut)
         EXPECT_EQ(crc32_update(crc32(b.first(cut)), b.subspan(cut)), 0x414FA339u) << cut;

@@ -3,7 +3,6 @@
 // independent oracle over thousands of random and edge operands.
 #include "core/console_math.hpp"
 
-#include <bit>
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -17,13 +16,15 @@
 #include <mpfr.h>
 #endif
 
+#include "support/float_bits.hpp"
+
 namespace gw {
 namespace {
 
 #ifdef GW_HAVE_MPFR
 
-constexpr float f(std::uint32_t u) { return std::bit_cast<float>(u); }
-constexpr std::uint32_t u(float x) { return std::bit_cast<std::uint32_t>(x); }
+using test::bits;
+using test::from_bits;
 
 struct Pair {
     float a, b;
@@ -47,22 +48,24 @@ std::vector<Pair> operand_pairs() {
     std::mt19937 rng(20240605);
     std::vector<Pair> pairs;
     auto bit = [&rng] { return static_cast<std::uint32_t>(rng() & 1u); };
-    for (int i = 0; i < 6000; ++i) pairs.push_back({f(static_cast<std::uint32_t>(rng())), f(static_cast<std::uint32_t>(rng()))});
+    for (int i = 0; i < 6000; ++i)
+        pairs.push_back({from_bits(static_cast<std::uint32_t>(rng())), from_bits(static_cast<std::uint32_t>(rng()))});
     std::uniform_int_distribution<std::uint32_t> exponent(1, 254);
     for (std::uint32_t d : {0u, 1u, 2u, 3u, 12u, 23u, 24u, 25u, 26u, 40u, 100u}) {
         for (int i = 0; i < 600; ++i) {
             const std::uint32_t ea = exponent(rng);
             const std::uint32_t eb = ea >= d ? ea - d : 0u;  // exponent field 0: a subnormal partner
-            const Pair p{f(pattern(bit(), ea, edge_fraction(rng))), f(pattern(bit(), eb, edge_fraction(rng)))};
+            const Pair p{from_bits(pattern(bit(), ea, edge_fraction(rng))),
+                         from_bits(pattern(bit(), eb, edge_fraction(rng)))};
             pairs.push_back(i % 2 ? p : Pair{p.b, p.a});
         }
     }
     // Subnormal with subnormal, zero or normal.
     for (int i = 0; i < 600; ++i) {
-        const float sub = f(pattern(bit(), 0, edge_fraction(rng)));
-        const float other = i % 3 == 0 ? f(pattern(bit(), 0, static_cast<std::uint32_t>(rng())))
-                            : i % 3 == 1 ? f(bit() << 31)
-                                         : f(pattern(bit(), exponent(rng) % 40 + 1, edge_fraction(rng)));
+        const float sub = from_bits(pattern(bit(), 0, edge_fraction(rng)));
+        const float other = i % 3 == 0 ? from_bits(pattern(bit(), 0, static_cast<std::uint32_t>(rng())))
+                            : i % 3 == 1 ? from_bits(bit() << 31)
+                                         : from_bits(pattern(bit(), exponent(rng) % 40 + 1, edge_fraction(rng)));
         pairs.push_back({sub, other});
     }
     // Products whose exponent lands near the top or in the subnormal range.
@@ -71,18 +74,20 @@ std::vector<Pair> operand_pairs() {
         const int sum = i % 2 ? 254 + 127 + spread(rng) % 4 : 127 - 140 + spread(rng);
         const int ea = std::clamp(sum / 2 + spread(rng), 1, 254);
         const int eb = std::clamp(sum - ea, 1, 254);
-        pairs.push_back({f(pattern(bit(), static_cast<std::uint32_t>(ea), edge_fraction(rng))),
-                         f(pattern(bit(), static_cast<std::uint32_t>(eb), edge_fraction(rng)))});
+        pairs.push_back({from_bits(pattern(bit(), static_cast<std::uint32_t>(ea), edge_fraction(rng))),
+                         from_bits(pattern(bit(), static_cast<std::uint32_t>(eb), edge_fraction(rng)))});
     }
     // Sums that overflow, and exact cancellations.
     for (int i = 0; i < 300; ++i) {
-        const float big = f(pattern(0, 254, edge_fraction(rng)));
-        pairs.push_back({big, f(pattern(0, 254 - static_cast<std::uint32_t>(i % 3), edge_fraction(rng)))});
-        const float x = f(static_cast<std::uint32_t>(rng()));
+        const float big = from_bits(pattern(0, 254, edge_fraction(rng)));
+        pairs.push_back({big, from_bits(pattern(0, 254 - static_cast<std::uint32_t>(i % 3), edge_fraction(rng)))});
+        const float x = from_bits(static_cast<std::uint32_t>(rng()));
         pairs.push_back({x, flip_sign(x)});
     }
-    const float specials[] = {0.0f, -0.0f, f(0x7F800000u), f(0xFF800000u), f(0x7F7FFFFFu), f(0xFF7FFFFFu),
-                              f(0x00000001u), f(0x80000001u), f(0x007FFFFFu), f(0x00800000u), 1.0f, -1.0f};
+    const float specials[] = {0.0f, -0.0f,
+                              from_bits(0x7F800000u), from_bits(0xFF800000u), from_bits(0x7F7FFFFFu),
+                              from_bits(0xFF7FFFFFu), from_bits(0x00000001u), from_bits(0x80000001u),
+                              from_bits(0x007FFFFFu), from_bits(0x00800000u), 1.0f, -1.0f};
     for (float a : specials)
         for (float b : specials) pairs.push_back({a, b});
     return pairs;
@@ -132,7 +137,7 @@ private:
 // of exponent fields, the smaller operand keeps all bits (d < 2), loses its low
 // d - 1 bits (2 to 24), or keeps only its sign (25 and more).
 Pair aligned(Pair p) {
-    std::uint32_t ua = u(p.a), ub = u(p.b);
+    std::uint32_t ua = bits(p.a), ub = bits(p.b);
     const int ea = static_cast<int>(ua >> 23 & 0xFF), eb = static_cast<int>(ub >> 23 & 0xFF);
     auto cut = [](std::uint32_t v, int d) -> std::uint32_t {
         if (d < 2) return v;
@@ -141,10 +146,10 @@ Pair aligned(Pair p) {
     };
     if (ea > eb) ub = cut(ub, ea - eb);
     if (eb > ea) ua = cut(ua, eb - ea);
-    return {f(ua), f(ub)};
+    return {from_bits(ua), from_bits(ub)};
 }
 
-bool same(float got, float want) { return std::isnan(want) ? std::isnan(got) : u(got) == u(want); }
+bool same(float got, float want) { return std::isnan(want) ? std::isnan(got) : bits(got) == bits(want); }
 
 TEST(ConsoleArithmeticOracle, MatchesMpfrRoundingTowardZero) {
     SingleContext mpfr;
@@ -153,8 +158,8 @@ TEST(ConsoleArithmeticOracle, MatchesMpfrRoundingTowardZero) {
     auto check = [&failures](const char* op, Pair p, float got, float want) {
         if (same(got, want)) return;
         if (++failures <= 20)
-            ADD_FAILURE() << fmt::format("{}({:#010x}, {:#010x}) gave {:#010x}, MPFR {:#010x}", op, u(p.a), u(p.b),
-                                         u(got), u(want));
+            ADD_FAILURE() << fmt::format("{}({:#010x}, {:#010x}) gave {:#010x}, MPFR {:#010x}", op, bits(p.a),
+                                         bits(p.b), bits(got), bits(want));
     };
     for (const Pair& p : pairs) {
         check("rtz_mul", p, rtz_mul(p.a, p.b), mpfr.mul(p.a, p.b));
@@ -163,7 +168,7 @@ TEST(ConsoleArithmeticOracle, MatchesMpfrRoundingTowardZero) {
         check("console_add", p, console_add(p.a, p.b), mpfr.add(q.a, q.b));
         const Pair s = aligned({p.a, flip_sign(p.b)});
         check("console_sub", p, console_sub(p.a, p.b), mpfr.add(s.a, s.b));
-        const float t = f(u(p.a) & 0x7FFFFFFFu);
+        const float t = from_bits(bits(p.a) & 0x7FFFFFFFu);
         check("rtz_sqrt", {t, 0.0f}, rtz_sqrt(t), mpfr.sqrt(t));
     }
     EXPECT_EQ(failures, 0) << "of " << pairs.size() << " operand pairs";

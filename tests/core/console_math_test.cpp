@@ -1,7 +1,6 @@
 #include "core/console_math.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,44 +10,51 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/float_bits.hpp"
+
 namespace gw {
 namespace {
 
-constexpr float f(std::uint32_t u) { return std::bit_cast<float>(u); }
-constexpr std::uint32_t u(float x) { return std::bit_cast<std::uint32_t>(x); }
+using test::bits;
+using test::from_bits;
 
 // Bit patterns print as hex so a failing row shows which bit is off.
-std::string hex(float x) { return fmt::format("{:#010x}", u(x)); }
-#define EXPECT_BITS(got, want) EXPECT_EQ(hex(got), hex(f(want)))
+std::string hex(float x) { return fmt::format("{:#010x}", bits(x)); }
+#define EXPECT_BITS(got, want) EXPECT_EQ(hex(got), hex(from_bits(want)))
 
 constexpr std::uint32_t ONE = 0x3F800000u;
 constexpr std::uint32_t ONE_PLUS_ONE_ULP = 0x3F800001u;
 constexpr std::uint32_t ONE_PLUS_TWO_ULP = 0x3F800002u;
 constexpr std::uint32_t NEG_ZERO = 0x80000000u;
 constexpr std::uint32_t INF = 0x7F800000u;
+// The console's π, 2π and π/2 by their bits rather than the module's constants,
+// so that a wrong constant in the module cannot agree with itself.
+constexpr float CONSOLE_PI = from_bits(0x40490FDBu);       // 3.1415927
+constexpr float CONSOLE_TWO_PI = from_bits(0x40C90FDBu);   // 6.2831855
+constexpr float CONSOLE_HALF_PI = from_bits(0x3FC90FDBu);  // 1.5707964
 
 TEST(ConsoleArithmetic, RoundsProductsAndSumsTowardZero) {
     struct Row { const char* name; float got; std::uint32_t want; };
     const Row rows[] = {
-        {"0.1 times 3 (nearest would end in A)", rtz_mul(f(0x3DCCCCCDu), 3.0f), 0x3E999999u},
-        {"0.1 plus 0.2", rtz_add(f(0x3DCCCCCDu), f(0x3E4CCCCDu)), 0x3E999999u},
-        {"1.0 plus 0.1", rtz_add(1.0f, f(0x3DCCCCCDu)), 0x3F8CCCCCu},
+        {"0.1 times 3 (nearest would end in A)", rtz_mul(from_bits(0x3DCCCCCDu), 3.0f), 0x3E999999u},
+        {"0.1 plus 0.2", rtz_add(from_bits(0x3DCCCCCDu), from_bits(0x3E4CCCCDu)), 0x3E999999u},
+        {"1.0 plus 0.1", rtz_add(1.0f, from_bits(0x3DCCCCCDu)), 0x3F8CCCCCu},
         {"1.0 minus 2^-30 without alignment", rtz_add(1.0f, -std::ldexp(1.0f, -30)), 0x3F7FFFFFu},
         {"1.0 minus 2^-30 with alignment", console_add(1.0f, -std::ldexp(1.0f, -30)), ONE},
         {"console_sub flips the sign of b", console_sub(1.0f, std::ldexp(1.0f, -30)), ONE},
         // Exponent difference 2: the smaller operand loses its lowest bit before the sum.
-        {"aligned 1.0 - (0.25 + ulp)", console_add(1.0f, f(0xBE800001u)), 0x3F400000u},
-        {"unaligned 1.0 - (0.25 + ulp)", rtz_add(1.0f, f(0xBE800001u)), 0x3F3FFFFFu},
-        {"console_sub 1.0 - (0.25 + ulp)", console_sub(1.0f, f(0x3E800001u)), 0x3F400000u},
+        {"aligned 1.0 - (0.25 + ulp)", console_add(1.0f, from_bits(0xBE800001u)), 0x3F400000u},
+        {"unaligned 1.0 - (0.25 + ulp)", rtz_add(1.0f, from_bits(0xBE800001u)), 0x3F3FFFFFu},
+        {"console_sub 1.0 - (0.25 + ulp)", console_sub(1.0f, from_bits(0x3E800001u)), 0x3F400000u},
         // Difference 1 leaves both operands alone.
-        {"1.0 - (0.5 + ulp)", console_sub(1.0f, f(0x3F000001u)), 0x3EFFFFFEu},
+        {"1.0 - (0.5 + ulp)", console_sub(1.0f, from_bits(0x3F000001u)), 0x3EFFFFFEu},
         {"exact zero is +0", rtz_add(1.0f, -1.0f), 0u},
         {"-0 plus -0 is -0", rtz_add(-0.0f, -0.0f), NEG_ZERO},
-        {"product overflow gives the largest finite", rtz_mul(f(0x7F000000u), -4.0f), 0xFF7FFFFFu},
-        {"sum overflow gives the largest finite", rtz_add(f(0x7F7FFFFFu), f(0x7F7FFFFFu)), 0x7F7FFFFFu},
-        {"infinity plus a number stays infinite", rtz_add(f(0xFF800000u), 1.0f), 0xFF800000u},
+        {"product overflow gives the largest finite", rtz_mul(from_bits(0x7F000000u), -4.0f), 0xFF7FFFFFu},
+        {"sum overflow gives the largest finite", rtz_add(from_bits(0x7F7FFFFFu), from_bits(0x7F7FFFFFu)), 0x7F7FFFFFu},
+        {"infinity plus a number stays infinite", rtz_add(from_bits(0xFF800000u), 1.0f), 0xFF800000u},
         {"sqrt 2", rtz_sqrt(2.0f), 0x3FB504F3u},
-        {"sqrt of one below 1.0", rtz_sqrt(f(0x3F7FFFFFu)), 0x3F7FFFFFu},
+        {"sqrt of one below 1.0", rtz_sqrt(from_bits(0x3F7FFFFFu)), 0x3F7FFFFFu},
         {"sqrt of 4", rtz_sqrt(4.0f), 0x40000000u},
     };
     for (const Row& row : rows) {
@@ -59,7 +65,7 @@ TEST(ConsoleArithmetic, RoundsProductsAndSumsTowardZero) {
 
 TEST(ConsoleSine, GivesTheConsoleBitsForSinAndCos) {
     struct Row { float x; std::uint32_t sin, cos; bool check_cos; };
-    const float half_pi = HALF_PI, pi = SIN_PI;
+    const float half_pi = CONSOLE_HALF_PI, pi = CONSOLE_PI;
     const Row rows[] = {
         {1.0f, 0x3F576AA4u, 0x3F0A5142u, true},
         {0.5f, 0x3EF57743u, 0, false},
@@ -92,9 +98,9 @@ TEST(ConsoleSine, ReturnsNanOutsideItsDomainAndFinishesJustInsideIt) {
         EXPECT_TRUE(std::isnan(console_cos(x)));
     }
     // The largest argument inside the domain still reduces, one aligned 2π per pass.
-    for (float x : {f(0x4CFFFFFFu), f(0xCCFFFFFFu)}) {
+    for (float x : {from_bits(0x4CFFFFFFu), from_bits(0xCCFFFFFFu)}) {
         const float s = console_sin(x);
-        EXPECT_LE(std::fabs(s), f(ONE_PLUS_ONE_ULP)) << hex(x);
+        EXPECT_LE(std::fabs(s), from_bits(ONE_PLUS_ONE_ULP)) << hex(x);
     }
 }
 
@@ -114,16 +120,17 @@ TEST(ConsoleSine, StaysCloseToTheTrueFunctions) {
 // double registers and skips range checks where it can prove them needless;
 // these catch any step where that shortcut differs.
 float reference_sin(float x) {
-    if (x >= SIN_PI) {
-        while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
-    } else if (x < SIN_NEG_PI) {
-        while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
+    if (x >= CONSOLE_PI) {
+        while (x >= CONSOLE_PI) x = console_add(x, -CONSOLE_TWO_PI);
+    } else if (x < -CONSOLE_PI) {
+        while (x < -CONSOLE_PI) x = console_add(x, CONSOLE_TWO_PI);
     }
-    if (x > HALF_PI)
-        x = console_add(SIN_PI, flip_sign(x));
-    else if (x < NEG_HALF_PI)
-        x = console_add(SIN_NEG_PI, flip_sign(x));
-    const float c1 = f(0xBE2AAAA4u), c2 = f(0x3C08873Eu), c3 = f(0xB94FB21Fu), c4 = f(0x362E9C14u);
+    if (x > CONSOLE_HALF_PI)
+        x = console_add(CONSOLE_PI, flip_sign(x));
+    else if (x < -CONSOLE_HALF_PI)
+        x = console_add(-CONSOLE_PI, flip_sign(x));
+    const float c1 = from_bits(0xBE2AAAA4u), c2 = from_bits(0x3C08873Eu), c3 = from_bits(0xB94FB21Fu),
+                c4 = from_bits(0x362E9C14u);
     const float x2 = rtz_mul(x, x), x4 = rtz_mul(x2, x2), x8 = rtz_mul(x4, x4);
     const float a = rtz_mul(x2, rtz_mul(c1, x));
     const float b = rtz_mul(x4, rtz_mul(x2, rtz_mul(c3, x)));
@@ -133,8 +140,8 @@ float reference_sin(float x) {
 }
 
 float reference_atan(float x) {
-    const std::uint32_t ix = u(x) & 0x7FFFFFFFu;
-    if (ix >= 0x50800000u) return ix > INF ? rtz_add(x, x) : x > 0.0f ? f(0x3FC90FDAu) : f(0xBFC90FDAu);
+    const std::uint32_t ix = bits(x) & 0x7FFFFFFFu;
+    if (ix >= 0x50800000u) return ix > INF ? rtz_add(x, x) : x > 0.0f ? from_bits(0x3FC90FDAu) : from_bits(0xBFC90FDAu);
     int k = -1;
     float r = x;
     if (ix < 0x3EE00000u) {
@@ -160,14 +167,14 @@ float reference_atan(float x) {
     const std::uint32_t hi[] = {0x3EED6338u, 0x3F490FDAu, 0x3F7B985Eu, 0x3FC90FDAu};
     const std::uint32_t lo[] = {0x31AC3769u, 0x33222168u, 0x33140FB4u, 0x33A22168u};
     const float z = rtz_mul(r, r), w = rtz_mul(z, z);
-    float even = f(c[10]);
-    for (int i = 8; i >= 0; i -= 2) even = console_add(rtz_mul(even, w), f(c[static_cast<std::size_t>(i)]));
-    float odd = f(c[9]);
-    for (int i = 7; i >= 1; i -= 2) odd = console_add(rtz_mul(odd, w), f(c[static_cast<std::size_t>(i)]));
+    float even = from_bits(c[10]);
+    for (int i = 8; i >= 0; i -= 2) even = console_add(rtz_mul(even, w), from_bits(c[static_cast<std::size_t>(i)]));
+    float odd = from_bits(c[9]);
+    for (int i = 7; i >= 1; i -= 2) odd = console_add(rtz_mul(odd, w), from_bits(c[static_cast<std::size_t>(i)]));
     const float s = console_add(rtz_mul(z, even), rtz_mul(w, odd));
     if (k < 0) return console_sub(x, rtz_mul(x, s));
     const auto i = static_cast<std::size_t>(k);
-    const float result = console_sub(f(hi[i]), console_sub(console_sub(rtz_mul(r, s), f(lo[i])), r));
+    const float result = console_sub(from_bits(hi[i]), console_sub(console_sub(rtz_mul(r, s), from_bits(lo[i])), r));
     return x < 0.0f ? flip_sign(result) : result;
 }
 
@@ -178,12 +185,13 @@ std::vector<float> spread_operands(std::uint32_t lowest_exponent, std::uint32_t 
     std::uniform_int_distribution<std::uint32_t> exponent(lowest_exponent, highest_exponent);
     std::vector<float> out;
     for (int i = 0; i < 20000; ++i)
-        out.push_back(f((rng() & 0x80000000u) | exponent(rng) << 23 | (rng() & 0x7FFFFFu)));
-    for (float edge : {std::ldexp(1.0f, -10), 0.4375f, 0.6875f, 1.1875f, 2.4375f, 1.0f, HALF_PI, SIN_PI, SIN_TWO_PI}) {
+        out.push_back(from_bits((rng() & 0x80000000u) | exponent(rng) << 23 | (rng() & 0x7FFFFFu)));
+    for (float edge : {std::ldexp(1.0f, -10), 0.4375f, 0.6875f, 1.1875f, 2.4375f, 1.0f, CONSOLE_HALF_PI, CONSOLE_PI,
+                       CONSOLE_TWO_PI}) {
         for (std::uint32_t step = 0; step < 4; ++step) {
-            out.push_back(f(u(edge) + step));
-            out.push_back(f(u(edge) - step));
-            out.push_back(-f(u(edge) + step));
+            out.push_back(from_bits(bits(edge) + step));
+            out.push_back(from_bits(bits(edge) - step));
+            out.push_back(-from_bits(bits(edge) + step));
         }
     }
     return out;
@@ -193,7 +201,7 @@ TEST(ConsoleSine, MatchesAStepByStepTranscription) {
     // Exponents up to 2^10: beyond that the reduction's passes make this slow, and they are the same passes.
     for (float x : spread_operands(0, 137)) {
         EXPECT_EQ(hex(console_sin(x)), hex(reference_sin(x))) << hex(x);
-        EXPECT_EQ(hex(console_cos(x)), hex(reference_sin(console_add(x, HALF_PI)))) << hex(x);
+        EXPECT_EQ(hex(console_cos(x)), hex(reference_sin(console_add(x, CONSOLE_HALF_PI)))) << hex(x);
     }
 }
 
@@ -203,7 +211,7 @@ TEST(ConsoleArctangent, MatchesAStepByStepTranscription) {
 
 TEST(ConsoleArctangent, GivesTheConsoleBitsForAtan2) {
     struct Row { const char* name; float y, x; std::uint32_t want; };
-    const float inf = f(INF);
+    const float inf = from_bits(INF);
     const Row rows[] = {
         {"+0, -1", 0.0f, -1.0f, 0x40490FDAu},
         {"-0, -1", -0.0f, -1.0f, 0xC0490FDAu},
@@ -237,9 +245,9 @@ TEST(ConsoleArctangent, CoreCoversEveryRangeAndStaysCloseToTheTrueFunction) {
     const Row rows[] = {
         {"+0 is itself", 0.0f, 0u},
         {"-0 is itself", -0.0f, NEG_ZERO},
-        {"subnormal is itself", f(0x00000005u), 0x00000005u},
+        {"subnormal is itself", from_bits(0x00000005u), 0x00000005u},
         {"2^34 and above", std::ldexp(1.0f, 34), 0x3FC90FDAu},
-        {"-inf", f(0xFF800000u), 0xBFC90FDAu},
+        {"-inf", from_bits(0xFF800000u), 0xBFC90FDAu},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -248,7 +256,7 @@ TEST(ConsoleArctangent, CoreCoversEveryRangeAndStaysCloseToTheTrueFunction) {
     EXPECT_TRUE(std::isnan(console_atan_core(std::numeric_limits<float>::quiet_NaN())));
     for (float x : {0.001f, 0.3f, 0.44f, 0.6f, 0.69f, 0.7f, 1.0f, 1.18f, 1.2f, 2.0f, 2.43f, 2.45f, 30.0f, 1e9f}) {
         EXPECT_NEAR(console_atan_core(x), std::atan(static_cast<double>(x)), 3e-7) << x;
-        EXPECT_BITS(console_atan_core(-x), u(console_atan_core(x)) ^ 0x80000000u);
+        EXPECT_BITS(console_atan_core(-x), bits(console_atan_core(x)) ^ 0x80000000u);
     }
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> coord(-50.0f, 50.0f);
@@ -273,13 +281,13 @@ TEST(HeadingSegment, EndPointsCarryTheSineOfHalfPiFactor) {
 
     // Heading π/2: the segment lies along z, first end at -L (q = -L·sin h).
     rec.centre = {10.0f, 3.0f, -2.0f};
-    rec.heading = HALF_PI;
+    rec.heading = CONSOLE_HALF_PI;
     rec.half_length = 2.0f;
     const auto [c, d] = heading_segment(rec);
     EXPECT_NEAR(c.x, 10.0f, 1e-5f);
     EXPECT_NEAR(c.z, -4.0f, 1e-5f);
     EXPECT_NEAR(d.z, 0.0f, 1e-5f);
-    EXPECT_BITS(c.y, u(3.0f));
+    EXPECT_BITS(c.y, bits(3.0f));
 }
 
 TEST(HeadingSegment, ClosestPointClampsToTheEndsAndHandlesADegenerateSegment) {
@@ -303,9 +311,9 @@ TEST(HeadingSegment, ClosestPointClampsToTheEndsAndHandlesADegenerateSegment) {
     rec.half_length = 0.0f;
     const Vec3 first = heading_segment(rec).first;
     const Vec3 got = closest_point_on_heading_segment(rec, {9.0f, 9.0f, 9.0f});
-    EXPECT_BITS(got.x, u(first.x));
-    EXPECT_BITS(got.y, u(first.y));
-    EXPECT_BITS(got.z, u(first.z));
+    EXPECT_BITS(got.x, bits(first.x));
+    EXPECT_BITS(got.y, bits(first.y));
+    EXPECT_BITS(got.z, bits(first.z));
 }
 
 TEST(TurnDirection, GivesTheConsoleBits) {
@@ -327,10 +335,10 @@ TEST(TurnDirection, GivesTheConsoleBits) {
 }
 
 TEST(TurnDirection, RaisedPointAddsTowardZero) {
-    const Vec3 p = raised_point({1.0f, f(0x3E4CCCCDu), -3.0f});  // 0.2 + 0.4: nearest would end in A
-    EXPECT_BITS(p.x, u(1.0f));
+    const Vec3 p = raised_point({1.0f, from_bits(0x3E4CCCCDu), -3.0f});  // 0.2 + 0.4: nearest would end in A
+    EXPECT_BITS(p.x, bits(1.0f));
     EXPECT_BITS(p.y, 0x3F199999u);
-    EXPECT_BITS(p.z, u(-3.0f));
+    EXPECT_BITS(p.z, bits(-3.0f));
 }
 
 // Expected rotation rows as bit patterns; translation row checked separately.
@@ -347,9 +355,9 @@ void expect_rotation(const Mat4& m, const Rows& want) {
 }
 
 void expect_translation(const Mat4& m, Vec3 t) {
-    EXPECT_BITS(m[3][0], u(t.x));
-    EXPECT_BITS(m[3][1], u(t.y));
-    EXPECT_BITS(m[3][2], u(t.z));
+    EXPECT_BITS(m[3][0], bits(t.x));
+    EXPECT_BITS(m[3][1], bits(t.y));
+    EXPECT_BITS(m[3][2], bits(t.z));
     EXPECT_BITS(m[3][3], ONE);
 }
 
@@ -370,13 +378,13 @@ TEST(RotationBuilders, GiveTheConsoleBitsForTheKnownCases) {
         expect_translation(row.m, position);
     }
     // Quarter turns: only the entries the console values are known for.
-    const Mat4 about_z = rotation_from_angles({0.0f, 0.0f, HALF_PI}, {});
+    const Mat4 about_z = rotation_from_angles({0.0f, 0.0f, CONSOLE_HALF_PI}, {});
     EXPECT_BITS(about_z[0][1], D);
     EXPECT_BITS(about_z[1][0], ND);
     EXPECT_BITS(about_z[2][2], D);
     EXPECT_BITS(about_z[0][0], 0u);
     EXPECT_BITS(about_z[1][1], 0u);
-    const Mat4 about_y = rotation_from_angles_b({0.0f, HALF_PI, 0.0f}, {});
+    const Mat4 about_y = rotation_from_angles_b({0.0f, CONSOLE_HALF_PI, 0.0f}, {});
     EXPECT_BITS(about_y[0][2], ND);
     EXPECT_BITS(about_y[2][0], D);
     EXPECT_BITS(about_y[1][1], D);
@@ -387,7 +395,8 @@ TEST(RotationBuilders, GiveTheConsoleBitsForTheKnownCases) {
 TEST(RotationBuilders, QuaternionGivesTheConsoleBits) {
     expect_rotation(rotation_from_quaternion({0.0f, 0.0f, 0.0f, 1.0f}), Rows{{{ONE, 0, 0}, {0, ONE, 0}, {0, 0, ONE}}});
     expect_translation(rotation_from_quaternion({0.0f, 0.0f, 0.0f, 1.0f}), {});
-    const Quat q{f(0x3DCCCCCDu), f(0x3E4CCCCDu), f(0x3E99999Au), f(0x3F666666u)};  // 0.1, 0.2, 0.3, 0.9
+    // 0.1, 0.2, 0.3, 0.9
+    const Quat q{from_bits(0x3DCCCCCDu), from_bits(0x3E4CCCCDu), from_bits(0x3E99999Au), from_bits(0x3F666666u)};
     const Rows want{{{0x3F3D70A4u, 0x3F147AE0u, 0xBE999999u},
                      {0xBEFFFFFFu, 0x3F4CCCCDu, 0x3E999999u},
                      {0x3ED70A3Du, 0xBD75C28Cu, 0x3F666667u}}};
@@ -448,7 +457,7 @@ TEST(RotationBuilders, TurnInTheStatedOrder) {
 
 TEST(RotationBuilders, PlacementRotationChoosesByKindAndFlag) {
     const Vec3 angles{0.3f, -1.1f, 2.0f}, position{1.0f, 2.0f, 3.0f};
-    const Quat q{f(0x3DCCCCCDu), f(0x3E4CCCCDu), f(0x3E99999Au), f(0x3F666666u)};
+    const Quat q{from_bits(0x3DCCCCCDu), from_bits(0x3E4CCCCDu), from_bits(0x3E99999Au), from_bits(0x3F666666u)};
     const Mat4 by_angles = rotation_from_angles(angles, position);
     const Mat4 by_angles_b = rotation_from_angles_b(angles, position);
     Mat4 by_quaternion = rotation_from_quaternion(q);
@@ -467,7 +476,7 @@ TEST(RotationBuilders, PlacementRotationChoosesByKindAndFlag) {
         SCOPED_TRACE(fmt::format("kind {} flag {}", row.kind, row.flag));
         const Mat4 m = placement_rotation(static_cast<std::uint8_t>(row.kind), row.flag, angles, position, q);
         for (std::size_t r = 0; r < 4; ++r)
-            for (std::size_t c = 0; c < 4; ++c) EXPECT_BITS(m[r][c], u((*row.want)[r][c]));
+            for (std::size_t c = 0; c < 4; ++c) EXPECT_BITS(m[r][c], bits((*row.want)[r][c]));
     }
 }
 

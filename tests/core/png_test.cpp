@@ -1,33 +1,28 @@
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/png.hpp"
+#include "support/bytes.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
 namespace {
 
-using ByteVec = std::vector<std::uint8_t>;
+using test::ByteVec;
 
 ByteVec from_hex(std::string_view hex) {
     ByteVec out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
-}
-
-ByteVec read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return ByteVec(std::istreambuf_iterator<char>(in), {});
 }
 
 constexpr const char* PYTHON = "/usr/bin/python3";
@@ -76,7 +71,7 @@ ByteVec python_decode_png(const test::TempDir& dir, const ByteVec& png) {
     int status = -1;
     test::run_command(python_command({script.string(), in.string(), out.string()}), &status);
     EXPECT_EQ(status, 0);
-    return read_file(out);
+    return test::read_bytes(out);
 }
 
 constexpr const char* INFLATE_RAW = R"(
@@ -92,7 +87,7 @@ ByteVec inflate_raw(const test::TempDir& dir, const ByteVec& deflated) {
     int status = -1;
     test::run_command(python_command({script.string(), in.string(), out.string()}), &status);
     EXPECT_EQ(status, 0);
-    return read_file(out);
+    return test::read_bytes(out);
 }
 
 TEST(Png, WritesTheOneRedPixelByteForByte) {
@@ -179,7 +174,7 @@ TEST(Deflate, MatchesAPlainModelOfTheEncoderByteForByte) {
         int status = -1;
         test::run_command(python_command({model, in.string(), out.string()}), &status);
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(deflate_fixed(input), read_file(out));
+        EXPECT_EQ(deflate_fixed(input), test::read_bytes(out));
     }
 }
 

@@ -8,14 +8,13 @@
 
 #include "core/sha1.hpp"
 #include "core/sha256.hpp"
+#include "support/bytes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::bytes_of;
 
 std::string sha1_hex(std::span<const std::uint8_t> b) { return to_hex(sha1(b)); }
 std::string sha256_hex(std::span<const std::uint8_t> b) { return to_hex(sha256(b)); }

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
+#include "support/bytes.hpp"
+#include "support/le_writer.hpp"
 #include "support/sound/sound_builders.hpp"
 
 namespace {

@@ -8,12 +8,13 @@
 #include <fmt/format.h>
 
 #include "seeds/seeds.hpp"
+#include "support/bytes.hpp"
 #include "support/movie/movie_tools.hpp"
 #include "support/movie/pss_builder.hpp"
 #include "support/temp_dir.hpp"
 
 GW_SEEDS(mpeg2) {
-    using ByteVec = std::vector<std::uint8_t>;
+    using gw::test::ByteVec;
     std::vector<gw::test::Seed> out;
     auto with_mode = [](std::uint8_t mode, const ByteVec& bytes) {
         ByteVec v{mode};

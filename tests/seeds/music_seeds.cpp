@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
+#include "support/bytes.hpp"
 #include "support/sound/sound_builders.hpp"
 
 GW_SEEDS(music) {

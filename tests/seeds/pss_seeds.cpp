@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "seeds/seeds.hpp"
+#include "support/bytes.hpp"
 #include "support/movie/pss_builder.hpp"
 #include "support/sound/sound_builders.hpp"
 

@@ -55,6 +55,15 @@ public:
     }
 };
 
+// Appends a little-endian value to `bytes`, for builders that fill a plain vector.
+inline void put_u16(std::vector<std::uint8_t>& bytes, std::uint16_t v) {
+    bytes.push_back(static_cast<std::uint8_t>(v));
+    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put_u32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
+    for (std::size_t k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
 // Overwrites `patch` into `bytes` at `at` (growing nothing): how tests damage one field.
 inline void patch_bytes(std::vector<std::uint8_t>& bytes, std::size_t at, std::span<const std::uint8_t> patch) {
     for (std::size_t k = 0; k < patch.size(); ++k) bytes.at(at + k) = patch[k];

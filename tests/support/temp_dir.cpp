@@ -60,6 +60,15 @@ std::string run_command(const std::string& command_line, int* status) {
     return out;
 }
 
+std::string quoted(const std::filesystem::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
 bool have_program(std::string_view program) {
     int status = 0;
     run_command("command -v '" + std::string(program) + "' >/dev/null 2>&1", &status);

@@ -34,6 +34,8 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 
 // Runs a shell command line and returns its standard output; the exit status goes to `status`.
 std::string run_command(const std::string& command_line, int* status = nullptr);
+// Shell-quotes a path for run_command.
+std::string quoted(const std::filesystem::path& path);
 // True when `program` is on PATH.
 bool have_program(std::string_view program);
 

@@ -2,8 +2,6 @@
 // of the field: images they make must read the same way they list them.
 #include "formats/disc/iso9660.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,22 +10,17 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/bytes.hpp"
 #include "support/disc/iso_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
 namespace {
 
+using test::bytes_of;
+using test::quoted;
+using test::read_bytes;
 using test::TempDir;
-
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
-
-std::string quoted(const std::filesystem::path& p) { return fmt::format("'{}'", p.string()); }
 
 // A tree with a multi-block directory, an empty file and seven levels.
 void write_tree(const TempDir& dir) {
@@ -116,7 +109,7 @@ TEST(IsoImageWithRealTools, ReadsAnAuthoredImageAsIsoinfoListsIt) {
         auto bytes = image->read_range(std::uint64_t{entry->extent} * 2048, entry->size);
         ASSERT_TRUE(bytes.has_value()) << bytes.error().message();
         EXPECT_EQ(*bytes, extracted);
-        EXPECT_EQ(*bytes, read_file(dir.path() / ("tree" + path)));
+        EXPECT_EQ(*bytes, read_bytes(dir.path() / ("tree" + path)));
     }
 }
 
@@ -129,7 +122,7 @@ std::vector<std::uint8_t> bchunk_to_plain(const TempDir& dir, std::span<const st
     const std::string log =
         test::run_command(fmt::format("cd {} && bchunk raw.bin raw.cue back 2>&1", quoted(dir.path())), &status);
     EXPECT_EQ(status, 0) << log;
-    return read_file(dir.path() / "back01.iso");
+    return read_bytes(dir.path() / "back01.iso");
 }
 
 TEST(IsoImageWithRealTools, BchunkTurnsOurRawImagesBackIntoThePlainOnes) {
@@ -152,7 +145,7 @@ TEST(IsoImageWithRealTools, ReadsAnAuthoredImageWrappedInRawSectors) {
     write_tree(dir);
     const std::filesystem::path authored = author_image(dir);
     if (authored.empty()) GTEST_SKIP() << "no ISO authoring program installed (genisoimage or xorriso)";
-    const std::vector<std::uint8_t> plain_bytes = read_file(authored);
+    const std::vector<std::uint8_t> plain_bytes = read_bytes(authored);
     auto plain = IsoImage::open(authored);
     ASSERT_TRUE(plain.has_value()) << plain.error().message();
 

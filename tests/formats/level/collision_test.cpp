@@ -2,7 +2,6 @@
 // builder writes each payload and the tests read it back.
 #include "formats/level/collision.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,13 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect.hpp"
+#include "support/float_bits.hpp"
 #include "support/le_writer.hpp"
 #include "support/level/collision_builder.hpp"
 
 namespace gw {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 TEST(CollisionData, LaysOutBothHeaderSizes) {
     test::CollisionBuilder four(4);
@@ -181,8 +182,8 @@ TEST(CollisionData, RejectsLeafRangesOutsideTheTriangles) {
         auto built = test::CollisionBuilder{}.leaf(0, 2).leaf(row.first, row.end).triangle(0, 0, 0, 0).triangle(0, 0, 0, 0).build();
         auto data = CollisionData::parse(built.bytes);
         ASSERT_TRUE(data.has_value());
-        for (const std::string& message : {data->triangles().error().message(), data->material_triangles().error().message(),
-                                           data->triangle_points().error().message()})
+        for (const std::string& message : {test::error_of(data->triangles()), test::error_of(data->material_triangles()),
+                                           test::error_of(data->triangle_points())})
             EXPECT_EQ(message, row.message);
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/model/skeleton.hpp"
+#include "support/expect.hpp"
 #include "support/level/level_records.hpp"
 
 namespace gw {
@@ -70,7 +71,7 @@ TEST(Placements, AcceptsAtMost1024Parameters) {
     EXPECT_EQ(first.error().message(), "placement at 0x0: 1025 parameters");
     // The offset names the record, not the count word.
     auto second = read_placements(test::placements_payload({test::PlacementSpec{}, over}));
-    EXPECT_EQ(second.error().message(), "placement at 0x4c: 1025 parameters");
+    EXPECT_EQ(test::error_of(second), "placement at 0x4c: 1025 parameters");
 }
 
 TEST(Placements, ReportsTheFirstMissingWord) {
@@ -115,7 +116,7 @@ TEST(RecordTables, ReadMapSoundsLightsReferencesAndPortals) {
     EXPECT_EQ(read->back().sound, 0x1234u);
     EXPECT_EQ(read->back().values, (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
     sounds.emplace_back();
-    EXPECT_EQ(read_map_sounds(test::map_sounds_payload(sounds)).error().message(), "51 map sounds (the game holds 50)");
+    EXPECT_EQ(test::error_of(read_map_sounds(test::map_sounds_payload(sounds))), "51 map sounds (the game holds 50)");
 
     auto lights = read_lights(test::lights_payload({{{1, 2, 3}, 4.0f, {0.5f, 1, 0}}}));
     ASSERT_TRUE(lights.has_value());
@@ -123,7 +124,7 @@ TEST(RecordTables, ReadMapSoundsLightsReferencesAndPortals) {
     EXPECT_EQ(lights->at(0).position, (Vec3{1, 2, 3}));
     EXPECT_EQ(lights->at(0).colour, (Vec3{0.5f, 1, 0}));
     // A damaged count fails at the first missing record instead of reserving for it.
-    EXPECT_EQ(read_lights(test::lights_payload({}, 0xFFFFFFFF)).error().message(),
+    EXPECT_EQ(test::error_of(read_lights(test::lights_payload({}, 0xFFFFFFFF))),
               "read out of bounds for u32 at 0x4 (+0x4) in a 0x4-byte buffer");
 
     auto refs = test::entity_refs_payload({-1});
@@ -178,7 +179,7 @@ TEST(RecordTables, ReadsPointSetsUntilARecordOfAnotherType) {
     EXPECT_TRUE(read_point_sets(test::point_sets_payload({})).value().empty());
     auto short_points = test::point_sets_payload({first});
     short_points.resize(short_points.size() - 1);
-    EXPECT_EQ(read_point_sets(short_points).error().message(),
+    EXPECT_EQ(test::error_of(read_point_sets(short_points)),
               "read out of bounds for u32 at 0x54 (+0x4) in a 0x57-byte buffer");
 }
 

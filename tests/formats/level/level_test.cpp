@@ -1,14 +1,15 @@
 #include "formats/level/level.hpp"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "formats/level/levelbin.hpp"
 #include "formats/level/name_ids.hpp"
+#include "support/expect.hpp"
 #include "support/level/level_archive.hpp"
 
 namespace gw {
@@ -27,10 +28,9 @@ Level parse_ok(const LevelArchiveBuilder& builder) {
     return level ? std::move(*level) : Level{};
 }
 
+// The archive's first error, or "(no error)".
 std::string parse_error(const LevelArchiveBuilder& builder) {
-    const auto built = builder.build();
-    auto level = Level::parse(built.bytes);
-    return level ? "parsed" : level.error().message();
+    return test::error_of(Level::parse(builder.build().bytes));
 }
 
 // A primary map holding `chain` and nothing else.
@@ -353,7 +353,7 @@ TEST(Level, ReportsTheFirstBadBlockOfAChain) {
         SCOPED_TRACE(row.message);
         EXPECT_EQ(parse_error(primary(row.chain)), row.message);
         // A chain of an ignored kind is never read.
-        EXPECT_EQ(parse_error(LevelArchiveBuilder{}.chain("main", 12, row.chain)), "parsed");
+        EXPECT_EQ(parse_error(LevelArchiveBuilder{}.chain("main", 12, row.chain)), "(no error)");
     }
 }
 
@@ -361,7 +361,7 @@ TEST(Level, StopsAtABadSkinOrSkeletonButNotAtABadScript) {
     EXPECT_EQ(parse_error(LevelArchiveBuilder{}.skin({.skeleton = 4})), "skin uses skeleton 4, which is not loaded");
     EXPECT_EQ(parse_error(LevelArchiveBuilder{}.entry("bones", 6, {1, 0})),
               "read out of bounds for u8 at 0x2 (+0x1) in a 0x2-byte buffer");
-    EXPECT_EQ(parse_error(LevelArchiveBuilder{}.entry("1c000001", 7, {0x1C})), "parsed");
+    EXPECT_EQ(parse_error(LevelArchiveBuilder{}.entry("1c000001", 7, {0x1C})), "(no error)");
 }
 
 TEST(Level, SkeletonsSharingAnIdByteKeepTheLaterBoneCount) {

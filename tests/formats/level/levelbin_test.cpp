@@ -19,7 +19,7 @@ TEST(BinArchive, PlacesEntriesBackToBackAfterTheDirectory) {
     const auto built = test::BinArchiveBuilder{}
                            .add("a", 1, test::counting_bytes(16))
                            .add("empty", 9, {})
-                           .add("b", bin_kind::SKIN, test::counting_bytes(32, 100))
+                           .add("b", 3, test::counting_bytes(32, 100))  // a skin
                            .trailing({0xEE, 0xEE})
                            .build();
     auto archive = BinArchive::parse(built.bytes);
@@ -38,7 +38,7 @@ TEST(BinArchive, PlacesEntriesBackToBackAfterTheDirectory) {
     EXPECT_EQ(b.offset, a.offset + 16);
     const Bytes data = BinArchive::entry_bytes(built.bytes, b);
     EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), test::counting_bytes(32, 100));
-    EXPECT_EQ(archive->first_of_kind(bin_kind::SKIN), &b);
+    EXPECT_EQ(archive->first_of_kind(3), &b);
     EXPECT_EQ(archive->find_name("empty"), &empty);
     EXPECT_EQ(archive->find_name("A"), nullptr);  // exact, no case folding
     EXPECT_TRUE(bin_kind::is_map_chain(11));

@@ -1,16 +1,17 @@
 #include "formats/model/character.hpp"
 
-#include <bit>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "support/expect.hpp"
+#include "support/float_bits.hpp"
 #include "support/model/anim_builder.hpp"
 
 namespace gw {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // A block whose channel k is the constant values[k].
 AnimChannelBlock constants(std::vector<float> values, std::uint8_t skeleton = 0) {
@@ -73,10 +74,10 @@ TEST(Posing, SamplesTranslationsAndRebuildsW) {
 TEST(Posing, RejectsSkeletonsItCannotSample) {
     CharacterSkin skin;
     const AnimChannelBlock block = constants({});
-    EXPECT_EQ(sample_bone_poses(skeleton(97), block, skin, 1).error().message(), "skeleton: 97 bones, at most 96");
+    EXPECT_EQ(test::error_of(sample_bone_poses(skeleton(97), block, skin, 1)), "skeleton: 97 bones, at most 96");
     Skeleton missing = skeleton(2);
     missing.points.pop_back();
-    EXPECT_EQ(sample_bone_poses(missing, block, skin, 1).error().message(), "skeleton: bone 1 has no rest point");
+    EXPECT_EQ(test::error_of(sample_bone_poses(missing, block, skin, 1)), "skeleton: bone 1 has no rest point");
     // 96 bones are fine; bone 95's bit is the top bit of word3.
     Skeleton full = skeleton(96);
     full.word3 = 0x80000000u;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/expect.hpp"
 #include "support/le_writer.hpp"
 #include "support/model/gfx_builder.hpp"
 
@@ -22,7 +23,7 @@ using test::GfxBlockBuilder;
 using test::TestVertex;
 using test::VifList;
 
-constexpr std::uint8_t V4_32 = 0x6C;
+namespace vif = test::vif;
 
 TestVertex vertex(float x, std::int32_t flag = 0) { return test::sample_vertex(x, flag); }
 
@@ -33,10 +34,8 @@ test::BuiltGfx one_chain(DmaChain chain, bool skinned = false) {
     return b.build();
 }
 
-std::string error_of(const std::vector<std::uint8_t>& bytes) {
-    auto gfx = Ps2Gfx::parse(bytes);
-    return gfx.has_value() ? "parsed" : gfx.error().message();
-}
+// The block's first error, or "(no error)".
+std::string parse_error(const std::vector<std::uint8_t>& block) { return test::error_of(Ps2Gfx::parse(block)); }
 
 TEST(Ps2Gfx, ReadsABlockWithoutGraphicsOrTooShort) {
     std::vector<std::uint8_t> empty{0, 0, 0, 45, 16, 0, 0, 0};
@@ -46,7 +45,7 @@ TEST(Ps2Gfx, ReadsABlockWithoutGraphicsOrTooShort) {
     EXPECT_TRUE(gfx->packets.empty());
     EXPECT_EQ(gfx->skin_info, 0u);
     empty.pop_back();
-    EXPECT_EQ(error_of(empty), "read out of bounds for u32 at 0x4 (+0x4) in a 0x7-byte buffer");
+    EXPECT_EQ(parse_error(empty), "read out of bounds for u32 at 0x4 (+0x4) in a 0x7-byte buffer");
 }
 
 TEST(Ps2Gfx, ReplaysOneBatchFromAChainOfCntAndRet) {
@@ -110,7 +109,8 @@ TEST(Ps2Gfx, AppliesRegisterWritesAndPlainRefsToLaterBatches) {
     const auto built = one_chain(DmaChain{}
                                      .batch(0, {vertex(1)})
                                      .ref(0x7FFFFFF0, 40)
-                                     .cnt(VifList{}.direct_ad({{gs_reg::ALPHA_1, 0x80}, {0x3F, 9}, {gs_reg::ZBUF_1, 0x1}}))
+                                     .cnt(VifList{}.direct_ad(
+                                         {{test::gs::ALPHA_1, 0x80}, {0x3F, 9}, {test::gs::ZBUF_1, 0x1}}))
                                      .batch(0, {vertex(2)})
                                      .ret());
     auto gfx = Ps2Gfx::parse(built.bytes);
@@ -177,9 +177,12 @@ TEST(Ps2Gfx, HidesDataOfAnEarlierBatchFromTheNext) {
     tag.nloop = 1;
     const auto built = one_chain(DmaChain{}
                                      .batch(0, {vertex(1)})
-                                     .cnt(VifList{}.gif_tag(0, tag).unpack(0x68, 1, 1, std::vector<std::uint8_t>(12)).mscal())
+                                     .cnt(VifList{}
+                                              .gif_tag(0, tag)
+                                              .unpack(vif::V3_32, 1, 1, std::vector<std::uint8_t>(12))
+                                              .mscal())
                                      .ret());
-    EXPECT_EQ(error_of(built.bytes), "box 0: batch reads VU1 qword 0x2 not written for this batch");
+    EXPECT_EQ(parse_error(built.bytes), "box 0: batch reads VU1 qword 0x2 not written for this batch");
 }
 
 TEST(Ps2Gfx, ReportsEachBadChainInsideItsBox) {
@@ -209,18 +212,19 @@ TEST(Ps2Gfx, ReportsEachBadChainInsideItsBox) {
                     "box 0: skin REF at {j} reads before the block"});
     rows.push_back({"skin REF command", DmaChain{}.skin_ref(VifList{}.nop().mscal()).ret(), true,
                     "box 0: skin REF at {j}: unexpected VIF command 0x14"});
-    rows.push_back({"code list cut", cnt(VifList{}.code(0x50, 5)), false, "box 0: VIF packet runs past end of list"});
-    rows.push_back({"FLG", cnt(VifList{}.unpack(V4_32, 0x8001, 1, std::vector<std::uint8_t>(16))), false,
+    rows.push_back(
+        {"code list cut", cnt(VifList{}.code(vif::DIRECT, 5)), false, "box 0: VIF packet runs past end of list"});
+    rows.push_back({"FLG", cnt(VifList{}.unpack(vif::V4_32, vif::FLG | 1, 1, std::vector<std::uint8_t>(16))), false,
                     "box 0: UNPACK with FLG (TOPS-relative) not supported"});
-    rows.push_back({"fill mode", cnt(VifList{}.stcycl(1, 2).unpack(V4_32, 0, 2, std::vector<std::uint8_t>(32))), false,
-                    "box 0: STCYCL fill mode (WL > CL) not supported"});
-    rows.push_back({"16-bit", cnt(VifList{}.unpack(0x6D, 0, 1, std::vector<std::uint8_t>(8))), false,
+    rows.push_back({"fill mode", cnt(VifList{}.stcycl(1, 2).unpack(vif::V4_32, 0, 2, std::vector<std::uint8_t>(32))),
+                    false, "box 0: STCYCL fill mode (WL > CL) not supported"});
+    rows.push_back({"16-bit", cnt(VifList{}.unpack(vif::V4_16, 0, 1, std::vector<std::uint8_t>(8))), false,
                     "box 0: 16-bit UNPACK not expected in PS2_GFX"});
-    rows.push_back({"V4-5", cnt(VifList{}.unpack(0x6F, 0, 2, std::vector<std::uint8_t>(4))), false,
+    rows.push_back({"V4-5", cnt(VifList{}.unpack(vif::V4_5, 0, 2, std::vector<std::uint8_t>(4))), false,
                     "box 0: V4-5 UNPACK not expected in PS2_GFX"});
-    rows.push_back({"WL 0", cnt(VifList{}.nop().stcycl(1, 0).unpack(V4_32, 0, 2, std::vector<std::uint8_t>(32))), false,
-                    "box 0: vif: STCYCL with WL 0 at {j}", 0, 12});
-    rows.push_back({"past VU1 memory", cnt(VifList{}.unpack(V4_32, 1023, 2, std::vector<std::uint8_t>(32))), false,
+    rows.push_back({"WL 0", cnt(VifList{}.nop().stcycl(1, 0).unpack(vif::V4_32, 0, 2, std::vector<std::uint8_t>(32))),
+                    false, "box 0: vif: STCYCL with WL 0 at {j}", 0, 12});
+    rows.push_back({"past VU1 memory", cnt(VifList{}.unpack(vif::V4_32, 1023, 2, std::vector<std::uint8_t>(32))), false,
                     "box 0: UNPACK writes VU1 qword 0x400"});
     rows.push_back({"kick without tag", cnt(VifList{}.mscal()), false, "box 0: kick without a GIF tag header"});
     rows.push_back({"second kick", cnt(VifList{}.batch(0, {vertex(1)}).mscal()), false,
@@ -241,21 +245,21 @@ TEST(Ps2Gfx, ReportsEachBadChainInsideItsBox) {
         if (auto at = expected.find("{j}"); at != std::string::npos) expected.replace(at, 3, j);
         if (auto at = expected.find("{len}"); at != std::string::npos)
             expected.replace(at, 5, fmt::format("{:#x}", built.bytes.size()));
-        EXPECT_EQ(error_of(built.bytes), expected);
+        EXPECT_EQ(parse_error(built.bytes), expected);
     }
 }
 
 TEST(Ps2Gfx, ReportsBadSkinRefDataAndSkinBytes) {
     auto built = one_chain(DmaChain{}.tag(0x30000002, 0x100000, 1).ret(), true);
-    EXPECT_EQ(error_of(built.bytes),
+    EXPECT_EQ(parse_error(built.bytes),
               fmt::format("box 0: read out of bounds for skin REF data at {:#x} (+0x20) in a {:#x}-byte buffer",
                           built.skin_base + 0x100000, built.bytes.size()));
 
     auto list = GfxBlockBuilder{}.box_without_chain().skin({}).build();
     test::patch_u32(list.bytes, list.skin_info_at + 12, static_cast<std::uint32_t>(list.bytes.size() - 1));
     list.bytes.back() = 9;  // the list's last byte, with no 0xFF after it
-    EXPECT_EQ(error_of(list.bytes), fmt::format("read out of bounds for u8 at {:#x} (+0x1) in a {:#x}-byte buffer",
-                                                list.bytes.size(), list.bytes.size()));
+    EXPECT_EQ(parse_error(list.bytes), fmt::format("read out of bounds for u8 at {:#x} (+0x1) in a {:#x}-byte buffer",
+                                                   list.bytes.size(), list.bytes.size()));
 }
 
 TEST(Ps2Gfx, StopsSkinBytesAfter256) {
@@ -277,7 +281,7 @@ TEST(Ps2Gfx, BoundsTheBoxCount) {
     ASSERT_TRUE(gfx.has_value()) << gfx.error().message();
     EXPECT_EQ(gfx->boxes.size(), 65536u);
     test::patch_u32(built.bytes, built.header_at, 65537);
-    EXPECT_EQ(error_of(built.bytes), "PS2_GFX: 65537 boxes");
+    EXPECT_EQ(parse_error(built.bytes), "PS2_GFX: 65537 boxes");
 }
 
 TEST(Ps2Gfx, BoundsTheTagsOfOneChain) {
@@ -285,9 +289,9 @@ TEST(Ps2Gfx, BoundsTheTagsOfOneChain) {
     for (int i = 0; i < 65535; ++i) refs.ref(0);
     auto ended = refs;
     ended.ret();
-    EXPECT_EQ(error_of(one_chain(ended).bytes), "parsed");
+    EXPECT_EQ(parse_error(one_chain(ended).bytes), "(no error)");
     refs.ref(0).ret();
-    EXPECT_EQ(error_of(one_chain(refs).bytes), "box 0: packet has no RET within 65,536 tags");
+    EXPECT_EQ(parse_error(one_chain(refs).bytes), "box 0: packet has no RET within 65,536 tags");
 }
 
 TEST(Ps2Gfx, BoundsTheTagsWalkedForTheWholeBlock) {
@@ -299,9 +303,9 @@ TEST(Ps2Gfx, BoundsTheTagsWalkedForTheWholeBlock) {
     const std::size_t c = b.chain(refs);
     for (int i = 0; i < 16; ++i) b.box(c);
     auto built = b.build();
-    EXPECT_EQ(error_of(built.bytes), "parsed");
+    EXPECT_EQ(parse_error(built.bytes), "(no error)");
     b.box(c);
-    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 1048576 DMA tags");
+    EXPECT_EQ(parse_error(b.build().bytes), "gfx: more than 1048576 DMA tags");
 }
 
 TEST(Ps2Gfx, BoundsTheVifDataWalkedForTheWholeBlock) {
@@ -309,11 +313,11 @@ TEST(Ps2Gfx, BoundsTheVifDataWalkedForTheWholeBlock) {
     // so 258 boxes stay within 256 MiB and a 259th passes it.
     const std::vector<std::uint8_t> data(65000 * 16);
     GfxBlockBuilder b;
-    const std::size_t c = b.chain(DmaChain{}.cnt(VifList{}.code(0x50, 65000, 0, data)).ret());
+    const std::size_t c = b.chain(DmaChain{}.cnt(VifList{}.code(vif::DIRECT, 65000, 0, data)).ret());
     for (int i = 0; i < 258; ++i) b.box(c);
-    EXPECT_EQ(error_of(b.build().bytes), "parsed");
+    EXPECT_EQ(parse_error(b.build().bytes), "(no error)");
     b.box(c);
-    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 268435456 VIF data bytes");
+    EXPECT_EQ(parse_error(b.build().bytes), "gfx: more than 268435456 VIF data bytes");
 }
 
 TEST(Ps2Gfx, BoundsTheVerticesRecordedForTheWholeBlock) {
@@ -325,8 +329,9 @@ TEST(Ps2Gfx, BoundsTheVerticesRecordedForTheWholeBlock) {
     tag.nloop = 340;
     VifList batch;
     batch.gif_tag(0, tag);
-    for (const std::uint16_t addr : {std::uint16_t{1}, std::uint16_t{257}, std::uint16_t{513}}) batch.unpack(0x62, addr, 256, std::vector<std::uint8_t>(256));
-    batch.unpack(0x62, 769, 255, std::vector<std::uint8_t>(255)).mscal();
+    for (const std::uint16_t addr : {std::uint16_t{1}, std::uint16_t{257}, std::uint16_t{513}})
+        batch.unpack(vif::V1_8, addr, 256, std::vector<std::uint8_t>(256));
+    batch.unpack(vif::V1_8, 769, 255, std::vector<std::uint8_t>(255)).mscal();
     DmaChain batches;
     for (int i = 0; i < 1000; ++i) batches.cnt(batch);
     GfxBlockBuilder b;
@@ -336,7 +341,7 @@ TEST(Ps2Gfx, BoundsTheVerticesRecordedForTheWholeBlock) {
     ASSERT_TRUE(one.has_value()) << one.error().message();
     EXPECT_EQ(one->packets[0].batches[999].vertices.size(), 340u);
     for (int i = 1; i < 13; ++i) b.box(c);  // 4,420,000 vertices
-    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 4194304 vertices");
+    EXPECT_EQ(parse_error(b.build().bytes), "gfx: more than 4194304 vertices");
 }
 
 TEST(Ps2Gfx, BoundsTheRegisterWritesRecordedForTheWholeBlock) {
@@ -345,9 +350,9 @@ TEST(Ps2Gfx, BoundsTheRegisterWritesRecordedForTheWholeBlock) {
     GfxBlockBuilder b;
     const std::size_t c = b.chain(DmaChain{}.cnt(VifList{}.direct_ad(writes)).ret());
     for (int i = 0; i < 32; ++i) b.box(c);
-    EXPECT_EQ(error_of(b.build().bytes), "parsed");
+    EXPECT_EQ(parse_error(b.build().bytes), "(no error)");
     b.box(c);
-    EXPECT_EQ(error_of(b.build().bytes), "gfx: more than 1048576 register writes");
+    EXPECT_EQ(parse_error(b.build().bytes), "gfx: more than 1048576 register writes");
 }
 
 using Triangles = std::vector<std::array<std::uint16_t, 3>>;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/sound/vag.hpp"
+#include "support/bytes.hpp"
+#include "support/expect.hpp"
+#include "support/le_writer.hpp"
 #include "support/movie/movie_tools.hpp"
 #include "support/movie/pss_builder.hpp"
 #include "support/sound/sound_builders.hpp"
@@ -16,13 +19,9 @@ namespace gw {
 namespace {
 
 using test::ByteVec;
+using test::bytes_of;
+using test::error_of;
 
-template <class T>
-std::string error_of(const FormatResult<T>& r) {
-    return r ? std::string("(no error)") : r.error().message();
-}
-
-ByteVec bytes_of(std::string_view s) { return ByteVec(s.begin(), s.end()); }
 ByteVec vec(Bytes b) { return ByteVec(b.begin(), b.end()); }
 
 TEST(PssPackets, WalksEveryKindOfElement) {

@@ -6,17 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.hpp"
+#include "support/expect.hpp"
+#include "support/le_writer.hpp"
 #include "support/sound/sound_builders.hpp"
 
 namespace gw {
 namespace {
 
 using test::ByteVec;
-
-template <class T>
-std::string error_of(const FormatResult<T>& r) {
-    return r ? std::string("(no error)") : r.error().message();
-}
+using test::error_of;
 
 TEST(MusicIndex, FindsTracksByOneBasedPosition) {
     const std::vector<std::uint32_t> words = {1, 7, 7};
@@ -48,8 +47,8 @@ TEST(MusicInfo, ReadsSegmentsAndMarkers) {
 
     // No records: the table offsets are never looked at.
     test::SmfFile empty = test::smf_file({}, {});
-    test::set_u32(empty.bytes, 8, 0x80000000);
-    test::set_u32(empty.bytes, 12, 0xFFFFFF00);
+    test::patch_u32(empty.bytes, 8, 0x80000000);
+    test::patch_u32(empty.bytes, 12, 0xFFFFFF00);
     auto none = parse_music_info(empty.bytes);
     ASSERT_TRUE(none) << none.error().message();
     EXPECT_TRUE(none->segments.empty());
@@ -62,11 +61,11 @@ TEST(MusicInfo, ReportsDamagedFiles) {
     const ByteVec good = test::smf_file(one_segment, one_marker).bytes;  // 20 + 52 + 32 = 104 bytes
 
     ByteVec top_bit = good;
-    test::set_u32(top_bit, 4, 0x80000000);
+    test::patch_u32(top_bit, 4, 0x80000000);
     ByteVec many_segments = good;
-    test::set_u32(many_segments, 0, 0x7FFFFFFF);  // the second record ends past the file
+    test::patch_u32(many_segments, 0, 0x7FFFFFFF);  // the second record ends past the file
     ByteVec negative_table = good;
-    test::set_u32(negative_table, 8, 0xFFFFFFF0);
+    test::patch_u32(negative_table, 8, 0xFFFFFFF0);
     ByteVec markers_short = good;
     markers_short.resize(100);  // the marker's word at +28 is cut
 

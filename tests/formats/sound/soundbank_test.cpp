@@ -6,17 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.hpp"
+#include "support/expect.hpp"
+#include "support/le_writer.hpp"
 #include "support/sound/sound_builders.hpp"
 
 namespace gw {
 namespace {
 
 using test::ByteVec;
-
-template <class T>
-std::string error_of(const FormatResult<T>& r) {
-    return r ? std::string("(no error)") : r.error().message();
-}
+using test::error_of;
 
 SfxParams sample_params(std::size_t voices) {
     SfxParams p;
@@ -84,14 +83,14 @@ TEST(SoundBank, ReportsDamagedFiles) {
     const ByteVec sfx = test::sfx_file(one).bytes;  // block at 12, file of 80 bytes
 
     ByteVec two_headers_short(75);
-    test::set_u32(two_headers_short, 0, 2);
+    test::patch_u32(two_headers_short, 0, 2);
     ByteVec huge_count(40);
-    test::set_u32(huge_count, 0, 0xFFFFFFFF);
+    test::patch_u32(huge_count, 0, 0xFFFFFFFF);
     ByteVec offset_at_end = sfx, offset_below_end = sfx;
-    test::set_u32(offset_at_end, 8, 80);
-    test::set_u32(offset_below_end, 8, 79);
+    test::patch_u32(offset_at_end, 8, 80);
+    test::patch_u32(offset_below_end, 8, 79);
     ByteVec sfx_table_short = sfx;
-    test::set_u32(sfx_table_short, 0, 10);  // claims 10 entries; the 10th word pair is past the end
+    test::patch_u32(sfx_table_short, 0, 10);  // claims 10 entries; the 10th word pair is past the end
 
     struct Row { const char* name; ByteVec shf, sfx; std::string message; };
     const Row rows[] = {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.hpp"
+#include "support/expect.hpp"
+#include "support/le_writer.hpp"
 #include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,11 +18,7 @@ namespace gw {
 namespace {
 
 using test::ByteVec;
-
-template <class T>
-std::string error_of(const FormatResult<T>& r) {
-    return r ? std::string("(no error)") : r.error().message();
-}
+using test::error_of;
 
 // The block decode written out plainly, as a second opinion on the inline one.
 std::vector<std::int16_t> reference_decode(const ByteVec& bytes) {
@@ -199,7 +198,7 @@ TEST(StreamData, ReportsDamagedHeaders) {
     ByteVec with_end = test::stream_header(end_only);   // 48 bytes
     ByteVec without_end = test::stream_header(no_end);  // 80 bytes
     ByteVec huge_count = without_end;
-    test::set_u32(huge_count, 4, 0xFFFFFFFF);  // billions of entries, all but two past the header
+    test::patch_u32(huge_count, 4, 0xFFFFFFFF);  // billions of entries, all but two past the header
     ByteVec kind_outside = with_end;
     kind_outside.resize(16 + 10);  // the kind word of the one marker is cut
 

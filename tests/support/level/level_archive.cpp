@@ -2,10 +2,20 @@
 
 #include <utility>
 
-#include "formats/level/levelbin.hpp"
-#include "formats/level/map.hpp"
-
 namespace gw::test {
+
+namespace {
+// Map block kinds as the chains store them.
+namespace block_kind {
+constexpr std::uint8_t ENTITY = 4, AI_PATHS = 5, RAW = 25, PLACEMENTS = 26, PORTALS = 33, LIGHTS = 38,
+                       ENTITY_REFS = 39, MAP_SOUNDS = 40, ENTITY_PARAMS = 43, ID_LIST = 44, GRAPHICS = 45,
+                       COLLISION = 46, POINT_SETS = 48;
+}  // namespace block_kind
+// Archive entry kinds as the directory stores them.
+namespace entry_kind {
+constexpr std::uint8_t SKIN = 3, ANIMATION = 4, SKELETON = 6, CUTSCENE_SCRIPT = 7;
+}  // namespace entry_kind
+}  // namespace
 
 std::vector<std::uint8_t> entity_payload(const EntitySpec& e) {
     LeWriter w;
@@ -61,43 +71,45 @@ LevelChainBuilder& LevelChainBuilder::model(const EntitySpec& e, const ModelBloc
 }
 
 LevelChainBuilder& LevelChainBuilder::graphics(const GfxBlockBuilder& g) {
-    return block(map_kind::PS2_GFX, graphics_payload(g));
+    return block(block_kind::GRAPHICS, graphics_payload(g));
 }
 LevelChainBuilder& LevelChainBuilder::collision(const CollisionBuilder& c) {
-    return block(map_kind::COLLISION, c.build().bytes);
+    return block(block_kind::COLLISION, c.build().bytes);
 }
 LevelChainBuilder& LevelChainBuilder::entity_params(std::vector<std::uint8_t> params) {
-    return block(map_kind::ENTITY_PARAMS, std::move(params));
+    return block(block_kind::ENTITY_PARAMS, std::move(params));
 }
-LevelChainBuilder& LevelChainBuilder::entity(const EntitySpec& e) { return block(map_kind::ENTITY, entity_payload(e)); }
+LevelChainBuilder& LevelChainBuilder::entity(const EntitySpec& e) {
+    return block(block_kind::ENTITY, entity_payload(e));
+}
 LevelChainBuilder& LevelChainBuilder::placements(const std::vector<PlacementSpec>& p) {
-    return block(map_kind::PLACEMENTS, placements_payload(p));
+    return block(block_kind::PLACEMENTS, placements_payload(p));
 }
 LevelChainBuilder& LevelChainBuilder::raw_block(std::vector<std::uint8_t> bytes) {
-    return block(map_kind::RAW, std::move(bytes));
+    return block(block_kind::RAW, std::move(bytes));
 }
 LevelChainBuilder& LevelChainBuilder::portals(const std::vector<PortalSpec>& p) {
-    return block(map_kind::PORTALS, portals_payload(p));
+    return block(block_kind::PORTALS, portals_payload(p));
 }
 LevelChainBuilder& LevelChainBuilder::lights(const std::vector<LightSpec>& l) {
-    return block(map_kind::LIGHTS, lights_payload(l));
+    return block(block_kind::LIGHTS, lights_payload(l));
 }
 LevelChainBuilder& LevelChainBuilder::entity_refs(const std::vector<std::int32_t>& refs) {
-    return block(map_kind::ENTITY_REFS, entity_refs_payload(refs));
+    return block(block_kind::ENTITY_REFS, entity_refs_payload(refs));
 }
 LevelChainBuilder& LevelChainBuilder::map_sounds(const std::vector<MapSoundSpec>& sounds) {
-    return block(map_kind::MAP_SOUNDS, map_sounds_payload(sounds));
+    return block(block_kind::MAP_SOUNDS, map_sounds_payload(sounds));
 }
 LevelChainBuilder& LevelChainBuilder::point_sets(const std::vector<PointSetSpec>& sets) {
-    return block(map_kind::POINT_SETS, point_sets_payload(sets));
+    return block(block_kind::POINT_SETS, point_sets_payload(sets));
 }
 LevelChainBuilder& LevelChainBuilder::resource_ids(const std::vector<std::uint32_t>& ids) {
     LeWriter w;
     for (std::uint32_t id : ids) w.u32(id);
-    return block(map_kind::ID_LIST, std::move(w.bytes));
+    return block(block_kind::ID_LIST, std::move(w.bytes));
 }
 LevelChainBuilder& LevelChainBuilder::ai_paths(const std::vector<AiPathSpec>& paths) {
-    return block(map_kind::AI_PATHS, ai_paths_payload(paths));
+    return block(block_kind::AI_PATHS, ai_paths_payload(paths));
 }
 LevelChainBuilder& LevelChainBuilder::block(std::uint8_t kind, std::vector<std::uint8_t> payload) {
     chain_.block(kind, std::move(payload));
@@ -113,13 +125,13 @@ LevelArchiveBuilder& LevelArchiveBuilder::chain(std::string name, std::uint8_t k
     return entry(std::move(name), kind, c.build());
 }
 LevelArchiveBuilder& LevelArchiveBuilder::skeleton(const SkeletonSpec& s) {
-    return entry("skeleton", bin_kind::SKELETON, skeleton_entry(s));
+    return entry("skeleton", entry_kind::SKELETON, skeleton_entry(s));
 }
 LevelArchiveBuilder& LevelArchiveBuilder::skin(const SkinSpec& s) {
-    return entry("skin", bin_kind::SKIN, skin_entry(s));
+    return entry("skin", entry_kind::SKIN, skin_entry(s));
 }
 LevelArchiveBuilder& LevelArchiveBuilder::script(std::string name, const NisScriptSpec& s) {
-    return entry(std::move(name), bin_kind::CUTSCENE_SCRIPT, nis_script_entry(s));
+    return entry(std::move(name), entry_kind::CUTSCENE_SCRIPT, nis_script_entry(s));
 }
 LevelArchiveBuilder& LevelArchiveBuilder::entry(std::string name, std::uint8_t kind, std::vector<std::uint8_t> data) {
     archive_.add(std::move(name), kind, std::move(data));
@@ -249,7 +261,7 @@ LevelArchiveBuilder synthetic_level() {
     b.chain("sky", 2, LevelChainBuilder{}.model({.id = SKY, .name = "sky"}, visual_only()));
     b.chain("annex", 11,
             LevelChainBuilder{}.model({.id = ANNEX_BLOCK, .name = "annex"}).placements({place(0x19, ANNEX_BLOCK)}));
-    b.entry("walk", bin_kind::ANIMATION, {0, 0, 0, 0});
+    b.entry("walk", entry_kind::ANIMATION, {0, 0, 0, 0});
     b.skeleton({.id = 0x0100, .points = {{0, 0, 0}, {0, 1, 0}}});
     b.skeleton({.id = 0x0101, .points = {{0, 0, 0}, {0, 2, 0}}});
     b.skeleton({.id = 0x0102, .points = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}});
@@ -269,7 +281,7 @@ LevelArchiveBuilder synthetic_level() {
     b.script("07000001.bin", short_script(40));
     std::vector<std::uint8_t> bad = nis_script_entry(short_script(50));
     bad[0] = 0x1D;  // not the script magic
-    b.entry("1c000044", bin_kind::CUTSCENE_SCRIPT, std::move(bad));
+    b.entry("1c000044", entry_kind::CUTSCENE_SCRIPT, std::move(bad));
     return b;
 }
 

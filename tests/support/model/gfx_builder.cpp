@@ -7,9 +7,10 @@
 
 namespace gw::test {
 namespace {
-constexpr std::uint8_t V2_32 = 0x64, V3_32 = 0x68, V4_32 = 0x6C, V4_8 = 0x6E;
-constexpr std::uint16_t USN = 0x4000;
+// DMA tag ids (bits 28 to 30 of the tag's first word).
 constexpr std::uint32_t DMA_CNT = 1, DMA_REF = 3, DMA_RET = 6;
+// The map block kind of graphics blocks, in bits 24 to 31 of the block word.
+constexpr std::uint32_t GRAPHICS_BLOCK = 45;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -48,7 +49,7 @@ VifList& VifList::code(std::uint8_t cmd, std::uint16_t imm, std::uint8_t num, st
 }
 
 VifList& VifList::stcycl(std::uint8_t cl, std::uint8_t wl) {
-    return code(0x01, static_cast<std::uint16_t>(cl | wl << 8));
+    return code(vif::STCYCL, static_cast<std::uint16_t>(cl | wl << 8));
 }
 
 VifList& VifList::unpack(std::uint8_t format, std::uint16_t imm, std::uint32_t elements, std::vector<std::uint8_t> data) {
@@ -61,7 +62,7 @@ VifList& VifList::unpack_qwords(std::uint16_t addr, std::span<const Qword> qword
     LeWriter w;
     for (const Qword& q : qwords)
         for (std::uint32_t v : q) w.u32(v);
-    return unpack(V4_32, addr, static_cast<std::uint32_t>(qwords.size()), w.bytes);
+    return unpack(vif::V4_32, addr, static_cast<std::uint32_t>(qwords.size()), w.bytes);
 }
 
 VifList& VifList::gif_tag(std::uint16_t addr, const GifTag& tag) {
@@ -78,7 +79,7 @@ VifList& VifList::direct_ad(const std::vector<std::pair<std::uint8_t, std::uint6
     LeWriter w;
     for (std::uint32_t v : tag.qword()) w.u32(v);
     for (const auto& [reg, value] : writes) w.u64(value).u64(reg);
-    return code(0x50, static_cast<std::uint16_t>(writes.size() + 1), 0, w.bytes);
+    return code(vif::DIRECT, static_cast<std::uint16_t>(writes.size() + 1), 0, w.bytes);
 }
 
 VifList& VifList::batch(std::uint16_t t, const std::vector<TestVertex>& vertices) {
@@ -100,11 +101,11 @@ VifList& VifList::batch(std::uint16_t t, const std::vector<TestVertex>& vertices
             d.f32(v.uv[0]).f32(v.uv[1]);
         }
         stcycl(3, 1);
-        unpack(V3_32, static_cast<std::uint16_t>(t + 1), n, a.bytes);
-        unpack(V4_8, static_cast<std::uint16_t>((t + 2) | USN), n, b.bytes);
-        unpack(V4_8, static_cast<std::uint16_t>(t + 3), n, c.bytes);
+        unpack(vif::V3_32, static_cast<std::uint16_t>(t + 1), n, a.bytes);
+        unpack(vif::V4_8, static_cast<std::uint16_t>((t + 2) | vif::USN), n, b.bytes);
+        unpack(vif::V4_8, static_cast<std::uint16_t>(t + 3), n, c.bytes);
         stcycl(1, 1);
-        unpack(V2_32, static_cast<std::uint16_t>(t + 199), n, d.bytes);
+        unpack(vif::V2_32, static_cast<std::uint16_t>(t + 199), n, d.bytes);
     }
     return mscal();
 }
@@ -121,7 +122,8 @@ VifList& VifList::skinned_vertices(std::uint16_t t, const std::vector<TestVertex
     }
     stcycl(1, 1);
     unpack_qwords(static_cast<std::uint16_t>(t + 1), abc);
-    return unpack(V2_32, static_cast<std::uint16_t>(t + 199), static_cast<std::uint32_t>(vertices.size()), d.bytes);
+    return unpack(vif::V2_32, static_cast<std::uint16_t>(t + 199), static_cast<std::uint32_t>(vertices.size()),
+                  d.bytes);
 }
 
 DmaChain& DmaChain::cnt(const VifList& codes) {
@@ -238,7 +240,7 @@ BuiltGfx GfxBlockBuilder::build() const {
         for (std::size_t k = 0; k < 6; ++k) w.put_u32(at + 4 * k, bits(boxes_[i].second[k]));
         if (boxes_[i].first) w.put_u32(at + 32, static_cast<std::uint32_t>(out.chain_offsets.at(*boxes_[i].first)));
     }
-    w.put_u32(0, static_cast<std::uint32_t>(45u << 24 | (w.size() & 0xFFFFFF)));
+    w.put_u32(0, static_cast<std::uint32_t>(GRAPHICS_BLOCK << 24 | (w.size() & 0xFFFFFF)));
     out.bytes = std::move(w.bytes);
     return out;
 }

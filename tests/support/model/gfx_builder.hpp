@@ -13,6 +13,22 @@
 
 namespace gw::test {
 
+// VIF command codes (bits 24 to 30 of a code word) as the console defines them.
+namespace vif {
+inline constexpr std::uint8_t NOP = 0x00, STCYCL = 0x01, MSCAL = 0x14, STMASK = 0x20, STROW = 0x30, STCOL = 0x31,
+                              MPG = 0x4A, DIRECT = 0x50, DIRECTHL = 0x51;
+// UNPACK formats with the mask bit clear: components in bits 2-3, their width in bits 0-1.
+inline constexpr std::uint8_t V1_8 = 0x62, V2_32 = 0x64, V3_32 = 0x68, V4_32 = 0x6C, V4_16 = 0x6D, V4_8 = 0x6E,
+                              V4_5 = 0x6F;
+// UNPACK IMM bits beside the 10-bit address: zero-extend 8-bit components; address relative to TOPS.
+inline constexpr std::uint16_t USN = 0x4000, FLG = 0x8000;
+}  // namespace vif
+
+// GS register addresses of the A+D writes that set render state.
+namespace gs {
+inline constexpr std::uint8_t ALPHA_1 = 0x42, TEST_1 = 0x47, ZBUF_1 = 0x4E;
+}  // namespace gs
+
 using Qword = std::array<std::uint32_t, 4>;
 
 struct GifTag {
@@ -59,9 +75,9 @@ public:
 
     // Any code with exactly the given data bytes.
     VifList& code(std::uint8_t cmd, std::uint16_t imm = 0, std::uint8_t num = 0, std::span<const std::uint8_t> data = {});
-    VifList& nop() { return code(0x00); }
+    VifList& nop() { return code(vif::NOP); }
     VifList& stcycl(std::uint8_t cl, std::uint8_t wl);
-    VifList& mscal(std::uint16_t addr = 0) { return code(0x14, addr); }
+    VifList& mscal(std::uint16_t addr = 0) { return code(vif::MSCAL, addr); }
     // UNPACK of `elements` elements; the data is padded to whole words.
     VifList& unpack(std::uint8_t format, std::uint16_t imm, std::uint32_t elements, std::vector<std::uint8_t> data);
     VifList& unpack_qwords(std::uint16_t addr, std::span<const Qword> qwords);  // V4-32

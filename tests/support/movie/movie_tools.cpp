@@ -4,15 +4,6 @@
 
 namespace gw::test {
 
-std::string quoted(const std::filesystem::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, int width, int height, int frames,
                                                              const std::string& source) {
     if (!have_program("ffmpeg")) return std::nullopt;

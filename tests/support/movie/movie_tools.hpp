@@ -16,7 +16,4 @@ namespace gw::test {
 std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, int width, int height, int frames,
                                                              const std::string& source = "testsrc");
 
-// Shell-quotes a path for run_command.
-std::string quoted(const std::filesystem::path& path);
-
 }  // namespace gw::test

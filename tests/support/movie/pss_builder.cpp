@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "support/sound/sound_builders.hpp"
+#include "support/le_writer.hpp"
 
 namespace gw::test {
 

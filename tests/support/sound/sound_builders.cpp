@@ -4,19 +4,6 @@
 
 namespace gw::test {
 
-void put_u16(ByteVec& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put_u32(ByteVec& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void set_u32(ByteVec& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 ByteVec words_file(std::span<const std::uint32_t> words) {
     ByteVec out;
     for (std::uint32_t w : words) put_u32(out, w);
@@ -91,15 +78,15 @@ ByteVec streams_lut(std::span<const StreamLutEntry> entries) {
 
 ByteVec stream_header(std::span<const std::pair<std::uint32_t, std::uint32_t>> markers, std::uint32_t table_at) {
     ByteVec out(table_at + 32 * markers.size(), 0xAB);
-    set_u32(out, 0, 0);
-    set_u32(out, 4, static_cast<std::uint32_t>(markers.size()));
-    set_u32(out, 8, 0);
-    set_u32(out, 12, table_at);
+    patch_u32(out, 0, 0);
+    patch_u32(out, 4, static_cast<std::uint32_t>(markers.size()));
+    patch_u32(out, 8, 0);
+    patch_u32(out, 12, table_at);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         const std::size_t at = table_at + 32 * i;
-        for (std::size_t k = 0; k < 32; k += 4) set_u32(out, at + k, 0);
-        set_u32(out, at + 4, markers[i].first);
-        set_u32(out, at + 8, markers[i].second);
+        for (std::size_t k = 0; k < 32; k += 4) patch_u32(out, at + k, 0);
+        patch_u32(out, at + 4, markers[i].first);
+        patch_u32(out, at + 8, markers[i].second);
     }
     return out;
 }
@@ -144,18 +131,18 @@ SmfFile smf_file(std::span<const MusicSegment> segments, std::span<const MusicMa
     put_u32(f.bytes, word16);
     for (const MusicSegment& s : segments) {
         ByteVec r(52, 0x5A);
-        set_u32(r, 4, s.ssd_offset);
-        set_u32(r, 32, s.first_marker);
-        set_u32(r, 36, s.flag ? 2u : 0u);  // any non-zero word is set
+        patch_u32(r, 4, s.ssd_offset);
+        patch_u32(r, 32, s.first_marker);
+        patch_u32(r, 36, s.flag ? 2u : 0u);  // any non-zero word is set
         f.bytes.insert(f.bytes.end(), r.begin(), r.end());
     }
     for (const MusicMarker& m : markers) {
         ByteVec r(32, 0xA5);
-        set_u32(r, 0, m.word0);
-        set_u32(r, 4, m.position);
-        set_u32(r, 8, m.kind);
-        set_u32(r, 20, m.word20);
-        set_u32(r, 28, m.word28);
+        patch_u32(r, 0, m.word0);
+        patch_u32(r, 4, m.position);
+        patch_u32(r, 8, m.kind);
+        patch_u32(r, 20, m.word20);
+        patch_u32(r, 28, m.word28);
         f.bytes.insert(f.bytes.end(), r.begin(), r.end());
     }
     return f;

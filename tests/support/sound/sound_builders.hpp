@@ -12,14 +12,10 @@
 
 #include "formats/sound/music.hpp"
 #include "formats/sound/soundbank.hpp"
+#include "support/bytes.hpp"
+#include "support/le_writer.hpp"
 
 namespace gw::test {
-
-using ByteVec = std::vector<std::uint8_t>;
-
-void put_u16(ByteVec& out, std::uint16_t v);
-void put_u32(ByteVec& out, std::uint32_t v);
-void set_u32(ByteVec& out, std::size_t at, std::uint32_t v);
 
 // u32 words in order: SBINFO.SBI and MFXINFO.MXI.
 ByteVec words_file(std::span<const std::uint32_t> words);

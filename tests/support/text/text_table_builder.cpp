@@ -1,13 +1,8 @@
 #include "support/text/text_table_builder.hpp"
 
+#include "support/le_writer.hpp"
+
 namespace gw::test {
-namespace {
-
-void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 void BuiltTextTable::put_u32(std::size_t at, std::uint32_t value) {
     if (bytes.size() < at + 4) bytes.resize(at + 4);
@@ -45,15 +40,15 @@ BuiltTextTable TextTableBuilder::build() const {
     BuiltTextTable built;
     std::vector<std::uint8_t>& out = built.bytes;
     const auto d = static_cast<std::uint32_t>(block_.size());
-    append_u32(out, d);
+    put_u32(out, d);
     out.insert(out.end(), block_.begin(), block_.end());
     built.count_at = std::size_t{d} / 4 * 4 + 8;
     out.resize(built.count_at, filler_);
-    append_u32(out, static_cast<std::uint32_t>(offsets_.size() + 1));
-    for (std::uint32_t o : offsets_) append_u32(out, o);
+    put_u32(out, static_cast<std::uint32_t>(offsets_.size() + 1));
+    for (std::uint32_t o : offsets_) put_u32(out, o);
     built.fixup_count_at = out.size();
-    append_u32(out, static_cast<std::uint32_t>(fixups_.size()));
-    for (std::uint32_t f : fixups_) append_u32(out, f);
+    put_u32(out, static_cast<std::uint32_t>(fixups_.size()));
+    for (std::uint32_t f : fixups_) put_u32(out, f);
     return built;
 }
 
