@@ -11,16 +11,14 @@
 #include "formats/exe/exe_tables.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/game_executable.hpp"
 
 namespace {
 
 // 4 MiB of loaded data and 30,000 symbols (with the tuning values among them).
 std::vector<std::uint8_t> game_sized_executable() {
     gw::test::ElfBuilder b = gw::test::tuning_executable();
-    b.add_load(0x00100000, std::vector<std::uint8_t>(4u << 20, 0x5A), (4u << 20) + 0x100000, ".text");
-    for (std::uint32_t i = 0; i < 30000 - gw::TUNING_FIELDS.size(); ++i)
-        b.add_symbol(fmt::format("Module{}_routine_name__{}", i % 97, i), 0x00100000 + 16 * i, 16,
-                     gw::test::st_info(gw::test::STB_GLOBAL, gw::test::STT_FUNC));
+    gw::test::add_game_sized_code(b, 0x00100000);
     return b.build().bytes;
 }
 

@@ -105,6 +105,9 @@ public:
     ElfBuilder& without_symtab() { symtab_ = false; return *this; }
     ElfBuilder& without_section_headers() { sections_ = false; return *this; }
 
+    // Symbols added so far, the null symbol not counted.
+    std::size_t symbol_count() const { return symbols_.size(); }
+
     BuiltElf build() const;
 
 private:
