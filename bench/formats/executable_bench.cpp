@@ -1,5 +1,5 @@
 // Everything the game reads from its executable at start-up, from one game-sized
-// file (30,000 symbols): each reader on its own, as the readers are called today.
+// file (30,000 symbols): the executable is opened once and every reader takes it.
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +7,7 @@
 
 #include "formats/disc/filelist.hpp"
 #include "formats/exe/drone.hpp"
+#include "formats/exe/executable.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/hud.hpp"
 #include "formats/exe/mpanim.hpp"
@@ -31,30 +32,43 @@ bool loaded(benchmark::State& state, const gw::FormatResult<T>& result) {
     return false;
 }
 
+// From the file's bytes (copied into the executable) to every table.
 void BM_LoadStartupTables(benchmark::State& state) {
     const std::vector<std::uint8_t>& file = executable();
     for (auto _ : state) {
-        auto weapons = gw::load_weapon_data(file);
+        const auto exe = gw::Executable::open(file);
+        if (!loaded(state, exe)) break;
+        auto weapons = gw::load_weapon_data(*exe);
         if (!loaded(state, weapons)) break;
         weapons->patch_for_level(0x07000001);
-        if (!loaded(state, gw::load_ammo_data(file))) break;
-        if (!loaded(state, gw::load_effect_info(file))) break;
-        if (!loaded(state, gw::load_sfx_output_table(file))) break;
-        if (!loaded(state, gw::load_sfx_output_data(file))) break;
-        if (!loaded(state, gw::load_snd2lbl(file))) break;
-        if (!loaded(state, gw::load_drone_type_settings(file))) break;
-        if (!loaded(state, gw::DroneAnimTables::load(file))) break;
-        if (!loaded(state, gw::load_drone_sfx_info(file))) break;
-        if (!loaded(state, gw::load_tuning(file))) break;
-        if (!loaded(state, gw::load_collision_bones(file))) break;
-        if (!loaded(state, gw::load_map_music(file))) break;
-        if (!loaded(state, gw::HudTables::load(file))) break;
-        if (!loaded(state, gw::read_mp_anim_table(file))) break;
-        if (!loaded(state, gw::load_mp_skins(file))) break;
-        if (!loaded(state, gw::FileList::from_elf(file))) break;
+        if (!loaded(state, gw::load_ammo_data(*exe))) break;
+        if (!loaded(state, gw::load_effect_info(*exe))) break;
+        if (!loaded(state, gw::load_sfx_output_table(*exe))) break;
+        if (!loaded(state, gw::load_sfx_output_data(*exe))) break;
+        if (!loaded(state, gw::load_snd2lbl(*exe))) break;
+        if (!loaded(state, gw::load_drone_type_settings(*exe))) break;
+        if (!loaded(state, gw::DroneAnimTables::load(*exe))) break;
+        if (!loaded(state, gw::load_drone_sfx_info(*exe))) break;
+        if (!loaded(state, gw::load_tuning(*exe))) break;
+        if (!loaded(state, gw::load_collision_bones(*exe))) break;
+        if (!loaded(state, gw::load_map_music(*exe))) break;
+        if (!loaded(state, gw::HudTables::load(*exe))) break;
+        if (!loaded(state, gw::read_mp_anim_table(*exe))) break;
+        if (!loaded(state, gw::load_mp_skins(*exe))) break;
+        if (!loaded(state, gw::FileList::from_elf(*exe))) break;
     }
     state.counters["MiB"] = static_cast<double>(file.size()) / (1 << 20);
 }
 BENCHMARK(BM_LoadStartupTables)->Unit(benchmark::kMillisecond);
+
+// The open alone: headers, 30,000 symbols and their indices.
+void BM_OpenExecutable(benchmark::State& state) {
+    const std::vector<std::uint8_t>& file = executable();
+    for (auto _ : state) {
+        const auto exe = gw::Executable::open(file);
+        if (!loaded(state, exe)) break;
+    }
+}
+BENCHMARK(BM_OpenExecutable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
