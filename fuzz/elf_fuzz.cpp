@@ -1,10 +1,12 @@
-// The executable's headers, symbol table and segments, and the lookups every
-// table reader makes. The input is the whole file.
+// The executable's headers, symbol table and segments, the executable the
+// readers open from them, and the lookups every table reader makes. The input
+// is the whole file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 
 namespace {
 bool inside(gw::Bytes part, gw::Bytes whole) {
@@ -26,27 +28,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const gw::LoadSegment& s : *segments)
         if (!inside(s.bytes, file)) __builtin_trap();
     auto symbols = image->symbols(file);
-    if (!symbols) {
-        (void)symbols.error().message();
-        return 0;
-    }
-    std::size_t looked = 0;
-    for (const gw::ElfSymbol& s : *symbols) {
-        if (looked++ == 16) break;
-        const auto found = gw::find_symbol(*symbols, s.name);
-        if (!found) __builtin_trap();
-        if (auto bytes = gw::segment_bytes(*segments, found->value, found->size)) {
-            if (bytes->size() != found->size || !inside(*bytes, file)) __builtin_trap();
-        }
-        if (auto tail = gw::segment_tail(*segments, found->value)) {
-            if (tail->empty() || !inside(*tail, file)) __builtin_trap();
-        }
-    }
+    if (!symbols) (void)symbols.error().message();
     for (std::uint64_t at : {std::uint64_t{0}, std::uint64_t{size / 2}, std::uint64_t{size}, std::uint64_t{size + 1}}) {
         auto text = gw::read_cstr(file, at);
         if (!text) (void)text.error().message();
     }
-    auto lookup = gw::ElfLookup::open(file);
-    if (lookup) (void)gw::find_symbol(lookup->symbols, "FileList");
+
+    // The same file as the readers open it: the same headers, symbols and segments.
+    auto exe = gw::Executable::open(file);
+    if (exe.has_value() != symbols.has_value()) __builtin_trap();
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
+    if (exe->symbols().size() != symbols->size() || exe->segments().size() != segments->size()) __builtin_trap();
+    for (const gw::LoadSegment& s : exe->segments())
+        if (!inside(s.bytes, exe->bytes())) __builtin_trap();
+    std::size_t looked = 0;
+    for (const gw::ElfSymbol& s : exe->symbols()) {
+        if (looked++ == 16) break;
+        // The index answers the first symbol of the name in table order.
+        const auto found = exe->find_symbol(s.name);
+        if (!found) __builtin_trap();
+        for (const gw::ElfSymbol& first : exe->symbols()) {
+            if (first.name != s.name) continue;
+            if (found->value != first.value || found->size != first.size) __builtin_trap();
+            break;
+        }
+        if (auto bytes = exe->bytes_at(found->value, found->size)) {
+            if (bytes->size() != found->size || !inside(*bytes, exe->bytes())) __builtin_trap();
+        }
+        if (auto tail = exe->tail_at(found->value)) {
+            if (tail->empty() || !inside(*tail, exe->bytes())) __builtin_trap();
+        }
+        if (const gw::ElfSymbol* at = exe->sized_symbol_at(s.value)) {
+            if (at->value != s.value || at->size == 0) __builtin_trap();
+        }
+        if (auto named = exe->symbol_bytes(s.name)) {
+            if (!inside(*named, exe->bytes())) __builtin_trap();
+        }
+    }
+    (void)exe->find_symbol("FileList");
     return 0;
 }

@@ -3,9 +3,11 @@
 // Input: the executable frame of tests/support/exe_frame.hpp; its selector picks the reader.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "formats/disc/filelist.hpp"
 #include "formats/exe/exe_tables.hpp"
+#include "formats/exe/executable.hpp"
 #include "support/exe/exe_frame.hpp"
 
 using gw::test::FrameTarget;
@@ -14,20 +16,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
     const auto names = gw::test::frame_symbols(FrameTarget::ExeTables, data[0]);
-    const std::vector<std::uint8_t> elf = gw::test::exe_from_frame(frame, names);
+    std::vector<std::uint8_t> elf = gw::test::exe_from_frame(frame, names);
+    auto exe = gw::Executable::open(std::move(elf));
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
     switch (data[0] % gw::test::frame_reader_count(FrameTarget::ExeTables)) {
         case 0: {
-            auto tuning = gw::load_tuning(elf);
+            auto tuning = gw::load_tuning(*exe);
             if (!tuning) (void)tuning.error().message();
             break;
         }
         case 1: {
-            auto bones = gw::load_collision_bones(elf);
+            auto bones = gw::load_collision_bones(*exe);
             if (!bones) (void)bones.error().message();
             break;
         }
         case 2: {
-            auto maps = gw::load_map_music(elf);
+            auto maps = gw::load_map_music(*exe);
             if (!maps) {
                 (void)maps.error().message();
                 break;
@@ -37,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 3: {
-            auto skins = gw::load_mp_skins(elf);
+            auto skins = gw::load_mp_skins(*exe);
             if (skins && skins->size() != gw::MP_SKIN_COUNT) __builtin_trap();
             if (!skins) (void)skins.error().message();
             break;
         }
         default: {
-            auto list = gw::FileList::from_elf(elf);
+            auto list = gw::FileList::from_elf(*exe);
             if (!list) {
                 (void)list.error().message();
                 break;

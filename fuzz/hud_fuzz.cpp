@@ -2,7 +2,9 @@
 // Input: the executable frame of tests/support/exe_frame.hpp.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "formats/exe/executable.hpp"
 #include "formats/exe/hud.hpp"
 #include "support/exe/exe_frame.hpp"
 
@@ -11,9 +13,14 @@ using gw::test::FrameTarget;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
-    const std::vector<std::uint8_t> elf =
+    std::vector<std::uint8_t> elf =
         gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::Hud, data[0]));
-    auto tables = gw::HudTables::load(elf);
+    auto exe = gw::Executable::open(std::move(elf));
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
+    auto tables = gw::HudTables::load(*exe);
     if (!tables) {
         (void)tables.error().message();
         return 0;

@@ -3,7 +3,10 @@
 // Input: the executable frame of tests/support/exe_frame.hpp.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
+#include "formats/exe/executable.hpp"
 #include "formats/exe/mpanim.hpp"
 #include "support/exe/exe_frame.hpp"
 
@@ -12,15 +15,20 @@ using gw::test::FrameTarget;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
-    const std::vector<std::uint8_t> elf =
+    std::vector<std::uint8_t> elf =
         gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::MpAnim, data[0]));
-    auto table = gw::read_mp_anim_table(elf);
+    auto exe = gw::Executable::open(std::move(elf));
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
+    auto table = gw::read_mp_anim_table(*exe);
     if (!table) {
         (void)table.error().message();
         return 0;
     }
     for (std::uint32_t kind : {999u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u})
-        for (std::uint8_t state : {0, 4, 13, 14})
+        for (std::uint8_t state : std::initializer_list<std::uint8_t>{0, 4, 13, 14})
             for (float speed : {0.0f, 0.05f, -1.0f, 1e30f})
                 for (std::uint32_t sw : {0u, 1u}) {
                     gw::MpAnimBody body;

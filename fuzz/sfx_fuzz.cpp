@@ -3,7 +3,9 @@
 // tests/support/exe_frame.hpp; its selector picks the reader.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "formats/exe/executable.hpp"
 #include "formats/exe/sfx.hpp"
 #include "support/exe/exe_frame.hpp"
 
@@ -12,11 +14,16 @@ using gw::test::FrameTarget;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
-    const std::vector<std::uint8_t> elf =
+    std::vector<std::uint8_t> elf =
         gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::Sfx, data[0]));
+    auto exe = gw::Executable::open(std::move(elf));
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
     switch (data[0] % gw::test::frame_reader_count(FrameTarget::Sfx)) {
         case 0: {
-            auto effects = gw::load_effect_info(elf);
+            auto effects = gw::load_effect_info(*exe);
             if (!effects) {
                 (void)effects.error().message();
                 break;
@@ -31,17 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            auto table = gw::load_sfx_output_table(elf);
+            auto table = gw::load_sfx_output_table(*exe);
             if (!table) (void)table.error().message();
             break;
         }
         case 2: {
-            auto durations = gw::load_sfx_output_data(elf);
+            auto durations = gw::load_sfx_output_data(*exe);
             if (!durations) (void)durations.error().message();
             break;
         }
         default: {
-            auto pairs = gw::load_snd2lbl(elf);
+            auto pairs = gw::load_snd2lbl(*exe);
             if (!pairs) (void)pairs.error().message();
             break;
         }

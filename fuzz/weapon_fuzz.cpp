@@ -3,7 +3,9 @@
 // Input: the executable frame of tests/support/exe_frame.hpp; its selector picks the reader.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "formats/exe/executable.hpp"
 #include "formats/exe/weapon.hpp"
 #include "support/exe/exe_frame.hpp"
 
@@ -12,14 +14,19 @@ using gw::test::FrameTarget;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
-    const std::vector<std::uint8_t> elf =
+    std::vector<std::uint8_t> elf =
         gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::Weapon, data[0]));
+    auto exe = gw::Executable::open(std::move(elf));
+    if (!exe) {
+        (void)exe.error().message();
+        return 0;
+    }
     if (data[0] % gw::test::frame_reader_count(FrameTarget::Weapon) == 1) {
-        auto ammo = gw::load_ammo_data(elf);
+        auto ammo = gw::load_ammo_data(*exe);
         if (!ammo) (void)ammo.error().message();
         return 0;
     }
-    auto table = gw::load_weapon_data(elf);
+    auto table = gw::load_weapon_data(*exe);
     if (!table) {
         (void)table.error().message();
         return 0;

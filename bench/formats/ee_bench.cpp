@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/exe/ee.hpp"
+#include "formats/exe/executable.hpp"
 #include "formats/exe/weapon.hpp"
 #include "support/exe/compiled_initialiser.hpp"
 #include "support/exe/mips_asm.hpp"
@@ -40,8 +41,15 @@ void BM_LoadWeaponDataCompiled(benchmark::State& state) {
         state.SkipWithError(elf.error().c_str());
         return;
     }
+    // The executable is opened once, as the game does; each load builds the
+    // interpreter's memory image, runs the initialiser and copies the tables.
+    static const auto exe = gw::Executable::open(*elf);
+    if (!exe) {
+        state.SkipWithError(exe.error().message().c_str());
+        return;
+    }
     for (auto _ : state) {
-        auto table = gw::load_weapon_data(*elf);
+        auto table = gw::load_weapon_data(*exe);
         if (!table) state.SkipWithError(table.error().message().c_str());
         benchmark::DoNotOptimize(table);
     }

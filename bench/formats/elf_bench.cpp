@@ -1,26 +1,23 @@
-// A level load runs some twenty table readers, each parsing the executable
-// anew; parse + symbols + segments of a game-sized file must stay under 5 ms.
+// The game opens its executable once and reads some twenty tables from it;
+// parse + symbols + segments of a game-sized file must stay under 5 ms.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include "formats/exe/elf.hpp"
 #include "formats/exe/exe_tables.hpp"
+#include "formats/exe/executable.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/game_executable.hpp"
 
 namespace {
 
 // 4 MiB of loaded data and 30,000 symbols (with the tuning values among them).
 std::vector<std::uint8_t> game_sized_executable() {
     gw::test::ElfBuilder b = gw::test::tuning_executable();
-    b.add_load(0x00100000, std::vector<std::uint8_t>(4u << 20, 0x5A), (4u << 20) + 0x100000, ".text");
-    for (std::uint32_t i = 0; i < 30000 - gw::TUNING_FIELDS.size(); ++i)
-        b.add_symbol(fmt::format("Module{}_routine_name__{}", i % 97, i), 0x00100000 + 16 * i, 16,
-                     gw::test::st_info(gw::test::STB_GLOBAL, gw::test::STT_FUNC));
+    gw::test::add_game_sized_code(b, 0x00100000);
     return b.build().bytes;
 }
 
@@ -43,11 +40,22 @@ void BM_ElfParseSymbolsSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_ElfParseSymbolsSegments)->Unit(benchmark::kMillisecond);
 
-// The reader with the most lookups: 65 names over 30,000 symbols.
+// The reader with the most lookups, 65 names over 30,000 symbols, from the file's
+// bytes: the executable is opened (and its symbols indexed) for this one reader.
 void BM_LoadTuning(benchmark::State& state) {
     const std::vector<std::uint8_t>& file = executable();
-    for (auto _ : state) benchmark::DoNotOptimize(gw::load_tuning(file)->Plr_AimSpeed_X);
+    for (auto _ : state) {
+        auto exe = gw::Executable::open(file);
+        benchmark::DoNotOptimize(gw::load_tuning(*exe)->Plr_AimSpeed_X);
+    }
 }
 BENCHMARK(BM_LoadTuning)->Unit(benchmark::kMillisecond);
+
+// The same lookups in an executable that is already open.
+void BM_LoadTuningOpened(benchmark::State& state) {
+    const auto exe = gw::Executable::open(executable());
+    for (auto _ : state) benchmark::DoNotOptimize(gw::load_tuning(*exe)->Plr_AimSpeed_X);
+}
+BENCHMARK(BM_LoadTuningOpened)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

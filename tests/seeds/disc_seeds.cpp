@@ -1,5 +1,4 @@
 // Seeds of the disc image, identification, executable and file list targets.
-#include "formats/exe/exe_tables.hpp"
 #include "seeds/seeds.hpp"
 #include "support/disc/files_bin_builder.hpp"
 #include "support/disc/iso_builder.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 
 namespace gw {
 namespace {
@@ -19,17 +19,12 @@ constexpr std::uint64_t ARCHIVE_ALIGN = 2048;
 
 }  // namespace
 
-FormatResult<FileList> FileList::from_elf(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    auto symbol = find_symbol(*symbols, "FileList");
+FormatResult<FileList> FileList::from_elf(const Executable& exe) {
+    // Its own wording for a missing list: without it the file is not the game's executable.
+    const auto symbol = exe.find_symbol("FileList");
     if (!symbol) return std::unexpected(FormatError::invalid("no FileList symbol (not ACTION.ELF?)"));
-    auto segments = image->segments(elf);
-    if (!segments) return std::unexpected(segments.error());
-    auto table = segment_bytes(*segments, symbol->value, symbol->size);
-    if (!table) return std::unexpected(FormatError::invalid("FileList outside the loaded data"));
+    const auto table = exe.bytes_at(symbol->value, symbol->size);
+    if (!table) return std::unexpected(outside_loaded_data("FileList"));
     return parse(*table);
 }
 
@@ -89,9 +84,8 @@ ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& 
                                                                 const FileList& list, std::string_view name) {
     const FileListEntry* entry = list.find(name);
     if (!entry) return std::optional<std::vector<std::uint8_t>>{};
-    auto bytes = read_entry(iso, files_bin, *entry);
-    if (!bytes) return std::unexpected(bytes.error());
-    return std::optional(std::move(*bytes));
+    GW_TRY(std::vector<std::uint8_t> bytes, read_entry(iso, files_bin, *entry));
+    return std::optional(std::move(bytes));
 }
 
 }  // namespace gw

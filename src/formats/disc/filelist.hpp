@@ -13,6 +13,8 @@
 
 namespace gw {
 
+class Executable;
+
 struct FileListEntry {
     std::string name;  // 1 to 16 characters from '!' to '~'
     std::uint32_t offset = 0;  // in FILES.BIN; 2048-aligned in a valid list
@@ -22,7 +24,8 @@ struct FileListEntry {
 
 class FileList {
 public:
-    static FormatResult<FileList> from_elf(Bytes elf);
+    // The table behind the symbol FileList of the game executable.
+    static FormatResult<FileList> from_elf(const Executable& exe);
     static FormatResult<FileList> parse(Bytes table);
     // Checks the layout against the archive's size: alignment, extent and overlap.
     std::expected<void, FormatError> validate(std::uint64_t archive_size) const;

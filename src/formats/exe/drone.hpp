@@ -12,6 +12,8 @@
 
 namespace gw {
 
+class Executable;
+
 struct DroneTypeSetting {
     // Name of the type's initialisation routine up to its first "__"; none for address 0
     // or an address that no sized symbol carries.
@@ -25,7 +27,7 @@ struct DroneTypes {
     std::vector<DroneTypeSetting> settings;  // indexed by guard type number
 };
 
-FormatResult<DroneTypes> load_drone_type_settings(Bytes elf);
+FormatResult<DroneTypes> load_drone_type_settings(const Executable& exe);
 
 struct AnimTransition {
     std::uint8_t event = 0;  // 0 answers every event
@@ -55,7 +57,7 @@ class DroneAnimTables {
 public:
     static constexpr std::size_t STATE_COUNT = 119;
 
-    static FormatResult<DroneAnimTables> load(Bytes elf);
+    static FormatResult<DroneAnimTables> load(const Executable& exe);
     // The anim_set of the first transition of `state` (state 0 when out of range) that answers `event`.
     std::optional<std::uint16_t> transition(std::uint16_t event, std::uint16_t state) const;
     // As `transition`, falling back to state 0, with the variant added where the entry has that many.
@@ -74,6 +76,6 @@ struct DroneSfxInfo {
 };
 
 // Indexed by event number.
-FormatResult<std::vector<DroneSfxInfo>> load_drone_sfx_info(Bytes elf);
+FormatResult<std::vector<DroneSfxInfo>> load_drone_sfx_info(const Executable& exe);
 
 }  // namespace gw

@@ -10,11 +10,63 @@
 #include <fmt/format.h>
 
 #include "core/console_math.hpp"
-#include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 
 namespace gw {
 
 namespace {
+
+// The instruction encodings the interpreter decodes, by field.
+
+// Primary opcode, bits 31-26.
+namespace opcode {
+enum : std::uint32_t {
+    SPECIAL = 0, REGIMM = 1, J = 2, JAL = 3, BEQ = 4, BNE = 5, BLEZ = 6, BGTZ = 7,
+    ADDIU = 9, SLTI = 10, SLTIU = 11, ANDI = 12, ORI = 13, XORI = 14, LUI = 15,
+    COP1 = 17, COP2 = 18, BEQL = 20, BNEL = 21, DADDIU = 25, LDL = 26, LDR = 27, LQ = 30, SQ = 31,
+    LB = 32, LH = 33, LW = 35, LBU = 36, LHU = 37, SB = 40, SH = 41, SW = 43, SDL = 44, SDR = 45,
+    LWC1 = 49, LQC2 = 54, LD = 55, SWC1 = 57, SQC2 = 62, SD = 63,
+};
+}  // namespace opcode
+
+// SPECIAL function, bits 5-0.
+namespace special {
+enum : std::uint32_t {
+    SLL = 0, SRL = 2, SRA = 3, SLLV = 4, SRLV = 6, SRAV = 7, JR = 8, JALR = 9, MOVZ = 10, MOVN = 11,
+    MFHI = 16, MFLO = 18, MULT = 24, DIV = 26, DIVU = 27, ADDU = 33, SUBU = 35, AND = 36, OR = 37, XOR = 38,
+    NOR = 39, SLT = 42, SLTU = 43, DADDU = 45, DSUBU = 47, DSLL = 56, DSRL = 58, DSLL32 = 60, DSRL32 = 62,
+    DSRA32 = 63,
+};
+}  // namespace special
+
+// REGIMM branch, the rt field.
+namespace regimm {
+enum : unsigned { BLTZ = 0, BGEZ = 1 };
+}  // namespace regimm
+
+// COP1 (float unit): the format in the rs field, the condition branch in the rt
+// field, and the function (bits 5-0) of the single and word formats.
+namespace cop1 {
+enum : unsigned { MFC1 = 0, MTC1 = 4, BC1 = 8, FMT_S = 16, FMT_W = 20 };
+enum : unsigned { BC1F = 0, BC1T = 1, BC1FL = 2, BC1TL = 3 };
+enum : std::uint32_t {
+    ADD_S = 0, SUB_S = 1, MUL_S = 2, DIV_S = 3, SQRT_S = 4, ABS_S = 5, MOV_S = 6, NEG_S = 7,
+    ADDA_S = 24, SUBA_S = 25, MULA_S = 26, MADD_S = 28, MSUB_S = 29, MADDA_S = 30, MSUBA_S = 31,
+    CVT_W_S = 36, MAX_S = 40, MIN_S = 41, C_F_S = 48, C_EQ_S = 50, C_LT_S = 52, C_LE_S = 54,
+};
+enum : std::uint32_t { CVT_S_W = 32 };
+}  // namespace cop1
+
+// COP2 macro instructions (vector unit, bit 25 set). Functions below SPECIAL2
+// write a register; from SPECIAL2 on, the accumulator, with the operation code
+// bits 10-6 × 4 + bits 1-0. A "BC" code is the first of four (x, y, z, w broadcast).
+namespace vu {
+constexpr std::uint32_t CO_BIT = 25;
+enum : unsigned {
+    ADDBC = 0, MADDBC = 8, MULBC = 24, ADD = 40, MADD = 41, MUL = 42, SUB = 44, SPECIAL2 = 60,
+    MADDABC = 8, MULABC = 24, MADDA = 41, MULA = 42,
+};
+}  // namespace vu
 
 constexpr std::uint64_t sx32(std::uint32_t v) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
@@ -53,31 +105,28 @@ std::int32_t truncate_saturating(float v) {
 
 }  // namespace
 
-FormatResult<Ee> Ee::create(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto segments = image->segments(elf);
-    if (!segments) return std::unexpected(segments.error());
-
+FormatResult<Ee> Ee::create(const Executable& exe) {
     // Sized from the headers before anything is allocated.
     std::uint64_t total = STACK_SIZE;
-    for (const LoadSegment& seg : *segments) total += std::max<std::uint64_t>(seg.bytes.size(), seg.memsz);
+    for (const LoadSegment& seg : exe.segments()) total += std::max<std::uint64_t>(seg.bytes.size(), seg.memsz);
     if (total > MAX_IMAGE_BYTES)
         return std::unexpected(FormatError::invalid(fmt::format("EE image of {:#x} bytes is too large", total)));
 
     std::vector<EeRegion> regions;
-    regions.reserve(segments->size() + 1);
-    for (const LoadSegment& seg : *segments) {
-        EeRegion region{seg.vaddr, std::vector<std::uint8_t>(std::max<std::size_t>(seg.bytes.size(), seg.memsz))};
-        std::copy(seg.bytes.begin(), seg.bytes.end(), region.bytes.begin());
+    regions.reserve(exe.segments().size() + 1);
+    for (const LoadSegment& seg : exe.segments()) {
+        // The file bytes, then zeros up to the memory size: each byte is written once.
+        const std::size_t size = std::max<std::size_t>(seg.bytes.size(), seg.memsz);
+        EeRegion region{seg.vaddr, {}};
+        region.bytes.reserve(size);
+        region.bytes.assign(seg.bytes.begin(), seg.bytes.end());
+        region.bytes.resize(size);
         regions.push_back(std::move(region));
     }
 
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
     std::optional<std::uint32_t> fill;
-    if (auto memset_sym = find_symbol(*symbols, "memset")) fill = memset_sym->value;
-    const std::uint32_t gp = find_symbol(*symbols, "_gp").value_or(SymbolValue{}).value;
+    if (auto memset_sym = exe.find_symbol("memset")) fill = memset_sym->value;
+    const std::uint32_t gp = exe.find_symbol("_gp").value_or(SymbolValue{}).value;
     return from_memory(std::move(regions), fill, gp);
 }
 
@@ -276,53 +325,53 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
     const std::uint64_t s = gpr_[rs].lo, t = gpr_[rt].lo;
 
     switch (op) {
-        case 0: return exec_special(pc, word);
-        case 1:
-            if (rt == 0) return branch_if((s >> 63) != 0);
-            if (rt == 1) return branch_if((s >> 63) == 0);
+        case opcode::SPECIAL: return exec_special(pc, word);
+        case opcode::REGIMM:
+            if (rt == regimm::BLTZ) return branch_if((s >> 63) != 0);
+            if (rt == regimm::BGEZ) return branch_if((s >> 63) == 0);
             return unimplemented(pc, word);
-        case 2: return jump();
-        case 3: gpr_[31] = Gpr{std::uint32_t{pc + 8}, 0}; return jump();
-        case 4: return branch_if(s == t);
-        case 5: return branch_if(s != t);
-        case 6: return branch_if(static_cast<std::int64_t>(s) <= 0);
-        case 7: return branch_if(static_cast<std::int64_t>(s) > 0);
-        case 9: write_gpr(rt, sx32(static_cast<std::uint32_t>(s) + static_cast<std::uint32_t>(imm))); return Flow::Next;
-        case 10: write_gpr(rt, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(imm) ? 1 : 0); return Flow::Next;
-        case 11: write_gpr(rt, s < imm ? 1 : 0); return Flow::Next;
-        case 12: write_gpr(rt, uimm & (s & 0xFFFF)); return Flow::Next;
-        case 13:
+        case opcode::J: return jump();
+        case opcode::JAL: gpr_[31] = Gpr{std::uint32_t{pc + 8}, 0}; return jump();
+        case opcode::BEQ: return branch_if(s == t);
+        case opcode::BNE: return branch_if(s != t);
+        case opcode::BLEZ: return branch_if(static_cast<std::int64_t>(s) <= 0);
+        case opcode::BGTZ: return branch_if(static_cast<std::int64_t>(s) > 0);
+        case opcode::ADDIU: write_gpr(rt, sx32(static_cast<std::uint32_t>(s) + static_cast<std::uint32_t>(imm))); return Flow::Next;
+        case opcode::SLTI: write_gpr(rt, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(imm) ? 1 : 0); return Flow::Next;
+        case opcode::SLTIU: write_gpr(rt, s < imm ? 1 : 0); return Flow::Next;
+        case opcode::ANDI: write_gpr(rt, uimm & (s & 0xFFFF)); return Flow::Next;
+        case opcode::ORI:
             if (rt != 0) gpr_[rt] = Gpr{s | uimm, gpr_[rs].hi};
             return Flow::Next;
-        case 14:
+        case opcode::XORI:
             if (rt != 0) gpr_[rt] = Gpr{s ^ uimm, gpr_[rs].hi};
             return Flow::Next;
-        case 15: write_gpr(rt, sx32(uimm << 16)); return Flow::Next;
-        case 17: return exec_cop1(pc, word);
-        case 18: return exec_cop2(pc, word);
-        case 20: return branch_likely_if(s == t);
-        case 21: return branch_likely_if(s != t);
-        case 25: write_gpr(rt, s + imm); return Flow::Next;
-        case 26: case 27: case 44: case 45: {
+        case opcode::LUI: write_gpr(rt, sx32(uimm << 16)); return Flow::Next;
+        case opcode::COP1: return exec_cop1(pc, word);
+        case opcode::COP2: return exec_cop2(pc, word);
+        case opcode::BEQL: return branch_likely_if(s == t);
+        case opcode::BNEL: return branch_likely_if(s != t);
+        case opcode::DADDIU: write_gpr(rt, s + imm); return Flow::Next;
+        case opcode::LDL: case opcode::LDR: case opcode::SDL: case opcode::SDR: {
             // Unaligned doubleword halves: every shift below stays within 0 … 56.
             std::uint8_t* p = find(ea & ~7u, 8);
             if (!p) return access_error(ea & ~7u, 8);
             const unsigned k = ea & 7;
             const std::uint64_t m = load64(p);
             switch (op) {
-                case 26: {  // LDL
+                case opcode::LDL: {
                     const unsigned sh = 56 - 8 * k;
                     const std::uint64_t v = (t & ~(~std::uint64_t{0} << sh)) | m << sh;
                     if (rt != 0) gpr_[rt].lo = v;
                     break;
                 }
-                case 27: {  // LDR
+                case opcode::LDR: {
                     std::uint64_t v = m >> (8 * k);
                     if (k > 0) v |= t & ~((std::uint64_t{1} << (64 - 8 * k)) - 1);
                     if (rt != 0) gpr_[rt].lo = v;
                     break;
                 }
-                case 44: {  // SDL
+                case opcode::SDL: {
                     const std::uint64_t kept = k == 7 ? 0 : m & ~((std::uint64_t{1} << (8 * k + 8)) - 1);
                     store64(p, kept | t >> (56 - 8 * k));
                     break;
@@ -335,11 +384,11 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             }
             return Flow::Next;
         }
-        case 30: case 31: {
+        case opcode::LQ: case opcode::SQ: {
             const std::uint32_t at = ea & ~15u;
             std::uint8_t* p = find(at, 16);
             if (!p) return access_error(at, 16);
-            if (op == 30) {
+            if (op == opcode::LQ) {
                 if (rt != 0) gpr_[rt] = Gpr{load64(p), load64(p + 8)};
             } else {
                 store64(p, gpr_[rt].lo);
@@ -347,39 +396,39 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             }
             return Flow::Next;
         }
-        case 32: case 33: case 35: case 36: case 37: {
-            const unsigned size = op == 32 || op == 36 ? 1 : op == 35 ? 4 : 2;
+        case opcode::LB: case opcode::LH: case opcode::LW: case opcode::LBU: case opcode::LHU: {
+            const unsigned size = op == opcode::LB || op == opcode::LBU ? 1 : op == opcode::LW ? 4 : 2;
             const std::uint8_t* p = find(ea, size);
             if (!p) return access_error(ea, size);
             std::uint64_t v = 0;
             switch (op) {
-                case 32: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(p[0])}); break;
-                case 33: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(le16(p))}); break;
-                case 35: v = sx32(le32(p)); break;
-                case 36: v = p[0]; break;
-                default: v = le16(p); break;
+                case opcode::LB: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(p[0])}); break;
+                case opcode::LH: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(le16(p))}); break;
+                case opcode::LW: v = sx32(le32(p)); break;
+                case opcode::LBU: v = p[0]; break;
+                default: v = le16(p); break;  // LHU
             }
             write_gpr(rt, v);
             return Flow::Next;
         }
-        case 40: case 41: case 43: {
-            const unsigned size = op == 40 ? 1 : op == 41 ? 2 : 4;
+        case opcode::SB: case opcode::SH: case opcode::SW: {
+            const unsigned size = op == opcode::SB ? 1 : op == opcode::SH ? 2 : 4;
             std::uint8_t* p = find(ea, size);
             if (!p) return access_error(ea, size);
             for (unsigned k = 0; k < size; ++k) p[k] = static_cast<std::uint8_t>(t >> (8 * k));
             return Flow::Next;
         }
-        case 49: {
+        case opcode::LWC1: {
             const std::uint8_t* p = find(ea, 4);
             if (!p) return access_error(ea, 4);
             fpr_[rt] = le32(p);
             return Flow::Next;
         }
-        case 54: case 62: {
+        case opcode::LQC2: case opcode::SQC2: {
             const std::uint32_t at = ea & ~15u;
             std::uint8_t* p = find(at, 16);
             if (!p) return access_error(at, 16);
-            if (op == 54) {
+            if (op == opcode::LQC2) {
                 if (rt != 0)
                     for (int c = 0; c < 4; ++c) vf_[rt][c] = le32(p + 4 * c);
             } else {
@@ -387,19 +436,19 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             }
             return Flow::Next;
         }
-        case 55: {
+        case opcode::LD: {
             const std::uint8_t* p = find(ea, 8);
             if (!p) return access_error(ea, 8);
             if (rt != 0) gpr_[rt].lo = load64(p);
             return Flow::Next;
         }
-        case 57: {
+        case opcode::SWC1: {
             std::uint8_t* p = find(ea, 4);
             if (!p) return access_error(ea, 4);
             store32(p, fpr_[rt]);
             return Flow::Next;
         }
-        case 63: {
+        case opcode::SD: {
             std::uint8_t* p = find(ea, 8);
             if (!p) return access_error(ea, 8);
             store64(p, t);
@@ -415,33 +464,33 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
     const auto t32 = static_cast<std::uint32_t>(t), s32 = static_cast<std::uint32_t>(s);
     const unsigned var = s32 & 31;
     switch (word & 63) {
-        case 0: write_gpr(rd, sx32(t32 << sa)); return Flow::Next;
-        case 2: write_gpr(rd, sx32(t32 >> sa)); return Flow::Next;
-        case 3: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> sa))); return Flow::Next;
-        case 4: write_gpr(rd, sx32(t32 << var)); return Flow::Next;
-        case 6: write_gpr(rd, sx32(t32 >> var)); return Flow::Next;
-        case 7: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> var))); return Flow::Next;
-        case 8: branch_target_ = s32; return Flow::Branch;
-        case 9:
+        case special::SLL: write_gpr(rd, sx32(t32 << sa)); return Flow::Next;
+        case special::SRL: write_gpr(rd, sx32(t32 >> sa)); return Flow::Next;
+        case special::SRA: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> sa))); return Flow::Next;
+        case special::SLLV: write_gpr(rd, sx32(t32 << var)); return Flow::Next;
+        case special::SRLV: write_gpr(rd, sx32(t32 >> var)); return Flow::Next;
+        case special::SRAV: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> var))); return Flow::Next;
+        case special::JR: branch_target_ = s32; return Flow::Branch;
+        case special::JALR:
             write_gpr(rd, std::uint64_t{pc + 8});
             branch_target_ = static_cast<std::uint32_t>(gpr_[rs].lo);  // read after the link
             return Flow::Branch;
-        case 10:
+        case special::MOVZ:
             if (t == 0 && rd != 0) gpr_[rd] = gpr_[rs];
             return Flow::Next;
-        case 11:
+        case special::MOVN:
             if (t != 0 && rd != 0) gpr_[rd] = gpr_[rs];
             return Flow::Next;
-        case 16: write_gpr(rd, hi_); return Flow::Next;
-        case 18: write_gpr(rd, lo_); return Flow::Next;
-        case 24: {
+        case special::MFHI: write_gpr(rd, hi_); return Flow::Next;
+        case special::MFLO: write_gpr(rd, lo_); return Flow::Next;
+        case special::MULT: {
             const std::int64_t p = std::int64_t{static_cast<std::int32_t>(s32)} * std::int64_t{static_cast<std::int32_t>(t32)};
             lo_ = sx32(static_cast<std::uint32_t>(p));
             hi_ = static_cast<std::uint64_t>(p >> 32);
             write_gpr(rd, lo_);
             return Flow::Next;
         }
-        case 26: {
+        case special::DIV: {
             // Widened to 64 bits: INT_MIN / -1 and its remainder are then defined.
             if (t32 == 0) return Flow::Next;
             const std::int64_t n = static_cast<std::int32_t>(s32), d = static_cast<std::int32_t>(t32);
@@ -449,33 +498,33 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
             hi_ = sx32(static_cast<std::uint32_t>(n % d));
             return Flow::Next;
         }
-        case 27:
+        case special::DIVU:
             if (t32 == 0) return Flow::Next;
             lo_ = sx32(s32 / t32);
             hi_ = sx32(s32 % t32);
             return Flow::Next;
-        case 33: write_gpr(rd, sx32(s32 + t32)); return Flow::Next;
-        case 35: write_gpr(rd, sx32(s32 - t32)); return Flow::Next;
-        case 36: case 37: case 38: {
+        case special::ADDU: write_gpr(rd, sx32(s32 + t32)); return Flow::Next;
+        case special::SUBU: write_gpr(rd, sx32(s32 - t32)); return Flow::Next;
+        case special::AND: case special::OR: case special::XOR: {
             if (rd == 0) return Flow::Next;
             const Gpr a = gpr_[rs], b = gpr_[rt];
             switch (word & 63) {
-                case 36: gpr_[rd] = Gpr{a.lo & b.lo, a.hi & b.hi}; break;
-                case 37: gpr_[rd] = Gpr{a.lo | b.lo, a.hi | b.hi}; break;
-                default: gpr_[rd] = Gpr{a.lo ^ b.lo, a.hi ^ b.hi}; break;
+                case special::AND: gpr_[rd] = Gpr{a.lo & b.lo, a.hi & b.hi}; break;
+                case special::OR: gpr_[rd] = Gpr{a.lo | b.lo, a.hi | b.hi}; break;
+                default: gpr_[rd] = Gpr{a.lo ^ b.lo, a.hi ^ b.hi}; break;  // XOR
             }
             return Flow::Next;
         }
-        case 39: write_gpr(rd, ~(s | t)); return Flow::Next;
-        case 42: write_gpr(rd, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(t) ? 1 : 0); return Flow::Next;
-        case 43: write_gpr(rd, s < t ? 1 : 0); return Flow::Next;
-        case 45: write_gpr(rd, s + t); return Flow::Next;
-        case 47: write_gpr(rd, s - t); return Flow::Next;
-        case 56: write_gpr(rd, t << sa); return Flow::Next;
-        case 58: write_gpr(rd, t >> sa); return Flow::Next;
-        case 60: write_gpr(rd, t << (sa + 32)); return Flow::Next;
-        case 62: write_gpr(rd, t >> (sa + 32)); return Flow::Next;
-        case 63: write_gpr(rd, static_cast<std::uint64_t>(static_cast<std::int64_t>(t) >> (sa + 32))); return Flow::Next;
+        case special::NOR: write_gpr(rd, ~(s | t)); return Flow::Next;
+        case special::SLT: write_gpr(rd, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(t) ? 1 : 0); return Flow::Next;
+        case special::SLTU: write_gpr(rd, s < t ? 1 : 0); return Flow::Next;
+        case special::DADDU: write_gpr(rd, s + t); return Flow::Next;
+        case special::DSUBU: write_gpr(rd, s - t); return Flow::Next;
+        case special::DSLL: write_gpr(rd, t << sa); return Flow::Next;
+        case special::DSRL: write_gpr(rd, t >> sa); return Flow::Next;
+        case special::DSLL32: write_gpr(rd, t << (sa + 32)); return Flow::Next;
+        case special::DSRL32: write_gpr(rd, t >> (sa + 32)); return Flow::Next;
+        case special::DSRA32: write_gpr(rd, static_cast<std::uint64_t>(static_cast<std::int64_t>(t) >> (sa + 32))); return Flow::Next;
         default: return unimplemented(pc, word);
     }
 }
@@ -484,23 +533,23 @@ Ee::Flow Ee::exec_cop1(std::uint32_t pc, std::uint32_t word) {
     const unsigned unit = word >> 21 & 31, rt = word >> 16 & 31;
     const unsigned ft = rt, fs = word >> 11 & 31, fd = word >> 6 & 31;
     switch (unit) {
-        case 0: write_gpr(rt, sx32(fpr_[fs])); return Flow::Next;
-        case 4: fpr_[fs] = static_cast<std::uint32_t>(gpr_[rt].lo); return Flow::Next;
-        case 8: {
-            if (rt > 3) return unimplemented(pc, word);
+        case cop1::MFC1: write_gpr(rt, sx32(fpr_[fs])); return Flow::Next;
+        case cop1::MTC1: fpr_[fs] = static_cast<std::uint32_t>(gpr_[rt].lo); return Flow::Next;
+        case cop1::BC1: {
+            if (rt > cop1::BC1TL) return unimplemented(pc, word);
             const bool want = (word >> 16 & 1) != 0;
             if (want == float_cond_) {
                 branch_target_ = pc + 4 + (static_cast<std::uint32_t>(sx16(word)) << 2);
                 return Flow::Branch;
             }
-            if (rt >= 2) skip_delay_slot_ = true;
+            if (rt >= cop1::BC1FL) skip_delay_slot_ = true;
             return Flow::Next;
         }
-        case 20:
-            if ((word & 63) != 32) return unimplemented(pc, word);
+        case cop1::FMT_W:
+            if ((word & 63) != cop1::CVT_S_W) return unimplemented(pc, word);
             fpr_[fd] = narrow(static_cast<double>(static_cast<std::int32_t>(fpr_[fs])));
             return Flow::Next;
-        case 16: break;
+        case cop1::FMT_S: break;
         default: return unimplemented(pc, word);
     }
 
@@ -510,50 +559,52 @@ Ee::Flow Ee::exec_cop1(std::uint32_t pc, std::uint32_t word) {
     const double da = a, db = b;
     const double acc = float_acc_;
     switch (word & 63) {
-        case 0: fpr_[fd] = bits_of(console_add(a, b)); break;
-        case 1: fpr_[fd] = bits_of(console_sub(a, b)); break;
-        case 2: fpr_[fd] = narrow(da * db); break;
-        case 3: fpr_[fd] = bits_of(a / b); break;
-        case 4: fpr_[fd] = narrow(std::sqrt(std::fabs(db))); break;
-        case 5: fpr_[fd] = narrow(std::fabs(da)); break;
-        case 6: fpr_[fd] = narrow(da); break;
-        case 7: fpr_[fd] = narrow(-da); break;
-        case 24: float_acc_ = as_float(narrow(da + db)); break;
-        case 25: float_acc_ = as_float(narrow(da - db)); break;
-        case 26: float_acc_ = as_float(narrow(da * db)); break;
-        case 28: fpr_[fd] = narrow(acc + wide(narrow(da * db))); break;
-        case 29: fpr_[fd] = narrow(acc - wide(narrow(da * db))); break;
-        case 30: float_acc_ = as_float(narrow(acc + wide(narrow(da * db)))); break;
-        case 31: float_acc_ = as_float(narrow(acc - wide(narrow(da * db)))); break;
-        case 36: fpr_[fd] = static_cast<std::uint32_t>(truncate_saturating(a)); break;
-        case 40: fpr_[fd] = narrow(std::isnan(b) ? da : a > b ? da : db); break;
-        case 41: fpr_[fd] = narrow(std::isnan(b) ? da : a < b ? da : db); break;
-        case 48: float_cond_ = false; break;
-        case 50: float_cond_ = a == b; break;
-        case 52: float_cond_ = a < b; break;
-        case 54: float_cond_ = a <= b; break;
+        case cop1::ADD_S: fpr_[fd] = bits_of(console_add(a, b)); break;
+        case cop1::SUB_S: fpr_[fd] = bits_of(console_sub(a, b)); break;
+        case cop1::MUL_S: fpr_[fd] = narrow(da * db); break;
+        case cop1::DIV_S: fpr_[fd] = bits_of(a / b); break;
+        case cop1::SQRT_S: fpr_[fd] = narrow(std::sqrt(std::fabs(db))); break;
+        case cop1::ABS_S: fpr_[fd] = narrow(std::fabs(da)); break;
+        case cop1::MOV_S: fpr_[fd] = narrow(da); break;
+        case cop1::NEG_S: fpr_[fd] = narrow(-da); break;
+        case cop1::ADDA_S: float_acc_ = as_float(narrow(da + db)); break;
+        case cop1::SUBA_S: float_acc_ = as_float(narrow(da - db)); break;
+        case cop1::MULA_S: float_acc_ = as_float(narrow(da * db)); break;
+        case cop1::MADD_S: fpr_[fd] = narrow(acc + wide(narrow(da * db))); break;
+        case cop1::MSUB_S: fpr_[fd] = narrow(acc - wide(narrow(da * db))); break;
+        case cop1::MADDA_S: float_acc_ = as_float(narrow(acc + wide(narrow(da * db)))); break;
+        case cop1::MSUBA_S: float_acc_ = as_float(narrow(acc - wide(narrow(da * db)))); break;
+        case cop1::CVT_W_S: fpr_[fd] = static_cast<std::uint32_t>(truncate_saturating(a)); break;
+        case cop1::MAX_S: fpr_[fd] = narrow(std::isnan(b) ? da : a > b ? da : db); break;
+        case cop1::MIN_S: fpr_[fd] = narrow(std::isnan(b) ? da : a < b ? da : db); break;
+        case cop1::C_F_S: float_cond_ = false; break;
+        case cop1::C_EQ_S: float_cond_ = a == b; break;
+        case cop1::C_LT_S: float_cond_ = a < b; break;
+        case cop1::C_LE_S: float_cond_ = a <= b; break;
         default: return unimplemented(pc, word);
     }
     return Flow::Next;
 }
 
 Ee::Flow Ee::exec_cop2(std::uint32_t pc, std::uint32_t word) {
-    if ((word >> 25 & 1) == 0) return unimplemented(pc, word);
+    if ((word >> vu::CO_BIT & 1) == 0) return unimplemented(pc, word);
     const unsigned dest = word >> 21 & 15, ft = word >> 16 & 31, fs = word >> 11 & 31, fd = word >> 6 & 31;
     const unsigned funct = word & 63, bc = word & 3;
-    const bool to_acc = funct >= 60;
+    const bool to_acc = funct >= vu::SPECIAL2;
     const unsigned code = to_acc ? (word >> 6 & 31) * 4 + bc : funct;
+    // One of the four broadcast codes from `first` on.
+    auto broadcast_of = [code](unsigned first) { return code >= first && code < first + 4; };
 
     enum class Op { Add, Sub, Mul, Madd, Bad };
     Op kind = Op::Bad;
     bool broadcast = false;
-    if (!to_acc && code <= 3) kind = Op::Add, broadcast = true;
-    else if (code >= 8 && code <= 11) kind = Op::Madd, broadcast = true;
-    else if (code >= 24 && code <= 27) kind = Op::Mul, broadcast = true;
-    else if (!to_acc && code == 40) kind = Op::Add;
-    else if (code == 41) kind = Op::Madd;
-    else if (code == 42) kind = Op::Mul;
-    else if (!to_acc && code == 44) kind = Op::Sub;
+    if (!to_acc && broadcast_of(vu::ADDBC)) kind = Op::Add, broadcast = true;
+    else if (broadcast_of(to_acc ? vu::MADDABC : vu::MADDBC)) kind = Op::Madd, broadcast = true;
+    else if (broadcast_of(to_acc ? vu::MULABC : vu::MULBC)) kind = Op::Mul, broadcast = true;
+    else if (!to_acc && code == vu::ADD) kind = Op::Add;
+    else if (code == (to_acc ? vu::MADDA : vu::MADD)) kind = Op::Madd;
+    else if (code == (to_acc ? vu::MULA : vu::MUL)) kind = Op::Mul;
+    else if (!to_acc && code == vu::SUB) kind = Op::Sub;
 
     // Every selected component is computed before any is stored, so fd may equal fs or ft.
     std::array<std::uint32_t, 4> out{};

@@ -13,6 +13,8 @@
 
 namespace gw {
 
+class Executable;
+
 // One block of the memory image: bytes owned by the interpreter from `base` on.
 struct EeRegion {
     std::uint32_t base = 0;
@@ -42,7 +44,8 @@ public:
 
     // The executable's loadable segments (each as long as the larger of its file and
     // memory sizes, the tail zero) followed by the stack; `memset` becomes the fill hook.
-    static FormatResult<Ee> create(Bytes elf);
+    // A new image every call: a run changes its memory, never the executable.
+    static FormatResult<Ee> create(const Executable& exe);
     // An interpreter over a memory image made by the caller; the stack region is added after it.
     static Ee from_memory(std::vector<EeRegion> regions, std::optional<std::uint32_t> fill_routine = std::nullopt,
                           std::uint32_t gp = 0);

@@ -28,16 +28,14 @@ constexpr std::uint64_t SH_NAME = 0, SH_TYPE = 4, SH_ADDR = 12, SH_OFFSET = 16, 
 // Symbol fields.
 constexpr std::uint64_t ST_NAME = 0, ST_VALUE = 4, ST_SIZE = 8, ST_INFO = 12, ST_SHNDX = 14;
 
-// Reads `count` u32 fields at `base + field[i]` into `out[i]`; the first failure is returned.
+// Reads the u32 fields at `base + fields[i]` into `out[i]`; the first failure is returned.
 template <std::size_t N>
-std::optional<FormatError> read_fields(Bytes file, std::uint64_t base, const std::uint64_t (&fields)[N],
-                                       std::uint32_t (&out)[N]) {
+FormatResult<void> read_fields(Bytes file, std::uint64_t base, const std::uint64_t (&fields)[N],
+                               std::uint32_t (&out)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
-        auto v = read_u32_le(file, base + fields[i]);
-        if (!v) return v.error();
-        out[i] = *v;
+        GW_TRY(out[i], read_u32_le(file, base + fields[i]));
     }
-    return std::nullopt;
+    return {};
 }
 
 // read_cstr, drawing the name's length from `budget`, the bytes left for names of this `kind`.
@@ -101,7 +99,7 @@ FormatResult<ElfImage> ElfImage::parse(Bytes file) {
     for (std::uint64_t i = 0; i < phnum; ++i) {
         static constexpr std::uint64_t fields[] = {P_TYPE, P_OFFSET, P_VADDR, P_FILESZ, P_MEMSZ, P_FLAGS};
         std::uint32_t v[6];
-        if (auto err = read_fields(file, phoff + PH_SIZE * i, fields, v)) return std::unexpected(std::move(*err));
+        GW_TRY_VOID(read_fields(file, phoff + PH_SIZE * i, fields, v));
         image.program_headers.push_back(ProgramHeader{v[0], v[1], v[2], v[3], v[4], v[5]});
         extent = std::max(extent, std::uint64_t{v[1]} + v[3]);
     }
@@ -112,7 +110,7 @@ FormatResult<ElfImage> ElfImage::parse(Bytes file) {
     for (std::uint64_t i = 0; i < shnum; ++i) {
         static constexpr std::uint64_t fields[] = {SH_NAME, SH_TYPE, SH_ADDR, SH_OFFSET, SH_SIZE_FIELD, SH_LINK, SH_ENTSIZE};
         std::uint32_t v[7];
-        if (auto err = read_fields(file, shoff + SH_SIZE * i, fields, v)) return std::unexpected(std::move(*err));
+        GW_TRY_VOID(read_fields(file, shoff + SH_SIZE * i, fields, v));
         name_offsets.push_back(v[0]);
         image.sections.push_back(SectionHeader{{}, v[1], v[2], v[3], v[4], v[5], v[6]});
     }
@@ -124,10 +122,8 @@ FormatResult<ElfImage> ElfImage::parse(Bytes file) {
         if (s.type != SHT_NOBITS) extent = std::max(extent, std::uint64_t{s.offset} + s.size);
         if (shstrndx < shnum) {
             // Summed in 64 bits: a name offset past the file is a bounds error, never another name.
-            auto name = read_name(file, std::uint64_t{image.sections[shstrndx].offset} + name_offsets[i],
-                                  name_budget, "section");
-            if (!name) return std::unexpected(name.error());
-            s.name = std::move(*name);
+            GW_TRY(s.name, read_name(file, std::uint64_t{image.sections[shstrndx].offset} + name_offsets[i],
+                                     name_budget, "section"));
         }
     }
 
@@ -151,19 +147,13 @@ FormatResult<std::vector<ElfSymbol>> ElfImage::symbols(Bytes file) const {
     std::uint64_t name_budget = MAX_NAME_BYTES;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = symtab->offset + SYM_SIZE * i;
-        auto name_at = read_u32_le(file, at + ST_NAME);
-        if (!name_at) return std::unexpected(name_at.error());
-        auto name = read_name(file, strings + *name_at, name_budget, "symbol");
-        if (!name) return std::unexpected(name.error());
-        auto value = read_u32_le(file, at + ST_VALUE);
-        if (!value) return std::unexpected(value.error());
-        auto size = read_u32_le(file, at + ST_SIZE);
-        if (!size) return std::unexpected(size.error());
-        auto info = read_u8(file, at + ST_INFO);
-        if (!info) return std::unexpected(info.error());
-        auto shndx = read_u16_le(file, at + ST_SHNDX);
-        if (!shndx) return std::unexpected(shndx.error());
-        out.push_back(ElfSymbol{std::move(*name), *value, *size, *shndx, *info});
+        GW_TRY(const std::uint32_t name_at, read_u32_le(file, at + ST_NAME));
+        GW_TRY(std::string name, read_name(file, strings + name_at, name_budget, "symbol"));
+        GW_TRY(const std::uint32_t value, read_u32_le(file, at + ST_VALUE));
+        GW_TRY(const std::uint32_t size, read_u32_le(file, at + ST_SIZE));
+        GW_TRY(const std::uint8_t info, read_u8(file, at + ST_INFO));
+        GW_TRY(const std::uint16_t shndx, read_u16_le(file, at + ST_SHNDX));
+        out.push_back(ElfSymbol{std::move(name), value, size, shndx, info});
     }
     return out;
 }
@@ -177,32 +167,6 @@ FormatResult<std::vector<LoadSegment>> ElfImage::segments(Bytes file) const {
         out.push_back(LoadSegment{file.subspan(ph.offset, ph.filesz), ph.vaddr, ph.memsz});
     }
     return out;
-}
-
-FormatResult<ElfLookup> ElfLookup::open(Bytes file) {
-    auto image = ElfImage::parse(file);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(file);
-    if (!symbols) return std::unexpected(symbols.error());
-    auto segments = image->segments(file);
-    if (!segments) return std::unexpected(segments.error());
-    return ElfLookup{std::move(*image), std::move(*symbols), std::move(*segments)};
-}
-
-FormatError missing_symbol(std::string_view name) {
-    return FormatError::invalid(fmt::format("ACTION.ELF has no symbol {}", name));
-}
-FormatError outside_loaded_data(std::string_view name) {
-    return FormatError::invalid(fmt::format("{} outside the loaded data", name));
-}
-FormatError address_outside_loaded_data(std::uint32_t address) {
-    return FormatError::invalid(fmt::format("{:#x} outside the loaded data", address));
-}
-
-std::optional<SymbolValue> find_symbol(std::span<const ElfSymbol> symbols, std::string_view name) {
-    for (const ElfSymbol& s : symbols)
-        if (s.name == name) return SymbolValue{s.value, s.size};
-    return std::nullopt;
 }
 
 std::optional<Bytes> segment_bytes(std::span<const LoadSegment> segments, std::uint32_t address, std::uint32_t length) {

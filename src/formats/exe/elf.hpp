@@ -1,12 +1,12 @@
 // The game executable: an ELF32 little-endian MIPS file whose data tables the
-// readers take by symbol name. Only the structures that locate tables are read.
+// readers take by symbol name. Only the structures that locate tables are read;
+// the readers see them through `Executable` (executable.hpp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/buf.hpp"
@@ -86,28 +86,11 @@ public:
 // The NUL-terminated text at `offset`, decoded as UTF-8 with U+FFFD for bad sequences.
 FormatResult<std::string> read_cstr(Bytes bytes, std::uint64_t offset);
 
-// The first symbol, in table order, whose name equals `name` byte for byte.
-std::optional<SymbolValue> find_symbol(std::span<const ElfSymbol> symbols, std::string_view name);
-
 // `length` file bytes at `address` from the first segment whose file bytes hold all of them.
 // The zero-filled part of a segment (past p_filesz) is never addressable here.
 std::optional<Bytes> segment_bytes(std::span<const LoadSegment> segments, std::uint32_t address,
                                    std::uint32_t length);
 // The file bytes from `address` to the end of the first segment whose file bytes hold it.
 std::optional<Bytes> segment_tail(std::span<const LoadSegment> segments, std::uint32_t address);
-
-// What a table reader works from: parse, symbols and segments of one file, built
-// per reader call and released with it (nothing of the executable is kept).
-struct ElfLookup {
-    ElfImage image;
-    std::vector<ElfSymbol> symbols;
-    std::vector<LoadSegment> segments;  // borrow the file's bytes
-    static FormatResult<ElfLookup> open(Bytes file);
-};
-
-// The readers' shared wordings for a missing table.
-FormatError missing_symbol(std::string_view name);         // "ACTION.ELF has no symbol {name}"
-FormatError outside_loaded_data(std::string_view name);    // "{name} outside the loaded data"
-FormatError address_outside_loaded_data(std::uint32_t address);  // "{address:#x} outside the loaded data"
 
 }  // namespace gw

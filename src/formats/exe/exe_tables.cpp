@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "formats/exe/ee.hpp"
+#include "formats/exe/executable.hpp"
 
 namespace gw {
 
@@ -78,16 +79,13 @@ const std::array<TuningField, 65> TUNING_FIELDS = {{
     {"Plr_DMod_LowerLimb", &TuningTable::Plr_DMod_LowerLimb},
     {"Plr_DMod_UpperLimb", &TuningTable::Plr_DMod_UpperLimb},}};
 
-FormatResult<TuningTable> load_tuning(Bytes elf) {
-    auto exe = ElfLookup::open(elf);
-    if (!exe) return std::unexpected(exe.error());
+FormatResult<TuningTable> load_tuning(const Executable& exe) {
     TuningTable table;
     for (const TuningField& f : TUNING_FIELDS) {
-        auto symbol = find_symbol(exe->symbols, f.name);
-        if (!symbol) return std::unexpected(missing_symbol(f.name));
+        GW_TRY(const SymbolValue symbol, exe.symbol(f.name));
         // The symbol's size is not looked at: every value is one word. A value in
         // a zero-filled tail is not in the file, and stays 0.0.
-        if (auto word = segment_bytes(exe->segments, symbol->value, 4))
+        if (auto word = exe.bytes_at(symbol.value, 4))
             table.*f.field = std::bit_cast<float>(le32(word->data()));
     }
     return table;
@@ -99,40 +97,28 @@ constexpr std::uint64_t BONE_SIZE = 20;
 constexpr std::uint64_t MAX_BONE_ENTRIES = 64;
 }  // namespace
 
-FormatResult<std::vector<CollisionBone>> read_bone_table(std::span<const ElfSymbol> symbols,
-                                                         std::span<const LoadSegment> segments, std::string_view name) {
-    auto symbol = find_symbol(symbols, name);
-    if (!symbol) return std::unexpected(missing_symbol(name));
-    auto buf = segment_tail(segments, symbol->value);
-    if (!buf) return std::unexpected(outside_loaded_data(name));
+FormatResult<std::vector<CollisionBone>> read_bone_table(const Executable& exe, std::string_view name) {
+    GW_TRY(const Bytes buf, exe.symbol_tail(name));
     std::vector<CollisionBone> out;
     for (std::uint64_t i = 0;; ++i) {
         if (i == MAX_BONE_ENTRIES)
             return std::unexpected(FormatError::invalid(fmt::format("{}: no terminator in 64 entries", name)));
         const std::uint64_t at = BONE_SIZE * i;
-        auto first = read_u16_le(*buf, at);
-        if (!first) return std::unexpected(first.error());
-        if (*first & 0x8000) return out;
-        auto second = read_u16_le(*buf, at + 2);
-        if (!second) return std::unexpected(second.error());
+        GW_TRY(const std::uint16_t first, read_u16_le(buf, at));
+        if (first & 0x8000) return out;
+        GW_TRY(const std::uint16_t second, read_u16_le(buf, at + 2));
         float v[3];
         for (std::uint64_t k = 0; k < 3; ++k) {
-            auto f = read_f32_le(*buf, at + 8 + 4 * k);
-            if (!f) return std::unexpected(f.error());
-            v[k] = *f;
+            GW_TRY(v[k], read_f32_le(buf, at + 8 + 4 * k));
         }
-        out.push_back(CollisionBone{v[0], v[1], v[2], *first, *second});
+        out.push_back(CollisionBone{v[0], v[1], v[2], first, second});
     }
 }
 
-FormatResult<CollisionBones> load_collision_bones(Bytes elf) {
-    auto exe = ElfLookup::open(elf);
-    if (!exe) return std::unexpected(exe.error());
-    auto human = read_bone_table(exe->symbols, exe->segments, "HumanCollisionBones");
-    if (!human) return std::unexpected(human.error());
-    auto astronaut = read_bone_table(exe->symbols, exe->segments, "AstronautCollisionBones");
-    if (!astronaut) return std::unexpected(astronaut.error());
-    return CollisionBones{std::move(*human), std::move(*astronaut)};
+FormatResult<CollisionBones> load_collision_bones(const Executable& exe) {
+    GW_TRY(std::vector<CollisionBone> human, read_bone_table(exe, "HumanCollisionBones"));
+    GW_TRY(std::vector<CollisionBone> astronaut, read_bone_table(exe, "AstronautCollisionBones"));
+    return CollisionBones{std::move(human), std::move(astronaut)};
 }
 
 namespace {
@@ -204,24 +190,12 @@ ModelKind model_kind(std::uint32_t model, std::uint32_t p, [[maybe_unused]] std:
     return ModelKind{kind, variant};
 }
 
-FormatResult<Bytes> symbol_bytes(const ElfImage& image, Bytes elf, std::span<const LoadSegment> segments,
-                                 std::string_view name) {
-    auto symbols = image.symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    auto symbol = find_symbol(*symbols, name);
-    if (!symbol) return std::unexpected(missing_symbol(name));
-    auto bytes = segment_bytes(segments, symbol->value, symbol->size);
-    if (!bytes) return std::unexpected(outside_loaded_data(name));
-    return *bytes;
-}
-
 FormatResult<std::vector<std::uint32_t>> read_id_list(Bytes bytes, std::uint64_t offset) {
     std::vector<std::uint32_t> out;
     for (std::uint64_t k = 0; k < 5; ++k) {
-        auto v = read_u32_le(bytes, offset + 4 * k);
-        if (!v) return std::unexpected(v.error());
-        if (*v == 0xFFFFFFFF) break;
-        out.push_back(*v);
+        GW_TRY(const std::uint32_t v, read_u32_le(bytes, offset + 4 * k));
+        if (v == 0xFFFFFFFF) break;
+        out.push_back(v);
     }
     return out;
 }
@@ -230,60 +204,42 @@ namespace {
 constexpr std::size_t MUSIC_RECORD = 76, DRONE_RECORD = 16;
 }
 
-FormatResult<MapTables> load_map_music(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto segments = image->segments(elf);
-    if (!segments) return std::unexpected(segments.error());
-
+FormatResult<MapTables> load_map_music(const Executable& exe) {
     MapTables out;
-    auto music = symbol_bytes(*image, elf, *segments, "MapMusic");
-    if (!music) return std::unexpected(music.error());
+    GW_TRY(const Bytes music, exe.symbol_bytes("MapMusic"));
     // Record counts come from the symbol size, so every read below stays inside the table.
-    out.music.reserve(music->size() / MUSIC_RECORD);
-    for (std::size_t i = 0; i < music->size() / MUSIC_RECORD; ++i) {
-        const Bytes r = music->subspan(i * MUSIC_RECORD, MUSIC_RECORD);
+    out.music.reserve(music.size() / MUSIC_RECORD);
+    for (std::size_t i = 0; i < music.size() / MUSIC_RECORD; ++i) {
+        const Bytes r = music.subspan(i * MUSIC_RECORD, MUSIC_RECORD);
         MapMusicEntry e;
         e.level_id = le32(r.data());
         e.music_id = le32(r.data() + 4);
         for (std::size_t k = 0; k < 7; ++k) e.words[k] = le32(r.data() + 8 + 4 * k);
-        auto a = read_id_list(r, 36);
-        if (!a) return std::unexpected(a.error());
-        auto b = read_id_list(r, 56);
-        if (!b) return std::unexpected(b.error());
-        e.list_a = std::move(*a);
-        e.list_b = std::move(*b);
+        GW_TRY(e.list_a, read_id_list(r, 36));
+        GW_TRY(e.list_b, read_id_list(r, 56));
         out.music.push_back(std::move(e));
     }
 
-    auto drones = symbol_bytes(*image, elf, *segments, "MapDroneData");
-    if (!drones) return std::unexpected(drones.error());
-    out.drones.reserve(drones->size() / DRONE_RECORD);
-    for (std::size_t i = 0; i < drones->size() / DRONE_RECORD; ++i) {
-        const std::uint8_t* r = drones->data() + i * DRONE_RECORD;
+    GW_TRY(const Bytes drones, exe.symbol_bytes("MapDroneData"));
+    out.drones.reserve(drones.size() / DRONE_RECORD);
+    for (std::size_t i = 0; i < drones.size() / DRONE_RECORD; ++i) {
+        const std::uint8_t* r = drones.data() + i * DRONE_RECORD;
         out.drones.push_back(MapDroneDataEntry{le32(r), le32(r + 8), std::bit_cast<float>(le32(r + 12)), le16(r + 4),
                                                le16(r + 6)});
     }
     return out;
 }
 
-FormatResult<std::vector<MpSkin>> load_mp_skins(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    const auto table = find_symbol(*symbols, "MP_skins");
-    if (!table) return std::unexpected(missing_symbol("MP_skins"));
-    if (table->size != MP_SKIN_COUNT * MP_SKIN_SIZE)
+FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe) {
+    GW_TRY(const SymbolValue table, exe.symbol("MP_skins"));
+    if (table.size != MP_SKIN_COUNT * MP_SKIN_SIZE)
         return std::unexpected(
-            FormatError::invalid(fmt::format("MP_skins size {} is not 29 × 0x10", table->size)));
-    auto ee = Ee::create(elf);
-    if (!ee) return std::unexpected(ee.error());
-    auto bytes = ee->read(table->value, MP_SKIN_COUNT * MP_SKIN_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
+            FormatError::invalid(fmt::format("MP_skins size {} is not 29 × 0x10", table.size)));
+    GW_TRY(const Ee ee, Ee::create(exe));
+    GW_TRY(const Bytes bytes, ee.read(table.value, MP_SKIN_COUNT * MP_SKIN_SIZE));
     std::vector<MpSkin> out(MP_SKIN_COUNT);
     for (std::size_t i = 0; i < MP_SKIN_COUNT; ++i)
-        std::copy_n(bytes->data() + i * MP_SKIN_SIZE, MP_SKIN_SIZE, out[i].begin());
+        std::copy_n(bytes.data() + i * MP_SKIN_SIZE, MP_SKIN_SIZE, out[i].begin());
     return out;
 }
 

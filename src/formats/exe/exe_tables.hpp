@@ -1,18 +1,18 @@
 // Tables read straight from the game executable by symbol name: tuning values,
-// collision bone tables, map music and map guard data; and the model kinds.
-// Each reader parses the executable anew and keeps nothing of it.
+// collision bone tables, map music and map guard data, multiplayer skins; and
+// the model kinds.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/buf.hpp"
-#include "formats/exe/elf.hpp"
 
 namespace gw {
+
+class Executable;
 
 // The game's tuning floats, each named after its symbol in the executable.
 struct TuningTable {
@@ -91,7 +91,7 @@ struct TuningField {
 extern const std::array<TuningField, 65> TUNING_FIELDS;
 
 // Fails only for a bad file or a missing symbol; a value outside the file bytes reads 0.0.
-FormatResult<TuningTable> load_tuning(Bytes elf);
+FormatResult<TuningTable> load_tuning(const Executable& exe);
 
 struct CollisionBone {
     float size_x = 0.0f;
@@ -107,9 +107,9 @@ struct CollisionBones {
     std::vector<CollisionBone> astronaut;  // AstronautCollisionBones
 };
 
-FormatResult<CollisionBones> load_collision_bones(Bytes elf);
-FormatResult<std::vector<CollisionBone>> read_bone_table(std::span<const ElfSymbol> symbols,
-                                                         std::span<const LoadSegment> segments, std::string_view name);
+FormatResult<CollisionBones> load_collision_bones(const Executable& exe);
+// The entries from the symbol's address up to the first whose first word has bit 15 set.
+FormatResult<std::vector<CollisionBone>> read_bone_table(const Executable& exe, std::string_view name);
 
 struct ModelKind {
     std::uint16_t kind = 0;
@@ -141,11 +141,7 @@ struct MapTables {
     std::vector<MapDroneDataEntry> drones;  // MapDroneData, in table order
 };
 
-FormatResult<MapTables> load_map_music(Bytes elf);
-// The symbol's size in bytes at its value, from the first segment whose file bytes hold them.
-// The symbol list is taken anew from the file on every call.
-FormatResult<Bytes> symbol_bytes(const ElfImage& image, Bytes elf, std::span<const LoadSegment> segments,
-                                 std::string_view name);
+FormatResult<MapTables> load_map_music(const Executable& exe);
 // Up to five u32 values at `offset`, ended early by 0xFFFFFFFF.
 FormatResult<std::vector<std::uint32_t>> read_id_list(Bytes bytes, std::uint64_t offset);
 
@@ -155,6 +151,6 @@ FormatResult<std::vector<std::uint32_t>> read_id_list(Bytes bytes, std::uint64_t
 inline constexpr std::size_t MP_SKIN_COUNT = 29;
 inline constexpr std::size_t MP_SKIN_SIZE = 16;
 using MpSkin = std::array<std::uint8_t, MP_SKIN_SIZE>;
-FormatResult<std::vector<MpSkin>> load_mp_skins(Bytes elf);
+FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe);
 
 }  // namespace gw

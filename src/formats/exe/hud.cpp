@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 #include "formats/text/text_table.hpp"
 
 namespace gw {
@@ -61,8 +61,8 @@ constexpr SpriteTable SPRITE_TABLES[] = {
     {"AmmoSprInfo", &HudTables::ammo, true},
 };
 
-// Reads one value into `out`, or leaves the error in `error`; lets a record be
-// read field after field in file order with one check at its end.
+// Reads one value into `out`, or keeps the first error; lets a record be read
+// field after field in file order with one check at its end.
 class FieldReader {
 public:
     explicit FieldReader(Bytes bytes) : bytes_(bytes) {}
@@ -75,14 +75,18 @@ public:
     void u32(std::uint64_t at, T& out) { take(read_u32_le(bytes_, at), out); }
     void f32(std::uint64_t at, float& out) { take(read_f32_le(bytes_, at), out); }
 
-    const std::optional<FormatError>& error() const { return error_; }
+    // The first failed read so far, if any.
+    FormatResult<void> status() const {
+        if (error_) return std::unexpected(*error_);
+        return {};
+    }
 
 private:
     template <class V, class T>
     void take(FormatResult<V> value, T& out) {
         if (error_) return;
         if (!value) {
-            error_ = value.error();
+            error_ = std::move(value).error();
             return;
         }
         out = static_cast<T>(*value);  // the two's-complement reinterpretation for signed fields
@@ -92,41 +96,12 @@ private:
     std::optional<FormatError> error_;
 };
 
-// The executable's symbols and loaded segments, alive for one load.
-class Executable {
-public:
-    static FormatResult<Executable> open(Bytes file) {
-        auto image = ElfImage::parse(file);
-        if (!image) return std::unexpected(image.error());
-        auto symbols = image->symbols(file);
-        if (!symbols) return std::unexpected(symbols.error());
-        auto segments = image->segments(file);
-        if (!segments) return std::unexpected(segments.error());
-        return Executable(file.size(), std::move(*symbols), std::move(*segments));
-    }
-
-    FormatResult<SymbolValue> symbol(std::string_view name) const {
-        auto found = find_symbol(symbols_, name);
-        if (!found) return std::unexpected(FormatError::invalid(fmt::format("ACTION.ELF has no symbol {}", name)));
-        return *found;
-    }
-
-    FormatResult<Bytes> at(std::uint32_t address) const {
-        auto tail = segment_tail(segments_, address);
-        if (!tail) return std::unexpected(FormatError::invalid(fmt::format("{:#x} outside the loaded data", address)));
-        return *tail;
-    }
-
-    std::uint64_t file_size() const { return file_size_; }
-
-private:
-    Executable(std::uint64_t file_size, std::vector<ElfSymbol> symbols, std::vector<LoadSegment> segments)
-        : file_size_(file_size), symbols_(std::move(symbols)), segments_(std::move(segments)) {}
-
-    std::uint64_t file_size_;
-    std::vector<ElfSymbol> symbols_;
-    std::vector<LoadSegment> segments_;
-};
+// The file bytes from `address` to the end of its segment.
+FormatResult<Bytes> tail_from(const Executable& exe, std::uint32_t address) {
+    auto tail = exe.tail_at(address);
+    if (!tail) return std::unexpected(address_outside_loaded_data(address));
+    return *tail;
+}
 
 // The symbol's bytes from its address to the end of its segment, and its size.
 struct Table {
@@ -135,37 +110,33 @@ struct Table {
 };
 
 FormatResult<Table> table(const Executable& exe, std::string_view name) {
-    auto symbol = exe.symbol(name);
-    if (!symbol) return std::unexpected(symbol.error());
-    auto bytes = exe.at(symbol->value);
-    if (!bytes) return std::unexpected(bytes.error());
-    return Table{*bytes, symbol->size};
+    GW_TRY(const SymbolValue symbol, exe.symbol(name));
+    GW_TRY(const Bytes bytes, tail_from(exe, symbol.value));
+    return Table{bytes, symbol.size};
 }
 
 // Counts in these tables come from the file and are never used to reserve:
 // records are read one by one, so the first read past the data ends the list.
 
 FormatResult<std::vector<BulletFrame>> read_bullet_frames(const Executable& exe) {
-    auto t = table(exe, "BulletImg.189");
-    if (!t) return std::unexpected(t.error());
+    GW_TRY(const Table t, table(exe, "BulletImg.189"));
     std::vector<BulletFrame> frames;
-    for (std::uint64_t k = 0; k < t->size / BULLET_FRAME_SIZE; ++k) {
-        FieldReader r(t->bytes);
+    for (std::uint64_t k = 0; k < t.size / BULLET_FRAME_SIZE; ++k) {
+        FieldReader r(t.bytes);
         BulletFrame frame;
         for (std::uint64_t i = 0; i < frame.values.size(); ++i) r.f32(BULLET_FRAME_SIZE * k + 4 * i, frame.values[i]);
-        if (r.error()) return std::unexpected(*r.error());
+        GW_TRY_VOID(r.status());
         frames.push_back(frame);
     }
     return frames;
 }
 
 FormatResult<std::vector<SprInfo>> read_sprite_table(const Executable& exe, std::string_view name) {
-    auto t = table(exe, name);
-    if (!t) return std::unexpected(t.error());
+    GW_TRY(const Table t, table(exe, name));
     std::vector<SprInfo> records;
-    for (std::uint64_t k = 0; k < t->size / SPR_SIZE; ++k) {
+    for (std::uint64_t k = 0; k < t.size / SPR_SIZE; ++k) {
         const std::uint64_t at = SPR_SIZE * k;
-        FieldReader r(t->bytes);
+        FieldReader r(t.bytes);
         SprInfo s;
         r.u32(at + SPR_COLOUR, s.colour);
         r.u32(at + SPR_AUX_A, s.aux_a);
@@ -178,67 +149,62 @@ FormatResult<std::vector<SprInfo>> read_sprite_table(const Executable& exe, std:
         for (std::uint64_t i = 0; i < s.tex_rect.size(); ++i) r.u16(at + SPR_TEX_RECT + 2 * i, s.tex_rect[i]);
         r.u32(at + SPR_AUX_D, s.aux_d);
         r.u32(at + SPR_SPRITE_ID, s.sprite_id);
-        if (r.error()) return std::unexpected(*r.error());
+        GW_TRY_VOID(r.status());
         records.push_back(s);
     }
     return records;
 }
 
 FormatResult<std::array<std::uint32_t, PDA_DIGIT_COUNT>> read_digits(const Executable& exe) {
-    auto t = table(exe, "PdaDigits");
-    if (!t) return std::unexpected(t.error());
+    GW_TRY(const Table t, table(exe, "PdaDigits"));
     // Always ten, whatever size the symbol claims.
     std::array<std::uint32_t, PDA_DIGIT_COUNT> digits{};
-    FieldReader r(t->bytes);
+    FieldReader r(t.bytes);
     for (std::uint64_t i = 0; i < digits.size(); ++i) r.u32(4 * i, digits[i]);
-    if (r.error()) return std::unexpected(*r.error());
+    GW_TRY_VOID(r.status());
     return digits;
 }
 
 FormatResult<HudFont> read_font(const Executable& exe, std::string_view name) {
-    auto symbol = exe.symbol(name);
-    if (!symbol) return std::unexpected(symbol.error());
-    auto header = exe.at(symbol->value);
-    if (!header) return std::unexpected(header.error());
+    GW_TRY(const SymbolValue symbol, exe.symbol(name));
+    GW_TRY(const Bytes header, tail_from(exe, symbol.value));
 
-    FieldReader h(*header);
+    FieldReader h(header);
     std::uint16_t header_a = 0, header_b = 0;
     std::uint32_t glyph_count = 0, glyphs_at = 0;
     h.u16(FONT_HEADER_A, header_a);
     h.u16(FONT_HEADER_B, header_b);
     h.u32(FONT_GLYPH_COUNT, glyph_count);
     h.u32(FONT_GLYPHS, glyphs_at);
-    if (h.error()) return std::unexpected(*h.error());
-    auto array = exe.at(glyphs_at);
-    if (!array) return std::unexpected(array.error());
+    GW_TRY_VOID(h.status());
+    GW_TRY(const Bytes array, tail_from(exe, glyphs_at));
 
     // Kerning lists may overlap, so glyphs could claim the same bytes again and
     // again (65,535 entries each). Lists that do not overlap cannot hold more
     // entries than the file has room for; more than that is refused, which
     // bounds the memory and time of a load by the size of the file. Counted
     // per entry, so a list cut short still reports its first missing entry.
-    const std::uint64_t kerning_limit = exe.file_size() / KERN_SIZE;
+    const std::uint64_t kerning_limit = exe.bytes().size() / KERN_SIZE;
     std::uint64_t kerning_total = 0;
 
     std::vector<Glyph> glyphs;
     for (std::uint64_t k = 0; k < glyph_count; ++k) {
         const std::uint64_t at = GLYPH_SIZE * k;
-        FieldReader g(*array);
+        FieldReader g(array);
         std::uint16_t kern_count = 0;
         std::uint32_t kern_at = 0;
         g.u16(at + GLYPH_KERN_COUNT, kern_count);
         g.u32(at + GLYPH_KERNING, kern_at);
-        if (g.error()) return std::unexpected(*g.error());
+        GW_TRY_VOID(g.status());
         Glyph glyph;
         if (kern_count != 0 && kern_at != 0) {
-            auto list = exe.at(kern_at);
-            if (!list) return std::unexpected(list.error());
-            FieldReader kr(*list);
+            GW_TRY(const Bytes list, tail_from(exe, kern_at));
+            FieldReader kr(list);
             for (std::uint64_t i = 0; i < kern_count; ++i) {
                 Kern kern;
                 kr.u16(KERN_SIZE * i + KERN_NEXT_CODE, kern.next_code);
                 kr.u8(KERN_SIZE * i + KERN_ADJUST, kern.adjust);
-                if (kr.error()) return std::unexpected(*kr.error());
+                GW_TRY_VOID(kr.status());
                 if (++kerning_total > kerning_limit)
                     return std::unexpected(
                         FormatError::invalid(fmt::format("{}: more kerning entries than ACTION.ELF holds", name)));
@@ -253,48 +219,35 @@ FormatResult<HudFont> read_font(const Executable& exe, std::string_view name) {
         g.u16(at + GLYPH_X_OFFSET, glyph.x_offset);
         g.u16(at + GLYPH_ADVANCE, glyph.advance);
         g.u16(at + GLYPH_CODE, glyph.code);
-        if (g.error()) return std::unexpected(*g.error());
+        GW_TRY_VOID(g.status());
         glyphs.push_back(std::move(glyph));
     }
 
     float line_gap = 0, space_width = 0;
     h.f32(FONT_LINE_GAP, line_gap);
     h.f32(FONT_SPACE_WIDTH, space_width);
-    if (h.error()) return std::unexpected(*h.error());
+    GW_TRY_VOID(h.status());
     return HudFont(std::move(glyphs), line_gap, space_width, header_a, header_b);
 }
 
 }  // namespace
 
-FormatResult<HudTables> HudTables::load(Bytes elf) {
-    auto exe = Executable::open(elf);
-    if (!exe) return std::unexpected(exe.error());
-
+FormatResult<HudTables> HudTables::load(const Executable& exe) {
     HudTables tables;
-    auto bullets = read_bullet_frames(*exe);
-    if (!bullets) return std::unexpected(bullets.error());
-    tables.bullet_image = std::move(*bullets);
-
+    GW_TRY(tables.bullet_image, read_bullet_frames(exe));
     for (std::size_t i = 0; i < tables.fonts.size(); ++i) {
-        auto font = read_font(*exe, FONT_SYMBOLS[i]);
-        if (!font) return std::unexpected(font.error());
-        tables.fonts[i] = std::move(*font);
+        GW_TRY(tables.fonts[i], read_font(exe, FONT_SYMBOLS[i]));
     }
 
     for (const SpriteTable& entry : SPRITE_TABLES) {
         if (!entry.field) {
-            auto digits = read_digits(*exe);
-            if (!digits) return std::unexpected(digits.error());
-            tables.pda_digits = *digits;
+            GW_TRY(tables.pda_digits, read_digits(exe));
             continue;
         }
-        auto records = read_sprite_table(*exe, entry.symbol);
-        if (records) {
-            tables.*entry.field = std::move(*records);
-        } else if (entry.required) {
-            return std::unexpected(records.error());
-        }
+        auto records = read_sprite_table(exe, entry.symbol);
         // An optional table that is missing or damaged stays empty.
+        if (!records && !entry.required) continue;
+        GW_TRY(tables.*entry.field, std::move(records));
     }
     return tables;
 }

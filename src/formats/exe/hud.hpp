@@ -13,6 +13,8 @@
 
 namespace gw {
 
+class Executable;
+
 // When the glyph owning the list is followed by the glyph for `next_code`,
 // the pen moves `adjust` further.
 struct Kern {
@@ -102,10 +104,10 @@ struct HudTables {
         sec_cam, sight, rc_car, blood, ronin, laser, camera, lens_flare, health, ammo;
     std::array<std::uint32_t, 10> pda_digits{};
 
-    // Reads every table from the bytes of ACTION.ELF. The radar and the three
-    // multiplayer tables may be missing or damaged and then stay empty; any
-    // other failure ends the load.
-    static FormatResult<HudTables> load(Bytes elf);
+    // Reads every table from ACTION.ELF. The radar and the three multiplayer
+    // tables may be missing or damaged and then stay empty; any other failure
+    // ends the load.
+    static FormatResult<HudTables> load(const Executable& exe);
 
     bool operator==(const HudTables&) const = default;
 };

@@ -42,15 +42,13 @@ std::array<std::uint32_t, 2> switched_ids(std::uint32_t kind) {
 
 }  // namespace
 
-FormatResult<MpAnimTable> read_mp_anim_table(Bytes elf) {
-    auto ee = Ee::create(elf);
-    if (!ee) return std::unexpected(ee.error());
-    auto bytes = ee->read(MP_ANIM_TABLE_ADDRESS, MP_ANIM_RECORD_COUNT * MP_ANIM_RECORD_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
+FormatResult<MpAnimTable> read_mp_anim_table(const Executable& exe) {
+    GW_TRY(const Ee ee, Ee::create(exe));
+    GW_TRY(const Bytes bytes, ee.read(MP_ANIM_TABLE_ADDRESS, MP_ANIM_RECORD_COUNT * MP_ANIM_RECORD_SIZE));
     MpAnimTable table{};
     for (std::size_t r = 0; r < MP_ANIM_RECORD_COUNT; ++r) {
         std::array<std::uint32_t, 10> w{};
-        for (std::size_t k = 0; k < 10; ++k) w[k] = le32(bytes->data() + r * MP_ANIM_RECORD_SIZE + 4 * k);
+        for (std::size_t k = 0; k < 10; ++k) w[k] = le32(bytes.data() + r * MP_ANIM_RECORD_SIZE + 4 * k);
         std::size_t j = 3;  // when no word is zero
         for (std::size_t k = 0; k < 10; ++k)
             if (w[k] == 0) {

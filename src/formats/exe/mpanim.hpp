@@ -9,6 +9,8 @@
 
 namespace gw {
 
+class Executable;
+
 inline constexpr std::uint32_t MP_ANIM_TABLE_ADDRESS = 0x002B91B0;
 inline constexpr std::size_t MP_ANIM_RECORD_COUNT = 16;
 inline constexpr std::size_t MP_ANIM_RECORD_SIZE = 40;
@@ -37,7 +39,8 @@ struct MpAnimChoice {
     bool operator==(const MpAnimChoice&) const = default;
 };
 
-FormatResult<MpAnimTable> read_mp_anim_table(Bytes elf);
+// Read from the interpreter's memory image, which includes the zero-filled parts of the segments.
+FormatResult<MpAnimTable> read_mp_anim_table(const Executable& exe);
 MpAnimChoice mp_anim_select(const MpAnimTable& table, std::uint32_t movement_kind, const MpAnimBody& body);
 
 }  // namespace gw

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 #include "formats/exe/weapon.hpp"
 
 namespace gw {
@@ -17,18 +17,11 @@ constexpr std::uint32_t EFFECT_KIND_MASK = 0x3F;
 constexpr std::uint16_t NO_SOUND = 0xFFFF;
 
 // The frame every reader shares: the symbol's whole records from the file's bytes.
-FormatResult<Bytes> table_records(Bytes elf, const char* name, std::size_t record_size) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    const auto sym = find_symbol(*symbols, name);
-    if (!sym) return std::unexpected(missing_symbol(name));
-    if (sym->size % record_size != 0)
-        return std::unexpected(FormatError::invalid(fmt::format("{} size {:#x}", name, sym->size)));
-    auto segments = image->segments(elf);
-    if (!segments) return std::unexpected(segments.error());
-    const auto bytes = segment_bytes(*segments, sym->value, sym->size);
+FormatResult<Bytes> table_records(const Executable& exe, const char* name, std::size_t record_size) {
+    GW_TRY(const SymbolValue sym, exe.symbol(name));
+    if (sym.size % record_size != 0)
+        return std::unexpected(FormatError::invalid(fmt::format("{} size {:#x}", name, sym.size)));
+    const auto bytes = exe.bytes_at(sym.value, sym.size);
     if (!bytes) return std::unexpected(outside_loaded_data(name));
     return *bytes;
 }
@@ -44,14 +37,13 @@ EffectPart read_part(Bytes p) {
 
 }  // namespace
 
-FormatResult<EffectTable> load_effect_info(Bytes elf) {
-    auto bytes = table_records(elf, "EffectInfo", EFFECT_INFO_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
-    const std::size_t count = bytes->size() / EFFECT_INFO_SIZE;
+FormatResult<EffectTable> load_effect_info(const Executable& exe) {
+    GW_TRY(const Bytes bytes, table_records(exe, "EffectInfo", EFFECT_INFO_SIZE));
+    const std::size_t count = bytes.size() / EFFECT_INFO_SIZE;
     EffectTable out;
     out.records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const Bytes r = bytes->subspan(i * EFFECT_INFO_SIZE, EFFECT_INFO_SIZE);
+        const Bytes r = bytes.subspan(i * EFFECT_INFO_SIZE, EFFECT_INFO_SIZE);
         EffectRecord e;
         for (std::size_t j = 0; j < 3; ++j) e.parts[j] = read_part(r.subspan(32 + 28 * j, 28));
         e.word_04 = u32(r, 4);
@@ -74,18 +66,17 @@ FormatResult<EffectTable> load_effect_info(Bytes elf) {
         for (const EffectRecord& e : out.records) column->push_back(le16(e.raw.data() + at));
     }
     // The ammunition words are optional here: without them the table is still whole.
-    if (auto ammo = load_ammo_data(elf)) out.ammo = std::move(*ammo);
+    if (auto ammo = load_ammo_data(exe)) out.ammo = std::move(*ammo);
     return out;
 }
 
-FormatResult<std::vector<SfxOutput>> load_sfx_output_table(Bytes elf) {
-    auto bytes = table_records(elf, "SFXOutputData", SFX_OUTPUT_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
-    const std::size_t count = bytes->size() / SFX_OUTPUT_SIZE;
+FormatResult<std::vector<SfxOutput>> load_sfx_output_table(const Executable& exe) {
+    GW_TRY(const Bytes bytes, table_records(exe, "SFXOutputData", SFX_OUTPUT_SIZE));
+    const std::size_t count = bytes.size() / SFX_OUTPUT_SIZE;
     std::vector<SfxOutput> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const Bytes r = bytes->subspan(i * SFX_OUTPUT_SIZE, SFX_OUTPUT_SIZE);
+        const Bytes r = bytes.subspan(i * SFX_OUTPUT_SIZE, SFX_OUTPUT_SIZE);
         SfxOutput s;
         s.number = static_cast<std::uint32_t>(i);
         s.noise_a = f32(r, 4);
@@ -99,22 +90,20 @@ FormatResult<std::vector<SfxOutput>> load_sfx_output_table(Bytes elf) {
     return out;
 }
 
-FormatResult<std::vector<float>> load_sfx_output_data(Bytes elf) {
-    auto bytes = table_records(elf, "SFXOutputData", SFX_OUTPUT_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
+FormatResult<std::vector<float>> load_sfx_output_data(const Executable& exe) {
+    GW_TRY(const Bytes bytes, table_records(exe, "SFXOutputData", SFX_OUTPUT_SIZE));
     std::vector<float> out;
-    out.reserve(bytes->size() / SFX_OUTPUT_SIZE);
-    for (std::size_t at = 0; at < bytes->size(); at += SFX_OUTPUT_SIZE) out.push_back(f32(*bytes, at + 16));
+    out.reserve(bytes.size() / SFX_OUTPUT_SIZE);
+    for (std::size_t at = 0; at < bytes.size(); at += SFX_OUTPUT_SIZE) out.push_back(f32(bytes, at + 16));
     return out;
 }
 
-FormatResult<std::vector<Snd2LblEntry>> load_snd2lbl(Bytes elf) {
-    auto bytes = table_records(elf, "Snd2Lbl", SND2LBL_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
+FormatResult<std::vector<Snd2LblEntry>> load_snd2lbl(const Executable& exe) {
+    GW_TRY(const Bytes bytes, table_records(exe, "Snd2Lbl", SND2LBL_SIZE));
     std::vector<Snd2LblEntry> out;
-    out.reserve(bytes->size() / SND2LBL_SIZE);
-    for (std::size_t at = 0; at < bytes->size(); at += SND2LBL_SIZE)
-        out.push_back(Snd2LblEntry{u32(*bytes, at), u32(*bytes, at + 4)});
+    out.reserve(bytes.size() / SND2LBL_SIZE);
+    for (std::size_t at = 0; at < bytes.size(); at += SND2LBL_SIZE)
+        out.push_back(Snd2LblEntry{u32(bytes, at), u32(bytes, at + 4)});
     return out;
 }
 

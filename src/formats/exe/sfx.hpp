@@ -13,6 +13,8 @@
 
 namespace gw {
 
+class Executable;
+
 inline constexpr std::size_t EFFECT_INFO_SIZE = 136;
 inline constexpr std::size_t SFX_OUTPUT_SIZE = 24;
 inline constexpr std::size_t SND2LBL_SIZE = 8;
@@ -52,7 +54,7 @@ struct EffectTable {
     std::vector<std::uint16_t> sounds_b;  // offset 22
     std::vector<std::uint16_t> sounds_c;  // offset 24
     std::vector<EffectRecord> records;
-    std::vector<std::uint32_t> ammo;  // load_ammo_data of the same file, empty when it fails
+    std::vector<std::uint32_t> ammo;  // load_ammo_data of the same executable, empty when it fails
 };
 
 struct SfxOutput {
@@ -71,11 +73,11 @@ struct Snd2LblEntry {
     bool operator==(const Snd2LblEntry&) const = default;
 };
 
-FormatResult<EffectTable> load_effect_info(Bytes elf);
-FormatResult<std::vector<SfxOutput>> load_sfx_output_table(Bytes elf);
+FormatResult<EffectTable> load_effect_info(const Executable& exe);
+FormatResult<std::vector<SfxOutput>> load_sfx_output_table(const Executable& exe);
 // The duration (f32 at byte 16) of every SFXOutputData record.
-FormatResult<std::vector<float>> load_sfx_output_data(Bytes elf);
-FormatResult<std::vector<Snd2LblEntry>> load_snd2lbl(Bytes elf);
+FormatResult<std::vector<float>> load_sfx_output_data(const Executable& exe);
+FormatResult<std::vector<Snd2LblEntry>> load_snd2lbl(const Executable& exe);
 
 // The sound of an effect kind from one of the sound columns; 0xFFFF means none.
 std::optional<std::uint16_t> effect_sound(std::span<const std::uint16_t> sounds, std::uint32_t kind);

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "formats/exe/ee.hpp"
-#include "formats/exe/elf.hpp"
+#include "formats/exe/executable.hpp"
 
 namespace gw {
 
@@ -121,63 +121,45 @@ void WeaponTable::patch_for_level(std::uint32_t level_id) {
 
 void WeaponTable::patch_for_multiplayer() { patch_tables(*this, 0x050000B0, 2); }
 
-FormatResult<WeaponTable> load_weapon_data(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    const auto table = find_symbol(*symbols, "weapon_data");
-    if (!table) return std::unexpected(missing_symbol("weapon_data"));
-    const auto init = find_symbol(*symbols, "_GLOBAL_$I$weapon_data");
-    if (!init) return std::unexpected(missing_symbol("_GLOBAL_$I$weapon_data"));
-    if (table->size % WEAPON_RECORD_SIZE != 0)
+FormatResult<WeaponTable> load_weapon_data(const Executable& exe) {
+    GW_TRY(const SymbolValue table, exe.symbol("weapon_data"));
+    GW_TRY(const SymbolValue init, exe.symbol("_GLOBAL_$I$weapon_data"));
+    if (table.size % WEAPON_RECORD_SIZE != 0)
         return std::unexpected(FormatError::invalid(
-            fmt::format("weapon_data size {} is not a multiple of {:#x}", table->size, WEAPON_RECORD_SIZE)));
+            fmt::format("weapon_data size {} is not a multiple of {:#x}", table.size, WEAPON_RECORD_SIZE)));
 
-    auto ee = Ee::create(elf);
-    if (!ee) return std::unexpected(ee.error());
-    if (auto run = ee->run(init->value, 0, 0, WEAPON_INIT_STEP_LIMIT); !run) return std::unexpected(run.error());
-    auto weapon_bytes = ee->read(table->value, table->size);
-    if (!weapon_bytes) return std::unexpected(weapon_bytes.error());
-    const auto ammo = find_symbol(*symbols, "ammo_data");
-    if (!ammo) return std::unexpected(missing_symbol("ammo_data"));
-    auto ammo_bytes = ee->read(ammo->value, ammo->size);
-    if (!ammo_bytes) return std::unexpected(ammo_bytes.error());
+    GW_TRY(Ee ee, Ee::create(exe));
+    GW_TRY_VOID(ee.run(init.value, 0, 0, WEAPON_INIT_STEP_LIMIT));
+    GW_TRY(const Bytes weapon_bytes, ee.read(table.value, table.size));
+    GW_TRY(const SymbolValue ammo, exe.symbol("ammo_data"));
+    GW_TRY(const Bytes ammo_bytes, ee.read(ammo.value, ammo.size));
 
     WeaponTable out;
-    const std::size_t ammo_count = ammo_bytes->size() / AMMO_RECORD_SIZE;  // a shorter tail is ignored
+    const std::size_t ammo_count = ammo_bytes.size() / AMMO_RECORD_SIZE;  // a shorter tail is ignored
     out.ammo_words.reserve(ammo_count);
     out.ammo_records.resize(ammo_count);
     for (std::size_t k = 0; k < ammo_count; ++k) {
-        std::copy_n(ammo_bytes->data() + k * AMMO_RECORD_SIZE, AMMO_RECORD_SIZE, out.ammo_records[k].begin());
+        std::copy_n(ammo_bytes.data() + k * AMMO_RECORD_SIZE, AMMO_RECORD_SIZE, out.ammo_records[k].begin());
         out.ammo_words.push_back(u16_of(out.ammo_records[k], A_WORD));
     }
-    out.weapons.resize(weapon_bytes->size() / WEAPON_RECORD_SIZE);
+    out.weapons.resize(weapon_bytes.size() / WEAPON_RECORD_SIZE);
     for (std::size_t n = 0; n < out.weapons.size(); ++n)
-        std::copy_n(weapon_bytes->data() + n * WEAPON_RECORD_SIZE, WEAPON_RECORD_SIZE, out.weapons[n].begin());
+        std::copy_n(weapon_bytes.data() + n * WEAPON_RECORD_SIZE, WEAPON_RECORD_SIZE, out.weapons[n].begin());
     return out;
 }
 
-FormatResult<std::vector<std::uint32_t>> load_ammo_data(Bytes elf) {
-    auto image = ElfImage::parse(elf);
-    if (!image) return std::unexpected(image.error());
-    auto symbols = image->symbols(elf);
-    if (!symbols) return std::unexpected(symbols.error());
-    const auto ammo = find_symbol(*symbols, "ammo_data");
-    if (!ammo) return std::unexpected(missing_symbol("ammo_data"));
-    if (ammo->size % AMMO_RECORD_SIZE != 0)
-        return std::unexpected(FormatError::invalid(fmt::format("ammo_data size {:#x}", ammo->size)));
-    auto segments = image->segments(elf);
-    if (!segments) return std::unexpected(segments.error());
-    const auto bytes = segment_bytes(*segments, ammo->value, ammo->size);
+FormatResult<std::vector<std::uint32_t>> load_ammo_data(const Executable& exe) {
+    GW_TRY(const SymbolValue ammo, exe.symbol("ammo_data"));
+    if (ammo.size % AMMO_RECORD_SIZE != 0)
+        return std::unexpected(FormatError::invalid(fmt::format("ammo_data size {:#x}", ammo.size)));
+    const auto bytes = exe.bytes_at(ammo.value, ammo.size);
     if (!bytes) return std::unexpected(outside_loaded_data("ammo_data"));
 
     std::vector<std::uint32_t> out;
-    out.reserve(ammo->size / AMMO_RECORD_SIZE);  // the bytes for this count exist
-    for (std::size_t k = 0; k < ammo->size / AMMO_RECORD_SIZE; ++k) {
-        auto word = read_u32_le(*bytes, k * AMMO_RECORD_SIZE + A_LOAD_WORD);
-        if (!word) return std::unexpected(word.error());
-        out.push_back(*word);
+    out.reserve(ammo.size / AMMO_RECORD_SIZE);  // the bytes for this count exist
+    for (std::size_t k = 0; k < ammo.size / AMMO_RECORD_SIZE; ++k) {
+        GW_TRY(const std::uint32_t word, read_u32_le(*bytes, k * AMMO_RECORD_SIZE + A_LOAD_WORD));
+        out.push_back(word);
     }
     return out;
 }

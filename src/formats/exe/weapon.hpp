@@ -13,6 +13,8 @@
 
 namespace gw {
 
+class Executable;
+
 inline constexpr std::size_t WEAPON_RECORD_SIZE = 268;
 inline constexpr std::size_t AMMO_RECORD_SIZE = 12;
 // Bounds the initialiser's run; a routine that does not return within it is broken.
@@ -82,8 +84,8 @@ struct WeaponTable {
 };
 
 // Runs `_GLOBAL_$I$weapon_data` and reads `weapon_data` and `ammo_data` from the result.
-FormatResult<WeaponTable> load_weapon_data(Bytes elf);
+FormatResult<WeaponTable> load_weapon_data(const Executable& exe);
 // The word at byte 4 of every ammunition record, straight from the file (nothing is run).
-FormatResult<std::vector<std::uint32_t>> load_ammo_data(Bytes elf);
+FormatResult<std::vector<std::uint32_t>> load_ammo_data(const Executable& exe);
 
 }  // namespace gw

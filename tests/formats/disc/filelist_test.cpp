@@ -10,6 +10,7 @@
 #include "support/disc/iso_builder.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/read_exe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
@@ -27,7 +28,7 @@ TEST(FileList, ReadsTheTableBehindItsSymbol) {
     b.append_table("FileLis", std::vector<std::uint8_t>(32));  // a near name is not the list
     b.append_table("FileList", test::file_list_table(records));
     const test::BuiltElf elf = b.build();
-    auto list = FileList::from_elf(elf.bytes);
+    auto list = test::read_exe(elf.bytes, FileList::from_elf);
     ASSERT_TRUE(list.has_value()) << list.error().message();
     ASSERT_EQ(list->entries.size(), 3u);
     EXPECT_EQ(list->entries[1], (FileListEntry{"ABCDEFGHIJKLMNOP", 0x1000, 0x800}));
@@ -44,19 +45,19 @@ TEST(FileList, FromElfReportsAMissingOrUnloadedTable) {
     {
         test::ElfBuilder b;
         b.append_table("filelist", test::file_list_table(std::vector<FileListRecord>{{"A", 0, 0}}));
-        EXPECT_EQ(FileList::from_elf(b.build().bytes).error().message(), "no FileList symbol (not ACTION.ELF?)");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "no FileList symbol (not ACTION.ELF?)");
     }
     {
         test::ElfBuilder b;
         b.append_bss("FileList", 64);
-        EXPECT_EQ(FileList::from_elf(b.build().bytes).error().message(), "FileList outside the loaded data");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "FileList outside the loaded data");
     }
     {
         test::ElfBuilder b;
         b.add_load(0x1000, std::vector<std::uint8_t>(64)).add_symbol("FileList", 0x1020, 64);  // runs 32 bytes past
-        EXPECT_EQ(FileList::from_elf(b.build().bytes).error().message(), "FileList outside the loaded data");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "FileList outside the loaded data");
     }
-    EXPECT_EQ(FileList::from_elf(std::vector<std::uint8_t>(10)).error().message(),
+    EXPECT_EQ(test::read_exe(std::vector<std::uint8_t>(10), FileList::from_elf).error().message(),
               "read out of bounds for ELF header at 0x0 (+0x34) in a 0xa-byte buffer");
 }
 
@@ -139,7 +140,7 @@ TEST(FileList, ReadsNamedFilesOfTheArchiveOnADisc) {
 
         auto exe = image->read_range(std::uint64_t{image->find("/ACTION.ELF")->extent} * 2048, image->find("/ACTION.ELF")->size);
         ASSERT_TRUE(exe.has_value());
-        auto list = FileList::from_elf(*exe);
+        auto list = test::read_exe(*exe, FileList::from_elf);
         ASSERT_TRUE(list.has_value()) << list.error().message();
         auto files_bin = find_files_bin(*image);
         ASSERT_TRUE(files_bin.has_value());

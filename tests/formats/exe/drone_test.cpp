@@ -9,6 +9,7 @@
 
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
@@ -37,7 +38,7 @@ TEST(DroneTypes, ReadsSettingsRoutinesAndBitTables) {
     b.append_table("bitDescs", descs);
     b.append_table("bitMasks", masks);
 
-    auto types = load_drone_type_settings(b.build().bytes);
+    auto types = test::read_exe(b.build().bytes, load_drone_type_settings);
     ASSERT_TRUE(types.has_value()) << types.error().message();
     // Partial last values are dropped rather than read past the table.
     EXPECT_EQ(types->bit_descs, (std::vector<std::uint16_t>{0x0203, 0x0110}));
@@ -57,7 +58,7 @@ TEST(DroneTypes, ThreeSettingsFromFortyBytesAndEmptyTablesFromSizeZero) {
     b.append_table("DroneTypeSettings", std::vector<std::uint8_t>(40));
     b.append_table("bitDescs", {});
     b.append_table("bitMasks", {});
-    auto types = load_drone_type_settings(b.build().bytes);
+    auto types = test::read_exe(b.build().bytes, load_drone_type_settings);
     ASSERT_TRUE(types.has_value());
     EXPECT_EQ(types->settings.size(), 3u);
     EXPECT_TRUE(types->bit_descs.empty());
@@ -91,7 +92,7 @@ TEST(DroneTypes, ReportsMissingAndUnloadedTablesInLookupOrder) {
         SCOPED_TRACE(row.name);
         ElfBuilder b;
         row.make(b);
-        auto types = load_drone_type_settings(b.build().bytes);
+        auto types = test::read_exe(b.build().bytes, load_drone_type_settings);
         ASSERT_FALSE(types.has_value());
         EXPECT_EQ(types.error().message(), row.message);
     }
@@ -115,7 +116,7 @@ test::AnimStatesLayout sample_states() {
 TEST(DroneAnimTables, ReadsStatesTransitionsInfoAndTables) {
     ElfBuilder b;
     test::add_anim_tables(b, sample_states(), 10);
-    auto tables = DroneAnimTables::load(b.build().bytes);
+    auto tables = test::read_exe(b.build().bytes, DroneAnimTables::load);
     ASSERT_TRUE(tables.has_value()) << tables.error().message();
     ASSERT_EQ(tables->states.size(), 119u);
     EXPECT_EQ(tables->states[118].anim_set, 1118);
@@ -166,7 +167,7 @@ TEST(DroneAnimTables, AcceptsAListOf256AndRejectsA257th) {
         layout.lists[0x2A] = std::vector<AnimTransition>(n, tr(1, 2));
         ElfBuilder b;
         test::add_anim_tables(b, layout, 1);
-        auto tables = DroneAnimTables::load(b.build().bytes);
+        auto tables = test::read_exe(b.build().bytes, DroneAnimTables::load);
         if (n == 256) {
             ASSERT_TRUE(tables.has_value()) << tables.error().message();
             EXPECT_EQ(tables->states[0x2A].transitions.size(), 256u);
@@ -243,7 +244,7 @@ TEST(DroneAnimTables, ReportsSizesMissingSymbolsAndUnloadedRecords) {
         SCOPED_TRACE(row.name);
         ElfBuilder b;
         row.make(b);
-        auto tables = DroneAnimTables::load(b.build().bytes);
+        auto tables = test::read_exe(b.build().bytes, DroneAnimTables::load);
         ASSERT_FALSE(tables.has_value());
         EXPECT_EQ(tables.error().message(), row.message);
     }
@@ -259,7 +260,7 @@ TEST(DroneAnimTables, ReportsAListRunningPastItsSegment) {
     // Point state 3 at the list.
     const std::uint64_t states_at = elf.data_offsets[1];  // no lists, so the states open the table segment
     elf.patch_u32(states_at + 12 * 3 + 8, 0x2000);
-    auto tables = DroneAnimTables::load(elf.bytes);
+    auto tables = test::read_exe(elf.bytes, DroneAnimTables::load);
     ASSERT_FALSE(tables.has_value());
     EXPECT_EQ(tables.error().message(), "address 0x2006+0x6 outside the loaded image");
 }
@@ -270,21 +271,21 @@ TEST(DroneSfxInfo, ReadsWholeRecordsOnly) {
     bytes.resize(100, 0x55);  // three records and 4 bytes
     ElfBuilder b;
     b.append_table("Drone_SfxInfo", bytes);
-    auto sfx = load_drone_sfx_info(b.build().bytes);
+    auto sfx = test::read_exe(b.build().bytes, load_drone_sfx_info);
     ASSERT_TRUE(sfx.has_value()) << sfx.error().message();
     EXPECT_EQ(*sfx, std::vector<DroneSfxInfo>(std::begin(records), std::end(records)));
 
     ElfBuilder empty;
     empty.append_table("Drone_SfxInfo", {});
-    EXPECT_TRUE(load_drone_sfx_info(empty.build().bytes)->empty());
+    EXPECT_TRUE(test::read_exe(empty.build().bytes, load_drone_sfx_info)->empty());
 
     ElfBuilder none;
     none.append_table("Drone_Sfx", bytes);
-    EXPECT_EQ(load_drone_sfx_info(none.build().bytes).error().message(), "ACTION.ELF has no symbol Drone_SfxInfo");
+    EXPECT_EQ(test::read_exe(none.build().bytes, load_drone_sfx_info).error().message(), "ACTION.ELF has no symbol Drone_SfxInfo");
     ElfBuilder tail;
     tail.append_bss("Drone_SfxInfo", 32);
-    EXPECT_EQ(load_drone_sfx_info(tail.build().bytes).error().message(), "Drone_SfxInfo outside the loaded data");
-    EXPECT_EQ(load_drone_sfx_info(std::vector<std::uint8_t>(60)).error().message(), "not an ELF (bad magic)");
+    EXPECT_EQ(test::read_exe(tail.build().bytes, load_drone_sfx_info).error().message(), "Drone_SfxInfo outside the loaded data");
+    EXPECT_EQ(test::read_exe(std::vector<std::uint8_t>(60), load_drone_sfx_info).error().message(), "not an ELF (bad magic)");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/console_math.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/mips_asm.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
@@ -697,7 +698,7 @@ TEST(Ee, BuildsItsMemoryFromTheExecutablesSegmentsWithZeroTails) {
         .add_symbol("memset", 0x123, 0)  // a later symbol of the same name is never seen
         .add_symbol("_gp", 0x80001234, 0);
     const test::BuiltElf elf = b.build();
-    auto ee = Ee::create(elf.bytes);
+    auto ee = test::read_exe(elf.bytes, Ee::create);
     ASSERT_TRUE(ee.has_value()) << ee.error().message();
     ASSERT_EQ(ee->regions().size(), 3u);
     EXPECT_EQ(ee->regions()[1].bytes.size(), 0x200u);
@@ -718,7 +719,7 @@ TEST(Ee, BuildsItsMemoryFromTheExecutablesSegmentsWithZeroTails) {
     // Without a `memset` symbol the address is ordinary code (here: outside the image).
     test::ElfBuilder plain;
     plain.add_load(CODE, code.bytes());
-    auto no_hook = Ee::create(plain.build().bytes);
+    auto no_hook = test::read_exe(plain.build().bytes, Ee::create);
     ASSERT_TRUE(no_hook.has_value());
     EXPECT_EQ(no_hook->gpr(GP).lo, 0u);
     EXPECT_EQ(no_hook->run(MEMSET, 0, 0, 10).error().message(), "EE access 0x180000+4 outside the image");
@@ -727,27 +728,19 @@ TEST(Ee, BuildsItsMemoryFromTheExecutablesSegmentsWithZeroTails) {
 TEST(Ee, RefusesAnImageLargerThanSixtyFourMebibytes) {
     test::ElfBuilder fits;
     fits.add_load(CODE, std::vector<std::uint8_t>(16), 0x04000000 - Ee::STACK_SIZE);
-    EXPECT_TRUE(Ee::create(fits.build().bytes).has_value());
+    EXPECT_TRUE(test::read_exe(fits.build().bytes, Ee::create).has_value());
 
     test::ElfBuilder b;
     b.add_load(CODE, std::vector<std::uint8_t>(16), 0x04000000 - Ee::STACK_SIZE)
         .add_load(DATA, std::vector<std::uint8_t>(16), 0x11);
-    auto ee = Ee::create(b.build().bytes);
+    auto ee = test::read_exe(b.build().bytes, Ee::create);
     ASSERT_FALSE(ee.has_value());
     EXPECT_EQ(ee.error().message(), "EE image of 0x4000011 bytes is too large");
 
     // Four segments of 4 GiB each: refused before anything is allocated.
     test::ElfBuilder huge;
     for (std::uint32_t k = 0; k < 4; ++k) huge.add_load(k << 28, std::vector<std::uint8_t>(4), 0xFFFFFFFF);
-    EXPECT_EQ(Ee::create(huge.build().bytes).error().message(), "EE image of 0x40000fffc bytes is too large");
-}
-
-TEST(Ee, PassesTheExecutablesErrorsThrough) {
-    std::vector<std::uint8_t> short_file(51);
-    EXPECT_EQ(Ee::create(short_file).error(), FormatError::out_of_bounds("ELF header", 0, 52, 51));
-    test::ElfBuilder b;
-    b.add_load(CODE, std::vector<std::uint8_t>(16)).symtab_link(99);
-    EXPECT_EQ(Ee::create(b.build().bytes).error().message(), ".symtab sh_link out of range");
+    EXPECT_EQ(test::read_exe(huge.build().bytes, Ee::create).error().message(), "EE image of 0x40000fffc bytes is too large");
 }
 
 }  // namespace

@@ -33,12 +33,12 @@ TEST(ElfImage, ParsesHeadersSectionsSymbolsAndSegments) {
     ASSERT_EQ(image->program_headers.size(), 3u);
     EXPECT_EQ(image->program_headers[1].type, test::PT_MIPS_REGINFO);
     EXPECT_EQ(image->program_headers[0],
-              (ProgramHeader{PT_LOAD, static_cast<std::uint32_t>(elf.data_offsets[0]), 0x00100000, 0x40, 0x80, 7}));
+              (ProgramHeader{test::PT_LOAD, static_cast<std::uint32_t>(elf.data_offsets[0]), 0x00100000, 0x40, 0x80, 7}));
 
     ASSERT_EQ(image->sections.size(), elf.section_names.size());
     for (std::size_t i = 0; i < elf.section_names.size(); ++i) EXPECT_EQ(image->sections[i].name, elf.section_names[i]);
     const SectionHeader& bss = image->sections[elf.section_index(".bss")];
-    EXPECT_EQ(bss.type, SHT_NOBITS);
+    EXPECT_EQ(bss.type, test::SHT_NOBITS);
     EXPECT_EQ(bss.addr, 0x00100040u);
     EXPECT_EQ(bss.size, 0x40u);
     EXPECT_EQ(image->sections[elf.symtab_index].link, elf.strtab_index);
@@ -52,8 +52,6 @@ TEST(ElfImage, ParsesHeadersSectionsSymbolsAndSegments) {
     EXPECT_EQ((*symbols)[1].info, test::st_info(test::STB_GLOBAL, test::STT_FUNC));
     EXPECT_EQ((*symbols)[1].section, elf.section_index(".text"));
     EXPECT_EQ((*symbols)[3].section, elf.section_index(".bss"));
-    EXPECT_EQ(find_symbol(*symbols, "table"), (SymbolValue{0x00200010, 0x10}));
-    EXPECT_EQ(find_symbol(*symbols, "tabl"), std::nullopt);
 
     auto segments = image->segments(elf.bytes);
     ASSERT_TRUE(segments.has_value());
@@ -105,15 +103,6 @@ TEST(ElfImage, LookupsSeeFileBytesOnlyAndTheFirstSegmentThatHoldsThem) {
     EXPECT_EQ(segment_tail(segments, 0x1020)->size(), 0x30u);  // the second answers past the first's file bytes
     EXPECT_EQ(segment_tail(segments, 0x1050), std::nullopt);   // in the first's tail, past the second
     EXPECT_EQ(segment_tail(segments, 0x0FFF), std::nullopt);
-}
-
-TEST(ElfImage, FindSymbolReturnsTheFirstOfTwoEqualNames) {
-    test::ElfBuilder b;
-    b.add_load(0x1000, std::vector<std::uint8_t>(0x10));
-    b.add_symbol("twice", 0x1000, 4).add_symbol("twice", 0x1008, 8);
-    const test::BuiltElf elf = b.build();
-    auto symbols = ElfImage::parse(elf.bytes)->symbols(elf.bytes).value();
-    EXPECT_EQ(find_symbol(symbols, "twice"), (SymbolValue{0x1000, 4}));
 }
 
 TEST(ElfImage, AcceptsOddButHarmlessHeaders) {
@@ -203,7 +192,7 @@ TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
         {"machine", [](test::ElfBuilder& b) { b.machine(3); }, "e_machine 3 is not MIPS (8)"},
         {"program header size", [](test::ElfBuilder& b) { b.phentsize(56); }, "e_phentsize 56"},
         {"section header size", [](test::ElfBuilder& b) { b.shentsize(0); }, "e_shentsize 0"},
-        {"segment past 4 GiB", [](test::ElfBuilder& b) { b.add_raw_program_header({PT_LOAD, 0xFFFFFFFF, 0, 1, 1, 4}); },
+        {"segment past 4 GiB", [](test::ElfBuilder& b) { b.add_raw_program_header({test::PT_LOAD, 0xFFFFFFFF, 0, 1, 1, 4}); },
          "ELF extent overflows"},
         {"section past the file",
          [](test::ElfBuilder& b) { b.add_raw_section(".comment", test::SHT_PROGBITS, 0, 0x10000, 0x10); },
@@ -219,7 +208,7 @@ TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
         EXPECT_EQ(image.error().message(), fmt::format(fmt::runtime(row.message), elf.bytes.size()));
     }
     // A NOBITS section past the file is fine; a symbol table linked past the sections is not.
-    const test::BuiltElf nobits = two_segments().add_raw_section(".sbss", SHT_NOBITS, 0, 0x10000, 0x10).build();
+    const test::BuiltElf nobits = two_segments().add_raw_section(".sbss", test::SHT_NOBITS, 0, 0x10000, 0x10).build();
     ASSERT_TRUE(ElfImage::parse(nobits.bytes).has_value());
     const test::BuiltElf linked = two_segments().symtab_link(99).build();
     EXPECT_EQ(ElfImage::parse(linked.bytes)->symbols(linked.bytes).error().message(), ".symtab sh_link out of range");

@@ -17,6 +17,9 @@
 #include "formats/exe/drone.hpp"
 #include "formats/exe/elf.hpp"
 #include "formats/exe/exe_tables.hpp"
+#include "formats/exe/executable.hpp"
+#include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/read_exe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw {
@@ -35,9 +38,9 @@ std::string object(const std::string& name, const std::string& body, std::size_t
 std::string program() {
     std::string s = "    .text\n    .globl _start\n    .type _start, @function\n_start:\n    jr $ra\n    nop\n"
                     "    .size _start, .-_start\n    .data\n";
-    for (std::size_t i = 0; i < TUNING_FIELDS.size(); ++i) {
-        if (TUNING_FIELDS[i].name == "Autoaim_Range") continue;
-        s += object(std::string(TUNING_FIELDS[i].name), fmt::format("    .float {}.25", i), 4);
+    for (std::size_t i = 0; i < test::TUNING_SYMBOL_NAMES.size(); ++i) {
+        if (test::TUNING_SYMBOL_NAMES[i] == "Autoaim_Range") continue;
+        s += object(std::string(test::TUNING_SYMBOL_NAMES[i]), fmt::format("    .float {}.25", i), 4);
     }
     s += object("FileList",
                 "    .ascii \"USATxt.dat\"\n    .space 6\n    .word 0x800, 100, 0, 0\n"
@@ -184,30 +187,31 @@ TEST_F(ElfToolchain, HeadersSectionsSegmentsAndSymbolsMatchReadelf) {
     EXPECT_GT(syms, 70u);  // the readelf lines were understood, not skipped
 
     // The data segment carries the .bss tail: the lookups see its file bytes only.
-    auto segments = image->segments(bytes_).value();
-    auto range = find_symbol(*symbols, "Autoaim_Range").value();
-    EXPECT_FALSE(segment_bytes(segments, range.value, 4).has_value());
-    EXPECT_FALSE(segment_tail(segments, range.value).has_value());
+    auto exe = Executable::open(bytes_);
+    ASSERT_TRUE(exe.has_value()) << exe.error().message();
+    auto range = exe->find_symbol("Autoaim_Range").value();
+    EXPECT_FALSE(exe->bytes_at(range.value, 4).has_value());
+    EXPECT_FALSE(exe->tail_at(range.value).has_value());
 }
 
 TEST_F(ElfToolchain, TableReadersReadWhatTheAssemblerWrote) {
-    auto tuning = load_tuning(bytes_);
+    auto tuning = test::read_exe(bytes_, load_tuning);
     ASSERT_TRUE(tuning.has_value()) << tuning.error().message();
     EXPECT_EQ(tuning->Plr_AimSpeed_X, 0.25f);
     EXPECT_EQ(tuning->Autoaim_Range, 0.0f);  // in .bss: not in the file
     EXPECT_EQ(tuning->DroneFiring_Accuracy_Hard, 33.25f);
     EXPECT_EQ(tuning->Plr_DMod_UpperLimb, 64.25f);
 
-    auto list = FileList::from_elf(bytes_);
+    auto list = test::read_exe(bytes_, FileList::from_elf);
     ASSERT_TRUE(list.has_value()) << list.error().message();
     EXPECT_EQ(list->entries, (std::vector<FileListEntry>{{"USATxt.dat", 0x800, 100}, {"07000005.bin", 0, 0x800}}));
     EXPECT_TRUE(list->validate(0x1000).has_value());
 
-    auto sfx = load_drone_sfx_info(bytes_);
+    auto sfx = test::read_exe(bytes_, load_drone_sfx_info);
     ASSERT_TRUE(sfx.has_value()) << sfx.error().message();
     EXPECT_EQ(*sfx, (std::vector<DroneSfxInfo>{{0x100005, 1, 30}, {0, 2, 0}}));
 
-    auto bones = load_collision_bones(bytes_);
+    auto bones = test::read_exe(bytes_, load_collision_bones);
     ASSERT_TRUE(bones.has_value()) << bones.error().message();
     EXPECT_EQ(bones->human, (std::vector<CollisionBone>{{0.5f, 1.5f, -2.0f, 3, 0xFFFE}}));
     EXPECT_TRUE(bones->astronaut.empty());

@@ -10,13 +10,14 @@
 
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
 
 TEST(Tuning, ReadsEveryValueIntoTheFieldOfItsName) {
     const test::BuiltElf elf = test::tuning_executable().build();
-    auto table = load_tuning(elf.bytes);
+    auto table = test::read_exe(elf.bytes, load_tuning);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     // Numbers from the two-column list, counting from 1; the builder stores number - 0.5.
     EXPECT_EQ(table->Plr_AimSpeed_X, 0.5f);
@@ -41,11 +42,11 @@ TEST(Tuning, NamesTheFirstMissingSymbolInListOrder) {
         {{"DroneArmour_Vest", "Autoaim_Range"}, "ACTION.ELF has no symbol Autoaim_Range"},
     };
     for (const Row& row : rows) {
-        auto table = load_tuning(test::tuning_executable(row.missing).build().bytes);
+        auto table = test::read_exe(test::tuning_executable(row.missing).build().bytes, load_tuning);
         ASSERT_FALSE(table.has_value());
         EXPECT_EQ(table.error().message(), row.message);
     }
-    EXPECT_EQ(load_tuning(test::tuning_executable().without_symtab().build().bytes).error().message(),
+    EXPECT_EQ(test::read_exe(test::tuning_executable().without_symtab().build().bytes, load_tuning).error().message(),
               "ACTION.ELF has no symbol Plr_AimSpeed_X");
 }
 
@@ -56,7 +57,7 @@ TEST(Tuning, ValuesOutsideTheFileBytesReadZeroAndSizesAreIgnored) {
     b.add_symbol("Autoaim_Range", 0x1010, 4);  // in the zero-filled tail
     b.add_symbol("Plr_DMod_Head", 0x1004, 0);  // size 0 is read all the same
     b.add_symbol("Plr_DMod_Multi", 0x1006, 4);  // straddles the end of the file bytes
-    auto table = load_tuning(b.build().bytes);
+    auto table = test::read_exe(b.build().bytes, load_tuning);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     EXPECT_EQ(table->Autoaim_Range, 0.0f);
     EXPECT_EQ(table->Plr_DMod_Head, 7.25f);
@@ -77,7 +78,7 @@ TEST(CollisionBones, ReadsBothTablesUpToTheirTerminators) {
     test::ElfBuilder b;
     b.append_table("HumanCollisionBones", test::bone_table(bones(63)), 4);
     b.append_table("AstronautCollisionBones", test::bone_table({}), 4);
-    auto tables = load_collision_bones(b.build().bytes);
+    auto tables = test::read_exe(b.build().bytes, load_collision_bones);
     ASSERT_TRUE(tables.has_value()) << tables.error().message();
     EXPECT_EQ(tables->human, bones(63));
     EXPECT_TRUE(tables->astronaut.empty());
@@ -90,7 +91,7 @@ TEST(CollisionBones, ReadsBothTablesUpToTheirTerminators) {
     c.append_table("AstronautCollisionBones", three, 4);
     c.append_table("HumanCollisionBones", std::vector<std::uint8_t>{}, 4);
     c.append_table("after", test::bone_table(bones(1)), 1);  // where the human table's bytes really are
-    tables = load_collision_bones(c.build().bytes);
+    tables = test::read_exe(c.build().bytes, load_collision_bones);
     ASSERT_TRUE(tables.has_value()) << tables.error().message();
     EXPECT_EQ(tables->astronaut, bones(3));
     EXPECT_EQ(tables->human, bones(1));
@@ -137,7 +138,7 @@ TEST(CollisionBones, ReportsEveryFailure) {
         SCOPED_TRACE(row.name);
         test::ElfBuilder b;
         row.make(b);
-        auto tables = load_collision_bones(b.build().bytes);
+        auto tables = test::read_exe(b.build().bytes, load_collision_bones);
         ASSERT_FALSE(tables.has_value());
         EXPECT_EQ(tables.error().message(), row.message);
     }
@@ -180,7 +181,7 @@ TEST(MapTables, ReadsMusicAndGuardRecords) {
     test::ElfBuilder b;
     b.append_table("MapMusic", music_bytes);
     b.append_table("MapDroneData", drone_bytes);
-    auto tables = load_map_music(b.build().bytes);
+    auto tables = test::read_exe(b.build().bytes, load_map_music);
     ASSERT_TRUE(tables.has_value()) << tables.error().message();
     ASSERT_EQ(tables->music.size(), 2u);
     const MapMusicEntry& m = tables->music[0];
@@ -222,7 +223,7 @@ TEST(MapTables, ReportsMissingAndUnloadedTables) {
         SCOPED_TRACE(row.name);
         test::ElfBuilder b;
         row.make(b);
-        auto tables = load_map_music(b.build().bytes);
+        auto tables = test::read_exe(b.build().bytes, load_map_music);
         ASSERT_FALSE(tables.has_value());
         EXPECT_EQ(tables.error().message(), row.message);
     }

@@ -9,11 +9,14 @@
 
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/hud_builder.hpp"
+#include "support/exe/read_exe.hpp"
+#include "support/expect.hpp"
 
 namespace gw {
 namespace {
 
 using test::ElfBuilder;
+using test::error_of;
 using test::HudElfBuilder;
 using test::HudLayout;
 
@@ -25,11 +28,7 @@ FormatResult<HudTables> load(HudElfBuilder hud, const std::function<void(ElfBuil
     ElfBuilder b;
     const HudLayout at = hud.add_to(b);
     if (tweak) tweak(b, at);
-    return HudTables::load(b.build().bytes);
-}
-
-std::string error_of(const FormatResult<HudTables>& r) {
-    return r.has_value() ? std::string("loaded") : r.error().message();
+    return test::read_exe(b.build().bytes, HudTables::load);
 }
 
 TEST(HudTables, LoadsEveryTableAsWritten) {
@@ -108,7 +107,7 @@ TEST(HudTables, ReportsShortFontHeadersAtTheFirstMissingField) {
         {19, "read out of bounds for u32 at 0x10 (+0x4) in a 0x13-byte buffer"},
         {23, "read out of bounds for u32 at 0x14 (+0x4) in a 0x17-byte buffer"},
         {27, "read out of bounds for u32 at 0x18 (+0x4) in a 0x1b-byte buffer"},
-        {28, "loaded"},
+        {28, "(no error)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.r);
@@ -219,17 +218,17 @@ TEST(HudTables, UsesTheFirstOfTwoSymbolsWithOneName) {
     b.add_load(EDGE, test::sprite_info_bytes(sample.ammo));
     b.add_symbol("AirSprInfo", EDGE, static_cast<std::uint32_t>(44 * sample.ammo.size()));
     HudElfBuilder{}.add_to(b);  // its own AirSprInfo comes second
-    auto got = HudTables::load(b.build().bytes);
+    auto got = test::read_exe(b.build().bytes, HudTables::load);
     ASSERT_TRUE(got.has_value()) << got.error().message();
     EXPECT_EQ(got->air, sample.ammo);
 }
 
 TEST(HudTables, PassesOnExecutableErrors) {
     const std::vector<std::uint8_t> not_elf(64, 0);
-    EXPECT_EQ(error_of(HudTables::load(not_elf)), "not an ELF (bad magic)");
+    EXPECT_EQ(error_of(test::read_exe(not_elf, HudTables::load)), "not an ELF (bad magic)");
     ElfBuilder b;
     b.without_symtab();
-    EXPECT_EQ(error_of(HudTables::load(b.build().bytes)), "ACTION.ELF has no symbol BulletImg.189");
+    EXPECT_EQ(error_of(test::read_exe(b.build().bytes, HudTables::load)), "ACTION.ELF has no symbol BulletImg.189");
 }
 
 }  // namespace

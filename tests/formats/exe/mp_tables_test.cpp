@@ -9,6 +9,7 @@
 #include "formats/exe/mpanim.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_payloads.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
@@ -18,7 +19,7 @@ TEST(MpSkins, CopiesTheTwentyNineRecordsFromFileOrZeroTail) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
     test::ElfBuilder b;
     b.append_table("MP_skins", bytes);
-    auto skins = load_mp_skins(b.build().bytes);
+    auto skins = test::read_exe(b.build().bytes, load_mp_skins);
     ASSERT_TRUE(skins.has_value()) << skins.error().message();
     ASSERT_EQ(skins->size(), 29u);
     EXPECT_EQ((*skins)[28][15], static_cast<std::uint8_t>(463 * 7));
@@ -26,7 +27,7 @@ TEST(MpSkins, CopiesTheTwentyNineRecordsFromFileOrZeroTail) {
 
     test::ElfBuilder tail;
     tail.append_bss("MP_skins", 464);
-    auto zeros = load_mp_skins(tail.build().bytes);
+    auto zeros = test::read_exe(tail.build().bytes, load_mp_skins);
     ASSERT_TRUE(zeros.has_value());
     for (const MpSkin& s : *zeros) EXPECT_EQ(s, MpSkin{});
 }
@@ -34,15 +35,15 @@ TEST(MpSkins, CopiesTheTwentyNineRecordsFromFileOrZeroTail) {
 TEST(MpSkins, ReportsAMissingOrMissizedTable) {
     test::ElfBuilder none;
     none.append_table("MP_skinz", std::vector<std::uint8_t>(464));
-    EXPECT_EQ(load_mp_skins(none.build().bytes).error().message(), "ACTION.ELF has no symbol MP_skins");
+    EXPECT_EQ(test::read_exe(none.build().bytes, load_mp_skins).error().message(), "ACTION.ELF has no symbol MP_skins");
     test::ElfBuilder big;
     big.append_table("MP_skins", std::vector<std::uint8_t>(480));
-    EXPECT_EQ(load_mp_skins(big.build().bytes).error().message(), "MP_skins size 480 is not 29 × 0x10");
+    EXPECT_EQ(test::read_exe(big.build().bytes, load_mp_skins).error().message(), "MP_skins size 480 is not 29 × 0x10");
     // An address outside every segment: the interpreter's access message.
     test::ElfBuilder away;
     away.append_table("other", std::vector<std::uint8_t>(16));
     away.add_symbol("MP_skins", 0x00900000, 464);
-    EXPECT_EQ(load_mp_skins(away.build().bytes).error().message(), "EE access 0x900000+464 outside the image");
+    EXPECT_EQ(test::read_exe(away.build().bytes, load_mp_skins).error().message(), "EE access 0x900000+464 outside the image");
 }
 
 using Words = std::array<std::uint32_t, 10>;
@@ -63,7 +64,7 @@ TEST(MpAnim, BuildsEntriesFromTheFirstZeroWord) {
     records[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     records[4] = {1, 2, 3, 4, 5, 6, 7, 0, 9, 10};
     records[5] = {1, 2, 3, 4, 5, 6, 0, 8, 9, 10};
-    auto table = read_mp_anim_table(anim_elf(records));
+    auto table = test::read_exe(anim_elf(records), read_mp_anim_table);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     EXPECT_EQ((*table)[0], (MpAnimEntry{1, 2, 3, 5, 7}));  // no zero: as if w3 were the first
     EXPECT_EQ((*table)[1], (MpAnimEntry{1, 2, 3, 5, 7}));
@@ -74,8 +75,8 @@ TEST(MpAnim, BuildsEntriesFromTheFirstZeroWord) {
     EXPECT_EQ((*table)[15], (MpAnimEntry{1, 2, 3, 5, 7}));
 
     // The table may lie in a zero-filled tail; one short of 640 bytes fails.
-    EXPECT_EQ(read_mp_anim_table(anim_elf({}, 0x1B0 + 640)).value()[15], (MpAnimEntry{0, 0, 0, 0, 0}));
-    EXPECT_EQ(read_mp_anim_table(anim_elf({}, 0x1B0 + 639)).error().message(),
+    EXPECT_EQ(test::read_exe(anim_elf({}, 0x1B0 + 640), read_mp_anim_table).value()[15], (MpAnimEntry{0, 0, 0, 0, 0}));
+    EXPECT_EQ(test::read_exe(anim_elf({}, 0x1B0 + 639), read_mp_anim_table).error().message(),
               "EE access 0x2b91b0+640 outside the image");
 }
 

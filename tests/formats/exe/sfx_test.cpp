@@ -9,6 +9,7 @@
 #include "formats/exe/weapon.hpp"
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_payloads.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
@@ -47,7 +48,7 @@ TEST(EffectInfo, ReadsRecordsPartsAndSoundColumns) {
     b.append_table("EffectInfo", test::effect_info_records(two_effects()));
     b.append_table("ammo_data", ammo_table(24));
     const auto elf = b.build();
-    auto table = load_effect_info(elf.bytes);
+    auto table = test::read_exe(elf.bytes, load_effect_info);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     ASSERT_EQ(table->records.size(), 2u);
     EXPECT_EQ(table->sounds_a, (std::vector<std::uint16_t>{100, 200}));
@@ -88,7 +89,7 @@ TEST(EffectInfo, KeepsTheTableWhenTheAmmunitionWordsFail) {
         test::ElfBuilder b;
         b.append_table("EffectInfo", test::effect_info_records(two_effects()));
         if (ammo_len != 0) b.append_table("ammo_data", ammo_table(ammo_len));
-        auto table = load_effect_info(b.build().bytes);
+        auto table = test::read_exe(b.build().bytes, load_effect_info);
         ASSERT_TRUE(table.has_value());
         EXPECT_TRUE(table->ammo.empty());
         EXPECT_EQ(table->records.size(), 2u);
@@ -109,7 +110,7 @@ TEST(SfxOutputData, BothReadersTakeTheSameRecords) {
     test::ElfBuilder b;
     b.append_table("SFXOutputData", test::sfx_output_records(recs));
     const auto elf = b.build();
-    auto table = load_sfx_output_table(elf.bytes);
+    auto table = test::read_exe(elf.bytes, load_sfx_output_table);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     ASSERT_EQ(table->size(), 2u);
     EXPECT_EQ((*table)[0].number, 0u);
@@ -122,18 +123,18 @@ TEST(SfxOutputData, BothReadersTakeTheSameRecords) {
     EXPECT_FALSE((*table)[1].quiet);
     EXPECT_TRUE((*table)[1].flag_b);
     EXPECT_EQ((*table)[1].raw[22], 0xA5);
-    EXPECT_EQ(load_sfx_output_data(elf.bytes).value(), (std::vector<float>{3.5f, 0.25f}));
+    EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_data).value(), (std::vector<float>{3.5f, 0.25f}));
 }
 
 TEST(Snd2Lbl, ReadsPairsAndAnEmptyTable) {
     const std::vector<std::array<std::uint32_t, 2>> pairs{{1, 2}, {0xFFFFFFFF, 7}};
     test::ElfBuilder b;
     b.append_table("Snd2Lbl", test::snd2lbl_records(pairs));
-    EXPECT_EQ(load_snd2lbl(b.build().bytes).value(), (std::vector<Snd2LblEntry>{{1, 2}, {0xFFFFFFFF, 7}}));
+    EXPECT_EQ(test::read_exe(b.build().bytes, load_snd2lbl).value(), (std::vector<Snd2LblEntry>{{1, 2}, {0xFFFFFFFF, 7}}));
     test::ElfBuilder empty;
     empty.append_table("other", std::vector<std::uint8_t>(16));
     empty.add_symbol("Snd2Lbl", test::ElfBuilder::TABLE_BASE + 8, 0);
-    EXPECT_EQ(load_snd2lbl(empty.build().bytes).value(), std::vector<Snd2LblEntry>{});
+    EXPECT_EQ(test::read_exe(empty.build().bytes, load_snd2lbl).value(), std::vector<Snd2LblEntry>{});
 }
 
 TEST(SoundTables, ReportEveryFailureWithTheTablesName) {
@@ -158,20 +159,20 @@ TEST(SoundTables, ReportEveryFailureWithTheTablesName) {
         const auto elf = b.build();
         const std::string table = row.symbol.empty() ? "EffectInfo" : row.symbol;
         std::string got;
-        if (table == "EffectInfo") got = load_effect_info(elf.bytes).error().message();
-        if (table == "Snd2Lbl") got = load_snd2lbl(elf.bytes).error().message();
+        if (table == "EffectInfo") got = test::read_exe(elf.bytes, load_effect_info).error().message();
+        if (table == "Snd2Lbl") got = test::read_exe(elf.bytes, load_snd2lbl).error().message();
         if (table == "SFXOutputData") {
-            got = load_sfx_output_table(elf.bytes).error().message();
-            EXPECT_EQ(load_sfx_output_data(elf.bytes).error().message(), got);
+            got = test::read_exe(elf.bytes, load_sfx_output_table).error().message();
+            EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_data).error().message(), got);
         }
         EXPECT_EQ(got, row.message);
     }
-    EXPECT_EQ(load_snd2lbl({}).error(), FormatError::out_of_bounds("ELF header", 0, 52, 0));
+    EXPECT_EQ(test::read_exe({}, load_snd2lbl).error(), FormatError::out_of_bounds("ELF header", 0, 52, 0));
     test::ElfBuilder none;
     none.append_table("other", std::vector<std::uint8_t>(16));
     const auto elf = none.build();
-    EXPECT_EQ(load_sfx_output_table(elf.bytes).error().message(), "ACTION.ELF has no symbol SFXOutputData");
-    EXPECT_EQ(load_snd2lbl(elf.bytes).error().message(), "ACTION.ELF has no symbol Snd2Lbl");
+    EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_table).error().message(), "ACTION.ELF has no symbol SFXOutputData");
+    EXPECT_EQ(test::read_exe(elf.bytes, load_snd2lbl).error().message(), "ACTION.ELF has no symbol Snd2Lbl");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_payloads.hpp"
 #include "support/exe/mips_asm.hpp"
+#include "support/exe/read_exe.hpp"
 
 namespace gw {
 namespace {
@@ -76,7 +77,7 @@ std::vector<std::uint8_t> weapon_elf(std::size_t weapons, std::size_t ammo_len =
 }
 
 TEST(WeaponTable, RunsTheInitialiserAndCutsTheRecords) {
-    auto table = load_weapon_data(weapon_elf(3, 30));
+    auto table = test::read_exe(weapon_elf(3, 30), load_weapon_data);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     ASSERT_EQ(table->weapons.size(), 3u);
     EXPECT_EQ(table->weapons[2], [] {
@@ -91,12 +92,12 @@ TEST(WeaponTable, RunsTheInitialiserAndCutsTheRecords) {
     EXPECT_EQ(table->ammo_text_id(1), 0x81u);
     EXPECT_EQ(table->ammo_text_id(2), 0u);
     // The same 30 bytes are refused by the reader that takes them straight from the file.
-    EXPECT_EQ(load_ammo_data(weapon_elf(3, 30)).error().message(), "ammo_data size 0x1e");
-    EXPECT_EQ(load_ammo_data(weapon_elf(3, 36)).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42}));
+    EXPECT_EQ(test::read_exe(weapon_elf(3, 30), load_ammo_data).error().message(), "ammo_data size 0x1e");
+    EXPECT_EQ(test::read_exe(weapon_elf(3, 36), load_ammo_data).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42}));
 }
 
 TEST(WeaponTable, AccessorsDecodeTheFieldsAndAnswerDefaultsPastTheEnd) {
-    const WeaponTable t = load_weapon_data(weapon_elf(3)).value();
+    const WeaponTable t = test::read_exe(weapon_elf(3), load_weapon_data).value();
     EXPECT_EQ(t.id_lo(2), 2);
     EXPECT_EQ(t.id_hi(2), 0x102);
     EXPECT_EQ(t.word_at(2, 0), 0x20000u);
@@ -222,12 +223,12 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
         b.put_u32(0x00100000, test::mips::jr(test::mips::RA));
         return b.build().bytes;
     };
-    EXPECT_EQ(load_weapon_data(without("weapon_data")).error().message(), "ACTION.ELF has no symbol weapon_data");
-    EXPECT_EQ(load_weapon_data(without("init")).error().message(),
+    EXPECT_EQ(test::read_exe(without("weapon_data"), load_weapon_data).error().message(), "ACTION.ELF has no symbol weapon_data");
+    EXPECT_EQ(test::read_exe(without("init"), load_weapon_data).error().message(),
               "ACTION.ELF has no symbol _GLOBAL_$I$weapon_data");
-    EXPECT_EQ(load_weapon_data(without("ammo")).error().message(), "ACTION.ELF has no symbol ammo_data");
-    EXPECT_EQ(load_ammo_data(without("ammo")).error().message(), "ACTION.ELF has no symbol ammo_data");
-    EXPECT_TRUE(load_weapon_data(without("")).has_value());
+    EXPECT_EQ(test::read_exe(without("ammo"), load_weapon_data).error().message(), "ACTION.ELF has no symbol ammo_data");
+    EXPECT_EQ(test::read_exe(without("ammo"), load_ammo_data).error().message(), "ACTION.ELF has no symbol ammo_data");
+    EXPECT_TRUE(test::read_exe(without(""), load_weapon_data).has_value());
 
     // 269 bytes: refused before any interpreter is built (the initialiser here would fail).
     test::ElfBuilder odd;
@@ -235,11 +236,11 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     odd.add_symbol("_GLOBAL_$I$weapon_data", 0x00100000);
     odd.append_bss("weapon_data", 269);
     odd.put_u32(0x00100000, test::mips::syscall());
-    EXPECT_EQ(load_weapon_data(odd.build().bytes).error().message(), "weapon_data size 269 is not a multiple of 0x10c");
+    EXPECT_EQ(test::read_exe(odd.build().bytes, load_weapon_data).error().message(), "weapon_data size 269 is not a multiple of 0x10c");
     odd.append_table("ammo_data", ammo_bytes(12));
     auto syscall_elf = odd.build();
     syscall_elf.patch_u32(syscall_elf.symbol_offset(2) + 8, WEAPON_RECORD_SIZE);  // weapon_data's st_size
-    EXPECT_EQ(load_weapon_data(syscall_elf.bytes).error().message(),
+    EXPECT_EQ(test::read_exe(syscall_elf.bytes, load_weapon_data).error().message(),
               "EE instruction 0000000c at 0x100000 not implemented");
 
     // ammo_data in a zero-filled tail: readable after the run, not from the file.
@@ -250,8 +251,8 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     tail.append_bss("weapon_data", WEAPON_RECORD_SIZE);
     tail.append_bss("ammo_data", 24);
     const auto tail_elf = tail.build();
-    EXPECT_EQ(load_weapon_data(tail_elf.bytes).value().ammo_words, (std::vector<std::uint16_t>{0, 0}));
-    EXPECT_EQ(load_ammo_data(tail_elf.bytes).error().message(), "ammo_data outside the loaded data");
+    EXPECT_EQ(test::read_exe(tail_elf.bytes, load_weapon_data).value().ammo_words, (std::vector<std::uint16_t>{0, 0}));
+    EXPECT_EQ(test::read_exe(tail_elf.bytes, load_ammo_data).error().message(), "ammo_data outside the loaded data");
 
     // A routine that never returns ends at the step limit.
     test::ElfBuilder loop;
@@ -260,7 +261,7 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     loop.put_u32(0x00100000, test::mips::b(-1));
     loop.append_bss("weapon_data", WEAPON_RECORD_SIZE);
     loop.append_table("ammo_data", ammo_bytes(12));
-    EXPECT_EQ(load_weapon_data(loop.build().bytes).error().message(), "EE run exceeded 2000000 steps at 0x100000");
+    EXPECT_EQ(test::read_exe(loop.build().bytes, load_weapon_data).error().message(), "EE run exceeded 2000000 steps at 0x100000");
 }
 
 TEST(WeaponTable, MatchesTheHostForAnInitialiserBuiltByTheConsolesCompiler) {
@@ -271,7 +272,7 @@ TEST(WeaponTable, MatchesTheHostForAnInitialiserBuiltByTheConsolesCompiler) {
     ASSERT_TRUE(host.has_value()) << host.error();
     ASSERT_EQ(host->size(), test::COMPILED_WEAPON_COUNT * WEAPON_RECORD_SIZE + test::COMPILED_AMMO_COUNT * AMMO_RECORD_SIZE);
 
-    auto table = load_weapon_data(*elf);
+    auto table = test::read_exe(*elf, load_weapon_data);
     ASSERT_TRUE(table.has_value()) << table.error().message();
     ASSERT_EQ(table->weapons.size(), test::COMPILED_WEAPON_COUNT);
     for (std::size_t n = 0; n < table->weapons.size(); ++n) {
@@ -284,7 +285,7 @@ TEST(WeaponTable, MatchesTheHostForAnInitialiserBuiltByTheConsolesCompiler) {
     EXPECT_EQ(table->model_id(5), static_cast<std::uint32_t>(-12));  // (int)(5 × -2.5) through trunc.w.s
     EXPECT_EQ(table->model_id(1), 0x05000001u);
     EXPECT_EQ(table->weapons[63][5], static_cast<std::uint8_t>(-3));
-    EXPECT_EQ(load_ammo_data(*elf).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42, 0x43, 0x44}));
+    EXPECT_EQ(test::read_exe(*elf, load_ammo_data).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42, 0x43, 0x44}));
 }
 
 }  // namespace

@@ -64,18 +64,18 @@ ElfBuilder& ElfBuilder::add_load(std::uint32_t vaddr, std::vector<std::uint8_t> 
     const auto filesz = static_cast<std::uint32_t>(bytes.size());
     const std::uint32_t mem = memsz.value_or(filesz);
     if (mem < filesz) throw std::logic_error("memsz below the file size");
-    programs_.push_back(Program{ProgramHeader{PT_LOAD, 0, vaddr, filesz, mem, 7}, std::move(bytes), false,
+    programs_.push_back(Program{RawProgramHeader{PT_LOAD, 0, vaddr, filesz, mem, 7}, std::move(bytes), false,
                                 std::move(section)});
     return *this;
 }
 
 ElfBuilder& ElfBuilder::add_program(std::uint32_t type, std::uint32_t vaddr, std::vector<std::uint8_t> bytes) {
     const auto size = static_cast<std::uint32_t>(bytes.size());
-    programs_.push_back(Program{ProgramHeader{type, 0, vaddr, size, size, 4}, std::move(bytes), false, {}});
+    programs_.push_back(Program{RawProgramHeader{type, 0, vaddr, size, size, 4}, std::move(bytes), false, {}});
     return *this;
 }
 
-ElfBuilder& ElfBuilder::add_raw_program_header(const ProgramHeader& ph) {
+ElfBuilder& ElfBuilder::add_raw_program_header(const RawProgramHeader& ph) {
     programs_.push_back(Program{ph, {}, true, {}});
     return *this;
 }
@@ -144,11 +144,11 @@ std::uint32_t ElfBuilder::append_bss(std::string name, std::uint32_t size, std::
 BuiltElf ElfBuilder::build() const {
     std::vector<Program> programs = programs_;
     if (has_tables_)
-        programs.push_back(Program{ProgramHeader{PT_LOAD, 0, TABLE_BASE, static_cast<std::uint32_t>(table_bytes_.size()),
+        programs.push_back(Program{RawProgramHeader{PT_LOAD, 0, TABLE_BASE, static_cast<std::uint32_t>(table_bytes_.size()),
                                                  static_cast<std::uint32_t>(table_bytes_.size()), 6},
                                    table_bytes_, false, ".tables"});
     if (bss_size_ != 0)
-        programs.push_back(Program{ProgramHeader{PT_LOAD, 0, BSS_BASE, 0, bss_size_, 6}, {}, false, ".bss.tables"});
+        programs.push_back(Program{RawProgramHeader{PT_LOAD, 0, BSS_BASE, 0, bss_size_, 6}, {}, false, ".bss.tables"});
 
     BuiltElf out;
     std::vector<std::uint8_t>& f = out.bytes;
@@ -266,7 +266,7 @@ BuiltElf ElfBuilder::build() const {
     put16(f, 48, shnum);
     put16(f, 50, strndx);
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        const ProgramHeader& h = programs[i].header;
+        const RawProgramHeader& h = programs[i].header;
         const std::uint64_t at = 52 + 32 * i;
         const std::uint32_t fields[8] = {h.type, h.offset, h.vaddr, h.vaddr, h.filesz, h.memsz, h.flags, 16};
         for (int k = 0; k < 8; ++k) put32(f, at + 4 * static_cast<std::uint64_t>(k), fields[k]);

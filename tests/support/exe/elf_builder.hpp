@@ -9,27 +9,38 @@
 //   b.add_table("weapon_data", 0x00100010, bytes);                     // bytes + symbol with their size
 //   const std::uint32_t at = b.append_table("gTuning", more);           // placed for you
 //   test::BuiltElf elf = b.build();
-//   auto image = ElfImage::parse(elf.bytes);
+//   auto exe = Executable::open(elf.bytes);
+//
+// Every number it writes is the ELF format's own, spelled out here, never taken
+// from the reader: a wrong constant in the reader cannot be written and read back.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "formats/exe/elf.hpp"
 
 namespace gw::test {
 
+// Program header types.
+inline constexpr std::uint32_t PT_LOAD = 1, PT_NOTE = 4, PT_MIPS_REGINFO = 0x70000000;
+// Section header types.
+inline constexpr std::uint32_t SHT_PROGBITS = 1, SHT_SYMTAB = 2, SHT_STRTAB = 3, SHT_NOBITS = 8;
+// Symbol binding and type (st_info), and the absolute section index.
 inline constexpr std::uint8_t STB_LOCAL = 0, STB_GLOBAL = 1;
 inline constexpr std::uint8_t STT_NOTYPE = 0, STT_OBJECT = 1, STT_FUNC = 2;
 constexpr std::uint8_t st_info(std::uint8_t bind, std::uint8_t type) {
     return static_cast<std::uint8_t>(bind << 4 | type);
 }
 inline constexpr std::uint16_t SHN_ABS = 0xFFF1;
-inline constexpr std::uint32_t SHT_PROGBITS = 1, SHT_STRTAB = 3;
-inline constexpr std::uint32_t PT_NOTE = 4, PT_MIPS_REGINFO = 0x70000000;
+
+// The fields of a program header, in the order of the file's Elf32_Phdr (p_paddr
+// is written equal to p_vaddr, p_align as 16).
+struct RawProgramHeader {
+    std::uint32_t type = 0, offset = 0, vaddr = 0, filesz = 0, memsz = 0, flags = 0;
+};
 
 // A built file and where the builder put each structure, so a test can damage one field.
 struct BuiltElf {
@@ -71,7 +82,7 @@ public:
     // A program header of another type whose bytes are stored in the file.
     ElfBuilder& add_program(std::uint32_t type, std::uint32_t vaddr, std::vector<std::uint8_t> bytes);
     // A program header written exactly as given, with nothing behind it in the file.
-    ElfBuilder& add_raw_program_header(const ProgramHeader& ph);
+    ElfBuilder& add_raw_program_header(const RawProgramHeader& ph);
     // A section header written exactly as given (its name is added to the name table).
     ElfBuilder& add_raw_section(std::string name, std::uint32_t type, std::uint32_t addr, std::uint32_t offset,
                                 std::uint32_t size, std::uint32_t link = 0, std::uint32_t entsize = 0);
@@ -105,11 +116,14 @@ public:
     ElfBuilder& without_symtab() { symtab_ = false; return *this; }
     ElfBuilder& without_section_headers() { sections_ = false; return *this; }
 
+    // Symbols added so far, the null symbol not counted.
+    std::size_t symbol_count() const { return symbols_.size(); }
+
     BuiltElf build() const;
 
 private:
     struct Program {
-        ProgramHeader header;
+        RawProgramHeader header;
         std::vector<std::uint8_t> bytes;
         bool raw = false;
         std::string section;

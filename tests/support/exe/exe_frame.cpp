@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "formats/exe/elf.hpp"
-#include "formats/exe/exe_tables.hpp"
+#include "formats/exe/executable.hpp"
 #include "support/exe/elf_builder.hpp"
+#include "support/exe/exe_table_bytes.hpp"
 #include "support/exe/hud_builder.hpp"
 
 namespace gw::test {
@@ -58,22 +58,22 @@ std::vector<std::uint8_t> exe_from_frame(Bytes frame, std::span<const std::strin
 }
 
 std::vector<std::uint8_t> frame_from_exe(std::uint8_t selector, Bytes elf, std::span<const std::string_view> names) {
-    auto exe = ElfLookup::open(elf);
+    auto exe = Executable::open(elf);
     if (!exe) throw std::logic_error("frame_from_exe: " + exe.error().message());
-    if (exe->segments.size() > MAX_FRAME_SEGMENTS) throw std::logic_error("frame_from_exe: too many segments");
-    std::vector<std::uint8_t> out{selector, static_cast<std::uint8_t>(exe->segments.size())};
-    for (const LoadSegment& s : exe->segments) {
+    if (exe->segments().size() > MAX_FRAME_SEGMENTS) throw std::logic_error("frame_from_exe: too many segments");
+    std::vector<std::uint8_t> out{selector, static_cast<std::uint8_t>(exe->segments().size())};
+    for (const LoadSegment& s : exe->segments()) {
         const auto filesz = static_cast<std::uint32_t>(s.bytes.size());
         put32(out, s.vaddr);
         put32(out, filesz);
         put32(out, s.memsz > filesz ? std::min(s.memsz - filesz, MAX_FRAME_TAIL) : 0);
     }
     for (std::string_view name : names) {
-        const SymbolValue v = find_symbol(exe->symbols, name).value_or(SymbolValue{});
+        const SymbolValue v = exe->find_symbol(name).value_or(SymbolValue{});
         put32(out, v.value);
         put32(out, v.size);
     }
-    for (const LoadSegment& s : exe->segments) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    for (const LoadSegment& s : exe->segments()) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
     return out;
 }
 
@@ -94,11 +94,7 @@ std::vector<std::string_view> frame_symbols(FrameTarget target, std::uint8_t sel
     switch (target) {
         case FrameTarget::ExeTables:
             switch (reader) {
-                case 0: {
-                    std::vector<std::string_view> names;
-                    for (const TuningField& f : TUNING_FIELDS) names.push_back(f.name);
-                    return names;
-                }
+                case 0: return {TUNING_SYMBOL_NAMES.begin(), TUNING_SYMBOL_NAMES.end()};
                 case 1: return {"HumanCollisionBones", "AstronautCollisionBones"};
                 case 2: return {"MapMusic", "MapDroneData"};
                 case 3: return {"MP_skins", "memset", "_gp"};

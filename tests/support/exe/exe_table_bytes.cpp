@@ -21,8 +21,8 @@ std::vector<std::uint8_t> file_list_table(std::span<const FileListRecord> record
 
 ElfBuilder tuning_executable(std::span<const std::string_view> missing) {
     ElfBuilder b;
-    for (std::size_t i = 0; i < TUNING_FIELDS.size(); ++i) {
-        const std::string_view name = TUNING_FIELDS[i].name;
+    for (std::size_t i = 0; i < TUNING_SYMBOL_NAMES.size(); ++i) {
+        const std::string_view name = TUNING_SYMBOL_NAMES[i];
         if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
         b.append_table(std::string(name), LeBytes{}.f32(static_cast<float>(i) + 0.5f).bytes, 4);
     }

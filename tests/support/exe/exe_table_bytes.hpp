@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/exe/drone.hpp"
@@ -34,6 +35,28 @@ struct FileListRecord {
     std::uint32_t pad24 = 0, pad28 = 0;
 };
 std::vector<std::uint8_t> file_list_table(std::span<const FileListRecord> records);
+
+// The 65 tuning symbols, in the order the game looks them up.
+inline constexpr std::array<std::string_view, 65> TUNING_SYMBOL_NAMES = {
+    "Plr_AimSpeed_X", "Plr_AimSpeed_Y", "Plr_AimTurnSpeed_X", "Plr_AimTurnSpeed_Y", "Plr_ScopeSpeed_X",
+    "Plr_ScopeSpeed_Y", "Plr_ScopeSpeed_Y_Mul", "Plr_NoAimTurnSpeed_X", "Plr_NoAimTurnSpeed_Y",
+    "Plr_NoAimTurnSpeed_Y_Mul", "Plr_NoAimTurnSpeed_Y_Steps", "ContinueHealthBoostHard", "Autoaim_Angle_H",
+    "Autoaim_Angle_V", "Autoaim_Range", "Autoaim_LockOnMul", "Autoaim_EasyMul", "Autoaim_NormalMul",
+    "Plr_ScopeSpeed_X_Mul", "Plr_ScopeSpeed_X_Steps", "Plr_ScopeSpeed_Y_Steps", "Plr_NoAimTurnSpeed_X_Mul",
+    "Plr_NoAimTurnSpeed_X_Steps", "ContinueHealthBoostEasy", "ContinueHealthBoostMedium", "Autoaim_HardMul",
+    "Plr_DMod_Hard", "DroneDamage_Hard", "DroneFiring_Accuracy_Easy", "DroneFiring_Accuracy_Normal",
+    "Plr_DMod_Easy", "Plr_DMod_Normal", "DroneDamage_Normal", "DroneFiring_Accuracy_Hard", "DroneDamage_Easy",
+    "DroneDamage_Head", "DroneDamage_Legs", "DroneDamage_Arms", "DroneDamage_Torso", "DroneArmour_Helmet",
+    "DroneArmour_Combat", "DroneArmour_Jacket", "DroneArmour_Vest", "DroneFiring_BurstDelay_Min",
+    "DroneFiring_BurstDelay_Normal", "DroneFiring_BurstDelay_Max", "DroneFiring_BurstDelay_MinDist",
+    "DroneFiring_BurstDelay_MaxDist", "DroneFiring_NewSighting_TimeToHit",
+    "DroneFiring_TargetFirstMoved_TimeToHit", "DroneFiring_TargetFirstMoved_Accuracy",
+    "DroneFiring_TargetMoving_Accuracy", "DroneFiring_TargetFirstStopped_TimeToHit",
+    "DroneFiring_TargetFirstStopped_Accuracy", "DroneFiring_TooClose_Distance", "DroneFiring_TooClose_Accuracy",
+    "DroneFiring_TooClose_Damage", "DroneFiring_PlayerBackShot_Damage", "DroneCaptain_Mod_BulletDamage",
+    "DroneCaptain_Mod_BulletAccuracy", "DroneCaptain_Mod_Health", "Plr_DMod_Multi", "Plr_DMod_Head",
+    "Plr_DMod_LowerLimb", "Plr_DMod_UpperLimb",
+};
 
 // An executable with every tuning symbol, value i + 0.5 for the i-th name (counting from 0),
 // except the names in `missing`.
