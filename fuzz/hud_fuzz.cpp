@@ -13,8 +13,7 @@ using gw::test::FrameTarget;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const gw::Bytes frame(data, size);
-    std::vector<std::uint8_t> elf =
-        gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::Hud, data[0]));
+    std::vector<std::uint8_t> elf = gw::test::exe_from_frame(frame, gw::test::frame_symbols(FrameTarget::Hud, data[0]));
     auto exe = gw::Executable::open(std::move(elf));
     if (!exe) {
         (void)exe.error().message();

@@ -13,11 +13,10 @@ std::string FormatError::message() const {
 }
 
 std::string FormatError::debug() const {
-    const std::string base =
-        kind == Kind::Invalid
-            ? fmt::format("Invalid({:?})", text)
-            : fmt::format("OutOfBounds {{ what: {:?}, offset: {}, len: {}, size: {} }}", std::string_view(what),
-                          offset, len, size);
+    const std::string base = kind == Kind::Invalid
+                                 ? fmt::format("Invalid({:?})", text)
+                                 : fmt::format("OutOfBounds {{ what: {:?}, offset: {}, len: {}, size: {} }}",
+                                               std::string_view(what), offset, len, size);
     return context.empty() ? base : fmt::format("Context({:?}, {})", context, base);
 }
 

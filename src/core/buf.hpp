@@ -70,17 +70,16 @@ using FormatResult = std::expected<T, FormatError>;
 // so a `case` that uses it needs its own braces.
 #define GW_TRY(lhs, expr) GW_TRY_IMPL_(lhs, expr, GW_TRY_NAME_(__COUNTER__))
 // Evaluates the result `expr` and returns its error unchanged, if any.
-#define GW_TRY_VOID(expr)                                                \
-    do {                                                                 \
-        if (auto gw_try_void_ = (expr); !gw_try_void_)                   \
-            return std::unexpected(std::move(gw_try_void_).error());     \
+#define GW_TRY_VOID(expr)                                                                                       \
+    do {                                                                                                        \
+        if (auto gw_try_void_ = (expr); !gw_try_void_) return std::unexpected(std::move(gw_try_void_).error()); \
     } while (0)
 
 #define GW_TRY_NAME2_(n) gw_try_##n##_
 #define GW_TRY_NAME_(n) GW_TRY_NAME2_(n)
-#define GW_TRY_IMPL_(lhs, expr, tmp)                               \
-    auto tmp = (expr);                                             \
-    if (!tmp) return std::unexpected(std::move(tmp).error());      \
+#define GW_TRY_IMPL_(lhs, expr, tmp)                          \
+    auto tmp = (expr);                                        \
+    if (!tmp) return std::unexpected(std::move(tmp).error()); \
     lhs = std::move(*tmp)
 
 namespace detail {
@@ -131,7 +130,6 @@ inline std::uint32_t le32(const std::uint8_t* p) {
 inline std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
-
 
 }  // namespace gw
 

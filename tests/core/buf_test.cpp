@@ -79,7 +79,8 @@ TEST(ByteReader, ContextPrefixesTheMessageOutermostFirst) {
     const FormatError inner = FormatError::out_of_bounds("u16", 6, 2, 4);
     const FormatError wrapped = inner.with_context("vertex 2: ").with_context("box 1: ");
     EXPECT_EQ(wrapped.message(), "box 1: vertex 2: read out of bounds for u16 at 0x6 (+0x2) in a 0x4-byte buffer");
-    EXPECT_EQ(wrapped.debug(), R"(Context("box 1: vertex 2: ", OutOfBounds { what: "u16", offset: 6, len: 2, size: 4 }))");
+    EXPECT_EQ(wrapped.debug(),
+              R"(Context("box 1: vertex 2: ", OutOfBounds { what: "u16", offset: 6, len: 2, size: 4 }))");
     EXPECT_NE(wrapped, inner);
     EXPECT_EQ(FormatError::invalid("bad").with_context("x: ").message(), "x: bad");
 }

@@ -63,7 +63,7 @@ std::vector<Pair> operand_pairs() {
     // Subnormal with subnormal, zero or normal.
     for (int i = 0; i < 600; ++i) {
         const float sub = from_bits(pattern(bit(), 0, edge_fraction(rng)));
-        const float other = i % 3 == 0 ? from_bits(pattern(bit(), 0, static_cast<std::uint32_t>(rng())))
+        const float other = i % 3 == 0   ? from_bits(pattern(bit(), 0, static_cast<std::uint32_t>(rng())))
                             : i % 3 == 1 ? from_bits(bit() << 31)
                                          : from_bits(pattern(bit(), exponent(rng) % 40 + 1, edge_fraction(rng)));
         pairs.push_back({sub, other});
@@ -84,10 +84,18 @@ std::vector<Pair> operand_pairs() {
         const float x = from_bits(static_cast<std::uint32_t>(rng()));
         pairs.push_back({x, flip_sign(x)});
     }
-    const float specials[] = {0.0f, -0.0f,
-                              from_bits(0x7F800000u), from_bits(0xFF800000u), from_bits(0x7F7FFFFFu),
-                              from_bits(0xFF7FFFFFu), from_bits(0x00000001u), from_bits(0x80000001u),
-                              from_bits(0x007FFFFFu), from_bits(0x00800000u), 1.0f, -1.0f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              from_bits(0x7F800000u),
+                              from_bits(0xFF800000u),
+                              from_bits(0x7F7FFFFFu),
+                              from_bits(0xFF7FFFFFu),
+                              from_bits(0x00000001u),
+                              from_bits(0x80000001u),
+                              from_bits(0x007FFFFFu),
+                              from_bits(0x00800000u),
+                              1.0f,
+                              -1.0f};
     for (float a : specials)
         for (float b : specials) pairs.push_back({a, b});
     return pairs;

@@ -9,13 +9,18 @@ namespace gw {
 namespace {
 
 TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
-    struct Row { std::string in, out; };
+    struct Row {
+        std::string in, out;
+    };
     const Row rows[] = {
         {"GLASSWING", "GLASSWING"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                   // truncated 3-byte sequence: one replacement
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong: two stray bytes
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated 3-byte sequence: one replacement
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two stray bytes
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
@@ -24,19 +29,26 @@ TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
 }
 
 TEST(Utf8, DecodesStrictlyAndMeasuresEachBadSequence) {
-    struct Row { std::string_view in; char32_t code; std::size_t length; bool valid; };
+    struct Row {
+        std::string_view in;
+        char32_t code;
+        std::size_t length;
+        bool valid;
+    };
     const Row rows[] = {
         {"A", U'A', 1, true},
         {"\xC3\xA9", U'\u00E9', 2, true},
         {"\xE2\x82\xAC", U'\u20AC', 3, true},
         {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
         {"\xC0\xA0", U'\uFFFD', 1, false},          // overlong space: never a lead byte
-        {"\xE0\x80\x80", U'\uFFFD', 1, false},     // overlong 3-byte form
-        {"\xF0\x80\x80\x80", U'\uFFFD', 1, false}, // overlong 4-byte form
-        {"\xED\xA0\x80", U'\uFFFD', 1, false},     // surrogate
-        {"\xF4\x90\x80\x80", U'\uFFFD', 1, false}, // above U+10FFFF
+        {"\xE0\x80\x80", U'\uFFFD', 1, false},      // overlong 3-byte form
+        {"\xF0\x80\x80\x80", U'\uFFFD', 1, false},  // overlong 4-byte form
+        {"\xED\xA0\x80", U'\uFFFD', 1, false},      // surrogate
+        {"\xF4\x90\x80\x80", U'\uFFFD', 1, false},  // above U+10FFFF
         {"\xE2\x82", U'\uFFFD', 2, false},          // truncated: the valid prefix is one sequence
-        {"\xE2\x82" "A", U'\uFFFD', 2, false},
+        {"\xE2\x82"
+         "A",
+         U'\uFFFD', 2, false},
         {"\x80", U'\uFFFD', 1, false},
     };
     for (const Row& row : rows) {
@@ -60,10 +72,12 @@ TEST(Utf8, AppendsEveryLengthAndReplacesWhatIsNoCharacter) {
 }
 
 TEST(TextHelpers, TrimUnicodeWhiteSpaceButNeverABadSequence) {
-    struct Row { std::string_view in, out; };
+    struct Row {
+        std::string_view in, out;
+    };
     const Row rows[] = {
         {"  a b \t\r\n", "a b"},
-        {"\xC2\xA0x\xE3\x80\x80", "x"},   // no-break and ideographic spaces
+        {"\xC2\xA0x\xE3\x80\x80", "x"},  // no-break and ideographic spaces
         {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},
         {" \xE2\x82 ", "\xE2\x82"},
         {" \t ", ""},

@@ -63,8 +63,10 @@ std::string run_command(const std::string& command_line, int* status) {
 std::string quoted(const std::filesystem::path& path) {
     std::string out = "'";
     for (char c : path.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }

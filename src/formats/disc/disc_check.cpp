@@ -25,7 +25,8 @@ std::optional<DiscCheck> verify_file(const IsoImage& image, std::string_view pat
     auto bytes = image.read_range(std::uint64_t{entry->extent} * IsoImage::LOGICAL_SECTOR, entry->size);
     if (!bytes) return DiscCheck{DiscCheck::Kind::Modified, std::string(name), 0, 0};
     if (digest.empty()) return std::nullopt;
-    if (to_hex(sha1(*bytes)) != ascii_lowercase(digest)) return DiscCheck{DiscCheck::Kind::Modified, std::string(name), 0, 0};
+    if (to_hex(sha1(*bytes)) != ascii_lowercase(digest))
+        return DiscCheck{DiscCheck::Kind::Modified, std::string(name), 0, 0};
     return std::nullopt;
 }
 
@@ -108,7 +109,8 @@ std::optional<std::string> cnf_value(std::string_view cnf, std::string_view key)
         cnf.remove_prefix(end == std::string_view::npos ? cnf.size() : end + 1);
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (equal_ignoring_ascii_case(trim_white_space(line.substr(0, eq)), key)) return std::string(trim_white_space(line.substr(eq + 1)));
+        if (equal_ignoring_ascii_case(trim_white_space(line.substr(0, eq)), key))
+            return std::string(trim_white_space(line.substr(eq + 1)));
     }
     return std::nullopt;
 }

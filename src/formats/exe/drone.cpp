@@ -78,8 +78,8 @@ FormatResult<DroneAnimTables> DroneAnimTables::load(const Executable& exe) {
     const std::uint64_t n = i_size / INFO_SIZE;
     // In 64 bits, so a huge info size cannot wrap into a match.
     if (s != STATES_SIZE || i_size % INFO_SIZE != 0 || t != n * TABLE_SIZE)
-        return std::unexpected(FormatError::invalid(
-            fmt::format("unexpected table sizes: states {}, info {}, tables {}", s, i_size, t)));
+        return std::unexpected(
+            FormatError::invalid(fmt::format("unexpected table sizes: states {}, info {}, tables {}", s, i_size, t)));
 
     DroneAnimTables out;
     out.states.reserve(STATE_COUNT);
@@ -137,7 +137,8 @@ std::optional<std::uint16_t> DroneAnimTables::transition(std::uint16_t event, st
     return t->anim_set;
 }
 
-std::optional<AnimMatch> DroneAnimTables::resolve(std::uint16_t event, std::uint16_t state, std::uint16_t variant) const {
+std::optional<AnimMatch> DroneAnimTables::resolve(std::uint16_t event, std::uint16_t state,
+                                                  std::uint16_t variant) const {
     if (states.empty()) return std::nullopt;
     const AnimTransition* t = first_match(states[state < states.size() ? state : 0], event);
     if (!t) t = first_match(states[0], event);

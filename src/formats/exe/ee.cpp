@@ -17,6 +17,8 @@ namespace gw {
 namespace {
 
 // The instruction encodings the interpreter decodes, by field.
+// The tables are packed by hand, several codes per line.
+// clang-format off
 
 // Primary opcode, bits 31-26.
 namespace opcode {
@@ -67,6 +69,7 @@ enum : unsigned {
     MADDABC = 8, MULABC = 24, MADDA = 41, MULA = 42,
 };
 }  // namespace vu
+// clang-format on
 
 constexpr std::uint64_t sx32(std::uint32_t v) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
@@ -336,8 +339,12 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
         case opcode::BNE: return branch_if(s != t);
         case opcode::BLEZ: return branch_if(static_cast<std::int64_t>(s) <= 0);
         case opcode::BGTZ: return branch_if(static_cast<std::int64_t>(s) > 0);
-        case opcode::ADDIU: write_gpr(rt, sx32(static_cast<std::uint32_t>(s) + static_cast<std::uint32_t>(imm))); return Flow::Next;
-        case opcode::SLTI: write_gpr(rt, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(imm) ? 1 : 0); return Flow::Next;
+        case opcode::ADDIU:
+            write_gpr(rt, sx32(static_cast<std::uint32_t>(s) + static_cast<std::uint32_t>(imm)));
+            return Flow::Next;
+        case opcode::SLTI:
+            write_gpr(rt, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(imm) ? 1 : 0);
+            return Flow::Next;
         case opcode::SLTIU: write_gpr(rt, s < imm ? 1 : 0); return Flow::Next;
         case opcode::ANDI: write_gpr(rt, uimm & (s & 0xFFFF)); return Flow::Next;
         case opcode::ORI:
@@ -352,7 +359,10 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
         case opcode::BEQL: return branch_likely_if(s == t);
         case opcode::BNEL: return branch_likely_if(s != t);
         case opcode::DADDIU: write_gpr(rt, s + imm); return Flow::Next;
-        case opcode::LDL: case opcode::LDR: case opcode::SDL: case opcode::SDR: {
+        case opcode::LDL:
+        case opcode::LDR:
+        case opcode::SDL:
+        case opcode::SDR: {
             // Unaligned doubleword halves: every shift below stays within 0 … 56.
             std::uint8_t* p = find(ea & ~7u, 8);
             if (!p) return access_error(ea & ~7u, 8);
@@ -384,7 +394,8 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             }
             return Flow::Next;
         }
-        case opcode::LQ: case opcode::SQ: {
+        case opcode::LQ:
+        case opcode::SQ: {
             const std::uint32_t at = ea & ~15u;
             std::uint8_t* p = find(at, 16);
             if (!p) return access_error(at, 16);
@@ -396,14 +407,20 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             }
             return Flow::Next;
         }
-        case opcode::LB: case opcode::LH: case opcode::LW: case opcode::LBU: case opcode::LHU: {
+        case opcode::LB:
+        case opcode::LH:
+        case opcode::LW:
+        case opcode::LBU:
+        case opcode::LHU: {
             const unsigned size = op == opcode::LB || op == opcode::LBU ? 1 : op == opcode::LW ? 4 : 2;
             const std::uint8_t* p = find(ea, size);
             if (!p) return access_error(ea, size);
             std::uint64_t v = 0;
             switch (op) {
                 case opcode::LB: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(p[0])}); break;
-                case opcode::LH: v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(le16(p))}); break;
+                case opcode::LH:
+                    v = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(le16(p))});
+                    break;
                 case opcode::LW: v = sx32(le32(p)); break;
                 case opcode::LBU: v = p[0]; break;
                 default: v = le16(p); break;  // LHU
@@ -411,7 +428,9 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             write_gpr(rt, v);
             return Flow::Next;
         }
-        case opcode::SB: case opcode::SH: case opcode::SW: {
+        case opcode::SB:
+        case opcode::SH:
+        case opcode::SW: {
             const unsigned size = op == opcode::SB ? 1 : op == opcode::SH ? 2 : 4;
             std::uint8_t* p = find(ea, size);
             if (!p) return access_error(ea, size);
@@ -424,7 +443,8 @@ Ee::Flow Ee::exec(std::uint32_t pc, std::uint32_t word) {
             fpr_[rt] = le32(p);
             return Flow::Next;
         }
-        case opcode::LQC2: case opcode::SQC2: {
+        case opcode::LQC2:
+        case opcode::SQC2: {
             const std::uint32_t at = ea & ~15u;
             std::uint8_t* p = find(at, 16);
             if (!p) return access_error(at, 16);
@@ -466,10 +486,14 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
     switch (word & 63) {
         case special::SLL: write_gpr(rd, sx32(t32 << sa)); return Flow::Next;
         case special::SRL: write_gpr(rd, sx32(t32 >> sa)); return Flow::Next;
-        case special::SRA: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> sa))); return Flow::Next;
+        case special::SRA:
+            write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> sa)));
+            return Flow::Next;
         case special::SLLV: write_gpr(rd, sx32(t32 << var)); return Flow::Next;
         case special::SRLV: write_gpr(rd, sx32(t32 >> var)); return Flow::Next;
-        case special::SRAV: write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> var))); return Flow::Next;
+        case special::SRAV:
+            write_gpr(rd, sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t32) >> var)));
+            return Flow::Next;
         case special::JR: branch_target_ = s32; return Flow::Branch;
         case special::JALR:
             write_gpr(rd, std::uint64_t{pc + 8});
@@ -505,7 +529,9 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
             return Flow::Next;
         case special::ADDU: write_gpr(rd, sx32(s32 + t32)); return Flow::Next;
         case special::SUBU: write_gpr(rd, sx32(s32 - t32)); return Flow::Next;
-        case special::AND: case special::OR: case special::XOR: {
+        case special::AND:
+        case special::OR:
+        case special::XOR: {
             if (rd == 0) return Flow::Next;
             const Gpr a = gpr_[rs], b = gpr_[rt];
             switch (word & 63) {
@@ -516,7 +542,9 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
             return Flow::Next;
         }
         case special::NOR: write_gpr(rd, ~(s | t)); return Flow::Next;
-        case special::SLT: write_gpr(rd, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(t) ? 1 : 0); return Flow::Next;
+        case special::SLT:
+            write_gpr(rd, static_cast<std::int64_t>(s) < static_cast<std::int64_t>(t) ? 1 : 0);
+            return Flow::Next;
         case special::SLTU: write_gpr(rd, s < t ? 1 : 0); return Flow::Next;
         case special::DADDU: write_gpr(rd, s + t); return Flow::Next;
         case special::DSUBU: write_gpr(rd, s - t); return Flow::Next;
@@ -524,7 +552,9 @@ Ee::Flow Ee::exec_special(std::uint32_t pc, std::uint32_t word) {
         case special::DSRL: write_gpr(rd, t >> sa); return Flow::Next;
         case special::DSLL32: write_gpr(rd, t << (sa + 32)); return Flow::Next;
         case special::DSRL32: write_gpr(rd, t >> (sa + 32)); return Flow::Next;
-        case special::DSRA32: write_gpr(rd, static_cast<std::uint64_t>(static_cast<std::int64_t>(t) >> (sa + 32))); return Flow::Next;
+        case special::DSRA32:
+            write_gpr(rd, static_cast<std::uint64_t>(static_cast<std::int64_t>(t) >> (sa + 32)));
+            return Flow::Next;
         default: return unimplemented(pc, word);
     }
 }
@@ -598,13 +628,20 @@ Ee::Flow Ee::exec_cop2(std::uint32_t pc, std::uint32_t word) {
     enum class Op { Add, Sub, Mul, Madd, Bad };
     Op kind = Op::Bad;
     bool broadcast = false;
-    if (!to_acc && broadcast_of(vu::ADDBC)) kind = Op::Add, broadcast = true;
-    else if (broadcast_of(to_acc ? vu::MADDABC : vu::MADDBC)) kind = Op::Madd, broadcast = true;
-    else if (broadcast_of(to_acc ? vu::MULABC : vu::MULBC)) kind = Op::Mul, broadcast = true;
-    else if (!to_acc && code == vu::ADD) kind = Op::Add;
-    else if (code == (to_acc ? vu::MADDA : vu::MADD)) kind = Op::Madd;
-    else if (code == (to_acc ? vu::MULA : vu::MUL)) kind = Op::Mul;
-    else if (!to_acc && code == vu::SUB) kind = Op::Sub;
+    if (!to_acc && broadcast_of(vu::ADDBC))
+        kind = Op::Add, broadcast = true;
+    else if (broadcast_of(to_acc ? vu::MADDABC : vu::MADDBC))
+        kind = Op::Madd, broadcast = true;
+    else if (broadcast_of(to_acc ? vu::MULABC : vu::MULBC))
+        kind = Op::Mul, broadcast = true;
+    else if (!to_acc && code == vu::ADD)
+        kind = Op::Add;
+    else if (code == (to_acc ? vu::MADDA : vu::MADD))
+        kind = Op::Madd;
+    else if (code == (to_acc ? vu::MULA : vu::MUL))
+        kind = Op::Mul;
+    else if (!to_acc && code == vu::SUB)
+        kind = Op::Sub;
 
     // Every selected component is computed before any is stored, so fd may equal fs or ft.
     std::array<std::uint32_t, 4> out{};

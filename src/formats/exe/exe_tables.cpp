@@ -85,8 +85,7 @@ FormatResult<TuningTable> load_tuning(const Executable& exe) {
         GW_TRY(const SymbolValue symbol, exe.symbol(f.name));
         // The symbol's size is not looked at: every value is one word. A value in
         // a zero-filled tail is not in the file, and stays 0.0.
-        if (auto word = exe.bytes_at(symbol.value, 4))
-            table.*f.field = std::bit_cast<float>(le32(word->data()));
+        if (auto word = exe.bytes_at(symbol.value, 4)) table.*f.field = std::bit_cast<float>(le32(word->data()));
     }
     return table;
 }
@@ -233,8 +232,7 @@ FormatResult<MapTables> load_map_music(const Executable& exe) {
 FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe) {
     GW_TRY(const SymbolValue table, exe.symbol("MP_skins"));
     if (table.size != MP_SKIN_COUNT * MP_SKIN_SIZE)
-        return std::unexpected(
-            FormatError::invalid(fmt::format("MP_skins size {} is not 29 × 0x10", table.size)));
+        return std::unexpected(FormatError::invalid(fmt::format("MP_skins size {} is not 29 × 0x10", table.size)));
     GW_TRY(const Ee ee, Ee::create(exe));
     GW_TRY(const Bytes bytes, ee.read(table.value, MP_SKIN_COUNT * MP_SKIN_SIZE));
     std::vector<MpSkin> out(MP_SKIN_COUNT);

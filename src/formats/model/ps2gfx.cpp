@@ -144,13 +144,9 @@ FormatResult<void> ChainWalker::run_cnt(std::uint64_t j, Bytes data) {
         switch (code.cmd) {
             case vif_cmd::MSCAL:
             case vif_cmd::MSCALF:
-            case vif_cmd::MSCNT:
-                GW_TRY_VOID(kick());
-                break;
+            case vif_cmd::MSCNT: GW_TRY_VOID(kick()); break;
             case vif_cmd::DIRECT:
-            case vif_cmd::DIRECTHL:
-                GW_TRY_VOID(scan_direct(code.data));
-                break;
+            case vif_cmd::DIRECTHL: GW_TRY_VOID(scan_direct(code.data)); break;
             case vif_cmd::STCYCL: set_cycle(code, j + 8 + code.offset); break;
             default: break;
         }

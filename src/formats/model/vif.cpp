@@ -144,8 +144,9 @@ FormatResult<void> vif_unpack(Vu1Model& vu, const VifCode& code, bool may_mark_b
                 GW_TRY(dst[k], read_u32_le(data, c));
             } else {
                 GW_TRY(const auto v, read_u8(data, c));
-                dst[k] = zero_extend ? std::uint32_t{v}
-                                     : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(v)));
+                dst[k] = zero_extend
+                             ? std::uint32_t{v}
+                             : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(v)));
             }
         }
         vu.writer[q] = vu.batch;

@@ -36,7 +36,8 @@ FormatResult<SoundBankSet> parse_sound_banks(Bytes shf, Bytes sfx) {
 
     GW_TRY(const auto count, read_u32_le(shf, 0));
     if (4 + SHF_HEADER_BYTES * std::uint64_t{count} != shf.size())
-        return std::unexpected(FormatError::invalid(fmt::format("SHF: {} headers do not fill {} bytes", count, shf.size())));
+        return std::unexpected(
+            FormatError::invalid(fmt::format("SHF: {} headers do not fill {} bytes", count, shf.size())));
     // The size test above proves every header is there.
     set.headers.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -45,17 +45,20 @@ TEST(FileList, FromElfReportsAMissingOrUnloadedTable) {
     {
         test::ElfBuilder b;
         b.append_table("filelist", test::file_list_table(std::vector<FileListRecord>{{"A", 0, 0}}));
-        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "no FileList symbol (not ACTION.ELF?)");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(),
+                  "no FileList symbol (not ACTION.ELF?)");
     }
     {
         test::ElfBuilder b;
         b.append_bss("FileList", 64);
-        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "FileList outside the loaded data");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(),
+                  "FileList outside the loaded data");
     }
     {
         test::ElfBuilder b;
         b.add_load(0x1000, std::vector<std::uint8_t>(64)).add_symbol("FileList", 0x1020, 64);  // runs 32 bytes past
-        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(), "FileList outside the loaded data");
+        EXPECT_EQ(test::read_exe(b.build().bytes, FileList::from_elf).error().message(),
+                  "FileList outside the loaded data");
     }
     EXPECT_EQ(test::read_exe(std::vector<std::uint8_t>(10), FileList::from_elf).error().message(),
               "read out of bounds for ELF header at 0x0 (+0x34) in a 0xa-byte buffer");

@@ -281,11 +281,14 @@ TEST(DroneSfxInfo, ReadsWholeRecordsOnly) {
 
     ElfBuilder none;
     none.append_table("Drone_Sfx", bytes);
-    EXPECT_EQ(test::read_exe(none.build().bytes, load_drone_sfx_info).error().message(), "ACTION.ELF has no symbol Drone_SfxInfo");
+    EXPECT_EQ(test::read_exe(none.build().bytes, load_drone_sfx_info).error().message(),
+              "ACTION.ELF has no symbol Drone_SfxInfo");
     ElfBuilder tail;
     tail.append_bss("Drone_SfxInfo", 32);
-    EXPECT_EQ(test::read_exe(tail.build().bytes, load_drone_sfx_info).error().message(), "Drone_SfxInfo outside the loaded data");
-    EXPECT_EQ(test::read_exe(std::vector<std::uint8_t>(60), load_drone_sfx_info).error().message(), "not an ELF (bad magic)");
+    EXPECT_EQ(test::read_exe(tail.build().bytes, load_drone_sfx_info).error().message(),
+              "Drone_SfxInfo outside the loaded data");
+    EXPECT_EQ(test::read_exe(std::vector<std::uint8_t>(60), load_drone_sfx_info).error().message(),
+              "not an ELF (bad magic)");
 }
 
 }  // namespace

@@ -740,7 +740,8 @@ TEST(Ee, RefusesAnImageLargerThanSixtyFourMebibytes) {
     // Four segments of 4 GiB each: refused before anything is allocated.
     test::ElfBuilder huge;
     for (std::uint32_t k = 0; k < 4; ++k) huge.add_load(k << 28, std::vector<std::uint8_t>(4), 0xFFFFFFFF);
-    EXPECT_EQ(test::read_exe(huge.build().bytes, Ee::create).error().message(), "EE image of 0x40000fffc bytes is too large");
+    EXPECT_EQ(test::read_exe(huge.build().bytes, Ee::create).error().message(),
+              "EE image of 0x40000fffc bytes is too large");
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST(ElfImage, ParsesHeadersSectionsSymbolsAndSegments) {
     EXPECT_EQ(image->extent, elf.bytes.size());
     ASSERT_EQ(image->program_headers.size(), 3u);
     EXPECT_EQ(image->program_headers[1].type, test::PT_MIPS_REGINFO);
-    EXPECT_EQ(image->program_headers[0],
-              (ProgramHeader{test::PT_LOAD, static_cast<std::uint32_t>(elf.data_offsets[0]), 0x00100000, 0x40, 0x80, 7}));
+    EXPECT_EQ(image->program_headers[0], (ProgramHeader{test::PT_LOAD, static_cast<std::uint32_t>(elf.data_offsets[0]),
+                                                        0x00100000, 0x40, 0x80, 7}));
 
     ASSERT_EQ(image->sections.size(), elf.section_names.size());
     for (std::size_t i = 0; i < elf.section_names.size(); ++i) EXPECT_EQ(image->sections[i].name, elf.section_names[i]);
@@ -192,7 +192,10 @@ TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
         {"machine", [](test::ElfBuilder& b) { b.machine(3); }, "e_machine 3 is not MIPS (8)"},
         {"program header size", [](test::ElfBuilder& b) { b.phentsize(56); }, "e_phentsize 56"},
         {"section header size", [](test::ElfBuilder& b) { b.shentsize(0); }, "e_shentsize 0"},
-        {"segment past 4 GiB", [](test::ElfBuilder& b) { b.add_raw_program_header({test::PT_LOAD, 0xFFFFFFFF, 0, 1, 1, 4}); },
+        {"segment past 4 GiB",
+         [](test::ElfBuilder& b) {
+             b.add_raw_program_header({test::PT_LOAD, 0xFFFFFFFF, 0, 1, 1, 4});
+         },
          "ELF extent overflows"},
         {"section past the file",
          [](test::ElfBuilder& b) { b.add_raw_section(".comment", test::SHT_PROGBITS, 0, 0x10000, 0x10); },

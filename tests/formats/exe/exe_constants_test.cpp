@@ -20,7 +20,10 @@ namespace gw {
 namespace {
 
 TEST(ExeConstants, MatchTheFormatsNumbers) {
-    struct Row { const char* name; std::uint64_t reader, literal; };
+    struct Row {
+        const char* name;
+        std::uint64_t reader, literal;
+    };
     const Row rows[] = {
         // ELF program and section header types.
         {"PT_LOAD", PT_LOAD, 1},

@@ -75,8 +75,14 @@ TEST(Executable, HoldsTheHeadersSymbolsAndSegmentsOfTheFile) {
 TEST(Executable, FindsTheFirstSymbolOfANameInTableOrder) {
     // Names that sort next to each other, repeat with other values, differ only
     // after a shared prefix or in bytes above 0x7F; added in shuffled order.
-    std::vector<std::string> names = {"a", "ab", "abc", "b", "B", "twice", "twice", "twice", "_gp", "memset",
-                                      "weapon_data", "weapon_data ", "weapon_dat", "\xC3\xA9t\xC3\xA9", "\xFF", "z"};
+    std::vector<std::string> names = {"a",           "ab",
+                                      "abc",         "b",
+                                      "B",           "twice",
+                                      "twice",       "twice",
+                                      "_gp",         "memset",
+                                      "weapon_data", "weapon_data ",
+                                      "weapon_dat",  "\xC3\xA9t\xC3\xA9",
+                                      "\xFF",        "z"};
     for (int i = 0; i < 300; ++i) names.push_back(fmt::format("Module{}_routine_name__{}", i % 7, i % 150));
     std::shuffle(names.begin(), names.end(), std::mt19937(11));
     test::ElfBuilder b;
@@ -120,7 +126,10 @@ TEST(Executable, SymbolBytesAndTailsNameTheTableThatIsNotThere) {
     b.add_symbol("past_the_end", 0x00200018, 0x10);
     auto exe = Executable::open(b.build().bytes);
     ASSERT_TRUE(exe.has_value()) << exe.error().message();
-    struct Row { const char* name; std::string bytes, tail; };
+    struct Row {
+        const char* name;
+        std::string bytes, tail;
+    };
     const Row rows[] = {
         {"table", "(no error)", "(no error)"},
         {"past_the_end", "past_the_end outside the loaded data", "(no error)"},
@@ -166,12 +175,17 @@ TEST(Executable, KeepsItsSegmentsWhenMovedAndOutlivesTheBytesItWasOpenedFrom) {
 }
 
 TEST(Executable, ReportsTheErrorsOfTheFile) {
-    struct Row { const char* name; std::vector<std::uint8_t> bytes; std::string message; };
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+    };
     test::BuiltElf unterminated = two_segments().build();
     unterminated.patch_u32(unterminated.symbol_offset(2),
                            static_cast<std::uint32_t>(unterminated.bytes.size() - unterminated.strtab_offset));
     const Row rows[] = {
-        {"51 bytes", std::vector<std::uint8_t>(51), "read out of bounds for ELF header at 0x0 (+0x34) in a 0x33-byte buffer"},
+        {"51 bytes", std::vector<std::uint8_t>(51),
+         "read out of bounds for ELF header at 0x0 (+0x34) in a 0x33-byte buffer"},
         {"nothing", {}, "read out of bounds for ELF header at 0x0 (+0x34) in a 0x0-byte buffer"},
         {"magic", std::vector<std::uint8_t>(64), "not an ELF (bad magic)"},
         {"symbol table link", two_segments().symtab_link(99).build().bytes, ".symtab sh_link out of range"},

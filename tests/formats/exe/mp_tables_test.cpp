@@ -43,7 +43,8 @@ TEST(MpSkins, ReportsAMissingOrMissizedTable) {
     test::ElfBuilder away;
     away.append_table("other", std::vector<std::uint8_t>(16));
     away.add_symbol("MP_skins", 0x00900000, 464);
-    EXPECT_EQ(test::read_exe(away.build().bytes, load_mp_skins).error().message(), "EE access 0x900000+464 outside the image");
+    EXPECT_EQ(test::read_exe(away.build().bytes, load_mp_skins).error().message(),
+              "EE access 0x900000+464 outside the image");
 }
 
 using Words = std::array<std::uint32_t, 10>;

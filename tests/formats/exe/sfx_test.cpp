@@ -130,7 +130,8 @@ TEST(Snd2Lbl, ReadsPairsAndAnEmptyTable) {
     const std::vector<std::array<std::uint32_t, 2>> pairs{{1, 2}, {0xFFFFFFFF, 7}};
     test::ElfBuilder b;
     b.append_table("Snd2Lbl", test::snd2lbl_records(pairs));
-    EXPECT_EQ(test::read_exe(b.build().bytes, load_snd2lbl).value(), (std::vector<Snd2LblEntry>{{1, 2}, {0xFFFFFFFF, 7}}));
+    EXPECT_EQ(test::read_exe(b.build().bytes, load_snd2lbl).value(),
+              (std::vector<Snd2LblEntry>{{1, 2}, {0xFFFFFFFF, 7}}));
     test::ElfBuilder empty;
     empty.append_table("other", std::vector<std::uint8_t>(16));
     empty.add_symbol("Snd2Lbl", test::ElfBuilder::TABLE_BASE + 8, 0);
@@ -171,7 +172,8 @@ TEST(SoundTables, ReportEveryFailureWithTheTablesName) {
     test::ElfBuilder none;
     none.append_table("other", std::vector<std::uint8_t>(16));
     const auto elf = none.build();
-    EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_table).error().message(), "ACTION.ELF has no symbol SFXOutputData");
+    EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_table).error().message(),
+              "ACTION.ELF has no symbol SFXOutputData");
     EXPECT_EQ(test::read_exe(elf.bytes, load_snd2lbl).error().message(), "ACTION.ELF has no symbol Snd2Lbl");
 }
 

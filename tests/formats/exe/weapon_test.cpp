@@ -93,7 +93,8 @@ TEST(WeaponTable, RunsTheInitialiserAndCutsTheRecords) {
     EXPECT_EQ(table->ammo_text_id(2), 0u);
     // The same 30 bytes are refused by the reader that takes them straight from the file.
     EXPECT_EQ(test::read_exe(weapon_elf(3, 30), load_ammo_data).error().message(), "ammo_data size 0x1e");
-    EXPECT_EQ(test::read_exe(weapon_elf(3, 36), load_ammo_data).value(), (std::vector<std::uint32_t>{0x40, 0x41, 0x42}));
+    EXPECT_EQ(test::read_exe(weapon_elf(3, 36), load_ammo_data).value(),
+              (std::vector<std::uint32_t>{0x40, 0x41, 0x42}));
 }
 
 TEST(WeaponTable, AccessorsDecodeTheFieldsAndAnswerDefaultsPastTheEnd) {
@@ -223,10 +224,12 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
         b.put_u32(0x00100000, test::mips::jr(test::mips::RA));
         return b.build().bytes;
     };
-    EXPECT_EQ(test::read_exe(without("weapon_data"), load_weapon_data).error().message(), "ACTION.ELF has no symbol weapon_data");
+    EXPECT_EQ(test::read_exe(without("weapon_data"), load_weapon_data).error().message(),
+              "ACTION.ELF has no symbol weapon_data");
     EXPECT_EQ(test::read_exe(without("init"), load_weapon_data).error().message(),
               "ACTION.ELF has no symbol _GLOBAL_$I$weapon_data");
-    EXPECT_EQ(test::read_exe(without("ammo"), load_weapon_data).error().message(), "ACTION.ELF has no symbol ammo_data");
+    EXPECT_EQ(test::read_exe(without("ammo"), load_weapon_data).error().message(),
+              "ACTION.ELF has no symbol ammo_data");
     EXPECT_EQ(test::read_exe(without("ammo"), load_ammo_data).error().message(), "ACTION.ELF has no symbol ammo_data");
     EXPECT_TRUE(test::read_exe(without(""), load_weapon_data).has_value());
 
@@ -236,7 +239,8 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     odd.add_symbol("_GLOBAL_$I$weapon_data", 0x00100000);
     odd.append_bss("weapon_data", 269);
     odd.put_u32(0x00100000, test::mips::syscall());
-    EXPECT_EQ(test::read_exe(odd.build().bytes, load_weapon_data).error().message(), "weapon_data size 269 is not a multiple of 0x10c");
+    EXPECT_EQ(test::read_exe(odd.build().bytes, load_weapon_data).error().message(),
+              "weapon_data size 269 is not a multiple of 0x10c");
     odd.append_table("ammo_data", ammo_bytes(12));
     auto syscall_elf = odd.build();
     syscall_elf.patch_u32(syscall_elf.symbol_offset(2) + 8, WEAPON_RECORD_SIZE);  // weapon_data's st_size
@@ -261,7 +265,8 @@ TEST(WeaponTable, ReportsEachMissingOrDamagedPiece) {
     loop.put_u32(0x00100000, test::mips::b(-1));
     loop.append_bss("weapon_data", WEAPON_RECORD_SIZE);
     loop.append_table("ammo_data", ammo_bytes(12));
-    EXPECT_EQ(test::read_exe(loop.build().bytes, load_weapon_data).error().message(), "EE run exceeded 2000000 steps at 0x100000");
+    EXPECT_EQ(test::read_exe(loop.build().bytes, load_weapon_data).error().message(),
+              "EE run exceeded 2000000 steps at 0x100000");
 }
 
 TEST(WeaponTable, MatchesTheHostForAnInitialiserBuiltByTheConsolesCompiler) {

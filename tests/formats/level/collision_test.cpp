@@ -182,8 +182,9 @@ TEST(CollisionData, RejectsLeafRangesOutsideTheTriangles) {
         auto built = test::CollisionBuilder{}.leaf(0, 2).leaf(row.first, row.end).triangle(0, 0, 0, 0).triangle(0, 0, 0, 0).build();
         auto data = CollisionData::parse(built.bytes);
         ASSERT_TRUE(data.has_value());
-        for (const std::string& message : {test::error_of(data->triangles()), test::error_of(data->material_triangles()),
-                                           test::error_of(data->triangle_points())})
+        for (const std::string& message :
+             {test::error_of(data->triangles()), test::error_of(data->material_triangles()),
+              test::error_of(data->triangle_points())})
             EXPECT_EQ(message, row.message);
     }
 }

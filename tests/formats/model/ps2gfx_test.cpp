@@ -106,13 +106,13 @@ TEST(Ps2Gfx, CountsAKickWithoutVerticesAsPlain) {
 
 TEST(Ps2Gfx, AppliesRegisterWritesAndPlainRefsToLaterBatches) {
     // A plain REF whose address lies far outside the block is never followed.
-    const auto built = one_chain(DmaChain{}
-                                     .batch(0, {vertex(1)})
-                                     .ref(0x7FFFFFF0, 40)
-                                     .cnt(VifList{}.direct_ad(
-                                         {{test::gs::ALPHA_1, 0x80}, {0x3F, 9}, {test::gs::ZBUF_1, 0x1}}))
-                                     .batch(0, {vertex(2)})
-                                     .ret());
+    const auto built =
+        one_chain(DmaChain{}
+                      .batch(0, {vertex(1)})
+                      .ref(0x7FFFFFF0, 40)
+                      .cnt(VifList{}.direct_ad({{test::gs::ALPHA_1, 0x80}, {0x3F, 9}, {test::gs::ZBUF_1, 0x1}}))
+                      .batch(0, {vertex(2)})
+                      .ret());
     auto gfx = Ps2Gfx::parse(built.bytes);
     ASSERT_TRUE(gfx.has_value()) << gfx.error().message();
     const GfxPacket& packet = gfx->packets[0];
@@ -175,13 +175,11 @@ TEST(Ps2Gfx, HidesDataOfAnEarlierBatchFromTheNext) {
     // Batch 2 writes only its tag and quadword 1; quadword 2 is left over from batch 1.
     test::GifTag tag;
     tag.nloop = 1;
-    const auto built = one_chain(DmaChain{}
-                                     .batch(0, {vertex(1)})
-                                     .cnt(VifList{}
-                                              .gif_tag(0, tag)
-                                              .unpack(vif::V3_32, 1, 1, std::vector<std::uint8_t>(12))
-                                              .mscal())
-                                     .ret());
+    const auto built =
+        one_chain(DmaChain{}
+                      .batch(0, {vertex(1)})
+                      .cnt(VifList{}.gif_tag(0, tag).unpack(vif::V3_32, 1, 1, std::vector<std::uint8_t>(12)).mscal())
+                      .ret());
     EXPECT_EQ(parse_error(built.bytes), "box 0: batch reads VU1 qword 0x2 not written for this batch");
 }
 

@@ -23,12 +23,11 @@ TEST(VifCodes, SizeEachCommandsData) {
         std::uint64_t len;
     };
     const Row rows[] = {
-        {vif::V4_32, 0, 1, 16},   {vif::V3_32, 0, 3, 36},   {vif::V4_8, 0, 3, 12},
-        {vif::V2_32, 0, 0, 2048}, {vif::V1_8, 0, 3, 4},     // 3 bytes padded to 4
-        {vif::V4_5, 0, 3, 8},     {vif::V4_16, 0, 1, 8},    {vif::STMASK, 0, 0, 4},
-        {vif::STROW, 0, 0, 16},   {vif::STCOL, 0, 0, 16},   {vif::MPG, 0, 0, 2048},
-        {vif::MPG, 0, 2, 16},     {vif::DIRECT, 0, 0, 1048576}, {vif::DIRECTHL, 3, 0, 48},
-        {vif::MSCAL, 0xFFFF, 0xFF, 0},
+        {vif::V4_32, 0, 1, 16},    {vif::V3_32, 0, 3, 36},        {vif::V4_8, 0, 3, 12},  {vif::V2_32, 0, 0, 2048},
+        {vif::V1_8, 0, 3, 4},  // 3 bytes padded to 4
+        {vif::V4_5, 0, 3, 8},      {vif::V4_16, 0, 1, 8},         {vif::STMASK, 0, 0, 4}, {vif::STROW, 0, 0, 16},
+        {vif::STCOL, 0, 0, 16},    {vif::MPG, 0, 0, 2048},        {vif::MPG, 0, 2, 16},   {vif::DIRECT, 0, 0, 1048576},
+        {vif::DIRECTHL, 3, 0, 48}, {vif::MSCAL, 0xFFFF, 0xFF, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.cmd);

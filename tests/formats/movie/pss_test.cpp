@@ -18,8 +18,8 @@
 namespace gw {
 namespace {
 
-using test::ByteVec;
 using test::bytes_of;
+using test::ByteVec;
 using test::error_of;
 
 ByteVec vec(Bytes b) { return ByteVec(b.begin(), b.end()); }

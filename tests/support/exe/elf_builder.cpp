@@ -64,8 +64,8 @@ ElfBuilder& ElfBuilder::add_load(std::uint32_t vaddr, std::vector<std::uint8_t> 
     const auto filesz = static_cast<std::uint32_t>(bytes.size());
     const std::uint32_t mem = memsz.value_or(filesz);
     if (mem < filesz) throw std::logic_error("memsz below the file size");
-    programs_.push_back(Program{RawProgramHeader{PT_LOAD, 0, vaddr, filesz, mem, 7}, std::move(bytes), false,
-                                std::move(section)});
+    programs_.push_back(
+        Program{RawProgramHeader{PT_LOAD, 0, vaddr, filesz, mem, 7}, std::move(bytes), false, std::move(section)});
     return *this;
 }
 
@@ -144,9 +144,10 @@ std::uint32_t ElfBuilder::append_bss(std::string name, std::uint32_t size, std::
 BuiltElf ElfBuilder::build() const {
     std::vector<Program> programs = programs_;
     if (has_tables_)
-        programs.push_back(Program{RawProgramHeader{PT_LOAD, 0, TABLE_BASE, static_cast<std::uint32_t>(table_bytes_.size()),
-                                                 static_cast<std::uint32_t>(table_bytes_.size()), 6},
-                                   table_bytes_, false, ".tables"});
+        programs.push_back(
+            Program{RawProgramHeader{PT_LOAD, 0, TABLE_BASE, static_cast<std::uint32_t>(table_bytes_.size()),
+                                     static_cast<std::uint32_t>(table_bytes_.size()), 6},
+                    table_bytes_, false, ".tables"});
     if (bss_size_ != 0)
         programs.push_back(Program{RawProgramHeader{PT_LOAD, 0, BSS_BASE, 0, bss_size_, 6}, {}, false, ".bss.tables"});
 

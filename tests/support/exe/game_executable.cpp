@@ -60,7 +60,8 @@ std::vector<std::uint8_t> startup_executable() {
 
     std::vector<CollisionBone> bones;
     for (int i = 0; i < 24; ++i)
-        bones.push_back({static_cast<float>(i), 0.5f, -1.5f, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
+        bones.push_back(
+            {static_cast<float>(i), 0.5f, -1.5f, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
     b.append_table("HumanCollisionBones", bone_table(bones), 4);
     bones.resize(18);
     b.append_table("AstronautCollisionBones", bone_table(bones), 4);

@@ -7,9 +7,9 @@ namespace gw::test {
 namespace {
 // Map block kinds as the chains store them.
 namespace block_kind {
-constexpr std::uint8_t ENTITY = 4, AI_PATHS = 5, RAW = 25, PLACEMENTS = 26, PORTALS = 33, LIGHTS = 38,
-                       ENTITY_REFS = 39, MAP_SOUNDS = 40, ENTITY_PARAMS = 43, ID_LIST = 44, GRAPHICS = 45,
-                       COLLISION = 46, POINT_SETS = 48;
+constexpr std::uint8_t ENTITY = 4, AI_PATHS = 5, RAW = 25, PLACEMENTS = 26, PORTALS = 33, LIGHTS = 38, ENTITY_REFS = 39,
+                       MAP_SOUNDS = 40, ENTITY_PARAMS = 43, ID_LIST = 44, GRAPHICS = 45, COLLISION = 46,
+                       POINT_SETS = 48;
 }  // namespace block_kind
 // Archive entry kinds as the directory stores them.
 namespace entry_kind {
