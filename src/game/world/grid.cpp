@@ -260,6 +260,18 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     return grid;
 }
 
+std::optional<std::vector<std::uint64_t>> WorldGrid::cells_on(const Vec3& from, const Vec3& to) const {
+    if (!walkable(from) || !walkable(to)) return std::nullopt;
+    const std::optional<Walk> walk = start_walk(*this, from, to);
+    if (!walk) return std::nullopt;
+    std::vector<std::uint64_t> cells;
+    run_walk(*this, *walk, [&](std::uint64_t cell) {
+        cells.push_back(cell);
+        return false;
+    });
+    return cells;
+}
+
 std::pair<std::uint64_t, std::uint64_t> WorldGrid::NodeTest::node_range(const CollisionMesh& mesh,
                                                                         std::uint32_t node) {
     return {mesh.nodes[node].first, mesh.nodes[node].end};

@@ -86,6 +86,11 @@ struct WorldGrid {
     // the same thread (the visit marks are per thread).
     static AnyHit any_hit(const CollisionMesh& mesh, const Vec3& from, const Vec3& to, NodeTest test);
 
+    // The cells the segment's walk visits inside the grid, in walk order; none
+    // when the grid cannot walk it (an end not finite or not below 1e6 in
+    // magnitude, or more than 8000 cell widths).
+    std::optional<std::vector<std::uint64_t>> cells_on(const Vec3& from, const Vec3& to) const;
+
     // Every node whose box a segment may touch. The grid serves segments of at
     // most 6 metres on every axis; longer ones, and those the grid cannot walk,
     // are answered by a block scan (every node when the mesh has no blocks).
