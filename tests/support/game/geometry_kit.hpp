@@ -110,6 +110,8 @@ private:
     std::uint64_t state_;
 };
 
+// Bounds and edge length are multiples of the quantum, so every drawn
+// coordinate lies on its grid.
 struct SoupOptions {
     std::size_t count = 64;
     Vec3 min{-8, -8, -8};

@@ -1,3 +1,11 @@
+// GCC's maybe-uninitialized analysis raises false alarms inside the standard
+// library's pair as CGAL's lazy kernel instantiates it (at -O1, with the
+// sanitizers). The pragma comes before the first header so that it covers the
+// standard headers too; it holds for this file only.
+#if defined(GW_HAVE_CGAL) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "support/game/oracles.hpp"
 
 #include <algorithm>
@@ -8,6 +16,7 @@
 
 #if defined(GW_HAVE_CGAL)
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/intersections.h>
 #include <CGAL/squared_distance_3.h>
 #endif
@@ -27,7 +36,11 @@ using Point = K::Point_3;
 using Segment = K::Segment_3;
 using Triangle = K::Triangle_3;
 
+// For thresholds, where double precision is plenty and much faster.
+using Fast = CGAL::Exact_predicates_inexact_constructions_kernel;
+
 Point exact(Vec3 p) { return {double{p.x}, double{p.y}, double{p.z}}; }
+Fast::Point_3 fast(Vec3 p) { return {double{p.x}, double{p.y}, double{p.z}}; }
 Triangle exact(const KitTriangle& t) { return {exact(t.corners[0]), exact(t.corners[1]), exact(t.corners[2])}; }
 
 // Rounds through the exact value: the lazy number's own conversion stops at a
@@ -83,12 +96,12 @@ Oracle<ExactCrossing> exact_crossing(Vec3 from, Vec3 to, const KitTriangle& tria
     out.intersects = segment_meets_triangle(s, t);
     const K::Vector_3 normal = CGAL::cross_product(t[1] - t[0], t[2] - t[0]);
     out.front_facing = CGAL::sign(normal * (s.target() - s.source())) == CGAL::NEGATIVE;
-    FT clearance = CGAL::squared_distance(s.source(), t);
-    clearance = std::min(clearance, CGAL::squared_distance(s.target(), t));
-    for (const Segment& e : edges(t)) clearance = std::min(clearance, CGAL::squared_distance(s, e));
-    // A threshold needs no exact digits: the lazy number's own conversion (to
-    // about 1e-5 relative) spares computing the minimum exactly.
-    out.clearance = std::sqrt(CGAL::to_double(clearance));
+    const Fast::Triangle_3 ft(fast(triangle.corners[0]), fast(triangle.corners[1]), fast(triangle.corners[2]));
+    const Fast::Segment_3 fs(fast(from), fast(to));
+    double clearance = std::min(CGAL::squared_distance(fs.source(), ft), CGAL::squared_distance(fs.target(), ft));
+    for (int k = 0; k < 3; ++k)
+        clearance = std::min(clearance, CGAL::squared_distance(fs, Fast::Segment_3(ft[k], ft[(k + 1) % 3])));
+    out.clearance = std::sqrt(clearance);
     return out;
 }
 

@@ -53,8 +53,8 @@ struct ExactCrossing {
     bool intersects = false;    // the closed segment meets the closed triangle
     bool front_facing = false;  // (B − A) × (C − A) · (to − from) < 0: the segment meets the front side
     // The smallest of: the distance from the segment to each of the triangle's
-    // three edges and the distance from each end point to the triangle (to
-    // about 1e-5 relative). Float tests can only disagree with the exact answer
+    // three edges and the distance from each end point to the triangle (in
+    // double precision). Float tests can only disagree with the exact answer
     // where this is small.
     double clearance = 0;
 };
