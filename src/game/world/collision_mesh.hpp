@@ -1,13 +1,10 @@
 // One triangle table of the collision world: triangles with a material byte
 // and two mark bytes each, cut into nodes of at most 16 triangles with a box,
-// nodes grouped into blocks of 32 with a box, and a grid over the node boxes.
-// Beside it live the primitive tests every query is made of.
-//
-// All tests are single precision with the operations in the order written
-// here; the build forbids contraction into fused multiply-adds, so every
-// machine gets the same bits.
+// nodes grouped into blocks of 32 with a box, and a grid over the node boxes;
+// with the one-sided node test and the box walk over its nodes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,63 +12,10 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/grid.hpp"
 
 namespace gw::world {
-
-// The front side is the side toward which (b - a) x (c - a) points.
-struct Triangle {
-    Vec3 a, b, c;
-};
-
-inline Vec3 sub(Vec3 p, Vec3 q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
-inline Vec3 add(Vec3 p, Vec3 q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
-inline Vec3 scale(Vec3 p, float s) { return {p.x * s, p.y * s, p.z * s}; }
-inline float dot(Vec3 p, Vec3 q) { return (p.x * q.x + p.y * q.y) + p.z * q.z; }
-inline Vec3 cross(Vec3 p, Vec3 q) {
-    return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
-}
-// The smaller and the larger of two bounds, where a NaN on one side yields
-// the other side, so a NaN candidate never replaces a bound (std::min and
-// std::max would keep or take the NaN depending on the argument order).
-inline float min_number(float a, float b) {
-    if (a != a) return b;
-    if (b != b) return a;
-    return b < a ? b : a;
-}
-inline float max_number(float a, float b) {
-    if (a != a) return b;
-    if (b != b) return a;
-    return b > a ? b : a;
-}
-
-inline float axis_of(const Vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
-// A box with every coordinate finite and no maximum below its minimum.
-bool box_valid(const Vec3& min, const Vec3& max);
-// Lowers the low corner and raises the high corner to take in `p`; a NaN
-// coordinate is passed over, so an axis of only NaN stays +inf / -inf (invalid).
-inline void widen_box(Vec3& min, Vec3& max, const Vec3& p) {
-    if (p.x < min.x) min.x = p.x;
-    if (p.y < min.y) min.y = p.y;
-    if (p.z < min.z) min.z = p.z;
-    if (p.x > max.x) max.x = p.x;
-    if (p.y > max.y) max.y = p.y;
-    if (p.z > max.z) max.z = p.z;
-}
-// The box that holds nothing yet: +infinity low corner, -infinity high corner.
-inline Vec3 empty_box_min() {
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    return {inf, inf, inf};
-}
-inline Vec3 empty_box_max() {
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    return {-inf, -inf, -inf};
-}
-
-// Query box q and box b overlap unless they are apart on some axis; touching
-// boxes overlap and no margin is added.
-bool boxes_overlap(const Vec3& q_min, const Vec3& q_max, const Vec3& b_min, const Vec3& b_max);
 
 // Triangles first .. end - 1 of one object, with their box. While a mesh is
 // assembled, `nodes` holds one such range per object instead.
@@ -113,10 +57,6 @@ struct CollisionMesh {
 // nodes into blocks of 32, and builds the grid over the node boxes.
 void build_collision(CollisionMesh& mesh);
 
-// The padded slab test of the segment from + t * direction, t in [0, 1],
-// against the box grown by 0.001 on every side.
-bool segment_overlaps_box(const Vec3& from, const Vec3& direction, const Vec3& min, const Vec3& max);
-
 struct TriangleHit {
     bool hit = false;
     std::uint64_t triangle = 0;  // the hit triangle, or the range's end without a hit
@@ -127,18 +67,6 @@ struct TriangleHit {
 // never hits; the bounds on u, v and t are inclusive.
 TriangleHit node_triangles_hit(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, const Vec3& from,
                                const Vec3& direction, bool skip_marked, bool skip_class_16);
-
-// Two-sided crossing tests (either face counts).
-bool segment_crosses_triangle(const Vec3& from, const Vec3& to, const Triangle& triangle);
-// The same with u and v allowed down to -1e-9, so a segment through a shared
-// edge of two triangles is not lost between them.
-bool segment_crosses_triangle_loose(const Vec3& direction, const Vec3& from, const Triangle& triangle);
-
-struct ClosestPoint {
-    Vec3 point;
-    bool on_boundary = false;  // false only for a point inside the face
-};
-ClosestPoint closest_point_on_triangle(const Vec3& p, const Triangle& triangle);
 
 // The nodes of every block whose box overlaps the query box, in block order and
 // within a block in node order; every node when the mesh has no blocks. The

@@ -71,14 +71,14 @@ constexpr double WALK_END = 1.000001;
 std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Vec3& to) {
     const double size = grid.cell_size;
     std::array<double, 3> s{}, d{};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         s[a] = (static_cast<double>(axis_of(from, a)) - static_cast<double>(axis_of(grid.origin, a))) / size;
         d[a] = (static_cast<double>(axis_of(to, a)) - static_cast<double>(axis_of(from, a))) / size;
     }
     if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) > MAX_WALK_CELLS) return std::nullopt;
     constexpr double inf = std::numeric_limits<double>::infinity();
     Walk w;
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         w.cell[a] = saturate_i64(std::floor(s[a]));
         w.step[a] = d[a] > 0.0 ? 1 : d[a] < 0.0 ? -1 : 0;
         w.increment[a] = d[a] == 0.0 ? inf : 1.0 / std::fabs(d[a]);
@@ -95,7 +95,7 @@ bool run_walk(const WorldGrid& grid, Walk w, Visit&& visit) {
     const std::array<std::uint64_t, 3> counts{grid.cells_x, grid.cells_y, grid.cells_z};
     for (;;) {
         bool inside = true;
-        for (int a = 0; a < 3; ++a)
+        for (std::size_t a = 0; a < 3; ++a)
             inside = inside && w.cell[a] >= 0 && static_cast<std::uint64_t>(w.cell[a]) < counts[a];
         if (inside) {
             const auto x = static_cast<std::uint64_t>(w.cell[0]);
@@ -105,7 +105,7 @@ bool run_walk(const WorldGrid& grid, Walk w, Visit&& visit) {
         }
         // Equal crossings step along x before y before z.
         const std::array<double, 3>& t = w.crossing;
-        const int axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
+        const std::size_t axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
         if (!(t[axis] <= WALK_END)) return false;
         w.cell[axis] += w.step[axis];
         w.crossing[axis] += w.increment[axis];
@@ -125,6 +125,9 @@ struct VisitStamps {
     std::vector<std::uint32_t> marks;
 };
 thread_local VisitStamps visit_stamps;
+// The candidate lists keep marks of their own: a list is complete before the
+// caller sees it, so a caller may ask for candidates inside an any-hit walk.
+thread_local VisitStamps candidate_stamps;
 
 std::uint32_t next_stamp(VisitStamps& v, std::size_t node_count) {
     if (v.marks.size() < node_count) {
@@ -139,11 +142,10 @@ std::uint32_t next_stamp(VisitStamps& v, std::size_t node_count) {
     return v.stamp;
 }
 
-bool node_on_segment(const CollisionMesh& mesh, std::uint32_t n, const Vec3& from, const Vec3& direction) {
+bool node_on_segment(const CollisionMesh& mesh, std::uint32_t n, const SegmentSlab& slab) {
     const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
     const Node& node = mesh.nodes[n];
-    return segment_overlaps_box(from, direction, block.min, block.max) &&
-           segment_overlaps_box(from, direction, node.min, node.max);
+    return slab.overlaps(block.min, block.max) && slab.overlaps(node.min, node.max);
 }
 
 void insertion_sort(std::vector<std::uint32_t>& v) {
@@ -169,7 +171,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     if (!any) return std::nullopt;
 
     std::array<double, 3> extent{};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
         const float difference = axis_of(high, a) - axis_of(low, a);
         extent[a] = static_cast<double>(difference) + static_cast<double>(0.2f);
         // Finite boxes can still be apart by more than a float holds.
@@ -181,7 +183,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
         std::max(static_cast<float>(std::cbrt(extent[0] * extent[1] * extent[2] / TARGET_CELLS)), MIN_CELL_SIZE);
     std::array<double, 3> counts{};
     for (;;) {
-        for (int a = 0; a < 3; ++a) counts[a] = std::ceil(extent[a] / static_cast<double>(grid.cell_size));
+        for (std::size_t a = 0; a < 3; ++a) counts[a] = std::ceil(extent[a] / static_cast<double>(grid.cell_size));
         if (counts[0] * counts[1] * counts[2] <= MAX_CELLS) break;
         grid.cell_size *= 2.0f;
     }
@@ -208,7 +210,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
         }
         Span span;
         bool outside = false;
-        for (int a = 0; a < 3 && !outside; ++a) {
+        for (std::size_t a = 0; a < 3 && !outside; ++a) {
             const float o = axis_of(grid.origin, a);
             const float lo = std::floor((axis_of(node.min, a) - 0.05f - o) / grid.cell_size);
             const float hi = std::floor((axis_of(node.max, a) + 0.05f - o) / grid.cell_size);
@@ -287,10 +289,11 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
     VisitStamps& visits = visit_stamps;
     const std::uint32_t stamp = next_stamp(visits, mesh.nodes.size());
     const Vec3 direction = sub(to, from);
+    const SegmentSlab slab(from, direction);
     auto accepts = [&](std::uint32_t n) {
         if (visits.marks[n] == stamp) return false;
         visits.marks[n] = stamp;
-        return node_on_segment(mesh, n, from, direction) && test(mesh, n);
+        return node_on_segment(mesh, n, slab) && test(mesh, n);
     };
     bool hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
         for (const std::uint32_t n : cell_items(grid, cell))
@@ -322,18 +325,33 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
     if (mesh.grid && !mesh.blocks.empty() && short_segment && walkable(from) && walkable(to)) {
         const WorldGrid& grid = *mesh.grid;
         if (const std::optional<Walk> walk = start_walk(grid, from, to)) {
-            std::vector<std::uint32_t> list;
-            list.reserve(64);
+            // Each node is looked at once, however many visited cells hold it,
+            // and kept when the segment passes its box and its block's box
+            // (in that order: most nodes fail their own box, and the answer of
+            // the two pure tests does not depend on their order). The kept
+            // nodes, sorted, are the set the cells list, sorted, less the
+            // nodes the segment cannot touch.
+            VisitStamps& seen = candidate_stamps;
+            const std::uint32_t stamp = next_stamp(seen, mesh.nodes.size());
+            const SegmentSlab slab(from, d);
+            // This thread's list, kept with its capacity from call to call.
+            thread_local std::vector<std::uint32_t> kept;
+            std::vector<std::uint32_t>& list = kept;
+            list.clear();
+            auto take = [&](std::uint32_t n) {
+                if (seen.marks[n] == stamp) return;
+                seen.marks[n] = stamp;
+                const Node& node = mesh.nodes[n];
+                const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
+                if (slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max)) list.push_back(n);
+            };
             run_walk(grid, *walk, [&](std::uint64_t cell) {
-                const std::span<const std::uint32_t> items = cell_items(grid, cell);
-                list.insert(list.end(), items.begin(), items.end());
+                for (const std::uint32_t n : cell_items(grid, cell)) take(n);
                 return false;
             });
-            list.insert(list.end(), grid.overflow_nodes.begin(), grid.overflow_nodes.end());
+            for (const std::uint32_t n : grid.overflow_nodes) take(n);
             if (list.size() < 21) insertion_sort(list);
             else std::sort(list.begin(), list.end());
-            list.erase(std::unique(list.begin(), list.end()), list.end());
-            std::erase_if(list, [&](std::uint32_t n) { return !node_on_segment(mesh, n, from, d); });
 
             if (verify_on()) {
                 std::vector<std::uint32_t> scan;
@@ -341,15 +359,17 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
                 while (const std::optional<std::uint32_t> n = nodes.next()) scan.push_back(*n);
                 if (scan != list) verify_failed("candidates differ", from, to, list, scan);
             }
-            return NodeCandidates::list(mesh, std::move(list));
+            return NodeCandidates::list(mesh, list);
         }
     }
     return mesh.blocks.empty() ? NodeCandidates::all_nodes(mesh, from, d) : NodeCandidates::blocks(mesh, from, d);
 }
 
-NodeCandidates NodeCandidates::list(const CollisionMesh& mesh, std::vector<std::uint32_t> nodes) {
+NodeCandidates NodeCandidates::list(const CollisionMesh& mesh, std::span<const std::uint32_t> nodes) {
     NodeCandidates c(mesh, Mode::List, {}, {});
-    c.list_ = std::move(nodes);
+    if (nodes.size() <= INLINE_NODES) std::copy(nodes.begin(), nodes.end(), c.inline_.begin());
+    else c.list_.assign(nodes.begin(), nodes.end());
+    c.listed_ = nodes.size();
     return c;
 }
 
@@ -364,28 +384,29 @@ NodeCandidates NodeCandidates::blocks(const CollisionMesh& mesh, const Vec3& fro
 std::optional<std::uint32_t> NodeCandidates::next() {
     const std::vector<Node>& nodes = mesh_->nodes;
     switch (mode_) {
-    case Mode::List:
-        if (at_ >= list_.size()) return std::nullopt;
+    case Mode::List: {
+        if (at_ >= listed_) return std::nullopt;
+        const std::uint32_t n = listed_ <= INLINE_NODES ? inline_[at_] : list_[at_];
         // Lists are made from this mesh's grid; a node outside the mesh is a broken grid.
-        if (list_[at_] >= nodes.size()) std::abort();
-        return list_[at_++];
+        if (n >= nodes.size()) std::abort();
+        ++at_;
+        return n;
+    }
     case Mode::AllNodes:
         while (at_ < nodes.size()) {
             const std::size_t n = at_++;
-            if (segment_overlaps_box(from_, direction_, nodes[n].min, nodes[n].max))
-                return static_cast<std::uint32_t>(n);
+            if (slab_.overlaps(nodes[n].min, nodes[n].max)) return static_cast<std::uint32_t>(n);
         }
         return std::nullopt;
     case Mode::Blocks:
         for (;;) {
             while (block_node_ < block_end_) {
                 const std::uint64_t n = block_node_++;
-                if (segment_overlaps_box(from_, direction_, nodes[n].min, nodes[n].max))
-                    return static_cast<std::uint32_t>(n);
+                if (slab_.overlaps(nodes[n].min, nodes[n].max)) return static_cast<std::uint32_t>(n);
             }
             const std::vector<NodeBlock>& blocks = mesh_->blocks;
             while (block_ < blocks.size() &&
-                   !segment_overlaps_box(from_, direction_, blocks[block_].min, blocks[block_].max))
+                   !slab_.overlaps(blocks[block_].min, blocks[block_].max))
                 ++block_;
             if (block_ >= blocks.size()) return std::nullopt;
             block_node_ = blocks[block_].first;

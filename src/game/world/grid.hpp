@@ -5,6 +5,7 @@
 // check themselves against that scan.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::world {
 
@@ -105,7 +107,7 @@ class NodeCandidates {
 public:
     enum class Mode : std::uint8_t { List, AllNodes, Blocks };
 
-    static NodeCandidates list(const CollisionMesh& mesh, std::vector<std::uint32_t> nodes);
+    static NodeCandidates list(const CollisionMesh& mesh, std::span<const std::uint32_t> nodes);
     static NodeCandidates all_nodes(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction);
     static NodeCandidates blocks(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction);
 
@@ -114,12 +116,17 @@ public:
 
 private:
     NodeCandidates(const CollisionMesh& mesh, Mode mode, const Vec3& from, const Vec3& direction)
-        : mesh_(&mesh), mode_(mode), from_(from), direction_(direction) {}
+        : mesh_(&mesh), mode_(mode), slab_(from, direction) {}
 
     const CollisionMesh* mesh_;
     Mode mode_;
-    Vec3 from_, direction_;
+    SegmentSlab slab_;  // the all-nodes and blocks modes test boxes with it
+    // List mode: short lists (nearly all of them) live inline, so asking for
+    // candidates allocates nothing.
+    static constexpr std::size_t INLINE_NODES = 24;
+    std::array<std::uint32_t, INLINE_NODES> inline_{};
     std::vector<std::uint32_t> list_;
+    std::size_t listed_ = 0;                   // the list's length
     std::size_t at_ = 0;                       // list position, or the next node
     std::size_t block_ = 0;                    // blocks mode: the next block to test
     std::uint64_t block_node_ = 0, block_end_ = 0;  // blocks mode: the current block's nodes left

@@ -13,51 +13,65 @@ namespace {
 
 inline Vec3 vec3_of(const Vec3f& p) { return {p[0], p[1], p[2]}; }
 
+// A level object's collision in model coordinates: the model maps' form.
+struct ModelCollision {
+    std::vector<Triangle> triangles;
+    std::vector<std::uint8_t> materials;
+    std::optional<std::uint32_t> given_to;  // the model id whose maps took the lists
+};
+
 // Appends one object's triangles, placed by `transform`, and its range. The
 // object is one-sided when it has a triangle and every material byte is 0x40.
-void append_object(CollisionMesh& mesh, const std::vector<MaterialTriangle>& triangles, const Mat4& transform,
-                   std::uint8_t pass_mark, bool keep_empty) {
+void append_object(CollisionMesh& mesh, const ModelCollision& model, const Mat4& transform, std::uint8_t pass_mark,
+                   bool keep_empty) {
     const std::uint64_t first = mesh.triangles.size();
     Vec3 low = empty_box_min(), high = empty_box_max();
-    bool one_sided = !triangles.empty();
-    for (const MaterialTriangle& t : triangles) {
-        const Triangle placed{transform_point(transform, vec3_of(t.corners[0])),
-                              transform_point(transform, vec3_of(t.corners[1])),
-                              transform_point(transform, vec3_of(t.corners[2]))};
+    bool one_sided = !model.triangles.empty();
+    for (std::size_t i = 0; i < model.triangles.size(); ++i) {
+        const Triangle& t = model.triangles[i];
+        const Triangle placed{transform_point(transform, t.a), transform_point(transform, t.b),
+                              transform_point(transform, t.c)};
         mesh.triangles.push_back(placed);
-        mesh.materials.push_back(t.material);
+        mesh.materials.push_back(model.materials[i]);
         mesh.pass_marks.push_back(pass_mark);
         widen_box(low, high, placed.a);
         widen_box(low, high, placed.b);
         widen_box(low, high, placed.c);
-        one_sided = one_sided && t.material == MATERIAL_PASS_THROUGH;
+        one_sided = one_sided && model.materials[i] == MATERIAL_PASS_THROUGH;
     }
-    mesh.one_sided_marks.insert(mesh.one_sided_marks.end(), triangles.size(), one_sided ? 1 : 0);
-    if (!triangles.empty() || keep_empty) mesh.nodes.push_back({first, mesh.triangles.size(), low, high});
+    mesh.one_sided_marks.insert(mesh.one_sided_marks.end(), model.triangles.size(), one_sided ? 1 : 0);
+    if (!model.triangles.empty() || keep_empty) mesh.nodes.push_back({first, mesh.triangles.size(), low, high});
 }
 
 // Each level object's collision is expanded once, however many instances and
-// model ids use it.
+// model ids use it, and then handed to the model maps without a copy.
 class ExpandedCollision {
 public:
     explicit ExpandedCollision(const Level& level) : level_(level), done_(level.parts.size()) {
         for (std::size_t p = 0; p < level.parts.size(); ++p) done_[p].resize(level.parts[p].entities.size());
     }
 
-    // The object's triangles with their materials; the caller checked that the
-    // object exists and has collision data.
-    FormatResult<const std::vector<MaterialTriangle>*> triangles(std::size_t part, std::size_t object) {
-        std::optional<std::vector<MaterialTriangle>>& slot = done_[part][object];
+    // The caller checked that the object exists and has collision data.
+    FormatResult<ModelCollision*> get(std::size_t part, std::size_t object) {
+        std::optional<ModelCollision>& slot = done_[part][object];
         if (!slot) {
-            GW_TRY(std::vector<MaterialTriangle> expanded, level_.parts[part].entities[object].collision->material_triangles());
-            slot = std::move(expanded);
+            GW_TRY(const std::vector<MaterialTriangle> expanded,
+                   level_.parts[part].entities[object].collision->material_triangles());
+            ModelCollision model;
+            model.triangles.reserve(expanded.size());
+            model.materials.reserve(expanded.size());
+            for (const MaterialTriangle& t : expanded) {
+                model.triangles.push_back({vec3_of(t.corners[0]), vec3_of(t.corners[1]), vec3_of(t.corners[2])});
+                model.materials.push_back(t.material);
+            }
+            slot = std::move(model);
         }
         return &*slot;
     }
 
 private:
     const Level& level_;
-    std::vector<std::vector<std::optional<std::vector<MaterialTriangle>>>> done_;
+    std::vector<std::vector<std::optional<ModelCollision>>> done_;
 };
 
 // A kind-0x24 placement of the primary part with the parameter pair (3, 2)
@@ -81,8 +95,16 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
     std::unique_ptr<World> world(new World());
     ExpandedCollision expanded(level);
 
-    std::vector<CellMapping> initial_cells;
-    std::uint32_t object_number = 0;
+    // First every instance is checked and its collision expanded, so the
+    // meshes can be sized once: growing them triangle by triangle would copy
+    // a large level's meshes many times over.
+    struct Accepted {
+        const PlacedInstance* instance;
+        const ModelCollision* model;
+        std::uint32_t flags;
+    };
+    std::vector<Accepted> accepted;
+    std::size_t static_triangles = 0, second_triangles = 0;
     for (std::size_t i = 0; i < instances.size(); ++i) {
         const PlacedInstance& instance = instances[i];
         if (instance.part >= level.parts.size())
@@ -93,18 +115,30 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
                 fmt::format("instance {}: object {} is not in part {}", i, instance.entity, instance.part)});
         const LevelEntity& entity = part.entities[instance.entity];
         if (!entity.collision || (entity.flags & OBJECT_NOT_STATIC) != 0) continue;
-        const auto triangles = expanded.triangles(instance.part, instance.entity);
-        if (!triangles)
-            return std::unexpected(WorldError{fmt::format("instance {}: {}", i, triangles.error().message())});
-        const std::uint8_t pass_mark = (entity.flags & OBJECT_PASS_THROUGH) != 0 ? 1 : 0;
+        const auto model = expanded.get(instance.part, instance.entity);
+        if (!model) return std::unexpected(WorldError{fmt::format("instance {}: {}", i, model.error().message())});
+        accepted.push_back({&instance, *model, entity.flags});
+        ((entity.flags & OBJECT_SECOND_MESH) != 0 ? second_triangles : static_triangles) += (*model)->triangles.size();
+    }
+    for (auto [mesh, count] : {std::pair{&world->static_mesh, static_triangles}, {&world->second_mesh, second_triangles}}) {
+        mesh->triangles.reserve(count);
+        mesh->materials.reserve(count);
+        mesh->pass_marks.reserve(count);
+        mesh->one_sided_marks.reserve(count);
+    }
 
-        if ((entity.flags & OBJECT_SECOND_MESH) != 0) {
-            append_object(world->second_mesh, **triangles, instance.transform, pass_mark, false);
+    std::vector<CellMapping> initial_cells;
+    std::uint32_t object_number = 0;
+    for (const Accepted& a : accepted) {
+        const PlacedInstance& instance = *a.instance;
+        const std::uint8_t pass_mark = (a.flags & OBJECT_PASS_THROUGH) != 0 ? 1 : 0;
+        if ((a.flags & OBJECT_SECOND_MESH) != 0) {
+            append_object(world->second_mesh, *a.model, instance.transform, pass_mark, false);
             continue;
         }
         if (cells) initial_cells.push_back({true, object_number});
         world->object_marks.push_back((instance.kind_word & 0x8000) != 0 ? 1 : 0);
-        append_object(world->static_mesh, **triangles, instance.transform, pass_mark, true);
+        append_object(world->static_mesh, *a.model, instance.transform, pass_mark, true);
         if (const auto damage = kind_228_params(instance))
             world->contact_damage.insert_or_assign(object_number, ContactDamage{damage->first, damage->second, instance.id16});
         ++object_number;
@@ -116,20 +150,23 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         const LevelEntity& entity = level.parts[p].entities[o];
         world->model_flags.insert_or_assign(id, entity.flags);
         if (!entity.collision) return {};
-        const auto triangles = expanded.triangles(p, o);
-        if (!triangles)
-            return std::unexpected(WorldError{fmt::format("model {:#010x}: {}", id, triangles.error().message())});
-        std::vector<Triangle> points;
-        std::vector<std::uint8_t> materials;
-        points.reserve((*triangles)->size());
-        materials.reserve((*triangles)->size());
-        for (const MaterialTriangle& t : **triangles) {
-            points.push_back({vec3_of(t.corners[0]), vec3_of(t.corners[1]), vec3_of(t.corners[2])});
-            materials.push_back(t.material);
+        const auto expansion = expanded.get(p, o);
+        if (!expansion)
+            return std::unexpected(WorldError{fmt::format("model {:#010x}: {}", id, expansion.error().message())});
+        ModelCollision& model = **expansion;
+        if (!model.given_to) {
+            // Every instance is placed by now: the maps take the lists as they are.
+            world->model_triangles.insert_or_assign(id, std::move(model.triangles));
+            world->model_materials.insert_or_assign(id, std::move(model.materials));
+            model.given_to = id;
+        } else {
+            // A second id naming the same object gets copies.
+            std::vector<Triangle> triangles = world->model_triangles.at(*model.given_to);
+            std::vector<std::uint8_t> materials = world->model_materials.at(*model.given_to);
+            world->model_triangles.insert_or_assign(id, std::move(triangles));
+            world->model_materials.insert_or_assign(id, std::move(materials));
         }
-        world->model_triangles.insert_or_assign(id, std::move(points));
         world->model_flags_meshed.insert_or_assign(id, entity.flags);
-        world->model_materials.insert_or_assign(id, std::move(materials));
         return {};
     };
     for (const auto& [id, ref] : level.entity_index) {
