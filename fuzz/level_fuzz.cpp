@@ -71,7 +71,8 @@ void check_world(const gw::Level& level) {
     for (const gw::PlacedInstance& instance : instances.instances) {
         if (n++ == 16) break;
         const gw::Vec3 p{instance.transform[3][0], instance.transform[3][1], instance.transform[3][2]};
-        const gw::Vec3 above{p.x, p.y + 3.0f, p.z}, below{p.x, p.y - 3.0f, p.z}, far{p.x + 40.0f, p.y - 1.0f, p.z + 7.0f};
+        const gw::Vec3 above{p.x, p.y + 3.0f, p.z}, below{p.x, p.y - 3.0f, p.z};
+        const gw::Vec3 far{p.x + 40.0f, p.y - 1.0f, p.z + 7.0f};
         check_cast(world.cast_ray(above, below, true, true, true));
         check_cast(world.cast_ray(far, p, n % 2 == 0, true, false));
         (void)world.ground_below(p, 9.0f);

@@ -49,7 +49,8 @@ Triangles room(std::uint64_t seed) {
                                           gw::test::Facing::Outside));
     }
     for (int k = 0; k < 60; ++k) {
-        const Vec3 at{static_cast<float>(k % 10) - 5, 1 + static_cast<float>(k % 4), static_cast<float>(k / 10) * 2 - 5};
+        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
+        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
         gw::test::append(t, gw::test::soup(seed * 100 + static_cast<std::uint64_t>(k),
                                            {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1},
                                             .max_edge = 0.5f}));

@@ -202,6 +202,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     std::vector<Span> spans(mesh.nodes.size());
     std::vector<std::uint8_t> in_cells(mesh.nodes.size(), 0);
     std::vector<std::uint32_t> counts_per_cell(cell_count, 0);
+    std::uint64_t total_items = 0;
     for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
         const Node& node = mesh.nodes[n];
         if (!box_valid(node.min, node.max)) {
@@ -227,10 +228,14 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
         const std::uint64_t covered = outside ? 0
                                               : (span.hi[0] - span.lo[0] + 1) * (span.hi[1] - span.lo[1] + 1) *
                                                     (span.hi[2] - span.lo[2] + 1);
-        if (outside || covered > MAX_NODE_CELLS) {
+        // The lists are indexed in 32 bits; a node that would carry them past
+        // that is kept once, in the overflow list, where queries still find it.
+        const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - total_items;
+        if (outside || covered > MAX_NODE_CELLS || covered > room) {
             grid.overflow_nodes.push_back(static_cast<std::uint32_t>(n));
             continue;
         }
+        total_items += covered;
         spans[n] = span;
         in_cells[n] = 1;
         for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)

@@ -139,7 +139,7 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
     while (const std::optional<std::uint32_t> n = statics.next()) {
         const Node& node = static_mesh.nodes[*n];
         front_hits(static_mesh.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
-            test(static_mesh, i, t, [&] { return std::pair{RayOwner::world(), std::optional<std::uint32_t>(*n)}; });
+            test(static_mesh, i, t, [&] { return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>(*n)}; });
         });
     }
     if (with_second_mesh) {
@@ -147,7 +147,7 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
         while (const std::optional<std::uint32_t> n = seconds.next()) {
             const Node& node = second_mesh.nodes[*n];
             front_hits(second_mesh.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
-                test(second_mesh, i, t, [] { return std::pair{RayOwner::world(), std::optional<std::uint32_t>()}; });
+                test(second_mesh, i, t, [] { return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>()}; });
             });
         }
     }
@@ -161,8 +161,8 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
         if (!segment_enters_grown_box(start, d, node.min, node.max)) continue;
         front_hits(moving.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
             test(moving, i, t, [&] {
-                const RayOwner who = has_motion ? RayOwner::object({motions[o].key, motions[o].transform})
-                                                : RayOwner::world();
+                const RayOwner who = has_motion ? RayOwner::of_object({motions[o].key, motions[o].transform})
+                                                : RayOwner::in_world();
                 return std::pair{who, std::optional<std::uint32_t>()};
             });
         });

@@ -27,8 +27,8 @@ struct RayOwner {
     std::optional<std::uint32_t> cell;  // World only
     OwnerRecord record;                 // Object only
 
-    static RayOwner world(std::optional<std::uint32_t> cell = std::nullopt) { return {Tag::World, cell, {}}; }
-    static RayOwner object(const OwnerRecord& record) { return {Tag::Object, std::nullopt, record}; }
+    static RayOwner in_world(std::optional<std::uint32_t> cell = std::nullopt) { return {Tag::World, cell, {}}; }
+    static RayOwner of_object(const OwnerRecord& record) { return {Tag::Object, std::nullopt, record}; }
 };
 
 struct RayHit {

@@ -108,7 +108,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
     for (std::size_t i = 0; i < instances.size(); ++i) {
         const PlacedInstance& instance = instances[i];
         if (instance.part >= level.parts.size())
-            return std::unexpected(WorldError{fmt::format("instance {}: part {} is not in the level", i, instance.part)});
+            return std::unexpected(
+                WorldError{fmt::format("instance {}: part {} is not in the level", i, instance.part)});
         const LevelPart& part = level.parts[instance.part];
         if (instance.entity >= part.entities.size())
             return std::unexpected(WorldError{
@@ -120,7 +121,9 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         accepted.push_back({&instance, *model, entity.flags});
         ((entity.flags & OBJECT_SECOND_MESH) != 0 ? second_triangles : static_triangles) += (*model)->triangles.size();
     }
-    for (auto [mesh, count] : {std::pair{&world->static_mesh, static_triangles}, {&world->second_mesh, second_triangles}}) {
+    const std::pair<CollisionMesh*, std::size_t> sizes[] = {{&world->static_mesh, static_triangles},
+                                                             {&world->second_mesh, second_triangles}};
+    for (const auto& [mesh, count] : sizes) {
         mesh->triangles.reserve(count);
         mesh->materials.reserve(count);
         mesh->pass_marks.reserve(count);
@@ -140,7 +143,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         world->object_marks.push_back((instance.kind_word & 0x8000) != 0 ? 1 : 0);
         append_object(world->static_mesh, *a.model, instance.transform, pass_mark, true);
         if (const auto damage = kind_228_params(instance))
-            world->contact_damage.insert_or_assign(object_number, ContactDamage{damage->first, damage->second, instance.id16});
+            world->contact_damage.insert_or_assign(object_number,
+                                                   ContactDamage{damage->first, damage->second, instance.id16});
         ++object_number;
     }
 
@@ -172,7 +176,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
     for (const auto& [id, ref] : level.entity_index) {
         const auto model = static_cast<std::uint32_t>(id);
         if (ref.part >= level.parts.size())
-            return std::unexpected(WorldError{fmt::format("model {:#010x}: part {} is not in the level", model, ref.part)});
+            return std::unexpected(
+                WorldError{fmt::format("model {:#010x}: part {} is not in the level", model, ref.part)});
         if (ref.entity >= level.parts[ref.part].entities.size())
             return std::unexpected(WorldError{
                 fmt::format("model {:#010x}: object {} is not in part {}", model, ref.entity, ref.part)});

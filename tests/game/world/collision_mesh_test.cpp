@@ -20,7 +20,9 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
 // One triangle facing +z: (0,0,0), (1,0,0), (0,1,0).
-Triangles unit_triangle(std::uint8_t material = 0) { return {KitTriangle{{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, material}}; }
+Triangles unit_triangle(std::uint8_t material = 0) {
+    return {KitTriangle{{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, material}};
+}
 
 // n one-triangle objects, object k at x = 2k.
 std::vector<Triangles> row_of_objects(int n) {

@@ -138,7 +138,9 @@ TEST(WorldGrid, KeepsANodeOverFourThousandCellsInTheOverflowList) {
         ASSERT_TRUE(mesh.grid);
         ASSERT_EQ(mesh.grid->origin, (Vec3{0, 0, 0}));
         ASSERT_EQ(mesh.grid->cell_size, 2.0f);
-        EXPECT_EQ(mesh.grid->overflow_nodes, row.overflow ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{});
+        const std::vector<std::uint32_t> overflow =
+            row.overflow ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{};
+        EXPECT_EQ(mesh.grid->overflow_nodes, overflow);
         EXPECT_EQ(mesh.grid->items.size(), row.overflow ? 4u : 4100u);  // the small node covers 4 cells
 
         const Vec3 from{3, 5, 3}, to{3, -5, 3};
@@ -150,7 +152,8 @@ TEST(WorldGrid, KeepsANodeOverFourThousandCellsInTheOverflowList) {
 
 TEST(WorldGrid, HandsSegmentsOverSixMetresToABlockScan) {
     const CollisionMesh mesh = test::assembled_mesh(
-        std::vector<Triangles>{test::floor_grid({0, 0, 0}, 40, 4, 0.5f), test::box({1, 0, 1}, {2, 1, 2}, test::Facing::Outside)});
+        std::vector<Triangles>{test::floor_grid({0, 0, 0}, 40, 4, 0.5f),
+                               test::box({1, 0, 1}, {2, 1, 2}, test::Facing::Outside)});
     struct Row { const char* name; Vec3 from, to; NodeCandidates::Mode mode; };
     const Row rows[] = {
         {"6 m", {0.25f, 0.5f, 1}, {6.25f, -0.5f, 1}, NodeCandidates::Mode::List},
@@ -176,7 +179,8 @@ std::vector<std::pair<Vec3, Vec3>> seeded_segments(std::uint64_t seed, std::size
     for (std::size_t i = 0; i < count; ++i) {
         const Vec3 from{rng.grid(min.x, max.x, 1.0f / 32), rng.grid(min.y, max.y, 1.0f / 32),
                         rng.grid(min.z, max.z, 1.0f / 32)};
-        Vec3 d{rng.grid(-reach, reach, 1.0f / 32), rng.grid(-reach, reach, 1.0f / 32), rng.grid(-reach, reach, 1.0f / 32)};
+        Vec3 d{rng.grid(-reach, reach, 1.0f / 32), rng.grid(-reach, reach, 1.0f / 32),
+               rng.grid(-reach, reach, 1.0f / 32)};
         if (rng.one_in(50)) d = {0, 0, 0};
         out.emplace_back(from, add(from, d));
     }

@@ -110,7 +110,8 @@ TEST_F(RayCasts, NeverSeeObjectsIgnoredByRays) {
 TEST_F(RayCasts, TestObjectsWhoseBoxTheyOnlyGraze) {
     // The lift's floor at (12, 0.125, -12) spans x 11..13: a ray down its very edge hits it.
     EXPECT_EQ(world_->first_hit({13, 1.125f, -12.5f}, {13, -0.875f, -12.5f}), 0.5f);
-    EXPECT_EQ(world_->first_hit({13.0005f, 1.125f, -12.5f}, {13.0005f, -0.875f, -12.5f}), 0.5625f);  // misses: the floor below
+    // Just past the edge it misses the lift and meets the floor below.
+    EXPECT_EQ(world_->first_hit({13.0005f, 1.125f, -12.5f}, {13.0005f, -0.875f, -12.5f}), 0.5625f);
 }
 
 TEST(RayCast, DropsPassThroughSurfacesAtOrBehindTheNearestBlock) {
@@ -189,13 +190,13 @@ std::vector<RayOwner> owners_in_cast_order(const World& world, bool with_second_
     std::vector<RayOwner> out;
     const CollisionMesh& s = world.static_mesh;
     for (std::uint32_t n = 0; n < s.nodes.size(); ++n)
-        out.insert(out.end(), s.nodes[n].end - s.nodes[n].first, RayOwner::world(world.cell_of_node(n)));
-    if (with_second_mesh) out.insert(out.end(), world.second_mesh.triangles.size(), RayOwner::world());
+        out.insert(out.end(), s.nodes[n].end - s.nodes[n].first, RayOwner::in_world(world.cell_of_node(n)));
+    if (with_second_mesh) out.insert(out.end(), world.second_mesh.triangles.size(), RayOwner::in_world());
     world.read_dynamic([&](const WorldDynamic& d) {
         for (std::size_t o = 0; o < d.mesh.nodes.size(); ++o) {
             if ((d.motions[o].key & KEY_RAYS_IGNORE) != 0) continue;
             out.insert(out.end(), d.mesh.nodes[o].end - d.mesh.nodes[o].first,
-                       RayOwner::object({d.motions[o].key, d.motions[o].transform}));
+                       RayOwner::of_object({d.motions[o].key, d.motions[o].transform}));
         }
     });
     return out;

@@ -86,7 +86,8 @@ TEST(World, DropsAnEmptyObjectFromTheSecondMeshOnly) {
     const EntityRef empty = f.add_object(0, {"empty", 1, 0, Triangles{}});
     const EntityRef empty_second = f.add_object(0, {"empty second", 2, OBJECT_SECOND_MESH, Triangles{}});
     const EntityRef floor = f.add_object(0, {"floor", 3, 0, test::floor_grid({0, 0, 0}, 1, 1, 1)});
-    const EntityRef floor_second = f.add_object(0, {"floor second", 4, OBJECT_SECOND_MESH, test::floor_grid({0, 0, 0}, 1, 1, 1)});
+    const EntityRef floor_second =
+        f.add_object(0, {"floor second", 4, OBJECT_SECOND_MESH, test::floor_grid({0, 0, 0}, 1, 1, 1)});
     for (const EntityRef o : {empty, empty_second, floor, floor_second, empty_second, floor_second})
         f.add_placed(0, o, 0x8001, test::identity_transform());
     const std::unique_ptr<World> world = test::built_world(f.level(), f.instances());
@@ -145,7 +146,13 @@ TEST(World, NumbersContactDamagePastEmptyObjects) {
 }
 
 TEST(World, IsWeightlessOnlyByThePrimaryPartsPlacement) {
-    struct Row { const char* name; std::uint8_t part_kind; std::uint32_t kind_word; std::vector<PlacementParam> params; float gravity; };
+    struct Row {
+        const char* name;
+        std::uint8_t part_kind;
+        std::uint32_t kind_word;
+        std::vector<PlacementParam> params;
+        float gravity;
+    };
     const Row rows[] = {
         {"(3, 2)", 1, 0x24, {{3, 2}}, 0.0f},
         {"(3, 1)", 1, 0x24, {{3, 1}}, -9.8f},
@@ -254,8 +261,8 @@ TEST(World, CopiesTheTrianglesOfNodesInABox) {
     std::vector<Triangle> expected;
     for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
         const NodeBlock& block = mesh.blocks[n / 32];
-        if (!boxes_overlap(min, max, block.min, block.max) || !boxes_overlap(min, max, mesh.nodes[n].min, mesh.nodes[n].max))
-            continue;
+        const Node& node = mesh.nodes[n];
+        if (!boxes_overlap(min, max, block.min, block.max) || !boxes_overlap(min, max, node.min, node.max)) continue;
         expected.insert(expected.end(), mesh.triangles.begin() + static_cast<std::ptrdiff_t>(mesh.nodes[n].first),
                         mesh.triangles.begin() + static_cast<std::ptrdiff_t>(mesh.nodes[n].end));
     }
