@@ -1,19 +1,89 @@
-// A whole level archive: the parse and every query the scene build makes.
+// A whole level archive: the parse, every query the scene build makes, and
+// the collision world built from its static instances.
 //
 // Input: the archive's bytes. A level that parses must answer every query
-// with indices inside its own lists and views inside its own blocks.
+// with indices inside its own lists and views inside its own blocks; its
+// world either builds or says why, and answers casts and box queries with
+// fractions in [0, 1] and nodes of its own meshes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
+#include "game/world/world.hpp"
 
 namespace {
 
 void check_instance(const gw::Level& level, const gw::PlacedInstance& instance) {
     if (instance.part >= level.parts.size()) __builtin_trap();
     if (instance.entity >= level.parts[instance.part].entities.size()) __builtin_trap();
+}
+
+// Expansion can give each leaf the whole triangle range; past this many
+// records summed over the instances, a world would only measure the memory of
+// the fuzzing machine, not find faults.
+constexpr std::size_t MAX_WORLD_RECORDS = 1 << 16;
+
+void check_cast(const gw::world::RayCast& cast) {
+    if (cast.nearest && !(*cast.nearest >= 0.0f && *cast.nearest <= 1.0f)) __builtin_trap();
+    for (std::size_t i = 0; i < cast.hits.size(); ++i) {
+        const float f = cast.hits[i].fraction;
+        if (!(f >= 0.0f && f <= 1.0f)) __builtin_trap();
+        if (cast.nearest && !(f < *cast.nearest)) __builtin_trap();
+        if (i > 0 && cast.hits[i - 1].fraction > f) __builtin_trap();
+    }
+}
+
+void check_world(const gw::Level& level) {
+    using namespace gw::world;
+    const gw::InstanceList instances = level.queries(true);
+    std::size_t records = 0;
+    for (const gw::PlacedInstance& instance : instances.instances) {
+        const auto& collision = level.parts[instance.part].entities[instance.entity].collision;
+        if (collision) records += collision->triangle_records.size();
+    }
+    if (records > MAX_WORLD_RECORDS) return;
+    auto built = World::build(level, instances.instances, std::nullopt);
+    if (!built) return;
+    World& world = **built;
+    const CollisionMesh& mesh = world.static_mesh;
+    for (const std::uint32_t owner : mesh.node_owners)
+        if (owner >= world.object_marks.size()) __builtin_trap();
+
+    // Moving objects: every model the level names, at its first instances' places.
+    std::vector<WorldObject> objects;
+    for (const auto& [id, ref] : level.entity_index) {
+        if (objects.size() == 8) break;
+        gw::Mat4 at{};
+        for (std::size_t k = 0; k < 4; ++k) at[k][k] = 1.0f;
+        if (objects.size() < instances.instances.size()) at = instances.instances[objects.size()].transform;
+        // Every other object is one that rays ignore.
+        const std::uint64_t key = objects.size() + ((objects.size() & 1) != 0 ? KEY_RAYS_IGNORE : 0);
+        objects.push_back({key, static_cast<std::uint32_t>(id), at});
+    }
+    world.update_objects(objects);
+    world.update_objects(objects);
+
+    // Casts down through and along each of the first instances, and boxes around them.
+    std::size_t n = 0;
+    for (const gw::PlacedInstance& instance : instances.instances) {
+        if (n++ == 16) break;
+        const gw::Vec3 p{instance.transform[3][0], instance.transform[3][1], instance.transform[3][2]};
+        const gw::Vec3 above{p.x, p.y + 3.0f, p.z}, below{p.x, p.y - 3.0f, p.z};
+        const gw::Vec3 far{p.x + 40.0f, p.y - 1.0f, p.z + 7.0f};
+        check_cast(world.cast_ray(above, below, true, true, true));
+        check_cast(world.cast_ray(far, p, n % 2 == 0, true, false));
+        (void)world.ground_below(p, 9.0f);
+        NodeCandidates nodes = WorldGrid::candidates(mesh, above, below);
+        while (const auto node = nodes.next())
+            if (*node >= mesh.nodes.size()) __builtin_trap();
+        (void)WorldGrid::any_hit(mesh, above, below, node_hit_any_plain(mesh, above, gw::world::sub(below, above)));
+        const gw::Vec3 lo{p.x - 2.0f, p.y - 2.0f, p.z - 2.0f}, hi{p.x + 2.0f, p.y + 2.0f, p.z + 2.0f};
+        (void)world.triangles_in_box(lo, hi);
+    }
+    (void)world.object_boxes();
 }
 
 }  // namespace
@@ -45,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (script.id != id) __builtin_trap();
         for (const auto& stream : script.streams) (void)stream.decode();
     }
+    check_world(*level);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "seeds/seeds.hpp"
+#include "support/game/world_fixture.hpp"
 #include "support/level/level_archive.hpp"
 
 GW_SEEDS(level) {
@@ -7,6 +8,8 @@ GW_SEEDS(level) {
     gw::test::LevelArchiveBuilder small;
     gw::test::LevelChainBuilder chain;
     out.push_back({"empty-chain", small.chain("main", 1, chain).build().bytes});
+    // A level whose static instances make a whole collision world.
+    out.push_back({"world", gw::test::standard_scene().fixture.archive()});
     return out;
 }
 

@@ -54,7 +54,7 @@ FormatResult<std::vector<Placement>> read_placements(Bytes payload) {
         // The header lies before the count word, which was read, so these fit.
         const std::uint8_t* r = payload.data() + off;
         p.entity_index = le16(r + 0);
-        p.word_2 = le16(r + 2);
+        p.id16 = le16(r + 2);
         p.entity_id = static_cast<std::int32_t>(le32(r + 4));
         p.kind_word = le32(r + 8);
         p.position = vec3_at(r + 12);

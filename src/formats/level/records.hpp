@@ -36,8 +36,9 @@ struct Placement {
     std::uint32_t extra_a = 0;
     std::uint32_t extra_b = 0;
     std::uint16_t entity_index = 0;
-    // Bytes 2–3 of the record, carried unchanged for the object readers that use them.
-    std::uint16_t word_2 = 0;
+    // Bytes 2–3 of the record: the placement's 16-bit id, which names it to the
+    // objects built from it (a static object's contact damage carries it).
+    std::uint16_t id16 = 0;
 
     std::uint8_t kind() const { return static_cast<std::uint8_t>(kind_word & 0xFF); }
     // The value of the first parameter with `tag`, 0 when there is none.

@@ -16,7 +16,7 @@ using test::LeWriter;
 TEST(Placements, ReadsEveryFieldAndFollowsTheParameterCounts) {
     test::PlacementSpec a;
     a.entity_index = 7;
-    a.word_2 = 0x1234;
+    a.id16 = 0x1234;
     a.entity_id = 0x0500002A;
     a.kind_word = 0x8034;
     a.position = {1, 2, 3};
@@ -36,7 +36,7 @@ TEST(Placements, ReadsEveryFieldAndFollowsTheParameterCounts) {
     ASSERT_EQ(got->size(), 2u);
     const Placement& p = (*got)[0];
     EXPECT_EQ(p.entity_index, 7);
-    EXPECT_EQ(p.word_2, 0x1234);
+    EXPECT_EQ(p.id16, 0x1234);
     EXPECT_EQ(p.entity_id, 0x0500002A);
     EXPECT_EQ(p.kind(), 0x34);
     EXPECT_EQ(p.kind_word, 0x8034u);

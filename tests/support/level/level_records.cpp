@@ -12,7 +12,7 @@ void fixed_text(LeWriter& w, const std::string& s, std::size_t width) {
 std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& placements) {
     LeWriter w;
     for (const PlacementSpec& p : placements) {
-        w.u16(p.entity_index).u16(p.word_2).i32(p.entity_id).u32(p.kind_word);
+        w.u16(p.entity_index).u16(p.id16).i32(p.entity_id).u32(p.kind_word);
         for (float f : p.position) w.f32(f);
         for (float f : p.angles) w.f32(f);
         for (float f : p.orientation) w.f32(f);

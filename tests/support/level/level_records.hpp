@@ -17,7 +17,7 @@ namespace gw::test {
 
 struct PlacementSpec {
     std::uint16_t entity_index = 0;
-    std::uint16_t word_2 = 0;
+    std::uint16_t id16 = 0;
     std::int32_t entity_id = -1;
     std::uint32_t kind_word = 0;
     std::array<float, 3> position{};

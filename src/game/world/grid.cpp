@@ -1,0 +1,475 @@
+#include "game/world/grid.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/switches.hpp"
+#include "game/world/collision_mesh.hpp"
+#include "game/world/world_objects.hpp"
+
+namespace gw::world {
+
+namespace {
+
+bool verify_on() {
+    static const OnceSwitch verify("GW_GRID_VERIFY", SwitchRule::Present);
+    return verify.on();
+}
+
+std::string point_text(const Vec3& p) { return fmt::format("[{}, {}, {}]", p.x, p.y, p.z); }
+
+// A difference between the grid and the scan is a broken grid: every later
+// answer would be suspect, so the process stops with both answers shown.
+template <class A>
+[[noreturn]] void verify_failed(const char* what, const Vec3& from, const Vec3& to, const A& grid, const A& scan) {
+    fmt::print(stderr, "grid {} from the scan for {} -> {}\n  grid: {}\n  scan: {}\n", what, point_text(from),
+               point_text(to), grid, scan);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Conversions that saturate instead of overflowing; NaN becomes 0.
+std::int64_t saturate_i64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+// A segment end the grid can take: finite and below 1e6 in magnitude.
+bool walkable(const Vec3& p) {
+    constexpr float LIMIT = 1e6f;
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::fabs(p.x) < LIMIT &&
+           std::fabs(p.y) < LIMIT && std::fabs(p.z) < LIMIT;
+}
+
+// The cell walk, in double precision: the start cell and, per axis, the step,
+// the increment of the crossing parameter per cell and the next crossing.
+struct Walk {
+    std::array<std::int64_t, 3> cell{};
+    std::array<std::int64_t, 3> step{};
+    std::array<double, 3> increment{};
+    std::array<double, 3> crossing{};
+};
+
+// A segment spanning more than this many cell widths (summed over the axes) is
+// cheaper to answer by a block scan, and the bound keeps every walk short.
+constexpr double MAX_WALK_CELLS = 8000.0;
+// The walk goes on while the next crossing is within the segment, with room
+// for the rounding of the crossings, so a segment ending on a face visits the
+// cell behind it.
+constexpr double WALK_END = 1.000001;
+
+std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Vec3& to) {
+    const double size = grid.cell_size;
+    std::array<double, 3> s{}, d{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        s[a] = (static_cast<double>(axis_of(from, a)) - static_cast<double>(axis_of(grid.origin, a))) / size;
+        d[a] = (static_cast<double>(axis_of(to, a)) - static_cast<double>(axis_of(from, a))) / size;
+    }
+    if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) > MAX_WALK_CELLS) return std::nullopt;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Walk w;
+    for (std::size_t a = 0; a < 3; ++a) {
+        w.cell[a] = saturate_i64(std::floor(s[a]));
+        w.step[a] = d[a] > 0.0 ? 1 : d[a] < 0.0 ? -1 : 0;
+        w.increment[a] = d[a] == 0.0 ? inf : 1.0 / std::fabs(d[a]);
+        const double c = static_cast<double>(w.cell[a]);
+        w.crossing[a] = d[a] > 0.0 ? (c + 1.0 - s[a]) / d[a] : d[a] < 0.0 ? (c - s[a]) / d[a] : inf;
+    }
+    return w;
+}
+
+// Visits the cells of the walk that lie in the grid, in walk order, until
+// `visit` returns true; returns whether it did.
+template <class Visit>
+bool run_walk(const WorldGrid& grid, Walk w, Visit&& visit) {
+    const std::array<std::uint64_t, 3> counts{grid.cells_x, grid.cells_y, grid.cells_z};
+    for (;;) {
+        bool inside = true;
+        for (std::size_t a = 0; a < 3; ++a)
+            inside = inside && w.cell[a] >= 0 && static_cast<std::uint64_t>(w.cell[a]) < counts[a];
+        if (inside) {
+            const auto x = static_cast<std::uint64_t>(w.cell[0]);
+            const auto y = static_cast<std::uint64_t>(w.cell[1]);
+            const auto z = static_cast<std::uint64_t>(w.cell[2]);
+            if (visit(x + grid.cells_x * (y + grid.cells_y * z))) return true;
+        }
+        // Equal crossings step along x before y before z.
+        const std::array<double, 3>& t = w.crossing;
+        const std::size_t axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
+        if (!(t[axis] <= WALK_END)) return false;
+        w.cell[axis] += w.step[axis];
+        w.crossing[axis] += w.increment[axis];
+    }
+}
+
+std::span<const std::uint32_t> cell_items(const WorldGrid& grid, std::uint64_t cell) {
+    const std::uint32_t begin = grid.cell_starts[cell];
+    const std::uint32_t end = grid.cell_starts[cell + 1];
+    return std::span<const std::uint32_t>(grid.items).subspan(begin, end - begin);
+}
+
+// The visit marks of this thread's walks: a node whose mark equals the stamp
+// was seen in the current walk, so no mark is cleared between walks.
+struct VisitStamps {
+    std::uint32_t stamp = 0;
+    std::vector<std::uint32_t> marks;
+};
+thread_local VisitStamps visit_stamps;
+// The candidate lists keep marks of their own: a list is complete before the
+// caller sees it, so a caller may ask for candidates inside an any-hit walk.
+thread_local VisitStamps candidate_stamps;
+
+std::uint32_t next_stamp(VisitStamps& v, std::size_t node_count) {
+    if (v.marks.size() < node_count) {
+        // A resize clears every mark: an old mark equal to the restarted stamp
+        // would hide its node from this walk.
+        v.marks.assign(node_count, 0);
+        v.stamp = 1;
+    } else if (++v.stamp == 0) {
+        std::fill(v.marks.begin(), v.marks.end(), 0u);
+        v.stamp = 1;
+    }
+    return v.stamp;
+}
+
+bool node_on_segment(const CollisionMesh& mesh, std::uint32_t n, const SegmentSlab& slab) {
+    const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
+    const Node& node = mesh.nodes[n];
+    return slab.overlaps(block.min, block.max) && slab.overlaps(node.min, node.max);
+}
+
+void insertion_sort(std::vector<std::uint32_t>& v) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        const std::uint32_t x = v[i];
+        std::size_t j = i;
+        for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
+
+}  // namespace
+
+std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
+    bool any = false;
+    Vec3 low = empty_box_min(), high = empty_box_max();
+    for (const Node& node : mesh.nodes) {
+        if (!box_valid(node.min, node.max)) continue;
+        any = true;
+        widen_box(low, high, node.min);
+        widen_box(low, high, node.max);
+    }
+    if (!any) return std::nullopt;
+
+    std::array<double, 3> extent{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        const float difference = axis_of(high, a) - axis_of(low, a);
+        extent[a] = static_cast<double>(difference) + static_cast<double>(0.2f);
+        // Finite boxes can still be apart by more than a float holds.
+        if (!std::isfinite(extent[a])) return std::nullopt;
+    }
+
+    WorldGrid grid;
+    grid.cell_size =
+        std::max(static_cast<float>(std::cbrt(extent[0] * extent[1] * extent[2] / TARGET_CELLS)), MIN_CELL_SIZE);
+    std::array<double, 3> counts{};
+    for (;;) {
+        for (std::size_t a = 0; a < 3; ++a) counts[a] = std::ceil(extent[a] / static_cast<double>(grid.cell_size));
+        if (counts[0] * counts[1] * counts[2] <= MAX_CELLS) break;
+        grid.cell_size *= 2.0f;
+    }
+    grid.cells_x = static_cast<std::uint64_t>(counts[0]);
+    grid.cells_y = static_cast<std::uint64_t>(counts[1]);
+    grid.cells_z = static_cast<std::uint64_t>(counts[2]);
+    grid.origin = {low.x - 0.1f, low.y - 0.1f, low.z - 0.1f};
+
+    // Cell ranges per node, in single precision; a node touching a face is
+    // counted in the cells on both sides of it.
+    struct Span {
+        std::array<std::uint64_t, 3> lo{}, hi{};
+    };
+    const std::array<std::uint64_t, 3> axis_cells{grid.cells_x, grid.cells_y, grid.cells_z};
+    const std::uint64_t cell_count = grid.cells_x * grid.cells_y * grid.cells_z;
+    std::vector<Span> spans(mesh.nodes.size());
+    std::vector<std::uint8_t> in_cells(mesh.nodes.size(), 0);
+    std::vector<std::uint32_t> counts_per_cell(cell_count, 0);
+    std::uint64_t total_items = 0;
+    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+        const Node& node = mesh.nodes[n];
+        if (!box_valid(node.min, node.max)) {
+            grid.overflow_nodes.push_back(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        Span span;
+        bool outside = false;
+        for (std::size_t a = 0; a < 3 && !outside; ++a) {
+            const float o = axis_of(grid.origin, a);
+            const float lo = std::floor((axis_of(node.min, a) - 0.05f - o) / grid.cell_size);
+            const float hi = std::floor((axis_of(node.max, a) + 0.05f - o) / grid.cell_size);
+            const std::int64_t lo_cell = saturate_i64(static_cast<double>(lo));
+            const std::int64_t hi_cell = saturate_i64(static_cast<double>(hi));
+            const auto count = static_cast<std::int64_t>(axis_cells[a]);
+            if (hi_cell < 0 || lo_cell >= count) {
+                outside = true;
+                break;
+            }
+            span.lo[a] = static_cast<std::uint64_t>(std::max<std::int64_t>(lo_cell, 0));
+            span.hi[a] = static_cast<std::uint64_t>(std::min<std::int64_t>(hi_cell, count - 1));
+        }
+        const std::uint64_t covered = outside ? 0
+                                              : (span.hi[0] - span.lo[0] + 1) * (span.hi[1] - span.lo[1] + 1) *
+                                                    (span.hi[2] - span.lo[2] + 1);
+        // The lists are indexed in 32 bits; a node that would carry them past
+        // that is kept once, in the overflow list, where queries still find it.
+        const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - total_items;
+        if (outside || covered > MAX_NODE_CELLS || covered > room) {
+            grid.overflow_nodes.push_back(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        total_items += covered;
+        spans[n] = span;
+        in_cells[n] = 1;
+        for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)
+            for (std::uint64_t y = span.lo[1]; y <= span.hi[1]; ++y)
+                for (std::uint64_t x = span.lo[0]; x <= span.hi[0]; ++x)
+                    ++counts_per_cell[x + grid.cells_x * (y + grid.cells_y * z)];
+    }
+
+    grid.cell_starts.resize(cell_count + 1);
+    std::uint32_t total = 0;
+    for (std::uint64_t c = 0; c < cell_count; ++c) {
+        grid.cell_starts[c] = total;
+        total += counts_per_cell[c];
+    }
+    grid.cell_starts[cell_count] = total;
+
+    // Nodes in ascending order keep every cell's list ascending.
+    grid.items.resize(total);
+    std::vector<std::uint32_t>& next_free = counts_per_cell;
+    std::copy(grid.cell_starts.begin(), grid.cell_starts.end() - 1, next_free.begin());
+    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+        if (in_cells[n] == 0) continue;
+        const Span& span = spans[n];
+        for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)
+            for (std::uint64_t y = span.lo[1]; y <= span.hi[1]; ++y)
+                for (std::uint64_t x = span.lo[0]; x <= span.hi[0]; ++x)
+                    grid.items[next_free[x + grid.cells_x * (y + grid.cells_y * z)]++] = static_cast<std::uint32_t>(n);
+    }
+    return grid;
+}
+
+std::optional<std::vector<std::uint64_t>> WorldGrid::cells_on(const Vec3& from, const Vec3& to) const {
+    if (!walkable(from) || !walkable(to)) return std::nullopt;
+    const std::optional<Walk> walk = start_walk(*this, from, to);
+    if (!walk) return std::nullopt;
+    std::vector<std::uint64_t> cells;
+    run_walk(*this, *walk, [&](std::uint64_t cell) {
+        cells.push_back(cell);
+        return false;
+    });
+    return cells;
+}
+
+std::pair<std::uint64_t, std::uint64_t> WorldGrid::NodeTest::node_range(const CollisionMesh& mesh,
+                                                                        std::uint32_t node) {
+    return {mesh.nodes[node].first, mesh.nodes[node].end};
+}
+
+WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from, const Vec3& to, NodeTest test) {
+    if (!mesh.grid || mesh.blocks.empty()) return AnyHit::Unusable;
+    if (!walkable(from) || !walkable(to)) return AnyHit::Unusable;
+    const WorldGrid& grid = *mesh.grid;
+    const std::optional<Walk> walk = start_walk(grid, from, to);
+    if (!walk) return AnyHit::Unusable;
+
+    VisitStamps& visits = visit_stamps;
+    const std::uint32_t stamp = next_stamp(visits, mesh.nodes.size());
+    const Vec3 direction = sub(to, from);
+    const SegmentSlab slab(from, direction);
+    auto accepts = [&](std::uint32_t n) {
+        if (visits.marks[n] == stamp) return false;
+        visits.marks[n] = stamp;
+        return node_on_segment(mesh, n, slab) && test(mesh, n);
+    };
+    bool hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
+        for (const std::uint32_t n : cell_items(grid, cell))
+            if (accepts(n)) return true;
+        return false;
+    });
+    if (!hit) hit = std::any_of(grid.overflow_nodes.begin(), grid.overflow_nodes.end(), accepts);
+
+    if (verify_on()) {
+        bool scan = false;
+        NodeCandidates nodes = NodeCandidates::blocks(mesh, from, direction);
+        while (const std::optional<std::uint32_t> n = nodes.next()) {
+            if (test(mesh, *n)) {
+                scan = true;
+                break;
+            }
+        }
+        if (scan != hit) verify_failed("any-hit differs", from, to, int{hit}, int{scan});
+    }
+    return hit ? AnyHit::Hit : AnyHit::None;
+}
+
+NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from, const Vec3& to) {
+    // Past this length on any axis a block scan is cheaper than the walk.
+    constexpr float GRID_REACH = 6.0f;
+    const Vec3 d = sub(to, from);
+    const bool short_segment =
+        std::fabs(d.x) <= GRID_REACH && std::fabs(d.y) <= GRID_REACH && std::fabs(d.z) <= GRID_REACH;
+    if (mesh.grid && !mesh.blocks.empty() && short_segment && walkable(from) && walkable(to)) {
+        const WorldGrid& grid = *mesh.grid;
+        if (const std::optional<Walk> walk = start_walk(grid, from, to)) {
+            // Each node is looked at once, however many visited cells hold it,
+            // and kept when the segment passes its box and its block's box
+            // (in that order: most nodes fail their own box, and the answer of
+            // the two pure tests does not depend on their order). The kept
+            // nodes, sorted, are the set the cells list, sorted, less the
+            // nodes the segment cannot touch.
+            VisitStamps& seen = candidate_stamps;
+            const std::uint32_t stamp = next_stamp(seen, mesh.nodes.size());
+            const SegmentSlab slab(from, d);
+            // This thread's list, kept with its capacity from call to call.
+            thread_local std::vector<std::uint32_t> kept;
+            std::vector<std::uint32_t>& list = kept;
+            list.clear();
+            auto take = [&](std::uint32_t n) {
+                if (seen.marks[n] == stamp) return;
+                seen.marks[n] = stamp;
+                const Node& node = mesh.nodes[n];
+                const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
+                if (slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max)) list.push_back(n);
+            };
+            run_walk(grid, *walk, [&](std::uint64_t cell) {
+                for (const std::uint32_t n : cell_items(grid, cell)) take(n);
+                return false;
+            });
+            for (const std::uint32_t n : grid.overflow_nodes) take(n);
+            if (list.size() < 21) insertion_sort(list);
+            else std::sort(list.begin(), list.end());
+
+            if (verify_on()) {
+                std::vector<std::uint32_t> scan;
+                NodeCandidates nodes = NodeCandidates::blocks(mesh, from, d);
+                while (const std::optional<std::uint32_t> n = nodes.next()) scan.push_back(*n);
+                if (scan != list) verify_failed("candidates differ", from, to, list, scan);
+            }
+            return NodeCandidates::list(mesh, list);
+        }
+    }
+    return mesh.blocks.empty() ? NodeCandidates::all_nodes(mesh, from, d) : NodeCandidates::blocks(mesh, from, d);
+}
+
+NodeCandidates NodeCandidates::list(const CollisionMesh& mesh, std::span<const std::uint32_t> nodes) {
+    NodeCandidates c(mesh, Mode::List, {}, {});
+    if (nodes.size() <= INLINE_NODES) std::copy(nodes.begin(), nodes.end(), c.inline_.begin());
+    else c.list_.assign(nodes.begin(), nodes.end());
+    c.listed_ = nodes.size();
+    return c;
+}
+
+NodeCandidates NodeCandidates::all_nodes(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction) {
+    return NodeCandidates(mesh, Mode::AllNodes, from, direction);
+}
+
+NodeCandidates NodeCandidates::blocks(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction) {
+    return NodeCandidates(mesh, Mode::Blocks, from, direction);
+}
+
+std::optional<std::uint32_t> NodeCandidates::next() {
+    const std::vector<Node>& nodes = mesh_->nodes;
+    switch (mode_) {
+    case Mode::List: {
+        if (at_ >= listed_) return std::nullopt;
+        const std::uint32_t n = listed_ <= INLINE_NODES ? inline_[at_] : list_[at_];
+        // Lists are made from this mesh's grid; a node outside the mesh is a broken grid.
+        if (n >= nodes.size()) std::abort();
+        ++at_;
+        return n;
+    }
+    case Mode::AllNodes:
+        while (at_ < nodes.size()) {
+            const std::size_t n = at_++;
+            if (slab_.overlaps(nodes[n].min, nodes[n].max)) return static_cast<std::uint32_t>(n);
+        }
+        return std::nullopt;
+    case Mode::Blocks:
+        for (;;) {
+            while (block_node_ < block_end_) {
+                const std::uint64_t n = block_node_++;
+                if (slab_.overlaps(nodes[n].min, nodes[n].max)) return static_cast<std::uint32_t>(n);
+            }
+            const std::vector<NodeBlock>& blocks = mesh_->blocks;
+            while (block_ < blocks.size() &&
+                   !slab_.overlaps(blocks[block_].min, blocks[block_].max))
+                ++block_;
+            if (block_ >= blocks.size()) return std::nullopt;
+            block_node_ = blocks[block_].first;
+            block_end_ = std::min<std::uint64_t>(blocks[block_].end, nodes.size());
+            ++block_;
+        }
+    }
+    return std::nullopt;
+}
+
+bool NodeHitAnyOptions::operator()(std::uint32_t node) const {
+    const Node& n = mesh->nodes[node];
+    return node_triangles_hit(*mesh, n.first, n.end, from, direction, skip_marked, skip_class_16).hit;
+}
+
+bool NodeHitAnyRange::operator()(std::uint64_t first, std::uint64_t end) const {
+    return node_triangles_hit(*mesh, first, end, from, direction, skip_marked, skip_class_16).hit;
+}
+
+bool NodeHitAnyPlain::operator()(std::uint32_t node) const {
+    const Node& n = mesh->nodes[node];
+    return node_triangles_hit(*mesh, n.first, n.end, from, direction, false, false).hit;
+}
+
+bool NodeHitAnyUnlisted::operator()(std::uint32_t node) const {
+    if (use_exclusion && std::find(excluded.begin(), excluded.end(), node) != excluded.end()) return false;
+    const Node& n = mesh->nodes[node];
+    return node_triangles_hit(*mesh, n.first, n.end, from, direction, true, false).hit;
+}
+
+bool NodeHitAnyRayable::operator()(std::uint32_t node) const {
+    if (motions != nullptr && node < motions->size() && ((*motions)[node].key & KEY_RAYS_IGNORE) != 0) return false;
+    const Node& n = mesh->nodes[node];
+    return node_triangles_hit(*mesh, n.first, n.end, from, direction, false, false).hit;
+}
+
+NodeHitAnyOptions node_hit_any_options(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction,
+                                       bool skip_marked, bool skip_class_16) {
+    return {&mesh, from, direction, skip_marked, skip_class_16};
+}
+
+NodeHitAnyRange node_hit_any_range(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction,
+                                   bool skip_marked, bool skip_class_16) {
+    return {&mesh, from, direction, skip_marked, skip_class_16};
+}
+
+NodeHitAnyPlain node_hit_any_plain(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction) {
+    return {&mesh, from, direction};
+}
+
+NodeHitAnyUnlisted node_hit_any_unlisted(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction,
+                                         std::span<const std::uint32_t> excluded, bool use_exclusion) {
+    return {&mesh, from, direction, excluded, use_exclusion};
+}
+
+NodeHitAnyRayable node_hit_any_rayable(const CollisionMesh& mesh, const Vec3& from, const Vec3& direction,
+                                       const std::vector<ObjectMotion>& motions) {
+    return {&mesh, from, direction, &motions};
+}
+
+}  // namespace gw::world

@@ -1,0 +1,184 @@
+// The collision world of one loaded level: two static meshes built once from
+// the level's static instances, the cell graph's node lists, the model maps,
+// the contact-damage table and gravity; and, behind locks, the dynamic mesh of
+// the moving objects, the scene's keyed-path objects and the list of objects
+// that bodies were pushed out of.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "formats/level/level.hpp"
+#include "game/world/collision_mesh.hpp"
+#include "game/world/ray_cast.hpp"
+#include "game/world/world_objects.hpp"
+
+namespace gw::world {
+
+// An opening between two cells of the level, covered by two triangles.
+struct Portal {
+    std::array<Triangle, 2> triangles{};
+    std::uint64_t cell_a = 0, cell_b = 0;
+    Vec3 centre;
+};
+
+struct CellBox {
+    Vec3 min, max;
+};
+
+// The cells and portals the scene build derives from the level's cell graph.
+struct WorldCellInput {
+    std::vector<CellBox> cell_boxes;
+    std::vector<Portal> portals;
+    std::vector<std::uint8_t> cell_locate;  // 1: the cell takes part in point location
+};
+
+struct WorldCellGraph {
+    std::vector<CellBox> cell_boxes;
+    std::vector<Portal> portals;
+    std::vector<std::uint8_t> cell_locate;
+    std::vector<std::vector<std::uint32_t>> cell_nodes;  // per cell, its static-mesh nodes
+    std::vector<std::uint32_t> always_nodes;             // the nodes no cell lists
+};
+
+// Where one static-mesh object lies in the cell graph, if anywhere.
+struct CellMapping {
+    bool present = false;
+    std::uint32_t cell = 0;
+};
+
+// A static object that hurts whoever touches it.
+struct ContactDamage {
+    float damage = 0;
+    std::uint8_t cause = 0;
+    std::uint64_t placement = 0;  // the placement's 16-bit id, widened
+};
+
+// Why a level cannot be made into a world.
+struct WorldError {
+    std::string text;
+    const std::string& message() const { return text; }
+};
+
+// Map-object flag bits the world reads.
+inline constexpr std::uint32_t OBJECT_NOT_STATIC = 0x20;     // takes no part in the static geometry
+inline constexpr std::uint32_t OBJECT_PASS_THROUGH = 0x40;   // its triangles get a pass-through mark
+inline constexpr std::uint32_t OBJECT_SECOND_MESH = 0x1000;  // its triangles go to the second mesh
+
+// The model id of a level object without an id of its own.
+inline std::uint32_t anonymous_model_id(std::size_t part, std::size_t object) {
+    return 0x80000000u | static_cast<std::uint32_t>(part) << 16 | static_cast<std::uint32_t>(object);
+}
+
+// The two portal filters of the cell walks.
+bool portal_crossed(const Vec3& from, const Vec3& to, const Portal& portal);
+// Whether a capsule from `from` to `to` with radius `radius` comes within 1.5
+// radii of either portal triangle (strictly).
+bool portal_near_capsule(const Vec3& from, const Vec3& to, float radius, const Portal& portal);
+
+// Built once per level and never moved: its locks stay where the threads that
+// use them expect them, so it lives behind a unique_ptr. The static fields are
+// read without locking by every simulation thread and never change after sim
+// creation; functions that take a lock are noexcept, so a failure while a lock
+// is held stops the program instead of leaving the lock behind.
+class World {
+public:
+    // Instances must name parts and objects of the level; one that does not,
+    // or collision data that cannot be expanded, makes the level unusable.
+    static std::expected<std::unique_ptr<World>, WorldError> build(const Level& level,
+                                                                   std::span<const PlacedInstance> instances,
+                                                                   std::optional<WorldCellInput> cells);
+
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Objects are numbered in instance order, counting every accepted instance
+    // of `static_mesh`, also one whose collision yields no triangle: object
+    // marks, contact-damage keys and node owners use this numbering.
+    CollisionMesh static_mesh;
+    CollisionMesh second_mesh;  // objects with flag 0x1000; an object without triangles is dropped
+    std::vector<std::uint8_t> object_marks;  // per static object: bit 15 of its placement's kind word
+
+    // The model maps are looked up by id only; no result depends on their order.
+    std::unordered_map<std::uint32_t, std::vector<Triangle>> model_triangles;  // model coordinates
+    std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> model_materials;
+    std::unordered_map<std::uint32_t, std::uint32_t> model_flags_meshed;  // models with collision data
+    std::unordered_map<std::uint32_t, std::uint32_t> model_flags;         // every model
+    std::unordered_map<std::uint32_t, ContactDamage> contact_damage;      // by static object number
+    float gravity = -9.8f;  // metres per second squared; 0 on weightless levels
+
+    // The cell graph; its node lists change only through group_nodes_by_cell.
+    const std::optional<WorldCellGraph>& cell_graph() const { return cell_graph_; }
+    // Rebuilds the cell node lists: node n goes to the cell its owner object
+    // maps to, or to the always list when the object is not mapped, not
+    // present, or mapped to a cell the graph does not have.
+    void group_nodes_by_cell(std::span<const CellMapping> mapping);
+
+    static void build_collision(CollisionMesh& mesh) { world::build_collision(mesh); }
+    static NodesInBox nodes_in_box(const CollisionMesh& mesh, const Vec3& min, const Vec3& max) {
+        return NodesInBox(mesh, min, max);
+    }
+    // Copies of the static-mesh triangles of every node whose box overlaps the query box.
+    std::vector<Triangle> triangles_in_box(const Vec3& min, const Vec3& max) const;
+
+    // Moving objects (the dynamic part).
+    void update_objects(std::span<const WorldObject> objects) noexcept;
+    std::vector<ObjectBox> object_boxes() const noexcept;
+    // Runs `read` on the dynamic part under its read lock.
+    template <class F>
+    decltype(auto) read_dynamic(F&& read) const noexcept {
+        std::shared_lock lock(dynamic_lock_);
+        return read(static_cast<const WorldDynamic&>(dynamic_));
+    }
+
+    std::vector<WorldObject> copy_external_objects() const noexcept;
+    void set_external_objects(std::vector<WorldObject> objects) noexcept;
+
+    // Keys of what bodies were pushed out of this tick: a static object number
+    // (bit 46 clear) or a keyed-path object's key (bit 46 set).
+    void add_touched(std::uint64_t key) noexcept;
+    std::vector<std::uint64_t> take_touched() noexcept;
+
+    // Ray casts. Nearly every line query of the simulation ends here.
+    RayCast cast_ray(const Vec3& start, const Vec3& end, bool with_second_mesh, bool pass_marked,
+                     bool pass_class16) const noexcept;
+    // The nearest blocking fraction with every surface solid.
+    std::optional<float> first_hit(const Vec3& start, const Vec3& end) const noexcept;
+    // The same with see-through surfaces passed.
+    std::optional<float> first_hit_through(const Vec3& start, const Vec3& end) const noexcept;
+    // The height of the ground below `p`, searched from 0.5 above it down to
+    // `depth` below it.
+    std::optional<float> ground_below(const Vec3& p, float depth) const noexcept;
+    // The first cell whose node list holds the static-mesh node.
+    std::optional<std::uint32_t> cell_of_node(std::uint32_t node) const;
+
+private:
+    World() = default;
+
+    static constexpr std::uint32_t NO_CELL = 0xFFFFFFFFu;
+
+    std::optional<WorldCellGraph> cell_graph_;
+    // Per static node, the first cell whose list holds it (NO_CELL for none):
+    // the answer of a scan of the cell lists, kept beside them.
+    std::vector<std::uint32_t> node_cells_;
+
+    mutable std::shared_mutex dynamic_lock_;
+    WorldDynamic dynamic_;
+    mutable std::shared_mutex external_lock_;
+    std::vector<WorldObject> external_objects_;
+    // Taken after dynamic_lock_ when both are held, never the other way round.
+    mutable std::mutex touched_lock_;
+    std::vector<std::uint64_t> touched_;
+};
+
+}  // namespace gw::world

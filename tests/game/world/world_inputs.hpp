@@ -1,0 +1,37 @@
+// The kit's plain inputs turned into the world's own types, and the world's
+// meshes turned back into plain triangle lists for the reference scans.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/world/world.hpp"
+#include "support/game/ray_scan.hpp"
+#include "support/game/world_fixture.hpp"
+
+namespace gw::test {
+
+world::Triangle world_triangle(const KitTriangle& t);
+
+// A mesh assembled the way the world assembles its static mesh: objects in
+// order (each keeps its number, even without a triangle), marks from `pass`,
+// then finished into nodes, blocks and grid.
+world::CollisionMesh assembled_mesh(std::span<const Triangles> objects, std::span<const std::uint8_t> pass = {});
+
+world::WorldCellInput world_cells(const CellInput& cells);
+std::vector<world::WorldObject> world_objects(std::span<const MovingObject> objects);
+
+// The world of a level; a failed build fails the calling test.
+std::unique_ptr<world::World> built_world(const Level& level, std::span<const PlacedInstance> instances,
+                                          const std::optional<CellInput>& cells = std::nullopt);
+std::unique_ptr<world::World> built_world(const StandardScene& scene, bool with_cells = true);
+
+// The triangles a ray cast meets, in the order it meets them: the static mesh,
+// the second mesh when asked, then every dynamic object that rays see.
+std::vector<ScanTriangle> cast_order(const world::World& world, bool with_second_mesh);
+// One mesh's triangles in index order.
+std::vector<ScanTriangle> mesh_triangles(const world::CollisionMesh& mesh);
+
+}  // namespace gw::test
