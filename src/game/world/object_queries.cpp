@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -144,14 +143,12 @@ std::vector<std::uint64_t> World::portal_flood(std::uint64_t start, PortalFilter
     const std::uint64_t cell_count = cell_graph_->cell_boxes.size();
     if (start >= cell_count) return reached;
     std::vector<std::uint8_t> visited(cell_count, 0);
-    std::deque<std::uint64_t> queue;
     visited[start] = 1;
     reached.push_back(start);
-    queue.push_back(start);
-    while (!queue.empty()) {
+    // Breadth first: the cells reached are also the queue, read from `next`.
+    for (std::size_t next = 0; next < reached.size(); ++next) {
         if (reached.size() >= FLOOD_CELLS) break;
-        const std::uint64_t c = queue.front();
-        queue.pop_front();
+        const std::uint64_t c = reached[next];
         for (const Portal& portal : cell_graph_->portals) {
             std::uint64_t other = 0;
             if (portal.cell_a == c) {
@@ -164,7 +161,6 @@ std::vector<std::uint64_t> World::portal_flood(std::uint64_t start, PortalFilter
             if (other >= cell_count || visited[other] != 0 || !accept(portal)) continue;
             visited[other] = 1;
             reached.push_back(other);
-            queue.push_back(other);
             if (reached.size() >= FLOOD_CELLS) break;
         }
     }
