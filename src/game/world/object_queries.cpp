@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "game/world/capsule_push.hpp"
+#include "game/world/cell_walk.hpp"
+#include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::world {
 
 namespace {
-
-// A cell-restricted query never visits more cells than this, however large
-// the graph: the cost of one query stays bounded.
-constexpr std::size_t FLOOD_CELLS = 126;
 
 float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
 float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
@@ -62,28 +60,6 @@ CapsuleBox capsule_box(const CapsuleState& capsule) {
     const Vec3 lo{min_number(a.x, b.x), min_number(a.y, b.y), min_number(a.z, b.z)};
     const Vec3 hi{max_number(a.x, b.x), max_number(a.y, b.y), max_number(a.z, b.z)};
     return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
-}
-
-std::optional<float> segment_hits_triangles(std::span<const Triangle> triangles, const Vec3& from, const Vec3& to) {
-    const Vec3 d = sub(to, from);
-    std::optional<float> best;
-    for (const Triangle& tri : triangles) {
-        const Vec3 e1 = sub(tri.b, tri.a);
-        const Vec3 e2 = sub(tri.c, tri.a);
-        const Vec3 p = cross(d, e2);
-        const float det = dot(e1, p);
-        if (std::fabs(det) < 1e-12f) continue;
-        const Vec3 s = sub(from, tri.a);
-        const float u = dot(s, p) / det;
-        if (!(u >= 0.0f && u <= 1.0f)) continue;
-        const Vec3 q = cross(s, e1);
-        const float v = dot(d, q) / det;
-        if (v < 0.0f || u + v > 1.0f) continue;
-        const float t = dot(e2, q) / det;
-        if (!(t >= 0.0f && t <= 1.0f)) continue;
-        if (!best || t < *best) best = t;
-    }
-    return best;
 }
 
 void capsule_retract_triangle(const Triangle& triangle, std::uint8_t material, CapsuleState& capsule, const Vec3& move,
@@ -138,52 +114,13 @@ void capsule_retract_triangle(const Triangle& triangle, std::uint8_t material, C
 }
 
 std::vector<std::uint64_t> World::portal_flood(std::uint64_t start, PortalFilter accept) const {
-    std::vector<std::uint64_t> reached;
-    if (!cell_graph_) return reached;
-    const std::uint64_t cell_count = cell_graph_->cell_boxes.size();
-    if (start >= cell_count) return reached;
-    std::vector<std::uint8_t> visited(cell_count, 0);
-    visited[start] = 1;
-    reached.push_back(start);
-    // Breadth first: the cells reached are also the queue, read from `next`.
-    for (std::size_t next = 0; next < reached.size(); ++next) {
-        if (reached.size() >= FLOOD_CELLS) break;
-        const std::uint64_t c = reached[next];
-        for (const Portal& portal : cell_graph_->portals) {
-            std::uint64_t other = 0;
-            if (portal.cell_a == c) {
-                other = portal.cell_b;
-            } else if (portal.cell_b == c) {
-                other = portal.cell_a;
-            } else {
-                continue;
-            }
-            if (other >= cell_count || visited[other] != 0 || !accept(portal)) continue;
-            visited[other] = 1;
-            reached.push_back(other);
-            if (reached.size() >= FLOOD_CELLS) break;
-        }
-    }
-    return reached;
+    if (!cell_graph_) return {};
+    return reached_cells(*cell_graph_, start, accept);
 }
 
 std::optional<std::vector<std::uint32_t>> World::cell_nodes(std::uint64_t start, PortalFilter accept) const {
     if (!cell_graph_) return std::nullopt;
-    const std::size_t node_count = static_mesh.nodes.size();
-    std::vector<std::uint8_t> seen(node_count, 0);
-    std::vector<std::uint32_t> nodes;
-    auto take = [&](std::span<const std::uint32_t> listed) {
-        for (const std::uint32_t n : listed) {
-            // The lists are built from this mesh; a node outside it is a broken world.
-            if (n >= node_count) std::abort();
-            if (seen[n] != 0) continue;
-            seen[n] = 1;
-            nodes.push_back(n);
-        }
-    };
-    for (const std::uint64_t c : portal_flood(start, accept)) take(cell_graph_->cell_nodes[c]);
-    take(cell_graph_->always_nodes);
-    return nodes;
+    return reached_static_nodes(*cell_graph_, static_mesh.nodes.size(), start, accept);
 }
 
 RideMotion World::ride_below(const Vec3& from, const Vec3& to) const noexcept {

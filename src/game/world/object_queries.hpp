@@ -84,11 +84,6 @@ struct CapsuleRetraction {
     bool supported = false;
 };
 
-// The two-sided crossing test over a run of triangles, dividing by the
-// determinant: the smallest fraction along from -> to (an equal one keeps the
-// first), or none.
-std::optional<float> segment_hits_triangles(std::span<const Triangle> triangles, const Vec3& from, const Vec3& to);
-
 // Pulls a capsule back along its move `move` out of one triangle. The
 // material counts only for its surface class 14 (never acts).
 void capsule_retract_triangle(const Triangle& triangle, std::uint8_t material, CapsuleState& capsule, const Vec3& move,
