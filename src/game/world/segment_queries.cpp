@@ -4,7 +4,6 @@
 #include "game/world/world.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <shared_mutex>
 
 #include "game/world/cell_walk.hpp"
