@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <Eigen/Geometry>
 #endif
 
+#include "core/sha256.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw {
@@ -407,6 +409,38 @@ TEST(ConsoleAngles, ClosestPointOnSegmentClampsAndHandlesShortSegments) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(closest_point_on_segment(row.a, row.b, row.p), row.want);
     }
+}
+
+// One frozen hash over every routine of this file on many inputs: any change of
+// the arithmetic (a step reordered, a fused multiply-add, a library call whose
+// result differs) shows here, in every build type.
+TEST(ConsoleAngles, EveryRoutineHashesAsFrozen) {
+    std::mt19937 rng(19);
+    // Raw bits only: the standard distributions may differ between libraries.
+    auto in = [&rng](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rng() >> 8) * 0x1p-24f; };
+    std::vector<float> out;
+    auto put = [&out](std::initializer_list<float> values) { out.insert(out.end(), values); };
+    auto put_vec = [&put](Vec3 v) { put({v.x, v.y, v.z}); };
+    auto put_quat = [&put](Quat q) { put({q.x, q.y, q.z, q.w}); };
+    for (int i = 0; i < 20000; ++i) {
+        const float a = in(-8.0f, 8.0f), b = in(-8.0f, 8.0f), c = in(-1.0f, 1.0f), d = in(0.0f, 1.0f);
+        put({console_atan2(a, b), console_atan_core(a * c), console_atan_poly(d * 0.3f), console_acos(c),
+             wrapped_angle_delta(a, b), approach_angle(a, b, d, PI), wrap_angle(a * 5.0f)});
+        const AcosTerms t = console_acos_core(d * 0.5f);
+        put({t.p, t.q});
+        const Vec3 u{a, b, c}, v{b, c, d};
+        put_vec(vector_from_angles(d * 3.0f, a, b));
+        put_vec(rotate_vector(drone_rotation(u), v));
+        put_vec(closest_point_on_segment(u, v, {c, a, b}));
+        for (const auto& row : basis_from_forward(u, v, {0.0f, 1.0f, 0.0f})) put({row[0], row[1], row[2]});
+        const Quat q0{a * 0.1f, b * 0.1f, c, d}, q1{c, d * 0.5f, b * 0.1f, a * 0.1f};
+        put_quat(quat_slerp(q0, q1, d));
+        put_quat(matrix_to_quat(quat_to_matrix(q0, {})));
+    }
+    std::vector<std::uint8_t> bytes(out.size() * 4);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<std::uint8_t>(bits(out[i]) >> (8 * k));
+    EXPECT_EQ(to_hex(sha256(bytes)), "d7ec5caac2f8bdfaa15fb9b8647aa2ae01403d5a14ed639545d3e1536e36af55");
 }
 
 }  // namespace
