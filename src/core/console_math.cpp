@@ -119,7 +119,7 @@ float console_add_general(float a, float b) {
 
 namespace {
 
-// fdlibm-style arctangent polynomial on z = r². Every Horner sum adds a product
+// The classic arctangent polynomial on z = r². Every Horner sum adds a product
 // and a coefficient of the same sign (the even coefficients are positive, the
 // odd ones negative, and w >= 0). `Reduced` holds for z in [2^-50, 1/4]: then
 // every step is a single normal, and each product lies at least one binade
