@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace gw {
 namespace {
@@ -118,29 +119,49 @@ float console_add_general(float a, float b) {
 
 namespace {
 
-// The polynomial and the final steps of the arctangent on the reduced value r
-// (index < 0: r is x itself). From |r| >= 2^-10 on, every step stays within
-// 2^-100 to 2^2 or is zero, so `InRange` steps need no range checks.
-template <bool InRange>
-double atan_tail(double x, double r, int index) {
-    constexpr auto mul = detail::mul<InRange>;
-    constexpr auto cadd = detail::console_add<InRange>;
-    constexpr auto csub = detail::console_sub<InRange>;
+// The classic arctangent polynomial on z = r². Every Horner sum adds a product
+// and a coefficient of the same sign (the even coefficients are positive, the
+// odd ones negative, and w >= 0). `Reduced` holds for z in [2^-50, 1/4]: then
+// every step is a single normal, and each product lies at least one binade
+// below its coefficient. The console's alignment then only clears bits of the
+// product that lie below half a unit of the coefficient, which cannot change
+// the sum rounded toward zero, so the sum is the plain double sum (exact, or
+// off by less than can reach the next single) narrowed by a mask. That cuts
+// the arctangent's long dependent chain to a product, a sum and two masks per
+// step; bench/core checks it over every input of console_atan_core.
+template <bool Reduced>
+double atan_poly(double z) {
+    constexpr auto mul = detail::mul<Reduced>;
+    const auto step = [](double acc, double w, double coefficient) {
+        if constexpr (Reduced)
+            return detail::narrow_in_range(detail::mul<true>(acc, w) + coefficient);
+        else
+            return detail::console_add(detail::mul(acc, w), coefficient);
+    };
     const auto& c = ATAN_C;
-    const double z = mul(r, r);
     const double w = mul(z, z);
-    double even = cadd(mul(c[10], w), c[8]);
-    even = cadd(mul(even, w), c[6]);
-    even = cadd(mul(even, w), c[4]);
-    even = cadd(mul(even, w), c[2]);
-    even = cadd(mul(even, w), c[0]);
-    const double s1 = mul(z, even);
-    double odd = cadd(mul(c[9], w), c[7]);
-    odd = cadd(mul(odd, w), c[5]);
-    odd = cadd(mul(odd, w), c[3]);
-    odd = cadd(mul(odd, w), c[1]);
-    const double s2 = mul(w, odd);
-    const double s = cadd(s1, s2);
+    double even = step(c[10], w, c[8]);
+    even = step(even, w, c[6]);
+    even = step(even, w, c[4]);
+    even = step(even, w, c[2]);
+    even = step(even, w, c[0]);
+    double odd = step(c[9], w, c[7]);
+    odd = step(odd, w, c[5]);
+    odd = step(odd, w, c[3]);
+    odd = step(odd, w, c[1]);
+    return detail::console_add<Reduced>(mul(z, even), mul(w, odd));
+}
+
+// The final steps on the reduced value r (index < 0: r is x itself). Every
+// reduced r lies below 0.4375 in magnitude, so from |r| >= 2^-25 on z = r² is
+// in atan_poly's reduced range and every step stays within 2^-110 to 2^2 or is
+// zero. That bound is low on purpose: large ratios in atan2 give small r, and a
+// second path taken at random costs more than the checks it saves.
+template <bool Reduced>
+double atan_tail(double x, double r, int index) {
+    constexpr auto mul = detail::mul<Reduced>;
+    constexpr auto csub = detail::console_sub<Reduced>;
+    const double s = atan_poly<Reduced>(mul(r, r));
     if (index < 0) return csub(x, mul(x, s));
     const auto k = static_cast<std::size_t>(index);
     const double result = csub(ATAN_HI[k], csub(csub(mul(r, s), ATAN_LO[k]), r));
@@ -148,6 +169,11 @@ double atan_tail(double x, double r, int index) {
 }
 
 }  // namespace
+
+float console_atan_poly(float z) {
+    const double zd = z;
+    return static_cast<float>(zd >= 0x1p-50 && zd <= 0.25 ? atan_poly<true>(zd) : atan_poly<false>(zd));
+}
 
 float console_atan_core(float x) {
     const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
@@ -176,7 +202,7 @@ float console_atan_core(float x) {
             r = divide(-1.0, a);
         }
     }
-    const double result = std::fabs(r) >= 0x1p-10 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
+    const double result = std::fabs(r) >= 0x1p-25 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
     return static_cast<float>(result);
 }
 
@@ -204,6 +230,7 @@ float atan2(float y, float x) {
         z = 0.0f;
     else
         z = console_atan_core(abs_bits(y / x));
+    // A branch, not a select: half of the quadrants need no sums at all.
     switch (m) {
         case 0: return z;
         case 1: return flip_sign(z);
@@ -327,6 +354,212 @@ Mat4 quat_to_matrix(Quat q, Vec3 t) {
     Mat4 m = rotation_from_quaternion(q);
     set_translation(m, t);
     return m;
+}
+
+namespace {
+
+// The classic single-precision arc cosine's constants and rational pair.
+constexpr std::array<double, 6> ACOS_P = {f32(0x3E2AAAABu), f32(0xBEA6B090u), f32(0x3E4E0AA8u),
+                                          f32(0xBD241146u), f32(0x3A4F7F04u), f32(0x3811EF08u)};
+constexpr std::array<double, 4> ACOS_Q = {f32(0xC019D139u), f32(0x4001572Du), f32(0xBF303361u), f32(0x3D9DC62Eu)};
+constexpr double ACOS_PIO2_HI = f32(0x3FC90FDAu);
+constexpr double ACOS_PIO2_LO = f32(0x33A22168u);
+constexpr double ACOS_PI = f32(0x40490FDAu);
+
+// `InRange` for z in [2^-20, 1]: every step is then a single normal.
+template <bool InRange>
+std::pair<double, double> acos_terms(double z) {
+    constexpr auto mul = detail::mul<InRange>;
+    constexpr auto cadd = detail::console_add<InRange>;
+    double t = cadd(mul(z, ACOS_P[5]), ACOS_P[4]);
+    for (std::size_t k = 4; k-- > 0;) t = cadd(mul(z, t), ACOS_P[k]);
+    double u = cadd(mul(z, ACOS_Q[3]), ACOS_Q[2]);
+    for (std::size_t k = 2; k-- > 0;) u = cadd(mul(z, u), ACOS_Q[k]);
+    return {mul(z, t), cadd(mul(z, u), 1.0)};
+}
+
+std::pair<double, double> acos_terms_any(double z) {
+    return z >= 0x1p-20 && z <= 1.0 ? acos_terms<true>(z) : acos_terms<false>(z);
+}
+
+constexpr float SLERP_LINEAR_LIMIT = float_from_bits(0x3C23D70Au);  // 0.01
+constexpr float GUARD_QUARTER_PI = float_from_bits(0x3F490FDBu);
+constexpr float GUARD_ATAN_A = float_from_bits(0x3E8AE988u);   // 0.27131295
+constexpr float GUARD_ATAN_B = float_from_bits(0x3F87A38Eu);   // 1.0596788
+constexpr float APPROACH_SNAP = float_from_bits(0x38D1B717u);  // 1e-4
+constexpr float BASIS_PARALLEL = 0.999f;
+constexpr float SEGMENT_MIN_LENGTH_SQUARED = 1e-9f;
+
+// The guards' arctangent of g in [0, 1]: three console steps.
+float guard_atan(float g) { return rtz_mul(console_sub(GUARD_ATAN_B, rtz_mul(GUARD_ATAN_A, g)), g); }
+
+// A heading below 0 or from 2π on into [0, 2π): the exact remainder, then 2π
+// added (console) to a negative one. -0 and NaN stay as they are.
+float heading_in_turn(float h) {
+    if (!(h < 0.0f || h >= SIN_TWO_PI)) return h;
+    const float r = std::fmod(h, SIN_TWO_PI);
+    return r < 0.0f ? console_add(r, SIN_TWO_PI) : r;
+}
+
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// v scaled to length 1 by the reciprocal root of (x² + y²) + z²; a zero vector stays zero.
+Vec3 normalised(Vec3 v) {
+    const float l = (v.x * v.x + v.y * v.y) + v.z * v.z;
+    if (l == 0.0f) return {};
+    const float inv = 1.0f / std::sqrt(l);
+    return {v.x * inv, v.y * inv, v.z * inv};
+}
+
+}  // namespace
+
+AcosTerms console_acos_core(float z) {
+    const auto [p, q] = acos_terms_any(z);
+    return {static_cast<float>(p), static_cast<float>(q)};
+}
+
+float console_acos(float x) {
+    const std::uint32_t ix = float_bits(x) & 0x7FFFFFFFu;
+    if (ix == 0x3F800000u) return x > 0.0f ? 0.0f : SIN_PI;
+    if (ix > 0x3F800000u) {  // |x| > 1, infinities and NaN
+        const float d = console_sub(x, x);
+        return d / d;
+    }
+    const double xd = x;
+    if (ix < 0x3F000000u) {  // |x| < 0.5
+        if (ix <= 0x23000000u) return HALF_PI;
+        const auto [p, q] = acos_terms_any(mul(xd, xd));
+        const double r = divide(p, q);
+        return static_cast<float>(csub(ACOS_PIO2_HI, csub(xd, csub(ACOS_PIO2_LO, mul(xd, r)))));
+    }
+    if (x < 0.0f) {
+        const double z = mul(cadd(1.0, xd), 0.5);
+        const auto [p, q] = acos_terms_any(z);
+        const double s = rtz_sqrt(static_cast<float>(z));
+        const double w = csub(mul(divide(p, q), s), ACOS_PIO2_LO);
+        return static_cast<float>(csub(ACOS_PI, mul(2.0, cadd(s, w))));
+    }
+    const double z = mul(csub(1.0, xd), 0.5);
+    const float s = rtz_sqrt(static_cast<float>(z));
+    // s split so that df·df is exact: its low 12 bits cleared.
+    const double df = float_from_bits(float_bits(s) & 0xFFFFF000u);
+    const double c = divide(csub(z, mul(df, df)), cadd(s, df));
+    const auto [p, q] = acos_terms_any(z);
+    const double w = cadd(mul(divide(p, q), s), c);
+    return static_cast<float>(mul(2.0, cadd(df, w)));
+}
+
+Quat quat_slerp(Quat q0, Quat q1, float t) {
+    const float dot = ((q0.x * q1.x + q0.y * q1.y) + q0.z * q1.z) + q0.w * q1.w;
+    const float c = std::fabs(dot);
+    float w0 = 1.0f - t, w1 = t;
+    // Also linear for a NaN dot.
+    if (1.0f - c > SLERP_LINEAR_LIMIT) {
+        const float theta = console_acos(c);
+        const float a = rtz_mul(t, theta);
+        const float inv = 1.0f / console_sin(theta);
+        w0 = console_sin(console_add(theta, flip_sign(a))) * inv;
+        w1 = console_sin(a) * inv;
+    }
+    if (dot < 0.0f) w0 = -w0;
+    return {q0.x * w0 + q1.x * w1, q0.y * w0 + q1.y * w1, q0.z * w0 + q1.z * w1, q0.w * w0 + q1.w * w1};
+}
+
+Quat matrix_to_quat(const Mat4& m) {
+    const float trace = (m[0][0] + m[1][1]) + m[2][2];
+    if (trace >= 0.0f) {
+        const float s = std::sqrt(trace + 1.0f);
+        const float h = 0.5f / s;
+        return {(m[1][2] - m[2][1]) * h, (m[2][0] - m[0][2]) * h, (m[0][1] - m[1][0]) * h, s * 0.5f};
+    }
+    // The largest diagonal entry leads; ties (and a NaN trace) go to the later axes.
+    const std::size_t i = m[0][0] > m[1][1] && m[0][0] > m[2][2] ? 0 : m[1][1] > m[2][2] ? 1 : 2;
+    const std::size_t j = (i + 1) % 3, k = (i + 2) % 3;
+    const float t = (m[i][i] - (m[j][j] + m[k][k])) + 1.0f;
+    const float root = std::sqrt(t);
+    const float f = t != 0.0f ? 0.5f / root : 0.0f;
+    std::array<float, 3> v{};
+    v[i] = 0.5f * root;
+    v[j] = (m[i][j] + m[j][i]) * f;
+    v[k] = (m[i][k] + m[k][i]) * f;
+    return {v[0], v[1], v[2], (m[j][k] - m[k][j]) * f};
+}
+
+Vec3 vector_from_angles(float s, float a, float b) {
+    const double sd = s;
+    const double sa = detail::sin(a), ca = detail::cos(a), sb = detail::sin(b), cb = detail::cos(b);
+    return {static_cast<float>(mul(mul(sd, sa), cb)), static_cast<float>(mul(sd, sb)),
+            static_cast<float>(mul(mul(sd, ca), cb))};
+}
+
+Mat4 basis_from_forward(Vec3 forward, Vec3 up, Vec3 fallback) {
+    const Vec3 f = normalised(forward);
+    Vec3 u = normalised(up);
+    if (std::fabs((f.x * u.x + f.y * u.y) + f.z * u.z) > BASIS_PARALLEL) u = fallback;
+    const Vec3 x = normalised(cross(u, f));
+    const Vec3 y = normalised(cross(f, x));
+    Mat4 m{};
+    m[0] = {x.x, x.y, x.z, 0.0f};
+    m[1] = {y.x, y.y, y.z, 0.0f};
+    m[2] = {f.x, f.y, f.z, 0.0f};
+    return m;
+}
+
+float console_atan2(float y, float x) {
+    float base;
+    if (y == x) {
+        base = x == 0.0f ? 0.0f : GUARD_QUARTER_PI;
+    } else {
+        const float ax = std::fabs(x), ay = std::fabs(y);
+        base = ax > ay ? guard_atan(ay / ax) : console_sub(HALF_PI, guard_atan(ax / ay));
+    }
+    if (x < 0.0f) base = console_sub(SIN_PI, base);
+    return y < 0.0f ? flip_sign(base) : base;
+}
+
+float wrapped_angle_delta(float from, float to) {
+    const float t = heading_in_turn(to);
+    const float f = heading_in_turn(from);
+    const float d = console_sub(t, f);
+    if (!(std::fabs(d) >= SIN_PI)) return d;
+    return console_add(d, d >= 0.0f ? SIN_NEG_TWO_PI : SIN_TWO_PI);
+}
+
+float approach_angle(float current, float target, float rate, float limit) {
+    const float step = std::min(std::max(wrapped_angle_delta(current, target), -limit), limit);
+    if (std::fabs(step) < APPROACH_SNAP) return target;
+    return current + rate * step;
+}
+
+Mat34 drone_rotation(Vec3 angles) {
+    const Mat4 m = rotation_from_angles(angles, {});
+    return {m[0], m[1], m[2]};
+}
+
+Vec3 rotate_vector(const Mat34& m, Vec3 v) {
+    const double x = v.x, y = v.y, z = v.z;
+    std::array<float, 3> out{};
+    for (std::size_t j = 0; j < 3; ++j)
+        out[j] = static_cast<float>(cadd(cadd(mul(m[0][j], x), mul(m[1][j], y)), mul(m[2][j], z)));
+    return {out[0], out[1], out[2]};
+}
+
+Vec3 closest_point_on_segment(Vec3 a, Vec3 b, Vec3 p) {
+    const Vec3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const float l = d.z * d.z + (d.y * d.y + d.x * d.x);
+    float t = 0.0f;
+    if (l > SEGMENT_MIN_LENGTH_SQUARED) {
+        t = (((p.x - a.x) * d.x + (p.y - a.y) * d.y) + (p.z - a.z) * d.z) / l;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+    }
+    return {a.x + d.x * t, a.y + d.y * t, a.z + d.z * t};
+}
+
+float wrap_angle(float x) {
+    float r = std::fmod(x, SIN_TWO_PI);
+    if (r < SIN_NEG_PI) r += SIN_TWO_PI;
+    if (r >= SIN_PI) r -= SIN_TWO_PI;
+    return r;
 }
 
 }  // namespace gw

@@ -353,4 +353,69 @@ Mat4 placement_rotation(std::uint8_t kind, bool flag, Vec3 angles, Vec3 position
 // rotation_from_quaternion(q) with translation t: the matrix of an animated bone.
 Mat4 quat_to_matrix(Quat q, Vec3 t);
 
+// The classic single-precision arctangent polynomial on z = r² in the console's
+// arithmetic: z·(aT0 + w·(aT2 + ...)) + w·(aT1 + w·(aT3 + ...)) with w = z·z.
+// console_atan_core evaluates the same code.
+float console_atan_poly(float z);
+
+// The arc sine/cosine rational pair P(z), Q(z) of the classic single-precision
+// arc cosine, both Horner chains in the console's arithmetic.
+struct AcosTerms {
+    float p = 0.0f, q = 0.0f;
+    bool operator==(const AcosTerms&) const = default;
+};
+AcosTerms console_acos_core(float z);
+
+// The arc cosine in the console's arithmetic (divisions are plain): π
+// (0x40490FDB) at -1, +0 at 1, NaN beyond ±1.
+float console_acos(float x);
+
+// t of the way from q0 to q1: spherical when 1 - |q0·q1| > 0.01, else linear.
+// The dot and the weighted sums are plain; the angle and its sines console. A
+// negative dot negates q0's weight, so q1 = -q0 gives -q0, never zero. The
+// result is not normalised.
+Quat quat_slerp(Quat q0, Quat q1, float t);
+
+// The quaternion of the upper 3x3 block of m, in plain arithmetic.
+Quat matrix_to_quat(const Mat4& m);
+
+// A vector of length s at yaw a (x toward sin a, z toward cos a) and elevation
+// b (y = s·sin b), with the console's sines and products.
+Vec3 vector_from_angles(float s, float a, float b);
+
+// Orthonormal axes (rows X, Y, F; then a zero row) from a forward and an up
+// direction, in plain arithmetic. Where forward and up are nearly parallel the
+// fallback takes up's place as it is, not normalised.
+Mat4 basis_from_forward(Vec3 forward, Vec3 up, Vec3 fallback);
+
+// A guard's turn: rows 0-2 of a rotation, column 3 holding +0.
+using Mat34 = std::array<std::array<float, 4>, 3>;
+
+// The guards' quick arctangent: the angle of (x, y) in [-π, π] from a
+// three-step polynomial that is up to about 0.004 rad off. That error is the
+// game's behaviour and stays. A -0 y counts as not negative.
+float console_atan2(float y, float x);
+
+// The signed turn from heading `from` to heading `to`, in [-π, π]: both are
+// first reduced into [0, 2π) (`to` first), then one ±2π step is made.
+float wrapped_angle_delta(float from, float to);
+
+// One easing step of a heading toward a target: the turn, clamped to ±limit,
+// scaled by rate and added in plain arithmetic. The result is not wrapped.
+float approach_angle(float current, float target, float rate, float limit);
+
+// A guard's rotation from its angles (a, b, c) about x, y and z: the rotation
+// rows of rotation_from_angles.
+Mat34 drone_rotation(Vec3 angles);
+
+// v as a row vector times the 3x3 part of m, in the console's arithmetic.
+Vec3 rotate_vector(const Mat34& m, Vec3 v);
+
+// The point of the segment a-b nearest to p, in plain arithmetic; a segment
+// shorter than about 3e-5 gives a.
+Vec3 closest_point_on_segment(Vec3 a, Vec3 b, Vec3 p);
+
+// x reduced into [-π, π) by the float remainder by 2π and one plain ±2π step.
+float wrap_angle(float x);
+
 }  // namespace gw
