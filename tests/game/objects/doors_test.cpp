@@ -240,6 +240,24 @@ TEST(Doors, OpenOnceWhenTheirLockChannelRisesAndNeverLockAgain) {
     EXPECT_EQ(open.doors.doors[0].state, DOOR_CLOSING);
 }
 
+TEST(Doors, RefuseOpenersFromTheWrongSideAndActorsThatRespectLocks) {
+    // The door's z axis is +z: o = (pos - opener)·z is negative for openers at +z.
+    Built b = build({one_way(1, {{tag::APPROACH, 1}, {tag::SND_LOCKED, 33}}), one_way(1, {{tag::LOCKED, 1}})});
+    Doors& doors = b.doors;
+    EXPECT_FALSE(doors.react(0, Vec3{0, 0, 2}, false, b.channels, 0, b.sounds));
+    EXPECT_EQ(b.sounds, (std::vector<DoorSound>{{33, {0, 0, 0}}}));
+    EXPECT_EQ(doors.doors[0].appr, 1);
+    EXPECT_EQ(doors.doors[0].cooldown, 0);
+    EXPECT_TRUE(doors.react(0, Vec3{0, 0, -2}, false, b.channels, 0, b.sounds));
+    EXPECT_EQ(doors.doors[0].appr, 0);  // cleared by the first opening that passes
+
+    EXPECT_FALSE(doors.react(1, std::nullopt, true, b.channels, 0, b.sounds));
+    EXPECT_EQ(doors.doors[1].flags & DOOR_BUSY, 0);
+    EXPECT_TRUE(doors.react(1, std::nullopt, false, b.channels, 0, b.sounds));
+    EXPECT_EQ(doors.doors[1].cooldown, 2);
+    EXPECT_FALSE(doors.react(1, std::nullopt, false, b.channels, 0, b.sounds));  // busy this tick
+}
+
 TEST(Doors, StayLockedOnALockChannelPastTheChannelTable) {
     Built b = build({one_way(1, {{tag::CH_LOCK, 300}, {tag::SND_LOCKED, 33}})});
     for (std::uint32_t frame = 1; frame < 20; ++frame) {
