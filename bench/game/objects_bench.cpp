@@ -39,6 +39,7 @@ KeyPath random_path(std::size_t keys) {
         path.keys.push_back(
             {{q.x / n, q.y / n, q.z / n, q.w / n}, {unit(random) * 10, unit(random), unit(random) * 10}});
     }
+    path.prepare();
     return path;
 }
 

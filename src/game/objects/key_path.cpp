@@ -18,7 +18,41 @@ KeyPath KeyPath::read_keys(std::span<const std::uint8_t> block) {
         auto f = [&](std::size_t i) { return std::bit_cast<float>(le32(p + 4 * i)); };
         path.keys.push_back({{f(3), f(4), f(5), f(6)}, {f(0), f(1), f(2)}});
     }
+    path.prepare();
     return path;
+}
+
+void KeyPath::prepare() {
+    blends.clear();
+    for (std::size_t k = 1; k < keys.size(); ++k) blends.push_back(key_blend(keys[k - 1].rotation, keys[k].rotation));
+}
+
+// The angle and its sine depend on the pair alone: worked out once per pair,
+// they leave two sines per sample.
+KeyBlend key_blend(Quat qa, Quat qb) {
+    KeyBlend b;
+    b.qa = qa;
+    b.qb = qb;
+    b.dot = ((qa.x * qb.x + qa.y * qb.y) + qa.z * qb.z) + qa.w * qb.w;
+    // 0.01 as the single 0x3C23D70A; a NaN dot blends linearly.
+    b.spherical = 1.0f - std::fabs(b.dot) > float_from_bits(0x3C23D70Au);
+    if (b.spherical) {
+        b.theta = console_acos(std::fabs(b.dot));
+        b.inv_sin = 1.0f / console_sin(b.theta);
+    }
+    return b;
+}
+
+Quat blend_rotation(const KeyBlend& b, float s) {
+    float wa = 1.0f - s, wb = s;
+    if (b.spherical) {
+        const float a = rtz_mul(s, b.theta);
+        wa = console_sin(console_sub(b.theta, a)) * b.inv_sin;
+        wb = console_sin(a) * b.inv_sin;
+    }
+    if (b.dot < 0.0f) wa = -wa;
+    const Quat qa = b.qa, qb = b.qb;
+    return {qa.x * wa + qb.x * wb, qa.y * wa + qb.y * wb, qa.z * wa + qb.z * wb, qa.w * wa + qb.w * wb};
 }
 
 namespace {
@@ -90,8 +124,16 @@ std::optional<Mat4> KeyPath::sample(std::uint16_t first, std::uint16_t last, flo
         position = {linear(p1.x, p2.x, s), linear(p1.y, p2.y, s), linear(p1.z, p2.z, s)};
     }
     const Quat qa = key1.rotation, qb = key2.rotation;
-    const Quat q = qa == qb ? qa : quat_slerp(qa, qb, s);
-    return rotation_matrix(q, position);
+    if (qa == qb) return rotation_matrix(qa, position);
+    // k2 = k1 + 1 here: equal key numbers give equal quaternions.
+    const std::size_t pair = static_cast<std::size_t>(k1 - first);
+    auto same = [](Quat p, Quat q) {
+        return float_bits(p.x) == float_bits(q.x) && float_bits(p.y) == float_bits(q.y) &&
+               float_bits(p.z) == float_bits(q.z) && float_bits(p.w) == float_bits(q.w);
+    };
+    if (pair < blends.size() && same(blends[pair].qa, qa) && same(blends[pair].qb, qb))
+        return rotation_matrix(blend_rotation(blends[pair], s), position);
+    return rotation_matrix(quat_slerp(qa, qb, s), position);
 }
 
 }  // namespace gw::objects

@@ -47,7 +47,9 @@ Vec3 row(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
 
 TEST(KeyPath, ReadsWholeKeysInMemoryOrder) {
     const std::vector<PathKey> keys{{{0.1f, 0.2f, 0.3f, 0.4f}, {1, 2, 3}}, {{-1, 0, 0, 0}, {4, 5, 6}}};
-    EXPECT_EQ(KeyPath::read_keys(block(keys, 27)).keys, keys);
+    const KeyPath read = KeyPath::read_keys(block(keys, 27));
+    EXPECT_EQ(read.keys, keys);
+    EXPECT_EQ(read.blends.size(), 1u);
     EXPECT_TRUE(KeyPath::read_keys(std::vector<std::uint8_t>(27)).keys.empty());
     EXPECT_FALSE(KeyPath::read_keys(std::vector<std::uint8_t>(27)).sample(0, 1, 0.5f, false).has_value());
 }
@@ -175,6 +177,30 @@ TEST(KeyPath, AgreesWithEigenSlerpAndADoubleSpline) {
         }
     }
 #endif
+}
+
+TEST(KeyPath, BlendsPreparedPairsAsQuatSlerpDoes) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), frac(0.0f, 1.0f);
+    for (int n = 0; n < 20000; ++n) {
+        const Quat qa{unit(random), unit(random), unit(random), unit(random)};
+        // Near pairs too, where the blend turns linear.
+        const float e = n % 3 == 0 ? 0.05f : 1.0f;
+        const Quat qb{qa.x + e * unit(random), qa.y + e * unit(random), qa.z + e * unit(random),
+                      qa.w + e * unit(random)};
+        const float s = frac(random);
+        const Quat want = quat_slerp(qa, qb, s), got = blend_rotation(key_blend(qa, qb), s);
+        ASSERT_EQ(fmt::format("{:08x} {:08x} {:08x} {:08x}", bits(got.x), bits(got.y), bits(got.z), bits(got.w)),
+                  fmt::format("{:08x} {:08x} {:08x} {:08x}", bits(want.x), bits(want.y), bits(want.z), bits(want.w)));
+    }
+    // A prepared path and the same keys unprepared sample alike; edited keys are not taken from stale pairs.
+    KeyPath prepared{quarter_turns(4)};
+    prepared.prepare();
+    KeyPath plain{prepared.keys};
+    EXPECT_EQ(*prepared.sample(0, 3, 1.3f, true), *plain.sample(0, 3, 1.3f, true));
+    prepared.keys[2].rotation = about_y(0.3);
+    plain.keys[2].rotation = about_y(0.3);
+    EXPECT_EQ(*prepared.sample(0, 3, 1.3f, true), *plain.sample(0, 3, 1.3f, true));
 }
 
 TEST(KeyPath, SmoothPositionAtAWholeKeyIsThatKey) {
