@@ -128,6 +128,22 @@ TEST(SoundEvents, ReadTheOutputTableForLoopingPollingAndCulling) {
     EXPECT_FALSE(events.voices[plain - 1].has_value());
 }
 
+TEST(SoundEvents, ReadTheTableOnlyUpToItsLastReadableEntry) {
+    std::vector<SfxOutput> table(1600);
+    for (SfxOutput& row : table) row.quiet = true;  // every row loops
+    SoundEvents events;
+    const std::uint32_t last = events.play(1548), past = events.play(1549), high = events.play(0x100005u);
+    std::vector<std::uint32_t> polled;
+    for (int frame = 0; frame < 7; ++frame)
+        events.build_commands(table, LISTENER, [&](std::uint32_t h) {
+            polled.push_back(h);
+            return true;
+        });
+    // 1549 and an id with bits above the sound number name no entry: they are polled.
+    EXPECT_EQ(polled, (std::vector<std::uint32_t>{past, high}));
+    EXPECT_EQ(last, 1u);
+}
+
 TEST(SoundEvents, AmbientsStartInsideTheRadiusAndStopBeyondItsHysteresis) {
     MapSound ms;
     ms.sound = 12;
