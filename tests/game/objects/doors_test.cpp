@@ -138,6 +138,30 @@ TEST(Doors, BuildFromTheDoorPlacementsOnly) {
     EXPECT_EQ(ch.set_frames[40], 3u);
 }
 
+TEST(Doors, BuildFromALevelReadFromItsBytes) {
+    const auto level = Level::parse(test::door_archive());
+    ASSERT_TRUE(level.has_value()) << level.error().message();
+    const std::size_t primary = level->primary_part().value();
+    const LevelPart& part = level->parts[primary];
+    const Doors doors = Doors::build(part.placements, part.raw_blocks, *level, primary);
+    ASSERT_EQ(doors.doors.size(), 2u);
+    const Door& two = doors.doors[0];
+    EXPECT_EQ(two.placement, 0u);
+    ASSERT_TRUE(two.path.has_value());
+    EXPECT_EQ(two.path->keys.size(), 3u);
+    EXPECT_EQ(two.swing, 1.0f);
+    EXPECT_EQ(two.ch_open, 12);
+    EXPECT_EQ(two.snd_close, 41);
+    EXPECT_EQ(two.sph_r, 0.6f);
+    EXPECT_EQ(two.glist, 0x80000000u | static_cast<std::uint32_t>(primary) << 16);
+    const Door& one = doors.doors[1];
+    EXPECT_EQ(one.placement, 2u);
+    EXPECT_EQ(one.path->keys.size(), 2u);  // the trailing bytes fill no key
+    EXPECT_EQ(one.speed, 1.0f / 30.0f);
+    EXPECT_EQ(one.ch_lock, 20);
+    EXPECT_EQ(one.glist, 0x80000000u | static_cast<std::uint32_t>(primary) << 16 | 1u);
+}
+
 // An actor standing still at p with the given flags.
 DoorActor standing(Vec3 p, std::uint8_t touch = 1, std::uint8_t push = 0) {
     return {p, p, 0.3f, {p.x, p.y + 0.5f, p.z}, {p.x, p.y - 0.5f, p.z}, 0.3f, p, touch, push};

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "support/level/level_archive.hpp"
+
 namespace gw::test {
 
 Placement door_placement(const DoorSpec& spec) {
@@ -53,6 +55,25 @@ Level door_level(std::size_t panels) {
         level.parts[0].entities.push_back(e);
     }
     return level;
+}
+
+std::vector<std::uint8_t> door_archive() {
+    EntitySpec panel;
+    panel.bounds_centre = {0.5f, 1.0f, 0.0f};
+    panel.bounds_radius = 0.6f;
+    panel.name = "door";
+    PlacementSpec two = place_index(0xDB, 0, {0, 0, 0}, {{0, 0}, {5, 40}, {6, 41}, {2, 12}});
+    two.key_path_word = 3;
+    two.key_path_index = 0;
+    PlacementSpec one = place_index(0xDB, 1, {4, 0, 0}, {{0, 1}, {3, 20}, {7, 52}});
+    one.key_path_word = 30u << 16 | 2u;
+    one.key_path_index = 1;
+    PlacementSpec not_a_door = place_index(0xDB | 0x2000, 0);
+    LevelChainBuilder chain;
+    chain.model(panel).model(panel);
+    chain.raw_block(key_block(swing_keys({0, 0, 0}))).raw_block(key_block(one_way_keys({4, 0, 0}), 5));
+    chain.placements({two, not_a_door, one});
+    return LevelArchiveBuilder{}.chain("doors", 1, chain).build().bytes;
 }
 
 namespace {

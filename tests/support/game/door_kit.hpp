@@ -48,6 +48,12 @@ std::vector<objects::PathKey> one_way_keys(Vec3 hinge);
 // without an id, centred 0.5 m along the panel's x axis and 1 m up, radius 0.6.
 Level door_level(std::size_t panels);
 
+// A level archive with doors: its primary chain holds two door panels, the
+// key-path blocks 0 (two-way) and 1 (one-way), a two-way door (sounds 40 and
+// 41, open channel 12), a one-way door locked on channel 20, and a placement
+// of the door kind with bit 13 set, which is no door.
+std::vector<std::uint8_t> door_archive();
+
 // A capsule touches the triangles when a corner or centroid of one lies within
 // the radius plus margin of its axis.
 class NearCornerShapeTest : public objects::DoorShapeTest {
