@@ -1,5 +1,5 @@
-// A whole level archive: the parse, every query the scene build makes, and
-// the collision world built from its static instances.
+// A whole level archive: the parse, every query the scene build makes, the
+// collision world built from its static instances, and the doors with 60 ticks.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -12,6 +12,7 @@
 
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
+#include "game/objects/doors.hpp"
 #include "game/world/world.hpp"
 
 namespace {
@@ -86,6 +87,53 @@ void check_world(const gw::Level& level) {
     (void)world.object_boxes();
 }
 
+// A group copy compares every door with every other; past this many doors the
+// ticks would measure the machine, not find faults.
+constexpr std::size_t MAX_TICKED_DOORS = 256;
+
+// The primary part's doors, and 60 ticks with an actor walking past each door.
+void check_doors(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    Doors doors = Doors::build(part.placements, part.raw_blocks, level, *primary);
+    if (doors.doors.size() != door_placement_indices(part.placements).size()) __builtin_trap();
+    if (doors.doors.size() > MAX_TICKED_DOORS) return;
+    gw::Channels channels;
+    doors.set_open_channels(channels, 0);
+    for (std::uint32_t frame = 1; frame <= 60; ++frame) {
+        std::vector<NearActor> near;
+        std::vector<DoorActor> actors;
+        for (const Door& d : doors.doors) {
+            const gw::Vec3 p{d.sph_pos.x + 0.1f * static_cast<float>(frame) - 3.0f, d.sph_pos.y, d.sph_pos.z};
+            near.push_back({p, 0.4f, 0});
+            actors.push_back({p, p, 0.3f, p, p, 0.3f, p, static_cast<std::uint8_t>(frame & 1), 1});
+            if (near.size() == 8) break;
+        }
+        if (frame == 30) channels.set(frame, 1, frame);
+        doors.snapshot_channels(channels);
+        doors.reset_group_state();
+        if (level.parts.size() > 1) (void)doors.near_open_pass(near, channels, frame);
+        for (std::size_t i = 0; i < doors.doors.size(); ++i) {
+            (void)doors.tick_door(i, channels, near, frame);
+            if (frame % 7 == 0) {
+                std::vector<DoorSound> sounds;
+                (void)doors.react(i, near.front().position, (i & 1) != 0, channels, frame, sounds);
+            }
+        }
+        (void)doors.step(actors, channels, frame, std::nullopt);
+        if (doors.contacts.size() != doors.doors.size()) __builtin_trap();
+        doors.sync_groups();
+        for (std::size_t i = 0; i < doors.doors.size(); ++i) {
+            const std::uint16_t state = doors.doors[i].state;
+            if (state != DOOR_CLOSED && state != DOOR_OPEN && state != DOOR_OPENING && state != DOOR_CLOSING)
+                __builtin_trap();
+            (void)doors.first_touch(i, false, channels);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,5 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& stream : script.streams) (void)stream.decode();
     }
     check_world(*level);
+    check_doors(*level);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "seeds/seeds.hpp"
+#include "support/game/door_kit.hpp"
 #include "support/game/world_fixture.hpp"
 #include "support/level/level_archive.hpp"
 
@@ -10,6 +11,7 @@ GW_SEEDS(level) {
     out.push_back({"empty-chain", small.chain("main", 1, chain).build().bytes});
     // A level whose static instances make a whole collision world.
     out.push_back({"world", gw::test::standard_scene().fixture.archive()});
+    out.push_back({"doors", gw::test::door_archive()});
     return out;
 }
 

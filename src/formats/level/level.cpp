@@ -242,7 +242,8 @@ InstanceList Level::scene_instances(bool world_instances) const {
     InstanceList all = queries(false);
     for (PlacedInstance& i : all.instances) {
         if ((i.kind_word & CEL_BIT) != 0) continue;
-        if (i.kind() == 32 || (i.kind() == 226 && (i.extra_a & 0xFFFF) == 0)) out.instances.push_back(std::move(i));
+        if (i.kind() == 32 || (i.kind() == 226 && (i.key_path_word & 0xFFFF) == 0))
+            out.instances.push_back(std::move(i));
     }
     return out;
 }

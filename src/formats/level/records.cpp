@@ -62,8 +62,8 @@ FormatResult<std::vector<Placement>> read_placements(Bytes payload) {
         p.orientation = {std::bit_cast<float>(le32(r + 36)), std::bit_cast<float>(le32(r + 40)),
                          std::bit_cast<float>(le32(r + 44)), std::bit_cast<float>(le32(r + 48))};
         p.scale = vec3_at(r + 52);
-        p.extra_a = le32(r + 64);
-        p.extra_b = le32(r + 68);
+        p.key_path_word = le32(r + 64);
+        p.key_path_index = le32(r + 68);
         out.push_back(std::move(p));
         off += HEADER + 8 * std::uint64_t{count};
     }

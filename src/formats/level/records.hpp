@@ -33,8 +33,8 @@ struct Placement {
     Vec3 angles{};  // radians about x, y and z
     Quat orientation{0, 0, 0, 0};
     Vec3 scale{};
-    std::uint32_t extra_a = 0;
-    std::uint32_t extra_b = 0;
+    std::uint32_t key_path_word = 0;   // low 16 bits: key count; high 16 bits: frames per key (0: default)
+    std::uint32_t key_path_index = 0;  // low 16 bits: the key-path block the placement moves along
     std::uint16_t entity_index = 0;
     // Bytes 2–3 of the record: the placement's 16-bit id, which names it to the
     // objects built from it (a static object's contact damage carries it).

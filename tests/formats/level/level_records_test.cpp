@@ -23,8 +23,8 @@ TEST(Placements, ReadsEveryFieldAndFollowsTheParameterCounts) {
     a.angles = {0.5f, 1.5f, -0.25f};
     a.orientation = {0, 0.5f, 0, 0.75f};
     a.scale = {2, 3, 4};
-    a.extra_a = 0xAABBCCDD;
-    a.extra_b = 17;
+    a.key_path_word = 0xAABBCCDD;
+    a.key_path_index = 17;
     a.params = {{5, 100}, {9, 0xFFFF0001}, {5, 200}};
     test::PlacementSpec b;  // no parameters: 76 bytes
     b.kind_word = 0x1A;
@@ -44,8 +44,8 @@ TEST(Placements, ReadsEveryFieldAndFollowsTheParameterCounts) {
     EXPECT_EQ(p.angles, (Vec3{0.5f, 1.5f, -0.25f}));
     EXPECT_EQ(placement_orientation(p), (Quat{0, 0.5f, 0, 0.75f}));
     EXPECT_EQ(placement_scale(p), (Vec3{2, 3, 4}));
-    EXPECT_EQ(p.extra_a, 0xAABBCCDDu);
-    EXPECT_EQ(p.extra_b, 17u);
+    EXPECT_EQ(p.key_path_word, 0xAABBCCDDu);
+    EXPECT_EQ(p.key_path_index, 17u);
     EXPECT_EQ(p.params.size(), 3u);
     EXPECT_EQ(p.param(5), 100u);  // the first of a repeated tag counts
     EXPECT_EQ(p.param(9), 0xFFFF0001u);

@@ -211,12 +211,12 @@ TEST_F(SyntheticLevel, GivesSceneBuildItsOwnSelection) {
     const InstanceList scene = level().scene_instances(true);
     const std::vector<Seen> want = {
         {syn::MAIN, 4, 0xC047}, {syn::MAIN, 2, 0x8020}, {syn::PROPS, 0, 0x19}, {syn::PROPS, 2, 0x19},
-        {syn::ANNEX, 0, 0x19},  {syn::PROPS, 0, 0xE4},  {syn::PROPS, 0, 0xE4},
-        {syn::MAIN, 2, 32},     {syn::MAIN, 2, 226},  // kind 32, and kind 226 with extra_a's low half 0
+        {syn::ANNEX, 0, 0x19},  {syn::PROPS, 0, 0xE4},  {syn::PROPS, 0, 0xE4}, {syn::MAIN, 2, 32},
+        {syn::MAIN, 2, 226},  // kind 32, and kind 226 with key_path_word's low half 0
     };
     EXPECT_EQ(seen(scene.instances), want);
     EXPECT_EQ(scene.unresolved, 1u);
-    EXPECT_EQ(scene.instances.back().extra_a, 0x10000u);
+    EXPECT_EQ(scene.instances.back().key_path_word, 0x10000u);
     EXPECT_EQ(seen(level().scene_instances(false).instances), seen(level().queries(false).instances));
 }
 

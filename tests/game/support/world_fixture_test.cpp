@@ -32,7 +32,8 @@ StateHasher& add_objects(StateHasher& h, std::span<const MovingObject> objects) 
 bool same_placement(const Placement& a, const Placement& b) {
     return a.params == b.params && a.entity_id == b.entity_id && a.kind_word == b.kind_word &&
            a.position == b.position && a.angles == b.angles && a.orientation == b.orientation && a.scale == b.scale &&
-           a.extra_a == b.extra_a && a.extra_b == b.extra_b && a.entity_index == b.entity_index && a.id16 == b.id16;
+           a.key_path_word == b.key_path_word && a.key_path_index == b.key_path_index &&
+           a.entity_index == b.entity_index && a.id16 == b.id16;
 }
 
 TEST(WorldFixture, InMemoryLevelIsWhatTheReaderMakesOfItsArchive) {

@@ -25,8 +25,8 @@ PlacementSpec spec_of(const Placement& p) {
     s.angles = {p.angles.x, p.angles.y, p.angles.z};
     s.orientation = {p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w};
     s.scale = {p.scale.x, p.scale.y, p.scale.z};
-    s.extra_a = p.extra_a;
-    s.extra_b = p.extra_b;
+    s.key_path_word = p.key_path_word;
+    s.key_path_index = p.key_path_index;
     for (const PlacementParam& param : p.params) s.params.emplace_back(param.tag, param.value);
     return s;
 }

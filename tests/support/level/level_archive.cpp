@@ -212,7 +212,7 @@ LevelChainBuilder main_chain() {
         .placements({
             /* 0 */ place(32, SIGN, {1, 0, 0}),
             /* 1 */ PlacementSpec{.entity_id = DOOR, .kind_word = 0xD5, .position = {2, 0, 0}, .angles = {0, 0.5f, 0}},
-            /* 2 */ place(0xD5, SIGN),    // no collision: left out of the world
+            /* 2 */ place(0xD5, SIGN),     // no collision: left out of the world
             /* 3 */ place(0x20D5, FLOOR),  // bit 13: not a kind-213 block
             /* 4 */
             PlacementSpec{.entity_index = 4, .kind_word = 0xC047, .position = {5, 6, 7}, .angles = {0.3f, 0.2f, 0.1f}},
@@ -223,8 +223,8 @@ LevelChainBuilder main_chain() {
             /* 9 */ place(212, SIGN, {}, {{4, 5}}),
             /* 10 */ place(42, DOOR, {}, {{0, 3}, {1, 0x100}}),
             /* 11 */ place(42, UNKNOWN_ID),
-            /* 12 */ PlacementSpec{.entity_id = SIGN, .kind_word = 226, .extra_a = 0x10000},
-            /* 13 */ PlacementSpec{.entity_id = SIGN, .kind_word = 226, .extra_a = 1},
+            /* 12 */ PlacementSpec{.entity_id = SIGN, .kind_word = 226, .key_path_word = 0x10000},
+            /* 13 */ PlacementSpec{.entity_id = SIGN, .kind_word = 226, .key_path_word = 1},
             /* 14 */ place(0xE4, CRATE, {4, 0, 0}, {{2, 0x10000}, {1, 0xFFFFFFFD}, {0, 0x1FF}}),
             /* 15 */ place(0x10, DOOR, {8, 0, 0}, {{0, DOOR_SKIN}}),
             /* 16 */ place(0x10, SIGN, {}, {{0, MISSING_SKIN}}),
@@ -242,9 +242,7 @@ LevelChainBuilder main_chain() {
         .entity_refs({DOOR, -1, FLOOR})
         .map_sounds({{.sound = 9, .values = {6, 5, 4, 3, 2, 1}}})
         .point_sets({{.points = {{.xyz = {2, 2, 2}}}}})
-        .ai_paths({{.name = "patrol",
-                    .nodes = {{.position = {0, 0, 0}}, {.position = {4, 0, 0}}},
-                    .links = {{0, 1}}}})
+        .ai_paths({{.name = "patrol", .nodes = {{.position = {0, 0, 0}}, {.position = {4, 0, 0}}}, .links = {{0, 1}}}})
         .resource_ids({0x06000010, 0x06000000, 0x06000011})
         .block(60, {9, 9, 9, 9})  // a kind the level does not read
         .collision();             // after the last entity: dropped

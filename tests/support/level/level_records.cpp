@@ -17,7 +17,7 @@ std::vector<std::uint8_t> placements_payload(const std::vector<PlacementSpec>& p
         for (float f : p.angles) w.f32(f);
         for (float f : p.orientation) w.f32(f);
         for (float f : p.scale) w.f32(f);
-        w.u32(p.extra_a).u32(p.extra_b);
+        w.u32(p.key_path_word).u32(p.key_path_index);
         w.u32(p.count_override.value_or(static_cast<std::uint32_t>(p.params.size())));
         for (const auto& [tag, value] : p.params) w.u32(tag).u32(value);
     }

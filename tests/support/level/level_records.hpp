@@ -24,7 +24,7 @@ struct PlacementSpec {
     std::array<float, 3> angles{};
     std::array<float, 4> orientation{0, 0, 0, 1};
     std::array<float, 3> scale{1, 1, 1};
-    std::uint32_t extra_a = 0, extra_b = 0;
+    std::uint32_t key_path_word = 0, key_path_index = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> params{};
     std::optional<std::uint32_t> count_override{};  // a parameter count other than params.size()
 };
