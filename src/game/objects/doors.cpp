@@ -7,6 +7,7 @@
 
 #include "core/switches.hpp"
 #include "game/objects/entity_lookup.hpp"
+#include "game/world/capsule_push.hpp"
 
 namespace gw::objects {
 
@@ -318,6 +319,15 @@ std::vector<DoorSound> Doors::tick_door(std::size_t index, Channels& channels, s
     }
     if (d.grp >= 1 && d.grp <= 100) group_state[d.grp] |= d.state;
     return sounds;
+}
+
+bool CapsulePushShapeTest::touches(std::span<const world::Triangle> triangles, Vec3 top, Vec3 bottom, float radius,
+                                   float margin) const {
+    world::CapsuleState capsule{top, bottom, radius, margin, Vec3{}, false, false};
+    bool touched = false;
+    for (const world::Triangle& t : triangles)
+        if (world::capsule_push_triangle(t, 0, capsule, false, Vec3{})) touched = true;
+    return touched;
 }
 
 std::vector<DoorSound> Doors::step(std::span<const DoorActor> actors, Channels& channels, std::uint32_t frame,

@@ -120,6 +120,15 @@ public:
                          float margin) const = 0;
 };
 
+// The shape test of the running game: the bodies' capsule push with material
+// byte 0, `wall_skip` off and the origin as reference point. Every triangle is
+// pushed, even after a touch, so the push switches see what the bodies see.
+class CapsulePushShapeTest final : public DoorShapeTest {
+public:
+    bool touches(std::span<const world::Triangle> triangles, Vec3 top, Vec3 bottom, float radius,
+                 float margin) const override;
+};
+
 // The world's model triangles (model coordinates, by model id; looked up by id
 // only) and the test that runs against them.
 using ModelTriangles = std::unordered_map<std::uint32_t, std::vector<world::Triangle>>;

@@ -462,6 +462,30 @@ TEST(Doors, TestTheirShapeOnlyForActorsInsideTheirSphere) {
     EXPECT_FLOAT_EQ(shape.calls[1].first, 0.3f);
 }
 
+TEST(Doors, TouchTheirShapeThroughTheCapsulePush) {
+    ModelTriangles models;
+    models[0x80000000u] = {{{0, 0, 0}, {1, 0, 0}, {1, 2, 0}}, {{0, 0, 0}, {1, 2, 0}, {0, 2, 0}}};
+    const CapsulePushShapeTest shape;
+    struct Row {
+        const char* name;
+        DoorActor actor;
+        std::size_t contacts;
+    };
+    // Radius 0.3 a little over 0.3 m from the panel: the player's extra 0.02 reaches it, a guard's doesn't.
+    const Row rows[] = {
+        {"player 0.31 m away", standing({0.5f, 1, 0.31f}, 1), 1},
+        {"pushing guard 0.31 m away", standing({0.5f, 1, 0.31f}, 0, 1), 0},
+        {"pushing guard 0.29 m away", standing({0.5f, 1, 0.29f}, 0, 1), 1},
+        {"player behind the panel", standing({0.5f, 1, -0.31f}, 1), 1},
+    };
+    for (const Row& row : rows) {
+        Built b = build({one_way(2)});
+        b.doors.doors[0].cooldown = 5;
+        b.doors.step(std::span(&row.actor, 1), b.channels, 1, DoorShapes{models, shape});
+        EXPECT_EQ(b.doors.contacts[0].size(), row.contacts) << row.name;
+    }
+}
+
 // Runs `write` with the variable set and returns what it wrote to a temporary stream.
 std::string with_variable(const char* name, const std::function<void(std::FILE*)>& write) {
     setenv(name, "", 1);
