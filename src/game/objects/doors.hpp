@@ -112,7 +112,8 @@ struct NearActor {
 
 // Whether an actor's capsule touches a door's shape: the bodies' capsule push
 // run over the triangles in order on a copy of the capsule that moves with
-// each push (radius `radius`, margin `margin`). The body code supplies it.
+// each push (radius `radius`, margin `margin`). The game passes
+// `CapsulePushShapeTest`; tests may pass simpler stand-ins.
 class DoorShapeTest {
 public:
     virtual ~DoorShapeTest() = default;
