@@ -86,4 +86,32 @@ std::optional<std::size_t> scan_first_hit(std::span<const ScanTriangle> triangle
     return std::nullopt;
 }
 
+std::optional<ScanHit> scan_sweep(std::span<const ScanTriangle> triangles, Vec3 start, Vec3 end) {
+    std::optional<ScanHit> best;
+    const Vec3 d = sub(end, start);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const ScanTriangle& tri = triangles[i];
+        const Vec3 a = tri.corners[0];
+        const Vec3 e1 = sub(tri.corners[1], a), e2 = sub(tri.corners[2], a);
+        const Vec3 n = cross(e1, e2);
+        if (dot(n, d) >= 0) continue;
+        const Vec3 p = cross(d, e2);
+        const float det = dot(e1, p);
+        if (std::fabs(det) < DET_EPSILON) continue;
+        const float inv = 1.0f / det;
+        const Vec3 s = sub(start, a);
+        const float u = dot(s, p) * inv;
+        if (!(u >= 0 && u <= 1)) continue;
+        const Vec3 q = cross(s, e1);
+        const float v = dot(d, q) * inv;
+        if (v < 0 || u + v > 1) continue;
+        const float t = dot(e2, q) * inv;
+        if (!(t >= 0 && t <= 1)) continue;
+        if (best && !(t < best->fraction)) continue;
+        const float length = std::max(std::sqrt(dot(n, n)), NORMAL_LENGTH_FLOOR);
+        best = ScanHit{i, t, {n.x / length, n.y / length, n.z / length}, tri.material};
+    }
+    return best;
+}
+
 }  // namespace gw::test

@@ -62,4 +62,10 @@ ScanResult scan_ray(std::span<const ScanTriangle> triangles, Vec3 start, Vec3 en
 std::optional<std::size_t> scan_first_hit(std::span<const ScanTriangle> triangles, Vec3 from, Vec3 to,
                                           bool skip_marked = false, bool skip_class_16 = false);
 
+// The sweeps' rule over the whole list: one-sided, fractions by
+// multiplication with 1/det, the nearest hit with ties kept by the earlier
+// triangle; its normal N / max(|N|, 1e-12). No filters: hand it the triangles
+// the sweep would test.
+std::optional<ScanHit> scan_sweep(std::span<const ScanTriangle> triangles, Vec3 start, Vec3 end);
+
 }  // namespace gw::test
