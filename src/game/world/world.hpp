@@ -20,6 +20,7 @@
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
 #include "game/world/collision_mesh.hpp"
+#include "game/world/object_queries.hpp"
 #include "game/world/ray_cast.hpp"
 #include "game/world/segment_queries.hpp"
 #include "game/world/world_objects.hpp"
@@ -199,6 +200,57 @@ public:
     // The distance from `p` to the nearest triangle of the cell's nodes and
     // the always-listed nodes.
     std::optional<float> surface_distance_in_cell(std::uint64_t cell, const Vec3& p) const;
+
+    // Object queries and capsule pushes. The cell-aware forms start from the
+    // cells a portal flood reaches; without a cell graph (or a cell) they fall
+    // back to the whole level.
+
+    // The cells reached from `start` through portals `accept` lets pass, start
+    // first, in the order reached; at most 126.
+    std::vector<std::uint64_t> portal_flood(std::uint64_t start, PortalFilter accept) const;
+    // The static-mesh nodes of those cells, then the always-listed nodes, each
+    // once; none without a cell graph.
+    std::optional<std::vector<std::uint32_t>> cell_nodes(std::uint64_t start, PortalFilter accept) const;
+    // The moving object below a probe from `from` to `to`, unless a static
+    // triangle is strictly nearer, with how it moved since the update before.
+    RideMotion ride_below(const Vec3& from, const Vec3& to) const noexcept;
+    // The nearest triangle whose front faces `centre` within `radius`.
+    SphereContact sphere_contact(const Vec3& centre, float radius, bool skip_class_14) const noexcept;
+    // The nearest blocking fraction; mode 1 tests only the static mesh of the
+    // cells reached, and per static object only its nearest triangle decides.
+    std::optional<float> line_of_sight(std::uint64_t mode, std::uint64_t start_cell, const Vec3& from, const Vec3& to,
+                                       bool pass_class16) const noexcept;
+    // cast_ray with the static mesh cut to the cells reached (mode 1).
+    RayCast cast_ray_from_cell(std::uint64_t mode, std::uint64_t start_cell, const Vec3& from, const Vec3& to,
+                               bool pass_class16) const noexcept;
+    std::optional<float> first_stop_from_cell(std::uint64_t mode, std::uint64_t start_cell, const Vec3& from,
+                                              const Vec3& to) const noexcept;
+    // Pulls a capsule (after its move `move`) back along the move out of the
+    // static and moving triangles.
+    CapsuleRetraction capsule_retract(const Vec3& top, const Vec3& bottom, float radius, bool wall_skip,
+                                      const Vec3& move) const noexcept;
+    // Capsule pushes over the whole level (static mesh, then moving objects).
+    CapsulePush capsule_push_out_grid(const Vec3& top, const Vec3& bottom, float radius, bool wall_skip,
+                                      const Vec3& reference) const noexcept;
+    bool capsule_floor_contact_grid(const Vec3& top, const Vec3& bottom, float radius, float height,
+                                    const Vec3& reference) const noexcept;
+    // The push-out of a walking body from the cells near its cell, recording
+    // the static objects and keyed-path objects that pushed it in `touched`.
+    CapsulePush capsule_push_out(std::optional<std::uint64_t> cell, const Vec3& top, const Vec3& bottom, float radius,
+                                 bool wall_skip, const Vec3& reference) noexcept;
+    // The push against the static mesh of the cells near `cell` only.
+    Vec3 capsule_push_cell(std::uint64_t cell, const Vec3& top, const Vec3& bottom, float radius,
+                           const Vec3& reference) const;
+    // Whether the bottom centre starts above `height` and the capsule touches a floor.
+    bool capsule_floor_contact(std::optional<std::uint64_t> cell, const Vec3& top, const Vec3& bottom, float radius,
+                               float height, const Vec3& reference) const noexcept;
+    // The push out of the moving objects rays ignore (key bit 42), with the key
+    // (bit 42 cleared) of the last one that pushed.
+    struct ObjectsPush {
+        Vec3 push;
+        std::optional<std::uint64_t> touched;
+    };
+    ObjectsPush capsule_push_objects(const Vec3& top, const Vec3& bottom, float radius) const noexcept;
 
 private:
     World() = default;

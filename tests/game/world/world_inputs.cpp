@@ -63,6 +63,35 @@ std::unique_ptr<world::World> built_world(const StandardScene& scene, bool with_
     return built_world(scene.level, scene.instances, with_cells ? std::optional(scene.cells) : std::nullopt);
 }
 
+std::unique_ptr<world::World> loose_world(std::span<const LooseObject> objects, const std::optional<CellInput>& cells) {
+    LevelFixture f;
+    f.add_part(1, "main");
+    std::vector<world::CellMapping> mapping;
+    for (const LooseObject& o : objects) {
+        const EntityRef ref = f.add_object(0, o.object);
+        if ((o.object.flags & object_flag::NOT_STATIC) != 0) continue;
+        f.add_placed(0, ref, o.kind_word, identity_transform());
+        // Static objects are numbered over the instances that reach the static mesh.
+        if ((o.object.flags & object_flag::SECOND_MESH) == 0 && o.object.collision)
+            mapping.push_back({o.cell.has_value(), o.cell.value_or(0)});
+    }
+    std::unique_ptr<world::World> world = built_world(f.level(), f.instances(), cells);
+    world->group_nodes_by_cell(mapping);
+    return world;
+}
+
+CellInput row_of_cells(std::size_t count) {
+    CellInput cells;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float x = 8.0f * static_cast<float>(k);
+        cells.cell_boxes.push_back({{x, -1, -8}, {x + 8, 8, 8}});
+        cells.cell_locate.push_back(1);
+        if (k + 1 < count)
+            cells.portals.push_back(portal({x + 8, 0, -2}, {x + 8, 4, -2}, {x + 8, 4, 2}, {x + 8, 0, 2}, k, k + 1));
+    }
+    return cells;
+}
+
 std::vector<ScanTriangle> mesh_triangles(const world::CollisionMesh& mesh) {
     std::vector<ScanTriangle> out;
     out.reserve(mesh.triangles.size());

@@ -28,6 +28,24 @@ std::unique_ptr<world::World> built_world(const Level& level, std::span<const Pl
                                           const std::optional<CellInput>& cells = std::nullopt);
 std::unique_ptr<world::World> built_world(const StandardScene& scene, bool with_cells = true);
 
+// A level of loose objects for the query tests. Each object without flag 0x20
+// (moving-only) is placed once where it stands with `kind_word`, whose bit 15
+// becomes its object mark; `cell` puts its static nodes in that cell's list,
+// none in the always list. Moving-only objects are only models.
+struct LooseObject {
+    LooseObject(MapObject o, std::optional<std::uint32_t> c = std::nullopt, std::uint32_t kind = 0x8001)
+        : object(std::move(o)), cell(c), kind_word(kind) {}
+    MapObject object;
+    std::optional<std::uint32_t> cell;
+    std::uint32_t kind_word = 0x8001;
+};
+std::unique_ptr<world::World> loose_world(std::span<const LooseObject> objects,
+                                          const std::optional<CellInput>& cells = std::nullopt);
+// Cells in a row along +x: cell k spans x in [8k, 8k + 8], y in [-1, 8] and z
+// in [-8, 8]; the portal between cells k and k + 1 is the opening x = 8k + 8,
+// y in [0, 4], z in [-2, 2].
+CellInput row_of_cells(std::size_t count);
+
 // The triangles a ray cast meets, in the order it meets them: the static mesh,
 // the second mesh when asked, then every dynamic object that rays see.
 std::vector<ScanTriangle> cast_order(const world::World& world, bool with_second_mesh);
