@@ -65,28 +65,6 @@ CapsuleBox capsule_box(const CapsuleState& capsule) {
     return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
 }
 
-std::optional<float> segment_hits_triangles(std::span<const Triangle> triangles, const Vec3& from, const Vec3& to) {
-    const Vec3 d = sub(to, from);
-    std::optional<float> best;
-    for (const Triangle& tri : triangles) {
-        const Vec3 e1 = sub(tri.b, tri.a);
-        const Vec3 e2 = sub(tri.c, tri.a);
-        const Vec3 p = cross(d, e2);
-        const float det = dot(e1, p);
-        if (std::fabs(det) < 1e-12f) continue;
-        const Vec3 s = sub(from, tri.a);
-        const float u = dot(s, p) / det;
-        if (!(u >= 0.0f && u <= 1.0f)) continue;
-        const Vec3 q = cross(s, e1);
-        const float v = dot(d, q) / det;
-        if (v < 0.0f || u + v > 1.0f) continue;
-        const float t = dot(e2, q) / det;
-        if (!(t >= 0.0f && t <= 1.0f)) continue;
-        if (!best || t < *best) best = t;
-    }
-    return best;
-}
-
 void capsule_retract_triangle(const Triangle& triangle, std::uint8_t material, CapsuleState& capsule, const Vec3& move,
                               bool wall_skip) {
     if ((material & MATERIAL_CLASS_MASK) == 14) return;

@@ -13,6 +13,7 @@
 #include "core/console_math.hpp"
 #include "game/world/collision_mesh.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/segment_geometry.hpp"  // segment_hits_triangles
 
 namespace gw::world {
 
@@ -83,11 +84,6 @@ struct CapsuleRetraction {
     Vec3 displacement;
     bool supported = false;
 };
-
-// The two-sided crossing test over a run of triangles, dividing by the
-// determinant: the smallest fraction along from -> to (an equal one keeps the
-// first), or none.
-std::optional<float> segment_hits_triangles(std::span<const Triangle> triangles, const Vec3& from, const Vec3& to);
 
 // Pulls a capsule back along its move `move` out of one triangle. The
 // material counts only for its surface class 14 (never acts).
