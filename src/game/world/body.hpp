@@ -193,32 +193,31 @@ struct Body {
     Vec3 hand_point() const;
     void set_mode(std::uint8_t new_mode);
     // The ground test of a body that may not move this tick.
-    bool ground_check(const World& world);
+    bool ground_check(World& world);
     void attach_guide(std::uint64_t index, const World& world, const WalkContext& context);
 
     // One tick. Returns `underwater`.
-    bool walk(const World& world, const WalkContext& context, const MoveInput& input);
+    bool walk(World& world, const WalkContext& context, const MoveInput& input);
     void grab_ladder(const WalkContext& context);
-    bool fall_step(const World& world);
+    bool fall_step(World& world);
     void grab_ledge(std::uint64_t index, const WalkContext& context);
     void place_for_anim(std::uint32_t id, float speed, float side, Vec3 p);
     // True when the root-motion animation is over, or there is none.
     bool play_root_motion(const WalkContext& context);
-    void push_step(const World& world, const WalkContext& context, const MoveInput& input, bool swimming,
-                   bool flying_on);
+    void push_step(World& world, const WalkContext& context, const MoveInput& input, bool swimming, bool flying_on);
 
     // The push capsule (radius 0.55) at the current position and crouch state.
     Vec3 push_top() const;
     Vec3 push_bottom() const;
 
 private:
-    void walk_mode(const World& world, const WalkContext& context, const MoveInput& input);
-    void ladder_mode(const World& world, const WalkContext& context, const MoveInput& input);
+    void walk_mode(World& world, const WalkContext& context, const MoveInput& input);
+    void ladder_mode(World& world, const WalkContext& context, const MoveInput& input);
     void guided_mode(const MoveInput& input);
-    void water_mode(const World& world, const WalkContext& context, const MoveInput& input);
-    void ledge_mode(const World& world, const WalkContext& context, const MoveInput& input);
+    void water_mode(World& world, const WalkContext& context, const MoveInput& input);
+    void ledge_mode(World& world, const WalkContext& context, const MoveInput& input);
     void guide_mode(const WalkContext& context, const MoveInput& input);
-    void sloping_ledge_mode(const World& world, const WalkContext& context, const MoveInput& input);
+    void sloping_ledge_mode(World& world, const WalkContext& context, const MoveInput& input);
     // Flight steps 1 to 5: turn, smooth, level out and move along the axes.
     void fly_steer(const MoveInput& input);
     // Pushes the body away from other characters' capsules, adding to `push`.

@@ -252,6 +252,16 @@ public:
     };
     ObjectsPush capsule_push_objects(const Vec3& top, const Vec3& bottom, float radius) const noexcept;
 
+    // Area queries (area_queries.cpp). The cells whose portals come within 1.5
+    // radii of the capsule's axis, flooding from `start` (start first).
+    std::vector<std::uint64_t> cells_near_capsule(std::uint64_t start, const Vec3& a, const Vec3& b,
+                                                  float radius) const;
+    // capsule_retract over the static nodes of the cells near a known start
+    // cell (`known` 1) and the moving objects in the capsule's box; the whole
+    // level when the cell is not known or there is no cell graph.
+    CapsuleRetraction capsule_retract_from_cell(std::uint64_t known, std::uint64_t start, const Vec3& a, const Vec3& b,
+                                                float r, bool wall_skip, const Vec3& move) const noexcept;
+
 private:
     World() = default;
 

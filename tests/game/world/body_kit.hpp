@@ -46,8 +46,8 @@ struct ScriptRow {
 };
 // Runs the rows in order; `each` (when given) sees the body after every tick.
 template <class Each>
-void run_script(world::Body& body, const world::World& w, const world::WalkContext& context,
-                std::span<const ScriptRow> rows, Each&& each) {
+void run_script(world::Body& body, world::World& w, const world::WalkContext& context, std::span<const ScriptRow> rows,
+                Each&& each) {
     for (const ScriptRow& row : rows)
         for (int t = 0; t < row.ticks; ++t) {
             body.walk(w, context, row.input);
