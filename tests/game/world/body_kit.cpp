@@ -17,11 +17,15 @@ std::unique_ptr<world::World> world_of(const Triangles& triangles) {
     return built_world(f.level(), f.instances());
 }
 
+float stored_length(float metres) { return std::round(metres * 64.0f) / 64.0f; }
+
 Triangles flat_floor() { return floor_grid({-32, 0, -32}, 16, 16, 4); }
 
 Triangles ramp_at(float angle_degrees) {
     const float length = 8.0f;
-    const float rise = length * std::tan(angle_degrees * 3.14159265f / 180.0f);
+    // Collision data holds multiples of a power of two exactly: the rise is
+    // rounded to 1/256, which moves the angle by less than 0.01 degrees.
+    const float rise = std::round(length * std::tan(angle_degrees * 3.14159265f / 180.0f) * 256.0f) / 256.0f;
     return ramp({-2, 0, 2}, 4, length, rise);
 }
 

@@ -18,6 +18,10 @@ namespace gw::test {
 // A world of one static object holding `triangles` (no cell graph).
 std::unique_ptr<world::World> world_of(const Triangles& triangles);
 
+// The nearest multiple of 1/64: collision data stores such lengths exactly
+// (0.2 becomes 0.203125).
+float stored_length(float metres);
+
 // A 64 x 64 floor at height 0 around the origin, made of 4 m cells.
 Triangles flat_floor();
 
