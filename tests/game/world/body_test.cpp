@@ -1,6 +1,8 @@
 #include "game/world/body.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -711,6 +713,101 @@ TEST(BodyObstacles, AWallLimitsTheSidewaysPush) {
     c.grounded_obstacles = 1;
     for (int t = 0; t < 10; ++t) b.walk(*w, c, test::no_input());
     EXPECT_GE(b.position.z, -0.8125f + 0.5f);
+}
+
+// ---- Decisions and switches ----
+
+TEST(BodyWalk, AirTimeIsClearedInEveryModeOfTheMaskEvenWhereItWalks) {
+    // Modes 4, 5, 10 to 14 have no work of their own and walk; of them only
+    // 5, 13 and 14 are in the mask 0xE3EE.
+    for (const int mode : {4, 5, 10, 11, 12, 13, 14, 16, 200}) {
+        const auto m = static_cast<std::uint8_t>(mode);
+        SCOPED_TRACE(int{m});
+        const auto w = test::world_of(test::floor_grid({-8, -30, -8}, 4, 4, 4));
+        WalkContext c;
+        Body b = Body::spawn(*w, {0, 0, 0}, 0);
+        b.mode = m;
+        b.ground_history = 0;
+        b.grounded = false;
+        b.air_ticks = 5;
+        b.velocity = {0, -1, 0};
+        b.walk(*w, c, test::no_input());
+        const bool cleared = m < 16 && ((0xE3EEu >> m) & 1u) != 0;
+        EXPECT_EQ(b.air_ticks, cleared ? 0u : 6u);
+        EXPECT_EQ(b.mode, m);
+    }
+}
+
+TEST(BodyKinematics, TheLandingSoundNeedsAWholeMaterialByteOf13) {
+    struct Row {
+        std::uint8_t material;
+        bool underwater;
+        std::uint32_t sound;
+    };
+    const Row rows[] = {{0x0D, false, 0x5FB}, {0x4D, false, 0xA3}, {0x00, false, 0xA3}, {0x0D, true, 0xA3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int{row.material});
+        const auto w = test::world_of(test::floor_grid({-8, 0, -8}, 4, 4, 4, row.material));
+        WalkContext c;
+        Body b = Body::spawn(*w, {0.5f, 0, 0.5f}, 0);
+        MoveInput jump;
+        jump.jump = true;
+        b.walk(*w, c, jump);
+        for (int t = 0; t < 100 && b.jump_state != 0; ++t) {
+            // Under water by the flag the last walk left, without the water mode.
+            b.underwater = row.underwater;
+            b.push_step(*w, c, test::no_input(), false, false);
+        }
+        ASSERT_EQ(b.sounds_at.size(), 2u);
+        EXPECT_EQ(b.sounds_at[1].id, row.sound);
+    }
+}
+
+TEST(BodyWater, TheSwimmingStepUsesTheConsoleCosineOfThePitch) {
+    FloorWorld f;
+    f.context.water_level = 10.0f;
+    f.body.walk(*f.world, f.context, test::no_input());
+    ASSERT_EQ(f.body.mode, body_mode::WATER);
+    f.body.pitch = 0.5f;
+    const float fwd = smooth_step(f.body.move_smooth.forward, 0.1f * 1.0f + 0.005f);
+    f.body.walk(*f.world, f.context, test::forward_input());
+    const float c = console_cos(rtz_mul(0.5f, HALF_PI));
+    EXPECT_EQ(f.body.move_raw.forward, c * fwd);
+    EXPECT_EQ(f.body.move_smooth.forward, c * fwd);
+}
+
+TEST(BodyFlight, TheHeadingIsTheConsoleArcTangentOfTheForwardAxis) {
+    FloorWorld f;
+    f.body.set_mode(body_mode::FLY);
+    MoveInput turn;
+    turn.turn = 0.3f;
+    turn.forward = 1;
+    for (int t = 0; t < 7; ++t) {
+        f.body.walk(*f.world, f.context, turn);
+        const Vec3 fwd = f.body.fly_axes[2];
+        EXPECT_EQ(float_bits(f.body.heading), float_bits(gw::atan2(fwd.x, fwd.z)));
+    }
+    EXPECT_NEAR(wrap_angle(f.body.heading - 2.1f), 0.0f, 1e-4f);
+}
+
+TEST(BodyObstacles, PushDebugWritesOneLinePerStepWhileTheSwitchIsSet) {
+    FloorWorld f;
+    const Vec3 p = f.body.position;
+    f.context.obstacles = {{{p.x + 2, p.y, p.z}, {p.x + 2, p.y - 1, p.z}, 0.5f}};
+    f.context.grounded_obstacles = 1;
+    ::setenv("GW_PUSH_DEBUG", "", 1);
+    testing::internal::CaptureStderr();
+    f.body.walk(*f.world, f.context, test::no_input());
+    const std::string line = testing::internal::GetCapturedStderr();
+    ::unsetenv("GW_PUSH_DEBUG");
+    EXPECT_EQ(
+        line,
+        "[pushdbg] n=1 ja=Vec3 { x: 0.5, y: 1.3749999, z: 0.5 } jb=Vec3 { x: 0.5, y: 0.6152816, z: 0.5 } "
+        "bots=[ObstacleCapsule { a: Vec3 { x: 2.5, y: 1.0999999, z: 0.5 }, b: Vec3 { x: 2.5, y: 0.099999905, z: 0.5 }, "
+        "radius: 0.5 }]\n");
+    testing::internal::CaptureStderr();
+    f.body.walk(*f.world, f.context, test::no_input());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
