@@ -293,11 +293,14 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
 
     VisitStamps& visits = visit_stamps;
     const std::uint32_t stamp = next_stamp(visits, mesh.nodes.size());
+    // No walk starts inside this one, so the marks stay where they are; held
+    // in a local, the thread's storage is looked up once per walk, not per node.
+    std::uint32_t* const marks = visits.marks.data();
     const Vec3 direction = sub(to, from);
     const SegmentSlab slab(from, direction);
     auto accepts = [&](std::uint32_t n) {
-        if (visits.marks[n] == stamp) return false;
-        visits.marks[n] = stamp;
+        if (marks[n] == stamp) return false;
+        marks[n] = stamp;
         return node_on_segment(mesh, n, slab) && test(mesh, n);
     };
     bool hit = run_walk(grid, *walk, [&](std::uint64_t cell) {

@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "game/world/capsule_push.hpp"
+#include "game/world/cell_walk.hpp"
+#include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::world {
 
 namespace {
-
-// A cell-restricted query never visits more cells than this, however large
-// the graph: the cost of one query stays bounded.
-constexpr std::size_t FLOOD_CELLS = 126;
 
 float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
 float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
@@ -117,55 +114,13 @@ void capsule_retract_triangle(const Triangle& triangle, std::uint8_t material, C
 }
 
 std::vector<std::uint64_t> World::portal_flood(std::uint64_t start, PortalFilter accept) const {
-    std::vector<std::uint64_t> reached;
-    if (!cell_graph_) return reached;
-    const std::uint64_t cell_count = cell_graph_->cell_boxes.size();
-    if (start >= cell_count) return reached;
-    std::vector<std::uint8_t> visited(cell_count, 0);
-    std::deque<std::uint64_t> queue;
-    visited[start] = 1;
-    reached.push_back(start);
-    queue.push_back(start);
-    while (!queue.empty()) {
-        if (reached.size() >= FLOOD_CELLS) break;
-        const std::uint64_t c = queue.front();
-        queue.pop_front();
-        for (const Portal& portal : cell_graph_->portals) {
-            std::uint64_t other = 0;
-            if (portal.cell_a == c) {
-                other = portal.cell_b;
-            } else if (portal.cell_b == c) {
-                other = portal.cell_a;
-            } else {
-                continue;
-            }
-            if (other >= cell_count || visited[other] != 0 || !accept(portal)) continue;
-            visited[other] = 1;
-            reached.push_back(other);
-            queue.push_back(other);
-            if (reached.size() >= FLOOD_CELLS) break;
-        }
-    }
-    return reached;
+    if (!cell_graph_) return {};
+    return reached_cells(*cell_graph_, start, accept);
 }
 
 std::optional<std::vector<std::uint32_t>> World::cell_nodes(std::uint64_t start, PortalFilter accept) const {
     if (!cell_graph_) return std::nullopt;
-    const std::size_t node_count = static_mesh.nodes.size();
-    std::vector<std::uint8_t> seen(node_count, 0);
-    std::vector<std::uint32_t> nodes;
-    auto take = [&](std::span<const std::uint32_t> listed) {
-        for (const std::uint32_t n : listed) {
-            // The lists are built from this mesh; a node outside it is a broken world.
-            if (n >= node_count) std::abort();
-            if (seen[n] != 0) continue;
-            seen[n] = 1;
-            nodes.push_back(n);
-        }
-    };
-    for (const std::uint64_t c : portal_flood(start, accept)) take(cell_graph_->cell_nodes[c]);
-    take(cell_graph_->always_nodes);
-    return nodes;
+    return reached_static_nodes(*cell_graph_, static_mesh.nodes.size(), start, accept);
 }
 
 RideMotion World::ride_below(const Vec3& from, const Vec3& to) const noexcept {

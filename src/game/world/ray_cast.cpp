@@ -4,29 +4,13 @@
 #include <cmath>
 #include <shared_mutex>
 
+#include "game/world/front_hits.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::world {
 
 std::optional<float> triangle_front_hit(const Vec3& start, const Vec3& direction, const Triangle& triangle) {
-    // Every quantity is formed, then one decision is made: the same values and
-    // comparisons as testing after each step (a value a failed step would not
-    // have formed decides nothing), without a hard-to-predict branch per step.
-    const Vec3 e1 = sub(triangle.b, triangle.a);
-    const Vec3 e2 = sub(triangle.c, triangle.a);
-    const float facing = dot(cross(e1, e2), direction);
-    const Vec3 p = cross(direction, e2);
-    const float det = dot(e1, p);
-    const Vec3 s = sub(start, triangle.a);
-    const Vec3 q = cross(s, e1);
-    const float u = dot(s, p) / det;
-    const float w = dot(direction, q) / det;
-    const float t = dot(e2, q) / det;
-    const bool hit = !(facing >= 0.0f)               // a back face or one seen edge-on
-                     & !(std::fabs(det) < 1e-12f)    // a segment in the triangle's plane
-                     & (u >= 0.0f) & (u <= 1.0f) & !(w < 0.0f) & !(u + w > 1.0f) & (t >= 0.0f) & (t <= 1.0f);
-    if (!hit) return std::nullopt;
-    return t;
+    return front_hit<HitForm::Divide>(start, direction, triangle);
 }
 
 Vec3 triangle_normal(const Triangle& triangle) {
@@ -58,51 +42,6 @@ bool segment_enters_grown_box(const Vec3& start, const Vec3& direction, const Ve
 }
 
 namespace {
-
-// Four triangles at a time: every lane forms the very operations of
-// triangle_front_hit in the same order (vector arithmetic rounds each lane as
-// the scalar instruction does, and nothing is contracted), so the hits and
-// their fractions are the same bits.
-using Lanes = float __attribute__((vector_size(16)));
-using Masks = std::int32_t __attribute__((vector_size(16)));
-
-// Calls found(i, t) for each triangle first .. end - 1 that the segment hits
-// from the front, in ascending order.
-template <class Found>
-void front_hits(const std::vector<Triangle>& triangles, std::uint64_t first, std::uint64_t end, const Vec3& start,
-                const Vec3& d, Found&& found) {
-    const Lanes dx = {d.x, d.x, d.x, d.x}, dy = {d.y, d.y, d.y, d.y}, dz = {d.z, d.z, d.z, d.z};
-    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
-    const Lanes flat = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
-    std::uint64_t i = first;
-    for (; i + 4 <= end; i += 4) {
-        const Triangle* t = &triangles[i];
-        const Lanes ax = {t[0].a.x, t[1].a.x, t[2].a.x, t[3].a.x};
-        const Lanes ay = {t[0].a.y, t[1].a.y, t[2].a.y, t[3].a.y};
-        const Lanes az = {t[0].a.z, t[1].a.z, t[2].a.z, t[3].a.z};
-        const Lanes e1x = Lanes{t[0].b.x, t[1].b.x, t[2].b.x, t[3].b.x} - ax;
-        const Lanes e1y = Lanes{t[0].b.y, t[1].b.y, t[2].b.y, t[3].b.y} - ay;
-        const Lanes e1z = Lanes{t[0].b.z, t[1].b.z, t[2].b.z, t[3].b.z} - az;
-        const Lanes e2x = Lanes{t[0].c.x, t[1].c.x, t[2].c.x, t[3].c.x} - ax;
-        const Lanes e2y = Lanes{t[0].c.y, t[1].c.y, t[2].c.y, t[3].c.y} - ay;
-        const Lanes e2z = Lanes{t[0].c.z, t[1].c.z, t[2].c.z, t[3].c.z} - az;
-        const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-        const Lanes facing = (nx * dx + ny * dy) + nz * dz;
-        const Lanes px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
-        const Lanes det = (e1x * px + e1y * py) + e1z * pz;
-        const Lanes sx = start.x - ax, sy = start.y - ay, sz = start.z - az;
-        const Lanes qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
-        const Lanes u = ((sx * px + sy * py) + sz * pz) / det;
-        const Lanes w = ((dx * qx + dy * qy) + dz * qz) / det;
-        const Lanes f = ((e2x * qx + e2y * qy) + e2z * qz) / det;
-        const Masks hit = ~(facing >= zero) & ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one) &
-                          ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
-        for (int k = 0; k < 4; ++k)
-            if (hit[k] != 0) found(i + static_cast<std::uint64_t>(k), f[k]);
-    }
-    for (; i < end; ++i)
-        if (const std::optional<float> f = triangle_front_hit(start, d, triangles[i])) found(i, *f);
-}
 
 // A hit as found, before the cells are looked up: the static-mesh node it came
 // from, for the cell, or none.
@@ -138,17 +77,23 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
     NodeCandidates statics = WorldGrid::candidates(static_mesh, start, end);
     while (const std::optional<std::uint32_t> n = statics.next()) {
         const Node& node = static_mesh.nodes[*n];
-        front_hits(static_mesh.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
-            test(static_mesh, i, t, [&] { return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>(*n)}; });
-        });
+        front_hits<HitForm::Divide>(static_mesh.triangles, node.first, node.end, start, d,
+                                    [&](std::uint64_t i, float t) {
+                                        test(static_mesh, i, t, [&] {
+                                            return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>(*n)};
+                                        });
+                                    });
     }
     if (with_second_mesh) {
         NodeCandidates seconds = WorldGrid::candidates(second_mesh, start, end);
         while (const std::optional<std::uint32_t> n = seconds.next()) {
             const Node& node = second_mesh.nodes[*n];
-            front_hits(second_mesh.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
-                test(second_mesh, i, t, [] { return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>()}; });
-            });
+            front_hits<HitForm::Divide>(second_mesh.triangles, node.first, node.end, start, d,
+                                        [&](std::uint64_t i, float t) {
+                                            test(second_mesh, i, t, [] {
+                                                return std::pair{RayOwner::in_world(), std::optional<std::uint32_t>()};
+                                            });
+                                        });
         }
     }
 
@@ -159,7 +104,7 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
         if (has_motion && (motions[o].key & KEY_RAYS_IGNORE) != 0) continue;
         const Node& node = moving.nodes[o];
         if (!segment_enters_grown_box(start, d, node.min, node.max)) continue;
-        front_hits(moving.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
+        front_hits<HitForm::Divide>(moving.triangles, node.first, node.end, start, d, [&](std::uint64_t i, float t) {
             test(moving, i, t, [&] {
                 const RayOwner who = has_motion ? RayOwner::of_object({motions[o].key, motions[o].transform})
                                                 : RayOwner::in_world();

@@ -4,10 +4,10 @@
 #include "game/world/world.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <shared_mutex>
 
 #include "game/world/cell_walk.hpp"
+#include "game/world/front_hits.hpp"
 
 namespace gw::world {
 
@@ -55,39 +55,17 @@ struct SegmentFilter {
     std::uint32_t exclusion_mask;
 };
 
-// The one-sided test of the segment queries, dividing by the determinant (the
-// same arithmetic as the ray cast's test): the fraction of a front face the
-// segment meets, or none. Returns as soon as a step fails; every value it
-// forms is formed as triangle_front_hit forms it.
-inline std::optional<float> front_face_fraction(const Vec3& start, const Vec3& d, const Triangle& tri) {
-    const Vec3 e1 = sub(tri.b, tri.a);
-    const Vec3 e2 = sub(tri.c, tri.a);
-    if (dot(cross(e1, e2), d) >= 0.0f) return std::nullopt;  // a back face, or edge-on
-    const Vec3 p = cross(d, e2);
-    const float det = dot(e1, p);
-    if (std::fabs(det) < 1e-12f) return std::nullopt;
-    const Vec3 s = sub(start, tri.a);
-    const float u = dot(s, p) / det;
-    if (!(u >= 0.0f && u <= 1.0f)) return std::nullopt;
-    const Vec3 q = cross(s, e1);
-    const float w = dot(d, q) / det;
-    if (w < 0.0f || u + w > 1.0f) return std::nullopt;
-    const float t = dot(e2, q) / det;
-    if (!(t >= 0.0f && t <= 1.0f)) return std::nullopt;
-    return t;
-}
-
 // Runs `found(t)` for each triangle of the node that passes the filters and
-// is met; stops and returns true as soon as `found` does.
+// that the segment meets from the front (the ray cast's arithmetic, dividing
+// by the determinant), in index order; stops and returns true as soon as
+// `found` does. Filtering the hits gives what filtering first would: the
+// filters do not depend on the segment.
 template <class Found>
 bool scan_node(const CollisionMesh& mesh, const Node& node, bool static_part, const SegmentFilter& filter,
                const Vec3& start, const Vec3& d, Found&& found) {
-    for (std::uint64_t i = node.first; i < node.end; ++i) {
-        if (filter.skips_triangle(mesh, i, static_part)) continue;
-        if (const std::optional<float> t = front_face_fraction(start, d, mesh.triangles[i]))
-            if (found(*t)) return true;
-    }
-    return false;
+    return front_hits_until<HitForm::Divide>(
+        mesh.triangles, node.first, node.end, start, d,
+        [&](std::uint64_t i, float t) { return !filter.skips_triangle(mesh, i, static_part) && found(t); });
 }
 
 // The grid's candidate nodes of a static mesh; true when `found` ended the search.
@@ -101,15 +79,35 @@ bool scan_static_candidates(const CollisionMesh& mesh, const SegmentFilter& filt
     return false;
 }
 
+// Whether a triangle of a static mesh blocks the segment. The grid's walk
+// visits the candidate nodes from the start point on, so a blocked segment
+// usually ends early; the nodes it can visit are the candidates' nodes.
+bool static_mesh_blocks(const CollisionMesh& mesh, const SegmentFilter& filter, const Vec3& start, const Vec3& end) {
+    const Vec3 d = sub(end, start);
+    auto blocks = [](float) { return true; };
+    auto node_blocks = [&](std::uint32_t n) { return scan_node(mesh, mesh.nodes[n], true, filter, start, d, blocks); };
+    switch (WorldGrid::any_hit(mesh, start, end, node_blocks)) {
+        case WorldGrid::AnyHit::Hit: return true;
+        case WorldGrid::AnyHit::None: return false;
+        case WorldGrid::AnyHit::Unusable: break;
+    }
+    return scan_static_candidates(mesh, filter, start, end, blocks);
+}
+
 // The second mesh (unless the flags leave it out), then the dynamic mesh's
 // candidates, each object decided whole first; `skip_node(i)` passes over
 // dynamic node i as well. True when `found` ended the search.
-template <class SkipNode, class Found>
+template <bool StopAtFirst, class SkipNode, class Found>
 bool scan_second_and_dynamic(const World& world, const WorldDynamic& dynamic, const SegmentFilter& filter,
                              const Vec3& start, const Vec3& end, SkipNode&& skip_node, Found&& found) {
-    if ((filter.flags & segment_flag::SKIP_SECOND_MESH) == 0 &&
-        scan_static_candidates(world.second_mesh, filter, start, end, found))
-        return true;
+    if ((filter.flags & segment_flag::SKIP_SECOND_MESH) == 0) {
+        // A yes-or-no caller can stop at the first node that blocks.
+        if constexpr (StopAtFirst) {
+            if (static_mesh_blocks(world.second_mesh, filter, start, end)) return true;
+        } else if (scan_static_candidates(world.second_mesh, filter, start, end, found)) {
+            return true;
+        }
+    }
     const Vec3 d = sub(end, start);
     const CollisionMesh& moving = dynamic.mesh;
     NodeCandidates nodes = WorldGrid::candidates(moving, start, end);
@@ -120,12 +118,17 @@ bool scan_second_and_dynamic(const World& world, const WorldDynamic& dynamic, co
     return false;
 }
 
-// The three meshes in their order under one filter.
-template <class SkipNode, class Found>
+// The three meshes in their order under one filter. With StopAtFirst,
+// `found` must end the search at its first call.
+template <bool StopAtFirst, class SkipNode, class Found>
 bool scan_meshes(const World& world, const WorldDynamic& dynamic, const SegmentFilter& filter, const Vec3& start,
                  const Vec3& end, SkipNode&& skip_node, Found&& found) {
-    return scan_static_candidates(world.static_mesh, filter, start, end, found) ||
-           scan_second_and_dynamic(world, dynamic, filter, start, end, skip_node, found);
+    if constexpr (StopAtFirst) {
+        if (static_mesh_blocks(world.static_mesh, filter, start, end)) return true;
+    } else if (scan_static_candidates(world.static_mesh, filter, start, end, found)) {
+        return true;
+    }
+    return scan_second_and_dynamic<StopAtFirst>(world, dynamic, filter, start, end, skip_node, found);
 }
 
 }  // namespace
@@ -147,7 +150,7 @@ bool World::segment_clear(const Vec3& start, const Vec3& end, std::uint32_t flag
         return skip_broken && n < dynamic.motions.size() && (dynamic.motions[n].key & KEY_RAYS_IGNORE) != 0;
     };
     const bool blocked =
-        scan_meshes(*this, dynamic, SegmentFilter(flags), start, end, skip_node, [](float) { return true; });
+        scan_meshes<true>(*this, dynamic, SegmentFilter(flags), start, end, skip_node, [](float) { return true; });
     return !blocked;
 }
 
@@ -158,7 +161,7 @@ bool World::segment_clear_simple(const Vec3& start, const Vec3& end, std::uint32
 std::optional<float> World::first_hit_filtered(const Vec3& start, const Vec3& end, std::uint32_t flags) const noexcept {
     std::shared_lock lock(dynamic_lock_);
     std::optional<float> nearest;
-    scan_meshes(
+    scan_meshes<false>(
         *this, dynamic_, SegmentFilter(flags), start, end, [](std::uint32_t) { return false; },
         [&](float t) {
             if (!nearest || t < *nearest) nearest = t;
@@ -179,7 +182,7 @@ bool World::segment_clear_from_cell(std::optional<std::uint64_t> start_cell, con
                              [&](const Portal& portal) { return portal_crossed(start, end, portal); });
     for (const std::uint32_t n : nodes)
         if (scan_node(static_mesh, static_mesh.nodes[n], true, filter, start, d, blocks)) return false;
-    return !scan_second_and_dynamic(
+    return !scan_second_and_dynamic<true>(
         *this, dynamic_, filter, start, end, [](std::uint32_t) { return false; }, blocks);
 }
 

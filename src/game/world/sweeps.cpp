@@ -8,32 +8,11 @@
 #include <shared_mutex>
 
 #include "game/world/cell_walk.hpp"
+#include "game/world/front_hits.hpp"
 
 namespace gw::world {
 
 namespace {
-
-// The sweeps' one-sided test, multiplying by the determinant's reciprocal (the
-// segment test divides instead; the two may differ in the last bit, and each
-// caller keeps its own form).
-inline std::optional<float> sweep_fraction(const Vec3& start, const Vec3& d, const Triangle& tri) {
-    const Vec3 e1 = sub(tri.b, tri.a);
-    const Vec3 e2 = sub(tri.c, tri.a);
-    if (dot(cross(e1, e2), d) >= 0.0f) return std::nullopt;  // a back face, or edge-on
-    const Vec3 p = cross(d, e2);
-    const float det = dot(e1, p);
-    if (std::fabs(det) < 1e-12f) return std::nullopt;
-    const float inv = 1.0f / det;
-    const Vec3 s = sub(start, tri.a);
-    const float u = dot(s, p) * inv;
-    if (!(u >= 0.0f && u <= 1.0f)) return std::nullopt;
-    const Vec3 q = cross(s, e1);
-    const float v = dot(d, q) * inv;
-    if (v < 0.0f || u + v > 1.0f) return std::nullopt;
-    const float t = dot(e2, q) * inv;
-    if (!(t >= 0.0f && t <= 1.0f)) return std::nullopt;
-    return t;
-}
 
 // The nearest hit so far. The normal is formed once, for the final winner:
 // the same value as forming it at each replacement.
@@ -42,14 +21,21 @@ struct Nearest {
     float fraction = 0;
     std::uint8_t material = 0;
 
-    // On an equal fraction the triangle tested first stays.
-    void test(const Vec3& start, const Vec3& d, const CollisionMesh& mesh, std::uint64_t i) {
-        const Triangle& tri = mesh.triangles[i];
-        const std::optional<float> t = sweep_fraction(start, d, tri);
-        if (!t || (triangle != nullptr && !(*t < fraction))) return;
-        triangle = &tri;
-        fraction = *t;
+    // Triangle i met at t; on an equal fraction the triangle met first stays.
+    void offer(const CollisionMesh& mesh, std::uint64_t i, float t) {
+        if (triangle != nullptr && !(t < fraction)) return;
+        triangle = &mesh.triangles[i];
+        fraction = t;
         material = mesh.materials[i];
+    }
+    // The sweeps' test (multiplying by the determinant's reciprocal) over
+    // triangles first .. end - 1 of the mesh that `keep` lets through.
+    template <class Keep>
+    void test(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, const Vec3& start, const Vec3& d,
+              Keep&& keep) {
+        front_hits<HitForm::Reciprocal>(mesh.triangles, first, end, start, d, [&](std::uint64_t i, float t) {
+            if (keep(i)) offer(mesh, i, t);
+        });
     }
     std::optional<SweepHit> sweep_hit() const {
         if (triangle == nullptr) return std::nullopt;
@@ -83,13 +69,11 @@ std::optional<SweepHit> World::segment_sweep(const Vec3& start, const Vec3& end,
         NodeCandidates nodes = WorldGrid::candidates(*mesh, start, end);
         while (const std::optional<std::uint32_t> n = nodes.next()) {
             const Node& node = mesh->nodes[*n];
-            for (std::uint64_t i = node.first; i < node.end; ++i) {
+            nearest.test(*mesh, node.first, node.end, start, d, [&](std::uint64_t i) {
                 const std::uint8_t material = mesh->materials[i];
-                if (skip_pass_through && (mesh->pass_marks[i] != 0 || (material & MATERIAL_PASS_THROUGH) != 0))
-                    continue;
-                if (skip_class_14 && (material & MATERIAL_CLASS_MASK) == 14) continue;
-                nearest.test(start, d, *mesh, i);
-            }
+                return !(skip_pass_through && (mesh->pass_marks[i] != 0 || (material & MATERIAL_PASS_THROUGH) != 0)) &&
+                       !(skip_class_14 && (material & MATERIAL_CLASS_MASK) == 14);
+            });
         }
     }
     return nearest.sweep_hit();
@@ -119,8 +103,8 @@ std::optional<SurfaceHit> World::segment_sweep_near(std::optional<std::uint64_t>
                              [&](const Portal& portal) { return portal_crossed(start, end, portal); });
     for (const std::uint32_t n : nodes) {
         const Node& node = static_mesh.nodes[n];
-        for (std::uint64_t i = node.first; i < node.end; ++i)
-            if ((static_mesh.materials[i] & MATERIAL_CLASS_MASK) != 14) nearest.test(start, d, static_mesh, i);
+        nearest.test(static_mesh, node.first, node.end, start, d,
+                     [&](std::uint64_t i) { return (static_mesh.materials[i] & MATERIAL_CLASS_MASK) != 14; });
     }
     // Class 14 counts on moving objects.
     std::shared_lock lock(dynamic_lock_);
@@ -131,7 +115,7 @@ std::optional<SurfaceHit> World::segment_sweep_near(std::optional<std::uint64_t>
     while (const std::optional<std::uint32_t> n = boxed.next()) {
         const Node& node = moving.nodes[*n];
         if (!boxes_overlap(seg_min, seg_max, node.min, node.max)) continue;
-        for (std::uint64_t i = node.first; i < node.end; ++i) nearest.test(start, d, moving, i);
+        nearest.test(moving, node.first, node.end, start, d, [](std::uint64_t) { return true; });
     }
     return nearest.surface_hit();
 }
@@ -158,7 +142,7 @@ std::optional<SurfaceHit> World::segment_sweep_cell(std::uint64_t cell, const Ve
         const Vec3 grown_min{node.min.x - tol, node.min.y - tol, node.min.z - tol};
         const Vec3 grown_max{node.max.x + tol, node.max.y + tol, node.max.z + tol};
         if (!boxes_overlap(seg_min, seg_max, grown_min, grown_max)) continue;
-        for (std::uint64_t i = node.first; i < node.end; ++i) nearest.test(start, d, static_mesh, i);
+        nearest.test(static_mesh, node.first, node.end, start, d, [](std::uint64_t) { return true; });
     }
     return nearest.surface_hit();
 }

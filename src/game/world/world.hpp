@@ -164,43 +164,6 @@ public:
     // The first cell whose node list holds the static-mesh node.
     std::optional<std::uint32_t> cell_of_node(std::uint32_t node) const;
 
-    // Segment tests and sweeps (segment_queries.cpp, sweeps.cpp). A segment of
-    // no length, or one with a coordinate that is not a number, meets nothing.
-    //
-    // Whether no triangle blocks the segment, with the filters of the flag
-    // word (segment_flag); objects whose model is in `skip_models` never
-    // block, nor, with `skip_broken`, objects whose key has bit 42.
-    bool segment_clear(const Vec3& start, const Vec3& end, std::uint32_t flags,
-                       std::span<const std::uint32_t> skip_models, bool skip_broken) const noexcept;
-    bool segment_clear_simple(const Vec3& start, const Vec3& end, std::uint32_t flags) const noexcept;
-    // The same, with the static mesh narrowed to the cells reached from a
-    // known start cell through the portals the segment crosses.
-    bool segment_clear_from_cell(std::optional<std::uint64_t> start_cell, const Vec3& start, const Vec3& end,
-                                 std::uint32_t flags) const noexcept;
-    // The nearest blocking fraction under the same filters, or none.
-    std::optional<float> first_hit_filtered(const Vec3& start, const Vec3& end, std::uint32_t flags) const noexcept;
-    // 1 when `target` is among the cells reached from `start_cell` through
-    // portals the segment crosses, 0 when not, 2 without a cell graph.
-    std::uint8_t portal_reachable(std::uint64_t start_cell, const Vec3& start, const Vec3& end,
-                                  std::uint64_t target) const;
-    // The material bytes the world keeps for a model, if any.
-    std::optional<std::span<const std::uint8_t>> materials_of(std::uint32_t model) const;
-
-    // The nearest front face along the segment over all three meshes.
-    std::optional<SweepHit> segment_sweep(const Vec3& start, const Vec3& end, bool skip_class_14,
-                                          bool skip_pass_through) const noexcept;
-    std::optional<SweepHit> segment_sweep_simple(const Vec3& start, const Vec3& end) const noexcept;
-    std::optional<SweepHit> segment_sweep_all(const Vec3& start, const Vec3& end, bool skip_class_14) const noexcept;
-    // From a body's cell: the static nodes of the cells its segment reaches
-    // (class 14 passed over), then the moving objects near the segment.
-    std::optional<SurfaceHit> segment_sweep_near(std::optional<std::uint64_t> cell, const Vec3& start,
-                                                 const Vec3& end) const noexcept;
-    // Only the cell's own static nodes, without filters or lock.
-    std::optional<SurfaceHit> segment_sweep_cell(std::uint64_t cell, const Vec3& start, const Vec3& end) const;
-    // The distance from `p` to the nearest triangle of the cell's nodes and
-    // the always-listed nodes.
-    std::optional<float> surface_distance_in_cell(std::uint64_t cell, const Vec3& p) const;
-
     // Object queries and capsule pushes. The cell-aware forms start from the
     // cells a portal flood reaches; without a cell graph (or a cell) they fall
     // back to the whole level.
@@ -261,6 +224,43 @@ public:
     // level when the cell is not known or there is no cell graph.
     CapsuleRetraction capsule_retract_from_cell(std::uint64_t known, std::uint64_t start, const Vec3& a, const Vec3& b,
                                                 float r, bool wall_skip, const Vec3& move) const noexcept;
+
+    // Segment tests and sweeps (segment_queries.cpp, sweeps.cpp). A segment of
+    // no length, or one with a coordinate that is not a number, meets nothing.
+    //
+    // Whether no triangle blocks the segment, with the filters of the flag
+    // word (segment_flag); objects whose model is in `skip_models` never
+    // block, nor, with `skip_broken`, objects whose key has bit 42.
+    bool segment_clear(const Vec3& start, const Vec3& end, std::uint32_t flags,
+                       std::span<const std::uint32_t> skip_models, bool skip_broken) const noexcept;
+    bool segment_clear_simple(const Vec3& start, const Vec3& end, std::uint32_t flags) const noexcept;
+    // The same, with the static mesh narrowed to the cells reached from a
+    // known start cell through the portals the segment crosses.
+    bool segment_clear_from_cell(std::optional<std::uint64_t> start_cell, const Vec3& start, const Vec3& end,
+                                 std::uint32_t flags) const noexcept;
+    // The nearest blocking fraction under the same filters, or none.
+    std::optional<float> first_hit_filtered(const Vec3& start, const Vec3& end, std::uint32_t flags) const noexcept;
+    // 1 when `target` is among the cells reached from `start_cell` through
+    // portals the segment crosses, 0 when not, 2 without a cell graph.
+    std::uint8_t portal_reachable(std::uint64_t start_cell, const Vec3& start, const Vec3& end,
+                                  std::uint64_t target) const;
+    // The material bytes the world keeps for a model, if any.
+    std::optional<std::span<const std::uint8_t>> materials_of(std::uint32_t model) const;
+
+    // The nearest front face along the segment over all three meshes.
+    std::optional<SweepHit> segment_sweep(const Vec3& start, const Vec3& end, bool skip_class_14,
+                                          bool skip_pass_through) const noexcept;
+    std::optional<SweepHit> segment_sweep_simple(const Vec3& start, const Vec3& end) const noexcept;
+    std::optional<SweepHit> segment_sweep_all(const Vec3& start, const Vec3& end, bool skip_class_14) const noexcept;
+    // From a body's cell: the static nodes of the cells its segment reaches
+    // (class 14 passed over), then the moving objects near the segment.
+    std::optional<SurfaceHit> segment_sweep_near(std::optional<std::uint64_t> cell, const Vec3& start,
+                                                 const Vec3& end) const noexcept;
+    // Only the cell's own static nodes, without filters or lock.
+    std::optional<SurfaceHit> segment_sweep_cell(std::uint64_t cell, const Vec3& start, const Vec3& end) const;
+    // The distance from `p` to the nearest triangle of the cell's nodes and
+    // the always-listed nodes.
+    std::optional<float> surface_distance_in_cell(std::uint64_t cell, const Vec3& p) const;
 
 private:
     World() = default;

@@ -83,17 +83,6 @@ TEST(PortalFlood, StopsAt126Cells) {
     EXPECT_EQ(reached.back(), 125u);
 }
 
-TEST(SegmentHitsTriangles, TakesEitherFaceAndTheSmallestFraction) {
-    const Triangle up{{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}};
-    const Triangle down{{-1, 0.5f, -1}, {1, 0.5f, 1}, {-1, 0.5f, 1}};
-    const Triangle beside{{5, 0, 5}, {5, 0, 6}, {6, 0, 6}};
-    const std::vector<Triangle> triangles = {beside, up, down};
-    EXPECT_EQ(segment_hits_triangles(triangles, {-0.5f, 2, 0.5f}, {-0.5f, -2, 0.5f}), 0.25f);
-    EXPECT_EQ(segment_hits_triangles(triangles, {-0.5f, -2, 0.5f}, {-0.5f, 2, 0.5f}), 0.625f);
-    EXPECT_EQ(segment_hits_triangles(triangles, {3, 2, 0}, {3, -2, 0}), std::nullopt);
-    EXPECT_EQ(segment_hits_triangles({}, {0, 2, 0}, {0, -2, 0}), std::nullopt);
-}
-
 // A lift (a keyed-path object) 2 x 2 m, the floor of the level far below.
 class Ride : public ::testing::Test {
 protected:

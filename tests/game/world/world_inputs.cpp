@@ -69,7 +69,7 @@ std::unique_ptr<world::World> loose_world(std::span<const LooseObject> objects, 
     std::vector<world::CellMapping> mapping;
     for (const LooseObject& o : objects) {
         const EntityRef ref = f.add_object(0, o.object);
-        if ((o.object.flags & object_flag::NOT_STATIC) != 0) continue;
+        if ((o.object.flags & object_flag::NOT_STATIC) != 0 || !o.placed) continue;
         f.add_placed(0, ref, o.kind_word, identity_transform());
         // Static objects are numbered over the instances that reach the static mesh.
         if ((o.object.flags & object_flag::SECOND_MESH) == 0 && o.object.collision)

@@ -29,15 +29,22 @@ std::unique_ptr<world::World> built_world(const Level& level, std::span<const Pl
 std::unique_ptr<world::World> built_world(const StandardScene& scene, bool with_cells = true);
 
 // A level of loose objects for the query tests. Each object without flag 0x20
-// (moving-only) is placed once where it stands with `kind_word`, whose bit 15
+// (moving-only) and not marked model-only is placed once where it stands with `kind_word`, whose bit 15
 // becomes its object mark; `cell` puts its static nodes in that cell's list,
 // none in the always list. Moving-only objects are only models.
 struct LooseObject {
     LooseObject(MapObject o, std::optional<std::uint32_t> c = std::nullopt, std::uint32_t kind = 0x8001)
         : object(std::move(o)), cell(c), kind_word(kind) {}
+    // An object only moving objects use: in the level, never placed.
+    static LooseObject model_only(MapObject o) {
+        LooseObject loose(std::move(o));
+        loose.placed = false;
+        return loose;
+    }
     MapObject object;
     std::optional<std::uint32_t> cell;
     std::uint32_t kind_word = 0x8001;
+    bool placed = true;
 };
 std::unique_ptr<world::World> loose_world(std::span<const LooseObject> objects,
                                           const std::optional<CellInput>& cells = std::nullopt);

@@ -1,0 +1,122 @@
+// The one-sided segment-triangle test run over a node's triangles four at a
+// time, in either of the world's two arithmetic forms: dividing by the
+// determinant (the ray cast and the segment test) or multiplying by its
+// reciprocal (the sweeps and the node test of the collision tables).
+//
+// Every lane forms the very operations of the scalar test in the same order
+// (vector arithmetic rounds each lane as the scalar instruction does, and
+// nothing is contracted), so the hits and their fractions are the same bits.
+// The lanes form their quantities and decide once per stage: the same values
+// and comparisons as testing after each step (a value a failed step would not
+// have formed decides nothing), without a hard-to-predict branch per step.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "game/world/geometry.hpp"
+
+namespace gw::world {
+
+enum class HitForm { Divide, Reciprocal };
+
+// The scalar test: the fraction t of a front face the segment from `start`
+// along `d` meets, or none (a back face, an edge-on triangle, a segment in the
+// triangle's plane or one that misses). Bounds on u, v and t are inclusive.
+template <HitForm Form>
+inline std::optional<float> front_hit(const Vec3& start, const Vec3& d, const Triangle& triangle) {
+    const Vec3 e1 = sub(triangle.b, triangle.a);
+    const Vec3 e2 = sub(triangle.c, triangle.a);
+    const float facing = dot(cross(e1, e2), d);
+    const Vec3 p = cross(d, e2);
+    const float det = dot(e1, p);
+    const Vec3 s = sub(start, triangle.a);
+    const Vec3 q = cross(s, e1);
+    float u = 0, w = 0, t = 0;
+    if constexpr (Form == HitForm::Divide) {
+        u = dot(s, p) / det;
+        w = dot(d, q) / det;
+        t = dot(e2, q) / det;
+    } else {
+        const float inv = 1.0f / det;
+        u = dot(s, p) * inv;
+        w = dot(d, q) * inv;
+        t = dot(e2, q) * inv;
+    }
+    const bool hit = !(facing >= 0.0f) & !(std::fabs(det) < 1e-12f) & (u >= 0.0f) & (u <= 1.0f) & !(w < 0.0f) &
+                     !(u + w > 1.0f) & (t >= 0.0f) & (t <= 1.0f);
+    if (!hit) return std::nullopt;
+    return t;
+}
+
+// Calls found(i, t) for each triangle first .. end - 1 that the segment hits
+// from the front, in ascending order, until `found` returns true; returns
+// whether it did.
+template <HitForm Form, class Found>
+bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t first, std::uint64_t end, const Vec3& start,
+                      const Vec3& d, Found&& found) {
+    using Lanes = float __attribute__((vector_size(16)));
+    using Masks = std::int32_t __attribute__((vector_size(16)));
+    const Lanes dx = {d.x, d.x, d.x, d.x}, dy = {d.y, d.y, d.y, d.y}, dz = {d.z, d.z, d.z, d.z};
+    const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const Lanes flat = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
+    std::uint64_t i = first;
+    for (; i + 4 <= end; i += 4) {
+        const Triangle* t = &triangles[i];
+        const Lanes ax = {t[0].a.x, t[1].a.x, t[2].a.x, t[3].a.x};
+        const Lanes ay = {t[0].a.y, t[1].a.y, t[2].a.y, t[3].a.y};
+        const Lanes az = {t[0].a.z, t[1].a.z, t[2].a.z, t[3].a.z};
+        const Lanes e1x = Lanes{t[0].b.x, t[1].b.x, t[2].b.x, t[3].b.x} - ax;
+        const Lanes e1y = Lanes{t[0].b.y, t[1].b.y, t[2].b.y, t[3].b.y} - ay;
+        const Lanes e1z = Lanes{t[0].b.z, t[1].b.z, t[2].b.z, t[3].b.z} - az;
+        const Lanes e2x = Lanes{t[0].c.x, t[1].c.x, t[2].c.x, t[3].c.x} - ax;
+        const Lanes e2y = Lanes{t[0].c.y, t[1].c.y, t[2].c.y, t[3].c.y} - ay;
+        const Lanes e2z = Lanes{t[0].c.z, t[1].c.z, t[2].c.z, t[3].c.z} - az;
+        const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+        const Lanes facing = (nx * dx + ny * dy) + nz * dz;
+        const Lanes px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
+        const Lanes det = (e1x * px + e1y * py) + e1z * pz;
+        const Lanes sx = start.x - ax, sy = start.y - ay, sz = start.z - az;
+        // Most triangles fail by u; the rest of the test waits until a lane passes it.
+        Lanes inv{};
+        Lanes u;
+        if constexpr (Form == HitForm::Divide) {
+            u = ((sx * px + sy * py) + sz * pz) / det;
+        } else {
+            inv = one / det;
+            u = ((sx * px + sy * py) + sz * pz) * inv;
+        }
+        const Masks early = ~(facing >= zero) & ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
+        if ((early[0] | early[1] | early[2] | early[3]) == 0) continue;
+        const Lanes qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
+        Lanes w, f;
+        if constexpr (Form == HitForm::Divide) {
+            w = ((dx * qx + dy * qy) + dz * qz) / det;
+            f = ((e2x * qx + e2y * qy) + e2z * qz) / det;
+        } else {
+            w = ((dx * qx + dy * qy) + dz * qz) * inv;
+            f = ((e2x * qx + e2y * qy) + e2z * qz) * inv;
+        }
+        const Masks hit = early & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
+        for (int k = 0; k < 4; ++k)
+            if (hit[k] != 0 && found(i + static_cast<std::uint64_t>(k), f[k])) return true;
+    }
+    for (; i < end; ++i)
+        if (const std::optional<float> f = front_hit<Form>(start, d, triangles[i]))
+            if (found(i, *f)) return true;
+    return false;
+}
+
+// The same over every hit.
+template <HitForm Form, class Found>
+void front_hits(const std::vector<Triangle>& triangles, std::uint64_t first, std::uint64_t end, const Vec3& start,
+                const Vec3& d, Found&& found) {
+    front_hits_until<Form>(triangles, first, end, start, d, [&](std::uint64_t i, float t) {
+        found(i, t);
+        return false;
+    });
+}
+
+}  // namespace gw::world
