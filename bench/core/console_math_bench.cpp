@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef GW_HAVE_EIGEN
+#include <Eigen/Geometry>
+#endif
+
 namespace gw {
 namespace {
 
@@ -67,7 +71,75 @@ void RtzSqrt(benchmark::State& s) { binary(s, [](float a, float) { return rtz_sq
 void HostSin(benchmark::State& s) { on_angle(s, [](float x, float) { return std::sin(x); }); }
 void ConsoleSin(benchmark::State& s) { on_angle(s, [](float x, float) { return console_sin(x); }); }
 void HostAtan2(benchmark::State& s) { binary(s, [](float y, float x) { return std::atan2(y, x); }); }
-void ConsoleAtan2(benchmark::State& s) { binary(s, [](float y, float x) { return gw::atan2(y, x); }); }
+// The readers' arctangent, on the full console arctangent core.
+void Atan2(benchmark::State& s) {
+    binary(s, [](float y, float x) { return gw::atan2(y, x); });
+}
+// The guards' quick arctangent.
+void ConsoleAtan2(benchmark::State& s) {
+    binary(s, [](float y, float x) { return console_atan2(y, x); });
+}
+void HostAtan(benchmark::State& s) {
+    binary(s, [](float x, float) { return std::atan(x * 0.02f); });
+}
+void ConsoleAtanCore(benchmark::State& s) {
+    binary(s, [](float x, float) { return console_atan_core(x * 0.02f); });
+}
+// Cosines in [-1, 1] from the angles.
+void HostAcos(benchmark::State& s) {
+    on_angle(s, [](float x, float) { return std::acos(x * 0.159f); });
+}
+void ConsoleAcos(benchmark::State& s) {
+    on_angle(s, [](float x, float) { return console_acos(x * 0.159f); });
+}
+
+// Unit quaternion pairs from the operands, a blend fraction in [0, 1).
+struct SlerpCase {
+    Quat a, b;
+    float t;
+};
+const std::array<SlerpCase, 1024>& slerp_cases() {
+    static const std::array<SlerpCase, 1024> cases = [] {
+        std::array<SlerpCase, 1024> out{};
+        const Operands& o = operands();
+        auto unit = [](float x, float y, float z, float w) {
+            const float l = std::sqrt(x * x + y * y + z * z + w * w);
+            return Quat{x / l, y / l, z / l, w / l};
+        };
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = {unit(o.a[i], o.b[i], o.angle[i], o.c[i]),
+                      unit(o.c[i + 1], o.a[i + 2], o.b[i + 3], o.angle[i + 4]), std::fabs(o.angle[i + 5]) / 6.3f};
+        return out;
+    }();
+    return cases;
+}
+
+void QuatSlerp(benchmark::State& state) {
+    const auto& cases = slerp_cases();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const SlerpCase& c = cases[i];
+        Quat q = quat_slerp(c.a, c.b, c.t);
+        benchmark::DoNotOptimize(q);
+        i = (i + 1) & (cases.size() - 1);
+    }
+}
+
+#ifdef GW_HAVE_EIGEN
+void EigenSlerp(benchmark::State& state) {
+    const auto& cases = slerp_cases();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const SlerpCase& c = cases[i];
+        Eigen::Quaternionf q =
+            Eigen::Quaternionf(c.a.w, c.a.x, c.a.y, c.a.z).slerp(c.t, Eigen::Quaternionf(c.b.w, c.b.x, c.b.y, c.b.z));
+        benchmark::DoNotOptimize(q);
+        i = (i + 1) & (cases.size() - 1);
+    }
+}
+BENCHMARK(EigenSlerp);
+#endif
+BENCHMARK(QuatSlerp);
 
 // The same rotation as rotation_from_angles in plain host arithmetic.
 Mat4 host_rotation(Vec3 a, Vec3 p) {
@@ -109,7 +181,12 @@ BENCHMARK(RtzSqrt);
 BENCHMARK(HostSin);
 BENCHMARK(ConsoleSin);
 BENCHMARK(HostAtan2);
+BENCHMARK(Atan2);
 BENCHMARK(ConsoleAtan2);
+BENCHMARK(HostAtan);
+BENCHMARK(ConsoleAtanCore);
+BENCHMARK(HostAcos);
+BENCHMARK(ConsoleAcos);
 BENCHMARK(HostRotation);
 BENCHMARK(RotationFromAngles);
 BENCHMARK(RotationFromAnglesB);

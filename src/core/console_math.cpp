@@ -119,9 +119,9 @@ float console_add_general(float a, float b) {
 
 namespace {
 
-// fdlibm-style arctangent polynomial on z = r². Every Horner sum adds a product
+// The classic arctangent polynomial on z = r². Every Horner sum adds a product
 // and a coefficient of the same sign (the even coefficients are positive, the
-// odd ones negative, and w >= 0). `Reduced` holds for z in [2^-20, 1/4]: then
+// odd ones negative, and w >= 0). `Reduced` holds for z in [2^-50, 1/4]: then
 // every step is a single normal, and each product lies at least one binade
 // below its coefficient. The console's alignment then only clears bits of the
 // product that lie below half a unit of the coefficient, which cannot change
@@ -152,10 +152,11 @@ double atan_poly(double z) {
     return detail::console_add<Reduced>(mul(z, even), mul(w, odd));
 }
 
-// The final steps of the arctangent on the reduced value r (index < 0: r is x
-// itself). Every reduced r lies below 0.4375 in magnitude, so from |r| >= 2^-10
-// on z = r² is in atan_poly's reduced range and every step stays within 2^-100
-// to 2^2 or is zero.
+// The final steps on the reduced value r (index < 0: r is x itself). Every
+// reduced r lies below 0.4375 in magnitude, so from |r| >= 2^-25 on z = r² is
+// in atan_poly's reduced range and every step stays within 2^-110 to 2^2 or is
+// zero. That bound is low on purpose: large ratios in atan2 give small r, and a
+// second path taken at random costs more than the checks it saves.
 template <bool Reduced>
 double atan_tail(double x, double r, int index) {
     constexpr auto mul = detail::mul<Reduced>;
@@ -171,7 +172,7 @@ double atan_tail(double x, double r, int index) {
 
 float console_atan_poly(float z) {
     const double zd = z;
-    return static_cast<float>(zd >= 0x1p-20 && zd <= 0.25 ? atan_poly<true>(zd) : atan_poly<false>(zd));
+    return static_cast<float>(zd >= 0x1p-50 && zd <= 0.25 ? atan_poly<true>(zd) : atan_poly<false>(zd));
 }
 
 float console_atan_core(float x) {
@@ -201,7 +202,7 @@ float console_atan_core(float x) {
             r = divide(-1.0, a);
         }
     }
-    const double result = std::fabs(r) >= 0x1p-10 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
+    const double result = std::fabs(r) >= 0x1p-25 ? atan_tail<true>(xd, r, index) : atan_tail<false>(xd, r, index);
     return static_cast<float>(result);
 }
 
@@ -229,6 +230,7 @@ float atan2(float y, float x) {
         z = 0.0f;
     else
         z = console_atan_core(abs_bits(y / x));
+    // A branch, not a select: half of the quadrants need no sums at all.
     switch (m) {
         case 0: return z;
         case 1: return flip_sign(z);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -124,17 +125,20 @@ public:
         mpfr_set_flt(x_, a, MPFR_RNDN);
         return finish(mpfr_sqrt(r_, x_, MPFR_RNDZ));
     }
+    // The plain division, rounded to nearest.
+    float div(float a, float b) { return binary(mpfr_div, a, b, MPFR_RNDN); }
 
 private:
-    float binary(int (*op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), float a, float b) {
+    float binary(int (*op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), float a, float b,
+                 mpfr_rnd_t mode = MPFR_RNDZ) {
         mpfr_set_flt(x_, a, MPFR_RNDN);  // exact: every single fits
         mpfr_set_flt(y_, b, MPFR_RNDN);
-        return finish(op(r_, x_, y_, MPFR_RNDZ));
+        return finish(op(r_, x_, y_, mode), mode);
     }
-    float finish(int ternary) {
-        ternary = mpfr_check_range(r_, ternary, MPFR_RNDZ);
-        mpfr_subnormalize(r_, ternary, MPFR_RNDZ);
-        return mpfr_get_flt(r_, MPFR_RNDZ);
+    float finish(int ternary, mpfr_rnd_t mode = MPFR_RNDZ) {
+        ternary = mpfr_check_range(r_, ternary, mode);
+        mpfr_subnormalize(r_, ternary, mode);
+        return mpfr_get_flt(r_, mode);
     }
 
     mpfr_exp_t emin_, emax_;
@@ -183,9 +187,206 @@ TEST(ConsoleArithmeticOracle, MatchesMpfrRoundingTowardZero) {
     EXPECT_GT(pairs.size(), 10000u);
 }
 
+// The console's routines written again on MPFR's steps, straight from their
+// definitions: a console product is mul, a console sum the sum of the aligned
+// operands, a division the plain one rounded to nearest.
+class ConsoleModel {
+public:
+    float mul(float a, float b) { return mpfr_.mul(a, b); }
+    float add(float a, float b) {
+        const Pair q = aligned({a, b});
+        return mpfr_.add(q.a, q.b);
+    }
+    float sub(float a, float b) { return add(a, flip_sign(b)); }
+    float div(float a, float b) { return mpfr_.div(a, b); }
+
+    float atan_poly(float z) {
+        static constexpr std::uint32_t c[] = {0x3EAAAAABu, 0xBE4CCCCDu, 0x3E124925u, 0xBDE38E38u,
+                                              0x3DBA2E6Eu, 0xBD9D8795u, 0x3D886B35u, 0xBD6EF16Bu,
+                                              0x3D4BDA59u, 0xBD15A221u, 0x3C8569D7u};
+        auto coefficient = [](int k) { return from_bits(c[k]); };
+        const float w = mul(z, z);
+        float even = coefficient(10);
+        for (int k = 8; k >= 0; k -= 2) even = add(coefficient(k), mul(w, even));
+        float odd = coefficient(9);
+        for (int k = 7; k >= 1; k -= 2) odd = add(coefficient(k), mul(w, odd));
+        return add(mul(z, even), mul(w, odd));
+    }
+
+    float atan_core(float x) {
+        static constexpr std::uint32_t hi[] = {0x3EED6338u, 0x3F490FDAu, 0x3F7B985Eu, 0x3FC90FDAu};
+        static constexpr std::uint32_t lo[] = {0x31AC3769u, 0x33222168u, 0x33140FB4u, 0x33A22168u};
+        const std::uint32_t ix = bits(x) & 0x7FFFFFFFu;
+        if (ix > 0x7F800000u) return x + x;
+        if (ix >= 0x50800000u) return from_bits(0x3FC90FDAu | (bits(x) & 0x80000000u));
+        const float a = from_bits(ix);
+        int id = -1;
+        float r = x;
+        if (ix < 0x3EE00000u) {
+            if (ix < 0x00800000u) return x;
+        } else if (ix < 0x3F300000u) {
+            id = 0;
+            r = div(add(add(a, a), -1.0f), add(2.0f, a));
+        } else if (ix < 0x3F980000u) {
+            id = 1;
+            r = div(sub(a, 1.0f), add(a, 1.0f));
+        } else if (ix < 0x401C0000u) {
+            id = 2;
+            r = div(add(a, -1.5f), add(1.0f, mul(1.5f, a)));
+        } else {
+            id = 3;
+            r = div(-1.0f, a);
+        }
+        const float s = atan_poly(mul(r, r));
+        if (id < 0) return sub(r, mul(r, s));
+        const auto k = static_cast<std::size_t>(id);
+        const float result = sub(from_bits(hi[k]), sub(sub(mul(r, s), from_bits(lo[k])), r));
+        return x < 0.0f ? flip_sign(result) : result;
+    }
+
+    // The guards' arctangent polynomial on g in [0, 1].
+    float guard_p(float g) { return mul(sub(from_bits(0x3F87A38Eu), mul(from_bits(0x3E8AE988u), g)), g); }
+
+    AcosTerms acos_core(float z) {
+        static constexpr std::uint32_t ps[] = {0x3E2AAAABu, 0xBEA6B090u, 0x3E4E0AA8u,
+                                               0xBD241146u, 0x3A4F7F04u, 0x3811EF08u};
+        static constexpr std::uint32_t qs[] = {0x3F800000u, 0xC019D139u, 0x4001572Du, 0xBF303361u, 0x3D9DC62Eu};
+        float t = mul(z, from_bits(ps[5]));
+        for (int k = 4; k >= 0; --k) {
+            t = add(t, from_bits(ps[k]));
+            if (k > 0) t = mul(z, t);
+        }
+        float u = mul(z, from_bits(qs[4]));
+        for (int k = 3; k >= 0; --k) {
+            u = add(u, from_bits(qs[k]));  // qs[0] is the 1 of q = u + 1
+            if (k > 0) u = mul(z, u);
+        }
+        return {mul(z, t), u};
+    }
+
+    float acos(float x) {
+        const float pio2_hi = from_bits(0x3FC90FDAu), pio2_lo = from_bits(0x33A22168u), pi = from_bits(0x40490FDAu);
+        const std::uint32_t ix = bits(x) & 0x7FFFFFFFu;
+        if (ix == 0x3F800000u) return x > 0.0f ? 0.0f : from_bits(0x40490FDBu);
+        if (ix > 0x3F800000u) return std::numeric_limits<float>::quiet_NaN();
+        if (ix < 0x3F000000u) {
+            if (ix <= 0x23000000u) return from_bits(0x3FC90FDBu);
+            const AcosTerms pq = acos_core(mul(x, x));
+            const float r = div(pq.p, pq.q);
+            return sub(pio2_hi, sub(x, sub(pio2_lo, mul(x, r))));
+        }
+        if (x < 0.0f) {
+            const float z = mul(add(1.0f, x), 0.5f);
+            const AcosTerms pq = acos_core(z);
+            const float s = mpfr_.sqrt(z);
+            const float w = sub(mul(div(pq.p, pq.q), s), pio2_lo);
+            return sub(pi, mul(2.0f, add(s, w)));
+        }
+        const float z = mul(sub(1.0f, x), 0.5f);
+        const float s = mpfr_.sqrt(z);
+        const float df = from_bits(bits(s) & 0xFFFFF000u);
+        const float c = div(sub(z, mul(df, df)), add(s, df));
+        const AcosTerms pq = acos_core(z);
+        const float w = add(mul(div(pq.p, pq.q), s), c);
+        return mul(2.0f, add(df, w));
+    }
+
+private:
+    SingleContext mpfr_;
+};
+
+// Points per routine: the whole million where the build runs at full speed;
+// under the sanitizers a tenth keeps the run to a few seconds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int MODEL_POINTS = 100000;
+#else
+constexpr int MODEL_POINTS = 1000000;
+#endif
+
+// A single of random sign with its exponent field drawn from [lo, hi].
+float random_in_exponents(std::mt19937& rng, std::uint32_t lo, std::uint32_t hi) {
+    std::uniform_int_distribution<std::uint32_t> exponent(lo, hi);
+    return from_bits((rng() & 0x80000000u) | exponent(rng) << 23 | (rng() & 0x7FFFFFu));
+}
+
+template <class Got, class Want>
+void expect_same_everywhere(const char* name, const std::vector<float>& points, Got got, Want want) {
+    int failures = 0;
+    for (float x : points) {
+        const float g = got(x), w = want(x);
+        if (same(g, w)) continue;
+        if (++failures <= 10)
+            ADD_FAILURE() << fmt::format("{}({:#010x}) gave {:#010x}, model {:#010x}", name, bits(x), bits(g), bits(w));
+    }
+    EXPECT_EQ(failures, 0) << name << ", of " << points.size() << " points";
+}
+
+TEST(ConsoleAngleOracle, ArctangentMatchesTheMpfrModelAndStaysWithinTwoUnitsOfAtanf) {
+    ConsoleModel model;
+    std::mt19937 rng(4118);
+    std::vector<float> points;
+    // Every range of the core (0.4375 to 2.4375 lie in fields 125-128), tiny and huge arguments, any pattern.
+    for (int i = 0; i < MODEL_POINTS; ++i)
+        points.push_back(i % 4 == 0   ? from_bits(static_cast<std::uint32_t>(rng()))
+                         : i % 4 == 1 ? random_in_exponents(rng, 100, 160)
+                                      : random_in_exponents(rng, 124, 129));
+    expect_same_everywhere("console_atan_core", points, console_atan_core,
+                           [&model](float x) { return model.atan_core(x); });
+    int far = 0;
+    for (float x : points) {
+        if (std::isnan(x)) continue;
+        const auto distance = std::abs(static_cast<std::int64_t>(bits(console_atan_core(x))) -
+                                       static_cast<std::int64_t>(bits(std::atan(x))));
+        if (distance > 2 && ++far <= 10) ADD_FAILURE() << fmt::format("{:#010x} is {} units off", bits(x), distance);
+    }
+    // Arguments of the polynomial beyond the core's reduced range too, up to 1.
+    points.clear();
+    for (int i = 0; i < MODEL_POINTS / 10; ++i) points.push_back(std::fabs(random_in_exponents(rng, 90, 126)));
+    expect_same_everywhere("console_atan_poly", points, console_atan_poly,
+                           [&model](float z) { return model.atan_poly(z); });
+}
+
+TEST(ConsoleAngleOracle, GuardArctangentAndArcCosineMatchTheMpfrModel) {
+    ConsoleModel model;
+    std::mt19937 rng(7120);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> points;
+    // console_atan2(g, 1) for g in [0, 1) is P(g) alone.
+    for (int i = 0; i < MODEL_POINTS; ++i)
+        points.push_back(i % 2 ? unit(rng) : std::fabs(random_in_exponents(rng, 60, 126)));
+    expect_same_everywhere(
+        "P", points, [](float g) { return console_atan2(g, 1.0f); }, [&model](float g) { return model.guard_p(g); });
+    points.clear();
+    std::uniform_real_distribution<float> cosine(-1.0f, 1.0f);
+    for (int i = 0; i < MODEL_POINTS; ++i) {
+        // Near ±1, small, and anywhere in [-1, 1].
+        const float near_one = from_bits(0x3F800000u - static_cast<std::uint32_t>(rng() % 0x20000u));
+        points.push_back(i % 4 == 0   ? (rng() & 1 ? near_one : -near_one)
+                         : i % 4 == 1 ? random_in_exponents(rng, 60, 126)
+                                      : cosine(rng));
+    }
+    expect_same_everywhere("console_acos", points, console_acos, [&model](float x) { return model.acos(x); });
+    int failures = 0;
+    for (float x : points) {
+        const float z = std::fabs(x) * 0.5f;
+        const AcosTerms got = console_acos_core(z), want = model.acos_core(z);
+        if ((!same(got.p, want.p) || !same(got.q, want.q)) && ++failures <= 10)
+            ADD_FAILURE() << fmt::format("console_acos_core({:#010x})", bits(z));
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 #else
 
 TEST(ConsoleArithmeticOracle, MatchesMpfrRoundingTowardZero) {
+    GTEST_SKIP() << "MPFR (libmpfr-dev) was not found when the tests were configured";
+}
+
+TEST(ConsoleAngleOracle, ArctangentMatchesTheMpfrModelAndStaysWithinTwoUnitsOfAtanf) {
+    GTEST_SKIP() << "MPFR (libmpfr-dev) was not found when the tests were configured";
+}
+
+TEST(ConsoleAngleOracle, GuardArctangentAndArcCosineMatchTheMpfrModel) {
     GTEST_SKIP() << "MPFR (libmpfr-dev) was not found when the tests were configured";
 }
 
