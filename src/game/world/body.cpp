@@ -791,6 +791,8 @@ void Body::fly_steer(const MoveInput& in) {
 void Body::push_step(World& world, const WalkContext& context, const MoveInput& in, bool swimming, bool flying_on) {
     const Vec3 entry = position;
     fall_damage.reset();
+    // Emptied here too, so a step that ends at a ledge grab reports no contacts.
+    touched_obstacles.clear();
     bool forced = false, ended = false;
     if (gravity_ticks > 0) {
         velocity.y += gravity / 60.0f;

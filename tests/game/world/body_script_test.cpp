@@ -178,7 +178,7 @@ TEST(BodyScript, TenThousandTicksHashAsFrozen) {
         b.sounds.clear();
         b.sounds_at.clear();
     }
-    EXPECT_EQ(h.value(), 0x09289A7BF06CC681u);
+    EXPECT_EQ(h.value(), 0x6E7C10F74E8F607Bu);
 }
 
 }  // namespace
