@@ -51,6 +51,9 @@ struct WorldCellGraph {
     std::vector<std::uint8_t> cell_locate;
     std::vector<std::vector<std::uint32_t>> cell_nodes;  // per cell, its static-mesh nodes
     std::vector<std::uint32_t> always_nodes;             // the nodes no cell lists
+    // Per cell, the portals with that cell on either side, in portal order: a
+    // flood visits exactly the portals a scan of the whole list would match.
+    std::vector<std::vector<std::uint32_t>> cell_portals;
 };
 
 // Where one static-mesh object lies in the cell graph, if anywhere.
