@@ -521,6 +521,20 @@ TEST(BodyLedge, HangsUntilJumpOrTimeout) {
     EXPECT_EQ(f.body.exit_code, 6);
     EXPECT_EQ(f.body.mode_cooldown, 30);
     EXPECT_FALSE(f.body.ledge);
+
+    // Held without input, the hang ends once the time passes 100 (1/18 per
+    // tick outside the grab itself).
+    LedgeWorld g(0);
+    g.body.walk(*g.world, g.context, jump);
+    int ticks = 0;
+    while (g.body.mode == body_mode::LEDGE && ticks < 3000) {
+        g.body.walk(*g.world, g.context, test::no_input());
+        ++ticks;
+    }
+    EXPECT_EQ(g.body.exit_code, 6);
+    EXPECT_EQ(g.body.ledge_time, 0.0f);
+    EXPECT_GT(ticks, 1795);
+    EXPECT_LT(ticks, 1805);
 }
 
 TEST(BodyLedge, TheGrabAnimationsMotionEndsOnTheLedge) {
