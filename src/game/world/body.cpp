@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -63,7 +63,8 @@ Vec3 nearest_on_segment(Vec3 a, Vec3 b, Vec3 p, float degenerate) {
     return add(a, scale(d, t));
 }
 
-// The height a downward ray reached: its start plus the travelled part.
+// How far below its start a downward ray from height y to end_y hit at
+// fraction t, less 0.1: a body stands when this is at most its eye height.
 float ray_hit_distance(float y, float end_y, float t) { return std::fabs(y - (y + (end_y - y) * t)) - 0.1f; }
 
 // Diagnostic switches of the push step: read once, on first use.
