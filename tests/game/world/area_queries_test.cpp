@@ -48,6 +48,8 @@ std::unique_ptr<World> cell_world(bool with_cells = true) {
                  test::identity_transform());
     f.add_placed(0, f.add_object(0, {"wall", 2, 0, test::box({8.25f, 0, -8}, {8.5f, 4, 8}, test::Facing::Outside)}),
                  0x8001, test::identity_transform());
+    // A moving panel (not static) for the dynamic part: x from 2 to 2.25.
+    f.add_object(0, {"panel", 3, 0x20, test::box({2, 0, -1}, {2.25f, 3, 1}, test::Facing::Outside)});
     std::unique_ptr<World> w =
         test::built_world(f.level(), f.instances(), with_cells ? std::optional(test::row_of_cells(3)) : std::nullopt);
     if (with_cells) {
@@ -96,6 +98,18 @@ TEST(CapsuleRetractFromCell, TestsOnlyTheCellsNearTheCapsule) {
     const Vec3 a{7.9f, 2.5f, 6}, b{7.9f, 1.5f, 6};
     EXPECT_EQ(flat->capsule_retract_from_cell(1, 0, a, b, 0.55f, false, move).displacement,
               flat->capsule_retract(a, b, 0.55f, false, move).displacement);
+}
+
+TEST(CapsuleRetractFromCell, TakesTheMovingObjectsInTheCapsulesBox) {
+    const std::unique_ptr<World> w = cell_world();
+    const Vec3 move{0.5f, 0, 0};
+    const Vec3 a{1.6f, 2.5f, 0}, b{1.6f, 1.5f, 0};  // 0.15 into the panel once it stands at the origin
+    EXPECT_EQ(w->capsule_retract_from_cell(1, 0, a, b, 0.55f, false, move).displacement, (Vec3{}));
+    w->update_objects(test::world_objects(
+        std::vector<test::MovingObject>{{test::object_key::door(0), 3, test::identity_transform()}}));
+    const CapsuleRetraction from_cell = w->capsule_retract_from_cell(1, 0, a, b, 0.55f, false, move);
+    EXPECT_LT(from_cell.displacement.x, 0.0f);
+    EXPECT_EQ(from_cell.displacement, w->capsule_retract(a, b, 0.55f, false, move).displacement);
 }
 
 }  // namespace
