@@ -58,16 +58,16 @@ HeadingSegment guide_at(Vec3 centre, float heading, float half_length) {
 }
 
 world::MotionTrack linear_track(std::uint16_t keys, Vec3 step) {
-    AnimBlockSpec spec;
-    spec.frame_count = keys;
+    AnimBlockSpec layout;
+    layout.frame_count = keys;
     for (const float s : {step.x, step.y, step.z}) {
         AnimSegmentSpec seg;
         seg.frames = keys;
         seg.coefficients[0] = 0.0f;
         seg.coefficients[1] = s;
-        spec.channels.push_back({{seg}, {}});
+        layout.channels.push_back({{seg}, {}});
     }
-    const std::vector<std::uint8_t> bytes = anim_entry(spec);
+    const std::vector<std::uint8_t> bytes = anim_entry(layout);
     const auto block = parse_anim_channels(bytes);
     return world::MotionTrack::from_level(*block);
 }

@@ -729,7 +729,7 @@ TEST(BodyObstacles, AWallLimitsTheSidewaysPush) {
     EXPECT_GE(b.position.z, -0.8125f + 0.5f);
 }
 
-// ---- Decisions and switches ----
+// ---- The mode mask, the landing sound, the swimming cosine, the flight heading, the debug line ----
 
 TEST(BodyWalk, AirTimeIsClearedInEveryModeOfTheMaskEvenWhereItWalks) {
     // Modes 4, 5, 10 to 14 have no work of their own and walk; of them only

@@ -13,29 +13,29 @@
 namespace gw::world {
 namespace {
 
-AnimChannelBlock block_of(const test::AnimBlockSpec& spec) {
-    const std::vector<std::uint8_t> bytes = test::anim_entry(spec);
+AnimChannelBlock block_of(const test::AnimBlockSpec& layout) {
+    const std::vector<std::uint8_t> bytes = test::anim_entry(layout);
     auto block = parse_anim_channels(bytes);
     EXPECT_TRUE(block.has_value());
     return *block;
 }
 
 TEST(MotionTrack, TakesKeysOneToNOfTheFirstThreeChannels) {
-    test::AnimBlockSpec spec;
-    spec.id = 0x60005E5;
-    spec.frame_count = 4;
-    spec.channels = {test::constant_channel(1.5f, 4), test::constant_channel(-2.0f, 4),
-                     test::constant_channel(0.25f, 4), test::constant_channel(9.0f, 4)};
-    const MotionTrack track = MotionTrack::from_level(block_of(spec));
+    test::AnimBlockSpec layout;
+    layout.id = 0x60005E5;
+    layout.frame_count = 4;
+    layout.channels = {test::constant_channel(1.5f, 4), test::constant_channel(-2.0f, 4),
+                       test::constant_channel(0.25f, 4), test::constant_channel(9.0f, 4)};
+    const MotionTrack track = MotionTrack::from_level(block_of(layout));
     EXPECT_EQ(track.key_count(), 4u);
     EXPECT_EQ(track.x(), std::vector<float>(4, 1.5f));
     EXPECT_EQ(track.y(), std::vector<float>(4, -2.0f));
     EXPECT_EQ(track.z(), std::vector<float>(4, 0.25f));
 
     // A missing channel reads as +0; a key count of 0 counts as one key.
-    spec.frame_count = 0;
-    spec.channels.resize(1);
-    const MotionTrack one = MotionTrack::from_level(block_of(spec));
+    layout.frame_count = 0;
+    layout.channels.resize(1);
+    const MotionTrack one = MotionTrack::from_level(block_of(layout));
     EXPECT_EQ(one.key_count(), 1u);
     EXPECT_EQ(one.x(), std::vector<float>{1.5f});
     EXPECT_EQ(one.y(), std::vector<float>{0.0f});
