@@ -1,5 +1,5 @@
-// Animation channels, their sampling, and posing a skeleton with them through
-// a skin, all three read from the one input.
+// Animation channels, their sampling, the root-motion track built from them,
+// and posing a skeleton with them through a skin, all read from the one input.
 //
 // Input framing (little-endian):
 //   0  u32  frame to sample (1-based)
@@ -19,6 +19,7 @@
 #include "formats/model/anim.hpp"
 #include "formats/model/character.hpp"
 #include "formats/model/skin.hpp"
+#include "game/world/motion_track.hpp"
 
 namespace {
 
@@ -45,6 +46,17 @@ void check_sampling(const gw::AnimChannelBlock& block, std::uint32_t frame, floa
     if (!(clamped >= 1.0f && clamped <= n + 1.0f)) __builtin_trap();
 }
 
+// The track holds n >= 1 keys in three lists of n, and sampling any time
+// stays within them.
+void check_track(const gw::AnimChannelBlock& block, float time) {
+    const gw::world::MotionTrack track = gw::world::MotionTrack::from_level(block);
+    const std::uint32_t n = track.key_count();
+    if (n == 0 || n != (block.frame_count == 0 ? 1u : block.frame_count)) __builtin_trap();
+    if (track.x().size() != n || track.y().size() != n || track.z().size() != n) __builtin_trap();
+    for (const float t : {time, -time, 0.0f, 1.0f, static_cast<float>(n), static_cast<float>(n) + 0.5f})
+        (void)track.sample(t);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gw::Bytes skin_bytes(p, left);
 
     auto block = gw::parse_anim_channels(anim_bytes);
-    if (block) check_sampling(*block, frame, time);
+    if (block) {
+        check_sampling(*block, frame, time);
+        check_track(*block, time);
+    }
     auto skeleton = gw::Skeleton::parse(skeleton_bytes);
     if (!skeleton) return 0;
     const std::map<std::uint8_t, std::uint8_t> bone_counts{{skeleton->id_byte(), skeleton->bone_count}};

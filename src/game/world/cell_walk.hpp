@@ -28,7 +28,10 @@ std::vector<std::uint64_t> reached_cells(const WorldCellGraph& graph, std::uint6
     for (std::size_t front = 0; front < reached.size(); ++front) {
         if (reached.size() >= MAX_REACHED_CELLS) break;
         const std::uint64_t c = reached[front];
-        for (const Portal& portal : graph.portals) {
+        // The portals that name c, in portal order: the ones a scan of every
+        // portal would match, met in the same order.
+        for (const std::uint32_t index : graph.cell_portals[c]) {
+            const Portal& portal = graph.portals[index];
             std::uint64_t other = 0;
             if (portal.cell_a == c)
                 other = portal.cell_b;
@@ -50,7 +53,11 @@ std::vector<std::uint64_t> reached_cells(const WorldCellGraph& graph, std::uint6
 template <class Accept>
 std::vector<std::uint32_t> reached_static_nodes(const WorldCellGraph& graph, std::size_t node_count,
                                                 std::uint64_t start, Accept&& accept) {
-    std::vector<std::uint8_t> seen(node_count, 0);
+    // One seen byte per node, kept per thread between calls and cleared
+    // behind each call for exactly the nodes it marked, so a query costs what
+    // it reaches rather than the size of the level.
+    thread_local std::vector<std::uint8_t> seen;
+    if (seen.size() < node_count) seen.resize(node_count, 0);
     std::vector<std::uint32_t> nodes;
     auto take = [&](const std::vector<std::uint32_t>& list) {
         for (const std::uint32_t n : list) {
@@ -64,6 +71,7 @@ std::vector<std::uint32_t> reached_static_nodes(const WorldCellGraph& graph, std
     for (const std::uint64_t c : reached_cells(graph, start, accept))
         if (c < graph.cell_nodes.size()) take(graph.cell_nodes[c]);
     take(graph.always_nodes);
+    for (const std::uint32_t n : nodes) seen[n] = 0;
     return nodes;
 }
 

@@ -13,6 +13,7 @@
 #include "core/console_math.hpp"
 #include "game/world/collision_mesh.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/segment_geometry.hpp"  // segment_hits_triangles
 
 namespace gw::world {
 

@@ -196,9 +196,17 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
 
     if (cells) {
         const std::size_t cell_count = cells->cell_boxes.size();
-        world->cell_graph_ = WorldCellGraph{std::move(cells->cell_boxes), std::move(cells->portals),
-                                            std::move(cells->cell_locate), {}, {}};
+        world->cell_graph_ = WorldCellGraph{
+            std::move(cells->cell_boxes), std::move(cells->portals), std::move(cells->cell_locate), {}, {}, {}};
         world->cell_graph_->cell_nodes.resize(cell_count);
+        std::vector<std::vector<std::uint32_t>>& touching = world->cell_graph_->cell_portals;
+        touching.resize(cell_count);
+        const std::vector<Portal>& portals = world->cell_graph_->portals;
+        for (std::size_t i = 0; i < portals.size(); ++i) {
+            const std::uint64_t a = portals[i].cell_a, b = portals[i].cell_b;
+            if (a < cell_count) touching[a].push_back(static_cast<std::uint32_t>(i));
+            if (b < cell_count && b != a) touching[b].push_back(static_cast<std::uint32_t>(i));
+        }
         world->group_nodes_by_cell(initial_cells);
     }
 

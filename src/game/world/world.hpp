@@ -51,6 +51,9 @@ struct WorldCellGraph {
     std::vector<std::uint8_t> cell_locate;
     std::vector<std::vector<std::uint32_t>> cell_nodes;  // per cell, its static-mesh nodes
     std::vector<std::uint32_t> always_nodes;             // the nodes no cell lists
+    // Per cell, the portals with that cell on either side, in portal order: a
+    // flood visits exactly the portals a scan of the whole list would match.
+    std::vector<std::vector<std::uint32_t>> cell_portals;
 };
 
 // Where one static-mesh object lies in the cell graph, if anywhere.
@@ -214,6 +217,16 @@ public:
         std::optional<std::uint64_t> touched;
     };
     ObjectsPush capsule_push_objects(const Vec3& top, const Vec3& bottom, float radius) const noexcept;
+
+    // Area queries (area_queries.cpp). The cells whose portals come within 1.5
+    // radii of the capsule's axis, flooding from `start` (start first).
+    std::vector<std::uint64_t> cells_near_capsule(std::uint64_t start, const Vec3& a, const Vec3& b,
+                                                  float radius) const;
+    // capsule_retract over the static nodes of the cells near a known start
+    // cell (`known` 1) and the moving objects in the capsule's box; the whole
+    // level when the cell is not known or there is no cell graph.
+    CapsuleRetraction capsule_retract_from_cell(std::uint64_t known, std::uint64_t start, const Vec3& a, const Vec3& b,
+                                                float r, bool wall_skip, const Vec3& move) const noexcept;
 
     // Segment tests and sweeps (segment_queries.cpp, sweeps.cpp). A segment of
     // no length, or one with a coordinate that is not a number, meets nothing.
