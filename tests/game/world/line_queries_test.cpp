@@ -185,6 +185,8 @@ TEST(LineQueries, EachQueryAppliesItsOwnFilters) {
         EXPECT_EQ(world.segment_blocked(from, to, false, true), want.blocked_16);
         EXPECT_EQ(world.sight_clear(from, to, {}), !want.blocked_pass);
         EXPECT_EQ(world.objects_clear(from, to), !want.objects);
+        // One mesh without filters: the static lanes (the first eight) block.
+        EXPECT_EQ(CollisionMesh::segment_blocked(world.static_mesh, from, to), i < 8);
         // The nearest hit passes nothing but class 14 when asked.
         const std::optional<NearestHit> hit = world.nearest_hit(from, to, false);
         ASSERT_TRUE(hit.has_value());
