@@ -291,9 +291,13 @@ std::optional<NearestHit> World::nearest_hit_from_cell(std::optional<std::uint64
         return nearest_hit(start, end, false);
     const std::optional<std::vector<std::uint32_t>> nodes =
         cell_nodes(*start_cell, [&](const Portal& portal) { return portal_crossed(start, end, portal); });
+    // A node whose box, grown by 0.001, the segment misses holds no hit: the
+    // grid's candidates pass such nodes over by the same test.
+    const SegmentSlab slab(start, sub(end, start));
     std::shared_lock lock(dynamic_lock_);
     return nearest_over(*this, dynamic_, start, end, false, [&](auto&& visit) {
-        for (const std::uint32_t n : *nodes) visit(n);
+        for (const std::uint32_t n : *nodes)
+            if (slab.overlaps(static_mesh.nodes[n].min, static_mesh.nodes[n].max)) visit(n);
     });
 }
 

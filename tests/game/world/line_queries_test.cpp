@@ -282,7 +282,9 @@ struct Brute {
     std::optional<NearestHit> nearest;
     std::optional<float> solid;
 };
-Brute brute_force(const World& world, const Vec3& from, const Vec3& to, bool skip_class14) {
+// `static_nodes`: the static-mesh nodes to scan, in order; every node when none.
+Brute brute_force(const World& world, const Vec3& from, const Vec3& to, bool skip_class14,
+                  const std::optional<std::vector<std::uint32_t>>& static_nodes = std::nullopt) {
     const Vec3 d = sub(to, from);
     Brute out;
     auto consider = [&](const CollisionMesh& mesh, std::uint64_t i, const RayOwner& owner) {
@@ -298,7 +300,9 @@ Brute brute_force(const World& world, const Vec3& from, const Vec3& to, bool ski
         if (!t || (mesh.materials[i] & 0x40) != 0 || c == 13 || c == 14 || c == 16) return;
         if (!out.solid || *t < *out.solid) out.solid = t;
     };
-    for (std::uint32_t n = 0; n < world.static_mesh.nodes.size(); ++n)
+    std::vector<std::uint32_t> all(world.static_mesh.nodes.size());
+    for (std::uint32_t n = 0; n < all.size(); ++n) all[n] = n;
+    for (const std::uint32_t n : static_nodes ? *static_nodes : all)
         for (std::uint64_t i = world.static_mesh.nodes[n].first; i < world.static_mesh.nodes[n].end; ++i) {
             consider(world.static_mesh, i, RayOwner::in_world(world.cell_of_node(n)));
             solid(world.static_mesh, i);
@@ -331,7 +335,7 @@ TEST(LineQueries, NearestAndSolidHitsEqualABruteForceScan) {
     auto grid = [&](float lo, float hi) {
         return lo + static_cast<float>(rng() % static_cast<std::uint32_t>((hi - lo) * 64)) / 64.0f;
     };
-    std::size_t hits = 0, solids = 0;
+    std::size_t hits = 0, solids = 0, from_cells = 0;
     for (int ray = 0; ray < 3000; ++ray) {
         const float reach = ray % 5 == 0 ? 40.0f : 6.0f;
         const Vec3 from{grid(-18, 18), grid(-1, 9), grid(-18, 18)};
@@ -351,6 +355,20 @@ TEST(LineQueries, NearestAndSolidHitsEqualABruteForceScan) {
             ASSERT_EQ(got->owner.record.key, want.nearest->owner.record.key);
             ++hits;
         }
+        // From the start point's cell: the static nodes of the cells the segment reaches.
+        if (const std::optional<std::uint64_t> cell = world->cell_of_point(from); cell && !skip14) {
+            const auto crossed = [&](const Portal& portal) { return portal_crossed(from, to, portal); };
+            const Brute near = brute_force(*world, from, to, false, world->cell_nodes(*cell, crossed));
+            const std::optional<NearestHit> from_cell = world->nearest_hit_from_cell(cell, from, to);
+            ASSERT_EQ(from_cell.has_value(), near.nearest.has_value()) << ray;
+            if (from_cell) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(from_cell->fraction),
+                          std::bit_cast<std::uint32_t>(near.nearest->fraction));
+                ASSERT_EQ(from_cell->normal, near.nearest->normal);
+                ASSERT_EQ(from_cell->owner.cell, near.nearest->owner.cell);
+                ++from_cells;
+            }
+        }
         const std::optional<float> solid = world->first_solid_hit(from, to);
         ASSERT_EQ(solid.has_value(), want.solid.has_value()) << ray;
         if (solid) {
@@ -360,6 +378,7 @@ TEST(LineQueries, NearestAndSolidHitsEqualABruteForceScan) {
     }
     EXPECT_GT(hits, 1000u);
     EXPECT_GT(solids, 800u);
+    EXPECT_GT(from_cells, 200u);
 }
 
 }  // namespace
