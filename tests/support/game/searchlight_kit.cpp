@@ -1,7 +1,5 @@
 #include "support/game/searchlight_kit.hpp"
 
-#include "support/game/geometry_kit.hpp"
-#include "support/game/world_fixture.hpp"
 #include "support/level/level_archive.hpp"
 
 namespace gw::test {
@@ -88,14 +86,6 @@ std::vector<std::uint8_t> searchlight_archive() {
     chain.placements(specs);
     chain.lights({{{1, 5, 1}, 64, {0.5f, 0.5f, 1.0f}}, {{-3, 2, 0}, 4, {1, 0, 0}}});
     return LevelArchiveBuilder{}.chain("searchlights", 1, chain).build().bytes;
-}
-
-std::unique_ptr<world::World> floor_world() {
-    LevelFixture f;
-    f.add_part(1, "main");
-    const EntityRef floor = f.add_object(0, {"floor", 1, 0, floor_grid({-200, 0, -200}, 8, 8, 50)});
-    f.add_placed(0, floor, 0x8001, scale_translate(1, {0, 0, 0}));
-    return std::move(*world::World::build(f.level(), f.instances(), std::nullopt));
 }
 
 }  // namespace gw::test
