@@ -64,6 +64,20 @@ Mat4 aimed(Vec3 forward, Vec3 up, Vec3 position) {
 
 bool channel_set(const Channels& channels, std::uint8_t n) { return n != 0 && channels.is_set(n); }
 
+// The console sines of a yaw and an elevation. The head, its spot, its glare
+// and its yoke all aim along the same angles; taking the sines once and
+// scaling them as vector_from_angles does gives its bits at a third of the cost.
+struct AimSines {
+    float sa = 0.0f, ca = 0.0f, sb = 0.0f, cb = 0.0f;
+};
+AimSines aim_sines(float yaw, float elevation) {
+    return {console_sin(yaw), console_cos(yaw), console_sin(elevation), console_cos(elevation)};
+}
+// vector_from_angles(s, yaw, elevation) from the angles' sines.
+Vec3 along(float s, const AimSines& a) {
+    return {rtz_mul(rtz_mul(s, a.sa), a.cb), rtz_mul(s, a.sb), rtz_mul(rtz_mul(s, a.ca), a.cb)};
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> searchlight_placement_indices(std::span<const Placement> placements) {
@@ -228,25 +242,27 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
     const auto& links = h.links;
     if (links[SEARCHLIGHT_YOKE]) lights[*links[SEARCHLIGHT_YOKE]].yaw = h.yaw;
 
-    const float down = flip_sign(h.pitch);
-    const Vec3 f = vector_from_angles(1.0f, h.yaw, down);
+    const AimSines aim = aim_sines(h.yaw, flip_sign(h.pitch));
+    const Vec3 f = along(1.0f, aim);
     h.transform = aimed(f, UP, h.position);
 
     if (links[SEARCHLIGHT_YOKE]) {
+        // The yoke's yaw is the head's, set above; its elevation is 0.
         Searchlight& yoke = lights[*links[SEARCHLIGHT_YOKE]];
-        yoke.transform = aimed(vector_from_angles(1.0f, yoke.yaw, 0.0f), UP, yoke.position);
+        static const float sin_zero = console_sin(0.0f), cos_zero = console_cos(0.0f);
+        const AimSines level{aim.sa, aim.ca, sin_zero, cos_zero};
+        yoke.transform = aimed(along(1.0f, level), UP, yoke.position);
     }
 
     if (links[SEARCHLIGHT_SPOT]) {
         Searchlight& spot = lights[*links[SEARCHLIGHT_SPOT]];
-        const Vec3 reach = vector_from_angles(BEAM_LENGTH, h.yaw, down);
+        const Vec3 reach = along(BEAM_LENGTH, aim);
         const Vec3 end = add(h.position, reach);
         if (const auto hit = world.segment_sweep(h.position, end, false, false)) {
             const Vec3 n = hit->normal;
             spot.position = add(add(h.position, scale(sub(end, h.position), hit->fraction)), scale(n, 0.01f));
             spot.visible = true;
-            const float tilt = HALF_PI - console_atan2(n.y, std::sqrt(n.z * n.z + n.x * n.x));
-            spot.transform = rotation_from_angles_b({tilt, console_atan2(n.x, n.z), 0.0f}, spot.position);
+            spot.transform = spot_transform(*links[SEARCHLIGHT_SPOT], n, spot.position);
         } else {
             spot.visible = false;
         }
@@ -272,7 +288,7 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
 
     if (links[SEARCHLIGHT_GLARE]) {
         Searchlight& glare = lights[*links[SEARCHLIGHT_GLARE]];
-        const Vec3 g = vector_from_angles(GLARE_LENGTH, h.yaw, down);
+        const Vec3 g = along(GLARE_LENGTH, aim);
         const Vec3 at = add(h.position, g);
         const Vec3 to_camera = sub(viewer.camera, h.position);
         const float c = dot(g, to_camera) / length(to_camera);
@@ -300,6 +316,21 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
             glare.transform = rotation_from_angles({0.0f, 0.0f, 0.0f}, at);
         }
     }
+}
+
+Mat4 Searchlights::spot_transform(std::size_t spot, Vec3 n, Vec3 position) {
+    const std::array<std::uint32_t, 3> bits{float_bits(n.x), float_bits(n.y), float_bits(n.z)};
+    if (spot_turns_.size() < lights.size()) spot_turns_.resize(lights.size());
+    std::optional<SpotTurn>& known = spot_turns_[spot];
+    if (!known || known->normal_bits != bits) {
+        const float tilt = HALF_PI - console_atan2(n.y, std::sqrt(n.z * n.z + n.x * n.x));
+        known = SpotTurn{bits, rotation_from_angles_b({tilt, console_atan2(n.x, n.z), 0.0f}, {})};
+    }
+    Mat4 m = known->turn;
+    m[3][0] = position.x;
+    m[3][1] = position.y;
+    m[3][2] = position.z;
+    return m;
 }
 
 void Searchlights::shot_test(std::size_t index, std::span<const SearchlightShot> shots,

@@ -109,6 +109,16 @@ public:
 
 private:
     void pose(std::size_t index, const world::World& world, const SearchlightViewer& viewer);
+    Mat4 spot_transform(std::size_t spot, Vec3 normal, Vec3 position);
+
+    // Per spot: the last surface normal its beam met and the turn it gave. A
+    // beam sweeping one floor meets the same normal tick after tick, and the
+    // turn (six console sines) depends on the normal alone.
+    struct SpotTurn {
+        std::array<std::uint32_t, 3> normal_bits{};
+        Mat4 turn{};
+    };
+    std::vector<std::optional<SpotTurn>> spot_turns_;
 };
 
 // The placements of kind 0xDE with bits 13 and 15 clear, by index, in order.
