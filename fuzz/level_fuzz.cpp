@@ -1,5 +1,6 @@
 // A whole level archive: the parse, every query the scene build makes, the
-// collision world built from its static instances, and the doors with 60 ticks.
+// collision world built from its static instances, and the doors, searchlights
+// and lights with 60 ticks.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -13,6 +14,8 @@
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/lights.hpp"
+#include "game/objects/searchlights.hpp"
 #include "game/world/world.hpp"
 
 namespace {
@@ -134,6 +137,46 @@ void check_doors(const gw::Level& level) {
     }
 }
 
+// Past this many searchlights the ticks would measure the machine.
+constexpr std::size_t MAX_TICKED_SEARCHLIGHTS = 256;
+
+// The primary part's searchlights and lights, with 60 ticks against an empty
+// world, a player walking past and a shot at every head now and then.
+void check_searchlights(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    gw::Rng rng = gw::Rng::for_level(0);
+    Searchlights searchlights = Searchlights::build(part.placements, rng, level, *primary);
+    if (searchlights.lights.size() != searchlight_placement_indices(part.placements).size()) __builtin_trap();
+    DynamicLights lights;
+    lights.add_level_lights(level, *primary, rng);
+    for (std::size_t p = 0; p < part.placements.size() && p < 4096; ++p)
+        lights.add_placed_light(level, *primary, p, rng);
+    if (searchlights.lights.size() > MAX_TICKED_SEARCHLIGHTS) return;
+    for (const Searchlight& s : searchlights.lights)
+        for (const auto& link : s.links)
+            if (link && *link >= searchlights.lights.size()) __builtin_trap();
+    auto built = gw::world::World::build(level, {}, std::nullopt);
+    if (!built) return;
+    gw::Channels channels;
+    for (std::uint32_t frame = 1; frame <= 60; ++frame) {
+        const gw::Vec3 player{0.5f * static_cast<float>(frame), 0, 1};
+        const SearchlightViewer viewer{player, {player.x, 2, -3}};
+        if (frame == 20) channels.set(frame, 1, frame);
+        for (std::size_t i = 0; i < searchlights.lights.size(); ++i) {
+            std::vector<SearchlightShot> shots;
+            if (frame % 15 == 0) shots.push_back({searchlights.lights[i].position, {}, 1.0f, 0});
+            (void)searchlights.step(i, **built, viewer, channels, shots, frame);
+            if (searchlights.lights[i].state > SEARCHLIGHT_OFF) __builtin_trap();
+        }
+        lights.step(channels, frame + 1, rng);
+        const auto render = DynamicLights::iter(lights.lights, {}, searchlights);
+        (void)pick_for_render(render, player, 1.0f, frame % 2 == 0 ? 0x80u : 0x100u);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -165,5 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_world(*level);
     check_doors(*level);
+    check_searchlights(*level);
     return 0;
 }
