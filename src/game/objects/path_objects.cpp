@@ -30,8 +30,8 @@ constexpr std::uint32_t BEAM_FLAGS = 0x00C;
 constexpr std::uint32_t EYE_FLAGS = 0x00E;
 constexpr std::int16_t ALARM_AFTER = 31;  // ticks in view before the one that alarms
 constexpr std::int16_t LOST_AFTER = 60;
-constexpr float ALARM_SLERP = 0.05f;
-constexpr float RETURN_SLERP = 0.1f;
+constexpr float ALARM_SLERP = 0.05f, ALARM_KEEP = 0.95f;
+constexpr float RETURN_SLERP = 0.1f, RETURN_KEEP = 0.9f;
 constexpr float BACK_ON_PATH = 0.01f;
 
 Mat4 identity() {
@@ -60,6 +60,24 @@ Mat4 axes_rows(Vec3 r, Vec3 u, Vec3 f) {
 }
 
 Vec3 divided(Vec3 v, float length) { return {v.x / length, v.y / length, v.z / length}; }
+
+// The rotator's own turn: `t` of the way from q0 to q1 with `keep` (1 - t as a
+// literal) for q0 when they lie close. The angle and its sines are the
+// console's; (1 - t)·θ is formed as θ - t·θ, and the weights are quotients.
+Quat rotator_slerp(Quat q0, Quat q1, float t, float keep) {
+    const float d = ((q0.x * q1.x + q0.y * q1.y) + q0.z * q1.z) + q0.w * q1.w;
+    const float c = std::fabs(d);
+    float w0 = keep, w1 = t;
+    if (1.0f - c > 0.01f) {
+        const float theta = console_acos(c);
+        const float moved = t * theta;
+        const float s = console_sin(theta);
+        w0 = console_sin(theta - moved) / s;
+        w1 = console_sin(moved) / s;
+    }
+    if (d < 0.0f) w0 = -w0;
+    return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+}
 
 }  // namespace
 
@@ -280,7 +298,7 @@ void PathRotator::step(const world::World& world, const RotatorTarget& target, C
             const float r2 = dot(r, r);
             r = r2 > 0.0f ? divided(r, std::sqrt(r2)) : Vec3{1.0f, 0.0f, 0.0f};
             const Quat q1 = matrix_to_quat(axes_rows(r, cross(f, r), f));
-            set_pose(quat_slerp(q0, q1, ALARM_SLERP));
+            set_pose(rotator_slerp(q0, q1, ALARM_SLERP, ALARM_KEEP));
             if (view_off) {
                 seen = false;
             } else {
@@ -309,7 +327,7 @@ void PathRotator::step(const world::World& world, const RotatorTarget& target, C
                 break;
             }
             const Quat q1 = matrix_to_quat(*pose);
-            set_pose(quat_slerp(rotation, q1, RETURN_SLERP));
+            set_pose(rotator_slerp(rotation, q1, RETURN_SLERP, RETURN_KEEP));
             const Vec3 e = along(position, forward_row(transform), beam_length);
             const auto hit = world.first_hit_filtered(position, e, BEAM_FLAGS);
             beam_reach = hit ? *hit * beam_length : beam_length;

@@ -325,7 +325,7 @@ TEST(PathRotators, TwoThousandTicksOfACameraHashAsFrozen) {
     }
     // Every state takes part.
     for (const int n : ticks_in) EXPECT_GT(n, 0);
-    EXPECT_EQ(hash.value(), 0x6DDCCF397BE9649Fu);
+    EXPECT_EQ(hash.value(), 0xB6988E1EFCBAA693u);
 }
 
 }  // namespace
