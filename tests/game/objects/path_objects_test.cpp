@@ -105,6 +105,35 @@ TEST(PathMovers, SkipEmptyPathsAndRoundTheStopTimeDown) {
     EXPECT_EQ(built.movers[0].transform, *built.movers[0].keys.sample(0, 3, 0.0f, false));
 }
 
+TEST(PathObjects, AreBuiltFromALevelReadFromItsBytes) {
+    const std::vector<std::uint8_t> bytes = test::use_path_archive();
+    const auto level = Level::parse(Bytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(level.has_value()) << level.error().message();
+    const std::size_t primary = level->primary_part().value();
+    const LevelPart& part = level->parts[primary];
+    const PathMovers movers = build_path_movers(part.placements, part.raw_blocks, *level, primary);
+    ASSERT_EQ(movers.movers.size(), 1u);
+    const PathObject& m = movers.movers[0];
+    EXPECT_EQ(m.placement, 2u);
+    EXPECT_EQ(m.rate, 40u);
+    EXPECT_EQ(m.stop_time, static_cast<float>(static_cast<int>(90.0f / (3.0f / 40.0f))) * (3.0f / 40.0f));
+    EXPECT_EQ(m.model_id, 0x80000000u | static_cast<std::uint32_t>(primary) << 16);
+    EXPECT_EQ(m.radius, 0.5f);
+    EXPECT_EQ(m.channel, 32);
+    EXPECT_EQ(m.flags, PathObject::PLAYER_STARTS);
+    const PathRotators rotators = build_path_rotators(part.placements, part.raw_blocks);
+    ASSERT_EQ(rotators.rotators.size(), 1u);
+    const PathRotator& r = rotators.rotators[0];
+    EXPECT_EQ(r.placement, 3u);
+    EXPECT_EQ(r.keys.keys.size(), 5u);
+    EXPECT_EQ(r.last_key, 4);
+    EXPECT_EQ(r.advance, 4.0f * 0.016666668f * (60.0f / 120.0f));
+    EXPECT_EQ(r.alarm_channel, 33);
+    EXPECT_EQ(r.disable_channel, 34);
+    EXPECT_EQ(r.channel, 35);
+    EXPECT_TRUE(r.is_camera);
+}
+
 TEST(PathMovers, StartOnUseOnlyWhenArmedAndAllowed) {
     Channels channels;
     PathObject o;

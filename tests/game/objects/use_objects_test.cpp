@@ -56,6 +56,28 @@ TEST(UseObjectLists, TakeUseObjectsAndSwitchesInPlacementOrder) {
     EXPECT_EQ(s.slot, 3u);
 }
 
+TEST(UseObjects, TakeTheirShapeFromTheirMapObjectInALevelReadFromItsBytes) {
+    const std::vector<std::uint8_t> bytes = test::use_path_archive();
+    const auto level = Level::parse(Bytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(level.has_value()) << level.error().message();
+    const std::size_t primary = level->primary_part().value();
+    UseObjects u = build_use_object_lists(level->parts[primary].placements);
+    u.build(*level, primary);
+    ASSERT_EQ(u.use_objects.size(), 1u);
+    ASSERT_EQ(u.switches.size(), 1u);
+    const UseObject& o = u.use_objects[0];
+    EXPECT_EQ(o.has_shape, 1u);
+    EXPECT_EQ(o.model_id, 0x80000000u | static_cast<std::uint32_t>(primary) << 16);
+    EXPECT_EQ(o.pick_model_id, o.model_id);
+    EXPECT_EQ(o.radius, 0.5f);
+    EXPECT_EQ(o.centre, transform_point(o.transform, {}));
+    EXPECT_EQ(o.message, 7);
+    EXPECT_EQ(o.channel, 30);
+    EXPECT_EQ(u.switches[0].placement, 1u);
+    EXPECT_EQ(u.switches[0].hold_time, 60);
+    EXPECT_EQ(u.switches[0].slot, 2u);
+}
+
 TEST(UseObjects, AShotTriggersAShootableObjectThatFiresOnceOnTheNextTick) {
     // Usable 0: the use action passes it by, a kind-88 shot does not.
     UseObjects u = build_use_object_lists(std::vector{test::use_object_placement({0, 1, 0}, 21, 40, 0, 1)});

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 
+#include "support/level/level_archive.hpp"
+
 namespace gw::test {
 
-Placement placement(const PlacementSpec& spec) {
+Placement placement(const ObjectSpec& spec) {
     Placement p;
     p.kind_word = spec.kind_word;
     p.params = spec.tags;
@@ -54,6 +56,30 @@ Placement rotator_placement(Vec3 position, Vec3 angles, std::uint32_t cone_degre
                       .key_count = key_count,
                       .rate = rate,
                       .block = block});
+}
+
+std::vector<std::uint8_t> use_path_archive() {
+    EntitySpec lever;
+    lever.bounds_centre = {0.0f, 0.0f, 0.0f};
+    lever.bounds_radius = 0.5f;
+    lever.name = "lever";
+    PlacementSpec use = place_index(0x35, 0, {1, 1, 1}, {{0, 7}, {1, 30}, {2, 1}, {3, 1}});
+    PlacementSpec lever_switch = place_index(0x29, 0, {2, 1, 1}, {{0, 31}, {2, 60}, {3, 1}, {6, 2}});
+    PlacementSpec mover = place_index(0xE2, 0, {0, 0, 4}, {{0, 1}, {2, 4}, {3, 32}, {5, 90}});
+    mover.key_path_word = 40u << 16 | 4u;
+    mover.key_path_index = 0;
+    PlacementSpec camera = place_index(0x28, 0, {0, 2, 0}, {{1, 60}, {2, 15}, {3, 33}, {4, 34}, {8, 35}});
+    camera.key_path_word = 120u << 16 | 5u;
+    camera.key_path_index = 1;
+    PlacementSpec no_camera = place_index(0x8028, 0, {0, 2, 0}, {{1, 60}});
+    LevelChainBuilder chain;
+    chain.model(lever);
+    chain.raw_block(turning_block({0, 0, 4}, 0.0, 1.0, 4));
+    std::vector<std::uint8_t> five = turning_block({0, 2, 0}, -1.0, 1.0, 5);
+    five.resize(five.size() + 3, 0xEE);
+    chain.raw_block(five);
+    chain.placements({use, lever_switch, mover, camera, no_camera});
+    return LevelArchiveBuilder{}.chain("watch", 1, chain).build().bytes;
 }
 
 objects::CharacterInstance usable_character(Vec3 centre, float radius, std::uint32_t model_id) {

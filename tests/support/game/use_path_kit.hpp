@@ -18,7 +18,7 @@
 namespace gw::test {
 
 // A placement of any kind with its tags, at `position`.
-struct PlacementSpec {
+struct ObjectSpec {
     std::uint32_t kind_word = 0;
     std::vector<PlacementParam> tags;
     Vec3 position{};
@@ -30,7 +30,7 @@ struct PlacementSpec {
     std::int32_t entity_id = -1;
     std::uint16_t entity_index = 0;
 };
-Placement placement(const PlacementSpec& spec);
+Placement placement(const ObjectSpec& spec);
 // A placement with only a kind word and a position.
 Placement of_kind(std::uint32_t kind_word, Vec3 position = {});
 
@@ -46,6 +46,12 @@ Placement switch_placement(Vec3 position, std::uint32_t channel, std::uint32_t h
 Placement rotator_placement(Vec3 position, Vec3 angles, std::uint32_t cone_degrees, std::int32_t beam,
                             std::uint32_t alarm_channel, std::uint32_t disable_channel, std::uint16_t key_count,
                             std::uint16_t rate, std::uint16_t block = 0, std::uint32_t beam_mode = 0);
+
+// A level archive whose primary chain holds a use object on a map object
+// (radius 0.5 at its own centre), a wall switch, a keyed-path object, a
+// rotator camera and one of the rotator kind with bit 15 set, which is none,
+// with two key-path blocks (4 turning keys; 5 keys and 3 trailing bytes).
+std::vector<std::uint8_t> use_path_archive();
 
 // A script character that accepts a use, with one hit shape of `radius` at
 // `centre` facing +z from there, slot 0 animating with timer 1.
