@@ -298,6 +298,35 @@ TEST(PathRotators, WithViewOffNeverAlarmAndLeaveAlarmAfter61Ticks) {
     EXPECT_EQ(ticks, 61);
 }
 
+TEST(PathRotators, ReturnToTheirPathPoseWithoutMovingAlongThePath) {
+    const auto world = test::walled_world(500.0f);
+    const std::vector<std::vector<std::uint8_t>> blocks{test::turning_block({}, -0.5, 0.5, 4)};
+    const std::vector<Placement> one{test::rotator_placement({}, {}, 60, 20, 60, 61, 4, 60)};
+    PathRotator r = build_path_rotators(one, blocks).rotators.at(0);
+    r.path_time = 1.5f;
+    r.state = RotatorState::Return;
+    r.rotation = {0.0f, 0.8f, 0.0f, 0.6f};  // far from the path pose
+    Channels channels;
+    set_quietly(channels, 60, 1);
+    SoundEvents sounds;
+    std::vector<RotatorNote> notes;
+    const RotatorTarget away{{0, 0, -50}, {0, 0, -50}};
+    const Quat target = matrix_to_quat(*r.keys.sample(0, 3, 1.5f, true));
+    int ticks = 0;
+    while (r.state == RotatorState::Return && ticks < 200) {
+        r.step(*world, away, channels, 1, sounds, notes);
+        ++ticks;
+        EXPECT_EQ(r.path_time, 1.5f);
+        EXPECT_EQ(r.beam_reach, 20.0f);
+    }
+    EXPECT_EQ(r.state, RotatorState::Sweep);
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(ticks, 100);
+    EXPECT_NEAR(r.rotation.y, target.y, 0.01f);
+    EXPECT_NEAR(r.rotation.w, target.w, 0.01f);
+    EXPECT_EQ(channels.value(60), 0);
+}
+
 TEST(PathRotators, SwitchedOffStopTheirVoiceAndStartItAgainAfter) {
     const auto world = test::walled_world(500.0f);
     const std::vector<std::vector<std::uint8_t>> blocks{test::turning_block({}, -0.5, 0.5, 4)};
