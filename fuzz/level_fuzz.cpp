@@ -15,7 +15,9 @@
 #include "formats/level/name_ids.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/lights.hpp"
+#include "game/objects/path_objects.hpp"
 #include "game/objects/searchlights.hpp"
+#include "game/objects/use_objects.hpp"
 #include "game/world/world.hpp"
 
 namespace {
@@ -179,6 +181,44 @@ void check_searchlights(const gw::Level& level) {
 
 }  // namespace
 
+// The use objects, switches, keyed-path objects and rotators of the primary
+// part, the use picks of every placement and one past them, and a few use
+// actions and ticks.
+void check_use_and_paths(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    UseObjects use = build_use_object_lists(part.placements);
+    use.build(level, *primary);
+    for (const UseObject& o : use.use_objects)
+        if (o.state != USE_READY) __builtin_trap();
+    std::vector<std::uint64_t> indices;
+    for (std::uint64_t i = 0; i <= part.placements.size() && i < 64; ++i) indices.push_back(i);
+    const UsePicks picks = UsePicks::build(level, *primary, indices, indices, indices);
+    if (picks.watcher_picks.size() != indices.size()) __builtin_trap();
+    const PathMovers movers = build_path_movers(part.placements, part.raw_blocks, level, *primary);
+    for (const PathObject& o : movers.movers) {
+        if (o.keys.keys.empty() || o.placement >= part.placements.size()) __builtin_trap();
+        (void)path_object_sphere(o);
+    }
+    const PathRotators rotators = build_path_rotators(part.placements, part.raw_blocks);
+    for (const PathRotator& r : rotators.rotators)
+        if (!is_rotator_kind(part.placements[r.placement].kind_word)) __builtin_trap();
+    gw::Channels channels;
+    std::vector<CharacterInstance> characters(2);
+    characters[1].slot = 7;
+    for (UseSwitch& s : use.switches) s.character = s.placement % 3;
+    const ShapeTriangles shapes;
+    for (std::uint32_t frame = 0; frame < 8; ++frame) {
+        const gw::Vec3 at = frame < use.use_objects.size() ? use.use_objects[frame].centre : gw::Vec3{};
+        (void)use.use_step(characters, channels, at, {}, frame, shapes, {});
+        std::vector<SegmentRecord> segments{{at, {at.x + 1.0f, at.y, at.z}, SegmentRecord::USE_SHOT}};
+        use.tick(frame % 2 == 0 ? std::span<const SegmentRecord>(segments) : std::span<const SegmentRecord>(),
+                 characters, channels, frame);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto level = gw::Level::parse(gw::Bytes(data, size));
     if (!level) return 0;
@@ -209,5 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_world(*level);
     check_doors(*level);
     check_searchlights(*level);
+    check_use_and_paths(*level);
     return 0;
 }

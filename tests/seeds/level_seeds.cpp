@@ -1,6 +1,7 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
+#include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
 #include "support/level/level_archive.hpp"
 
@@ -14,6 +15,7 @@ GW_SEEDS(level) {
     out.push_back({"world", gw::test::standard_scene().fixture.archive()});
     out.push_back({"doors", gw::test::door_archive()});
     out.push_back({"searchlights", gw::test::searchlight_archive()});
+    out.push_back({"use-and-paths", gw::test::use_path_archive()});
     return out;
 }
 
