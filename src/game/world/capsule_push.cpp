@@ -185,6 +185,12 @@ CapsulePush World::capsule_push_out(std::optional<std::uint64_t> cell, const Vec
     return {capsule.push, capsule.supported};
 }
 
+std::vector<std::uint64_t> World::cells_near_capsule(std::uint64_t cell, const Vec3& top, const Vec3& bottom,
+                                                     float radius) const {
+    const auto near = [&](const Portal& portal) { return portal_near_capsule(top, bottom, radius, portal); };
+    return portal_flood(cell, near);
+}
+
 Vec3 World::capsule_push_cell(std::uint64_t cell, const Vec3& top, const Vec3& bottom, float radius,
                               const Vec3& reference) const {
     if (!cell_graph_) return {};

@@ -201,6 +201,10 @@ public:
     // the static objects and keyed-path objects that pushed it in `touched`.
     CapsulePush capsule_push_out(std::optional<std::uint64_t> cell, const Vec3& top, const Vec3& bottom, float radius,
                                  bool wall_skip, const Vec3& reference) noexcept;
+    // The cells a capsule reaches from `cell`: the portal flood through the
+    // portals it comes near, `cell` first; none without a cell graph.
+    std::vector<std::uint64_t> cells_near_capsule(std::uint64_t cell, const Vec3& top, const Vec3& bottom,
+                                                  float radius) const;
     // The push against the static mesh of the cells near `cell` only.
     Vec3 capsule_push_cell(std::uint64_t cell, const Vec3& top, const Vec3& bottom, float radius,
                            const Vec3& reference) const;
