@@ -50,6 +50,9 @@ struct CollisionMesh {
     std::vector<NodeBlock> blocks;
     std::vector<std::uint32_t> node_owners;  // the object number each node was cut from
     std::optional<WorldGrid> grid;
+
+    // Whether any triangle of the mesh meets the segment from the front.
+    static bool segment_blocked(const CollisionMesh& mesh, const Vec3& start, const Vec3& end);
 };
 
 // Finishes an assembled mesh: cuts each object range into nodes of at most 16

@@ -20,6 +20,7 @@
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
 #include "game/world/collision_mesh.hpp"
+#include "game/world/line_queries.hpp"
 #include "game/world/object_queries.hpp"
 #include "game/world/ray_cast.hpp"
 #include "game/world/segment_queries.hpp"
@@ -255,6 +256,40 @@ public:
     // The distance from `p` to the nearest triangle of the cell's nodes and
     // the always-listed nodes.
     std::optional<float> surface_distance_in_cell(std::uint64_t cell, const Vec3& p) const;
+
+    // Narrow line queries (line_queries.cpp).
+    //
+    // The point-location cell whose box holds `p`; where boxes overlap, the
+    // one whose floor or ceiling is nearest. None without a cell graph.
+    CellLookup cell_at(const Vec3& p) const;
+    std::optional<std::uint64_t> cell_of_point(const Vec3& p) const { return cell_at(p).cell; }
+    // The cell of a point that moved from `old_point` to `new_point`: through
+    // a portal of the previous cell, else the previous cell while its box holds
+    // the new point, else the cell of `locate`.
+    std::optional<std::uint64_t> track_cell(std::optional<std::uint64_t> previous, const Vec3& old_point,
+                                            const Vec3& new_point, const Vec3& locate) const;
+    bool segment_blocked(const Vec3& start, const Vec3& end, bool skip_pass, bool skip_class16) const noexcept;
+    bool segment_open(const Vec3& start, const Vec3& end) const noexcept {
+        return !segment_blocked(start, end, false, false);
+    }
+    // Whether nothing but see-through surfaces and the objects whose model is
+    // in `skip_models` lies on the segment.
+    bool sight_clear(const Vec3& start, const Vec3& end, std::span<const std::uint32_t> skip_models) const noexcept;
+    // The nearest front face from a known cell (classes 13 and 14 of the
+    // static mesh passed over), or over the level without one.
+    std::optional<float> first_hit_from_cell(std::optional<std::uint64_t> start_cell, const Vec3& start,
+                                             const Vec3& end) const noexcept;
+    // The nearest surface that stops a body: see-through and special surfaces
+    // and some objects are passed, the second mesh is not tested.
+    std::optional<float> first_solid_hit(const Vec3& start, const Vec3& end) const noexcept;
+    // Whether no moving object (but those rays ignore) blocks the segment.
+    bool objects_clear(const Vec3& start, const Vec3& end) const noexcept;
+    std::optional<NearestHit> nearest_hit(const Vec3& start, const Vec3& end, bool skip_class14) const noexcept;
+    std::optional<NearestHit> nearest_hit_from_cell(std::optional<std::uint64_t> start_cell, const Vec3& start,
+                                                    const Vec3& end) const noexcept;
+    // The segment against the first moving object with this key.
+    std::optional<float> object_hit(std::uint64_t key, const Vec3& start, const Vec3& end) const noexcept;
+    std::optional<Mat4> object_transform(std::uint64_t key) const noexcept;
 
 private:
     World() = default;

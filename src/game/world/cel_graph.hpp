@@ -1,0 +1,85 @@
+// The level's cells and the portals between them, and the walk that finds
+// the cells an eye can see: from the eye's cell through every open portal
+// that faces it, narrowing the view to each portal's clipped opening.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/console_math.hpp"
+
+namespace gw::world {
+
+// (nx, ny, nz, d): a point p is inside when n . p + d >= 0.
+using Plane = std::array<float, 4>;
+
+struct CelGraphCell {
+    Vec3 centre;  // bounding sphere
+    float radius = 0;
+    Vec3 box_min, box_max;
+    std::uint32_t flags = 0;  // low 16 bits: the cell kind; bit 18: takes part in point location
+    std::uint32_t kind() const { return flags & 0xFFFFu; }
+};
+
+struct CelGraphPortal {
+    // Clockwise as seen from cell_b's side.
+    std::array<Vec3, 4> corners{};
+    std::uint64_t cell_a = 0, cell_b = 0;
+    Plane plane{};            // positive side toward cell_a
+    std::uint16_t flags = 0;  // 1: closed from cell_a into cell_b; 2: closed from cell_b into cell_a
+};
+
+struct PortalDoor {
+    std::uint32_t present = 0;  // 1: the portal has a door
+    std::uint32_t door = 0;     // index into the caller's door states
+};
+
+struct VisibleCell {
+    std::uint64_t cell = 0;
+    std::uint16_t depth = 0;  // portals passed from the start cell
+};
+
+// Cell kinds the culled flags treat apart.
+inline constexpr std::uint32_t CELL_KIND_C023 = 0xC023;
+inline constexpr std::uint32_t CELL_KIND_8018 = 0x8018;
+
+struct CelGraph {
+    std::vector<CelGraphCell> cells;
+    std::vector<CelGraphPortal> portals;
+    std::vector<std::vector<std::uint32_t>> attached_cells;  // per cell: shown with it when in view
+    std::vector<PortalDoor> portal_doors;                    // per portal; a missing entry means no door
+
+    // The start cell, then the cells seen through portals, by depth; at most
+    // 64. `door_shut` has a byte per door, nonzero when shut. A start cell the
+    // graph lacks sees nothing.
+    std::vector<std::uint64_t> walk(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view,
+                                    std::optional<std::span<const std::uint8_t>> door_shut) const;
+    std::vector<std::uint64_t> walk_open(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view) const {
+        return walk(start, eye, view, std::nullopt);
+    }
+    // One byte per cell: 1 for the cells of the walk.
+    std::vector<std::uint8_t> visible_flags(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view,
+                                            std::optional<std::span<const std::uint8_t>> door_shut) const;
+    // The same with the attached cells of the walked cells whose bounding
+    // sphere touches the four planes of `cull`.
+    std::vector<std::uint8_t> visible_flags_culled(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view,
+                                                   std::optional<std::span<const std::uint8_t>> door_shut,
+                                                   std::span<const Plane, 4> cull) const;
+};
+
+// One plane per edge (eye, p[i], p[i + 1]), facing inward for a clockwise
+// polygon; (0, 0, 0, 0) for an edge in line with the eye.
+std::vector<Plane> frustum_planes_from_polygon(const Vec3& eye, std::span<const Vec3> points);
+
+// The part of the polygon on the inside of the plane (n . p + d >= 0), edge
+// by edge, without the points that lie within 1e-7 (squared) of the next.
+std::vector<Vec3> clip_polygon(std::span<const Vec3> polygon, const Plane& plane);
+
+// Orders the entries by depth with the walk's own quicksort (not stable: the
+// order of equal depths is the one this sort leaves).
+void sort_by_depth(std::span<VisibleCell> entries);
+
+}  // namespace gw::world
