@@ -38,9 +38,8 @@ struct BodyCell {
     std::size_t candidates = 0;
 };
 BodyCell locate(const World& world, Vec3 p) {
-    (void)world;
-    (void)p;
-    return {};
+    const CellLookup at = world.cell_at(p);
+    return {at.cell, at.candidates.size()};
 }
 
 // Each row of the rotation dotted with v.

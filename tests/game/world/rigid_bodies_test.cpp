@@ -11,6 +11,8 @@
 #endif
 
 #include "game/world/world.hpp"
+#include "game/world/world_inputs.hpp"
+#include "support/game/geometry_kit.hpp"
 #include "support/game/pool_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
@@ -315,6 +317,78 @@ TEST(RigidBodies, LockedBodiesTurnOnlyAboutTheirFreeAxes) {
         EXPECT_EQ(b.impulse, Vec3{});
         EXPECT_EQ(events.size(), 1u);
     }
+}
+
+TEST(RigidBodies, WithAWorldTheBodysCellNamesItsVolume) {
+    // Cell 0 covers the pool, cell 1 the deep volume; they overlap in x 15..21.
+    test::CellInput cells;
+    cells.cell_boxes = {{{-1, -1, -1}, {21, 5, 21}}, {{15, -1, -1}, {41, 11, 11}}};
+    cells.cell_locate = {1, 1};
+    const std::vector<test::LooseObject> floors = {
+        {{"pool floor", 1, 0, test::floor_grid({0, 0, 0}, 1, 1, 20)}, 0},
+        {{"deep floor", 2, 0, test::floor_grid({30, 0, 0}, 1, 1, 10)}, 1},
+    };
+    const std::unique_ptr<World> world = test::loose_world(floors, cells);
+    PoolSpec spec;
+    spec.bodies = {{pool_model::CRATE, {4, 3, 6}, {}, {}},
+                   {pool_model::CRATE, {35, 3, 5}, {}, {}},
+                   {pool_model::CRATE, {18, 2, 5}, {}, {}}};
+    const Level level = test::pool_level(spec);
+    const RigidBodies built = RigidBodies::build(level, world.get());
+    ASSERT_EQ(built.bodies.size(), 3u);
+    EXPECT_EQ(built.bodies[0].volume_cell, 0u);
+    EXPECT_EQ(built.bodies[0].in_current, 1u);
+    EXPECT_EQ(built.bodies[1].volume_cell, 1u);
+    EXPECT_EQ(built.bodies[1].surface, -500.0f);
+    // In both cell boxes: the pool floor is the nearest surface.
+    EXPECT_EQ(built.bodies[2].volume_cell, 0u);
+    EXPECT_EQ(built.bodies[2].in_volume, 1u);
+    EXPECT_EQ(built.multi_volume_count, 1u);
+    EXPECT_EQ(RigidBodies::build(level, nullptr).multi_volume_count, 0u);
+}
+
+TEST(RigidBodies, LockedBodiesAreSweptOutOfTheFloorOfTheirCell) {
+    const std::vector<test::LooseObject> floor = {{{"floor", 1, 0, test::floor_grid({0, 0, -8}, 1, 2, 8)}, 0}};
+    const std::unique_ptr<World> world = test::loose_world(floor, test::row_of_cells(1));
+    ASSERT_EQ(world->cell_at({4, 1.2f, 0}).cell, 0u);
+    auto tilted_body = [](std::uint16_t shape) {
+        RigidBody b;
+        b.shape = shape;
+        b.radius = 0.5f;
+        b.lever = 0.2f;
+        b.position = {4, 1.2f, 0};
+        b.orientation = {0, 0, std::sin(0.15f), std::cos(0.15f)};  // 0.3 rad about z
+        b.integrate(true, 0.0f);
+        b.twist = {};
+        return b;
+    };
+    std::vector<CollideEvent> events;
+    RigidBody b = tilted_body(1);
+    const Vec3 axis{b.rotation[3], b.rotation[4], b.rotation[5]};
+    b.world_contacts(*world, 0, {}, events);
+    EXPECT_GT(b.push_sum.y, 0.0f);
+    EXPECT_EQ(b.position, (Vec3{4, 1.2f, 0}));
+    // The floor pushed once; the contact point is the tracked top before the push.
+    const Vec3 r = scale(axis, b.radius - b.lever);
+    EXPECT_NEAR(b.twist.z, 2.0f * b.push_sum.y * r.x - 2.0f * b.push_sum.x * r.y, 1e-6);
+    EXPECT_NEAR(b.twist.x, 2.0f * b.push_sum.z * r.y - 2.0f * b.push_sum.y * r.z, 1e-6);
+    EXPECT_NE(b.twist.z, 0.0f);
+
+    // Without a cell, or with shape 3, nothing is swept.
+    RigidBody nowhere = tilted_body(1);
+    nowhere.world_contacts(*world, std::nullopt, {}, events);
+    RigidBody upright = tilted_body(3);
+    upright.world_contacts(*world, 0, {}, events);
+    for (const RigidBody* still : {&nowhere, &upright}) {
+        EXPECT_EQ(still->push_sum, Vec3{});
+        EXPECT_EQ(still->twist, Vec3{});
+    }
+    // collide finds the cell itself.
+    RigidBodies list;
+    list.bodies.push_back(tilted_body(2));
+    list.collide(*world, 0, events);
+    EXPECT_EQ(list.bodies[0].push_sum, b.push_sum);
+    EXPECT_TRUE(events.empty());
 }
 
 // A body without inertia would damp its spin by 0/0.
