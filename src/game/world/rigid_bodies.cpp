@@ -450,7 +450,7 @@ void RigidBodies::world_objects(std::vector<WorldObject>& out) const {
         const RigidBody& b = bodies[i];
         const std::array<float, 9>& r = b.rotation;
         WorldObject o;
-        o.key = static_cast<std::uint64_t>(i) | std::uint64_t{1} << 43;
+        o.key = static_cast<std::uint64_t>(i) | KEY_NO_EXCLUSION;
         o.model = b.model;
         o.transform = {{{r[0], r[1], r[2], 0.0f},
                         {r[3], r[4], r[5], 0.0f},
