@@ -1,6 +1,7 @@
 // A whole level archive: the parse, every query the scene build makes, the
-// collision world built from its static instances, and the doors, searchlights
-// and lights with 60 ticks.
+// collision world built from its static instances, the doors, searchlights,
+// lights, use objects and path objects with a few ticks, and the floating
+// bodies with ten steps and volume queries.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -18,6 +19,7 @@
 #include "game/objects/path_objects.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
 
 namespace {
@@ -219,6 +221,41 @@ void check_use_and_paths(const gw::Level& level) {
     }
 }
 
+// Steps cost a few hundred operations per body; past this many bodies the
+// ten steps would measure the machine, not find faults.
+constexpr std::size_t MAX_STEPPED_BODIES = 1024;
+
+// The floating bodies: every index the build stores lies inside its lists, and
+// ten steps with and without buoyancy draws keep the generator's count exact.
+void check_rigid_bodies(const gw::Level& level) {
+    using namespace gw::world;
+    RigidBodies bodies = RigidBodies::build(level, nullptr);
+    const auto primary = level.primary_part();
+    const std::size_t placements = primary ? level.parts[*primary].placements.size() : 0;
+    for (const Volume& v : bodies.volumes) {
+        if (v.cell >= placements) __builtin_trap();
+        if (v.has_current != 0 && v.current >= bodies.currents.size()) __builtin_trap();
+    }
+    for (const RigidBody& b : bodies.bodies) {
+        if (b.in_current != 0 && b.current >= bodies.currents.size()) __builtin_trap();
+        if (b.placement_index >= placements) __builtin_trap();
+    }
+    if (bodies.bodies.size() > MAX_STEPPED_BODIES) return;
+    gw::Rng rng = gw::Rng::for_level(0);
+    for (std::uint8_t tick = 0; tick < 10; ++tick) {
+        for (std::size_t i = 0; i <= bodies.bodies.size(); ++i) {
+            const std::uint64_t before = rng.draws;
+            const StepResult r = bodies.step(i, tick, rng);
+            if (rng.draws - before != r.splashed) __builtin_trap();
+        }
+    }
+    for (const RigidBody& b : bodies.bodies) (void)bodies.volume_at(b.position);
+    for (const Volume& v : bodies.volumes) {
+        const VolumeHit hit = bodies.volume_at(v.min);
+        if (v.min.x <= v.max.x && v.min.y <= v.max.y && v.min.z <= v.max.z && hit.found != 1) __builtin_trap();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto level = gw::Level::parse(gw::Bytes(data, size));
     if (!level) return 0;
@@ -250,5 +287,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_doors(*level);
     check_searchlights(*level);
     check_use_and_paths(*level);
+    check_rigid_bodies(*level);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
+#include "support/game/pool_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
@@ -16,6 +17,7 @@ GW_SEEDS(level) {
     out.push_back({"doors", gw::test::door_archive()});
     out.push_back({"searchlights", gw::test::searchlight_archive()});
     out.push_back({"use-and-paths", gw::test::use_path_archive()});
+    out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
     return out;
 }
 
