@@ -1,5 +1,6 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
+#include "support/game/prop_kit.hpp"
 #include "support/game/world_fixture.hpp"
 #include "support/level/level_archive.hpp"
 
@@ -12,6 +13,7 @@ GW_SEEDS(level) {
     // A level whose static instances make a whole collision world.
     out.push_back({"world", gw::test::standard_scene().fixture.archive()});
     out.push_back({"doors", gw::test::door_archive()});
+    out.push_back({"props", gw::test::props_archive()});
     return out;
 }
 
