@@ -1,7 +1,7 @@
 // A whole level archive: the parse, every query the scene build makes, the
 // collision world built from its static instances, the doors, searchlights,
-// lights, use objects and path objects with a few ticks, and the floating
-// bodies with ten steps and volume queries.
+// lights, use objects, path objects, props and monitors with a few ticks, and
+// the floating bodies with ten steps and volume queries.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -16,7 +16,9 @@
 #include "formats/level/name_ids.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/lights.hpp"
+#include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
+#include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/world/rigid_bodies.hpp"
@@ -181,7 +183,34 @@ void check_searchlights(const gw::Level& level) {
     }
 }
 
-}  // namespace
+// Every prop is hit once at its own box; the lists keep their sizes and a
+// monitor never shows a camera outside the camera list.
+void check_props(const gw::Level& level) {
+    using namespace gw::objects;
+    Props props = Props::build(level);
+    Monitors monitors = Monitors::build(level);
+    const std::size_t counts[3] = {props.props.size(), props.shot_switches.size(), props.gun_cases.size()};
+    gw::Channels channels;
+    for (std::size_t i = 0; i < counts[0] && i < 256; ++i) {
+        const Box box = props.props[i].box;
+        (void)props.damage_in_box(box.min, box.max, static_cast<std::uint16_t>(i % 2 == 0 ? 84 : 103), 1, 50.0f,
+                                  channels, 1);
+        (void)segment_box_entry(box.min, props.props[i].position, box);
+    }
+    std::vector<MonitorCamera> cameras{{1, 1, 0, 0, 0}, {2, 1, 0, 2, 0}, {3, 1, 0, 2, 3}};
+    for (std::size_t i = 0; i < monitors.list.size() && i < 64; ++i)
+        (void)monitors.use_monitor(i, std::span<const MonitorCamera>(cameras));
+    for (int tick = 0; tick < 8; ++tick) {
+        (void)props.step(channels, 1);
+        props.update_shade();
+        monitors.step(std::span<MonitorCamera>(cameras), channels, 1);
+    }
+    if (props.props.size() != counts[0] || props.shot_switches.size() != counts[1] ||
+        props.gun_cases.size() != counts[2])
+        __builtin_trap();
+    if (const auto view = monitors.active(); view && view->camera >= cameras.size()) __builtin_trap();
+}
+
 
 // The use objects, switches, keyed-path objects and rotators of the primary
 // part, the use picks of every placement and one past them, and a few use
@@ -256,6 +285,8 @@ void check_rigid_bodies(const gw::Level& level) {
     }
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto level = gw::Level::parse(gw::Bytes(data, size));
     if (!level) return 0;
@@ -288,5 +319,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_searchlights(*level);
     check_use_and_paths(*level);
     check_rigid_bodies(*level);
+    check_props(*level);
     return 0;
 }

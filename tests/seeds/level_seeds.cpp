@@ -1,6 +1,7 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/pool_kit.hpp"
+#include "support/game/prop_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
@@ -18,6 +19,7 @@ GW_SEEDS(level) {
     out.push_back({"searchlights", gw::test::searchlight_archive()});
     out.push_back({"use-and-paths", gw::test::use_path_archive()});
     out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
+    out.push_back({"props", gw::test::props_archive()});
     return out;
 }
 

@@ -185,6 +185,17 @@ std::optional<EntityRef> Level::resolve(std::int32_t id) const {
     return it->second;
 }
 
+std::optional<EntityRef> Level::entity_of_placement(std::size_t part, const Placement& placement) const {
+    std::optional<EntityRef> r;
+    if (placement.entity_id != -1)
+        r = resolve(placement.entity_id);
+    else
+        r = EntityRef{part, placement.entity_index};
+    // Levels assembled in memory may name entities that are not there.
+    if (!r || r->part >= parts.size() || r->entity >= parts[r->part].entities.size()) return std::nullopt;
+    return r;
+}
+
 InstanceList Level::queries(bool world_instances) const {
     InstanceList out;
     const std::optional<std::size_t> primary = primary_part();

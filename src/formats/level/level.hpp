@@ -132,6 +132,10 @@ struct Level {
 
     // The entity `id` stands for, or none.
     std::optional<EntityRef> resolve(std::int32_t id) const;
+    // The entity a placement of `part` names: through the id map when it has an
+    // id, else that part's entity at its entity index. None when the id has no
+    // entry or either index lies outside the level.
+    std::optional<EntityRef> entity_of_placement(std::size_t part, const Placement& placement) const;
 };
 
 // The (value, byte) parameters of a kind-228 placement: its tag-1 value as a

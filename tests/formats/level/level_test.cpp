@@ -524,3 +524,31 @@ TEST(NameIds, SceneIdsListEachIdOnceAfterTheRecords) {
 
 }  // namespace
 }  // namespace gw
+
+namespace gw {
+namespace {
+
+TEST(Level, FindsThePlacementsEntityByIdOrOwnIndexWithinBounds) {
+    Level level;
+    level.parts.resize(2);
+    level.parts[0].entities.resize(2);
+    level.parts[1].entities.resize(3);
+    level.entity_index[77] = EntityRef{1, 2};
+    level.entity_index[78] = EntityRef{1, 9};  // stale: past the part's entities
+    struct Row {
+        std::int32_t id;
+        std::uint16_t index;
+        std::optional<EntityRef> want;
+    };
+    const Row rows[] = {{-1, 1, EntityRef{0, 1}}, {-1, 2, std::nullopt}, {77, 0, EntityRef{1, 2}},
+                        {78, 0, std::nullopt},    {79, 0, std::nullopt}};
+    for (const Row& row : rows) {
+        Placement p;
+        p.entity_id = row.id;
+        p.entity_index = row.index;
+        EXPECT_EQ(level.entity_of_placement(0, p), row.want) << row.id << " " << row.index;
+    }
+}
+
+}  // namespace
+}  // namespace gw
