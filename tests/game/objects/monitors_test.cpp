@@ -18,7 +18,7 @@ MonitorCamera camera(std::uint8_t group, std::uint16_t channel, std::uint16_t st
 }
 
 Monitors one_monitor(std::uint8_t group) {
-    test::ObjectSpec s{test::kind::MONITOR, {{0, group}, {1, 1}}, {4, 0, 0}};
+    test::PropSpec s{test::kind::MONITOR, {{0, group}, {1, 1}}, {4, 0, 0}};
     const Level level = test::object_level({test::boxed_entity({-1, -1, -1}, {1, 3, 1})}, {test::object_placement(s)});
     return Monitors::build(level);
 }
@@ -32,7 +32,7 @@ TEST(Monitors, BuildFromTheMonitorPlacements) {
     EXPECT_NEAR(m.list[0].centre.y, 1, 1e-5);
     EXPECT_NEAR(m.list[0].centre.z, 0, 1e-5);
     EXPECT_FALSE(m.list[0].camera);
-    test::ObjectSpec s{test::kind::MONITOR, {}, {}};
+    test::PropSpec s{test::kind::MONITOR, {}, {}};
     EXPECT_TRUE(Monitors::build(test::object_level({}, {test::object_placement(s)}, false)).list.empty());
 }
 

@@ -16,7 +16,7 @@
 namespace gw::objects {
 namespace {
 
-using test::ObjectSpec;
+using test::PropSpec;
 
 struct ObjectsRun {
     Props props;
@@ -35,7 +35,7 @@ ObjectsRun start() {
     std::vector<Placement> placements;
     // Twelve props in a row with every mix of channel, watch, delay, blast and mask.
     for (std::uint32_t i = 0; i < 12; ++i) {
-        ObjectSpec s;
+        PropSpec s;
         s.tags = {{0, i % 3 == 0 ? 0u : 20 + i}, {3, 5 + i * 7}, {2, i % 4}, {5, 25 * i}};
         if (i % 4 == 1) s.tags.push_back({6, 1 + i % 3});
         if (i % 5 == 2) s.tags.push_back({1, 50 + i % 2});

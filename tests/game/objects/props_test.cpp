@@ -12,15 +12,15 @@
 namespace gw::objects {
 namespace {
 
-using test::ObjectSpec;
+using test::PropSpec;
 
 // The placement tags of the props, by the numbers the level data uses.
 namespace tag {
 inline constexpr std::uint32_t CHANNEL = 0, WATCH = 1, BLAST_KIND = 2, HEALTH = 3, IMMUNE = 4, STRENGTH = 5, DELAY = 6;
 }
 
-ObjectSpec prop(std::vector<PlacementParam> tags, std::uint16_t entity = 0, Vec3 position = {}) {
-    ObjectSpec s;
+PropSpec prop(std::vector<PlacementParam> tags, std::uint16_t entity = 0, Vec3 position = {}) {
+    PropSpec s;
     s.tags = std::move(tags);
     s.entity_index = entity;
     s.position = position;
@@ -28,9 +28,9 @@ ObjectSpec prop(std::vector<PlacementParam> tags, std::uint16_t entity = 0, Vec3
 }
 
 // Props over one 2 x 2 x 2 entity box centred on each placement's position.
-Props build_props(const std::vector<ObjectSpec>& specs) {
+Props build_props(const std::vector<PropSpec>& specs) {
     std::vector<Placement> placements;
-    for (const ObjectSpec& s : specs) placements.push_back(test::object_placement(s));
+    for (const PropSpec& s : specs) placements.push_back(test::object_placement(s));
     Level level = test::object_level({test::boxed_entity({-1, -1, -1}, {1, 1, 1})}, placements);
     return Props::build(level);
 }
@@ -46,7 +46,7 @@ TEST(Props, BuildsTheThreeListsFromThePrimaryPlacements) {
     std::vector<LevelEntity> entities{test::boxed_entity({-1, -1, -1}, {1, 1, 1}, 0.75f, 500),
                                       test::boxed_entity({-1, 0, -2}, {1, 2, 2}, 1.5f, 0x020001D9),
                                       test::boxed_entity({0, 0, -4}, {1, 1, 4}, 0.5f, 900)};
-    ObjectSpec p = prop({{tag::CHANNEL, 0x1207},
+    PropSpec p = prop({{tag::CHANNEL, 0x1207},
                          {tag::WATCH, 0x10009},
                          {tag::BLAST_KIND, 2},
                          {tag::HEALTH, 40},
@@ -55,11 +55,11 @@ TEST(Props, BuildsTheThreeListsFromThePrimaryPlacements) {
                          {tag::DELAY, 2},
                          {tag::CHANNEL, 99}},
                         0, {10, 0, 0});
-    ObjectSpec sw{test::kind::SHOT_SWITCH, {{0, 33}}, {0, 5, 0}};
-    ObjectSpec gun{test::kind::GUN_CASE, {}, {1, 2, 3}, {0, 0.5f, 0}, 900};
-    ObjectSpec other{0x12, {}, {}};
+    PropSpec sw{test::kind::SHOT_SWITCH, {{0, 33}}, {0, 5, 0}};
+    PropSpec gun{test::kind::GUN_CASE, {}, {1, 2, 3}, {0, 0.5f, 0}, 900};
+    PropSpec other{0x12, {}, {}};
     std::vector<Placement> placements;
-    for (const ObjectSpec& s : {other, p, sw, gun}) placements.push_back(test::object_placement(s));
+    for (const PropSpec& s : {other, p, sw, gun}) placements.push_back(test::object_placement(s));
     const Props props = Props::build(test::object_level(entities, placements));
 
     ASSERT_EQ(props.props.size(), 1u);
@@ -116,7 +116,7 @@ TEST(Props, BoundsComeFromTheStoredCornersOrTheMeshOrAreZero) {
     // A quarter turn about y, by angles and by quaternion, whichever the kind
     // builds from, swaps the x and z extents whichever way it turns.
     for (const std::uint16_t entity : {std::uint16_t{0}, std::uint16_t{1}}) {
-        ObjectSpec s = prop({}, entity, {5, 0, 0});
+        PropSpec s = prop({}, entity, {5, 0, 0});
         s.angles = {0, 1.5707964f, 0};
         s.orientation = {0, 0.70710678f, 0, 0.70710678f};
         const Box b = placement_bounds(level, 0, test::object_placement(s));
@@ -242,7 +242,7 @@ TEST(Props, StepRunsFromTheLastPropAndShotSwitchesWantWeapon84) {
     EXPECT_EQ(blasts[0].kind, 3);
     EXPECT_EQ(blasts[1].kind, 1);
 
-    ObjectSpec sw{test::kind::SHOT_SWITCH, {{0, 12}}, {}};
+    PropSpec sw{test::kind::SHOT_SWITCH, {{0, 12}}, {}};
     Props switches = build_props({sw});
     switches.damage_in_box({1.1f, 0, 0}, {2, 0, 0}, 83, 0, 1, ch, 1);
     EXPECT_FALSE(ch.is_set(12));

@@ -8,7 +8,7 @@
 
 namespace gw::test {
 
-Placement object_placement(const ObjectSpec& spec) {
+Placement object_placement(const PropSpec& spec) {
     Placement p;
     p.params = spec.tags;
     p.entity_id = spec.entity_id;

@@ -16,7 +16,7 @@ namespace kind {
 inline constexpr std::uint32_t PROP = 0xE1, SHOT_SWITCH = 0xFD, GUN_CASE = 0x34, MONITOR = 0x30;
 }
 
-struct ObjectSpec {
+struct PropSpec {
     std::uint32_t kind_word = kind::PROP;
     std::vector<PlacementParam> tags;
     Vec3 position{};
@@ -25,7 +25,7 @@ struct ObjectSpec {
     std::uint16_t entity_index = 0;
     Quat orientation{0, 0, 0, 1};
 };
-Placement object_placement(const ObjectSpec& spec);
+Placement object_placement(const PropSpec& spec);
 
 // An entity with the stored box min..max (pass 1e6 or more in a coordinate for
 // "no box"), bounding radius and id.
