@@ -185,6 +185,17 @@ std::optional<EntityRef> Level::resolve(std::int32_t id) const {
     return it->second;
 }
 
+std::optional<EntityRef> Level::entity_of_placement(std::size_t part, const Placement& placement) const {
+    EntityRef ref{part, placement.entity_index};
+    if (placement.entity_id != -1) {
+        const std::optional<EntityRef> found = resolve(placement.entity_id);
+        if (!found) return std::nullopt;
+        ref = *found;
+    }
+    if (ref.part >= parts.size() || ref.entity >= parts[ref.part].entities.size()) return std::nullopt;
+    return ref;
+}
+
 InstanceList Level::queries(bool world_instances) const {
     InstanceList out;
     const std::optional<std::size_t> primary = primary_part();

@@ -132,6 +132,10 @@ struct Level {
 
     // The entity `id` stands for, or none.
     std::optional<EntityRef> resolve(std::int32_t id) const;
+    // Where the placement's entity lies: through the id map when the placement
+    // has an id, else at its entity index in `part`. None when the id has no
+    // entry or the index lies past that part's entities.
+    std::optional<EntityRef> entity_of_placement(std::size_t part, const Placement& placement) const;
 };
 
 // The (value, byte) parameters of a kind-228 placement: its tag-1 value as a
