@@ -18,7 +18,7 @@ using namespace gw::objects;
 using gw::Vec3;
 
 void BM_BreakablesHitPane(benchmark::State& state) {
-    gw::test::ObjectEntitySpec pane;
+    gw::test::ObjectEntityParts pane;
     pane.mesh = gw::test::pane({-5, -5, 0}, 10, 10, 0x40, false);
     pane.graphics = gw::test::pane_strip({-5, -5, 0}, 10, 10);
     gw::test::DoorSpec place;
@@ -42,7 +42,7 @@ BENCHMARK(BM_BreakablesHitPane)->Unit(benchmark::kMicrosecond);
 
 void BM_HurtZoneTouch50(benchmark::State& state) {
     std::vector<gw::LevelEntity> entities;
-    gw::test::ObjectEntitySpec crate;
+    gw::test::ObjectEntityParts crate;
     crate.mesh = gw::test::box({-1, 0, -1}, {1, 1, 1}, gw::test::Facing::Outside);
     entities.push_back(gw::test::object_entity(crate));
     std::vector<gw::test::DoorSpec> zones;

@@ -42,12 +42,12 @@ void hash_state(StateHasher& h, const Breakables& b, const HurtZones& zones, con
 }
 
 TEST(BreakablesScenario, AScriptedRunHashesTheSameInEveryBuild) {
-    test::ObjectEntitySpec pane;
+    test::ObjectEntityParts pane;
     pane.mesh = test::pane({-2, 0, 0}, 4, 3, 0x40, false);
     pane.graphics = test::pane_strip({-2, 0, 0}, 4, 3);
-    test::ObjectEntitySpec wall;
+    test::ObjectEntityParts wall;
     wall.mesh = test::thin_wall({-3, 0, 0}, 6, 3, 0.5f, 10);
-    test::ObjectEntitySpec crusher;
+    test::ObjectEntityParts crusher;
     crusher.mesh = test::box({-1, 0, -1}, {1, 2, 1}, test::Facing::Outside);
 
     test::DoorSpec pane_place;

@@ -15,7 +15,7 @@ namespace gw::objects {
 namespace {
 
 using test::DoorSpec;
-using test::ObjectEntitySpec;
+using test::ObjectEntityParts;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -31,10 +31,10 @@ DoorSpec breakable(std::uint32_t kind, std::uint16_t entity, Vec3 position = {})
 // Entity 0: a 10 x 10 pane facing -z around the origin; entity 1: a crate 2 m
 // wide and 2 m high of material 3.
 std::vector<LevelEntity> pane_and_crate() {
-    ObjectEntitySpec pane;
+    ObjectEntityParts pane;
     pane.mesh = test::pane({-5, -5, 0}, 10, 10, 0x40, false);
     pane.graphics = test::pane_strip({-5, -5, 0}, 10, 10);
-    ObjectEntitySpec crate;
+    ObjectEntityParts crate;
     crate.mesh = test::box({-1, 0, -1}, {1, 2, 1}, test::Facing::Outside, 3);
     return {test::object_entity(pane), test::object_entity(crate)};
 }
@@ -62,13 +62,13 @@ BreakPiece piece(Vec3 a, Vec3 b, Vec3 c) {
 
 TEST(Breakables, BuildsItemsFromTheirPlacementsAndEntities) {
     std::vector<LevelEntity> entities = pane_and_crate();
-    ObjectEntitySpec stored;
+    ObjectEntityParts stored;
     stored.has_mesh = false;
     stored.box = {{Vec3{-1, -2, -3}, Vec3{1, 2, 3}}};
     stored.flags = 0x400;
     stored.id = 77;
     entities.push_back(test::object_entity(stored));
-    ObjectEntitySpec bare;
+    ObjectEntityParts bare;
     bare.has_mesh = false;
     entities.push_back(test::object_entity(bare));
 
@@ -201,7 +201,7 @@ TEST(Breakables, BreaksOnceAndChoosesItsSound) {
 
 TEST(Breakables, HitsOfLinkedAndEmptyItemsMakeNoPieces) {
     std::vector<LevelEntity> entities = pane_and_crate();
-    ObjectEntitySpec bare;
+    ObjectEntityParts bare;
     bare.has_mesh = false;
     entities.push_back(test::object_entity(bare));
     Breakables b = Breakables::build(test::object_level(entities, {breakable(0, 1), breakable(0, 2)}));

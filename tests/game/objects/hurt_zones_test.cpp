@@ -14,9 +14,9 @@ using test::DoorSpec;
 
 // Entity 0: a crate 2 m wide and 1 m high around the origin; entity 1 has no mesh.
 std::vector<LevelEntity> entities() {
-    test::ObjectEntitySpec crate;
+    test::ObjectEntityParts crate;
     crate.mesh = test::box({-1, 0, -1}, {1, 1, 1}, test::Facing::Outside);
-    test::ObjectEntitySpec bare;
+    test::ObjectEntityParts bare;
     bare.has_mesh = false;
     return {test::object_entity(crate), test::object_entity(bare)};
 }

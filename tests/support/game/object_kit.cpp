@@ -27,19 +27,19 @@ Ps2Gfx pane_strip(Vec3 corner, float width, float height) {
     return strip_graphics({{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
 }
 
-LevelEntity object_entity(const ObjectEntitySpec& spec) {
+LevelEntity object_entity(const ObjectEntityParts& parts) {
     LevelEntity e;
-    if (spec.has_mesh) e.collision = collision_data(spec.mesh);
-    if (spec.box) {
-        e.box_min = spec.box->first;
-        e.box_max = spec.box->second;
+    if (parts.has_mesh) e.collision = collision_data(parts.mesh);
+    if (parts.box) {
+        e.box_min = parts.box->first;
+        e.box_max = parts.box->second;
     } else {
         e.box_min = {NO_STORED_BOX, NO_STORED_BOX, NO_STORED_BOX};
         e.box_max = {NO_STORED_BOX, NO_STORED_BOX, NO_STORED_BOX};
     }
-    e.graphics = spec.graphics;
-    e.flags = spec.flags;
-    e.id = spec.id;
+    e.graphics = parts.graphics;
+    e.flags = parts.flags;
+    e.id = parts.id;
     return e;
 }
 

@@ -26,7 +26,7 @@ Ps2Gfx pane_strip(Vec3 corner, float width, float height);
 
 // An entity with the triangles as its collision mesh (none when empty and
 // `mesh` is false), no stored box unless `box` is given.
-struct ObjectEntitySpec {
+struct ObjectEntityParts {
     Triangles mesh;
     bool has_mesh = true;
     std::optional<std::pair<Vec3, Vec3>> box;
@@ -34,7 +34,7 @@ struct ObjectEntitySpec {
     std::uint32_t flags = 0;
     std::int32_t id = -1;
 };
-LevelEntity object_entity(const ObjectEntitySpec& spec);
+LevelEntity object_entity(const ObjectEntityParts& parts);
 
 // Part 0 (primary) holds the entities, placements and key-path blocks. Entity
 // ids other than -1 are filed in the level's id map.
