@@ -1,7 +1,8 @@
 // A whole level archive: the parse, every query the scene build makes, the
 // collision world built from its static instances, the doors, searchlights,
-// lights, use objects, path objects, props and monitors with a few ticks, and
-// the floating bodies with ten steps and volume queries.
+// lights, use objects, path objects, props, monitors and hurt zones with a few
+// ticks, the breakables with one hit each, and the floating bodies with ten
+// steps and volume queries.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -14,7 +15,9 @@
 
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
+#include "game/objects/breakables.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/hurt_zones.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
@@ -285,6 +288,53 @@ void check_rigid_bodies(const gw::Level& level) {
     }
 }
 
+// Past this many items one hit each would measure the machine, not find faults.
+constexpr std::size_t MAX_HIT_BREAKABLES = 64;
+
+// Every breakable hit once through its box, each once more (which must do
+// nothing), the pieces stepped; every hurt zone started, stepped and touched.
+void check_breakables(const gw::Level& level) {
+    using namespace gw::objects;
+    // Each leaf may claim every record, so leaves x records bounds what the
+    // objects expand; past the world's bound the run would only measure memory.
+    std::size_t expanded = 0;
+    for (const gw::LevelPart& part : level.parts)
+        for (const gw::LevelEntity& e : part.entities)
+            if (e.collision) expanded += e.collision->nodes.size() * e.collision->triangle_records.size();
+    if (expanded > MAX_WORLD_RECORDS) return;
+    Breakables b = Breakables::build(level);
+    gw::Rng rng = gw::Rng::for_level(1);
+    const std::vector<BreakGuard> guards{{1, 12, 5.0f}, {1, 12, 0.0f}};
+    std::vector<GuardMessage> messages;
+    const std::size_t n = std::min(b.items.size(), MAX_HIT_BREAKABLES);
+    for (std::size_t i = 0; i < n; ++i) {
+        const gw::Vec3 lo = b.items[i].box_min, hi = b.items[i].box_max;
+        const gw::Vec3 from{lo.x - 1.0f, lo.y - 1.0f, lo.z - 1.0f}, to{hi.x + 1.0f, hi.y + 1.0f, hi.z + 1.0f};
+        const BreakGuardContext context{guards, 0x07000001, 0, &messages};
+        const std::size_t shards = b.shards.size();
+        (void)b.hit(i, from, to, rng, context);
+        if (b.items[i].broken != 1) __builtin_trap();
+        if (b.shards.size() - shards > MAX_SHARDS_PER_HIT) __builtin_trap();
+        const gw::Rng before = rng;
+        if (b.hit(i, from, to, rng, context) || !(rng == before)) __builtin_trap();
+    }
+    if (messages.size() > n) __builtin_trap();
+    for (int tick = 0; tick < 4; ++tick) b.step_pieces();
+
+    HurtZones zones = build_hurt_zones(level);
+    for (std::size_t i = 0; i < zones.size() && i < MAX_HIT_BREAKABLES; ++i) {
+        HurtZone& z = zones[i];
+        const gw::Vec3 lo = z.box_min, hi = z.box_max;
+        const std::vector<gw::SegmentEnds> shot{{lo, hi}};
+        (void)z.start_by_shot(shot);
+        for (int tick = 0; tick < 4; ++tick) {
+            z.step();
+            (void)z.touch(tick % 2 == 0, lo);
+            (void)z.segment_hit(true, lo, hi, 0.4f);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -320,5 +370,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_use_and_paths(*level);
     check_rigid_bodies(*level);
     check_props(*level);
+    check_breakables(*level);
     return 0;
 }
