@@ -74,10 +74,21 @@ struct CharacterSlot {
     float timer = 0.0f;
 };
 
-// A script character as the use action sees it.
+// A character instance of the cut-scene player and the level script: what the
+// level objects place, hide and use.
 struct CharacterInstance {
     static constexpr std::uint32_t USABLE = 4;        // the use action may hit it
     static constexpr std::uint32_t NEEDS_SECOND = 1;  // and only while the second channel is set
+
+    std::uint64_t placement_index = 0;
+    std::uint32_t model_id = 0;
+    std::uint32_t flags = 0;  // 0x40 script object, 8 switch or item, 0x00080008 helicopter
+    Mat4 transform{};
+    Mat4 previous_transform{};
+    std::array<std::optional<std::uint64_t>, 2> index_slots{};
+    std::vector<std::uint32_t> list;
+    std::array<float, 4> value{1.0f, 0.0f, 0.0f, 0.0f};
+    bool hidden = false;
 
     std::uint32_t use_flags = 0;
     std::uint16_t first_channel = 0;
