@@ -12,6 +12,7 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/objects/gadget_charge.hpp"
 #include "game/objects/use_objects.hpp"
 
 namespace gw::objects {
@@ -27,6 +28,8 @@ struct Drone {
     std::uint8_t posture = 0;
     std::uint32_t group = 0;
     std::uint64_t placement_link = 0;  // 0: none
+    std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it
+    std::uint8_t strike_block = 0;     // set: never tested
 };
 
 using NisActors = std::vector<CharacterInstance>;
@@ -78,6 +81,7 @@ struct Drones {
     Rng weather_rng;  // drawn by the weather only
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
+    GadgetCharge gadget_charge;
 };
 
 }  // namespace gw::objects
