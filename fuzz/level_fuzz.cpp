@@ -2,7 +2,7 @@
 // collision world built from its static instances, the doors, searchlights,
 // lights, use objects, path objects, props, monitors and hurt zones with a few
 // ticks, the breakables with one hit each, and the floating bodies with ten
-// steps and volume queries.
+// steps and volume queries, and the start points of a level carried into it.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -18,6 +18,7 @@
 #include "game/objects/breakables.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/objects/level_carry.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
@@ -293,6 +294,17 @@ constexpr std::size_t MAX_HIT_BREAKABLES = 64;
 
 // Every breakable hit once through its box, each once more (which must do
 // nothing), the pieces stepped; every hurt zone started, stepped and touched.
+// The start points of the next level: kinds 0 and 1 only, and a pick inside
+// the list unless nothing can be picked.
+void check_start_points(const gw::Level& level) {
+    const std::vector<gw::objects::StartPoint> points = gw::objects::collect_start_points(level);
+    for (const auto& p : points)
+        if (p.kind > 1) __builtin_trap();
+    const gw::objects::StartPick pick = gw::objects::pick_start_point(points, gw::Channels{});
+    if (pick.found ? pick.index >= points.size() || points[pick.index].kind != 1 : pick.index != points.size())
+        __builtin_trap();
+}
+
 void check_breakables(const gw::Level& level) {
     using namespace gw::objects;
     // Each leaf may claim every record, so leaves x records bounds what the
@@ -371,5 +383,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_rigid_bodies(*level);
     check_props(*level);
     check_breakables(*level);
+    check_start_points(*level);
     return 0;
 }
