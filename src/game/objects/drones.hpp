@@ -97,6 +97,29 @@ struct ScriptMarker {
     std::uint8_t zero = 0;
 };
 
+// An element of the trigger list. The trigger logic fills and reads it.
+struct TriggerRecord {
+    std::uint64_t owner_tag = 0;
+    std::uint64_t owner_id = 0;
+    std::vector<std::int32_t> values;
+    std::vector<std::array<float, 4>> planes;
+    std::vector<std::array<float, 4>> shape;
+    std::uint64_t source = 0;
+    std::uint64_t word = 0;
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, 8> words{};
+    std::uint16_t half_a = 0;
+    std::uint8_t flag = 0;
+    std::array<std::uint8_t, 4> bytes_a{};
+    std::uint16_t half_b = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t code = 0;
+    std::array<std::uint8_t, 2> params{};
+    std::array<std::uint8_t, 4> bytes_b{};
+    Vec3 box_min;  // the shape's box over every corner
+    Vec3 box_max;
+};
+
 struct Drones {
     std::vector<Drone> guards;
     Channels channels;
