@@ -48,15 +48,20 @@ LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<con
     float best_d = 0.0f;
     for (std::size_t i = 0; i < locks.size(); ++i) {
         const Lock& lock = locks[i];
+        // Both first tests are formed for every lock and joined without short
+        // cuts: most locks fail one of them at random, and a branch per test
+        // would be mispredicted about as often as the work it saves.
         const float d = dot(sub(lock.centre, origin), direction) / r;
-        if (d < 0.0f || root_r * d > PICK_RAY_LENGTH) {
-            if (log) fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, d);
-            continue;
-        }
         const Vec3 off = sub(along(origin, direction, d), lock.centre);
         const float dist2 = dot(off, off);
-        if (dist2 > lock.radius * lock.radius) {
-            if (log) fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(dist2));
+        const bool off_ray = (d < 0.0f) | (root_r * d > PICK_RAY_LENGTH);
+        const bool off_sphere = dist2 > lock.radius * lock.radius;
+        if (off_ray | off_sphere) {
+            if (!log) continue;
+            if (off_ray)
+                fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, d);
+            else
+                fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(dist2));
             continue;
         }
         if (d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) continue;
