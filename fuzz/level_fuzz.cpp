@@ -17,9 +17,11 @@
 #include "formats/level/name_ids.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/gadget_picks.hpp"
 #include "game/objects/hurt_zones.hpp"
 #include "game/objects/level_carry.hpp"
 #include "game/objects/lights.hpp"
+#include "game/objects/markers.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
@@ -254,6 +256,56 @@ void check_use_and_paths(const gw::Level& level) {
     }
 }
 
+// The view-ray picks over the level's locks, sphere markers and use objects:
+// rays from each object toward the next pick only indices of their own lists,
+// fractions in [0, 1] and marker centres; the objects' models make trigger shapes.
+void check_gadget_picks(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::InstanceList instances = level.queries(true);
+    std::size_t records = 0;
+    for (const gw::PlacedInstance& instance : instances.instances) {
+        const auto& collision = level.parts[instance.part].entities[instance.entity].collision;
+        if (collision) records += collision->triangle_records.size();
+    }
+    if (records > MAX_WORLD_RECORDS) return;
+    auto built = gw::world::World::build(level, instances.instances, std::nullopt);
+    if (!built) return;
+    const gw::world::World& world = **built;
+    const gw::LevelPart& part = level.parts[*primary];
+    UseObjects use = build_use_object_lists(part.placements);
+    use.build(level, *primary);
+    const Locks locks = build_locks(part.placements, 2, level, *primary);
+    const SphereMarkers markers = build_sphere_markers(part.placements, level, *primary);
+    std::vector<gw::Vec3> points;
+    for (const UseObject& o : use.use_objects) points.push_back(o.centre);
+    for (const Lock& l : locks.locks) points.push_back(l.centre);
+    for (std::size_t i = 0; i < points.size() && i < 16; ++i) {
+        const gw::Vec3 from = points[i], to = points[(i + 1) % points.size()];
+        const gw::Vec3 d{(to.x - from.x) * 0.02f, (to.y - from.y) * 0.02f, (to.z - from.z) * 0.02f};
+        const UseRayPick pick = use_object_ray_pick(use.use_objects, from, d, world);
+        if (pick.found && (pick.index >= use.use_objects.size() || !(pick.fraction >= 0.0f && pick.fraction <= 1.0f)))
+            __builtin_trap();
+        const LockPickResult lock = lock_pick(from, d, from, locks.locks, world, 2.0f);
+        if (lock.flag > 1 || (lock.flag == 1 && lock.index >= locks.locks.size())) __builtin_trap();
+        if (const auto centre = ray_nearest_object(markers.markers, from, d, 50.0f, 1, 10.0f)) {
+            bool listed = false;
+            for (const SphereMarker& m : markers.markers) listed = listed || m.centre == *centre;
+            if (!listed) __builtin_trap();
+        }
+        (void)view_ray_segment(world, from, d);
+    }
+    for (const UseObject& o : use.use_objects) {
+        const auto model = world.model_triangles.find(o.model_id);
+        if (model == world.model_triangles.end()) continue;
+        const std::vector<std::int32_t> params{static_cast<std::int32_t>(o.model_id), 0, 1, 2, 3, 4, 5, 6, 7};
+        const auto trigger = trigger_from_script(~std::uint64_t{o.model_id}, 1, params, model->second);
+        if (trigger && (trigger->planes.size() != model->second.size() || trigger->values.size() != 7))
+            __builtin_trap();
+    }
+}
+
 // Steps cost a few hundred operations per body; past this many bodies the
 // ten steps would measure the machine, not find faults.
 constexpr std::size_t MAX_STEPPED_BODIES = 1024;
@@ -380,6 +432,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_doors(*level);
     check_searchlights(*level);
     check_use_and_paths(*level);
+    check_gadget_picks(*level);
     check_rigid_bodies(*level);
     check_props(*level);
     check_breakables(*level);

@@ -18,6 +18,10 @@ constexpr std::size_t W_ID_LO = 0, W_ID_HI = 2, W_LINK = 5, W_FIRE_TEST = 8, W_F
                       W_68 = 104, W_6D = 109, W_6E = 110, W_70 = 112, W_80 = 128, W_84 = 132, W_88 = 136,
                       W_8C = 140, W_AMMO_TYPE = 144, W_92 = 146, W_CLIP = 160, W_B0 = 176, W_B8 = 184,
                       W_C0 = 192, W_C4 = 196, W_C8 = 200, W_MODEL = 220;
+constexpr std::size_t W_VARIANT = 5, W_REAL_08 = 0x08, W_REAL_0C = 0x0C, W_PELLETS = 0x18, W_RANGE = 0x1C,
+                      W_DAMAGE = 0x20, W_SPREAD = 0x24, W_CASING_MATERIAL = 0x50, W_BEHAVIOUR = 0x6C, W_TRACER = 0x76,
+                      W_CASING_DELAY = 0x78, W_EJECTION = 0xF8;
+constexpr float RANGE_OUTSIDE_TABLE = 5.0f;
 constexpr std::size_t A_WORD = 2, A_LOAD_WORD = 4, A_TEXT = 8;
 constexpr std::size_t MAX_WORD_INDEX = 54;  // the last whole word of a record, byte 264
 
@@ -96,6 +100,35 @@ std::uint32_t WeaponTable::word_c0(std::size_t n) const { return n < weapons.siz
 std::uint32_t WeaponTable::word_c4(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C4) : 0; }
 std::uint32_t WeaponTable::word_c8(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C8) : 0; }
 std::uint32_t WeaponTable::model_id(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_MODEL) : 0; }
+
+std::uint8_t WeaponTable::variant(std::size_t n) const { return n < weapons.size() ? weapons[n][W_VARIANT] : 0; }
+float WeaponTable::real_08(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_REAL_08) : 0.0f; }
+float WeaponTable::real_0c(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_REAL_0C) : 0.0f; }
+std::uint32_t WeaponTable::pellet_count(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_PELLETS) : 0;
+}
+float WeaponTable::real_1c(std::size_t n) const {
+    return n < weapons.size() ? f32_of(weapons[n], W_RANGE) : RANGE_OUTSIDE_TABLE;
+}
+float WeaponTable::damage(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_DAMAGE) : 0.0f; }
+float WeaponTable::base_spread(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_SPREAD) : 0.0f; }
+std::uint8_t WeaponTable::casing_material(std::size_t n) const {
+    return n < weapons.size() ? weapons[n][W_CASING_MATERIAL] : 0;
+}
+std::uint32_t WeaponTable::behaviour_word(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_BEHAVIOUR) : 0;
+}
+bool WeaponTable::passes_class16(std::size_t n) const { return lacks_flag_6d_3(n); }
+std::int16_t WeaponTable::tracer_length(std::size_t n) const {
+    return n < weapons.size() ? static_cast<std::int16_t>(u16_of(weapons[n], W_TRACER)) : std::int16_t{0};
+}
+std::uint8_t WeaponTable::casing_delay(std::size_t n) const {
+    return n < weapons.size() ? weapons[n][W_CASING_DELAY] : 0;
+}
+std::array<float, 3> WeaponTable::ejection(std::size_t n) const {
+    if (n >= weapons.size()) return {};
+    return {f32_of(weapons[n], W_EJECTION), f32_of(weapons[n], W_EJECTION + 4), f32_of(weapons[n], W_EJECTION + 8)};
+}
 
 std::uint32_t WeaponTable::ammo_text_id(std::size_t kind) const {
     return kind < ammo_records.size() ? u32_of(ammo_records[kind], A_TEXT) : 0;

@@ -78,6 +78,24 @@ struct WeaponTable {
     std::uint32_t model_id(std::size_t n) const;
     std::uint32_t ammo_text_id(std::size_t kind) const;
 
+    // Fields read by the player's picks, inventory, shots and casings. Each
+    // answers 0 outside the table unless its line names another default.
+    std::uint8_t variant(std::size_t n) const;  // byte 5: not 0 for a variant of the weapon in its slot
+    float real_08(std::size_t n) const;
+    float real_0c(std::size_t n) const;  // copied into bullets
+    std::uint32_t pellet_count(std::size_t n) const;
+    float real_1c(std::size_t n) const;  // the weapon's range; 5.0 outside the table
+    float damage(std::size_t n) const;
+    float base_spread(std::size_t n) const;
+    std::uint8_t casing_material(std::size_t n) const;
+    std::uint32_t behaviour_word(std::size_t n) const;  // u32 at 0x6C
+    bool passes_class16(std::size_t n) const;           // bit 3 of byte 0x6D clear; true outside the table
+    std::int16_t tracer_length(std::size_t n) const;
+    std::uint8_t casing_delay(std::size_t n) const;
+    std::array<float, 3> ejection(std::size_t n) const;
+    // The most rounds of an ammunition kind a taker may carry; 0 past the list.
+    std::uint16_t max_rounds(std::size_t kind) const { return kind < ammo_words.size() ? ammo_words[kind] : 0; }
+
     // Weapon 1's model and weapon 55's linked-weapon offset differ per level and in multiplayer.
     void patch_for_level(std::uint32_t level_id);
     void patch_for_multiplayer();
@@ -85,7 +103,8 @@ struct WeaponTable {
 
 // Runs `_GLOBAL_$I$weapon_data` and reads `weapon_data` and `ammo_data` from the result.
 FormatResult<WeaponTable> load_weapon_data(const Executable& exe);
-// The word at byte 4 of every ammunition record, straight from the file (nothing is run).
+// The word at byte 4 of every ammunition record, straight from the file (nothing is run):
+// the casing model of each ammunition kind, for levels that eject casings.
 FormatResult<std::vector<std::uint32_t>> load_ammo_data(const Executable& exe);
 
 }  // namespace gw

@@ -30,6 +30,35 @@ struct Drone {
     std::uint64_t placement_link = 0;  // 0: none
     std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it
     std::uint8_t strike_block = 0;     // set: never tested
+    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
+    std::array<std::uint8_t, 4> ally_state{};
+};
+
+// One bullet of the guards' bullet list. Guns of the level and guards' shots
+// both append these; the bullet pass of the guards' tick reads the rest.
+struct ShotBullet {
+    std::uint64_t owner = 0;
+    std::array<std::uint64_t, 3> words{};
+    std::uint32_t tracer = 0;  // 1: draws a tracer from `tracer_start`
+    Vec3 tracer_start;
+    std::uint64_t shooter = ~std::uint64_t{0};  // guard index; all ones for a level gun
+    Vec3 origin;
+    Vec3 direction;
+    float damage = 0.0f;      // weapon f32 at 0x20
+    float shot_value = 0.0f;  // the shot's own value (guards' shots only)
+    float impact = 0.0f;      // weapon f32 at 0x1c
+    float fire_real = 0.0f;   // weapon f32 at 0x0c (level guns only)
+    float range = 0.0f;
+    std::uint16_t weapon = 0;
+    std::uint16_t count = 0;
+    std::uint16_t spare = 0;
+    std::uint8_t no_spread = 0;  // bit 0x400000 of the weapon's word at 0x68
+    std::uint8_t silent = 0;     // bit 0x200 of the weapon's word at 0x70
+    std::uint32_t spare2 = 0;
+    std::uint8_t flag_6e_2 = 0;
+    std::uint8_t lacks_flag_6d_3 = 0;
+    std::uint16_t spare3 = 0;
+    bool operator==(const ShotBullet&) const = default;
 };
 
 using NisActors = std::vector<CharacterInstance>;
@@ -71,6 +100,29 @@ struct ScriptMarker {
     std::uint8_t zero = 0;
 };
 
+// An element of the trigger list. The trigger logic fills and reads it.
+struct TriggerRecord {
+    std::uint64_t owner_tag = 0;
+    std::uint64_t owner_id = 0;
+    std::vector<std::int32_t> values;
+    std::vector<std::array<float, 4>> planes;
+    std::vector<std::array<float, 4>> shape;
+    std::uint64_t source = 0;
+    std::uint64_t word = 0;
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, 8> words{};
+    std::uint16_t half_a = 0;
+    std::uint8_t flag = 0;
+    std::array<std::uint8_t, 4> bytes_a{};
+    std::uint16_t half_b = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t code = 0;
+    std::array<std::uint8_t, 2> params{};
+    std::array<std::uint8_t, 4> bytes_b{};
+    Vec3 box_min;  // the shape's box over every corner
+    Vec3 box_max;
+};
+
 struct Drones {
     std::vector<Drone> guards;
     Channels channels;
@@ -82,6 +134,8 @@ struct Drones {
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
     GadgetCharge gadget_charge;
+    std::vector<ShotBullet> bullets;  // the guards' bullet list
+    std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };
 
 }  // namespace gw::objects

@@ -13,6 +13,7 @@
 #include "support/exe/exe_payloads.hpp"
 #include "support/exe/mips_asm.hpp"
 #include "support/exe/read_exe.hpp"
+#include "support/exe/weapon_records.hpp"
 
 namespace gw {
 namespace {
@@ -142,6 +143,63 @@ TEST(WeaponTable, AccessorsDecodeTheFieldsAndAnswerDefaultsPastTheEnd) {
     EXPECT_EQ(WeaponTable::id_hi(nullptr, 0), 0);
     EXPECT_EQ(WeaponTable::word_92(nullptr, 0), 0);
     EXPECT_EQ(WeaponTable::id_hi(&t, 1), 0x101);
+}
+
+// Each field set alone in record 1 (record 0 stays zero) must come back only through its accessor.
+TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
+    test::WeaponTableBuilder b(2);
+    b.weapon(1)
+        .variant(3)
+        .real_08(0.5f)
+        .real_0c(0.25f)
+        .pellets(12)
+        .range(30.0f)
+        .damage(1.5f)
+        .spread(0.125f)
+        .casing_material(0x47)
+        .behaviour(0x11223344)
+        .byte_6d(0x08)
+        .tracer_length(-7)
+        .casing_delay(9)
+        .ejection(1.0f, -2.0f, 3.0f);
+    b.max_rounds(2, 500);
+    const WeaponTable t = b.build();
+    EXPECT_EQ(t.variant(1), 3);
+    EXPECT_EQ(t.real_08(1), 0.5f);
+    EXPECT_EQ(t.real_0c(1), 0.25f);
+    EXPECT_EQ(t.pellet_count(1), 12u);
+    EXPECT_EQ(t.real_1c(1), 30.0f);
+    EXPECT_EQ(t.damage(1), 1.5f);
+    EXPECT_EQ(t.base_spread(1), 0.125f);
+    EXPECT_EQ(t.casing_material(1), 0x47);
+    // Byte 0x6D lies inside the behaviour word; the builder writes it after the word.
+    EXPECT_EQ(t.behaviour_word(1), 0x11220844u);
+    EXPECT_FALSE(t.passes_class16(1));
+    EXPECT_TRUE(t.passes_class16(0));
+    EXPECT_EQ(t.tracer_length(1), -7);
+    EXPECT_EQ(t.casing_delay(1), 9);
+    EXPECT_EQ(t.ejection(1), (std::array<float, 3>{1.0f, -2.0f, 3.0f}));
+    EXPECT_EQ(t.max_rounds(2), 500);
+    EXPECT_EQ(t.max_rounds(1), 0);
+    EXPECT_EQ(t.max_rounds(3), 0);
+
+    EXPECT_EQ(t.real_1c(0), 0.0f);
+    for (const std::size_t past : {std::size_t{2}, std::size_t{255}}) {
+        SCOPED_TRACE(past);
+        EXPECT_EQ(t.real_1c(past), 5.0f);
+        EXPECT_TRUE(t.passes_class16(past));
+        EXPECT_EQ(t.variant(past), 0);
+        EXPECT_EQ(t.pellet_count(past), 0u);
+        EXPECT_EQ(t.damage(past), 0.0f);
+        EXPECT_EQ(t.base_spread(past), 0.0f);
+        EXPECT_EQ(t.real_08(past), 0.0f);
+        EXPECT_EQ(t.real_0c(past), 0.0f);
+        EXPECT_EQ(t.casing_material(past), 0);
+        EXPECT_EQ(t.behaviour_word(past), 0u);
+        EXPECT_EQ(t.tracer_length(past), 0);
+        EXPECT_EQ(t.casing_delay(past), 0);
+        EXPECT_EQ(t.ejection(past), (std::array<float, 3>{}));
+    }
 }
 
 TEST(WeaponTable, LightAndEffectCarryTheirBytes) {

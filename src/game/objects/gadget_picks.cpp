@@ -1,0 +1,304 @@
+#include "game/objects/gadget_picks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/switches.hpp"
+#include "game/world/segment_geometry.hpp"
+#include "game/world/world.hpp"
+
+namespace gw::objects {
+
+namespace {
+
+using world::add;
+using world::cross;
+using world::dot;
+using world::scale;
+using world::sub;
+
+// Shorter directions than this pick nothing: the divisions below would blow up.
+constexpr float MIN_DIRECTION_SQUARED = 1e-9f;
+constexpr float MIN_LOCK_RADIUS = 0.5f;  // how far a lock may stand behind the first wall
+constexpr std::uint32_t PASSED_OBJECT_FLAGS = 0x70;
+constexpr std::uint8_t MAX_PICKED_MATERIAL = 63;
+constexpr float MIN_DETERMINANT = 1e-12f;
+constexpr float MARKER_GROWTH = 1.0f;
+constexpr std::int32_t NO_TRIGGER_CODE = 125;
+constexpr std::uint32_t KEY_LIST_FLAG = 0x20000;
+
+Vec3 along(Vec3 origin, Vec3 direction, float length) { return add(origin, scale(direction, length)); }
+
+}  // namespace
+
+LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<const Lock> locks,
+                         const world::World& world, float max_distance) {
+    const world::RayCast cast = world.cast_ray(origin, along(origin, direction, PICK_RAY_LENGTH), true, false, false);
+    const float limit = cast.nearest ? PICK_RAY_LENGTH * *cast.nearest : PICK_RAY_LENGTH;
+    const float r = dot(direction, direction);
+    if (r < MIN_DIRECTION_SQUARED) return {};
+    const bool log = switch_present("GW_DECPICK_DEBUG");
+    if (locks.empty()) return {};
+
+    const float root_r = std::sqrt(r);
+    std::optional<std::size_t> best;
+    float best_d = 0.0f;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        const Lock& lock = locks[i];
+        // Both first tests are formed for every lock and joined without short
+        // cuts: most locks fail one of them at random, and a branch per test
+        // would be mispredicted about as often as the work it saves.
+        const float d = dot(sub(lock.centre, origin), direction) / r;
+        const Vec3 off = sub(along(origin, direction, d), lock.centre);
+        const float dist2 = dot(off, off);
+        const bool off_ray = (d < 0.0f) | (root_r * d > PICK_RAY_LENGTH);
+        const bool off_sphere = dist2 > lock.radius * lock.radius;
+        if (off_ray | off_sphere) {
+            if (!log) continue;
+            if (off_ray)
+                fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, d);
+            else
+                fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(dist2));
+            continue;
+        }
+        if (d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) continue;
+        const Vec3 to_player = sub(lock.centre, player);
+        if (std::sqrt(dot(to_player, to_player)) > max_distance) continue;
+        if (!best || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    if (!best) return {};
+    const Lock& chosen = locks[*best];
+    const bool usable = chosen.state == 0 && !chosen.unlocked && (chosen.lock_kind & ~std::uint16_t{2}) == 0;
+    return {usable ? 1u : 0u, *best};
+}
+
+Vec3 into_object_frame(const Mat4& m, Vec3 p) {
+    const Vec3 rel{p.x - m[3][0], p.y - m[3][1], p.z - m[3][2]};
+    const Vec3 x_axis{m[0][0], m[0][1], m[0][2]};
+    const Vec3 y_axis{m[1][0], m[1][1], m[1][2]};
+    const Vec3 z_axis{m[2][0], m[2][1], m[2][2]};
+    return {dot(x_axis, rel), dot(y_axis, rel), dot(z_axis, rel)};
+}
+
+UseRayPick use_object_ray_pick(std::span<const UseObject> objects, Vec3 origin, Vec3 direction,
+                               const world::World& world) {
+    UseRayPick best;
+    if (objects.empty()) return best;
+    const Vec3 end = along(origin, direction, PICK_RAY_LENGTH);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const UseObject& o = objects[i];
+        if ((o.object_flags & PASSED_OBJECT_FLAGS) != 0 || o.has_shape != 1) continue;
+        const auto model = world.model_triangles.find(o.model_id);
+        if (model == world.model_triangles.end()) continue;
+        if (!segment_near_point(origin, end, o.centre, o.radius)) continue;
+
+        const std::optional<std::span<const std::uint8_t>> materials = world.materials_of(o.model_id);
+        const Vec3 from = into_object_frame(o.transform, origin);
+        const Vec3 d = sub(into_object_frame(o.transform, end), from);
+        const std::vector<world::Triangle>& triangles = model->second;
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            if (materials && k < materials->size() && (*materials)[k] > MAX_PICKED_MATERIAL) continue;
+            const world::Triangle& tri = triangles[k];
+            const Vec3 e1 = sub(tri.b, tri.a);
+            const Vec3 e2 = sub(tri.c, tri.a);
+            if (dot(cross(e1, e2), d) >= 0.0f) continue;  // back faces and edge-on faces
+            const Vec3 p = cross(d, e2);
+            const float det = dot(e1, p);
+            if (std::fabs(det) < MIN_DETERMINANT) continue;
+            const Vec3 s = sub(from, tri.a);
+            const float u = dot(s, p) / det;
+            if (!(u >= 0.0f && u <= 1.0f)) continue;
+            const Vec3 q = cross(s, e1);
+            const float v = dot(d, q) / det;
+            if (v < 0.0f || u + v > 1.0f) continue;
+            const float t = dot(e2, q) / det;
+            if (!(t >= 0.0f && t <= 1.0f)) continue;
+            if (!best.found || t < best.fraction) best = {true, i, t};
+        }
+    }
+    return best;
+}
+
+std::optional<Vec3> ray_nearest_object(std::span<const SphereMarker> markers, Vec3 origin, Vec3 direction, float range,
+                                       std::uint32_t world_hit, float world_distance) {
+    const float r = dot(direction, direction);
+    if (r < MIN_DIRECTION_SQUARED || markers.empty()) return std::nullopt;
+    const float root_r = std::sqrt(r);
+    std::optional<std::size_t> best;
+    float best_entry = 0.0f;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const SphereMarker& m = markers[i];
+        const float f = dot(sub(m.centre, origin), direction) / r;
+        if (!(f >= 0.0f && f <= range)) continue;
+        const Vec3 off = sub(along(origin, direction, f), m.centre);
+        const float perp2 = dot(off, off);
+        const float grown = m.radius + MARKER_GROWTH;
+        const float grown2 = grown * grown;
+        if (perp2 > grown2) continue;
+        const float entry = std::max(f * root_r - std::sqrt(grown2 - perp2), 0.0f);
+        if (!best || entry < best_entry) {
+            best = i;
+            best_entry = entry;
+        }
+    }
+    if (!best || (world_hit == 1 && best_entry > world_distance)) return std::nullopt;
+    return markers[*best].centre;
+}
+
+SegmentEnds view_ray_segment(const world::World& world, Vec3 origin, Vec3 direction) {
+    const Vec3 reach = scale(direction, VIEW_RAY_LENGTH);
+    const world::RayCast cast = world.cast_ray(origin, add(origin, reach), true, false, false);
+    const float t = cast.nearest.value_or(1.0f);
+    return {origin, add(origin, scale(reach, t))};
+}
+
+RayHitDistance ray_hit_distance(const world::World& world, std::uint64_t mode, std::uint64_t start_cell, Vec3 start,
+                                Vec3 direction, float distance, bool pass_class16) {
+    if (distance <= 0.0f) return {0, distance};
+    const float length = std::sqrt(dot(direction, direction));
+    if (length < 1e-6f) return {0, distance};
+    const Vec3 end = add(start, scale(direction, distance / length));
+    const world::RayCast cast = world.cast_ray_from_cell(mode, start_cell, start, end, pass_class16);
+    // Nothing in the way: the whole distance is clear.
+    if (!cast.nearest) return {0, distance};
+    return {1, distance * *cast.nearest};
+}
+
+bool segment_meets_triangles(Vec3 start, Vec3 end, std::span<const world::Triangle> triangles) {
+    return world::capsule_touches_triangles(start, end, 0.0f, triangles);
+}
+
+std::optional<TriggerRecord> trigger_from_script(std::uint64_t id, std::uint8_t kind,
+                                                 std::span<const std::int32_t> parameters,
+                                                 std::span<const world::Triangle> triangles) {
+    auto param = [&](std::size_t n) { return n < parameters.size() ? parameters[n] : std::int32_t{0}; };
+    auto low_byte = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFF); };
+    if (param(0) == NO_TRIGGER_CODE) return std::nullopt;
+    TriggerRecord t;
+    for (std::size_t n = 2; n <= 8; ++n) t.values.push_back(param(n));
+    t.source = id;
+    t.count = param(1) != 0 ? static_cast<std::uint32_t>(param(1)) : 2u;
+    t.flag = kind == 1 ? (param(8) != 0 ? 1 : 0) : (param(7) != 0 ? 1 : 0);
+    t.bytes_a = {1, 0, 0, 0};
+    t.kind = kind;
+    t.code = low_byte(param(0));
+    t.params = {kind == 1 ? low_byte(param(7)) : low_byte(param(6)), low_byte(param(6))};
+    Shape::from_points(t, triangles);
+    return t;
+}
+
+std::vector<std::array<float, 4>> triangle_planes(std::span<const world::Triangle> triangles) {
+    std::vector<std::array<float, 4>> planes;
+    planes.reserve(triangles.size());
+    for (const world::Triangle& tri : triangles) {
+        const Vec3 e1 = sub(tri.b, tri.a);
+        const Vec3 e2 = sub(tri.c, tri.a);
+        const Vec3 c = cross(e1, e2);
+        const float q = c.z * c.z + (c.x * c.x + c.y * c.y);
+        if (q <= 1e-12f) {
+            planes.push_back({0.0f, 0.0f, 0.0f, 0.0f});
+            continue;
+        }
+        const float k = 1.0f / std::sqrt(q);
+        const Vec3 n = scale(c, k);
+        const float d = -(tri.a.z * n.z + (tri.a.x * n.x + tri.a.y * n.y));
+        planes.push_back({n.x, n.y, n.z, d});
+    }
+    return planes;
+}
+
+void Shape::from_points(TriggerRecord& record, std::span<const world::Triangle> triangles) {
+    Vec3 lo = world::empty_box_min();
+    Vec3 hi = world::empty_box_max();
+    record.shape.clear();
+    for (const world::Triangle& tri : triangles)
+        for (const Vec3& p : {tri.a, tri.b, tri.c}) {
+            world::widen_box(lo, hi, p);
+            record.shape.push_back({p.x, p.y, p.z, 1.0f});
+        }
+    record.box_min = lo;
+    record.box_max = hi;
+    record.planes = triangle_planes(triangles);
+}
+
+std::uint8_t reload_step(GunState& gun, bool cancel, const ReloadParams& params) {
+    gun.more = 0;
+    if (gun.state == RELOAD_IDLE) return RELOAD_IDLE;
+    if (gun.timer != 0) {
+        --gun.timer;
+        if (gun.timer != 0) return gun.state;
+    }
+    auto finish = [&] {
+        gun.state = RELOAD_IDLE;
+        gun.aux = 0;
+        gun.timer = 0;
+        gun.aux_flag = 0;
+        return RELOAD_IDLE;
+    };
+    switch (gun.state) {
+        case RELOAD_STARTING:
+            gun.state = RELOAD_LOADING;
+            gun.timer = std::max(params.load_time, 1u);
+            return RELOAD_LOADING;
+        case RELOAD_LOADING:
+            if (params.one_by_one != 0) {
+                const std::uint32_t before = gun.reserve;
+                const std::uint32_t n = before != 0 ? 1u : 0u;
+                gun.clip += n;
+                gun.reserve -= n;
+                if (before < 2 || cancel || gun.clip >= params.capacity) {
+                    gun.state = RELOAD_FINISHING;
+                    gun.timer = std::max(params.finish_time, 1u);
+                    return RELOAD_FINISHING;
+                }
+                gun.more = 1;
+                gun.timer = std::max(params.load_time, 1u);
+                return RELOAD_LOADING;
+            } else {
+                // A clip already above capacity takes nothing (the room wraps in 32 bits otherwise).
+                const std::uint32_t room = gun.clip < params.capacity ? params.capacity - gun.clip : 0u;
+                const std::uint32_t n = std::min(gun.reserve, room);
+                gun.clip += n;
+                gun.reserve -= n;
+                return finish();
+            }
+        case RELOAD_FINISHING: return finish();
+        default: return gun.state;
+    }
+}
+
+std::uint32_t blend_colour_keys(const std::array<std::uint8_t, 3>& order, std::span<const ColourKey> keys,
+                                std::size_t a, std::size_t b, float t) {
+    auto byte_of = [&](std::size_t key, std::uint8_t c) -> float {
+        if (key >= keys.size() || c > 3) return 0.0f;
+        return static_cast<float>(keys[key].colour[c]);
+    };
+    std::uint32_t out = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+        const float va = byte_of(a, order[j]);
+        const float vb = byte_of(b, order[j]);
+        float v = va + (vb - va) * t;
+        if (vb < va) {
+            if (v < vb) v = vb;
+        } else if (v > vb) {
+            v = vb;
+        }
+        // A NaN blend (t not a number) reads as 0 rather than reaching the conversion.
+        v = v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f);
+        out |= static_cast<std::uint32_t>(v) << (8 * j);
+    }
+    return out;
+}
+
+bool find_u16_key(bool enabled, std::uint32_t flags, std::uint16_t key, std::span<const std::uint16_t> list) {
+    if (!enabled || (flags & KEY_LIST_FLAG) == 0) return false;
+    return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+}  // namespace gw::objects

@@ -1,0 +1,46 @@
+// What a taker carries: rounds per ammunition kind, rounds in each weapon's
+// clip, the weapons held, and the per-weapon marks and keys other code keeps.
+// `Inventory::give` is the one way weapons and rounds come in (pick-ups, level
+// start, multiplayer equipment, menus, developer commands).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "formats/exe/weapon.hpp"
+
+namespace gw::objects {
+
+struct Inventory {
+    std::vector<std::uint16_t> rounds;       // per ammunition kind: reserve rounds
+    std::vector<std::uint16_t> clips;        // per weapon number: rounds in its clip
+    std::vector<std::uint8_t> held;          // per weapon number: 1 = held
+    std::vector<std::uint8_t> weapon_marks;  // per weapon number; kept for their owners
+    std::vector<std::uint8_t> keys;          // 256 bytes: 1 = that key or flag item was taken
+
+    // Every count 0, nothing held.
+    static Inventory empty(std::size_t weapon_count, std::size_t ammo_kind_count);
+    // The inventory a level or match starts with.
+    static Inventory with_defaults(std::size_t weapon_count, std::size_t ammo_kind_count);
+
+    // Gives weapon `weapon` with `rounds` rounds; true when anything changed or
+    // was topped up. Sums are formed in 32 bits and held to [0, 32767] before the
+    // maximum of the ammunition kind applies, so a large total cannot turn
+    // negative as a 16-bit value and slip past that maximum, and a negative gift
+    // cannot wrap.
+    bool give(const WeaponTable& table, std::size_t weapon, std::int16_t rounds, bool allowed);
+};
+
+inline constexpr std::size_t INVENTORY_KEY_COUNT = 256;
+
+// The item a pick-up of this kind and variant gives (variants above 3 count as 3).
+std::uint16_t pickup_item_id(std::uint16_t kind, std::uint32_t variant, bool flag);
+
+// Coordinate i of the result is row rows[i] of `m` applied to `p` (a point
+// times the transform's columns); a row of 4 or more gives 0 for that coordinate.
+Vec3 pickup_point(const std::array<std::uint32_t, 3>& rows, Vec3 p, const Mat4& m);
+
+}  // namespace gw::objects
