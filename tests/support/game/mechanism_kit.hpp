@@ -58,4 +58,9 @@ Placement triangle_object_placement(Vec3 position, Vec3 angles, std::vector<Plac
 Level placed_level(const std::vector<LevelEntity>& entities, const std::vector<Placement>& placements,
                    const std::vector<std::vector<std::uint8_t>>& key_blocks = {});
 
+// A level archive whose primary chain holds a solid model (id 0x44) and a bare
+// one, placements of every mechanism and marker kind on them and without
+// entity, and one key-path block of three keys.
+std::vector<std::uint8_t> mechanism_archive();
+
 }  // namespace gw::test
