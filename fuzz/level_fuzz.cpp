@@ -338,7 +338,6 @@ void check_breakables(const gw::Level& level) {
     }
 }
 
-
 // Mechanisms and markers: every builder takes any placements; a short run of
 // steps draws three numbers per gun that fires and nothing else.
 void check_mechanisms_and_markers(const gw::Level& level) {

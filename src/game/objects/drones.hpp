@@ -107,7 +107,7 @@ struct Drones {
     Rng weather_rng;  // drawn by the weather only
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
-    std::vector<ShotBullet> bullets;  // the guards' bullet list
+    std::vector<ShotBullet> bullets;               // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };
 

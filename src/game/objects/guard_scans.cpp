@@ -30,8 +30,8 @@ bool qualifies_as_ally(const Drone& g) {
     return g.ally_state == ALLY_STATE && g.hit_points > 0.0f && armed;
 }
 
-void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count,
-                         const world::World& world, std::vector<AllyScan>& out) {
+void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count, const world::World& world,
+                         std::vector<AllyScan>& out) {
     for (std::size_t i = first; i < first + count && i < guards.size(); ++i) {
         const Vec3 pi = guards[i].position;
         AllyScan best;

@@ -71,8 +71,8 @@ bool qualifies_as_ally(const Drone& guard);
 
 // For guards [first, first + count) of `guards`: the nearest qualifying ally
 // within 20 m whose eyes it can see.
-void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count,
-                         const world::World& world, std::vector<AllyScan>& out);
+void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count, const world::World& world,
+                         std::vector<AllyScan>& out);
 
 // For instances [first, first + count): the sphere of part 2 when the refresh
 // marks it, else nothing.

@@ -29,6 +29,7 @@ WeaponRecord weapon_record(const WeaponSpec& spec) {
     put32(r, 0x20, std::bit_cast<std::uint32_t>(spec.damage));
     put32(r, 0x24, std::bit_cast<std::uint32_t>(spec.spread));
     put32(r, 0x68, spec.word_68);
+    put32(r, 0x6c, spec.word_6c);
     put32(r, 0x70, spec.word_70);
     return r;
 }
@@ -71,7 +72,8 @@ Placement rule_placement(std::vector<PlacementParam> tags) {
 }
 
 Placement pointer_placement(Vec3 position, Vec3 angles, std::uint16_t entity_index) {
-    return placement({.kind_word = 0xD5, .tags = {}, .position = position, .angles = angles, .entity_index = entity_index});
+    return placement(
+        {.kind_word = 0xD5, .tags = {}, .position = position, .angles = angles, .entity_index = entity_index});
 }
 
 Placement lock_placement(Vec3 position, Vec3 angles, std::vector<PlacementParam> tags, std::uint16_t entity_index) {
@@ -83,8 +85,7 @@ Placement lock_placement(Vec3 position, Vec3 angles, std::vector<PlacementParam>
 }
 
 Placement script_object_placement(Vec3 position, std::vector<PlacementParam> tags, std::uint16_t entity_index) {
-    return placement(
-        {.kind_word = 0x31, .tags = std::move(tags), .position = position, .entity_index = entity_index});
+    return placement({.kind_word = 0x31, .tags = std::move(tags), .position = position, .entity_index = entity_index});
 }
 
 Placement sphere_marker_placement(Vec3 position, std::uint16_t entity_index) {
