@@ -216,5 +216,27 @@ TEST(SegmentHitsTriangleObject, AgreesWithExactArithmeticAwayFromEdges) {
     EXPECT_GT(hits, 50);
 }
 
+TEST(MarkerLists, ReadTheKindsFromALevelArchive) {
+    const auto level = Level::parse(test::mechanism_archive());
+    ASSERT_TRUE(level.has_value()) << level.error().message();
+    const auto primary = level->primary_part();
+    ASSERT_TRUE(primary.has_value());
+    const LevelPart& part = level->parts[*primary];
+    const Locks locks = build_locks(part.placements, 1, *level, *primary);
+    ASSERT_EQ(locks.locks.size(), 1u);
+    EXPECT_EQ(locks.locks[0].pair, 0xFFFF0005u);
+    EXPECT_TRUE(locks.locks[0].opened);
+    const ScriptObjects scripts = build_script_objects(part.placements, *level, *primary);
+    ASSERT_EQ(scripts.objects.size(), 1u);
+    EXPECT_EQ(scripts.objects[0].centre, (Vec3{5, 0, 4}));
+    const SphereMarkers spheres = build_sphere_markers(part.placements, *level, *primary);
+    EXPECT_EQ(spheres.markers, (std::vector<SphereMarker>{{{5, 0, 5}, 1.0f}}));
+    const TriangleObjects triangles = build_triangle_objects(part.placements, *level, *primary);
+    ASSERT_EQ(triangles.objects.size(), 2u);
+    EXPECT_FALSE(triangles.objects[0].triangles.empty());
+    EXPECT_EQ(triangles.objects[0].value0, 7.0f);
+    EXPECT_TRUE(triangles.objects[1].triangles.empty());  // the bare model has no collision mesh
+}
+
 }  // namespace
 }  // namespace gw::objects

@@ -358,5 +358,27 @@ TEST(MechanismsStep, Runs3000TicksToTheFrozenHash) {
     EXPECT_EQ(hash, 2412265571369081500u);
 }
 
+TEST(BuildMechanisms, ReadTheKindsFromALevelArchive) {
+    const auto level = Level::parse(test::mechanism_archive());
+    ASSERT_TRUE(level.has_value()) << level.error().message();
+    const auto primary = level->primary_part();
+    ASSERT_TRUE(primary.has_value());
+    const LevelPart& part = level->parts[*primary];
+    const Mechanisms m = build_mechanisms(part.placements, part.raw_blocks, *level, *primary);
+    EXPECT_EQ(m.spinners.size(), 1u);
+    EXPECT_EQ(m.channel_clears.size(), 1u);
+    EXPECT_EQ(m.guns.size(), 1u);
+    EXPECT_EQ(m.rules.size(), 1u);
+    EXPECT_EQ(m.pointers.size(), 1u);
+    ASSERT_EQ(m.tracks.size(), 1u);
+    EXPECT_EQ(m.tracks[0].keys.keys.size(), 3u);
+    ASSERT_EQ(m.marked.size(), 3u);
+    EXPECT_EQ(m.marked[0].model_id, 0x44u);
+    EXPECT_EQ(m.marked[0].base_flags, 0x101u);
+    EXPECT_EQ(m.marked[1].model_id, 0x80000000u | static_cast<std::uint32_t>(*primary) << 16 | 1u);
+    EXPECT_EQ(m.marked[1].flags, 0x38u);
+    EXPECT_EQ(m.marked[2].model_id, 0u);
+}
+
 }  // namespace
 }  // namespace gw::objects
