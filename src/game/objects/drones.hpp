@@ -134,7 +134,7 @@ struct Drones {
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
     GadgetCharge gadget_charge;
-    std::vector<ShotBullet> bullets;  // the guards' bullet list
+    std::vector<ShotBullet> bullets;               // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };
 

@@ -87,7 +87,8 @@ SphereMarkers build_sphere_markers(std::span<const Placement> placements, const 
                                    std::size_t primary_part) {
     SphereMarkers out;
     for (const Placement& p : placements)
-        if (p.kind() == KIND_SPHERE_MARKER) out.markers.push_back(placement_sphere(resolve_entity(level, primary_part, p), p));
+        if (p.kind() == KIND_SPHERE_MARKER)
+            out.markers.push_back(placement_sphere(resolve_entity(level, primary_part, p), p));
     return out;
 }
 

@@ -50,9 +50,9 @@ struct Lock {
     float radius = 0.0f;
     std::uint32_t pair = 0;  // high half: tag 4, low half: tag 3 (the key sound); 0xFFFF for a 0 tag
     std::uint32_t spare = 0;
-    std::uint32_t progress = 0;  // keypad progress toward the next digit
-    Vec3 facing;                 // the player stands on the side it points to
-    std::uint16_t channel = 0;   // set to 1 when the lock opens
+    std::uint32_t progress = 0;   // keypad progress toward the next digit
+    Vec3 facing;                  // the player stands on the side it points to
+    std::uint16_t channel = 0;    // set to 1 when the lock opens
     std::uint16_t lock_kind = 0;  // 0 and 2: keypad locks that open once their key is known
     std::uint16_t key = 0;
     std::uint8_t state = 0;  // 1: open
@@ -94,12 +94,10 @@ struct TriangleObjects {
     std::vector<TriangleObject> objects;
 };
 
-ScriptObjects build_script_objects(std::span<const Placement> placements, const Level& level,
-                                   std::size_t primary_part);
+ScriptObjects build_script_objects(std::span<const Placement> placements, const Level& level, std::size_t primary_part);
 Locks build_locks(std::span<const Placement> placements, std::uint32_t difficulty, const Level& level,
                   std::size_t primary_part);
-SphereMarkers build_sphere_markers(std::span<const Placement> placements, const Level& level,
-                                   std::size_t primary_part);
+SphereMarkers build_sphere_markers(std::span<const Placement> placements, const Level& level, std::size_t primary_part);
 TriangleObjects build_triangle_objects(std::span<const Placement> placements, const Level& level,
                                        std::size_t primary_part);
 

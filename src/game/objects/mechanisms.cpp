@@ -21,16 +21,14 @@ constexpr std::uint8_t KIND_POINTER = 0xD5;
 
 constexpr std::uint16_t CLASS_DROPPED = 0x3B;  // id_hi of weapons that drop straight down with a tracer
 constexpr std::uint16_t ID_LONG_RANGE = 0x6C;
-constexpr std::uint32_t NO_SPREAD = 0x400000;     // word at 0x68
-constexpr std::uint32_t LONG_RANGE = 0x10000;     // word at 0x70
-constexpr std::uint32_t SILENT = 0x200;           // word at 0x70
+constexpr std::uint32_t NO_SPREAD = 0x400000;  // word at 0x68
+constexpr std::uint32_t LONG_RANGE = 0x10000;  // word at 0x70
+constexpr std::uint32_t SILENT = 0x200;        // word at 0x70
 constexpr std::uint32_t MARKED_SHOWN = 0x30;
 constexpr std::uint16_t RULE_TIMER = 30;
 constexpr std::uint32_t RULE_NO_TARGET = 0xFF;
 
-float f32_at(const WeaponRecord& w, std::size_t at) {
-    return std::bit_cast<float>(le32(w.data() + at));
-}
+float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 // Column 2 of the rotation rows: the axis the placement points along.
 Vec3 column_2(const Mat4& m) { return {m[0][2], m[1][2], m[2][2]}; }
@@ -64,9 +62,7 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         switch (p.kind()) {
-            case KIND_SPINNER:
-                out.spinners.push_back({p.angles, {}, static_cast<std::uint16_t>(p.param(1))});
-                break;
+            case KIND_SPINNER: out.spinners.push_back({p.angles, {}, static_cast<std::uint16_t>(p.param(1))}); break;
             case KIND_CHANNEL_CLEAR:
                 out.channel_clears.push_back(
                     {static_cast<std::uint16_t>(p.param(0)), static_cast<std::uint16_t>(p.param(1))});
@@ -120,8 +116,7 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                 out.pointers.push_back({p.entity_index, p.position, column_2(m), false});
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return out;

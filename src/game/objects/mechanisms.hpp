@@ -95,8 +95,8 @@ struct Mechanisms {
     std::vector<Pointer> pointers;
 
     // One tick: spinners, channel links, guns, marked objects, pointers, rules.
-    void step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets,
-              Vec3 point, std::uint32_t source, std::array<std::uint8_t, RULE_TABLE_SIZE>& table);
+    void step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets, Vec3 point,
+              std::uint32_t source, std::array<std::uint8_t, RULE_TABLE_SIZE>& table);
 };
 
 Mechanisms build_mechanisms(std::span<const Placement> placements,

@@ -2,7 +2,9 @@
 
 #include <bit>
 
+#include "support/game/door_kit.hpp"
 #include "support/game/use_path_kit.hpp"
+#include "support/level/level_archive.hpp"
 
 namespace gw::test {
 
@@ -27,6 +29,7 @@ WeaponRecord weapon_record(const WeaponSpec& spec) {
     put32(r, 0x20, std::bit_cast<std::uint32_t>(spec.damage));
     put32(r, 0x24, std::bit_cast<std::uint32_t>(spec.spread));
     put32(r, 0x68, spec.word_68);
+    put32(r, 0x6c, spec.word_6c);
     put32(r, 0x70, spec.word_70);
     return r;
 }
@@ -69,7 +72,8 @@ Placement rule_placement(std::vector<PlacementParam> tags) {
 }
 
 Placement pointer_placement(Vec3 position, Vec3 angles, std::uint16_t entity_index) {
-    return placement({.kind_word = 0xD5, .tags = {}, .position = position, .angles = angles, .entity_index = entity_index});
+    return placement(
+        {.kind_word = 0xD5, .tags = {}, .position = position, .angles = angles, .entity_index = entity_index});
 }
 
 Placement lock_placement(Vec3 position, Vec3 angles, std::vector<PlacementParam> tags, std::uint16_t entity_index) {
@@ -81,8 +85,7 @@ Placement lock_placement(Vec3 position, Vec3 angles, std::vector<PlacementParam>
 }
 
 Placement script_object_placement(Vec3 position, std::vector<PlacementParam> tags, std::uint16_t entity_index) {
-    return placement(
-        {.kind_word = 0x31, .tags = std::move(tags), .position = position, .entity_index = entity_index});
+    return placement({.kind_word = 0x31, .tags = std::move(tags), .position = position, .entity_index = entity_index});
 }
 
 Placement sphere_marker_placement(Vec3 position, std::uint16_t entity_index) {
@@ -110,6 +113,45 @@ Level placed_level(const std::vector<LevelEntity>& entities, const std::vector<P
     for (std::size_t i = 0; i < entities.size(); ++i)
         if (entities[i].id != -1) level.entity_index.emplace(entities[i].id, EntityRef{0, i});
     return level;
+}
+
+std::vector<std::uint8_t> mechanism_archive() {
+    EntitySpec solid_model;
+    solid_model.id = 0x44;
+    solid_model.flags = 0x101;
+    solid_model.bounds_centre = {0, 0.5f, 0};
+    solid_model.bounds_radius = 2.0f;
+    solid_model.name = "panel";
+    EntitySpec bare;
+    bare.flags = 0x8;
+    bare.bounds_centre = {1, 0, 0};
+    bare.bounds_radius = 0.5f;
+    bare.name = "bare";
+    std::vector<PlacementSpec> specs{
+        place_index(0x71, 0, {0, 0, 0}, {{1, 9}}),
+        place_index(0x41, 0, {}, {{0, 4}, {1, 6}}),
+        place_index(0xD2, 0, {1, 2, 3}, {{0, 5}, {1, 1}}),
+        place_index(0x3B, 0, {2, 0, 2}, {{0, 0}, {1, 8}, {2, 12}, {3, 1}}),
+        place_index(0x3B, 1, {2, 0, 2}, {{0, 3}}),
+        place_index(0x3B, 9, {2, 0, 2}, {}),
+        place_index(0xE7, 0, {}, {{0, 11}}),
+        place_index(0xFB, 0, {}, {{0, 3}, {1, 4}, {2, 17}, {3, 1}}),
+        place_index(0xD5, 1, {0, 0, 5}, {}),
+        place_index(0x2E, 0, {0, 1, 0}, {{0, 2}, {1, 3}, {3, 0x10005}, {5, 0x2A}, {6, 1}}),
+        place_index(0x31, 1, {4, 0, 4}, {{0, 0x6000010}, {1, 2}}),
+        place_index(0x3A, 9, {5, 0, 5}, {}),
+        place_index(0xFE, 0, {0, 0, -3}, {{0, 7}, {3, 100}, {5, 2}}),
+        place_index(0xFE, 1, {0, 0, -3}, {}),
+    };
+    specs[2].angles = {0.3f, 0.5f, 0.0f};
+    specs[6].key_path_word = 3;
+    specs[12].angles = {0.0f, 1.0f, 0.0f};
+    LevelChainBuilder chain;
+    chain.model(solid_model);
+    chain.model(bare, visual_only());
+    chain.raw_block(key_block(swing_keys({0, 0, 0})));
+    chain.placements(specs);
+    return LevelArchiveBuilder{}.chain("machines", 1, chain).build().bytes;
 }
 
 }  // namespace gw::test

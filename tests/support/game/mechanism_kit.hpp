@@ -20,7 +20,8 @@ struct WeaponSpec {
     float damage = 0.0f;      // byte 0x20
     float spread = 0.0f;      // byte 0x24
     std::uint32_t word_68 = 0;
-    std::uint32_t word_70 = 0;  // its byte 0x6d and 0x6e are bits 8-15 and 16-23 of word_68
+    std::uint32_t word_6c = 0;  // bytes 0x6d and 0x6e are its bits 8-15 and 16-23
+    std::uint32_t word_70 = 0;
 };
 WeaponRecord weapon_record(const WeaponSpec& spec);
 WeaponTable weapon_table(const std::vector<WeaponSpec>& specs);
@@ -45,8 +46,7 @@ Placement pointer_placement(Vec3 position, Vec3 angles, std::uint16_t entity_ind
 Placement lock_placement(Vec3 position, Vec3 angles, std::vector<PlacementParam> tags,
                          std::uint16_t entity_index = 0xFFFF);
 // Kind 0x31 with tags 0 to 4.
-Placement script_object_placement(Vec3 position, std::vector<PlacementParam> tags,
-                                  std::uint16_t entity_index = 0xFFFF);
+Placement script_object_placement(Vec3 position, std::vector<PlacementParam> tags, std::uint16_t entity_index = 0xFFFF);
 // Kind 0x3A.
 Placement sphere_marker_placement(Vec3 position, std::uint16_t entity_index = 0xFFFF);
 // Kind 0xFE with tags 0, 1, 3, 4, 5.
@@ -57,5 +57,10 @@ Placement triangle_object_placement(Vec3 position, Vec3 angles, std::vector<Plac
 // key-path blocks; entity ids other than -1 go into the id map.
 Level placed_level(const std::vector<LevelEntity>& entities, const std::vector<Placement>& placements,
                    const std::vector<std::vector<std::uint8_t>>& key_blocks = {});
+
+// A level archive whose primary chain holds a solid model (id 0x44) and a bare
+// one, placements of every mechanism and marker kind on them and without
+// entity, and one key-path block of three keys.
+std::vector<std::uint8_t> mechanism_archive();
 
 }  // namespace gw::test
