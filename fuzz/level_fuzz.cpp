@@ -1,8 +1,8 @@
 // A whole level archive: the parse, every query the scene build makes, the
 // collision world built from its static instances, the doors, searchlights,
 // lights, use objects, path objects, props, monitors and hurt zones with a few
-// ticks, the breakables with one hit each, and the floating bodies with ten
-// steps and volume queries.
+// ticks, the breakables with one hit each, the cars, and the floating bodies
+// with ten steps and volume queries.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -16,6 +16,7 @@
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
 #include "game/objects/breakables.hpp"
+#include "game/objects/cars.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/hurt_zones.hpp"
 #include "game/objects/lights.hpp"
@@ -335,6 +336,20 @@ void check_breakables(const gw::Level& level) {
     }
 }
 
+// The cars of every mode: eight at most, numbered in order, one draw per car in mode 3 only.
+void check_cars(const gw::Level& level) {
+    using namespace gw::objects;
+    for (std::uint32_t mode : {0u, 1u, 3u}) {
+        Cars cars;
+        gw::Rng rng = gw::Rng::for_level(1);
+        cars.build(level, true, mode, 0x07000010, rng);
+        if (cars.count > Cars::CAPACITY || rng.draws != (mode == 3 ? cars.count : 0)) __builtin_trap();
+        for (std::size_t k = 0; k < Cars::CAPACITY; ++k)
+            if (cars.slots[k].has_value() != (k < cars.count) || (cars.slots[k] && cars.slots[k]->index != k))
+                __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -371,5 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_rigid_bodies(*level);
     check_props(*level);
     check_breakables(*level);
+    check_cars(*level);
     return 0;
 }
