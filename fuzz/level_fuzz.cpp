@@ -3,6 +3,8 @@
 // lights, use objects, path objects, props, monitors and hurt zones with a few
 // ticks, the breakables with one hit each, and the floating bodies with ten
 // steps and volume queries, and the start points of a level carried into it.
+// ticks, the breakables with one hit each, the cars, and the floating bodies
+// with ten steps and volume queries.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -17,6 +19,7 @@
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
 #include "game/objects/breakables.hpp"
+#include "game/objects/cars.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/gadget_picks.hpp"
 #include "game/objects/hurt_zones.hpp"
@@ -431,6 +434,17 @@ void check_mechanisms_and_markers(const gw::Level& level) {
         const gw::Vec3 a{o.centre.x, o.centre.y + 3.0f, o.centre.z}, b{o.centre.x, o.centre.y - 3.0f, o.centre.z};
         const auto t = segment_hits_triangle_object(o, a, b);
         if (t && !(*t >= 0.0f && *t <= 1.0f)) __builtin_trap();
+// The cars of every mode: eight at most, numbered in order, one draw per car in mode 3 only.
+void check_cars(const gw::Level& level) {
+    using namespace gw::objects;
+    for (std::uint32_t mode : {0u, 1u, 3u}) {
+        Cars cars;
+        gw::Rng rng = gw::Rng::for_level(1);
+        cars.build(level, true, mode, 0x07000010, rng);
+        if (cars.count > Cars::CAPACITY || rng.draws != (mode == 3 ? cars.count : 0)) __builtin_trap();
+        for (std::size_t k = 0; k < Cars::CAPACITY; ++k)
+            if (cars.slots[k].has_value() != (k < cars.count) || (cars.slots[k] && cars.slots[k]->index != k))
+                __builtin_trap();
     }
 }
 
@@ -473,5 +487,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_breakables(*level);
     check_start_points(*level);
     check_mechanisms_and_markers(*level);
+    check_cars(*level);
     return 0;
 }

@@ -12,10 +12,13 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/objects/casings.hpp"
 #include "game/objects/gadget_charge.hpp"
 #include "game/objects/use_objects.hpp"
 
 namespace gw::objects {
+
+class ScriptHost;
 
 // One guard record: the fields that the level objects read and write.
 struct Drone {
@@ -58,6 +61,13 @@ struct ShotBullet {
     std::uint8_t flag_6e_2 = 0;
     std::uint8_t lacks_flag_6d_3 = 0;
     std::uint16_t spare3 = 0;
+    // Set by the player's shots only.
+    std::uint16_t tracer_index = 0;  // in the tracer list, when `tracer` is 1
+    std::uint32_t voice = 0;         // the sound handle the bullet follows; 0 for none
+    std::uint32_t frame = 0;         // the frame it was fired on
+    std::uint8_t flag_6c_17 = 0;     // bits 17, 3 and 2 of the weapon's behaviour word
+    std::uint8_t flag_6c_3 = 0;
+    std::uint8_t flag_6c_2 = 0;
     bool operator==(const ShotBullet&) const = default;
 };
 
@@ -98,6 +108,9 @@ struct ScriptMarker {
     std::uint16_t state = 0;
     std::uint16_t outcome = 0;
     std::uint8_t zero = 0;
+
+    // One tick of the missile; `results` holds one byte per target channel 1..8.
+    void step(ScriptHost& host, Channels& channels, std::array<std::uint8_t, 8>& results, std::uint32_t source);
 };
 
 // An element of the trigger list. The trigger logic fills and reads it.
@@ -129,6 +142,14 @@ struct Drones {
     std::uint32_t frame_counter = 0;
     std::uint32_t level_id = 0;    // 0x070000NN
     std::uint32_t difficulty = 1;  // 1 to 4
+    Casings casings;
+    std::vector<Tracer> tracers;         // at most MAX_TRACERS; state 0 marks a free record
+    std::vector<ShotBlast> shot_blasts;  // taken whole by the guards' tick
+    SpreadOverride spread_override;      // set by the player tick for the next trigger pull
+    std::uint32_t casing_hold = 0;       // bit 0: the next player casing waits on the gun
+    std::uint32_t shot_counter = 0;
+    std::uint32_t shot_count_gate = 0;              // the shot counter runs while this is at most 1
+    std::array<std::uint8_t, 8> missile_results{};  // per target channel 1..8: 1 launched, 2 hit, 3 missed
     Rng rng;
     Rng weather_rng;  // drawn by the weather only
     std::vector<ItemRecord> item_records;

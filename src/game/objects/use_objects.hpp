@@ -147,6 +147,9 @@ struct UseObjects {
     bool use_step(std::span<CharacterInstance> characters, Channels& channels, Vec3 point, Vec3 offset,
                   std::uint32_t frame, const ShapeTriangles& shapes, Vec3 viewer);
 
+    // The aimed-at object is ready and within `radius` of the player (equal counts).
+    bool in_reach(std::optional<std::uint64_t> index, Vec3 player, float radius) const;
+
 private:
     void fire(UseObject& object, Channels& channels, std::uint32_t frame);
     bool switch_ready(const UseSwitch& s, std::span<const CharacterInstance> characters,
