@@ -434,6 +434,9 @@ void check_mechanisms_and_markers(const gw::Level& level) {
         const gw::Vec3 a{o.centre.x, o.centre.y + 3.0f, o.centre.z}, b{o.centre.x, o.centre.y - 3.0f, o.centre.z};
         const auto t = segment_hits_triangle_object(o, a, b);
         if (t && !(*t >= 0.0f && *t <= 1.0f)) __builtin_trap();
+    }
+}
+
 // The cars of every mode: eight at most, numbered in order, one draw per car in mode 3 only.
 void check_cars(const gw::Level& level) {
     using namespace gw::objects;
