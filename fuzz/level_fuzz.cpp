@@ -18,14 +18,17 @@
 #include "game/objects/breakables.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/objects/level_objects.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/objects/world_spheres.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
+#include "support/game/level_build_kit.hpp"
 
 namespace {
 
@@ -335,6 +338,48 @@ void check_breakables(const gw::Level& level) {
     }
 }
 
+void check_index(std::uint64_t index, std::size_t size) {
+    if (index >= size) __builtin_trap();
+}
+
+// The level-object build with empty constructors on three guards, the
+// part-wide lists, and three ticks of the objects: every index the build
+// stores must lie inside the list it names.
+void check_level_objects(const gw::Level& level) {
+    using namespace gw::objects;
+    std::size_t records = 0;
+    for (const gw::LevelPart& part : level.parts)
+        for (const gw::LevelEntity& e : part.entities)
+            if (e.collision) records += e.collision->nodes.size() * e.collision->triangle_records.size();
+    if (records > MAX_WORLD_RECORDS) return;
+    auto built = gw::world::World::build(level, level.queries(true).instances, std::nullopt);
+    if (!built) return;
+    Drones drones;
+    drones.rng = gw::Rng::for_level(1);
+    drones.guards = gw::test::three_guards(7, 1, 2);
+    build_level_objects(drones, level, 0x07000001, built->get(), {});
+    const auto primary = level.primary_part();
+    const std::size_t placements = primary ? level.parts[*primary].placements.size() : 0;
+    for (const Drone& g : drones.guards)
+        if (g.placement_link != 0) check_index(g.placement_link, placements);
+    for (const UseSwitch& s : drones.use_objects.switches)
+        if (s.character) check_index(*s.character, drones.nis_player.actors.size());
+    for (const ItemRecord& item : drones.item_records)
+        for (const std::uint64_t a : item.actors) check_index(a, drones.nis_player.actors.size());
+    for (const CharacterInstance& c : drones.nis_player.actors) check_index(c.placement_index, placements);
+    for (const DynamicLight& l : drones.dynamic_lights.lights)
+        if (l.owner) check_index(*l.owner, drones.searchlights.lights.size());
+    for (const std::uint64_t g : drones.controlled_guards) check_index(g, drones.guards.size());
+    for (const ScriptMarker& m : drones.script_markers) check_index(m.placement_index, placements);
+    for (std::uint32_t d = 1; d <= 4; ++d) (void)build_world_spheres_c(level, d);
+    (void)build_world_spheres_a(level);
+    (void)build_world_spheres_b(level);
+    (void)build_world_spheres_d(level);
+    (void)build_world_blocks(level);
+    if (drones.doors.doors.size() > MAX_TICKED_DOORS) return;
+    for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -371,5 +416,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_rigid_bodies(*level);
     check_props(*level);
     check_breakables(*level);
+    check_level_objects(*level);
     return 0;
 }

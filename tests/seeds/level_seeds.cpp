@@ -5,6 +5,7 @@
 #include "support/game/searchlight_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
+#include "support/level/kitchen_sink.hpp"
 #include "support/level/level_archive.hpp"
 
 GW_SEEDS(level) {
@@ -20,6 +21,7 @@ GW_SEEDS(level) {
     out.push_back({"use-and-paths", gw::test::use_path_archive()});
     out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
     out.push_back({"props", gw::test::props_archive()});
+    out.push_back({"kitchen-sink", gw::test::kitchen_sink_bytes()});
     return out;
 }
 
