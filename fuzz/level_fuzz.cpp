@@ -8,6 +8,7 @@
 // with indices inside its own lists and views inside its own blocks; its
 // world either builds or says why, and answers casts and box queries with
 // fractions in [0, 1] and nodes of its own meshes.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "game/objects/hurt_zones.hpp"
 #include "game/objects/level_objects.hpp"
 #include "game/objects/lights.hpp"
+#include "game/objects/markers.hpp"
+#include "game/objects/mechanisms.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
@@ -380,6 +383,39 @@ void check_level_objects(const gw::Level& level) {
     for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f});
 }
 
+// Mechanisms and markers: every builder takes any placements; a short run of
+// steps draws three numbers per gun that fires and nothing else.
+void check_mechanisms_and_markers(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    Mechanisms m = build_mechanisms(part.placements, part.raw_blocks, level, *primary);
+    for (std::size_t i = 0; i < m.marked.size(); ++i)
+        if (m.marked[i].index != i) __builtin_trap();
+    for (const KeyTrack& t : m.tracks) (void)t.sample_phase(0.5f);
+    gw::WeaponTable weapons;
+    weapons.weapons.resize(3);
+    weapons.weapons[1][2] = 0x3B;
+    gw::Channels channels;
+    for (std::uint32_t c = 1; c < gw::Channels::COUNT; c += 3) channels.set(c, 1, 0, gw::ChannelLogs{}, nullptr);
+    gw::Rng rng = gw::Rng::for_level(0);
+    std::vector<ShotBullet> bullets;
+    std::array<std::uint8_t, Mechanisms::RULE_TABLE_SIZE> table{};
+    for (std::uint32_t tick = 0; tick < 4; ++tick) m.step(channels, weapons, rng, bullets, {}, tick, table);
+    if (rng.draws != 3 * bullets.size()) __builtin_trap();
+
+    (void)build_script_objects(part.placements, level, *primary);
+    (void)build_locks(part.placements, 1, level, *primary);
+    (void)build_sphere_markers(part.placements, level, *primary);
+    const TriangleObjects triangles = build_triangle_objects(part.placements, level, *primary);
+    for (const TriangleObject& o : triangles.objects) {
+        const gw::Vec3 a{o.centre.x, o.centre.y + 3.0f, o.centre.z}, b{o.centre.x, o.centre.y - 3.0f, o.centre.z};
+        const auto t = segment_hits_triangle_object(o, a, b);
+        if (t && !(*t >= 0.0f && *t <= 1.0f)) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -417,5 +453,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_props(*level);
     check_breakables(*level);
     check_level_objects(*level);
+    check_mechanisms_and_markers(*level);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
+#include "support/game/mechanism_kit.hpp"
 #include "support/game/pool_kit.hpp"
 #include "support/game/prop_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
@@ -22,6 +23,7 @@ GW_SEEDS(level) {
     out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
     out.push_back({"props", gw::test::props_archive()});
     out.push_back({"kitchen-sink", gw::test::kitchen_sink_bytes()});
+    out.push_back({"mechanisms", gw::test::mechanism_archive()});
     return out;
 }
 

@@ -59,6 +59,8 @@ struct Drone {
     // Cleared for the members of a control group.
     std::uint8_t drawn_gate = 0;
     std::array<std::uint8_t, 2> gate_flags{};
+    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
+    std::array<std::uint8_t, 4> ally_state{};
 };
 
 // A kind-0xE9 marker point of the level.
@@ -141,6 +143,33 @@ struct ScriptTable {
 
     static ScriptTable clone(const std::map<std::uint32_t, NisScript>& scripts);
     bool contains(std::uint32_t id) const { return entries.contains(id); }
+};
+
+// One bullet of the guards' bullet list. Guns of the level and guards' shots
+// both append these; the bullet pass of the guards' tick reads the rest.
+struct ShotBullet {
+    std::uint64_t owner = 0;
+    std::array<std::uint64_t, 3> words{};
+    std::uint32_t tracer = 0;  // 1: draws a tracer from `tracer_start`
+    Vec3 tracer_start;
+    std::uint64_t shooter = ~std::uint64_t{0};  // guard index; all ones for a level gun
+    Vec3 origin;
+    Vec3 direction;
+    float damage = 0.0f;      // weapon f32 at 0x20
+    float shot_value = 0.0f;  // the shot's own value (guards' shots only)
+    float impact = 0.0f;      // weapon f32 at 0x1c
+    float fire_real = 0.0f;   // weapon f32 at 0x0c (level guns only)
+    float range = 0.0f;
+    std::uint16_t weapon = 0;
+    std::uint16_t count = 0;
+    std::uint16_t spare = 0;
+    std::uint8_t no_spread = 0;  // bit 0x400000 of the weapon's word at 0x68
+    std::uint8_t silent = 0;     // bit 0x200 of the weapon's word at 0x70
+    std::uint32_t spare2 = 0;
+    std::uint8_t flag_6e_2 = 0;
+    std::uint8_t lacks_flag_6d_3 = 0;
+    std::uint16_t spare3 = 0;
+    bool operator==(const ShotBullet&) const = default;
 };
 
 using NisActors = std::vector<CharacterInstance>;
@@ -230,6 +259,8 @@ struct Drones {
     std::vector<ControlRecord> control_lists;
     std::set<std::uint64_t> controlled_guards;
     std::map<std::uint64_t, std::uint64_t> guard_clones;
+    std::vector<ShotBullet> bullets;  // the guards' bullet list
+    std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };
 
 }  // namespace gw::objects

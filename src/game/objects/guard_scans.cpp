@@ -1,0 +1,123 @@
+#include "game/objects/guard_scans.hpp"
+
+#include <cmath>
+
+#include "game/objects/mechanisms.hpp"
+#include "game/world/world.hpp"
+
+namespace gw::objects {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> ALLY_STATE{1, 1, 0, 1};
+constexpr float ALLY_REACH2 = 400.0f;  // 20 m
+constexpr float EYE_HEIGHT = 0.6f;
+constexpr std::uint16_t HIT_PART_MASK = 4;  // only part 2 is picked up
+constexpr std::uint16_t CLASS_59 = 59;
+constexpr std::uint32_t NO_SPREAD = 0x400000;
+constexpr std::uint32_t LONG_RANGE = 0x10000;
+constexpr std::uint32_t SILENT = 0x200;
+constexpr std::size_t KEYPAD_ENTRIES = 51;
+
+Vec3 eye(Vec3 p) { return {p.x, p.y + EYE_HEIGHT, p.z}; }
+
+float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
+
+}  // namespace
+
+bool qualifies_as_ally(const Drone& g) {
+    const bool armed = (g.weapon >= 2 && g.weapon <= 70) || (g.weapon >= 106 && g.weapon <= 113);
+    return g.ally_state == ALLY_STATE && g.hit_points > 0.0f && armed;
+}
+
+void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count,
+                         const world::World& world, std::vector<AllyScan>& out) {
+    for (std::size_t i = first; i < first + count && i < guards.size(); ++i) {
+        const Vec3 pi = guards[i].position;
+        AllyScan best;
+        for (std::size_t j = 0; j < guards.size(); ++j) {
+            if (j == i || !qualifies_as_ally(guards[j])) continue;
+            const Vec3 pj = guards[j].position;
+            const float dx = pj.x - pi.x, dy = pj.y - pi.y, dz = pj.z - pi.z;
+            const float d2 = (dx * dx + dy * dy) + dz * dz;
+            if (d2 > ALLY_REACH2) continue;
+            const float d = std::sqrt(d2);
+            // The sight test last: it is the costly one, and a farther ally needs none.
+            if (!(d < best.distance)) continue;
+            if (world.first_solid_hit(eye(pi), eye(pj))) continue;
+            best = {d, static_cast<std::int32_t>(j)};
+        }
+        out.push_back(best);
+    }
+}
+
+void collect_character_spheres(std::size_t first, std::size_t count, const RefreshCharacter& refresh,
+                               std::vector<CharacterSpheres>& out) {
+    for (std::size_t k = first; k < first + count; ++k) {
+        const CharacterRefresh r = refresh(k);
+        const std::uint16_t kept = r.mask & HIT_PART_MASK;
+        CharacterSpheres s{k, {}};
+        for (std::size_t p = 0; p < r.parts.size(); ++p)
+            if ((kept >> p & 1u) != 0 && (r.parts[p].flag & 1u) != 0) s.spheres.push_back(r.parts[p].sphere);
+        out.push_back(std::move(s));
+    }
+}
+
+void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& out) {
+    if (shot.last <= shot.first) return;
+    // A weapon number past the table reads as an all-zero record.
+    static const WeaponRecord NO_RECORD{};
+    const WeaponRecord& w = shot.weapon < weapons.weapons.size() ? weapons.weapons[shot.weapon] : NO_RECORD;
+    const std::uint32_t word_68 = le32(w.data() + 0x68);
+    const std::uint32_t word_70 = le32(w.data() + 0x70);
+    const std::uint16_t id_lo = static_cast<std::uint16_t>(w[0] | w[1] << 8);
+    const std::uint16_t id_hi = static_cast<std::uint16_t>(w[2] | w[3] << 8);
+    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
+    for (unsigned n = shot.first; n < shot.last; ++n) {
+        ShotBullet b;
+        b.shooter = shot.shooter;
+        b.origin = shot.origin;
+        b.direction = apply_random_spread(shot.aim, spread, rng);
+        b.impact = f32_at(w, 0x1c);
+        b.damage = f32_at(w, 0x20);
+        b.shot_value = shot.value;
+        b.range = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
+        if (id_hi == CLASS_59) {
+            b.range = class_59_range(id_lo);
+            b.count = 100;
+            b.tracer = 1;
+            // A guard's tracer starts at the shot's origin, where a level gun's starts at its direction.
+            b.tracer_start = shot.origin;
+        }
+        b.weapon = static_cast<std::uint16_t>(shot.weapon);
+        b.flag_6e_2 = weapons.flag_6e_2(shot.weapon) ? 1 : 0;
+        b.lacks_flag_6d_3 = weapons.lacks_flag_6d_3(shot.weapon) ? 1 : 0;
+        b.silent = (word_70 & SILENT) != 0 ? 1 : 0;
+        out.push_back(b);
+    }
+}
+
+std::array<std::uint8_t, 255> generate_keypad_codes(Rng& rng, std::uint8_t skip) {
+    // The halves are stepped in place and the count added in two sums, as the
+    // set-up code does; the table and the final state equal plain draws.
+    auto advance = [&rng] {
+        rng.a = (rng.a & 0xFFFFu) * 18000u + (rng.a >> 16);
+        rng.b = (rng.b & 0xFFFFu) * 30903u + (rng.b >> 16);
+    };
+    const std::uint32_t s = (std::uint32_t{skip} * 10u) & 0x1FEu;
+    for (std::uint32_t k = 0; k < s; ++k) advance();
+    rng.draws += s;
+    std::array<std::uint8_t, 255> codes{};
+    for (std::size_t e = 0; e < KEYPAD_ENTRIES; ++e) {
+        for (std::size_t d = 0; d < 4; ++d) {
+            advance();
+            const std::uint32_t value = rng.a << 16 | (rng.b & 0xFFFFu);
+            codes[e * 5 + d] = static_cast<std::uint8_t>('0' + value % 9u);
+        }
+        codes[e * 5 + 4] = 0;
+    }
+    rng.draws += KEYPAD_ENTRIES * 4;
+    return codes;
+}
+
+}  // namespace gw::objects
