@@ -18,6 +18,7 @@
 #include "formats/level/name_ids.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/environment.hpp"
 #include "game/objects/hurt_zones.hpp"
 #include "game/objects/level_objects.hpp"
 #include "game/objects/lights.hpp"
@@ -27,6 +28,7 @@
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
+#include "game/objects/slot_table.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/objects/world_spheres.hpp"
 #include "game/world/rigid_bodies.hpp"
@@ -416,6 +418,29 @@ void check_mechanisms_and_markers(const gw::Level& level) {
     }
 }
 
+// The pulse slots with 200 steps, and the flight paths of the primary part:
+// every path names its own placement, and its speed is a number.
+void check_slots_and_environment(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    SlotTable slots = build_slot_table(part.placements);
+    gw::Rng rng = gw::Rng::for_level(0);
+    for (int tick = 0; tick < 200; ++tick) {
+        const std::uint64_t before = rng.draws;
+        for (const std::uint8_t b : slots.step(rng))
+            if (b > 1) __builtin_trap();
+        // At most three draws per slot and step.
+        if (rng.draws - before > 3 * SlotTable::SLOT_COUNT) __builtin_trap();
+    }
+    const EnvObjects env = EnvObjects::build(part.placements, part.raw_blocks);
+    for (const EnvPath& e : env.paths) {
+        if (e.placement >= part.placements.size() || part.placements[e.placement].kind() != 0x2F) __builtin_trap();
+        if (e.speed != e.speed || e.start_key > e.last_key) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -454,5 +479,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_breakables(*level);
     check_level_objects(*level);
     check_mechanisms_and_markers(*level);
+    check_slots_and_environment(*level);
     return 0;
 }

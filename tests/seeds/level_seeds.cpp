@@ -1,4 +1,5 @@
 #include "seeds/seeds.hpp"
+#include "support/game/copter_kit.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/mechanism_kit.hpp"
 #include "support/game/pool_kit.hpp"
@@ -24,6 +25,7 @@ GW_SEEDS(level) {
     out.push_back({"props", gw::test::props_archive()});
     out.push_back({"kitchen-sink", gw::test::kitchen_sink_bytes()});
     out.push_back({"mechanisms", gw::test::mechanism_archive()});
+    out.push_back({"copters", gw::test::copter_archive()});
     return out;
 }
 

@@ -18,12 +18,17 @@
 #include "core/rng.hpp"
 #include "formats/level/nis.hpp"
 #include "game/objects/breakables.hpp"
+#include "game/objects/copter.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/environment.hpp"
 #include "game/objects/lights.hpp"
+#include "game/objects/markers.hpp"
+#include "game/objects/mechanisms.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
+#include "game/objects/slot_table.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/world/rigid_bodies.hpp"
@@ -172,8 +177,6 @@ struct ShotBullet {
     bool operator==(const ShotBullet&) const = default;
 };
 
-using NisActors = std::vector<CharacterInstance>;
-
 // The cut-scene player.
 struct NisPlayer {
     NisActors actors;
@@ -259,6 +262,14 @@ struct Drones {
     std::vector<ControlRecord> control_lists;
     std::set<std::uint64_t> controlled_guards;
     std::map<std::uint64_t, std::uint64_t> guard_clones;
+    Mechanisms mechanisms;
+    ScriptObjects script_objects;
+    EnvObjects env_objects;
+    std::vector<Copter> copters;
+    Locks locks;
+    SphereMarkers sphere_markers;
+    TriangleObjects triangle_objects;
+    SlotTable slot_table;
     std::vector<ShotBullet> bullets;  // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };

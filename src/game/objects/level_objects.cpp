@@ -1,5 +1,6 @@
 #include "game/objects/level_objects.hpp"
 
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -30,6 +31,9 @@ constexpr std::uint32_t ENTITY_MOVES = 0x00080000;
 constexpr std::uint8_t OP_END_OF_OBJECTS = 0xFF;
 
 constexpr float SEARCHLIGHT_LIGHT_RADIUS = 500.0f;
+constexpr std::uint32_t FLAG_SCRIPT_OBJECT = 0x40;
+constexpr std::uint32_t FAR_POINT_DEGREE_BITS = 0x3C8EFA36;
+constexpr float FAR_POINT_DISTANCE = 1000.0f;
 
 std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 std::uint8_t low8(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFFu); }
@@ -148,9 +152,28 @@ void zones(Drones& drones, const Level& level, std::span<const Placement> p) {
                                e.box_max.x + r.position.x, e.box_max.y + r.position.y, e.box_max.z + r.position.z});
     }
     drones.zone_boxes = std::move(boxes);
-    // The far point needs a builder of its own that is not part of this
-    // build yet; without tag 9 it is the origin either way.
-    drones.far_point = Vec3{};
+    const std::optional<std::uint32_t> far = zone.find_param(9);
+    if (!far || *far == 0) {
+        drones.far_point = Vec3{};
+        return;
+    }
+    // One unit above the nearest single of π/180, as the level data was made with.
+    const float k = std::bit_cast<float>(FAR_POINT_DEGREE_BITS);
+    const std::optional<std::uint32_t> yaw = zone.find_param(10), pitch = zone.find_param(11);
+    const float a = yaw ? static_cast<float>(*yaw) * k : 0.0f;
+    const float b = pitch ? static_cast<float>(*pitch) * -k : -0.0f;
+    drones.far_point = far_point_from_angles(FAR_POINT_DISTANCE, a, b);
+}
+
+void script_object_actors(Drones& drones, std::span<const Placement> p) {
+    for (const ScriptObject& o : drones.script_objects.objects) {
+        // The record's placement index comes from level data: one outside P names nothing.
+        if (o.placement >= p.size()) continue;
+        const Placement& placement = p[o.placement];
+        const std::optional<std::uint32_t> model = placement.find_param(0);
+        if (!model || *model < FIRST_CHARACTER_MODEL) continue;
+        drones.nis_player.actors.push_back(placed_character(o.placement, *model, FLAG_SCRIPT_OBJECT, placement));
+    }
 }
 
 void script_markers(Drones& drones, std::span<const Placement> p) {
@@ -325,9 +348,17 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     drones.doors = Doors::build(p, key_paths, level, part);
     drones.doors.set_open_channels(drones.channels, drones.frame_counter);
     step(14);
+    drones.mechanisms = build_mechanisms(p, key_paths, level, part);
     step(15);
+    drones.script_objects = build_script_objects(p, level, part);
+    drones.script_objects.spheres.clear();
     step(16);
-    drones.object_boxes = build_object_boxes(level, {});
+    {
+        std::vector<std::uint32_t> models;
+        models.reserve(drones.script_objects.objects.size());
+        for (const ScriptObject& o : drones.script_objects.objects) models.push_back(o.model_id);
+        drones.object_boxes = build_object_boxes(level, models);
+    }
     step(17);
     entity_transforms(drones, level, part, p);
     step(18);
@@ -335,30 +366,41 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     step(19);
     drones.path_rotators = build_path_rotators(p, key_paths);
     step(20);
+    drones.env_objects = EnvObjects::build(p, key_paths);
     step(21);
+    drones.copters = Copter::build(p, drones.env_objects.paths, drones.difficulty);
     step(22);
+    drones.locks = build_locks(p, drones.difficulty, level, part);
+    for (const Lock& lock : drones.locks.locks)
+        if ((lock.unlocked || lock.state == 1) && lock.channel != 0)
+            drones.channels.set(lock.channel, 1, drones.frame_counter);
     step(23);
     {
-        std::vector<std::uint64_t> monitors, props;
+        std::vector<std::uint64_t> locks, monitors, props;
+        for (const Lock& lock : drones.locks.locks) locks.push_back(lock.placement);
         for (const Monitor& m : drones.monitors.list) monitors.push_back(m.placement);
         for (const GunCase& g : drones.props.gun_cases) props.push_back(g.placement);
-        drones.use_picks = UsePicks::build(level, part, {}, monitors, props);
+        drones.use_picks = UsePicks::build(level, part, locks, monitors, props);
     }
     step(24);
+    drones.sphere_markers = build_sphere_markers(p, level, part);
     step(25);
     drones.ambients = Ambients::from_map_sounds(level.map_sounds);
     step(26);
     drones.kind_f9 = c.build_kind_f9_list ? c.build_kind_f9_list(p, drones.difficulty) : KindF9List{};
     step(27);
+    drones.triangle_objects = build_triangle_objects(p, level, part);
     step(28);
     cutscene_player(drones, level, p, c);
     step(29);
+    script_object_actors(drones, p);
     step(30);
     switch_actors(drones, p);
     step(31);
     zones(drones, level, p);
     step(32);
     step(33);
+    drones.slot_table = build_slot_table(p);
     drones.build_counter = 0;
     step(34);
     script_markers(drones, p);
@@ -369,6 +411,9 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     step(37);
     guard_links(drones, p);
     step(38);
+    for (const Copter& copter : drones.copters)
+        copter_actor_add(drones.nis_player.actors, copter.placement, copter.script_ids[0], copter.transform,
+                         copter.wait_channel, drones.channels);
     step(39);
     control_lists(drones, p, c);
     step(40);
