@@ -382,7 +382,8 @@ void check_level_objects(const gw::Level& level) {
     (void)build_world_spheres_d(level);
     (void)build_world_blocks(level);
     if (drones.doors.doors.size() > MAX_TICKED_DOORS) return;
-    for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f});
+    gw::test::ObjectTickInputs inputs;
+    for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f}, inputs);
 }
 
 // Mechanisms and markers: every builder takes any placements; a short run of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -136,19 +137,51 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(d.zone_boxes->boxes[0], (std::array<float, 6>{18, -1, -2, 22, 1, 2}));
     EXPECT_EQ(d.zone_boxes->boxes[1], (std::array<float, 6>{-22, -1, -2, -18, 1, 2}));
 
-    // Cut-scene player: the character placement, the switch with a model and
-    // the item whose two models have scripts.
+    // The far point of the last zone placement: tag 10 turns, tag 11 lowers it.
+    const double k = static_cast<double>(std::bit_cast<float>(0x3C8EFA36u));
+    const double a = 90 * k, e = -45 * k;
+    EXPECT_NEAR(d.far_point.x, 1000 * std::sin(a) * std::cos(e), 1e-2);
+    EXPECT_NEAR(d.far_point.y, 1000 * std::sin(e), 1e-2);
+    EXPECT_NEAR(d.far_point.z, 1000 * std::cos(a) * std::cos(e), 1e-2);
+
+    EXPECT_EQ(d.mechanisms.spinners.size(), 1u);
+    EXPECT_EQ(d.mechanisms.channel_clears.size(), 1u);
+    EXPECT_EQ(d.script_objects.objects.size(), 2u);
+    EXPECT_TRUE(d.script_objects.spheres.empty());  // the build drops them
+    EXPECT_EQ(d.object_boxes.size(), 2u);           // the statue and the zone, once each
+    EXPECT_EQ(d.env_objects.paths.size(), 2u);
+    EXPECT_EQ(d.copters.size(), 1u);
+    ASSERT_EQ(d.locks.locks.size(), 1u);
+    EXPECT_EQ(d.channels.value(31), 1);  // the lock that starts unlocked
+    EXPECT_EQ(d.use_picks.watcher_picks.size(), 1u);
+    EXPECT_EQ(d.sphere_markers.markers.size(), 1u);
+    EXPECT_EQ(d.triangle_objects.objects.size(), 1u);
+    EXPECT_EQ(d.slot_table.slots[1].second, 40u);
+    EXPECT_EQ(d.slot_table.slots[1].first, 45u);
+
+    // Cut-scene player: the character placement, the two script objects, the
+    // switch with a model, the item whose two models have scripts and the helicopter.
     EXPECT_EQ(d.nis_player.scripts.entries.size(), 3u);
     EXPECT_EQ(rec.characters, (std::vector<std::uint64_t>{18}));
-    ASSERT_GE(d.nis_player.actors.size(), 4u);
+    ASSERT_EQ(d.nis_player.actors.size(), 7u);
     EXPECT_EQ(d.nis_player.actors[0].placement_index, 18u);
-    const CharacterInstance& sw = d.nis_player.actors[1];
+    for (std::size_t i : {1, 2}) {
+        EXPECT_EQ(d.nis_player.actors[i].placement_index, 18u + i);
+        EXPECT_EQ(d.nis_player.actors[i].model_id, test::kitchen::OBJECT_SCRIPT);
+        EXPECT_EQ(d.nis_player.actors[i].flags, 0x40u);
+    }
+    const CharacterInstance& sw = d.nis_player.actors[3];
     EXPECT_EQ(sw.placement_index, 2u);
     EXPECT_EQ(sw.model_id, 0x06000005u);
     EXPECT_EQ(sw.flags, 8u);
     EXPECT_EQ(sw.value, (std::array<float, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(d.use_objects.switches[0].character, 1u);
+    EXPECT_EQ(sw.transform, rotation_from_angles_b({}, {2, 0, 0}));
+    EXPECT_EQ(d.use_objects.switches[0].character, 3u);
     EXPECT_FALSE(d.use_objects.switches[1].character);
+    const CharacterInstance& copter = d.nis_player.actors[6];
+    EXPECT_EQ(copter.placement_index, 43u);
+    EXPECT_EQ(copter.flags, 0x00080008u);
+    EXPECT_TRUE(copter.hidden);  // its channel is not set yet
 
     ASSERT_EQ(d.script_markers.size(), 1u);
     const ScriptMarker& sm = d.script_markers[0];
@@ -207,9 +240,9 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
     EXPECT_TRUE(b.drones.control_lists.empty());
     EXPECT_TRUE(b.drones.controlled_guards.empty());
     EXPECT_EQ(b.drones.guards[0].drawn_gate, 1);
-    // The switch actor needs no constructor.
-    ASSERT_EQ(b.drones.nis_player.actors.size(), 1u);
-    EXPECT_EQ(b.drones.nis_player.actors[0].placement_index, 2u);
+    // The script-object, switch and helicopter actors need no constructor.
+    ASSERT_EQ(b.drones.nis_player.actors.size(), 4u);
+    EXPECT_EQ(b.drones.nis_player.actors[2].placement_index, 2u);
 }
 
 TEST(LevelObjects, ABuildWithoutAZonePlacementKeepsTheZonesAndFarPoint) {

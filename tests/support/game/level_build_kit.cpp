@@ -192,6 +192,36 @@ std::uint64_t hash_level_objects(const Drones& d) {
     for (const ControlRecord& r : d.control_lists) h.add(r.placement_index).add(r.guards);
     h.add(static_cast<std::uint64_t>(d.controlled_guards.size()));
     for (const std::uint64_t g : d.controlled_guards) h.add(g);
+    h.add_text("mechanisms").add(static_cast<std::uint64_t>(d.mechanisms.spinners.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.channel_clears.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.guns.size()))
+        .add(static_cast<std::uint64_t>(d.mechanisms.marked.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.tracks.size()))
+        .add(static_cast<std::uint64_t>(d.mechanisms.rules.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.pointers.size())).add(static_cast<std::uint64_t>(d.bullets.size()));
+    h.add_text("script objects").add(static_cast<std::uint64_t>(d.script_objects.objects.size()));
+    for (const ScriptObject& o : d.script_objects.objects) h.add(o.placement).add(o.model_id).add(o.centre);
+    h.add_text("env").add(static_cast<std::uint64_t>(d.env_objects.paths.size()));
+    for (const EnvPath& e : d.env_objects.paths) h.add(e.placement).add(e.speed).add(e.last_key).add(e.start_key);
+    h.add_text("copters").add(static_cast<std::uint64_t>(d.copters.size()));
+    for (const Copter& c : d.copters) {
+        h.add(c.placement).add(c.path).add(c.health).add(c.script_ids).add(c.wait_channel);
+        add(h, c.transform);
+    }
+    h.add_text("locks").add(static_cast<std::uint64_t>(d.locks.locks.size()));
+    for (const Lock& l : d.locks.locks) h.add(l.placement).add(l.centre).add(l.radius).add(l.channel).add(l.unlocked);
+    h.add_text("spheres").add(static_cast<std::uint64_t>(d.sphere_markers.markers.size()));
+    for (const SphereMarker& m : d.sphere_markers.markers) h.add(m.centre).add(m.radius);
+    h.add_text("triangles").add(static_cast<std::uint64_t>(d.triangle_objects.objects.size()));
+    for (const TriangleObject& o : d.triangle_objects.objects) {
+        h.add(o.placement).add(static_cast<std::uint64_t>(o.triangles.size())).add(o.centre).add(o.radius);
+        for (const auto& t : o.triangles) h.add(t);
+    }
+    h.add_text("slots").add(d.slot_table.counter).add(d.slot_table.fired_mask).add(d.slot_table.states);
+    for (const Slot& s : d.slot_table.slots)
+        h.add(s.first).add(s.second).add(s.range).add(s.reload).add(s.wait_ticks).add(s.delay).add(s.pulse).add(s.key);
+    h.add_text("sounds").add(static_cast<std::uint64_t>(d.sound_events.requests.size()));
+    for (const auto& v : d.sound_events.voices) h.add(v.has_value());
     return h.value();
 }
 
@@ -236,6 +266,7 @@ namespace {
 constexpr std::uint64_t KEY_DOOR = std::uint64_t{1} << 40;
 constexpr std::uint64_t KEY_ENTITY_TRANSFORM = std::uint64_t{1} << 47;
 constexpr Vec3 EYE_HEIGHT{0.0f, 1.6f, 0.0f};
+constexpr std::uint32_t SLOT_SOUND_BASE = 93;
 
 void world_objects(Drones& d, world::World& world) {
     std::vector<world::WorldObject> list;
@@ -276,15 +307,17 @@ void rotators(Drones& d, const world::World& world, Vec3 player) {
 
 }  // namespace
 
-void object_tick(Drones& d, world::World& world, Vec3 player) {
+void object_tick(Drones& d, world::World& world, Vec3 player, ObjectTickInputs& inputs) {
     world_objects(d, world);
     doors(d);
     searchlights(d, world, player);
     rotators(d, world, player);
+    d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.bullets, player, d.frame_counter, inputs.rule_table);
     d.use_objects.tick({}, d.nis_player.actors, d.channels, d.frame_counter);
     d.use_objects.events.clear();
     for (std::size_t i = 0; i < d.rigid_bodies.bodies.size(); ++i)
         d.rigid_bodies.step(i, static_cast<std::uint8_t>(d.frame_counter & 15), d.rng);
+    for (const std::uint8_t b : d.slot_table.step(d.rng)) d.sound_events.play(SLOT_SOUND_BASE + b);
     ++d.frame_counter;
 }
 

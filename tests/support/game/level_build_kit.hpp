@@ -3,10 +3,12 @@
 // the built lists, and one tick of the object steps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "formats/exe/weapon.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/level_objects.hpp"
@@ -52,9 +54,17 @@ PartLists build_part_lists(const Level& level, std::uint32_t difficulty);
 std::uint64_t hash_level_objects(const objects::Drones& drones);
 std::uint64_t hash_part_lists(const PartLists& lists);
 
+// What the object tick needs beside the simulation state: the weapon records
+// of the level guns and the channel rules' table.
+struct ObjectTickInputs {
+    WeaponTable weapons;
+    std::array<std::uint8_t, objects::Mechanisms::RULE_TABLE_SIZE> rule_table{};
+};
+
 // One tick of the level objects in the guards' order: the world objects,
-// doors, searchlights, path rotators, use objects and rigid bodies, with the
-// player standing at `player`. Advances the frame counter.
-void object_tick(objects::Drones& drones, world::World& world, Vec3 player);
+// doors, searchlights, path rotators, mechanisms, use objects and rigid
+// bodies, then the slot table, with the player standing at `player`. Advances
+// the frame counter.
+void object_tick(objects::Drones& drones, world::World& world, Vec3 player, ObjectTickInputs& inputs);
 
 }  // namespace gw::test

@@ -163,7 +163,7 @@ std::vector<PlacementSpec> primary_placements() {
         /* 32 */ place(0xF9, -1, {3, 0, 12}, {{0, 1}}),
         /* 33 */ place(0xDF, CRATE, {0, 30, 0}, {{0, 5}, {9, 1}, {10, 90}, {11, 45}}),
         /* 34 */ place(0x22, CRATE, {0, 0, 14}),
-        /* 35 */ place(0x2E, CRATE, {1, 0, 14}, {{0, 25}, {1, 1}}),
+        /* 35 */ place(0x2E, CRATE, {1, 0, 14}, {{1, 1}, {5, 31}, {6, 1}}),  // unlocked at difficulty 1
         /* 36 */ place(0x3A, CRATE, {2, 0, 14}, {{0, 26}}),
         /* 37 */ place(0xFE, CRATE, {3, 0, 14}, {{0, 27}}),
         /* 38 */ on_path(place(0x2F, CRATE, {4, 0, 14}, {{0, 28}})),
@@ -171,6 +171,9 @@ std::vector<PlacementSpec> primary_placements() {
         /* 40 */ place(0x71, CRATE, {6, 0, 14}, {{0, 30}}),
         /* 41 */ place(0xE3, CRATE, {7, 0, 14}, {{0, 1}}),
         /* 42 */ place(0x21, CRATE, {8, 0, 14}, {{0, 2}}),
+        /* 43 */ on_path(place(0x2F, CRATE, {9, 0, 14}, {{4, ITEM_FIRST}, {5, ITEM_SECOND}, {6, 40}})),
+        /* 44 */ place(0x2A, CRATE, {10, 0, 14}, {{0, 1}}),
+        /* 45 */ place(0x41, CRATE, {11, 0, 14}, {{0, 32}, {1, 33}}),
     };
 }
 
