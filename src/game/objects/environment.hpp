@@ -14,6 +14,7 @@
 #include "core/rng.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/key_path.hpp"
+#include "game/objects/props.hpp"  // Box
 
 namespace gw::objects {
 
@@ -40,11 +41,6 @@ struct EnvObjects {
 // Keys per tick of a path with `key_count` keys that takes `rate` frames per
 // key-path run. A rate of 0 gives 0 rather than an infinite or undefined speed.
 float env_path_speed(std::uint16_t key_count, std::uint32_t rate);
-
-struct Box {
-    Vec3 min, max;
-    bool operator==(const Box&) const = default;
-};
 
 struct ClippedBox {
     Box box;
