@@ -14,7 +14,7 @@
 #include "core/rng.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/key_path.hpp"
-#include "game/objects/props.hpp"
+#include "game/objects/props.hpp"  // Box
 
 namespace gw::objects {
 
