@@ -365,8 +365,9 @@ void check_level_objects(const gw::Level& level) {
     build_level_objects(drones, level, 0x07000001, built->get(), {});
     const auto primary = level.primary_part();
     const std::size_t placements = primary ? level.parts[*primary].placements.size() : 0;
+    // Without a primary part the build stops before it checks the links.
     for (const Drone& g : drones.guards)
-        if (g.placement_link != 0) check_index(g.placement_link, placements);
+        if (primary && g.placement_link != 0) check_index(g.placement_link, placements);
     for (const UseSwitch& s : drones.use_objects.switches)
         if (s.character) check_index(*s.character, drones.nis_player.actors.size());
     for (const ItemRecord& item : drones.item_records)
