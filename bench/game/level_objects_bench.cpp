@@ -61,8 +61,16 @@ void BM_PartWideLists(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto lists = gw::test::build_part_lists(*level, 2);
-        benchmark::DoNotOptimize(lists);
+        auto a = build_world_spheres_a(*level);
+        auto b = build_world_spheres_b(*level);
+        auto c = build_world_spheres_c(*level, 2);
+        auto d = build_world_spheres_d(*level);
+        auto blocks = build_world_blocks(*level);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(c);
+        benchmark::DoNotOptimize(d);
+        benchmark::DoNotOptimize(blocks);
     }
 }
 BENCHMARK(BM_PartWideLists)->Arg(5000)->Unit(benchmark::kMicrosecond);

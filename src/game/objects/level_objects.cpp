@@ -137,17 +137,20 @@ void switch_actors(Drones& drones, std::span<const Placement> p) {
     }
 }
 
-void zones(Drones& drones, const Level& level, std::span<const Placement> p) {
+void zones(Drones& drones, const Level& level, std::size_t part, std::span<const Placement> p) {
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < p.size(); ++i)
         if (p[i].kind() == KIND_ZONE) last = i;
     if (!last) return;
     const Placement& zone = p[*last];
     ZoneBoxes boxes{low8(zone.param(0)), {}};
-    for (const PlacedInstance& r : level.queries(false).instances) {
+    // The kind-0x32 records of the level's resolved objects, without the
+    // transforms of every other placement that the full query makes.
+    for (const Placement& r : p) {
         if (r.kind() != KIND_ZONE_BOX) continue;
-        if (r.part >= level.parts.size() || r.entity >= level.parts[r.part].entities.size()) continue;
-        const LevelEntity& e = level.parts[r.part].entities[r.entity];
+        const std::optional<EntityRef> ref = level.entity_of_placement(part, r);
+        if (!ref) continue;
+        const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
         boxes.boxes.push_back({e.box_min.x + r.position.x, e.box_min.y + r.position.y, e.box_min.z + r.position.z,
                                e.box_max.x + r.position.x, e.box_max.y + r.position.y, e.box_max.z + r.position.z});
     }
@@ -397,7 +400,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     step(30);
     switch_actors(drones, p);
     step(31);
-    zones(drones, level, p);
+    zones(drones, level, part, p);
     step(32);
     step(33);
     drones.slot_table = build_slot_table(p);
