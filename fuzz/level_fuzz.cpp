@@ -1,10 +1,10 @@
 // A whole level archive: the parse, every query the scene build makes, the
 // collision world built from its static instances, the doors, searchlights,
 // lights, use objects, path objects, props, monitors and hurt zones with a few
-// ticks, the breakables with one hit each, and the floating bodies with ten
-// steps and volume queries, and the start points of a level carried into it.
-// ticks, the breakables with one hit each, the cars, and the floating bodies
-// with ten steps and volume queries.
+// ticks, the breakables with one hit each, the cars, the floating bodies with
+// ten steps and volume queries, the start points of a level carried into it,
+// the mechanisms, markers, slot table and environment, and the whole
+// level-object build with a few object ticks.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -21,9 +21,11 @@
 #include "game/objects/breakables.hpp"
 #include "game/objects/cars.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/environment.hpp"
 #include "game/objects/gadget_picks.hpp"
 #include "game/objects/hurt_zones.hpp"
 #include "game/objects/level_carry.hpp"
+#include "game/objects/level_objects.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/markers.hpp"
 #include "game/objects/mechanisms.hpp"
@@ -31,9 +33,12 @@
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
+#include "game/objects/slot_table.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/objects/world_spheres.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
+#include "support/game/level_build_kit.hpp"
 
 namespace {
 
@@ -451,6 +456,73 @@ void check_cars(const gw::Level& level) {
     }
 }
 
+void check_index(std::uint64_t index, std::size_t size) {
+    if (index >= size) __builtin_trap();
+}
+
+// The level-object build with empty constructors on three guards, the
+// part-wide lists, and three ticks of the objects: every index the build
+// stores must lie inside the list it names.
+void check_level_objects(const gw::Level& level) {
+    using namespace gw::objects;
+    std::size_t records = 0;
+    for (const gw::LevelPart& part : level.parts)
+        for (const gw::LevelEntity& e : part.entities)
+            if (e.collision) records += e.collision->nodes.size() * e.collision->triangle_records.size();
+    if (records > MAX_WORLD_RECORDS) return;
+    auto built = gw::world::World::build(level, level.queries(true).instances, std::nullopt);
+    if (!built) return;
+    Drones drones;
+    drones.rng = gw::Rng::for_level(1);
+    drones.guards = gw::test::three_guards(7, 1, 2);
+    build_level_objects(drones, level, 0x07000001, built->get(), {});
+    const auto primary = level.primary_part();
+    const std::size_t placements = primary ? level.parts[*primary].placements.size() : 0;
+    // Without a primary part the build stops before it checks the links.
+    for (const Drone& g : drones.guards)
+        if (primary && g.placement_link != 0) check_index(g.placement_link, placements);
+    for (const UseSwitch& s : drones.use_objects.switches)
+        if (s.character) check_index(*s.character, drones.nis_player.actors.size());
+    for (const ItemRecord& item : drones.item_records)
+        for (const std::uint64_t a : item.actors) check_index(a, drones.nis_player.actors.size());
+    for (const CharacterInstance& c : drones.nis_player.actors) check_index(c.placement_index, placements);
+    for (const DynamicLight& l : drones.dynamic_lights.lights)
+        if (l.owner) check_index(*l.owner, drones.searchlights.lights.size());
+    for (const std::uint64_t g : drones.controlled_guards) check_index(g, drones.guards.size());
+    for (const ScriptMarker& m : drones.script_markers) check_index(m.placement_index, placements);
+    for (std::uint32_t d = 1; d <= 4; ++d) (void)build_world_spheres_c(level, d);
+    (void)build_world_spheres_a(level);
+    (void)build_world_spheres_b(level);
+    (void)build_world_spheres_d(level);
+    (void)build_world_blocks(level);
+    if (drones.doors.doors.size() > MAX_TICKED_DOORS) return;
+    gw::test::ObjectTickInputs inputs;
+    for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f}, inputs);
+}
+
+// The pulse slots with 200 steps, and the flight paths of the primary part:
+// every path names its own placement, and its speed is a number.
+void check_slots_and_environment(const gw::Level& level) {
+    using namespace gw::objects;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    const gw::LevelPart& part = level.parts[*primary];
+    SlotTable slots = build_slot_table(part.placements);
+    gw::Rng rng = gw::Rng::for_level(0);
+    for (int tick = 0; tick < 200; ++tick) {
+        const std::uint64_t before = rng.draws;
+        for (const std::uint8_t b : slots.step(rng))
+            if (b > 1) __builtin_trap();
+        // At most three draws per slot and step.
+        if (rng.draws - before > 3 * SlotTable::SLOT_COUNT) __builtin_trap();
+    }
+    const EnvObjects env = EnvObjects::build(part.placements, part.raw_blocks);
+    for (const EnvPath& e : env.paths) {
+        if (e.placement >= part.placements.size() || part.placements[e.placement].kind() != 0x2F) __builtin_trap();
+        if (e.speed != e.speed || e.start_key > e.last_key) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -491,5 +563,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_start_points(*level);
     check_mechanisms_and_markers(*level);
     check_cars(*level);
+    check_level_objects(*level);
+    check_slots_and_environment(*level);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "seeds/seeds.hpp"
+#include "support/game/copter_kit.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/mechanism_kit.hpp"
 #include "support/game/pool_kit.hpp"
@@ -6,6 +7,7 @@
 #include "support/game/searchlight_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
+#include "support/level/kitchen_sink.hpp"
 #include "support/level/level_archive.hpp"
 
 GW_SEEDS(level) {
@@ -21,7 +23,9 @@ GW_SEEDS(level) {
     out.push_back({"use-and-paths", gw::test::use_path_archive()});
     out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
     out.push_back({"props", gw::test::props_archive()});
+    out.push_back({"kitchen-sink", gw::test::kitchen_sink_bytes()});
     out.push_back({"mechanisms", gw::test::mechanism_archive()});
+    out.push_back({"copters", gw::test::copter_archive()});
     return out;
 }
 

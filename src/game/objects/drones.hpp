@@ -6,19 +6,50 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "formats/level/nis.hpp"
+#include "game/objects/breakables.hpp"
 #include "game/objects/casings.hpp"
+#include "game/objects/copter.hpp"
+#include "game/objects/doors.hpp"
+#include "game/objects/environment.hpp"
 #include "game/objects/gadget_charge.hpp"
+#include "game/objects/lights.hpp"
+#include "game/objects/markers.hpp"
+#include "game/objects/mechanisms.hpp"
+#include "game/objects/monitors.hpp"
+#include "game/objects/path_objects.hpp"
+#include "game/objects/props.hpp"
+#include "game/objects/searchlights.hpp"
+#include "game/objects/slot_table.hpp"
+#include "game/objects/sound_events.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/world/rigid_bodies.hpp"
 
 namespace gw::objects {
 
 class ScriptHost;
+// A guard's copy of a kind-0xE9 marker point.
+struct GuardMarker {
+    Vec3 position;
+    std::uint16_t tag0 = 0;
+    float heading = 0.0f;
+};
+
+// A guard's copy of a kind-0x29 switch position.
+struct SwitchPoint {
+    Vec3 position;
+    std::uint8_t tag0 = 0;  // low byte
+};
 
 // One guard record: the fields that the level objects read and write.
 struct Drone {
@@ -33,8 +64,97 @@ struct Drone {
     std::uint64_t placement_link = 0;  // 0: none
     std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it
     std::uint8_t strike_block = 0;     // set: never tested
+    std::vector<GuardMarker> marker_points;
+    std::vector<SwitchPoint> switch_points;
+    // Cleared for the members of a control group.
+    std::uint8_t drawn_gate = 0;
+    std::array<std::uint8_t, 2> gate_flags{};
     // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
     std::array<std::uint8_t, 4> ally_state{};
+};
+
+// A kind-0xE9 marker point of the level.
+struct MarkerPoint {
+    Vec3 position;
+    float heading = 0.0f;  // second rotation angle
+    float tag1 = 0.0f;     // converted as unsigned
+    std::uint32_t tag2 = 0;
+    std::uint16_t tag0 = 0;
+};
+
+struct ObjectBox {
+    Vec3 min, max;
+};
+
+// A kind-0xE8 placement that the world collides with as a moving object.
+struct ObjectTransform {
+    std::uint32_t model_id = 0;
+    Mat4 transform{};
+};
+
+struct ZoneBoxes {
+    std::uint8_t mode = 0;
+    std::vector<std::array<float, 6>> boxes;  // minimum then maximum
+};
+
+// An element of the trigger list. The trigger logic fills and reads it.
+struct TriggerRecord {
+    std::uint64_t owner_tag = 0;
+    std::uint64_t owner_id = 0;
+    std::vector<std::int32_t> values;
+    std::vector<std::array<float, 4>> planes;
+    std::vector<std::array<float, 4>> shape;
+    std::uint64_t source = 0;
+    std::uint64_t word = 0;
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, 8> words{};
+    std::uint16_t half_a = 0;
+    std::uint8_t flag = 0;
+    std::array<std::uint8_t, 4> bytes_a{};
+    std::uint16_t half_b = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t code = 0;
+    std::array<std::uint8_t, 2> params{};
+    std::array<std::uint8_t, 4> bytes_b{};
+    Vec3 box_min;  // the shape's box over every corner
+    Vec3 box_max;
+};
+
+// A kind-0xF1 control group's record; the guards' logic fills its lists.
+struct ControlRecord {
+    std::uint64_t placement_index = 0;
+    std::vector<std::uint64_t> guards;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::uint32_t> values;
+};
+
+struct KindF9Record {
+    std::uint64_t placement_index = 0;
+};
+
+struct KindF9List {
+    std::vector<KindF9Record> records;
+    std::uint32_t value = 0;
+};
+
+// A kind-0x38 placed device.
+struct PlacedDevice {
+    Vec3 position;
+};
+
+// A switch slot: the guards' channel reaction reads it.
+struct SwitchSlot {
+    float value = -1.0f;
+    std::uint8_t channel = 0xFF;  // 0xFF: none
+};
+
+// The level's cut-scene scripts, each shared by every player record that
+// copies the table.
+struct ScriptTable {
+    std::map<std::uint32_t, std::shared_ptr<const NisScript>> entries;
+
+    static ScriptTable clone(const std::map<std::uint32_t, NisScript>& scripts);
+    bool contains(std::uint32_t id) const { return entries.contains(id); }
 };
 
 // One bullet of the guards' bullet list. Guns of the level and guards' shots
@@ -71,7 +191,16 @@ struct ShotBullet {
     bool operator==(const ShotBullet&) const = default;
 };
 
-using NisActors = std::vector<CharacterInstance>;
+// The cut-scene player.
+struct NisPlayer {
+    NisActors actors;
+    std::array<std::vector<std::uint64_t>, 6> lists;
+    ScriptTable scripts;
+    std::uint16_t state = 0;
+};
+
+// Adds the guard indices to the set.
+void id_set_union(std::set<std::uint64_t>& set, std::span<const std::uint64_t> guards);
 
 // A self-aiming item of the level (kind-0x27 placement) with its two character
 // instances.
@@ -113,29 +242,6 @@ struct ScriptMarker {
     void step(ScriptHost& host, Channels& channels, std::array<std::uint8_t, 8>& results, std::uint32_t source);
 };
 
-// An element of the trigger list. The trigger logic fills and reads it.
-struct TriggerRecord {
-    std::uint64_t owner_tag = 0;
-    std::uint64_t owner_id = 0;
-    std::vector<std::int32_t> values;
-    std::vector<std::array<float, 4>> planes;
-    std::vector<std::array<float, 4>> shape;
-    std::uint64_t source = 0;
-    std::uint64_t word = 0;
-    std::uint32_t count = 0;
-    std::array<std::uint32_t, 8> words{};
-    std::uint16_t half_a = 0;
-    std::uint8_t flag = 0;
-    std::array<std::uint8_t, 4> bytes_a{};
-    std::uint16_t half_b = 0;
-    std::uint8_t kind = 0;
-    std::uint8_t code = 0;
-    std::array<std::uint8_t, 2> params{};
-    std::array<std::uint8_t, 4> bytes_b{};
-    Vec3 box_min;  // the shape's box over every corner
-    Vec3 box_max;
-};
-
 struct Drones {
     std::vector<Drone> guards;
     Channels channels;
@@ -155,7 +261,42 @@ struct Drones {
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
     GadgetCharge gadget_charge;
-    std::vector<ShotBullet> bullets;               // the guards' bullet list
+    std::vector<TriggerRecord> triggers;
+    std::vector<MarkerPoint> marker_points;
+    Props props;
+    Breakables breakables;
+    Monitors monitors;
+    world::RigidBodies rigid_bodies;
+    UseObjects use_objects;
+    std::array<SwitchSlot, 5> switch_slots{};
+    Searchlights searchlights;
+    DynamicLights dynamic_lights;
+    Doors doors;
+    std::map<std::uint32_t, ObjectBox> object_boxes;
+    std::vector<ObjectTransform> entity_transforms;
+    PathMovers path_movers;
+    PathRotators path_rotators;
+    UsePicks use_picks;
+    SoundEvents sound_events;
+    Ambients ambients;
+    KindF9List kind_f9;
+    NisPlayer nis_player;
+    std::optional<ZoneBoxes> zone_boxes;
+    Vec3 far_point;
+    std::uint64_t build_counter = 0;  // set to 0 by the level-object build
+    std::vector<PlacedDevice> placed_devices;
+    std::vector<ControlRecord> control_lists;
+    std::set<std::uint64_t> controlled_guards;
+    std::map<std::uint64_t, std::uint64_t> guard_clones;
+    Mechanisms mechanisms;
+    ScriptObjects script_objects;
+    EnvObjects env_objects;
+    std::vector<Copter> copters;
+    Locks locks;
+    SphereMarkers sphere_markers;
+    TriangleObjects triangle_objects;
+    SlotTable slot_table;
+    std::vector<ShotBullet> bullets;  // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
+#include "game/objects/drones.hpp"
 #include "game/objects/entity_lookup.hpp"
 #include "game/objects/path_objects.hpp"
 

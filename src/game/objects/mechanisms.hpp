@@ -16,10 +16,11 @@
 #include "core/rng.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/level/level.hpp"
-#include "game/objects/drones.hpp"
 #include "game/objects/key_path.hpp"
 
 namespace gw::objects {
+
+struct ShotBullet;
 
 struct Spinner {
     Vec3 rate;   // added per tick

@@ -85,6 +85,8 @@ Props Props::build(const Level& level) {
     const LevelPart& part = level.parts[*primary];
     for (std::size_t i = 0; i < part.placements.size(); ++i) {
         const Placement& p = part.placements[i];
+        // Only the three prop kinds pay for the placed box.
+        if (p.kind() != PROP_KIND && p.kind() != SHOT_SWITCH_KIND && p.kind() != GUN_CASE_KIND) continue;
         const Box box = placement_bounds(level, *primary, p);
         const std::optional<EntityRef> ref = level.entity_of_placement(*primary, p);
         const LevelEntity* entity = ref ? &level.parts[ref->part].entities[ref->entity] : nullptr;

@@ -106,6 +106,8 @@ struct CharacterInstance {
     void mark_hit();
 };
 
+using NisActors = std::vector<CharacterInstance>;
+
 // A shot segment of the frame.
 struct SegmentRecord {
     static constexpr std::uint16_t USE_SHOT = 88;  // the kind that triggers shootable use objects

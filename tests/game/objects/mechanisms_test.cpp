@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/objects/drones.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/mechanism_kit.hpp"
 #include "support/game/object_kit.hpp"
