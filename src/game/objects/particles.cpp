@@ -138,4 +138,31 @@ void ParticleList::periodic_smoke(Rng& rng, std::uint8_t frame, Vec3 point) {
     spawn_particle(*this, rng, {SMOKE_SPRITE, point, {}, 0.5f, 1.01f, 1, 0x7F7F7F7Fu, 2, 63.0f}, FlowSample{});
 }
 
+// Its own record, not spawn_particle's: no flow sample, no start or end values,
+// only the current ones and their rates.
+void ParticleList::spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey) {
+    constexpr std::uint32_t RISING_PUFF_SPRITE = 0x200001F;
+    constexpr float RISING_PUFF_LIFE = 64.0f;
+    // 1.5 degrees in radians as this puff's own literal, one unit above SPIN_LIMIT.
+    constexpr float RISING_PUFF_SPIN = 0.026179941f;
+    float spin = rtz_mul(rng.next_unit(), RISING_PUFF_SPIN);
+    rng.step();
+    if ((rng.b & 0x8000u) != 0) spin = flip_sign(spin);
+    if (particles.size() >= CAPACITY) return;
+    Particle p;
+    p.sprite = RISING_PUFF_SPRITE;
+    p.sprite_copy = RISING_PUFF_SPRITE;
+    p.position = position;
+    p.velocity = {0.0f, 0.016666668f, 0.0f};
+    p.size = 2.0f;
+    p.size_rate = (end_size - 2.0f) * 0.015625f;
+    const auto g = static_cast<float>(grey);
+    p.colour = {g, g, g, static_cast<float>(191 - int{grey})};
+    p.spin = spin;
+    p.life = RISING_PUFF_LIFE;
+    p.life_left = RISING_PUFF_LIFE;
+    p.kind = 3;
+    particles.push_back(p);
+}
+
 }  // namespace gw::objects

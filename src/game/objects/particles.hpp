@@ -84,6 +84,9 @@ struct ParticleList {
                      bool quiet, std::uint16_t mode, bool muted, const FlowSample& flow);
     // A smoke puff on frames 13 and 14 of every 64.
     void periodic_smoke(Rng& rng, std::uint8_t frame, Vec3 point);
+    // A grey puff that rises 1 m/s and grows from 2 to `end_size` in 64 ticks
+    // (the helicopters' damage smoke). Two draws, also on a full list.
+    void spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey);
 };
 
 // A value in [0, 1) from a 32-bit value: a stateless hash that the world effects
