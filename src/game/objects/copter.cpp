@@ -25,6 +25,10 @@ constexpr std::uint32_t GUN_MOUNT_MULTIPLIER = 34534;
 // Weights of the hit kinds 0 to 8.
 constexpr std::array<float, 9> HIT_WEIGHTS{2.0f, 3.0f, 1.0f, 2.0f, 100.0f, 1.0f, 0.0f, 0.0f, 0.0f};
 constexpr std::uint16_t KIND_4_UNCOUNTED = 0x10;
+// The sines of the sight cone's two angles, formed once: the sight test runs
+// every tick of every flying helicopter.
+const float SIGHT_SIN_L = console_sin(2.3561945f);
+const float SIGHT_SIN_M = console_sin(0.7853981f);
 
 std::uint32_t draw16(Rng& rng) {
     rng.step();
@@ -130,7 +134,7 @@ bool Copter::can_see(const CopterContext& context, Vec3 target, Vec3 eye) const 
     if (t > SIGHT_MARGIN2) {
         const Vec3 f = forward();
         const float o = dot(r, f);
-        const float l = console_sin(2.3561945f), m = console_sin(0.7853981f);
+        const float l = SIGHT_SIN_L, m = SIGHT_SIN_M;
         if (!(o > 0.0f && o * o >= (l * t) * l)) {
             const float u = m * std::sqrt(std::fabs(t - o * o)) + l * o;
             if (u < 0.0f || (u * u - t) + SIGHT_MARGIN2 < 0.0f) return false;
@@ -267,8 +271,10 @@ CopterStep Copter::step(std::span<const EnvPath> paths, Channels& channels, Part
     }
 
     if (dispatched != CopterState::LeavingOnExit) {
-        // Summed kind by kind, so the order of the additions is fixed by kind.
         hit_this_tick = 0;
+    }
+    if (dispatched != CopterState::LeavingOnExit && !hits.empty()) {
+        // Summed kind by kind, so the order of the additions is fixed by kind.
         for (std::uint8_t kind = 0; kind < HIT_WEIGHTS.size(); ++kind)
             for (const CopterHit& h : hits) {
                 if (h.kind != kind || !(h.amount > 0.0f)) continue;
