@@ -135,53 +135,76 @@ void Weather::step(Rng& rng, Vec3 viewer, float heading) {
     }
     const Vec3 drift{wind_x, lift, wind_z};
     const bool rising = mode == 2, dust = mode == 1;
+    const std::size_t n = particles.size();
+
+    // The first 21 particles dead at the start of the step are the ones that
+    // get a respawn attempt (one counts whether or not a box takes it, so a
+    // step draws at most 2 + 3 x 21 numbers). Moving the live ones draws
+    // nothing, and a particle is either moved or respawned in a step, never
+    // both, so the moves can run first as one pass over the whole cloud.
+    std::array<std::size_t, RESPAWNS_PER_STEP> respawn{};
     std::size_t respawns = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
+    for (std::size_t i = 0; i < n && respawns < RESPAWNS_PER_STEP; ++i)
+        if (alive[i] == 0) respawn[respawns++] = i;
+
+    // In runs of 32, so that the velocity slot is the index within the run;
+    // without branches, so that the compiler can keep the particles in vector
+    // registers (a dead particle keeps its bits).
+    std::array<Vec3, VELOCITY_SLOTS> step_velocity = velocities;
+    if (dust) step_velocity.fill(drift);
+    const auto move_run = [&](std::size_t base, std::size_t run) {
+        WeatherParticle* const ps = particles.data() + base;
+        std::uint8_t* const live = alive.data() + base;
+        for (std::size_t k = 0; k < run; ++k) {
+            WeatherParticle p = ps[k];
+            const Vec3 v = step_velocity[k];
+            const bool on = live[k] != 0;
+            const float x = p.x + v.x, y = p.y + v.y, z = p.z + v.z;
+            const bool ends = on && (rising ? y > p.limit : y < p.limit);
+            p.x = on ? x : p.x;
+            p.z = on ? z : p.z;
+            p.y = on ? (ends ? y + DEAD_HEIGHT : y) : p.y;
+            ps[k] = p;
+            live[k] = static_cast<std::uint8_t>(on && !ends);
+        }
+    };
+    std::size_t base = 0;
+    // Whole runs with a fixed trip count, then the rest.
+    for (; n - base >= VELOCITY_SLOTS; base += VELOCITY_SLOTS) move_run(base, VELOCITY_SLOTS);
+    move_run(base, n - base);
+
+    for (std::size_t r = 0; r < respawns; ++r) {
+        const std::size_t i = respawn[r];
         WeatherParticle& p = particles[i];
-        if (alive[i] == 0) {
-            // An attempt counts whether or not a box takes the particle, so a
-            // step draws at most 2 + 3 × 21 numbers.
-            if (respawns >= RESPAWNS_PER_STEP) continue;
-            ++respawns;
-            const float x = scatter(rng, centre.x);
-            const float z = scatter(rng, centre.z);
-            float y = 0.0f;
-            const ClippedBox* taker = nullptr;
-            if (rising) {
-                y = scatter(rng, viewer.y);
-                for (const ClippedBox& b : near_boxes)
-                    if (b.overlaps != 0 && inside_xz(b.box, x, z)) {
-                        taker = &b;
-                        break;
-                    }
-                if (taker != nullptr) {
-                    p = {x, std::max(y, taker->box.min.y), z, std::min(taker->box.max.y, viewer.y + AHEAD)};
-                    alive[i] = 1;
-                    continue;
+        const float x = scatter(rng, centre.x);
+        const float z = scatter(rng, centre.z);
+        const ClippedBox* taker = nullptr;
+        if (rising) {
+            const float y = scatter(rng, viewer.y);
+            for (const ClippedBox& b : near_boxes)
+                if (b.overlaps != 0 && inside_xz(b.box, x, z)) {
+                    taker = &b;
+                    break;
                 }
+            if (taker != nullptr) {
+                p = {x, std::max(y, taker->box.min.y), z, std::min(taker->box.max.y, viewer.y + AHEAD)};
+                alive[i] = 1;
             } else {
-                y = (unit_times(rng, AHEAD) + AHEAD) + viewer.y;
-                for (const ClippedBox& b : near_boxes)
-                    if (b.overlaps != 0 && inside_xz(b.box, x, z) && b.box.min.y < y) {
-                        taker = &b;
-                        break;
-                    }
-                if (taker != nullptr) {
-                    p = {x, y, z, std::max(taker->box.min.y, viewer.y - AHEAD)};
-                    alive[i] = 1;
-                    continue;
-                }
+                p = {x, y - RESPAWN_DROP, z, 0.0f};
             }
-            p = {x, y - RESPAWN_DROP, z, 0.0f};
             continue;
         }
-        const Vec3 v = dust ? drift : velocities[i & (VELOCITY_SLOTS - 1)];
-        p.x += v.x;
-        p.y += v.y;
-        p.z += v.z;
-        if (rising ? p.y > p.limit : p.y < p.limit) {
-            p.y += DEAD_HEIGHT;
-            alive[i] = 0;
+        const float y = (unit_times(rng, AHEAD) + AHEAD) + viewer.y;
+        for (const ClippedBox& b : near_boxes)
+            if (b.overlaps != 0 && inside_xz(b.box, x, z) && b.box.min.y < y) {
+                taker = &b;
+                break;
+            }
+        if (taker != nullptr) {
+            p = {x, y, z, std::max(taker->box.min.y, viewer.y - AHEAD)};
+            alive[i] = 1;
+        } else {
+            p = {x, y - RESPAWN_DROP, z, 0.0f};
         }
     }
 }
