@@ -1,6 +1,7 @@
 #include "game/objects/environment.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/level/records.hpp"
 
@@ -25,6 +26,25 @@ float unit_times(Rng& rng, float k) { return rtz_mul(rng.next_unit(), k); }
 
 // ((span · r) - span/2) + base: product toward zero, then two plain sums.
 float scatter(Rng& rng, float base) { return (unit_times(rng, CUBE_SPAN) - Weather::HALF_SIZE) + base; }
+
+// The live particles moved by their velocity slot (index AND 31), ending those
+// that pass their limit: without branches in the loop, as the cloud holds
+// thousands of particles.
+template <bool Rising>
+void move_particles(WeatherParticle* __restrict ps, std::uint8_t* __restrict live, std::size_t n,
+                    const Vec3* __restrict velocity) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& v = velocity[i & (Weather::VELOCITY_SLOTS - 1)];
+        WeatherParticle& p = ps[i];
+        const bool on = live[i] != 0;
+        const float x = p.x + v.x, y = p.y + v.y, z = p.z + v.z;
+        const bool ends = on && (Rising ? y > p.limit : y < p.limit);
+        p.x = on ? x : p.x;
+        p.z = on ? z : p.z;
+        p.y = on ? (ends ? y + Weather::DEAD_HEIGHT : y) : p.y;
+        live[i] = static_cast<std::uint8_t>(on && !ends);
+    }
+}
 
 bool inside_xz(const Box& b, float x, float z) { return b.min.x < x && x < b.max.x && b.min.z < z && z < b.max.z; }
 
@@ -144,34 +164,19 @@ void Weather::step(Rng& rng, Vec3 viewer, float heading) {
     // both, so the moves can run first as one pass over the whole cloud.
     std::array<std::size_t, RESPAWNS_PER_STEP> respawn{};
     std::size_t respawns = 0;
-    for (std::size_t i = 0; i < n && respawns < RESPAWNS_PER_STEP; ++i)
-        if (alive[i] == 0) respawn[respawns++] = i;
+    for (const std::uint8_t *at = alive.data(), *end = at + n; respawns < RESPAWNS_PER_STEP && at < end; ++at) {
+        at = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+        respawn[respawns++] = static_cast<std::size_t>(at - alive.data());
+    }
 
-    // In runs of 32, so that the velocity slot is the index within the run;
-    // without branches, so that the compiler can keep the particles in vector
-    // registers (a dead particle keeps its bits).
+    // Dust moves by the wind alone: every slot holds the same vector.
     std::array<Vec3, VELOCITY_SLOTS> step_velocity = velocities;
     if (dust) step_velocity.fill(drift);
-    const auto move_run = [&](std::size_t base, std::size_t run) {
-        WeatherParticle* const ps = particles.data() + base;
-        std::uint8_t* const live = alive.data() + base;
-        for (std::size_t k = 0; k < run; ++k) {
-            WeatherParticle p = ps[k];
-            const Vec3 v = step_velocity[k];
-            const bool on = live[k] != 0;
-            const float x = p.x + v.x, y = p.y + v.y, z = p.z + v.z;
-            const bool ends = on && (rising ? y > p.limit : y < p.limit);
-            p.x = on ? x : p.x;
-            p.z = on ? z : p.z;
-            p.y = on ? (ends ? y + DEAD_HEIGHT : y) : p.y;
-            ps[k] = p;
-            live[k] = static_cast<std::uint8_t>(on && !ends);
-        }
-    };
-    std::size_t base = 0;
-    // Whole runs with a fixed trip count, then the rest.
-    for (; n - base >= VELOCITY_SLOTS; base += VELOCITY_SLOTS) move_run(base, VELOCITY_SLOTS);
-    move_run(base, n - base);
+    if (rising)
+        move_particles<true>(particles.data(), alive.data(), n, step_velocity.data());
+    else
+        move_particles<false>(particles.data(), alive.data(), n, step_velocity.data());
 
     for (std::size_t r = 0; r < respawns; ++r) {
         const std::size_t i = respawn[r];
