@@ -20,6 +20,7 @@
 #include "formats/level/name_ids.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/cars.hpp"
+#include "game/objects/copter.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/environment.hpp"
 #include "game/objects/gadget_picks.hpp"
@@ -500,8 +501,8 @@ void check_level_objects(const gw::Level& level) {
     for (int tick = 0; tick < 3; ++tick) gw::test::object_tick(drones, **built, {0.0f, 0.0f, 0.0f}, inputs);
 }
 
-// The pulse slots with 200 steps, and the flight paths of the primary part:
-// every path names its own placement, and its speed is a number.
+// The pulse slots with 200 steps, the flight paths of the primary part (every
+// path names its own placement, and its speed is a number) and the helicopters.
 void check_slots_and_environment(const gw::Level& level) {
     using namespace gw::objects;
     const auto primary = level.primary_part();
@@ -520,6 +521,23 @@ void check_slots_and_environment(const gw::Level& level) {
     for (const EnvPath& e : env.paths) {
         if (e.placement >= part.placements.size() || part.placements[e.placement].kind() != 0x2F) __builtin_trap();
         if (e.speed != e.speed || e.start_key > e.last_key) __builtin_trap();
+    }
+    // The helicopters with their channels set, 100 steps each without a world:
+    // every path index they hold stays inside the path list.
+    std::vector<Copter> copters = Copter::build(part.placements, env.paths, 4);
+    gw::Channels channels;
+    for (std::uint32_t c = 1; c < gw::Channels::COUNT; ++c) channels.set(c, 1, 0, {}, nullptr);
+    ParticleList particles;
+    CopterContext context;
+    context.gun_a = context.gun_b = context.launcher = {true, {}, {0, 0, 1}, 1.0f, 1};
+    for (Copter& c : copters) {
+        c.smoke_point = gw::Vec3{};
+        for (std::uint32_t tick = 0; tick < 100; ++tick) {
+            c.hits.push_back({4.0f, 0, static_cast<std::uint8_t>(tick % 9)});
+            (void)c.step(env.paths, channels, particles, tick, tick > 50, rng, context);
+            if ((c.path && *c.path >= env.paths.size()) || (c.exit_path && *c.exit_path >= env.paths.size()))
+                __builtin_trap();
+        }
     }
 }
 

@@ -2,15 +2,22 @@
 //
 // Targets: Weather::step over 4096 live particles with 20 boxes within 100 us
 // and within 4x a loop adding one vector to the same particles in the same run
-// (BM_WeatherAddVector); SlotTable::step with 21 armed slots within 1 us.
+// (BM_WeatherAddVector); Copter::step with its sight test within 1.5x one
+// World::segment_clear of that segment (BM_CopterSightSegment); SlotTable::step
+// with 21 armed slots within 1 us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/rng.hpp"
+#include "game/objects/copter.hpp"
 #include "game/objects/environment.hpp"
 #include "game/objects/slot_table.hpp"
+#include "game/world/world.hpp"
+#include "support/game/copter_kit.hpp"
+#include "support/game/use_path_kit.hpp"
 
 namespace {
 
@@ -65,6 +72,58 @@ void BM_WeatherAddVector(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WeatherAddVector);
+
+// A helicopter flying its path past a wall that hides the target: every step
+// samples the path and makes the sight test, which fails at the wall.
+struct BlockedSky {
+    // A quarter turn about y: the nose points along the x axis.
+    std::vector<std::vector<std::uint8_t>> blocks{gw::test::flight_block(
+        {{0, 0, -3}, {0, 1, 0}, {0, 0, 3}, {0, -1, 0}, {0, 0, -3}}, {0, 0.70710677f, 0, 0.70710677f})};
+    std::unique_ptr<gw::world::World> world;
+    EnvObjects env;
+    Copter copter;
+    CopterContext context;
+    gw::Channels channels;
+    ParticleList particles;
+
+    BlockedSky() {
+        const std::vector<gw::Placement> placements{
+            gw::test::flight_placement({.group = 1, .key_count = 5, .rate = 600})};
+        env = EnvObjects::build(placements, blocks);
+        copter = Copter::build(placements, env.paths, 1).at(0);
+        copter.state = CopterState::Fly;
+        gw::Rng rng;
+        copter.follow_path(env.paths, rng);
+        copter.path_position = 0.0f;
+        const float side = copter.forward().x > 0.0f ? 1.0f : -1.0f;
+        world = gw::test::walled_world(5.0f * side);
+        context.world = world.get();
+        context.target = {10.0f * side, 0, 0};
+        context.eye = {10.0f * side, 0.5f, 0};
+    }
+};
+
+void BM_CopterStepWithSight(benchmark::State& state) {
+    BlockedSky sky;
+    gw::Rng rng = gw::Rng::from_seed(4);
+    for (auto _ : state) {
+        sky.copter.attack_timer = 1000;  // past the wait, so every step looks
+        benchmark::DoNotOptimize(
+            sky.copter.step(sky.env.paths, sky.channels, sky.particles, 1, false, rng, sky.context));
+    }
+    if (sky.copter.state != CopterState::Fly) state.SkipWithError("the helicopter saw through the wall");
+}
+BENCHMARK(BM_CopterStepWithSight);
+
+// The yardstick: the sight segment alone, from the nose to the eye.
+void BM_CopterSightSegment(benchmark::State& state) {
+    BlockedSky sky;
+    const Vec3 p = sky.copter.position(), f = sky.copter.forward();
+    const Vec3 nose{p.x + 4.0f * f.x, p.y + 4.0f * f.y, p.z + 4.0f * f.z};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sky.world->segment_clear(nose, sky.context.eye, Copter::SIGHT_FLAGS, {}, false));
+}
+BENCHMARK(BM_CopterSightSegment);
 
 void BM_SlotTableStep(benchmark::State& state) {
     SlotTable t;

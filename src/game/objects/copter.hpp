@@ -15,6 +15,7 @@
 #include "core/rng.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/environment.hpp"
+#include "game/objects/particles.hpp"
 #include "game/objects/use_objects.hpp"
 
 namespace gw::world {
@@ -114,6 +115,16 @@ struct Copter {
     std::uint16_t attack_timer = 0;
     std::uint8_t done = 0;
     std::uint8_t hit_this_tick = 0;
+
+    // One tick. `frame` is also the source word of the channels it sets;
+    // `crash_now` (the level's channel-0x53 flag) ends a wreck at once.
+    CopterStep step(std::span<const EnvPath> paths, Channels& channels, ParticleList& particles, std::uint32_t frame,
+                    bool crash_now, Rng& rng, CopterContext& context);
+    PathProgress follow_path(std::span<const EnvPath> paths, Rng& rng);
+    bool can_see(const CopterContext& context, Vec3 target, Vec3 eye) const;
+    std::optional<CopterShot> missile_shot(bool mount_flag, Vec3 source, float speed, Vec3 target, bool level_8);
+    std::optional<CopterShot> gun_shot(std::uint32_t frame, float time_factor, bool level_8, const CopterMount& a,
+                                       const CopterMount& b, Vec3 target, Rng& rng) const;
 
     static std::vector<Copter> build(std::span<const Placement> placements, std::span<const EnvPath> paths,
                                      std::uint32_t difficulty);

@@ -1,6 +1,7 @@
 #include "game/objects/environment.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/level/records.hpp"
 
@@ -25,6 +26,25 @@ float unit_times(Rng& rng, float k) { return rtz_mul(rng.next_unit(), k); }
 
 // ((span · r) - span/2) + base: product toward zero, then two plain sums.
 float scatter(Rng& rng, float base) { return (unit_times(rng, CUBE_SPAN) - Weather::HALF_SIZE) + base; }
+
+// The live particles moved by their velocity slot (index AND 31), ending those
+// that pass their limit: without branches in the loop, as the cloud holds
+// thousands of particles.
+template <bool Rising>
+void move_particles(WeatherParticle* __restrict ps, std::uint8_t* __restrict live, std::size_t n,
+                    const Vec3* __restrict velocity) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& v = velocity[i & (Weather::VELOCITY_SLOTS - 1)];
+        WeatherParticle& p = ps[i];
+        const bool on = live[i] != 0;
+        const float x = p.x + v.x, y = p.y + v.y, z = p.z + v.z;
+        const bool ends = on && (Rising ? y > p.limit : y < p.limit);
+        p.x = on ? x : p.x;
+        p.z = on ? z : p.z;
+        p.y = on ? (ends ? y + Weather::DEAD_HEIGHT : y) : p.y;
+        live[i] = static_cast<std::uint8_t>(on && !ends);
+    }
+}
 
 bool inside_xz(const Box& b, float x, float z) { return b.min.x < x && x < b.max.x && b.min.z < z && z < b.max.z; }
 
@@ -135,53 +155,61 @@ void Weather::step(Rng& rng, Vec3 viewer, float heading) {
     }
     const Vec3 drift{wind_x, lift, wind_z};
     const bool rising = mode == 2, dust = mode == 1;
+    const std::size_t n = particles.size();
+
+    // The first 21 particles dead at the start of the step are the ones that
+    // get a respawn attempt (one counts whether or not a box takes it, so a
+    // step draws at most 2 + 3 x 21 numbers). Moving the live ones draws
+    // nothing, and a particle is either moved or respawned in a step, never
+    // both, so the moves can run first as one pass over the whole cloud.
+    std::array<std::size_t, RESPAWNS_PER_STEP> respawn{};
     std::size_t respawns = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
+    for (const std::uint8_t *at = alive.data(), *end = at + n; respawns < RESPAWNS_PER_STEP && at < end; ++at) {
+        at = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+        respawn[respawns++] = static_cast<std::size_t>(at - alive.data());
+    }
+
+    // Dust moves by the wind alone: every slot holds the same vector.
+    std::array<Vec3, VELOCITY_SLOTS> step_velocity = velocities;
+    if (dust) step_velocity.fill(drift);
+    if (rising)
+        move_particles<true>(particles.data(), alive.data(), n, step_velocity.data());
+    else
+        move_particles<false>(particles.data(), alive.data(), n, step_velocity.data());
+
+    for (std::size_t r = 0; r < respawns; ++r) {
+        const std::size_t i = respawn[r];
         WeatherParticle& p = particles[i];
-        if (alive[i] == 0) {
-            // An attempt counts whether or not a box takes the particle, so a
-            // step draws at most 2 + 3 × 21 numbers.
-            if (respawns >= RESPAWNS_PER_STEP) continue;
-            ++respawns;
-            const float x = scatter(rng, centre.x);
-            const float z = scatter(rng, centre.z);
-            float y = 0.0f;
-            const ClippedBox* taker = nullptr;
-            if (rising) {
-                y = scatter(rng, viewer.y);
-                for (const ClippedBox& b : near_boxes)
-                    if (b.overlaps != 0 && inside_xz(b.box, x, z)) {
-                        taker = &b;
-                        break;
-                    }
-                if (taker != nullptr) {
-                    p = {x, std::max(y, taker->box.min.y), z, std::min(taker->box.max.y, viewer.y + AHEAD)};
-                    alive[i] = 1;
-                    continue;
+        const float x = scatter(rng, centre.x);
+        const float z = scatter(rng, centre.z);
+        const ClippedBox* taker = nullptr;
+        if (rising) {
+            const float y = scatter(rng, viewer.y);
+            for (const ClippedBox& b : near_boxes)
+                if (b.overlaps != 0 && inside_xz(b.box, x, z)) {
+                    taker = &b;
+                    break;
                 }
+            if (taker != nullptr) {
+                p = {x, std::max(y, taker->box.min.y), z, std::min(taker->box.max.y, viewer.y + AHEAD)};
+                alive[i] = 1;
             } else {
-                y = (unit_times(rng, AHEAD) + AHEAD) + viewer.y;
-                for (const ClippedBox& b : near_boxes)
-                    if (b.overlaps != 0 && inside_xz(b.box, x, z) && b.box.min.y < y) {
-                        taker = &b;
-                        break;
-                    }
-                if (taker != nullptr) {
-                    p = {x, y, z, std::max(taker->box.min.y, viewer.y - AHEAD)};
-                    alive[i] = 1;
-                    continue;
-                }
+                p = {x, y - RESPAWN_DROP, z, 0.0f};
             }
-            p = {x, y - RESPAWN_DROP, z, 0.0f};
             continue;
         }
-        const Vec3 v = dust ? drift : velocities[i & (VELOCITY_SLOTS - 1)];
-        p.x += v.x;
-        p.y += v.y;
-        p.z += v.z;
-        if (rising ? p.y > p.limit : p.y < p.limit) {
-            p.y += DEAD_HEIGHT;
-            alive[i] = 0;
+        const float y = (unit_times(rng, AHEAD) + AHEAD) + viewer.y;
+        for (const ClippedBox& b : near_boxes)
+            if (b.overlaps != 0 && inside_xz(b.box, x, z) && b.box.min.y < y) {
+                taker = &b;
+                break;
+            }
+        if (taker != nullptr) {
+            p = {x, y, z, std::max(taker->box.min.y, viewer.y - AHEAD)};
+            alive[i] = 1;
+        } else {
+            p = {x, y - RESPAWN_DROP, z, 0.0f};
         }
     }
 }

@@ -37,10 +37,10 @@ Placement flight_placement(const FlightSpec& s) {
     return placement(o);
 }
 
-std::vector<std::uint8_t> flight_block(const std::vector<Vec3>& points) {
+std::vector<std::uint8_t> flight_block(const std::vector<Vec3>& points, Quat q) {
     std::vector<std::uint8_t> out;
     for (const Vec3& p : points)
-        for (const float f : {p.x, p.y, p.z, 0.0f, 0.0f, 0.0f, 1.0f}) {
+        for (const float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
             const auto u = std::bit_cast<std::uint32_t>(f);
             for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
         }

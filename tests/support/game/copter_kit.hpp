@@ -32,8 +32,8 @@ struct FlightSpec {
 };
 Placement flight_placement(const FlightSpec& spec);
 
-// A key-path block through the points, every key unrotated.
-std::vector<std::uint8_t> flight_block(const std::vector<Vec3>& points);
+// A key-path block through the points, every key turned by `q`.
+std::vector<std::uint8_t> flight_block(const std::vector<Vec3>& points, Quat q = {});
 
 // A level archive whose primary chain holds three armed and one linked pulse
 // slot, a helicopter with a wait channel on a three-key path of group 1, a
