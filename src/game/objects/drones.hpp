@@ -12,6 +12,8 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/objects/effects.hpp"
+#include "game/objects/explosions.hpp"
 #include "game/objects/use_objects.hpp"
 
 namespace gw::objects {
@@ -78,6 +80,8 @@ struct Drones {
     Rng weather_rng;  // drawn by the weather only
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
+    Effects effects;
+    std::vector<ExplosionDebris> explosion_pieces;
 };
 
 }  // namespace gw::objects
