@@ -70,6 +70,27 @@ FormatResult<EffectTable> load_effect_info(const Executable& exe) {
     return out;
 }
 
+EffectInfo EffectInfo::from_record(const EffectRecord& record) {
+    const Bytes r{record.raw};
+    EffectInfo out;
+    out.effect_kind = u32(r, 4);
+    out.restitution = f32(r, 28);
+    for (std::size_t j = 0; j < 3; ++j) {
+        const Bytes p = r.subspan(32 + 28 * j, 28);
+        out.emitters[j] =
+            EffectEmitter{u32(p, 0), u32(p, 4), f32(p, 8), f32(p, 12), u32(p, 16), p[20], u16(p, 24), p[26], p[27]};
+    }
+    out.debris_model = u32(r, 116);
+    out.debris_spread = f32(r, 120);
+    out.debris_spin_spread = f32(r, 124);
+    out.world_effect = u32(r, 132);
+    out.ricochet_range = u16(r, 26);
+    out.debris_life_base = r[129];
+    out.debris_enabled = r[130];
+    out.debris_max_count = r[131];
+    return out;
+}
+
 FormatResult<std::vector<SfxOutput>> load_sfx_output_table(const Executable& exe) {
     GW_TRY(const Bytes bytes, table_records(exe, "SFXOutputData", SFX_OUTPUT_SIZE));
     const std::size_t count = bytes.size() / SFX_OUTPUT_SIZE;

@@ -49,6 +49,42 @@ struct EffectRecord {
     std::array<std::uint8_t, EFFECT_INFO_SIZE> raw{};
 };
 
+// One particle emitter of an impact effect: an `EffectPart` under the names the
+// impact code gives its bytes.
+struct EffectEmitter {
+    std::uint32_t start_colour = 0;
+    std::uint32_t end_colour = 0;
+    float start_size = 0.0f;
+    float end_size = 0.0f;
+    std::uint32_t sprite = 0;
+    std::uint8_t particle_kind = 0;  // the first byte of the part's float_20
+    std::uint16_t life = 0;          // frames
+    std::uint8_t wall_only = 0;
+    std::uint8_t against_normal = 0;
+    bool operator==(const EffectEmitter&) const = default;
+};
+
+// The impact effect of a surface class: the record as the running game lays it
+// out in memory. Offsets 0-3 and 128 and the three sound columns are not part of
+// it; every other field is a field of `EffectRecord`.
+struct EffectInfo {
+    std::uint32_t effect_kind = 0;            // record offset 4
+    float restitution = 0.0f;                 // 28
+    std::array<EffectEmitter, 3> emitters{};  // 32 + 28j
+    std::uint32_t debris_model = 0;           // 116
+    float debris_spread = 0.0f;               // 120
+    float debris_spin_spread = 0.0f;          // 124
+    std::uint32_t world_effect = 0;           // 132
+    std::uint16_t ricochet_range = 0;         // 26
+    std::uint8_t debris_life_base = 0;        // 129
+    std::uint8_t debris_enabled = 0;          // 130
+    std::uint8_t debris_max_count = 0;        // 131
+    bool operator==(const EffectInfo&) const = default;
+
+    // From the record's raw bytes, which `load_effect_info` keeps whole.
+    static EffectInfo from_record(const EffectRecord& record);
+};
+
 struct EffectTable {
     std::vector<std::uint16_t> sounds_a;  // offset 20 of every record
     std::vector<std::uint16_t> sounds_b;  // offset 22

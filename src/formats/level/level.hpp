@@ -41,6 +41,30 @@ struct LevelEntity {
     Vec3 box_max{};
 };
 
+// A key of a value curve; a curve lists its keys in rising time.
+struct CurveKey {
+    std::array<float, 4> values{};
+    float time = 0;
+};
+
+// A particle effect that the level's emitters and bursts name by id: its colour
+// over a particle's life, the spread of its particles' life, speed and
+// direction, and how many particles it keeps and starts per tick.
+struct EffectDef {
+    std::uint32_t id = 0;
+    std::vector<CurveKey> colour_keys;  // colour components 0..255, time as a fraction of life
+    std::uint32_t draw_word = 0;
+    float life_base = 0, life_spread = 0;
+    float gravity = 0;
+    float speed_base = 0, speed_spread = 0;
+    float polar_base = 0, polar_spread = 0;
+    float azimuth_base = 0, azimuth_spread = 0;
+    float draw_size = 0;
+    std::uint16_t draw_flag = 0;
+    std::uint16_t count = 0;     // particle slots of an emitter
+    std::uint16_t per_tick = 0;  // most particles started in one tick
+};
+
 // One map block chain of the archive.
 struct LevelPart {
     std::string name;
@@ -57,6 +81,9 @@ struct LevelPart {
     std::optional<std::vector<AiPath>> ai_paths;        // of the last kind-5 block
     std::size_t entry_index = 0;  // in the archive directory, counting entries of every kind
     std::uint8_t kind = 0;        // 0, 1, 2 or 11; 1 is the primary map
+    // No block of the archive is known to hold these yet, so `Level::parse`
+    // leaves the list empty and the level's placed emitters stay idle.
+    std::vector<EffectDef> effect_defs;
 };
 
 // Where an entity lives: its part and its index in that part's entities.
@@ -92,12 +119,6 @@ struct SkinAttachment : PlacedInstance {
 struct SkinAttachmentList {
     std::vector<SkinAttachment> attachments;
     std::size_t unresolved = 0;  // placements naming a skin the level does not hold
-};
-
-// A key of a value curve; a curve lists its keys in rising time.
-struct CurveKey {
-    std::array<float, 4> values{};
-    float time = 0;
 };
 
 // The maps keyed by id are ordered, so anything that walks them sees the same

@@ -1,5 +1,6 @@
 #include "formats/exe/sfx.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -175,6 +176,76 @@ TEST(SoundTables, ReportEveryFailureWithTheTablesName) {
     EXPECT_EQ(test::read_exe(elf.bytes, load_sfx_output_table).error().message(),
               "ACTION.ELF has no symbol SFXOutputData");
     EXPECT_EQ(test::read_exe(elf.bytes, load_snd2lbl).error().message(), "ACTION.ELF has no symbol Snd2Lbl");
+}
+
+}  // namespace
+}  // namespace gw
+
+namespace gw {
+namespace {
+
+// Byte k of the record holds k, so every field shows the offset it came from.
+TEST(EffectInfo, MapsTheRecordFieldByField) {
+    EffectRecord record;
+    for (std::size_t k = 0; k < record.raw.size(); ++k) record.raw[k] = static_cast<std::uint8_t>(k);
+    auto word = [](std::uint32_t at) { return at | (at + 1) << 8 | (at + 2) << 16 | (at + 3) << 24; };
+    const EffectInfo e = EffectInfo::from_record(record);
+    EXPECT_EQ(e.effect_kind, word(4));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(e.restitution), word(28));
+    for (std::uint32_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const std::uint32_t at = 32 + 28 * j;
+        const EffectEmitter& m = e.emitters[j];
+        EXPECT_EQ(m.start_colour, word(at));
+        EXPECT_EQ(m.end_colour, word(at + 4));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(m.start_size), word(at + 8));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(m.end_size), word(at + 12));
+        EXPECT_EQ(m.sprite, word(at + 16));
+        EXPECT_EQ(m.particle_kind, at + 20);
+        EXPECT_EQ(m.life, (at + 24) | (at + 25) << 8);
+        EXPECT_EQ(m.wall_only, at + 26);
+        EXPECT_EQ(m.against_normal, at + 27);
+    }
+    EXPECT_EQ(e.debris_model, word(116));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(e.debris_spread), word(120));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(e.debris_spin_spread), word(124));
+    EXPECT_EQ(e.world_effect, word(132));
+    EXPECT_EQ(e.ricochet_range, 26 | 27 << 8);
+    EXPECT_EQ(e.debris_life_base, 129);
+    EXPECT_EQ(e.debris_enabled, 130);
+    EXPECT_EQ(e.debris_max_count, 131);
+}
+
+TEST(EffectInfo, TheTestBuilderWritesWhatTheMapReadsThroughTheTableReader) {
+    EffectInfo a;
+    a.effect_kind = 0x11;
+    a.restitution = 0.375f;
+    for (std::uint32_t j = 0; j < 3; ++j)
+        a.emitters[j] = {0x80FF0000u + j,
+                         0x01020304u + j,
+                         0.5f + static_cast<float>(j),
+                         2.0f,
+                         0x2000000u + j,
+                         static_cast<std::uint8_t>(4 + j),
+                         static_cast<std::uint16_t>(40 + j),
+                         static_cast<std::uint8_t>(j & 1),
+                         static_cast<std::uint8_t>(j == 2)};
+    a.debris_model = 0x0600001;
+    a.debris_spread = 0.75f;
+    a.debris_spin_spread = -1.5f;
+    a.world_effect = 9;
+    a.ricochet_range = 0x1234;
+    a.debris_life_base = 20, a.debris_enabled = 1, a.debris_max_count = 5;
+    const std::vector<EffectInfo> effects{EffectInfo{}, a};
+    test::ElfBuilder b;
+    b.append_table("EffectInfo", test::impact_effect_records(effects));
+    auto table = test::read_exe(b.build().bytes, load_effect_info);
+    ASSERT_TRUE(table.has_value()) << table.error().message();
+    ASSERT_EQ(table->records.size(), 2u);
+    EXPECT_EQ(EffectInfo::from_record(table->records[1]), a);
+    EXPECT_EQ(EffectInfo::from_record(table->records[0]), EffectInfo{});
+    EXPECT_EQ(EffectInfo::from_record(test::impact_effect_record(a)), a);
+    EXPECT_EQ(table->sounds_a[1], 0xFFFF);  // the builder leaves the sounds out
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/exe/exe_payloads.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 
@@ -84,6 +85,46 @@ std::vector<std::uint8_t> effect_info_records(std::span<const EffectInfoFields> 
         put_u32_at(out, at + 132, e.word_132);
     }
     return out;
+}
+
+std::vector<std::uint8_t> impact_effect_records(std::span<const EffectInfo> effects) {
+    std::vector<EffectInfoFields> fields;
+    fields.reserve(effects.size());
+    for (const EffectInfo& e : effects) {
+        EffectInfoFields f;
+        f.word_04 = e.effect_kind;
+        f.word_28 = std::bit_cast<std::uint32_t>(e.restitution);
+        for (std::size_t j = 0; j < 3; ++j) {
+            const EffectEmitter& m = e.emitters[j];
+            // The kind is the first byte of the part's float field; its other three bytes stay 0.
+            f.parts[j] = {m.start_colour,
+                          m.end_colour,
+                          std::bit_cast<std::uint32_t>(m.start_size),
+                          std::bit_cast<std::uint32_t>(m.end_size),
+                          m.sprite,
+                          std::bit_cast<float>(std::uint32_t{m.particle_kind}),
+                          m.life,
+                          m.wall_only,
+                          m.against_normal};
+        }
+        f.word_116 = e.debris_model;
+        f.float_120 = e.debris_spread;
+        f.float_124 = e.debris_spin_spread;
+        f.word_132 = e.world_effect;
+        f.short_26 = e.ricochet_range;
+        f.byte_129 = e.debris_life_base;
+        f.byte_130 = e.debris_enabled;
+        f.byte_131 = e.debris_max_count;
+        fields.push_back(f);
+    }
+    return effect_info_records(fields);
+}
+
+EffectRecord impact_effect_record(const EffectInfo& effect) {
+    const std::vector<std::uint8_t> bytes = impact_effect_records(std::span(&effect, 1));
+    EffectRecord record;
+    std::copy(bytes.begin(), bytes.end(), record.raw.begin());
+    return record;
 }
 
 std::vector<std::uint8_t> sfx_output_records(std::span<const SfxOutputFields> records) {

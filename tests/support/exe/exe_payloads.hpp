@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/exe/sfx.hpp"
 #include "support/exe/elf_builder.hpp"
 
 namespace gw::test {
@@ -53,6 +54,13 @@ struct EffectInfoFields {
 };
 // 136 bytes per record; the bytes the readers skip hold 0xA5 so a misplaced read shows.
 std::vector<std::uint8_t> effect_info_records(std::span<const EffectInfoFields> records);
+
+// The records of impact effects: each `EffectInfo` written at the offsets its
+// fields come from, through `effect_info_records` (sounds 0xFFFF, skipped bytes 0xA5).
+std::vector<std::uint8_t> impact_effect_records(std::span<const EffectInfo> effects);
+// The same as one record with its raw bytes, as `load_effect_info` makes it.
+// The named fields stay 0: only `EffectInfo::from_record` reads such a record.
+EffectRecord impact_effect_record(const EffectInfo& effect);
 
 struct SfxOutputFields {
     float noise_a = 0.0f, noise_b = 0.0f, noise_c = 0.0f, duration = 0.0f;
