@@ -1,0 +1,141 @@
+#include "game/objects/particles.hpp"
+
+namespace gw::objects {
+
+namespace {
+
+constexpr std::uint32_t GOLDEN = 0x9E3779B9u;
+// π/120: one and a half degrees per frame at most.
+constexpr float SPIN_LIMIT = 0.02617994f;
+constexpr std::uint32_t SMOKE_SPRITE = 0x2000129;
+constexpr std::uint32_t PUFF_SPRITE = 0x200021D;
+
+// The per-second values become per-tick values by a division rounded toward
+// zero. The quotient of two singles never lies close enough to a single for the
+// double's own rounding to cross it, so narrowing the double quotient is exact.
+float per_tick(float per_second) { return narrow_toward_zero(static_cast<double>(per_second) / 60.0); }
+
+bool is_still(std::uint8_t kind) { return kind == PARTICLE_STILL || kind == PARTICLE_STILL_SHORT; }
+
+// The record with everything that does not depend on how the spread was drawn.
+Particle make_particle(const ParticleSpec& spec, float life, Vec3 velocity, float spin) {
+    Particle p;
+    p.start_size = spec.start_size;
+    p.end_size = spec.end_size;
+    p.sprite = spec.sprite;
+    p.start_colour = spec.start_colour;
+    p.end_colour = spec.end_colour;
+    p.life = life;
+    p.position = spec.position;
+    p.velocity = velocity;
+    p.sprite_copy = spec.sprite;
+    p.size = spec.start_size;
+    p.size_rate = (spec.end_size - spec.start_size) / life;
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The start colour is read from its lowest byte up, the end colour from its highest byte down.
+        p.colour[i] = static_cast<float>((spec.start_colour >> (8 * i)) & 0xFFu);
+        const float end = static_cast<float>((spec.end_colour >> (24 - 8 * i)) & 0xFFu);
+        p.colour_rate[i] = (end - p.colour[i]) / life;
+    }
+    p.spin = spin;
+    p.life_left = life;
+    p.kind = spec.kind;
+    return p;
+}
+
+Particle* append(ParticleList& list, const Particle& p) {
+    if (list.particles.size() >= ParticleList::CAPACITY) return nullptr;
+    list.particles.push_back(p);
+    return &list.particles.back();
+}
+
+}  // namespace
+
+float unit_hash(std::uint32_t v) {
+    std::uint32_t y = v * GOLDEN;
+    y ^= y >> 15;
+    y *= 0x85EBCA6Bu;
+    y ^= y >> 13;
+    return static_cast<float>(y & 0xFFFFu) / 65536.0f;
+}
+
+Particle* spawn_particle(ParticleList& list, Rng& rng, const ParticleSpec& spec, const FlowSample& flow) {
+    if (spec.life <= 0.0f) return nullptr;
+    float spin = rtz_mul(rng.next_unit(), SPIN_LIMIT);
+    if (spec.kind == PARTICLE_SLOW_SPIN) spin = rtz_mul(spin, 0.25f);
+    rng.step();
+    if ((rng.b & 0xFFFFu) >= 0x8000u) spin = flip_sign(spin);
+
+    Vec3 velocity;
+    if (is_still(spec.kind)) {
+        velocity = {};
+    } else if (spec.kind == PARTICLE_DRIFTING) {
+        const float a = rng.below(0.2f);
+        const float b = rng.below(0.2f);
+        const float c = rng.below(0.2f);
+        velocity = {per_tick(a - 0.1f + flow.flow.x), per_tick(b + flow.flow.y), per_tick(c - 0.1f + flow.flow.z)};
+    } else if (spec.kind == PARTICLE_MOVING) {
+        const float a = rng.below(0.05f);
+        const float b = rng.below(0.05f);
+        velocity = {per_tick(spec.velocity.x) + a, per_tick(spec.velocity.y), per_tick(spec.velocity.z) + b};
+    } else {
+        velocity = {0.0f, per_tick(1.0f), 0.0f};
+    }
+
+    const float life = spec.kind == PARTICLE_STILL_SHORT ? spec.life * 0.5f : spec.life;
+    Particle p = make_particle(spec, life, velocity, spin);
+    p.flow_present = flow.found;
+    p.flow_value = flow.top;
+    p.still = is_still(spec.kind) ? 1 : 0;
+    p.still_flag = static_cast<std::uint8_t>(p.still);
+    p.tag = list.tag;
+    return append(list, p);
+}
+
+Particle* ParticleList::spawn_hashed(const ParticleSpec& spec) {
+    if (spec.life <= 0.0f || particles.size() >= CAPACITY) return nullptr;
+    seed += GOLDEN;
+    auto h = [this](std::uint32_t i) { return unit_hash(seed ^ i); };
+    float spin = h(1) * SPIN_LIMIT;
+    if (!(h(2) > 0.5f)) spin = flip_sign(spin);
+    Vec3 velocity;
+    if (spec.kind == PARTICLE_DRIFTING) {
+        velocity = {per_tick(h(3) * 0.2f - 0.1f), per_tick(h(5) * 0.2f), per_tick(h(4) * 0.2f - 0.1f)};
+    } else if (spec.kind == PARTICLE_MOVING) {
+        velocity = {h(3) * 0.05f - 0.025f + per_tick(spec.velocity.x), per_tick(spec.velocity.y),
+                    h(4) * 0.05f - 0.025f + per_tick(spec.velocity.z)};
+    } else {
+        velocity = {0.0f, per_tick(1.0f), 0.0f};
+    }
+    return append(*this, make_particle(spec, spec.life, velocity, spin));
+}
+
+void ParticleList::cycle_puffs(Rng& rng, std::uint32_t now, std::uint32_t start, Vec3 point, Vec3 direction,
+                               bool enabled, bool quiet, std::uint16_t mode, bool muted, const FlowSample& flow) {
+    const std::uint32_t since = now - start;
+    if (!enabled || since % 6 != 0 || since % 120 > 40) return;
+    ParticleSpec spec{
+        PUFF_SPRITE, {point.x + 0.1f * direction.x, point.y + 0.1f * direction.y, point.z + 0.1f * direction.z},
+        {},          0.05f,
+        0.1f,        0,
+        0x80FFFFFFu, 0xFFFFFF01u,
+        40.0f};
+    Particle* puff = nullptr;
+    if (!quiet && !muted) {
+        puff = spawn_particle(*this, rng, spec, flow);
+    } else if (mode == 2) {
+        rng.below(SIN_TWO_PI);  // an angle that nothing reads; the draw stays
+        spec.end_size = 0.2f;
+        spec.start_colour = 0xC8FFFFFFu;
+        puff = spawn_particle(*this, rng, spec, flow);
+        if (puff) puff->marker = static_cast<std::uint16_t>(puff->marker | 0x100u);
+    }
+    if (puff) puff->velocity = {per_tick(direction.x), per_tick(direction.y), per_tick(direction.z)};
+}
+
+void ParticleList::periodic_smoke(Rng& rng, std::uint8_t frame, Vec3 point) {
+    if ((static_cast<std::uint8_t>(frame + 51) & 0x3E) != 0) return;
+    spawn_particle(*this, rng, {SMOKE_SPRITE, point, {}, 0.5f, 1.01f, 1, 0x7F7F7F7Fu, 2, 63.0f}, FlowSample{});
+}
+
+}  // namespace gw::objects
