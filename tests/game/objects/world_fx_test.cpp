@@ -301,8 +301,8 @@ TEST(WorldFxTick, BurstDrawsFourPerParticleAndLogsEachStart) {
 }
 
 TEST(WorldFxTick, FinishedBurstsLeaveThreeTicksAfterTheirLastParticle) {
-    WorldFx fx = WorldFx::build(
-        test::fx_level({}, {test::effect_def({.id = 2, .count = 2, .per_tick = 2, .life_base = 0.04f})}), 0);
+    const EffectDef def = test::effect_def({.id = 2, .count = 2, .per_tick = 2, .life_base = 0.04f});
+    WorldFx fx = WorldFx::build(test::fx_level({}, {def}), 0);
     fx.burst_at(2, {}, {0, 1, 0});
     Channels channels;
     ParticleList particles;
@@ -316,6 +316,15 @@ TEST(WorldFxTick, FinishedBurstsLeaveThreeTicksAfterTheirLastParticle) {
     // the emitter counts three ticks and leaves.
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1, 1, 1, 0, 0, 0}));
     EXPECT_EQ(rng.draws, 8u);  // each slot used once
+
+    // A placed emitter that never expires starts its finished slots again.
+    WorldFx placed = WorldFx::build(test::fx_level({test::emitter_placement({.def_id = 2})}, {def}), 0);
+    for (int t = 0; t < 4; ++t) placed.tick(channels, 1, particles, rng);
+    ASSERT_EQ(placed.emitters.size(), 1u);
+    EXPECT_EQ(placed.emitters[0].seed, 4 * 0x9E3779B9u);  // two starts on the first tick, two on the fourth
+    EXPECT_EQ(placed.emitters[0].particles[1].age, 0.0f);
+    EXPECT_EQ(placed.emitters[0].done, 0);
+    EXPECT_EQ(rng.draws, 8u);
 }
 
 TEST(WorldFxTick, GatesSpawningByChannelsButKeepsStepping) {
