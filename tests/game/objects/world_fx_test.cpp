@@ -148,6 +148,22 @@ TEST(WorldFxBuild, TakesTheLaterDefinitionAndNeedsAPrimaryPart) {
     EXPECT_TRUE(fx.smoke_vents.empty());
 }
 
+TEST(BasisFromNormal, KeepsTheNormalsLengthAndGivesZerosForAZeroNormal) {
+    // |y| >= |x| crosses with the x axis: (1, 0, 0) x (0, 2, 0) = (0, 0, 2), scaled to (0, 0, 1).
+    const auto up = basis_from_normal({0, 2, 0});
+    EXPECT_EQ(up[1], (Vec3{0, 2, 0}));
+    EXPECT_EQ(up[2], (Vec3{0, 0, 1}));
+    EXPECT_EQ(up[0], (Vec3{2, 0, 0}));
+    // Otherwise the y axis: (0, 1, 0) x (3, 0, 0) = (0, 0, -3).
+    const auto side = basis_from_normal({3, 0, 0});
+    EXPECT_EQ(side[2], (Vec3{0, 0, -1}));
+    EXPECT_EQ(side[0], (Vec3{0, 3, 0}));
+    // A zero normal has no frame; its rows stay zero instead of turning into NaN.
+    const auto none = basis_from_normal({0, 0, 0});
+    EXPECT_EQ(none[0], Vec3{});
+    EXPECT_EQ(none[2], Vec3{});
+}
+
 TEST(WorldFxBolts, PairBackwardsIntoChainsAndSubdivideMidpointsFirst) {
     std::vector<Placement> placements(10, test::drift_source_placement({}, 0));
     const auto ends = test::bolt_end_placements(7, 0xB0, {{3, 0, 0}, {5, 0, 0}, {9, 0, 0}});
