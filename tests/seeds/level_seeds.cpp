@@ -1,5 +1,6 @@
 #include "seeds/seeds.hpp"
 #include "support/game/door_kit.hpp"
+#include "support/game/fx_kit.hpp"
 #include "support/game/pool_kit.hpp"
 #include "support/game/prop_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
@@ -20,6 +21,7 @@ GW_SEEDS(level) {
     out.push_back({"use-and-paths", gw::test::use_path_archive()});
     out.push_back({"pools", gw::test::pool_archive(gw::test::three_body_pools())});
     out.push_back({"props", gw::test::props_archive()});
+    out.push_back({"world-effects", gw::test::world_fx_archive()});
     return out;
 }
 
