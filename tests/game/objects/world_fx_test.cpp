@@ -10,6 +10,7 @@
 
 #include "core/channels.hpp"
 #include "core/rng.hpp"
+#include "game/objects/impacts.hpp"
 #include "support/float_bits.hpp"
 #include "support/game/fx_kit.hpp"
 #include "support/game/state_hasher.hpp"
@@ -494,8 +495,9 @@ void hash_particles(test::StateHasher& h, const ParticleList& list) {
 }
 
 // Every world effect at once for 600 ticks, with bursts, channel switches and
-// bolt refreshes; the particle list is kept short the way its stepper would.
-TEST(WorldFxGolden, SixHundredTicksWithBurstsHashAlikeInEveryBuild) {
+// bolt refreshes, and with bullet impacts when `impacts` holds; the particle
+// list is kept short the way its stepper would. The hash and the draw count.
+std::pair<std::uint64_t, std::uint64_t> golden_run(bool impacts) {
     const std::vector<CurveKey> keys{{{255, 200, 100, 255}, 0.0f}, {{100, 50, 25, 128}, 0.5f}, {{0, 0, 0, 0}, 1.0f}};
     std::vector<EffectDef> defs{
         test::effect_def({.id = 1,
@@ -548,6 +550,35 @@ TEST(WorldFxGolden, SixHundredTicksWithBurstsHashAlikeInEveryBuild) {
     for (const Placement& p : test::bolt_end_placements(4, 0xB0, {{0, 0, 0}, {4, 2, 0}, {8, 0, 1}}))
         placements.push_back(p);
     WorldFx fx = WorldFx::build(test::fx_level(placements, defs), 0x07000001);
+    // Impacts start the bursts of definition 2 through the world effects.
+    std::vector<EffectInfo> impact_table(3);
+    for (std::size_t c = 1; c < 3; ++c) {
+        EffectInfo& e = impact_table[c];
+        e.world_effect = 2;
+        e.debris_model = 0x2000111;
+        e.debris_enabled = 1;
+        e.debris_max_count = static_cast<std::uint8_t>(2 + c);
+        e.debris_life_base = 30;
+        e.debris_spread = 1.5f;
+        e.debris_spin_spread = 0.3f;
+        e.ricochet_range = 0x40;
+        for (std::uint8_t j = 0; j < 3; ++j)
+            e.emitters[j] = {0x80FF8040u + j,
+                             0x01020304u,
+                             0.1f,
+                             0.4f,
+                             0x2000200u + j,
+                             static_cast<std::uint8_t>(j == 0   ? 4
+                                                       : j == 1 ? 7
+                                                                : 0),
+                             static_cast<std::uint16_t>(20 + 10 * j),
+                             static_cast<std::uint8_t>(j == 2 && c == 1),
+                             0};
+    }
+    Effects effects;
+    const BurstSink to_world_fx = [&fx](std::uint32_t id, const Vec3& point, const Vec3& normal) {
+        fx.burst_at(id, point, normal);
+    };
     Channels channels;
     ParticleList particles;
     Rng rng = Rng::for_level(0);
@@ -561,6 +592,18 @@ TEST(WorldFxGolden, SixHundredTicksWithBurstsHashAlikeInEveryBuild) {
         if (t == 200) channels.values[12] = 1;
         if (t == 300) fx.bolts_visible = 1;
         if (t % 20 == 0) fx.bolt_refresh = 1;
+        if (impacts && t % 23 == 5) {
+            const float f = static_cast<float>(t);
+            ImpactShot shot;
+            shot.point = {f * 0.03f, 0.5f, 2.0f - f * 0.01f};
+            shot.normal = t % 2 == 0 ? Vec3{0, 1, 0} : Vec3{0.6f, 0.0f, 0.8f};
+            shot.material = static_cast<std::uint8_t>(1 + t % 2);
+            shot.direction = {-0.6f, -0.5f, -0.62f};
+            shot.flags = IMPACT_EFFECTS | IMPACT_RICOCHET;
+            shot.ricochet_mask = 8;
+            shot.always_particles = t % 3 == 0;
+            (void)bullet_impact({effects, rng, impact_table, particles, to_world_fx}, shot);
+        }
         fx.tick(channels, t, particles, rng);
         if (particles.particles.size() > 100)
             particles.particles.erase(particles.particles.begin(), particles.particles.begin() + 50);
@@ -569,8 +612,19 @@ TEST(WorldFxGolden, SixHundredTicksWithBurstsHashAlikeInEveryBuild) {
     hash_fx(h, fx);
     hash_particles(h, particles);
     h.add(rng.a).add(rng.b).add(rng.draws).add(channels.values);
-    EXPECT_EQ(rng.draws, 642u);
-    EXPECT_EQ(h.value(), 0x0DAA2D9D5E653AB3u);
+    return {h.value(), rng.draws};
+}
+
+TEST(WorldFxGolden, SixHundredTicksWithBurstsHashAlikeInEveryBuild) {
+    const auto [hash, draws] = golden_run(false);
+    EXPECT_EQ(draws, 642u);
+    EXPECT_EQ(hash, 0x0DAA2D9D5E653AB3u);
+}
+
+TEST(WorldFxGolden, SixHundredTicksWithBurstsAndImpactsHashAlikeInEveryBuild) {
+    const auto [hash, draws] = golden_run(true);
+    EXPECT_EQ(draws, 2118u);
+    EXPECT_EQ(hash, 0x91E4ADDAA42E236Cu);
 }
 
 }  // namespace
