@@ -36,6 +36,7 @@
 #include "game/objects/searchlights.hpp"
 #include "game/objects/slot_table.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/objects/world_fx.hpp"
 #include "game/objects/world_spheres.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
@@ -541,6 +542,44 @@ void check_slots_and_environment(const gw::Level& level) {
     }
 }
 
+// The world effects as built, then with a definition for every id the level's
+// emitters name (parsed levels carry none), stepped a few ticks with a burst.
+void check_world_fx(const gw::Level& level) {
+    using namespace gw::objects;
+    gw::Channels channels;
+    ParticleList particles;
+    gw::Rng rng = gw::Rng::for_level(1);
+    WorldFx plain = WorldFx::build(level, 0x07000043);
+    plain.tick(channels, 1, particles, rng);
+    // Only smoke vents draw on a level without definitions, two draws a particle.
+    if (rng.draws % 2 != 0 || particles.particles.size() > ParticleList::CAPACITY) __builtin_trap();
+
+    gw::Level with_defs = level;
+    if (const auto primary = with_defs.primary_part()) {
+        gw::LevelPart& part = with_defs.parts[*primary];
+        for (const gw::Placement& p : part.placements) {
+            gw::EffectDef def;
+            def.id = p.param(0);
+            def.count = 8;
+            def.per_tick = 3;
+            def.life_base = 0.05f;
+            def.speed_base = 1.0f;
+            def.colour_keys = {{{255, 255, 255, 255}, 0.0f}, {{0, 0, 0, 0}, 1.0f}};
+            part.effect_defs.push_back(def);
+            if (part.effect_defs.size() >= 64) break;
+        }
+    }
+    WorldFx fx = WorldFx::build(with_defs, 0);
+    if (!fx.defs.empty() && fx.burst_at(fx.defs.begin()->first, {0, 0, 0}, {0, 0, 0}) == nullptr) __builtin_trap();
+    fx.bolts_visible = 1;
+    for (std::uint32_t tick = 0; tick < 8; ++tick) {
+        fx.bolt_refresh = 1;
+        particles.particles.clear();
+        fx.tick(channels, tick, particles, rng);
+        if (fx.particle_draws().size() > fx.emitters.size() * 8) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -583,5 +622,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_cars(*level);
     check_level_objects(*level);
     check_slots_and_environment(*level);
+    check_world_fx(*level);
     return 0;
 }

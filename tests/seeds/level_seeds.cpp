@@ -1,6 +1,7 @@
 #include "seeds/seeds.hpp"
 #include "support/game/copter_kit.hpp"
 #include "support/game/door_kit.hpp"
+#include "support/game/fx_kit.hpp"
 #include "support/game/mechanism_kit.hpp"
 #include "support/game/pool_kit.hpp"
 #include "support/game/prop_kit.hpp"
@@ -26,6 +27,7 @@ GW_SEEDS(level) {
     out.push_back({"kitchen-sink", gw::test::kitchen_sink_bytes()});
     out.push_back({"mechanisms", gw::test::mechanism_archive()});
     out.push_back({"copters", gw::test::copter_archive()});
+    out.push_back({"world-effects", gw::test::world_fx_archive()});
     return out;
 }
 

@@ -21,7 +21,9 @@
 #include "game/objects/casings.hpp"
 #include "game/objects/copter.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/effects.hpp"
 #include "game/objects/environment.hpp"
+#include "game/objects/explosions.hpp"
 #include "game/objects/gadget_charge.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/markers.hpp"
@@ -298,6 +300,8 @@ struct Drones {
     SlotTable slot_table;
     std::vector<ShotBullet> bullets;  // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
+    Effects effects;
+    std::vector<ExplosionDebris> explosion_pieces;
 };
 
 }  // namespace gw::objects

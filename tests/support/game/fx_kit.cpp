@@ -1,5 +1,7 @@
 #include "support/game/fx_kit.hpp"
 
+#include "support/level/level_archive.hpp"
+
 namespace gw::test {
 
 EffectDef effect_def(const EffectDefSpec& spec) {
@@ -83,6 +85,27 @@ Placement emitter_placement(const EmitterSpec& spec) {
                           {5, word_of(spec.blink_period)}});
     p.orientation = spec.orientation;
     return p;
+}
+
+std::vector<std::uint8_t> world_fx_archive() {
+    EntitySpec lamp;
+    lamp.id = 400;
+    lamp.name = "lamp";
+    PlacementSpec emitter = place_index(0xF2, 0, {0, 2, 0}, {{0, 1}, {1, 120}, {2, 0}, {3, 0}, {4, 9}, {5, 2}});
+    emitter.orientation = {0.0f, 0.38268343f, 0.0f, 0.9238795f};
+    PlacementSpec drift = place_index(0x2B, 0, {0, 4, 0});
+    drift.angles = {0, 0.8f, 0};
+    LevelChainBuilder chain;
+    chain.model(lamp, visual_only());
+    chain.placements({place_index(0xE3, 0, {1, 0, 1}, {{0, 3}, {1, 7}}), place_index(0x21, 0, {2, 0, 2}),
+                      place_index(0x21, 0, {3, 0, 2}, {{0, 2}, {1, 12}}), drift,
+                      place_index(0xF3, 0, {1, 1, 1}, {{0, 5}, {1, 0x0600008C}}),
+                      place_index(0xD4, 0, {}, {{0, 1}, {1, 37}, {2, 4294967000u}, {3, 3}, {4, 2}}),
+                      place_index(0x4A, 0, {}, {{0, 12}, {1, 2}, {2, 0}, {3, 1}, {4, 1}}),
+                      place_index(0x2C, 0, {0, 0, 0}, {{0, 0xB0}, {1, 4}}),
+                      place_index(0x2C, 0, {4, 2, 0}, {{0, 0xB0}, {1, 4}}),
+                      place_index(0x2C, 0, {8, 0, 1}, {{0, 0xB0}, {1, 4}}), emitter});
+    return LevelArchiveBuilder{}.chain("effects", 1, chain).build().bytes;
 }
 
 Level fx_level(std::vector<Placement> placements, std::vector<EffectDef> defs,

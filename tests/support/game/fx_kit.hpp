@@ -56,6 +56,10 @@ Placement emitter_placement(const EmitterSpec& spec);
 
 // A level whose part 0 is the primary part with `placements` and `defs`; each
 // entry of `other_parts` is one more part with those definitions.
+// A level archive whose primary chain places one of every world-effect kind
+// (three bolt ends of one key); its emitter names definition 1.
+std::vector<std::uint8_t> world_fx_archive();
+
 Level fx_level(std::vector<Placement> placements, std::vector<EffectDef> defs,
                std::vector<std::vector<EffectDef>> other_parts = {});
 
