@@ -44,7 +44,7 @@ void Effects::spawn(const Vec3& position, const Vec3& forward, std::uint32_t kin
         if (free_ids.empty()) {
             if (nodes.empty()) no_node_to_evict();
             free_ids.push_back(nodes.front().id);
-            nodes.erase(nodes.begin());
+            nodes.pop_front();
             ++evictions;
         }
         id = free_ids.front();

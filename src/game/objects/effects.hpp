@@ -90,7 +90,8 @@ using RenderSlotTable = std::array<std::optional<SlotOwner>, RENDER_SLOTS>;
 using ObjectTransforms = std::function<std::optional<Mat4>(std::uint64_t)>;
 
 struct Effects {
-    std::vector<EffectNode> nodes;  // oldest first
+    // Oldest first. A deque: once the pool is full every spawn drops the front.
+    std::deque<EffectNode> nodes;
     std::vector<Debris> debris;
     std::deque<std::uint8_t> free_ids;                                     // first in, first out
     std::array<std::uint16_t, MAX_EFFECT_NODES> id_index = empty_index();  // id -> list index

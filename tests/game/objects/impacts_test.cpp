@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/objects/world_fx.hpp"
+#include "support/game/fx_kit.hpp"
+
 namespace gw::objects {
 namespace {
 
@@ -253,6 +256,22 @@ TEST(BulletImpact, StartsTheWorldEffectBurstWithoutADraw) {
     bullet_impact(s.refs(), shot(IMPACT_EFFECTS));
     bullet_impact(s.refs(), shot(IMPACT_RICOCHET));
     EXPECT_EQ(bursts, (std::vector<std::pair<std::uint32_t, Vec3>>{{12, {1, 2, 3}}}));
+    EXPECT_EQ(s.rng.draws, 0u);
+}
+
+TEST(BulletImpact, BurstsStartInTheLevelsWorldEffects) {
+    EffectInfo e;
+    e.world_effect = 12;
+    Scene s(e);
+    WorldFx fx;
+    test::EffectDefSpec spec;
+    spec.id = 12;
+    fx.defs[12] = test::effect_def(spec);
+    s.world_fx = [&fx](std::uint32_t id, const Vec3& point, const Vec3& normal) { fx.burst_at(id, point, normal); };
+    bullet_impact(s.refs(), shot(IMPACT_EFFECTS));
+    ASSERT_EQ(fx.emitters.size(), 1u);
+    EXPECT_EQ(fx.emitters[0].position, (Vec3{1, 2, 3}));
+    EXPECT_EQ(fx.emitters[0].def_id, 12u);
     EXPECT_EQ(s.rng.draws, 0u);
 }
 
