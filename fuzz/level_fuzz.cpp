@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/level/level.hpp"
@@ -64,18 +65,26 @@ void check_cast(const gw::world::RayCast& cast) {
     }
 }
 
-void check_world(const gw::Level& level) {
-    using namespace gw::world;
+// The collision world of the level's static instances, or none when it does
+// not build or has more triangle records than a fuzz run should walk.
+std::unique_ptr<gw::world::World> bounded_world(const gw::Level& level) {
     const gw::InstanceList instances = level.queries(true);
     std::size_t records = 0;
     for (const gw::PlacedInstance& instance : instances.instances) {
         const auto& collision = level.parts[instance.part].entities[instance.entity].collision;
         if (collision) records += collision->triangle_records.size();
     }
-    if (records > MAX_WORLD_RECORDS) return;
-    auto built = World::build(level, instances.instances, std::nullopt);
+    if (records > MAX_WORLD_RECORDS) return nullptr;
+    auto built = gw::world::World::build(level, instances.instances, std::nullopt);
+    return built ? std::move(*built) : nullptr;
+}
+
+void check_world(const gw::Level& level) {
+    using namespace gw::world;
+    const std::unique_ptr<World> built = bounded_world(level);
     if (!built) return;
-    World& world = **built;
+    World& world = *built;
+    const gw::InstanceList instances = level.queries(true);
     const CollisionMesh& mesh = world.static_mesh;
     for (const std::uint32_t owner : mesh.node_owners)
         if (owner >= world.object_marks.size()) __builtin_trap();
@@ -275,16 +284,9 @@ void check_gadget_picks(const gw::Level& level) {
     using namespace gw::objects;
     const auto primary = level.primary_part();
     if (!primary) return;
-    const gw::InstanceList instances = level.queries(true);
-    std::size_t records = 0;
-    for (const gw::PlacedInstance& instance : instances.instances) {
-        const auto& collision = level.parts[instance.part].entities[instance.entity].collision;
-        if (collision) records += collision->triangle_records.size();
-    }
-    if (records > MAX_WORLD_RECORDS) return;
-    auto built = gw::world::World::build(level, instances.instances, std::nullopt);
+    const std::unique_ptr<gw::world::World> built = bounded_world(level);
     if (!built) return;
-    const gw::world::World& world = **built;
+    const gw::world::World& world = *built;
     const gw::LevelPart& part = level.parts[*primary];
     UseObjects use = build_use_object_lists(part.placements);
     use.build(level, *primary);

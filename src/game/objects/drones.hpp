@@ -29,12 +29,14 @@
 #include "game/objects/markers.hpp"
 #include "game/objects/mechanisms.hpp"
 #include "game/objects/monitors.hpp"
+#include "game/objects/particles.hpp"
 #include "game/objects/path_objects.hpp"
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/objects/slot_table.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/objects/use_objects.hpp"
+#include "game/objects/world_fx.hpp"
 #include "game/world/rigid_bodies.hpp"
 
 namespace gw::objects {
@@ -301,6 +303,8 @@ struct Drones {
     std::vector<ShotBullet> bullets;  // the guards' bullet list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
     Effects effects;
+    WorldFx world_fx;
+    ParticleList particles;
     std::vector<ExplosionDebris> explosion_pieces;
 };
 

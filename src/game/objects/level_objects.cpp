@@ -402,6 +402,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     step(31);
     zones(drones, level, part, p);
     step(32);
+    drones.world_fx = WorldFx::build(level, level_id);
     step(33);
     drones.slot_table = build_slot_table(p);
     drones.build_counter = 0;

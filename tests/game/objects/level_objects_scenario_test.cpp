@@ -46,9 +46,9 @@ Outcome run(int ticks) {
 
 TEST(LevelObjectsScenario, KitchenSinkRunsToFrozenHashes) {
     const Outcome r = run(600);
-    EXPECT_EQ(r.built, 0x834AC73A4A0C904Bu) << std::hex << r.built;
+    EXPECT_EQ(r.built, 0x0052364A4061EFA6u) << std::hex << r.built;
     EXPECT_EQ(r.lists, 0x3FC0ACEC82D8B9BDu) << std::hex << r.lists;
-    EXPECT_EQ(r.after, 0x5590B4409945B0DBu) << std::hex << r.after;
+    EXPECT_EQ(r.after, 0x5F88ABA0FBDFCD11u) << std::hex << r.after;
     EXPECT_EQ(r.draws, 1489u);
 }
 

@@ -80,6 +80,16 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     build(b, rec);
     const Drones& d = b.drones;
 
+    // The world effects of the primary part, one list per kind.
+    EXPECT_EQ(d.world_fx.fade_marks.size(), 1u);
+    EXPECT_EQ(d.world_fx.smoke_vents.size(), 1u);
+    EXPECT_EQ(d.world_fx.drift_sources.size(), 1u);
+    EXPECT_EQ(d.world_fx.sprites.size(), 1u);
+    EXPECT_EQ(d.world_fx.scrolls.size(), 1u);
+    EXPECT_EQ(d.world_fx.flash_timers.size(), 1u);
+    EXPECT_TRUE(d.world_fx.emitters.empty());  // a parsed level carries no effect definitions
+    EXPECT_EQ(d.world_fx.bolts.size(), 1u);
+
     ASSERT_EQ(d.marker_points.size(), 2u);
     const MarkerPoint& m = d.marker_points[0];
     EXPECT_EQ(m.heading, 0.5f);

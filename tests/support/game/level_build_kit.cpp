@@ -220,6 +220,15 @@ std::uint64_t hash_level_objects(const Drones& d) {
     h.add_text("slots").add(d.slot_table.counter).add(d.slot_table.fired_mask).add(d.slot_table.states);
     for (const Slot& s : d.slot_table.slots)
         h.add(s.first).add(s.second).add(s.range).add(s.reload).add(s.wait_ticks).add(s.delay).add(s.pulse).add(s.key);
+    h.add_text("effects").add(static_cast<std::uint64_t>(d.effects.nodes.size()));
+    h.add(static_cast<std::uint64_t>(d.effects.debris.size()))
+        .add(static_cast<std::uint64_t>(d.explosion_pieces.size()));
+    h.add_text("world effects").add(static_cast<std::uint64_t>(d.world_fx.fade_marks.size()));
+    for (const auto n : {d.world_fx.smoke_vents.size(), d.world_fx.drift_sources.size(), d.world_fx.drift_pieces.size(),
+                         d.world_fx.sprites.size(), d.world_fx.scrolls.size(), d.world_fx.flash_timers.size(),
+                         d.world_fx.emitters.size(), d.world_fx.bolts.size(), d.particles.particles.size()})
+        h.add(static_cast<std::uint64_t>(n));
+    h.add(d.world_fx.flash_on).add(d.world_fx.flash_level).add(d.world_fx.flash_alpha).add(d.particles.seed);
     h.add_text("sounds").add(static_cast<std::uint64_t>(d.sound_events.requests.size()));
     for (const auto& v : d.sound_events.voices) h.add(v.has_value());
     return h.value();
@@ -309,6 +318,10 @@ void rotators(Drones& d, const world::World& world, Vec3 player) {
 
 void object_tick(Drones& d, world::World& world, Vec3 player, ObjectTickInputs& inputs) {
     world_objects(d, world);
+    d.effects.step_nodes(world, d.breakables.items);
+    d.effects.step_debris();
+    d.effects.assign_slots(d.breakables.debris, d.explosion_pieces);
+    d.world_fx.tick(d.channels, d.frame_counter, d.particles, d.rng);
     doors(d);
     searchlights(d, world, player);
     rotators(d, world, player);

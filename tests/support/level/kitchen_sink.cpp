@@ -174,6 +174,15 @@ std::vector<PlacementSpec> primary_placements() {
         /* 43 */ on_path(place(0x2F, CRATE, {9, 0, 14}, {{4, ITEM_FIRST}, {5, ITEM_SECOND}, {6, 40}})),
         /* 44 */ place(0x2A, CRATE, {10, 0, 14}, {{0, 1}}),
         /* 45 */ place(0x41, CRATE, {11, 0, 14}, {{0, 32}, {1, 33}}),
+        // The remaining world-effect kinds: a drift source, a sprite, a texture
+        // scroll, a flash timer, a bolt pair and a placed emitter.
+        /* 46 */ place(0x2B, CRATE, {12, 4, 14}),
+        /* 47 */ place(0xF3, CRATE, {13, 1, 14}, {{0, 5}, {1, 0x0600008C}}),
+        /* 48 */ place(0xD4, CRATE, {}, {{0, 1}, {1, 37}, {2, 4294967000u}, {3, 3}, {4, 2}}),
+        /* 49 */ place(0x4A, CRATE, {}, {{0, 12}, {1, 2}, {2, 0}, {3, 1}, {4, 1}}),
+        /* 50 */ place(0x2C, CRATE, {14, 0, 14}, {{0, 0xB0}, {1, 4}}),
+        /* 51 */ place(0x2C, CRATE, {14, 2, 18}, {{0, 0xB0}, {1, 4}}),
+        /* 52 */ place(0xF2, CRATE, {15, 2, 14}, {{0, 1}, {1, 120}, {2, 0}, {3, 0}, {4, 9}, {5, 2}}),
     };
 }
 
