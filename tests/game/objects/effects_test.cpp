@@ -10,6 +10,7 @@
 #include "core/rng.hpp"
 #include "game/objects/drones.hpp"
 #include "game/world/world.hpp"
+#include "support/game/geometry_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 
 namespace gw::objects {
@@ -22,23 +23,6 @@ P piece(std::uint16_t slot, std::uint32_t stamp = 0) {
     p.slot = slot;
     p.stamp = stamp;
     return p;
-}
-
-Mat4 translation(Vec3 t) {
-    Mat4 m{};
-    m[0] = {1, 0, 0, 0};
-    m[1] = {0, 1, 0, 0};
-    m[2] = {0, 0, 1, 0};
-    m[3] = {t.x, t.y, t.z, 1};
-    return m;
-}
-
-// A quarter turn about y, then a move.
-Mat4 turned(Vec3 t) {
-    Mat4 m = translation(t);
-    m[0] = {0, 0, -1, 0};
-    m[2] = {1, 0, 0, 0};
-    return m;
 }
 
 void spawn_free(Effects& e, std::uint32_t kind = 7) { e.spawn({1, 2, 3}, {0, 0, 1}, kind, FreeAttachment{{0.5f, 2}}); }
@@ -80,13 +64,13 @@ TEST(Effects, HandsOutIdsDownwardThenEvictsTheOldestNode) {
 
 TEST(Effects, AttachedNodeFollowsABreakableUntilItBreaks) {
     std::vector<Breakable> breakables(3);
-    breakables[2].transform = translation({10, 0, 0});
+    breakables[2].transform = test::scale_translate(1, {10, 0, 0});
     Effects e;
     const std::uint64_t key = std::uint64_t{BREAKABLE_PARENT} << 32 | 2;
     e.spawn({10, 1, 0.5f}, {0, 0, 1}, 5, ParentAttachment{key, breakables[2].transform});
     const auto none = [](std::uint64_t) { return std::optional<Mat4>{}; };
 
-    breakables[2].transform = turned({20, 0, 0});
+    breakables[2].transform = test::quarter_turn(1, 1, {20, 0, 0});
     e.step_nodes(none, breakables);
     ASSERT_EQ(e.nodes.size(), 1u);
     // Local (0, 1, 0.5) turned a quarter about y is (0.5, 1, 0), then moved.
@@ -107,7 +91,7 @@ TEST(Effects, ParentsOutsideTheBreakableListOrWithOtherHighWordsAreGone) {
     const std::uint64_t keys[] = {std::uint64_t{BREAKABLE_PARENT} << 32 | 1, std::uint64_t{0x401} << 32};
     for (std::uint64_t key : keys) {
         Effects e;
-        e.spawn({}, {0, 0, 1}, 1, ParentAttachment{key, translation({})});
+        e.spawn({}, {0, 0, 1}, 1, ParentAttachment{key, test::scale_translate(1, {})});
         e.step_nodes([](std::uint64_t) { return std::optional<Mat4>{}; }, breakables);
         EXPECT_TRUE(e.nodes.empty()) << std::hex << key;
     }
@@ -116,11 +100,11 @@ TEST(Effects, ParentsOutsideTheBreakableListOrWithOtherHighWordsAreGone) {
 TEST(Effects, NodeOnAWorldObjectFollowsItAndGoesWithIt) {
     auto world = test::walled_world(50);
     constexpr std::uint64_t KEY = 0x1234;
-    world->update_objects(std::vector<world::WorldObject>{{KEY, 1, translation({1, 0, 0})}});
+    world->update_objects(std::vector<world::WorldObject>{{KEY, 1, test::scale_translate(1, {1, 0, 0})}});
     Effects e;
-    e.spawn({2, 0, 0}, {1, 0, 0}, 3, ParentAttachment{KEY, translation({1, 0, 0})});
+    e.spawn({2, 0, 0}, {1, 0, 0}, 3, ParentAttachment{KEY, test::scale_translate(1, {1, 0, 0})});
     spawn_free(e);
-    world->update_objects(std::vector<world::WorldObject>{{KEY, 1, translation({1, 5, 0})}});
+    world->update_objects(std::vector<world::WorldObject>{{KEY, 1, test::scale_translate(1, {1, 5, 0})}});
     e.step_nodes(*world, {});
     EXPECT_EQ(e.nodes[0].position, (Vec3{2, 5, 0}));
     world->update_objects({});
@@ -135,7 +119,7 @@ TEST(Effects, NodesRemovedInOneStepFreeTheirIdsHighestIndexFirst) {
     for (int k = 0; k < 200; ++k) {
         const bool doomed = k == 3 || k == 7;
         if (doomed)
-            e.spawn({}, {0, 1, 0}, 1, ParentAttachment{0x99, translation({})});
+            e.spawn({}, {0, 1, 0}, 1, ParentAttachment{0x99, test::scale_translate(1, {})});
         else
             spawn_free(e);
     }

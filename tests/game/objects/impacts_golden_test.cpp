@@ -12,6 +12,7 @@
 #include "game/objects/explosions.hpp"
 #include "game/objects/impacts.hpp"
 #include "support/game/explosion_kit.hpp"
+#include "support/game/geometry_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {
@@ -19,15 +20,6 @@ namespace {
 
 constexpr std::uint64_t MOVER = 0x77;
 constexpr std::uint64_t BREAKABLE_KEY = std::uint64_t{BREAKABLE_PARENT} << 32;
-
-Mat4 moved(Vec3 t) {
-    Mat4 m{};
-    m[0] = {1, 0, 0, 0};
-    m[1] = {0, 1, 0, 0};
-    m[2] = {0, 0, 1, 0};
-    m[3] = {t.x, t.y, t.z, 1};
-    return m;
-}
 
 std::vector<EffectInfo> surface_table() {
     std::vector<EffectInfo> table(6);
@@ -91,7 +83,7 @@ TEST(EffectsGolden, ScriptedImpactsMarksAndExplosions) {
     ParticleList particles;
     BurstSink world_fx;
     std::vector<Breakable> breakables(1);
-    breakables[0].transform = moved({5, 0, 5});
+    breakables[0].transform = test::scale_translate(1, {5, 0, 5});
     std::vector<BreakDebris> chunks(5);
     std::vector<ExplosionDebris> pieces;
     std::vector<Explosion> explosions{test::explosion_record(5), test::explosion_record(8, 4),
@@ -114,7 +106,7 @@ TEST(EffectsGolden, ScriptedImpactsMarksAndExplosions) {
             shot.always_particles = tick % 3 != 1;
             shot.ricochet_mask = tick % 8 == 6 ? 0 : 8;
             shot.flow = {tick % 5 == 0 ? 1u : 0u, 0.5f, {0.01f, 0, 0}};
-            if (tick % 6 == 2) shot.attachment = ParentAttachment{MOVER, moved(mover_at)};
+            if (tick % 6 == 2) shot.attachment = ParentAttachment{MOVER, test::scale_translate(1, mover_at)};
             if (tick % 6 == 4) shot.attachment = ParentAttachment{BREAKABLE_KEY, breakables[0].transform};
             const ImpactRefs refs{effects, rng, table, particles, world_fx};
             const std::optional<Vec3> bounce =
@@ -134,7 +126,7 @@ TEST(EffectsGolden, ScriptedImpactsMarksAndExplosions) {
         const Vec3 next_mover{0.01f * static_cast<float>(tick + 1), 1, 0};
         effects.step_nodes(
             [&](std::uint64_t key) -> std::optional<Mat4> {
-                if (key == MOVER && tick < 500) return moved(next_mover);
+                if (key == MOVER && tick < 500) return test::scale_translate(1, next_mover);
                 return std::nullopt;
             },
             breakables);
