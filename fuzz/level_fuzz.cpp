@@ -67,8 +67,7 @@ void check_cast(const gw::world::RayCast& cast) {
 
 // The collision world of the level's static instances, or none when it does
 // not build or has more triangle records than a fuzz run should walk.
-std::unique_ptr<gw::world::World> bounded_world(const gw::Level& level) {
-    const gw::InstanceList instances = level.queries(true);
+std::unique_ptr<gw::world::World> bounded_world(const gw::Level& level, const gw::InstanceList& instances) {
     std::size_t records = 0;
     for (const gw::PlacedInstance& instance : instances.instances) {
         const auto& collision = level.parts[instance.part].entities[instance.entity].collision;
@@ -81,10 +80,10 @@ std::unique_ptr<gw::world::World> bounded_world(const gw::Level& level) {
 
 void check_world(const gw::Level& level) {
     using namespace gw::world;
-    const std::unique_ptr<World> built = bounded_world(level);
+    const gw::InstanceList instances = level.queries(true);
+    const std::unique_ptr<World> built = bounded_world(level, instances);
     if (!built) return;
     World& world = *built;
-    const gw::InstanceList instances = level.queries(true);
     const CollisionMesh& mesh = world.static_mesh;
     for (const std::uint32_t owner : mesh.node_owners)
         if (owner >= world.object_marks.size()) __builtin_trap();
@@ -284,7 +283,7 @@ void check_gadget_picks(const gw::Level& level) {
     using namespace gw::objects;
     const auto primary = level.primary_part();
     if (!primary) return;
-    const std::unique_ptr<gw::world::World> built = bounded_world(level);
+    const std::unique_ptr<gw::world::World> built = bounded_world(level, level.queries(true));
     if (!built) return;
     const gw::world::World& world = *built;
     const gw::LevelPart& part = level.parts[*primary];
