@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/channels.hpp"
+#include "game/objects/drones.hpp"
 #include "game/objects/mechanisms.hpp"
 
 namespace {

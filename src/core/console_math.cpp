@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw {
 namespace {
 
@@ -566,21 +570,60 @@ float wrap_angle(float x) {
 
 namespace gw {
 
-Mat4 console_mat4_mul(const Mat4& a, const Mat4& b) {
-    // Values stay in doubles that hold exact singles between the steps; each
-    // step rounds to single toward zero as rtz_mul and rtz_add do.
+namespace {
+
+// The general path: every step in doubles that hold exact singles, rounded
+// toward zero by rtz_mul's and rtz_add's cores.
+[[maybe_unused]] Mat4 mat4_mul_by_steps(const Mat4& a, const Mat4& b) {
     Mat4 r;
     for (std::size_t i = 0; i < 4; ++i) {
-        const double a0 = a[i][0], a1 = a[i][1], a2 = a[i][2], a3 = a[i][3];
         for (std::size_t j = 0; j < 4; ++j) {
-            double s = detail::add(detail::mul(a0, static_cast<double>(b[0][j])),
-                                   detail::mul(a1, static_cast<double>(b[1][j])));
-            s = detail::add(s, detail::mul(a2, static_cast<double>(b[2][j])));
-            s = detail::add(s, detail::mul(a3, static_cast<double>(b[3][j])));
-            r[i][j] = static_cast<float>(s);
+            double t = detail::add(detail::mul(a[i][0], b[0][j]), detail::mul(a[i][1], b[1][j]));
+            t = detail::add(t, detail::mul(a[i][2], b[2][j]));
+            t = detail::add(t, detail::mul(a[i][3], b[3][j]));
+            r[i][j] = static_cast<float>(t);
         }
     }
     return r;
 }
+
+}  // namespace
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+
+// The unit's own rounding mode: each row is four products and three sums of
+// whole rows of b, rounded toward zero by the vector unit itself (IEEE
+// rounding toward zero gives exactly the rounding asked for, overflow to the
+// largest finite value included). Flush-to-zero and denormals-are-zero are
+// cleared for the product so subnormals stay exact. The empty asm statements
+// tie the arithmetic between the two control-word writes: nothing can be
+// moved across them.
+Mat4 console_mat4_mul(const Mat4& a, const Mat4& b) {
+    constexpr unsigned ROUND_BITS = 0x6000u, FTZ = 0x8000u, DAZ = 0x0040u;
+    unsigned saved = 0;
+    asm volatile("stmxcsr %0" : "=m"(saved));
+    const unsigned toward_zero = (saved & ~(FTZ | DAZ)) | ROUND_BITS;
+    __m128 b0 = _mm_loadu_ps(b[0].data()), b1 = _mm_loadu_ps(b[1].data());
+    __m128 b2 = _mm_loadu_ps(b[2].data()), b3 = _mm_loadu_ps(b[3].data());
+    asm volatile("ldmxcsr %0" : : "m"(toward_zero));
+    asm volatile("" : "+x"(b0), "+x"(b1), "+x"(b2), "+x"(b3));
+    __m128 rows[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        __m128 s = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[i][0]), b0), _mm_mul_ps(_mm_set1_ps(a[i][1]), b1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a[i][2]), b2));
+        rows[i] = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a[i][3]), b3));
+    }
+    asm volatile("" : "+x"(rows[0]), "+x"(rows[1]), "+x"(rows[2]), "+x"(rows[3]));
+    asm volatile("ldmxcsr %0" : : "m"(saved));
+    Mat4 r;
+    for (std::size_t i = 0; i < 4; ++i) _mm_storeu_ps(r[i].data(), rows[i]);
+    return r;
+}
+
+#else
+
+Mat4 console_mat4_mul(const Mat4& a, const Mat4& b) { return mat4_mul_by_steps(a, b); }
+
+#endif
 
 }  // namespace gw

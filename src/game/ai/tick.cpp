@@ -69,7 +69,8 @@ constexpr std::string_view CONTROL_SCOPES[8] = {
 // or a spawner brought it into play during this very tick.
 bool guard_takes_turn(const Drones& d, std::uint64_t index) {
     if (d.ai_active == 0 || index >= d.guards.size()) return false;
-    return true;
+    const Drone& g = d.guards[index];
+    return g.in_play != 0 && g.spawn_tick != d.frame;
 }
 
 void guard_turn(Drones& d, const TickArgs& a, std::uint64_t guard) {
