@@ -32,27 +32,18 @@ struct Dispatch {
 };
 
 void deliver_posted(Dispatch& d, int depth);
+bool route(Drone& guard, const StateHandlers& code, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+           DroneMsg m);
 
-void dispatch_at(Dispatch& d, DroneMsg m, int depth) {
+// The posted message and the queued changes that follow a delivery.
+void follow_up(Dispatch& d, int depth) {
     Drone& guard = d.guard;
-    const StateHandlers& code = d.code;
-    const TickRefs& refs = d.refs;
-    Rng& rng = d.rng;
-    const std::uint32_t now = d.now;
-    if (code.watches_dispatch()) code.dispatch_seen(guard, depth, true);
-    const DroneState s = guard.state;
-    if (m == DroneMsg::Enter) {
-        if (state_row(s).watchful) guard.watchful = 1;
-        if (state_row(s).mutes) guard.reaction_muted = 1;
-    }
-    if (!handle_message(guard, code, refs, rng, now, s, m)) handle_message(guard, code, refs, rng, now, 0, m);
     deliver_posted(d, depth);
-
     for (int change = 0; change < MAX_CHANGES_PER_DISPATCH && guard.state_request.has_value(); ++change) {
         const DroneState n = *guard.state_request;
         guard.state_request.reset();
         guard.entering_state = n;
-        handle_message(guard, code, refs, rng, now, guard.state, DroneMsg::Exit);
+        route(guard, d.code, d.refs, d.rng, d.now, guard.state, DroneMsg::Exit);
         // The exit code may have written `state`; the change leaves whatever it holds now.
         const DroneState o = guard.state;
         if (o == 0x63 || o == 0x86) guard.reaction_muted = 0;
@@ -64,14 +55,27 @@ void dispatch_at(Dispatch& d, DroneMsg m, int depth) {
         guard.second_timer.reset();
         guard.random_timer.reset();
         guard.damage_factor = 1.0f;
-        guard.state_since = now;
-        guard.state_log.push_back({now, n});
+        guard.state_since = d.now;
+        guard.state_log.push_back({d.now, n});
         if (state_row(n).watchful) guard.watchful = 1;
         if (state_row(n).mutes) guard.reaction_muted = 1;
-        handle_message(guard, code, refs, rng, now, n, DroneMsg::Enter);
+        route(guard, d.code, d.refs, d.rng, d.now, n, DroneMsg::Enter);
         deliver_posted(d, depth);
     }
-    if (code.watches_dispatch()) code.dispatch_seen(guard, depth, false);
+}
+
+void dispatch_at(Dispatch& d, DroneMsg m, int depth) {
+    Drone& guard = d.guard;
+    if (d.code.watches_dispatch()) d.code.dispatch_seen(guard, depth, true);
+    const DroneState s = guard.state;
+    if (m == DroneMsg::Enter) {
+        if (state_row(s).watchful) guard.watchful = 1;
+        if (state_row(s).mutes) guard.reaction_muted = 1;
+    }
+    if (!route(guard, d.code, d.refs, d.rng, d.now, s, m)) route(guard, d.code, d.refs, d.rng, d.now, 0, m);
+    // Most deliveries leave neither: the common update costs no more than this.
+    if (guard.posted_msg.has_value() || guard.state_request.has_value()) follow_up(d, depth);
+    if (d.code.watches_dispatch()) d.code.dispatch_seen(guard, depth, false);
 }
 
 // A message posted to the guard itself is a full dispatch inside the current
@@ -114,6 +118,65 @@ const DroneAnimTables& anim_tables_of(const TickRefs& refs) {
 const DroneTypes& drone_types_of(const TickRefs& refs) {
     static const DroneTypes none;
     return refs.drone_types != nullptr ? *refs.drone_types : none;
+}
+
+// Steps 8 and 9: the group that owns the state, else the state's own code.
+bool route_to_code(Drone& guard, const StateHandlers& code, const TickRefs& refs, Rng& rng, std::uint32_t now,
+                   DroneState s, DroneMsg m) {
+    if (state_row(s).group != StateGroup::None) {
+        if (const std::uint8_t answer = ask_group(guard, code, refs, rng, now, s, m); answer != 2) return answer != 0;
+    }
+    const bool took = code.state_code(guard, refs, rng, now, s, m);
+    const std::uint8_t k = msg_kind(m);
+    return took || k == 1 || k == 2 || k == 3;
+}
+
+// Messages 6 to 9, 17, 18, 23 to 25 and 33, and the states 0x4A to 0x4C,
+// 0x50 to 0x52 and 0x55, are taken before any group or state code.
+constexpr std::uint64_t EARLY_MESSAGES = 0xF << 6 | 0x3 << 17 | 0x7 << 23 | std::uint64_t{1} << 33;
+constexpr bool taken_early(DroneState s, std::uint8_t k) {
+    return (k < 64 && ((EARLY_MESSAGES >> k) & 1) != 0) || (s >= 0x4A && s <= 0x55);
+}
+
+// Steps 1 to 7, then on to the code where they let the message pass.
+bool route_early(Drone& guard, const StateHandlers& code, const TickRefs& refs, Rng& rng, std::uint32_t now,
+                 DroneState s, DroneMsg m) {
+    const std::uint8_t k = msg_kind(m);
+    if (is_hit_or_event(k)) {
+        if (guard.hit_immune != 0) return true;
+        return code.reaction(guard, refs, rng, now, s, m);
+    }
+    if (s >= 0x50 && s <= 0x52) {
+        code.stun_a(guard, refs, rng, now, s, m);
+        return true;
+    }
+    if (s >= 0x4A && s <= 0x4C) {
+        code.stunned(guard, refs, rng, now, s, m);
+        return true;
+    }
+    if (k == 17 || k == 18) return code.nearby_event(guard, refs, rng, now, s, m);
+    if (s == 0x55) {
+        switch (m) {
+            case DroneMsg::None:
+            case DroneMsg::Update: return true;
+            case DroneMsg::Enter: guard.sight_enabled = 1; return true;
+            case DroneMsg::FleeExplosive: code.flee(guard, refs, rng, now, s, 0x56); return true;
+            default: break;
+        }
+    } else if (m == DroneMsg::FleeExplosive) {
+        if (const FleeRoute route = flee_route(s); route.flees) {
+            code.flee(guard, refs, rng, now, s, route.return_state);
+            return true;
+        }
+    }
+    return route_to_code(guard, code, refs, rng, now, s, m);
+}
+
+// The first step that claims the pair decides.
+inline bool route(Drone& guard, const StateHandlers& code, const TickRefs& refs, Rng& rng, std::uint32_t now,
+                  DroneState s, DroneMsg m) {
+    if (taken_early(s, msg_kind(m))) return route_early(guard, code, refs, rng, now, s, m);
+    return route_to_code(guard, code, refs, rng, now, s, m);
 }
 
 // The fallback of an animation state the guard has no animation for.
@@ -168,37 +231,7 @@ void dispatch_message(Drone& guard, const StateHandlers& code, const TickRefs& r
 
 bool handle_message(Drone& guard, const StateHandlers& code, const TickRefs& refs, Rng& rng, std::uint32_t now,
                     DroneState s, DroneMsg m) {
-    const std::uint8_t k = msg_kind(m);
-    if (is_hit_or_event(k)) {
-        if (guard.hit_immune != 0) return true;
-        return code.reaction(guard, refs, rng, now, s, m);
-    }
-    if (s >= 0x50 && s <= 0x52) {
-        code.stun_a(guard, refs, rng, now, s, m);
-        return true;
-    }
-    if (s >= 0x4A && s <= 0x4C) {
-        code.stunned(guard, refs, rng, now, s, m);
-        return true;
-    }
-    if (k == 17 || k == 18) return code.nearby_event(guard, refs, rng, now, s, m);
-    if (s == 0x55) {
-        switch (m) {
-            case DroneMsg::None:
-            case DroneMsg::Update: return true;
-            case DroneMsg::Enter: guard.sight_enabled = 1; return true;
-            case DroneMsg::FleeExplosive: code.flee(guard, refs, rng, now, s, 0x56); return true;
-            default: break;
-        }
-    } else if (m == DroneMsg::FleeExplosive) {
-        if (const FleeRoute route = flee_route(s); route.flees) {
-            code.flee(guard, refs, rng, now, s, route.return_state);
-            return true;
-        }
-    }
-    if (const std::uint8_t answer = ask_group(guard, code, refs, rng, now, s, m); answer != 2) return answer != 0;
-    const bool took = code.state_code(guard, refs, rng, now, s, m);
-    return took || k == 1 || k == 2 || k == 3;
+    return route(guard, code, refs, rng, now, s, m);
 }
 
 void request_state(Drone& guard, DroneState s) {
