@@ -314,15 +314,6 @@ std::optional<BitField> bit_field(const DroneTypes& types, std::uint32_t k) {
 
 }  // namespace
 
-bool has_bits(const std::array<std::uint32_t, 3>& words, const DroneTypes& types, std::uint32_t k) {
-    const std::optional<BitField> f = bit_field(types, k);
-    return f.has_value() && ((f->mask & words[f->word]) >> f->shift) != 0;
-}
-
-bool has_bits(const Drone& guard, const DroneTypes& types, std::uint32_t k) {
-    return has_bits(guard.bit_words, types, k);
-}
-
 bool has_bits(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
     return has_bits(guard.bit_words, drone_types_of(refs), k);
 }
