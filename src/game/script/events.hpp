@@ -76,13 +76,13 @@ struct SetAiActive {  // 14
     std::uint8_t on = 0;
     bool operator==(const SetAiActive&) const = default;
 };
-struct AttachEntity {  // 15
+struct AttachEntity {          // 15
     std::uint64_t player = 0;  // the number of the raising player
     std::uint64_t entity = 0;
     std::uint16_t slot = 0;
     bool operator==(const AttachEntity&) const = default;
 };
-struct Fade {  // 16
+struct Fade {             // 16
     float frames = 0.0f;  // the sign gives the direction
     std::uint8_t direction = 0;
     std::uint8_t hold = 0;
@@ -107,10 +107,10 @@ struct BreakNearby {  // 19
 }  // namespace ev
 
 struct ScriptEvent {
-    using Variant = std::variant<ev::FreePlayer, ev::ScriptSound, ev::CueSound, ev::Footsteps, ev::SoundSpan,
-                                 ev::StopScriptSounds, ev::BeginSkip, ev::Command, ev::HoldPlayer,
-                                 ev::PlayerCommand, ev::LoadLevel, ev::ScriptCamera, ev::SetAiActive,
-                                 ev::AttachEntity, ev::Fade, ev::Line, ev::SpawnGuard, ev::BreakNearby>;
+    using Variant =
+        std::variant<ev::FreePlayer, ev::ScriptSound, ev::CueSound, ev::Footsteps, ev::SoundSpan, ev::StopScriptSounds,
+                     ev::BeginSkip, ev::Command, ev::HoldPlayer, ev::PlayerCommand, ev::LoadLevel, ev::ScriptCamera,
+                     ev::SetAiActive, ev::AttachEntity, ev::Fade, ev::Line, ev::SpawnGuard, ev::BreakNearby>;
     Variant v;
 
     // The kind number: 0 to 19 (11 is never used).
@@ -120,9 +120,13 @@ struct ScriptEvent {
         return TAGS[v.index()];
     }
     template <class T>
-    T* get() { return std::get_if<T>(&v); }
+    T* get() {
+        return std::get_if<T>(&v);
+    }
     template <class T>
-    const T* get() const { return std::get_if<T>(&v); }
+    const T* get() const {
+        return std::get_if<T>(&v);
+    }
     bool operator==(const ScriptEvent&) const = default;
 };
 

@@ -13,10 +13,8 @@
 
 namespace gw::script {
 
-inline constexpr Mat4 IDENTITY_MATRIX{{{1.0f, 0.0f, 0.0f, 0.0f},
-                                       {0.0f, 1.0f, 0.0f, 0.0f},
-                                       {0.0f, 0.0f, 1.0f, 0.0f},
-                                       {0.0f, 0.0f, 0.0f, 1.0f}}};
+inline constexpr Mat4 IDENTITY_MATRIX{
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 // Kind 0.
 struct ActorEntity {
@@ -87,13 +85,15 @@ struct ScriptEntity {
     std::variant<ActorEntity, AnimEntity, CameraEntity, RectEntity, PointEntity, FreeEntity> v;
 
     // The kind byte: 0 to 4, or 0xFF for a free slot.
-    std::uint8_t kind() const {
-        return v.index() == 5 ? FREE : static_cast<std::uint8_t>(v.index());
+    std::uint8_t kind() const { return v.index() == 5 ? FREE : static_cast<std::uint8_t>(v.index()); }
+    template <class T>
+    T* get() {
+        return std::get_if<T>(&v);
     }
     template <class T>
-    T* get() { return std::get_if<T>(&v); }
-    template <class T>
-    const T* get() const { return std::get_if<T>(&v); }
+    const T* get() const {
+        return std::get_if<T>(&v);
+    }
     // Marks the slot free; an actor's part list goes with it.
     void free() { v = FreeEntity{}; }
     bool operator==(const ScriptEntity&) const = default;
@@ -105,7 +105,7 @@ struct EntitySpawnF0 {
     std::uint64_t entity = 0;
     std::uint32_t script_id = 0;
     std::uint32_t actor_id = 0;
-    std::uint32_t element4 = 0;                  // part list element 4
+    std::uint32_t element4 = 0;                 // part list element 4
     std::array<std::uint16_t, 5> low_halves{};  // low halves of elements 0, 1, 2, 3 and 5
     std::uint8_t stream = 0;
     bool operator==(const EntitySpawnF0&) const = default;

@@ -16,6 +16,7 @@ struct Shape {
 
 constexpr std::array<Shape, 31> SHAPES = [] {
     std::array<Shape, 31> s{};
+    s.fill(Shape{0, 1});
     s[4] = s[5] = s[6] = {2, 4};
     s[7] = {9, 11};
     s[9] = s[12] = s[15] = s[21] = s[23] = s[26] = s[29] = {0, 2};

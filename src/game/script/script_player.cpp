@@ -28,18 +28,6 @@ bool auto_fade_never(std::uint32_t id) { return id == 0x060004FA || id == 0x0600
 bool auto_fade_stops(std::uint32_t id) { return id == 0x06000952 || id == 0x0600098A || id == 0x06000991; }
 bool auto_fade_silent(std::uint32_t id) { return id < 0x060004FB ? id == 0x06000080 : id == 0x06000994; }
 
-// Product of two matrices with every product and sum rounded toward zero.
-Mat4 mat4_mul(const Mat4& a, const Mat4& b) {
-    Mat4 c{};
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = 0; j < 4; ++j) {
-            float sum = rtz_mul(a[i][0], b[0][j]);
-            for (std::size_t k = 1; k < 4; ++k) sum = rtz_add(sum, rtz_mul(a[i][k], b[k][j]));
-            c[i][j] = sum;
-        }
-    return c;
-}
-
 bool looping(const ScriptPlayer& p) { return (p.state & STATE_LOOPING) != 0; }
 
 ScriptEntity* entity_at(ScriptScene& scene, const std::optional<std::uint64_t>& index) {
@@ -103,7 +91,7 @@ void apply_parent_chain(const ScriptPlayer& p, std::size_t s, Mat4& m, const Scr
             pm = cx.world.anim_parent_matrix(anim->value, anim->object_id, anim->frames);
         else if (const auto sample = sample_stream_keys(p, parent))
             pm = sample->matrix;
-        if (pm) m = mat4_mul(m, *pm);
+        if (pm) m = console_mat4_mul(m, *pm);
         parent = ps.parent;
         ++steps;
     }
@@ -234,7 +222,7 @@ void stream_update(ScriptPlayer& player, std::size_t s, const ScriptContext& cx,
                 apply = type != ACTOR_NO_BASE_TYPE && player.script->id != SCRIPT_NO_BASE_WITH_CAMERA;
             else
                 apply = type != ACTOR_NO_BASE_TYPE;
-            if (apply) m = mat4_mul(m, player.base_matrix);
+            if (apply) m = console_mat4_mul(m, player.base_matrix);
             if (actor) {
                 actor->matrix = m;
                 actor->extra = sample->extra;
@@ -284,7 +272,7 @@ void stream_update(ScriptPlayer& player, std::size_t s, const ScriptContext& cx,
             if (!sample) return;
             Mat4 m = sample->matrix;
             apply_parent_chain(player, s, m, cx);
-            m = mat4_mul(m, player.base_matrix);
+            m = console_mat4_mul(m, player.base_matrix);
             // The colour follows the straight-line blend of the key bytes
             // whatever the track's interpolation.
             const NisKey* keys = player.script->keys.data() + st.first_key;
@@ -323,7 +311,7 @@ void stream_update(ScriptPlayer& player, std::size_t s, const ScriptContext& cx,
                 Mat4 m = sample->matrix;
                 scale_rotation(m, sample->scale);
                 apply_parent_chain(player, s, m, cx);
-                base = mat4_mul(m, player.base_matrix);
+                base = console_mat4_mul(m, player.base_matrix);
             }
             const std::optional<std::uint64_t> slot = st.sub_player;
             if (!slot || *slot >= cx.sub_players.size() || !cx.sub_players[*slot]) return;
@@ -432,8 +420,7 @@ void finish_player(ScriptPlayer& player, SubPlayers& sub_players, ScriptScene& s
     }
 }
 
-void begin_skip(ScriptPlayer& player, SubPlayers& sub_players, ScriptScene& scene,
-                std::vector<ScriptEvent>& events) {
+void begin_skip(ScriptPlayer& player, SubPlayers& sub_players, ScriptScene& scene, std::vector<ScriptEvent>& events) {
     if ((player.skip & SKIP_ALLOWED) == 0 || (player.skip & SKIP_STARTED) != 0) {
         player.state &= static_cast<std::uint8_t>(~STATE_SKIP_FADE);
         return;
@@ -462,9 +449,9 @@ void run_command(ScriptPlayer& player, std::size_t s, std::uint8_t command, std:
     const ScriptLogs& logs = ScriptLogs::process();
     const std::uint32_t id = player.script ? player.script->id : 0;
     if (logs.script_log || logs.level_log)
-        log_line(fmt::format("[scriptlog] tick {} frame {} player #{} hash {:08x} stream {} kind 0x{:02x} params [{:x}]",
-                             saturate_u32(player.time), frame, player.number, id, s, command,
-                             fmt::join(params, ", ")));
+        log_line(
+            fmt::format("[scriptlog] tick {} frame {} player #{} hash {:08x} stream {} kind 0x{:02x} params [{:x}]",
+                        saturate_u32(player.time), frame, player.number, id, s, command, fmt::join(params, ", ")));
     auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : 0u; };
     const std::optional<std::uint64_t> prev = previous_entity(player, s);
     switch (command) {
@@ -490,9 +477,10 @@ void run_command(ScriptPlayer& player, std::size_t s, std::uint8_t command, std:
                         "[scriptlog] event6 hash {:08x} stream {} prev obj {} (kind {}) snapshot ({:.2f},{:.2f},{:.2f})",
                         id, s, *prev, optional_role(player, s), m[3][0], m[3][1], m[3][2]));
                 } else {
-                    log_line(fmt::format("[scriptlog] event6 hash {:08x} stream {} prev kind {} \u2192 NO entity (the "
-                                         "game falls back to the player's own matrix at event time)",
-                                         id, s, optional_role(player, s)));
+                    log_line(
+                        fmt::format("[scriptlog] event6 hash {:08x} stream {} prev kind {} \u2192 NO entity (the "
+                                    "game falls back to the player's own matrix at event time)",
+                                    id, s, optional_role(player, s)));
                 }
             }
             break;
@@ -539,8 +527,8 @@ namespace {
 enum class Step { Next, Stop, Restart };
 
 // Executes `in` on stream s; `next` is where the cursor goes unless the step says otherwise.
-Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContext& cx,
-             std::vector<ScriptEvent>& events, std::uint32_t restarts) {
+Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContext& cx, std::vector<ScriptEvent>& events,
+             std::uint32_t restarts) {
     const float length = static_cast<float>(p.script->end_time);
     const std::uint32_t id = p.script->id;
     StreamState* st = &p.streams[s];
@@ -571,8 +559,8 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
             }
             const bool refill = st->entity.has_value();
             if (!refill) st->bind_stamp = clock_stamp(st->now);
-            ScriptEntity actor{ActorEntity{in.actor_type, in.id, 1.0f, IDENTITY_MATRIX, id,
-                                           static_cast<std::uint8_t>(s), in.list}};
+            ScriptEntity actor{
+                ActorEntity{in.actor_type, in.id, 1.0f, IDENTITY_MATRIX, id, static_cast<std::uint8_t>(s), in.list}};
             if (refill) {
                 if (ScriptEntity* e = entity_at(cx.scene, st->entity)) *e = std::move(actor);
             } else {
@@ -590,7 +578,11 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
                 if (a && in.actor_type == 0xF0) {
                     auto part = [a](std::size_t i) { return i < a->part_ids.size() ? a->part_ids[i] : 0u; };
                     auto low = [&](std::size_t i) { return static_cast<std::uint16_t>(part(i)); };
-                    cx.scene.spawns_f0.push_back({a->matrix, *st->entity, id, in.id, part(4),
+                    cx.scene.spawns_f0.push_back({a->matrix,
+                                                  *st->entity,
+                                                  id,
+                                                  in.id,
+                                                  part(4),
                                                   {low(0), low(1), low(2), low(3), low(5)},
                                                   static_cast<std::uint8_t>(s)});
                 } else if (a) {
@@ -613,9 +605,8 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
                 f = std::min(start, limit);
             }
             st = &p.streams[s];
-            st->entity = append_entity(cx.scene, {AnimEntity{0, 0, in.value, in.id, f, id,
-                                                             static_cast<std::uint8_t>(s), p.base_matrix,
-                                                             IDENTITY_MATRIX}});
+            st->entity = append_entity(cx.scene, {AnimEntity{0, 0, in.value, in.id, f, id, static_cast<std::uint8_t>(s),
+                                                             p.base_matrix, IDENTITY_MATRIX}});
             st->role = ROLE_ANIM;
             st->anim_start = st->now;
             st->anim_frames = f;
@@ -628,8 +619,8 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
             if ((p.control & CONTROL_NO_CAMERA) != 0) break;
             p.camera_used = 1;
             if (!st->entity)
-                st->entity = append_entity(cx.scene, {CameraEntity{1.0f, id, static_cast<std::uint8_t>(s),
-                                                                   IDENTITY_MATRIX}});
+                st->entity =
+                    append_entity(cx.scene, {CameraEntity{1.0f, id, static_cast<std::uint8_t>(s), IDENTITY_MATRIX}});
             st->role = ROLE_CAMERA;
             events.push_back({ev::ScriptCamera{id, 1}});
             st->first_key = in.first_key;
@@ -655,8 +646,8 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
             const std::uint16_t flags = in.rect_flags;
             const auto shown = static_cast<std::uint16_t>(flags | ((flags & 2) << 5) | ((flags & 4) << 5) | 0x100);
             if (!st->entity) {
-                st->entity = append_entity(cx.scene, {RectEntity{shown, in.value, id, static_cast<std::uint8_t>(s),
-                                                                 x0, y0, x1, y1}});
+                st->entity = append_entity(
+                    cx.scene, {RectEntity{shown, in.value, id, static_cast<std::uint8_t>(s), x0, y0, x1, y1}});
             } else if (ScriptEntity* e = entity_at(cx.scene, st->entity)) {
                 if (RectEntity* r = e->get<RectEntity>()) {
                     r->value = in.value;
@@ -698,9 +689,10 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
         case 24:
             st->parent = in.parent();
             if (!st->entity)
-                st->entity = append_entity(cx.scene, {PointEntity{in.point_value, {0xFF, 2, 3}, 0, id,
-                                                                  static_cast<std::uint8_t>(s), 0.0f, 0.0f, 0.0f,
-                                                                  255.0f}});
+                st->entity = append_entity(
+                    cx.scene,
+                    {PointEntity{
+                        in.point_value, {0xFF, 2, 3}, 0, id, static_cast<std::uint8_t>(s), 0.0f, 0.0f, 0.0f, 255.0f}});
             st->role = ROLE_POINT;
             break;
         case 27: {
@@ -762,34 +754,35 @@ void run_stream(ScriptPlayer& p, std::size_t s, const ScriptContext& cx, std::ve
 
 // During the fast-forward only the newest timed line of the frame survives, last.
 void keep_newest_line(std::vector<ScriptEvent>& events) {
-    std::optional<ScriptEvent> newest;
-    std::erase_if(events, [&newest](ScriptEvent& e) {
-        if (!e.get<ev::Line>()) return false;
-        newest = std::move(e);
-        return true;
-    });
-    if (newest) events.push_back(std::move(*newest));
+    const auto newest =
+        std::find_if(events.rbegin(), events.rend(), [](const ScriptEvent& e) { return e.get<ev::Line>(); });
+    if (newest == events.rend()) return;
+    ScriptEvent line = *newest;
+    std::erase_if(events, [](const ScriptEvent& e) { return e.get<ev::Line>() != nullptr; });
+    events.push_back(std::move(line));
 }
 
 }  // namespace
 
-void run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events) {
+std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events) {
     for (const auto& [index, value] : player.pending_flag_sets)
         if (index < cx.scene.entities.size())
             if (AnimEntity* anim = cx.scene.entities[index].get<AnimEntity>()) anim->flag = value;
     player.pending_flag_sets.clear();
-    if ((player.state & STATE_PLAYING) == 0) return;
+    if ((player.state & STATE_PLAYING) == 0) return 0;
     if (player.delay != 0) {
         if (player.delay > 0) --player.delay;
-        return;
+        return 0;
     }
-    if (player.ended() || !player.script) return;
+    if (player.ended() || !player.script) return 0;
     // The player's own reference keeps the script alive even when a release
     // drops the last other one.
     const std::shared_ptr<const NisScript> script = player.script;
     const float length = static_cast<float>(script->end_time);
-    const std::uint64_t max_passes = 256 + 2 * std::uint64_t{script->end_time};
-    for (std::uint64_t pass = 0; pass < max_passes; ++pass) {
+    const std::uint32_t max_passes = 256 + 2 * std::uint32_t{script->end_time};
+    std::uint32_t passes = 0;
+    for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
+        ++passes;
         const std::size_t count = player.streams.size();
         for (std::size_t s = 0; s < count; ++s) run_stream(player, s, cx, events);
         if (pass > 0) keep_newest_line(events);
@@ -816,11 +809,13 @@ void run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector
         player.state &= static_cast<std::uint8_t>(~STATE_SKIP_FADE);
         player.skip &= static_cast<std::uint8_t>(~SKIP_STARTED);
     }
+    return passes;
 }
 
-void run_level_script(ScriptPlayer& player, SubPlayers& sub_players, const ScriptTable& scripts, ScriptScene& scene,
-                      Channels& channels, WorldAccess& world, std::uint32_t frame, std::vector<ScriptEvent>& events) {
-    run_level_script(player, ScriptContext{sub_players, scripts, scene, channels, world, frame}, events);
+std::uint32_t run_level_script(ScriptPlayer& player, SubPlayers& sub_players, const ScriptTable& scripts,
+                               ScriptScene& scene, Channels& channels, WorldAccess& world, std::uint32_t frame,
+                               std::vector<ScriptEvent>& events) {
+    return run_level_script(player, ScriptContext{sub_players, scripts, scene, channels, world, frame}, events);
 }
 
 }  // namespace gw::script

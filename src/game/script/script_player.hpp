@@ -13,28 +13,15 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "formats/level/nis.hpp"
+#include "game/ai/tick.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/events.hpp"
 #include "game/script/scene.hpp"
 
 namespace gw::script {
 
-// What the script player asks of the world, in the interface order of the
-// guard system's world access (operations 1 and 9 are not used here).
-class WorldAccess {
-public:
-    virtual ~WorldAccess() = default;
-    virtual std::optional<std::uint16_t> anim_frames(std::uint32_t object_id) = 0;
-    virtual std::optional<Mat4> anim_parent_matrix(std::uint32_t value, std::uint32_t object_id, float frames) = 0;
-    virtual std::optional<Mat4> anim_matrix(std::uint32_t value, std::uint32_t object_id, float frame) = 0;
-    virtual std::vector<std::uint32_t> anim_cue_sounds(std::uint32_t object_id, std::int32_t from, std::int32_t to) = 0;
-    virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> anim_sound_spans(std::uint32_t object_id,
-                                                                                  std::int32_t from,
-                                                                                  std::int32_t to) = 0;
-    virtual std::optional<std::vector<std::uint8_t>> anim_foot_codes(std::uint32_t object_id, std::int32_t from,
-                                                                     std::int32_t to) = 0;
-    virtual bool sound_flag(std::uint32_t sound_id) = 0;
-};
+// What the script player asks of the world: the guard system's world access.
+using WorldAccess = ai::WorldAccess;
 
 // Roles of a stream.
 enum : std::uint8_t {
@@ -49,8 +36,7 @@ enum : std::uint8_t {
 };
 
 // Player state bits.
-inline constexpr std::uint8_t STATE_PLAYING = 0x01, STATE_END = 0x02, STATE_LOOPING = 0x08,
-                              STATE_SKIP_FADE = 0x10;
+inline constexpr std::uint8_t STATE_PLAYING = 0x01, STATE_END = 0x02, STATE_LOOPING = 0x08, STATE_SKIP_FADE = 0x10;
 // Skip bits.
 inline constexpr std::uint8_t SKIP_STARTED = 0x01, SKIP_ALLOWED = 0x10, SKIP_FAST_FORWARD = 0x20;
 // Control bits.
@@ -137,10 +123,12 @@ struct KeySample {
     bool operator==(const KeySample&) const = default;
 };
 
-// One tick of `player`; events go to `events`.
-void run_level_script(ScriptPlayer& player, SubPlayers& sub_players, const ScriptTable& scripts, ScriptScene& scene,
-                      Channels& channels, WorldAccess& world, std::uint32_t frame, std::vector<ScriptEvent>& events);
-void run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events);
+// One tick of `player`; events go to `events`. Returns the number of passes
+// run (0 when the player did not run), at most 256 + 2 x the script length.
+std::uint32_t run_level_script(ScriptPlayer& player, SubPlayers& sub_players, const ScriptTable& scripts,
+                               ScriptScene& scene, Channels& channels, WorldAccess& world, std::uint32_t frame,
+                               std::vector<ScriptEvent>& events);
+std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events);
 
 // Stream s's key track at its clock; none for an empty track. Reads only.
 std::optional<KeySample> sample_stream_keys(const ScriptPlayer& player, std::size_t s);
