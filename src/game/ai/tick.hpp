@@ -15,6 +15,7 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/objects/drones.hpp"
+#include "game/script/scene.hpp"
 
 namespace gw {
 struct WeaponTable;
@@ -455,6 +456,7 @@ struct Drones : objects::Drones {
     std::uint8_t paused = 0;       // set by the level's pause
     std::uint8_t paused_tick = 0;  // set for the duration of a paused call
     std::vector<ControlEntry> control_list;
+    script::ScriptScene script_scene;  // what the level's scripts bind
 
     std::vector<std::uint64_t> spawned_guards;  // brought into play by spawners and not removed
     std::vector<std::uint64_t> new_guards;      // appended by spawners as clones
