@@ -75,6 +75,32 @@ bool swept_hit(const Trigger& trigger, const TriggerProbe& probe) {
     return false;
 }
 
+// capsule_touches_triangles over the volume, each triangle first tested
+// against the capsule's box grown by a margin well beyond the test's rounding,
+// so only triangles that can be touched pay for the distance test. The answer
+// is the same; a probe with a non-finite end takes the plain test.
+bool capsule_touches_volume(const Vec3& from, const Vec3& to, float radius, std::span<const Triangle> triangles) {
+    const Vec3 lo{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)};
+    const Vec3 hi{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)};
+    const float size = std::max(
+        {std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+    if (!std::isfinite(size) || !std::isfinite(radius))
+        return world::capsule_touches_triangles(from, to, radius, triangles);
+    const float m = std::max(radius, 0.0f) + 0.01f + size * 1e-5f;  // a crossing touches at any radius
+    for (const Triangle& t : triangles) {
+        // Comparisons with a NaN corner are false: such a triangle is never skipped.
+        if ((t.a.x < lo.x - m && t.b.x < lo.x - m && t.c.x < lo.x - m) ||
+            (t.a.x > hi.x + m && t.b.x > hi.x + m && t.c.x > hi.x + m) ||
+            (t.a.y < lo.y - m && t.b.y < lo.y - m && t.c.y < lo.y - m) ||
+            (t.a.y > hi.y + m && t.b.y > hi.y + m && t.c.y > hi.y + m) ||
+            (t.a.z < lo.z - m && t.b.z < lo.z - m && t.c.z < lo.z - m) ||
+            (t.a.z > hi.z + m && t.b.z > hi.z + m && t.c.z > hi.z + m))
+            continue;
+        if (world::capsule_touches_triangles(from, to, radius, std::span<const Triangle>(&t, 1))) return true;
+    }
+    return false;
+}
+
 // Off the end of a box margin on one axis: both ends below the low side or
 // above the high side. A NaN end gives way to the other end.
 bool apart(float a, float b, float lo, float hi, float m) {
@@ -285,27 +311,40 @@ bool trigger_volume_hit(const Trigger& trigger, const TriggerProbe& probe) {
         return true;
     if (probe.sweep_only != 0) return trigger.sweep_test != 0 && swept_hit(trigger, probe);
     if (probe.radius > 0.0f && trigger.sweep_test != 0 && probe.is_guard == 0) return swept_hit(trigger, probe);
-    return world::capsule_touches_triangles(probe.from, probe.to, probe.radius, trigger.triangles);
+    return capsule_touches_volume(probe.from, probe.to, probe.radius, trigger.triangles);
 }
 
 bool Trigger::is_satisfied(const Channels& channels, std::span<const TriggerProbe> probes,
                            std::span<const ShotTrace> traces) const {
-    bool player_hit = false, guard_hit = false;
-    for (const TriggerProbe& p : probes) {
-        bool& hit = p.is_guard != 0 ? guard_hit : player_hit;
-        if (!hit) hit = trigger_volume_hit(*this, p);
-    }
-    if ((flags & (TRIGGER_PLAYER | TRIGGER_GUARDS)) != 0 && (player_hit || guard_hit)) {
-        if (flags == TRIGGER_PLAYER) return player_hit;
-        if (flags == TRIGGER_GUARDS && player_hit && !guard_hit) return false;
-        bool r = (flags & TRIGGER_NEEDS_CONDITION) == 0 || channels.is_set(condition_channel);
+    // Each side's hit is looked for only once it decides something: the volume
+    // test is the cost of the whole presence pass.
+    std::optional<bool> player, guard;
+    auto hit_by = [&](std::optional<bool>& known, bool guards) {
+        if (!known) {
+            known = false;
+            for (const TriggerProbe& p : probes)
+                if ((p.is_guard != 0) == guards && trigger_volume_hit(*this, p)) {
+                    known = true;
+                    break;
+                }
+        }
+        return *known;
+    };
+    auto player_hit = [&] { return hit_by(player, false); };
+    auto guard_hit = [&] { return hit_by(guard, true); };
+    // Exactly 8: the player decides; a guard alone or nobody leaves the shot
+    // mode, which 8 lacks. Exactly 16: likewise without a guard.
+    if (flags == TRIGGER_PLAYER) return player_hit();
+    if (flags == TRIGGER_GUARDS && !guard_hit()) return false;
+    if ((flags & (TRIGGER_PLAYER | TRIGGER_GUARDS)) != 0 && (player_hit() || guard_hit())) {
+        if ((flags & TRIGGER_NEEDS_CONDITION) != 0 && !channels.is_set(condition_channel)) return false;
         for (const std::uint32_t entry : list) {
             if (entry == 0) break;
             bool met = false;
             if (entry == 14) {
-                met = player_hit;
+                met = player_hit();
             } else if (entry == 11) {
-                met = guard_hit;
+                met = guard_hit();
             } else {
                 for (const TriggerProbe& p : probes)
                     if (p.is_guard != 0 && (static_cast<std::uint32_t>(p.id) & 0xFFFF) == entry &&
@@ -314,9 +353,9 @@ bool Trigger::is_satisfied(const Channels& channels, std::span<const TriggerProb
                         break;
                     }
             }
-            if (!met) r = false;
+            if (!met) return false;
         }
-        return r;
+        return true;
     }
     if ((flags & TRIGGER_SHOT_MODE) == 0) return false;
     std::vector<std::uint16_t> weapons;
