@@ -6,7 +6,6 @@
 
 #include "support/game/collision_kit.hpp"
 #include "support/game/object_kit.hpp"
-#include "support/level/level_archive.hpp"
 
 namespace gw::test {
 
@@ -82,8 +81,6 @@ DoorSpec trigger_spec(std::uint32_t kind, const std::vector<std::pair<std::uint3
     return s;
 }
 
-Triangles unit_cube() { return box({0, 0, 0}, {1, 1, 1}, Facing::Outside); }
-
 std::vector<world::Triangle> world_triangles(std::span<const KitTriangle> triangles) {
     std::vector<world::Triangle> out;
     for (const KitTriangle& t : triangles) out.push_back({t.corners[0], t.corners[1], t.corners[2]});
@@ -124,32 +121,6 @@ script::TriggerProbe guard_probe(Vec3 at, std::int32_t id) {
 }
 
 script::ShotTrace shot(Vec3 from, Vec3 to, std::uint16_t weapon) { return {from, to, weapon}; }
-
-std::vector<std::uint8_t> trigger_archive() {
-    EntitySpec cube;
-    cube.flags = 0x645;
-    cube.name = "cube";
-    EntitySpec pane;
-    pane.flags = 0x40;
-    pane.name = "pane";
-    LevelChainBuilder chain;
-    chain.model(cube, {.collision = collision_builder(unit_cube(), true)});
-    chain.model(pane, {.collision = collision_builder(quad({0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}), true)});
-    std::vector<objects::PathKey> keys;
-    for (int i = 0; i < 4; ++i) keys.push_back({Quat{}, Vec3{2.0f * static_cast<float>(i), 0, 0}});
-    chain.raw_block(key_block(keys));
-    PlacementSpec moving = place_index(235, 0, {0, 0, 0}, {{0, 40}, {1, 8}});
-    moving.key_path_word = 120u << 16 | 4u;
-    chain.placements({place_index(234, 0, {1, 0, 0}, {{0, 41}, {1, 24}, {2, 11}}), place_index(0xDB, 0), moving,
-                      place_index(235, 1, {0, 0, 3}, {{0, 42}, {1, 8}}),
-                      place_index(236, 0, {}, {{0, 43}, {8, 40}, {1, 41}}),
-                      place_index(237, 0, {}, {{0, 44}, {8, 41}, {1, 40}}), place_index(238, 0, {}, {{0, 45}, {8, 46}}),
-                      place_index(239, 0, {}, {{0, 47}, {8, 42}}),
-                      place_index(232, 0, {}, {{0, 0x07000002}, {1, 53}, {2, 51}, {4, 48}, {3, 49}}),
-                      place_index(244, 0, {}, {{0, 0x1234}, {1, 4}, {2, 45}}),
-                      place_index(220, 1, {}, {{0, 2}, {1, 50}, {9, 8}}), place_index(234, 0, {}, {{0, 125}})});
-    return LevelArchiveBuilder{}.chain("triggers", 1, chain).build().bytes;
-}
 
 double segment_triangle_distance(Vec3 from, Vec3 to, const world::Triangle& tri) {
     const D3 p = d3(from), q = d3(to), a = d3(tri.a), b = d3(tri.b), c = d3(tri.c);
