@@ -3,8 +3,8 @@
 // lights, use objects, path objects, props, monitors and hurt zones with a few
 // ticks, the breakables with one hit each, the cars, the floating bodies with
 // ten steps and volume queries, the start points of a level carried into it,
-// the mechanisms, markers, slot table and environment, and the whole
-// level-object build with a few object ticks.
+// the mechanisms, markers, slot table and environment, the whole
+// level-object build with a few object ticks, and the triggers with a few steps.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -39,6 +39,7 @@
 #include "game/objects/use_objects.hpp"
 #include "game/objects/world_fx.hpp"
 #include "game/objects/world_spheres.hpp"
+#include "game/script/triggers.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
 #include "support/game/level_build_kit.hpp"
@@ -312,10 +313,10 @@ void check_gadget_picks(const gw::Level& level) {
     for (const UseObject& o : use.use_objects) {
         const auto model = world.model_triangles.find(o.model_id);
         if (model == world.model_triangles.end()) continue;
-        const std::vector<std::int32_t> params{static_cast<std::int32_t>(o.model_id), 0, 1, 2, 3, 4, 5, 6, 7};
-        const auto trigger = trigger_from_script(~std::uint64_t{o.model_id}, 1, params, model->second);
-        if (trigger && (trigger->planes.size() != model->second.size() || trigger->values.size() != 7))
-            __builtin_trap();
+        const std::vector<std::uint32_t> params{o.model_id, 0, 1, 2, 3, 4, 5, 6, 7};
+        const auto trigger =
+            gw::script::Trigger::from_script_actor(~std::uint64_t{o.model_id}, 1, params, model->second);
+        if (trigger && (trigger->planes.size() != model->second.size() || trigger->list.size() != 7)) __builtin_trap();
     }
 }
 
@@ -581,6 +582,38 @@ void check_world_fx(const gw::Level& level) {
     }
 }
 
+// The triggers of the primary part, each stepped and moved a few ticks with a
+// probe and a shot through its box: indices, lists and channels stay in range.
+void check_triggers(const gw::Level& level) {
+    using namespace gw::script;
+    std::vector<Trigger> triggers = build_triggers(level);
+    const auto primary = level.primary_part();
+    if (!primary && !triggers.empty()) __builtin_trap();
+    gw::Channels channels;
+    for (std::uint32_t tick = 1; tick <= 4; ++tick) {
+        for (Trigger& t : triggers) {
+            if (primary && t.placement_index >= level.parts[*primary].placements.size()) __builtin_trap();
+            if (t.type != TRIGGER_SWITCH && t.list.size() != 7) __builtin_trap();
+            if (t.planes.size() > t.triangles.size()) __builtin_trap();
+            const gw::Vec3 mid{(t.bounds_min.x + t.bounds_max.x) * 0.5f, (t.bounds_min.y + t.bounds_max.y) * 0.5f,
+                               (t.bounds_min.z + t.bounds_max.z) * 0.5f};
+            const TriggerProbe probes[] = {{t.bounds_min, t.bounds_max, 0.4f, 0, 0, 1, 0},
+                                           {mid, t.bounds_max, 0.4f, -2, 0, 0, 1},
+                                           {mid, mid, 0.4f, 7, 1, 1, 0}};
+            const ShotTrace traces[] = {{t.bounds_min, t.bounds_max, 3}};
+            (void)t.use_action(channels);
+            if (t.type == TRIGGER_PRESENCE) {
+                t.refresh_mover();
+                if (t.is_satisfied(channels, probes, traces)) channels.set(t.channel, 1, tick);
+            } else {
+                t.step(channels, probes, traces, tick);
+            }
+            if (t.mover && t.mover->position > static_cast<float>(t.mover->last_key)) __builtin_trap();
+        }
+    }
+    if (channels.values.size() != gw::Channels::COUNT) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -624,5 +657,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_level_objects(*level);
     check_slots_and_environment(*level);
     check_world_fx(*level);
+    check_triggers(*level);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "support/game/pool_kit.hpp"
 #include "support/game/prop_kit.hpp"
 #include "support/game/searchlight_kit.hpp"
+#include "support/game/trigger_kit.hpp"
 #include "support/game/use_path_kit.hpp"
 #include "support/game/world_fixture.hpp"
 #include "support/level/kitchen_sink.hpp"
@@ -28,6 +29,7 @@ GW_SEEDS(level) {
     out.push_back({"mechanisms", gw::test::mechanism_archive()});
     out.push_back({"copters", gw::test::copter_archive()});
     out.push_back({"world-effects", gw::test::world_fx_archive()});
+    out.push_back({"triggers", gw::test::trigger_archive()});
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "core/rng.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
+#include "game/script/triggers.hpp"
 
 namespace gw {
 struct WeaponTable;
@@ -448,6 +449,12 @@ struct SubtitleLine {
     std::uint32_t end = 0;
 };
 
+// Channel values of this tick and of the previous one.
+struct ChannelSnapshots {
+    std::array<std::uint8_t, 256> current{};
+    std::array<std::uint8_t, 256> previous{};
+};
+
 // The single-player simulation state of a level: the level objects' record
 // plus what the guard tick keeps. The level objects keep taking the base.
 struct Drones : objects::Drones {
@@ -507,6 +514,12 @@ struct Drones : objects::Drones {
     std::uint8_t subtitle_range_off = 0;
     std::vector<SubtitleRequest> subtitle_requests;
     std::vector<SubtitleLine> subtitle_queue;
+    std::vector<script::TriggerProbe> trigger_probes;     // the frame's actors, built by the shared passes
+    std::vector<script::ShotTrace> shot_traces;           // this tick's shots, offered to the triggers next tick
+    std::vector<script::ShotTrace> previous_shot_traces;  // last tick's, moved aside at the start of the tick
+    ChannelSnapshots channel_snapshots;
+    std::uint8_t level_exit = 0;  // set with the level change that a switch raises
+    script::ScriptScene script_scene;
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

@@ -38,6 +38,7 @@
 #include "game/objects/sound_events.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/objects/world_fx.hpp"
+#include "game/script/triggers.hpp"
 #include "game/world/rigid_bodies.hpp"
 
 namespace gw::objects {
@@ -66,29 +67,6 @@ struct ObjectTransform {
 struct ZoneBoxes {
     std::uint8_t mode = 0;
     std::vector<std::array<float, 6>> boxes;  // minimum then maximum
-};
-
-// An element of the trigger list. The trigger logic fills and reads it.
-struct TriggerRecord {
-    std::uint64_t owner_tag = 0;
-    std::uint64_t owner_id = 0;
-    std::vector<std::int32_t> values;
-    std::vector<std::array<float, 4>> planes;
-    std::vector<std::array<float, 4>> shape;
-    std::uint64_t source = 0;
-    std::uint64_t word = 0;
-    std::uint32_t count = 0;
-    std::array<std::uint32_t, 8> words{};
-    std::uint16_t half_a = 0;
-    std::uint8_t flag = 0;
-    std::array<std::uint8_t, 4> bytes_a{};
-    std::uint16_t half_b = 0;
-    std::uint8_t kind = 0;
-    std::uint8_t code = 0;
-    std::array<std::uint8_t, 2> params{};
-    std::array<std::uint8_t, 4> bytes_b{};
-    Vec3 box_min;  // the shape's box over every corner
-    Vec3 box_max;
 };
 
 // A kind-0xF1 control group's record; the guards' logic fills its lists.
@@ -232,7 +210,7 @@ struct Drones {
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
     GadgetCharge gadget_charge;
-    std::vector<TriggerRecord> triggers;
+    std::vector<script::Trigger> triggers;
     std::vector<MarkerPoint> marker_points;
     Props props;
     Breakables breakables;

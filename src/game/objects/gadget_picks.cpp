@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "game/script/triggers.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
 
@@ -27,7 +28,6 @@ constexpr std::uint32_t PASSED_OBJECT_FLAGS = 0x70;
 constexpr std::uint8_t MAX_PICKED_MATERIAL = 63;
 constexpr float MIN_DETERMINANT = 1e-12f;
 constexpr float MARKER_GROWTH = 1.0f;
-constexpr std::int32_t NO_TRIGGER_CODE = 125;
 constexpr std::uint32_t KEY_LIST_FLAG = 0x20000;
 
 Vec3 along(Vec3 origin, Vec3 direction, float length) { return add(origin, scale(direction, length)); }
@@ -174,57 +174,11 @@ bool segment_meets_triangles(Vec3 start, Vec3 end, std::span<const world::Triang
     return world::capsule_touches_triangles(start, end, 0.0f, triangles);
 }
 
-std::optional<TriggerRecord> trigger_from_script(std::uint64_t id, std::uint8_t kind,
-                                                 std::span<const std::int32_t> parameters,
-                                                 std::span<const world::Triangle> triangles) {
-    auto param = [&](std::size_t n) { return n < parameters.size() ? parameters[n] : std::int32_t{0}; };
-    auto low_byte = [](std::int32_t v) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFF); };
-    if (param(0) == NO_TRIGGER_CODE) return std::nullopt;
-    TriggerRecord t;
-    for (std::size_t n = 2; n <= 8; ++n) t.values.push_back(param(n));
-    t.source = id;
-    t.count = param(1) != 0 ? static_cast<std::uint32_t>(param(1)) : 2u;
-    t.flag = kind == 1 ? (param(8) != 0 ? 1 : 0) : (param(7) != 0 ? 1 : 0);
-    t.bytes_a = {1, 0, 0, 0};
-    t.kind = kind;
-    t.code = low_byte(param(0));
-    t.params = {kind == 1 ? low_byte(param(7)) : low_byte(param(6)), low_byte(param(6))};
-    Shape::from_points(t, triangles);
-    return t;
-}
-
 std::vector<std::array<float, 4>> triangle_planes(std::span<const world::Triangle> triangles) {
     std::vector<std::array<float, 4>> planes;
     planes.reserve(triangles.size());
-    for (const world::Triangle& tri : triangles) {
-        const Vec3 e1 = sub(tri.b, tri.a);
-        const Vec3 e2 = sub(tri.c, tri.a);
-        const Vec3 c = cross(e1, e2);
-        const float q = c.z * c.z + (c.x * c.x + c.y * c.y);
-        if (q <= 1e-12f) {
-            planes.push_back({0.0f, 0.0f, 0.0f, 0.0f});
-            continue;
-        }
-        const float k = 1.0f / std::sqrt(q);
-        const Vec3 n = scale(c, k);
-        const float d = -(tri.a.z * n.z + (tri.a.x * n.x + tri.a.y * n.y));
-        planes.push_back({n.x, n.y, n.z, d});
-    }
+    for (const world::Triangle& tri : triangles) planes.push_back(script::triangle_plane(tri));
     return planes;
-}
-
-void Shape::from_points(TriggerRecord& record, std::span<const world::Triangle> triangles) {
-    Vec3 lo = world::empty_box_min();
-    Vec3 hi = world::empty_box_max();
-    record.shape.clear();
-    for (const world::Triangle& tri : triangles)
-        for (const Vec3& p : {tri.a, tri.b, tri.c}) {
-            world::widen_box(lo, hi, p);
-            record.shape.push_back({p.x, p.y, p.z, 1.0f});
-        }
-    record.box_min = lo;
-    record.box_max = hi;
-    record.planes = triangle_planes(triangles);
 }
 
 std::uint8_t reload_step(GunState& gun, bool cancel, const ReloadParams& params) {

@@ -81,22 +81,9 @@ RayHitDistance ray_hit_distance(const world::World& world, std::uint64_t mode, s
 // True when the segment crosses or touches any of the triangles.
 bool segment_meets_triangles(Vec3 start, Vec3 end, std::span<const world::Triangle> triangles);
 
-// The trigger a volume of the level script becomes, before its owner is set;
-// none when parameter 0 is 125. Missing parameters read as 0.
-std::optional<TriggerRecord> trigger_from_script(std::uint64_t id, std::uint8_t kind,
-                                                 std::span<const std::int32_t> parameters,
-                                                 std::span<const world::Triangle> triangles);
-
 // The plane (unit normal, distance) of each triangle; (0, 0, 0, 0) for a
 // degenerate one.
 std::vector<std::array<float, 4>> triangle_planes(std::span<const world::Triangle> triangles);
-
-struct Shape {
-    // Fills the record's shape from the triangles: the box over every corner
-    // (started at +infinity and -infinity), the planes, and the corners (each
-    // with 1.0 as fourth value) as the working list the caller may clear.
-    static void from_points(TriggerRecord& record, std::span<const world::Triangle> triangles);
-};
 
 // The held gun's reload state and the gun's reload figures.
 struct GunState {

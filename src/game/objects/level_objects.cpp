@@ -319,7 +319,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
                                               : std::span<const Placement>{};
 
     step(1);
-    drones.triggers = c.build_triggers ? c.build_triggers(level) : std::vector<TriggerRecord>{};
+    drones.triggers = c.build_triggers ? c.build_triggers(level) : std::vector<script::Trigger>{};
     step(2);
     marker_points(drones, p0);
     step(3);

@@ -23,7 +23,7 @@ namespace gw::objects {
 // The constructors that the scripts, the guards and the player supply. An
 // empty one makes nothing: no record, or an empty list.
 struct LevelObjectConstructors {
-    std::function<std::vector<TriggerRecord>(const Level&)> build_triggers;
+    std::function<std::vector<script::Trigger>(const Level&)> build_triggers;
     std::function<std::optional<CharacterInstance>(std::uint64_t index, const Placement&)>
         character_instance_from_placement;
     std::function<std::optional<ItemRecord>(std::uint64_t index, std::span<const PlacementParam>)> item_from_placement;

@@ -115,6 +115,12 @@ bool capsule_overlaps_triangles(const Vec3& from, const Vec3& to, float radius, 
     return capsule_meets(from, to, triangles, [radius](float d) { return radius > d; });
 }
 
+bool sphere_path_hits_triangle(const Vec3& from, const Vec3& to, float radius, const Triangle& triangle,
+                               const Vec3& normal, float d) {
+    if (!(dot(normal, from) + d >= 0.0f)) return false;
+    return capsule_touches_triangles(from, to, radius, std::span<const Triangle>(&triangle, 1));
+}
+
 PlaneCrossing segment_crossing_near_triangle(const Vec3& p0, const Vec3& p1, float radius, const Triangle& triangle,
                                              const Vec3& normal, float offset) {
     // Within this of parallel the plane parameter is meaningless, and a

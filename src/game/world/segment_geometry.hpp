@@ -33,6 +33,14 @@ std::optional<float> segment_hits_triangles(std::span<const Triangle> triangles,
 bool capsule_touches_triangles(const Vec3& from, const Vec3& to, float radius, std::span<const Triangle> triangles);
 bool capsule_overlaps_triangles(const Vec3& from, const Vec3& to, float radius, std::span<const Triangle> triangles);
 
+// Whether a sphere of `radius` moved from `from` to `to` touches the triangle
+// from the front side of its plane n . X + d = 0: the swept capsule touches
+// the triangle and the start lies on or in front of the plane. A start behind
+// the plane is a sphere leaving through the back, which a one-sided volume
+// face does not notice.
+bool sphere_path_hits_triangle(const Vec3& from, const Vec3& to, float radius, const Triangle& triangle,
+                               const Vec3& normal, float d);
+
 struct PlaneCrossing {
     bool near = false;  // the crossing point lies strictly within the radius of the triangle
     Vec3 point;         // the crossing point, clamped to the segment

@@ -1,4 +1,5 @@
 #include "game/objects/gadget_picks.hpp"
+#include "game/script/triggers.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -507,51 +508,55 @@ TEST(ReloadStep, StepsThePhasesWithAtLeastOneTickEach) {
 world::Triangle tri(Vec3 a, Vec3 b, Vec3 c) { return {a, b, c}; }
 
 TEST(ScriptTrigger, FillsTheRecordFromTheParameters) {
-    const std::vector<world::Triangle> none;
-    const std::optional<TriggerRecord> empty = trigger_from_script(~std::uint64_t{7}, 1, {}, none);
+    using script::Trigger;
+    const std::optional<Trigger> empty = Trigger::from_script_actor(~std::uint64_t{7}, 1, {}, {});
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->owner_tag, 0u);
-    EXPECT_EQ(empty->source, ~std::uint64_t{7});
-    EXPECT_EQ(empty->values, std::vector<std::int32_t>(7, 0));
-    EXPECT_EQ(empty->count, 2u);
-    EXPECT_EQ(empty->code, 0);
-    EXPECT_EQ(empty->flag, 0);
-    EXPECT_EQ(empty->kind, 1);
-    EXPECT_EQ(empty->bytes_a, (std::array<std::uint8_t, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(empty->words, (std::array<std::uint32_t, 8>{}));
+    EXPECT_EQ(empty->origin, 0u);
+    EXPECT_EQ(empty->placement_index, ~std::uint64_t{7});
+    EXPECT_EQ(empty->list, std::vector<std::uint32_t>(7, 0));
+    EXPECT_EQ(empty->flags, 2u);
+    EXPECT_EQ(empty->channel, 0);
+    EXPECT_EQ(empty->block_attach, 0);
+    EXPECT_EQ(empty->type, 1);
+    EXPECT_EQ(empty->once, 1);
+    EXPECT_EQ(empty->sweep_test + empty->flat_player_test + empty->done, 0);
+    EXPECT_EQ(empty->message + empty->value, 0u);
+    EXPECT_FALSE(empty->mover);
     constexpr float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(empty->box_min, (Vec3{inf, inf, inf}));
-    EXPECT_EQ(empty->box_max, (Vec3{-inf, -inf, -inf}));
+    EXPECT_EQ(empty->bounds_min, (Vec3{inf, inf, inf}));
+    EXPECT_EQ(empty->bounds_max, (Vec3{-inf, -inf, -inf}));
 
-    EXPECT_FALSE(trigger_from_script(1, 1, std::vector<std::int32_t>{125}, none));
-    EXPECT_FALSE(trigger_from_script(1, 2, std::vector<std::int32_t>{125, 4}, none));
+    EXPECT_FALSE(Trigger::from_script_actor(1, 1, std::vector<std::uint32_t>{125}, {}));
+    EXPECT_FALSE(Trigger::from_script_actor(1, 2, std::vector<std::uint32_t>{125, 4}, {}));
 
-    const std::vector<std::int32_t> params = {0x1FF, 0, 20, 30, 40, 50, 0x1234, 0x5607, 9};
-    const TriggerRecord k1 = *trigger_from_script(3, 1, params, none);
-    EXPECT_EQ(k1.values, (std::vector<std::int32_t>{20, 30, 40, 50, 0x1234, 0x5607, 9}));
-    EXPECT_EQ(k1.count, 2u);
-    EXPECT_EQ(k1.code, 0xFF);
-    EXPECT_EQ(k1.flag, 1);  // parameter 8
-    EXPECT_EQ(k1.params, (std::array<std::uint8_t, 2>{0x07, 0x34}));
-    std::vector<std::int32_t> kind2 = params;
+    const std::vector<std::uint32_t> params = {0x1FF, 0, 20, 30, 40, 50, 0x1234, 0x5607, 9};
+    const Trigger k1 = *Trigger::from_script_actor(3, 1, params, {});
+    EXPECT_EQ(k1.list, (std::vector<std::uint32_t>{20, 30, 40, 50, 0x1234, 0x5607, 9}));
+    EXPECT_EQ(k1.flags, 2u);
+    EXPECT_EQ(k1.channel, 0xFF);
+    EXPECT_EQ(k1.block_attach, 1);  // parameter 8
+    EXPECT_EQ(k1.block_channel, 0x07);
+    EXPECT_EQ(k1.condition_channel, 0x34);
+    std::vector<std::uint32_t> kind2 = params;
     kind2[1] = 5;
     kind2[8] = 0;
-    const TriggerRecord k2 = *trigger_from_script(3, 2, kind2, none);
-    EXPECT_EQ(k2.count, 5u);
-    EXPECT_EQ(k2.flag, 1);  // parameter 7
-    EXPECT_EQ(k2.kind, 2);
-    EXPECT_EQ(k2.params, (std::array<std::uint8_t, 2>{0x34, 0x34}));
+    const Trigger k2 = *Trigger::from_script_actor(3, 2, kind2, {});
+    EXPECT_EQ(k2.flags, 5u);
+    EXPECT_EQ(k2.block_attach, 1);  // parameter 7
+    EXPECT_EQ(k2.type, 2);
+    EXPECT_EQ(k2.block_channel, 0x34);
+    EXPECT_EQ(k2.condition_channel, 0x34);
     kind2[7] = 0;
-    EXPECT_EQ(trigger_from_script(3, 2, kind2, none)->flag, 0);
+    EXPECT_EQ(Trigger::from_script_actor(3, 2, kind2, {})->block_attach, 0);
 }
 
 TEST(ScriptTrigger, ShapeTakesTheBoxOverEveryCornerAndThePlanes) {
     const std::vector<world::Triangle> tris = {
         tri({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}),
         tri({0, 0, 0}, {1, 1, 1}, {2, 2, 2}), tri({-3, 4, 0.5f}, {2, -1, 7}, {0, 9, -2})};
-    const TriggerRecord t = *trigger_from_script(0, 2, std::vector<std::int32_t>{1}, tris);
-    EXPECT_EQ(t.box_min, (Vec3{-3, -1, -2}));
-    EXPECT_EQ(t.box_max, (Vec3{2, 9, 7}));
+    const script::Trigger t = *script::Trigger::from_script_actor(0, 2, std::vector<std::uint32_t>{1}, tris);
+    EXPECT_EQ(t.bounds_min, (Vec3{-3, -1, -2}));
+    EXPECT_EQ(t.bounds_max, (Vec3{2, 9, 7}));
     ASSERT_EQ(t.planes.size(), 4u);
     EXPECT_EQ(t.planes[0], (std::array<float, 4>{0, 1, 0, 0}));
     EXPECT_EQ(t.planes[1], (std::array<float, 4>{0, -1, 0, 0}));
@@ -560,8 +565,8 @@ TEST(ScriptTrigger, ShapeTakesTheBoxOverEveryCornerAndThePlanes) {
     EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-6f);
     for (const Vec3 c : {tris[3].a, tris[3].b, tris[3].c})
         EXPECT_NEAR(p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3], 0.0f, 1e-5f);
-    EXPECT_EQ(t.shape.size(), 12u);
-    EXPECT_EQ(t.shape[11], (std::array<float, 4>{0, 9, -2, 1}));
+    ASSERT_EQ(t.triangles.size(), 4u);
+    EXPECT_EQ(t.triangles[3].c, (Vec3{0, 9, -2}));
     EXPECT_EQ(triangle_planes(tris), t.planes);
 }
 

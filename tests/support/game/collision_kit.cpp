@@ -130,13 +130,24 @@ std::array<std::int16_t, 3> stored_normal(const KitTriangle& t) {
     return out;
 }
 
+// d of the plane n . X + d = 0 through the first corner, n the stored normal
+// as the reader scales it; 0 where a corner is not finite.
+float stored_plane(const KitTriangle& t, const std::array<std::int16_t, 3>& n) {
+    constexpr float UNIT = 1.0f / 16384.0f;
+    const Vec3& a = t.corners[0];
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z)) return 0.0f;
+    const float nx = static_cast<float>(n[0]) * UNIT, ny = static_cast<float>(n[1]) * UNIT,
+                nz = static_cast<float>(n[2]) * UNIT;
+    return -((nx * a.x + ny * a.y) + nz * a.z);
+}
+
 bool same_float(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
 }  // namespace
 
-CollisionBuilder collision_builder(std::span<const KitTriangle> triangles) {
+CollisionBuilder collision_builder(std::span<const KitTriangle> triangles, bool with_planes) {
     if (triangles.size() > MAX_TRIANGLES)
         throw std::invalid_argument("collision data holds at most 65535 triangles; split the object");
     std::vector<Leaf> leaves;
@@ -174,7 +185,7 @@ CollisionBuilder collision_builder(std::span<const KitTriangle> triangles) {
             }
             const auto n = stored_normal(t);
             const auto normal = static_cast<std::uint16_t>(pool - block * 32);
-            b.normal(n[0], n[1], n[2], 0.0f);
+            b.normal(n[0], n[1], n[2], with_planes ? stored_plane(t, n) : 0.0f);
             pool += 5;
             b.triangle(corner[0], corner[1], corner[2], normal, t.material);
         }
@@ -185,8 +196,8 @@ CollisionBuilder collision_builder(std::span<const KitTriangle> triangles) {
     return b;
 }
 
-CollisionData collision_data(std::span<const KitTriangle> triangles) {
-    const BuiltCollision built = collision_builder(triangles).build();
+CollisionData collision_data(std::span<const KitTriangle> triangles, bool with_planes) {
+    const BuiltCollision built = collision_builder(triangles, with_planes).build();
     auto parsed = CollisionData::parse(built.bytes);
     if (!parsed) throw std::logic_error("collision kit: payload does not parse: " + parsed.error().message());
     auto expanded = parsed->material_triangles();

@@ -24,12 +24,14 @@ namespace gw::test {
 
 // The payload of `triangles` (at most 65535: the format counts in 16 bits).
 // Throws std::invalid_argument for a triangle it cannot store exactly.
-CollisionBuilder collision_builder(std::span<const KitTriangle> triangles);
+// With `with_planes` each triangle's stored plane value is the d of its plane
+// through its first corner (n . X + d = 0); otherwise it is 0.
+CollisionBuilder collision_builder(std::span<const KitTriangle> triangles, bool with_planes = false);
 
 // The parsed payload. Throws std::logic_error unless material_triangles()
 // gives back `triangles` bit for bit (any NaN standing for any NaN). An empty
 // list gives collision data without a triangle.
-CollisionData collision_data(std::span<const KitTriangle> triangles);
+CollisionData collision_data(std::span<const KitTriangle> triangles, bool with_planes = false);
 
 // A payload that parses but whose expansion fails: its one leaf claims
 // triangles 0 to 2 of 1.

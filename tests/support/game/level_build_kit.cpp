@@ -15,9 +15,9 @@ LevelObjectConstructors RecordingConstructors::constructors() {
     c.trace = [this](int step) { steps.push_back(step); };
     c.build_triggers = [this](const Level& level) {
         ++trigger_calls;
-        TriggerRecord t;
-        t.owner_id = level.parts.size();
-        return std::vector<TriggerRecord>{t};
+        script::Trigger t;
+        t.script_key = level.parts.size();
+        return std::vector<script::Trigger>{t};
     };
     c.character_instance_from_placement = [this](std::uint64_t i, const Placement& p) {
         characters.push_back(i);
@@ -108,7 +108,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
     }
     h.add_text("channels").add(d.channels.values).add(d.rng.draws).add(d.rng.a).add(d.rng.b);
     h.add_text("triggers").add(static_cast<std::uint64_t>(d.triggers.size()));
-    for (const TriggerRecord& t : d.triggers) h.add(t.owner_tag).add(t.owner_id);
+    for (const script::Trigger& t : d.triggers) h.add(t.origin).add(t.script_key);
     h.add_text("markers").add(static_cast<std::uint64_t>(d.marker_points.size()));
     for (const MarkerPoint& m : d.marker_points) h.add(m.position).add(m.heading).add(m.tag1).add(m.tag2).add(m.tag0);
     h.add_text("props").add(static_cast<std::uint64_t>(d.props.props.size()));
