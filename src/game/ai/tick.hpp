@@ -14,7 +14,10 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/ai/mission_env_pass.hpp"
+#include "game/ai/tick_prologue.hpp"
 #include "game/objects/drones.hpp"
+#include "game/script/mission.hpp"
 
 namespace gw {
 struct WeaponTable;
@@ -304,6 +307,7 @@ struct TickRefs {
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
+    TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -504,10 +508,42 @@ struct Drones : objects::Drones {
     std::vector<SubtitleRequest> subtitle_requests;
     std::vector<SubtitleLine> subtitle_queue;
 
+    // The tick prologue and the bookkeeping of the shared passes.
+    float alarm_timer = 0.0f;  // seconds
+    std::uint8_t alarm_running = 0;
+    std::vector<Vec3> guard_positions_before;  // every guard's position when the tick began
+    Vec3 player_position;
+    Vec3 player_point;
+    ExitTimer exit_timer;
+    std::optional<DoorLinkMap> door_links;  // built on the first tick
+    BlockedLinks blocked_links;             // rebuilt every tick
+
+    // Missions, weather and panels.
+    std::uint8_t mission_started = 0;
+    std::uint8_t first_level = 0;  // the level is 0x7000001
+    script::MissionRun missions;
+    std::optional<std::vector<std::uint32_t>> saved_objective_states;  // absent: the level starts fresh
+    MissionStatistics statistics;
+    BonusCounters bonus;
+    SavedStatistics saved_statistics;
+    std::optional<objects::Weather> weather;
+    std::optional<EnvRequest> env_request;
+    std::vector<EnvLight> env_lights;
+    std::vector<std::uint8_t> camera_states;  // the state of each cut-scene camera record; 2: running
+    std::vector<SwitchPanel> panels;
+    std::vector<std::uint8_t> panel_flags;
+    CodeSequence code_sequence;
+    TimerRequest timer_request;
+    float timer = 0.0f;
+    std::array<float, 2> timer_values{};
+    ScreenFlash player_flash;  // handed to the player's screen flash
+
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The player tick's guard step: while paused, no guard takes a turn.
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
+    // The frame hook of the level-start delay: one mission update and what its events raise.
+    void flush_mission_events(std::uint32_t level);
 };
 
 // Adds `entity` to slot `slot`'s set of at most ten; slots above 1 and

@@ -234,26 +234,26 @@ void Mission::update(Channels& channels, std::uint32_t frame, std::uint32_t leve
     }
 }
 
-void apply_mission_events(std::span<const MissionEvent> events, std::uint32_t& failed, std::uint32_t& complete,
-                          LevelChangeFade& fade) {
+std::optional<std::uint32_t> apply_mission_events(std::span<const MissionEvent> events, std::uint32_t& failed,
+                                                  std::uint32_t& complete, bool fade_running) {
     for (const MissionEvent& e : events) {
         if (e.kind == MissionEvent::FAILED) failed = 1;
         if (e.kind == MissionEvent::COMPLETE) complete = 1;
     }
-    if (fade.running != 0) return;
-    for (const MissionEvent& e : events) {
-        if (e.kind != MissionEvent::NEXT_LEVEL || e.id == NO_LEVEL || e.id < 0x7000000 || e.id > 0x700FFFF) continue;
-        fade = {1, e.id, {60, 60}};
-        return;
-    }
+    if (fade_running) return std::nullopt;
+    for (const MissionEvent& e : events)
+        if (e.kind == MissionEvent::NEXT_LEVEL && e.id != NO_LEVEL && e.id >= 0x7000000 && e.id <= 0x700FFFF)
+            return e.id;
+    return std::nullopt;
 }
 
-void flush_mission_events(MissionRun& run, Channels& channels, std::uint32_t frame, std::uint32_t level,
-                          LevelChangeFade& fade) {
+std::optional<std::uint32_t> flush_mission_events(MissionRun& run, Channels& channels, std::uint32_t frame,
+                                                  std::uint32_t level, bool fade_running) {
     std::vector<MissionEvent> events = std::exchange(run.mission_events, {});
     if (run.mission_events_off == 0) run.mission.update(channels, frame, level, events);
-    apply_mission_events(events, run.mission_failed, run.mission_complete, fade);
+    const auto fade = apply_mission_events(events, run.mission_failed, run.mission_complete, fade_running);
     run.mission_events = std::move(events);
+    return fade;
 }
 
 }  // namespace gw::script

@@ -177,14 +177,6 @@ struct Mission {
     bool operator==(const Mission&) const = default;
 };
 
-// A level change that the HUD shows with a fade: (flag, level, two durations).
-struct LevelChangeFade {
-    std::uint32_t running = 0;
-    std::uint32_t level = 0;
-    std::array<std::uint32_t, 2> ticks{};
-    bool operator==(const LevelChangeFade&) const = default;
-};
-
 // The mission's share of the guard state: the record, the frame's events and
 // the flags that the events raise.
 struct MissionRun {
@@ -195,16 +187,20 @@ struct MissionRun {
     std::uint32_t mission_complete = 0;
 };
 
-// Raises the failed and complete flags from `events` and, unless a fade is
-// already running, starts one to the first kind-5 event naming a level of the
-// 0x0700xxxx range (completion's 0x0730xxxx ids go to the front end's end
-// sequence instead, never to a level change).
-void apply_mission_events(std::span<const MissionEvent> events, std::uint32_t& failed, std::uint32_t& complete,
-                          LevelChangeFade& fade);
+// The ticks of both halves of the fade of a level change that a mission asks for.
+inline constexpr std::uint32_t LEVEL_CHANGE_FADE_TICKS = 60;
+
+// Raises the failed and complete flags from `events` and, unless a level-change
+// fade is already running, gives the level of the first kind-5 event that names
+// a level of the 0x0700xxxx range: the caller starts a fade to it. Completion's
+// 0x0730xxxx ids go to the front end's end sequence instead, never to a level
+// change.
+std::optional<std::uint32_t> apply_mission_events(std::span<const MissionEvent> events, std::uint32_t& failed,
+                                                  std::uint32_t& complete, bool fade_running);
 
 // The frame hook used while the player waits out the level-start delay: one
-// mission update appended to the pending events, and the flags they raise.
-void flush_mission_events(MissionRun& run, Channels& channels, std::uint32_t frame, std::uint32_t level,
-                          LevelChangeFade& fade);
+// mission update appended to the pending events, and what they raise.
+std::optional<std::uint32_t> flush_mission_events(MissionRun& run, Channels& channels, std::uint32_t frame,
+                                                  std::uint32_t level, bool fade_running);
 
 }  // namespace gw::script

@@ -122,6 +122,19 @@ private:
     const char* name_;
 };
 
+// A level-change fade as the tick keeps it: (running, level, two durations).
+struct Fade {
+    std::uint32_t running = 0, level = 0;
+    std::array<std::uint32_t, 2> ticks{};
+    bool operator==(const Fade&) const = default;
+};
+
+// The frame hook, with the fade the tick would start from its answer.
+void flush(MissionRun& run, Channels& ch, std::uint32_t frame, std::uint32_t level, Fade& fade) {
+    if (const auto to = flush_mission_events(run, ch, frame, level, fade.running != 0))
+        fade = {1, *to, {LEVEL_CHANGE_FADE_TICKS, LEVEL_CHANGE_FADE_TICKS}};
+}
+
 struct Level {
     Mission m;
     Channels ch;
@@ -336,13 +349,13 @@ TEST(Mission, AbortsOnChannel98WithoutAFailureEvent) {
 TEST(Mission, CompletionGoesToTheEndSequenceWithoutAFade) {
     MissionRun run;
     Channels ch;
-    LevelChangeFade fade;
+    Fade fade;
     run.mission.start(0x7000004, false, ch, 0);
     run.mission.apply_start_stage();
     std::uint32_t frame = 0;
     auto tick = [&] {
         run.mission_events.clear();
-        flush_mission_events(run, ch, ++frame, 0x7000004, fade);
+        flush(run, ch, ++frame, 0x7000004, fade);
         return run.mission_events;
     };
     tick();
@@ -358,14 +371,14 @@ TEST(Mission, CompletionGoesToTheEndSequenceWithoutAFade) {
     while ((last = tick()).empty()) ASSERT_LT(frame, completed + 1000);
     EXPECT_EQ(frame - completed, 241u);  // 240 ticks of ending, then the finishing update
     EXPECT_EQ(last, (std::vector<MissionEvent>{{5, 0, 0, 0x7300004, 0}}));
-    EXPECT_EQ(fade, LevelChangeFade{});
+    EXPECT_EQ(fade, Fade{});
     EXPECT_EQ(run.mission.state, 5u);
 }
 
 TEST(Mission, NextLevelEventsStartOneFade) {
     struct Case {
         std::vector<MissionEvent> events;
-        LevelChangeFade fade;
+        Fade fade;
     };
     const Case cases[] = {
         {{{5, 0, 0, 0x7000010, 0}}, {1, 0x7000010, {60, 60}}},
@@ -378,14 +391,14 @@ TEST(Mission, NextLevelEventsStartOneFade) {
         run.mission_events_off = 1;
         run.mission_events = c.events;
         Channels ch;
-        LevelChangeFade fade;
-        flush_mission_events(run, ch, 1, 0x7000009, fade);
+        Fade fade;
+        flush(run, ch, 1, 0x7000009, fade);
         EXPECT_EQ(fade, c.fade);
         EXPECT_EQ(run.mission_events, c.events);  // the events stay for their consumers
         // Once running, a second request changes nothing.
         run.mission_events = {{5, 0, 0, 0x7000011, 0}};
-        flush_mission_events(run, ch, 2, 0x7000009, fade);
-        const LevelChangeFade second{1, 0x7000011, {60, 60}};
+        flush(run, ch, 2, 0x7000009, fade);
+        const Fade second{1, 0x7000011, {60, 60}};
         EXPECT_EQ(fade, c.fade.running ? c.fade : second);
     }
 }
@@ -393,16 +406,16 @@ TEST(Mission, NextLevelEventsStartOneFade) {
 TEST(Mission, FlushHonoursTheOffSwitchAndRaisesFlagsFromOldEvents) {
     MissionRun run;
     Channels ch;
-    LevelChangeFade fade;
+    Fade fade;
     run.mission.start(0x7000009, false, ch, 0);
     run.mission_events = {{3, 0, 0, 0, 0}};
     run.mission_events_off = 1;
-    flush_mission_events(run, ch, 1, 0x7000009, fade);
+    flush(run, ch, 1, 0x7000009, fade);
     EXPECT_EQ(run.mission_events.size(), 1u);
     EXPECT_EQ(run.mission_failed, 1u);
     EXPECT_EQ(run.mission_complete, 0u);
     run.mission_events_off = 0;
-    flush_mission_events(run, ch, 2, 0x7000009, fade);
+    flush(run, ch, 2, 0x7000009, fade);
     EXPECT_EQ(run.mission_events.size(), 3u);  // the old event, then the two revealed objectives
 }
 
