@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <functional>
+#include <limits>
 
 #include "core/rng.hpp"
 #include "game/ai/tick.hpp"
@@ -245,6 +246,19 @@ TEST(TickPrologue, DoorLinksAndBlockedLinksMatchABruteForceScan) {
         for (std::uint32_t c = 1; c < 6; ++c) ch.set(c, 1, 1, {}, nullptr);
         blocked.rebuild(map, doors, ch);
         for (const BlockedLink& b : blocked.links()) EXPECT_GT(doors[*map.door_of(b.node, b.entry)].ch_lock, 255);
+    }
+}
+
+TEST(TickPrologue, DoorLinksWithANonFinitePointMatchTheScanToo) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<NavNode> nodes(1);
+    nodes[0].links = {{{1, 0, 0}, 2}, {{nan, 0, 0}, 2}, {{inf, 0, 0}, 2}, {{-3, 0, 0}, 2}};
+    for (const std::vector<Vec3>& doors :
+         {std::vector<Vec3>{{nan, 0, 0}, {1, 0, 0}, {-3, 0, 0}}, std::vector<Vec3>{{2, 0, 0}, {1, 0, 0}, {inf, 0, 0}},
+          std::vector<Vec3>{{2, 0, 0}, {0, 0, 0}, {-2, 0, 0}}}) {
+        const DoorLinkMap map = DoorLinkMap::build(nodes, doors);
+        EXPECT_EQ(std::vector<DoorLink>(map.links().begin(), map.links().end()), door_links_by_scan(nodes, doors));
     }
 }
 
