@@ -3,9 +3,7 @@
 
 namespace gw::ai {
 
-void missions_and_environment(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void panel_brightness(Drones& /*d*/, const TickArgs& /*a*/) {}
+// missions_and_environment and panel_brightness: mission_env_pass.cpp.
 
 void scripted_objects_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 

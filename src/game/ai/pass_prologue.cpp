@@ -3,8 +3,6 @@
 
 namespace gw::ai {
 
-void tick_prologue(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void frame_bookkeeping(Drones& /*d*/, const TickArgs& /*a*/) {}
+// tick_prologue and frame_bookkeeping: tick_prologue.cpp.
 
 }  // namespace gw::ai

@@ -14,9 +14,12 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/ai/mission_env_pass.hpp"
+#include "game/ai/tick_prologue.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
+#include "game/script/mission.hpp"
 
 namespace gw {
 struct WeaponTable;
@@ -308,6 +311,7 @@ struct TickRefs {
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
+    TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -519,12 +523,43 @@ struct Drones : objects::Drones {
     std::vector<script::ShotTrace> previous_shot_traces;  // last tick's, moved aside at the start of the tick
     ChannelSnapshots channel_snapshots;
     std::uint8_t level_exit = 0;  // set with the level change that a switch raises
-    script::ScriptScene script_scene;
+
+    // The tick prologue and the bookkeeping of the shared passes.
+    float alarm_timer = 0.0f;  // seconds
+    std::uint8_t alarm_running = 0;
+    std::vector<Vec3> guard_positions_before;  // every guard's position when the tick began
+    Vec3 player_position;
+    Vec3 player_point;
+    ExitTimer exit_timer;
+    std::optional<DoorLinkMap> door_links;  // built on the first tick
+    BlockedLinks blocked_links;             // rebuilt every tick
+
+    // Missions, weather and panels.
+    std::uint8_t mission_started = 0;
+    std::uint8_t first_level = 0;  // the level is 0x7000001
+    script::MissionRun missions;
+    std::optional<std::vector<std::uint32_t>> saved_objective_states;  // absent: the level starts fresh
+    MissionStatistics statistics;
+    BonusCounters bonus;
+    SavedStatistics saved_statistics;
+    std::optional<objects::Weather> weather;
+    std::optional<EnvRequest> env_request;
+    std::vector<EnvLight> env_lights;
+    std::vector<std::uint8_t> camera_states;  // the state of each cut-scene camera record; 2: running
+    std::vector<SwitchPanel> panels;
+    std::vector<std::uint8_t> panel_flags;
+    CodeSequence code_sequence;
+    TimerRequest timer_request;
+    float timer = 0.0f;
+    std::array<float, 2> timer_values{};
+    ScreenFlash player_flash;  // handed to the player's screen flash
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The player tick's guard step: while paused, no guard takes a turn.
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
+    // The frame hook of the level-start delay: one mission update and what its events raise.
+    void flush_mission_events(std::uint32_t level);
 };
 
 // A full copy of a guard with all its lists, as a spawner's clone starts.

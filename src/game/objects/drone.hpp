@@ -172,6 +172,11 @@ struct Drone {
     std::uint8_t release_code = 0;  // channel, or 99: play a release animation
     std::uint8_t release_pending = 0;
     std::uint8_t release_channel = 0;
+    std::uint8_t released = 0;              // left the level on a release
+    std::uint8_t release_sets_channel = 0;  // a release sets the release-code channel
+    std::uint8_t touched = 0;               // cleared at the start of every tick
+    float idle_timer = 0.0f;                // seconds
+    Vec3 idle_point;                        // where the idle timer last ran out
     std::uint32_t character_id = 0;  // 0x05xxxxxx
     std::uint16_t variant = 0;
     std::array<std::uint8_t, 4> class_params{};  // the last is a skill, used as 200 minus it
