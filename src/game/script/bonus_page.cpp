@@ -20,7 +20,6 @@ std::string label_of(const TextTable* texts, std::uint32_t id) {
     return fmt::format("<{:#x}>", id);
 }
 
-std::string percent(float ratio) { return fmt::format("{}%", to_u32(ratio * 100.0f + 0.5f)); }
 std::string count(std::uint32_t v) { return fmt::format("{}", v); }
 
 }  // namespace
@@ -30,6 +29,8 @@ std::string format_grouped(std::uint32_t v) {
     if (v < 1000000) return fmt::format("{},{:03}", v / 1000, v % 1000);
     return fmt::format("{},{:03},{:03}", v / 1000000, v / 1000 % 1000, v % 1000);
 }
+
+std::string format_percent(float ratio) { return fmt::format("{}%", to_u32(ratio * 100.0f + 0.5f)); }
 
 std::string format_hundredths(std::int64_t t) {
     if (t < 0) return "00:00";
@@ -73,10 +74,10 @@ std::optional<std::vector<BonusLine>> bonus_page_lines(Progress& progress, std::
     if (r.has_run_stats != 0) {
         counted(348, 2, 1);
         counted(366, 3, 1);
-        out.push_back(bonus_line(texts, 349, percent(c[4].ratio), "----", c[4].score, 0));
+        out.push_back(bonus_line(texts, 349, format_percent(c[4].ratio), "----", c[4].score, 0));
     }
-    out.push_back(bonus_line(texts, 350, percent(c[5].ratio), fmt::format("{}%", c[5].par), c[5].score, 0));
-    out.push_back(bonus_line(texts, 351, percent(c[6].ratio), "100%", c[6].score, 0));
+    out.push_back(bonus_line(texts, 350, format_percent(c[5].ratio), fmt::format("{}%", c[5].par), c[5].score, 0));
+    out.push_back(bonus_line(texts, 351, format_percent(c[6].ratio), "100%", c[6].score, 0));
     // Category 7 holds times: achieved in hundredths, par in seconds.
     out.push_back(bonus_line(texts, 352, format_hundredths(c[7].achieved),
                              format_hundredths(std::int64_t{c[7].par} * 100), c[7].score, 0));

@@ -32,5 +32,7 @@ BonusLine bonus_count_line(const TextTable* texts, std::uint32_t text_id, std::u
 std::string format_hundredths(std::int64_t hundredths);
 // A count with comma groups of three: 1,234,567.
 std::string format_grouped(std::uint32_t value);
+// A ratio of 0 to 1 as a whole percentage, rounded half up: "75%".
+std::string format_percent(float ratio);
 
 }  // namespace gw::script
