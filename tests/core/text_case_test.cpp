@@ -85,7 +85,9 @@ TEST(TextCase, LowersWithTheFinalSigmaRule) {
     for (const Row& row : rows) {
         EXPECT_EQ(to_lower(row.text), row.lower) << row.text;
 #ifdef GW_HAVE_ICU
-        if (utf8_valid(row.text)) EXPECT_EQ(icu_lower(row.text), row.lower) << row.text;
+        if (utf8_valid(row.text)) {
+            EXPECT_EQ(icu_lower(row.text), row.lower) << row.text;
+        }
 #endif
     }
 }
