@@ -1,8 +1,34 @@
 #include "core/text.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace gw {
+namespace {
+
+struct CodeRange {
+    char32_t first, last;
+};
+struct LowerPair {
+    char32_t from, to;
+};
+struct LowerLong {
+    char32_t from;
+    char32_t to[3];
+    std::size_t count;
+};
+
+#include "core/text_tables.inc"
+
+template <std::size_t N>
+bool in_ranges(const CodeRange (&ranges)[N], char32_t c) {
+    const auto* r = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                     [](char32_t v, const CodeRange& e) { return v < e.first; });
+    return r != std::begin(ranges) && c <= std::prev(r)->last;
+}
+
+}  // namespace
 
 Utf8Char utf8_decode(std::string_view s, std::size_t at) {
     const auto b = static_cast<std::uint8_t>(s[at]);
@@ -83,10 +109,9 @@ void utf8_append(std::string& out, char32_t code) {
     }
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+bool is_white_space(char32_t c) { return in_ranges(WHITE_SPACE, c); }
+bool is_cased(char32_t c) { return in_ranges(CASED, c); }
+bool is_case_ignorable(char32_t c) { return in_ranges(CASE_IGNORABLE, c); }
 
 std::string_view trim_white_space(std::string_view s) {
     // One forward walk: characters can only be told apart from the front.
@@ -100,6 +125,58 @@ std::string_view trim_white_space(std::string_view s) {
         i += c.length;
     }
     return first < end ? s.substr(first, end - first) : std::string_view{};
+}
+
+std::string to_lower(std::string_view s) {
+    struct Decoded {
+        Utf8Char c;
+        std::size_t at;
+    };
+    std::vector<Decoded> chars;
+    chars.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        chars.push_back({c, i});
+        i += c.length;
+    }
+    // Final sigma: a cased letter before it and none after it, case-ignorable
+    // characters skipped on both sides.
+    const auto cased_beside = [&chars](std::size_t k, int dir) {
+        for (std::size_t j = k; dir < 0 ? j-- > 0 : ++j < chars.size();) {
+            const Utf8Char& c = chars[j].c;
+            if (!c.valid) return false;
+            if (is_case_ignorable(c.code)) continue;
+            return is_cased(c.code);
+        }
+        return false;
+    };
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const Utf8Char& c = chars[k].c;
+        if (!c.valid) {
+            out.append(s.substr(chars[k].at, c.length));
+            continue;
+        }
+        if (c.code == 0x03A3 && cased_beside(k, -1) && !cased_beside(k, +1)) {
+            utf8_append(out, 0x03C2);
+            continue;
+        }
+        const auto* simple = std::lower_bound(std::begin(LOWER_SIMPLE), std::end(LOWER_SIMPLE), c.code,
+                                              [](const LowerPair& p, char32_t v) { return p.from < v; });
+        if (simple != std::end(LOWER_SIMPLE) && simple->from == c.code) {
+            utf8_append(out, simple->to);
+            continue;
+        }
+        const auto* full = std::find_if(std::begin(LOWER_LONG), std::end(LOWER_LONG),
+                                        [&c](const LowerLong& l) { return l.from == c.code; });
+        if (full != std::end(LOWER_LONG)) {
+            for (std::size_t j = 0; j < full->count; ++j) utf8_append(out, full->to[j]);
+            continue;
+        }
+        utf8_append(out, c.code);
+    }
+    return out;
 }
 
 std::string ascii_lowercase(std::string_view s) {

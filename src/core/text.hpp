@@ -34,11 +34,19 @@ std::string utf8_lossy(std::string_view s);
 // Appends the UTF-8 form of a code point (U+FFFD for a surrogate or one above U+10FFFF).
 void utf8_append(std::string& out, char32_t code);
 
-// Unicode White_Space, which includes the ASCII spaces, tabs and line ends.
+// Unicode White_Space (of the Unicode version in text_tables.inc), which includes the ASCII spaces, tabs and line ends.
 bool is_white_space(char32_t c);
 // Without leading and trailing White_Space characters; an invalid sequence is
 // never white space, so it is never trimmed.
 std::string_view trim_white_space(std::string_view s);
+
+// The full Unicode lower-case mapping (no locale), final sigma included:
+// a capital sigma after a cased letter and not before one becomes the final
+// form. Invalid sequences are copied unchanged.
+std::string to_lower(std::string_view s);
+// Unicode Cased and Case_Ignorable, the properties of the final-sigma rule.
+bool is_cased(char32_t c);
+bool is_case_ignorable(char32_t c);
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

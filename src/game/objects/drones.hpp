@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/channels.hpp"
@@ -251,6 +252,8 @@ struct Drones {
     WorldFx world_fx;
     ParticleList particles;
     std::vector<ExplosionDebris> explosion_pieces;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> sound_pairs;  // (value, key), searched by key
+    std::vector<float> sound_values;                                  // by position
 };
 
 }  // namespace gw::objects

@@ -85,8 +85,8 @@ float clamp_unit(float v) {
 }
 
 float clamp_unit_progress(const AnimLayer& layer) {
-    if (layer.kind == 1) return clamp_unit(layer.fraction);
-    if (layer.duration > 0.0f) return clamp_unit(layer.elapsed / layer.duration);
+    if (layer.kind == 1) return clamp_unit(layer.move_weight);
+    if (layer.length > 0.0f) return clamp_unit(layer.time / layer.length);
     return 1.0f;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/script/body_layers.hpp"
 #include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 
@@ -52,15 +53,9 @@ std::vector<LayerMotion> fade_layer_motion(std::span<const FadeLayer> layers, co
 // The larger of 0 and v, then the smaller of 1 and that; NaN stays NaN.
 float clamp_unit(float v);
 
-// A multiplayer pose layer, as its listings read it.
-struct AnimLayer {
-    std::uint32_t kind = 0;  // 1: `fraction` is the progress
-    float fraction = 0.0f;
-    std::array<std::uint8_t, 16> listed{};
-    float listed_value = 0.0f;
-    float elapsed = 0.0f;
-    float duration = 0.0f;
-};
+// A pose layer, as the listings read it: a move layer's progress is its
+// move weight, any other layer's its time over its length.
+using AnimLayer = script::AnimLayer;
 
 // The layer's progress from 0 to 1 (NaN when the stored value is NaN).
 float clamp_unit_progress(const AnimLayer& layer);

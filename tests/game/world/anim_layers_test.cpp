@@ -174,19 +174,19 @@ TEST(ClampUnitProgress, ClampsTheStoredOrTheTimedProgress) {
         SCOPED_TRACE(row.name);
         AnimLayer layer;
         layer.kind = row.kind;
-        layer.fraction = row.fraction;
-        layer.elapsed = row.elapsed;
-        layer.duration = row.duration;
+        layer.move_weight = row.fraction;
+        layer.time = row.elapsed;
+        layer.length = row.duration;
         EXPECT_EQ(clamp_unit_progress(layer), row.result);
     }
     // NaN is kept, not turned into a bound (std::max(0.0f, x) would give 0).
     AnimLayer nan_fraction;
     nan_fraction.kind = 1;
-    nan_fraction.fraction = NaN;
+    nan_fraction.move_weight = NaN;
     EXPECT_TRUE(std::isnan(clamp_unit_progress(nan_fraction)));
     AnimLayer nan_elapsed;
-    nan_elapsed.elapsed = NaN;
-    nan_elapsed.duration = 2.0f;
+    nan_elapsed.time = NaN;
+    nan_elapsed.length = 2.0f;
     EXPECT_TRUE(std::isnan(clamp_unit_progress(nan_elapsed)));
 }
 

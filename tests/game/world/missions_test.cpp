@@ -29,25 +29,29 @@ MissionProgressView fake_view(const MissionBlock& block, std::uint32_t level_id,
                               std::uint8_t flag) {
     EXPECT_EQ(kind, 6u);
     EXPECT_EQ(flag, 0u);
-    for (const MissionRecord& r : block.records)
-        if (r.level_id == level_id) return {r.has_results != 0 || block.live_flag != 0 ? 0u : 2u};
+    for (const MissionRecord& r : block.missions)
+        if (r.level == level_id) return {r.has_run_stats != 0 || block.drive_stats_present != 0 ? 0u : 2u};
     return {2};
 }
 
 // Twelve entries for levels 0x07000001.., thresholds 100, 200, 300, 400.
 MissionBlock twelve_missions() {
     MissionBlock block;
-    block.live_flag = 1;
+    block.drive_stats_present = 1;
     block.live_word = 0xABCD;
-    for (std::size_t i = 0; i < block.live.size(); ++i) block.live[i] = static_cast<std::uint8_t>(i + 1);
+    block.run_stats.stat_c0 = 1;
+    block.run_stats.stat_c6 = 2.5f;
+    block.run_stats.stat_c7 = 3;
     for (std::uint32_t k = 0; k < 12; ++k) {
-        MissionRecord& r = block.records[k];
-        r.level_id = 0x07000001 + k;
+        MissionRecord& r = block.missions[k];
+        r.level = 0x07000001 + k;
         r.thresholds = {100, 200, 300, 400};
-        r.lines.fill(static_cast<std::uint8_t>(0x40 + k));
-        r.extra = {k, ~k};
-        r.count_c = 1000 + k;
-        r.has_results = 1;
+        for (std::uint32_t c = 0; c < 9; ++c)
+            r.categories[c] = {0x40 + k, c, k + c, 0.5f, 1.0f * static_cast<float>(c)};
+        r.multiplier = k;
+        r.bonus = ~k;
+        r.last = 1000 + k;
+        r.has_run_stats = 1;
     }
     return block;
 }
@@ -71,9 +75,9 @@ TEST(MissionRatingSnapshot, RatesTheScoreFromTheTopThresholdDown) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.count_a << " + " << row.count_b);
         MissionBlock block = twelve_missions();
-        block.records[4].count_a = row.count_a;
-        block.records[4].count_b = row.count_b;
-        block.records[4].thresholds = row.thresholds;
+        block.missions[4].sum = row.count_a;
+        block.missions[4].best = row.count_b;
+        block.missions[4].thresholds = row.thresholds;
         const RatingSnapshot s = mission_rating_snapshot(block, 0x07000005, 3, fake_view);
         EXPECT_EQ(s.present, 1u);
         EXPECT_EQ(s.tier, row.tier);
@@ -84,21 +88,21 @@ TEST(MissionRatingSnapshot, RatesTheScoreFromTheTopThresholdDown) {
 
 TEST(MissionRatingSnapshot, CopiesTheEntryAndTheLiveCounters) {
     MissionBlock block = twelve_missions();
-    block.records[11].count_a = 5;
-    block.records[11].count_b = 6;
+    block.missions[11].sum = 5;
+    block.missions[11].best = 6;
     // A later entry with the same level id is never read.
-    block.records[10].level_id = 0x0700000C;
-    block.records[10].count_b = 9999;
-    block.records[11].level_id = 0x0700000C;
+    block.missions[10].level = 0x0700000C;
+    block.missions[10].best = 9999;
+    block.missions[11].level = 0x0700000C;
     const RatingSnapshot s = mission_rating_snapshot(block, 0x0700000C, 4, fake_view);
     EXPECT_EQ(s.present, 1u);
     EXPECT_EQ(s.level_id, 0x0700000Cu);
     EXPECT_EQ(s.tag, 6u);
-    EXPECT_EQ(s.lines, block.records[10].lines);
+    EXPECT_EQ(s.lines, block.missions[10].categories);
     EXPECT_EQ(s.count_b, 9999u);
-    EXPECT_EQ(s.extra, block.records[10].extra);
+    EXPECT_EQ(s.extra, (std::array<std::uint32_t, 2>{block.missions[10].multiplier, block.missions[10].bonus}));
     EXPECT_EQ(s.count_c, 1010u);
-    EXPECT_EQ(s.live, block.live);
+    EXPECT_EQ(s.live, block.run_stats);
     EXPECT_EQ(s.live_word, 0xABCDu);
     EXPECT_EQ(s.setting, 4u);
     EXPECT_EQ(block.snapshot, s);
@@ -113,12 +117,12 @@ TEST(MissionRatingSnapshot, StoresNothingWithoutAMission) {
     EXPECT_EQ(mission_rating_snapshot(block, 0x07000040, 1, fake_view), RatingSnapshot{});
     EXPECT_EQ(block.snapshot, before);
     // The view says no mission although an entry names the level.
-    block.live_flag = 0;
-    block.records[2].has_results = 0;
+    block.drive_stats_present = 0;
+    block.missions[2].has_run_stats = 0;
     EXPECT_EQ(mission_rating_snapshot(block, 0x07000003, 1, fake_view).present, 0u);
     EXPECT_EQ(block.snapshot, before);
     // The view finds one but the entry search does not: nothing stored either.
-    const auto always = [](const MissionBlock&, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t) {
+    const auto always = [](MissionBlock&, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t) {
         return MissionProgressView{0};
     };
     EXPECT_EQ(mission_rating_snapshot(block, 0x07000040, 1, always).present, 0u);

@@ -1,0 +1,37 @@
+// A folder on disk behind core's `Folder`: the application picks the path,
+// the game only sees entry names.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "core/folder.hpp"
+
+namespace gw::platform {
+
+class DiskFolder final : public Folder {
+public:
+    explicit DiskFolder(std::filesystem::path root) : root_(std::move(root)) {}
+
+    std::expected<std::vector<std::string>, IoError> names() const override;
+    std::expected<std::vector<std::uint8_t>, IoError> read(std::string_view name) const override;
+    // Creates missing parents, writes a temporary beside the target, flushes
+    // it, renames it over the target and flushes the folder. The temporary
+    // never outlives a failure.
+    std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    std::expected<void, IoError> remove(std::string_view name) override;
+
+    // Called between the temporary's flush and the rename; an error it
+    // returns fails the replacement there. Lets tests fail a save halfway.
+    using StepHook = std::function<std::optional<IoError>()>;
+    void set_before_rename(StepHook hook) { before_rename_ = std::move(hook); }
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+    StepHook before_rename_;
+};
+
+}  // namespace gw::platform

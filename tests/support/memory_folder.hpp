@@ -1,0 +1,49 @@
+// A folder kept in memory for the tests of what stores files through `Folder`,
+// with switches that make its operations fail the way a disk can.
+#pragma once
+
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "core/folder.hpp"
+
+namespace gw::test {
+
+class MemoryFolder final : public Folder {
+public:
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
+    bool fail_names = false;
+    bool fail_replace = false;  // fails as a full disk would, leaving the old file
+
+    static IoError error(std::errc e) {
+        const std::error_code code = std::make_error_code(e);
+        return IoError{code, code.message(), false};
+    }
+
+    std::expected<std::vector<std::string>, IoError> names() const override {
+        if (fail_names) return std::unexpected(error(std::errc::not_a_directory));
+        std::vector<std::string> out;
+        // Reverse order: callers must not rely on the folder's order.
+        for (auto it = files.rbegin(); it != files.rend(); ++it) out.push_back(it->first);
+        return out;
+    }
+    std::expected<std::vector<std::uint8_t>, IoError> read(std::string_view name) const override {
+        const auto it = files.find(name);
+        if (it == files.end()) return std::unexpected(error(std::errc::no_such_file_or_directory));
+        return it->second;
+    }
+    std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) override {
+        if (fail_replace) return std::unexpected(error(std::errc::no_space_on_device));
+        files[std::string(name)] = {bytes.begin(), bytes.end()};
+        return {};
+    }
+    std::expected<void, IoError> remove(std::string_view name) override {
+        const auto it = files.find(name);
+        if (it == files.end()) return std::unexpected(error(std::errc::no_such_file_or_directory));
+        files.erase(it);
+        return {};
+    }
+};
+
+}  // namespace gw::test
