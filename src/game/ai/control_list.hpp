@@ -1,0 +1,69 @@
+// The control list: every tick the guards and the level objects that react to
+// them are merged into one list, sorted by key and stepped in that order. The
+// order decides who draws from the level's random generator first and who sees
+// whose results within the tick, so replays depend on it bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gw::ai {
+
+// Kinds in gathering order; among equal keys the smaller kind steps first.
+enum class ControlKind : std::uint8_t {
+    Guard = 0,
+    Trigger = 1,
+    Spawner = 2,
+    Searchlight = 3,
+    Door = 4,
+    ScriptObject = 5,
+    PathObject = 6,
+    RigidBody = 7,
+};
+
+struct ControlEntry {
+    std::uint64_t key = 0;
+    std::uint8_t kind = 0;
+    std::uint64_t index = 0;  // position in the object's own list, counted over the whole list
+    bool operator==(const ControlEntry&) const = default;
+};
+
+// A guard's key: the complement of its spawn order when a spawner brought it
+// into play (so spawned guards come first, the earliest first), else its
+// placement number.
+constexpr std::uint64_t guard_control_key(std::uint32_t spawn_order, std::uint64_t control_key) {
+    return spawn_order != 0 ? ~std::uint64_t{spawn_order} : control_key;
+}
+
+// Larger keys first; equal keys by kind; equal (key, kind) pairs keep their
+// gathering order.
+void sort_control_list(std::vector<ControlEntry>& list);
+
+// A message a guard's brain sent to a guard for a later tick.
+struct DelayedMessage {
+    std::uint64_t guard = 0;
+    std::uint8_t message = 0;
+    std::uint32_t due = 0;  // tick
+    bool operator==(const DelayedMessage&) const = default;
+};
+
+struct DueMessage {
+    std::uint64_t guard = 0;
+    std::uint8_t message = 0;
+    bool operator==(const DueMessage&) const = default;
+};
+
+// Whether a message due at `due` is due at tick `frame`. The two are compared
+// as signed 32-bit values: a negative delay sent near the start of a level
+// gives a due tick just below 2^32, which as an unsigned number would hold
+// the message back for 2^32 ticks instead of delivering it at once.
+constexpr bool message_due(std::uint32_t due, std::uint32_t frame) {
+    return static_cast<std::int32_t>(due) <= static_cast<std::int32_t>(frame);
+}
+
+// Removes the messages due at `frame` from `pending`, in list order; the others
+// keep their order.
+std::vector<DueMessage> take_due_messages(std::vector<DelayedMessage>& pending, std::uint32_t frame);
+
+}  // namespace gw::ai
