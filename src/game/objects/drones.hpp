@@ -21,6 +21,7 @@
 #include "game/objects/casings.hpp"
 #include "game/objects/copter.hpp"
 #include "game/objects/doors.hpp"
+#include "game/objects/drone.hpp"
 #include "game/objects/effects.hpp"
 #include "game/objects/environment.hpp"
 #include "game/objects/explosions.hpp"
@@ -42,40 +43,6 @@
 namespace gw::objects {
 
 class ScriptHost;
-// A guard's copy of a kind-0xE9 marker point.
-struct GuardMarker {
-    Vec3 position;
-    std::uint16_t tag0 = 0;
-    float heading = 0.0f;
-};
-
-// A guard's copy of a kind-0x29 switch position.
-struct SwitchPoint {
-    Vec3 position;
-    std::uint8_t tag0 = 0;  // low byte
-};
-
-// One guard record: the fields that the level objects read and write.
-struct Drone {
-    std::uint8_t active = 0;  // 1: active
-    std::uint8_t type = 0;
-    std::uint16_t class_id = 0;
-    float hit_points = 0.0f;
-    std::uint32_t weapon = 0;  // index of its weapon record
-    Vec3 position;             // y is the guard's height
-    std::uint8_t posture = 0;
-    std::uint32_t group = 0;
-    std::uint64_t placement_link = 0;  // 0: none
-    std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it
-    std::uint8_t strike_block = 0;     // set: never tested
-    std::vector<GuardMarker> marker_points;
-    std::vector<SwitchPoint> switch_points;
-    // Cleared for the members of a control group.
-    std::uint8_t drawn_gate = 0;
-    std::array<std::uint8_t, 2> gate_flags{};
-    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
-    std::array<std::uint8_t, 4> ally_state{};
-};
 
 // A kind-0xE9 marker point of the level.
 struct MarkerPoint {

@@ -26,18 +26,18 @@ float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float
 }  // namespace
 
 bool qualifies_as_ally(const Drone& g) {
-    const bool armed = (g.weapon >= 2 && g.weapon <= 70) || (g.weapon >= 106 && g.weapon <= 113);
-    return g.ally_state == ALLY_STATE && g.hit_points > 0.0f && armed;
+    const bool armed = (g.held_weapon >= 2 && g.held_weapon <= 70) || (g.held_weapon >= 106 && g.held_weapon <= 113);
+    return g.ally_state == ALLY_STATE && g.health > 0.0f && armed;
 }
 
 void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count, const world::World& world,
                          std::vector<AllyScan>& out) {
     for (std::size_t i = first; i < first + count && i < guards.size(); ++i) {
-        const Vec3 pi = guards[i].position;
+        const Vec3 pi = guards[i].pos;
         AllyScan best;
         for (std::size_t j = 0; j < guards.size(); ++j) {
             if (j == i || !qualifies_as_ally(guards[j])) continue;
-            const Vec3 pj = guards[j].position;
+            const Vec3 pj = guards[j].pos;
             const float dx = pj.x - pi.x, dy = pj.y - pi.y, dz = pj.z - pi.z;
             const float d2 = (dx * dx + dy * dy) + dz * dz;
             if (d2 > ALLY_REACH2) continue;

@@ -85,7 +85,7 @@ bool first_guard_near_segment(std::span<const Drone> before, std::span<const Dro
                               const Vec3& start, const Vec3& end, const SegmentClearance& segment_clearance) {
     for (const std::span<const Drone> range : {before, after})
         for (const Drone& guard : range) {
-            if (guard.active != 1 || guard.strike_flag == 0 || guard.strike_block != 0) continue;
+            if (guard.in_play != 1 || guard.strike_flag == 0 || guard.strike_block != 0) continue;
             if (segment_clearance(guard, world, start, end)) return true;
         }
     return false;

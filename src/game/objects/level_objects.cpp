@@ -260,7 +260,7 @@ void control_lists(Drones& drones, std::span<const Placement> p, const LevelObje
         if (!record) continue;
         for (const std::uint64_t g : group) {
             Drone& guard = drones.guards[g];
-            guard.drawn_gate = 0;
+            guard.drawn = 0;
             guard.gate_flags = {};
         }
         id_set_union(drones.controlled_guards, group);

@@ -16,10 +16,10 @@ namespace {
 
 Drone ally(Vec3 position, std::uint32_t weapon = 10) {
     Drone d;
-    d.active = 1;
-    d.position = position;
-    d.hit_points = 5.0f;
-    d.weapon = weapon;
+    d.in_play = 1;
+    d.pos = position;
+    d.health = 5.0f;
+    d.held_weapon = weapon;
     d.ally_state = {1, 1, 0, 1};
     return d;
 }
@@ -37,7 +37,7 @@ TEST(AllyScan, QualifiesByStateBytesHealthAndWeapon) {
         bool ally;
     };
     Drone dead = ally({});
-    dead.hit_points = 0.0f;
+    dead.health = 0.0f;
     std::vector<Row> rows{
         {"weapon 2", ally({}, 2), true},      {"weapon 70", ally({}, 70), true},    {"weapon 106", ally({}, 106), true},
         {"weapon 113", ally({}, 113), true},  {"weapon 1", ally({}, 1), false},     {"weapon 71", ally({}, 71), false},
@@ -95,10 +95,10 @@ TEST(AllyScan, AgreesWithANaiveLoop) {
     int found = 0;
     for (std::size_t i = 0; i < guards.size(); ++i) {
         AllyScan best;
-        const Vec3 pi = guards[i].position;
+        const Vec3 pi = guards[i].pos;
         for (std::size_t j = 0; j < guards.size(); ++j) {
             if (j == i || !qualifies_as_ally(guards[j])) continue;
-            const Vec3 pj = guards[j].position;
+            const Vec3 pj = guards[j].pos;
             const float dx = pj.x - pi.x, dy = pj.y - pi.y, dz = pj.z - pi.z;
             const float d2 = (dx * dx + dy * dy) + dz * dz;
             if (d2 > 400.0f) continue;

@@ -128,7 +128,7 @@ TEST(FirstGuardNearSegment, TestsTheEligibleGuardsOfBothRangesInOrder) {
     ASSERT_TRUE(world.has_value());
     const auto guard = [](std::uint8_t active, std::uint8_t flag, std::uint8_t block, std::uint32_t group) {
         Drone d;
-        d.active = active;
+        d.in_play = active;
         d.strike_flag = flag;
         d.strike_block = block;
         d.group = group;

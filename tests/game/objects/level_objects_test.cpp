@@ -214,9 +214,9 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(rec.groups, (std::vector<std::vector<std::uint64_t>>{{0, 1}}));
     ASSERT_EQ(d.control_lists.size(), 1u);
     EXPECT_EQ(d.controlled_guards, (std::set<std::uint64_t>{0, 1}));
-    EXPECT_EQ(d.guards[0].drawn_gate, 0);
+    EXPECT_EQ(d.guards[0].drawn, 0);
     EXPECT_EQ(d.guards[1].gate_flags, (std::array<std::uint8_t, 2>{0, 0}));
-    EXPECT_EQ(d.guards[2].drawn_gate, 1);
+    EXPECT_EQ(d.guards[2].drawn, 1);
 }
 
 TEST(LevelObjects, MakesItemsOnlyWhenBothModelsHaveScripts) {
@@ -249,7 +249,7 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
     EXPECT_TRUE(b.drones.placed_devices.empty());
     EXPECT_TRUE(b.drones.control_lists.empty());
     EXPECT_TRUE(b.drones.controlled_guards.empty());
-    EXPECT_EQ(b.drones.guards[0].drawn_gate, 1);
+    EXPECT_EQ(b.drones.guards[0].drawn, 1);
     // The script-object, switch and helicopter actors need no constructor.
     ASSERT_EQ(b.drones.nis_player.actors.size(), 4u);
     EXPECT_EQ(b.drones.nis_player.actors[2].placement_index, 2u);

@@ -63,10 +63,10 @@ LevelObjectConstructors RecordingConstructors::constructors() {
 std::vector<Drone> three_guards(std::uint32_t group, std::uint64_t link0, std::uint64_t link1) {
     std::vector<Drone> guards(3);
     for (std::size_t i = 0; i < guards.size(); ++i) {
-        guards[i].active = 1;
-        guards[i].hit_points = 100.0f;
-        guards[i].position = {static_cast<float>(i), 0.0f, 12.0f};
-        guards[i].drawn_gate = 1;
+        guards[i].in_play = 1;
+        guards[i].health = 100.0f;
+        guards[i].pos = {static_cast<float>(i), 0.0f, 12.0f};
+        guards[i].drawn = 1;
         guards[i].gate_flags = {1, 1};
     }
     guards[0].group = group;
@@ -100,7 +100,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
     StateHasher h;
     h.add_text("guards");
     for (const Drone& g : d.guards) {
-        h.add(g.placement_link).add(g.drawn_gate).add(g.gate_flags).add(g.position);
+        h.add(g.placement_link).add(g.drawn).add(g.gate_flags).add(g.pos);
         h.add(static_cast<std::uint64_t>(g.marker_points.size()));
         for (const GuardMarker& m : g.marker_points) h.add(m.position).add(m.tag0).add(m.heading);
         h.add(static_cast<std::uint64_t>(g.switch_points.size()));

@@ -1,0 +1,384 @@
+// One guard: the record that the level objects, the guard tick, the guard
+// states and the animation code all read and write. It is plain data; the
+// code that gives the fields their meaning lives with the guards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "game/world/anim_layers.hpp"
+
+namespace gw::objects {
+
+// A guard's copy of a kind-0xE9 marker point.
+struct GuardMarker {
+    Vec3 position;
+    std::uint16_t tag0 = 0;
+    float heading = 0.0f;
+};
+
+// A guard's copy of a kind-0x29 switch position.
+struct SwitchPoint {
+    Vec3 position;
+    std::uint8_t tag0 = 0;  // low byte
+};
+
+// An animation the guard left, fading out under the current one.
+using BlendLayer = world::FadeLayer;
+
+// A guard's view of the player's navigation snapshot.
+struct NavSnapshotCopy {
+    std::vector<std::array<std::uint8_t, 8>> entries;
+    Vec3 position;
+    std::uint32_t tick = 0;
+};
+
+// Result of a search for another guard.
+struct GuardLink {
+    std::optional<std::uint64_t> index;
+    std::uint8_t done = 0;
+};
+
+struct PairLink {
+    std::optional<std::uint64_t> index;
+    std::uint8_t done = 0;
+    std::uint8_t partner_speech = 0;  // the partner's speech state
+};
+
+// A flag with the tick it was set on.
+struct TickMark {
+    std::uint32_t set = 0;
+    std::uint32_t tick = 0;
+};
+
+// A message a guard's AI sends to another guard, `delay` ticks later.
+struct OutgoingMessage {
+    std::uint64_t target = 0;  // guard index
+    std::uint8_t message = 0;
+    std::int32_t delay = 0;
+};
+
+// A message delivered by the tick's tail in the same tick.
+struct DirectMessage {
+    std::uint64_t target = 0;
+    std::uint8_t message = 0;
+};
+
+struct SpeechRequest {
+    std::uint64_t line = 0;
+    std::uint8_t flag = 0;
+};
+
+struct ScheduledMessage {
+    std::uint32_t due = 0;
+    std::uint8_t message = 0;
+};
+
+struct MissionSignal {
+    std::uint32_t event = 0;   // mission event code
+    std::uint8_t channel = 0;  // 0: none
+};
+
+struct FlightTarget {
+    std::uint8_t active = 0;
+    Vec3 position;
+};
+
+// A path reference: the node index the tick reads, absent when unset.
+struct PathRef {
+    std::uint64_t path = 0;
+    std::uint32_t node = 0;
+};
+
+struct PathPointRequest {
+    std::uint16_t flag = 0;
+    std::uint16_t point = 0;
+};
+
+struct OverlayRequest {
+    std::uint32_t anim = 0;
+    std::uint32_t start_after = 0;  // tick
+};
+
+struct FlashRecord {
+    std::uint32_t tick = 0;
+    float rotation = 0.0f;
+    std::array<float, 2> offsets{};
+};
+
+struct GuardTracer {
+    std::uint32_t tick = 0;
+    Vec3 start;
+    Vec3 end;
+};
+
+struct PlacedSound {
+    std::uint32_t sound = 0;
+    Vec3 position;
+};
+
+// A world effect a guard hands to the level (kind, position, direction).
+struct GuardWorldFx {
+    std::uint32_t kind = 0;
+    Vec3 position;
+    Vec3 direction;
+};
+
+// The pending animation-state request of a guard's body.
+struct AnimRequest {
+    std::uint16_t state = 0;
+    std::uint8_t then_state = 0;  // state requested when it completes (0: none)
+    std::uint8_t then_msg = 0;    // message posted when it completes (0: none)
+    bool operator==(const AnimRequest&) const = default;
+};
+
+struct StateLogEntry {
+    std::uint32_t tick = 0;
+    std::uint8_t state = 0;
+    bool operator==(const StateLogEntry&) const = default;
+};
+
+struct Drone {
+    // What the level objects read and write.
+    std::uint8_t in_play = 0;  // 1: takes part in the level
+    std::uint8_t drone_type = 0;
+    std::uint16_t weapon_class = 0;  // column of the class tables (0 to 26)
+    float health = 0.0f;
+    std::uint32_t held_weapon = 0;  // index of its weapon record
+    Vec3 pos;                       // y is the guard's height
+    std::uint8_t lying = 0;         // set: its contact sphere sits 0.7 below `pos`
+    std::uint32_t group = 0;
+    std::uint64_t placement_link = 0;  // 0: none
+    std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it
+    std::uint8_t strike_block = 0;     // set: never tested
+    std::vector<GuardMarker> marker_points;
+    std::vector<SwitchPoint> switch_points;
+    // Cleared for the members of a control group.
+    std::uint8_t drawn = 0;  // the drawn gate's answer of this tick
+    std::array<std::uint8_t, 2> gate_flags{};
+    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
+    std::array<std::uint8_t, 4> ally_state{};
+
+    // Bookkeeping of the tick.
+    std::uint32_t spawn_order = 0;   // non-zero: its control key is the complement
+    std::uint32_t spawn_tick = 0;    // the control list skips the guard in this tick
+    std::uint64_t control_key = 0;   // its placement number
+    std::uint64_t id = 0;            // its index in the guard vector, as the logs print it
+    std::uint32_t walk_variant = 0;  // its index in the guard list; picks the walk cycle
+    std::optional<std::uint64_t> self_index;
+    std::uint8_t release_code = 0;  // channel, or 99: play a release animation
+    std::uint8_t release_pending = 0;
+    std::uint8_t release_channel = 0;
+    std::uint32_t character_id = 0;  // 0x05xxxxxx
+    std::uint16_t variant = 0;
+    std::array<std::uint8_t, 4> class_params{};  // the last is a skill, used as 200 minus it
+    float max_health = 0.0f;
+    std::uint32_t idle_phase = 0;
+    float sight_range = 0.0f;
+    float view_half_angle = 0.0f;
+    float near_range = 0.0f;
+    float far_range = 0.0f;
+    Vec3 player_eye;
+    NavSnapshotCopy player_nav_copy;
+    std::optional<std::uint64_t> cell;
+    std::uint8_t wake_channel = 0;
+    std::uint32_t wake_mode = 0;  // 12: out of play when the wake channel fires
+    std::uint8_t wake_state = 0;
+    std::uint8_t wake_type = 0;
+    std::optional<Vec3> alt_position;
+    std::uint32_t neighbour_bits = 0;  // 2 front, 4 side or back, 8 right, 16 left
+    std::uint8_t has_neighbour = 0;
+    GuardLink partner;
+    PairLink pair;
+    TickMark pair_event;
+    Vec3 home_position;
+    std::uint8_t alt_swapped = 0;
+    std::uint8_t woken = 0;
+    std::vector<OutgoingMessage> outgoing_messages;
+    std::uint32_t speaking = 0;
+    std::uint32_t speech_voice = 0;  // 1-based; 0: none
+    std::uint8_t speech_done = 0;
+    std::vector<SpeechRequest> speech_requests;
+    std::uint32_t next_chatter_tick = 0;
+    std::uint8_t saw_player_last_tick = 0;
+    std::optional<std::uint64_t> door;
+    std::uint8_t skip_door_use = 0;
+    std::uint8_t started = 0;  // had its first update
+    TickMark start_mark;
+    std::optional<ScheduledMessage> scheduled_message;
+    std::optional<MissionSignal> pending_mission_event;
+    float alert = 0.0f;  // between `alert_floor` and 1
+    float alert_floor = 0.0f;
+    std::uint8_t aimed_at = 0;
+    std::uint32_t aimed_at_ticks = 0;
+    FlightTarget flight_target;
+    std::uint8_t flight_enabled = 0;
+    float flight_speed = 0.0f;
+    Vec3 velocity;
+    float facing = 0.0f;       // body heading in radians
+    float facing_goal = 0.0f;  // the heading the body turns toward
+    float facing_offset = 0.0f;
+    std::optional<PathRef> route;
+    std::optional<PathRef> alt_route;
+    PathPointRequest door_request;
+    PathPointRequest object_point_request;
+    std::optional<std::uint64_t> bound_object;
+    std::uint8_t state_before_point = 0;
+    std::uint8_t retreat_request = 0;
+    std::uint8_t state_before_retreat = 0;
+    std::uint8_t wake_object = 0;
+    std::uint8_t door_search = 0;
+    std::uint8_t use_door = 0;
+    std::uint32_t door_used_tick = 0;
+    std::uint8_t awake = 0;  // its behaviour runs (perception, firing, head look)
+    std::uint8_t dead = 0;   // out of action: no firing, not a target
+    std::uint8_t player_los = 0;
+    std::uint8_t reacted = 0;
+    std::uint8_t alerted = 0;
+    std::uint8_t reports_sighting = 0;
+    std::uint32_t seen_ticks = 0;
+    std::uint32_t unseen_ticks = 0;
+    float dist_to_player = 0.0f;
+    float angle_to_player = 0.0f;
+    std::uint16_t voice = 0;
+    std::uint8_t body_kind = 0;
+    std::optional<OverlayRequest> overlay_request;
+    std::optional<std::uint32_t> overlay;  // the running overlay track's animation id
+    std::uint32_t overlay_start = 0;
+    std::uint32_t overlay_done = 0;
+    std::vector<std::uint32_t> sound_requests;
+    std::vector<std::uint32_t> overlay_sounds;
+    std::uint32_t cue_index = 0;  // 99 when finished
+    std::uint32_t cue_next_tick = 0;
+    float twist = 0.0f;
+    float aim_pitch = 0.0f;
+    float head_yaw = 0.0f;
+    float head_pitch = 0.0f;
+    std::uint8_t glancing = 0;
+    std::uint32_t glance_until = 0;
+    std::uint8_t look_hold = 0;
+    std::uint32_t look_hold_until = 0;
+    std::uint8_t no_aim = 0;
+    std::uint8_t target_in_view = 0;
+    std::uint64_t knows_target = 0;
+    std::uint8_t target_moving = 0;
+    std::uint8_t target_moved_recently = 0;
+    std::uint8_t target_stopped_recently = 0;
+    TickMark moving_since;
+    TickMark stopped_since;
+    std::uint8_t fire_request = 0;
+    std::uint8_t burst_done = 0;
+    std::int32_t burst_rounds = 0;
+    std::uint32_t next_shot_tick = 0;
+    std::uint32_t last_shot_tick = 0;
+    std::uint32_t shots_left = 0;
+    std::uint8_t sight_broken = 0;
+    std::uint8_t skill_penalty = 0;
+    float spread_factor = 0.0f;
+    std::uint32_t miss_phase = 0;
+    Vec3 aim_point;
+    std::uint8_t fire_anim = 0;
+    std::uint8_t fire_anim_ready = 0;
+    std::uint8_t anim_restart = 0;
+    std::uint8_t anim_locked = 0;
+    PathPointRequest door_latch;
+    std::vector<std::uint8_t> shot_results;  // 1: hit
+    std::vector<FlashRecord> flash_records;
+    std::vector<std::uint32_t> shot_ticks;
+    std::vector<GuardTracer> tracers;
+    std::uint8_t anim_chain = 0;
+    float pending_turn = 0.0f;
+    std::uint8_t visible = 0;
+    std::uint8_t moved = 0;
+    std::uint8_t free_move = 0;
+    std::uint8_t skip_root_once = 0;
+    Vec3 track_position;
+    std::uint8_t throw_request = 0;
+    std::int16_t grenades = 0;
+    std::uint16_t grenade_weapon = 0;
+    std::uint8_t melee_request = 0;
+    std::uint8_t melee_kind = 0;
+    std::uint8_t weapon_change = 0;
+    std::uint8_t new_weapon = 0;
+    std::uint32_t clip_size = 0;
+    std::uint8_t say_cue = 0;
+    std::vector<std::uint64_t> cue_requests;
+    std::vector<PlacedSound> placed_sounds;
+    std::vector<std::uint8_t> event_flag_requests;
+    std::optional<std::uint8_t> pending_channel;  // set to 1 by the tick
+    std::uint8_t level_fx_request = 0;
+    std::uint8_t warn_signal = 2;  // 2: none
+    std::vector<std::uint8_t> foot_events;
+    std::uint8_t ground_sounds = 0;
+    std::vector<std::uint32_t> stop_voices;
+    std::vector<GuardWorldFx> world_fx_requests;
+    std::uint8_t homing = 0;
+    std::uint8_t homing_on = 0;
+    Vec3 home_point;
+    float home_speed = 0.0f;
+    std::uint8_t contact = 0;
+    Vec3 contact_offset;
+    std::uint8_t nav_bound = 0;
+    std::optional<std::uint64_t> stored_volume;
+    std::uint8_t drawn_ticks = 0;
+    std::uint8_t in_view_ticks = 0;
+    std::uint8_t roster_member = 0;
+    std::uint8_t conversation_ended = 0;
+    std::vector<DirectMessage> direct_messages;
+    std::uint32_t speech_sound = 0;
+    std::uint32_t last_speech_frame = 0;
+    std::uint8_t team = 0;  // 1, 2 or 3; also 1 standing and able, 2 down
+    std::optional<std::uint64_t> pushed_breakable;
+    float move_speed = 0.0f;
+
+    // The state machine.
+    std::uint8_t state = 0;
+    std::optional<std::uint8_t> state_request;
+    std::optional<std::uint8_t> posted_msg;
+    std::uint8_t last_state = 0;
+    std::uint8_t entering_state = 0;
+    std::uint32_t state_since = 0;
+    std::vector<StateLogEntry> state_log;
+    std::uint8_t sight_enabled = 0;
+    std::uint8_t watchful = 0;
+    std::uint8_t reaction_muted = 0;
+    std::optional<std::uint32_t> state_timer;   // message 12 when passed
+    std::optional<std::uint32_t> second_timer;  // message 13
+    std::optional<std::uint32_t> random_timer;  // message 4
+    float damage_factor = 1.0f;
+    std::uint8_t hit_immune = 0;  // swallows hit and event messages
+    std::uint8_t hit_return_state = 0;
+    std::array<std::uint32_t, 3> bit_words{};  // property words
+    std::uint8_t stay = 0;
+
+    // The body animation.
+    std::vector<BlendLayer> blend_layers;  // oldest first, at most 31
+    std::uint32_t anim_present = 0;
+    std::uint32_t anim_resource = 0;
+    std::uint32_t anim_capped = 0;  // 1: ends at `anim_cap_frame`
+    std::uint32_t anim_cap_frame = 0;
+    std::uint32_t anim_frame_index = 0;  // whole frames played
+    float anim_frame = 0.0f;
+    float anim_rate = 0.0f;
+    std::uint32_t anim_hold_ticks = 0;
+    std::uint32_t anim_flags = 0;
+    std::optional<AnimRequest> anim_request;
+    std::uint16_t anim_id = 0;  // 0 for a direct resource
+    std::uint16_t anim_state = 0;
+    std::uint16_t anim_variant = 0;
+    std::uint16_t anim_from_state = 0;
+    std::uint16_t anim_next = 0;
+    std::uint8_t anim_reached = 0;
+    std::uint8_t anim_once = 0;
+    std::uint8_t anim_held = 0;
+    std::uint8_t blend_pushed = 0;
+    std::uint8_t anim_started = 0;
+    std::uint8_t anim_tick_flag = 0;
+    std::uint8_t anim_kind = 0;
+    std::optional<Vec3> last_root_offset;
+};
+
+}  // namespace gw::objects
