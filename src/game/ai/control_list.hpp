@@ -8,6 +8,17 @@
 #include <span>
 #include <vector>
 
+#include "core/console_math.hpp"
+#include "game/ai/noise.hpp"
+#include "game/objects/doors.hpp"
+#include "game/objects/drones.hpp"
+#include "game/objects/path_objects.hpp"
+#include "game/objects/searchlights.hpp"
+
+namespace gw::world {
+class World;
+}
+
 namespace gw::ai {
 
 // Kinds in gathering order; among equal keys the smaller kind steps first.
@@ -65,5 +76,59 @@ constexpr bool message_due(std::uint32_t due, std::uint32_t frame) {
 // Removes the messages due at `frame` from `pending`, in list order; the others
 // keep their order.
 std::vector<DueMessage> take_due_messages(std::vector<DelayedMessage>& pending, std::uint32_t frame);
+
+// The level objects' rows of the list, in kind order: searchlight heads,
+// doors, path rotators and rigid bodies, each list in its own order.
+void gather_object_entries(const objects::Drones& drones, std::vector<ControlEntry>& out);
+
+// What the object steps of the loop take from the tick.
+struct ObjectStepInputs {
+    const world::World& world;
+    const std::vector<SoundHearing>* sound_table = nullptr;  // null: the level has none
+    std::span<const objects::NearActor> actors;               // the frame's actor spheres
+    objects::SearchlightViewer viewer;
+    std::span<const objects::SearchlightShot> shots;
+    objects::RotatorTarget target;
+    bool camera_shown = false;  // some script entity is a camera
+    std::uint32_t frame = 0;
+};
+
+struct RigidBodySound {
+    std::uint32_t sound = 0;
+    std::uint16_t placement = 0;
+    Vec3 position;
+    bool operator==(const RigidBodySound&) const = default;
+};
+
+// What the object steps leave for the rest of the tick.
+struct ObjectStepOutputs {
+    std::vector<Noise> noises;  // what the guards may hear
+    std::vector<RigidBodySound> rigid_body_sounds;
+    static constexpr std::size_t RIGID_BODY_SOUNDS = 256;
+};
+
+// A searchlight that lights sparks this tick where its beam meets something.
+struct SparkSource {
+    std::uint8_t state = 0;  // 1: on
+    std::uint8_t beam = 0;   // 2: the beam has a hit point
+    std::uint8_t hit = 0;    // 1: the hit point holds
+    std::uint32_t phase = 0;
+    Vec3 point;
+};
+
+// The points that spark at tick `frame`: every source that is on with a valid
+// beam hit, on every seventh tick of its own phase (the sum wraps at 2^32).
+std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32_t frame);
+
+// Adds a spark at a beam's hit point; the rigid body there shapes it.
+void spawn_spark(objects::ParticleList& particles, Rng& rng, Vec3 point, const world::VolumeHit& body);
+
+void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
+                      ObjectStepOutputs& out);
+void step_door(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
+void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
+                      ObjectStepOutputs& out);
+void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
+                     ObjectStepOutputs& out);
 
 }  // namespace gw::ai

@@ -141,6 +141,26 @@ struct StateLogEntry {
     bool operator==(const StateLogEntry&) const = default;
 };
 
+// The tick's guard lists that every guard takes a copy of for its turn.
+struct PresentGuard {
+    std::uint32_t present = 0;  // awake
+    Vec3 pos;
+    bool operator==(const PresentGuard&) const = default;
+};
+
+struct ListedGuard {
+    std::uint64_t guard = 0;
+    Vec3 pos;
+    std::uint8_t flag = 0;
+    bool operator==(const ListedGuard&) const = default;
+};
+
+struct GuardPosition {
+    std::uint64_t guard = 0;
+    Vec3 pos;
+    bool operator==(const GuardPosition&) const = default;
+};
+
 struct Drone {
     // What the level objects read and write.
     std::uint8_t in_play = 0;  // 1: takes part in the level
@@ -379,6 +399,15 @@ struct Drone {
     std::uint8_t anim_tick_flag = 0;
     std::uint8_t anim_kind = 0;
     std::optional<Vec3> last_root_offset;
+
+    // The drawn gate and the turn's flags.
+    std::uint8_t in_view = 0;  // the guard's position was in the player's view this turn
+    std::array<std::uint8_t, 3> watch_channels{};  // 0: none
+    std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
+    std::uint8_t anim_hold = 0;  // set and cleared by animation events; no firing while set
+    std::vector<PresentGuard> present_guards;  // the turn's copies of the tick's guard lists
+    std::vector<ListedGuard> listed_guards;
+    std::vector<GuardPosition> guard_positions;
 };
 
 }  // namespace gw::objects

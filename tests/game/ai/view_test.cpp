@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "support/game/guard_kit.hpp"
 
 namespace gw::ai {
 namespace {
@@ -126,6 +127,32 @@ TEST(DroneView, DrawnTestTriesFiveLinesInOrderAndStopsAtTheFirstClearOne) {
     RayLog outside;
     EXPECT_FALSE(drone_drawn_test(eye, look, outside, Vec3{0.0f, 0.0f, -5.0f}, Vec3{0.0f, 0.6f, -5.0f}));
     EXPECT_TRUE(outside.ends.empty());
+}
+
+TEST(DroneView, DrawnTestAgainstAWallCastsOneLineForAVisibleHeadAndFiveForAHiddenGuard) {
+    const std::unique_ptr<world::World> world = test::walled_world();
+    ASSERT_TRUE(world);
+    const Vec3 eye{0.0f, 1.6f, 0.0f}, look{0.0f, -0.1f, 1.0f};
+    struct Row {
+        const char* name;
+        Vec3 feet;
+        bool drawn;
+        std::size_t lines;
+    };
+    const Row rows[] = {
+        {"in front of the wall", {1.0f, 0.0f, 6.0f}, true, 1},
+        {"behind the wall", {1.0f, 0.0f, 14.0f}, false, 5},
+        {"on a ledge behind the wall, only the head above it", {1.0f, 2.9f, 12.0f}, true, 1},
+        {"behind the eye", {0.0f, 0.0f, -6.0f}, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::CountingSight sight{world.get()};
+        const Vec3 head{row.feet.x, row.feet.y + 0.6f, row.feet.z};
+        EXPECT_EQ(drone_drawn_test(eye, look, sight, row.feet, head), row.drawn);
+        EXPECT_EQ(sight.calls, row.lines);
+        EXPECT_EQ(drone_drawn_test(eye, look, *world, row.feet, head), row.drawn);
+    }
 }
 
 TEST(DroneView, WeaponIsReadyOnlyForAFirearmInAFiringStateWithoutAnimationHold) {
