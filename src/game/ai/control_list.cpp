@@ -57,8 +57,7 @@ std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32
 // built a spark adds nothing and draws nothing.
 void spawn_spark(objects::ParticleList&, Rng&, Vec3, const world::VolumeHit&) {}
 
-void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                      ObjectStepOutputs& out) {
+void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     if (index < drones.searchlights.lights.size()) {
         for (const objects::SearchlightSound& s :
              drones.searchlights.step(index, in.world, in.viewer, drones.channels, in.shots, in.frame))
@@ -83,8 +82,7 @@ void step_door(objects::Drones& drones, std::size_t index, const ObjectStepInput
         play_noise(drones.sound_events, in.sound_table, out.noises, s.id, s.position);
 }
 
-void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                      ObjectStepOutputs& out) {
+void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     objects::PathRotators& rotators = drones.path_rotators;
     if (index < rotators.rotators.size()) {
         objects::PathRotator& r = rotators.rotators[index];
@@ -98,8 +96,7 @@ void step_path_object(objects::Drones& drones, std::size_t index, const ObjectSt
         if (std::optional<Noise> noise = noise_of(*in.sound_table, n.sound, n.position)) out.noises.push_back(*noise);
 }
 
-void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                     ObjectStepOutputs& out) {
+void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     world::RigidBodies& bodies = drones.rigid_bodies;
     if (index >= bodies.bodies.size()) return;
     std::vector<world::CollideEvent> events;

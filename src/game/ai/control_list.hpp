@@ -10,6 +10,7 @@
 
 #include "core/console_math.hpp"
 #include "game/ai/noise.hpp"
+#include "game/ai/tick.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/path_objects.hpp"
@@ -33,13 +34,6 @@ enum class ControlKind : std::uint8_t {
     RigidBody = 7,
 };
 
-struct ControlEntry {
-    std::uint64_t key = 0;
-    std::uint8_t kind = 0;
-    std::uint64_t index = 0;  // position in the object's own list, counted over the whole list
-    bool operator==(const ControlEntry&) const = default;
-};
-
 // A guard's key: the complement of its spawn order when a spawner brought it
 // into play (so spawned guards come first, the earliest first), else its
 // placement number.
@@ -50,14 +44,6 @@ constexpr std::uint64_t guard_control_key(std::uint32_t spawn_order, std::uint64
 // Larger keys first; equal keys by kind; equal (key, kind) pairs keep their
 // gathering order.
 void sort_control_list(std::vector<ControlEntry>& list);
-
-// A message a guard's brain sent to a guard for a later tick.
-struct DelayedMessage {
-    std::uint64_t guard = 0;
-    std::uint8_t message = 0;
-    std::uint32_t due = 0;  // tick
-    bool operator==(const DelayedMessage&) const = default;
-};
 
 struct DueMessage {
     std::uint64_t guard = 0;
@@ -84,8 +70,8 @@ void gather_object_entries(const objects::Drones& drones, std::vector<ControlEnt
 // What the object steps of the loop take from the tick.
 struct ObjectStepInputs {
     const world::World& world;
-    const std::vector<SoundHearing>* sound_table = nullptr;  // null: the level has none
-    std::span<const objects::NearActor> actors;               // the frame's actor spheres
+    const std::vector<SoundRow>* sound_table = nullptr;  // null: the level has none
+    std::span<const objects::NearActor> actors;          // the frame's actor spheres
     objects::SearchlightViewer viewer;
     std::span<const objects::SearchlightShot> shots;
     objects::RotatorTarget target;
@@ -93,17 +79,10 @@ struct ObjectStepInputs {
     std::uint32_t frame = 0;
 };
 
-struct RigidBodySound {
-    std::uint32_t sound = 0;
-    std::uint16_t placement = 0;
-    Vec3 position;
-    bool operator==(const RigidBodySound&) const = default;
-};
-
 // What the object steps leave for the rest of the tick.
 struct ObjectStepOutputs {
-    std::vector<Noise> noises;  // what the guards may hear
-    std::vector<RigidBodySound> rigid_body_sounds;
+    std::vector<Noise>& noises;  // what the guards may hear
+    std::vector<RigidBodySound>& rigid_body_sounds;
     static constexpr std::size_t RIGID_BODY_SOUNDS = 256;
 };
 
@@ -123,12 +102,9 @@ std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32
 // Adds a spark at a beam's hit point; the rigid body there shapes it.
 void spawn_spark(objects::ParticleList& particles, Rng& rng, Vec3 point, const world::VolumeHit& body);
 
-void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                      ObjectStepOutputs& out);
+void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
 void step_door(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
-void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                      ObjectStepOutputs& out);
-void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in,
-                     ObjectStepOutputs& out);
+void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
+void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
 
 }  // namespace gw::ai

@@ -1,324 +1,316 @@
+// A guard's turn in the control-list loop, as the tick's guard slots: the
+// preparation, the drawn gate with the lending of the tick's scratch
+// containers, the clones and state rules with the messages and timers, the
+// brain's update, and the requests it left with the speech cues and facing.
 #include "game/ai/guard_turn.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <fmt/format.h>
+
+#include "core/diag.hpp"
+#include "core/switches.hpp"
+#include "game/ai/dispatch.hpp"
+#include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::ai {
 namespace {
 
-float distance2(Vec3 a, Vec3 b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return dx * dx + dy * dy + dz * dz;
+void deliver(Drones& d, const TickArgs& a, Drone& g, std::uint8_t message) {
+    dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(message));
+}
+
+// The head look and volumes of the guard set-up, as the turn's steps ask them.
+class SetupServices final : public GuardServices {
+public:
+    SetupServices(const TickRefs& refs) : refs_(refs) {}
+    std::optional<std::pair<float, float>> head_look_angles(const Drone& g, Vec3 point) const override {
+        return refs_.setup->head_look_angles(g, refs_, point);
+    }
+    std::optional<std::uint64_t> enabled_volume_at(Vec3 point) const override {
+        return refs_.setup->enabled_volume_at(refs_, point);
+    }
+
+private:
+    const TickRefs& refs_;
+};
+
+void lend(Drones& d, Drone& g) {
+    g.lent_node_lists_a = std::exchange(d.node_lists_a, {});
+    g.lent_node_lists_b = std::exchange(d.node_lists_b, {});
+    g.lent_blocked_links = std::exchange(d.blocked_links, {});
+    g.lent_records = std::exchange(d.record_scratch, {});
+}
+
+// Every end of a turn gives the containers back, so that the next guard finds them.
+void give_back(Drones& d, Drone& g) {
+    d.node_lists_a = std::exchange(g.lent_node_lists_a, {});
+    d.node_lists_b = std::exchange(g.lent_node_lists_b, {});
+    d.blocked_links = std::exchange(g.lent_blocked_links, {});
+    d.record_scratch = std::exchange(g.lent_records, {});
+}
+
+std::optional<std::uint64_t> door_at(const Drones& d, std::optional<std::uint64_t> door) {
+    if (door && *door < d.doors.doors.size()) return door;
+    return std::nullopt;
+}
+
+// A door whose state is Open needs no use; the tick then leaves it alone.
+std::uint8_t door_needs_no_use(const Drones& d, std::optional<std::uint64_t> door) {
+    const std::optional<std::uint64_t> at = door_at(d, door);
+    return !at || d.doors.doors[*at].state == objects::DOOR_OPEN ? 1 : 0;
+}
+
+std::optional<std::uint64_t> route_node(const Drone& g) {
+    if (g.route) return g.route->node;
+    if (g.alt_route) return g.alt_route->node;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool roster_state(std::uint8_t s) {
-    switch (s) {
-        case 42: case 43: case 44: case 85: case 88: case 89: case 90: case 92: case 95: case 98: case 99:
-        case 102: case 103: case 104: case 105: case 109: case 111: case 112: case 113: case 115: case 116:
-        case 117: case 118: case 119: case 120: case 121: case 122: case 127: case 140: case 141: case 143:
-        case 144: case 145: case 147: case 148: case 149: case 150: case 153: case 154: case 156:
-            return true;
-        default:
-            return false;
+void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
+    Drone& g = d.guards[guard];
+    if (g.awake != 0 && g.team != 2 && !(d.player_pos == a.view.body_pos)) {
+        const float dx = d.player_pos.x - g.pos.x, dy = d.player_pos.y - g.pos.y, dz = d.player_pos.z - g.pos.z;
+        g.dist_to_player = std::sqrt(dx * dx + dy * dy + dz * dz);
+        g.angle_to_player = console_atan2(dx, dz);
+        g.player_eye = a.view.eye;
     }
-}
-
-bool neighbour_level(std::uint32_t level_id) {
-    switch (level_id) {
-        case 0x7000004: case 0x7000006: case 0x7000007: case 0x7000009: case 0x700000A: case 0x700000D:
-        case 0x7000012: case 0x700001B:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void neighbour_rule(objects::Drone& g, std::uint64_t self, std::span<const ListedGuard> listed,
-                    std::span<const std::uint8_t> able, std::span<const std::uint8_t> woken) {
-    g.neighbour_bits = 0;
-    g.has_neighbour = 0;
-    const ListedGuard* nearest = nullptr;
-    float best = 0.0f;
-    for (const ListedGuard& e : listed) {
-        if (e.guard == self || e.guard >= able.size() || able[e.guard] == 0) continue;
-        const float d2 = distance2(g.pos, e.pos);
-        if (!(d2 < 9.0f)) continue;
-        if (nearest == nullptr || d2 < best) {
-            nearest = &e;
-            best = d2;
+    if (g.player_nav_copy.tick != d.player_nav.tick) {
+        g.player_nav_copy.entries.clear();
+        for (const std::uint64_t e : d.player_nav.entries) {
+            std::array<std::uint8_t, 8> bytes{};
+            for (std::size_t k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>(e >> (8 * k));
+            g.player_nav_copy.entries.push_back(bytes);
         }
+        g.player_nav_copy.position = d.player_nav.position;
+        g.player_nav_copy.tick = d.player_nav.tick;
     }
-    if (nearest == nullptr || (nearest->guard < woken.size() && woken[nearest->guard] != 0)) return;
-    const float a = console_atan2(nearest->pos.x - g.pos.x, nearest->pos.z - g.pos.z);
-    const float d = wrapped_angle_delta(g.facing + g.facing_offset, a);
-    g.neighbour_bits |= (d < 0.0f ? 16u : 8u) | (std::fabs(d) < 0.7853982f ? 2u : 4u);
-    g.has_neighbour = 1;
+    for (std::size_t k = 0; k < g.watch_flags.size(); ++k)
+        g.watch_flags[k] = g.watch_channels[k] != 0 && d.channels.is_set(g.watch_channels[k]) ? 1 : 0;
 }
 
-Wake wake_guard(objects::Drone& g, const Channels& channels) {
-    if (g.wake_channel == 0 || g.wake_mode == 0 || !channels.is_set(g.wake_channel)) return {};
-    g.wake_channel = 0;
-    if (g.wake_mode == 12) {
-        g.in_play = 0;
-        g.awake = 0;
-        return {WakeResult::LeftPlay, std::nullopt};
-    }
-    g.wake_mode = 0;
-    g.awake = 1;
-    if (g.wake_state == 0) return {WakeResult::Woken, std::nullopt};
-    if (g.wake_type != 0) g.drone_type = g.wake_type;
-    std::uint8_t request = g.wake_state;
-    if (g.drone_type == 2) {
-        g.drone_type = 25;
-        g.woken = 1;
-        request = 0x56;
-    }
-    g.wake_type = 0;
-    g.wake_state = 0;
-    if (g.alt_position && g.alt_swapped == 0) {
-        std::swap(g.home_position, *g.alt_position);
-        g.alt_swapped = 1;
-    }
-    return {WakeResult::Woken, request};
-}
-
-bool partner_holds(objects::Drone& g, std::uint64_t self, std::span<const GuardSnapshotA> snapshot) {
-    if (g.partner.done != 1) {
-        g.partner.done = 1;
-        std::optional<std::uint64_t> found;
-        float best = 0.0f;
-        for (std::size_t i = 0; i < snapshot.size(); ++i) {
-            const GuardSnapshotA& s = snapshot[i];
-            if (i == self || s.dead != 0 || !(s.health > 0.0f) || s.standing != 1 || s.playing != 1) continue;
-            const float d2 = distance2(g.pos, s.pos);
-            if (!found || d2 < best) {
-                found = i;
-                best = d2;
-            }
-        }
-        g.partner.index = found;
-    }
-    if (!g.partner.index || *g.partner.index >= snapshot.size()) return false;
-    const GuardSnapshotA& p = snapshot[*g.partner.index];
-    return p.health > 0.0f && p.dead == 0;
-}
-
-bool pair_search(objects::Drone& g, std::uint64_t self, std::span<const GuardSnapshotB> snapshot,
-                 std::span<const std::uint8_t> speech_states,
-                 std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs) {
-    if (g.pair.index)
-        g.pair.partner_speech = *g.pair.index < speech_states.size() ? speech_states[*g.pair.index] : 0;
-    if (g.pair.done != 0) return false;
-    g.pair.done = 1;
-    std::optional<std::uint64_t> found;
-    float best = 0.0f;
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        const GuardSnapshotB& s = snapshot[i];
-        if (i == self || s.drone_type != 5 || s.partner_found != 0) continue;
-        const float d = std::sqrt(distance2(g.pos, s.pos));
-        if (!(d < 5.0f)) continue;
-        if (!found || d < best) {
-            found = i;
-            best = d;
-        }
-    }
-    g.pair.index = found;
-    if (found) pairs.emplace_back(*found, self);
-    return g.state == 8 && !found;
-}
-
-void decay_alert(objects::Drone& g) {
-    float a = g.alert;
-    const float f = g.alert_floor;
-    if (a > 1.0f)
-        a = 1.0f;
-    else if (a < 1.0f && a > f)
-        a = a + -0.00033333333f;
-    if (f > a) a = f;
-    g.alert = a;
-}
-
-void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::uint32_t t) {
-    if (g.overlay_request && t > g.overlay_request->start_after) {
-        g.overlay = g.overlay_request->anim;
-        g.overlay_start = t;
-        g.overlay_done = 0;
-        g.overlay_request.reset();
-    }
-    if (!g.overlay) return;
-    const std::uint32_t e = t - g.overlay_start + 1;
-    const OverlayAnim* anim = anims != nullptr ? anims->find(*g.overlay) : nullptr;
-    if (anim == nullptr) {
-        g.overlay.reset();
-        return;
-    }
-    for (const auto& [frame, sound] : anim->sounds) {
-        if (!(g.overlay_done < frame && frame <= e)) continue;
-        rng.step();
-        g.sound_requests.push_back(sound);
-        g.overlay_sounds.push_back(sound);
-    }
-    g.overlay_done = e;
-    if (e >= anim->length) g.overlay.reset();
-}
-
-bool aims_weapon(const objects::Drone& g) {
-    return g.no_aim == 0 && is_firearm(g.held_weapon) && is_firing_state(g.state);
-}
-
-float aim_atan(float ratio) { return std::atan(ratio); }
-
-void face_and_look(objects::Drone& g, const GuardServices& services, Vec3 eye, Rng& rng, std::uint32_t t) {
-    // The heading eases toward its goal with the offset held out; it is never snapped.
-    const float h = g.facing + g.facing_offset;
-    g.facing = h + 0.1f * wrapped_angle_delta(h, g.facing_goal) - g.facing_offset;
-
-    const bool aims = aims_weapon(g);
-    float torso = 0.0f;
-    if (g.body_kind == 2 && aims) torso = std::clamp(wrapped_angle_delta(g.facing, g.angle_to_player), -0.9f, 0.9f);
-    g.twist = approach_angle(g.twist, torso, 0.2f, SIN_PI);
-
-    if (g.look_hold != 0 && t > g.look_hold_until) g.look_hold = 0;
-    const bool hold = g.look_hold != 0;
-    const bool able = g.awake != 0 && g.health > 0.0f;
-
-    const auto head_target = [&]() -> std::pair<float, float> {
-        if (g.dist_to_player <= 3.0f)
-            if (std::optional<std::pair<float, float>> a = services.head_look_angles(g, eye)) return *a;
-        return {0.0f, 0.0f};
-    };
-    const auto approach_head = [&](std::pair<float, float> target, float rate) {
-        g.head_yaw = approach_angle(g.head_yaw, target.first, rate, SIN_PI);
-        g.head_pitch = approach_angle(g.head_pitch, target.second, rate, SIN_PI);
-    };
-    if (able && hold) {
-        approach_head(head_target(), 0.07f);
-    } else if (able && g.body_kind == 2 && aims) {
-        const float rise = eye.y - (g.pos.y + 1.2f);
-        const float target = std::clamp(aim_atan(rise / std::max(g.dist_to_player, 0.001f)), -0.9f, 0.9f);
-        g.aim_pitch = approach_angle(g.aim_pitch, target, 0.2f, SIN_PI);
-        if (g.glancing != 0) {
-            rng.below_int(10);
-            g.glancing = 0;
-        }
-        approach_head({0.0f, 0.0f}, 0.07f);
-    } else if (able) {
-        if (g.player_los != 0 || g.reacted == 1) {
-            if (g.glancing == 0) {
-                g.glancing = 1;
-                g.glance_until = t + rng.below_int(5) + 2;
-            } else if (t >= g.glance_until) {
-                g.glance_until = t + rng.below_int(5) + 2;
-            }
-            approach_head(head_target(), g.alert > 0.66f ? 0.14f : 0.07f);
-        } else {
-            if (g.glancing != 0) {
-                rng.below_int(10);
-                g.glancing = 0;
-            }
-            approach_head({0.0f, 0.0f}, 0.07f);
-        }
+void guard_drawn_gate(Drones& d, const TickArgs& a, std::uint64_t guard) {
+    Drone& g = d.guards[guard];
+    const PlayerView& v = a.view;
+    if (g.awake == 0) {
+        g.drawn = 0;
+    } else if (d.visible_cells && g.cell) {
+        const std::vector<std::uint8_t>& cells = *d.visible_cells;
+        g.drawn = *g.cell < cells.size() && cells[*g.cell] == 1 && drone_in_view(v.eye, v.look, g.pos) ? 1 : 0;
     } else {
-        if (g.glancing != 0) {
-            rng.step();
-            g.glancing = 0;
-        }
-        approach_head({0.0f, 0.0f}, 0.07f);
+        const Vec3 head{g.pos.x, g.pos.y + 0.6f, g.pos.z};
+        const auto blocked = [&](const Vec3& from, const Vec3& to) {
+            return a.refs.world != nullptr && a.refs.world->segment_blocked(from, to, true, true);
+        };
+        g.drawn = drone_drawn_test(v.eye, v.look, blocked, g.pos, head) ? 1 : 0;
     }
+    g.in_view = g.awake != 0 && drone_in_view(v.eye, v.look, g.pos) ? 1 : 0;
+    lend(d, g);
 }
 
-namespace {
+bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
+    Drone& g = d.guards[guard];
+    ControlLoop& loop = d.control_loop;
+    const std::uint32_t t = d.frame;
 
-// A line can be said unless one is playing: `speaking` without `speech_done`.
-// A finished line clears `speaking` on the way.
-bool free_to_speak(objects::Drone& g) {
-    if (g.speaking == 0) return true;
-    if ((g.speech_done & 1u) == 0) return false;
-    g.speaking = 0;
+    g.present_guards = loop.present;
+    g.listed_guards = loop.listed;
+    g.guard_positions = loop.positions;
+
+    if (neighbour_level(a.refs.level_id)) neighbour_rule(g, guard, loop.listed, loop.able, loop.woken);
+
+    const Wake wake = wake_guard(g, d.channels);
+    if (wake.result == WakeResult::LeftPlay) {
+        give_back(d, g);
+        return false;
+    }
+    if (wake.request) request_state(g, *wake.request);
+
+    if (g.state == 10 && !partner_holds(g, guard, loop.snapshot_a)) request_state(g, 12);
+    if ((g.state == 8 || g.state == 9) && pair_search(g, guard, loop.snapshot_b, loop.speech_states, loop.pairs))
+        request_state(g, 4);
+    if (g.pair_event.set != 0 && g.pair_event.tick == t) {
+        g.pair_event.set = 0;
+        if (g.pair.index) {
+            const std::uint64_t p = *g.pair.index;
+            const bool alive = p < loop.snapshot_b.size() && loop.snapshot_b[p].health > 0.0f;
+            if ((alive || g.state == 9) && a.refs.anim_tables != nullptr)
+                request_anim_state(g, *a.refs.anim_tables, 0x58, 0, 0, static_cast<DroneMsg>(5));
+        }
+    }
+
+    // Outgoing messages wait in the shared list for their tick.
+    for (const objects::OutgoingMessage& m : g.outgoing_messages)
+        d.delayed_messages.push_back({m.target, m.message, t + static_cast<std::uint32_t>(m.delay)});
+    g.outgoing_messages.clear();
+
+    g.speech_done = 1;
+    if (g.speaking != 0 && g.speech_voice != 0 && g.speech_voice - 1 < d.sound_events.voices.size()) {
+        const std::optional<objects::SoundVoice>& v = d.sound_events.voices[g.speech_voice - 1];
+        g.speech_done = !v || v->phase == objects::VoicePhase::Stopping ? 1 : 0;
+    }
+    g.next_chatter_tick = d.next_chatter_tick;
+    g.saw_player_last_tick = d.player_seen_before;
+
+    if (guard < d.hazard_flags.size() && d.hazard_flags[guard] != 0) deliver(d, a, g, 23);
+    g.skip_door_use = door_needs_no_use(d, g.door);
+    if (g.started == 0) {
+        g.started = 1;
+        g.start_mark = {1, t};
+        deliver(d, a, g, 1);
+        g.state_since = t;
+        g.state_log.push_back({t, g.state});
+    }
+
+    // Each timer is looked at after the previous one's message, which may
+    // have changed the state and so disarmed the later ones.
+    if (g.state_timer && t >= *g.state_timer) {
+        if (switch_present("GW_GUARD_DBG"))
+            diag_line(fmt::format("[dbg] timer_c fires frame {} drone {} state {}", t, guard, g.state));
+        g.state_timer.reset();
+        deliver(d, a, g, 12);
+    }
+    if (g.second_timer && t >= *g.second_timer) {
+        g.second_timer.reset();
+        deliver(d, a, g, 13);
+    }
+    if (g.random_timer && t >= *g.random_timer) {
+        g.random_timer.reset();
+        deliver(d, a, g, 4);
+    }
+    if (g.scheduled_message && t >= g.scheduled_message->due) {
+        const std::uint8_t m = g.scheduled_message->message;
+        g.scheduled_message.reset();
+        deliver(d, a, g, m);
+    }
+
+    if (g.drone_type == 17 && d.channels.values.size() >= 2) {
+        if (d.channels.is_set(1)) d.channels.set(155, 1, t);
+        if (d.channels.values.size() >= 156 && d.channels.is_set(155)) {
+            const float dx = a.view.body_pos.x - g.pos.x, dy = a.view.body_pos.y - g.pos.y,
+                        dz = a.view.body_pos.z - g.pos.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 10.0f) g.pending_mission_event = objects::MissionSignal{0, 99};
+        }
+    }
+    decay_alert(g);
+    g.aimed_at_ticks = g.aimed_at != 1 ? 0 : g.aimed_at_ticks == UINT32_MAX ? UINT32_MAX : g.aimed_at_ticks + 1;
     return true;
 }
 
-bool bark_level(std::uint32_t level_id) { return level_id == 0x700000C || level_id == 0x700000D; }
+void guard_ai_update(Drones& d, const TickArgs& a, std::uint64_t guard) { deliver(d, a, d.guards[guard], 3); }
 
-struct ChannelCue {
-    std::uint8_t channel;
-    std::uint16_t line;
-};
-constexpr ChannelCue CUES_0D[] = {{70, 216}, {71, 217}, {72, 218}, {74, 224},
-                                  {75, 225}, {77, 227}, {81, 230}, {83, 231}};
-constexpr ChannelCue CUES_0C[] = {{52, 217}, {64, 219}, {53, 220}, {54, 221}, {55, 222}, {56, 223}, {57, 224},
-                                  {58, 225}, {59, 226}, {60, 227}, {79, 228}, {80, 229}, {61, 231}, {62, 232}};
+void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
+    Drone& g = d.guards[guard];
+    ControlLoop& loop = d.control_loop;
+    const std::uint32_t t = d.frame;
 
-struct ProximityCue {
-    std::uint16_t line;
-    std::uint32_t wait;
-    std::uint32_t next;
-};
-constexpr ProximityCue CUES_08[] = {{155, 300, 1}, {156, 900, 2}, {157, 900, 1}};
-
-}  // namespace
-
-void drone_bark_seen(objects::Drone& g, std::uint32_t level_id, Rng& rng) {
-    if (!bark_level(level_id) || !free_to_speak(g)) return;
-    if (!(g.health > 0.0f) || (g.voice != 5 && g.voice != 6)) return;
-    g.speech_requests.push_back({214u + rng.coin(), 0});
-}
-
-void drone_bark_lost(objects::Drone& g, std::uint32_t level_id, bool clear, Rng& rng) {
-    if (!bark_level(level_id) || !free_to_speak(g)) return;
-    if (!(g.health > 0.0f) || (g.voice != 5 && g.voice != 6) || !clear) return;
-    g.speech_requests.push_back({211u + rng.below_int(3), 0});
-}
-
-void speech_cues(objects::Drone& g, CueState& cues, std::uint8_t player_seen_before, std::uint32_t level_id,
-                 const Channels& channels, Vec3 player, const GuardServices& services, Rng& rng, std::uint32_t t) {
-    if (g.awake == 0 || g.in_play == 0 || cues.cues_blocked != 0) return;
-    if (bark_level(level_id)) {
-        if (cues.sighting_cue_done == 0 && g.seen_ticks > 60) {
-            cues.sighting_cue_done = 1;
-            cues.lost_cue_done = 0;
-            drone_bark_seen(g, level_id, rng);
-        } else if (g.alerted == 1 && cues.lost_cue_done == 0 && g.unseen_ticks >= 121 && player_seen_before == 0) {
-            cues.sighting_cue_done = 0;
-            cues.lost_cue_done = 1;
-            const bool same = services.enabled_volume_at(g.pos) == services.enabled_volume_at(player);
-            drone_bark_lost(g, level_id, same, rng);
+    if (g.drone_type == 29) {
+        if (g.flight_enabled == 1 && g.flight_target.active != 0) {
+            const Vec3 p = g.flight_target.position;
+            const float dx = p.x - g.pos.x, dy = p.y - g.pos.y, dz = p.z - g.pos.z;
+            const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (r > 0.0001f) {
+                const float k = g.flight_speed * 0.016666668f / r;
+                g.velocity = {g.velocity.x + dx * k, g.velocity.y + dy * k, g.velocity.z + dz * k};
+            }
         }
-        if (!free_to_speak(g) || !(g.health > 0.0f) || channels.values.size() < 153 || !channels.is_set(152))
-            return;
-        const std::span<const ChannelCue> list = level_id == 0x700000D ? std::span<const ChannelCue>(CUES_0D)
-                                                                       : std::span<const ChannelCue>(CUES_0C);
-        for (const ChannelCue& cue : list) {
-            if (cue.channel == cues.cue_channel || !channels.is_set(cue.channel)) continue;
-            g.speech_requests.push_back({cue.line, 0});
-            cues.cue_channel = cue.channel;
-            return;
+        g.facing += 0.2f * wrapped_angle_delta(g.facing, g.facing_goal);
+    }
+
+    const objects::PathPointRequest door_request = g.door_request;
+    g.door_request.flag = 0;
+    if (door_request.flag == 1) {
+        if (const std::optional<std::uint64_t> node = route_node(g)) {
+            const auto it = d.door_point_map.find({*node, door_request.point});
+            if (it != d.door_point_map.end()) {
+                g.door = it->second;
+                g.skip_door_use = door_needs_no_use(d, g.door);
+            } else {
+                g.door.reset();
+            }
         }
-        return;
+        if (g.state == 0x81) deliver(d, a, g, 1);
     }
-    if (level_id != 0x7000008 || g.voice != 12) return;
-    const float dx = player.x - g.pos.x, dz = player.z - g.pos.z;
-    if (!(dx * dx + dz * dz < 9.0f) || g.cue_index == 99 || t < g.cue_next_tick) return;
-    // One delay for all guards: only every 31st eligible pass looks further.
-    if (cues.cue_delay != 0) {
-        --cues.cue_delay;
-        return;
+
+    const objects::PathPointRequest object_request = g.object_point_request;
+    g.object_point_request.flag = 0;
+    if (object_request.flag != 0) {
+        if (const std::optional<std::uint64_t> node = route_node(g)) {
+            const std::pair<std::uint64_t, std::uint16_t> key{*node, object_request.point};
+            // The points' script objects are bound once the script objects exist;
+            // until then the map stays empty and binds nothing.
+            if (!d.object_point_map) d.object_point_map.emplace();
+            const auto it = d.object_point_map->find(key);
+            g.bound_object = it != d.object_point_map->end() ? std::optional<std::uint64_t>(it->second) : std::nullopt;
+            if (d.used_object_points.insert(key).second) {
+                g.state_before_point = g.state;
+                request_state(g, 0x82);
+            }
+        }
     }
-    cues.cue_delay = 30;
-    if (g.player_los == 0) return;
-    if (channels.values.size() >= 75 && channels.is_set(74)) {
-        g.speech_requests.push_back({158, 1});
-        g.cue_index = 99;
-    } else if (g.cue_index <= 2) {
-        const ProximityCue& e = CUES_08[g.cue_index];
-        g.speech_requests.push_back({e.line, 1});
-        g.cue_next_tick = t + e.wait;
-        g.cue_index = e.next;
+
+    if (std::exchange(g.retreat_request, 0) != 0 &&
+        (d.channels.values.size() < 154 || !d.channels.is_set(153)) && g.state != 33) {
+        g.state_before_retreat = g.state;
+        request_state(g, 33);
     }
+
+    g.wake_object = 0;  // a bound script object is started with the script objects
+
+    if (std::exchange(g.door_search, 0) != 0) {
+        std::optional<std::uint64_t> nearest;
+        float best = 0.0f;
+        for (std::size_t i = 0; i < d.doors.doors.size(); ++i) {
+            const Vec3 p = d.doors.doors[i].pos;
+            const float dx = p.x - g.pos.x, dy = p.y - g.pos.y, dz = p.z - g.pos.z;
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 < 4.0f && (!nearest || d2 < best)) {
+                nearest = i;
+                best = d2;
+            }
+        }
+        g.door = nearest;
+        g.skip_door_use = door_needs_no_use(d, g.door);
+    }
+
+    if (std::exchange(g.use_door, 0) != 0) {
+        if (const std::optional<std::uint64_t> door = door_at(d, g.door);
+            door && (d.doors.doors[*door].state & objects::DOOR_SHUT) != 0) {
+            d.doors.react(*door, g.pos, false, d.channels, t, loop.door_sounds);
+            g.door_used_tick = t;
+        }
+    }
+
+    if (g.awake != 0 && roster_state(g.state) && g.roster_member == 1 &&
+        d.alert_watch.count_guard(guard, g.reacted != 0, g.unseen_ticks, g.dist_to_player))
+        d.alert_level = 5;
+
+    d.next_chatter_tick = g.next_chatter_tick;
+    if (g.reports_sighting != 0 && g.player_los == 1) d.player_seen_now = 1;
+
+    const SetupServices services(a.refs);
+    CueState cues{d.cue_channel, d.cue_delay, d.sighting_cue_done, d.lost_cue_done, d.cues_blocked};
+    speech_cues(g, cues, d.player_seen_before, a.refs.level_id, d.channels, a.view.body_pos, services, d.rng, t);
+    d.cue_channel = cues.cue_channel;
+    d.cue_delay = cues.cue_delay;
+    d.sighting_cue_done = cues.sighting_cue_done;
+    d.lost_cue_done = cues.lost_cue_done;
+
+    overlay_track(g, a.refs.overlay_anims, d.rng, t);
+
+    if (!g.speech_requests.empty()) loop.speech.push_back({guard, std::exchange(g.speech_requests, {})});
+    give_back(d, g);
+    face_and_look(g, services, a.view.eye, d.rng, t);
 }
+
+void guard_firing(Drones&, const TickArgs&, std::uint64_t) {}
+void guard_update_anim(Drones&, const TickArgs&, std::uint64_t) {}
+void guard_anim_events(Drones&, const TickArgs&, std::uint64_t) {}
+void guard_collision(Drones&, const TickArgs&, std::uint64_t) {}
 
 }  // namespace gw::ai

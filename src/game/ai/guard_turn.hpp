@@ -79,7 +79,8 @@ bool partner_holds(objects::Drone& g, std::uint64_t self, std::span<const GuardS
 // The state-8/9 pair search over snapshot B; a found pair is appended to
 // `pairs` as (found, searcher). True when state 4 is to be requested.
 bool pair_search(objects::Drone& g, std::uint64_t self, std::span<const GuardSnapshotB> snapshot,
-                 std::span<const std::uint8_t> speech_states, std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs);
+                 std::span<const std::uint8_t> speech_states,
+                 std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs);
 
 // The alert's slow decay toward its floor, one three-thousandth per tick.
 void decay_alert(objects::Drone& g);
@@ -159,8 +160,5 @@ struct ControlLoop {
     std::vector<SpeechBatch> speech;
     std::vector<objects::DoorSound> door_sounds;
 };
-
-// 1.0 for the easiest difficulty word (1), else 2.0.
-constexpr float difficulty_factor(std::uint32_t difficulty) { return difficulty == 1 ? 1.0f : 2.0f; }
 
 }  // namespace gw::ai

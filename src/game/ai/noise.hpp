@@ -9,41 +9,23 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/tick.hpp"
 #include "game/objects/sound_events.hpp"
 
 namespace gw::ai {
 
-// One entry of the level's sound table, indexed by the low 20 bits of a sound id.
-struct SoundHearing {
-    std::uint32_t unused = 0;
-    float inner_radius = 10.0f;
-    float outer_radius = 20.0f;
-    float loudness = 0.0f;  // 0: silent
-    std::uint8_t flags = 0;  // bit 0: never a noise
-    bool operator==(const SoundHearing&) const = default;
-};
-
-inline constexpr std::uint8_t SOUND_NEVER_NOISE = 0x01;
-
-struct Noise {
-    std::uint32_t sound = 0;
-    Vec3 position;
-    float inner_radius = 0.0f;
-    float outer_radius = 0.0f;
-    float loudness = 0.0f;
-    bool operator==(const Noise&) const = default;
-};
+inline constexpr std::uint8_t SOUND_NEVER_NOISE = 0x01;  // first flag byte of a sound row
 
 // The table's entry for a sound; past the table's end the defaults
 // (10.0, 20.0, silent, no flags).
-SoundHearing sound_hearing(std::span<const SoundHearing> table, std::uint32_t sound);
+SoundRow sound_hearing(std::span<const SoundRow> table, std::uint32_t sound);
 
 // The noise a sound makes, or nothing when its entry says it is never heard.
-std::optional<Noise> noise_of(std::span<const SoundHearing> table, std::uint32_t sound, Vec3 position);
+std::optional<Noise> noise_of(std::span<const SoundRow> table, std::uint32_t sound, Vec3 position);
 
 // Plays the sound at `position` and, when the level has a sound table
 // (`table` non-null), records the noise in `heard`. The voice handle is not kept.
-void play_noise(objects::SoundEvents& sounds, const std::vector<SoundHearing>* table, std::vector<Noise>& heard,
+void play_noise(objects::SoundEvents& sounds, const std::vector<SoundRow>* table, std::vector<Noise>& heard,
                 std::uint32_t sound, Vec3 position);
 
 }  // namespace gw::ai

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/ai/alert_watch.hpp"
+#include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
 
 namespace gw {
@@ -31,6 +34,7 @@ struct CelGraph;
 namespace gw::ai {
 
 using objects::Drone;
+class StateHandlers;
 struct Drones;
 struct TickRefs;
 
@@ -182,6 +186,9 @@ public:
                                                      std::uint64_t /*volume*/) {
         return std::nullopt;
     }
+    virtual std::optional<std::uint64_t> enabled_volume_at(const TickRefs& /*refs*/, Vec3 /*point*/) {
+        return std::nullopt;
+    }
     virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
                            float /*radius*/, std::uint16_t /*mark*/) {}
 
@@ -304,6 +311,8 @@ struct TickRefs {
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
+    const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
+    const StateHandlers* state_handlers = nullptr;  // null: the game's own state code
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -503,6 +512,19 @@ struct Drones : objects::Drones {
     std::uint8_t subtitle_range_off = 0;
     std::vector<SubtitleRequest> subtitle_requests;
     std::vector<SubtitleLine> subtitle_queue;
+    Vec3 player_pos;                                         // the player position held for the passes
+    std::optional<std::vector<std::uint8_t>> visible_cells;  // per cell of the cell graph, 1: seen
+    std::vector<std::uint8_t> hazard_flags;                  // per guard: message 23 at its turn
+    std::vector<objects::NearActor> actor_spheres;           // the frame's actors for the doors
+    std::vector<objects::SearchlightShot> searchlight_shots;
+    std::vector<std::vector<std::uint16_t>> node_lists_a, node_lists_b;               // lent to each guard's turn
+    std::set<std::uint64_t> blocked_links;                                            // lent too
+    std::vector<std::array<std::uint8_t, 80>> record_scratch;                         // lent too
+    std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t> door_point_map;  // path point -> door
+    std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
+    std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
+    AlertWatch alert_watch;
+    ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

@@ -44,8 +44,7 @@ bool drone_in_view(Vec3 eye, Vec3 look, Vec3 point) {
 
 bool drone_drawn_test(Vec3 eye, Vec3 look, const world::World& world, Vec3 point, Vec3 head) {
     return drone_drawn_test(
-        eye, look, [&](const Vec3& a, const Vec3& b) { return world.segment_blocked(a, b, true, true); }, point,
-        head);
+        eye, look, [&](const Vec3& a, const Vec3& b) { return world.segment_blocked(a, b, true, true); }, point, head);
 }
 
 }  // namespace gw::ai

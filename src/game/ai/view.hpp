@@ -64,12 +64,26 @@ constexpr bool is_firearm(std::uint32_t weapon) {
 // The states in which a guard holds its gun up to shoot.
 constexpr bool is_firing_state(std::uint8_t state) {
     switch (state) {
-    case 0x2A: case 0x2B: case 0x58: case 0x59: case 0x5A: case 0x5C: case 0x5E: case 0x5F: case 0x67:
-    case 0x68: case 0x69: case 0x6D: case 0x6F: case 0x70: case 0x71: case 0x73: case 0x74: case 0x75:
-    case 0x76:
-        return true;
-    default:
-        return false;
+        case 0x2A:
+        case 0x2B:
+        case 0x58:
+        case 0x59:
+        case 0x5A:
+        case 0x5C:
+        case 0x5E:
+        case 0x5F:
+        case 0x67:
+        case 0x68:
+        case 0x69:
+        case 0x6D:
+        case 0x6F:
+        case 0x70:
+        case 0x71:
+        case 0x73:
+        case 0x74:
+        case 0x75:
+        case 0x76: return true;
+        default: return false;
     }
 }
 

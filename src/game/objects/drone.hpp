@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -401,13 +402,17 @@ struct Drone {
     std::optional<Vec3> last_root_offset;
 
     // The drawn gate and the turn's flags.
-    std::uint8_t in_view = 0;  // the guard's position was in the player's view this turn
+    std::uint8_t in_view = 0;                      // the guard's position was in the player's view this turn
     std::array<std::uint8_t, 3> watch_channels{};  // 0: none
     std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
-    std::uint8_t anim_hold = 0;  // set and cleared by animation events; no firing while set
-    std::vector<PresentGuard> present_guards;  // the turn's copies of the tick's guard lists
+    std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no firing while set
+    std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
     std::vector<ListedGuard> listed_guards;
     std::vector<GuardPosition> guard_positions;
+    // The tick's shared scratch containers, lent to the guard for its turn only.
+    std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
+    std::set<std::uint64_t> lent_blocked_links;
+    std::vector<std::array<std::uint8_t, 80>> lent_records;
 };
 
 }  // namespace gw::objects

@@ -10,14 +10,14 @@ namespace gw::ai {
 namespace {
 
 TEST(PlayNoise, QueuesTheSoundAndRecordsItsHearingUnlessTheTableSaysNever) {
-    const std::vector<SoundHearing> table{
-        {0, 1.0f, 2.0f, 3.0f, 0},
-        {0, 4.0f, 5.0f, 6.0f, SOUND_NEVER_NOISE},
-        {0, 7.0f, 8.0f, 0.5f, 0xFE},  // other flag bits do not matter
+    const std::vector<SoundRow> table{
+        {0, 1.0f, 2.0f, 3.0f, 0, 0},
+        {0, 4.0f, 5.0f, 6.0f, SOUND_NEVER_NOISE, 0},
+        {0, 7.0f, 8.0f, 0.5f, 0xFE, 1},  // other flag bits do not matter
     };
     struct Row {
         const char* name;
-        const std::vector<SoundHearing>* table;
+        const std::vector<SoundRow>* table;
         std::uint32_t sound;
         std::optional<Noise> noise;
     };
@@ -36,12 +36,19 @@ TEST(PlayNoise, QueuesTheSoundAndRecordsItsHearingUnlessTheTableSaysNever) {
         play_noise(sounds, row.table, heard, row.sound, at);
         ASSERT_EQ(sounds.requests.size(), 1u);
         EXPECT_EQ(sounds.requests[0], (objects::SoundRequest{row.sound, 1, at}));
-        EXPECT_EQ(heard, row.noise ? std::vector<Noise>{*row.noise} : std::vector<Noise>{});
+        ASSERT_EQ(heard.size(), row.noise ? 1u : 0u);
+        if (row.noise) {
+            EXPECT_EQ(heard[0].sound, row.noise->sound);
+            EXPECT_EQ(heard[0].position, row.noise->position);
+            EXPECT_EQ(heard[0].inner, row.noise->inner);
+            EXPECT_EQ(heard[0].outer, row.noise->outer);
+            EXPECT_EQ(heard[0].level, row.noise->level);
+        }
     }
 }
 
 TEST(AlertWatch, CountsEachQualifyingGuardOnceAndFiresAtTheCount) {
-    AlertWatch w;  // count 2, 8 seconds, near distance 25
+    AlertWatch w;                                      // count 2, 8 seconds, near distance 25
     EXPECT_FALSE(w.count_guard(1, false, 480, 1.0f));  // lost sight 8 s ago: does not qualify
     EXPECT_EQ(w.counted, 0);
     EXPECT_FALSE(w.count_guard(1, false, 479, 1.0f));  // 1 of 2

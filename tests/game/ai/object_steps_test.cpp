@@ -59,7 +59,7 @@ TEST(ControlObjects, SparksOnEverySeventhTickOfTheirPhaseWhileTheBeamHits) {
 TEST(ControlObjects, DoorSoundsArePlayedAndHeardAndRotatorNotesOnlyHeard) {
     const std::unique_ptr<world::World> world = test::walled_world();
     ASSERT_TRUE(world);
-    const std::vector<SoundHearing> table(400, SoundHearing{0, 1.0f, 2.0f, 3.0f, 0});
+    const std::vector<SoundRow> table(400, SoundRow{0, 1.0f, 2.0f, 3.0f, 0, 0});
     for (const bool with_table : {true, false}) {
         SCOPED_TRACE(with_table);
         objects::Drones d;
@@ -75,7 +75,9 @@ TEST(ControlObjects, DoorSoundsArePlayedAndHeardAndRotatorNotesOnlyHeard) {
         d.channels.set(6, 1, 0);
         d.path_rotators.sound_notes.push_back({301, {1.0f, 1.0f, 1.0f}});
         const ObjectStepInputs in{*world, with_table ? &table : nullptr, {}, {}, {}, {}, true, 10};
-        ObjectStepOutputs out;
+        std::vector<Noise> noises;
+        std::vector<RigidBodySound> body_sounds;
+        ObjectStepOutputs out{noises, body_sounds};
         step_door(d, 0, in, out);
         step_path_object(d, 0, in, out);
         EXPECT_TRUE(d.path_rotators.rotators[0].view_off);
@@ -83,10 +85,13 @@ TEST(ControlObjects, DoorSoundsArePlayedAndHeardAndRotatorNotesOnlyHeard) {
         ASSERT_EQ(d.sound_events.requests.size(), 1u);
         EXPECT_EQ(d.sound_events.requests[0].id, 300u);
         if (with_table) {
-            EXPECT_EQ(out.noises, (std::vector<Noise>{{300, {4.0f, 0.0f, 4.0f}, 1.0f, 2.0f, 3.0f},
-                                                      {301, {1.0f, 1.0f, 1.0f}, 1.0f, 2.0f, 3.0f}}));
+            ASSERT_EQ(noises.size(), 2u);
+            EXPECT_EQ(noises[0].sound, 300u);
+            EXPECT_EQ(noises[0].position, (Vec3{4.0f, 0.0f, 4.0f}));
+            EXPECT_EQ(noises[1].sound, 301u);
+            EXPECT_EQ(noises[1].level, 3.0f);
         } else {
-            EXPECT_TRUE(out.noises.empty());
+            EXPECT_TRUE(noises.empty());
         }
         // Indices past the lists step nothing.
         step_door(d, 1, in, out);

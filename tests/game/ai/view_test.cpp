@@ -110,8 +110,8 @@ TEST(DroneView, DrawnTestTriesFiveLinesInOrderAndStopsAtTheFirstClearOne) {
     // d = (3, -1.5, 4), |d| = sqrt(27.25); the side offset is (-4, 0, 3)/|d|/2.
     const float len = std::sqrt(27.25f);
     const Vec3 o{-4.0f / len * 0.5f, 0.0f, 3.0f / len * 0.5f};
-    const std::vector<Vec3> all{head, point, {point.x + o.x, 0.0f, point.z + o.z},
-                                {point.x - o.x, 0.0f, point.z - o.z}, {3.0f, -0.8f, 4.0f}};
+    const std::vector<Vec3> all{
+        head, point, {point.x + o.x, 0.0f, point.z + o.z}, {point.x - o.x, 0.0f, point.z - o.z}, {3.0f, -0.8f, 4.0f}};
     for (std::size_t clear = 0; clear <= all.size(); ++clear) {
         SCOPED_TRACE(clear);
         RayLog log;
@@ -163,8 +163,8 @@ TEST(DroneView, WeaponIsReadyOnlyForAFirearmInAFiringStateWithoutAnimationHold) 
         bool ready;
     };
     const Row rows[] = {
-        {0, 2, 0x2A, true},   {0, 70, 0x76, true},  {0, 106, 0x58, true}, {0, 113, 0x6D, true},
-        {1, 2, 0x2A, false},  {0, 1, 0x2A, false},  {0, 71, 0x2A, false}, {0, 105, 0x2A, false},
+        {0, 2, 0x2A, true},    {0, 70, 0x76, true}, {0, 106, 0x58, true}, {0, 113, 0x6D, true},
+        {1, 2, 0x2A, false},   {0, 1, 0x2A, false}, {0, 71, 0x2A, false}, {0, 105, 0x2A, false},
         {0, 114, 0x2A, false}, {0, 2, 0x5B, false}, {0, 2, 0x6E, false},  {0, 2, 0x72, false},
     };
     for (const Row& r : rows)
