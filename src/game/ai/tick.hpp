@@ -34,9 +34,9 @@ struct CelGraph;
 namespace gw::ai {
 
 using objects::Drone;
-class StateHandlers;
 struct Drones;
 struct TickRefs;
+class StateHandlers;
 
 // ---------------------------------------------------------------------------
 // Navigation graph (plain data; its queries live with the navigation code).
@@ -311,8 +311,8 @@ struct TickRefs {
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
+    const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
-    const StateHandlers* state_handlers = nullptr;  // null: the game's own state code
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
