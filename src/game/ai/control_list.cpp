@@ -58,9 +58,9 @@ std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32
 void spawn_spark(objects::ParticleList&, Rng&, Vec3, const world::VolumeHit&) {}
 
 void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
-    if (index < drones.searchlights.lights.size()) {
+    if (in.world != nullptr && index < drones.searchlights.lights.size()) {
         for (const objects::SearchlightSound& s :
-             drones.searchlights.step(index, in.world, in.viewer, drones.channels, in.shots, in.frame))
+             drones.searchlights.step(index, *in.world, in.viewer, drones.channels, in.shots, in.frame))
             play_noise(drones.sound_events, in.sound_table, out.noises, s.id, s.position);
     }
     // The searchlight records keep no beam hit or spark phase of their own, so
@@ -84,10 +84,10 @@ void step_door(objects::Drones& drones, std::size_t index, const ObjectStepInput
 
 void step_path_object(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     objects::PathRotators& rotators = drones.path_rotators;
-    if (index < rotators.rotators.size()) {
+    if (in.world != nullptr && index < rotators.rotators.size()) {
         objects::PathRotator& r = rotators.rotators[index];
         r.view_off = in.camera_shown;
-        r.step(in.world, in.target, drones.channels, in.frame, drones.sound_events, rotators.sound_notes);
+        r.step(*in.world, in.target, drones.channels, in.frame, drones.sound_events, rotators.sound_notes);
     }
     // The rotator played its own sounds; here they only become noises.
     std::vector<objects::RotatorNote> notes = std::exchange(rotators.sound_notes, {});
@@ -98,9 +98,9 @@ void step_path_object(objects::Drones& drones, std::size_t index, const ObjectSt
 
 void step_rigid_body(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     world::RigidBodies& bodies = drones.rigid_bodies;
-    if (index >= bodies.bodies.size()) return;
+    if (in.world == nullptr || index >= bodies.bodies.size()) return;
     std::vector<world::CollideEvent> events;
-    bodies.collide(in.world, index, events);
+    bodies.collide(*in.world, index, events);
     for (const world::CollideEvent& e : events) {
         if (out.rigid_body_sounds.size() < ObjectStepOutputs::RIGID_BODY_SOUNDS)
             out.rigid_body_sounds.push_back({e.impact_param, bodies.bodies[index].placement_index, e.position});

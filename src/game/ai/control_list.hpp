@@ -69,7 +69,7 @@ void gather_object_entries(const objects::Drones& drones, std::vector<ControlEnt
 
 // What the object steps of the loop take from the tick.
 struct ObjectStepInputs {
-    const world::World& world;
+    const world::World* world = nullptr;  // null: the objects that need it do not step
     const std::vector<SoundRow>* sound_table = nullptr;  // null: the level has none
     std::span<const objects::NearActor> actors;          // the frame's actor spheres
     objects::SearchlightViewer viewer;

@@ -59,8 +59,7 @@ void control_loop_open(Drones& d, const TickArgs& a) {
 }
 
 void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
-    if (a.refs.world == nullptr) return;
-    const ObjectStepInputs in{*a.refs.world,
+    const ObjectStepInputs in{a.refs.world,
                               a.refs.sounds,
                               d.actor_spheres,
                               {a.view.body_pos, a.view.eye},

@@ -139,8 +139,7 @@ bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
         if (g.pair.index) {
             const std::uint64_t p = *g.pair.index;
             const bool alive = p < loop.snapshot_b.size() && loop.snapshot_b[p].health > 0.0f;
-            if ((alive || g.state == 9) && a.refs.anim_tables != nullptr)
-                request_anim_state(g, *a.refs.anim_tables, 0x58, 0, 0, static_cast<DroneMsg>(5));
+            if (alive || g.state == 9) request_anim_state(g, a.refs, 0x58, 0, 0, static_cast<DroneMsg>(5));
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 
@@ -38,6 +39,7 @@ bool drone_in_view(Vec3 eye, Vec3 look, Vec3 point);
 // answers true when a segment is blocked; the lines are tried in that order
 // and the first clear one ends the test.
 template <class Blocked>
+    requires std::invocable<Blocked&, const Vec3&, const Vec3&>
 bool drone_drawn_test(Vec3 eye, Vec3 look, Blocked&& blocked, Vec3 point, Vec3 head) {
     const std::optional<ViewFrustum> frustum = ViewFrustum::from_look(eye, look);
     if (!frustum || !frustum->contains(point)) return false;

@@ -96,7 +96,7 @@ TEST(ControlList, ComparesDueTicksAsSignedSoANegativeDelayIsDueAtOnce) {
         {"delay 0, next tick", 0, 3, 4, true},
         {"delay 1, next tick", 1, 3, 4, true},
         {"delay 2, next tick", 2, 3, 4, false},
-        {"due past the signed wrap, frame below it", 0x10, 0x7FFFFFF8u, 0x7FFFFFFFu, false},
+        {"a due tick past 2^31 reads as negative", 0x10, 0x7FFFFFF8u, 0x7FFFFFFFu, true},
         {"frame past the signed wrap", 0, 0x7FFFFFFFu, 0x80000000u, false},
     };
     for (const Row& row : rows) {

@@ -74,7 +74,7 @@ TEST(ControlObjects, DoorSoundsArePlayedAndHeardAndRotatorNotesOnlyHeard) {
         d.path_rotators.rotators[0].disable_channel = 6;
         d.channels.set(6, 1, 0);
         d.path_rotators.sound_notes.push_back({301, {1.0f, 1.0f, 1.0f}});
-        const ObjectStepInputs in{*world, with_table ? &table : nullptr, {}, {}, {}, {}, true, 10};
+        const ObjectStepInputs in{world.get(), with_table ? &table : nullptr, {}, {}, {}, {}, true, 10};
         std::vector<Noise> noises;
         std::vector<RigidBodySound> body_sounds;
         ObjectStepOutputs out{noises, body_sounds};
