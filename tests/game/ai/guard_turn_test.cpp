@@ -93,6 +93,74 @@ TEST(GuardTurn, DeliversHazardFirstUpdateTimersScheduledAndUpdateInThatOrder) {
     EXPECT_FALSE(f.d.guards[0].state_timer);
 }
 
+TEST(GuardTurn, SkipsGuardsOutOfPlayJustSpawnedOrWithTheAiOffWhileDoorsStillStep) {
+    struct Row {
+        const char* name;
+        std::uint8_t ai_active, in_play;
+        std::uint32_t spawn_tick;
+        std::vector<std::uint32_t> updates;  // ticks of the guard's update over two ticks
+    };
+    const Row rows[] = {
+        {"taking turns", 1, 1, 0, {1, 2}},
+        {"spawned in the first tick", 1, 1, 1, {2}},
+        {"out of play", 1, 0, 0, {}},
+        {"ai off", 0, 1, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TurnFixture f;
+        Drone& g = f.add_guard({0.0f, 0.0f, 5.0f});
+        g.in_play = row.in_play;
+        g.spawn_tick = row.spawn_tick;
+        f.d.ai_active = row.ai_active;
+        objects::Door door;
+        door.kind = 1;
+        door.ch_open = 5;
+        f.d.doors.doors.push_back(door);
+        f.d.channels.set(5, 1, 0);
+        f.tick();
+        f.tick();
+        std::vector<std::uint32_t> updates;
+        for (const Recorder::Call& c : f.brain.calls)
+            if (c.msg == 3) updates.push_back(c.now);
+        EXPECT_EQ(updates, row.updates);
+        EXPECT_NE(f.d.doors.doors[0].state, objects::DOOR_CLOSED);
+    }
+}
+
+TEST(GuardTurn, DrawnGateUsesCellFlagsWhenItHasThemAndSightLinesOtherwise) {
+    struct Row {
+        const char* name;
+        std::uint8_t awake;
+        std::optional<std::uint64_t> cell;
+        bool cell_flags;
+        Vec3 pos;
+        std::uint8_t drawn, in_view;
+    };
+    const Row rows[] = {
+        {"asleep", 0, 0, true, {0.0f, 0.0f, 5.0f}, 0, 0},
+        {"seen cell, in view", 1, 0, true, {0.0f, 0.0f, 5.0f}, 1, 1},
+        {"seen cell, behind the wall: no sight line is cast", 1, 0, true, {0.0f, 0.0f, 14.0f}, 1, 1},
+        {"unseen cell", 1, 1, true, {0.0f, 0.0f, 5.0f}, 0, 1},
+        {"cell past the flags", 1, 2, true, {0.0f, 0.0f, 5.0f}, 0, 1},
+        {"no cell: sight lines", 1, std::nullopt, true, {0.0f, 0.0f, 14.0f}, 0, 1},
+        {"no flags: sight lines", 1, 0, false, {0.0f, 0.0f, 5.0f}, 1, 1},
+        {"behind the eye", 1, std::nullopt, false, {0.0f, 0.0f, -5.0f}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TurnFixture f;
+        Drone& g = f.add_guard(row.pos);
+        g.awake = row.awake;
+        g.cell = row.cell;
+        g.drawn = 1;
+        if (row.cell_flags) f.d.visible_cells = std::vector<std::uint8_t>{1, 0};
+        f.tick();
+        EXPECT_EQ(f.d.guards[0].drawn, row.drawn);
+        EXPECT_EQ(f.d.guards[0].in_view, row.in_view);
+    }
+}
+
 // Eight guards and a door for 600 ticks, the brain waking, pairing, timing,
 // opening doors and playing overlay tracks; the hash takes what the turns
 // write. The same value with the log switches on (a CTest entry runs this
