@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ai/control_list.hpp"
+#include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
 #include "support/game/guard_kit.hpp"
 
@@ -46,6 +47,33 @@ void BM_SortControlList(benchmark::State& state) {
 }
 BENCHMARK(BM_SortControlList)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The tick's whole step: gathering from the guard and object lists, then the sort.
+void BM_GatherAndSortControlList(benchmark::State& state) {
+    Drones d;
+    const std::vector<ControlEntry> mix = mixed_list(state.range(0));
+    for (const ControlEntry& e : mix) {
+        if (e.kind < 4) {
+            gw::objects::Drone g;
+            g.in_play = 1;
+            g.control_key = e.key;
+            g.spawn_order = e.key > 0xFFFFFFFFu ? static_cast<std::uint32_t>(~e.key) : 0;
+            d.guards.push_back(g);
+        } else {
+            gw::objects::Door door;
+            door.placement = e.key;
+            d.doors.doors.push_back(door);
+        }
+    }
+    const TickRefs refs;
+    const PlayerView view;
+    const TickArgs args{refs, view, nullptr};
+    for (auto _ : state) {
+        build_control_list(d, args);
+        benchmark::DoNotOptimize(d.control_list.data());
+    }
+}
+BENCHMARK(BM_GatherAndSortControlList)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 const gw::world::World& walled() {
     static const std::unique_ptr<gw::world::World> world = gw::test::walled_world();
     return *world;
@@ -54,9 +82,12 @@ const gw::world::World& walled() {
 constexpr Vec3 EYE{0.0f, 1.6f, 0.0f}, LOOK{0.0f, -0.1f, 1.0f};
 constexpr Vec3 HIDDEN{1.0f, 0.0f, 14.0f}, HIDDEN_HEAD{1.0f, 0.6f, 14.0f};
 
+// As the gate runs it: the frustum is formed once per tick.
 void BM_DrawnTestHiddenGuard(benchmark::State& state) {
     const gw::world::World& world = walled();
-    for (auto _ : state) benchmark::DoNotOptimize(drone_drawn_test(EYE, LOOK, world, HIDDEN, HIDDEN_HEAD));
+    const std::optional<ViewFrustum> frustum = ViewFrustum::from_look(EYE, LOOK);
+    const auto blocked = [&](const Vec3& a, const Vec3& b) { return world.segment_blocked(a, b, true, true); };
+    for (auto _ : state) benchmark::DoNotOptimize(drone_drawn_test(frustum, blocked, HIDDEN, HIDDEN_HEAD));
 }
 BENCHMARK(BM_DrawnTestHiddenGuard);
 

@@ -96,20 +96,21 @@ void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
 
 void guard_drawn_gate(Drones& d, const TickArgs& a, std::uint64_t guard) {
     Drone& g = d.guards[guard];
-    const PlayerView& v = a.view;
+    const std::optional<ViewFrustum>& frustum = d.control_loop.frustum;
+    const bool in_view = frustum && frustum->contains(g.pos);
     if (g.awake == 0) {
         g.drawn = 0;
     } else if (d.visible_cells && g.cell) {
         const std::vector<std::uint8_t>& cells = *d.visible_cells;
-        g.drawn = *g.cell < cells.size() && cells[*g.cell] == 1 && drone_in_view(v.eye, v.look, g.pos) ? 1 : 0;
+        g.drawn = *g.cell < cells.size() && cells[*g.cell] == 1 && in_view ? 1 : 0;
     } else {
         const Vec3 head{g.pos.x, g.pos.y + 0.6f, g.pos.z};
         const auto blocked = [&](const Vec3& from, const Vec3& to) {
             return a.refs.world != nullptr && a.refs.world->segment_blocked(from, to, true, true);
         };
-        g.drawn = drone_drawn_test(v.eye, v.look, blocked, g.pos, head) ? 1 : 0;
+        g.drawn = drone_drawn_test(frustum, blocked, g.pos, head) ? 1 : 0;
     }
-    g.in_view = g.awake != 0 && drone_in_view(v.eye, v.look, g.pos) ? 1 : 0;
+    g.in_view = g.awake != 0 && in_view ? 1 : 0;
     lend(d, g);
 }
 

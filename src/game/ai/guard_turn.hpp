@@ -15,6 +15,7 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/ai/alert_watch.hpp"
+#include "game/ai/view.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drone.hpp"
 
@@ -155,6 +156,7 @@ struct ControlLoop {
     std::vector<ListedGuard> listed;
     std::vector<GuardPosition> positions;
     float difficulty_factor = 1.0f;
+    std::optional<ViewFrustum> frustum;  // of the player's view, for every guard's gate
     // Filled by the turns.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;  // (found, searcher)
     std::vector<SpeechBatch> speech;

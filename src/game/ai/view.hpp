@@ -40,20 +40,27 @@ bool drone_in_view(Vec3 eye, Vec3 look, Vec3 point);
 // and the first clear one ends the test.
 template <class Blocked>
     requires std::invocable<Blocked&, const Vec3&, const Vec3&>
-bool drone_drawn_test(Vec3 eye, Vec3 look, Blocked&& blocked, Vec3 point, Vec3 head) {
-    const std::optional<ViewFrustum> frustum = ViewFrustum::from_look(eye, look);
-    if (!frustum || !frustum->contains(point)) return false;
-    const Vec3 d{point.x - eye.x, point.y - eye.y, point.z - eye.z};
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    Vec3 o{};
-    if (len > 1e-6f) o = {-d.z / len * 0.5f, 0.0f, d.x / len * 0.5f};
-    const std::array<Vec3, 5> targets{head, point, Vec3{point.x + o.x, point.y + o.y, point.z + o.z},
-                                      Vec3{point.x - o.x, point.y - o.y, point.z - o.z},
-                                      Vec3{point.x, point.y + -0.8f, point.z}};
-    for (const Vec3& t : targets)
-        if (!blocked(eye, t)) return true;
-    return false;
-}
+    bool drone_drawn_test(const std::optional<ViewFrustum>& frustum, Blocked&& blocked, Vec3 point, Vec3 head) {
+        if (!frustum || !frustum->contains(point)) return false;
+        const Vec3 eye = frustum->eye;
+        const Vec3 d{point.x - eye.x, point.y - eye.y, point.z - eye.z};
+        const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        Vec3 o{};
+        if (len > 1e-6f) o = {-d.z / len * 0.5f, 0.0f, d.x / len * 0.5f};
+        const std::array<Vec3, 5> targets{head, point, Vec3{point.x + o.x, point.y + o.y, point.z + o.z},
+                                          Vec3{point.x - o.x, point.y - o.y, point.z - o.z},
+                                          Vec3{point.x, point.y + -0.8f, point.z}};
+        for (const Vec3& t : targets)
+            if (!blocked(eye, t)) return true;
+        return false;
+    }
+
+    // The same with the frustum of an eye and a look direction.
+    template <class Blocked>
+    requires std::invocable<Blocked&, const Vec3&, const Vec3&>
+    bool drone_drawn_test(Vec3 eye, Vec3 look, Blocked&& blocked, Vec3 point, Vec3 head) {
+        return drone_drawn_test(ViewFrustum::from_look(eye, look), blocked, point, head);
+    }
 
 // The same against the collision world, whose sight lines skip see-through
 // surfaces and class-16 triangles.
