@@ -161,6 +161,30 @@ TEST(GuardTurn, DrawnGateUsesCellFlagsWhenItHasThemAndSightLinesOtherwise) {
     }
 }
 
+TEST(GuardTurn, AGuardInAnAlertStateCountsTowardTheWatchAndRaisesTheAlertLevel) {
+    struct Row {
+        const char* name;
+        std::uint8_t state, member, awake;
+        std::uint32_t alert_level;
+    };
+    const Row rows[] = {
+        {"state 42", 42, 1, 1, 5},     {"state 156", 156, 1, 1, 5}, {"state 41: not an alert state", 41, 1, 1, 0},
+        {"not a member", 42, 0, 1, 0}, {"asleep", 42, 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TurnFixture f;
+        Drone& g = f.add_guard({0.0f, 0.0f, 5.0f});
+        g.state = row.state;
+        g.roster_member = row.member;
+        g.awake = row.awake;
+        g.reacted = 1;
+        f.tick();
+        EXPECT_EQ(f.d.alert_level, row.alert_level);
+        EXPECT_EQ(f.d.alert_watch.counted, row.alert_level == 5 ? 1 : 0);
+    }
+}
+
 // Eight guards and a door for 600 ticks, the brain waking, pairing, timing,
 // opening doors and playing overlay tracks; the hash takes what the turns
 // write. The same value with the log switches on (a CTest entry runs this
