@@ -69,8 +69,8 @@ constexpr std::string_view CONTROL_SCOPES[8] = {
 // or a spawner brought it into play during this very tick.
 bool guard_takes_turn(const Drones& d, std::uint64_t index) {
     if (d.ai_active == 0 || index >= d.guards.size()) return false;
-    const Drone& g = d.guards[index];
-    return g.in_play != 0 && g.spawn_tick != d.frame;
+    // A guard brought into play during this loop waits for the next tick.
+    return d.guards[index].in_play != 0 && d.guards[index].spawn_tick != d.frame;
 }
 
 void guard_turn(Drones& d, const TickArgs& a, std::uint64_t guard) {
@@ -82,12 +82,13 @@ void guard_turn(Drones& d, const TickArgs& a, std::uint64_t guard) {
     }
     {
         TickScope s("drone: clones + misc", refs, d.rng);
-        guard_clones_misc(d, a, guard);
+        if (!guard_clones_misc(d, a, guard)) return;
     }
     {
         TickScope s("drone: UPDATE msg (AI)", refs, d.rng);
         guard_ai_update(d, a, guard);
     }
+    guard_requests(d, a, guard);
     {
         TickScope s("drone: handle_firing", refs, d.rng);
         guard_firing(d, a, guard);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "core/rng.hpp"
 #include "game/ai/mission_env_pass.hpp"
 #include "game/ai/tick_prologue.hpp"
+#include "game/ai/alert_watch.hpp"
+#include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
@@ -188,6 +191,9 @@ public:
                                                      std::uint64_t /*volume*/) {
         return std::nullopt;
     }
+    virtual std::optional<std::uint64_t> enabled_volume_at(const TickRefs& /*refs*/, Vec3 /*point*/) {
+        return std::nullopt;
+    }
     virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
                            float /*radius*/, std::uint16_t /*mark*/) {}
 
@@ -312,6 +318,7 @@ struct TickRefs {
     TickTrace* trace = nullptr;
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
+    const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -553,6 +560,17 @@ struct Drones : objects::Drones {
     float timer = 0.0f;
     std::array<float, 2> timer_values{};
     ScreenFlash player_flash;  // handed to the player's screen flash
+    std::optional<std::vector<std::uint8_t>> visible_cells;  // per cell of the cell graph, 1: seen
+    std::vector<std::uint8_t> hazard_flags;                  // per guard: message 23 at its turn
+    std::vector<objects::NearActor> actor_spheres;           // the frame's actors for the doors
+    std::vector<objects::SearchlightShot> searchlight_shots;
+    std::vector<std::vector<std::uint16_t>> node_lists_a, node_lists_b;               // lent to each guard's turn
+    std::vector<std::array<std::uint8_t, 80>> record_scratch;                         // lent too
+    std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t> door_point_map;  // path point -> door
+    std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
+    std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
+    AlertWatch alert_watch;
+    ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

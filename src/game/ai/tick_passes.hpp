@@ -54,8 +54,11 @@ void control_loop_open(Drones& d, const TickArgs& a);                    // valu
 void control_step(Drones& d, const TickArgs& a, const ControlEntry& e);  // kinds 1 to 7, inside "ctl: kind N"
 void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard);
 void guard_drawn_gate(Drones& d, const TickArgs& a, std::uint64_t guard);
-void guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard);
+// False when the guard left play: its turn ends there.
+bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard);
 void guard_ai_update(Drones& d, const TickArgs& a, std::uint64_t guard);
+// The requests the brain left, the speech cues and the facing (no scope of its own).
+void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard);
 void guard_firing(Drones& d, const TickArgs& a, std::uint64_t guard);
 void guard_update_anim(Drones& d, const TickArgs& a, std::uint64_t guard);
 void guard_anim_events(Drones& d, const TickArgs& a, std::uint64_t guard);

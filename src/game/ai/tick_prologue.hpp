@@ -45,11 +45,7 @@ private:
     std::vector<DoorLink> links_;
 };
 
-struct BlockedLink {
-    std::uint64_t node = 0;
-    std::uint16_t entry = 0;
-    auto operator<=>(const BlockedLink&) const = default;
-};
+using objects::BlockedLink;
 
 // The links that a locked door closes this tick, sorted.
 class BlockedLinks {
@@ -60,6 +56,8 @@ public:
     bool contains(std::uint64_t node, std::uint16_t entry) const;
     std::span<const BlockedLink> links() const { return links_; }
     std::size_t size() const { return links_.size(); }
+    // The links themselves, for lending to a guard's turn.
+    std::vector<BlockedLink>& storage() { return links_; }
 
 private:
     std::vector<BlockedLink> links_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -135,10 +136,37 @@ struct AnimRequest {
     bool operator==(const AnimRequest&) const = default;
 };
 
+// A navigation link (node, neighbour entry) that a locked door closes.
+struct BlockedLink {
+    std::uint64_t node = 0;
+    std::uint16_t entry = 0;
+    auto operator<=>(const BlockedLink&) const = default;
+};
+
 struct StateLogEntry {
     std::uint32_t tick = 0;
     std::uint8_t state = 0;
     bool operator==(const StateLogEntry&) const = default;
+};
+
+// The tick's guard lists that every guard takes a copy of for its turn.
+struct PresentGuard {
+    std::uint32_t present = 0;  // awake
+    Vec3 pos;
+    bool operator==(const PresentGuard&) const = default;
+};
+
+struct ListedGuard {
+    std::uint64_t guard = 0;
+    Vec3 pos;
+    std::uint8_t flag = 0;
+    bool operator==(const ListedGuard&) const = default;
+};
+
+struct GuardPosition {
+    std::uint64_t guard = 0;
+    Vec3 pos;
+    bool operator==(const GuardPosition&) const = default;
 };
 
 struct Drone {
@@ -384,6 +412,19 @@ struct Drone {
     std::uint8_t anim_tick_flag = 0;
     std::uint8_t anim_kind = 0;
     std::optional<Vec3> last_root_offset;
+
+    // The drawn gate and the turn's flags.
+    std::uint8_t in_view = 0;                      // the guard's position was in the player's view this turn
+    std::array<std::uint8_t, 3> watch_channels{};  // 0: none
+    std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
+    std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no firing while set
+    std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
+    std::vector<ListedGuard> listed_guards;
+    std::vector<GuardPosition> guard_positions;
+    // The tick's shared scratch containers, lent to the guard for its turn only.
+    std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
+    std::vector<BlockedLink> lent_blocked_links;
+    std::vector<std::array<std::uint8_t, 80>> lent_records;
 };
 
 }  // namespace gw::objects
