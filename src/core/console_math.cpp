@@ -563,3 +563,24 @@ float wrap_angle(float x) {
 }
 
 }  // namespace gw
+
+namespace gw {
+
+Mat4 console_mat4_mul(const Mat4& a, const Mat4& b) {
+    // Values stay in doubles that hold exact singles between the steps; each
+    // step rounds to single toward zero as rtz_mul and rtz_add do.
+    Mat4 r;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double a0 = a[i][0], a1 = a[i][1], a2 = a[i][2], a3 = a[i][3];
+        for (std::size_t j = 0; j < 4; ++j) {
+            double s = detail::add(detail::mul(a0, static_cast<double>(b[0][j])),
+                                   detail::mul(a1, static_cast<double>(b[1][j])));
+            s = detail::add(s, detail::mul(a2, static_cast<double>(b[2][j])));
+            s = detail::add(s, detail::mul(a3, static_cast<double>(b[3][j])));
+            r[i][j] = static_cast<float>(s);
+        }
+    }
+    return r;
+}
+
+}  // namespace gw

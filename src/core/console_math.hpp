@@ -263,6 +263,13 @@ inline double cos(double x) { return sin(console_add(x, HALF_PI)); }
 
 }  // namespace detail
 
+// The console's matrix product on row-major matrices: r[i][j] is
+// ((a[i][0]·b[0][j] + a[i][1]·b[1][j]) + a[i][2]·b[2][j]) + a[i][3]·b[3][j], every
+// product and every sum rounded toward zero in exactly this order (rtz_mul,
+// rtz_add; no operand alignment). With row vectors, a point goes through a
+// first, then b. Overflow gives the largest finite single of its sign.
+Mat4 console_mat4_mul(const Mat4& a, const Mat4& b);
+
 // The exact product rounded toward zero. Overflow gives the largest finite
 // single with the product's sign.
 inline float rtz_mul(float a, float b) {

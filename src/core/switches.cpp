@@ -24,4 +24,15 @@ bool OnceSwitch::on() const {
     return on_;
 }
 
+bool FastSwitch::first_read() const {
+    const bool on = once_.on();
+    state_.store(on ? 1 : 0, std::memory_order_relaxed);
+    return on;
+}
+
+namespace detail {
+constinit const FastSwitch PROFILE_SWITCH("GW_PROFILE");
+constinit const FastSwitch AILOG_SWITCH("GW_AILOG");
+}  // namespace detail
+
 }  // namespace gw

@@ -4,6 +4,7 @@
 // Reading a switch never fails: a missing or unusable value means "off".
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,5 +44,33 @@ private:
     mutable std::once_flag once_;
     mutable bool on_ = false;
 };
+
+// A presence switch read once and then kept in an atomic byte, so a check on
+// a hot path is one relaxed load and one test.
+class FastSwitch {
+public:
+    constexpr explicit FastSwitch(const char* name) : once_(name, SwitchRule::Present) {}
+    bool on() const {
+        const int state = state_.load(std::memory_order_relaxed);
+        if (state >= 0) [[likely]]
+            return state != 0;
+        return first_read();
+    }
+
+private:
+    bool first_read() const;
+    OnceSwitch once_;
+    mutable std::atomic<int> state_{-1};  // -1: not read yet
+};
+
+namespace detail {
+extern const FastSwitch PROFILE_SWITCH;
+extern const FastSwitch AILOG_SWITCH;
+}  // namespace detail
+
+// GW_PROFILE: the profiler's switch (presence; an empty value counts).
+inline bool profile_on() { return detail::PROFILE_SWITCH.on(); }
+// GW_AILOG: the "[ailog]" lines of the guards and the tick (presence).
+inline bool ailog_on() { return detail::AILOG_SWITCH.on(); }
 
 }  // namespace gw

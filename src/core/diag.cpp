@@ -1,0 +1,22 @@
+#include "core/diag.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace gw {
+
+void diag_text(std::string_view text) {
+    // Results ignored on purpose: nothing is to be done about a lost log line.
+    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) std::clearerr(stderr);
+    std::fflush(stderr);
+}
+
+void diag_line(std::string_view line) {
+    std::string text;
+    text.reserve(line.size() + 1);
+    text.append(line);
+    text.push_back('\n');
+    diag_text(text);
+}
+
+}  // namespace gw

@@ -1,0 +1,18 @@
+// Pass slots of the guard tick (see tick_passes.hpp); empty until their work is built.
+#include "game/ai/tick_passes.hpp"
+
+namespace gw::ai {
+
+void alarm_and_guard_views(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void bullets_phase(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void world_objects_phase(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void monitor_step(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void guard_awareness(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void hearing_and_activators(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+}  // namespace gw::ai

@@ -1,0 +1,10 @@
+// Pass slots of the guard tick (see tick_passes.hpp); empty until their work is built.
+#include "game/ai/tick_passes.hpp"
+
+namespace gw::ai {
+
+void effect_ageing(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+void gun_case_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
+
+}  // namespace gw::ai

@@ -1,0 +1,517 @@
+// The guard system's tick: the single-player state that the tick owns beside
+// the level objects' record, the read-only references and player view that the
+// player tick gathers for it, and the services it calls that later parts of
+// the game provide (behind small interfaces, so tests can fake them).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/objects/drones.hpp"
+
+namespace gw {
+struct WeaponTable;
+struct TuningTable;
+struct DroneTypes;
+class DroneAnimTables;
+}  // namespace gw
+
+namespace gw::world {
+class World;
+struct CelGraph;
+}  // namespace gw::world
+
+namespace gw::ai {
+
+using objects::Drone;
+struct Drones;
+struct TickRefs;
+
+// ---------------------------------------------------------------------------
+// Navigation graph (plain data; its queries live with the navigation code).
+
+struct NavLink {
+    Vec3 point;
+    std::uint8_t flags = 0;  // 2: the link crosses a door
+};
+
+struct NavNode {
+    Vec3 position;
+    std::uint32_t flags = 0;  // 0x01 patrol stop; 0x10000..0x80000 sound points
+    std::vector<NavLink> links;
+};
+
+struct NavPathPoint {
+    Vec3 position;
+    std::uint8_t flags = 0;  // 2 door point, 4 object point
+};
+
+struct NavPath {
+    std::vector<NavPathPoint> points;
+};
+
+struct NavArea {
+    std::uint8_t flags = 0;  // any of 0x01, 0x04, 0x08: not used by guards
+    std::vector<NavNode> nodes;
+    std::vector<float> link_lengths;  // one per link id
+};
+
+struct NavWall {
+    Vec3 a, b;
+    float h0 = 0.0f, h1 = 0.0f;  // low and high height
+};
+
+struct NavGraph {
+    std::uint8_t present = 0;
+    std::vector<NavNode> nodes;
+    std::vector<NavPath> paths;
+    std::vector<NavArea> areas;
+    std::vector<NavWall> walls;
+    bool has_walls = false;
+    float step_limit = 0.0f;
+    float slope_limit = 0.0f;  // radians
+};
+
+// ---------------------------------------------------------------------------
+// The control list: guards and the objects that react to them, stepped one
+// entry at a time in key order.
+
+struct ControlEntry {
+    std::uint64_t key = 0;
+    std::uint8_t kind =
+        0;  // 0 guard, 1 trigger, 2 spawner, 3 searchlight, 4 door, 5 script object, 6 path object, 7 rigid body
+    std::uint64_t index = 0;  // in the object's own list
+    bool operator==(const ControlEntry&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Tables the tick reads through `TickRefs`.
+
+struct SoundRow {
+    std::uint32_t word = 0;
+    float inner = 0.0f;
+    float outer = 0.0f;
+    float loudness = 0.0f;
+    std::uint8_t flags0 = 0;  // bit 0: guards do not hear the sound
+    std::uint8_t flags1 = 0;  // bit 0: its subtitle shows only near the player
+};
+
+struct SpeechLine {
+    std::uint32_t sound = 0;         // 0: a silent line
+    std::uint32_t suppress_key = 0;  // 0: none
+    std::uint32_t cooldown = 0;      // frames
+};
+
+struct SurfaceRow {
+    std::uint16_t impact_sound = 0xFFFF;  // 0xFFFF: none
+    std::uint32_t effect_a = 0;
+    std::uint32_t effect_b = 0;
+};
+
+struct SphereRow {
+    Vec3 offset;
+    float radius = 0.0f;
+};
+
+struct ItemModel {
+    std::uint32_t a = 0;
+    float b = 0.0f;
+    std::uint32_t c = 0;
+    float d = 0.0f;
+};
+
+struct CoverPoint;
+
+struct BodyBox {
+    std::array<Vec3, 3> axes;
+    Vec3 centre;
+    Vec3 half;
+};
+
+struct DynamicPart {
+    std::uint32_t index = 0;
+    Mat4 matrix{};
+};
+
+struct ClipInfo {
+    std::uint16_t frames = 0;
+    bool loops = false;
+};
+
+struct SoundSpan {
+    std::uint32_t a = 0, b = 0;
+};
+
+struct ObjectSphere {
+    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+};
+
+// ---------------------------------------------------------------------------
+// Services of later parts of the game. Every operation has a neutral default
+// (nothing found, nothing done), so a fake overrides only what it watches.
+
+// Guard set-up and navigation queries.
+class GuardSetup {
+public:
+    virtual ~GuardSetup() = default;
+    virtual void apply_placement_bits(Drone& /*guard*/, const TickRefs& /*refs*/) {}
+    virtual std::vector<BodyBox> body_boxes(const Drone& /*guard*/) { return {}; }
+    virtual std::optional<std::pair<float, float>> head_look_angles(const Drone& /*guard*/, const TickRefs& /*refs*/,
+                                                                    Vec3 /*point*/) {
+        return std::nullopt;
+    }
+    virtual bool has_type_flag(const Drone& /*guard*/, std::uint32_t /*n*/) { return false; }
+    virtual std::optional<std::vector<Mat4>> resolve_parts(const Drone& /*guard*/, const TickRefs& /*refs*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<Mat4> use_type_table(const Drone& /*guard*/, const TickRefs& /*refs*/,
+                                               std::uint8_t /*part*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<Vec3> snap_point(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<Vec3> snap_point_in_volume(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/,
+                                                     std::uint64_t /*volume*/) {
+        return std::nullopt;
+    }
+    virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
+                           float /*radius*/, std::uint16_t /*mark*/) {}
+
+    static GuardSetup& neutral();
+};
+
+// The world-access interface of the script player, operations 0 to 10 in order.
+class WorldAccess {
+public:
+    virtual ~WorldAccess() = default;
+    virtual std::optional<std::uint16_t> anim_frames(std::uint32_t /*object*/) { return std::nullopt; }  // 0
+    virtual void reserved_1() {}                                                                         // 1
+    virtual std::optional<Mat4> anim_parent_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/,
+                                                   float /*frames*/) {
+        return std::nullopt;
+    }  // 2
+    virtual std::optional<Mat4> anim_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/, float /*frame*/) {
+        return std::nullopt;
+    }  // 3
+    virtual std::vector<std::uint32_t> anim_cue_sounds(std::uint32_t /*object*/, std::int32_t /*from*/,
+                                                       std::int32_t /*to*/) {
+        return {};
+    }  // 4
+    virtual std::vector<SoundSpan> anim_sound_spans(std::uint32_t /*object*/, std::int32_t /*from*/,
+                                                    std::int32_t /*to*/) {
+        return {};
+    }  // 5
+    virtual std::optional<std::vector<std::uint8_t>> anim_foot_codes(std::uint32_t /*object*/, std::int32_t /*from*/,
+                                                                     std::int32_t /*to*/) {
+        return std::nullopt;
+    }  // 6
+    virtual std::optional<Mat4> bone_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/, float /*frames*/,
+                                            std::uint32_t /*bone*/) {
+        return std::nullopt;
+    }                                                                                                     // 7
+    virtual std::optional<ObjectSphere> object_sphere(std::uint32_t /*object*/) { return std::nullopt; }  // 8
+    virtual void reserved_9() {}                                                                          // 9
+    virtual bool sound_flag(std::uint32_t /*sound*/) { return true; }                                     // 10
+
+    static WorldAccess& neutral();
+};
+
+// The player, weapons and animation code.
+class PlayerServices {
+public:
+    virtual ~PlayerServices() = default;
+    virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
+    virtual std::optional<ClipInfo> clip_info(std::uint32_t /*anim*/) { return std::nullopt; }
+    virtual void update_parts(Drones& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
+    virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
+                                                       std::uint32_t /*object*/, float /*frames*/) {
+        return {};
+    }
+
+    static PlayerServices& neutral();
+};
+
+// A thrown object's event of one tick (multiplayer game code).
+struct ThrownEvent {
+    std::uint8_t kind = 0xFF;  // 0 bounce, 1 splash, 2 detonation, 3 arming click, 4 beep, 0xFF none
+    std::uint8_t material = 0;
+    std::uint16_t weapon = 0;
+    Vec3 position;
+    float radius = 0.0f;
+    float strength = 0.0f;
+    std::uint64_t owner = 0;
+};
+
+struct ThrownObject;
+
+// The multiplayer game code.
+class MatchServices {
+public:
+    virtual ~MatchServices() = default;
+    virtual ThrownEvent thrown_step(ThrownObject& /*object*/, const world::World* /*world*/, Rng& /*rng*/) {
+        return {};
+    }
+    virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
+
+    static MatchServices& neutral();
+};
+
+// ---------------------------------------------------------------------------
+
+// Opt-in record of the tick's scopes for tests: the scope and the generator's
+// draw count at each open and each close. Null in play.
+struct TickTrace {
+    struct Mark {
+        std::string_view scope;
+        bool open = true;
+        std::uint64_t draws = 0;
+        bool operator==(const Mark&) const = default;
+    };
+    std::vector<Mark> marks;
+};
+
+// The level data that the tick reads, gathered by the player tick for one call.
+// Pointers may be null where the level has no such table.
+struct TickRefs {
+    const world::World* world = nullptr;
+    const WeaponTable* weapons = nullptr;
+    const NavGraph* nav = nullptr;
+    std::uint8_t nav_snap = 0;  // 1: guard positions are kept on the navigation surface
+    const DroneTypes* drone_types = nullptr;
+    const std::map<std::uint32_t, SphereRow>* spheres = nullptr;
+    const std::vector<CoverPoint>* cover_points = nullptr;
+    const DroneAnimTables* anim_tables = nullptr;
+    const TuningTable* tuning = nullptr;
+    const std::vector<SoundRow>* sounds = nullptr;          // absent on some levels
+    const std::vector<SpeechLine>* speech_lines = nullptr;  // absent on some levels
+    const std::array<SurfaceRow, 64>* surfaces = nullptr;   // by the low 6 bits of a material
+    const std::map<std::uint32_t, ItemModel>* item_models = nullptr;
+    const std::vector<std::array<std::uint8_t, 80>>* level_records = nullptr;
+    std::uint32_t difficulty = 1;  // 1 to 4
+    float difficulty_factor = 1.0f;
+    std::uint32_t level_id = 0;
+
+    GuardSetup* setup = &GuardSetup::neutral();
+    WorldAccess* world_access = &WorldAccess::neutral();
+    PlayerServices* player = &PlayerServices::neutral();
+    MatchServices* match = &MatchServices::neutral();
+    TickTrace* trace = nullptr;
+};
+
+// The difficulty factor of a difficulty word: 1.0 on the easiest setting,
+// 2.0 on every other.
+constexpr float difficulty_factor(std::uint32_t word) { return word == 1 ? 1.0f : 2.0f; }
+
+// The player as the guards see it this tick.
+struct PlayerView {
+    std::optional<std::uint64_t> volume;  // the player's World volume
+    Vec3 body_pos;                        // the player's position
+    Vec3 head;                            // 0.45 below the eye
+    Vec3 eye;
+    Vec3 look;        // need not be unit length
+    Vec3 aim_point;   // the point guards look at when no player points exist
+    Vec3 take_point;  // copied into Drones for the passes
+    Vec3 capsule_bottom;
+    Vec3 capsule_top;
+    float capsule_radius = 0.0f;  // 0 or less: no capsule
+    std::uint64_t ignore_mode = 0;
+    std::uint64_t ignore_object = 0;
+    std::uint8_t cel_valid = 0;
+    std::uint64_t eye_cel = 0;
+    std::array<std::uint8_t, 4> flags{};
+};
+
+// ---------------------------------------------------------------------------
+// Records of the guard system's state.
+
+struct HudMessageRequest {
+    std::uint32_t message = 0;
+    float time = 0.0f;
+};
+struct LevelChangeRequest {
+    std::uint32_t raised = 0;
+    std::uint32_t next_level = 0;
+};
+struct LevelChangeFade {
+    std::uint32_t running = 0;
+    std::uint32_t level_id = 0;
+    std::uint32_t fade_ticks = 0;
+    std::uint32_t hold_ticks = 0;
+};
+struct CounterReport {
+    std::uint32_t reported = 0;
+    std::uint32_t value = 0;
+};
+struct PlacedSound {
+    std::uint32_t sound = 0;
+    Vec3 position;
+};
+struct RigidBodySound {
+    std::uint32_t sound = 0;
+    std::uint16_t placement = 0;
+    Vec3 position;
+};
+struct ContactSphere {
+    Vec3 position;
+    float radius = 0.0f;
+};
+struct PlayerNavSnapshot {
+    std::vector<std::uint64_t> entries;  // 8-byte entries of the navigation nodes
+    Vec3 position;
+    std::uint32_t tick = 0;
+};
+struct UseRequest {
+    Vec3 point;
+    Vec3 offset;
+    std::optional<std::vector<std::uint8_t>> trigger_mask;
+};
+struct UsePoint {
+    Vec3 point;
+    Vec3 offset;
+};
+struct ScreenFade {
+    std::uint32_t active = 0;
+    float value = 0.0f;
+    float rate = 0.0f;
+    std::uint8_t state = 0;  // 1 running, 2 finished
+};
+struct OverlayTimer {
+    std::uint8_t active = 0;
+    std::uint32_t remaining = 0;
+};
+struct SoundAttachment {
+    std::uint32_t voice = 0;  // 1-based
+    std::uint8_t attached = 0;
+    std::uint64_t entity = 0;
+};
+struct PickupTaker {
+    std::uint8_t taker_kind = 0;  // 0 a player slot, 1 another taker
+    std::uint8_t local = 0;
+    std::uint8_t active = 0;
+    float armour = 0.0f;
+    std::uint64_t slot = 0;
+    Vec3 body_point;
+};
+struct NetTake {
+    std::uint64_t pickup = 0;
+    std::uint64_t taker_slot = 0;
+    std::uint64_t taker_kind = 0;
+};
+struct PickupTake {
+    std::uint32_t tick = 0;
+    std::uint8_t tag = 0;
+    std::uint16_t weapon = 0;
+    std::uint32_t amount = 0;
+};
+struct WeaponSwitchRequest {
+    std::uint16_t flag = 0;
+    std::uint16_t weapon = 0;
+};
+struct DelayedMessage {
+    std::uint64_t guard = 0;
+    std::uint8_t message = 0;
+    std::uint32_t due = 0;
+};
+struct Noise {
+    std::uint32_t sound = 0;
+    Vec3 position;
+    float inner = 0.0f;
+    float outer = 0.0f;
+    float level = 0.0f;
+};
+struct CuePlayed {
+    std::uint32_t played = 0;
+    std::uint32_t tick = 0;
+};
+struct SubtitleSound {
+    std::int32_t subtitle = 0;  // top bit: shown even with subtitles off
+    std::uint32_t sound = 0;
+};
+struct SubtitleRequest {
+    std::uint32_t subtitle = 0;
+    std::uint16_t duration = 0;
+};
+struct SubtitleLine {
+    std::uint32_t subtitle = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// The single-player simulation state of a level: the level objects' record
+// plus what the guard tick keeps. The level objects keep taking the base.
+struct Drones : objects::Drones {
+    std::uint32_t frame = 0;       // the tick number; the tick mirrors it into frame_counter
+    std::uint8_t ai_active = 1;    // 0: no guard takes a turn (a paused level)
+    std::uint8_t paused = 0;       // set by the level's pause
+    std::uint8_t paused_tick = 0;  // set for the duration of a paused call
+    std::vector<ControlEntry> control_list;
+
+    std::vector<std::uint64_t> spawned_guards;  // brought into play by spawners and not removed
+    std::vector<std::uint64_t> new_guards;      // appended by spawners as clones
+    std::map<std::uint64_t, Drone> spawn_templates;
+    std::uint32_t spawn_counter = 0;
+    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> spawn_quota;  // (character id, remaining)
+    std::uint8_t spawn_hold = 0;
+    std::vector<HudMessageRequest> hud_messages;
+    LevelChangeRequest level_change;
+    LevelChangeFade level_fade;
+    CounterReport counter_report;
+    std::uint32_t stats_mode = 0;
+    std::vector<PlacedSound> path_sounds;
+    std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
+    std::vector<ContactSphere> player_contacts;
+    PlayerNavSnapshot player_nav;
+    std::optional<UseRequest> pending_use;
+    std::vector<UsePoint> use_requests;
+    ScreenFade screen_fade;
+    std::uint8_t fade_with_camera = 0;
+    std::uint8_t camera_present = 0;
+    OverlayTimer overlay_timer;
+    std::vector<SoundAttachment> sound_attachments;
+    std::optional<std::vector<PickupTaker>> pickup_takers;
+    std::vector<NetTake> net_takes;
+    std::vector<PickupTake> pickup_takes;
+    WeaponSwitchRequest weapon_switch_request;
+    std::vector<DelayedMessage> delayed_messages;
+    std::uint8_t player_seen_now = 0;
+    std::uint8_t player_seen_before = 0;
+    std::uint32_t alert_level = 0;
+    std::uint32_t cue_channel = 0;
+    std::uint32_t cue_delay = 0;
+    std::uint8_t sighting_cue_done = 0;
+    std::uint8_t lost_cue_done = 0;
+    std::uint8_t cues_blocked = 0;
+    std::vector<CuePlayed> cue_last_played;
+    std::vector<Noise> noises;
+    std::array<std::uint32_t, 64> event_flags{};
+    std::uint32_t fx_counter = 0;
+    std::uint8_t last_report = 0;
+    std::uint8_t foot_toggle = 0;
+    std::uint32_t mission_value = 0;
+    std::uint32_t next_chatter_tick = 0;
+    std::vector<float> sound_lengths;
+    std::vector<SubtitleSound> subtitle_sounds;
+    std::uint8_t subtitles_on = 0;
+    std::uint8_t subtitle_range_off = 0;
+    std::vector<SubtitleRequest> subtitle_requests;
+    std::vector<SubtitleLine> subtitle_queue;
+
+    // One tick of the level: the fixed sequence of passes.
+    void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
+    // The player tick's guard step: while paused, no guard takes a turn.
+    void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
+};
+
+// Adds `entity` to slot `slot`'s set of at most ten; slots above 1 and
+// indices already present are ignored, as is a full set.
+void update_object_slot(std::array<std::vector<std::uint64_t>, 2>& slots, std::uint64_t entity, std::uint16_t slot);
+
+}  // namespace gw::ai
