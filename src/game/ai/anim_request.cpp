@@ -1,8 +1,10 @@
 #include "game/ai/anim_request.hpp"
 
+#include <bit>
 #include <cmath>
 #include <fmt/format.h>
 
+#include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/player/anim_sample.hpp"
 
@@ -46,10 +48,10 @@ bool bakes_turn_on_leave(const Drone& g, const DroneAnimTables& tables) {
 
 // The root-motion track of the current animation at whole frame `g` and frame
 // position `pos` (both already past the "+ 1").
-std::optional<RootTrack> root_track(const Drone& guard, const AnimRefs& refs, std::uint16_t g, float pos) {
-    if (guard.anim_present != 1 || refs.records == nullptr) return std::nullopt;
-    const auto found = refs.records->find(guard.anim_resource);
-    if (found == refs.records->end()) return std::nullopt;
+std::optional<RootTrack> root_track(const Drone& guard, const TickRefs& refs, std::uint16_t g, float pos) {
+    if (guard.anim_present != 1 || refs.anim_records == nullptr) return std::nullopt;
+    const auto found = refs.anim_records->find(guard.anim_resource);
+    if (found == refs.anim_records->end()) return std::nullopt;
     std::uint8_t filter = 0;
     if (refs.characters != nullptr) {
         const auto c = refs.characters->find(guard.character_id);
@@ -58,9 +60,9 @@ std::optional<RootTrack> root_track(const Drone& guard, const AnimRefs& refs, st
     const auto excluded = [&](const SequenceRecord& r) {
         // A record too short to name a frame range and a track is malformed: pass it over.
         if (r.values.size() < 3) return true;
-        if (filter == 0 || refs.blocks == nullptr) return false;
-        const auto b = refs.blocks->find(TRACK_KEY_BASE + r.values[2]);
-        return b != refs.blocks->end() && b->second.channels.size() == filter;
+        if (filter == 0 || refs.channel_blocks == nullptr) return false;
+        const auto b = refs.channel_blocks->find(TRACK_KEY_BASE + r.values[2]);
+        return b != refs.channel_blocks->end() && b->second.channels.size() == filter;
     };
     const SequenceRecord* chosen = nullptr;
     const SequenceRecord* first = nullptr;
@@ -75,10 +77,10 @@ std::optional<RootTrack> root_track(const Drone& guard, const AnimRefs& refs, st
     return RootTrack{TRACK_KEY_BASE + chosen->values[2], std::fmax(1.0f, t)};
 }
 
-std::optional<Vec3> sample_track(const AnimRefs& refs, const std::optional<RootTrack>& track) {
-    if (!track || refs.blocks == nullptr) return std::nullopt;
-    const auto b = refs.blocks->find(track->key);
-    if (b == refs.blocks->end() || b->second.channels.size() < 3) return std::nullopt;
+std::optional<Vec3> sample_track(const TickRefs& refs, const std::optional<RootTrack>& track) {
+    if (!track || refs.channel_blocks == nullptr) return std::nullopt;
+    const auto b = refs.channel_blocks->find(track->key);
+    if (b == refs.channel_blocks->end() || b->second.channels.size() < 3) return std::nullopt;
     return player::anim_sample_vec3(b->second, track->time);
 }
 
@@ -105,9 +107,9 @@ std::uint16_t anim_class_value(const DroneAnimTables& tables, std::uint32_t anim
     return row[0];
 }
 
-bool request_anim_blend(Drone& guard, const AnimRefs& refs, std::uint16_t anim, std::uint16_t blend) {
-    const DroneAnimTables& tables = *refs.tables;
-    if (anim == 0x188 && switch_present("GW_SDLOG")) fmt::print(refs.log, "[sd] -> 188 blend {}\n", blend);
+bool request_anim_blend(Drone& guard, const TickRefs& refs, std::uint16_t anim, std::uint16_t blend) {
+    const DroneAnimTables& tables = *refs.anim_tables;
+    if (anim == 0x188 && switch_present("GW_SDLOG")) diag_line(fmt::format("[sd] -> 188 blend {}", blend));
     const bool bake = bakes_turn_on_leave(guard, tables);
 
     std::uint16_t c = anim;
@@ -119,8 +121,8 @@ bool request_anim_blend(Drone& guard, const AnimRefs& refs, std::uint16_t anim, 
         guard.anim_flags = e.flags;
         // The flag first: the environment is read only for the animations the trace is about.
         if ((e.flags & FLAG_NO_PHYSICS) != 0 && switch_present("GW_PHYS_TRACE"))
-            fmt::print(refs.log, "[phys] danim {:#x} carries the no-physics bit (voice {:#x} state {:#x})\n", c,
-                       guard.voice, e.state & 0xFF);
+            diag_line(fmt::format("[phys] danim {:#x} carries the no-physics bit (voice {:#x} state {:#x})", c,
+                                 guard.voice, e.state & 0xFF));
         guard.anim_state = e.state;
         guard.anim_kind = e.kind;
         guard.anim_hold_ticks = 0;
@@ -155,7 +157,7 @@ bool request_anim_blend(Drone& guard, const AnimRefs& refs, std::uint16_t anim, 
     return true;
 }
 
-void push_blend(Drone& guard, const AnimRefs& refs, std::uint16_t blend, bool bake_turn) {
+void push_blend(Drone& guard, const TickRefs& refs, std::uint16_t blend, bool bake_turn) {
     auto& layers = guard.blend_layers;
     if (blend == 0 || guard.drawn == 0) {
         if (!layers.empty()) guard.blend_pushed = 0;
@@ -174,8 +176,8 @@ void push_blend(Drone& guard, const AnimRefs& refs, std::uint16_t blend, bool ba
     layer.flag = (guard.anim_once == 0 && guard.anim_held == 0) ? 1 : 0;
     if (bake_turn) {
         float yaw = 0.0f;
-        if (refs.poser != nullptr) {
-            const auto bones = refs.poser->pose_bones(guard);
+        if (refs.setup != nullptr) {
+            const auto bones = refs.setup->pose_bones(guard, refs);
             if (bones && !bones->empty()) {
                 const Quat q = bones->front().rotation;
                 yaw = gw::atan2(2.0f * (q.w * q.y + q.z * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
@@ -199,9 +201,9 @@ void push_blend(Drone& guard, const AnimRefs& refs, std::uint16_t blend, bool ba
     }
 }
 
-void play_anim_resource(Drone& guard, const AnimRefs& refs, std::uint32_t resource, std::uint16_t state,
+void play_anim_resource(Drone& guard, const TickRefs& refs, std::uint32_t resource, std::uint16_t state,
                         std::uint16_t next, std::uint8_t then_state) {
-    push_blend(guard, refs, 8, bakes_turn_on_leave(guard, *refs.tables));
+    push_blend(guard, refs, 8, bakes_turn_on_leave(guard, *refs.anim_tables));
     guard.anim_id = 0;
     guard.anim_state = state;
     guard.anim_kind = 1;
@@ -223,7 +225,7 @@ void play_anim_resource(Drone& guard, const AnimRefs& refs, std::uint32_t resour
     guard.last_root_offset.reset();
 }
 
-AnimStepResult anim_state_step(Drone& guard, const AnimRefs& refs) {
+AnimStepResult anim_state_step(Drone& guard, const TickRefs& refs) {
     const std::uint32_t h = guard.anim_hold_ticks;
     guard.anim_hold_ticks = h == 0 ? 0 : h - 1;
     if (h <= 1 && guard.anim_reached == 1) {
@@ -243,22 +245,22 @@ AnimStepResult anim_state_step(Drone& guard, const AnimRefs& refs) {
         if (s != guard.anim_from_state) return {};
         if ((s == 0x0C || s == 0x0D || s == 0x29 || s == 0x2A) && wanted == 0x0A) return {};
     }
-    const auto r = refs.tables->resolve(wanted, guard.anim_state, guard.anim_variant);
+    const auto r = refs.anim_tables->resolve(wanted, guard.anim_state, guard.anim_variant);
     if (!r || static_cast<std::int16_t>(r->anim_set) <= 0) return {};
     request_anim_blend(guard, refs, r->anim_set, r->param);
     guard.anim_hold_ticks = r->param_flag != 0 ? r->param : 0u;
     return {};
 }
 
-std::optional<RootTrack> root_track_at(const Drone& guard, const AnimRefs& refs) {
+std::optional<RootTrack> root_track_at(const Drone& guard, const TickRefs& refs) {
     return root_track(guard, refs, static_cast<std::uint16_t>(guard.anim_frame_index + 1), guard.anim_frame + 1.0f);
 }
 
-std::optional<Vec3> root_offset(const Drone& guard, const AnimRefs& refs) {
+std::optional<Vec3> root_offset(const Drone& guard, const TickRefs& refs) {
     return sample_track(refs, root_track_at(guard, refs));
 }
 
-std::optional<Vec3> sample_root_motion(const Drone& guard, const AnimRefs& refs, std::uint32_t frame) {
+std::optional<Vec3> sample_root_motion(const Drone& guard, const TickRefs& refs, std::uint32_t frame) {
     return sample_track(refs, root_track(guard, refs, static_cast<std::uint16_t>(frame + 1),
                                          static_cast<float>(frame) + 1.0f));
 }

@@ -1,8 +1,10 @@
 #include "game/ai/route.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/dispatch.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::ai {
 namespace {
@@ -30,6 +32,10 @@ void request_remembering(Drone& g, std::uint8_t s) {
     request_state(g, s);
 }
 
+// The world's cell graph stands for the zones of the goal look-up.
+bool has_zones(const TickRefs& refs) { return refs.world != nullptr && refs.world->cell_graph().has_value(); }
+std::optional<std::uint64_t> zone_at(const TickRefs& refs, Vec3 p) { return refs.world->cell_at(p).cell; }
+
 const std::vector<std::uint16_t>* counters_of(const Drone& g) {
     if (g.nav_area_state != 1 || g.nav_area >= g.link_use.size()) return nullptr;
     return &g.link_use[g.nav_area];
@@ -47,11 +53,11 @@ void count_links(Drone& g, const NavRoute& route) {
 
 // Steps 5 to 8 shared by both moves: walk, answer a reached node, count the
 // links, face the waypoint. Returns the walk's status.
-std::uint8_t walk_step(Drone& g, const RouteRefs& refs) {
+std::uint8_t walk_step(Drone& g, const TickRefs& refs) {
     NavRoute& route = *g.move_route;
     const WalkParams params{g.other_guards, g.id, g.player_pos};
     const Occupancy taken{params};
-    const WalkResult w = refs.services->path_walk(route, *refs.nav, feet_of(g), params, taken,
+    const WalkResult w = refs.setup->nav_path_walk(route, *refs.nav, feet_of(g), params, taken,
                                                   static_cast<std::uint8_t>(g.walk_mode & 0xFF));
     if (w.node_reached) {
         std::optional<std::uint16_t> next;
@@ -167,19 +173,19 @@ void find_nav_area(Drone& guard, const NavGraph& nav) {
     if (any) guard.nav_area = best_area;
 }
 
-std::uint8_t move_to_goal(Drone& guard, const RouteRefs& refs, float arrive_radius) {
+std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radius) {
     if (!guard.goal) return 8;
     const NavGraph& nav = *refs.nav;
-    const NavServices& svc = *refs.services;
+    GuardSetup& svc = *refs.setup;
     find_nav_area(guard, nav);
     const Vec3 feet = feet_of(guard);
     if (!guard.move_route || guard.move_route->target_version != -1) {
         std::optional<std::uint64_t> zone;
-        if (svc.has_zones()) zone = svc.zone_at(*guard.goal);
+        if (has_zones(refs)) zone = zone_at(refs, *guard.goal);
         NavHint hint;
         if (guard.nav_area_state == 1)
-            hint = svc.route_step(nav, guard.nav_area, *guard.goal, zone.has_value(), zone.value_or(0));
-        PlanResult plan = svc.find_route(nav, guard.nav_area_state, guard.nav_area, feet, *guard.goal, hint,
+            hint = svc.nav_route_step(nav, guard.nav_area, *guard.goal, zone.has_value(), zone.value_or(0));
+        PlanResult plan = svc.nav_find_route(nav, guard.nav_area_state, guard.nav_area, feet, *guard.goal, hint,
                                          counters_of(guard), guard.blocked_links);
         if (!plan.route) {
             guard.move_route.reset();
@@ -189,15 +195,15 @@ std::uint8_t move_to_goal(Drone& guard, const RouteRefs& refs, float arrive_radi
         plan.route->target_version = -1;
         guard.move_route = std::move(plan.route);
     }
-    const float remaining = svc.advance(*guard.move_route, nav, feet);
+    const float remaining = svc.route_advance(*guard.move_route, nav, feet);
     if (remaining < guard.goal_radius) return 3;
     const std::uint8_t s = walk_step(guard, refs);
     return s == 3 || s == 12 ? s : std::uint8_t{0};
 }
 
-std::uint8_t move_to_target(Drone& guard, const RouteRefs& refs, bool walk) {
+std::uint8_t move_to_target(Drone& guard, const TickRefs& refs, bool walk) {
     const NavGraph& nav = *refs.nav;
-    const NavServices& svc = *refs.services;
+    GuardSetup& svc = *refs.setup;
     find_nav_area(guard, nav);
     const Vec3 feet = feet_of(guard);
     const auto version = static_cast<std::int32_t>(guard.target_version);
@@ -208,7 +214,7 @@ std::uint8_t move_to_target(Drone& guard, const RouteRefs& refs, bool walk) {
             const std::uint64_t h = guard.area_hints[guard.nav_area];
             hint = {(h & 0xFFFFFFFFu) != 0, static_cast<std::uint16_t>(h >> 32)};
         }
-        PlanResult plan = svc.find_route(nav, guard.nav_area_state, guard.nav_area, feet, guard.target_point, hint,
+        PlanResult plan = svc.nav_find_route(nav, guard.nav_area_state, guard.nav_area, feet, guard.target_point, hint,
                                          counters_of(guard), guard.blocked_links);
         if (!plan.route) {
             guard.move_route.reset();
@@ -217,7 +223,7 @@ std::uint8_t move_to_target(Drone& guard, const RouteRefs& refs, bool walk) {
         plan.route->target_version = version;
         guard.move_route = std::move(plan.route);
     }
-    const float remaining = svc.advance(*guard.move_route, nav, feet);
+    const float remaining = svc.route_advance(*guard.move_route, nav, feet);
     if (remaining < 2.0f) return 3;
     if (!walk) return 0;
     const std::uint8_t s = walk_step(guard, refs);
@@ -268,7 +274,7 @@ bool on_route_node(Drone& guard, const NavGraph& nav, std::uint64_t area, std::u
     return false;
 }
 
-void walk_to_goal(Drone& guard, const RouteRefs& refs, std::uint8_t default_state) {
+void walk_to_goal(Drone& guard, const TickRefs& refs, std::uint8_t default_state) {
     const std::uint8_t s = move_to_goal(guard, refs, 2.0f);
     if (s < 3) {
         if (guard.move_route && guard.move_route->remaining >= 10.0f)
@@ -291,10 +297,10 @@ void walk_to_goal(Drone& guard, const RouteRefs& refs, std::uint8_t default_stat
     }
 }
 
-bool try_goal_near_target(Drone& guard, const RouteRefs& refs) {
-    const auto p = refs.services->wall_crossing(*refs.nav, guard.pos, guard.target_point);
+bool try_goal_near_target(Drone& guard, const TickRefs& refs) {
+    const auto p = refs.setup->nav_wall_crossing(*refs.nav, guard.pos, guard.target_point);
     if (!p) return false;
-    if (refs.services->has_zones() && !refs.services->zone_at(*p)) return false;
+    if (has_zones(refs) && !zone_at(refs, *p)) return false;
     const SavedGoal saved(guard);
     guard.move_route.reset();
     guard.goal = *p;
@@ -304,7 +310,7 @@ bool try_goal_near_target(Drone& guard, const RouteRefs& refs) {
     return false;
 }
 
-bool try_goal_at_ally(Drone& guard, const RouteRefs& refs, Rng& rng) {
+bool try_goal_at_ally(Drone& guard, const TickRefs& refs, Rng& rng) {
     const std::vector<objects::AllySpot> allies = guard.allies;
     for (const objects::AllySpot& a : allies) {
         if (a.flags == 2) break;
@@ -322,7 +328,7 @@ bool try_goal_at_ally(Drone& guard, const RouteRefs& refs, Rng& rng) {
     return false;
 }
 
-bool rejoin_patrol(Drone& guard, const RouteRefs& refs) {
+bool rejoin_patrol(Drone& guard, const TickRefs& refs) {
     const NavGraph& nav = *refs.nav;
     const auto to_player = [&] {
         guard.move_route.reset();
@@ -338,7 +344,7 @@ bool rejoin_patrol(Drone& guard, const RouteRefs& refs) {
             const NavNode* n = node_at(nav, patrol.area, patrol.nodes[i]);
             if (n == nullptr) continue;
             const float h2 = horizontal_sq(n->position, guard.pos);
-            if (h2 < limit && guard.stay == 0 && refs.services->link_ok(nav, feet, n->position)) {
+            if (h2 < limit && guard.stay == 0 && refs.setup->nav_link_ok(nav, feet, n->position)) {
                 best = i;
                 limit = h2;
             }
@@ -355,7 +361,7 @@ bool rejoin_patrol(Drone& guard, const RouteRefs& refs) {
     const std::size_t chosen = best.value_or(*nearest);
     NavRoute& patrol = *guard.patrol_route;
     guard.patrol_index = static_cast<std::int32_t>(chosen);
-    refs.services->move_route_to(patrol, nav, static_cast<std::uint32_t>(chosen));
+    refs.setup->route_step(patrol, nav, static_cast<std::uint32_t>(chosen));
     guard.move_route.reset();
     guard.goal = node_at(nav, patrol.area, patrol.nodes[chosen])->position;
     guard.goal_radius = 1.0f;
@@ -383,7 +389,7 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
         const float h2 = horizontal_sq(n->position, R);
         if (!(std::fabs(dy) <= 4.0f) || !(dy * dy + h2 <= 900.0f)) continue;
         // The slope uses the host's single-precision arctangent, as the game's own build of this test does.
-        if (!(std::fabs(dy) <= nav.step_limit) && !(atan2f(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit)) continue;
+        if (!(std::fabs(dy) <= nav.step_limit) && !(std::atan2(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit)) continue;
         if (nav.has_walls && nav_link_clear(nav, R, n->position, false, false).tag != 1) continue;
         const float sq = horizontal_sq(n->position, xz);
         if (!best || sq < best_sq) {

@@ -1,6 +1,10 @@
 #include "game/ai/voice.hpp"
 
+#include <cmath>
+#include <optional>
+
 #include "core/console_math.hpp"
+#include "game/ai/dispatch.hpp"
 
 namespace gw::ai {
 namespace {
@@ -12,24 +16,24 @@ constexpr std::uint8_t SPEECH = 0;
 
 void queue(Drone& g, std::uint64_t line, std::uint8_t kind) { g.speech_requests.push_back({line, kind}); }
 
-const SpeechLine* entry(const VoiceRefs& refs, std::uint64_t line) {
-    if (refs.lines == nullptr || line >= refs.lines->size()) return nullptr;
-    return &(*refs.lines)[line];
+const SpeechLine* entry(const TickRefs& refs, std::uint64_t line) {
+    if (refs.speech_lines == nullptr || line >= refs.speech_lines->size()) return nullptr;
+    return &(*refs.speech_lines)[line];
 }
 
-std::uint32_t sound_of(const VoiceRefs& refs, std::uint64_t line) {
+std::uint32_t sound_of(const TickRefs& refs, std::uint64_t line) {
     const SpeechLine* e = entry(refs, line);
     return e == nullptr ? 0 : e->sound;
 }
 
 // Cries are not queued again while the guard already speaks that very sound.
-void queue_cry(Drone& g, const VoiceRefs& refs, std::uint64_t line) {
+void queue_cry(Drone& g, const TickRefs& refs, std::uint64_t line) {
     if (g.speaking != 0 && g.speech_sound == sound_of(refs, line)) return;
     queue(g, line, CRY);
 }
 
-bool has_lip_records(const VoiceRefs& refs, std::uint32_t lip) {
-    return refs.records != nullptr && refs.records->contains(lip);
+bool has_lip_records(const TickRefs& refs, std::uint32_t lip) {
+    return refs.anim_records != nullptr && refs.anim_records->contains(lip);
 }
 
 std::uint64_t death_line(const Drone& g) {
@@ -86,15 +90,6 @@ constexpr ConversationStep VOICE_18_STEPS[6] = {
 
 }  // namespace
 
-bool drone_has_bits(const Drone& guard, const DroneTypes& types, std::uint64_t k) {
-    if (k >= types.bit_descs.size()) return false;
-    const std::uint16_t desc = types.bit_descs[k];
-    const std::uint8_t d = static_cast<std::uint8_t>(desc & 0xFF);
-    const std::uint8_t i = static_cast<std::uint8_t>(desc >> 8);
-    const std::uint32_t mask = i < types.bit_masks.size() ? types.bit_masks[i] : 0u;
-    return ((mask & guard.bit_words[(d & 7u) % 3u]) >> (d >> 3)) != 0;
-}
-
 bool speech_gate(Drone& guard) {
     if (guard.speaking == 0) return true;
     if ((guard.speech_done & 1) == 0) return false;
@@ -110,9 +105,9 @@ std::uint16_t first_sound(const world::SequenceTables& records, std::uint32_t re
     return 0;
 }
 
-void death_cry(Drone& guard, const VoiceRefs& refs) { queue_cry(guard, refs, death_line(guard)); }
+void death_cry(Drone& guard, const TickRefs& refs) { queue_cry(guard, refs, death_line(guard)); }
 
-void pain_cry(Drone& guard, const VoiceRefs& refs, Rng& rng, std::uint32_t now) {
+void pain_cry(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now) {
     if (guard.voice != 16) {
         queue_cry(guard, refs, pain_line(guard));
         return;
@@ -127,7 +122,7 @@ void pain_cry(Drone& guard, const VoiceRefs& refs, Rng& rng, std::uint32_t now) 
     queue_cry(guard, refs, 22);
 }
 
-void idle_bark(Drone& guard, const VoiceRefs& refs, Rng& rng) {
+void idle_bark(Drone& guard, const TickRefs& refs, Rng& rng) {
     if (guard.state == 0x56) ++guard.state_0x56_ticks;
     if (!speech_gate(guard) || !(guard.health > 0.0f)) return;
     if (guard.voice == 3 && guard.reaction_zero != 0) return;
@@ -182,7 +177,7 @@ void alert_bark(Drone& guard, Rng& rng, std::uint32_t now) {
     queue(guard, 179 + v, SPEECH);
 }
 
-void level_bark(Drone& guard, const VoiceRefs& refs, Rng& rng) {
+void level_bark(Drone& guard, const TickRefs& refs, Rng& rng) {
     if (!speech_gate(guard) || !(guard.health > 0.0f)) return;
     if (rng.below_int(3) != 0 || guard.voice == 16) return;
     const std::uint32_t level = refs.level_id;
@@ -203,7 +198,7 @@ void level_bark(Drone& guard, const VoiceRefs& refs, Rng& rng) {
     if (line) queue(guard, *line, SPEECH);
 }
 
-std::uint32_t say_line(Drone& guard, const VoiceRefs& refs, std::uint64_t line, std::uint32_t now) {
+std::uint32_t say_line(Drone& guard, const TickRefs& refs, std::uint64_t line, std::uint32_t now) {
     const SpeechLine* e = entry(refs, line);
     // A line without a lip animation is not a conversation line; `say_plain` serves those.
     if (e == nullptr || lip_anim(*e) == 0) return 0;
@@ -214,7 +209,7 @@ std::uint32_t say_line(Drone& guard, const VoiceRefs& refs, std::uint64_t line, 
             return 0;
         }
         if (guard.line_pending) return 0;
-        if (first_sound(*refs.records, lip_anim(*e)) != 0) {
+        if (first_sound(*refs.anim_records, lip_anim(*e)) != 0) {
             guard.line_pending = objects::PendingLine{lip_anim(*e), now + 20};
             guard.last_line = line;
             return 0;
@@ -232,7 +227,7 @@ std::uint32_t say_line(Drone& guard, const VoiceRefs& refs, std::uint64_t line, 
     return e->sound;
 }
 
-std::uint32_t say_plain(Drone& guard, const VoiceRefs& refs, std::uint64_t line) {
+std::uint32_t say_plain(Drone& guard, const TickRefs& refs, std::uint64_t line) {
     const SpeechLine* e = entry(refs, line);
     if (e == nullptr || e->sound == 0) return 0;
     if (lip_anim(*e) != 0 && has_lip_records(refs, lip_anim(*e))) return 0;
@@ -241,18 +236,18 @@ std::uint32_t say_plain(Drone& guard, const VoiceRefs& refs, std::uint64_t line)
 }
 
 void talk_mark(Drone& guard, const DroneTypes& types, std::uint32_t now, std::uint32_t duration) {
-    if (!drone_has_bits(guard, types, 76)) return;
+    if (!has_bits(guard, types, 76)) return;
     guard.talk_mark = 1;
     guard.talk_mark_until = now + duration;
 }
 
 namespace {
-void mark(Drone& g, const VoiceRefs& refs, std::uint32_t now, std::uint32_t duration) {
-    if (refs.types != nullptr) talk_mark(g, *refs.types, now, duration);
+void mark(Drone& g, const TickRefs& refs, std::uint32_t now, std::uint32_t duration) {
+    if (refs.drone_types != nullptr) talk_mark(g, *refs.drone_types, now, duration);
 }
 }  // namespace
 
-std::uint32_t say_with_cooldown(Drone& guard, const VoiceRefs& refs, std::uint32_t now, std::uint64_t line) {
+std::uint32_t say_with_cooldown(Drone& guard, const TickRefs& refs, std::uint32_t now, std::uint64_t line) {
     if (guard.under_fire != 1) {
         guard.talk_count = 0;
         guard.talk_turns = 0;
@@ -275,7 +270,7 @@ std::uint32_t say_with_cooldown(Drone& guard, const VoiceRefs& refs, std::uint32
     return r;
 }
 
-void civilian_chatter(Drone& guard, const VoiceRefs& refs, Rng& rng, std::uint32_t now) {
+void civilian_chatter(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now) {
     if (guard.drawn == 0 || refs.level_id != 0x7000007 || holds_firearm(guard.held_weapon)) return;
     // The player stands for the position the guard is aware of.
     const float dx = guard.player_pos.x - guard.pos.x;
