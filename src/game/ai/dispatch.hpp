@@ -42,7 +42,12 @@ void request_state(objects::Drone& guard, DroneState s);
 void request_anim_state(objects::Drone& guard, const DroneAnimTables& tables, std::uint16_t a, std::uint16_t variant,
                         DroneState then_state, DroneMsg then_msg);
 
+// The same with the level's tables from the tick's references (none: no animation).
+void request_anim_state(objects::Drone& guard, const TickRefs& refs, std::uint16_t a, std::uint16_t variant,
+                        DroneState then_state, DroneMsg then_msg);
+
 bool anim_state_available(const objects::Drone& guard, const DroneAnimTables& tables, std::uint16_t a);
+bool anim_state_available(const objects::Drone& guard, const TickRefs& refs, std::uint16_t a);
 // The availability test for a weapon class rather than a guard.
 bool anim_state_available(std::uint16_t weapon_class, const DroneAnimTables& tables, std::uint16_t a);
 
@@ -54,6 +59,7 @@ std::uint16_t walk_cycle(std::uint32_t walk_variant, std::uint16_t weapon_class,
 // a property beyond the descriptors reads as not set.
 bool has_bits(const std::array<std::uint32_t, 3>& words, const DroneTypes& types, std::uint32_t k);
 bool has_bits(const objects::Drone& guard, const DroneTypes& types, std::uint32_t k);
+bool has_bits(const objects::Drone& guard, const TickRefs& refs, std::uint32_t k);
 // Writes property field k; a property beyond the descriptors is not written.
 void set_bit_field(const DroneTypes& types, std::uint32_t k, std::array<std::uint32_t, 3>& words, std::uint32_t value);
 // The guard keeps its place: `stay`, or property 64.

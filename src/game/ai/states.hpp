@@ -247,7 +247,7 @@ constexpr FleeRoute flee_route(DroneState s) {
 // tick's read-only references, the level's generator, the tick number, the
 // state it acts for and the message. The defaults are what a state without
 // code answers, so a table that fills only a few hooks routes the rest as the
-// machine always does. Implementations hold no state of their own: one table
+// machine always does. The game's table holds no state of its own: one table
 // serves every guard of every level.
 class StateHandlers {
 public:
@@ -288,6 +288,21 @@ public:
     // The state's own code: true when it took the message. The machine
     // answers true for enter, exit and update whatever this says.
     virtual bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const { return false; }
+
+    // Asked only when `watches_dispatch` is set: a dispatch begins (`entered`)
+    // or ends at `depth` (0 for the outer one, one more for each posted
+    // message delivered inside it).
+    virtual void dispatch_seen(Guard&, int /*depth*/, bool /*entered*/) const {}
+    bool watches_dispatch() const { return watches_dispatch_; }
+
+protected:
+    StateHandlers() = default;
+    explicit StateHandlers(bool watches_dispatch) : watches_dispatch_(watches_dispatch) {}
+    StateHandlers(const StateHandlers&) = default;
+    StateHandlers& operator=(const StateHandlers&) = default;
+
+private:
+    bool watches_dispatch_ = false;
 };
 
 // The table the game plays with; tick references without a table of their own use it.

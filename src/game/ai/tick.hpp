@@ -36,6 +36,7 @@ namespace gw::ai {
 using objects::Drone;
 struct Drones;
 struct TickRefs;
+class StateHandlers;
 
 // ---------------------------------------------------------------------------
 // Navigation graph (plain data; its queries live with the navigation code).
@@ -339,6 +340,7 @@ struct TickRefs {
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
+    const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
