@@ -24,9 +24,7 @@ constexpr std::uint32_t FLAG_VISIBLE_ONLY = 0x4;
 constexpr std::uint32_t FLAG_BAKES_TURN = 0x100;
 
 // Kinds that a guard nobody sees skips when the animation is marked visible-only.
-bool skipped_unseen(std::uint8_t kind) {
-    return kind == 0 || (kind >= 3 && kind <= 7) || kind == 9;
-}
+bool skipped_unseen(std::uint8_t kind) { return kind == 0 || (kind >= 3 && kind <= 7) || kind == 9; }
 
 // The states that an animation request reads as the plain death state.
 std::uint16_t request_target(std::uint16_t s) {
@@ -42,8 +40,8 @@ std::uint16_t request_target(std::uint16_t s) {
 }
 
 bool bakes_turn_on_leave(const Drone& g, const DroneAnimTables& tables) {
-    return g.anim_id != 0 && g.anim_id < tables.info.size() && (anim_info(tables, g.anim_id).flags & FLAG_BAKES_TURN) != 0 &&
-           g.anim_present == 1 && g.anim_held == 0;
+    return g.anim_id != 0 && g.anim_id < tables.info.size() &&
+           (anim_info(tables, g.anim_id).flags & FLAG_BAKES_TURN) != 0 && g.anim_present == 1 && g.anim_held == 0;
 }
 
 // The root-motion track of the current animation at whole frame `g` and frame
@@ -122,7 +120,7 @@ bool request_anim_blend(Drone& guard, const TickRefs& refs, std::uint16_t anim, 
         // The flag first: the environment is read only for the animations the trace is about.
         if ((e.flags & FLAG_NO_PHYSICS) != 0 && switch_present("GW_PHYS_TRACE"))
             diag_line(fmt::format("[phys] danim {:#x} carries the no-physics bit (voice {:#x} state {:#x})", c,
-                                 guard.voice, e.state & 0xFF));
+                                  guard.voice, e.state & 0xFF));
         guard.anim_state = e.state;
         guard.anim_kind = e.kind;
         guard.anim_hold_ticks = 0;
@@ -261,8 +259,8 @@ std::optional<Vec3> root_offset(const Drone& guard, const TickRefs& refs) {
 }
 
 std::optional<Vec3> sample_root_motion(const Drone& guard, const TickRefs& refs, std::uint32_t frame) {
-    return sample_track(refs, root_track(guard, refs, static_cast<std::uint16_t>(frame + 1),
-                                         static_cast<float>(frame) + 1.0f));
+    return sample_track(
+        refs, root_track(guard, refs, static_cast<std::uint16_t>(frame + 1), static_cast<float>(frame) + 1.0f));
 }
 
 }  // namespace gw::ai

@@ -21,8 +21,7 @@ constexpr std::uint32_t PROP_TYPE_ATTACK = 87;
 constexpr std::uint32_t HOLDING = 0x20;
 
 bool uses_computed_reaction(std::uint32_t level) {
-    return level == 0x7000002 || level == 0x7000003 || level == 0x7000005 || level == 0x7000009 ||
-           level == 0x700000A;
+    return level == 0x7000002 || level == 0x7000003 || level == 0x7000005 || level == 0x7000009 || level == 0x700000A;
 }
 
 bool two_level_team(std::uint32_t level) { return level == 0x7000009 || level == 0x700000A; }
@@ -62,8 +61,8 @@ bool look_for_opponent(Drone& guard, const TickRefs& refs) {
     bool answer = false;
     if (guard.team == 3 && !two_level_team(level)) {
         if (log)
-            diag_line(fmt::format("[ailog] guard {} look_for_opponent: team {} — no player opponent", guard.id,
-                                  guard.team));
+            diag_line(
+                fmt::format("[ailog] guard {} look_for_opponent: team {} — no player opponent", guard.id, guard.team));
         return false;
     }
     if (guard.team == 2) {
@@ -85,8 +84,9 @@ bool look_for_opponent(Drone& guard, const TickRefs& refs) {
                     guard.id, guard.alert));
             return false;
         }
-        const bool permits = !(!prop(guard, refs, PROP_TYPE_ATTACK) && (guard.drone_type == 7 || guard.drone_type == 14) &&
-                               (guard.state == 0x63 || guard.state == 0x85));
+        const bool permits =
+            !(!prop(guard, refs, PROP_TYPE_ATTACK) && (guard.drone_type == 7 || guard.drone_type == 14) &&
+              (guard.state == 0x63 || guard.state == 0x85));
         const std::uint32_t rt = reaction_time(guard, level);
         const bool sight_now = guard.player_los == 1 && guard.seen_ticks >= rt;
         const bool reacts = prop(guard, refs, PROP_REACTS);
@@ -94,10 +94,11 @@ bool look_for_opponent(Drone& guard, const TickRefs& refs) {
         if (sight_now && reacts && (guard.alert >= 0.66f || low_alert))
             answer = guard.point_run == 0 && permits && (guard.status_flags & HOLDING) == 0;
         if (log)
-            diag_line(fmt::format("[ailog] guard {} look_for_opponent: sight_now={} los={} hold={} prop_3c={} "
-                                  "alert={:.2f} prop_51={} -> {}",
-                                  guard.id, sight_now, guard.player_los, guard.seen_ticks, reacts, guard.alert,
-                                  low_alert, verdict(answer)));
+            diag_line(
+                fmt::format("[ailog] guard {} look_for_opponent: sight_now={} los={} hold={} prop_3c={} "
+                            "alert={:.2f} prop_51={} -> {}",
+                            guard.id, sight_now, guard.player_los, guard.seen_ticks, reacts, guard.alert, low_alert,
+                            verdict(answer)));
     }
     if (answer && guard.engaged == 0) {
         guard.engaged = 1;

@@ -58,7 +58,7 @@ std::uint8_t walk_step(Drone& g, const TickRefs& refs) {
     const WalkParams params{g.other_guards, g.id, g.player_pos};
     const Occupancy taken{params};
     const WalkResult w = refs.setup->nav_path_walk(route, *refs.nav, feet_of(g), params, taken,
-                                                  static_cast<std::uint8_t>(g.walk_mode & 0xFF));
+                                                   static_cast<std::uint8_t>(g.walk_mode & 0xFF));
     if (w.node_reached) {
         std::optional<std::uint16_t> next;
         for (std::size_t i = 0; i < route.nodes.size(); ++i) {
@@ -186,7 +186,7 @@ std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radiu
         if (guard.nav_area_state == 1)
             hint = svc.nav_route_step(nav, guard.nav_area, *guard.goal, zone.has_value(), zone.value_or(0));
         PlanResult plan = svc.nav_find_route(nav, guard.nav_area_state, guard.nav_area, feet, *guard.goal, hint,
-                                         counters_of(guard), guard.blocked_links);
+                                             counters_of(guard), guard.blocked_links);
         if (!plan.route) {
             guard.move_route.reset();
             return plan.status;
@@ -215,7 +215,7 @@ std::uint8_t move_to_target(Drone& guard, const TickRefs& refs, bool walk) {
             hint = {(h & 0xFFFFFFFFu) != 0, static_cast<std::uint16_t>(h >> 32)};
         }
         PlanResult plan = svc.nav_find_route(nav, guard.nav_area_state, guard.nav_area, feet, guard.target_point, hint,
-                                         counters_of(guard), guard.blocked_links);
+                                             counters_of(guard), guard.blocked_links);
         if (!plan.route) {
             guard.move_route.reset();
             return plan.status;
@@ -389,7 +389,8 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
         const float h2 = horizontal_sq(n->position, R);
         if (!(std::fabs(dy) <= 4.0f) || !(dy * dy + h2 <= 900.0f)) continue;
         // The slope uses the host's single-precision arctangent, as the game's own build of this test does.
-        if (!(std::fabs(dy) <= nav.step_limit) && !(std::atan2(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit)) continue;
+        if (!(std::fabs(dy) <= nav.step_limit) && !(std::atan2(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit))
+            continue;
         if (nav.has_walls && nav_link_clear(nav, R, n->position, false, false).tag != 1) continue;
         const float sq = horizontal_sq(n->position, xz);
         if (!best || sq < best_sq) {

@@ -189,8 +189,8 @@ public:
     virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
                            float /*radius*/, std::uint16_t /*mark*/) {}
     // Route planning and walking over the navigation network, and the posed skeleton.
-    virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/,
-                                   bool /*zone_found*/, std::uint64_t /*zone*/) {
+    virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/, bool /*zone_found*/,
+                                   std::uint64_t /*zone*/) {
         return {};
     }
     virtual PlanResult nav_find_route(const NavGraph& /*nav*/, std::uint64_t /*area_known*/, std::uint64_t /*area*/,
@@ -331,7 +331,7 @@ struct TickRefs {
     std::uint32_t difficulty = 1;  // 1 to 4
     float difficulty_factor = 1.0f;
     std::uint32_t level_id = 0;
-    const world::SequenceTables* anim_records = nullptr;   // animation resource -> its records
+    const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
 

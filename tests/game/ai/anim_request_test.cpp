@@ -327,8 +327,8 @@ TEST(RootTrack, ChoosesTheLastMatchingRecordAndFallsBackToTheFirst) {
     AnimFixture f(test::AnimTablesBuilder{});
     f.g.anim_present = 1;
     f.g.anim_resource = 0x6000010;
-    f.records[0x6000010].records = {test::record(0, {1, 4, 1}), test::record(1, {5, 7}),
-                                    test::record(0, {5, 10, 2}), test::record(0, {9})};
+    f.records[0x6000010].records = {test::record(0, {1, 4, 1}), test::record(1, {5, 7}), test::record(0, {5, 10, 2}),
+                                    test::record(0, {9})};
     struct Row {
         std::uint32_t index;
         std::uint32_t key;
@@ -386,11 +386,14 @@ TEST(AnimRequestRandom, RandomTablesAndRequestsStayInBounds) {
         test::AnimTablesBuilder b(1 + pick(64));
         const DroneAnimTables shape = b.build();
         for (std::uint16_t a = 0; a < shape.info.size(); ++a) {
-            AnimInfoSpec info{.flags = static_cast<std::uint32_t>(gen()), .state = static_cast<std::uint16_t>(pick(140)),
-                              .next = static_cast<std::uint16_t>(pick(80)), .kind = static_cast<std::uint8_t>(pick(12)),
+            AnimInfoSpec info{.flags = static_cast<std::uint32_t>(gen()),
+                              .state = static_cast<std::uint16_t>(pick(140)),
+                              .next = static_cast<std::uint16_t>(pick(80)),
+                              .kind = static_cast<std::uint8_t>(pick(12)),
                               .rate = std::bit_cast<float>(static_cast<std::uint32_t>(gen()))};
             std::vector<std::pair<std::uint16_t, std::uint16_t>> classes;
-            if (pick(2) == 0) classes.push_back({static_cast<std::uint16_t>(pick(27)), static_cast<std::uint16_t>(pick(9))});
+            if (pick(2) == 0)
+                classes.push_back({static_cast<std::uint16_t>(pick(27)), static_cast<std::uint16_t>(pick(9))});
             b.anim(a, info, classes);
             if (pick(3) == 0)
                 b.transition(static_cast<std::uint16_t>(pick(119)),
@@ -408,7 +411,8 @@ TEST(AnimRequestRandom, RandomTablesAndRequestsStayInBounds) {
                 for (auto& w : words) w = static_cast<std::uint16_t>(pick(12));
                 recs.push_back(test::record(static_cast<std::uint8_t>(pick(2)), words));
             }
-            f.blocks[0x4000000 + v] = test::linear_block(static_cast<std::uint16_t>(pick(6)), {1, 2, 3}, {0.5f, 0, -1}, pick(5));
+            f.blocks[0x4000000 + v] =
+                test::linear_block(static_cast<std::uint16_t>(pick(6)), {1, 2, 3}, {0.5f, 0, -1}, pick(5));
         }
         f.characters[7] = {0, static_cast<std::uint8_t>(pick(5))};
         f.g.character_id = pick(2) == 0 ? 7 : 8;
@@ -416,10 +420,10 @@ TEST(AnimRequestRandom, RandomTablesAndRequestsStayInBounds) {
         for (int step = 0; step < 60; ++step) {
             f.g.weapon_class = static_cast<std::uint16_t>(pick(30));
             f.g.drawn = static_cast<std::uint8_t>(pick(2));
-            if (pick(4) == 0)
-                f.g.anim_request = objects::AnimRequest{static_cast<std::uint16_t>(pick(140)), 0, 0};
+            if (pick(4) == 0) f.g.anim_request = objects::AnimRequest{static_cast<std::uint16_t>(pick(140)), 0, 0};
             if (pick(2) == 0)
-                request_anim_blend(f.g, f.refs, static_cast<std::uint16_t>(pick(80)), static_cast<std::uint16_t>(pick(10)));
+                request_anim_blend(f.g, f.refs, static_cast<std::uint16_t>(pick(80)),
+                                   static_cast<std::uint16_t>(pick(10)));
             anim_state_step(f.g, f.refs);
             f.g.anim_frame_index = pick(20);
             f.g.anim_frame = static_cast<float>(f.g.anim_frame_index) + 0.25f;

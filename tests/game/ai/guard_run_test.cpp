@@ -33,13 +33,15 @@ struct RunLevel {
         // it passes through animation 0x30 of state 0x5F first.
         for (std::uint16_t s = 1; s < 0x60; ++s) {
             const auto anim = static_cast<std::uint16_t>(0x100 + s);
-            b.anim(anim, {.flags = (s % 3 == 0 ? 0x1u : 0x100u) | (s % 5 == 0 ? 0x2u : 0u), .state = s,
-                          .kind = static_cast<std::uint8_t>(s % 4)},
+            b.anim(anim,
+                   {.flags = (s % 3 == 0 ? 0x1u : 0x100u) | (s % 5 == 0 ? 0x2u : 0u),
+                    .state = s,
+                    .kind = static_cast<std::uint8_t>(s % 4)},
                    {{0, static_cast<std::uint16_t>(s)}});
-            b.transition(0, {.event = static_cast<std::uint8_t>(s), .variants = 0, .anim_set = anim, .param = 4,
-                             .param_flag = 1});
-            if (s != 0x5F)
-                b.transition(s, {.event = 0, .variants = 0, .anim_set = 0x30, .param = 2, .param_flag = 0});
+            b.transition(
+                0,
+                {.event = static_cast<std::uint8_t>(s), .variants = 0, .anim_set = anim, .param = 4, .param_flag = 1});
+            if (s != 0x5F) b.transition(s, {.event = 0, .variants = 0, .anim_set = 0x30, .param = 2, .param_flag = 0});
         }
         b.anim(0x30, {.state = 0x5F, .kind = 1, .rate = 0.5f}, {{0, 0x30}});
         tables = b.build();
@@ -68,9 +70,10 @@ std::uint8_t watcher(Drone& g, test::GuardHarness& h, DroneMsg m) {
         g.seen = 1;
         g.player_armed = 1;
     }
-    if (m == DroneMsg::Update && h.now % 150 == 75 && g.state == 0x31) g.idle_mode = static_cast<std::uint8_t>((g.idle_mode + 1) % 3);
+    if (m == DroneMsg::Update && h.now % 30 == 15 && g.state == 0x31)
+        g.idle_mode = static_cast<std::uint8_t>((g.idle_mode + 1) % 3);
     if (g.state == 0x31) return drone_state_watch(g, h.refs, h.rng, h.now, g.state, m);
-    if (m == DroneMsg::Update) {
+    if (m == DroneMsg::Update && h.now % 20 == 0) {
         idle_bark(g, h.refs, h.rng);
         alert_bark(g, h.rng, h.now);
         look_for_opponent(g, h.refs);
@@ -137,7 +140,7 @@ RunResult run_600() {
     t.drawn = 1;
     t.health = 5.0f;
     t.voice = 18;
-    t.talk_count = 255;
+    t.talk_count = 3;  // from the fourth line, so that the run sees plain and lip-animated lines
     t.pos = {3, 0.6f, 3};
     t.player_pos = {3, 0.6f, 4};
     test::set_property(t, 76);
@@ -148,15 +151,15 @@ RunResult run_600() {
 }
 
 // Frozen from the first run; the sanitizer and optimised builds must agree.
-constexpr std::uint64_t RUN_DRAWS = 0;
-constexpr std::uint64_t RUN_HASH = 0;
+constexpr std::uint64_t RUN_DRAWS = 27;
+constexpr std::uint64_t RUN_HASH = 18227325339881902683u;
 
 TEST(GuardRun, SixHundredTicksGiveTheFrozenDrawsAndHash) {
     const RunResult r = run_600();
     EXPECT_EQ(r.draws, RUN_DRAWS);
     EXPECT_EQ(r.hash, RUN_HASH);
-    EXPECT_GT(r.spoken, 6u);
-    EXPECT_GT(r.changes, 2u);
+    EXPECT_EQ(r.spoken, 24u);
+    EXPECT_EQ(r.changes, 3u);
 }
 
 // Its own suite, so the log switch (read once per process) is on when first read.

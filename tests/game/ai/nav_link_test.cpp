@@ -92,8 +92,8 @@ Exact exact_crossing(Vec3 F, Vec3 T, const NavWall& w) {
     const double y = F.y + dy * t;
     const double base = w.a.y + (double{w.b.y} - w.a.y) * u;
     const double lo = base - 2.4, hi = base + w.h0 + (double{w.h1} - w.h0) * u;
-    const double margin = std::min({std::fabs(t), std::fabs(t - 1), std::fabs(u), std::fabs(u - 1),
-                                    std::fabs(y - lo), std::fabs(y - hi)});
+    const double margin = std::min(
+        {std::fabs(t), std::fabs(t - 1), std::fabs(u), std::fabs(u - 1), std::fabs(y - lo), std::fabs(y - hi)});
     return {t >= 0 && t <= 1 && u >= 0 && u <= 1 && y >= lo && y <= hi, margin};
 }
 

@@ -211,9 +211,9 @@ TEST(Alerted, NeedsPropertySixtySightAndAnArmedPlayer) {
         bool prop, seen, armed, alerted;
     };
     const Row rows[] = {
-        {0x7000001, 1, true, true, true, true},    {0x7000001, 1, true, true, false, false},
-        {0x7000001, 13, true, true, true, false},  {0x7000001, 1, false, true, true, false},
-        {0x7000009, 13, true, true, false, true},  {0x700000A, 1, true, false, true, false},
+        {0x7000001, 1, true, true, true, true},   {0x7000001, 1, true, true, false, false},
+        {0x7000001, 13, true, true, true, false}, {0x7000001, 1, false, true, true, false},
+        {0x7000009, 13, true, true, false, true}, {0x700000A, 1, true, false, true, false},
     };
     for (const Row& row : rows) {
         Drone g;

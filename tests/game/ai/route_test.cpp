@@ -142,7 +142,8 @@ TEST(MoveToGoal, PlansMeasuresWalksAndFacesTheWaypoint) {
 
     // Walk statuses: 3 and 12 pass, every other gives 0.
     f.fake.remaining_override = 5.0f;
-    for (const auto& [walk, status] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{{3, 3}, {12, 12}, {7, 0}, {2, 0}}) {
+    for (const auto& [walk, status] :
+         std::vector<std::pair<std::uint8_t, std::uint8_t>>{{3, 3}, {12, 12}, {7, 0}, {2, 0}}) {
         f.fake.walk_statuses = {walk};
         EXPECT_EQ(move_to_goal(f.g, f.refs, 2.0f), status);
     }
@@ -241,8 +242,8 @@ TEST(RouteNodes, FlagRulesTakeTheFirstThatApplies) {
         bool stop;
         std::optional<std::uint8_t> request;
     };
-    const Row rows[] = {{0x04, 0x04, false, {}}, {0x04, 0, false, {}},     {0x08 | 0x40, 0, true, 0x83},
-                        {0x20, 0, false, {}},    {0x40, 0, true, 0x84},    {0x20 | 0x40, 0, false, {}}};
+    const Row rows[] = {{0x04, 0x04, false, {}}, {0x04, 0, false, {}},  {0x08 | 0x40, 0, true, 0x83},
+                        {0x20, 0, false, {}},    {0x40, 0, true, 0x84}, {0x20 | 0x40, 0, false, {}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.flags);
         RouteFixture f(test::row_graph(2, 0.0f, {row.flags, row.next_flags}));
@@ -271,9 +272,8 @@ TEST(WalkToGoal, RequestsByStatus) {
         std::optional<std::uint8_t> state;
     };
     const Row rows[] = {
-        {{}, 3, 0x40, 0, 0, 0x40}, {{}, 3, 0, 0, 0, 0x65},   {6, {}, 0, 0, 0, 0x5F},
-        {10, {}, 0, 0x22, 0, {}},  {9, {}, 0, 0x22, 0x33, 0x22}, {9, {}, 0, 0, 0x33, 0x33},
-        {9, {}, 0, 0, 0, {}},
+        {{}, 3, 0x40, 0, 0, 0x40},    {{}, 3, 0, 0, 0, 0x65},    {6, {}, 0, 0, 0, 0x5F}, {10, {}, 0, 0x22, 0, {}},
+        {9, {}, 0, 0x22, 0x33, 0x22}, {9, {}, 0, 0, 0x33, 0x33}, {9, {}, 0, 0, 0, {}},
     };
     for (const Row& row : rows) {
         RouteFixture f(test::row_graph(3));

@@ -39,9 +39,9 @@ TEST(VoiceCries, ChooseTheLineByVoiceAndSkipTheSoundAlreadySpoken) {
         std::uint16_t voice;
         std::uint64_t death, pain;
     };
-    const Row rows[] = {{1, 4, 18},  {2, 5, 19},  {3, 3, 17},  {5, 1, 3 * 8 + 15}, {6, 1, 39}, {7, 25, 20},
-                        {8, 10, 24}, {9, 25, 21}, {10, 10, 24}, {12, 13, 27},        {18, 14, 28}, {19, 14, 28},
-                        {20, 2, 16}, {4, 25, 39}};
+    const Row rows[] = {{1, 4, 18},   {2, 5, 19},   {3, 3, 17},  {5, 1, 3 * 8 + 15}, {6, 1, 39},
+                        {7, 25, 20},  {8, 10, 24},  {9, 25, 21}, {10, 10, 24},       {12, 13, 27},
+                        {18, 14, 28}, {19, 14, 28}, {20, 2, 16}, {4, 25, 39}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.voice);
         VoiceFixture f;
@@ -110,11 +110,11 @@ TEST(VoiceBarks, IdleBarkDrawsAndLinesByVoiceAndLevel) {
         std::uint64_t lo, hi;  // range of the line; lo > hi: says nothing
     };
     const Row rows[] = {
-        {1, 0x700000B, 0, 0, 1, 163, 170}, {1, 0x7000011, 0, 0, 1, 163, 170}, {1, 0x7000001, 0, 0, 2, 51, 54},
-        {2, 0x7000001, 0, 0, 2, 55, 63},   {3, 0x7000001, 0, 0, 1, 172, 178}, {5, 0x700000C, 181, 0, 1, 211, 213},
-        {6, 0x700000D, 239, 0, 1, 211, 213}, {5, 0x700000C, 240, 0, 0, 1, 0},  {5, 0x7000001, 200, 0, 0, 1, 0},
-        {7, 0x7000014, 0, 0, 1, 290, 296}, {7, 0x7000016, 0, 1, 1, 283, 289}, {7, 0x7000013, 0, 0, 0, 1, 0},
-        {17, 0x7000007, 0, 0, 2, 147, 148}, {17, 0x7000008, 0, 0, 0, 1, 0},  {4, 0x7000001, 0, 0, 0, 1, 0},
+        {1, 0x700000B, 0, 0, 1, 163, 170},   {1, 0x7000011, 0, 0, 1, 163, 170}, {1, 0x7000001, 0, 0, 2, 51, 54},
+        {2, 0x7000001, 0, 0, 2, 55, 63},     {3, 0x7000001, 0, 0, 1, 172, 178}, {5, 0x700000C, 181, 0, 1, 211, 213},
+        {6, 0x700000D, 239, 0, 1, 211, 213}, {5, 0x700000C, 240, 0, 0, 1, 0},   {5, 0x7000001, 200, 0, 0, 1, 0},
+        {7, 0x7000014, 0, 0, 1, 290, 296},   {7, 0x7000016, 0, 1, 1, 283, 289}, {7, 0x7000013, 0, 0, 0, 1, 0},
+        {17, 0x7000007, 0, 0, 2, 147, 148},  {17, 0x7000008, 0, 0, 0, 1, 0},    {4, 0x7000001, 0, 0, 0, 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.voice << " " << std::hex << row.level);
@@ -320,8 +320,8 @@ TEST(VoiceChatter, Voice18PlaysItsConversationAndRetriesALineNotSaid) {
         civilian_chatter(f.g, f.refs, f.rng, now);
         if (f.g.speech_requests.size() > before) said.push_back({now, f.g.speech_requests.back().line});
     }
-    const std::vector<std::pair<std::uint32_t, std::uint64_t>> expected = {
-        {121, 82}, {1082, 83}, {1300, 84}, {1781, 85}, {2022, 86}, {2263, 87}};
+    const std::vector<std::pair<std::uint32_t, std::uint64_t>> expected = {{121, 82},  {1082, 83}, {1300, 84},
+                                                                           {1781, 85}, {2022, 86}, {2263, 87}};
     EXPECT_EQ(said, expected);
     EXPECT_EQ(f.g.talk_count, 7u);
     EXPECT_EQ(f.rng.draws, 0u);
@@ -331,8 +331,8 @@ TEST(VoiceChatter, Voice18PlaysItsConversationAndRetriesALineNotSaid) {
         Vec3 player;
         std::uint32_t weapon, level;
     };
-    const Row quiet[] = {{{0, 0, -2}, 0, 0x7000007}, {{0, 0, 3.5f}, 0, 0x7000007}, {{0, 0, 2}, 5, 0x7000007},
-                         {{0, 0, 2}, 0, 0x7000008}};
+    const Row quiet[] = {
+        {{0, 0, -2}, 0, 0x7000007}, {{0, 0, 3.5f}, 0, 0x7000007}, {{0, 0, 2}, 5, 0x7000007}, {{0, 0, 2}, 0, 0x7000008}};
     for (const Row& row : quiet) {
         VoiceFixture q;
         for (std::uint32_t l = 82; l <= 87; ++l) q.lines[l] = test::speech_line(900 + l, 0x6000999);

@@ -104,9 +104,9 @@ ai::NavHint FakeNav::nav_route_step(const ai::NavGraph& nav, std::uint64_t area,
     return {true, nearest_node(nav.areas[area], goal)};
 }
 
-ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t area_known, std::uint64_t area,
-                                       Vec3 from, Vec3 to, ai::NavHint hint,
-                                       const std::vector<std::uint16_t>* link_use, std::span<const std::uint32_t>) {
+ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t area_known, std::uint64_t area, Vec3 from,
+                                       Vec3 to, ai::NavHint hint, const std::vector<std::uint16_t>* link_use,
+                                       std::span<const std::uint32_t>) {
     calls.push_back("find_route");
     hints_seen.push_back(hint);
     counters_seen.push_back(link_use != nullptr);
@@ -211,6 +211,7 @@ void GuardHarness::add(objects::Drone guard, Behaviour b) {
     guard.id = guards.size();
     guards.push_back(std::move(guard));
     behaviours.push_back(std::move(b));
+    speaking_until_.push_back(0);
 }
 
 void GuardHarness::deliver(std::size_t i, ai::DroneMsg m) { behaviours[i](guards[i], *this, m); }
@@ -239,6 +240,7 @@ void GuardHarness::settle(std::size_t i) {
 
 void GuardHarness::tick() {
     for (std::size_t i = 0; i < guards.size(); ++i) {
+        if (guards[i].speaking != 0 && now >= speaking_until_[i]) guards[i].speaking = 0;
         if (guards[i].started == 0) {
             guards[i].started = 1;
             deliver(i, ai::DroneMsg::Enter);
@@ -266,7 +268,15 @@ void GuardHarness::tick() {
                 g.pos.z += dz / d * step;
             }
         }
-        for (const objects::SpeechRequest& r : g.speech_requests) spoken.push_back({now, r});
+        for (const objects::SpeechRequest& r : g.speech_requests) {
+            spoken.push_back({now, r});
+            g.speaking = 1;
+            g.speech_sound = refs.speech_lines != nullptr && r.line < refs.speech_lines->size()
+                                 ? (*refs.speech_lines)[r.line].sound
+                                 : 0;
+            g.last_speech_frame = now;
+            speaking_until_[i] = now + 45;
+        }
         g.speech_requests.clear();
     }
     ++now;

@@ -64,12 +64,12 @@ public:
         std::string what;
         bool operator==(const Call&) const = default;
     };
-    bool node_routes = false;                       // plan through the area's nodes
-    std::optional<std::uint8_t> plan_failure;       // planner status with no route
-    std::vector<std::uint8_t> walk_statuses;        // scripted, consumed front first
-    std::vector<std::uint16_t> reached_nodes;       // scripted, consumed front first
-    std::optional<float> remaining_override;        // `route_advance` answers this
-    std::optional<Vec3> crossing;                   // `nav_wall_crossing` answers this
+    bool node_routes = false;                  // plan through the area's nodes
+    std::optional<std::uint8_t> plan_failure;  // planner status with no route
+    std::vector<std::uint8_t> walk_statuses;   // scripted, consumed front first
+    std::vector<std::uint16_t> reached_nodes;  // scripted, consumed front first
+    std::optional<float> remaining_override;   // `route_advance` answers this
+    std::optional<Vec3> crossing;              // `nav_wall_crossing` answers this
     bool links_ok = true;
     std::vector<std::string> calls;
     std::vector<ai::NavHint> hints_seen;
@@ -82,8 +82,7 @@ public:
                                   std::span<const std::uint32_t> blocked_links) override;
     float route_advance(objects::NavRoute& route, const ai::NavGraph& nav, Vec3 point) override;
     ai::WalkResult nav_path_walk(objects::NavRoute& route, const ai::NavGraph& nav, Vec3 feet,
-                                 const ai::WalkParams& params, const ai::Occupancy& taken,
-                                 std::uint8_t flag) override;
+                                 const ai::WalkParams& params, const ai::Occupancy& taken, std::uint8_t flag) override;
     void route_step(objects::NavRoute& route, const ai::NavGraph& nav, std::uint32_t index) override;
     std::optional<Vec3> nav_wall_crossing(const ai::NavGraph& nav, Vec3 from, Vec3 to) override;
     bool nav_link_ok(const ai::NavGraph& nav, Vec3 from, Vec3 to) override;
@@ -100,8 +99,10 @@ namespace gw::test {
 // the first update enters the state, a pending state change exits and enters,
 // the state timer posts message 12, every tick posts message 3, the animation
 // state step completes requests (requesting their state and posting their
-// message), and the speech requests of the tick are taken. Each guard's
-// behaviour is a callback; a body mover walks guards 0.4 toward their waypoint.
+// message), and the speech requests of the tick are taken: a guard that asked
+// for a line speaks it (`speaking`, `speech_sound`, `last_speech_frame`) for 45
+// ticks. Each guard's behaviour is a callback; a body mover walks guards 0.4
+// toward their waypoint.
 class GuardHarness {
 public:
     using Behaviour = std::function<std::uint8_t(objects::Drone&, GuardHarness&, ai::DroneMsg)>;
@@ -112,7 +113,7 @@ public:
     std::vector<objects::Drone> guards;
     std::vector<Behaviour> behaviours;
     std::vector<std::pair<std::uint32_t, objects::SpeechRequest>> spoken;  // (tick, request) per guard in order
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> state_changes;    // (tick, new state)
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> state_changes;     // (tick, new state)
 
     void add(objects::Drone guard, Behaviour b);
     void tick();
@@ -120,6 +121,7 @@ public:
     std::uint64_t hash() const;
 
 private:
+    std::vector<std::uint32_t> speaking_until_;
     void deliver(std::size_t i, ai::DroneMsg m);
     void settle(std::size_t i);
 };
