@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/switches.hpp"
+#include "game/ai/dispatch.hpp"
 #include "support/game/ai/guard_kit.hpp"
 
 namespace gw::ai {
@@ -305,6 +306,22 @@ TEST(WatchState, AnAlertedGuardPostsItsAlarmOnceAndLeaves) {
     drone_state_watch(f.g, f.refs, f.rng, 11, 0x31, DroneMsg::Update);
     EXPECT_FALSE(f.g.pending_event.has_value());
     EXPECT_EQ(f.rng.draws, 0u);
+}
+
+}  // namespace
+}  // namespace gw::ai
+
+namespace gw::ai {
+namespace {
+
+TEST(WatchStateDispatch, TheGuardsTableRoutesState31ToTheWatcher) {
+    PerceptionFixture f;
+    f.g.state = 0x31;
+    f.g.started = 1;
+    f.refs.drone_types = &f.types;
+    dispatch_message(f.g, production_state_handlers(), f.refs, f.rng, 50, DroneMsg::StateTimer);
+    EXPECT_EQ(f.rng.draws, 1u);
+    EXPECT_EQ(f.g.idle_anim, 0x24);  // a fresh guard cycles from idle index 0
 }
 
 }  // namespace
