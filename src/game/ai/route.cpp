@@ -99,6 +99,7 @@ bool Occupancy::operator()(Vec3 p) const {
 LinkClear nav_link_clear(const NavGraph& nav, Vec3 from, Vec3 to, bool end_check, bool want_crossing) {
     const Vec3 F = from;
     const Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float dd = d.x * d.x + d.z * d.z;
     bool crossed = false;
     LinkClear kept{-1, {}};
     float kept_sq = 0.0f;
@@ -132,11 +133,13 @@ LinkClear nav_link_clear(const NavGraph& nav, Vec3 from, Vec3 to, bool end_check
         if (horizontal_sq(A, F) < 0.16f || horizontal_sq(A, to) < 0.16f || horizontal_sq(B, F) < 0.16f ||
             horizontal_sq(B, to) < 0.16f)
             continue;
-        const float dd = d.x * d.x + d.z * d.z;
         const auto project = [&](Vec3 P) {
             if (dd == 0.0f) return F;
             float s = ((P.x - F.x) * d.x + (P.z - F.z) * d.z) / dd;
-            s = std::fmin(std::fmax(s, 0.0f), 1.0f);
+            if (!(s >= 0.0f))  // NaN too
+                s = 0.0f;
+            else if (s > 1.0f)
+                s = 1.0f;
             return Vec3{F.x + d.x * s, F.y + d.y * s, F.z + d.z * s};
         };
         const Vec3 pa = project(A), pb = project(B);
