@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
 #include "game/script/mission.hpp"
+#include "game/ai/guard_records.hpp"
+#include "game/objects/drones.hpp"
+#include "game/world/anim_layers.hpp"
 
 namespace gw {
 struct WeaponTable;
@@ -196,6 +200,35 @@ public:
     }
     virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
                            float /*radius*/, std::uint16_t /*mark*/) {}
+    // Route planning and walking over the navigation network, and the posed skeleton.
+    virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/, bool /*zone_found*/,
+                                   std::uint64_t /*zone*/) {
+        return {};
+    }
+    virtual PlanResult nav_find_route(const NavGraph& /*nav*/, std::uint64_t /*area_known*/, std::uint64_t /*area*/,
+                                      Vec3 /*from*/, Vec3 /*to*/, NavHint /*hint*/,
+                                      const std::vector<std::uint16_t>* /*link_use*/,
+                                      std::span<const objects::BlockedLink> /*blocked_links*/) {
+        return {8, std::nullopt};
+    }
+    virtual float route_advance(objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*point*/) { return 0.0f; }
+    virtual WalkResult nav_path_walk(objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*feet*/,
+                                     const WalkParams& /*params*/, const Occupancy& /*taken*/, std::uint8_t /*flag*/) {
+        return {3, false, 0};
+    }
+    virtual void route_step(objects::NavRoute& /*route*/, const NavGraph& /*nav*/, std::uint32_t /*index*/) {}
+    virtual std::optional<Vec3> nav_wall_crossing(const NavGraph& /*nav*/, Vec3 /*from*/, Vec3 /*to*/) {
+        return std::nullopt;
+    }
+    virtual bool nav_link_ok(const NavGraph& /*nav*/, Vec3 /*from*/, Vec3 /*to*/) { return false; }
+    virtual std::optional<std::vector<PosedBone>> pose_bones(const Drone& /*guard*/, const TickRefs& /*refs*/) {
+        return std::nullopt;
+    }
+    // The state a heard sound (message 20) or an alarm (30) sends the guard to; none: it stays.
+    virtual std::optional<std::uint8_t> hear_or_alarm(const Drone& /*guard*/, const TickRefs& /*refs*/,
+                                                      std::uint8_t /*state*/, std::uint8_t /*message*/) {
+        return std::nullopt;
+    }
 
     static GuardSetup& neutral();
 };
@@ -310,6 +343,9 @@ struct TickRefs {
     std::uint32_t difficulty = 1;  // 1 to 4
     float difficulty_factor = 1.0f;
     std::uint32_t level_id = 0;
+    const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
+    const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
+    const CharacterMap* characters = nullptr;
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();

@@ -169,6 +169,44 @@ struct GuardPosition {
     bool operator==(const GuardPosition&) const = default;
 };
 
+// A route of the navigation network as a guard follows it: nodes of one area
+// (none: a straight line to the end point) and the links between them.
+struct NavRoute {
+    std::vector<std::uint16_t> nodes;
+    std::vector<std::uint16_t> links;
+    std::uint64_t area = 0;
+    std::int32_t index = 0;  // position along `nodes`
+    Vec3 waypoint;
+    Vec3 end;
+    float remaining = 0.0f;  // written by the route's advance
+    float arrive_radius = 0.0f;
+    std::int32_t target_version = -1;  // -1: planned for a goal, never re-planned
+    bool operator==(const NavRoute&) const = default;
+};
+
+struct GuardSpot {
+    std::uint64_t id = 0;
+    Vec3 position;
+};
+
+struct AllySpot {
+    std::uint64_t id = 0;
+    Vec3 position;
+    std::uint8_t flags = 0;  // bit 0: may walk there; 2 ends the list
+};
+
+// An event that the tick posts for the guard at a position.
+struct PendingEvent {
+    std::uint8_t kind = 0;
+    Vec3 position;
+};
+
+// A lip-animated line whose animation carries its own sound, due at a tick.
+struct PendingLine {
+    std::uint32_t resource = 0;
+    std::uint32_t not_before = 0;
+};
+
 struct Drone {
     // What the level objects read and write.
     std::uint8_t in_play = 0;  // 1: takes part in the level
@@ -425,6 +463,75 @@ struct Drone {
     std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
     std::vector<BlockedLink> lent_blocked_links;
     std::vector<std::array<std::uint8_t, 80>> lent_records;
+    // Animation requests.
+    std::uint8_t hit_heavy = 0;  // the last hit was heavy: a kind-6 animation runs to its end
+
+    // Perception and the watching state.
+    std::optional<std::uint64_t> opponent;
+    std::uint8_t opponent_los = 0;
+    std::uint8_t seen = 0;
+    std::uint8_t reaction_zero = 0;
+    std::uint8_t reaction_skill = 0;
+    std::uint8_t player_armed = 0;
+    std::uint32_t status_flags = 0;  // 0x01 alarm posted, 0x20 holding
+    std::uint8_t alarm_posted = 0;
+    std::optional<PendingEvent> pending_event;
+    std::uint8_t after_arrival_state = 0;
+    std::uint8_t point_run = 0;
+    std::uint8_t engaged = 0;
+    std::uint8_t engaged_seen = 0;
+    std::uint16_t idle_anim = 0;
+    std::uint8_t idle_applied = 0;
+    std::uint8_t idle_cycle = 0;
+    std::uint8_t idle_mode = 0;
+    float idle_heading = 0.0f;
+    std::uint8_t line_set = 0xFF;  // 0xFF: the guard has no lines
+    TickMark state_entry;
+
+    // Route following.
+    std::uint64_t nav_area_state = 2;  // 2 not looked up, 1 `nav_area` known, 0 none
+    std::uint64_t nav_area = 0;
+    std::optional<Vec3> goal;
+    float goal_radius = 0.0f;
+    Vec3 target_point;
+    std::uint32_t target_version = 0;
+    std::vector<std::uint64_t> area_hints;
+    std::vector<std::vector<std::uint16_t>> link_use;
+    std::optional<NavRoute> move_route;
+    std::optional<NavRoute> patrol_route;
+    std::int32_t patrol_index = 0;
+    std::vector<GuardSpot> other_guards;
+    std::vector<AllySpot> allies;
+    Vec3 player_pos;
+    std::optional<std::uint16_t> flag2_node;
+    std::optional<std::uint16_t> flag2_first;
+    std::optional<std::uint16_t> flag4_node;
+    std::optional<std::uint16_t> flag20_node;
+    std::uint64_t walk_mode = 0;
+    std::uint64_t walk_mode_b = 0;
+    std::uint8_t previous_state = 0;
+    std::uint8_t return_state = 0;
+    std::uint8_t return_held = 0;
+    std::uint8_t keep_pair_mark = 0;
+
+    // Voice and speech.
+    std::optional<std::uint64_t> last_line;
+    std::optional<std::uint32_t> talk_anim;
+    std::optional<std::uint32_t> talk_wait;
+    std::optional<PendingLine> line_pending;
+    std::uint32_t state_0x56_ticks = 0;
+    std::uint32_t next_alert_bark = 0;
+    std::uint32_t talk_count = 0;  // 255 resets a conversation
+    std::uint32_t next_talk = 0;
+    std::uint32_t talk_turns = 0;
+    std::uint32_t talk_anim_start = 0;
+    std::uint32_t talk_anim_frame = 0;
+    std::uint32_t talk_mark_until = 0;
+    std::uint8_t voice_set = 0;
+    std::uint8_t talk_mark = 0;
+    std::uint8_t under_fire = 0;
+    std::uint32_t guard_tag = 0;
+    std::uint8_t alt_lines = 0;
 };
 
 }  // namespace gw::objects
