@@ -8,6 +8,7 @@
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/ai/trigger_pass.hpp"
 
 namespace gw::ai {
 
@@ -27,6 +28,7 @@ void build_control_list(Drones& d, const TickArgs&) {
         if (d.guards[i].in_play != 0)
             d.control_list.push_back({guard_control_key(d.guards[i].spawn_order, d.guards[i].control_key),
                                       static_cast<std::uint8_t>(ControlKind::Guard), i});
+    gather_trigger_entries(d.triggers, d.control_list);
     gather_object_entries(d, d.control_list);
     sort_control_list(d.control_list);
 }
@@ -70,11 +72,15 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
                               d.frame};
     ObjectStepOutputs out{d.noises, d.rigid_body_sounds};
     switch (static_cast<ControlKind>(e.kind)) {
+        case ControlKind::Trigger:
+            if (e.index < d.triggers.size())
+                control_step_trigger(d, d.triggers[e.index], d.trigger_probes, d.previous_shot_traces, d.frame);
+            break;
         case ControlKind::Searchlight: step_searchlight(d, e.index, in, out); break;
         case ControlKind::Door: step_door(d, e.index, in, out); break;
         case ControlKind::PathObject: step_path_object(d, e.index, in, out); break;
         case ControlKind::RigidBody: step_rigid_body(d, e.index, in, out); break;
-        default: break;  // triggers, spawners and script objects step with their own code
+        default: break;  // spawners and script objects step with their own code
     }
 }
 

@@ -80,15 +80,17 @@ TEST(UpdateObjectSlot, KeepsAtMostTenDistinctIndicesInSlotsZeroAndOne) {
     EXPECT_EQ(slots[0].back(), 9u);
 }
 
-// [kind 1, guard 0, kind 5, guard 1 out of play, guard 2 spawned this tick,
-// guard 9 past the guard vector]: only guard 0 takes a turn.
+// A switch trigger (key 10) and three guards (keys 1 to 3): guard 1 is out of
+// play and guard 2 was spawned by this very tick, so only guard 0 takes a turn.
 Drones mixed_control_list() {
     Drones d;
     d.guards = test::guard_line(3);
     d.guards[1].in_play = 0;
     d.guards[2].spawn_tick = 1;  // the tick about to run
-    d.control_list = {{10, 1, 0},           test::guard_entry(0), {20, 5, 0},
-                      test::guard_entry(1), test::guard_entry(2), test::guard_entry(9)};
+    script::Trigger trigger;
+    trigger.type = script::TRIGGER_SWITCH;
+    trigger.placement_index = 10;
+    d.triggers.push_back(trigger);
     return d;
 }
 
@@ -98,18 +100,13 @@ TEST(DronesTick, GivesATurnOnlyToGuardsInPlayThatWereNotSpawnedThisTick) {
     level->refs.trace = &trace;
     Drones d = mixed_control_list();
     d.tick(level->refs, level->view, nullptr);
-    EXPECT_EQ(scope_lines(trace),
-              joined({HEAD, {"+ ctl: kind 1", "- ctl: kind 1"}, GUARD_TURN, {"+ ctl: kind 5", "- ctl: kind 5"}, TAIL}));
+    EXPECT_EQ(d.control_list, (std::vector<ControlEntry>{{10, 1, 0}, test::guard_entry(2), test::guard_entry(0)}));
+    EXPECT_EQ(scope_lines(trace), joined({HEAD, {"+ ctl: kind 1", "- ctl: kind 1"}, GUARD_TURN, TAIL}));
 
     // The next tick the spawned guard takes its turn too.
     trace.marks.clear();
     d.tick(level->refs, level->view, nullptr);
-    EXPECT_EQ(scope_lines(trace), joined({HEAD,
-                                          {"+ ctl: kind 1", "- ctl: kind 1"},
-                                          GUARD_TURN,
-                                          {"+ ctl: kind 5", "- ctl: kind 5"},
-                                          GUARD_TURN,
-                                          TAIL}));
+    EXPECT_EQ(scope_lines(trace), joined({HEAD, {"+ ctl: kind 1", "- ctl: kind 1"}, GUARD_TURN, GUARD_TURN, TAIL}));
 }
 
 TEST(DronesTick, SkipsEveryGuardWhileTheAiIsOffButRunsTheRest) {
@@ -120,8 +117,7 @@ TEST(DronesTick, SkipsEveryGuardWhileTheAiIsOffButRunsTheRest) {
     d.guards[2].spawn_tick = 0;
     d.ai_active = 0;
     d.tick(level->refs, level->view, nullptr);
-    EXPECT_EQ(scope_lines(trace),
-              joined({HEAD, {"+ ctl: kind 1", "- ctl: kind 1", "+ ctl: kind 5", "- ctl: kind 5"}, TAIL}));
+    EXPECT_EQ(scope_lines(trace), joined({HEAD, {"+ ctl: kind 1", "- ctl: kind 1"}, TAIL}));
     EXPECT_EQ(d.frame, 1u);
 }
 
@@ -175,7 +171,7 @@ TEST(DronesTickGolden, SixHundredTicksOfThreeGuards) {
     for (int i = 0; i < 600; ++i) d.tick(level->refs, level->view, nullptr);
     EXPECT_EQ(d.frame, 600u);
     EXPECT_EQ(d.rng.draws, start.draws) << "the frame itself draws nothing";
-    EXPECT_EQ(test::hash_tick_state(d), 0x2e14a7ee5a91787eu);
+    EXPECT_EQ(test::hash_tick_state(d), 0xAE473CDD9AD19596u);
     if (profile_on()) {
         // One call of the tick's total scope per tick, each guard scope once per guard and tick.
         const std::vector<ProfEntry> entries = ProfTable::global().entries();

@@ -106,7 +106,7 @@ ai::NavHint FakeNav::nav_route_step(const ai::NavGraph& nav, std::uint64_t area,
 
 ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t area_known, std::uint64_t area, Vec3 from,
                                        Vec3 to, ai::NavHint hint, const std::vector<std::uint16_t>* link_use,
-                                       std::span<const std::uint32_t>) {
+                                       std::span<const objects::BlockedLink>) {
     calls.push_back("find_route");
     hints_seen.push_back(hint);
     counters_seen.push_back(link_use != nullptr);
