@@ -199,7 +199,9 @@ void tick_prologue(Drones& d, const TickArgs& /*a*/) {
 }
 
 void frame_bookkeeping(Drones& d, const TickArgs& a) {
-    // The tick has already moved the frame counter on.
+    // The tick has already moved the frame counter on. The shots gathered last
+    // tick become the ones the triggers test this tick.
+    d.previous_shot_traces = std::exchange(d.shot_traces, {});
     d.player_position = a.view.body_pos;
     d.player_point = a.view.take_point;
     d.player_seen_before = d.player_seen_now;

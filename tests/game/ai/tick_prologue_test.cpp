@@ -146,6 +146,20 @@ TEST(TickPrologue, SnapshotsPositionsAndClearsTouchedFlags) {
     }
 }
 
+TEST(FrameBookkeeping, HandsThisTicksShotsToTheNextTicksTriggers) {
+    Drones d;
+    d.shot_traces.push_back({{0, 1, 0}, {0, 1, 9}, 7});
+    d.previous_shot_traces.resize(3);
+    const TickRefs refs;
+    const PlayerView view;
+    frame_bookkeeping(d, {refs, view, nullptr});
+    ASSERT_EQ(d.previous_shot_traces.size(), 1u);
+    EXPECT_EQ(d.previous_shot_traces[0].weapon, 7);
+    EXPECT_TRUE(d.shot_traces.empty());
+    frame_bookkeeping(d, {refs, view, nullptr});
+    EXPECT_TRUE(d.previous_shot_traces.empty());
+}
+
 // Channel 1 on level 0x7000041 for `on` (a per-tick answer); the tick of the exit, 0 for none.
 std::uint32_t exit_tick(std::uint32_t level, const std::function<bool(std::uint32_t)>& on, std::uint32_t ticks,
                         std::uint32_t raised_before = 0) {
