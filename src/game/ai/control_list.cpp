@@ -63,9 +63,11 @@ void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectSt
              drones.searchlights.step(index, *in.world, in.viewer, drones.channels, in.shots, in.frame))
             play_noise(drones.sound_events, in.sound_table, out.noises, s.id, s.position);
     }
-    // The searchlight records keep no beam hit or spark phase of their own, so
-    // no searchlight sparks; the pass stays so that a source list can feed it.
-    for (const Vec3& p : spark_points({}, in.frame))
+    // Every searchlight of the list may spark, not only the one stepped.
+    std::vector<SparkSource> sources;
+    for (const objects::Searchlight& l : drones.searchlights.lights)
+        sources.push_back({l.state, l.beam_state, l.beam_hit_valid, l.spark_phase, l.beam_hit});
+    for (const Vec3& p : spark_points(sources, in.frame))
         spawn_spark(drones.particles, drones.rng, p, drones.rigid_bodies.volume_at(p));
     // A spot whose lamp went out takes its dynamic light with it.
     const std::vector<objects::Searchlight>& lights = drones.searchlights.lights;

@@ -67,6 +67,12 @@ struct Searchlight {
     std::uint8_t alarm_channel = 0;
     std::uint8_t state = SEARCHLIGHT_SWEEPING;
     std::uint8_t glare_alpha = 0xFF;
+    // The beam's hit point, where the guard tick makes sparks: valid while
+    // `beam_state` is 2 and `beam_hit_valid` is 1, every 7th tick by `spark_phase`.
+    std::uint8_t beam_state = 0;
+    std::uint8_t beam_hit_valid = 0;
+    std::uint32_t spark_phase = 0;
+    Vec3 beam_hit;
 };
 
 struct SearchlightSound {
