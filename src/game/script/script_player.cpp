@@ -780,11 +780,18 @@ std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, st
     const std::shared_ptr<const NisScript> script = player.script;
     const float length = static_cast<float>(script->end_time);
     const std::uint32_t max_passes = 256 + 2 * std::uint32_t{script->end_time};
+    // The outer call lends every nested player one budget: twice its own pass
+    // limit, room for a nested script that plays along pass by pass.
+    std::uint32_t budget = 2 * max_passes;
+    ScriptContext nested = cx;
+    if (nested.pass_budget == nullptr) nested.pass_budget = &budget;
     std::uint32_t passes = 0;
     for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
+        if (*nested.pass_budget == 0) break;
+        --*nested.pass_budget;
         ++passes;
         const std::size_t count = player.streams.size();
-        for (std::size_t s = 0; s < count; ++s) run_stream(player, s, cx, events);
+        for (std::size_t s = 0; s < count; ++s) run_stream(player, s, nested, events);
         if (pass > 0) keep_newest_line(events);
         for (ScriptEvent& e : player.pending_events) events.push_back(std::move(e));
         player.pending_events.clear();

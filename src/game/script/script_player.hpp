@@ -106,6 +106,10 @@ struct ScriptContext {
     Channels& channels;
     WorldAccess& world;
     std::uint32_t frame = 0;
+    // Passes left to the nested players of one outer call. Sub-players that
+    // fast-forward inside a fast-forwarding parent multiply their passes level
+    // by level; the budget keeps one tick's work bounded. Set by the outer call.
+    std::uint32_t* pass_budget = nullptr;
 };
 
 // The switches of the script logs, read once per process.
