@@ -19,6 +19,7 @@
 #include "game/ai/mission_env_pass.hpp"
 #include "game/ai/tick_prologue.hpp"
 #include "game/ai/alert_watch.hpp"
+#include "game/ai/bullets.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
@@ -29,6 +30,7 @@
 #include "game/world/anim_layers.hpp"
 
 namespace gw {
+struct EffectInfo;
 struct WeaponTable;
 struct TuningTable;
 struct DroneTypes;
@@ -355,6 +357,8 @@ struct TickRefs {
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
     const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
+    BulletServices* bullet_services = &BulletServices::neutral();
+    const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -607,6 +611,33 @@ struct Drones : objects::Drones {
     std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
     AlertWatch alert_watch;
     ControlLoop control_loop;  // the values of this tick's control-list loop
+
+    // The player's bullets and what the bullets phase leaves for the passes after it.
+    std::uint32_t bullets_frame = 0;
+    std::vector<PlayerBullet> player_bullets;
+    std::vector<BulletImpact> bullet_impacts;
+    std::vector<BulletWorldHit> bullet_world_hits;  // taken by the bullet trace pass
+    std::vector<GlassHit> glass_hits;               // drained just before the bullet trace pass
+    std::vector<BulletSegment> bullet_segments;
+    std::vector<BulletDamageSegment> bullet_damage_segments;
+    std::vector<BulletClassSegment> bullet_class_segments;
+    std::vector<std::uint16_t> fired_weapon_ids;
+    std::vector<std::uint8_t> bullet_touch_flags;  // per kind-0xE2 object; bit 1: a bullet touched it
+    std::vector<ImpactEffect> impact_effects;
+    std::vector<BreakSound> break_sounds;
+    std::vector<ScriptCharacter> script_characters;
+    std::vector<CharacterDamage> character_damage_a;
+    std::vector<CharacterDamage> character_damage_b;
+    std::vector<CharacterHit> character_hits;
+    float player_damage = 0.0f;
+    std::optional<PlayerSphere> player_sphere;
+    std::uint8_t slot_views = 0;  // 1: present; bullets pass through the level objects
+    std::uint8_t shot_flag = 0;
+    std::uint32_t rule_level = 0;
+    std::uint8_t guard_hit_mode = 0;
+    std::uint32_t alert_stamp = 0;
+    std::vector<ThrownWeapon> thrown_weapons;
+    std::vector<Mine> mines;
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

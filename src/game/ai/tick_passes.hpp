@@ -72,6 +72,7 @@ void set_dynamic(Drones& d, const TickArgs& a);        // inside "drones: set_dy
 void tail_messages_and_speech(Drones& d, const TickArgs& a);
 void door_pass(Drones& d, const TickArgs& a);
 void projectile_pass(Drones& d, const TickArgs& a);
+void glass_hit_drain(Drones& d, const TickArgs& a);  // this tick's glass hits, in list order
 void bullet_trace_pass(Drones& d, const TickArgs& a);
 void thrown_object_pass(Drones& d, const TickArgs& a);
 void blast_pass(Drones& d, const TickArgs& a);

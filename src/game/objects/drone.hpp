@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -141,6 +142,17 @@ struct BlockedLink {
     std::uint64_t node = 0;
     std::uint16_t entry = 0;
     auto operator<=>(const BlockedLink&) const = default;
+};
+
+// The last hit a guard took, as the hit reaction reads it.
+struct LastHit {
+    std::uint8_t kind = 0;  // 1: a player bullet
+    Vec3 shot;              // the shot's segment vector
+    Vec3 point;
+    float damage = 0.0f;
+    std::uint16_t body_part = 0;
+    std::uint16_t weapon = 0;
+    bool operator==(const LastHit&) const = default;
 };
 
 struct StateLogEntry {
@@ -532,6 +544,13 @@ struct Drone {
     std::uint8_t under_fire = 0;
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
+
+    // Hits by player bullets.
+    std::uint8_t hit_pending = 0;
+    LastHit last_hit;
+    std::uint32_t alert_stamp = 0;
+    std::uint8_t hit_mode = 0;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
 };
 
 }  // namespace gw::objects

@@ -166,6 +166,7 @@ struct ItemRecord {
     float pitch = 0.0f;                     // radians
     float yaw_offset = 0.0f;                // radians
     std::int16_t unmarked_only = 0;         // non-zero: track only unmarked candidates without an id
+    std::array<float, 2> damage{};          // bullet damage per holder, collected for the item's own step
 };
 
 // A kind-0x39 placement: on the space levels, a missile that flies as a

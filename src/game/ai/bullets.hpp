@@ -1,0 +1,228 @@
+// The player's bullets as the guard tick flies them: the bullet record, the
+// per-tick lists the bullets phase fills for the passes after it, and the
+// phase's own entry points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "game/ai/shot_tests.hpp"
+
+namespace gw::objects {
+struct Drone;
+}  // namespace gw::objects
+
+namespace gw::ai {
+
+struct Drones;
+struct TickRefs;
+
+// One bullet of the player's list. The firing code appends it with
+// `first_tick` set, `done` clear and `travelled` 0; the phase never removes
+// one (done bullets stay until the tail compacts the list).
+struct PlayerBullet {
+    std::uint64_t target_set = 0;  // 1 while a homing target is held
+    std::uint64_t target_index = 0;
+    std::uint64_t owner_set = 0;  // 1: the item hit shape keyed `owner_key` is never hit
+    std::uint64_t owner_key = 0;
+    std::uint16_t trail_present = 0;  // the smoke trail, set by the firing code
+    std::uint16_t trail_index = 0;
+    Vec3 pos;
+    Vec3 dir;            // unit length
+    float speed = 0.0f;  // per tick
+    float travelled = 0.0f;
+    float range = 0.0f;
+    float damage = 0.0f;
+    std::uint32_t voice_link = 0;  // 1 + the following voice's index; 0 none
+    std::uint32_t fired_tick = 0;
+    std::uint16_t weapon = 0;
+    std::uint8_t first_tick = 0;  // the first step is shortened at random
+    std::uint8_t done = 0;
+    std::uint8_t homing = 0;
+    std::uint8_t target_kind = 0;  // 0 guard, 1 helicopter
+    std::uint8_t gravity = 0;
+    std::uint8_t quiet = 0;      // guard and helicopter hits add no impact effect
+    std::uint8_t ricochets = 0;  // the last byte; always 0 here
+    bool operator==(const PlayerBullet&) const = default;
+};
+
+inline constexpr std::uint16_t IMPACT_GUARD = 0;
+inline constexpr std::uint16_t IMPACT_BREAKABLE = 1;
+
+struct BulletImpact {
+    std::uint16_t tag = IMPACT_GUARD;
+    std::uint16_t body_part = 0;  // guards only
+    Vec3 point;
+    std::uint64_t guard = 0;  // guards only
+    bool operator==(const BulletImpact&) const = default;
+};
+
+// A bullet stopped by world geometry, for the pass that applies world impacts.
+struct BulletWorldHit {
+    std::uint64_t bullet = 0;
+    Vec3 start;
+    Vec3 seg;
+    bool operator==(const BulletWorldHit&) const = default;
+};
+
+// A bullet that flew through a pane; its exact crossing is found in the tail.
+struct GlassHit {
+    std::uint64_t bullet = 0;
+    std::uint64_t breakable = 0;
+    Vec3 start;
+    Vec3 end;
+    float t = 0.0f;  // of the box hit
+    bool operator==(const GlassHit&) const = default;
+};
+
+struct BulletSegment {
+    Vec3 start, end;
+    bool operator==(const BulletSegment&) const = default;
+};
+
+struct BulletDamageSegment {
+    Vec3 start, end;
+    float damage = 0.0f;  // the weapon's fire value
+    std::uint8_t long_flag = 0;
+    bool operator==(const BulletDamageSegment&) const = default;
+};
+
+struct BulletClassSegment {
+    Vec3 start, end;
+    std::uint16_t weapon_class = 0;  // 0 for a weapon number past the table
+    bool operator==(const BulletClassSegment&) const = default;
+};
+
+// An explosion-style effect started by a hit (source -1 for bullet hits).
+struct ImpactEffect {
+    std::int64_t source = -1;
+    Vec3 point;
+    float a = 0.0f;
+    float b = 0.0f;
+    std::uint32_t effect = 0;
+    float scale = 0.0f;
+    std::uint16_t weapon = 0;
+    std::uint16_t zero = 0;
+    bool operator==(const ImpactEffect&) const = default;
+};
+
+struct BreakSound {
+    std::uint64_t key = 0;
+    std::uint8_t flag = 0;
+    std::uint16_t sound = 0;
+    bool operator==(const BreakSound&) const = default;
+};
+
+// Queued damage to a script character (its index, the amount).
+struct CharacterDamage {
+    std::uint64_t character = 0;
+    float amount = 0.0f;
+    bool operator==(const CharacterDamage&) const = default;
+};
+
+// A queued hit on a script character (its index, the weapon id).
+struct CharacterHit {
+    std::uint64_t character = 0;
+    std::uint16_t weapon_id = 0;
+    bool operator==(const CharacterHit&) const = default;
+};
+
+// The sphere the player's body offers to the player's own bullets.
+struct PlayerSphere {
+    Vec3 centre;
+    float radius = 0.0f;
+};
+
+// A script character's bullet bookkeeping: damage of this tick and the
+// weapon ids of the hits of the previous phase and of this one.
+struct ScriptCharacter {
+    float damage_in = 0.0f;
+    std::vector<std::uint16_t> hits;
+    std::vector<std::uint16_t> new_hits;
+};
+
+// One helicopter as the bullets see it this tick: its nine part spheres and
+// the mask of the parts that may be hit.
+struct HeliSphere {
+    std::uint32_t kind = 0;  // 1: can be hit
+    Vec3 centre;
+    float radius = 0.0f;
+};
+struct HeliSnapshot {
+    std::array<HeliSphere, 9> spheres{};
+    std::uint32_t mask = 0;
+};
+
+// The services of other parts of the game that the bullets call. Every
+// operation has a neutral default (nothing there, nothing hit).
+class BulletServices {
+public:
+    virtual ~BulletServices() = default;
+    // `Drone::segment_clearance`: where the segment strikes the guard's body.
+    virtual GuardClearance segment_clearance(const objects::Drone& /*guard*/, const Vec3& /*start*/,
+                                             const Vec3& /*end*/) {
+        return {};
+    }
+    virtual std::vector<HitSphere> visible_character_spheres() { return {}; }
+    virtual std::vector<HitSphere> character_spheres() { return {}; }
+    virtual std::vector<ItemShape> item_shapes() { return {}; }
+    virtual std::vector<HeliSnapshot> helicopter_snapshots() { return {}; }
+    // The helicopter's aim point and destroyed / disabled state.
+    virtual std::size_t helicopter_count() { return 0; }
+    virtual bool helicopter_valid(std::size_t /*index*/) { return false; }    // not destroyed
+    virtual bool helicopter_enabled(std::size_t /*index*/) { return false; }  // disabled count 0
+    virtual Vec3 helicopter_point(std::size_t /*index*/) { return {}; }
+    virtual bool helicopter_sight(std::size_t /*index*/, const Vec3& /*from*/) { return false; }
+
+    static BulletServices& neutral();
+};
+
+// What one bullet's tests found, as its resolution reads it: the world (hw,
+// tw), the nearest guard (hg, tg), the blocking breakable (tb; nb: none
+// blocks), the nearest mine (hm, tm) and thrown weapon (ho, to).
+struct HitSummary {
+    bool hw = false;
+    float tw = 0.0f;
+    bool hg = false;
+    float tg = 0.0f;
+    float tb = 0.0f;
+    bool nb = true;
+    bool hm = false;
+    float tm = 0.0f;
+    bool ho = false;
+    float to = 0.0f;
+};
+enum class BulletOutcome : std::uint8_t { Guard, World, Fly };
+
+// The guard is taken unless the world, the blocking breakable, a mine or a
+// thrown weapon lies at or before it; else the world unless the breakable
+// lies at or before it.
+BulletOutcome resolve_hits(const HitSummary& h);
+// No breakable blocks: none was hit, or the world lies strictly before it, or
+// a guard lies at or before it.
+bool no_breakable_blocks(bool hit, float tb, bool hw, float tw, bool hg, float tg);
+// Whether the nearest thrown weapon (exact test) or mine takes the bullet.
+bool thrown_weapon_taken(float t, std::uint8_t material, const HitSummary& h);
+bool mine_taken(float t, const HitSummary& h);
+
+// "phase: bullets": flies every live player bullet one tick, tests it and
+// applies what it hit. The tick copies the frame counter into
+// `bullets_frame` just before.
+void run_bullets_phase(Drones& d, const TickRefs& refs);
+
+// Puts the phase's list back in front of what was stored meanwhile: bullets
+// fired while the phase ran are kept after the phase's own list.
+void put_back_bullets(std::vector<PlayerBullet>& stored, std::vector<PlayerBullet> flown);
+
+// The hit of a guard by bullet `bullet` (already filled into its `last_hit`
+// and the bullet's impact): the message and its effects. The trace pass calls
+// it too for queued hits.
+void drone_take_bullet(Drones& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
+                       std::uint16_t body_part, const Vec3& point, const Vec3& seg);
+
+}  // namespace gw::ai
