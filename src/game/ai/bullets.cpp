@@ -99,7 +99,7 @@ struct Phase {
     void tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& start, const Vec3& end, const Vec3& seg);
     void steer(PlayerBullet& b);
     std::pair<bool, float> world_query(const PlayerBullet& b, const Vec3& start, const Vec3& end) const;
-    void breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
+    bool breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
                        const Vec3& seg, float tb, const Row& row);
 };
 
@@ -113,7 +113,7 @@ std::pair<bool, float> Phase::world_query(const PlayerBullet& b, const Vec3& sta
     return {true, *cast.nearest};
 }
 
-void Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
+bool Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
                           const Vec3& seg, float tb, const Row& row) {
     objects::Breakable& br = d.breakables.items[k];
     const float fire = refs.weapons ? refs.weapons->fire_real(b.weapon) : 0.0f;
@@ -130,14 +130,14 @@ void Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k,
         br.health -= fire;
         d.bullet_impacts.push_back({IMPACT_BREAKABLE, 0, add(start, scale(seg, tb)), 0});
     }
-    if (!(br.health < 0.0f)) return;
+    if (!(br.health < 0.0f)) return glass;
     std::vector<objects::BreakGuard> guards;
     guards.reserve(d.guards.size());
     for (const objects::Drone& g : d.guards) guards.push_back({g.in_play, g.drone_type, g.health});
     std::vector<objects::GuardMessage> messages;
     const std::optional<objects::BreakHit> hit =
         d.breakables.hit(k, start, end, d.rng, objects::BreakGuardContext{guards, refs.level_id, 0, &messages});
-    if (!hit || hit->kind == 2) return;
+    if (!hit || hit->kind == 2) return glass;
     for (const objects::GuardMessage& m : messages)
         if (m.guard < d.guards.size()) d.guards[m.guard].heard.emplace_back(m.kind, 0);
     d.break_sounds.push_back({hit->placement, 0, hit->sound});
@@ -146,13 +146,14 @@ void Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k,
     if (refs.sounds) {
         if (hit->sound < refs.sounds->size()) {
             const SoundRow& s = (*refs.sounds)[hit->sound];
-            if (s.flags0 & 1) return;
+            if (s.flags0 & 1) return glass;
             near = s.inner;
             far = s.outer;
             third = s.loudness;
         }
         d.noises.push_back({hit->sound, hit->centre, near, far, third});
     }
+    return glass;
 }
 
 void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& start, const Vec3& end,
@@ -195,7 +196,8 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         if (nearest) {
             f.tb = nearest->first;
             f.nb = no_breakable_blocks(true, f.tb, f.hw, f.tw, f.hg, f.tg);
-            if (!f.nb) breakable_hit(b, index, nearest->second, start, end, seg, f.tb, row);
+            // A pane the bullet flies through blocks nothing behind it.
+            if (!f.nb && breakable_hit(b, index, nearest->second, start, end, seg, f.tb, row)) f.nb = true;
         }
 
         // 5. Thrown weapons, coarse.

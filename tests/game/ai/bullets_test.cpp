@@ -1,0 +1,332 @@
+// The bullets phase: flight, the decision between guard, world and flying on,
+// the effects of the level objects a bullet passes, and homing.
+#include "game/ai/bullets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/ai/glass_hits.hpp"
+#include "game/ai/tick.hpp"
+#include "game/ai/tick_passes.hpp"
+#include "support/game/bullet_kit.hpp"
+#include "support/game/tick_kit.hpp"
+
+namespace gw::ai {
+namespace {
+
+constexpr std::uint16_t PISTOL = 2, TRACER = 3, GLASS_GUN = 4;
+
+struct Bench {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    WeaponTable weapons = test::weapon_table(
+        8, {{PISTOL, {.id_lo = 0x21, .id_hi = 2, .damage = 4.0f, .flags_6d = 0x08}},
+            {TRACER, {.id_lo = 0x22, .id_hi = 3, .damage = 2.0f, .light = {0x54, 0x55, 0x56}, .flags_6d = 0x28}},
+            {GLASS_GUN, {.id_lo = 0x23, .id_hi = 4, .damage = 3.0f}}});
+    test::FakeBulletServices services;
+    Drones d;
+
+    Bench() {
+        level->refs.weapons = &weapons;
+        level->refs.bullet_services = &services;
+        services.clearance = [](const objects::Drone& g, const Vec3& s, const Vec3& e) {
+            return test::sphere_body(g, s, e);
+        };
+    }
+    void run() { run_bullets_phase(d, level->refs); }
+};
+
+TEST(BulletResolution, FollowsTheTieRules) {
+    struct Row {
+        const char* name;
+        HitSummary h;
+        BulletOutcome out;
+    };
+    const float n = 0.0f;
+    const Row rows[] = {
+        {"nothing", {}, BulletOutcome::Fly},
+        {"guard alone", {false, n, true, 0.5f}, BulletOutcome::Guard},
+        {"world alone", {true, 0.5f}, BulletOutcome::World},
+        {"world before guard", {true, 0.4f, true, 0.5f}, BulletOutcome::World},
+        {"world at the guard's t", {true, 0.5f, true, 0.5f}, BulletOutcome::World},
+        {"world behind guard", {true, 0.6f, true, 0.5f}, BulletOutcome::Guard},
+        {"blocking breakable at the guard's t", {false, n, true, 0.5f, 0.5f, false}, BulletOutcome::Fly},
+        {"blocking breakable behind the guard", {false, n, true, 0.5f, 0.6f, false}, BulletOutcome::Guard},
+        {"passed breakable before the guard", {false, n, true, 0.5f, 0.2f, true}, BulletOutcome::Guard},
+        {"mine at the guard's t", {false, n, true, 0.5f, n, true, true, 0.5f}, BulletOutcome::Fly},
+        {"mine behind the guard", {false, n, true, 0.5f, n, true, true, 0.7f}, BulletOutcome::Guard},
+        {"thrown weapon at the guard's t", {false, n, true, 0.5f, n, true, false, n, true, 0.5f}, BulletOutcome::Fly},
+        {"thrown weapon behind", {false, n, true, 0.5f, n, true, false, n, true, 0.9f}, BulletOutcome::Guard},
+        {"mine blocks guard, world behind", {true, 0.8f, true, 0.5f, n, true, true, 0.3f}, BulletOutcome::World},
+        {"blocking breakable at the world's t", {true, 0.5f, false, n, 0.5f, false}, BulletOutcome::Fly},
+        {"blocking breakable behind the world", {true, 0.5f, false, n, 0.6f, false}, BulletOutcome::World},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(resolve_hits(r.h), r.out);
+    }
+    // Which breakable blocks: the world strictly before it, or a guard at or before it, lets the bullet pass.
+    EXPECT_TRUE(no_breakable_blocks(false, 0.0f, false, 0.0f, false, 0.0f));
+    EXPECT_FALSE(no_breakable_blocks(true, 0.5f, true, 0.5f, false, 0.0f));
+    EXPECT_TRUE(no_breakable_blocks(true, 0.5f, true, 0.4f, false, 0.0f));
+    EXPECT_TRUE(no_breakable_blocks(true, 0.5f, false, 0.0f, true, 0.5f));
+    EXPECT_FALSE(no_breakable_blocks(true, 0.5f, false, 0.0f, true, 0.6f));
+    // The exact thrown-weapon test: at or before every other hit, and not a pass-through material.
+    const HitSummary all{true, 0.5f, true, 0.5f, 0.0f, true, true, 0.5f};
+    EXPECT_TRUE(thrown_weapon_taken(0.5f, 0, all));
+    EXPECT_FALSE(thrown_weapon_taken(0.5f, 0x40, all));
+    EXPECT_FALSE(thrown_weapon_taken(0.6f, 0, all));
+    // The mine needs to lie strictly before a thrown weapon.
+    const HitSummary thrown{false, 0.0f, false, 0.0f, 0.0f, true, false, 0.0f, true, 0.5f};
+    EXPECT_FALSE(mine_taken(0.5f, thrown));
+    EXPECT_TRUE(mine_taken(0.49f, thrown));
+}
+
+TEST(BulletsPhase, TheFirstTickFliesPartOfTheSpeedWithOneDrawAndNoLight) {
+    Bench b;
+    PlayerBullet shot = test::bullet({0, 5, 0}, {0, 0, 1}, 2.0f, 100.0f, TRACER);
+    shot.first_tick = 1;
+    shot.gravity = 1;
+    b.d.player_bullets = {shot};
+    const std::uint64_t draws = b.d.rng.draws;
+    b.run();
+    const PlayerBullet& after = b.d.player_bullets[0];
+    EXPECT_EQ(b.d.rng.draws, draws + 1);
+    EXPECT_TRUE(b.d.dynamic_lights.lights.empty());
+    EXPECT_EQ(after.first_tick, 0);
+    EXPECT_GE(after.travelled, 1.0f);
+    EXPECT_LE(after.travelled, 2.0f);
+    EXPECT_EQ(after.pos.z, after.travelled);
+    EXPECT_EQ(after.dir, (Vec3{0, 0, 1}));  // no gravity on the first tick
+    ASSERT_EQ(b.d.bullet_segments.size(), 1u);
+    EXPECT_EQ(b.d.fired_weapon_ids, std::vector<std::uint16_t>{TRACER});
+}
+
+TEST(BulletsPhase, LaterTicksAddOneTracerLightPerTickAndBendWithGravity) {
+    Bench b;
+    PlayerBullet shot = test::bullet({0, 50, 0}, {0, 0, 1}, 3.0f, 1000.0f, TRACER);
+    shot.gravity = 1;
+    b.d.player_bullets = {shot};
+    for (int tick = 1; tick <= 3; ++tick) {
+        const std::uint64_t draws = b.d.rng.draws;
+        const PlayerBullet before = b.d.player_bullets[0];
+        b.run();
+        const PlayerBullet& after = b.d.player_bullets[0];
+        EXPECT_EQ(b.d.rng.draws, draws + 1);
+        ASSERT_EQ(b.d.dynamic_lights.lights.size(), static_cast<std::size_t>(tick));
+        const objects::DynamicLight& light = b.d.dynamic_lights.lights.back();
+        EXPECT_EQ(light.position, before.pos);
+        EXPECT_EQ(light.colour, (std::array<std::uint8_t, 3>{0x56, 0x55, 0x54}));  // 0x545556, low byte first
+        // This tick's step keeps the speed the bullet had before gravity acted.
+        EXPECT_FLOAT_EQ(after.travelled - before.travelled, before.speed);
+        EXPECT_LT(after.dir.y, before.dir.y);
+        const float g = -9.8f * 0.016666668f * 0.016666668f;
+        const float vy = before.dir.y * before.speed + g;
+        EXPECT_FLOAT_EQ(after.dir.y * after.speed, vy);
+    }
+}
+
+TEST(BulletsPhase, TheLastStepStopsAtTheRangeButTestsAtLeastOneMetre) {
+    Bench b;
+    PlayerBullet shot = test::bullet({0, 5, 0}, {0, 0, 1}, 0.5f, 10.2f, PISTOL);
+    shot.travelled = 10.0f;
+    b.d.player_bullets = {shot};
+    b.run();
+    const PlayerBullet& after = b.d.player_bullets[0];
+    EXPECT_NEAR(after.pos.z, 0.2f, 1e-5f);  // travelled 10.5 - 0.3 over
+    ASSERT_EQ(b.d.bullet_damage_segments.size(), 1u);
+    const BulletDamageSegment& seg = b.d.bullet_damage_segments[0];
+    EXPECT_EQ(seg.end.z - seg.start.z, 1.0f);
+    EXPECT_EQ(seg.long_flag, 1);  // the step is 0.2 >= 0.125
+    EXPECT_EQ(after.done, 0);
+    b.run();  // travelled 10.5 > 10.2: done at the start of the next tick
+    EXPECT_EQ(b.d.player_bullets[0].done, 1);
+    EXPECT_TRUE(b.d.bullet_segments.empty());
+}
+
+TEST(BulletsPhase, AGuardHitStopsTheBulletAndTheWorldWinsWhenNearer) {
+    Bench b;
+    b.d.guards = {test::target_guard({0, 0, 1.2f})};
+    PlayerBullet shot = test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 5.0f);
+    b.d.player_bullets = {shot};
+    b.run();
+    ASSERT_EQ(b.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(b.d.bullet_impacts[0].tag, IMPACT_GUARD);
+    EXPECT_EQ(b.d.player_bullets[0].done, 1);
+    EXPECT_EQ(b.d.guards[0].hit_pending, 1);
+    EXPECT_EQ(b.d.guards[0].last_hit.weapon, PISTOL);
+    EXPECT_FLOAT_EQ(b.d.guards[0].last_hit.damage, 5.0f);
+    EXPECT_EQ(b.d.player_bullets[0].pos, shot.pos);  // a stopped bullet does not move on
+
+    // Shooting down at the floor through a guard that stands below it: the floor (t 0.5) is nearer.
+    Bench w;
+    w.d.guards = {test::target_guard({0, -1.75f, 0})};  // body sphere around y = -0.75
+    w.d.player_bullets = {test::bullet({0, 0.5f, 0}, {0, -1, 0}, 1.0f, 100.0f, PISTOL)};
+    w.run();
+    EXPECT_TRUE(w.d.bullet_impacts.empty());
+    ASSERT_EQ(w.d.bullet_world_hits.size(), 1u);
+    EXPECT_EQ(w.d.bullet_world_hits[0].bullet, 0u);
+    EXPECT_EQ(w.d.player_bullets[0].done, 0);  // the world impact pass finishes it
+}
+
+objects::Breakable breakable_box(float z, std::uint32_t object_id) {
+    objects::Breakable br;
+    br.box_min = {-1, 0, z};
+    br.box_max = {1, 2, z + 0.05f};
+    br.object_id = object_id;
+    br.health = 10.0f;
+    br.transform = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, z, 1}}};
+    return br;
+}
+
+TEST(BulletsPhase, GlassIsDamagedWhileTheBulletHitsAGuardBehindIt) {
+    Bench b;
+    b.level->world->model_materials[7] = {0x10};
+    b.d.breakables.items = {breakable_box(0.5f, 7)};
+    b.d.guards = {test::target_guard({0, 0, 1.5f})};
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, GLASS_GUN)};
+    b.run();
+    ASSERT_EQ(b.d.glass_hits.size(), 1u);
+    EXPECT_EQ(b.d.glass_hits[0].breakable, 0u);
+    EXPECT_FLOAT_EQ(b.d.glass_hits[0].t, 0.25f);
+    EXPECT_FLOAT_EQ(b.d.breakables.items[0].health, 7.0f);
+    ASSERT_EQ(b.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(b.d.bullet_impacts[0].tag, IMPACT_GUARD);
+
+    // A weapon with the solid-glass bit is stopped by the same pane.
+    Bench s;
+    s.level->world->model_materials[7] = {0x10};
+    s.d.breakables.items = {breakable_box(0.5f, 7)};
+    s.d.guards = {test::target_guard({0, 0, 1.5f})};
+    s.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL)};
+    s.run();
+    EXPECT_TRUE(s.d.glass_hits.empty());
+    ASSERT_EQ(s.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(s.d.bullet_impacts[0].tag, IMPACT_BREAKABLE);
+    EXPECT_EQ(s.d.bullet_impacts[0].point, (Vec3{0, 1, 0.5f}));
+    EXPECT_EQ(s.d.guards[0].hit_pending, 0);
+
+    // With slot views present the bullet passes every level object.
+    Bench v;
+    v.d.slot_views = 1;
+    v.d.breakables.items = {breakable_box(0.5f, 8)};
+    v.d.guards = {test::target_guard({0, 0, 1.5f})};
+    v.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL)};
+    v.run();
+    EXPECT_FLOAT_EQ(v.d.breakables.items[0].health, 10.0f);
+    ASSERT_EQ(v.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(v.d.bullet_impacts[0].tag, IMPACT_GUARD);
+}
+
+TEST(BulletsPhase, ABoxPropStopsTheBulletYetAGuardBehindItIsHit) {
+    Bench b;
+    objects::Prop prop;
+    prop.box = {{-1, 0, 0.4f}, {1, 2, 0.6f}};
+    prop.health = 100.0f;
+    b.d.props.props = {prop};
+    b.d.guards = {test::target_guard({0, 0, 1.5f})};
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL)};
+    b.run();
+    EXPECT_EQ(b.d.player_bullets[0].done, 1);
+    ASSERT_EQ(b.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(b.d.bullet_impacts[0].tag, IMPACT_GUARD);
+}
+
+TEST(BulletsPhase, MonitorsLoseDamageAndOnlyTheFirstToFallEndsTheScan) {
+    Bench b;
+    objects::Monitor m;
+    m.enabled = 1.0f;
+    m.centre = {0, 1, 0.5f};
+    b.d.monitors.list = {m, m, m};
+    b.d.monitors.list[2].enabled = 5.0f;
+    b.d.monitors.list[1].centre.z = 0.8f;
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 2.0f)};
+    b.run();
+    EXPECT_EQ(b.d.monitors.list[0].state, 3);
+    EXPECT_EQ(b.d.monitors.list[1].state, 0);  // the scan ended at the first
+    EXPECT_FLOAT_EQ(b.d.monitors.list[1].enabled, 1.0f);
+    ASSERT_EQ(b.d.impact_effects.size(), 1u);
+    EXPECT_EQ(b.d.impact_effects[0].effect, 0x6000027u);
+    EXPECT_EQ(b.d.player_bullets[0].done, 0);  // monitors do not stop bullets
+}
+
+TEST(BulletsPhase, HomingTurnsAtMostOneHundredthPerComponent) {
+    Bench b;
+    b.d.guards = {test::target_guard({6, 1, 10})};  // clear of the floor
+    PlayerBullet shot = test::bullet({0, 1, 0}, {0, 0, 1}, 0.5f, 1000.0f, PISTOL);
+    shot.homing = 1;
+    b.services.clearance = nullptr;  // the guard is not in the way, only a target
+    b.d.player_bullets = {shot};
+    for (int tick = 0; tick < 40; ++tick) {
+        const Vec3 before = b.d.player_bullets[0].dir;
+        b.run();
+        const PlayerBullet& after = b.d.player_bullets[0];
+        ASSERT_EQ(after.target_set, 1u);
+        EXPECT_EQ(after.target_kind, 0);
+        // Each component moves by at most 0.01 before the normalisation, so the unit
+        // direction turns by no more than about sqrt(3) * 0.01.
+        const Vec3 turn{after.dir.x - before.x, after.dir.y - before.y, after.dir.z - before.z};
+        EXPECT_LE(std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z), 0.018f);
+    }
+    EXPECT_GT(b.d.player_bullets[0].dir.x, 0.2f);
+
+    Bench none;
+    shot.target_set = 1;
+    none.d.player_bullets = {shot};
+    none.run();
+    EXPECT_EQ(none.d.player_bullets[0].target_set, 0u);
+    EXPECT_EQ(none.d.player_bullets[0].dir, shot.dir);
+}
+
+TEST(BulletsPhase, FiresFromThePhaseAreKeptBehindItsList) {
+    std::vector<PlayerBullet> stored{test::bullet({}, {0, 0, 1}, 1, 1, 7)};
+    std::vector<PlayerBullet> flown{test::bullet({}, {0, 0, 1}, 1, 1, 5), test::bullet({}, {0, 0, 1}, 1, 1, 6)};
+    put_back_bullets(stored, flown);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].weapon, 5);
+    EXPECT_EQ(stored[1].weapon, 6);
+    EXPECT_EQ(stored[2].weapon, 7);
+}
+
+TEST(BulletsPhase, TheHeadMovesQueuedCharacterDamageAndHits) {
+    Bench b;
+    b.d.script_characters.resize(2);
+    b.d.script_characters[0].new_hits = {0x21};
+    b.d.script_characters[1].hits = {0x99};
+    b.d.script_characters[1].damage_in = 5.0f;
+    b.d.character_damage_a = {{1, 2.0f}, {7, 1.0f}};
+    b.d.character_damage_b = {{1, 0.5f}};
+    b.d.character_hits = {{1, 0x44}, {9, 0x45}};
+    HitSphere sphere;
+    sphere.character = 0;
+    sphere.centre = {0, 1, 0.5f};
+    sphere.radius = 0.3f;
+    b.services.visible = {sphere};
+    b.services.all = {sphere};
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 3.0f)};
+    b.run();
+    EXPECT_FLOAT_EQ(b.d.script_characters[1].damage_in, 2.5f);
+    EXPECT_EQ(b.d.script_characters[1].hits, std::vector<std::uint16_t>{0x44});
+    EXPECT_EQ(b.d.script_characters[0].hits, std::vector<std::uint16_t>{0x21});
+    EXPECT_EQ(b.d.script_characters[0].new_hits, std::vector<std::uint16_t>{0x21});  // this tick's hit
+    EXPECT_FLOAT_EQ(b.d.script_characters[0].damage_in, 3.0f);
+    EXPECT_TRUE(b.d.character_damage_a.empty());
+    EXPECT_TRUE(b.d.character_hits.empty());
+}
+
+TEST(BulletsPhase, TheTickDrainsGlassHitsInTheSameTick) {
+    Bench b;
+    b.level->world->model_materials[7] = {0x10};
+    // The pane's mesh: a quad in the plane z = 0 of its own frame, facing the bullet.
+    b.level->world->model_triangles[7] = {{{-1, 0, 0}, {1, 2, 0}, {1, 0, 0}}, {{-1, 0, 0}, {-1, 2, 0}, {1, 2, 0}}};
+    b.d.breakables.items = {breakable_box(0.5f, 7)};
+    b.d.player_bullets = {test::bullet({0, 0.5f, 0}, {0, 0, 1}, 2.0f, 100.0f, GLASS_GUN)};
+    b.d.tick(b.level->refs, b.level->view, nullptr);
+    EXPECT_TRUE(b.d.glass_hits.empty());
+    ASSERT_EQ(b.d.bullet_impacts.size(), 1u);
+    EXPECT_EQ(b.d.bullet_impacts[0].tag, IMPACT_BREAKABLE);
+    EXPECT_EQ(b.d.bullet_impacts[0].point, (Vec3{0, 0.5f, 0.5f}));
+}
+
+}  // namespace
+}  // namespace gw::ai
