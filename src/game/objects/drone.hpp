@@ -201,6 +201,16 @@ struct PendingEvent {
     Vec3 position;
 };
 
+// The last shot that hit the guard, as the bullets leave it for the hit code.
+struct LastHit {
+    std::uint32_t kind = 0;  // 1: present
+    Vec3 shot;               // the shot's direction vector
+    Vec3 point;
+    float damage = 0.0f;
+    std::uint16_t part = 0;  // body part
+    std::uint16_t weapon = 0;
+};
+
 // A lip-animated line whose animation carries its own sound, due at a tick.
 struct PendingLine {
     std::uint32_t resource = 0;
@@ -532,6 +542,37 @@ struct Drone {
     std::uint8_t under_fire = 0;
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
+
+    // Hits, damage and reactions.
+    LastHit last_hit;
+    std::uint8_t hit_pending = 0;
+    std::uint8_t hit_mode = 0;  // 1: reaction and death animations follow the body part
+    TickMark react_stamp;       // the last reaction animation
+    TickMark alert_stamp;
+    std::optional<Vec3> threat_point;
+    float damage_carry = 0.0f;
+    std::uint32_t hits_taken = 0;
+    std::uint32_t hit_count = 0;   // hits of a team-1 guard, held at 0xFFFFFFFF
+    std::uint16_t type_code = 0;   // the placement's type number
+    std::uint8_t damage_byte = 1;  // 0: hits do no damage
+    std::uint8_t no_death_cry = 0;
+    std::uint8_t drops_item = 0;
+    std::uint8_t hit_alarm_posted = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t mode_prev = 0;
+    std::uint32_t mode_tick = 0;
+
+    // Fighting.
+    float attack_range = 0.0f;  // beyond it the guard is out of range
+    float close_range = 4.0f;   // the close reaction moves away below it
+    std::uint32_t last_seen_tick = 0;
+    std::uint8_t player_targetable = 0;
+    std::uint8_t danger_near = 0;
+    std::uint8_t muzzle_blocked = 0;
+    std::uint8_t aim_ready = 0;
+    std::uint32_t last_move_pick = 0;
+    std::uint32_t move_flags = 0;  // 0x02 no fire-move pick, 0x08 / 0x10 no side move to + / -
+    std::uint8_t walk_check = 0;   // 1: side moves must also pass the navigation links
 };
 
 }  // namespace gw::objects
