@@ -10,6 +10,7 @@
 #include "core/rng.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw {
@@ -18,8 +19,6 @@ struct WeaponTable;
 }  // namespace gw
 
 namespace gw::ai {
-
-struct Pickup;
 
 // The damage of one hit: what health loses, what `damage_carry` becomes, and
 // whether the hit kills without a cry.

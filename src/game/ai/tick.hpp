@@ -346,6 +346,7 @@ struct TickRefs {
     const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
+    const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/world/anim_layers.hpp"
 
 namespace gw::objects {
@@ -209,6 +210,13 @@ struct LastHit {
     float damage = 0.0f;
     std::uint16_t part = 0;  // body part
     std::uint16_t weapon = 0;
+};
+
+// An effect the tick starts at a position.
+struct SpawnRequest {
+    std::uint32_t id = 0;
+    Vec3 position;
+    bool operator==(const SpawnRequest&) const = default;
 };
 
 // A lip-animated line whose animation carries its own sound, due at a tick.
@@ -561,6 +569,7 @@ struct Drone {
     std::uint8_t mode = 0;
     std::uint8_t mode_prev = 0;
     std::uint32_t mode_tick = 0;
+    std::vector<ai::Pickup> drops;  // dropped this turn; the tick moves them to the level's list
 
     // Fighting.
     float attack_range = 0.0f;  // beyond it the guard is out of range
@@ -573,6 +582,30 @@ struct Drone {
     std::uint32_t last_move_pick = 0;
     std::uint32_t move_flags = 0;  // 0x02 no fire-move pick, 0x08 / 0x10 no side move to + / -
     std::uint8_t walk_check = 0;   // 1: side moves must also pass the navigation links
+
+    // Dying, death, stun and collapse.
+    std::uint8_t dying = 0;           // until the death channel has been handed on
+    std::uint32_t special_death = 0;  // the guard's own death animation resource; 0: none
+    std::uint8_t death_channel = 0;   // 99: a mission event
+    std::uint8_t death_props_only = 0;
+    std::uint8_t death_flag_b = 0;
+    std::vector<SpawnRequest> spawn_requests;
+    std::uint32_t stun_time = 0;
+    std::uint32_t stun_until = 0;
+    std::uint32_t stun_time_b = 0;
+    Vec3 death_point;
+    float death_heading = 0.0f;
+    float body_glow = 0.0f;  // 0 to 255
+    std::uint8_t flag_a = 0;
+    std::uint8_t flag_b = 0;
+    std::uint8_t fast_fade = 0;
+    std::uint8_t body_still = 0;
+    std::uint8_t feet_on = 0;
+    std::uint8_t collapse_flag = 0;
+    std::uint8_t body_done = 0;
+    std::uint8_t stamina = 0;  // 0 to 200
+    std::uint8_t glowing = 0;
+    std::uint8_t low_step = 0;
 };
 
 }  // namespace gw::objects
