@@ -21,6 +21,15 @@ struct GuardCharacter {
 };
 using CharacterMap = std::map<std::uint32_t, GuardCharacter>;
 
+// Where a character holds things: a body part's transform on a bone.
+struct CharacterAttachment {
+    Quat rotation;
+    std::uint32_t kind = 0;  // the body part
+    std::int32_t bone = -1;  // negative: none
+    Vec3 translation;
+};
+using AttachmentMap = std::map<std::uint32_t, std::vector<CharacterAttachment>>;
+
 // One posed bone of a guard's skeleton.
 struct PosedBone {
     std::uint32_t index = 0;

@@ -1,5 +1,7 @@
 #include "game/ai/states.hpp"
 
+#include "game/ai/death_states.hpp"
+#include "game/ai/hit_states.hpp"
 #include "game/ai/perception.hpp"
 
 namespace gw::ai {
@@ -13,6 +15,26 @@ public:
     std::uint8_t watch(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                        DroneMsg m) const override {
         return drone_state_watch(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t death(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                       DroneMsg m) const override {
+        return drone_state_death(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t collapse(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                          DroneMsg m) const override {
+        return drone_state_collapse(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t hit(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                     DroneMsg m) const override {
+        return drone_state_hit(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t stun_a(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                        DroneMsg m) const override {
+        return drone_state_stun_a(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t stun_b(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                        DroneMsg m) const override {
+        return drone_state_stun_b(guard, refs, rng, now, s, m);
     }
 };
 

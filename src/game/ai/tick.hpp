@@ -348,6 +348,7 @@ struct TickRefs {
     const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
+    const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
@@ -635,7 +636,7 @@ struct Drones : objects::Drones {
     std::uint8_t shot_flag = 0;
     std::uint32_t rule_level = 0;
     std::uint8_t guard_hit_mode = 0;
-    std::uint32_t alert_stamp = 0;
+    objects::TickMark alert_stamp;
     std::vector<ThrownWeapon> thrown_weapons;
     std::vector<Mine> mines;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/world/anim_layers.hpp"
 
 namespace gw::objects {
@@ -144,17 +145,6 @@ struct BlockedLink {
     auto operator<=>(const BlockedLink&) const = default;
 };
 
-// The last hit a guard took, as the hit reaction reads it.
-struct LastHit {
-    std::uint8_t kind = 0;  // 1: a player bullet
-    Vec3 shot;              // the shot's segment vector
-    Vec3 point;
-    float damage = 0.0f;
-    std::uint16_t body_part = 0;
-    std::uint16_t weapon = 0;
-    bool operator==(const LastHit&) const = default;
-};
-
 struct StateLogEntry {
     std::uint32_t tick = 0;
     std::uint8_t state = 0;
@@ -211,6 +201,24 @@ struct AllySpot {
 struct PendingEvent {
     std::uint8_t kind = 0;
     Vec3 position;
+};
+
+// The last shot that hit the guard, as the bullets leave it for the hit code.
+struct LastHit {
+    std::uint32_t kind = 0;  // 1: present
+    Vec3 shot;               // the shot's direction vector
+    Vec3 point;
+    float damage = 0.0f;
+    std::uint16_t part = 0;  // body part
+    std::uint16_t weapon = 0;
+    bool operator==(const LastHit&) const = default;
+};
+
+// An effect the tick starts at a position.
+struct SpawnRequest {
+    std::uint32_t id = 0;
+    Vec3 position;
+    bool operator==(const SpawnRequest&) const = default;
 };
 
 // A lip-animated line whose animation carries its own sound, due at a tick.
@@ -545,11 +553,61 @@ struct Drone {
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
 
-    // Hits by player bullets.
-    std::uint8_t hit_pending = 0;
+    // Hits, damage and reactions.
     LastHit last_hit;
-    std::uint32_t alert_stamp = 0;
-    std::uint8_t hit_mode = 0;
+    std::uint8_t hit_pending = 0;
+    std::uint8_t hit_mode = 0;  // 1: reaction and death animations follow the body part
+    TickMark react_stamp;       // the last reaction animation
+    TickMark alert_stamp;
+    std::optional<Vec3> threat_point;
+    float damage_carry = 0.0f;
+    std::uint32_t hits_taken = 0;
+    std::uint32_t hit_count = 0;   // hits of a team-1 guard, held at 0xFFFFFFFF
+    std::uint16_t type_code = 0;   // the placement's type number
+    std::uint8_t damage_byte = 1;  // 0: hits do no damage
+    std::uint8_t no_death_cry = 0;
+    std::uint8_t drops_item = 0;
+    std::uint8_t hit_alarm_posted = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t mode_prev = 0;
+    std::uint32_t mode_tick = 0;
+    std::vector<ai::Pickup> drops;  // dropped this turn; the tick moves them to the level's list
+
+    // Fighting.
+    float attack_range = 0.0f;  // beyond it the guard is out of range
+    float close_range = 4.0f;   // the close reaction moves away below it
+    std::uint32_t last_seen_tick = 0;
+    std::uint8_t player_targetable = 0;
+    std::uint8_t danger_near = 0;
+    std::uint8_t muzzle_blocked = 0;
+    std::uint8_t aim_ready = 0;
+    std::uint32_t last_move_pick = 0;
+    std::uint32_t move_flags = 0;  // 0x02 no fire-move pick, 0x08 / 0x10 no side move to + / -
+    std::uint8_t walk_check = 0;   // 1: side moves must also pass the navigation links
+
+    // Dying, death, stun and collapse.
+    std::uint8_t dying = 0;           // until the death channel has been handed on
+    std::uint32_t special_death = 0;  // the guard's own death animation resource; 0: none
+    std::uint8_t death_channel = 0;   // 99: a mission event
+    std::uint8_t death_props_only = 0;
+    std::uint8_t death_flag_b = 0;
+    std::vector<SpawnRequest> spawn_requests;
+    std::uint32_t stun_time = 0;
+    std::uint32_t stun_until = 0;
+    std::uint32_t stun_time_b = 0;
+    Vec3 death_point;
+    float death_heading = 0.0f;
+    float body_glow = 0.0f;  // 0 to 255
+    std::uint8_t flag_a = 0;
+    std::uint8_t flag_b = 0;
+    std::uint8_t fast_fade = 0;
+    std::uint8_t body_still = 0;
+    std::uint8_t feet_on = 0;
+    std::uint8_t collapse_flag = 0;
+    std::uint8_t body_done = 0;
+    std::uint8_t stamina = 0;  // 0 to 200
+    std::uint8_t glowing = 0;
+    std::uint8_t low_step = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
 };
 
