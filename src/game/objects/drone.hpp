@@ -532,6 +532,8 @@ struct Drone {
     std::uint8_t under_fire = 0;
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
+    std::uint8_t dying = 0;          // set while it plays its death; cleared for a fresh guard
+    std::uint64_t active_ticks = 0;  // ticks since it was last made active
 };
 
 }  // namespace gw::objects
