@@ -4,7 +4,8 @@
 // ticks, the breakables with one hit each, the cars, the floating bodies with
 // ten steps and volume queries, the start points of a level carried into it,
 // the mechanisms, markers, slot table and environment, the whole
-// level-object build with a few object ticks, and the triggers with a few steps.
+// level-object build with a few object ticks, the triggers with a few steps,
+// and the script objects with 60 steps.
 //
 // Input: the archive's bytes. A level that parses must answer every query
 // with indices inside its own lists and views inside its own blocks; its
@@ -39,6 +40,7 @@
 #include "game/objects/use_objects.hpp"
 #include "game/objects/world_fx.hpp"
 #include "game/objects/world_spheres.hpp"
+#include "game/script/script_object.hpp"
 #include "game/script/triggers.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
@@ -614,6 +616,30 @@ void check_triggers(const gw::Level& level) {
     if (channels.values.size() != gw::Channels::COUNT) __builtin_trap();
 }
 
+
+// Script objects: every kind -39 placement builds or is skipped, and 60 steps
+// with the level's own scripts keep the slot and state invariants.
+void check_script_objects(const gw::Level& level) {
+    using namespace gw::script;
+    const auto primary = level.primary_part();
+    if (!primary) return;
+    std::vector<ScriptObject> objects = collect_script_objects(level.parts[*primary].placements);
+    const gw::objects::ScriptTable scripts = gw::objects::ScriptTable::clone(level.cutscene_scripts);
+    ScriptScene scene;
+    gw::Channels channels;
+    std::vector<ScriptEvent> events;
+    for (std::uint32_t tick = 1; tick <= 60; ++tick) {
+        for (ScriptObject& o : objects) {
+            o.pulse = tick % 7 == 0;
+            o.step(scripts, scene, channels, gw::ai::WorldAccess::neutral(), tick, events, tick == 30,
+                   {{{0.0f, 0.0f, 0.0f, 1.0f}}, 0, 0, true});
+            if (o.current > 1 || o.state > 7) __builtin_trap();
+            if (o.finished && (o.slots[0] || o.slots[1])) __builtin_trap();
+        }
+        if (events.size() > (1u << 20)) events.clear();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -658,5 +684,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_slots_and_environment(*level);
     check_world_fx(*level);
     check_triggers(*level);
+    check_script_objects(*level);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/trigger_pass.hpp"
+#include "game/script/script_events_run.hpp"
 
 namespace gw::ai {
 
@@ -30,6 +31,10 @@ void build_control_list(Drones& d, const TickArgs&) {
                                       static_cast<std::uint8_t>(ControlKind::Guard), i});
     gather_trigger_entries(d.triggers, d.control_list);
     gather_object_entries(d, d.control_list);
+    for (std::size_t i = 0; i < d.scripted_objects.size(); ++i)
+        if (!d.scripted_objects[i].finished)
+            d.control_list.push_back(
+                {d.scripted_objects[i].placement, static_cast<std::uint8_t>(ControlKind::ScriptObject), i});
     sort_control_list(d.control_list);
 }
 
@@ -80,6 +85,7 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
         case ControlKind::Door: step_door(d, e.index, in, out); break;
         case ControlKind::PathObject: step_path_object(d, e.index, in, out); break;
         case ControlKind::RigidBody: step_rigid_body(d, e.index, in, out); break;
+        case ControlKind::ScriptObject: script::control_step_script_object(d, a.refs, e.index); break;
         default: break;  // spawners and script objects step with their own code
     }
 }

@@ -21,11 +21,15 @@
 #include "game/ai/alert_watch.hpp"
 #include "game/ai/bullets.hpp"
 #include "game/ai/guard_turn.hpp"
+#include "game/ai/world_access.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
 #include "game/script/mission.hpp"
 #include "game/ai/guard_records.hpp"
+#include "game/ai/turret.hpp"
+#include "game/script/events.hpp"
+#include "game/script/script_object.hpp"
 #include "game/objects/drones.hpp"
 #include "game/world/anim_layers.hpp"
 
@@ -160,17 +164,18 @@ struct ClipInfo {
     bool loops = false;
 };
 
-struct SoundSpan {
-    std::uint32_t a = 0, b = 0;
-};
-
-struct ObjectSphere {
-    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
-};
-
 // ---------------------------------------------------------------------------
 // Services of later parts of the game. Every operation has a neutral default
 // (nothing found, nothing done), so a fake overrides only what it watches.
+
+// What a script asks of a new guard.
+struct ScriptGuardRequest {
+    std::uint32_t guard_type = 0;
+    std::uint32_t ai_script = 0;
+    std::uint32_t variant = 0;
+    Vec3 position;
+    float yaw = 0.0f;
+};
 
 // Guard set-up and navigation queries.
 class GuardSetup {
@@ -232,43 +237,17 @@ public:
         return std::nullopt;
     }
 
+    // A guard built as a placement builds one, from a script's request: the
+    // level's type substitutions, its draws and its preset defaults (an empty
+    // preset table). None: the type cannot be built.
+    virtual std::optional<Drone> construct_guard(const TickRefs& /*refs*/, Rng& /*rng*/,
+                                                 const ScriptGuardRequest& /*request*/) {
+        return std::nullopt;
+    }
+    // The guards near a point react to the player put down there by a script.
+    virtual void watch_zone_codes(std::vector<Drone>& /*guards*/, Vec3 /*point*/) {}
+
     static GuardSetup& neutral();
-};
-
-// The world-access interface of the script player, operations 0 to 10 in order.
-class WorldAccess {
-public:
-    virtual ~WorldAccess() = default;
-    virtual std::optional<std::uint16_t> anim_frames(std::uint32_t /*object*/) { return std::nullopt; }  // 0
-    virtual void reserved_1() {}                                                                         // 1
-    virtual std::optional<Mat4> anim_parent_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/,
-                                                   float /*frames*/) {
-        return std::nullopt;
-    }  // 2
-    virtual std::optional<Mat4> anim_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/, float /*frame*/) {
-        return std::nullopt;
-    }  // 3
-    virtual std::vector<std::uint32_t> anim_cue_sounds(std::uint32_t /*object*/, std::int32_t /*from*/,
-                                                       std::int32_t /*to*/) {
-        return {};
-    }  // 4
-    virtual std::vector<SoundSpan> anim_sound_spans(std::uint32_t /*object*/, std::int32_t /*from*/,
-                                                    std::int32_t /*to*/) {
-        return {};
-    }  // 5
-    virtual std::optional<std::vector<std::uint8_t>> anim_foot_codes(std::uint32_t /*object*/, std::int32_t /*from*/,
-                                                                     std::int32_t /*to*/) {
-        return std::nullopt;
-    }  // 6
-    virtual std::optional<Mat4> bone_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/, float /*frames*/,
-                                            std::uint32_t /*bone*/) {
-        return std::nullopt;
-    }                                                                                                     // 7
-    virtual std::optional<ObjectSphere> object_sphere(std::uint32_t /*object*/) { return std::nullopt; }  // 8
-    virtual void reserved_9() {}                                                                          // 9
-    virtual bool sound_flag(std::uint32_t /*sound*/) { return true; }                                     // 10
-
-    static WorldAccess& neutral();
 };
 
 // The player, weapons and animation code.
@@ -501,6 +480,35 @@ struct SubtitleLine {
     std::uint32_t end = 0;
 };
 
+// A sound started by a script stream, so that the stream can stop it.
+struct ScriptSoundEntry {
+    std::uint32_t script_id = 0;
+    std::uint8_t stream = 0;
+    std::uint32_t voice = 0;  // voice index + 1; 0: none
+    std::uint64_t entity_present = 0;
+    std::uint64_t entity = 0;
+    bool operator==(const ScriptSoundEntry&) const = default;
+};
+struct ScriptFade {
+    std::uint32_t active = 0;
+    float level = 0.0f;
+    float rate = 0.0f;  // per frame
+    std::uint8_t hold = 0;
+    std::uint8_t started = 0;
+    bool operator==(const ScriptFade&) const = default;
+};
+struct LineRequest {
+    std::uint32_t line_id = 0;
+    std::uint16_t frames = 0;
+    bool operator==(const LineRequest&) const = default;
+};
+struct TimedLine {
+    std::uint32_t line_id = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool operator==(const TimedLine&) const = default;
+};
+
 // Channel values of this tick and of the previous one.
 struct ChannelSnapshots {
     std::array<std::uint8_t, 256> current{};
@@ -639,6 +647,31 @@ struct Drones : objects::Drones {
     objects::TickMark alert_stamp;
     std::vector<ThrownWeapon> thrown_weapons;
     std::vector<Mine> mines;
+    // Script objects and what their scripts ask of the world.
+    std::vector<script::ScriptObject> scripted_objects;  // by creation order; never removed
+    std::vector<script::ScriptEvent> script_events;      // drained by the script event runner
+    std::vector<script::ScriptEvent> player_events;      // drained by the player tick
+    std::vector<ScriptSoundEntry> script_sounds;
+    std::uint8_t stride_foot = 0;  // 1: the next footstep uses the second foot
+    std::uint8_t player_held = 0;
+    std::uint32_t skip_script = 0;
+    std::uint32_t scripts_started = 0;
+    std::uint32_t camera_on_script = 0;
+    std::uint32_t camera_off_script = 0;
+    std::array<std::uint8_t, 2> camera_flags{};
+    std::uint32_t ai_on_frame = 0;
+    ScriptFade script_fade;
+    std::uint8_t fade_dir = 0;
+    std::uint8_t line_mode = 0;  // 0 lines dropped, 1 requested and timed, other: requested
+    std::vector<LineRequest> line_requests;
+    std::vector<TimedLine> timed_lines;
+    std::uint8_t skip_started = 0;
+    std::uint32_t exit_flag = 0;
+    std::uint32_t spawn_serial = 0;            // guards created by scripts
+    std::vector<std::uint64_t> script_guards;  // their indices, in creation order
+    std::vector<Turret> turrets;               // the gun cases
+    std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
+    float player_health = 1.0f;                // written by the player tick; above 0: alive
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

@@ -609,6 +609,7 @@ struct Drone {
     std::uint8_t glowing = 0;
     std::uint8_t low_step = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
+    std::uint64_t active_ticks = 0;  // ticks since it was last made active
 };
 
 }  // namespace gw::objects

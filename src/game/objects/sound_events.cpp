@@ -52,6 +52,7 @@ std::string SoundCommand::describe() const {
         case Kind::Move: return fmt::format("move #{} to {}", handle, v(position));
         case Kind::Stop: return fmt::format("stop #{}", handle);
         case Kind::Listener: return fmt::format("listener at {}", v(listener[0]));
+        case Kind::Span: return fmt::format("span {} {}", handle, sound);
     }
     return "?";
 }

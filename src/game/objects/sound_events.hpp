@@ -46,7 +46,7 @@ struct SoundRequest {
 
 // A command for the audio step; the kind numbers are part of that contract.
 struct SoundCommand {
-    enum class Kind : std::uint8_t { Start = 0, Move = 1, Stop = 2, Listener = 3 };
+    enum class Kind : std::uint8_t { Start = 0, Move = 1, Stop = 2, Listener = 3, Span = 4 };  // span: handle, sound
     Kind kind = Kind::Start;
     std::uint32_t handle = 0;
     std::uint32_t sound = 0;          // start: id & 0xFFFFF

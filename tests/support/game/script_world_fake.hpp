@@ -24,6 +24,8 @@ public:
     std::map<std::uint32_t, std::vector<std::uint8_t>> foot_codes;  // given when the window is not empty
     std::map<std::uint32_t, std::vector<ai::SoundSpan>> spans;
     std::map<std::uint32_t, bool> sound_flags;  // unknown sounds answer true
+    std::map<std::uint32_t, ai::ObjectSphere> spheres;                  // by actor id
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Mat4> bones;      // by (object id, bone)
     bool record = true;
     std::vector<std::string> calls;
 
@@ -60,6 +62,14 @@ public:
         const auto it = foot_codes.find(object_id);
         if (it == foot_codes.end()) return std::nullopt;
         return from < to ? it->second : std::vector<std::uint8_t>{};
+    }
+    std::optional<ai::ObjectSphere> object_sphere(std::uint32_t id) override {
+        const auto it = spheres.find(id);
+        return it == spheres.end() ? std::nullopt : std::optional{it->second};
+    }
+    std::optional<Mat4> bone_matrix(std::uint32_t, std::uint32_t object_id, float, std::uint32_t bone) override {
+        const auto it = bones.find({object_id, bone});
+        return it == bones.end() ? std::nullopt : std::optional{it->second};
     }
     bool sound_flag(std::uint32_t sound_id) override {
         const auto it = sound_flags.find(sound_id);

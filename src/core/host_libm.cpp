@@ -1,0 +1,9 @@
+#include "core/host_libm.hpp"
+
+#include <math.h>
+
+namespace gw {
+
+float host_atan2f(float y, float x) { return ::atan2f(y, x); }
+
+}  // namespace gw

@@ -1,0 +1,11 @@
+// The host C library's maths, for the few places where the game used its
+// platform library rather than its own routines. Every call of the host libm
+// goes through this one module, so the list of them stays short and known.
+#pragma once
+
+namespace gw {
+
+// The standard single-precision arctangent of y/x in [-π, π].
+float host_atan2f(float y, float x);
+
+}  // namespace gw
