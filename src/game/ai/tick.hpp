@@ -19,6 +19,7 @@
 #include "game/ai/mission_env_pass.hpp"
 #include "game/ai/tick_prologue.hpp"
 #include "game/ai/alert_watch.hpp"
+#include "game/ai/cover_point.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
@@ -139,8 +140,6 @@ struct ItemModel {
     std::uint32_t c = 0;
     float d = 0.0f;
 };
-
-struct CoverPoint;
 
 struct BodyBox {
     std::array<Vec3, 3> axes;
@@ -606,6 +605,9 @@ struct Drones : objects::Drones {
     std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
     std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
     AlertWatch alert_watch;
+    std::vector<CoverState> cover_states;  // one per cover point of `TickRefs`
+    std::uint64_t cover_cursor = 0;
+    std::int32_t cover_timer = 0;
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // One tick of the level: the fixed sequence of passes.
