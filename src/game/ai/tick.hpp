@@ -20,8 +20,11 @@
 #include "game/ai/tick_prologue.hpp"
 #include "game/ai/alert_watch.hpp"
 #include "game/ai/cover_point.hpp"
+#include "game/ai/blasts.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/health.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
 #include "game/script/mission.hpp"
@@ -345,6 +348,7 @@ struct TickRefs {
     const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
+    const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
@@ -449,6 +453,9 @@ struct PickupTaker {
     float armour = 0.0f;
     std::uint64_t slot = 0;
     Vec3 body_point;
+    Vec3 eye_point;                 // where a player slot's line test starts
+    std::uint64_t volume_mode = 0;  // the taker's world volume, passed to the line test
+    std::uint64_t volume_object = 0;
 };
 struct NetTake {
     std::uint64_t pickup = 0;
@@ -609,6 +616,34 @@ struct Drones : objects::Drones {
     std::uint64_t cover_cursor = 0;
     std::int32_t cover_timer = 0;
     ControlLoop control_loop;  // the values of this tick's control-list loop
+
+    // Pick-ups and the player's inventory.
+    std::vector<Pickup> pickups;
+    objects::Inventory inventory;
+    std::uint8_t weapon_variant = 0;
+    std::uint8_t auto_switch = 0;
+    std::uint8_t player_weapon = 0;  // the weapon in the player's hands
+    std::uint8_t pickups_off = 0;    // set by the match's own pick-up code
+    std::uint32_t code4_takes = 0;   // bonus pick-ups taken while statistics count
+    std::vector<CarryLink> carried;
+    float hud_flash = 0.0f;
+    objects::Health player_health;
+
+    // Blasts.
+    std::vector<ImpactEffect> impact_effects;
+    PlayerSphere player_sphere;
+    std::vector<PlayerHit> player_hits;
+    std::vector<PlayerDamage> player_damage_log;
+    std::vector<BlastRecord> blast_records;
+    std::vector<BlastFlash> blast_flashes;
+    float blast_shake = 0.0f;
+    std::uint8_t player_blast_immune = 0;  // bit 0: blasts do not hurt the player
+    std::vector<PlacedMark> placed_marks;
+    std::vector<ThrownWeapon> thrown_weapons;
+    std::vector<FloatingExplosive> floating_explosives;
+    std::vector<LevelItem> items;
+    std::vector<BreakSound> break_sounds;
+    std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

@@ -532,6 +532,13 @@ struct Drone {
     std::uint8_t under_fire = 0;
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
+
+    float body_radius = 0.0f;  // the sphere blasts reach the guard by, around `pos`
+    // The last blast that reached the guard (read with message 9).
+    float blast_damage = 0.0f;
+    std::uint8_t blast_unowned = 0;  // 1: nobody set the blast off
+    std::uint32_t blast_set = 0;
+    Vec3 blast_centre;
 };
 
 }  // namespace gw::objects
