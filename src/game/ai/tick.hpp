@@ -50,6 +50,7 @@ using objects::Drone;
 struct Drones;
 struct TickRefs;
 class StateHandlers;
+struct SightContext;
 
 // ---------------------------------------------------------------------------
 // Navigation graph (plain data; its queries live with the navigation code).
@@ -645,12 +646,19 @@ struct Drones : objects::Drones {
     std::vector<BreakSound> break_sounds;
     std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
 
+    // Sight of the player.
+    std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)
+    std::uint64_t sight_cursor = 0;                    // the rotation's last position
+    std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
+
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The player tick's guard step: while paused, no guard takes a turn.
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The frame hook of the level-start delay: one mission update and what its events raise.
     void flush_mission_events(std::uint32_t level);
+    // The sight rays in rotation (after `sight_close_range`): see sight.hpp.
+    void sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark);
 };
 
 // A full copy of a guard with all its lists, as a spawner's clone starts.

@@ -539,6 +539,35 @@ struct Drone {
     std::uint8_t blast_unowned = 0;  // 1: nobody set the blast off
     std::uint32_t blast_set = 0;
     Vec3 blast_centre;
+
+    // Feet and ground.
+    std::array<float, 4> feet_contact{};  // the walk step's four further values, as returned
+    std::array<float, 4> player_distances{100000.0f, 100000.0f, 100000.0f, 100000.0f};  // 100000: no such player
+    float foot_height = 0.0f;       // height of the origin above the feet
+    float blocked_distance = 0.0f;  // length of the last move that could not be made
+    float push_distance = 0.0f;     // horizontal length of the last walk-step push
+    std::uint8_t low_step = 0;      // the walk step uses the low step height 0.3
+    std::uint8_t body_still = 0;    // the feet step does nothing
+    std::uint8_t feet_on = 0;       // the guard walks: feet rays and walk step
+    std::uint8_t fall_damped = 0;   // a thrown guard's velocity loses 2 percent per tick
+    std::uint8_t falling = 0;
+    std::uint8_t on_ground = 0;
+    std::uint8_t thrown = 0;                  // moves by its velocity only
+    std::uint8_t falls_when_off = 0;          // with `feet_on` 0 the guard still falls
+    std::uint8_t feet_step_flag = 0;          // cleared by every feet step
+    std::uint8_t feet_forced = 0;             // feet rays run even during a no-physics animation
+    std::optional<std::uint64_t> own_object;  // the guard's own world object, skipped by its step tests
+
+    // Targets among guards and sight of the player.
+    std::uint8_t untargetable = 0;
+    float attack_range = 0.0f;        // within it a guard with an opponent looks for other targets
+    std::uint64_t scan_cursor = 0;    // where the next round-robin target scan starts
+    std::uint8_t view_on = 0;         // the guard may target the player this tick
+    float sight_value = 0.0f;         // 0, or 0.7 and above: how well the guard sees the player
+    float light_factor = 1.0f;        // the light at the player
+    std::uint32_t ignore_light = 0;   // non-zero: a fully alert guard ignores the light
+    std::uint16_t sight_point = 0;    // the player body point the next sight test aims at, 0..6
+    std::uint8_t muzzle_blocked = 0;  // the player is in sight and the gun pokes into a wall
 };
 
 }  // namespace gw::objects
