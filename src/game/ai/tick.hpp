@@ -51,6 +51,7 @@ struct Drones;
 struct TickRefs;
 class StateHandlers;
 struct SightContext;
+class SharedPassServices;
 
 // ---------------------------------------------------------------------------
 // Navigation graph (plain data; its queries live with the navigation code).
@@ -359,6 +360,7 @@ struct TickRefs {
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
     const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
+    SharedPassServices* shared_services = nullptr;  // none: the neutral ones
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -503,6 +505,23 @@ struct SubtitleLine {
     std::uint32_t end = 0;
 };
 
+// Who raised the sound detection of the HUD this tick.
+struct SoundDetection {
+    std::uint8_t flags = 0;  // bit 0: enabled
+    std::uint16_t threshold = 0;
+    std::uint16_t count = 0;
+    std::uint8_t alert = 0;
+    std::uint64_t word = 0;
+};
+
+// A guard's report of where it saw the player.
+struct AlarmSlot {
+    std::uint32_t flags = 0;  // bit 0 in use, bit 1 fresh
+    std::uint32_t frame = 0;
+    Vec3 point;
+    bool operator==(const AlarmSlot&) const = default;
+};
+
 // Channel values of this tick and of the previous one.
 struct ChannelSnapshots {
     std::array<std::uint8_t, 256> current{};
@@ -616,6 +635,27 @@ struct Drones : objects::Drones {
     std::vector<CoverState> cover_states;  // one per cover point of `TickRefs`
     std::uint64_t cover_cursor = 0;
     std::int32_t cover_timer = 0;
+    // Alarms and the guards' view of the player.
+    SoundDetection sound_detection;
+    std::uint32_t calm = 0;
+    std::uint16_t high_alarm_counter = 0;  // 0xFFFF: disabled
+    std::uint16_t alarm_counter_55 = 0;
+    std::uint16_t alarm_counter_97 = 0;
+    std::uint8_t player_concealed = 0;
+    std::uint32_t view_start_frame = 0;
+    std::uint32_t bullets_frame = 0;  // the frame of the last bullets phase
+    // Awareness.
+    std::array<AlarmSlot, 8> alarm_slots{};
+    std::vector<Noise> heard_noises;  // last tick's noises, taken for hearing
+    std::uint32_t reporting = 0;
+    std::uint8_t partner_settings = 0;
+    std::uint8_t level_event_flag = 0;
+    std::uint32_t spotting_count = 0;  // guards that spotted the player this tick
+    // Hearing and the activators.
+    std::uint32_t alarm_broadcast = 0;
+    std::uint32_t last_broadcast_frame = 0;
+    std::uint8_t broadcast_done = 0;
+    std::optional<std::vector<script::TriggerProbe>> activator_override;
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // Pick-ups and the player's inventory.

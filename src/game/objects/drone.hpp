@@ -201,6 +201,13 @@ struct PendingEvent {
     Vec3 position;
 };
 
+// A message a guard shouts to the guards around a point.
+struct Shout {
+    std::uint8_t message = 0;
+    Vec3 point;
+    bool operator==(const Shout&) const = default;
+};
+
 // A lip-animated line whose animation carries its own sound, due at a tick.
 struct PendingLine {
     std::uint32_t resource = 0;
@@ -568,6 +575,48 @@ struct Drone {
     std::uint32_t ignore_light = 0;   // non-zero: a fully alert guard ignores the light
     std::uint16_t sight_point = 0;    // the player body point the next sight test aims at, 0..6
     std::uint8_t muzzle_blocked = 0;  // the player is in sight and the gun pokes into a wall
+
+    // The shared passes: the view of the player, awareness and hearing.
+    float player_facing_delta = 0.0f;  // the player's facing against the bearing to the guard
+    std::uint8_t mission_rules = 0;
+    std::uint8_t reaction_done = 0;  // companion of `seen`; cleared on every fresh view
+    float player_distance2 = 0.0f;
+    Vec3 far_vector;
+    std::uint32_t due_frame = 0;  // when a waiting guard may act
+    std::uint8_t chosen_waiter = 0;
+    std::uint8_t crowded = 0;
+    std::uint8_t sees_armed_partner = 0;
+    std::optional<std::uint64_t> floor_ref;  // the guard's World volume
+    std::uint32_t floor_valid = 0;
+    Vec3 floor_pos;  // where `floor_ref` was taken
+    std::uint8_t lost = 0;
+    std::uint8_t counted = 0;
+    std::uint32_t last_seen_tick = 0;
+    std::uint8_t alarm_slot = 0xFF;  // 0xFF: none
+    std::uint8_t partner_found = 0;
+    std::uint8_t partner_state = 0;
+    std::uint16_t order_word = 0;
+    std::vector<std::uint8_t> order_queue;
+    std::uint8_t order_lock = 0;
+    std::uint8_t order_lock_clear = 0;
+    std::uint8_t alert_flag = 0;
+    std::uint32_t help_request = 0;  // low half: the request bits; high half: the answered ones
+    std::uint32_t help_request_frame = 0;
+    std::uint32_t kind_id = 0;
+    std::uint8_t deaf = 0;
+    float sound_level = 0.0f;
+    float hearing_gain = 0.0f;
+    std::uint32_t last_heard_frame = 0;
+    float last_heard_loudness = 0.0f;
+    Vec3 last_heard_point;
+    std::optional<Shout> shout;  // taken by the shared passes
+    float near_guard_dist = 0.0f;
+    float near_guard_min = 0.0f;
+    std::int32_t near_guard = -1;  // -1: none
+    std::uint32_t pairing_request = 0;
+    std::uint32_t pairing_frame = 0;
+    std::uint8_t align_side = 0;
+    Mat4 align_transform{};  // rows: the turn about y, then the meeting point in the last row
 };
 
 }  // namespace gw::objects
