@@ -318,6 +318,46 @@ TEST(ArmedPartner, NeedsAnArmedLiveGuardWithinTwentyAndAClearLine) {
     }
 }
 
+// A floor table whose references are the x coordinate's whole metres; the way
+// is lost beyond x = 5.
+class FloorTable final : public SharedPassServices {
+public:
+    bool has_floor_table(const world::World*) override { return true; }
+    std::optional<std::uint64_t> volume_at(const world::World*, Vec3 p) override {
+        return static_cast<std::uint64_t>(p.x);
+    }
+    std::optional<std::uint64_t> track_volume(const world::World*, std::uint64_t, Vec3, Vec3 to) override {
+        if (to.x > 5.0f) return std::nullopt;
+        return static_cast<std::uint64_t>(to.x) + 100;
+    }
+};
+
+TEST(FloorReferences, FollowTheGuardAndALostWayTakesItOutOfTheLevel) {
+    PassLevel p;
+    FloorTable table;
+    p.level->refs.shared_services = &table;
+    p.add({2, 0, 0});
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{2});
+    EXPECT_EQ(p.d.guards[0].floor_valid, 1u);
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{2}) << "a guard that stands still keeps it";
+    p.d.guards[0].pos.x = 4.0f;
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{104});
+    EXPECT_EQ(p.d.guards[0].floor_pos, (Vec3{4, 0, 0}));
+    p.d.guards[0].pos.x = 6.0f;
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[0].in_play, 0);
+    EXPECT_EQ(p.d.guards[0].awake, 0);
+    EXPECT_EQ(p.d.guards[0].released, 1);
+
+    PassLevel none;  // without a floor table nothing is taken
+    none.add({2, 0, 0});
+    awareness_pass(none.d, none.args());
+    EXPECT_EQ(none.d.guards[0].floor_valid, 0u);
+}
+
 TEST(SightValue, FollowsReachConeAndLight) {
     struct Row {
         const char* name;
