@@ -197,4 +197,30 @@ FormatResult<std::vector<std::uint32_t>> load_ammo_data(const Executable& exe) {
     return out;
 }
 
+std::size_t WeaponTable::base_of(std::size_t n) const {
+    if (n >= weapons.size() || variant(n) == 0) return n;
+    const std::uint16_t base = id_hi(n);
+    return ammo_type(n) == ammo_type(base) ? base : n;
+}
+
+namespace {
+// Most wanted first.
+constexpr std::array<std::uint16_t, 18> WEAPON_PREFERENCE{66, 50, 26, 24, 28, 22, 21, 8,  16,
+                                                          14, 13, 12, 18, 6,  4,  2,  10, 1};
+// Current weapons of these classes are never switched away from.
+constexpr std::uint16_t KEEP_FIRST = 74, KEEP_LAST = 94;
+}  // namespace
+
+bool WeaponTable::prefers(std::size_t current, std::size_t taken) const {
+    const std::uint16_t held = static_cast<std::uint8_t>(id_hi(current));
+    if (held >= KEEP_FIRST && held <= KEEP_LAST) return false;
+    auto rank = [this](std::uint16_t cls) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < WEAPON_PREFERENCE.size(); ++i)
+            if (id_hi(WEAPON_PREFERENCE[i]) == cls) return i;
+        return std::nullopt;
+    };
+    const auto a = rank(held), b = rank(id_hi(taken));
+    return a && b && *b < *a;
+}
+
 }  // namespace gw

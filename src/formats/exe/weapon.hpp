@@ -96,6 +96,14 @@ struct WeaponTable {
     // The most rounds of an ammunition kind a taker may carry; 0 past the list.
     std::uint16_t max_rounds(std::size_t kind) const { return kind < ammo_words.size() ? ammo_words[kind] : 0; }
 
+    // The weapon whose loaded count weapon `n` uses: a variant sharing the
+    // ammunition of its class's weapon uses that weapon's, any other its own.
+    std::size_t base_of(std::size_t n) const;
+    // True when a newly taken weapon should replace the current one: both
+    // classes ranked in the preference list and the new one earlier. The
+    // current weapon's class is taken as an 8-bit weapon number.
+    bool prefers(std::size_t current, std::size_t taken) const;
+
     // Weapon 1's model and weapon 55's linked-weapon offset differ per level and in multiplayer.
     void patch_for_level(std::uint32_t level_id);
     void patch_for_multiplayer();

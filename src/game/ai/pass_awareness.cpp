@@ -3,14 +3,8 @@
 
 namespace gw::ai {
 
-void alarm_and_guard_views(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void world_objects_phase(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void monitor_step(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void guard_awareness(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void hearing_and_activators(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 }  // namespace gw::ai

@@ -3,8 +3,6 @@
 
 namespace gw::ai {
 
-void pickup_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void props_and_actor_spheres(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 }  // namespace gw::ai

@@ -289,6 +289,9 @@ public:
     // answers true for enter, exit and update whatever this says.
     virtual bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const { return false; }
 
+    // Whether the guard takes an order of that kind from a partner's call for help.
+    virtual bool accepts(const Guard&, std::uint8_t /*order*/) const { return true; }
+
     // Asked only when `watches_dispatch` is set: a dispatch begins (`entered`)
     // or ends at `depth` (0 for the outer one, one more for each posted
     // message delivered inside it).

@@ -20,9 +20,13 @@
 #include "game/ai/tick_prologue.hpp"
 #include "game/ai/alert_watch.hpp"
 #include "game/ai/bullets.hpp"
+#include "game/ai/cover_point.hpp"
+#include "game/ai/blasts.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/world_access.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/health.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
 #include "game/script/mission.hpp"
@@ -52,6 +56,8 @@ using objects::Drone;
 struct Drones;
 struct TickRefs;
 class StateHandlers;
+struct SightContext;
+class SharedPassServices;
 
 // ---------------------------------------------------------------------------
 // Navigation graph (plain data; its queries live with the navigation code).
@@ -145,8 +151,6 @@ struct ItemModel {
     std::uint32_t c = 0;
     float d = 0.0f;
 };
-
-struct CoverPoint;
 
 struct BodyBox {
     std::array<Vec3, 3> axes;
@@ -328,6 +332,7 @@ struct TickRefs {
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
     const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
+    const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
@@ -339,6 +344,7 @@ struct TickRefs {
     const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
+    SharedPassServices* shared_services = nullptr;  // none: the neutral ones
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -434,6 +440,9 @@ struct PickupTaker {
     float armour = 0.0f;
     std::uint64_t slot = 0;
     Vec3 body_point;
+    Vec3 eye_point;                 // where a player slot's line test starts
+    std::uint64_t volume_mode = 0;  // the taker's world volume, passed to the line test
+    std::uint64_t volume_object = 0;
 };
 struct NetTake {
     std::uint64_t pickup = 0;
@@ -507,6 +516,23 @@ struct TimedLine {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     bool operator==(const TimedLine&) const = default;
+};
+
+// Who raised the sound detection of the HUD this tick.
+struct SoundDetection {
+    std::uint8_t flags = 0;  // bit 0: enabled
+    std::uint16_t threshold = 0;
+    std::uint16_t count = 0;
+    std::uint8_t alert = 0;
+    std::uint64_t word = 0;
+};
+
+// A guard's report of where it saw the player.
+struct AlarmSlot {
+    std::uint32_t flags = 0;  // bit 0 in use, bit 1 fresh
+    std::uint32_t frame = 0;
+    Vec3 point;
+    bool operator==(const AlarmSlot&) const = default;
 };
 
 // Channel values of this tick and of the previous one.
@@ -619,6 +645,30 @@ struct Drones : objects::Drones {
     std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
     std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
     AlertWatch alert_watch;
+    std::vector<CoverState> cover_states;  // one per cover point of `TickRefs`
+    std::uint64_t cover_cursor = 0;
+    std::int32_t cover_timer = 0;
+    // Alarms and the guards' view of the player.
+    SoundDetection sound_detection;
+    std::uint32_t calm = 0;
+    std::uint16_t high_alarm_counter = 0;  // 0xFFFF: disabled
+    std::uint16_t alarm_counter_55 = 0;
+    std::uint16_t alarm_counter_97 = 0;
+    std::uint8_t player_concealed = 0;
+    std::uint32_t view_start_frame = 0;
+    std::uint32_t bullets_frame = 0;  // the frame of the last bullets phase
+    // Awareness.
+    std::array<AlarmSlot, 8> alarm_slots{};
+    std::vector<Noise> heard_noises;  // last tick's noises, taken for hearing
+    std::uint32_t reporting = 0;
+    std::uint8_t partner_settings = 0;
+    std::uint8_t level_event_flag = 0;
+    std::uint32_t spotting_count = 0;  // guards that spotted the player this tick
+    // Hearing and the activators.
+    std::uint32_t alarm_broadcast = 0;
+    std::uint32_t last_broadcast_frame = 0;
+    std::uint8_t broadcast_done = 0;
+    std::optional<std::vector<script::TriggerProbe>> activator_override;
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // The player's bullets and what the bullets phase leaves for the passes after it.
@@ -672,6 +722,38 @@ struct Drones : objects::Drones {
     std::vector<Turret> turrets;               // the gun cases
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
     float player_health = 1.0f;                // written by the player tick; above 0: alive
+    // Pick-ups and the player's inventory.
+    std::vector<Pickup> pickups;
+    objects::Inventory inventory;
+    std::uint8_t weapon_variant = 0;
+    std::uint8_t auto_switch = 0;
+    std::uint8_t player_weapon = 0;  // the weapon in the player's hands
+    std::uint8_t pickups_off = 0;    // set by the match's own pick-up code
+    std::uint32_t code4_takes = 0;   // bonus pick-ups taken while statistics count
+    std::vector<CarryLink> carried;
+    float hud_flash = 0.0f;
+    objects::Health player_health;
+
+    // Blasts.
+    std::vector<ImpactEffect> impact_effects;
+    PlayerSphere player_sphere;
+    std::vector<PlayerHit> player_hits;
+    std::vector<PlayerDamage> player_damage_log;
+    std::vector<BlastRecord> blast_records;
+    std::vector<BlastFlash> blast_flashes;
+    float blast_shake = 0.0f;
+    std::uint8_t player_blast_immune = 0;  // bit 0: blasts do not hurt the player
+    std::vector<PlacedMark> placed_marks;
+    std::vector<ThrownWeapon> thrown_weapons;
+    std::vector<FloatingExplosive> floating_explosives;
+    std::vector<LevelItem> items;
+    std::vector<BreakSound> break_sounds;
+    std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
+
+    // Sight of the player.
+    std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)
+    std::uint64_t sight_cursor = 0;                    // the rotation's last position
+    std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
@@ -679,6 +761,8 @@ struct Drones : objects::Drones {
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The frame hook of the level-start delay: one mission update and what its events raise.
     void flush_mission_events(std::uint32_t level);
+    // The sight rays in rotation (after `sight_close_range`): see sight.hpp.
+    void sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark);
 };
 
 // A full copy of a guard with all its lists, as a spawner's clone starts.

@@ -221,6 +221,13 @@ struct SpawnRequest {
     bool operator==(const SpawnRequest&) const = default;
 };
 
+// A message a guard shouts to the guards around a point.
+struct Shout {
+    std::uint8_t message = 0;
+    Vec3 point;
+    bool operator==(const Shout&) const = default;
+};
+
 // A lip-animated line whose animation carries its own sound, due at a tick.
 struct PendingLine {
     std::uint32_t resource = 0;
@@ -610,6 +617,83 @@ struct Drone {
     std::uint8_t low_step = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
     std::uint64_t active_ticks = 0;  // ticks since it was last made active
+    float body_radius = 0.0f;  // the sphere blasts reach the guard by, around `pos`
+    // The last blast that reached the guard (read with message 9).
+    float blast_damage = 0.0f;
+    std::uint8_t blast_unowned = 0;  // 1: nobody set the blast off
+    std::uint32_t blast_set = 0;
+    Vec3 blast_centre;
+
+    // Feet and ground.
+    std::array<float, 4> feet_contact{};  // the walk step's four further values, as returned
+    std::array<float, 4> player_distances{100000.0f, 100000.0f, 100000.0f, 100000.0f};  // 100000: no such player
+    float foot_height = 0.0f;       // height of the origin above the feet
+    float blocked_distance = 0.0f;  // length of the last move that could not be made
+    float push_distance = 0.0f;     // horizontal length of the last walk-step push
+    std::uint8_t low_step = 0;      // the walk step uses the low step height 0.3
+    std::uint8_t body_still = 0;    // the feet step does nothing
+    std::uint8_t feet_on = 0;       // the guard walks: feet rays and walk step
+    std::uint8_t fall_damped = 0;   // a thrown guard's velocity loses 2 percent per tick
+    std::uint8_t falling = 0;
+    std::uint8_t on_ground = 0;
+    std::uint8_t thrown = 0;                  // moves by its velocity only
+    std::uint8_t falls_when_off = 0;          // with `feet_on` 0 the guard still falls
+    std::uint8_t feet_step_flag = 0;          // cleared by every feet step
+    std::uint8_t feet_forced = 0;             // feet rays run even during a no-physics animation
+    std::optional<std::uint64_t> own_object;  // the guard's own world object, skipped by its step tests
+
+    // Targets among guards and sight of the player.
+    std::uint8_t untargetable = 0;
+    float attack_range = 0.0f;        // within it a guard with an opponent looks for other targets
+    std::uint64_t scan_cursor = 0;    // where the next round-robin target scan starts
+    std::uint8_t view_on = 0;         // the guard may target the player this tick
+    float sight_value = 0.0f;         // 0, or 0.7 and above: how well the guard sees the player
+    float light_factor = 1.0f;        // the light at the player
+    std::uint32_t ignore_light = 0;   // non-zero: a fully alert guard ignores the light
+    std::uint16_t sight_point = 0;    // the player body point the next sight test aims at, 0..6
+    std::uint8_t muzzle_blocked = 0;  // the player is in sight and the gun pokes into a wall
+
+    // The shared passes: the view of the player, awareness and hearing.
+    float player_facing_delta = 0.0f;  // the player's facing against the bearing to the guard
+    std::uint8_t mission_rules = 0;
+    std::uint8_t reaction_done = 0;  // companion of `seen`; cleared on every fresh view
+    float player_distance2 = 0.0f;
+    Vec3 far_vector;
+    std::uint32_t due_frame = 0;  // when a waiting guard may act
+    std::uint8_t chosen_waiter = 0;
+    std::uint8_t crowded = 0;
+    std::uint8_t sees_armed_partner = 0;
+    std::optional<std::uint64_t> floor_ref;  // the guard's World volume
+    std::uint32_t floor_valid = 0;
+    Vec3 floor_pos;  // where `floor_ref` was taken
+    std::uint8_t lost = 0;
+    std::uint8_t counted = 0;
+    std::uint32_t last_seen_tick = 0;
+    std::uint8_t alarm_slot = 0xFF;  // 0xFF: none
+    std::uint8_t partner_found = 0;
+    std::uint8_t partner_state = 0;
+    std::uint16_t order_word = 0;
+    std::vector<std::uint8_t> order_queue;
+    std::uint8_t order_lock = 0;
+    std::uint8_t order_lock_clear = 0;
+    std::uint8_t alert_flag = 0;
+    std::uint32_t help_request = 0;  // low half: the request bits; high half: the answered ones
+    std::uint32_t help_request_frame = 0;
+    std::uint32_t kind_id = 0;
+    std::uint8_t deaf = 0;
+    float sound_level = 0.0f;
+    float hearing_gain = 0.0f;
+    std::uint32_t last_heard_frame = 0;
+    float last_heard_loudness = 0.0f;
+    Vec3 last_heard_point;
+    std::optional<Shout> shout;  // taken by the shared passes
+    float near_guard_dist = 0.0f;
+    float near_guard_min = 0.0f;
+    std::int32_t near_guard = -1;  // -1: none
+    std::uint32_t pairing_request = 0;
+    std::uint32_t pairing_frame = 0;
+    std::uint8_t align_side = 0;
+    Mat4 align_transform{};  // rows: the turn about y, then the meeting point in the last row
 };
 
 }  // namespace gw::objects

@@ -14,9 +14,30 @@
 
 namespace gw::objects {
 
+// What a pick-up gives: its class (0 weapon, 1 rounds, 2 key, 3 armour,
+// 4 label, 5 message, 6 bonus), its kind (weapon or key number), an amount
+// and, for a label, its value.
+struct PickupGift {
+    std::uint16_t pickup_class = 0;
+    std::uint16_t kind = 0;
+    std::int16_t amount = 0;
+    std::uint32_t value = 0;
+};
+
+// Give codes (the low 16 bits of a give word).
+inline constexpr std::uint16_t GIVE_NONE = 0xFFFF;
+inline constexpr std::uint16_t GIVE_WEAPON = 0;
+inline constexpr std::uint16_t GIVE_AMMO = 1;
+inline constexpr std::uint16_t GIVE_KEY = 2;
+inline constexpr std::uint16_t GIVE_ARMOUR = 3;
+inline constexpr std::uint16_t GIVE_BONUS = 4;
+inline constexpr std::uint16_t GIVE_LABEL = 5;
+inline constexpr std::uint16_t GIVE_MESSAGE = 6;
+inline constexpr float ARMOUR_PICKUP = 50.0f;
+
 struct Inventory {
-    std::vector<std::uint16_t> rounds;       // per ammunition kind: reserve rounds
-    std::vector<std::uint16_t> clips;        // per weapon number: rounds in its clip
+    std::vector<std::int16_t> rounds;        // per ammunition kind: reserve rounds
+    std::vector<std::int16_t> loaded;        // per weapon number (of its base weapon): rounds loaded
     std::vector<std::uint8_t> held;          // per weapon number: 1 = held
     std::vector<std::uint8_t> weapon_marks;  // per weapon number; kept for their owners
     std::vector<std::uint8_t> keys;          // 256 bytes: 1 = that key or flag item was taken
@@ -32,6 +53,13 @@ struct Inventory {
     // negative as a 16-bit value and slip past that maximum, and a negative gift
     // cannot wrap.
     bool give(const WeaponTable& table, std::size_t weapon, std::int16_t rounds, bool allowed);
+
+    // Adds `n` rounds of weapon `weapon`'s ammunition; the rounds taken (0: none).
+    // A weapon that fills itself from its first rounds is filled first.
+    std::uint16_t add_ammo(const WeaponTable& table, std::size_t weapon, std::int16_t n);
+    // Applies a pick-up; the give word (code 0xFFFF in bits 0-15: not taken).
+    std::uint64_t give_pickup(const WeaponTable& table, const PickupGift& gift, bool may_take, float& armour,
+                              std::uint32_t upgrade);
 };
 
 inline constexpr std::size_t INVENTORY_KEY_COUNT = 256;

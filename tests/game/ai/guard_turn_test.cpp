@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "core/state_hash.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/shared_services.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
 #include "support/game/guard_kit.hpp"
@@ -48,16 +50,34 @@ struct Recorder final : StateHandlers {
     }
 };
 
+// The navigation marks and burning spots the shared passes read: a scorch
+// mark under the guards named in `burning` and fixed first mark lists.
+struct PassServices final : SharedPassServices {
+    std::vector<Vec3> burning;
+    std::vector<std::vector<std::uint16_t>> lists_a;
+    std::vector<Vec3> scorch_marks(const Drones&) override { return burning; }
+    std::pair<std::vector<std::vector<std::uint16_t>>, std::vector<std::vector<std::uint16_t>>> node_lists(
+        const NavGraph*) override {
+        return {lists_a, {}};
+    }
+};
+
+// A burning spot reaches a guard within 1.05 of the spot (radius 0 here).
+const std::map<std::uint32_t, SphereRow> BURNING_SPHERE{{0x2000273, SphereRow{{0.0f, 0.0f, 0.0f}, 0.0f}}};
+
 struct TurnFixture {
     std::unique_ptr<world::World> world = test::walled_world();
     Drones d;
     TickRefs refs;
     PlayerView view;
     Recorder brain;
+    PassServices services;
 
     TurnFixture() {
         refs.world = world.get();
         refs.state_handlers = &brain;
+        refs.shared_services = &services;
+        refs.spheres = &BURNING_SPHERE;
         view.eye = {0.0f, 1.6f, 0.0f};
         view.look = {0.0f, -0.1f, 1.0f};
     }
@@ -86,7 +106,7 @@ TEST(GuardTurn, DeliversHazardFirstUpdateTimersScheduledAndUpdateInThatOrder) {
     g.second_timer = 0;
     g.random_timer = 1;
     g.scheduled_message = objects::ScheduledMessage{1, 40};
-    f.d.hazard_flags = {1};
+    f.services.burning = {{0.0f, 0.0f, 5.0f}};
     f.tick();
     EXPECT_EQ(f.brain.messages_of(0), (std::vector<std::uint8_t>{23, 1, 12, 13, 4, 40, 3}));
     EXPECT_EQ(f.d.guards[0].state_log.back(), (objects::StateLogEntry{1, 0x10}));
@@ -258,7 +278,7 @@ TEST(GuardTurn, AGuardLeavingPlayGivesTheLentContainersBackForTheNextGuard) {
     f.add_guard({1.0f, 0.0f, 5.0f});
     f.d.channels.set(30, 1, 0);
     f.d.record_scratch.resize(2);  // the blocked links are rebuilt by the tick itself
-    f.d.node_lists_a = {{1, 2}};
+    f.services.lists_a = {{1, 2}};
     std::vector<std::size_t> seen;
     f.brain.act = [&](Drone& g, std::uint32_t, DroneMsg m) {
         if (m == DroneMsg::Update) seen.push_back(g.lent_records.size() + g.lent_node_lists_a.size());
@@ -399,7 +419,8 @@ TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
         f.d.player_position = {static_cast<float>(t % 100) * 0.05f, 0.0f, 1.0f};
         f.view.body_pos = t % 5 == 0 ? f.d.player_position : Vec3{0.0f, 0.0f, 0.0f};
         f.view.eye = {f.d.player_position.x, 1.6f, 1.0f};
-        f.d.hazard_flags[3] = t % 100 == 50 ? 1 : 0;
+        f.services.burning.clear();
+        if (t % 100 == 50) f.services.burning.push_back(f.d.guards[3].pos);
         if (t == 100) f.d.channels.set(20, 1, t);
         if (t == 200) f.d.channels.set(21, 1, t);
         if (t == 150) f.d.channels.set(152, 1, t);
@@ -411,7 +432,7 @@ TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     EXPECT_EQ(f.d.guards[1].in_play, 0);
     EXPECT_EQ(f.d.guards[0].drone_type, 25);
     EXPECT_GT(f.d.rng.draws, 100u);
-    EXPECT_EQ(hash_turns(f.d), 0x7A972940D4B8942Eu);
+    EXPECT_EQ(hash_turns(f.d), 0x137EB516F2B5A575u);
 }
 
 }  // namespace

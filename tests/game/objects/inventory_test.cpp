@@ -29,7 +29,7 @@ WeaponTable small_table() {
 
 TEST(Inventory, StartsWithTheDefaultWeaponsWhereTheTableHasThem) {
     const Inventory full = Inventory::with_defaults(90, 4);
-    EXPECT_EQ(full.rounds, (std::vector<std::uint16_t>{0, 41, 0, 0}));
+    EXPECT_EQ(full.rounds, (std::vector<std::int16_t>{0, 41, 0, 0}));
     EXPECT_EQ(full.keys.size(), 256u);
     EXPECT_EQ(full.weapon_marks, std::vector<std::uint8_t>(90, 0));
     struct Row {
@@ -41,15 +41,15 @@ TEST(Inventory, StartsWithTheDefaultWeaponsWhereTheTableHasThem) {
                         {78, 500, 1}, {79, 1, 0}, {80, 0, 1}, {84, 1, 1},   {3, 0, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.w);
-        EXPECT_EQ(full.clips[r.w], r.clip);
+        EXPECT_EQ(full.loaded[r.w], r.clip);
         EXPECT_EQ(full.held[r.w], r.held);
     }
     // A short table: only the weapons below its count, and no rounds without kind 1.
     const Inventory small = Inventory::with_defaults(52, 1);
-    EXPECT_EQ(small.clips[51], 1);
+    EXPECT_EQ(small.loaded[51], 1);
     EXPECT_EQ(small.held[2], 1);
-    EXPECT_EQ(small.rounds, (std::vector<std::uint16_t>{0}));
-    EXPECT_EQ(Inventory::with_defaults(0, 0).clips.size(), 0u);
+    EXPECT_EQ(small.rounds, (std::vector<std::int16_t>{0}));
+    EXPECT_EQ(Inventory::with_defaults(0, 0).loaded.size(), 0u);
 }
 
 TEST(Inventory, GiveFollowsTheFirstGiftAndTopUpRules) {
@@ -59,7 +59,7 @@ TEST(Inventory, GiveFollowsTheFirstGiftAndTopUpRules) {
     // First gift with 0 rounds fills the clip only; a later 0 gift changes nothing.
     EXPECT_TRUE(inv.give(t, 10, 0, true));
     EXPECT_EQ(inv.held[10], 1);
-    EXPECT_EQ(inv.clips[10], 8);
+    EXPECT_EQ(inv.loaded[10], 8);
     EXPECT_EQ(inv.rounds[2], 0);
     EXPECT_FALSE(inv.give(t, 10, 0, true));
     // Top-ups add and stop at the kind's maximum; at the maximum nothing is taken.
@@ -82,24 +82,24 @@ TEST(Inventory, FirstGiftMovesTheOldClipSurplusAndVariantsShareTheirSlotClip) {
     const WeaponTable t = small_table();
     {
         Inventory inv = Inventory::empty(90, 4);
-        inv.clips[10] = 12;
+        inv.loaded[10] = 12;
         EXPECT_TRUE(inv.give(t, 10, 3, true));  // 3 + 12 - 8 = 7 spill into the reserve
-        EXPECT_EQ(inv.clips[10], 8);
+        EXPECT_EQ(inv.loaded[10], 8);
         EXPECT_EQ(inv.rounds[2], 7);
     }
     {
         Inventory inv = Inventory::empty(90, 4);
         EXPECT_TRUE(inv.give(t, 11, 10, true));  // variant on its slot weapon's kind
         EXPECT_EQ(inv.held[10], 1);
-        EXPECT_EQ(inv.clips[10], 6);
-        EXPECT_EQ(inv.clips[11], 0);
+        EXPECT_EQ(inv.loaded[10], 6);
+        EXPECT_EQ(inv.loaded[11], 0);
         EXPECT_EQ(inv.rounds[2], 4);
     }
     {
         Inventory inv = Inventory::empty(90, 4);
         EXPECT_TRUE(inv.give(t, 12, 2, true));  // variant on another kind keeps its own clip
-        EXPECT_EQ(inv.clips[12], 5);
-        EXPECT_EQ(inv.clips[10], 0);
+        EXPECT_EQ(inv.loaded[12], 5);
+        EXPECT_EQ(inv.loaded[10], 0);
         EXPECT_EQ(inv.rounds[3], 0);
     }
     {
@@ -135,7 +135,7 @@ TEST(Inventory, SumsAreHeldBetweenZeroAndTheSixteenBitCeiling) {
         Inventory inv = Inventory::empty(90, 4);
         inv.held[82] = r.held ? 1 : 0;
         inv.rounds[3] = r.rounds;
-        inv.clips[82] = r.old_clip;
+        inv.loaded[82] = r.old_clip;
         EXPECT_TRUE(inv.give(t, 82, r.gift, true));
         EXPECT_EQ(inv.rounds[3], r.expected);
     }
@@ -144,17 +144,17 @@ TEST(Inventory, SumsAreHeldBetweenZeroAndTheSixteenBitCeiling) {
 TEST(Inventory, AClipOutsideTheInventoryRefusesTheGiftAndChangesNothing) {
     const WeaponTable t = small_table();
     Inventory inv = Inventory::empty(90, 4);
-    inv.clips.resize(10);  // sized apart from the table: weapon 10's clip is missing
+    inv.loaded.resize(10);  // sized apart from the table: weapon 10's clip is missing
     const Inventory before = inv;
     EXPECT_FALSE(inv.give(t, 10, 20, true));
     EXPECT_EQ(inv.held, before.held);
     EXPECT_EQ(inv.rounds, before.rounds);
-    EXPECT_EQ(inv.clips, before.clips);
+    EXPECT_EQ(inv.loaded, before.loaded);
 }
 
 // The give rule in 64-bit arithmetic, written apart from the code under test.
 struct ReferenceInventory {
-    std::vector<std::int64_t> rounds, clips, held;
+    std::vector<std::int64_t> rounds, loaded, held;
 
     bool give(const WeaponTable& t, std::size_t w, std::int64_t n, bool allowed) {
         if (!allowed || w >= t.weapons.size() || t.model_id(w) == 0) return false;
@@ -167,10 +167,11 @@ struct ReferenceInventory {
             add(n);
         } else {
             const std::size_t c = t.variant(w) != 0 && t.ammo_type(s) == k ? s : w;
-            if (c >= clips.size()) return false;
+            if (c >= loaded.size()) return false;
             held[s] = 1;
-            const std::int64_t d = n + clips[c] - t.word_92(w);
-            clips[c] = t.word_92(w);
+            const std::int64_t fill = static_cast<std::int16_t>(t.word_92(w));  // the count is a signed 16-bit value
+            const std::int64_t d = n + loaded[c] - fill;
+            loaded[c] = fill;
             if (d > 0) add(d);
         }
         rounds[k] = std::min(rounds[k], max);
@@ -208,7 +209,7 @@ TEST(Inventory, RandomGiftsMatchAWideReferenceAndStayWithinTheMaximum) {
                 ASSERT_LE(inv.rounds[k], t.max_rounds(k));
             }
             for (std::size_t i = 0; i < 24; ++i) {
-                ASSERT_EQ(inv.clips[i], ref.clips[i]);
+                ASSERT_EQ(inv.loaded[i], ref.loaded[i]);
                 ASSERT_EQ(inv.held[i], ref.held[i]);
             }
         }

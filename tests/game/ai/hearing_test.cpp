@@ -1,0 +1,311 @@
+// Hearing, the channel-150 alarm, shouts, threats, pairing and the trigger
+// activators of the last shared pass.
+#include "game/ai/hearing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "game/ai/shared_services.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/fake_brain.hpp"
+#include "support/game/tick_kit.hpp"
+
+namespace gw::ai {
+namespace {
+
+using objects::Drone;
+
+struct HearLevel {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    DroneTypes types = test::plain_property_types();
+    test::FakeBrain brain;
+    Drones d;
+
+    explicit HearLevel(std::uint32_t level_id = 0x7000001) {
+        level->refs.drone_types = &types;
+        level->refs.state_handlers = &brain;
+        level->refs.level_id = level_id;
+        // State 0 takes the messages under test, so each delivery is one call.
+        for (const DroneMsg m : {DroneMsg::SoundHeard, DroneMsg::ScriptSound21, DroneMsg::ScriptSound22,
+                                 DroneMsg::Alarm, DroneMsg::PartnerAlert})
+            brain.on(test::BrainRow(0, m));
+        d.level_id = level_id;
+        d.frame_counter = 1000;
+    }
+    TickArgs args() const { return {level->refs, level->view, nullptr}; }
+    Drone& add(Vec3 pos, bool hears = true) {
+        d.guards.push_back(test::guard_at(pos, d.guards.size() + 1));
+        d.guards.back().id = d.guards.size() - 1;
+        if (hears) test::set_property(d.guards.back(), 31);
+        return d.guards.back();
+    }
+    // Depth-0 deliveries of message m, as (guard id) in order.
+    std::vector<std::uint64_t> got(DroneMsg m) const {
+        std::vector<std::uint64_t> out;
+        for (const test::BrainCall& c : brain.calls())
+            if (c.depth == 0 && c.hook == test::BrainHook::StateCode && c.msg == m) out.push_back(c.log_size);
+        return out;
+    }
+    std::size_t count(DroneMsg m) const { return got(m).size(); }
+    void hear(std::vector<Noise> noises) {
+        d.heard_noises = std::move(noises);
+        hearing_pass(d, args());
+    }
+};
+
+Noise noise(Vec3 at, float loudness, float inner = 2.0f, float outer = 10.0f, std::uint32_t id = 0x100) {
+    return {id, at, inner, outer, loudness};
+}
+
+TEST(HearNoises, FallsOffBetweenTheRadiiAndStopsAtTheOuterOne) {
+    struct Row {
+        const char* name;
+        Noise n;
+        std::uint32_t level;
+        float total;
+        bool heard;
+    };
+    const Row rows[] = {
+        {"inside the inner radius", noise({1, 0, 0}, 4), 1, 4.0f, true},
+        {"at the outer radius it adds nothing", noise({10, 0, 0}, 4), 1, 0.0f, false},
+        {"halfway", noise({6, 0, 0}, 4), 1, rtz_mul(console_sub(10.0f, 6.0f) / console_sub(10.0f, 2.0f), 4.0f), true},
+        {"beyond the outer radius", noise({10.001f, 0, 0}, 4), 1, 0.0f, false},
+        {"silent", noise({1, 0, 0}, 0), 1, 0.0f, false},
+        {"the loud sound anywhere inside", noise({9.9f, 0, 0}, 1, 2, 10, 0x248), 1, 10.0f, true},
+        {"the loud sound at its outer radius", noise({10, 0, 0}, 1, 2, 10, 0x248), 1, 0.0f, false},
+        {"equal radii at the edge", noise({5, 0, 0}, 4, 5, 5), 1, 0.0f, false},
+        {"equal radii inside", noise({4.9f, 0, 0}, 4, 5, 5), 1, 4.0f, true},
+        {"0x11C is not heard on level 9", noise({1, 0, 0}, 4, 2, 10, 0x11D), 0x7000009, 0.0f, false},
+        {"0x11C is heard elsewhere", noise({1, 0, 0}, 4, 2, 10, 0x11D), 0x7000003, 4.0f, true},
+        {"the id is the low 20 bits", noise({9.9f, 0, 0}, 1, 2, 10, 0x3300248), 1, 10.0f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Noise list[] = {row.n};
+        const HeardSum s = hear_noises({0, 0, 0}, list, row.level);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(s.total), std::bit_cast<std::uint32_t>(row.total));
+        EXPECT_TRUE(std::isfinite(s.total));
+        EXPECT_EQ(s.heard.has_value(), row.heard);
+    }
+}
+
+TEST(Hearing, ALouderSoundIsTakenAtOnceAQuieterOneAfterSixtyTicks) {
+    HearLevel h;
+    h.add({0, 0, 0});
+    h.hear({noise({1, 0, 0}, 5)});
+    EXPECT_EQ(h.count(DroneMsg::SoundHeard), 1u);
+    EXPECT_EQ(h.d.guards[0].last_heard_loudness, 5.0f);
+    EXPECT_EQ(h.d.guards[0].sound_level, 5.0f);
+    EXPECT_EQ(h.d.guards[0].alert, rtz_mul(5.0f, 0.01f));
+
+    h.d.frame_counter += 60;
+    h.hear({noise({2, 0, 0}, 4)});
+    EXPECT_EQ(h.count(DroneMsg::SoundHeard), 1u) << "60 ticks later is not yet later than 60";
+    h.d.frame_counter += 1;
+    h.hear({noise({2, 0, 0}, 4)});
+    EXPECT_EQ(h.count(DroneMsg::SoundHeard), 2u);
+    EXPECT_EQ(h.d.guards[0].last_heard_point, (Vec3{2, 0, 0}));
+
+    // Two sounds of 3 add up to 6 and beat a last loudness of 5 at once; the heard point is the second.
+    h.d.guards[0].last_heard_loudness = 5.0f;
+    h.hear({noise({1, 0, 0}, 3), noise({0, 0, 1}, 3)});
+    EXPECT_EQ(h.count(DroneMsg::SoundHeard), 3u);
+    EXPECT_EQ(h.d.guards[0].last_heard_point, (Vec3{0, 0, 1}));
+    EXPECT_EQ(h.d.guards[0].last_heard_loudness, 6.0f);
+}
+
+TEST(Hearing, EqualRadiiAtTheEdgeLeaveTheGuardAsItWas) {
+    for (const Noise& n : {noise({5, 0, 0}, 4, 5, 5), noise({5, 0, 0}, 4, 1, 5, 0x248)}) {
+        HearLevel h;
+        h.add({0, 0, 0}).alert = 0.25f;
+        h.hear({n});
+        EXPECT_EQ(h.d.guards[0].alert, 0.25f);
+        EXPECT_EQ(h.count(DroneMsg::SoundHeard), 0u);
+    }
+}
+
+TEST(Hearing, OnlyGuardsThatCanHearDo) {
+    struct Row {
+        const char* name;
+        bool property;
+        std::uint8_t deaf, in_play, dead;
+        std::uint32_t kind, weapon, level;
+        bool hears;
+    };
+    const Row rows[] = {
+        {"a listener", true, 0, 1, 0, 0, 0, 1, true},
+        {"without property 31", false, 0, 1, 0, 0, 0, 1, false},
+        {"deaf", true, 1, 1, 0, 0, 0, 1, false},
+        {"in play must be exactly 1", true, 0, 2, 0, 0, 0, 1, false},
+        {"dead", true, 0, 1, 1, 0, 0, 1, false},
+        {"a deaf kind", true, 0, 1, 0, 0x60007AC, 0, 1, false},
+        {"unarmed on level 7", true, 0, 1, 0, 0, 80, 0x7000007, false},
+        {"armed on level 7", true, 0, 1, 0, 0, 110, 0x7000007, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HearLevel h(row.level);
+        Drone& g = h.add({0, 0, 0}, row.property);
+        g.deaf = row.deaf;
+        g.in_play = row.in_play;
+        g.dead = row.dead;
+        g.kind_id = row.kind;
+        g.held_weapon = row.weapon;
+        h.hear({noise({1, 0, 0}, 5)});
+        EXPECT_EQ(h.d.guards[0].last_heard_frame == h.d.frame_counter, row.hears);
+    }
+}
+
+TEST(AlarmBroadcast, RepeatsEvery31TicksAndOnceOnLevel14) {
+    for (const std::uint32_t level : {0x7000001u, 0x7000014u}) {
+        SCOPED_TRACE(level);
+        HearLevel h(level);
+        h.add({0, 0, 0});
+        h.add({1, 0, 0}).awake = 0;
+        h.d.channels.values[150] = 1;
+        std::vector<std::uint32_t> frames;
+        for (std::uint32_t f = 1; f <= 70; ++f) {
+            h.d.frame_counter = f;
+            const std::size_t before = h.count(DroneMsg::Alarm);
+            hearing_pass(h.d, h.args());
+            if (h.count(DroneMsg::Alarm) != before) {
+                EXPECT_EQ(h.count(DroneMsg::Alarm) - before, 1u) << "the dozing guard is not told";
+                frames.push_back(f);
+            }
+        }
+        const std::vector<std::uint32_t> want =
+            level == 0x7000014u ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{1, 32, 63};
+        EXPECT_EQ(frames, want);
+    }
+}
+
+TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
+    HearLevel h;
+    h.add({0, 0, 0}).shout = objects::Shout{21, {0, 0, 0}};
+    h.add({15, 0, 0});
+    h.add({30, 0, 0}).shout = objects::Shout{22, {30, 0, 0}};
+    hearing_pass(h.d, h.args());
+    std::vector<std::pair<std::uint8_t, DroneMsg>> got;
+    for (const test::BrainCall& c : h.brain.calls())
+        if (c.depth == 0 && c.hook == test::BrainHook::StateCode) got.emplace_back(0, c.msg);
+    // Shout 21 reaches guards 0 and 1, then shout 22 guards 1 and 2.
+    EXPECT_EQ(h.count(DroneMsg::ScriptSound21), 2u);
+    EXPECT_EQ(h.count(DroneMsg::ScriptSound22), 2u);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].second, DroneMsg::ScriptSound21);
+    EXPECT_EQ(got[2].second, DroneMsg::ScriptSound22);
+    for (const Drone& g : h.d.guards) EXPECT_FALSE(g.shout.has_value());
+}
+
+class ThreatServices : public SharedPassServices {
+public:
+    NearestTarget nearest_target(const Drones&, std::uint64_t guard) override {
+        return guard == 0 ? NearestTarget{8.0f, 1} : NearestTarget{12.0f, 0};
+    }
+};
+
+TEST(Threats, TakeTheNearestTargetAndTheArmedThreat) {
+    HearLevel h;
+    ThreatServices services;
+    h.level->refs.shared_services = &services;
+    Drone& a = h.add({0, 0, 0});
+    a.state = 29;
+    test::set_property(a, 80);
+    a.near_guard = 1;
+    Drone& b = h.add({0, 0, 3});
+    b.state = 30;
+    b.held_weapon = 5;
+    b.near_guard = 0;  // guard 0 is unarmed: no threat distance
+    hearing_pass(h.d, h.args());
+    EXPECT_EQ(h.d.guards[0].near_guard_dist, 8.0f);
+    EXPECT_EQ(h.d.guards[0].near_guard_min, 3.0f);
+    EXPECT_EQ(h.d.guards[0].near_guard, 1);
+    EXPECT_EQ(h.d.guards[1].near_guard_dist, 12.0f);
+    EXPECT_EQ(h.d.guards[1].near_guard_min, 12.0f);
+    EXPECT_EQ(h.d.guards[1].near_guard, -1) << "beyond 10 and without property 80";
+}
+
+TEST(Pairing, PairsTheNearestStartedGuardAndAlignsOneOfThem) {
+    HearLevel h;
+    auto add22 = [&](Vec3 p, std::uint32_t started) -> Drone& {
+        Drone& g = h.add(p);
+        g.drone_type = 22;
+        g.start_mark = {1, started};
+        return g;
+    };
+    Drone& r = add22({0, 0, 0}, 5);
+    r.pairing_request = 1;
+    r.pairing_frame = 50;
+    add22({0, 0, 6}, 40);
+    add22({0, 0, 4}, 60);  // started after the request
+    add22({0, 3, 2}, 10);  // on another floor
+    add22({5, 0, 0}, 20);
+    hearing_pass(h.d, h.args());
+    EXPECT_EQ(h.d.guards[0].pairing_request, 0u);
+    EXPECT_EQ(h.d.guards[0].partner.index, std::optional<std::uint64_t>{4});
+    EXPECT_EQ(h.d.guards[4].partner.index, std::optional<std::uint64_t>{0});
+    // Facing 0 with the partner at +x: the turn is positive, so the partner aligns.
+    EXPECT_EQ(h.d.guards[4].align_side, 0xFF);
+    EXPECT_EQ(h.d.guards[0].align_side, 0);
+    const Mat4& m = h.d.guards[4].align_transform;
+    EXPECT_EQ(m[3][0], 2.5f);
+    EXPECT_EQ(m[0][0], console_cos(console_atan2(-5.0f, 0.0f)));
+}
+
+TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
+    struct Row {
+        const char* name;
+        std::array<std::uint8_t, 4> flags;
+        float radius;
+        std::vector<std::int32_t> kinds;
+    };
+    const Row rows[] = {
+        {"plain", {0, 0, 0, 0}, 0.4f, {0, 0, -2, 7}},
+        {"head", {0, 0, 1, 0}, 0.55f, {0, 0, -1, -2, 7}},
+        {"second flag", {0, 1, 1, 0}, 0.55f, {0, -2, 7}},
+        {"first flag", {1, 0, 0, 0}, 0.4f, {0, 0, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HearLevel h;
+        h.level->view.flags = row.flags;
+        h.level->view.capsule_radius = row.radius;
+        h.add({1, 2, 3}).id = 7;
+        h.add({4, 5, 6}).awake = 0;
+        hearing_pass(h.d, h.args());
+        std::vector<std::int32_t> kinds;
+        for (const script::TriggerProbe& p : h.d.trigger_probes) kinds.push_back(p.id);
+        EXPECT_EQ(kinds, row.kinds);
+        const script::TriggerProbe& g = h.d.trigger_probes.back();
+        EXPECT_EQ(g.from, (Vec3{1, 1, 3}));
+        EXPECT_EQ(g.to, (Vec3{1, 2.0f + 0.6f, 3}));
+        EXPECT_EQ(g.is_guard, 1);
+        EXPECT_EQ(g.inside_ok, 1);
+    }
+    HearLevel over;
+    over.d.activator_override = std::vector<script::TriggerProbe>{{{}, {}, 1.0f, 9, 0, 0, 0}};
+    hearing_pass(over.d, over.args());
+    ASSERT_EQ(over.d.trigger_probes.size(), 1u);
+    EXPECT_EQ(over.d.trigger_probes[0].id, 9);
+}
+
+TEST(BurningSpots, FlagGuardsNearAScorchMark) {
+    class Scorch : public SharedPassServices {
+    public:
+        std::vector<Vec3> scorch_marks(const Drones&) override { return {{0, 0, 0}}; }
+    } services;
+    const std::map<std::uint32_t, SphereRow> spheres{{0x2000273, SphereRow{{1, 0, 0}, 1.0f}}};
+    HearLevel h;
+    h.level->refs.shared_services = &services;
+    h.level->refs.spheres = &spheres;
+    h.add({1, 0, 2.0f});
+    h.add({1, 0, 2.1f});
+    hearing_pass(h.d, h.args());
+    EXPECT_EQ(h.d.hazard_flags, (std::vector<std::uint8_t>{1, 0}));
+}
+
+}  // namespace
+}  // namespace gw::ai
