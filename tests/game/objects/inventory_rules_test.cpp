@@ -76,7 +76,6 @@ TEST(InventoryRules, BaseOfAndPrefersFollowTheTable) {
     for (const int w : {66, 50, 26, 24, 28, 22, 21, 8, 16, 14, 13, 12, 18, 6, 4, 2, 10, 1})
         if (w != 21) b.weapon(static_cast<std::size_t>(w)).slot(static_cast<std::uint16_t>(w));
     b.weapon(80).slot(80);
-    b.weapon(99).slot(0x100 + 1);  // an 8-bit read of its class is 1
     const WeaponTable t = b.build();
     EXPECT_EQ(t.base_of(21), 20u);
     EXPECT_EQ(t.base_of(40), 40u);
@@ -87,8 +86,9 @@ TEST(InventoryRules, BaseOfAndPrefersFollowTheTable) {
         bool prefers;
     };
     const Row rows[] = {
-        {1, 66, true}, {66, 1, false}, {2, 4, true},   {4, 2, false},   {80, 66, false},
-        {1, 3, false}, {3, 66, false}, {99, 66, true}, {50, 99, false}, {10, 2, true},
+        {1, 66, true},   {66, 1, false}, {2, 4, true},   {4, 2, false},
+        {80, 66, false}, {1, 3, false},  {3, 66, false}, {256 + 1, 66, true} /* weapon 1 to a byte */,
+        {50, 99, false}, {10, 2, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.cur << " -> " << r.taken);
