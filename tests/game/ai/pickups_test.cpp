@@ -1,9 +1,11 @@
 #include "game/ai/pickups.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,30 @@ TEST(Pickups, ASoundEntryWithFlagBitZeroPlaysButIsNotHeard) {
     take_pickups(f.d, f.level->refs, 0, 1, false);
     EXPECT_FALSE(f.d.sound_events.commands.empty() && f.d.sound_events.voices.empty());
     EXPECT_TRUE(f.d.noises.empty());
+}
+
+// The log switch is read at every call, so setting it here takes effect at once.
+TEST(Pickups, TheLogShowsTakeTestsWithinReachAndTheTake) {
+    TakeFixture f;
+    f.d.pickups.push_back(pickup_at({0.0f, 0.0f, 0.5f}));
+    f.d.pickups.push_back(pickup_at({9.0f, 0.0f, 0.5f}));
+    const TickArgs a{f.level->refs, f.level->view, nullptr};
+    const char* before = std::getenv("GW_PICKUPLOG");
+    const std::string kept = before ? before : "";
+    setenv("GW_PICKUPLOG", "1", 1);
+    testing::internal::CaptureStderr();
+    f.d.frame = 12;
+    pickup_pass(f.d, a);
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (before) {
+        setenv("GW_PICKUPLOG", kept.c_str(), 1);
+    } else {
+        unsetenv("GW_PICKUPLOG");
+    }
+    EXPECT_EQ(log,
+              "[take-test] weapon 0x16 kind 1 state 1: kade (0.000, 0.000, 0.000) centre (0.000, 0.250, 0.500) dist "
+              "0.559 vs r 1.500 los true\n"
+              "[take] tick 12 weapon 0x16 kind 1 rounds 10 loaded true → Some(Ammo { weapon: 22, rounds: 10 })\n");
 }
 
 TEST(Pickups, TheSinglePlayerPassRespawnsAfterSixHundredAndOneTicks) {
