@@ -15,11 +15,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
+#include "game/ai/pickups.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/cars.hpp"
 #include "game/objects/copter.hpp"
@@ -123,6 +125,33 @@ void check_world(const gw::Level& level) {
         (void)world.triangles_in_box(lo, hi);
     }
     (void)world.object_boxes();
+}
+
+// Items dropped above the first instances fall onto the level's geometry and
+// spin; once one lands, a further fall step leaves it where it is.
+void check_pickups(const gw::Level& level) {
+    const gw::InstanceList instances = level.queries(true);
+    const std::unique_ptr<gw::world::World> built = bounded_world(level, instances);
+    if (!built) return;
+    std::size_t n = 0;
+    for (const gw::PlacedInstance& instance : instances.instances) {
+        if (n++ == 8) break;
+        gw::ai::Pickup p;
+        p.matrix = instance.transform;
+        p.matrix[3][1] = p.matrix[3][1] + 2.0f;
+        p.prev_position = p.position();
+        p.hold_offset = {0.0f, 0.25f, 0.0f};
+        p.spinning = 1;
+        p.pick_state = 0;
+        for (int t = 0; t < 120 && p.pick_state == 0; ++t) {
+            p.spin();
+            p.fall(*built);
+        }
+        if (p.pick_state != 1) continue;
+        const gw::Mat4 rest = p.matrix;
+        p.fall(*built);
+        if (std::memcmp(&rest, &p.matrix, sizeof rest) != 0) __builtin_trap();
+    }
 }
 
 // A group copy compares every door with every other; past this many doors the
@@ -670,6 +699,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& stream : script.streams) (void)stream.decode();
     }
     check_world(*level);
+    check_pickups(*level);
     check_doors(*level);
     check_searchlights(*level);
     check_use_and_paths(*level);

@@ -212,7 +212,8 @@ constexpr std::uint16_t KEEP_FIRST = 74, KEEP_LAST = 94;
 }  // namespace
 
 bool WeaponTable::prefers(std::size_t current, std::size_t taken) const {
-    const std::uint16_t held = static_cast<std::uint8_t>(id_hi(current));
+    // The current weapon's number is a byte to the callers.
+    const std::uint16_t held = id_hi(static_cast<std::uint8_t>(current));
     if (held >= KEEP_FIRST && held <= KEEP_LAST) return false;
     auto rank = [this](std::uint16_t cls) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < WEAPON_PREFERENCE.size(); ++i)

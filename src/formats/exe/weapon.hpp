@@ -101,7 +101,7 @@ struct WeaponTable {
     std::size_t base_of(std::size_t n) const;
     // True when a newly taken weapon should replace the current one: both
     // classes ranked in the preference list and the new one earlier. The
-    // current weapon's class is taken as an 8-bit weapon number.
+    // current weapon's number is taken as 8 bits.
     bool prefers(std::size_t current, std::size_t taken) const;
 
     // Weapon 1's model and weapon 55's linked-weapon offset differ per level and in multiplayer.

@@ -174,8 +174,9 @@ void Pickup::fall(const world::World& world) {
 
 void Pickup::spin() {
     if (spinning != 1) return;
-    const float s = console_sin(SPIN_ANGLE);
-    const float c = console_sin(SPIN_COS_ANGLE);
+    // The same two sines every tick, so they are taken once.
+    static const float s = console_sin(SPIN_ANGLE);
+    static const float c = console_sin(SPIN_COS_ANGLE);
     for (std::size_t row = 0; row < 3; ++row) {
         // Both from the old pair: b taken from the new a would shrink the
         // rows a little every tick.
