@@ -9,6 +9,7 @@
 #include "game/ai/feet.hpp"
 #include "game/ai/tick.hpp"
 #include "support/game/ai/ground_kit.hpp"
+#include "support/game/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {
@@ -410,6 +411,27 @@ TEST(Step, EaseToApproachesThenSnaps) {
     g.pos = {0.005f, 0.0f, 0.0f};
     ease_to(g, {0.0f, 0.005f, 0.0f});
     EXPECT_EQ(g.pos, (Vec3{0.0f, 0.005f, 0.0f}));
+}
+
+TEST(Feet, StandsOnTheCollisionWorldsFloor) {
+    const auto world = test::flat_world();
+    const CollisionGuardWorld w(*world);
+    Drone g = walker();
+    g.foot_height = 0.6f;
+    g.pos = {1.0f, 0.7f, 2.0f};  // feet 0.1 above the floor
+    feet_and_ground(g, w);
+    EXPECT_EQ(g.on_ground, 1);
+    EXPECT_FLOAT_EQ(g.pos.y, 0.6f);
+    EXPECT_FLOAT_EQ(g.push_distance, 0.0f);
+    g.pos = {1.0f, 1.5f, 2.0f};  // 0.9 above: falls
+    feet_and_ground(g, w);
+    EXPECT_EQ(g.falling, 1);
+    EXPECT_FLOAT_EQ(g.velocity.y, world->gravity / 60.0f);
+    // Lines through the floor are blocked, lines above it clear.
+    EXPECT_TRUE(w.ray_query_d({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, true, true));
+    EXPECT_FALSE(w.ray_query_d({0.0f, 1.0f, 0.0f}, {5.0f, 1.0f, 0.0f}, true, true));
+    EXPECT_FALSE(w.segment_clear({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 12));
+    EXPECT_TRUE(step_clear(g, {w, nullptr, 0x7000001}, 0.5f, 0.5f));
 }
 
 }  // namespace
