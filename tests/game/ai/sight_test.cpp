@@ -105,6 +105,23 @@ TEST(SeesPoint, Cases) {
     }
 }
 
+TEST(ViewGate, DrawnTestStopsAtTheFirstClearLine) {
+    PlayerView v = player_at({0.0f, 0.0f, 0.0f});
+    GroundFake open;
+    EXPECT_TRUE(drone_drawn_test(v, open, {0.0f, 0.0f, 10.0f}, {0.0f, 0.6f, 10.0f}));
+    EXPECT_EQ(open.calls.lines_d, 1);                     // the head is visible: one line
+    EXPECT_TRUE(drone_in_view(v, {0.0f, 0.0f, 1.0e6f}));  // no far plane
+    GroundFake walled;
+    walled.walls = {{-3.0f}};
+    EXPECT_FALSE(drone_drawn_test(v, walled, {-6.0f, 0.0f, 10.0f}, {-6.0f, 0.6f, 10.0f}));
+    EXPECT_EQ(walled.calls.lines_d, 5);  // all five lines blocked
+    v.look = {0.0f, 0.0f, 0.0f};
+    GroundFake none;
+    EXPECT_FALSE(drone_drawn_test(v, none, {0.0f, 0.0f, 10.0f}, {0.0f, 0.6f, 10.0f}));
+    EXPECT_FALSE(drone_in_view(v, {0.0f, 0.0f, 10.0f}));
+    EXPECT_EQ(none.calls.lines_d, 0);
+}
+
 struct AttachmentSetup final : GuardSetup {
     std::optional<Vec3> at;
     std::optional<Mat4> use_type_table(const Drone&, const TickRefs&, std::uint8_t) override {
