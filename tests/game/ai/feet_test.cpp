@@ -259,7 +259,7 @@ TEST(Feet, ProbesAfterACentreMissKeepTheNearestHit) {
 
 TEST(Feet, RidesATurningLift) {
     GroundFake w = floor_at(0.0f);
-    w.lift = ObjectMotion{{0.5f, 0.25f, 0.0f}, 0.1f, 2.0f, 0.0f};
+    w.lift = GroundMotion{{0.5f, 0.25f, 0.0f}, 0.1f, 2.0f, 0.0f};
     Drone g = walker();
     g.pos = {1.0f, 1.0f, 0.0f};
     g.facing = 1.0f;

@@ -27,7 +27,7 @@ GroundFake fixture() {
     };
     w.walls = {{9.0f, -1.0f, 3.0f}, {-9.0f, -1.0f, 3.0f}};
     w.line_e_after = {1, 1, {-1.0f, 0.0f, 0.0f}};
-    w.lift = ObjectMotion{{0.0f, 0.0f, 0.01f}, 0.01f, -3.0f, 9.0f};
+    w.lift = GroundMotion{{0.0f, 0.0f, 0.01f}, 0.01f, -3.0f, 9.0f};
     w.on_lift = [](Vec3 p) { return p.z > 6.0f && p.x < 0.0f; };
     return w;
 }

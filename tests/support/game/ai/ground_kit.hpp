@@ -32,7 +32,7 @@ public:
     ai::WalkPush push{};
     std::vector<std::pair<Vec3, Vec3>> walk_args;
     std::vector<float> walk_steps;
-    std::optional<ai::ObjectMotion> lift;
+    std::optional<ai::GroundMotion> lift;
     // Where the lift is: none means everywhere.
     std::function<bool(Vec3)> on_lift;
     std::vector<XWall> walls;             // block segment_clear, query_g, body_line_clear, ray_query_d
@@ -57,7 +57,7 @@ public:
         if (!f || *f > from.y || *f < to.y) return {};
         return {true, (from.y - *f) / (from.y - to.y)};
     }
-    std::optional<ai::ObjectMotion> object_query(Vec3 from, Vec3) const override {
+    std::optional<ai::GroundMotion> object_query(Vec3 from, Vec3) const override {
         ++calls.objects;
         if (on_lift && !on_lift(from)) return std::nullopt;
         return lift;
