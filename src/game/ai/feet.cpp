@@ -132,7 +132,7 @@ void feet_and_ground(Drone& g, const GuardWorld& world) {
         {
             ProfScope scope("ch: ground_motion");
             const Vec3 below{g.pos.x, g.pos.y - (g.foot_height + 0.6f), g.pos.z};
-            if (const std::optional<ObjectMotion> m = world.object_query(g.pos, below)) {
+            if (const std::optional<GroundMotion> m = world.object_query(g.pos, below)) {
                 const float X = g.pos.x + m->delta.x - m->pivot_x;
                 const float Z = g.pos.z + m->delta.z - m->pivot_z;
                 const float s = host_sinf(m->turn);

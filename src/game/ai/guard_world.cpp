@@ -31,10 +31,10 @@ RayProbe CollisionGuardWorld::cast_ray(Vec3 from, Vec3 to, bool a, bool b, bool 
     return r.nearest ? RayProbe{true, *r.nearest} : RayProbe{};
 }
 
-std::optional<ObjectMotion> CollisionGuardWorld::object_query(Vec3 from, Vec3 to) const {
+std::optional<GroundMotion> CollisionGuardWorld::object_query(Vec3 from, Vec3 to) const {
     const world::RideMotion m = world_.ride_below(from, to);
     if (m.found == 0) return std::nullopt;
-    return ObjectMotion{m.delta, m.turn, m.position.x, m.position.z};
+    return GroundMotion{m.delta, m.turn, m.position.x, m.position.z};
 }
 
 bool CollisionGuardWorld::segment_clear(Vec3 from, Vec3 to, std::uint32_t flags) const {

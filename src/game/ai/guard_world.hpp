@@ -32,7 +32,7 @@ struct WalkPush {
 
 // A moving object met below the feet and its motion this tick: translation,
 // turn about +y, and the pivot of that turn.
-struct ObjectMotion {
+struct GroundMotion {
     Vec3 delta;
     float turn = 0.0f;
     float pivot_x = 0.0f;
@@ -53,7 +53,7 @@ public:
     virtual float gravity() const { return -9.8f; }
     virtual WalkPush walk_step(Vec3 /*start*/, Vec3 /*end*/, float /*step*/) const { return {}; }
     virtual RayProbe cast_ray(Vec3 /*from*/, Vec3 /*to*/, bool /*a*/, bool /*b*/, bool /*c*/) const { return {}; }
-    virtual std::optional<ObjectMotion> object_query(Vec3 /*from*/, Vec3 /*to*/) const { return std::nullopt; }
+    virtual std::optional<GroundMotion> object_query(Vec3 /*from*/, Vec3 /*to*/) const { return std::nullopt; }
     // True when nothing the flags select blocks the segment.
     virtual bool segment_clear(Vec3 /*from*/, Vec3 /*to*/, std::uint32_t /*flags*/) const { return true; }
     // The same, skipping the object that the ignore pair names (mode 1: a world object id).
@@ -81,7 +81,7 @@ public:
     float gravity() const override;
     WalkPush walk_step(Vec3 start, Vec3 end, float step) const override;
     RayProbe cast_ray(Vec3 from, Vec3 to, bool a, bool b, bool c) const override;
-    std::optional<ObjectMotion> object_query(Vec3 from, Vec3 to) const override;
+    std::optional<GroundMotion> object_query(Vec3 from, Vec3 to) const override;
     bool segment_clear(Vec3 from, Vec3 to, std::uint32_t flags) const override;
     bool query_g(std::uint64_t mode, std::uint64_t object, Vec3 from, Vec3 to, std::uint32_t flags) const override;
     bool body_line_clear(Vec3 from, Vec3 to) const override;
