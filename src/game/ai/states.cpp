@@ -1,5 +1,6 @@
 #include "game/ai/states.hpp"
 
+#include "game/ai/calm_states.hpp"
 #include "game/ai/perception.hpp"
 
 namespace gw::ai {
@@ -13,6 +14,15 @@ public:
     std::uint8_t watch(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                        DroneMsg m) const override {
         return drone_state_watch(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t turn_2d(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                         DroneMsg m) const override {
+        return drone_state_0x2d(guard, refs, rng, now, s, m);
+    }
+    bool state_code(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                    DroneMsg m) const override {
+        if (const auto took = calm_state_code(guard, refs, rng, now, s, m)) return *took;
+        return false;
     }
 };
 
