@@ -42,7 +42,8 @@ struct CoverScene {
 void BM_ClaimCover(benchmark::State& state) {
     CoverScene s(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        s.g.point_run = 0;
+        // Let go of the last claim, so every pass scans with the crowding test.
+        ai::release_cover(s.g);
         benchmark::DoNotOptimize(ai::claim_cover(s.g, s.refs, false));
     }
 }
