@@ -229,7 +229,8 @@ bool state_03(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, s
                 state = 0x05;
                 next = 0x32;
             }
-            play_anim_resource(guard, refs, id, state, next, 0);
+            // A level without animation tables has no body to play the script on.
+            if (refs.anim_tables != nullptr) play_anim_resource(guard, refs, id, state, next, 0);
             if (script_talks(id)) {
                 idle_bark(guard, refs, rng);
                 guard.speech_at = now + 30;
