@@ -122,6 +122,12 @@ bool WeaponTable::passes_class16(std::size_t n) const { return lacks_flag_6d_3(n
 std::int16_t WeaponTable::tracer_length(std::size_t n) const {
     return n < weapons.size() ? static_cast<std::int16_t>(u16_of(weapons[n], W_TRACER)) : std::int16_t{0};
 }
+std::uint16_t WeaponTable::burst_length(std::size_t n) const {
+    return n < weapons.size() ? u16_of(weapons[n], 44) : std::uint16_t{0};
+}
+std::int16_t WeaponTable::burst_pause(std::size_t n) const {
+    return n < weapons.size() ? static_cast<std::int16_t>(u16_of(weapons[n], 64)) : std::int16_t{0};
+}
 std::uint8_t WeaponTable::casing_delay(std::size_t n) const {
     return n < weapons.size() ? weapons[n][W_CASING_DELAY] : 0;
 }

@@ -91,6 +91,8 @@ struct WeaponTable {
     std::uint32_t behaviour_word(std::size_t n) const;  // u32 at 0x6C
     bool passes_class16(std::size_t n) const;           // bit 3 of byte 0x6D clear; true outside the table
     std::int16_t tracer_length(std::size_t n) const;
+    std::uint16_t burst_length(std::size_t n) const;  // u16 at 44: shots in a guard's burst
+    std::int16_t burst_pause(std::size_t n) const;    // i16 at 64: ticks between a burst's shots
     std::uint8_t casing_delay(std::size_t n) const;
     std::array<float, 3> ejection(std::size_t n) const;
     // The most rounds of an ammunition kind a taker may carry; 0 past the list.

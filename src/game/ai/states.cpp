@@ -2,6 +2,7 @@
 
 #include "game/ai/death_states.hpp"
 #include "game/ai/hit_states.hpp"
+#include "game/ai/calm_states.hpp"
 #include "game/ai/perception.hpp"
 
 namespace gw::ai {
@@ -35,6 +36,15 @@ public:
     std::uint8_t stun_b(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                         DroneMsg m) const override {
         return drone_state_stun_b(guard, refs, rng, now, s, m);
+    }
+    std::uint8_t turn_2d(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                         DroneMsg m) const override {
+        return drone_state_0x2d(guard, refs, rng, now, s, m);
+    }
+    bool state_code(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                    DroneMsg m) const override {
+        if (const auto took = calm_state_code(guard, refs, rng, now, s, m)) return *took;
+        return false;
     }
 };
 

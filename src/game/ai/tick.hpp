@@ -152,6 +152,31 @@ struct ItemModel {
     float d = 0.0f;
 };
 
+struct CoverPoint;
+
+// A spot of the level's AI point list (look-out, alarm, retreat …).
+struct AiPoint {
+    std::uint32_t kind = 0;
+    float radius = 0.0f;
+    std::uint32_t id = 0;
+    Vec3 position;
+    float heading = 0.0f;
+    std::uint64_t area_known = 0;
+    std::uint64_t area = 0;
+};
+
+// A guard type's row: its default state, bit 15 set for none.
+struct DroneTypeRow {
+    std::uint16_t default_state = 0x8000;
+};
+
+// The next turn of a route as seen from a point.
+struct NextTurn {
+    bool known = false;  // false past the last node
+    float distance = 0.0f;
+    float turn = 0.0f;
+};
+
 struct BodyBox {
     std::array<Vec3, 3> axes;
     Vec3 centre;
@@ -250,6 +275,26 @@ public:
     }
     // The guards near a point react to the player put down there by a script.
     virtual void watch_zone_codes(std::vector<Drone>& /*guards*/, Vec3 /*point*/) {}
+    // The route's next node: its horizontal distance and the turn there.
+    virtual NextTurn next_turn(const objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*point*/) {
+        return {};
+    }
+    // The nearest node of the area within 25.0 that a straight move from the point reaches.
+    virtual std::optional<std::uint16_t> nav_nearest_node(const NavGraph& /*nav*/, std::uint64_t /*area*/,
+                                                          Vec3 /*point*/) {
+        return std::nullopt;
+    }
+    // An AI point of the kind within the radius of the point (index into `points`).
+    virtual std::optional<std::uint64_t> ai_point_pick(std::span<const AiPoint> /*points*/, const NavGraph& /*nav*/,
+                                                       std::uint64_t /*area_known*/, std::uint64_t /*area*/,
+                                                       Vec3 /*point*/, std::uint32_t /*kind*/, float /*radius*/) {
+        return std::nullopt;
+    }
+    // The route along the area's chain of nodes from the given node.
+    virtual std::optional<objects::NavRoute> path_route(const NavGraph& /*nav*/, std::uint64_t /*area*/,
+                                                        std::uint16_t /*node*/) {
+        return std::nullopt;
+    }
 
     static GuardSetup& neutral();
 };
@@ -318,6 +363,8 @@ struct TickRefs {
     const DroneTypes* drone_types = nullptr;
     const std::map<std::uint32_t, SphereRow>* spheres = nullptr;
     const std::vector<CoverPoint>* cover_points = nullptr;
+    const std::vector<AiPoint>* ai_points = nullptr;
+    const std::vector<DroneTypeRow>* drone_type_rows = nullptr;  // by guard type
     const DroneAnimTables* anim_tables = nullptr;
     const TuningTable* tuning = nullptr;
     const std::vector<SoundRow>* sounds = nullptr;          // absent on some levels

@@ -234,6 +234,48 @@ struct PendingLine {
     std::uint32_t not_before = 0;
 };
 
+// An explosive the guard is told to flee from (message 33).
+struct FleeRequest {
+    std::uint32_t set = 0;
+    Vec3 point;
+    float run = 0.0f;  // how far to run
+    std::uint8_t return_state = 0;
+    std::uint32_t deadline = 0;
+};
+
+// A guard's entry for one cover point of the level.
+struct CoverClaim {
+    std::uint64_t claimed = 0;     // 1: held
+    std::uint64_t holder = 0;      // `id` of the guard holding it
+    std::uint32_t move_flags = 0;  // 0x02, 0x04, 0x08 move families; 0x70 the stricter search
+};
+
+// Where another guard of the level stands (indexed like the guard list).
+struct StandSpot {
+    std::uint8_t flags = 0;  // bit 0: the guard stands there
+    Vec3 position;
+};
+
+struct AiPointMemory {
+    float heading = 0.0f;
+    Vec3 position;
+    float radius = 0.0f;
+};
+
+// A marker point the guard was handed by a script (talking, escorting).
+struct StateMarker {
+    Vec3 point;
+    std::uint8_t kind = 0;
+};
+
+// A mission event the tick moves into the level's timed list, due at now + delay.
+struct TimedEvent {
+    std::uint64_t id = 0;
+    std::uint8_t kind = 0;
+    std::uint32_t delay = 0;
+    bool operator==(const TimedEvent&) const = default;
+};
+
 struct Drone {
     // What the level objects read and write.
     std::uint8_t in_play = 0;  // 1: takes part in the level
@@ -694,6 +736,61 @@ struct Drone {
     std::uint32_t pairing_frame = 0;
     std::uint8_t align_side = 0;
     Mat4 align_transform{};  // rows: the turn about y, then the meeting point in the last row
+    // Calm behaviour: sounds, alarms, flight from explosives, bursts.
+    std::uint32_t alert_causes = 0;  // 0x10000000 a heard sound, 0x40000000 an alarm
+    float sound_share = 0.0f;        // share of the last heard sound that reached the guard
+    float off_player_view = 0.0f;    // the player's view heading against the bearing to the guard
+    Vec3 return_point;
+    FleeRequest flee_request;
+    Vec3 retreat_from;
+    float retreat_dist = 0.0f;
+    std::optional<std::uint32_t> retreat_timer;
+    std::uint8_t retreat_next_state = 0;
+    std::uint8_t retreat_cover = 0;  // a flight is running; no new one starts
+    std::uint8_t fire_tier = 0;
+    std::uint8_t voice_flag = 0;
+    std::optional<std::uint16_t> stop_mark;  // the patrol node it last paused at
+    // Cover points and AI points.
+    std::optional<std::uint64_t> cover_claim;
+    std::vector<CoverClaim> cover_table;
+    std::uint8_t cover_move = 0;
+    std::uint8_t posture = 4;  // 4: none
+    std::uint8_t in_cover = 0;
+    std::uint8_t cover_flags = 0;
+    Vec3 cover_slot;
+    std::vector<StandSpot> guard_spots;
+    std::optional<AiPointMemory> ai_point_memory;
+    float point_facing = 0.0f;
+    float ai_point_radius = 0.0f;
+    float engage_range = 0.0f;
+    // Scripted, talking and escorting guards.
+    std::vector<StateMarker> markers;
+    std::uint32_t marker_word = 0;
+    std::optional<std::uint64_t> talk_line;  // a conversation line the guard has to say
+    std::uint16_t talk_phase = 0;            // 0 not started, 1 waiting, 2 spoken
+    std::uint32_t script_id = 0;             // resource of its scripted animation; 0 none
+    std::uint8_t activated = 0;              // woken
+    std::uint8_t starts_dormant = 0;         // waits in state 0x01
+    std::uint32_t speech_at = 0;             // tick of the next scripted line; 0 none
+    float path_offset = 0.0f;                // last patrol offset to the player
+    float peer_distance = 0.0f;              // to the nearest other guard, written by the tick
+    float escort_gap = 0.0f;                 // the escort's gap to the player, written by the tick
+    std::uint16_t marker_value = 0;
+    std::uint8_t release_flag = 0;      // the level flag the guard watches is set
+    std::uint8_t level_event_flag = 0;  // set by the tick with message 31
+    std::uint8_t fight_started = 0;
+    std::vector<TimedEvent> timed_events;
+    std::uint8_t bits_swapped = 0;
+    std::optional<std::array<std::uint32_t, 3>> saved_bits;
+    std::uint8_t base_type = 0;
+    std::uint8_t converted_state = 0;
+    float scale_value = 0.0f;
+    // Patrol walking and move animations.
+    std::uint32_t next_fidget = 0;
+    std::uint8_t move_side = 0;  // 0 forward, 1 and 3 side-steps, 2 backward
+    std::uint8_t aim_ready = 0;
+    std::uint8_t patrol_stopped = 0;
+    std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
 };
 
 }  // namespace gw::objects

@@ -170,8 +170,10 @@ TEST(DronesTickGolden, SixHundredTicksOfThreeGuards) {
     const Rng start = d.rng;
     for (int i = 0; i < 600; ++i) d.tick(level->refs, level->view, nullptr);
     EXPECT_EQ(d.frame, 600u);
-    EXPECT_EQ(d.rng.draws, start.draws) << "the frame itself draws nothing";
-    EXPECT_EQ(test::hash_tick_state(d), 0xAE473CDD9AD19596u);
+    // The frame itself draws nothing; the calm guards' state code (their
+    // fidgets and random timers) makes these draws.
+    EXPECT_EQ(d.rng.draws - start.draws, 12u);
+    EXPECT_EQ(test::hash_tick_state(d), 0x20BA62EA9FDFF111u);
     if (profile_on()) {
         // One call of the tick's total scope per tick, each guard scope once per guard and tick.
         const std::vector<ProfEntry> entries = ProfTable::global().entries();

@@ -182,6 +182,63 @@ std::optional<Vec3> FakeNav::nav_wall_crossing(const ai::NavGraph&, Vec3, Vec3) 
 
 bool FakeNav::nav_link_ok(const ai::NavGraph&, Vec3, Vec3) { return links_ok; }
 
+ai::NextTurn FakeNav::next_turn(const objects::NavRoute&, const ai::NavGraph&, Vec3) {
+    calls.push_back("next_turn");
+    return turn.value_or(ai::NextTurn{});
+}
+
+std::optional<std::uint16_t> FakeNav::nav_nearest_node(const ai::NavGraph& nav, std::uint64_t area, Vec3 point) {
+    calls.push_back("nearest_node");
+    if (!links_ok || area >= nav.areas.size()) return std::nullopt;
+    std::optional<std::uint16_t> best;
+    float best_d = 25.0f * 25.0f;
+    const auto& nodes = nav.areas[area].nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const float dx = nodes[i].position.x - point.x, dy = nodes[i].position.y - point.y,
+                    dz = nodes[i].position.z - point.z;
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (d <= best_d && (!best || d < best_d)) {
+            best = static_cast<std::uint16_t>(i);
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::optional<std::uint64_t> FakeNav::ai_point_pick(std::span<const ai::AiPoint> points, const ai::NavGraph&,
+                                                    std::uint64_t, std::uint64_t, Vec3 point, std::uint32_t kind,
+                                                    float radius) {
+    calls.push_back("ai_point_pick " + std::to_string(kind));
+    std::optional<std::uint64_t> best;
+    float best_d = 0.0f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].kind != kind) continue;
+        const Vec3 p = points[i].position;
+        const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d > radius || (best && !(d < best_d))) continue;
+        best = i;
+        best_d = d;
+    }
+    return best;
+}
+
+std::optional<objects::NavRoute> FakeNav::path_route(const ai::NavGraph& nav, std::uint64_t area, std::uint16_t node) {
+    calls.push_back("path_route");
+    if (area >= nav.areas.size() || node >= nav.areas[area].nodes.size()) return std::nullopt;
+    const auto& nodes = nav.areas[area].nodes;
+    objects::NavRoute r;
+    r.area = area;
+    for (std::size_t i = node; i < nodes.size(); ++i) {
+        r.nodes.push_back(static_cast<std::uint16_t>(i));
+        if (i + 1 < nodes.size()) r.links.push_back(static_cast<std::uint16_t>(i));
+    }
+    r.waypoint = nodes[node].position;
+    r.end = nodes.back().position;
+    r.arrive_radius = 0.5f;
+    return r;
+}
+
 ai::NavGraph row_graph(std::size_t nodes, float y, std::vector<std::uint32_t> flags) {
     ai::NavGraph g;
     g.present = 1;

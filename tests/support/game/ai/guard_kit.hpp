@@ -86,6 +86,18 @@ public:
     void route_step(objects::NavRoute& route, const ai::NavGraph& nav, std::uint32_t index) override;
     std::optional<Vec3> nav_wall_crossing(const ai::NavGraph& nav, Vec3 from, Vec3 to) override;
     bool nav_link_ok(const ai::NavGraph& nav, Vec3 from, Vec3 to) override;
+
+    std::optional<ai::NextTurn> turn;  // `next_turn` answers this (none: unknown)
+    ai::NextTurn next_turn(const objects::NavRoute& route, const ai::NavGraph& nav, Vec3 point) override;
+    // The nearest node of the area within 25.0 (none when `links_ok` is false).
+    std::optional<std::uint16_t> nav_nearest_node(const ai::NavGraph& nav, std::uint64_t area, Vec3 point) override;
+    // The nearest point of the kind within the radius (3-D), the first of equals.
+    std::optional<std::uint64_t> ai_point_pick(std::span<const ai::AiPoint> points, const ai::NavGraph& nav,
+                                               std::uint64_t area_known, std::uint64_t area, Vec3 point,
+                                               std::uint32_t kind, float radius) override;
+    // The area's nodes from `node` to its last, linked in order.
+    std::optional<objects::NavRoute> path_route(const ai::NavGraph& nav, std::uint64_t area,
+                                                std::uint16_t node) override;
 };
 
 // One area with nodes in a row along +x at height `y`, linked in order, each link 1.0 long.
