@@ -19,6 +19,9 @@
 #include "game/ai/mission_env_pass.hpp"
 #include "game/ai/tick_prologue.hpp"
 #include "game/ai/alert_watch.hpp"
+#include "game/ai/channel_timers.hpp"
+#include "game/ai/music_director.hpp"
+#include "game/ai/object_passes.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/scene.hpp"
@@ -606,6 +609,10 @@ struct Drones : objects::Drones {
     std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
     std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
     AlertWatch alert_watch;
+    MusicDirector music_director;
+    std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
+    ChannelTimers channel_timers;
+    std::vector<BrokenBreakable> broken_breakables;  // this tick's, from the guards' crush
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // One tick of the level: the fixed sequence of passes.
