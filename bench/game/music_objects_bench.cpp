@@ -2,8 +2,9 @@
 // director's step, the casing ring and the aim ray against placed shapes.
 //
 // Targets: `MusicDirector::step` within 0.5 us, `Casings::step` (32 casings)
-// within 1 us, `objects_ray_hit` over 100 objects within 20 us and within 2x
-// of a bare triangle loop over the same triangles in the same run.
+// within 1 us, `player_interactions` with 64 doors and 50 panels within 10 us,
+// `objects_ray_hit` over 100 objects within 20 us and within 2x of a bare
+// triangle loop over the same triangles in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "game/ai/music_director.hpp"
+#include "game/ai/player_interactions.hpp"
+#include "game/ai/tick.hpp"
 #include "game/objects/casings.hpp"
 #include "game/objects/shape_objects.hpp"
 #include "game/objects/sound_events.hpp"
+#include "support/game/door_kit.hpp"
 #include "support/game/pick_kit.hpp"
 #include "support/game/tick_kit.hpp"
 
@@ -82,6 +86,64 @@ void BM_CasingsStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CasingsStep);
+
+// 64 doors with use-picks and touch points and 50 panels along a corridor;
+// the player stands among them, a few in reach.
+void BM_PlayerInteractions(benchmark::State& state) {
+    auto world = gw::test::flat_world();
+    gw::ai::Drones d;
+    gw::Level level = gw::test::door_level(64);
+    const std::vector<std::vector<std::uint8_t>> blocks = {gw::test::key_block(gw::test::one_way_keys({0, 0, 0}))};
+    std::vector<gw::Placement> placements;
+    for (int i = 0; i < 64; ++i) {
+        gw::test::DoorSpec s;
+        s.kind_word = 0xDB;
+        s.tags = {{gw::test::door_tag::KIND, 1}};
+        s.key_count = 2;
+        s.block = 0;
+        placements.push_back(gw::test::door_placement(s));
+    }
+    d.doors = gw::objects::Doors::build(placements, blocks, level, 0);
+    std::vector<gw::objects::UsePick> door_picks;
+    for (std::size_t i = 0; i < d.doors.doors.size(); ++i) {
+        const Vec3 at{static_cast<float>(i) * 2.0f - 64.0f, 1.0f, 3.0f};
+        gw::objects::Door& door = d.doors.doors[i];
+        door.use_pick = static_cast<std::uint32_t>(i);
+        door.use_point = at;
+        door.touch_open = 1;
+        door.touch_shape = 1;
+        door.touch_point = {at.x, 0.0f, 6.0f};
+        gw::objects::UsePick pick;
+        pick.centre = at;
+        pick.radius = 0.5f;
+        door_picks.push_back(pick);
+    }
+    for (int i = 0; i < 50; ++i) {
+        const Vec3 at{static_cast<float>(i) * 2.5f - 60.0f, 1.0f, -3.0f};
+        gw::objects::Lock lock = gw::test::lock_at(at, 0.5f);
+        lock.facing = {0, 0, 1};
+        lock.key = static_cast<std::uint16_t>(i);
+        d.locks.locks.push_back(lock);
+        gw::objects::UsePick pick;
+        pick.centre = at;
+        pick.radius = 0.5f;
+        pick.transform[3] = {at.x, at.y, at.z, 1.0f};
+        d.use_picks.watcher_picks.push_back(pick);
+    }
+    gw::ai::PanelBoard board;
+    board.code_known.assign(50, 0);
+    const gw::ai::InteractionContext ctx{*world, nullptr, door_picks, {}};
+    std::uint32_t frame = 0;
+    for (auto _ : state) {
+        const float x = static_cast<float>(frame % 64) * 0.25f - 8.0f;
+        gw::ai::player_interactions(d, board, ctx, {x, 1.6f, 0.0f}, {0, 0, 0.5f}, frame, {x, 0.0f, 0.0f}, std::nullopt);
+        board.display.panel_state = gw::ai::PanelDisplay::CLOSED;
+        d.noises.clear();
+        if (++frame % 256 == 0) d.sound_events = {};
+        benchmark::DoNotOptimize(board.display.open_panel);
+    }
+}
+BENCHMARK(BM_PlayerInteractions);
 
 // 100 objects of 24 triangles each, turned and spread over 60 units.
 struct RayScene {
