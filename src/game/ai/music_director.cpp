@@ -328,7 +328,8 @@ void MusicDirector::level_02() {
         if (cue(12) == SCENE_L02_START || cue(36) != 0) queue_track(2, 0);
         return;
     }
-    watch_commands.push_back(cue(37) != 0 ? WATCH_NEAR_ONE : WATCH_LEVEL_ROW);
+    // One word either way: near distance 1.0 in the high half, kind 2 with cue 37 and kind 0 without it.
+    watch_commands.push_back(cue(37) != 0 ? WATCH_NEAR_ONE : WATCH_LEVEL_ROW_HIGH);
     if (cue(11) == SCENE_L02) {
         queue_track(6, 1);
         l02_scene_on = true;

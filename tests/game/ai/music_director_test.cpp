@@ -305,13 +305,15 @@ TEST(MusicDirector, Level2GoldenCueSequence) {
         Watch watch;
     };
     const std::vector<Row> rows = {
-        {{{37, 1}}, {q(22)}, {WATCH_LEVEL_ROW, WATCH_NEAR_ONE}},                    // the start step queued 20
-        {{{31, 1}}, {q1(4)}, {WATCH_LEVEL_ROW, WATCH_LEVEL_ROW, WATCH_COUNT_ONE}},  // the cue-31 track, then waiting
-        {{}, {}, {WATCH_LEVEL_ROW}},
-        {{{15, 1}}, {q(11)}, {WATCH_LEVEL_ROW}},  // to_action
-        {{{11, 0x600007F}}, {q1(6)}, {WATCH_LEVEL_ROW}},
-        {{{30, 1}}, {}, {WATCH_LEVEL_ROW}},  // the scene runs: nothing else
-        {{{12, 0x600007F}}, {q1(8)}, {WATCH_LEVEL_ROW}},
+        {{{37, 1}}, {q(22)}, {WATCH_LEVEL_ROW, WATCH_NEAR_ONE}},  // the start step queued 20
+        {{{31, 1}},
+         {q1(4)},
+         {WATCH_LEVEL_ROW, WATCH_LEVEL_ROW_HIGH, WATCH_COUNT_ONE}},  // the cue-31 track, then waiting
+        {{}, {}, {WATCH_LEVEL_ROW_HIGH}},
+        {{{15, 1}}, {q(11)}, {WATCH_LEVEL_ROW_HIGH}},  // to_action
+        {{{11, 0x600007F}}, {q1(6)}, {WATCH_LEVEL_ROW_HIGH}},
+        {{{30, 1}}, {}, {WATCH_LEVEL_ROW_HIGH}},  // the scene runs: nothing else
+        {{{12, 0x600007F}}, {q1(8)}, {WATCH_LEVEL_ROW_HIGH}},
     };
     int n = 0;
     for (const Row& row : rows) {
