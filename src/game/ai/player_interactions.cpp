@@ -16,6 +16,8 @@ bool pick_in_reach(const world::World& world, const objects::UsePick& pick, Vec3
 
 }  // namespace
 
+void raise_channel(Drones& d, std::uint8_t channel) { d.channels.set(channel, 1, d.frame); }
+
 void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
                          std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask) {
     const Vec3 q{eye.x + offset.x, eye.y + offset.y, eye.z + offset.z};

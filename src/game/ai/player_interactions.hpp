@@ -67,6 +67,10 @@ struct InteractionContext {
     std::span<const objects::MonitorCamera> cameras;  // what the monitors show
 };
 
+// Switches a channel on from outside the level (the application, developer
+// tools), stamped with the current frame.
+void raise_channel(Drones& d, std::uint8_t channel);
+
 void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
                          std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask);
 

@@ -127,5 +127,13 @@ TEST(PlayerInteractions, DoorSoundsAreHeardUnlessTheirSoundRowSaysNever) {
     }
 }
 
+TEST(RaiseChannel, SetsTheChannelAtTheCurrentFrame) {
+    Drones d;
+    d.frame = 77;
+    raise_channel(d, 200);
+    EXPECT_EQ(d.channels.value(200), 1);
+    EXPECT_EQ(d.channels.set_frames[200], 77u);
+}
+
 }  // namespace
 }  // namespace gw::ai
