@@ -47,7 +47,7 @@ void BM_MechanismsStep200Marked(benchmark::State& state) {
     const gw::WeaponTable weapons;
     gw::Rng rng = gw::Rng::for_level(0);
     std::vector<gw::objects::ShotBullet> bullets;
-    std::array<std::uint8_t, Mechanisms::RULE_TABLE_SIZE> table{};
+    std::array<std::int32_t, Mechanisms::RULE_TABLE_SIZE> table{};
     std::uint32_t tick = 0;
     for (auto _ : state) {
         const float t = static_cast<float>(tick % 40);

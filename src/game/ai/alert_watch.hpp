@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
+
+#include "formats/exe/exe_tables.hpp"
 
 namespace gw::ai {
 
@@ -28,6 +31,14 @@ struct AlertWatch {
     // The guards counted after `seen` was full. Without them a guard past the
     // hundredth would be found nowhere and counted again on every tick.
     std::set<std::uint64_t> seen_beyond;
+
+    // The settings of level `level` from the level's sound rows: its own row
+    // (or the defaults above), keeping that row and the row of level -99 for
+    // the commands that restore them.
+    static AlertWatch from_rows(std::span<const MapDroneDataEntry> rows, std::int32_t level);
+    // Applies one command of the music director: bits 0-15 the kind; kind 3
+    // carries a count in bits 16-31, kind 2 a distance (f32) in bits 32-63.
+    void apply(std::uint64_t command);
 
     // Counts the guard once when it qualifies; true when the watch fires
     // (or has fired) with it.

@@ -181,8 +181,15 @@ void missions_and_environment(Drones& d, const TickArgs& a) {
 
     const bool camera_running =
         std::ranges::any_of(d.camera_states, [](std::uint8_t s) { return s == CAMERA_RUNNING; });
-    if (!camera_running && a.refs.announcer != nullptr) {
-        for (const TimedAnnouncement& t : a.refs.announcer->step(d.channels, d.frame))
+    if (!camera_running) {
+        // A caller's announcer stands in for the level's own channel timers.
+        std::vector<TimedAnnouncement> due;
+        if (a.refs.announcer != nullptr)
+            due = a.refs.announcer->step(d.channels, d.frame);
+        else
+            for (const TimerEvent& e : step_channel_timers(d.channel_timers, d.channels, d.frame))
+                due.push_back({static_cast<std::uint8_t>(e.slot), e.stage});
+        for (const TimedAnnouncement& t : due)
             if (const auto id = announcement_sound(t, d.level_id, d.channels)) d.sound_events.play(*id);
     }
 

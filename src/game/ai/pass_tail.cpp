@@ -25,6 +25,4 @@ void guard_flag_flush(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void sound_batch(Drones& /*d*/, const TickArgs& /*a*/) {}
 
-void tick_end(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 }  // namespace gw::ai

@@ -23,6 +23,9 @@
 #include "game/ai/cover_point.hpp"
 #include "game/ai/blasts.hpp"
 #include "game/ai/pickups.hpp"
+#include "game/ai/channel_timers.hpp"
+#include "game/ai/music_director.hpp"
+#include "game/ai/object_passes.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/world_access.hpp"
 #include "game/objects/drones.hpp"
@@ -716,6 +719,10 @@ struct Drones : objects::Drones {
     std::uint32_t last_broadcast_frame = 0;
     std::uint8_t broadcast_done = 0;
     std::optional<std::vector<script::TriggerProbe>> activator_override;
+    MusicDirector music_director;
+    std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
+    ChannelTimers channel_timers;
+    std::vector<BrokenBreakable> broken_breakables;  // this tick's, from the guards' crush
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // The player's bullets and what the bullets phase leaves for the passes after it.

@@ -149,7 +149,24 @@ struct Breakables {
 
     // One tick of the falling shards and debris chunks; spent ones leave.
     void step_pieces();
+
+    // Keeps the breakable linked to `key` in step with a moving shape: its box
+    // becomes the bounds of `triangles` placed by `matrix`. The first call for
+    // a key makes the record from `params` (state, health, immunity mask).
+    void attach_shape(std::uint64_t key, std::span<const std::uint32_t> params,
+                      std::span<const std::array<Vec3, 3>> triangles, const Mat4& matrix);
 };
+
+// A guard walking from `from` to `to` (swept with radius `radius`) wears down
+// the standing panes it passes, on level 0x7000001 only; a pane worn below
+// zero health breaks. Answers the hits of the panes that broke, in order.
+std::vector<BreakHit> guards_crush_breakables(Breakables& breakables, const Vec3& from, const Vec3& to, bool on_level_1,
+                                              bool excluded, float radius, Rng& rng,
+                                              const std::optional<BreakGuardContext>& guards = std::nullopt);
+
+// Whether the segment from `from` to `to` meets the box, bounds included
+// (slab by slab; a segment parallel to a slab must start inside it).
+bool segment_meets_box(const Vec3& from, const Vec3& to, const Vec3& lo, const Vec3& hi);
 
 // One chunk per triangle for the material classes that make debris, nothing
 // (and no draw) for the others.

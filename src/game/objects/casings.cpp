@@ -111,6 +111,97 @@ void Casings::attach(std::span<const std::uint32_t> casing_models, const WeaponT
     cursor = (cursor + 1) % capacity;
 }
 
+namespace {
+
+constexpr std::uint32_t PLAIN_CASING_MODEL = 0x2000548;
+constexpr float CASING_GRAVITY = 0.0027222226f;  // per tick, per tick
+constexpr float LIFETIME = 240.0f;               // ticks of flight before the record is freed
+constexpr float FREED_AGE = 32767.0f;
+constexpr float LANDED_HEIGHT = -1000000.0f;
+
+// The landing sound of a casing: by its surface class, and the plain model's own.
+std::optional<std::uint32_t> landing_sound(std::uint16_t w, std::uint32_t model) {
+    if (model == PLAIN_CASING_MODEL && w != 13 && w != 14) return 509;
+    switch (w) {
+        case 1:
+        case 20: return 511;
+        case 3:
+        case 4: return 515;
+        case 5: return 516;
+        case 6: return 512;
+        case 10:
+        case 21: return 510;
+        case 13:
+        case 14: return 514;
+        case 15:
+        case 16:
+        case 17:
+        case 18: return 513;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void Casings::step(const std::optional<Mat4>& player_frame, float player_ground, std::span<const GuardEject> guards,
+                   Rng& rng, SoundEvents& sounds) {
+    for (Casing& c : items) {
+        if (c.state == CASING_WAITING) {
+            c.delay -= 1.0f;
+            if (c.delay > 0.0f) continue;
+            if (c.held == 0) {
+                c.state = CASING_FLYING;
+            } else if (c.attach) {
+                const auto gun =
+                    std::ranges::find_if(guards, [&](const GuardEject& g) { return g.owner == *c.attach; });
+                if (gun != guards.end()) {
+                    c.release(gun->frame, gun->ground, rng);
+                    c.state = CASING_FLYING;
+                } else {
+                    c.held = 0;
+                    c.state = CASING_FREE;
+                }
+            } else if (player_frame) {
+                c.release(*player_frame, player_ground, rng);
+                c.state = CASING_FLYING;
+            } else {
+                c.held = 0;
+                c.state = CASING_FREE;
+            }
+        } else if (c.state == CASING_FLYING) {
+            c.age += 1.0f;
+            if (c.zero != 0) {
+                if (zero == 0 && c.age > LIFETIME) {
+                    c.state = CASING_FREE;
+                    c.age = FREED_AGE;
+                }
+                continue;
+            }
+            if (c.landing_height >= c.position.y) {
+                if (const auto sound = landing_sound(c.material, c.model)) sounds.play_at(*sound, c.position);
+                const float ground = c.landing_height;
+                c.landing_height = LANDED_HEIGHT;
+                c.landed = 1;
+                if (zero != 0) {
+                    c.zero = 1;
+                    c.position.y = ground;
+                    c.velocity = {};
+                    c.spin = {};
+                }
+            }
+            if (c.age > LIFETIME && !(c.zero != 0 && zero != 0)) {
+                c.state = CASING_FREE;
+                c.age = FREED_AGE;
+            }
+            if (c.zero == 0) {
+                c.position = {c.position.x + c.velocity.x, c.position.y + c.velocity.y, c.position.z + c.velocity.z};
+                c.velocity.y -= CASING_GRAVITY;
+                c.turn = ((c.spin.x + c.spin.y) + c.spin.z) + c.turn;
+            }
+        }
+    }
+}
+
 Mat4 player_gun_frame(Vec3 direction, Vec3 muzzle) {
     // The aim frame uses the C library's single-precision routines, not the
     // console's polynomials.

@@ -42,6 +42,13 @@ struct Casing {
     void release(const Mat4& frame, float muzzle_height, Rng& rng);
 };
 
+// A guard's gun that its held casings are thrown from.
+struct GuardEject {
+    Mat4 frame{};  // rows 0-2 the axes, row 3 the position
+    std::uint64_t owner = 0;
+    float ground = 0.0f;  // the height the casing lands at, before its own drop
+};
+
 // A default-made ring is the fresh one: every record free.
 struct Casings {
     static constexpr std::size_t CAPACITY = 32;
@@ -49,8 +56,14 @@ struct Casings {
     std::array<Casing, CAPACITY> items{};
     std::uint64_t capacity = CAPACITY;
     std::uint64_t cursor = 0;  // the slot the next casing takes
-    std::uint64_t zero = 0;
+    std::uint64_t zero = 0;    // non-zero: landed casings stay on the ground
     std::uint32_t spawned = 0;
+
+    // One frame of every casing: held ones are thrown when their delay runs
+    // out (from their guard's gun, or the player's when they have no guard),
+    // flying ones move and land with their sound, old ones are freed.
+    void step(const std::optional<Mat4>& player_frame, float player_ground, std::span<const GuardEject> guards,
+              Rng& rng, SoundEvents& sounds);
 
     // Throws one casing of `weapon` from `frame`; without a casing model it
     // does nothing and draws nothing, else it draws seven times.

@@ -18,7 +18,13 @@
 #include "game/objects/key_path.hpp"
 #include "game/world/geometry.hpp"
 
+namespace gw::world {
+class World;
+}
+
 namespace gw::objects {
+
+struct UsePick;
 
 // DoorState: one bit each, so that tests can combine them.
 inline constexpr std::uint16_t DOOR_CLOSED = 2;
@@ -72,6 +78,11 @@ struct Door {
     bool passable = false;
     std::uint8_t appr = 0;
     std::uint8_t locked = 0;
+    std::optional<std::uint32_t> use_pick;  // index of its use-pick; none: the player cannot use it
+    Vec3 use_point;
+    std::uint8_t touch_open = 0;    // 1: it opens when the player bumps into it
+    std::uint32_t touch_shape = 0;  // 0: no touch shape
+    Vec3 touch_point;
 };
 
 struct DoorMessage {
@@ -168,6 +179,11 @@ public:
                                 std::optional<DoorShapes> shapes);
     void sync_groups();
     std::vector<DoorSound> near_open_pass(std::span<const NearActor> near, Channels& channels, std::uint32_t frame);
+    // The player's use action at point + offset and bumping into doors at
+    // `point`: the sounds of the doors that reacted, and how many did.
+    std::pair<std::vector<DoorSound>, std::uint32_t> actor_pass(Vec3 point, Vec3 offset, Channels& channels,
+                                                                std::uint32_t frame, std::span<const UsePick> picks,
+                                                                const world::World& world);
     std::pair<bool, std::uint32_t> first_touch(std::size_t d, bool suppress, const Channels& channels);
 
     // The GW_DOORLOG tables; the switch is read at every call.

@@ -195,12 +195,12 @@ void MarkedObject::update(Vec3 point, const Channels& channels) {
 }
 
 void Mechanisms::step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets,
-                      Vec3 point, std::uint32_t source, std::array<std::uint8_t, RULE_TABLE_SIZE>& table) {
+                      Vec3 point, std::uint32_t source, std::array<std::int32_t, RULE_TABLE_SIZE>& table) {
+    for (const ChannelClear& c : channel_clears)
+        if (channels.is_set(c.watch) && c.clear != 0) channels.set(c.clear, 0, source);
     for (Spinner& s : spinners)
         if (!channels.is_set(s.stop_channel))
             s.value = {s.value.x + s.rate.x, s.value.y + s.rate.y, s.value.z + s.rate.z};
-    for (const ChannelClear& c : channel_clears)
-        if (channels.is_set(c.watch) && c.clear != 0) channels.set(c.clear, 0, source);
     for (ChannelGun& g : guns) fire_channel_gun(g, channels, weapons, rng, bullets);
     for (MarkedObject& m : marked) m.update(point, channels);
     std::erase_if(marked, [](const MarkedObject& m) { return m.latch; });

@@ -95,9 +95,11 @@ struct Mechanisms {
     std::vector<ChannelRule> rules;
     std::vector<Pointer> pointers;
 
-    // One tick: spinners, channel links, guns, marked objects, pointers, rules.
+    // One tick: channel links, spinners, guns, marked objects, pointers, rules.
+    // The links go first, so a link that clears a spinner's stop channel lets
+    // it turn in the same tick. `table` is the music director's cue table.
     void step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets, Vec3 point,
-              std::uint32_t source, std::array<std::uint8_t, RULE_TABLE_SIZE>& table);
+              std::uint32_t source, std::array<std::int32_t, RULE_TABLE_SIZE>& table);
 };
 
 Mechanisms build_mechanisms(std::span<const Placement> placements,

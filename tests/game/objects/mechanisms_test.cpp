@@ -247,7 +247,7 @@ TEST(MechanismsStep, RunsEachKindAndDropsLatchedAndFinishedRecords) {
     const WeaponTable weapons;
     Rng rng = Rng::for_level(3);
     std::vector<ShotBullet> bullets;
-    std::array<std::uint8_t, 64> table{};
+    std::array<std::int32_t, 64> table{};
     set_quietly(channels, 4, 1);
     set_quietly(channels, 6, 1);
     set_quietly(channels, 8, 1);
@@ -275,6 +275,30 @@ TEST(MechanismsStep, RunsEachKindAndDropsLatchedAndFinishedRecords) {
     ASSERT_EQ(m.rules.size(), 1u);
     EXPECT_EQ(m.rules[0].trigger, 12);
     EXPECT_EQ(rng.draws, 0u);
+}
+
+TEST(MechanismsStep, ALinkThatClearsASpinnersStopChannelLetsItTurnInTheSameTick) {
+    Mechanisms m;
+    m.spinners.push_back({{0.5f, 0, 0}, {}, 9});
+    m.channel_clears.push_back({4, 9});
+    m.rules.push_back({70, 3, 0, 0, 0, false});  // a cue past the table is ignored
+    m.rules.push_back({5, 3, 3, 0, 0, false});   // started and stopped at once: writes, then leaves
+    Channels channels;
+    set_quietly(channels, 4, 1);
+    set_quietly(channels, 9, 1);
+    set_quietly(channels, 3, 1);
+    const WeaponTable weapons;
+    Rng rng = Rng::for_level(3);
+    std::vector<ShotBullet> bullets;
+    std::array<std::int32_t, 64> table{};
+    m.step(channels, weapons, rng, bullets, {}, 0x99, table);
+    EXPECT_EQ(channels.value(9), 0);
+    EXPECT_EQ(m.spinners[0].value, (Vec3{0.5f, 0, 0}));
+    std::array<std::int32_t, 64> cued{};
+    cued[5] = 2;
+    EXPECT_EQ(table, cued);
+    ASSERT_EQ(m.rules.size(), 1u);
+    EXPECT_EQ(m.rules[0].timer, 29);
 }
 
 TEST(KeyTrackSamplePhase, SamplesTheWholeTrackWithAtLeastOneKeySpan) {
@@ -328,7 +352,7 @@ std::uint64_t mechanism_run_hash(std::uint64_t& draws) {
     Channels channels;
     Rng rng = Rng::for_level(0);
     std::vector<ShotBullet> bullets;
-    std::array<std::uint8_t, 64> table{};
+    std::array<std::int32_t, 64> table{};
     test::StateHasher h;
     for (std::uint32_t tick = 0; tick < 3000; ++tick) {
         const std::uint32_t c = 20 + (tick * 7) % 60;
@@ -341,7 +365,11 @@ std::uint64_t mechanism_run_hash(std::uint64_t& draws) {
             for (const MarkedObject& o : m.marked) h.add(o.flags).add(o.fade).add(o.index);
             for (const ChannelRule& r : m.rules) h.add(r.timer);
             for (const Pointer& p : m.pointers) h.add(p.behind);
-            h.add(table);
+            // The cue slots hold 0 or 2: hashed as bytes, as they were when the table held bytes.
+            std::array<std::uint8_t, 64> cue_bytes{};
+            std::ranges::transform(table, cue_bytes.begin(),
+                                   [](std::int32_t v) { return static_cast<std::uint8_t>(v); });
+            h.add(cue_bytes);
             h.add(std::span<const std::uint8_t>(channels.values));
         }
     }

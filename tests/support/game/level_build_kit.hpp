@@ -58,7 +58,7 @@ std::uint64_t hash_part_lists(const PartLists& lists);
 // of the level guns and the channel rules' table.
 struct ObjectTickInputs {
     WeaponTable weapons;
-    std::array<std::uint8_t, objects::Mechanisms::RULE_TABLE_SIZE> rule_table{};
+    std::array<std::int32_t, objects::Mechanisms::RULE_TABLE_SIZE> rule_table{};
 };
 
 // One tick of the level objects in the guards' order: the world objects,

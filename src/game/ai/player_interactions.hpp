@@ -1,0 +1,77 @@
+// The level's answer to the player each frame: doors used or bumped into
+// (their sounds heard by the guards), the use point kept for the triggers,
+// use objects, keypad panels opening their code display, and monitors
+// switching to their camera.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "game/objects/monitors.hpp"
+#include "game/objects/use_objects.hpp"
+
+namespace gw::world {
+class World;
+}
+
+namespace gw::ai {
+
+struct Drones;
+struct SoundRow;
+
+// What a panel adds to its lock record; missing entries read as all 0.
+struct PanelUse {
+    std::uint8_t used = 0;
+    std::uint8_t disabled = 0;
+    std::uint8_t dirty = 0;
+    std::uint8_t no_text = 0;
+};
+
+struct PanelText {
+    float text_id = 0.0f;  // a text id carried in a float, as the display keeps it
+    bool show_hint = false;
+};
+
+// The open panel's code display.
+struct PanelDisplay {
+    static constexpr std::uint8_t CLOSED = 2;
+    std::uint64_t open_panel = 0;
+    std::array<std::uint32_t, 2> words{};
+    float panel_text = 0.0f;
+    std::array<std::uint8_t, 4> panel_digits{};
+    std::uint32_t panel_length = 0;
+    std::uint64_t spare = 0;
+    std::uint8_t panel_hint = 0;
+    std::uint16_t panel_shown = 0;
+    std::uint8_t panel_state = CLOSED;
+};
+
+inline constexpr std::size_t PANEL_TEXT_COUNT = 51;
+
+struct PanelBoard {
+    std::vector<PanelUse> uses;  // by lock index
+    std::array<PanelText, PANEL_TEXT_COUNT> texts{};
+    std::vector<std::uint8_t> code_known;  // by text index: the player knows the code
+    PanelDisplay display;
+};
+
+// What the player tick lends the pass.
+struct InteractionContext {
+    const world::World& world;
+    const std::vector<SoundRow>* sounds = nullptr;    // the level's sound table; none: no noises
+    std::span<const objects::UsePick> door_picks;     // the doors' use-picks
+    std::span<const objects::MonitorCamera> cameras;  // what the monitors show
+};
+
+// Switches a channel on from outside the level (the application, developer
+// tools), stamped with the current frame.
+void raise_channel(Drones& d, std::uint8_t channel);
+
+void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
+                         std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask);
+
+}  // namespace gw::ai
