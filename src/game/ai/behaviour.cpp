@@ -186,8 +186,8 @@ void release_cover(Drone& guard) {
 void face_cover(Drone& guard, const std::vector<CoverPoint>* cover_points) {
     if (!guard.cover_claim || cover_points == nullptr || *guard.cover_claim >= cover_points->size()) return;
     const CoverPoint& p = (*cover_points)[*guard.cover_claim];
-    if (p.special == 0 && guard.posture != 4) {
-        guard.facing_goal = guard.cover_move == 1 ? p.heading + -1.5707964f : p.heading;
+    if (p.corner == 0 && guard.posture != 4) {
+        guard.facing_goal = guard.cover_move == 1 ? p.yaw + -1.5707964f : p.yaw;
     } else {
         guard.facing_goal = guard.angle_to_player;
     }

@@ -230,7 +230,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
                 if (row.f32(ROW_PARAM_B) > 0.0f && (own.u8(ROW_FLAGS_69) & 0x40) != 0 &&
                     (own.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF & 0x80204) != 0) {
                     w.state = 2;
-                    d.impact_effects.push_back({w.source, w.pos, own.f32(ROW_PARAM_A), own.f32(ROW_PARAM_B), 0x6000052,
+                    d.impact_effects.push_back({w.owner, w.position, own.f32(ROW_PARAM_A), own.f32(ROW_PARAM_B), 0x6000052,
                                                 own.f32(ROW_PARAM_A), w.weapon, 0});
                 }
             }
@@ -316,8 +316,8 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
             d.script_characters[s.character].new_hits.push_back(id_lo);
 
     // 15. The player's sphere.
-    if (d.player_sphere && (!row.r || (class_word & 1) == 0) &&
-        segment_distance_sq(start, end, d.player_sphere->centre) <= d.player_sphere->radius * d.player_sphere->radius)
+    if (d.player_sphere.set == 1 && (!row.r || (class_word & 1) == 0) &&
+        segment_distance_sq(start, end, d.player_sphere.centre) <= d.player_sphere.radius * d.player_sphere.radius)
         d.player_damage += b.damage;
 
     // 16. Helicopters.

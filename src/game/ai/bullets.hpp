@@ -98,26 +98,6 @@ struct BulletClassSegment {
     bool operator==(const BulletClassSegment&) const = default;
 };
 
-// An explosion-style effect started by a hit (source -1 for bullet hits).
-struct ImpactEffect {
-    std::int64_t source = -1;
-    Vec3 point;
-    float a = 0.0f;
-    float b = 0.0f;
-    std::uint32_t effect = 0;
-    float scale = 0.0f;
-    std::uint16_t weapon = 0;
-    std::uint16_t zero = 0;
-    bool operator==(const ImpactEffect&) const = default;
-};
-
-struct BreakSound {
-    std::uint64_t key = 0;
-    std::uint8_t flag = 0;
-    std::uint16_t sound = 0;
-    bool operator==(const BreakSound&) const = default;
-};
-
 // Queued damage to a script character (its index, the amount).
 struct CharacterDamage {
     std::uint64_t character = 0;
@@ -130,12 +110,6 @@ struct CharacterHit {
     std::uint64_t character = 0;
     std::uint16_t weapon_id = 0;
     bool operator==(const CharacterHit&) const = default;
-};
-
-// The sphere the player's body offers to the player's own bullets.
-struct PlayerSphere {
-    Vec3 centre;
-    float radius = 0.0f;
 };
 
 // A script character's bullet bookkeeping: damage of this tick and the

@@ -86,13 +86,13 @@ std::uint8_t cover_usable(const Drone& guard, const TickRefs& refs, std::uint64_
     const std::uint32_t mf = guard.cover_table[point].move_flags;
     if ((mf & 0x0Eu) == 0) return 0;
     if (strict && (mf & 0x70u) == 0) return 0;
-    const float d = dist3(guard.target_point, p.pos);
+    const float d = dist3(guard.target_point, p.position);
     if (d < 2.0f) return 0;
     if (defines(refs, 68) && bit(guard, refs, 68) && d > 1.5f * guard.engage_range) return 0;
     std::uint8_t kind = 0;
-    if (p.special == 0) {
-        const CoverMoves m = cover_moves(guard, refs, p.flags);
-        const bool stand = (p.flags & 0x0Cu) == 0x04u;
+    if (p.corner == 0) {
+        const CoverMoves m = cover_moves(guard, refs, p.sides);
+        const bool stand = (p.sides & 0x0Cu) == 0x04u;
         const bool ok = m.low_only ? (m.family[0] || m.family[1] || stand)
                                    : (m.family[0] || m.family[1] || m.family[2] || m.family[3] || stand);
         if (!ok) return 0;
@@ -112,7 +112,7 @@ std::uint8_t cover_usable(const Drone& guard, const TickRefs& refs, std::uint64_
         if (!defines(refs, 15) || (mf & 0x08u) == 0 || !bit(guard, refs, 15)) return 0;
         kind = 3;
     }
-    if (guard.in_cover == 0 && crowded(guard, p.pos)) return 0;
+    if (guard.in_cover == 0 && crowded(guard, p.position)) return 0;
     return kind;
 }
 
@@ -132,9 +132,9 @@ bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
     std::uint8_t chosen_class = 0, chosen_kind = 0;
     for (std::uint64_t i = 0; i < points.size(); ++i) {
         const CoverPoint& p = points[i];
-        if (p.enabled == 0 || p.area != guard.nav_area) continue;
+        if (p.nav_links.found == 0 || p.nav_links.area != guard.nav_area) continue;
         if (i >= guard.cover_table.size() || guard.cover_table[i].claimed != 0) continue;
-        const std::uint8_t c = *node < p.node_class.size() ? p.node_class[*node] : std::uint8_t{0xFF};
+        const std::uint8_t c = *node < p.nav_links.node_class.size() ? p.nav_links.node_class[*node] : std::uint8_t{0xFF};
         if (c == 0xFF) continue;
         if (!(static_cast<float>(c) * static_cast<float>(c) <= reach)) continue;
         if (chosen && c >= chosen_class) continue;
@@ -146,7 +146,7 @@ bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
     }
     if (!chosen) return false;
     const CoverPoint& p = points[*chosen];
-    return take_cover(guard, p, *chosen, chosen_kind, p.special <= 1 ? 0.5f : 1.0f);
+    return take_cover(guard, p, *chosen, chosen_kind, p.corner <= 1 ? 0.5f : 1.0f);
 }
 
 bool claim_cover_nearby(Drone& guard, const TickRefs& refs) {
@@ -160,7 +160,7 @@ bool claim_cover_nearby(Drone& guard, const TickRefs& refs) {
     std::uint8_t chosen_kind = 0;
     for (std::uint64_t i = 0; i < points.size(); ++i) {
         if (i >= guard.cover_table.size() || guard.cover_table[i].claimed != 0) continue;
-        const float d = dist3(points[i].pos, guard.pos);
+        const float d = dist3(points[i].position, guard.pos);
         if (d > 2.0f) continue;
         if (chosen && !(d < chosen_d)) continue;
         const std::uint8_t kind = cover_usable(guard, refs, i, 0, true);
@@ -201,13 +201,13 @@ bool cover_action(Drone& guard, const TickRefs& refs, Rng& rng, std::uint8_t kin
     if (!guard.cover_claim || refs.cover_points == nullptr || *guard.cover_claim >= refs.cover_points->size())
         return false;
     const CoverPoint& p = (*refs.cover_points)[*guard.cover_claim];
-    if (p.special != 0) {
+    if (p.corner != 0) {
         std::uint16_t s = 0;
         switch (kind) {
             case 1:
             case 4:
-            case 6: s = p.action_state_a; break;
-            case 2: s = p.action_state_b; break;
+            case 6: s = p.value_a; break;
+            case 2: s = p.value_b; break;
             case 3: s = 0x58; break;
             default: return false;
         }
@@ -219,14 +219,14 @@ bool cover_action(Drone& guard, const TickRefs& refs, Rng& rng, std::uint8_t kin
         request(guard, refs, s, then_state);
         return true;
     }
-    const CoverMoves m = cover_moves(guard, refs, p.flags);
+    const CoverMoves m = cover_moves(guard, refs, p.sides);
     std::uint16_t anim = 0;
     if (kind == 6) {
         guard.cover_flags = 0;
         const auto cand = m.low_only ? collect_cover_moves({0, 1}, m.family) : collect_cover_moves({2, 3}, m.family);
         if (!cand.empty()) {
             guard.posture = cand[rng.below_int(static_cast<std::uint32_t>(cand.size()))];
-        } else if ((p.flags & 0x0Cu) == 0x04u) {
+        } else if ((p.sides & 0x0Cu) == 0x04u) {
             guard.posture = 4;
         } else {
             return false;
@@ -272,17 +272,17 @@ std::optional<CoverSlot> cover_slot_position(const CoverPoint& point, std::uint3
     } else if ((move_flags & 0x04u) != 0) {
         mode = 2;
         d = outer ? 0.7f : -0.1f;
-        c = point.depth;
+        c = point.offset_b;
     } else if ((move_flags & 0x02u) != 0) {
         mode = 1;
-        d = -point.half_width;
+        d = -point.offset_a;
         c = outer ? -0.7f : 0.1f;
     } else {
         return std::nullopt;
     }
-    const float s = console_sin(point.heading);
-    const float co = console_cos(point.heading);
-    const Vec3 at{d * s + (c * co + point.pos.x), point.pos.y, d * co + (point.pos.z - c * s)};
+    const float s = console_sin(point.yaw);
+    const float co = console_cos(point.yaw);
+    const Vec3 at{d * s + (c * co + point.position.x), point.position.y, d * co + (point.position.z - c * s)};
     return CoverSlot{at, mode};
 }
 

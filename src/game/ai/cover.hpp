@@ -11,27 +11,12 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/ai/cover_point.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {
-
-// The level's cover point record, as the guards read it.
-struct CoverPoint {
-    std::uint8_t enabled = 0;
-    std::uint64_t area = 0;
-    std::vector<std::uint8_t> node_class;  // per node of the area: reach class, 0xFF unreachable
-    std::uint32_t flags = 0;               // 0x04, 0x08 posture families; 0x20, 0x40 move families
-    Vec3 pos;
-    float half_width = 0.0f;
-    float depth = 0.0f;
-    float heading = 0.0f;
-    std::uint16_t action_state_a = 0xFFFF;
-    std::uint16_t action_state_b = 0xFFFF;
-    std::uint8_t special = 0;
-    std::vector<std::uint8_t> actions;
-};
 
 // Move families 0..3 a guard may use at a point, and whether only the low pair counts.
 struct CoverMoves {

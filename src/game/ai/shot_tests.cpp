@@ -107,10 +107,10 @@ ShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere, st
     }
     const Mat4 basis = basis_from_forward(forward, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
     const Vec3 centre =
-        add(add(add(record.pos, scale(row(basis, 0), sphere.offset.x)), scale(row(basis, 1), sphere.offset.y)),
+        add(add(add(record.position, scale(row(basis, 0), sphere.offset.x)), scale(row(basis, 1), sphere.offset.y)),
             scale(row(basis, 2), sphere.offset.z));
     if (!(segment_distance_sq(start, end, centre) < sphere.radius * sphere.radius)) return {};
-    const Vec3 s = sub(start, record.pos), e = sub(end, record.pos);
+    const Vec3 s = sub(start, record.position), e = sub(end, record.position);
     const Vec3 ls{dot(s, row(basis, 0)), dot(s, row(basis, 1)), dot(s, row(basis, 2))};
     const Vec3 le{dot(e, row(basis, 0)), dot(e, row(basis, 1)), dot(e, row(basis, 2))};
     const std::optional<TriangleHit> best = nearest_triangle(triangles, ls, le);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/blasts.hpp"
 #include "game/world/geometry.hpp"
 
 namespace gw::world {
@@ -65,21 +66,6 @@ std::optional<float> segment_box(const Vec3& start, const Vec3& end, const Vec3&
 // else the entry t, none when the discriminant is negative or t lies outside
 // [0, 1]. A segment of no length meets nothing unless it starts inside.
 std::optional<float> segment_sphere(const Vec3& start, const Vec3& seg, const Vec3& centre, float radius);
-
-// A thrown weapon of the level as the shot tests read it.
-struct ThrownWeapon {
-    std::int64_t source = 0;
-    std::uint8_t state = 0;  // 1 live, 2 going off
-    std::uint8_t shape_enabled = 0;
-    Vec3 pos;
-    Vec3 forward;
-    std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
-    std::uint32_t shape_key = 0;
-    std::uint16_t weapon = 0;
-    std::uint16_t health = 0;
-    std::uint8_t burnt = 0;
-    bool operator==(const ThrownWeapon&) const = default;
-};
 
 // The World's shape and material maps plus the shape lookup of the tick.
 struct ShapeMaps {

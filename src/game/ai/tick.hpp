@@ -726,7 +726,6 @@ struct Drones : objects::Drones {
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
     // The player's bullets and what the bullets phase leaves for the passes after it.
-    std::uint32_t bullets_frame = 0;
     std::vector<PlayerBullet> player_bullets;
     std::vector<BulletImpact> bullet_impacts;
     std::vector<BulletWorldHit> bullet_world_hits;  // taken by the bullet trace pass
@@ -736,20 +735,16 @@ struct Drones : objects::Drones {
     std::vector<BulletClassSegment> bullet_class_segments;
     std::vector<std::uint16_t> fired_weapon_ids;
     std::vector<std::uint8_t> bullet_touch_flags;  // per kind-0xE2 object; bit 1: a bullet touched it
-    std::vector<ImpactEffect> impact_effects;
-    std::vector<BreakSound> break_sounds;
     std::vector<ScriptCharacter> script_characters;
     std::vector<CharacterDamage> character_damage_a;
     std::vector<CharacterDamage> character_damage_b;
     std::vector<CharacterHit> character_hits;
     float player_damage = 0.0f;
-    std::optional<PlayerSphere> player_sphere;
     std::uint8_t slot_views = 0;  // 1: present; bullets pass through the level objects
     std::uint8_t shot_flag = 0;
     std::uint32_t rule_level = 0;
     std::uint8_t guard_hit_mode = 0;
     objects::TickMark alert_stamp;
-    std::vector<ThrownWeapon> thrown_weapons;
     std::vector<Mine> mines;
     // Script objects and what their scripts ask of the world.
     std::vector<script::ScriptObject> scripted_objects;  // by creation order; never removed
@@ -775,7 +770,6 @@ struct Drones : objects::Drones {
     std::vector<std::uint64_t> script_guards;  // their indices, in creation order
     std::vector<Turret> turrets;               // the gun cases
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
-    float player_health = 1.0f;                // written by the player tick; above 0: alive
     // Pick-ups and the player's inventory.
     std::vector<Pickup> pickups;
     objects::Inventory inventory;

@@ -623,12 +623,10 @@ struct Drone {
     std::vector<ai::Pickup> drops;  // dropped this turn; the tick moves them to the level's list
 
     // Fighting.
-    float attack_range = 0.0f;  // beyond it the guard is out of range
     float close_range = 4.0f;   // the close reaction moves away below it
     std::uint32_t last_seen_tick = 0;
     std::uint8_t player_targetable = 0;
     std::uint8_t danger_near = 0;
-    std::uint8_t muzzle_blocked = 0;
     std::uint8_t aim_ready = 0;
     std::uint32_t last_move_pick = 0;
     std::uint32_t move_flags = 0;  // 0x02 no fire-move pick, 0x08 / 0x10 no side move to + / -
@@ -650,13 +648,10 @@ struct Drone {
     std::uint8_t flag_a = 0;
     std::uint8_t flag_b = 0;
     std::uint8_t fast_fade = 0;
-    std::uint8_t body_still = 0;
-    std::uint8_t feet_on = 0;
     std::uint8_t collapse_flag = 0;
     std::uint8_t body_done = 0;
     std::uint8_t stamina = 0;  // 0 to 200
     std::uint8_t glowing = 0;
-    std::uint8_t low_step = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
     std::uint64_t active_ticks = 0;  // ticks since it was last made active
     float body_radius = 0.0f;  // the sphere blasts reach the guard by, around `pos`
@@ -710,7 +705,6 @@ struct Drone {
     Vec3 floor_pos;  // where `floor_ref` was taken
     std::uint8_t lost = 0;
     std::uint8_t counted = 0;
-    std::uint32_t last_seen_tick = 0;
     std::uint8_t alarm_slot = 0xFF;  // 0xFF: none
     std::uint8_t partner_found = 0;
     std::uint8_t partner_state = 0;
@@ -788,7 +782,6 @@ struct Drone {
     // Patrol walking and move animations.
     std::uint32_t next_fidget = 0;
     std::uint8_t move_side = 0;  // 0 forward, 1 and 3 side-steps, 2 backward
-    std::uint8_t aim_ready = 0;
     std::uint8_t patrol_stopped = 0;
     std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
 };

@@ -414,8 +414,8 @@ TEST(CoverRelease, DropsOnlyItsOwnClaimAndFacesThePoint) {
     EXPECT_FALSE(g.cover_claim.has_value());
 
     std::vector<CoverPoint> cover{test::cover_at({}, 0x04, {}), test::cover_at({}, 0x04, {})};
-    cover[0].heading = 1.0f;
-    cover[1].special = 1;
+    cover[0].yaw = 1.0f;
+    cover[1].corner = 1;
     Drone f;
     f.angle_to_player = -2.0f;
     f.cover_claim = 0;

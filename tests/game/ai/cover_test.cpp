@@ -80,7 +80,7 @@ TEST(CoverUsable, RefusesInStepOrderAndAnswersTheKind) {
     l.add({10, 0, 9}, 1, 0x00);         // 2: no move family
     l.add({10, 0, 12}, 1, 0x02, 0x08);  // 3: no stand, no family
     l.add({10, 0, 15}, 1, 0x08);        // 4: special
-    l.level.cover[4].special = 1;
+    l.level.cover[4].corner = 1;
     l.add({10, 0, 18}, 1, 0x72);  // 5: stricter search allowed
     Drone& g = l.g;
     EXPECT_EQ(cover_usable(g, l.refs, 0, 0, false), 1);
@@ -123,7 +123,7 @@ TEST(ClaimCover, TakesTheLowestClassFirstAmongEqualsAndRunsToIt) {
     l.add({3, 0, 5}, 3);
     l.add({3, 0, 6}, 3);
     l.add({3, 0, 7}, 2);
-    l.level.cover[3].area = 1;  // another area
+    l.level.cover[3].nav_links.area = 1;  // another area
     l.add({3, 0, 8}, 4);
     l.g.cover_table[0] = {1, 7, 0x02};  // claimed by guard 7
     l.g.cover_claim = 0;                // the guard's old claim is not its own entry
@@ -178,7 +178,7 @@ TEST(ClaimCover, GoalRadiusBySpecialAndTheNearbyClaim) {
         CoverLevel l;
         test::set_property(l.g, 15);
         l.add({3, 0, 4}, 1, special == 0 ? 0x02 : 0x08);
-        l.level.cover[0].special = special;
+        l.level.cover[0].corner = special;
         ASSERT_TRUE(claim_cover(l.g, l.refs, false)) << int(special);
         EXPECT_EQ(l.g.goal_radius, special >= 2 ? 1.0f : 0.5f);
         EXPECT_EQ(l.g.cover_move, special == 0 ? 1 : 3);
@@ -188,7 +188,7 @@ TEST(ClaimCover, GoalRadiusBySpecialAndTheNearbyClaim) {
     l.g.target_point = {0.0f, 0.0f, -50.0f};
     l.add({0, 0.6f, 2.1f}, 1, 0x72);
     l.add({0, 0.6f, 1.5f}, 1, 0x78);
-    l.level.cover[1].special = 2;
+    l.level.cover[1].corner = 2;
     l.add({0, 0.6f, 1.0f}, 1, 0x02);  // nearest but not for the strict search
     ASSERT_TRUE(claim_cover_nearby(l.g, l.refs));
     EXPECT_EQ(l.g.cover_claim, 1u);
@@ -208,16 +208,16 @@ TEST(ClaimCover, AgreesWithABruteForceChoiceOverRandomCoverSets) {
         for (std::size_t i = 0; i < count; ++i) {
             const auto cls = static_cast<std::uint8_t>(next(5) == 0 ? 0xFF : next(10));
             l.add({static_cast<float>(next(20)), 0.0f, static_cast<float>(next(20))}, cls, next(4) == 0 ? 0 : 0x02);
-            l.level.cover.back().area = next(5) == 0 ? 1 : 0;
-            l.level.cover.back().enabled = next(6) == 0 ? 0 : 1;
+            l.level.cover.back().nav_links.area = next(5) == 0 ? 1 : 0;
+            l.level.cover.back().nav_links.found = next(6) == 0 ? 0 : 1;
             if (next(5) == 0) l.g.cover_table.back().claimed = 1;
         }
         std::optional<std::uint64_t> want;
         int best = 1000;
         for (std::size_t i = 0; i < count; ++i) {
             const CoverPoint& p = l.level.cover[i];
-            const int c = p.node_class[0];
-            if (p.enabled == 0 || p.area != 0 || l.g.cover_table[i].claimed != 0 || c == 0xFF) continue;
+            const int c = p.nav_links.node_class[0];
+            if (p.nav_links.found == 0 || p.nav_links.area != 0 || l.g.cover_table[i].claimed != 0 || c == 0xFF) continue;
             if (static_cast<float>(c * c) > l.g.dist_to_player * l.g.dist_to_player || c >= best) continue;
             if (cover_usable(l.g, l.refs, i, 0, false) == 0) continue;
             best = c;
@@ -230,9 +230,9 @@ TEST(ClaimCover, AgreesWithABruteForceChoiceOverRandomCoverSets) {
 
 TEST(CoverSlot, OffsetsByModeAndSide) {
     CoverPoint p = test::cover_at({1.0f, 2.0f, 3.0f}, 0x04, {});
-    p.half_width = 0.5f;
-    p.depth = 0.25f;
-    p.heading = 0.0f;  // sin 0, cos 1.0000001
+    p.offset_a = 0.5f;
+    p.offset_b = 0.25f;
+    p.yaw = 0.0f;  // sin 0, cos 1.0000001
     EXPECT_EQ(cover_slot_position(p, 0x00, true), std::nullopt);
     EXPECT_EQ(cover_slot_position(p, 0x70, true), std::nullopt);
     const float co = console_cos(0.0f);
@@ -330,9 +330,9 @@ TEST(CoverAction, SpecialPointsTakeTheirOwnStates) {
     CoverLevel l;
     l.level.tables = test::anim_tables_with({0x30, 0x07, 0x58});
     l.add({3, 0, 4}, 1, 0x08);
-    l.level.cover[0].special = 1;
-    l.level.cover[0].action_state_a = 0x30;
-    l.level.cover[0].action_state_b = 0x05;
+    l.level.cover[0].corner = 1;
+    l.level.cover[0].value_a = 0x30;
+    l.level.cover[0].value_b = 0x05;
     l.g.cover_claim = 0;
     Rng rng = Rng::for_level(1);
     struct Row {
@@ -347,12 +347,12 @@ TEST(CoverAction, SpecialPointsTakeTheirOwnStates) {
             EXPECT_EQ(g.anim_request->state, *r.want) << int(r.kind);
         }
     }
-    l.level.cover[0].action_state_a = 0x31;  // lacking, not 5: fails
+    l.level.cover[0].value_a = 0x31;  // lacking, not 5: fails
     Drone g = l.g;
     EXPECT_FALSE(cover_action(g, l.refs, rng, 1, 0));
-    l.level.cover[0].action_state_a = 0x90;  // beyond the table's states: requested as it is
+    l.level.cover[0].value_a = 0x90;  // beyond the table's states: requested as it is
     EXPECT_TRUE(cover_action(g, l.refs, rng, 1, 0));
-    l.level.cover[0].action_state_a = 0xFFFF;
+    l.level.cover[0].value_a = 0xFFFF;
     EXPECT_FALSE(cover_action(g, l.refs, rng, 1, 0));
     g.cover_claim.reset();
     EXPECT_FALSE(cover_action(g, l.refs, rng, 3, 0));

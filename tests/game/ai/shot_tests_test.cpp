@@ -214,7 +214,7 @@ TEST(ThrownWeapons, OnlyALiveShapedRecordWithAKnownKeyIsHit) {
     ThrownWeapon w;
     w.state = 1;
     w.shape_enabled = 1;
-    w.pos = {5, 0, 0};
+    w.position = {5, 0, 0};
     w.forward = {0, 0, 3};  // normalised: the identity basis
     w.shape_key = 9;
     const Vec3 s{3, 0, 0}, e{7, 0, 0};

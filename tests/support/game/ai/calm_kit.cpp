@@ -19,13 +19,15 @@ DroneAnimTables anim_tables_with(std::initializer_list<std::uint16_t> states) {
 
 ai::CoverPoint cover_at(Vec3 pos, std::uint32_t flags, std::vector<std::uint8_t> node_class, std::uint64_t area) {
     ai::CoverPoint p;
-    p.enabled = 1;
-    p.area = area;
-    p.node_class = std::move(node_class);
-    p.flags = flags;
-    p.pos = pos;
-    p.half_width = 0.5f;
-    p.depth = 0.4f;
+    p.nav_links.found = 1;
+    p.nav_links.area = area;
+    p.nav_links.node_class = std::move(node_class);
+    p.sides = flags;
+    p.position = pos;
+    p.offset_a = 0.5f;
+    p.offset_b = 0.4f;
+    p.value_a = 0xFFFF;  // no corner animations
+    p.value_b = 0xFFFF;
     return p;
 }
 
