@@ -6,6 +6,7 @@
 #include "game/ai/anim_request.hpp"
 #include "game/ai/damage.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/feet.hpp"
 #include "game/ai/voice.hpp"
 
 namespace gw::ai {
@@ -58,16 +59,6 @@ bool kept_down(const Drone& g) {
 }
 
 DroneState stand_up_state(const Drone& g) { return g.team == 1 ? DroneState{0x56} : g.hit_return_state; }
-
-// Moves the guard a twentieth of the way to `target` (all three axes), or onto it when within 0.01.
-void ease_to(Drone& g, Vec3 target) {
-    const float dx = target.x - g.pos.x, dy = target.y - g.pos.y, dz = target.z - g.pos.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) > 0.01f) {
-        g.pos = {g.pos.x + dx * 0.05f, g.pos.y + dy * 0.05f, g.pos.z + dz * 0.05f};
-    } else {
-        g.pos = target;
-    }
-}
 
 // Entry of 0x44: the common death.
 void enter_death(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
