@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <random>
+
+#include <fmt/format.h>
 
 #include "game/ai/shared_services.hpp"
 #include "support/game/ai/guard_kit.hpp"
+#include "support/game/console_sum_model.hpp"
 #include "support/game/fake_brain.hpp"
 #include "support/game/tick_kit.hpp"
 
@@ -90,6 +94,55 @@ TEST(HearNoises, FallsOffBetweenTheRadiiAndStopsAtTheOuterOne) {
         EXPECT_TRUE(std::isfinite(s.total));
         EXPECT_EQ(s.heard.has_value(), row.heard);
     }
+}
+
+// The distance squares, their sums, the fall-off and the running total all
+// follow the console's rounding: checked against the MPFR model on random
+// sound lists, every bit of the total and the sound taken as heard.
+TEST(HearNoises, SumsMatchTheConsoleModelBitForBit) {
+#if !defined(GW_HAVE_MPFR)
+    GTEST_SKIP() << "MPFR is not installed";
+#else
+    test::ConsoleSumModel m;
+    std::mt19937 rng(6140);
+    std::uniform_real_distribution<float> coord(-12.0f, 12.0f), radius(0.5f, 15.0f), level(0.1f, 8.0f);
+    int failures = 0;
+    for (int trial = 0; trial < 20000 && failures < 10; ++trial) {
+        const Vec3 listener{coord(rng), coord(rng) * 0.25f, coord(rng)};
+        std::vector<Noise> list;
+        for (int k = 0; k < 6; ++k) {
+            const float a = radius(rng), b = radius(rng);
+            list.push_back(noise({coord(rng), coord(rng) * 0.25f, coord(rng)}, level(rng), std::min(a, b),
+                                 std::max(a, b), k == 5 && trial % 7 == 0 ? 0x248 : 0x100));
+        }
+        float total = 0.0f, largest = 0.0f;
+        std::optional<std::size_t> heard;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const Noise& n = list[k];
+            const float dx = n.position.x - listener.x, dy = n.position.y - listener.y, dz = n.position.z - listener.z;
+            const float d2 = m.add(m.add(m.mul(dx, dx), m.mul(dy, dy)), m.mul(dz, dz));
+            if (d2 > m.mul(n.outer, n.outer)) continue;
+            const float dist = std::sqrt(d2);
+            const bool loud = n.sound == 0x248;
+            const float inner = loud ? n.outer : n.inner;
+            float f = 1.0f;
+            if (!(dist < inner)) {
+                const float span = m.sub(n.outer, inner);
+                f = span == 0.0f ? 0.0f : m.sub(n.outer, dist) / span;
+            }
+            total = m.add(total, m.mul(f, loud ? 10.0f : n.level));
+            if (total > largest) {
+                heard = k;
+                largest = total;
+            }
+        }
+        const HeardSum got = hear_noises(listener, list, 0x7000001);
+        if ((float_bits(got.total) != float_bits(total) || got.heard != heard) && ++failures <= 10)
+            ADD_FAILURE() << fmt::format("trial {}: total {:#010x} want {:#010x}", trial, float_bits(got.total),
+                                         float_bits(total));
+    }
+    EXPECT_EQ(failures, 0);
+#endif
 }
 
 TEST(Hearing, ALouderSoundIsTakenAtOnceAQuieterOneAfterSixtyTicks) {

@@ -7,9 +7,7 @@
 #include "game/script/script_player.hpp"
 #include "script_rig.hpp"
 
-#if defined(GW_HAVE_MPFR)
-#include <mpfr.h>
-#endif
+#include "support/game/console_sum_model.hpp"
 
 namespace gw::script {
 namespace {
@@ -205,52 +203,11 @@ TEST(ScriptKeys, SplineOnTheFirstIntervalUsesKeyZeroTwice) {
     EXPECT_EQ(float_bits(sample_stream_keys(p, 0)->scale), float_bits(want));
 }
 
-#if defined(GW_HAVE_MPFR)
-// Single-precision sums in MPFR after the console's operand alignment.
-class ConsoleAddModel {
-public:
-    ConsoleAddModel() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-        mpfr_set_emin(-148);
-        mpfr_set_emax(128);
-        mpfr_inits2(24, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
-    }
-    ~ConsoleAddModel() {
-        mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
-    }
-    ConsoleAddModel(const ConsoleAddModel&) = delete;
-    ConsoleAddModel& operator=(const ConsoleAddModel&) = delete;
-    float add(float a, float b) {
-        std::uint32_t ua = float_bits(a), ub = float_bits(b);
-        const int ea = static_cast<int>(ua >> 23 & 0xFF), eb = static_cast<int>(ub >> 23 & 0xFF);
-        auto cut = [](std::uint32_t v, int d) -> std::uint32_t {
-            if (d < 2) return v;
-            if (d >= 25) return v & 0x80000000u;
-            return v >> (d - 1) << (d - 1);
-        };
-        if (ea > eb) ub = cut(ub, ea - eb);
-        if (eb > ea) ua = cut(ua, eb - ea);
-        mpfr_set_flt(x_, float_from_bits(ua), MPFR_RNDN);
-        mpfr_set_flt(y_, float_from_bits(ub), MPFR_RNDN);
-        int t = mpfr_add(r_, x_, y_, MPFR_RNDZ);
-        t = mpfr_check_range(r_, t, MPFR_RNDZ);
-        mpfr_subnormalize(r_, t, MPFR_RNDZ);
-        return mpfr_get_flt(r_, MPFR_RNDZ);
-    }
-    float sub(float a, float b) { return add(a, flip_sign(b)); }
-
-private:
-    mpfr_exp_t emin_, emax_;
-    mpfr_t x_, y_, r_;
-};
-#endif
-
 TEST(ScriptKeys, QuaternionMatrixMatchesTheConsoleSumModelBitForBit) {
 #if !defined(GW_HAVE_MPFR)
     GTEST_SKIP() << "MPFR is not installed";
 #else
-    ConsoleAddModel m;
+    test::ConsoleSumModel m;
     std::mt19937 rng(1034);
     std::uniform_real_distribution<float> u(-1.5f, 1.5f);
     int failures = 0;
