@@ -6,4 +6,8 @@ namespace gw {
 
 float host_atan2f(float y, float x) { return ::atan2f(y, x); }
 
+float host_sinf(float x) { return ::sinf(x); }
+
+float host_cosf(float x) { return ::cosf(x); }
+
 }  // namespace gw

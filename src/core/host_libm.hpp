@@ -7,5 +7,8 @@ namespace gw {
 
 // The standard single-precision arctangent of y/x in [-π, π].
 float host_atan2f(float y, float x);
+// The standard single-precision sine and cosine.
+float host_sinf(float x);
+float host_cosf(float x);
 
 }  // namespace gw

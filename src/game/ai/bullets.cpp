@@ -308,12 +308,12 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
     else if (f.hw)
         limit = f.tw;
     for (const HitSphere& s : visible_spheres)
-        if (sphere_mesh_hit(refs.world, start, end, limit, s) && s.character < d.script_characters.size())
-            d.script_characters[s.character].damage_in += b.damage;
+        if (sphere_mesh_hit(refs.world, start, end, limit, s) && s.character < d.scripted_objects.size())
+            d.scripted_objects[s.character].damage_in += b.damage;
     const std::uint16_t id_lo = WeaponTable::id_lo(refs.weapons, b.weapon);
     for (const HitSphere& s : all_spheres)
-        if (sphere_mesh_hit(refs.world, start, end, limit, s) && s.character < d.script_characters.size())
-            d.script_characters[s.character].new_hits.push_back(id_lo);
+        if (sphere_mesh_hit(refs.world, start, end, limit, s) && s.character < d.scripted_objects.size())
+            d.scripted_objects[s.character].incoming_hit_ids.push_back(id_lo);
 
     // 15. The player's sphere.
     if (d.player_sphere.set == 1 && (!row.r || (class_word & 1) == 0) &&
@@ -517,7 +517,7 @@ void Phase::steer(PlayerBullet& b) {
     }
 }
 
-void apply_queued(std::vector<ScriptCharacter>& characters, std::vector<CharacterDamage>& queue) {
+void apply_queued(std::vector<script::ScriptObject>& characters, std::vector<CharacterDamage>& queue) {
     for (const CharacterDamage& q : std::exchange(queue, {}))
         if (q.character < characters.size()) characters[q.character].damage_in += q.amount;
 }
@@ -554,12 +554,12 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
     d.bullet_segments.clear();
     d.fired_weapon_ids.clear();
     d.bullet_damage_segments.clear();
-    for (ScriptCharacter& c : d.script_characters) c.damage_in = 0.0f;
-    apply_queued(d.script_characters, d.character_damage_a);
-    for (ScriptCharacter& c : d.script_characters) c.hits = std::exchange(c.new_hits, {});
-    apply_queued(d.script_characters, d.character_damage_b);
+    for (script::ScriptObject& c : d.scripted_objects) c.damage_in = 0.0f;
+    apply_queued(d.scripted_objects, d.character_damage_a);
+    for (script::ScriptObject& c : d.scripted_objects) c.hit_ids = std::exchange(c.incoming_hit_ids, {});
+    apply_queued(d.scripted_objects, d.character_damage_b);
     for (const CharacterHit& h : std::exchange(d.character_hits, {}))
-        if (h.character < d.script_characters.size()) d.script_characters[h.character].hits.push_back(h.weapon_id);
+        if (h.character < d.scripted_objects.size()) d.scripted_objects[h.character].hit_ids.push_back(h.weapon_id);
     d.player_damage = 0.0f;
 
     Phase phase{d,

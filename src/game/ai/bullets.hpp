@@ -112,14 +112,6 @@ struct CharacterHit {
     bool operator==(const CharacterHit&) const = default;
 };
 
-// A script character's bullet bookkeeping: damage of this tick and the
-// weapon ids of the hits of the previous phase and of this one.
-struct ScriptCharacter {
-    float damage_in = 0.0f;
-    std::vector<std::uint16_t> hits;
-    std::vector<std::uint16_t> new_hits;
-};
-
 // One helicopter as the bullets see it this tick: its nine part spheres and
 // the mask of the parts that may be hit.
 struct HeliSphere {

@@ -8,6 +8,8 @@
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/feet.hpp"
+#include "game/ai/guard_world.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -30,17 +32,12 @@ std::uint32_t low16(std::uint32_t b) { return b & 0xFFFFu; }
 bool prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
 bool anim(const Drone& g, const TickRefs& refs, std::uint16_t a) { return anim_state_available(g, refs, a); }
 
-// Whether the guard may move by (dx, dz): the segment test at its height and
-// again 0.5 higher, each to the destination led by 0.4 in each moving axis.
+// Whether the guard may move by (dx, dz): the feet code's step test on the
+// level's collision world; no world, no move.
 bool step_clear(const Drone& g, const TickRefs& refs, float dx, float dz) {
     if (refs.world == nullptr) return false;
-    const auto lead = [](float d) {
-        return std::fabs(d) > 1e-6f ? std::copysign(0.4f, d) : (std::isnan(d) ? d : 0.0f);
-    };
-    const Vec3 to{g.pos.x + dx + lead(dx), g.pos.y, g.pos.z + dz + lead(dz)};
-    if (!refs.world->segment_clear_simple(g.pos, to, SEGMENT_FLAGS)) return false;
-    return refs.world->segment_clear_simple({g.pos.x, g.pos.y + 0.5f, g.pos.z}, {to.x, to.y + 0.5f, to.z},
-                                            SEGMENT_FLAGS);
+    const CollisionGuardWorld world(*refs.world);
+    return ai::step_clear(g, StepContext{world, refs.nav, refs.level_id}, dx, dz);
 }
 
 // One side of a side move or roll of signed length d.

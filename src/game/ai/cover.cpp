@@ -43,7 +43,7 @@ bool crowded(const Drone& guard, Vec3 point) {
 bool take_cover(Drone& guard, const CoverPoint& p, std::uint64_t i, std::uint8_t kind, float radius) {
     release_cover(guard);
     const std::uint32_t mf = guard.cover_table[i].move_flags;
-    const auto outer = cover_slot_position(p, mf, true);
+    const auto outer = p.stand_point(mf, true);
     if (!outer) return false;
     guard.cover_claim = i;
     guard.move_route.reset();
@@ -52,7 +52,7 @@ bool take_cover(Drone& guard, const CoverPoint& p, std::uint64_t i, std::uint8_t
     guard.cover_table[i].claimed = 1;
     guard.cover_table[i].holder = guard.id;
     guard.cover_move = kind;
-    const auto inner = cover_slot_position(p, mf, false);
+    const auto inner = p.stand_point(mf, false);
     guard.cover_slot = inner ? inner->position : outer->position;
     guard.point_run = 1;
     guard.in_cover = 1;
@@ -260,30 +260,6 @@ bool cover_action(Drone& guard, const TickRefs& refs, Rng& rng, std::uint8_t kin
         return true;
     }
     return false;
-}
-
-std::optional<CoverSlot> cover_slot_position(const CoverPoint& point, std::uint32_t move_flags, bool outer) {
-    std::uint32_t mode = 0;
-    float c = 0.0f, d = 0.0f;
-    if ((move_flags & 0x08u) != 0) {
-        mode = 3;
-        d = outer ? -1.1f : -0.3f;
-        c = 0.0f;
-    } else if ((move_flags & 0x04u) != 0) {
-        mode = 2;
-        d = outer ? 0.7f : -0.1f;
-        c = point.offset_b;
-    } else if ((move_flags & 0x02u) != 0) {
-        mode = 1;
-        d = -point.offset_a;
-        c = outer ? -0.7f : 0.1f;
-    } else {
-        return std::nullopt;
-    }
-    const float s = console_sin(point.yaw);
-    const float co = console_cos(point.yaw);
-    const Vec3 at{d * s + (c * co + point.position.x), point.position.y, d * co + (point.position.z - c * s)};
-    return CoverSlot{at, mode};
 }
 
 namespace {

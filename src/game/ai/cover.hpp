@@ -46,14 +46,6 @@ std::uint16_t posture_anim(std::uint8_t posture, std::uint8_t move, std::uint8_t
 std::vector<std::uint8_t> collect_cover_moves(std::array<std::uint8_t, 2> candidates,
                                               const std::array<bool, 4>& allowed);
 
-struct CoverSlot {
-    Vec3 position;
-    std::uint32_t mode = 0;
-    bool operator==(const CoverSlot&) const = default;
-};
-// The spot beside a cover point for the move flags (outer: where the run ends).
-std::optional<CoverSlot> cover_slot_position(const CoverPoint& point, std::uint32_t move_flags, bool outer);
-
 bool go_to_ai_point(objects::Drone& guard, const TickRefs& refs);
 bool seek_ai_point(objects::Drone& guard, const TickRefs& refs);
 void begin_ai_point_search(objects::Drone& guard, const TickRefs& refs);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/host_trig.hpp"
+#include "core/host_libm.hpp"
 #include "core/profiler.hpp"
 #include "game/ai/route.hpp"
 #include "game/ai/tick.hpp"

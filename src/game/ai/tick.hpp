@@ -735,7 +735,6 @@ struct Drones : objects::Drones {
     std::vector<BulletClassSegment> bullet_class_segments;
     std::vector<std::uint16_t> fired_weapon_ids;
     std::vector<std::uint8_t> bullet_touch_flags;  // per kind-0xE2 object; bit 1: a bullet touched it
-    std::vector<ScriptCharacter> script_characters;
     std::vector<CharacterDamage> character_damage_a;
     std::vector<CharacterDamage> character_damage_b;
     std::vector<CharacterHit> character_hits;

@@ -55,10 +55,6 @@ struct ScriptObject {
     std::uint8_t hold_off = 0;    // ticks in which channel and contact are ignored
     std::uint8_t hit_filter = 0;  // 0: any weapon class counts as a hit
 
-    // The bullet code's names for the two hit lists.
-    std::vector<std::uint16_t>& hits() { return hit_ids; }
-    std::vector<std::uint16_t>& new_hits() { return incoming_hit_ids; }
-
     // From a placement of kind -39; none when neither slot has a script.
     static std::optional<ScriptObject> from_placement(std::uint64_t placement_index, const Placement& placement);
 

@@ -290,10 +290,10 @@ TEST(BulletsPhase, FiresFromThePhaseAreKeptBehindItsList) {
 
 TEST(BulletsPhase, TheHeadMovesQueuedCharacterDamageAndHits) {
     Bench b;
-    b.d.script_characters.resize(2);
-    b.d.script_characters[0].new_hits = {0x21};
-    b.d.script_characters[1].hits = {0x99};
-    b.d.script_characters[1].damage_in = 5.0f;
+    b.d.scripted_objects.resize(2);
+    b.d.scripted_objects[0].incoming_hit_ids = {0x21};
+    b.d.scripted_objects[1].hit_ids = {0x99};
+    b.d.scripted_objects[1].damage_in = 5.0f;
     b.d.character_damage_a = {{1, 2.0f}, {7, 1.0f}};
     b.d.character_damage_b = {{1, 0.5f}};
     b.d.character_hits = {{1, 0x44}, {9, 0x45}};
@@ -305,11 +305,11 @@ TEST(BulletsPhase, TheHeadMovesQueuedCharacterDamageAndHits) {
     b.services.all = {sphere};
     b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 3.0f)};
     b.run();
-    EXPECT_FLOAT_EQ(b.d.script_characters[1].damage_in, 2.5f);
-    EXPECT_EQ(b.d.script_characters[1].hits, std::vector<std::uint16_t>{0x44});
-    EXPECT_EQ(b.d.script_characters[0].hits, std::vector<std::uint16_t>{0x21});
-    EXPECT_EQ(b.d.script_characters[0].new_hits, std::vector<std::uint16_t>{0x21});  // this tick's hit
-    EXPECT_FLOAT_EQ(b.d.script_characters[0].damage_in, 3.0f);
+    EXPECT_FLOAT_EQ(b.d.scripted_objects[1].damage_in, 2.5f);
+    EXPECT_EQ(b.d.scripted_objects[1].hit_ids, std::vector<std::uint16_t>{0x44});
+    EXPECT_EQ(b.d.scripted_objects[0].hit_ids, std::vector<std::uint16_t>{0x21});
+    EXPECT_EQ(b.d.scripted_objects[0].incoming_hit_ids, std::vector<std::uint16_t>{0x21});  // this tick's hit
+    EXPECT_FLOAT_EQ(b.d.scripted_objects[0].damage_in, 3.0f);
     EXPECT_TRUE(b.d.character_damage_a.empty());
     EXPECT_TRUE(b.d.character_hits.empty());
 }

@@ -136,8 +136,8 @@ TEST(ClaimCover, TakesTheLowestClassFirstAmongEqualsAndRunsToIt) {
     EXPECT_EQ(l.g.goal_radius, 0.5f);
     EXPECT_EQ(l.g.point_run, 1);
     EXPECT_EQ(l.g.in_cover, 1);
-    const auto outer = cover_slot_position(l.level.cover[1], 0x02, true);
-    const auto inner = cover_slot_position(l.level.cover[1], 0x02, false);
+    const auto outer = l.level.cover[1].stand_point(0x02, true);
+    const auto inner = l.level.cover[1].stand_point(0x02, false);
     EXPECT_EQ(l.g.goal, outer->position);
     EXPECT_EQ(l.g.cover_slot, inner->position);
     // Running already: true at once.
@@ -233,16 +233,16 @@ TEST(CoverSlot, OffsetsByModeAndSide) {
     p.offset_a = 0.5f;
     p.offset_b = 0.25f;
     p.yaw = 0.0f;  // sin 0, cos 1.0000001
-    EXPECT_EQ(cover_slot_position(p, 0x00, true), std::nullopt);
-    EXPECT_EQ(cover_slot_position(p, 0x70, true), std::nullopt);
+    EXPECT_EQ(p.stand_point(0x00, true), std::nullopt);
+    EXPECT_EQ(p.stand_point(0x70, true), std::nullopt);
     const float co = console_cos(0.0f);
-    const auto m1 = cover_slot_position(p, 0x02, true);
+    const auto m1 = p.stand_point(0x02, true);
     EXPECT_EQ(m1->mode, 1u);
     EXPECT_EQ(m1->position, (Vec3{-0.5f * 0.0f + (-0.7f * co + 1.0f), 2.0f, -0.5f * co + 3.0f}));
-    const auto m2 = cover_slot_position(p, 0x06, false);
+    const auto m2 = p.stand_point(0x06, false);
     EXPECT_EQ(m2->mode, 2u);
     EXPECT_EQ(m2->position, (Vec3{0.25f * co + 1.0f, 2.0f, -0.1f * co + 3.0f}));
-    const auto m3 = cover_slot_position(p, 0x0E, true);
+    const auto m3 = p.stand_point(0x0E, true);
     EXPECT_EQ(m3->mode, 3u);
     EXPECT_EQ(m3->position, (Vec3{1.0f, 2.0f, -1.1f * co + 3.0f}));
 }
