@@ -26,7 +26,7 @@ constexpr std::uint32_t SCRIPT_TALK_A = 0x6000168;
 constexpr std::uint32_t SCRIPT_TALK_B = 0x6000169;
 constexpr std::uint32_t SCRIPT_STAND = 0x60007AC;
 constexpr std::uint32_t CAUSE_LEVEL_EVENT = 0x20000000u;
-constexpr std::uint8_t K_ENTER = 1, K_EXIT = 2, K_UPDATE = 3;
+constexpr std::uint8_t K_ENTER = 1, K_UPDATE = 3;  // 2 is the exit, which no calm state answers
 
 bool prop(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
     return refs.drone_types != nullptr && has_bits(guard, *refs.drone_types, k);
