@@ -4,6 +4,7 @@
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/fight_states.hpp"
+#include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
 
 namespace gw::ai {
@@ -163,6 +164,65 @@ TEST(CoverStates, LeavingCoverLetsThePointGoAndFightsOn) {
         run.g.entering_state = entering;
         run.cover(0x8C, M::Exit);
         EXPECT_EQ(run.g.cover_claim.has_value(), entering == 0x93);
+    }
+}
+
+// A guard holding an ordinary stand point that it may use (also in the
+// stricter search), with the player's target far from it.
+struct HeldPoint : Bench {
+    std::vector<CoverPoint> points{test::cover_at({0.0f, 0.0f, 5.0f}, 0x04, {1}, 0)};
+    HeldPoint() {
+        lv.refs.cover_points = &points;
+        g.cover_table = {objects::CoverClaim{1, g.id, 0x72}};
+        g.cover_claim = 0;
+        g.cover_slot = g.pos;
+        g.goal = g.pos;
+        g.target_point = {40.0f, 0.0f, 40.0f};
+        g.shots_left = 5;
+    }
+};
+
+TEST(CoverStates, AHeldPointKeepsTheGuardUntilItsGoalDriftsAway) {
+    HeldPoint b;
+    b.cover(0x94, M::Update);
+    EXPECT_FALSE(b.g.state_request.has_value());
+    b.g.goal = Vec3{b.g.pos.x + 1.5f, b.g.pos.y, b.g.pos.z};
+    b.cover(0x94, M::Update);
+    EXPECT_FALSE(b.g.state_request.has_value());
+    b.g.goal = Vec3{b.g.pos.x + 1.51f, b.g.pos.y, b.g.pos.z};
+    b.cover(0x94, M::Update);
+    EXPECT_EQ(b.g.state_request, State{0x9C});
+
+    // Firing from it: stays while the player looks away.
+    HeldPoint fire;
+    fire.g.off_player_view = 2.0f;
+    const Rng before = fire.rng;
+    fire.cover(0x97, M::Update);
+    EXPECT_FALSE(fire.g.state_request.has_value());
+    EXPECT_EQ(fire.rng, before);
+}
+
+TEST(CoverStates, AimingFromCoverDrawsOnlyUnderFire) {
+    for (const std::uint8_t under_fire : {std::uint8_t{0}, std::uint8_t{1}}) {
+        HeldPoint b;
+        b.g.under_fire = under_fire;
+        b.g.seen = 1;
+        b.g.aim_wanted = 1;
+        b.g.aim_ready = 1;
+        Rng copy = b.rng;
+        const bool duck = under_fire != 0 && copy.below_int(3) == 0;
+        b.cover(0x96, M::Update);
+        EXPECT_EQ(b.rng, copy);
+        EXPECT_EQ(b.g.state_request, duck ? State{0x99} : State{});
+        EXPECT_EQ(b.g.aim_wanted, duck ? 1 : 0);
+    }
+    // Without a usable point an ordinary crouch ducks; another posture leaves.
+    for (const std::uint8_t posture : {std::uint8_t{2}, std::uint8_t{1}}) {
+        HeldPoint b;
+        b.g.posture = posture;
+        b.g.cover_table[0].move_flags = 0x02;  // not for the stricter search
+        b.cover(0x96, M::Update);
+        EXPECT_EQ(b.g.state_request, State{posture == 2 ? 0x99 : 0x9C});
     }
 }
 
