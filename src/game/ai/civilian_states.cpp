@@ -362,8 +362,7 @@ bool civilians(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dron
                 g.sight_enabled = 1;
                 anim(g, refs, 0x37);
             } else if (k == UPDATE) {
-                if (!g.patrol_route ||
-                    (walk_patrol_as(g, refs, rng, now, walk_anim(g, refs)) && !g.state_request)) {
+                if (!g.patrol_route || (walk_patrol_as(g, refs, rng, now, walk_anim(g, refs)) && !g.state_request)) {
                     set_prop(g, refs, 29, 0);
                     request_state(g, 0x34);
                 }
@@ -405,8 +404,7 @@ void walk_joined_path(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t no
     }
     // The node answer may have dropped the route.
     if (g.patrol_route)
-        g.facing_goal =
-            console_atan2(g.patrol_route->waypoint.x - g.pos.x, g.patrol_route->waypoint.z - g.pos.z);
+        g.facing_goal = console_atan2(g.patrol_route->waypoint.x - g.pos.x, g.patrol_route->waypoint.z - g.pos.z);
     if (w.status != 12) return;
     if (g.alert < 0.66f) {
         idle_fidget(g, refs, rng, now, false);

@@ -26,15 +26,16 @@ void push(Drone& g) {
     g.velocity = {g.velocity.x + d.x * f, g.velocity.y + d.y * f, g.velocity.z + d.z * f};
 }
 
-// 2·u is exact; the console still rounds the product toward zero before the subtraction.
-float unit_axis(float u) { return rtz_mul(2.0f, u) - 1.0f; }
-
 std::span<const AiVolume> volumes_of(const TickRefs& refs) {
     if (refs.ai_volumes == nullptr) return {};
     return *refs.ai_volumes;
 }
 
 }  // namespace
+
+// 2·u is exact; the console still rounds the product toward zero before the
+// subtraction, which stays a plain one: the component is not truncated to a whole number.
+float dash_axis(float u) { return rtz_mul(2.0f, u) - 1.0f; }
 
 bool AiVolume::contains(Vec3 point) const {
     const Vec3 d{point.x - centre.x, point.y - centre.y, point.z - centre.z};
@@ -59,7 +60,7 @@ void pick_dash_point(Drone& g, std::span<const AiVolume> volumes, Rng& rng, std:
         return;
     }
     const float u1 = rng.next_unit(), u2 = rng.next_unit(), u3 = rng.next_unit(), u4 = rng.next_unit();
-    Vec3 dir{unit_axis(u1), unit_axis(u2), unit_axis(u3)};
+    Vec3 dir{dash_axis(u1), dash_axis(u2), dash_axis(u3)};
     const float len = length(dir);
     if (len > 0.0001f) dir = {dir.x / len, dir.y / len, dir.z / len};
     const float reach = rtz_mul(10.0f, u4) + 10.0f;
@@ -89,8 +90,7 @@ void dash_turn_anim(Drone& g, const TickRefs& refs) {
     anim(g, refs, s);
 }
 
-std::uint8_t drone_state_dash(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
-                              DroneMsg m) {
+std::uint8_t drone_state_dash(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s, DroneMsg m) {
     if (s < 0xBD || s > 0xC1) return 2;
     const std::uint8_t k = msg_kind(m);
     switch (s) {

@@ -36,6 +36,9 @@ std::uint8_t drone_state_dash(objects::Drone& guard, const TickRefs& refs, Rng& 
 // a fifth when one is taken.
 void pick_dash_point(objects::Drone& guard, std::span<const AiVolume> volumes, Rng& rng, std::uint32_t now);
 
+// One component of a dash direction from a unit value: in [-1, 1).
+float dash_axis(float u);
+
 // Requests the animation state that turns the guard toward `dash_target`.
 void dash_turn_anim(objects::Drone& guard, const TickRefs& refs);
 

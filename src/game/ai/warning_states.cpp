@@ -22,8 +22,7 @@ constexpr std::uint32_t LEVEL_SPOKEN_WARNING = 0x7000007;
 constexpr std::uint32_t SURRENDER_DEATH = 0x600021F;
 constexpr std::uint32_t STATUS_HOLDING = 0x20, STATUS_HELD = 0x10, STATUS_GAVE_UP = 0x04, STATUS_HOLD_B = 0x200000;
 
-void holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s, std::uint8_t k,
-             bool& took) {
+void holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s, std::uint8_t k, bool& took) {
     took = true;
     if (s == 0x39) {
         if (k == ENTER) {
