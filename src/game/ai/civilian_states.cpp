@@ -519,7 +519,7 @@ bool waiting_states(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
             if (k != UPDATE) return false;
             g.sight_enabled = 1;
             set_mode(g, 2, now);
-            const std::uint8_t st = move_to_goal(g, refs, 2.0f);
+            const std::uint8_t st = goal_move(g, refs, 2.0f);
             if (st < 3) {
                 anim(g, refs, 0x1E);
             } else if (st != 10) {

@@ -175,7 +175,7 @@ void walk_up_update(Drone& g, const TickRefs& refs, Rng& rng) {
         request_state(g, 0xA7);
         return;
     }
-    const std::uint8_t st = move_to_target(g, refs, true);
+    const std::uint8_t st = target_move(g, refs);
     if (st == 3) {
         request_state(g, 0xB2);
     } else if (st == 10) {
@@ -277,7 +277,7 @@ bool close_quarters(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
                     request_state(g, 0xA7);
                     return true;
                 }
-                const std::uint8_t st = move_to_target(g, refs, true);
+                const std::uint8_t st = target_move(g, refs);
                 if (st < 3) {
                     anim(g, refs, 0x67);
                 } else if (st == 3) {
@@ -322,7 +322,7 @@ bool close_quarters(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
                     request_state(g, 0xAC);
                     return true;
                 }
-                const std::uint8_t st = move_to_target(g, refs, true);
+                const std::uint8_t st = target_move(g, refs);
                 if (st == 2 && lunge_test(g, refs)) {
                     request_state(g, 0xAD);
                 } else if (st <= 2) {
@@ -452,7 +452,7 @@ bool close_quarters(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
                 g.aim_ready = g.player_los;
             } else if (k == 12) {
                 if (pending) return true;
-                if (move_to_target(g, refs, true) < 4) {
+                if (target_move(g, refs) < 4) {
                     request_state(g, 0xA7);
                 } else {
                     arm_timer(g, now, 30);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/ai/dispatch.hpp"
+#include "game/ai/route.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
 #include "game/objects/drone.hpp"
@@ -43,6 +44,15 @@ inline void alarm_post(objects::Drone& g, const TickRefs& refs, Vec3 at, bool st
     if (status_bit) g.status_flags |= 0x01u;
     g.pending_event = objects::PendingEvent{17, at};
     g.alarm_posted = 1;
+}
+
+// The route moves need the level's navigation network; without one the
+// planner's "no route" status (8) stands, as for a goal it cannot reach.
+inline std::uint8_t goal_move(objects::Drone& g, const TickRefs& refs, float arrive_radius) {
+    return refs.nav != nullptr ? move_to_goal(g, refs, arrive_radius) : std::uint8_t{8};
+}
+inline std::uint8_t target_move(objects::Drone& g, const TickRefs& refs) {
+    return refs.nav != nullptr ? move_to_target(g, refs, true) : std::uint8_t{8};
 }
 
 inline bool has_target(const objects::Drone& g) { return g.player_targetable != 0 || g.opponent.has_value(); }

@@ -47,7 +47,7 @@ void holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneS
                 g.goal = len > 0.0001f ? Vec3{p.x + 10.0f * dx / len, p.y, p.z + 10.0f * dz / len} : p;
             }
             g.goal_radius = 10.0f;
-            if (move_to_goal(g, refs, 2.0f) < 4) {
+            if (goal_move(g, refs, 2.0f) < 4) {
                 g.after_arrival_state = 0x3A;
                 request_state(g, 0x63);
             } else {
