@@ -7,7 +7,7 @@
 #include "game/ai/calm_states.hpp"
 #include "game/ai/cover.hpp"
 #include "game/ai/damage.hpp"
-#include "game/ai/fight_standins.hpp"
+#include "game/ai/fight_states.hpp"
 #include "game/ai/patrol.hpp"
 #include "game/ai/perception.hpp"
 #include "game/ai/route.hpp"

@@ -5,6 +5,10 @@
 #include "game/ai/calm_states.hpp"
 #include "game/ai/civilian_states.hpp"
 #include "game/ai/dash_states.hpp"
+#include "game/ai/cover_states.hpp"
+#include "game/ai/fight_states.hpp"
+#include "game/ai/reactions.hpp"
+#include "game/ai/behaviour.hpp"
 #include "game/ai/perception.hpp"
 
 namespace gw::ai {
@@ -47,10 +51,36 @@ public:
                       DroneMsg m) const override {
         return drone_state_dash(guard, refs, rng, now, s, m);
     }
+    // Hit and event reactions, the stunned states, flight, retreat and cover.
+    bool reaction(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                  DroneMsg m) const override {
+        return message_reaction(guard, refs, rng, now, s, m);
+    }
+    void stunned(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                 DroneMsg m) const override {
+        stunned_states(guard, refs, rng, now, s, m);
+    }
+    bool nearby_event(Guard& guard, const TickRefs& refs, Rng&, std::uint32_t, DroneState s,
+                      DroneMsg m) const override {
+        return nearby_event_reaction(guard, refs, s, m);
+    }
+    void flee(Guard& guard, const TickRefs& refs, Rng&, std::uint32_t, DroneState,
+              DroneState return_state) const override {
+        flee_explosive(guard, refs, return_state);
+    }
+    std::uint8_t retreat(Guard& guard, const TickRefs& refs, Rng&, std::uint32_t now, DroneState s,
+                         DroneMsg m) const override {
+        return retreat_states(guard, refs, now, s, m);
+    }
+    std::uint8_t cover(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                       DroneMsg m) const override {
+        return cover_states(guard, refs, rng, now, s, m);
+    }
     bool state_code(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                     DroneMsg m) const override {
         if (const auto took = calm_state_code(guard, refs, rng, now, s, m)) return *took;
         if (const auto took = family_state_code(guard, refs, rng, now, s, m)) return *took;
+        if (const auto took = fight_state_code(guard, refs, rng, now, s, m)) return *took;
         return false;
     }
 };

@@ -5,7 +5,7 @@
 #include "game/ai/civilian_states.hpp"
 #include "game/ai/cover.hpp"
 #include "game/ai/damage.hpp"
-#include "game/ai/fight_standins.hpp"
+#include "game/ai/fight_states.hpp"
 #include "game/ai/perception.hpp"
 #include "game/ai/route.hpp"
 #include "game/ai/state_steps.hpp"

@@ -785,8 +785,6 @@ struct Drone {
     std::uint8_t patrol_stopped = 0;
     std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
     std::int32_t clip = 0;          // rounds left in the clip
-    std::uint8_t fire_blocked = 0;  // the line of fire is blocked
-    std::uint8_t search_channel = 0;          // raised on entering the search state; 0: none
     std::optional<std::uint64_t> search_tag;  // emptied when the search starts
     std::uint8_t guard_nearby = 0;            // an armed team-1 guard is near and in sight
     std::uint8_t cull_mark = 0;               // the tick culls this guard among many lying ones
@@ -794,8 +792,6 @@ struct Drone {
     std::uint8_t fight_cry = 0;               // shouts when it runs to fight from a path
     std::uint8_t script_go = 0;               // the waiting script may start
     std::uint8_t retired = 0;                 // left the level for good
-    float range_now = 0.0f;
-    float range_limit = 0.0f;
     std::optional<std::uint64_t> hold_slot;  // the spot a holding guard keeps
     std::uint8_t hold_break = 0;             // the holding guard should give up its spot
     std::uint8_t player_was_armed = 0;       // `player_armed` when the warning began
@@ -828,6 +824,41 @@ struct Drone {
     float dash_speed = 0.0f;
     std::uint32_t next_dash_pick = 0;  // no new dash point before this tick
     std::uint8_t dashing = 0;
+    std::uint32_t down_ticks = 0;   // how long a stunned guard stays down, set on falling
+    std::uint16_t down_anim = 0;    // 0x31 or 0x32: the fall chosen on falling
+    std::uint16_t stun_hits = 0;    // stun shots taken, held at 0xFFFF
+    std::uint32_t stun_hits_25 = 0;   // stun hits of the second kind, held at 0xFFFFFFFF
+    std::uint8_t kept_down_flag = 0;  // 1 while kept down
+    std::uint8_t alerted_mark = 0;
+    std::uint8_t event_mode = 0;         // 2: a stunned guard posts no event
+    std::uint8_t alarm_posted_down = 0;  // a stunned guard has posted its event
+    std::uint8_t fire_blocked = 0;       // set by the tick while the guard must not fire
+    std::uint8_t burst_hold = 0;
+    float range_now = 0.0f;
+    float range_limit = 0.0f;
+    std::uint32_t range_timer = 0;
+    std::uint8_t search_channel = 0;
+    std::uint32_t fight_counter = 0;
+    std::uint32_t alert_clock = 0;  // tick the guard first started fighting; 0 none
+    std::uint8_t swap_weapon = 0;
+    std::uint64_t route_node_hint = ~std::uint64_t{0};  // all ones: none
+    std::uint8_t melee_ok = 0;                          // written by the tick
+    std::uint8_t next_type = 0;                         // the type a guard of type 7 takes on arrival
+    std::uint8_t seek_toggle = 0;                       // alternates the two searches for a firing position
+    std::uint8_t no_fire = 0;
+    float bearing_offset = 0.0f;    // the player's bearing against the facing, written by the tick
+    Vec3 player_point;              // the player's point the tick aims at
+    std::uint8_t unarmed_kind = 0;  // above 1: flees rather than fights unarmed
+    std::uint8_t aim_wanted = 0;    // set by the tick when the guard should take aim again
+    std::uint32_t attempts = 0;     // failed searches for a new cover
+    std::uint8_t alert_done = 0;
+    std::uint32_t alert_since = 0;  // tick of the first alert; 0 never
+    float view_range_extra = 0.0f;
+    std::uint32_t calm_value = 0;
+    std::uint8_t alert_flag_b = 0;
+    std::uint8_t type_on_alert = 0;   // 0: none
+    std::uint8_t state_on_alert = 0;  // 0: none; 0xB4 stands for 0x56
+    std::uint8_t looked_around = 0;
 };
 
 }  // namespace gw::objects

@@ -145,9 +145,10 @@ TEST(CalmRun, SixHundredTicksOfEightCalmGuards) {
     // The states the guards passed through, checked before the hash.
     EXPECT_EQ(r.h.guards[6].awake, 1);
     EXPECT_TRUE(r.h.guards[7].cover_claim.has_value());
-    // The script stand answered the sound with a glance, and the alarm with a fight.
+    // The script stand answered the sound with a glance, and the alarm by
+    // going alert: unarmed, it ends in the civilians' waiting state.
     EXPECT_EQ(r.h.guards[5].hearing_stage, 2);
-    EXPECT_EQ(r.h.guards[5].state, 0x56);
+    EXPECT_EQ(r.h.guards[5].state, 0x13);
     EXPECT_EQ(r.h.guards[5].return_state, 0x03);
     const std::uint64_t draws = r.h.rng.draws;
     const std::uint64_t hash = r.hash();
@@ -155,8 +156,8 @@ TEST(CalmRun, SixHundredTicksOfEightCalmGuards) {
     CalmRun again;
     again.run();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(draws, 23u);
-    EXPECT_EQ(hash, 17424371669325885953u);
+    EXPECT_EQ(draws, 25u);
+    EXPECT_EQ(hash, 16196046376299795705u);
 }
 
 }  // namespace
