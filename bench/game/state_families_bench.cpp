@@ -53,12 +53,13 @@ struct Bench {
 void BM_UpdateOneGuard(benchmark::State& st) {
     Bench b;
     const auto s = static_cast<DroneState>(st.range(0));
-    const objects::Drone start = b.guard(s);
+    // One guard throughout: copying the whole record would cost more than the update.
+    objects::Drone g = b.guard(s);
     const StateHandlers& code = production_state_handlers();
     for (auto _ : st) {
-        objects::Drone g = start;
         handle_message(g, code, b.refs, b.rng, 1000, s, DroneMsg::Update);
         benchmark::DoNotOptimize(g.state_request);
+        g.state_request.reset();
     }
 }
 BENCHMARK(BM_UpdateOneGuard)->Arg(0x1B)->Arg(0xAA)->Arg(0xB3)->Arg(0xC1);
@@ -71,10 +72,12 @@ void BM_EnterUpdateExitEveryState(benchmark::State& st) {
     const StateHandlers& code = production_state_handlers();
     for (auto _ : st) {
         for (std::size_t i = 0; i < states.size(); ++i) {
-            objects::Drone g = guards[i];
+            objects::Drone& g = guards[i];
             for (const DroneMsg m : {DroneMsg::Enter, DroneMsg::Update, DroneMsg::Exit})
                 handle_message(g, code, b.refs, b.rng, 1000, states[i], m);
             benchmark::DoNotOptimize(g.state_request);
+            g.state_request.reset();
+            g.anim_request.reset();
         }
     }
     st.counters["states"] = static_cast<double>(states.size());
