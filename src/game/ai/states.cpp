@@ -3,6 +3,8 @@
 #include "game/ai/death_states.hpp"
 #include "game/ai/hit_states.hpp"
 #include "game/ai/calm_states.hpp"
+#include "game/ai/civilian_states.hpp"
+#include "game/ai/dash_states.hpp"
 #include "game/ai/cover_states.hpp"
 #include "game/ai/fight_states.hpp"
 #include "game/ai/reactions.hpp"
@@ -45,6 +47,10 @@ public:
                          DroneMsg m) const override {
         return drone_state_0x2d(guard, refs, rng, now, s, m);
     }
+    std::uint8_t dash(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
+                      DroneMsg m) const override {
+        return drone_state_dash(guard, refs, rng, now, s, m);
+    }
     // Hit and event reactions, the stunned states, flight, retreat and cover.
     bool reaction(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                   DroneMsg m) const override {
@@ -73,6 +79,7 @@ public:
     bool state_code(Guard& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s,
                     DroneMsg m) const override {
         if (const auto took = calm_state_code(guard, refs, rng, now, s, m)) return *took;
+        if (const auto took = family_state_code(guard, refs, rng, now, s, m)) return *took;
         if (const auto took = fight_state_code(guard, refs, rng, now, s, m)) return *took;
         return false;
     }

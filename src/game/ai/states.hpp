@@ -184,6 +184,55 @@ inline constexpr std::array<StateRow, 256> STATE_ROWS = detail::make_state_rows(
 
 constexpr const StateRow& state_row(DroneState s) { return STATE_ROWS[s]; }
 
+// What runs a state's code: the family of per-state code, or the group
+// handler that owns it. None for a state outside the table.
+enum class StateOwner : std::uint8_t {
+    None = 0,
+    Calm,          // unaware, scripted and escort states
+    Fight,         // alerted and fighting states
+    Reaction,      // hit, stun and event reactions
+    Civilian,      // civilian, patrol and post states
+    Warning,       // warning, surrender, door and search states
+    Line,          // line states
+    CloseQuarter,  // hearing and close-quarter states
+    Death,
+    Collapse,
+    StunA,
+    StunB,
+    Watch,
+    Hit,
+    Dash,
+    Turn2D,
+    Cover,
+    Retreat,
+};
+
+constexpr StateOwner state_owner(DroneState s) {
+    if (s == 0x2D) return StateOwner::Turn2D;
+    if (s == 0x37 || s == 0x38 || s == 0x8C || (s >= 0x93 && s <= 0x9C)) return StateOwner::Cover;
+    if (s >= 0x86 && s <= 0x88) return StateOwner::Retreat;
+    if (s >= 0x50 && s <= 0x52) return StateOwner::StunA;
+    if (s >= 0x4D && s <= 0x4F) return StateOwner::StunB;
+    if (s == 0x44 || (s >= 0x46 && s <= 0x49)) return StateOwner::Death;
+    if (s == 0x42 || s == 0x43 || s == 0x53) return StateOwner::Collapse;
+    if (s == 0x45 || s == 0x54 || (s >= 0x7B && s <= 0x7D)) return StateOwner::Hit;
+    if (s == 0x31) return StateOwner::Watch;
+    if (s >= 0xBD && s <= 0xC1) return StateOwner::Dash;
+    if ((s >= 0x4A && s <= 0x4C) || s == 0x55) return StateOwner::Reaction;
+    if (s <= 0x09 && s != 0x02) return StateOwner::Calm;
+    if (s >= 0x1D && s <= 0x23) return StateOwner::Calm;
+    if (s == 0x56 || (s >= 0x58 && s <= 0x7A && s != 0x5D && s != 0x61 && s != 0x6A && s != 0x6B && s != 0x6C))
+        return StateOwner::Fight;
+    if ((s >= 0x0A && s <= 0x1C) || (s >= 0x24 && s <= 0x36) || s == 0xB4 || s == 0xB6 || s == 0xC2)
+        return StateOwner::Civilian;
+    if ((s >= 0x39 && s <= 0x41 && s != 0x3B) || s == 0x7E || s == 0x7F || (s >= 0x81 && s <= 0x85) ||
+        (s >= 0x89 && s <= 0x8B) || s == 0x8D)
+        return StateOwner::Warning;
+    if (s >= 0x8E && s <= 0x92) return StateOwner::Line;
+    if (s >= 0xA2 && s <= 0xB3) return StateOwner::CloseQuarter;
+    return StateOwner::None;
+}
+
 // The hit reactions' view of the table: the state to go back to (0: the
 // current state) and a kind, 0 for a reaction, 1 for one that is always taken,
 // 2 for none.

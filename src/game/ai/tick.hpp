@@ -58,6 +58,7 @@ namespace gw::ai {
 using objects::Drone;
 struct Drones;
 struct TickRefs;
+struct AiVolume;
 class StateHandlers;
 struct SightContext;
 class SharedPassServices;
@@ -367,6 +368,7 @@ struct TickRefs {
     const std::map<std::uint32_t, SphereRow>* spheres = nullptr;
     const std::vector<CoverPoint>* cover_points = nullptr;
     const std::vector<AiPoint>* ai_points = nullptr;
+    const std::vector<AiVolume>* ai_volumes = nullptr;           // the dash states search kind 3
     const std::vector<DroneTypeRow>* drone_type_rows = nullptr;  // by guard type
     const DroneAnimTables* anim_tables = nullptr;
     const TuningTable* tuning = nullptr;

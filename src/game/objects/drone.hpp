@@ -784,6 +784,46 @@ struct Drone {
     std::uint8_t move_side = 0;  // 0 forward, 1 and 3 side-steps, 2 backward
     std::uint8_t patrol_stopped = 0;
     std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
+    std::int32_t clip = 0;          // rounds left in the clip
+    std::optional<std::uint64_t> search_tag;  // emptied when the search starts
+    std::uint8_t guard_nearby = 0;            // an armed team-1 guard is near and in sight
+    std::uint8_t cull_mark = 0;               // the tick culls this guard among many lying ones
+    std::uint8_t out_of_play = 0;             // takes no further part in fights
+    std::uint8_t fight_cry = 0;               // shouts when it runs to fight from a path
+    std::uint8_t script_go = 0;               // the waiting script may start
+    std::uint8_t retired = 0;                 // left the level for good
+    std::optional<std::uint64_t> hold_slot;  // the spot a holding guard keeps
+    std::uint8_t hold_break = 0;             // the holding guard should give up its spot
+    std::uint8_t player_was_armed = 0;       // `player_armed` when the warning began
+    float closest_dist = 0.0f;               // nearest approach of the player during a warning
+    std::uint32_t warn_count = 0;
+    std::uint8_t surrendered = 0;
+    std::uint8_t door_ready = 0;  // the door near the guard stands open
+    std::uint8_t door_passed = 0;
+    std::uint8_t point_visit = 0;  // on its way to, or looking around at, an AI point
+    std::uint32_t look_step = 0;
+    std::uint8_t fight_level = 0;  // 2 or more: a searching guard goes straight to fighting
+    std::uint8_t line_mode = 0;    // the tick moves the guard toward `line_target`
+    Vec3 line_target;
+    float line_speed = 0.0f;       // units per second
+    std::int32_t line_margin = 0;  // extra height above the player before coming down
+    std::uint8_t line_landed = 0;
+    std::uint16_t saved_class = 0;  // restored when the guard leaves the line
+    std::uint8_t saved_type = 0;
+    std::uint8_t fall_started = 0;
+    std::uint8_t channel_on_retire = 0;  // the death channel is raised when the guard retires
+    std::uint8_t hold_mark = 0;
+    std::uint8_t gone_check = 0;
+    std::uint8_t hearing_stage = 0;  // 2, 3, 4 after the glance, the turn, the turn to the player
+    std::uint8_t turned = 0;
+    Vec3 start_point;  // where the guard was created
+    std::uint8_t voice_muted = 0;
+    std::uint32_t under_fire_ticks = 0;  // consecutive ticks under fire
+    std::optional<Vec3> dash_target;
+    Vec3 prev_pos;  // position at the start of the tick
+    float dash_speed = 0.0f;
+    std::uint32_t next_dash_pick = 0;  // no new dash point before this tick
+    std::uint8_t dashing = 0;
     std::uint32_t down_ticks = 0;   // how long a stunned guard stays down, set on falling
     std::uint16_t down_anim = 0;    // 0x31 or 0x32: the fall chosen on falling
     std::uint16_t stun_hits = 0;    // stun shots taken, held at 0xFFFF

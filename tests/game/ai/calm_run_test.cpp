@@ -145,7 +145,10 @@ TEST(CalmRun, SixHundredTicksOfEightCalmGuards) {
     // The states the guards passed through, checked before the hash.
     EXPECT_EQ(r.h.guards[6].awake, 1);
     EXPECT_TRUE(r.h.guards[7].cover_claim.has_value());
-    EXPECT_EQ(r.h.guards[5].state, 0xA2);  // the script stand answered the sound
+    // The script stand answered the sound with a glance, and the alarm by
+    // going alert: unarmed, it ends in the civilians' waiting state.
+    EXPECT_EQ(r.h.guards[5].hearing_stage, 2);
+    EXPECT_EQ(r.h.guards[5].state, 0x13);
     EXPECT_EQ(r.h.guards[5].return_state, 0x03);
     const std::uint64_t draws = r.h.rng.draws;
     const std::uint64_t hash = r.hash();
@@ -153,8 +156,8 @@ TEST(CalmRun, SixHundredTicksOfEightCalmGuards) {
     CalmRun again;
     again.run();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(draws, 23u);
-    EXPECT_EQ(hash, 5413653871350900611u);
+    EXPECT_EQ(draws, 25u);
+    EXPECT_EQ(hash, 16196046376299795705u);
 }
 
 }  // namespace
