@@ -38,6 +38,11 @@ std::uint32_t low16(std::uint32_t b) { return b & 0xFFFFu; }
 bool prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
 bool anim(const Drone& g, const TickRefs& refs, std::uint16_t a) { return anim_state_available(g, refs, a); }
 
+// The throw animation (state 0x49) is available; the table must reach it.
+bool can_throw(const Drone& g, const TickRefs& refs) {
+    return refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim(g, refs, 0x49);
+}
+
 // Whether the guard may move by (dx, dz): the feet code's step test on the
 // level's collision world; no world, no move.
 bool step_clear(const Drone& g, const TickRefs& refs, float dx, float dz) {
@@ -116,13 +121,7 @@ DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
             return drone_route_outcome(guard, refs, rng, code, false);
         case 0x5E:
             if (routed) return 0x58;
-            guard.facing_goal = guard.angle_to_player;
-            if (guard.seen == 1 && guard.muzzle_blocked == 0) {
-                guard.aim_ready = 1;
-                request_anim_state(guard, refs, 0x0A, 0, 0, DroneMsg::None);
-            } else {
-                request_anim_state(guard, refs, 0x21, 0, 0, DroneMsg::None);
-            }
+            drone_turn_to_player(guard, refs);
             return 0;
         case 0x68: {
             if (guard.shots_left == 0) return 0x69;  // the clip is empty
@@ -205,8 +204,7 @@ bool drone_choose_grenade(Drone& guard, const TickRefs& refs, Rng& rng) {
     }
     const bool roll = bit15(draw(rng));
     const bool dist_ok = guard.dist_to_player >= 8.0f && guard.dist_to_player <= 20.0f;
-    const bool can_do =
-        refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim(guard, refs, 0x49);
+    const bool can_do = can_throw(guard, refs);
     const bool answer = can_do && dist_ok && !roll;
     if (ailog_on())
         diag_line(fmt::format(

@@ -159,6 +159,7 @@ struct Gate {
     test::FakeNav nav;
     explicit Gate(std::uint32_t seed = 3, std::optional<std::uint8_t> plan = std::nullopt, float remaining = 6.0f)
         : b(seed) {
+        b.lv.anims = test::anim_tables(119, {4, 5, 0x0A, 12, 13, 0x1E, 0x21, 41, 42, 83, 90, 91, 0x49});
         b.lv.refs.setup = &nav;
         nav.plan_failure = plan;
         nav.remaining_override = remaining;
@@ -289,7 +290,7 @@ TEST(AimGate, GrenadeAndFireMovePathsDrawAsTheirRoutinesDo) {
             EXPECT_EQ(stand.b.rng.draws - s0, quiet ? 2u : 4u);
             const bool stance = !quiet && (stand.b.rng.b & 0xC000u) != 0;
             EXPECT_EQ(a, 0);  // option 6 names 0x67, the state answers it
-            EXPECT_EQ(stand.anim(), std::optional<std::uint16_t>{0x0A});
+            EXPECT_FALSE(stand.anim().has_value());  // the standing aim plays already
             ++seen[stance ? 1 : 2];
         }
 

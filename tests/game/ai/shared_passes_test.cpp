@@ -411,21 +411,21 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
     EXPECT_FALSE(bare.d.visible_cells.has_value());
 }
 
-// The light reaches 200 beyond the eye: a long row of open cells is lit up to
-// the last opening inside that reach.
+// The light reaches 200 beyond the eye: an opening of the eye's cell farther
+// than that shows nothing behind it.
 TEST(PlayerLight, EndsTwoHundredBeyondTheEye) {
-    const world::CelGraph row = test::cell_chain(25);
-    PassLevel p(0x7000002);
-    p.level->view.eye = {5.0f, 0.0f, 0.0f};
-    p.level->view.look = {1, 0, 0};
-    p.level->view.light_on = 1;
-    p.level->view.cel_valid = 1;
-    awareness_pass(p.d, {p.level->refs, p.level->view, &row});
-    ASSERT_TRUE(p.d.visible_cells.has_value());
-    const std::vector<std::uint8_t>& lit = *p.d.visible_cells;
-    ASSERT_EQ(lit.size(), 25u);
-    // The opening into cell k lies at x = 10k; the far plane at x = 205.
-    for (std::size_t k = 0; k < lit.size(); ++k) EXPECT_EQ(lit[k], k <= 20 ? 1 : 0) << k;
+    world::CelGraph hall = test::cell_chain(2);
+    hall.cells[0] = test::box_cell({-290, -5, -5}, {10, 5, 5});  // the opening into cell 1 stays at x = 10
+    for (const float eye_x : {-185.0f, -195.0f}) {
+        PassLevel p(0x7000002);
+        p.level->view.eye = {eye_x, 0.0f, 0.0f};
+        p.level->view.look = {1, 0, 0};
+        p.level->view.light_on = 1;
+        p.level->view.cel_valid = 1;
+        awareness_pass(p.d, {p.level->refs, p.level->view, &hall});
+        const std::vector<std::uint8_t> lit{1, static_cast<std::uint8_t>(eye_x > -190.0f ? 1 : 0)};
+        EXPECT_EQ(p.d.visible_cells, std::optional{lit}) << eye_x;
+    }
 }
 
 TEST(SightValue, FollowsReachConeAndLight) {
