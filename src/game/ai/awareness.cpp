@@ -45,10 +45,11 @@ bool light_level(std::uint32_t level) {
 // The cells the player's light shows: the cells seen from the eye through the
 // light's volume (the view's four side planes and a far plane), doors as they
 // stand. None when the light is off, the look has no direction or the eye's
-// cell is unknown.
+// cell is unknown. Other levels, and a tick without the cell graph, leave the
+// set alone: on those levels nothing ever fills it.
 void player_light(Drones& d, const TickArgs& a) {
-    d.visible_cells.reset();
     if (a.cells == nullptr || !light_level(d.level_id)) return;
+    d.visible_cells.reset();
     const PlayerView& v = a.view;
     if (a.cells->cells.empty() || v.light_on == 0 || v.cel_valid == 0) return;
     const std::optional<ViewFrustum> f = ViewFrustum::from_look(v.eye, v.look);

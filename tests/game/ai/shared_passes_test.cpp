@@ -389,7 +389,9 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         PassLevel p(r.level);
-        p.d.visible_cells = std::vector<std::uint8_t>{9};  // last tick's set never survives
+        // On the light levels last tick's set never survives; elsewhere nothing fills it.
+        const bool lit_level = r.level != 0x7000001 && r.level != 0x700001C && r.level != 0x7000003;
+        if (lit_level) p.d.visible_cells = std::vector<std::uint8_t>{9};
         p.level->view.eye = {5.0f, 0.0f, 0.0f};
         p.level->view.look = r.look;
         p.level->view.light_on = r.light;
@@ -399,13 +401,15 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
         awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
         EXPECT_EQ(p.d.visible_cells, r.cells);
     }
-    // Without the cell graph, or with no cell for the eye, the set is none.
+    // A tick without the cell graph leaves the set alone; with no cell for
+    // the eye the set is none.
     PassLevel bare(0x7000002);
     bare.level->view.look = {1, 0, 0};
     bare.level->view.light_on = 1;
     bare.level->view.cel_valid = 1;
+    bare.d.visible_cells = std::vector<std::uint8_t>{1, 0};
     awareness_pass(bare.d, bare.args());
-    EXPECT_FALSE(bare.d.visible_cells.has_value());
+    EXPECT_EQ(bare.d.visible_cells, (std::optional{std::vector<std::uint8_t>{1, 0}}));
     bare.level->view.cel_valid = 0;
     awareness_pass(bare.d, {bare.level->refs, bare.level->view, &rooms});
     EXPECT_FALSE(bare.d.visible_cells.has_value());
