@@ -14,6 +14,7 @@
 #include "game/ai/sight.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/view.hpp"
+#include "game/world/cel_graph.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -31,6 +32,38 @@ constexpr float EYE_UP = 0.6f;
 constexpr std::uint32_t CHOSEN_WAITERS_NEEDED = 4;
 
 Vec3 raised(Vec3 p) { return {p.x, p.y + EYE_UP, p.z}; }
+
+// The levels on which the player carries a light: bit n for level 0x7000000 + n.
+constexpr std::uint32_t LIGHT_LEVELS = 0x8023C14;
+constexpr float LIGHT_REACH = 200.0f;
+
+bool light_level(std::uint32_t level) {
+    const std::uint32_t n = level - 0x7000000u;
+    return level >= 0x7000000u && n < 28 && ((LIGHT_LEVELS >> n) & 1u) != 0;
+}
+
+// The cells the player's light shows: the cells seen from the eye through the
+// light's volume (the view's four side planes and a far plane), doors as they
+// stand. None when the light is off, the look has no direction or the eye's
+// cell is unknown. Other levels, and a tick without the cell graph, leave the
+// set alone: on those levels nothing ever fills it.
+void player_light(Drones& d, const TickArgs& a) {
+    if (a.cells == nullptr || !light_level(d.level_id)) return;
+    d.visible_cells.reset();
+    const PlayerView& v = a.view;
+    if (a.cells->cells.empty() || v.light_on == 0 || v.cel_valid == 0) return;
+    const std::optional<ViewFrustum> f = ViewFrustum::from_look(v.eye, v.look);
+    if (!f) return;
+    const float len = std::sqrt(v.look.x * v.look.x + v.look.y * v.look.y + v.look.z * v.look.z);
+    const Vec3 n{v.look.x / len, v.look.y / len, v.look.z / len};
+    const auto through_eye = [&](const Vec3& k) {
+        return world::Plane{k.x, k.y, k.z, -(k.x * v.eye.x + k.y * v.eye.y + k.z * v.eye.z)};
+    };
+    const std::array<world::Plane, 5> volume{
+        through_eye(f->normals[0]), through_eye(f->normals[1]), through_eye(f->normals[2]), through_eye(f->normals[3]),
+        world::Plane{-n.x, -n.y, -n.z, (n.x * v.eye.x + n.y * v.eye.y + n.z * v.eye.z) + LIGHT_REACH}};
+    d.visible_cells = a.cells->visible_flags(v.eye_cel, v.eye, volume, std::span<const std::uint8_t>(v.door_shut));
+}
 
 bool live(const Drone& g) { return g.in_play != 0 && g.dead == 0 && g.health > 0.0f; }
 
@@ -375,6 +408,7 @@ void awareness_pass(Drones& d, const TickArgs& a) {
     d.heard_noises = std::move(d.noises);
     d.noises.clear();
     floor_references(d, a);
+    player_light(d, a);
     const bool running = d.ai_active != 0;
     const bool fresh = running && view_is_fresh(d);
     if (fresh) sight_stages(d, a);

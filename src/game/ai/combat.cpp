@@ -7,9 +7,12 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
+#include "game/ai/cover.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/feet.hpp"
 #include "game/ai/guard_world.hpp"
+#include "game/ai/patrol.hpp"
+#include "game/ai/route.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -20,6 +23,9 @@ using objects::Drone;
 constexpr std::uint32_t SEGMENT_FLAGS = 12;
 constexpr std::uint32_t PICK_QUIET_CUT = 30584;  // low 16 bits at or above: no pick while calm
 constexpr std::uint32_t CLOSE_STEP_CUT = 6554;   // low 16 bits below: try a side step first
+// The two levels whose guards pick their run animation on entering a chase.
+constexpr std::uint32_t LEVEL_RUN_A = 0x7000005;
+constexpr std::uint32_t LEVEL_RUN_B = 0x7000006;
 
 // One draw; the generator's 30903 half after it.
 std::uint32_t draw(Rng& rng) {
@@ -31,6 +37,11 @@ std::uint32_t low16(std::uint32_t b) { return b & 0xFFFFu; }
 
 bool prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
 bool anim(const Drone& g, const TickRefs& refs, std::uint16_t a) { return anim_state_available(g, refs, a); }
+
+// The throw animation (state 0x49) is available; the table must reach it.
+bool can_throw(const Drone& g, const TickRefs& refs) {
+    return refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim(g, refs, 0x49);
+}
 
 // Whether the guard may move by (dx, dz): the feet code's step test on the
 // level's collision world; no world, no move.
@@ -68,10 +79,121 @@ void drone_turn_to_player(Drone& guard, const TickRefs& refs) {
     }
 }
 
-// The gate and the planner's outcomes need the route and cover code; until it
-// is there they answer nothing.
-DroneState drone_aim_gate(Drone&, const TickRefs&, Rng&, std::uint32_t, DroneState) { return 0; }
-DroneState drone_route_outcome(Drone&, const TickRefs&, Rng&, std::uint8_t, bool) { return 0; }
+DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState state) {
+    // The player counts as lost once it has been out of sight for 30 ticks and
+    // no other guard is the target.
+    if (guard.view_on == 0 && !guard.opponent && (guard.last_seen_tick == 0 || now > guard.last_seen_tick + 30u))
+        return 0x60;
+    if (!(guard.anim_kind < 4 || guard.anim_kind == 8)) return 0;
+
+    // The planner runs before any state test: it keeps the route fresh even
+    // when the answer does not use it. Standing states only plan.
+    const bool walk = state != 0x68 && state != 0x70;
+    const std::uint8_t code = move_to_target(guard, refs, walk);
+    const bool routed = code < 4 || code == 10;
+    const bool far = guard.dist_to_player >= guard.attack_range;
+    const bool keep = guard.stay != 0 || prop(guard, refs, 64);
+    const auto cover = [&] { return claim_cover(guard, refs, true); };
+
+    switch (state) {
+        case 0x58:
+            if (far || keep) return keep ? 0x59 : 0x5A;
+            if (guard.seen != 0) return 0x5B;
+            return guard.unseen_ticks < 16 ? 0x5F : 0x5C;
+        case 0x5A:
+            if (keep) return 0x59;
+            if (cover()) return 0x8C;
+            if (!far) return 0x58;
+            return drone_route_outcome(guard, refs, rng, code, true);
+        case 0x5C:
+            if (ailog_on() && guard.unseen_ticks % 300 == 0)
+                diag_line(fmt::format(
+                    "[ai:5c] guard {} mv {} routed {} oor {} remaining {:.2f} seen {} unseen {} pos ({:.2f},{:.2f},{:.2f})",
+                    guard.id, code, routed, far, guard.move_route ? guard.move_route->remaining : -1.0f, guard.seen,
+                    guard.unseen_ticks, guard.pos.x, guard.pos.y, guard.pos.z));
+            if (keep) return 0x59;
+            if (cover()) return 0x8C;
+            if (guard.seen != 0) return 0x5B;
+            if (guard.unseen_ticks <= 15) {
+                drone_turn_to_player(guard, refs);
+                return 0;
+            }
+            return drone_route_outcome(guard, refs, rng, code, false);
+        case 0x5E:
+            if (routed) return 0x58;
+            drone_turn_to_player(guard, refs);
+            return 0;
+        case 0x68: {
+            if (guard.shots_left == 0) return 0x69;  // the clip is empty
+            if (routed && far) return 0x5A;
+            if (guard.unseen_ticks > 15) return 0x5C;
+            const bool covered = cover();
+            if (covered) return 0x8C;
+            const bool aim_stand = guard.anim_kind == 2 && guard.anim_state == 0x0A;
+            if (ailog_on() && guard.grenades > 0)
+                diag_line(fmt::format(
+                    "[ai:gate] guard {} AIM_STAND_FIRE gate: anim={}.{} aim_stand {} dist {:.1f} unseen {} cover {} "
+                    "clip {} grenades {}x{:#x}",
+                    guard.id, guard.anim_kind, guard.anim_state, aim_stand, guard.dist_to_player, guard.unseen_ticks,
+                    covered, guard.shots_left, guard.grenades, guard.grenade_weapon));
+            if (aim_stand) {
+                if (drone_choose_grenade(guard, refs, rng)) return 0x2D;
+                if (const DroneState s = drone_pick_fire_move(guard, refs, rng); s != 0) return s;
+            }
+            request_anim_state(guard, refs, 0x0A, 0, 0, DroneMsg::None);
+            return 0;
+        }
+        default: {
+            if (routed && far) return 0x5A;
+            if (guard.unseen_ticks > 15) return 0x5C;
+            const bool covered = cover();
+            if (covered) return 0x8C;
+            if (ailog_on() && guard.grenades > 0 && guard.dist_to_player >= 8.0f && guard.dist_to_player <= 20.0f) {
+                // The roll the grenade choice would see, read from a copy so
+                // the log never moves the generator.
+                Rng peek = rng;
+                const bool roll = bit15(draw(peek));
+                diag_line(fmt::format(
+                    "[ailog] guard {} AIM_CROUCH_FIRE: dist {:.1f} cover={} grenades={} gw={:#x} anim.class={} "
+                    "can_do_0x49={} rng_roll={}",
+                    guard.id, guard.dist_to_player, covered, guard.grenades, guard.grenade_weapon, guard.weapon_class,
+                    anim(guard, refs, 0x49), roll ? 1 : 0));
+            }
+            if (drone_choose_grenade(guard, refs, rng)) return 0x2D;
+            if (now > guard.last_move_pick + 120u) {
+                // The crouch gate picks at most every 120 ticks: the tick of
+                // each pick is kept whatever it answered.
+                guard.last_move_pick = now;
+                if (const DroneState s = drone_pick_fire_move(guard, refs, rng); s != 0) return s;
+            }
+            request_anim_state(guard, refs, 0x05, 0, 0, DroneMsg::None);
+            return 0;
+        }
+    }
+}
+
+DroneState drone_route_outcome(Drone& guard, const TickRefs& refs, Rng& rng, std::uint8_t code, bool entering) {
+    if (code == 3 || code == 9 || code == 11 || code == 12) {
+        drone_turn_to_player(guard, refs);
+        return 0;
+    }
+    if (code == 5) return 0x7F;
+    if (code == 10) return 0;
+    if (code > 2) return 0x5F;
+    const float left = guard.move_route ? guard.move_route->remaining : 0.0f;
+    if (entering) {
+        if ((guard.move_flags & 0x02u) != 0) {
+            request_anim_state(guard, refs, 0x21, 0, 0, DroneMsg::None);
+            return 0;
+        }
+        if (refs.level_id != LEVEL_RUN_A && refs.level_id != LEVEL_RUN_B) {
+            request_anim_state(guard, refs, 0x1E, 0, 0, DroneMsg::None);
+            return 0;
+        }
+    }
+    choose_move_anim(guard, refs, rng, left);
+    return 0;
+}
 
 bool drone_choose_grenade(Drone& guard, const TickRefs& refs, Rng& rng) {
     if (guard.grenade_weapon == 0 || guard.grenades <= 0) {
@@ -82,8 +204,7 @@ bool drone_choose_grenade(Drone& guard, const TickRefs& refs, Rng& rng) {
     }
     const bool roll = bit15(draw(rng));
     const bool dist_ok = guard.dist_to_player >= 8.0f && guard.dist_to_player <= 20.0f;
-    const bool can_do =
-        refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim(guard, refs, 0x49);
+    const bool can_do = can_throw(guard, refs);
     const bool answer = can_do && dist_ok && !roll;
     if (ailog_on())
         diag_line(fmt::format(

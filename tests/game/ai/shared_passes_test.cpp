@@ -15,6 +15,7 @@
 #include "game/ai/shared_services.hpp"
 #include "game/ai/sight.hpp"
 #include "support/game/ai/guard_kit.hpp"
+#include "support/game/cel_graph_kit.hpp"
 #include "support/game/fake_brain.hpp"
 #include "support/game/guard_kit.hpp"
 #include "support/game/tick_kit.hpp"
@@ -356,6 +357,79 @@ TEST(FloorReferences, FollowTheGuardAndALostWayTakesItOutOfTheLevel) {
     none.add({2, 0, 0});
     awareness_pass(none.d, none.args());
     EXPECT_EQ(none.d.guards[0].floor_valid, 0u);
+}
+
+// The player's light: four rooms in a row behind doors 0 and 1, the eye in
+// the first looking down the row.
+TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
+    const world::CelGraph rooms = test::rooms_with_doors();
+    using Cells = std::optional<std::vector<std::uint8_t>>;
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        std::uint8_t light;
+        Vec3 look;
+        std::vector<std::uint8_t> doors;
+        Cells cells;
+    };
+    const std::vector<std::uint8_t> all{1, 1, 1, 1};
+    const Row rows[] = {
+        {"open doors", 0x7000002, 1, {1, 0, 0}, {0, 0}, all},
+        {"last light level", 0x700001B, 1, {2, 0, 0}, {0, 0}, all},
+        {"second door shut", 0x700000D, 1, {1, 0, 0}, {0, 1}, std::vector<std::uint8_t>{1, 1, 0, 0}},
+        {"first door shut", 0x7000011, 1, {1, 0, 0}, {1, 0}, std::vector<std::uint8_t>{1, 0, 0, 0}},
+        {"looking back", 0x7000004, 1, {-1, 0, 0}, {0, 0}, std::vector<std::uint8_t>{1, 0, 0, 0}},
+        {"no door bytes", 0x700000A, 1, {1, 0, 0}, {}, all},
+        {"light off", 0x7000002, 0, {1, 0, 0}, {0, 0}, std::nullopt},
+        {"no look", 0x7000002, 1, {0, 0, 0}, {0, 0}, std::nullopt},
+        {"level without the light", 0x7000001, 1, {1, 0, 0}, {0, 0}, std::nullopt},
+        {"level 0x700001C", 0x700001C, 1, {1, 0, 0}, {0, 0}, std::nullopt},
+        {"level 0x7000003", 0x7000003, 1, {1, 0, 0}, {0, 0}, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PassLevel p(r.level);
+        // On the light levels last tick's set never survives; elsewhere nothing fills it.
+        const bool lit_level = r.level != 0x7000001 && r.level != 0x700001C && r.level != 0x7000003;
+        if (lit_level) p.d.visible_cells = std::vector<std::uint8_t>{9};
+        p.level->view.eye = {5.0f, 0.0f, 0.0f};
+        p.level->view.look = r.look;
+        p.level->view.light_on = r.light;
+        p.level->view.cel_valid = 1;
+        p.level->view.eye_cel = 0;
+        p.level->view.door_shut = r.doors;
+        awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
+        EXPECT_EQ(p.d.visible_cells, r.cells);
+    }
+    // A tick without the cell graph leaves the set alone; with no cell for
+    // the eye the set is none.
+    PassLevel bare(0x7000002);
+    bare.level->view.look = {1, 0, 0};
+    bare.level->view.light_on = 1;
+    bare.level->view.cel_valid = 1;
+    bare.d.visible_cells = std::vector<std::uint8_t>{1, 0};
+    awareness_pass(bare.d, bare.args());
+    EXPECT_EQ(bare.d.visible_cells, (std::optional{std::vector<std::uint8_t>{1, 0}}));
+    bare.level->view.cel_valid = 0;
+    awareness_pass(bare.d, {bare.level->refs, bare.level->view, &rooms});
+    EXPECT_FALSE(bare.d.visible_cells.has_value());
+}
+
+// The light reaches 200 beyond the eye: an opening of the eye's cell farther
+// than that shows nothing behind it.
+TEST(PlayerLight, EndsTwoHundredBeyondTheEye) {
+    world::CelGraph hall = test::cell_chain(2);
+    hall.cells[0] = test::box_cell({-290, -5, -5}, {10, 5, 5});  // the opening into cell 1 stays at x = 10
+    for (const float eye_x : {-185.0f, -195.0f}) {
+        PassLevel p(0x7000002);
+        p.level->view.eye = {eye_x, 0.0f, 0.0f};
+        p.level->view.look = {1, 0, 0};
+        p.level->view.light_on = 1;
+        p.level->view.cel_valid = 1;
+        awareness_pass(p.d, {p.level->refs, p.level->view, &hall});
+        const std::vector<std::uint8_t> lit{1, static_cast<std::uint8_t>(eye_x > -190.0f ? 1 : 0)};
+        EXPECT_EQ(p.d.visible_cells, std::optional{lit}) << eye_x;
+    }
 }
 
 TEST(SightValue, FollowsReachConeAndLight) {
