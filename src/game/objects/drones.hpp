@@ -36,6 +36,7 @@
 #include "game/objects/props.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/objects/slot_table.hpp"
+#include "game/objects/sound_emitters.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/objects/world_fx.hpp"
@@ -78,13 +79,10 @@ struct ControlRecord {
     std::vector<std::uint32_t> values;
 };
 
-struct KindF9Record {
-    std::uint64_t placement_index = 0;
-};
-
+// The sound emitters of the kind-0xF9 placements.
 struct KindF9List {
-    std::vector<KindF9Record> records;
-    std::uint32_t value = 0;
+    std::vector<SoundEmitter> records;
+    std::uint32_t emitter_slot = 0;  // see `emitter_keep`
 };
 
 // A kind-0x38 placed device.
