@@ -69,17 +69,21 @@ void drone_anim_events(objects::Drone& guard, const world::SequenceTables* recor
         return wrapped ? (f <= to || (from < f && f <= length)) : (from < f && f <= to);
     };
 
-    // Flags act after the walk, in the order their events came.
-    std::vector<std::uint16_t> flags;
-    for (const SequenceRecord& r : found->second.records) {
+    // A kind-4 event with a third word and value 2 is a flag; flags act after
+    // the walk, in the order their events came, so a second walk applies them
+    // without a list of its own.
+    const auto is_flag = [](const std::vector<std::uint16_t>& w) { return w.size() >= 3 && w[1] == ACTION_FLAG; };
+    const std::vector<SequenceRecord>& events = found->second.records;
+    bool any_flag = false;
+    for (const SequenceRecord& r : events) {
         const auto& w = r.values;
         if (w.size() < 2 || !crossed(w[0])) continue;
         if (r.kind == EVENT_SOUND) {
             // Played with the guard's other requested sounds.
             guard.sound_requests.push_back(w[1]);
         } else if (r.kind == EVENT_ACTION) {
-            if (w.size() >= 3 && w[1] == ACTION_FLAG) {
-                flags.push_back(w[2]);
+            if (is_flag(w)) {
+                any_flag = true;
             } else if (w[1] == 0 || w[1] == 4 || w[1] == 5) {
                 guard.anim_action_codes.push_back(static_cast<std::uint8_t>(w[1]));
             } else if (w[1] == ACTION_COUNT) {
@@ -89,7 +93,9 @@ void drone_anim_events(objects::Drone& guard, const world::SequenceTables* recor
             }
         }
     }
-    for (const std::uint16_t v : flags) apply_flag(guard, v);
+    if (!any_flag) return;
+    for (const SequenceRecord& r : events)
+        if (r.kind == EVENT_ACTION && is_flag(r.values) && crossed(r.values[0])) apply_flag(guard, r.values[2]);
 }
 
 void step_anim_layers(std::vector<objects::BlendLayer>& layers, const world::SequenceTables* records) {

@@ -83,55 +83,69 @@ void smoke_puff(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& s
 
 bool low_byte(std::uint32_t w) { return (w & 0xFFu) != 0; }
 
-void clamp_to_ceiling(Particle& p) {
-    if (low_byte(p.flow_present) && p.position.y > p.flow_value) p.position.y = p.flow_value;
-}
-
-ParticleEmission emission_of(const Particle& p, Vec3 velocity, std::uint8_t kind) {
+// Kept out of the step's loop: most frames emit nothing.
+[[gnu::noinline]] void emit(std::vector<ParticleEmission>& emissions, const Particle& p, Vec3 velocity,
+                            std::uint8_t kind) {
     // Not above 0 (NaN included) gives 0; the rest is cut toward zero.
     const float a = p.colour[3];
     const auto alpha = a > 0.0f ? static_cast<std::uint8_t>(std::min(a, 255.0f)) : std::uint8_t{0};
-    return {p.start_size, p.end_size, p.sprite, p.start_colour, p.end_colour,
-            p.life,       p.position, velocity, kind,           alpha};
+    emissions.push_back(
+        {p.start_size, p.end_size, p.sprite, p.start_colour, p.end_colour, p.life, p.position, velocity, kind, alpha});
+}
+
+}  // namespace
+
+namespace {
+
+// The step itself, inlined into the update's loop. Each motion builds the new
+// position in locals and stores it once.
+[[gnu::always_inline]] inline bool step_particle(std::uint32_t frame, std::vector<ParticleEmission>& emissions,
+                                                 Particle& p) {
+    const bool ceiling = low_byte(p.flow_present);
+    switch (p.kind) {
+        case MOTION_DRIFT: {
+            const Vec3 v{p.velocity.x * DRIFT_DRAG, p.velocity.y * DRIFT_DRAG, p.velocity.z * DRIFT_DRAG};
+            float y = p.position.y + (v.y + RISE_PER_FRAME);
+            if (ceiling && y > p.flow_value) y = p.flow_value;
+            p.position = {p.position.x + v.x, y, p.position.z + v.z};
+            p.velocity = v;
+            break;
+        }
+        case PARTICLE_MOVING: {
+            const Vec3 v = p.velocity;
+            p.position = {p.position.x + v.x, p.position.y + (v.y - FALL_PER_FRAME), p.position.z + v.z};
+            p.velocity = {v.x * FALL_DRAG, v.y * FALL_DRAG, v.z * FALL_DRAG};
+            break;
+        }
+        case PARTICLE_DRIFTING:
+        case PARTICLE_SLOW_SPIN: {
+            float y = (p.position.y + p.velocity.y) + RISE_PER_FRAME;
+            if (ceiling && y > p.flow_value) y = p.flow_value;
+            p.position = {p.position.x + p.velocity.x, y, p.position.z + p.velocity.z};
+            break;
+        }
+        case PARTICLE_STILL:
+            // Unsigned: a birth frame ahead of `frame` reads as long ago.
+            if ((frame & 3u) == 3u && frame - p.tag >= 20u && low_byte(p.still))
+                emit(emissions, p, {0.0f, ONE_SIXTIETH, 0.0f}, MOTION_EMITTED_RISE);
+            break;
+        case PARTICLE_STILL_SHORT:
+            if ((frame & 7u) == 7u && low_byte(p.still))
+                emit(emissions, p, {0.0f, 1.0f / 1800.0f, 0.0f}, PARTICLE_DRIFTING);
+            break;
+        default: break;  // the other kinds, the rising puff's 3 among them, stay where they are
+    }
+    p.size = p.size + p.size_rate;
+    // max then min keeps a NaN as it is, as a clamp would.
+    for (std::size_t i = 0; i < 4; ++i) p.colour[i] = std::min(std::max(p.colour[i] + p.colour_rate[i], 0.0f), 255.0f);
+    p.life_left = p.life_left - 1.0f;
+    return p.life_left > 0.0f;
 }
 
 }  // namespace
 
 bool particle_step(std::uint32_t frame, std::vector<ParticleEmission>& emissions, Particle& p) {
-    switch (p.kind) {
-        case MOTION_DRIFT:
-            p.velocity = {p.velocity.x * DRIFT_DRAG, p.velocity.y * DRIFT_DRAG, p.velocity.z * DRIFT_DRAG};
-            p.position.x = p.position.x + p.velocity.x;
-            p.position.y = p.position.y + (p.velocity.y + RISE_PER_FRAME);
-            p.position.z = p.position.z + p.velocity.z;
-            clamp_to_ceiling(p);
-            break;
-        case PARTICLE_MOVING:
-            p.position = {p.position.x + p.velocity.x, p.position.y + (p.velocity.y - FALL_PER_FRAME),
-                          p.position.z + p.velocity.z};
-            p.velocity = {p.velocity.x * FALL_DRAG, p.velocity.y * FALL_DRAG, p.velocity.z * FALL_DRAG};
-            break;
-        case PARTICLE_DRIFTING:
-        case PARTICLE_SLOW_SPIN:
-            p.position = {p.position.x + p.velocity.x, p.position.y + p.velocity.y, p.position.z + p.velocity.z};
-            p.position.y = p.position.y + RISE_PER_FRAME;
-            clamp_to_ceiling(p);
-            break;
-        case PARTICLE_STILL:
-            // Unsigned: a birth frame ahead of `frame` reads as long ago.
-            if ((frame & 3u) == 3u && frame - p.tag >= 20u && low_byte(p.still))
-                emissions.push_back(emission_of(p, {0.0f, ONE_SIXTIETH, 0.0f}, MOTION_EMITTED_RISE));
-            break;
-        case PARTICLE_STILL_SHORT:
-            if ((frame & 7u) == 7u && low_byte(p.still))
-                emissions.push_back(emission_of(p, {0.0f, 1.0f / 1800.0f, 0.0f}, PARTICLE_DRIFTING));
-            break;
-        default: break;  // the other kinds, the rising puff's 3 among them, stay where they are
-    }
-    p.size = p.size + p.size_rate;
-    for (std::size_t i = 0; i < 4; ++i) p.colour[i] = std::clamp(p.colour[i] + p.colour_rate[i], 0.0f, 255.0f);
-    p.life_left = p.life_left - 1.0f;
-    return p.life_left > 0.0f;
+    return step_particle(frame, emissions, p);
 }
 
 void ParticleList::update(std::uint32_t frame) {
@@ -139,7 +153,7 @@ void ParticleList::update(std::uint32_t frame) {
     std::vector<ParticleEmission> emissions;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < particles.size(); ++i) {
-        if (!particle_step(frame, emissions, particles[i])) continue;
+        if (!step_particle(frame, emissions, particles[i])) continue;
         if (kept != i) particles[kept] = particles[i];
         ++kept;
     }
