@@ -34,7 +34,7 @@ std::int16_t quarter_of(float blast) {
 
 }  // namespace
 
-void shot_fuse_step(const WeaponTable* weapons, FuseShot& shot, std::vector<ImpactEffect>& blasts,
+void shot_fuse_step(const WeaponTable* weapons, objects::Shot& shot, std::vector<ImpactEffect>& blasts,
                     std::vector<Vec3>& beeps, Rng& rng) {
     if (shot.slow_flag != 1 || weapons == nullptr || shot.weapon >= weapons->weapons.size()) return;
     if (row_class(weapons->weapons[shot.weapon]) != FUSE_WEAPON_CLASS) return;
@@ -59,9 +59,10 @@ void shot_fuse_step(const WeaponTable* weapons, FuseShot& shot, std::vector<Impa
         return;
     }
 
+    // The record keeps the signed count in a 16-bit word.
     const std::int16_t q = quarter_of(shot.blast);
-    if (q == shot.fuse_quarter) return;
-    shot.fuse_quarter = q;
+    if (static_cast<std::uint16_t>(q) == shot.fuse_quarter) return;
+    shot.fuse_quarter = static_cast<std::uint16_t>(q);
     const bool odd = q % 2 != 0;
     if (q % 4 == 0 || (odd && secs < 5) || (!odd && secs < 10)) beeps.push_back(shot.pos);
 }

@@ -23,8 +23,8 @@ WeaponTable charge_table() {
     return t;
 }
 
-FuseShot charge(float blast) {
-    FuseShot s;
+objects::Shot charge(float blast) {
+    objects::Shot s;
     s.pos = {1, 2, 3};
     s.blast = blast;
     s.slow_flag = 1;
@@ -38,7 +38,7 @@ struct Countdown {
     std::vector<ImpactEffect> blasts;
 };
 
-Countdown count_down(FuseShot s, int calls) {
+Countdown count_down(objects::Shot s, int calls) {
     const WeaponTable t = charge_table();
     Rng rng;
     Countdown run;
@@ -55,7 +55,7 @@ Countdown count_down(FuseShot s, int calls) {
 
 TEST(ShotFuse, SixtyOneTicksShowOneSecondBeepFiveTimesAndGoOff) {
     const WeaponTable t = charge_table();
-    FuseShot s = charge(61.0f);
+    objects::Shot s = charge(61.0f);
     std::vector<ImpactEffect> blasts;
     std::vector<Vec3> beeps;
     Rng rng;
@@ -94,17 +94,17 @@ TEST(ShotFuse, RunsOnlyForALiveChargeAndKeepsCountingWhenStopped) {
     Rng rng;
     struct Row {
         const char* name;
-        FuseShot shot;
+        objects::Shot shot;
         const WeaponTable* table;
     };
-    FuseShot not_slow = charge(30), gun = charge(30), past = charge(30);
+    objects::Shot not_slow = charge(30), gun = charge(30), past = charge(30);
     not_slow.slow_flag = 2;
     gun.weapon = 1;
     past.weapon = 2;
     for (const Row& row : {Row{"slow flag not 1", not_slow, &t}, Row{"not a charge", gun, &t},
                            Row{"past the table", past, &t}, Row{"no table", charge(30), nullptr}}) {
         SCOPED_TRACE(row.name);
-        FuseShot s = row.shot;
+        objects::Shot s = row.shot;
         shot_fuse_step(row.table, s, blasts, beeps, rng);
         EXPECT_EQ(s, row.shot);
     }
@@ -112,7 +112,7 @@ TEST(ShotFuse, RunsOnlyForALiveChargeAndKeepsCountingWhenStopped) {
     EXPECT_TRUE(beeps.empty());
 
     // A stopped charge counts down without showing or beeping, and goes off.
-    FuseShot stopped = charge(2.0f);
+    objects::Shot stopped = charge(2.0f);
     stopped.flight = 2;
     shot_fuse_step(&t, stopped, blasts, beeps, rng);
     shot_fuse_step(&t, stopped, blasts, beeps, rng);
@@ -126,7 +126,7 @@ TEST(ShotFuse, RunsOnlyForALiveChargeAndKeepsCountingWhenStopped) {
 
 TEST(ShotFuse, HeldFuseIsRewoundWithOneDrawAndNeverBeepsOrGoesOff) {
     const WeaponTable t = charge_table();
-    FuseShot s = charge(1.0f);  // 0 after the first decrement: not yet gone off
+    objects::Shot s = charge(1.0f);  // 0 after the first decrement: not yet gone off
     s.fuse_hold = 1;
     std::vector<ImpactEffect> blasts;
     std::vector<Vec3> beeps;
@@ -146,7 +146,7 @@ TEST(ShotFuse, HeldFuseIsRewoundWithOneDrawAndNeverBeepsOrGoesOff) {
 
 TEST(ShotFuse, NotANumberShowsZero) {
     const WeaponTable t = charge_table();
-    FuseShot s = charge(std::nanf(""));
+    objects::Shot s = charge(std::nanf(""));
     s.fuse_quarter = 7;
     std::vector<ImpactEffect> blasts;
     std::vector<Vec3> beeps;

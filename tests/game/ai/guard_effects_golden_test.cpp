@@ -30,7 +30,7 @@ struct EffectsRun {
     objects::Drone guard;
     world::SequenceTables records;
     objects::ParticleList particles;
-    std::vector<FuseShot> fuses;
+    std::vector<objects::Shot> fuses;
     std::vector<ImpactEffect> blasts;
     std::vector<Vec3> beeps;
     WeaponTable weapons;
@@ -64,11 +64,11 @@ struct EffectsRun {
         const float radius = 4.0f, strength = 80.0f;
         std::memcpy(weapons.weapons[0].data() + 8, &radius, 4);
         std::memcpy(weapons.weapons[0].data() + 12, &strength, 4);
-        FuseShot running;
+        objects::Shot running;
         running.pos = {3, 0, 3};
         running.blast = 400.0f;
         running.slow_flag = 1;
-        FuseShot held = running;
+        objects::Shot held = running;
         held.pos = {-3, 0, 3};
         held.fuse_hold = 1;
         fuses = {running, held};
@@ -109,9 +109,9 @@ struct EffectsRun {
 
         // Fuses; the held one is let go at tick 300.
         if (t == 300)
-            for (FuseShot& f : fuses) f.fuse_hold = 0;
+            for (objects::Shot& f : fuses) f.fuse_hold = 0;
         // A charge that went off leaves the shot list.
-        std::erase_if(fuses, [&](FuseShot& f) {
+        std::erase_if(fuses, [&](objects::Shot& f) {
             const std::size_t before = blasts.size();
             shot_fuse_step(&weapons, f, blasts, beeps, rng);
             return blasts.size() != before;
@@ -169,7 +169,7 @@ struct EffectsRun {
             h.f32(l.time);
             h.f32(l.fade_left);
         }
-        for (const FuseShot& f : fuses) {
+        for (const objects::Shot& f : fuses) {
             h.f32(f.blast);
             h.u8(f.flight);
             h.u16(static_cast<std::uint16_t>(f.fuse_quarter));
