@@ -203,7 +203,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         // 5. Thrown weapons, coarse.
         const ShapeMaps maps{refs.world, refs.spheres};
         for (const ThrownWeapon& w : d.thrown_weapons) {
-            const ShotHit h = object_hit(maps, start, end, w);
+            const ObjectShotHit h = object_hit(maps, start, end, w);
             if (h.hit && (!f.ho || h.t < f.to)) {
                 f.ho = true;
                 f.to = h.t;

@@ -172,7 +172,7 @@ void missions_and_environment(Drones& d, const TickArgs& a) {
 
     if (auto request = std::exchange(d.env_request, std::nullopt)) {
         d.weather_rng = WEATHER_RNG_START;
-        d.weather = objects::Weather::create(request->kind, d.level_id, std::move(request->boxes), d.weather_rng);
+        d.weather = objects::env_particles_new(request->kind, std::move(request->boxes), d.level_id, d.weather_rng);
     }
     if (d.weather) {
         step_env_lights(d.env_lights, weather_flicker(d.rng));

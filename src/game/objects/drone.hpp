@@ -525,6 +525,16 @@ struct Drone {
     std::array<std::uint8_t, 3> watch_channels{};  // 0: none
     std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
     std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no firing while set
+    // Written by the animation events for the behaviour to read.
+    std::vector<std::uint8_t> anim_action_codes;
+    std::vector<std::uint32_t> anim_action_words;
+    std::uint8_t anim_counter = 0;  // stays at 255
+    std::uint8_t anim_mark_1 = 0;
+    std::uint8_t anim_mark_2 = 0;
+    std::array<std::uint8_t, 2> anim_mark_5{};
+    std::uint8_t anim_mark_6 = 0;
+    std::uint8_t anim_mark_7 = 0;
+    std::array<std::uint8_t, 2> anim_mark_15{};
     std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
     std::vector<ListedGuard> listed_guards;
     std::vector<GuardPosition> guard_positions;

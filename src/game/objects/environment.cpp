@@ -214,4 +214,15 @@ void Weather::step(Rng& rng, Vec3 viewer, float heading) {
     }
 }
 
+Weather env_particles_new(std::uint8_t mode, std::vector<Box> boxes, std::uint32_t level_id, Rng& rng) {
+    constexpr std::uint32_t LEVEL_5 = 0x07000005, LEVEL_6 = 0x07000006;
+    constexpr float DUST_LIFT = -0.5f;
+    Weather w = Weather::create(mode, level_id, std::move(boxes), rng);
+    // Parked as the weather record is made: third coordinate at the dead height.
+    std::ranges::fill(w.particles, WeatherParticle{0.0f, 0.0f, Weather::DEAD_HEIGHT, 0.0f});
+    w.lift = mode == 1 ? DUST_LIFT : 0.0f;
+    w.reset = static_cast<std::uint8_t>(level_id == LEVEL_5 || level_id == LEVEL_6);
+    return w;
+}
+
 }  // namespace gw::objects

@@ -88,4 +88,10 @@ struct Weather {
     void step(Rng& rng, Vec3 viewer, float heading);
 };
 
+// The weather a level asks for: `create`'s 96 draws on `rng` (the weather's own
+// generator, never the level's), particles parked at (0, 0, -1024), dust
+// sinking by 0.5 a tick and a scatter on the first step on the levels that
+// start inside their weather.
+Weather env_particles_new(std::uint8_t mode, std::vector<Box> boxes, std::uint32_t level_id, Rng& rng);
+
 }  // namespace gw::objects

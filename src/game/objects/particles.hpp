@@ -1,7 +1,7 @@
 // Particles: short-lived sprites (impact puffs and sparks, the bursts of the
 // level's world effects, smoke). This module makes the particle record with its
-// starting values and per-frame rates; moving, fading and drawing them is done
-// by their readers. Particles made with `spawn_particle` take counted draws of
+// starting values and per-frame rates, and moves, fades and ages the list once
+// per frame; drawing them is done by their readers. Particles made with `spawn_particle` take counted draws of
 // the level's `Rng`; those made with `ParticleList::spawn_hashed` take their
 // variation from a hash sequence kept in the list, so they never move the `Rng`.
 #pragma once
@@ -87,7 +87,43 @@ struct ParticleList {
     // A grey puff that rises 1 m/s and grows from 2 to `end_size` in 64 ticks
     // (the helicopters' damage smoke). Two draws, also on a full list.
     void spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey);
+
+    // One frame of every particle: moves, fades and ages them, drops the dead
+    // ones (the others keep their order) and then appends what the emitting
+    // particles released, while the list holds at most 127. `tag` becomes
+    // `frame`.
+    void update(std::uint32_t frame);
 };
+
+// What an emitting particle releases in one frame; becomes a particle at the
+// end of the update.
+struct ParticleEmission {
+    float start_size = 0.0f;
+    float end_size = 0.0f;
+    std::uint32_t sprite = 0;
+    std::uint32_t start_colour = 0;  // bytes red, green, blue from the lowest up
+    std::uint32_t end_colour = 0;    // red, green, blue, alpha from the highest byte down
+    float life = 0.0f;
+    Vec3 position;
+    Vec3 velocity;
+    std::uint8_t kind = 0;
+    std::uint8_t alpha = 0;
+    bool operator==(const ParticleEmission&) const = default;
+};
+
+// One frame of one particle; an emitting particle may append to `emissions`.
+// False when its life ran out.
+bool particle_step(std::uint32_t frame, std::vector<ParticleEmission>& emissions, Particle& p);
+
+// The four surface puffs of the guards' tick. Each takes all its draws before
+// the list is tested for room (3 for the drift puff, 6 for the others), so a
+// full list moves the generator exactly as much. The ceiling comes from
+// `surroundings` (found, top); the smoke puffs add its flow, per second, to
+// their velocity.
+void spawn_drift_puff(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
+void spawn_smoke_puff(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
+void spawn_smoke_puff_b(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
+void spawn_dust_cloud(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
 
 // A value in [0, 1) from a 32-bit value: a stateless hash that the world effects
 // and the hashed particles take their variation from.

@@ -181,7 +181,7 @@ TEST(MissionEnvGolden, Level0x7000009) {
         },
         level);
     const Drones& d = level;
-    EXPECT_EQ(hash, 0x9807901ce7667a88u) << std::hex << hash;
+    EXPECT_EQ(hash, 0x0f4614bb15713748u) << std::hex << hash;
     // What the run went through.
     EXPECT_EQ(d.guards[0].released, 1);
     EXPECT_EQ(d.guards[1].released, 0);
@@ -215,7 +215,7 @@ TEST(MissionEnvGolden, Level0x7000041OpensItsExitAt241) {
         },
         d);
     EXPECT_EQ(exit_at, 101u + 240u);
-    EXPECT_EQ(hash, 0x8e451dde27789461u) << std::hex << hash;
+    EXPECT_EQ(hash, 0x9fdd2a3b1f700c61u) << std::hex << hash;
 }
 
 }  // namespace

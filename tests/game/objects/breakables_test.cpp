@@ -381,5 +381,71 @@ TEST(Breakables, StepsShardsAfterTheirDelayAndDebrisUntilSpent) {
     EXPECT_TRUE(b.debris.empty());
 }
 
+TEST(Breakables, SmallPanesMakeOneShardWhereverTheHitIs) {
+    // Longest squared edge 0.5: a leaf at any distance, three draws.
+    for (const Vec3 hit : {Vec3{0, 0, 0}, Vec3{0.1f, 0.1f, 0}, Vec3{1000, 0, 0}, Vec3{0, 0, -3}}) {
+        SCOPED_TRACE(hit.x);
+        std::vector<BreakShard> shards;
+        Rng rng = Rng::for_level(4);
+        EXPECT_EQ(
+            Breakables::hit_children(shards, piece({0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}), {}, hit, {0, 0, 1}, rng),
+            1u);
+        EXPECT_EQ(rng.draws, 3u);
+    }
+}
+
+TEST(Breakables, DebrisReadsTheLowSixBitsOfTheMaterialAndDrawsEightAFace) {
+    struct Row {
+        std::uint8_t material;
+        std::uint32_t model;  // 0: no debris
+    };
+    for (const Row& row :
+         {Row{0x43, 0x0200012Bu}, Row{0x03, 0x0200012Bu}, Row{0xC3, 0x0200012Bu}, Row{0x08, 0}, Row{0x48, 0}}) {
+        SCOPED_TRACE(int{row.material});
+        Breakables b = Breakables::build(test::object_level(pane_and_crate(), {breakable(2, 0), breakable(0, 1)}));
+        for (BreakTriangle& t : b.items[1].triangles) t.material = row.material;
+        Rng rng;
+        Rng quiet;
+        Breakables same = b;
+        for (BreakTriangle& t : same.items[1].triangles) t.material = 0x08;
+        (void)same.hit(1, {0, 1, -5}, {0, 1, 5}, quiet, std::nullopt);
+        (void)b.hit(1, {0, 1, -5}, {0, 1, 5}, rng, std::nullopt);
+        // Against the same hit of a material without debris: 8 more per face.
+        if (row.model == 0) {
+            EXPECT_TRUE(b.debris.empty());
+            EXPECT_EQ(rng.draws, quiet.draws);
+            continue;
+        }
+        ASSERT_EQ(b.debris.size(), b.items[1].triangles.size());
+        EXPECT_EQ(b.debris[0].model, row.model);
+        EXPECT_EQ(rng.draws - quiet.draws, 8 * b.debris.size());
+    }
+    std::vector<BreakTriangle> five(5, BreakTriangle{{Vec3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, 1}, 0});
+    std::vector<BreakDebris> debris;
+    Rng rng;
+    spawn_material_debris(debris, five, {}, 3, rng);
+    EXPECT_EQ(rng.draws, 40u);
+}
+
+TEST(Breakables, PiecesEndOnTheirAlphaAndWaitOutTheirDelay) {
+    Breakables b;
+    BreakDebris faded;
+    faded.life = 50;
+    faded.alpha = 1;  // frames left, but it dies
+    b.debris.push_back(faded);
+    BreakShard s;
+    s.life = 1.0f;
+    s.delay = 0.05f;
+    s.velocity = {1, 0, 0};
+    b.shards.push_back(s);
+    for (int step = 1; step <= 3; ++step) {
+        b.step_pieces();
+        EXPECT_EQ(b.shards[0].centre, (Vec3{})) << step;
+    }
+    EXPECT_TRUE(b.debris.empty());
+    b.step_pieces();  // the fourth step moves it
+    EXPECT_EQ(b.shards[0].centre, (Vec3{1, 0, 0}));
+}
+
 }  // namespace
 }  // namespace gw::objects

@@ -217,3 +217,52 @@ TEST(Weather, LiveParticlesStayInTheCubeAndTheirBox) {
 
 }  // namespace
 }  // namespace gw::objects
+
+namespace gw::objects {
+namespace {
+
+TEST(EnvParticlesNew, BuildsTheRequestedWeatherFromItsOwnGenerator) {
+    struct Row {
+        std::uint8_t mode;
+        std::uint32_t level;
+        float side, lift;
+        std::uint8_t reset;
+    };
+    const Row rows[] = {
+        {0, 0x07000001, 0.04f, 0.0f, 0},  {1, 0x07000005, 0.04f, -0.5f, 1}, {2, 0x07000006, 0.04f, 0.0f, 1},
+        {0, 0x07000007, 0.004f, 0.0f, 0}, {2, 0x07000008, 0.004f, 0.0f, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int{row.mode});
+        SCOPED_TRACE(row.level);
+        const Rng start{0, 0x3A252362, 0x7E675DE9};
+        Rng rng = start;
+        const Box box{{-1, -2, -3}, {4, 5, 6}};
+        const Weather w = env_particles_new(row.mode, {box}, row.level, rng);
+        EXPECT_EQ(rng.draws, 96u);
+        EXPECT_EQ(w.boxes, std::vector<Box>{box});
+        EXPECT_EQ(w.mode, row.mode);
+        EXPECT_EQ(w.lift, row.lift);
+        EXPECT_EQ(w.reset, row.reset);
+        EXPECT_EQ(w.wind_x, 0.0f);
+        EXPECT_EQ(w.centre, (Vec3{}));
+        EXPECT_EQ(w.particles.size(), Weather::particle_count(row.mode, row.level));
+        EXPECT_EQ(w.particles,
+                  std::vector<WeatherParticle>(w.particles.size(), WeatherParticle{0.0f, 0.0f, -1024.0f, 0.0f}));
+        EXPECT_EQ(w.alive, std::vector<std::uint8_t>(w.particles.size(), 0));
+        // Each product toward zero, each sum plain; the rising weather a
+        // quarter as fast and upward.
+        Rng d = start;
+        for (std::size_t i = 0; i < Weather::VELOCITY_SLOTS; ++i) {
+            const float x = rtz_mul(d.next_unit(), row.side) - row.side * 0.5f;
+            const float a = rtz_mul(d.next_unit(), 0.075f) + 0.025f;
+            const float z = rtz_mul(d.next_unit(), row.side) - row.side * 0.5f;
+            const Vec3 expected = row.mode == 2 ? Vec3{x * 0.25f, a * 0.25f, z * 0.25f} : Vec3{x, -a, z};
+            ASSERT_EQ(w.base_velocities[i], expected) << i;
+        }
+        EXPECT_EQ(w.velocities, w.base_velocities);
+    }
+}
+
+}  // namespace
+}  // namespace gw::objects

@@ -124,7 +124,7 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(d.ambients.states.size(), 2u);
     EXPECT_EQ(d.use_picks.monitor_picks.size(), 1u);
     EXPECT_EQ(d.kind_f9.records.size(), 1u);
-    EXPECT_EQ(d.kind_f9.value, 1u);
+    EXPECT_EQ(d.kind_f9.emitter_slot, 1u);
 
     // The spot of the searchlight pair lights its pool.
     ASSERT_EQ(d.dynamic_lights.lights.size(), 1u);

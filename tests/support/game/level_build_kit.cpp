@@ -52,9 +52,16 @@ LevelObjectConstructors RecordingConstructors::constructors() {
     c.build_kind_f9_list = [this](std::span<const Placement> p, std::uint32_t difficulty) {
         ++kind_f9_calls;
         KindF9List list;
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if ((p[i].kind_word & 0xA0FF) == 0xF9) list.records.push_back({i});
-        list.value = difficulty;
+        // One idle emitter per placement, its sound the placement's index; the
+        // stand-in puts the difficulty in the further field, so the hash shows
+        // that it arrived.
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if ((p[i].kind_word & 0xA0FF) != 0xF9) continue;
+            SoundEmitter e;
+            e.sound = static_cast<std::uint16_t>(i);
+            list.records.push_back(e);
+        }
+        list.emitter_slot = difficulty;
         return list;
     };
     return c;
@@ -166,7 +173,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
         for (const UsePick& p : *list) h.add(p.centre).add(p.radius).add(p.model_id);
     h.add_text("ambients").add(static_cast<std::uint64_t>(d.ambients.sounds.size()));
     for (const AmbientSound& a : d.ambients.sounds) h.add(a.id).add(a.position).add(a.radius);
-    h.add_text("f9").add(static_cast<std::uint64_t>(d.kind_f9.records.size())).add(d.kind_f9.value);
+    h.add_text("f9").add(static_cast<std::uint64_t>(d.kind_f9.records.size())).add(d.kind_f9.emitter_slot);
     h.add_text("nis").add(static_cast<std::uint64_t>(d.nis_player.actors.size()));
     for (const CharacterInstance& c : d.nis_player.actors) add(h, c);
     for (const auto& [id, script] : d.nis_player.scripts.entries) h.add(id).add(script->end_time);
@@ -198,7 +205,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
         .add(static_cast<std::uint64_t>(d.mechanisms.marked.size()));
     h.add(static_cast<std::uint64_t>(d.mechanisms.tracks.size()))
         .add(static_cast<std::uint64_t>(d.mechanisms.rules.size()));
-    h.add(static_cast<std::uint64_t>(d.mechanisms.pointers.size())).add(static_cast<std::uint64_t>(d.bullets.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.pointers.size())).add(static_cast<std::uint64_t>(d.shots.size()));
     h.add_text("script objects").add(static_cast<std::uint64_t>(d.script_objects.objects.size()));
     for (const ScriptObject& o : d.script_objects.objects) h.add(o.placement).add(o.model_id).add(o.centre);
     h.add_text("env").add(static_cast<std::uint64_t>(d.env_objects.paths.size()));
@@ -325,7 +332,7 @@ void object_tick(Drones& d, world::World& world, Vec3 player, ObjectTickInputs& 
     doors(d);
     searchlights(d, world, player);
     rotators(d, world, player);
-    d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.bullets, player, d.frame_counter, inputs.rule_table);
+    d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.shots, player, d.frame_counter, inputs.rule_table);
     d.use_objects.tick({}, d.nis_player.actors, d.channels, d.frame_counter);
     d.use_objects.events.clear();
     for (std::size_t i = 0; i < d.rigid_bodies.bodies.size(); ++i)
