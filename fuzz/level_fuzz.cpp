@@ -461,7 +461,7 @@ void check_mechanisms_and_markers(const gw::Level& level) {
     gw::Channels channels;
     for (std::uint32_t c = 1; c < gw::Channels::COUNT; c += 3) channels.set(c, 1, 0, gw::ChannelLogs{}, nullptr);
     gw::Rng rng = gw::Rng::for_level(0);
-    std::vector<ShotBullet> bullets;
+    std::vector<Shot> bullets;
     std::array<std::int32_t, Mechanisms::RULE_TABLE_SIZE> table{};
     for (std::uint32_t tick = 0; tick < 4; ++tick) m.step(channels, weapons, rng, bullets, {}, tick, table);
     if (rng.draws != 3 * bullets.size()) __builtin_trap();

@@ -46,7 +46,7 @@ void BM_MechanismsStep200Marked(benchmark::State& state) {
     for (std::uint32_t c = 1; c < 120; c += 2) channels.set(c, 1, 0, gw::ChannelLogs{}, nullptr);
     const gw::WeaponTable weapons;
     gw::Rng rng = gw::Rng::for_level(0);
-    std::vector<gw::objects::ShotBullet> bullets;
+    std::vector<gw::objects::Shot> bullets;
     std::array<std::int32_t, Mechanisms::RULE_TABLE_SIZE> table{};
     std::uint32_t tick = 0;
     for (auto _ : state) {

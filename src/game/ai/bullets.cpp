@@ -211,7 +211,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         // 5. Thrown weapons, coarse.
         const ShapeMaps maps{refs.world, refs.spheres};
         for (const ThrownWeapon& w : d.thrown_weapons) {
-            const ShotHit h = object_hit(maps, start, end, w);
+            const ObjectShotHit h = object_hit(maps, start, end, w);
             if (h.hit && (!f.ho || h.t < f.to)) {
                 f.ho = true;
                 f.to = h.t;
@@ -451,12 +451,24 @@ void Phase::cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end) {
         if (c.channel != 0) d.channels.set(c.channel, 1, d.frame_counter);
         d.sound_events.play_at(585, c.position);
     }
-    // A burning fuse loses one (or ten) ticks of its hold per cut; at 0 it is out.
+    // A dropped charge in flight or a burning fuse loses one (or ten) ticks of
+    // its hold per cut; at 0 it is held, or out. Both stop at 0 rather than
+    // wrapping: the fields are unsigned and "at 0 or below" ends them.
+    for (objects::Shot& s : d.shots) {
+        if (s.live == 0 || s.fuse_hold != 0 || WeaponTable::id_hi(refs.weapons, s.weapon) != 59) continue;
+        if (!(segment_distance_sq(start, end, s.pos) <= 0.25f)) continue;
+        const int left = int{s.homing_delay} - (strong ? 10 : 1);
+        s.homing_delay = static_cast<std::uint16_t>(std::max(left, 0));
+        bursts.push_back(segment_closest(start, end, s.pos));
+        if (left <= 0) {
+            s.fuse_hold = 1;
+            sounds.push_back(s.pos);
+        }
+    }
     for (ThrownWeapon& w : d.thrown_weapons) {
         if (w.state >= 2 || w.burnt != 0 || w.weapon != 59) continue;
         if (!(segment_distance_sq(start, end, w.position) <= 0.25f)) continue;
         const int left = int{w.health} - (strong ? 10 : 1);
-        // Stops at 0 rather than wrapping: the record is unsigned and "at 0 or below" ends it.
         w.health = static_cast<std::uint16_t>(std::max(left, 0));
         bursts.push_back(segment_closest(start, end, w.position));
         if (left <= 0) {

@@ -117,7 +117,7 @@ void mark_lists(Drones& d, const TickArgs& a) {
         if (src.thrown != 0 && src.weapon == 55 && src.second_flag != 0) continue;
         mark(src.weapon, src.point);
     }
-    for (const objects::ShotBullet& b : d.bullets) mark(b.weapon, b.origin);
+    for (const objects::Shot& b : d.shots) mark(b.weapon, b.pos);
 }
 
 void threats(Drones& d, const TickArgs& a) {

@@ -94,8 +94,9 @@ std::optional<float> segment_sphere(const Vec3& start, const Vec3& seg, const Ve
     return t;
 }
 
-ShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere, std::span<const Triangle> triangles,
-                         std::optional<std::span<const std::uint8_t>> materials, const Vec3& start, const Vec3& end) {
+ObjectShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere, std::span<const Triangle> triangles,
+                               std::optional<std::span<const std::uint8_t>> materials, const Vec3& start,
+                               const Vec3& end) {
     if (record.state != 1 || record.shape_enabled == 0 || triangles.empty()) return {};
     Vec3 forward;
     if (record.linked_forward) {
@@ -120,7 +121,7 @@ ShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere, st
     return {true, best->t, material};
 }
 
-ShotHit object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, const ThrownWeapon& record) {
+ObjectShotHit object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, const ThrownWeapon& record) {
     if (!maps.spheres) return {};
     const auto sphere = maps.spheres->find(record.shape_key);
     if (sphere == maps.spheres->end()) return {};
@@ -131,7 +132,7 @@ ShotHit object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, co
 
 void nearest_object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, NearestObject& out,
                         std::uint64_t index, const ThrownWeapon& record) {
-    const ShotHit h = object_hit(maps, start, end, record);
+    const ObjectShotHit h = object_hit(maps, start, end, record);
     if (h.hit && (!out.hit || h.t < out.t)) out = {true, index, h.t, h.material};
 }
 

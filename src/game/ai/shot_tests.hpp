@@ -32,11 +32,11 @@ struct SphereRow;
 
 // A hit of one object test: whether, where along the segment, and the
 // material byte of the triangle hit (0 without material bytes).
-struct ShotHit {
+struct ObjectShotHit {
     bool hit = false;
     float t = 0.0f;
     std::uint8_t material = 0;
-    bool operator==(const ShotHit&) const = default;
+    bool operator==(const ObjectShotHit&) const = default;
 };
 
 // The one-sided segment-triangle test of the world (front faces only): the
@@ -73,10 +73,11 @@ struct ShapeMaps {
     const std::map<std::uint32_t, SphereRow>* spheres = nullptr;
 };
 
-ShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere,
-                         std::span<const world::Triangle> triangles,
-                         std::optional<std::span<const std::uint8_t>> materials, const Vec3& start, const Vec3& end);
-ShotHit object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, const ThrownWeapon& record);
+ObjectShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere,
+                               std::span<const world::Triangle> triangles,
+                               std::optional<std::span<const std::uint8_t>> materials, const Vec3& start,
+                               const Vec3& end);
+ObjectShotHit object_hit(const ShapeMaps& maps, const Vec3& start, const Vec3& end, const ThrownWeapon& record);
 
 struct NearestObject {
     bool hit = false;

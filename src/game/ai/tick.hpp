@@ -36,6 +36,7 @@
 #include "game/script/mission.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/ai/turret.hpp"
+#include "game/ai/mounted_guns.hpp"
 #include "game/script/events.hpp"
 #include "game/script/script_object.hpp"
 #include "game/objects/drones.hpp"
@@ -773,6 +774,7 @@ struct Drones : objects::Drones {
     std::uint32_t spawn_serial = 0;            // guards created by scripts
     std::vector<std::uint64_t> script_guards;  // their indices, in creation order
     std::vector<Turret> turrets;               // the gun cases
+    std::vector<MountedGun> mounted_guns;
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
     // Pick-ups and the player's inventory.
     std::vector<Pickup> pickups;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/host_libm.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/sound_events.hpp"
 
@@ -202,13 +203,35 @@ void Casings::step(const std::optional<Mat4>& player_frame, float player_ground,
     }
 }
 
+std::uint32_t pellets_of(const WeaponTable& weapons, std::size_t weapon) {
+    const std::uint32_t pellets = weapons.pellet_count(weapon);
+    return pellets == 0 ? 1 : std::min(pellets, MAX_PELLETS);
+}
+
+bool leaves_trail(const WeaponTable& weapons, std::size_t weapon) {
+    const std::uint16_t id = weapons.id_hi(weapon);
+    return (weapons.behaviour_word(weapon) & TRACER_BIT) != 0 && id != 0x33 && id != 0x6A && id != 0x6E;
+}
+
+std::optional<std::size_t> place_tracer(std::vector<Tracer>& tracers, Vec3 at, std::int16_t length) {
+    const Tracer t{1, at, at, Tracer::MODEL, length, std::max<std::int16_t>(length, 1), 1};
+    const auto free = std::ranges::find_if(tracers, [](const Tracer& r) { return r.state == 0; });
+    if (free != tracers.end()) {
+        *free = t;
+        return static_cast<std::size_t>(free - tracers.begin());
+    }
+    if (tracers.size() >= MAX_TRACERS) return std::nullopt;
+    tracers.push_back(t);
+    return tracers.size() - 1;
+}
+
 Mat4 player_gun_frame(Vec3 direction, Vec3 muzzle) {
     // The aim frame uses the C library's single-precision routines, not the
     // console's polynomials.
-    const float yaw = std::atan2(direction.x, direction.z);
-    const float pitch = std::asin(std::clamp(direction.y, -1.0f, 1.0f));
-    const float sy = std::sin(yaw), cy = std::cos(yaw);
-    const float sp = std::sin(pitch), cp = std::cos(pitch);
+    const float yaw = host_atan2f(direction.x, direction.z);
+    const float pitch = host_asinf(std::clamp(direction.y, -1.0f, 1.0f));
+    const float sy = host_sinf(yaw), cy = host_cosf(yaw);
+    const float sp = host_sinf(pitch), cp = host_cosf(pitch);
     Mat4 m{};
     m[0] = {cy, 0.0f, -sy, 0.0f};
     m[1] = {-sy * sp, cp, -cy * sp, 0.0f};
@@ -226,12 +249,11 @@ void player_fire_shot(Drones& drones, SoundEvents& sounds, const WeaponTable& we
     const SpreadOverride override_spread = drones.spread_override;
     drones.spread_override.flag = 0;
 
-    std::uint32_t pellets = weapons.pellet_count(weapon);
-    pellets = pellets == 0 ? 1 : std::min(pellets, MAX_PELLETS);
+    const std::uint32_t pellets = pellets_of(weapons, weapon);
     const std::uint32_t flags = weapons.word_68(weapon);
     const std::uint32_t behaviour = weapons.behaviour_word(weapon);
     const std::uint16_t id = weapons.id_hi(weapon);
-    const bool tracer_kind = (behaviour & TRACER_BIT) != 0 && id != 0x33 && id != 0x6A && id != 0x6E;
+    const bool tracer_kind = leaves_trail(weapons, weapon);
     for (std::uint32_t k = 0; k < pellets; ++k) {
         if (drones.shot_count_gate <= 1) ++drones.shot_counter;
         if (id == CLICK_WEAPON) sounds.play(CLICK_SOUND);
@@ -242,37 +264,26 @@ void player_fire_shot(Drones& drones, SoundEvents& sounds, const WeaponTable& we
         float damage = weapons.damage(weapon);
         if ((behaviour & QUARTER_DAMAGE) != 0) damage *= 0.25f;
 
-        std::optional<std::size_t> tracer;
-        if (tracer_kind) {
-            const std::int16_t length = weapons.tracer_length(weapon);
-            const Tracer t{1, muzzle, muzzle, Tracer::MODEL, length, std::max<std::int16_t>(length, 1), 1};
-            const auto free = std::ranges::find_if(drones.tracers, [](const Tracer& r) { return r.state == 0; });
-            if (free != drones.tracers.end()) {
-                *free = t;
-                tracer = static_cast<std::size_t>(free - drones.tracers.begin());
-            } else if (drones.tracers.size() < MAX_TRACERS) {
-                drones.tracers.push_back(t);
-                tracer = drones.tracers.size() - 1;
-            }
-        }
+        const std::optional<std::size_t> tracer =
+            tracer_kind ? place_tracer(drones.tracers, muzzle, weapons.tracer_length(weapon)) : std::nullopt;
 
         // The player's bullet has neither an owner nor a shooting guard.
-        ShotBullet b;
-        b.tracer = tracer ? 1u : 0u;
+        Shot b;
+        b.homing = tracer ? 1u : 0u;
         b.tracer_index = static_cast<std::uint16_t>(tracer.value_or(0));
-        b.origin = muzzle;
-        b.direction = aimed;
-        b.damage = damage;
-        b.impact = weapons.real_1c(weapon);
-        b.fire_real = weapons.real_0c(weapon);
+        b.pos = muzzle;
+        b.dir = aimed;
+        b.speed = damage;
+        b.range = weapons.real_1c(weapon);
+        b.damage = weapons.real_0c(weapon);
         b.voice = voice;
         b.frame = drones.frame_counter;
         b.weapon = static_cast<std::uint16_t>(weapon);
-        b.count = 1;
+        b.homing_delay = 1;
         b.flag_6c_17 = static_cast<std::uint8_t>((behaviour >> 17) & 1u);
         b.flag_6c_3 = static_cast<std::uint8_t>((behaviour >> 3) & 1u);
         b.flag_6c_2 = static_cast<std::uint8_t>((behaviour >> 2) & 1u);
-        drones.bullets.push_back(b);
+        drones.shots.push_back(b);
     }
 
     const Mat4 frame = player_gun_frame(direction, muzzle);

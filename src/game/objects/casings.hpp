@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
@@ -119,6 +120,14 @@ struct BlastRequest {
 void player_fire_shot(Drones& drones, SoundEvents& sounds, const WeaponTable& weapons,
                       std::span<const std::uint32_t> casing_models, Vec3 muzzle, Vec3 direction, std::size_t weapon,
                       std::optional<BlastRequest> blast);
+
+// Bullets in one trigger pull: the weapon's pellet count, 0 read as 1 and at most 16.
+std::uint32_t pellets_of(const WeaponTable& weapons, std::size_t weapon);
+// Whether the weapon's bullets draw a smoke trail (tracer).
+bool leaves_trail(const WeaponTable& weapons, std::size_t weapon);
+// A tracer at `at` in the first free record, else appended below MAX_TRACERS;
+// none when the list is full.
+std::optional<std::size_t> place_tracer(std::vector<Tracer>& tracers, Vec3 at, std::int16_t length);
 
 // The player's gun frame for a casing: yaw and pitch of the aim direction, by
 // the C library's single-precision routines.

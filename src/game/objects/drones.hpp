@@ -107,38 +107,49 @@ struct ScriptTable {
     bool contains(std::uint32_t id) const { return entries.contains(id); }
 };
 
-// One bullet of the guards' bullet list. Guns of the level and guards' shots
-// both append these; the bullet pass of the guards' tick reads the rest.
-struct ShotBullet {
-    std::uint64_t owner = 0;
-    std::array<std::uint64_t, 3> words{};
-    std::uint32_t tracer = 0;  // 1: draws a tracer from `tracer_start`
-    Vec3 tracer_start;
-    std::uint64_t shooter = ~std::uint64_t{0};  // guard index; all ones for a level gun
-    Vec3 origin;
-    Vec3 direction;
-    float damage = 0.0f;      // weapon f32 at 0x20
-    float shot_value = 0.0f;  // the shot's own value (guards' shots only)
-    float impact = 0.0f;      // weapon f32 at 0x1c
-    float fire_real = 0.0f;   // weapon f32 at 0x0c (level guns only)
-    float range = 0.0f;
+// The optional reference a shot keeps for the tick's own use: tag 0 is none.
+struct ShotTarget {
+    std::uint64_t tag = 0;
+    std::array<std::uint64_t, 3> payload{};
+    bool operator==(const ShotTarget&) const = default;
+};
+
+// One shot of the guards' shot list: the helicopter's shots, the level's
+// channel guns and the guards' own shots append these, and the tick flies
+// them a step at a time. The fields keep the console record's order.
+struct Shot {
+    ShotTarget target;         // none at launch
+    std::uint32_t homing = 0;  // 1 for the dropped (class 59) weapons
+    Vec3 homing_dir;           // the homing weapons' launch direction (a channel gun's: its scattered aim)
+    std::int64_t owner = -1;   // guard index; -1: no owner
+    Vec3 pos;
+    Vec3 dir;                // unit length
+    float speed = 0.0f;      // per tick: weapon f32 at 0x20
+    float travelled = 0.0f;  // a guard's shot starts with its shot value here
+    float range = 0.0f;      // weapon f32 at 0x1c
+    float damage = 0.0f;     // weapon f32 at 0x0c
+    float blast = 0.0f;      // 300 or 210, or the dropped weapons' fuse; counts down as the fuse burns
     std::uint16_t weapon = 0;
-    std::uint16_t count = 0;
-    std::uint16_t spare = 0;
-    std::uint8_t no_spread = 0;  // bit 0x400000 of the weapon's word at 0x68
-    std::uint8_t silent = 0;     // bit 0x200 of the weapon's word at 0x70
-    std::uint32_t spare2 = 0;
-    std::uint8_t flag_6e_2 = 0;
-    std::uint8_t lacks_flag_6d_3 = 0;
-    std::uint16_t spare3 = 0;
-    // Set by the player's shots only.
-    std::uint16_t tracer_index = 0;  // in the tracer list, when `tracer` is 1
+    std::uint16_t homing_delay = 0;  // 100 for the dropped weapons; a cutting weapon wears it down
+    std::uint16_t fuse_quarter = 0;  // the fuse's last count of quarter seconds
+    std::uint8_t whizz = 0;          // a near miss may be reported (a channel gun writes its no-spread bit)
+    std::uint8_t slow_flag = 0;      // bit 0x200 of the weapon's word at 0x70
+    std::uint8_t fuse_hold = 0;      // set once a cutting weapon wore `homing_delay` down; holds the fuse
+    std::uint8_t live = 0;           // set by the tick; only live shots can be cut
+    std::uint8_t fuse_shown = 0;
+    std::uint8_t fuse_tens = 0;
+    std::uint8_t fuse_units = 0;
+    std::uint8_t world_flag = 0;  // 1 when bit 0x08 of the weapon's byte 0x6d is clear; handed to the world query
+    std::uint8_t flight = 0;      // 0: first step to come; 1: flying; 2: stopped
+    std::uint8_t aux_flag = 0;
+    // The player's shots still travel in this list and carry these too.
+    std::uint16_t tracer_index = 0;  // in the tracer list, when `homing` is 1
     std::uint32_t voice = 0;         // the sound handle the bullet follows; 0 for none
     std::uint32_t frame = 0;         // the frame it was fired on
     std::uint8_t flag_6c_17 = 0;     // bits 17, 3 and 2 of the weapon's behaviour word
     std::uint8_t flag_6c_3 = 0;
     std::uint8_t flag_6c_2 = 0;
-    bool operator==(const ShotBullet&) const = default;
+    bool operator==(const Shot&) const = default;
 };
 
 // The cut-scene player.
@@ -247,7 +258,7 @@ struct Drones {
     SphereMarkers sphere_markers;
     TriangleObjects triangle_objects;
     SlotTable slot_table;
-    std::vector<ShotBullet> bullets;  // the guards' bullet list
+    std::vector<Shot> shots;                       // the guards' shot list
     std::array<std::uint8_t, 255> keypad_codes{};  // 51 codes of four digits and a zero byte
     Effects effects;
     WorldFx world_fx;

@@ -63,7 +63,7 @@ void collect_character_spheres(std::size_t first, std::size_t count, const Refre
     }
 }
 
-void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& out) {
+void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& out) {
     if (shot.last <= shot.first) return;
     // A weapon number past the table reads as an all-zero record.
     static const WeaponRecord NO_RECORD{};
@@ -74,25 +74,25 @@ void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& 
     const std::uint16_t id_hi = static_cast<std::uint16_t>(w[2] | w[3] << 8);
     const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
     for (unsigned n = shot.first; n < shot.last; ++n) {
-        ShotBullet b;
-        b.shooter = shot.shooter;
-        b.origin = shot.origin;
-        b.direction = apply_random_spread(shot.aim, spread, rng);
-        b.impact = f32_at(w, 0x1c);
-        b.damage = f32_at(w, 0x20);
-        b.shot_value = shot.value;
-        b.range = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
+        Shot b;
+        b.owner = static_cast<std::int64_t>(shot.shooter);
+        b.pos = shot.origin;
+        b.dir = apply_random_spread(shot.aim, spread, rng);
+        b.range = f32_at(w, 0x1c);
+        b.speed = f32_at(w, 0x20);
+        b.travelled = shot.value;
+        b.blast = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
         if (id_hi == CLASS_59) {
-            b.range = class_59_range(id_lo);
-            b.count = 100;
-            b.tracer = 1;
-            // A guard's tracer starts at the shot's origin, where a level gun's starts at its direction.
-            b.tracer_start = shot.origin;
+            b.blast = class_59_range(id_lo);
+            b.homing_delay = 100;
+            b.homing = 1;
+            // A guard's homing shot keeps its origin, where a level gun's keeps its direction.
+            b.homing_dir = shot.origin;
         }
         b.weapon = static_cast<std::uint16_t>(shot.weapon);
-        b.flag_6e_2 = weapons.flag_6e_2(shot.weapon) ? 1 : 0;
-        b.lacks_flag_6d_3 = weapons.lacks_flag_6d_3(shot.weapon) ? 1 : 0;
-        b.silent = (word_70 & SILENT) != 0 ? 1 : 0;
+        b.whizz = weapons.flag_6e_2(shot.weapon) ? 1 : 0;
+        b.world_flag = weapons.lacks_flag_6d_3(shot.weapon) ? 1 : 0;
+        b.slow_flag = (word_70 & SILENT) != 0 ? 1 : 0;
         out.push_back(b);
     }
 }

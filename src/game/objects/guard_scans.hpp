@@ -80,7 +80,7 @@ void collect_character_spheres(std::size_t first, std::size_t count, const Refre
                                std::vector<CharacterSpheres>& out);
 
 // One bullet per bullet number of the shot, each with its own spread (three draws).
-void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& out);
+void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& out);
 
 // The 51 keypad codes of the level: four digits "0" to "8" and a zero byte each.
 std::array<std::uint8_t, 255> generate_keypad_codes(Rng& rng, std::uint8_t skip);

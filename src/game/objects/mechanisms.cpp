@@ -132,7 +132,7 @@ std::optional<Mat4> KeyTrack::sample_phase(float phase) const {
 }
 
 void fire_channel_gun(ChannelGun& gun, const Channels& channels, const WeaponTable& weapons, Rng& rng,
-                      std::vector<ShotBullet>& bullets) {
+                      std::vector<Shot>& shots) {
     if (gun.fired || gun.channel >= channels.values.size() || channels.values[gun.channel] == 0) return;
     // Fired even when the weapon is missing: the gun has had its one chance.
     gun.fired = true;
@@ -145,29 +145,29 @@ void fire_channel_gun(ChannelGun& gun, const Channels& channels, const WeaponTab
     const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
     const Vec3 direction = apply_random_spread(aim, spread, rng);
 
-    ShotBullet b;
-    b.owner = 0;
+    Shot b;
     if (dropped) {
-        b.range = class_59_range(weapons.id_lo(gun.weapon));
-        b.tracer = 1;
-        // The gun's tracer starts at the perturbed direction, where a guard's starts at its origin.
-        b.tracer_start = direction;
-        b.count = 100;
+        b.blast = class_59_range(weapons.id_lo(gun.weapon));
+        b.homing = 1;
+        // The gun's homing direction is its perturbed aim, where a guard's is its origin.
+        b.homing_dir = direction;
+        b.homing_delay = 100;
     } else {
-        b.range = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
+        b.blast = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
     }
-    b.shooter = ~std::uint64_t{0};
-    b.origin = gun.position;
-    b.direction = direction;
-    b.damage = f32_at(w, 0x20);
-    b.shot_value = 0.0f;
-    b.impact = f32_at(w, 0x1c);
-    b.fire_real = f32_at(w, 0x0c);
+    b.owner = -1;
+    b.pos = gun.position;
+    b.dir = direction;
+    b.speed = f32_at(w, 0x20);
+    b.travelled = 0.0f;
+    b.range = f32_at(w, 0x1c);
+    b.damage = f32_at(w, 0x0c);
     b.weapon = gun.weapon;
-    b.no_spread = (word_68 & NO_SPREAD) != 0 ? 1 : 0;
-    b.silent = (word_70 & SILENT) != 0 ? 1 : 0;
-    b.lacks_flag_6d_3 = weapons.lacks_flag_6d_3(gun.weapon) ? 1 : 0;
-    bullets.push_back(b);
+    // The channel gun writes its weapon's no-spread bit into the near-miss byte.
+    b.whizz = (word_68 & NO_SPREAD) != 0 ? 1 : 0;
+    b.slow_flag = (word_70 & SILENT) != 0 ? 1 : 0;
+    b.world_flag = weapons.lacks_flag_6d_3(gun.weapon) ? 1 : 0;
+    shots.push_back(b);
 }
 
 void MarkedObject::update(Vec3 point, const Channels& channels) {
@@ -194,14 +194,14 @@ void MarkedObject::update(Vec3 point, const Channels& channels) {
     }
 }
 
-void Mechanisms::step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets,
-                      Vec3 point, std::uint32_t source, std::array<std::int32_t, RULE_TABLE_SIZE>& table) {
+void Mechanisms::step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& shots, Vec3 point,
+                      std::uint32_t source, std::array<std::int32_t, RULE_TABLE_SIZE>& table) {
     for (const ChannelClear& c : channel_clears)
         if (channels.is_set(c.watch) && c.clear != 0) channels.set(c.clear, 0, source);
     for (Spinner& s : spinners)
         if (!channels.is_set(s.stop_channel))
             s.value = {s.value.x + s.rate.x, s.value.y + s.rate.y, s.value.z + s.rate.z};
-    for (ChannelGun& g : guns) fire_channel_gun(g, channels, weapons, rng, bullets);
+    for (ChannelGun& g : guns) fire_channel_gun(g, channels, weapons, rng, shots);
     for (MarkedObject& m : marked) m.update(point, channels);
     std::erase_if(marked, [](const MarkedObject& m) { return m.latch; });
     for (Pointer& p : pointers) {

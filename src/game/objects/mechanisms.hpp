@@ -20,7 +20,7 @@
 
 namespace gw::objects {
 
-struct ShotBullet;
+struct Shot;
 
 struct Spinner {
     Vec3 rate;   // added per tick
@@ -98,7 +98,7 @@ struct Mechanisms {
     // One tick: channel links, spinners, guns, marked objects, pointers, rules.
     // The links go first, so a link that clears a spinner's stop channel lets
     // it turn in the same tick. `table` is the music director's cue table.
-    void step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<ShotBullet>& bullets, Vec3 point,
+    void step(Channels& channels, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& shots, Vec3 point,
               std::uint32_t source, std::array<std::int32_t, RULE_TABLE_SIZE>& table);
 };
 
@@ -109,7 +109,7 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
 // Fires the gun once, the first tick its channel is set: three draws and one
 // bullet when its weapon exists.
 void fire_channel_gun(ChannelGun& gun, const Channels& channels, const WeaponTable& weapons, Rng& rng,
-                      std::vector<ShotBullet>& bullets);
+                      std::vector<Shot>& shots);
 
 // The range of a weapon whose class word (id_hi) is 59: 900 for id 108, else
 // ((id - 59) mod 65536) × 300 + 300, formed in integers.

@@ -420,6 +420,16 @@ TEST(BulletsPhase, CuttingWeaponsWearDownPanelsAndPutOutFuses) {
         ThrownWeapon far = fuse;  // just beyond 0.5 of the segment
         far.position.x = 0.51f;
         b.d.thrown_weapons = {fuse, far};
+        // A dropped charge (class 59) in flight, and one of another class.
+        b.weapons.weapons[60] = test::WeaponRow{.id_hi = 59}.bytes();
+        objects::Shot charge;
+        charge.live = 1;
+        charge.weapon = 60;
+        charge.homing_delay = 5;
+        charge.pos = {-0.3f, 1, 1.2f};
+        objects::Shot other = charge;
+        other.weapon = 61;
+        b.d.shots = {charge, other};
         b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, row.weapon)};
         b.run();
         EXPECT_EQ(b.d.cuttables[0].strength, row.strength_after);
@@ -432,9 +442,13 @@ TEST(BulletsPhase, CuttingWeaponsWearDownPanelsAndPutOutFuses) {
         EXPECT_EQ(b.d.thrown_weapons[0].health, row.fuse_after);
         EXPECT_EQ(b.d.thrown_weapons[0].burnt, row.burnt);
         EXPECT_EQ(b.d.thrown_weapons[1].health, 5);
-        EXPECT_EQ(voices_with(b.d, 1501), row.burnt ? 1u : 0u);
-        ASSERT_EQ(b.d.world_fx.emitters.size(), 3u);  // two panels and the fuse
-        EXPECT_EQ(b.d.world_fx.emitters[2].position, (Vec3{0, 1, 0.7f}));
+        EXPECT_EQ(b.d.shots[0].homing_delay, row.fuse_after);
+        EXPECT_EQ(b.d.shots[0].fuse_hold, row.burnt);
+        EXPECT_EQ(b.d.shots[1].homing_delay, 5);
+        EXPECT_EQ(voices_with(b.d, 1501), row.burnt ? 2u : 0u);
+        ASSERT_EQ(b.d.world_fx.emitters.size(), 4u);  // two panels, the charge, then the fuse
+        EXPECT_EQ(b.d.world_fx.emitters[2].position, (Vec3{0, 1, 1.2f}));
+        EXPECT_EQ(b.d.world_fx.emitters[3].position, (Vec3{0, 1, 0.7f}));
     }
 }
 

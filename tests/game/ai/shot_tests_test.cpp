@@ -218,7 +218,7 @@ TEST(ThrownWeapons, OnlyALiveShapedRecordWithAKnownKeyIsHit) {
     w.forward = {0, 0, 3};  // normalised: the identity basis
     w.shape_key = 9;
     const Vec3 s{3, 0, 0}, e{7, 0, 0};
-    const ShotHit live = object_hit(maps, s, e, w);
+    const ObjectShotHit live = object_hit(maps, s, e, w);
     ASSERT_TRUE(live.hit);
     EXPECT_FLOAT_EQ(live.t, 0.5f);
     EXPECT_EQ(live.material, 0x41);

@@ -202,7 +202,7 @@ TEST(PlayerShotLedger, ThreeDrawsPerPelletAndSevenForTheCasing) {
         SCOPED_TRACE(row.pellets);
         Shooter s(row.pellets);
         s.fire(0);
-        EXPECT_EQ(s.drones.bullets.size(), row.bullets);
+        EXPECT_EQ(s.drones.shots.size(), row.bullets);
         EXPECT_EQ(s.drones.rng.draws, 3 * row.bullets + 7);
         EXPECT_EQ(s.drones.casings.spawned, 1u);
     }
@@ -211,7 +211,7 @@ TEST(PlayerShotLedger, ThreeDrawsPerPelletAndSevenForTheCasing) {
     EXPECT_EQ(s.drones.rng.draws, 6u);
     s.fire(77);  // past the table: nothing at all
     EXPECT_EQ(s.drones.rng.draws, 6u);
-    EXPECT_EQ(s.drones.bullets.size(), 2u);
+    EXPECT_EQ(s.drones.shots.size(), 2u);
 }
 
 TEST(PlayerShot, TheSpreadOverrideIsTakenOnceAndBeatsTheNoSpreadFlag) {
@@ -221,36 +221,36 @@ TEST(PlayerShot, TheSpreadOverrideIsTakenOnceAndBeatsTheNoSpreadFlag) {
     s.fire(2);
     EXPECT_EQ(s.drones.spread_override.flag, 0);
     const Vec3 first = apply_random_spread({0.0f, 0.2f, 1.0f}, 40.0f, copy);
-    EXPECT_EQ(s.drones.bullets[0].direction, first);
+    EXPECT_EQ(s.drones.shots[0].dir, first);
     // Without the override the flag leaves the aim as it is.
     copy = s.drones.rng;
     s.fire(2);
-    EXPECT_EQ(s.drones.bullets[2].direction, apply_random_spread({0.0f, 0.2f, 1.0f}, 0.0f, copy));
-    EXPECT_NE(s.drones.bullets[2].direction, first);
+    EXPECT_EQ(s.drones.shots[2].dir, apply_random_spread({0.0f, 0.2f, 1.0f}, 0.0f, copy));
+    EXPECT_NE(s.drones.shots[2].dir, first);
 }
 
 TEST(PlayerShot, FillsTheBulletFromTheWeapon) {
     Shooter s;
     s.drones.frame_counter = 99;
     s.fire(1);
-    ASSERT_EQ(s.drones.bullets.size(), 1u);
-    const ShotBullet& b = s.drones.bullets[0];
-    EXPECT_EQ(b.origin, (Vec3{1.0f, 1.5f, 2.0f}));
-    EXPECT_EQ(b.damage, 2.0f);  // quarter damage
-    EXPECT_EQ(b.impact, 70.0f);
-    EXPECT_EQ(b.fire_real, 0.5f);
+    ASSERT_EQ(s.drones.shots.size(), 1u);
+    const Shot& b = s.drones.shots[0];
+    EXPECT_EQ(b.pos, (Vec3{1.0f, 1.5f, 2.0f}));
+    EXPECT_EQ(b.speed, 2.0f);  // quarter damage
+    EXPECT_EQ(b.range, 70.0f);
+    EXPECT_EQ(b.damage, 0.5f);
     EXPECT_EQ(b.frame, 99u);
     EXPECT_EQ(b.weapon, 1);
-    EXPECT_EQ(b.count, 1);
+    EXPECT_EQ(b.homing_delay, 1);
     EXPECT_EQ(b.voice, 0u);
-    EXPECT_EQ(b.tracer, 1u);
+    EXPECT_EQ(b.homing, 1u);
     EXPECT_EQ(b.tracer_index, 0);
     EXPECT_EQ((std::array{b.flag_6c_17, b.flag_6c_3, b.flag_6c_2}), (std::array<std::uint8_t, 3>{0, 0, 1}));
     ASSERT_EQ(s.drones.tracers.size(), 1u);
     const Tracer& t = s.drones.tracers[0];
     EXPECT_EQ(t.state, 1u);
-    EXPECT_EQ(t.start, b.origin);
-    EXPECT_EQ(t.point, b.origin);
+    EXPECT_EQ(t.start, b.pos);
+    EXPECT_EQ(t.point, b.pos);
     EXPECT_EQ(t.model, 0x02000918u);
     EXPECT_EQ(t.length, -3);
     EXPECT_EQ(t.second_length, 1);
@@ -266,16 +266,16 @@ TEST(PlayerShot, TracersReuseTheFirstFreeRecordAndStopAtFiveHundredTwelve) {
     s.drones.tracers[3].state = 0;
     s.fire(1);
     EXPECT_EQ(s.drones.tracers.size(), 4u);
-    EXPECT_EQ(s.drones.bullets.back().tracer_index, 2);
+    EXPECT_EQ(s.drones.shots.back().tracer_index, 2);
     s.drones.tracers.assign(MAX_TRACERS - 1, busy);
     s.fire(1);
     EXPECT_EQ(s.drones.tracers.size(), MAX_TRACERS);
-    EXPECT_EQ(s.drones.bullets.back().tracer_index, MAX_TRACERS - 1);
+    EXPECT_EQ(s.drones.shots.back().tracer_index, MAX_TRACERS - 1);
     s.fire(1);  // full, nothing free
     EXPECT_EQ(s.drones.tracers.size(), MAX_TRACERS);
-    EXPECT_EQ(s.drones.bullets.back().tracer, 0u);
+    EXPECT_EQ(s.drones.shots.back().homing, 0u);
     s.fire(3);  // weapon id 0x33 never leaves a tracer
-    EXPECT_EQ(s.drones.bullets.back().tracer, 0u);
+    EXPECT_EQ(s.drones.shots.back().homing, 0u);
 }
 
 TEST(PlayerShot, PlaysTheEnergyAndClickSoundsAndCountsShotsThroughTheGate) {
@@ -286,8 +286,8 @@ TEST(PlayerShot, PlaysTheEnergyAndClickSoundsAndCountsShotsThroughTheGate) {
     std::vector<std::uint32_t> ids;
     for (const auto& v : s.sounds.voices) ids.push_back(v ? v->id : 0);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{0x10E, 0xEC, 0xEC}));
-    EXPECT_EQ(s.drones.bullets[0].voice, 1u);
-    EXPECT_EQ(s.drones.bullets[1].voice, 1u);
+    EXPECT_EQ(s.drones.shots[0].voice, 1u);
+    EXPECT_EQ(s.drones.shots[1].voice, 1u);
     EXPECT_EQ(s.drones.shot_counter, 2u);
     s.drones.shot_count_gate = 2;
     s.fire(2);

@@ -143,7 +143,7 @@ TEST(CharacterSpheres, KeepOnlyPart2WhenMaskAndFlagMarkIt) {
     }
 }
 
-TEST(ShotBullets, OneBulletPerNumberWithItsOwnSpread) {
+TEST(Shots, OneBulletPerNumberWithItsOwnSpread) {
     const WeaponTable weapons = test::weapon_table({{},
                                                     {.id_lo = 60,
                                                      .id_hi = 59,
@@ -167,35 +167,35 @@ TEST(ShotBullets, OneBulletPerNumberWithItsOwnSpread) {
         SCOPED_TRACE(row.weapon);
         const GuardShot shot{{0, 0, 1}, {4, 5, 6}, row.weapon, 0.75f, 12, 3, 6};
         Rng rng = Rng::for_level(9), expected_rng = rng;
-        std::vector<ShotBullet> out(1);
+        std::vector<Shot> out(1);
         build_shot_bullets(shot, weapons, rng, out);
         ASSERT_EQ(out.size(), 4u);
         EXPECT_EQ(rng.draws, 9u);
         const float spread = row.weapon == 1 ? 1.0f : row.weapon == 4 ? 7.0f : 0.0f;
         for (std::size_t k = 1; k < out.size(); ++k) {
-            const ShotBullet& b = out[k];
-            EXPECT_EQ(b.direction, apply_random_spread({0, 0, 1}, spread, expected_rng));
-            EXPECT_EQ(b.range, row.range);
-            EXPECT_EQ(b.tracer, row.tracer ? 1u : 0u);
-            EXPECT_EQ(b.count, row.tracer ? 100 : 0);
-            EXPECT_EQ(b.tracer_start, row.tracer ? shot.origin : Vec3{});  // the origin, not the direction
-            EXPECT_EQ(b.shooter, 12u);
-            EXPECT_EQ(b.origin, shot.origin);
-            EXPECT_EQ(b.shot_value, 0.75f);
+            const Shot& b = out[k];
+            EXPECT_EQ(b.dir, apply_random_spread({0, 0, 1}, spread, expected_rng));
+            EXPECT_EQ(b.blast, row.range);
+            EXPECT_EQ(b.homing, row.tracer ? 1u : 0u);
+            EXPECT_EQ(b.homing_delay, row.tracer ? 100 : 0);
+            EXPECT_EQ(b.homing_dir, row.tracer ? shot.origin : Vec3{});  // the origin, not the direction
+            EXPECT_EQ(b.owner, 12);
+            EXPECT_EQ(b.pos, shot.origin);
+            EXPECT_EQ(b.travelled, 0.75f);
             EXPECT_EQ(b.weapon, row.weapon);
-            EXPECT_EQ(b.fire_real, 0.0f);
-            EXPECT_EQ(b.no_spread, 0);
+            EXPECT_EQ(b.damage, 0.0f);
+            EXPECT_EQ(b.whizz, 0);
         }
         if (row.weapon == 1) {
-            EXPECT_EQ(out[1].impact, 2.0f);
-            EXPECT_EQ(out[1].damage, 3.0f);
-            EXPECT_EQ(out[1].silent, 1);
-            EXPECT_EQ(out[1].flag_6e_2, 1);
-            EXPECT_EQ(out[1].lacks_flag_6d_3, 0);
+            EXPECT_EQ(out[1].range, 2.0f);
+            EXPECT_EQ(out[1].speed, 3.0f);
+            EXPECT_EQ(out[1].slow_flag, 1);
+            EXPECT_EQ(out[1].whizz, 1);
+            EXPECT_EQ(out[1].world_flag, 0);
         }
     }
     Rng rng = Rng::for_level(9);
-    std::vector<ShotBullet> out;
+    std::vector<Shot> out;
     build_shot_bullets({{0, 0, 1}, {}, 1, 0.0f, 0, 5, 5}, weapons, rng, out);
     build_shot_bullets({{0, 0, 1}, {}, 1, 0.0f, 0, 6, 5}, weapons, rng, out);
     EXPECT_TRUE(out.empty());

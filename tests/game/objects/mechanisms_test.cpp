@@ -133,26 +133,26 @@ TEST(FireChannelGun, FillsRangeAndTracerByWeaponClass) {
         set_quietly(channels, 7, 1);
         Rng rng = Rng::for_level(5);
         Rng expected_rng = rng;
-        std::vector<ShotBullet> bullets;
+        std::vector<Shot> bullets;
         fire_channel_gun(gun, channels, weapons, rng, bullets);
         ASSERT_EQ(bullets.size(), 1u);
         EXPECT_EQ(rng.draws, 3u);
         const Vec3 dir = apply_random_spread(row.tracer ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, 4.0f, expected_rng);
-        const ShotBullet& b = bullets[0];
-        EXPECT_EQ(b.direction, dir);
-        EXPECT_EQ(b.range, row.range);
-        EXPECT_EQ(b.tracer, row.tracer ? 1u : 0u);
-        EXPECT_EQ(b.tracer_start, row.tracer ? dir : Vec3{});
-        EXPECT_EQ(b.count, row.tracer ? 100 : 0);
-        EXPECT_EQ(b.shooter, ~std::uint64_t{0});
-        EXPECT_EQ(b.origin, (Vec3{1, 2, 3}));
-        EXPECT_EQ(b.damage, 3.5f);
-        EXPECT_EQ(b.impact, 2.5f);
-        EXPECT_EQ(b.fire_real, 1.5f);
+        const Shot& b = bullets[0];
+        EXPECT_EQ(b.dir, dir);
+        EXPECT_EQ(b.blast, row.range);
+        EXPECT_EQ(b.homing, row.tracer ? 1u : 0u);
+        EXPECT_EQ(b.homing_dir, row.tracer ? dir : Vec3{});
+        EXPECT_EQ(b.homing_delay, row.tracer ? 100 : 0);
+        EXPECT_EQ(b.owner, -1);
+        EXPECT_EQ(b.pos, (Vec3{1, 2, 3}));
+        EXPECT_EQ(b.speed, 3.5f);
+        EXPECT_EQ(b.range, 2.5f);
+        EXPECT_EQ(b.damage, 1.5f);
         EXPECT_EQ(b.weapon, 1);
-        EXPECT_EQ(b.silent, 1);
-        EXPECT_EQ(b.no_spread, 0);
-        EXPECT_EQ(b.lacks_flag_6d_3, 0);
+        EXPECT_EQ(b.slow_flag, 1);
+        EXPECT_EQ(b.whizz, 0);
+        EXPECT_EQ(b.world_flag, 0);
     }
 }
 
@@ -160,7 +160,7 @@ TEST(FireChannelGun, FiresOnceAndMarksAMissingWeaponFired) {
     const WeaponTable weapons = test::weapon_table({{}, {.word_68 = 0x400000}});
     Channels channels;
     Rng rng = Rng::for_level(1);
-    std::vector<ShotBullet> bullets;
+    std::vector<Shot> bullets;
     ChannelGun gun{{}, {1, 0, 0}, 1, 7, false};
     fire_channel_gun(gun, channels, weapons, rng, bullets);
     EXPECT_FALSE(gun.fired);
@@ -171,8 +171,8 @@ TEST(FireChannelGun, FiresOnceAndMarksAMissingWeaponFired) {
     }
     EXPECT_TRUE(gun.fired);
     ASSERT_EQ(bullets.size(), 1u);
-    EXPECT_EQ(bullets[0].no_spread, 1);
-    EXPECT_EQ(bullets[0].lacks_flag_6d_3, 1);
+    EXPECT_EQ(bullets[0].whizz, 1);
+    EXPECT_EQ(bullets[0].world_flag, 1);
     EXPECT_EQ(rng.draws, 3u);
 
     set_quietly(channels, 7, 1);
@@ -246,7 +246,7 @@ TEST(MechanismsStep, RunsEachKindAndDropsLatchedAndFinishedRecords) {
     Channels channels;
     const WeaponTable weapons;
     Rng rng = Rng::for_level(3);
-    std::vector<ShotBullet> bullets;
+    std::vector<Shot> bullets;
     std::array<std::int32_t, 64> table{};
     set_quietly(channels, 4, 1);
     set_quietly(channels, 6, 1);
@@ -289,7 +289,7 @@ TEST(MechanismsStep, ALinkThatClearsASpinnersStopChannelLetsItTurnInTheSameTick)
     set_quietly(channels, 3, 1);
     const WeaponTable weapons;
     Rng rng = Rng::for_level(3);
-    std::vector<ShotBullet> bullets;
+    std::vector<Shot> bullets;
     std::array<std::int32_t, 64> table{};
     m.step(channels, weapons, rng, bullets, {}, 0x99, table);
     EXPECT_EQ(channels.value(9), 0);
@@ -351,7 +351,7 @@ std::uint64_t mechanism_run_hash(std::uint64_t& draws) {
                                                     {.word_68 = 0x400000}});
     Channels channels;
     Rng rng = Rng::for_level(0);
-    std::vector<ShotBullet> bullets;
+    std::vector<Shot> bullets;
     std::array<std::int32_t, 64> table{};
     test::StateHasher h;
     for (std::uint32_t tick = 0; tick < 3000; ++tick) {
@@ -373,8 +373,8 @@ std::uint64_t mechanism_run_hash(std::uint64_t& draws) {
             h.add(std::span<const std::uint8_t>(channels.values));
         }
     }
-    for (const ShotBullet& b : bullets)
-        h.add(b.direction).add(b.tracer_start).add(b.range).add(b.weapon).add(b.count).add(b.origin);
+    for (const Shot& b : bullets)
+        h.add(b.dir).add(b.homing_dir).add(b.blast).add(b.weapon).add(b.homing_delay).add(b.pos);
     h.add(rng.draws).add(rng.a).add(rng.b);
     draws = rng.draws;
     return h.value();

@@ -198,7 +198,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
         .add(static_cast<std::uint64_t>(d.mechanisms.marked.size()));
     h.add(static_cast<std::uint64_t>(d.mechanisms.tracks.size()))
         .add(static_cast<std::uint64_t>(d.mechanisms.rules.size()));
-    h.add(static_cast<std::uint64_t>(d.mechanisms.pointers.size())).add(static_cast<std::uint64_t>(d.bullets.size()));
+    h.add(static_cast<std::uint64_t>(d.mechanisms.pointers.size())).add(static_cast<std::uint64_t>(d.shots.size()));
     h.add_text("script objects").add(static_cast<std::uint64_t>(d.script_objects.objects.size()));
     for (const ScriptObject& o : d.script_objects.objects) h.add(o.placement).add(o.model_id).add(o.centre);
     h.add_text("env").add(static_cast<std::uint64_t>(d.env_objects.paths.size()));
@@ -325,7 +325,7 @@ void object_tick(Drones& d, world::World& world, Vec3 player, ObjectTickInputs& 
     doors(d);
     searchlights(d, world, player);
     rotators(d, world, player);
-    d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.bullets, player, d.frame_counter, inputs.rule_table);
+    d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.shots, player, d.frame_counter, inputs.rule_table);
     d.use_objects.tick({}, d.nis_player.actors, d.channels, d.frame_counter);
     d.use_objects.events.clear();
     for (std::size_t i = 0; i < d.rigid_bodies.bodies.size(); ++i)

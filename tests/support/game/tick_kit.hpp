@@ -127,7 +127,7 @@ inline std::uint64_t hash_tick_state(const ai::Drones& d) {
     h.count(d.control_list.size());
     h.count(d.delayed_messages.size());
     h.count(d.noises.size());
-    h.count(d.bullets.size());
+    h.count(d.shots.size());
     h.count(d.hud_messages.size());
     h.count(d.subtitle_queue.size());
     h.count(d.spawned_guards.size());
