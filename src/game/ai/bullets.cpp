@@ -99,6 +99,9 @@ struct Phase {
     void tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& start, const Vec3& end, const Vec3& seg);
     void steer(PlayerBullet& b);
     std::pair<bool, float> world_query(const PlayerBullet& b, const Vec3& start, const Vec3& end) const;
+    void slot_targets(const Vec3& start, const Vec3& seg);
+    void cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end);
+    void rigid_bodies(PlayerBullet& b, const Vec3& start, const Vec3& end, const Vec3& seg);
     bool breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
                        const Vec3& seg, float tb, const Row& row);
 };
@@ -141,6 +144,11 @@ bool Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k,
     for (const objects::GuardMessage& m : messages)
         if (m.guard < d.guards.size()) d.guards[m.guard].heard.emplace_back(m.kind, 0);
     d.break_sounds.push_back({hit->placement, 0, hit->sound});
+    if (hit->kind == 1 && hit->link && *hit->link < d.attachables.size()) {
+        AttachableObject& a = d.attachables[*hit->link];
+        if (a.kind == ATTACHABLE_SHAPE) a.part_ids.clear();
+        a.kind = ATTACHABLE_RELEASED;
+    }
     d.sound_events.play_at(hit->sound, hit->centre);
     float near = 10.0f, far = 20.0f, third = 0.0f;
     if (refs.sounds) {
@@ -299,6 +307,9 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         if (refs.level_id == 0x7000002 && d.rule_level <= 1 && d.shot_counter > 0) --d.shot_counter;
     }
 
+    // 13. Kind-0x31 slots.
+    if (class_word == 0 || class_word == 2) slot_targets(start, seg);
+
     // 14. Script characters.
     float limit = std::numeric_limits<float>::infinity();
     if (f.hw && f.hg)
@@ -352,8 +363,11 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         f.heli = true;
     }
 
+    // 17. The cutting weapons.
+    if (b.weapon == 78 || b.weapon == 79) cutting(b, start, end);
+
     // 18. Rigid bodies.
-    // (bodies are tested by the contact code of the bodies themselves; see the report)
+    rigid_bodies(b, start, end, seg);
 
     // 19.
     d.fired_weapon_ids.push_back(b.weapon);
@@ -379,6 +393,119 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         return;
     }
     b.pos = add(b.pos, scale(b.dir, step));
+}
+
+void Phase::slot_targets(const Vec3& start, const Vec3& seg) {
+    struct Best {
+        std::size_t object = 0, group = 0, slot = 0;
+        float t = 0.0f;
+    };
+    std::optional<Best> best;
+    for (std::size_t o = 0; o < d.event_objects.size(); ++o) {
+        const objects::EventObject& e = d.event_objects[o];
+        for (std::size_t group = 0; group < 2; ++group) {
+            for (std::size_t slot = 0; slot < objects::EventObject::SLOTS; ++slot) {
+                const bool used = group == 0 ? e.group_a[slot].active != 0 : e.group_b[slot].state != 0;
+                const std::uint64_t held = group == 0 ? e.group_a[slot].handle : e.group_b[slot].handle;
+                if (!used || held >= d.attachables.size()) continue;
+                const AttachableObject& a = d.attachables[held];
+                std::optional<float> t;
+                if (a.kind == ATTACHABLE_PARTS) {
+                    const std::vector<Vec3> parts = services.dynamic_parts(a);
+                    if (parts.empty()) continue;
+                    t = segment_sphere(start, seg, parts.front(), 0.5f);
+                } else if (a.kind == ATTACHABLE_SHAPE) {
+                    const auto box = d.shape_boxes.find(a.shape_key);
+                    t = box != d.shape_boxes.end() ? segment_placed_box(start, seg, box->second, a.matrix)
+                                                   : segment_sphere(start, seg, a.centre, 0.5f);
+                } else {
+                    continue;
+                }
+                if (t && (!best || *t < best->t)) best = Best{o, group, slot, *t};
+            }
+        }
+    }
+    if (!best) return;
+    objects::EventObject& e = d.event_objects[best->object];
+    (best->group == 0 ? e.finished_a : e.finished_b)[best->slot] = 1;
+}
+
+void Phase::cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end) {
+    const bool strong = b.weapon == 79;
+    const Vec3 back{-b.dir.x, -b.dir.y, -b.dir.z};
+    std::vector<Vec3> bursts;
+    std::vector<Vec3> sounds;
+    for (CuttableObject& c : d.cuttables) {
+        if (c.broken != 0) continue;
+        const Vec3 p = segment_closest(start, end, c.position);
+        const Vec3 dv = sub(p, c.position);
+        if (!(dot(dv, dv) <= c.radius * c.radius)) continue;
+        bursts.push_back(p);
+        if (c.state != 1 || c.held != 0) continue;
+        c.visited = 2;
+        const int wear = strong ? 10 : 3;
+        for (std::uint8_t& s : c.strength) s = static_cast<std::uint8_t>(std::max(int{s} - wear, 0));
+        if (c.strength[1] > 3) continue;
+        c.broken = 1;
+        c.broken_flags = {1, 1};
+        if (c.channel != 0) d.channels.set(c.channel, 1, d.frame_counter);
+        d.sound_events.play_at(585, c.position);
+    }
+    // A dropped charge in flight or a burning fuse loses one (or ten) ticks of
+    // its hold per cut; at 0 it is held, or out. Both stop at 0 rather than
+    // wrapping: the fields are unsigned and "at 0 or below" ends them.
+    for (objects::Shot& s : d.shots) {
+        if (s.live == 0 || s.fuse_hold != 0 || WeaponTable::id_hi(refs.weapons, s.weapon) != 59) continue;
+        if (!(segment_distance_sq(start, end, s.pos) <= 0.25f)) continue;
+        const int left = int{s.homing_delay} - (strong ? 10 : 1);
+        s.homing_delay = static_cast<std::uint16_t>(std::max(left, 0));
+        bursts.push_back(segment_closest(start, end, s.pos));
+        if (left <= 0) {
+            s.fuse_hold = 1;
+            sounds.push_back(s.pos);
+        }
+    }
+    for (ThrownWeapon& w : d.thrown_weapons) {
+        if (w.state >= 2 || w.burnt != 0 || w.weapon != 59) continue;
+        if (!(segment_distance_sq(start, end, w.position) <= 0.25f)) continue;
+        const int left = int{w.health} - (strong ? 10 : 1);
+        w.health = static_cast<std::uint16_t>(std::max(left, 0));
+        bursts.push_back(segment_closest(start, end, w.position));
+        if (left <= 0) {
+            w.burnt = 1;
+            sounds.push_back(w.position);
+        }
+    }
+    for (const Vec3& p : bursts) d.world_fx.burst_at(0xC00000A, p, back);
+    for (const Vec3& p : sounds) d.sound_events.play_at(1501, p);
+}
+
+void Phase::rigid_bodies(PlayerBullet& b, const Vec3& start, const Vec3& end, const Vec3& seg) {
+    if (!refs.world) return;
+    std::optional<std::pair<std::size_t, float>> best;
+    for (std::size_t i = 0; i < d.rigid_bodies.bodies.size(); ++i) {
+        const world::RigidBody& body = d.rigid_bodies.bodies[i];
+        const auto& r = body.rotation;
+        const Mat4 m{{{r[0], r[1], r[2], 0.0f},
+                      {r[3], r[4], r[5], 0.0f},
+                      {r[6], r[7], r[8], 0.0f},
+                      {body.position.x, body.position.y, body.position.z, 1.0f}}};
+        const Vec3 lc = body.local_centre;
+        const Vec3 centre{body.position.x + lc.x * r[0] + lc.y * r[3] + lc.z * r[6],
+                          body.position.y + lc.x * r[1] + lc.y * r[4] + lc.z * r[7],
+                          body.position.z + lc.x * r[2] + lc.y * r[5] + lc.z * r[8]};
+        if (!(segment_distance_sq(start, end, centre) <= body.model_radius * body.model_radius)) continue;
+        const auto shape = refs.world->model_triangles.find(body.model);
+        if (shape == refs.world->model_triangles.end()) continue;
+        const std::optional<float> t = body_mesh_test(m, shape->second, start, end);
+        if (t && (!best || *t < best->second)) best = std::pair{i, *t};
+    }
+    if (!best) return;
+    const float l = length(seg);
+    const Vec3 unit = l > 0.0f ? Vec3{seg.x / l, seg.y / l, seg.z / l} : Vec3{};
+    d.rigid_bodies.bodies[best->first].contacts.push_back(
+        {b.damage, Vec3{-unit.x, -unit.y, -unit.z}, unit, add(start, scale(seg, best->second)), start, 5});
+    b.done = 1;
 }
 
 void Phase::fly(PlayerBullet& b, std::uint64_t index) {
@@ -543,6 +670,37 @@ bool mine_taken(float t, const HitSummary& h) {
     return (!h.hw || t <= h.tw) && (!h.ho || t < h.to) && (!h.hg || t <= h.tg);
 }
 
+std::optional<float> segment_placed_box(const Vec3& start, const Vec3& seg, const ShapeBox& box, const Mat4& m) {
+    Vec3 lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+            std::numeric_limits<float>::infinity()};
+    Vec3 hi{-lo.x, -lo.y, -lo.z};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) ? box.max.x : box.min.x;
+        const float y = (corner & 2) ? box.max.y : box.min.y;
+        const float z = (corner & 4) ? box.max.z : box.min.z;
+        const Vec3 p{m[3][0] + x * m[0][0] + y * m[1][0] + z * m[2][0],
+                     m[3][1] + x * m[0][1] + y * m[1][1] + z * m[2][1],
+                     m[3][2] + x * m[0][2] + y * m[1][2] + z * m[2][2]};
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    float enter = 0.0f, leave = 1.0f;
+    const float s[3] = {start.x, start.y, start.z}, dv[3] = {seg.x, seg.y, seg.z};
+    const float mn[3] = {lo.x - 0.01f, lo.y - 0.01f, lo.z - 0.01f}, mx[3] = {hi.x + 0.01f, hi.y + 0.01f, hi.z + 0.01f};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(dv[a]) < 1e-9f) {
+            if (s[a] < mn[a] || s[a] > mx[a]) return std::nullopt;
+            continue;
+        }
+        float t0 = (mn[a] - s[a]) / dv[a], t1 = (mx[a] - s[a]) / dv[a];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave) return std::nullopt;
+    return enter;
+}
+
 void put_back_bullets(std::vector<PlayerBullet>& stored, std::vector<PlayerBullet> flown) {
     flown.insert(flown.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
     stored = std::move(flown);
@@ -554,6 +712,10 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
     d.bullet_segments.clear();
     d.fired_weapon_ids.clear();
     d.bullet_damage_segments.clear();
+    for (objects::EventObject& e : d.event_objects) {
+        e.finished_a.fill(0);
+        e.finished_b.fill(0);
+    }
     for (script::ScriptObject& c : d.scripted_objects) c.damage_in = 0.0f;
     apply_queued(d.scripted_objects, d.character_damage_a);
     for (script::ScriptObject& c : d.scripted_objects) c.hit_ids = std::exchange(c.incoming_hit_ids, {});
@@ -561,6 +723,7 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
     for (const CharacterHit& h : std::exchange(d.character_hits, {}))
         if (h.character < d.scripted_objects.size()) d.scripted_objects[h.character].hit_ids.push_back(h.weapon_id);
     d.player_damage = 0.0f;
+    d.player_hits.clear();
 
     Phase phase{d,
                 refs,

@@ -124,6 +124,41 @@ struct HeliSnapshot {
     std::uint32_t mask = 0;
 };
 
+// An object a kind-0x31 slot holds up as a target: a static shape (kind 0),
+// a set of dynamic body parts (kind 1), or released (255).
+inline constexpr std::uint8_t ATTACHABLE_SHAPE = 0;
+inline constexpr std::uint8_t ATTACHABLE_PARTS = 1;
+inline constexpr std::uint8_t ATTACHABLE_RELEASED = 255;
+struct AttachableObject {
+    std::uint8_t kind = ATTACHABLE_SHAPE;
+    std::vector<std::uint64_t> part_ids;  // dropped on release of a static shape
+    std::uint32_t shape_key = 0;
+    Mat4 matrix{};  // rows 0-2 the axes, row 3 the position
+    Vec3 centre;
+    bool operator==(const AttachableObject&) const = default;
+};
+
+// The box of a static shape in its own frame (the shape-box map).
+struct ShapeBox {
+    Vec3 min, max;
+    bool operator==(const ShapeBox&) const = default;
+};
+
+// A kind-0x2E object the cutting weapons work open: each cut wears its two
+// strengths down; it breaks once the second is 3 or less.
+struct CuttableObject {
+    std::uint16_t state = 0;  // 1: can be cut
+    std::uint8_t broken = 0;
+    std::uint8_t held = 0;
+    std::array<std::uint8_t, 2> strength{};
+    std::uint8_t visited = 0;
+    std::array<std::uint8_t, 2> broken_flags{};
+    std::uint16_t channel = 0;
+    Vec3 position;
+    float radius = 0.0f;
+    bool operator==(const CuttableObject&) const = default;
+};
+
 // The services of other parts of the game that the bullets call. Every
 // operation has a neutral default (nothing there, nothing hit).
 class BulletServices {
@@ -134,6 +169,8 @@ public:
                                              const Vec3& /*end*/) {
         return {};
     }
+    // `set_dynamic_parts`: the positions of the object's dynamic body parts.
+    virtual std::vector<Vec3> dynamic_parts(const AttachableObject& /*object*/) { return {}; }
     virtual std::vector<HitSphere> visible_character_spheres() { return {}; }
     virtual std::vector<HitSphere> character_spheres() { return {}; }
     virtual std::vector<ItemShape> item_shapes() { return {}; }
@@ -175,6 +212,11 @@ bool no_breakable_blocks(bool hit, float tb, bool hw, float tw, bool hg, float t
 // Whether the nearest thrown weapon (exact test) or mine takes the bullet.
 bool thrown_weapon_taken(float t, std::uint8_t material, const HitSummary& h);
 bool mine_taken(float t, const HitSummary& h);
+
+// The segment clipped against a box that `matrix` places (its eight corners
+// transformed, their bounding box widened by 0.01): the entry t in [0, 1].
+// An axis the segment barely moves along (|d| < 1e-9) only tests containment.
+std::optional<float> segment_placed_box(const Vec3& start, const Vec3& seg, const ShapeBox& box, const Mat4& matrix);
 
 // "phase: bullets": flies every live player bullet one tick, tests it and
 // applies what it hit. The tick copies the frame counter into

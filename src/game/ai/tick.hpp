@@ -29,6 +29,7 @@
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/world_access.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/event_objects.hpp"
 #include "game/objects/health.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
@@ -750,6 +751,10 @@ struct Drones : objects::Drones {
     std::uint8_t guard_hit_mode = 0;
     objects::TickMark alert_stamp;
     std::vector<Mine> mines;
+    std::vector<objects::EventObject> event_objects;  // kind 0x31: bullets mark a slot's finished byte
+    std::vector<AttachableObject> attachables;        // what the event-object slots hold up
+    std::map<std::uint32_t, ShapeBox> shape_boxes;    // by shape key
+    std::vector<CuttableObject> cuttables;            // kind 0x2E
     // Script objects and what their scripts ask of the world.
     std::vector<script::ScriptObject> scripted_objects;  // by creation order; never removed
     std::vector<script::ScriptEvent> script_events;      // drained by the script event runner

@@ -328,5 +328,166 @@ TEST(BulletsPhase, TheTickDrainsGlassHitsInTheSameTick) {
     EXPECT_EQ(b.d.bullet_impacts[0].point, (Vec3{0, 0.5f, 0.5f}));
 }
 
+std::size_t voices_with(const Drones& d, std::uint32_t id) {
+    std::size_t n = 0;
+    for (const auto& v : d.sound_events.voices) n += v && v->id == id;
+    return n;
+}
+
+TEST(BulletsPhase, TheNearestUsedEventSlotIsMarkedAndTheHeadClearsTheMarks) {
+    Bench b;
+    constexpr std::uint16_t CLASS_ONE = 5;
+    b.weapons.weapons[CLASS_ONE] = test::WeaponRow{.class_word = 1}.bytes();
+    // A shape with a box (entered at z 2.49), a shape without one (its centre's sphere, entered at z 1.5),
+    // and body parts (the first part's sphere, entered at z 0.5).
+    b.d.attachables.resize(3);
+    b.d.attachables[0].shape_key = 5;
+    b.d.attachables[0].matrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 3, 1}}};
+    b.d.shape_boxes[5] = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    b.d.attachables[1].shape_key = 6;
+    b.d.attachables[1].centre = {0, 1, 2};
+    b.d.attachables[2] = {ATTACHABLE_PARTS, {}, 7, {}, {}};
+    b.services.parts[7] = {{0, 1, 1}, {0, 9, 9}};
+    objects::EventObject e;
+    e.group_a[0] = {1, 0};
+    e.group_a[1] = {0, 2};  // not used
+    e.group_a[4] = {1, 9};  // an index past the list
+    e.group_b[3] = {1, 1};
+    e.finished_a[7] = 1;  // last tick's mark
+    b.d.event_objects = {e};
+    auto fire = [&](std::uint16_t weapon) {
+        b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 5.0f, 100.0f, weapon)};
+        b.run();
+        return std::pair{b.d.event_objects[0].finished_a, b.d.event_objects[0].finished_b};
+    };
+    using Marks = std::array<std::uint8_t, 10>;
+    EXPECT_EQ(fire(PISTOL), (std::pair{Marks{}, Marks{0, 0, 0, 1}}));
+    b.d.event_objects[0].group_a[1].active = 1;
+    EXPECT_EQ(fire(PISTOL), (std::pair{Marks{0, 1}, Marks{}}));
+    b.d.attachables[2].kind = ATTACHABLE_RELEASED;
+    b.d.attachables[1].kind = ATTACHABLE_RELEASED;
+    EXPECT_EQ(fire(PISTOL), (std::pair{Marks{1}, Marks{}}));
+    EXPECT_EQ(fire(CLASS_ONE), (std::pair{Marks{}, Marks{}}));
+    EXPECT_EQ(b.d.player_bullets[0].done, 0);  // slot targets never stop a bullet
+}
+
+TEST(BulletsPhase, APlacedBoxIsTheWidenedBoundOfItsTurnedCorners) {
+    // A unit box turned 45 degrees about the vertical axis spans +-0.7071 in x and z, widened by 0.01.
+    const float c = 0.70710677f;
+    const Mat4 turned{{{c, 0, -c, 0}, {0, 1, 0, 0}, {c, 0, c, 0}, {0, 0, 0, 1}}};
+    const ShapeBox unit{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    const std::optional<float> t = segment_placed_box({0, 0, -2}, {0, 0, 4}, unit, turned);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_NEAR(*t, (2.0 - 0.7171067) / 4.0, 1e-6);
+    // A segment along z only tests x and y for containment: inside the widened bound, then just outside it.
+    EXPECT_TRUE(segment_placed_box({0.715f, 0, -2}, {0, 0, 4}, unit, turned).has_value());
+    EXPECT_FALSE(segment_placed_box({0.72f, 0, -2}, {0, 0, 4}, unit, turned).has_value());
+    // A start inside gives 0; a box beyond the segment's end is missed.
+    EXPECT_EQ(segment_placed_box({0, 0, 0}, {0, 0, 4}, unit, turned), 0.0f);
+    EXPECT_FALSE(segment_placed_box({0, 0, -5}, {0, 0, 4}, unit, turned).has_value());
+}
+
+TEST(BulletsPhase, CuttingWeaponsWearDownPanelsAndPutOutFuses) {
+    constexpr std::uint16_t TORCH = 78, CUTTER = 79;
+    struct Row {
+        std::uint16_t weapon;
+        std::array<std::uint8_t, 2> strength_after;
+        bool broken;
+        std::uint16_t fuse_after;
+        bool burnt;
+    };
+    for (const Row& row : {Row{TORCH, {5, 4}, false, 4, false}, Row{CUTTER, {0, 0}, true, 0, true}}) {
+        SCOPED_TRACE(row.weapon);
+        Bench b;
+        b.weapons = test::weapon_table(80, {});
+        b.d.world_fx.defs[0xC00000A] = {};
+        CuttableObject panel;
+        panel.state = 1;
+        panel.strength = {8, 7};
+        panel.channel = 12;
+        panel.position = {0, 1, 0.5f};
+        panel.radius = 0.3f;
+        CuttableObject idle = panel;  // near, but not in the cutting state: a burst only
+        idle.state = 0;
+        idle.position.z = 0.8f;
+        CuttableObject gone = panel;  // already broken: nothing
+        gone.broken = 1;
+        b.d.cuttables = {panel, idle, gone};
+        ThrownWeapon fuse;
+        fuse.position = {0.4f, 1, 0.7f};
+        fuse.weapon = 59;
+        fuse.health = 5;
+        ThrownWeapon far = fuse;  // just beyond 0.5 of the segment
+        far.position.x = 0.51f;
+        b.d.thrown_weapons = {fuse, far};
+        // A dropped charge (class 59) in flight, and one of another class.
+        b.weapons.weapons[60] = test::WeaponRow{.id_hi = 59}.bytes();
+        objects::Shot charge;
+        charge.live = 1;
+        charge.weapon = 60;
+        charge.homing_delay = 5;
+        charge.pos = {-0.3f, 1, 1.2f};
+        objects::Shot other = charge;
+        other.weapon = 61;
+        b.d.shots = {charge, other};
+        b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, row.weapon)};
+        b.run();
+        EXPECT_EQ(b.d.cuttables[0].strength, row.strength_after);
+        EXPECT_EQ(b.d.cuttables[0].visited, 2);
+        EXPECT_EQ(b.d.cuttables[0].broken, row.broken);
+        EXPECT_EQ(b.d.cuttables[0].broken_flags, (std::array<std::uint8_t, 2>{row.broken, row.broken}));
+        EXPECT_EQ(b.d.channels.values[12], row.broken ? 1 : 0);
+        EXPECT_EQ(voices_with(b.d, 585), row.broken ? 1u : 0u);
+        EXPECT_EQ(b.d.cuttables[1].visited, 0);
+        EXPECT_EQ(b.d.thrown_weapons[0].health, row.fuse_after);
+        EXPECT_EQ(b.d.thrown_weapons[0].burnt, row.burnt);
+        EXPECT_EQ(b.d.thrown_weapons[1].health, 5);
+        EXPECT_EQ(b.d.shots[0].homing_delay, row.fuse_after);
+        EXPECT_EQ(b.d.shots[0].fuse_hold, row.burnt);
+        EXPECT_EQ(b.d.shots[1].homing_delay, 5);
+        EXPECT_EQ(voices_with(b.d, 1501), row.burnt ? 2u : 0u);
+        ASSERT_EQ(b.d.world_fx.emitters.size(), 4u);  // two panels, the charge, then the fuse
+        EXPECT_EQ(b.d.world_fx.emitters[2].position, (Vec3{0, 1, 1.2f}));
+        EXPECT_EQ(b.d.world_fx.emitters[3].position, (Vec3{0, 1, 0.7f}));
+    }
+}
+
+TEST(BulletsPhase, TheNearestRigidBodyTakesAPushAndStopsTheBullet) {
+    Bench b;
+    // A square facing -z in the body's frame, at local z 0.
+    b.level->world->model_triangles[40] = {{{-1, -1, 0}, {1, 1, 0}, {1, -1, 0}}, {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}};
+    world::RigidBody near;
+    near.model = 40;
+    near.position = {0, 1, 0.75f};
+    near.model_radius = 1.5f;
+    world::RigidBody farther = near;
+    farther.position.z = 1.25f;
+    world::RigidBody unknown = near;  // no triangles for its model
+    unknown.model = 41;
+    unknown.position.z = 0.25f;
+    b.d.rigid_bodies.bodies = {farther, near, unknown};
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 6.0f)};
+    b.run();
+    EXPECT_TRUE(b.d.rigid_bodies.bodies[0].contacts.empty());
+    EXPECT_TRUE(b.d.rigid_bodies.bodies[2].contacts.empty());
+    ASSERT_EQ(b.d.rigid_bodies.bodies[1].contacts.size(), 1u);
+    const world::BodyContact& c = b.d.rigid_bodies.bodies[1].contacts[0];
+    EXPECT_EQ(c.magnitude, 6.0f);
+    EXPECT_EQ(c.normal, (Vec3{0, 0, -1}));
+    EXPECT_EQ(c.direction, (Vec3{0, 0, 1}));
+    EXPECT_EQ(c.point, (Vec3{0, 1, 0.75f}));
+    EXPECT_EQ(c.end, (Vec3{0, 1, 0}));
+    EXPECT_EQ(c.type, world::CONTACT_PUSH);
+    EXPECT_EQ(b.d.player_bullets[0].done, 1);
+    EXPECT_TRUE(b.d.bullet_world_hits.empty());
+}
+
+TEST(BulletsPhase, TheHeadDropsLastTicksPlayerHits) {
+    Bench b;
+    b.d.player_hits.resize(3);
+    b.run();
+    EXPECT_TRUE(b.d.player_hits.empty());
+}
+
 }  // namespace
 }  // namespace gw::ai

@@ -12,6 +12,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/bullets.hpp"
+#include "game/ai/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::test {
@@ -100,11 +101,16 @@ public:
     std::vector<ai::HeliSnapshot> helis;
     std::vector<Vec3> heli_points;
     std::vector<bool> heli_sight;
+    std::map<std::uint32_t, std::vector<Vec3>> parts;  // by the object's shape key
     std::uint64_t clearance_calls = 0;
 
     ai::GuardClearance segment_clearance(const objects::Drone& g, const Vec3& s, const Vec3& e) override {
         ++clearance_calls;
         return clearance ? clearance(g, s, e) : ai::GuardClearance{};
+    }
+    std::vector<Vec3> dynamic_parts(const ai::AttachableObject& a) override {
+        const auto found = parts.find(a.shape_key);
+        return found == parts.end() ? std::vector<Vec3>{} : found->second;
     }
     std::vector<ai::HitSphere> visible_character_spheres() override { return visible; }
     std::vector<ai::HitSphere> character_spheres() override { return all; }
@@ -126,6 +132,15 @@ inline ai::GuardClearance sphere_body(const objects::Drone& g, const Vec3& s, co
     if (!t) return {};
     const float y = s.y + seg.y * *t;
     return {true, static_cast<std::uint16_t>(y > 1.6f ? 5 : 1), *t};
+}
+
+// Stands in for the tail's compaction of the player's bullets: the world
+// impacts finish their bullets (their indices are used first), then every
+// done bullet leaves the list. `bullet_world_hits` is left for the caller.
+inline void compact_player_bullets_fake(ai::Drones& d) {
+    for (const ai::BulletWorldHit& h : d.bullet_world_hits)
+        if (h.bullet < d.player_bullets.size()) d.player_bullets[h.bullet].done = 1;
+    std::erase_if(d.player_bullets, [](const ai::PlayerBullet& b) { return b.done != 0; });
 }
 
 }  // namespace gw::test
