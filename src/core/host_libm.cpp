@@ -10,4 +10,6 @@ float host_sinf(float x) { return ::sinf(x); }
 
 float host_cosf(float x) { return ::cosf(x); }
 
+float host_asinf(float x) { return ::asinf(x); }
+
 }  // namespace gw

@@ -10,5 +10,7 @@ float host_atan2f(float y, float x);
 // The standard single-precision sine and cosine.
 float host_sinf(float x);
 float host_cosf(float x);
+// The standard single-precision arcsine.
+float host_asinf(float x);
 
 }  // namespace gw
