@@ -16,12 +16,14 @@ script::EntityRequests requests_of(const objects::Copter& c) {
     script::EntityRequests r{};
     for (std::size_t i = 0; i < c.slots.size(); ++i) {
         if (!c.slots[i]) continue;
+        // The slot as the attach event writes it: a present word, the entity index, the id.
         const std::array<std::uint8_t, 24>& b = *c.slots[i];
-        std::uint64_t entity = 0;
+        std::uint64_t present = 0, entity = 0;
         std::uint32_t id = 0;
-        for (int k = 7; k >= 0; --k) entity = entity << 8 | b[static_cast<std::size_t>(k)];
-        for (int k = 11; k >= 8; --k) id = id << 8 | b[static_cast<std::size_t>(k)];
-        r[i] = script::EntityRequest{entity, id};
+        for (int k = 7; k >= 0; --k) present = present << 8 | b[static_cast<std::size_t>(k)];
+        for (int k = 15; k >= 8; --k) entity = entity << 8 | b[static_cast<std::size_t>(k)];
+        for (int k = 19; k >= 16; --k) id = id << 8 | b[static_cast<std::size_t>(k)];
+        if (present != 0) r[i] = script::EntityRequest{entity, id};
     }
     return r;
 }

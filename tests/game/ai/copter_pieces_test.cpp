@@ -74,6 +74,28 @@ TEST(CopterPass, AHitAndAnEndInOneTickQueueTheBlastAndRemoveTheHelicopter) {
     EXPECT_EQ(none.d.rng, CopterLevel{}.d.rng);
 }
 
+TEST(CopterPass, TheFourthBoundSlotGivesTheSmokePoint) {
+    CopterLevel p;
+    objects::Copter& c = p.wreck(7);
+    c.damage = 0.0f;
+    std::array<std::uint8_t, 24> slot{};
+    slot[0] = 1;      // present
+    slot[8] = 0;      // entity 0
+    slot[16] = 0x2A;  // id 42
+    c.slots[3] = slot;
+    script::ActorEntity actor;
+    actor.id = 42;
+    actor.matrix[3] = {4.0f, 5.0f, 6.0f, 1.0f};
+    p.d.script_scene.entities.push_back({actor});
+    p.script_object(7);
+    copter_pass(p.d, p.args());
+    ASSERT_TRUE(p.d.copters[0].smoke_point);
+    EXPECT_EQ(*p.d.copters[0].smoke_point, (Vec3{4.0f, 5.0f, 6.0f}));
+    p.d.scripted_objects[0].finished = true;  // no live object: the point goes
+    copter_pass(p.d, p.args());
+    EXPECT_FALSE(p.d.copters[0].smoke_point);
+}
+
 TEST(CopterPass, FactorsAndMountsFromTheBoundSlots) {
     const std::pair<std::uint32_t, float> factors[] = {{0, 1.0f}, {1, 1.0f}, {2, 1.5f},
                                                        {3, 2.0f}, {4, 4.0f}, {5, 1.0f}};

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "game/script/gun_case_queries.hpp"
 #include "game/script/script_player.hpp"
 #include "game/script/script_queries.hpp"
 #include "support/game/script_world_fake.hpp"
@@ -172,6 +173,30 @@ TEST(ScriptObjectQueries, CentresMatchADoublePrecisionMatrixProduct) {
             EXPECT_NEAR((k == 0 ? c.x : k == 1 ? c.y : c.z), exact, 1e-5 * (1.0 + std::fabs(exact)));
         }
     }
+}
+
+TEST(GunCaseQueries, SpheresComeFromTheTableOnlyAndSkipRemovedCases) {
+    Scene sc;
+    sc.scene.entities.push_back(actor(8, scaled_at(1.0f, {5, 0, 0})));  // entity 3: not in the table
+    std::vector<ScriptObject> objects;
+    objects.push_back(object_with(1, {bound_to(0, ROLE_ACTOR), bound_to(3, ROLE_ANIM), bound_to(2, ROLE_ANIM)}));
+    objects.push_back(object_with(2, {bound_to(0, ROLE_ACTOR)}));
+    objects.back().finished = true;
+    GunCaseView live;
+    live.owner = 0x55;
+    live.script_objects = {0, 1};  // the second is finished
+    GunCaseView removed = live;
+    removed.removed = 1;
+    GunCaseView stale;
+    stale.script_objects = {9, std::nullopt};  // past the object list
+    const GunCaseView cases[] = {live, removed, stale};
+    const std::map<std::uint32_t, ai::SphereRow> table{{7, {{0.0f, 1.0f, 0.0f}, 0.5f}}, {30, {{}, 1.0f}}};
+    const std::vector<GunCaseSphere> s = gun_case_hit_spheres(cases, objects, sc.scene, &table);
+    ASSERT_EQ(s.size(), 1u);                                                    // the animated object is no actor
+    EXPECT_EQ(s[0], (GunCaseSphere{0, 0, 0x55, 0, {1.0f, 4.0f, 3.0f}, 0.5f}));  // not scaled
+    EXPECT_TRUE(gun_case_hit_spheres(cases, objects, sc.scene, nullptr).empty());
+    const std::uint64_t active[] = {3, 1};
+    EXPECT_EQ(gun_case_list_copy(active), (std::vector<std::uint64_t>{3, 1}));
 }
 
 }  // namespace
