@@ -3,8 +3,6 @@
 
 namespace gw::ai {
 
-void effect_ageing(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void gun_case_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 }  // namespace gw::ai

@@ -5,6 +5,4 @@ namespace gw::ai {
 
 // missions_and_environment and panel_brightness: mission_env_pass.cpp.
 
-void scripted_objects_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 }  // namespace gw::ai

@@ -14,8 +14,6 @@ void apply_use_requests(Drones& d, const TickArgs& /*a*/) { apply_use_requests(d
 
 void channel_snapshot(Drones& d, const TickArgs& /*a*/) { take_channel_snapshot(d.channel_snapshots, d.channels); }
 
-void copter_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void scripts_head(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void after_scripts_head(Drones& d, const TickArgs& a) {
@@ -39,7 +37,5 @@ void after_scripts_head(Drones& d, const TickArgs& a) {
                              return Vec3{m[3][0], m[3][1], m[3][2]};
                          });
 }
-
-void piece_sets_and_fragments(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 }  // namespace gw::ai

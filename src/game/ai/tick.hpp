@@ -27,6 +27,10 @@
 #include "game/ai/music_director.hpp"
 #include "game/ai/object_passes.hpp"
 #include "game/ai/guard_turn.hpp"
+#include "game/ai/effect_ageing.hpp"
+#include "game/ai/world_objects.hpp"
+#include "game/ai/scripted_shooters.hpp"
+#include "game/ai/copter_pass.hpp"
 #include "game/ai/world_access.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/event_objects.hpp"
@@ -302,6 +306,9 @@ public:
         return std::nullopt;
     }
 
+    // The world matrix of the guard's gun that ejects casings; none without such a gun.
+    virtual std::optional<Mat4> gun_matrix(const Drone& /*guard*/, const TickRefs& /*refs*/) { return std::nullopt; }
+
     static GuardSetup& neutral();
 };
 
@@ -399,6 +406,7 @@ struct TickRefs {
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
+    objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -807,6 +815,24 @@ struct Drones : objects::Drones {
     std::vector<LevelItem> items;
     std::vector<BreakSound> break_sounds;
     std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
+
+    // Effects that age every tick, and the world objects' phase.
+    std::vector<TimedSprite> timed_sprites;
+    std::vector<ScorchMark> scorch_marks;
+    std::optional<PlayerGunFrame> player_gun;         // present while the player's gun ejects casings
+    std::vector<std::pair<Vec3, Vec3>> use_segments;  // the frame's use attempts, parallel to `use_ids`
+    std::vector<std::uint16_t> use_ids;
+    std::array<HintSlot, HINT_SLOTS> hints{};
+    // The player's aim assist: the lock of the last call and its decaying offset.
+    std::uint64_t aim_locked = 0;
+    std::uint64_t aim_target = 0;       // a guard's index, or 0x100000 + a placed device's index
+    std::array<float, 2> aim_offset{};  // yaw, pitch in radians
+    std::vector<ScriptedShooter> shooters;
+    std::vector<Tracer> shooter_tracers;
+    std::uint8_t copter_attack_mode = 0;
+    std::vector<objects::EventObject> piece_sets;
+    std::vector<BurningExplosion> burning_explosions;
+    std::uint32_t player_hit_count = 0;
 
     // Sight of the player.
     std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
@@ -23,6 +24,24 @@ public:
     virtual bool playing(std::uint64_t handle) = 0;
     // Frees the slot and lets its pending script events run once; unknown handles are ignored.
     virtual void release(std::uint64_t handle) = 0;
+
+    // Where a script is played from, and how far it got.
+    struct Progress {
+        std::uint8_t state = 0;  // the player's state bits
+        float time = 0.0f;
+        std::uint32_t length = 0;  // the script's length
+    };
+    // Looks a script up (`flag` 1: only one already running) and places it at `transform`.
+    virtual std::optional<std::uint64_t> find(std::uint32_t script, const Mat4& transform, std::uint8_t /*flag*/) {
+        return spawn(script, transform);
+    }
+    // One tick of the script; the points it reported during it, in order.
+    virtual std::vector<Vec3> run_reporting(std::uint64_t handle, Channels& channels, std::uint32_t source) {
+        run(handle, channels, source);
+        return {};
+    }
+    // None for a free or unknown handle.
+    virtual std::optional<Progress> progress(std::uint64_t /*handle*/) { return std::nullopt; }
 };
 
 }  // namespace gw::objects

@@ -1,0 +1,131 @@
+#include "game/ai/world_objects.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/host_libm.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/ai/blasts.hpp"
+#include "game/ai/tick.hpp"
+#include "game/ai/tick_passes.hpp"
+#include "game/world/geometry.hpp"
+#include "game/world/segment_geometry.hpp"
+
+namespace gw::ai {
+namespace {
+
+constexpr float GUARD_FOOT = 1.0f;  // below the guard's position
+constexpr float GUARD_HEAD = 0.8f;  // above it
+constexpr float GUARD_MARGIN = 0.4f;
+constexpr float GUARD_RADIUS = 0.43f;
+constexpr float PLAYER_TOUCH_PAD = 0.03f;
+constexpr float PLAYER_HEIGHT = 1.8f;
+constexpr float PLAYER_RADIUS = 0.55f;
+
+bool exploded(const objects::TriangleObject& m) { return (m.state & 0xFF) != 0; }
+
+// Both ends outside the widened bounds on the same side of one axis.
+bool beyond_bounds(const objects::TriangleObject& m, Vec3 a, Vec3 b, float margin) {
+    const float lo[3] = {m.box_min.x - margin, m.box_min.y - margin, m.box_min.z - margin};
+    const float hi[3] = {m.box_max.x + margin, m.box_max.y + margin, m.box_max.z + margin};
+    const float pa[3] = {a.x, a.y, a.z};
+    const float pb[3] = {b.x, b.y, b.z};
+    for (int k = 0; k < 3; ++k) {
+        if (pa[k] < lo[k] && pb[k] < lo[k]) return true;
+        if (pa[k] > hi[k] && pb[k] > hi[k]) return true;
+    }
+    return false;
+}
+
+void set_off(Drones& d, const TickArgs& a, objects::TriangleObject& m, std::uint8_t code) {
+    m.state = static_cast<std::uint16_t>((m.state & 0xFF00) | 1);
+    m.flag = code;
+    drones_blast_pass(d, a.refs, m.position, m.value1, m.value0, -1, 0, a.view.body_pos, d.frame_counter,
+                      static_cast<std::uint32_t>(m.value5), m.value1, 0);
+}
+
+void use_objects_step(Drones& d) {
+    const std::size_t n = std::min(d.use_segments.size(), d.use_ids.size());
+    std::vector<objects::SegmentRecord> entries;
+    entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        entries.push_back({d.use_segments[i].first, d.use_segments[i].second, d.use_ids[i]});
+    d.use_objects.tick(entries, d.nis_player.actors, d.channels, d.frame_counter);
+    for (const std::uint16_t v : std::exchange(d.use_objects.events, {})) {
+        HintSlot& slot = d.hints[v % HINT_SLOTS];
+        d.hud_messages.push_back({slot.text, HINT_TIME});
+        slot.shown = 1;
+    }
+}
+
+void mines_step(Drones& d, const TickArgs& a) {
+    std::vector<std::pair<Vec3, Vec3>> guards;
+    for (const Drone& g : d.guards)
+        if (g.in_play == 1 && g.dead != 1)
+            guards.push_back({{g.pos.x, g.pos.y - GUARD_FOOT, g.pos.z}, {g.pos.x, g.pos.y + GUARD_HEAD, g.pos.z}});
+    Vec3 bottom = a.view.body_pos;
+    Vec3 top = {bottom.x, bottom.y + PLAYER_HEIGHT, bottom.z};
+    float r = PLAYER_RADIUS;
+    if (a.view.capsule_radius > 0.0f) {
+        bottom = a.view.capsule_bottom;
+        top = a.view.capsule_top;
+        r = a.view.capsule_radius;
+    }
+    // Every pending code is taken before any mine goes off, so a blast of this
+    // tick marks its neighbours for the next one.
+    std::vector<std::uint8_t> pending;
+    pending.reserve(d.triangle_objects.objects.size());
+    for (objects::TriangleObject& m : d.triangle_objects.objects) {
+        pending.push_back(static_cast<std::uint8_t>(m.state >> 8));
+        m.state &= 0xFF;
+    }
+    // By index: a blast may reach into the list, never resize it.
+    for (std::size_t i = 0; i < d.triangle_objects.objects.size(); ++i) {
+        objects::TriangleObject& m = d.triangle_objects.objects[i];
+        if (exploded(m)) continue;
+        m.height = mine_height(m, d.frame_counter);
+        if (pending[i] != 0) {
+            set_off(d, a, m, pending[i]);
+            continue;
+        }
+        if (m.triangles.empty()) continue;
+        if (mine_touched(m, bottom, top, r, r + PLAYER_TOUCH_PAD)) {
+            set_off(d, a, m, MINE_BY_PLAYER);
+            continue;
+        }
+        for (const auto& [from, to] : guards)
+            if (mine_touched(m, from, to, GUARD_MARGIN, GUARD_RADIUS)) {
+                set_off(d, a, m, MINE_BY_GUARD);
+                break;
+            }
+    }
+}
+
+}  // namespace
+
+float mine_height(const objects::TriangleObject& mine, std::uint32_t frame) {
+    return mine.value4 * host_sinf(static_cast<float>(frame) * mine.value3) + mine.position.y;
+}
+
+bool mine_touched(const objects::TriangleObject& mine, Vec3 a, Vec3 b, float margin, float radius) {
+    if (beyond_bounds(mine, a, b, margin)) return false;
+    std::vector<world::Triangle> triangles;
+    triangles.reserve(mine.triangles.size());
+    for (const objects::WorldTriangle& t : mine.triangles) triangles.push_back({t[0], t[1], t[2]});
+    return world::capsule_touches_triangles(a, b, radius, triangles);
+}
+
+void world_objects_phase(Drones& d, const TickArgs& a) {
+    use_objects_step(d);
+    mines_step(d, a);
+    if (a.refs.weapons != nullptr)
+        d.mechanisms.step(d.channels, *a.refs.weapons, d.rng, d.bullets, a.view.eye, d.frame_counter,
+                          d.music_director.music_cues);
+}
+
+void monitor_step(Drones& d, const TickArgs& /*a*/) {
+    d.monitors.step(std::span<objects::PathRotator>(d.path_rotators.rotators), d.channels, d.frame_counter);
+}
+
+}  // namespace gw::ai
