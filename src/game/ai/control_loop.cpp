@@ -4,9 +4,11 @@
 #include "game/ai/control_list.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_turn.hpp"
+#include "game/ai/tail.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/trigger_pass.hpp"
 #include "game/script/script_events_run.hpp"
@@ -90,7 +92,8 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
     }
 }
 
-void control_loop_close(Drones& d, const TickArgs&) {
+void control_loop_close(Drones& d, const TickArgs& a) {
+    subtitle_step(d, std::exchange(d.sound_events.requests, {}), a.refs.sounds);
     for (const auto& [found, searcher] : d.control_loop.pairs)
         if (found < d.guards.size()) d.guards[found].partner.index = searcher;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
 #include "game/ai/noise.hpp"
+#include "game/ai/tail.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 
@@ -19,8 +21,12 @@ constexpr float PUSH_WEAR = -20.0f;
 }  // namespace
 
 void tick_end(Drones& d, const TickArgs& a) {
+    count_statistics(d, d.frame);
     music_step(d);
+    apply_setting_commands(d.tail.settings, std::exchange(d.tail.setting_commands, {}));
     crush_pass(d, a);
+    d.breakables.step_pieces();
+    d.effects.assign_slots(d.breakables.debris, d.explosion_pieces);
 }
 
 void music_step(Drones& d) {

@@ -23,6 +23,7 @@
 #include "game/ai/cover_point.hpp"
 #include "game/ai/blasts.hpp"
 #include "game/ai/pickups.hpp"
+#include "game/ai/tail_state.hpp"
 #include "game/ai/channel_timers.hpp"
 #include "game/ai/music_director.hpp"
 #include "game/ai/object_passes.hpp"
@@ -395,6 +396,8 @@ struct TickRefs {
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
+    const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
+    world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -537,6 +540,7 @@ struct SubtitleLine {
     std::uint32_t subtitle = 0;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
+    bool operator==(const SubtitleLine&) const = default;
 };
 
 // A sound started by a script stream, so that the stream can stop it.
@@ -801,6 +805,7 @@ struct Drones : objects::Drones {
     std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)
     std::uint64_t sight_cursor = 0;                    // the rotation's last position
     std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
+    TailState tail;                                    // what the steps after the control-list loop keep
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
@@ -810,6 +815,10 @@ struct Drones : objects::Drones {
     void flush_mission_events(std::uint32_t level);
     // The sight rays in rotation (after `sight_close_range`): see sight.hpp.
     void sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark);
+    // Plays the speech lines of `requests` that the lines' cooldowns and the
+    // guard's speaking allow, in order, at the guard; `guard` must be valid.
+    void speak(const TickRefs& refs, std::uint64_t guard, std::vector<objects::SpeechRequest> requests,
+               std::uint32_t now);
 };
 
 // A full copy of a guard with all its lists, as a spawner's clone starts.
