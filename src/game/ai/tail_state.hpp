@@ -59,6 +59,29 @@ struct TailStatistics {
     bool operator==(const TailStatistics&) const = default;
 };
 
+// A row of the guard class table: four class bytes and a health word (0: unused).
+struct GuardClassRow {
+    std::array<std::uint8_t, 4> params{};
+    std::uint32_t health = 0;
+    bool operator==(const GuardClassRow&) const = default;
+};
+
+// What a spawner keeps besides its own logic's state: the guards it brought
+// in and the speech line it asked for.
+struct Spawner {
+    std::vector<std::uint64_t> guards;
+    std::uint8_t speech_flag = 0;
+    std::uint32_t speech_line = 0;
+};
+
+// What a spawner's own logic decided this tick.
+struct SpawnResult {
+    enum class Kind : std::uint8_t { None, Spawn, Remove };
+    Kind kind = Kind::None;
+    std::uint64_t guard = 0;             // Spawn
+    std::vector<std::uint64_t> removed;  // Remove
+};
+
 // What the tail keeps in the level's state besides the shared records.
 struct TailState {
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
@@ -71,6 +94,8 @@ struct TailState {
     std::uint32_t previous_alert_level = 0;
     SettingRecord settings;
     std::vector<std::uint64_t> setting_commands;
+    std::vector<Spawner> spawners;
+    std::array<GuardClassRow, 17> guard_classes{};
 };
 
 }  // namespace gw::ai
