@@ -34,6 +34,8 @@ void build_control_list(Drones& d, const TickArgs&) {
                                       static_cast<std::uint8_t>(ControlKind::Guard), i});
     gather_trigger_entries(d.triggers, d.control_list);
     gather_object_entries(d, d.control_list);
+    for (std::size_t i = 0; i < d.tail.spawners.size(); ++i)
+        d.control_list.push_back({d.tail.spawners[i].placement, static_cast<std::uint8_t>(ControlKind::Spawner), i});
     for (std::size_t i = 0; i < d.scripted_objects.size(); ++i)
         if (!d.scripted_objects[i].finished)
             d.control_list.push_back(

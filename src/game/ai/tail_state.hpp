@@ -69,6 +69,7 @@ struct GuardClassRow {
 // What a spawner keeps besides its own logic's state: the guards it brought
 // in and the speech line it asked for.
 struct Spawner {
+    std::uint64_t placement = 0;  // its place in the control list
     std::vector<std::uint64_t> guards;
     std::uint8_t speech_flag = 0;
     std::uint32_t speech_line = 0;
