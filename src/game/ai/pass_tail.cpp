@@ -3,8 +3,6 @@
 
 namespace gw::ai {
 
-void world_effects_and_bound_objects(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void door_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void projectile_pass(Drones& /*d*/, const TickArgs& /*a*/) {}

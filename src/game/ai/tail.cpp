@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/exe/weapon.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
@@ -39,6 +40,8 @@ constexpr std::uint32_t END_OF_REQUESTS = 2;
 constexpr std::uint8_t SUBTITLE_NEAR_ONLY = 0x01;  // second flag byte of a sound row
 constexpr float SUBTITLE_SHARE = 0.92f;            // the line leaves before its sound ends
 constexpr float TICKS_PER_SECOND = 60.0f;
+constexpr std::uint16_t HELD_MODEL_FIRST = 7;
+constexpr std::uint16_t HELD_MODEL_LAST = 11;
 constexpr std::uint8_t OBJECT_ENTITY = 0;
 constexpr std::uint8_t CHARACTER_ENTITY = 1;
 
@@ -271,6 +274,21 @@ void apply_setting_commands(SettingRecord& record, std::span<const std::uint64_t
                 }
                 break;
             default: break;
+        }
+    }
+}
+
+void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
+    static const WeaponTable no_weapons;
+    static const PickupModels no_models;
+    const WeaponTable& table = a.refs.weapons != nullptr ? *a.refs.weapons : no_weapons;
+    const PickupModels& models = a.refs.pickup_models != nullptr ? *a.refs.pickup_models : no_models;
+    for (const WorldFxRequest& r : std::exchange(d.tail.world_fx_requests, {})) {
+        // A held weapon's model becomes a pick-up of its own; it never enters
+        // the effect lists, so the effects' start never sees a pick-up index.
+        if (r.kind >= HELD_MODEL_FIRST && r.kind <= HELD_MODEL_LAST) {
+            if (std::optional<Pickup> p = Pickup::for_item_kind(r.position, {}, r.kind, table, models))
+                d.pickups.push_back(*p);
         }
     }
 }

@@ -83,6 +83,19 @@ struct SpawnResult {
     std::vector<std::uint64_t> removed;  // Remove
 };
 
+// A world effect asked for during the tick.
+struct WorldFxRequest {
+    std::array<float, 16> block{};
+    std::uint64_t value = 0;
+    std::uint32_t effect = 0;
+    std::uint16_t kind = 0;  // 7 to 11: a held weapon's model, dropped as a pick-up
+    std::uint32_t second_kind = 0;
+    std::uint32_t target = 0;
+    Vec3 position;
+    std::array<float, 4> params{};
+    std::uint8_t sub_id = 0;
+};
+
 // What the tail keeps in the level's state besides the shared records.
 struct TailState {
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
@@ -96,6 +109,7 @@ struct TailState {
     SettingRecord settings;
     std::vector<std::uint64_t> setting_commands;
     std::vector<Spawner> spawners;
+    std::vector<WorldFxRequest> world_fx_requests;
     std::array<GuardClassRow, 17> guard_classes{};
 };
 

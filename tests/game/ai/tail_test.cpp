@@ -672,3 +672,29 @@ TEST(Subtitles, NeedSubtitlesOnUnlessMarkedAndIgnoreRangeWhenRangeIsOff) {
 
 }  // namespace
 }  // namespace gw::ai
+
+namespace gw::ai {
+namespace {
+
+TEST(WorldEffects, HeldWeaponModelsBecomePickupsAtTheRequestWithNoEffectEntry) {
+    auto level = test::empty_level_refs();
+    const PickupModels models{{0, PickupModel{{0.0f, 0.25f, 0.0f}, 0.5f}}};
+    level->refs.pickup_models = &models;
+    const TickArgs a{level->refs, level->view, nullptr};
+    Drones d;
+    for (const std::uint16_t kind : {std::uint16_t{6}, std::uint16_t{7}, std::uint16_t{11}, std::uint16_t{12}}) {
+        WorldFxRequest r;
+        r.kind = kind;
+        r.position = {1.0f, 2.0f, static_cast<float>(kind)};
+        d.tail.world_fx_requests.push_back(r);
+    }
+    world_effects_and_bound_objects(d, a);
+    EXPECT_TRUE(d.tail.world_fx_requests.empty());
+    ASSERT_EQ(d.pickups.size(), 2u);
+    EXPECT_EQ(d.pickups[0].position().z, 7.0f);
+    EXPECT_EQ(d.pickups[1].position().z, 11.0f);
+    EXPECT_EQ(d.pickups[1].hold_radius, 0.5f);
+}
+
+}  // namespace
+}  // namespace gw::ai
