@@ -97,7 +97,12 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
 }
 
 void control_loop_close(Drones& d, const TickArgs& a) {
-    subtitle_step(d, std::exchange(d.sound_events.requests, {}), a.refs.sounds);
+    // The requests stay queued for the audio side, which empties the queue;
+    // only those not seen by an earlier tick get their subtitles.
+    const std::vector<objects::SoundRequest>& requests = d.sound_events.requests;
+    if (d.tail.subtitled_requests > requests.size()) d.tail.subtitled_requests = 0;
+    subtitle_step(d, std::span(requests).subspan(d.tail.subtitled_requests), a.refs.sounds);
+    d.tail.subtitled_requests = requests.size();
     for (const auto& [found, searcher] : d.control_loop.pairs)
         if (found < d.guards.size()) d.guards[found].partner.index = searcher;
 }

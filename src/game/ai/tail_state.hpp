@@ -99,6 +99,7 @@ struct WorldFxRequest {
 // What the tail keeps in the level's state besides the shared records.
 struct TailState {
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
+    std::size_t subtitled_requests = 0;             // sound requests already given their subtitles
     std::vector<Vec3> alarm_noise_points;           // queued positions of sound 1095
     float second_flash = 0.0f;                      // falls with the HUD flash
     std::vector<MoverSound> mover_sounds;
