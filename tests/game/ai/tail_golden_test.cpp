@@ -184,8 +184,15 @@ TEST(TailGolden, SixHundredTicksOfGuardsSpawnersSpeechEmittersAndPickups) {
     }
     EXPECT_EQ(f.d.frame, 600u);
     EXPECT_EQ(f.d.guards.size(), 19u);
-    EXPECT_EQ(f.d.rng.draws - start.draws, 0u);
-    EXPECT_EQ(hash_tail(f.d), 0u);
+    // The spawned guards' idle phases and perception draw; nothing else draws.
+    EXPECT_EQ(f.d.rng.draws - start.draws, 92u);
+    EXPECT_EQ(hash_tail(f.d), 0xC019B6D12940A605u) << std::hex << hash_tail(f.d);
+    // What the run went through.
+    EXPECT_EQ(f.d.new_guards.size(), 11u);
+    EXPECT_FALSE(f.d.subtitle_queue.empty());
+    EXPECT_FALSE(f.d.noises.empty());
+    EXPECT_GT(f.d.tail.statistics.guard_total, 0u);
+    EXPECT_EQ(f.d.tail.statistics.bonus_flags[4], 1);
 }
 
 }  // namespace
