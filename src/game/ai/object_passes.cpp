@@ -58,7 +58,7 @@ void crush_pass(Drones& d, const TickArgs& a) {
         }
         for (const objects::BreakHit& c : contacts) {
             d.broken_breakables.push_back({c.placement, c.kind, c.sound});
-            if (switch_text("GW_STUN_DBG"))
+            if (switch_text("GW_GUARD_DBG"))
                 fmt::print(stderr, "[brk-contact] f{} placement {} kind {} sound {} at ({:.1f},{:.1f},{:.1f})\n",
                            d.frame, c.placement, c.kind, c.sound, c.centre.x, c.centre.y, c.centre.z);
             play_noise(d.sound_events, a.refs.sounds, d.noises, c.sound, c.centre);
