@@ -4,9 +4,12 @@
 #include "game/ai/control_list.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_turn.hpp"
+#include "game/ai/spawners.hpp"
+#include "game/ai/tail.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/trigger_pass.hpp"
 #include "game/script/script_events_run.hpp"
@@ -31,6 +34,8 @@ void build_control_list(Drones& d, const TickArgs&) {
                                       static_cast<std::uint8_t>(ControlKind::Guard), i});
     gather_trigger_entries(d.triggers, d.control_list);
     gather_object_entries(d, d.control_list);
+    for (std::size_t i = 0; i < d.tail.spawners.size(); ++i)
+        d.control_list.push_back({d.tail.spawners[i].placement, static_cast<std::uint8_t>(ControlKind::Spawner), i});
     for (std::size_t i = 0; i < d.scripted_objects.size(); ++i)
         if (!d.scripted_objects[i].finished)
             d.control_list.push_back(
@@ -81,6 +86,7 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
             if (e.index < d.triggers.size())
                 control_step_trigger(d, d.triggers[e.index], d.trigger_probes, d.previous_shot_traces, d.frame);
             break;
+        case ControlKind::Spawner: spawner_step(d, a.refs, e.index); break;
         case ControlKind::Searchlight: step_searchlight(d, e.index, in, out); break;
         case ControlKind::Door: step_door(d, e.index, in, out); break;
         case ControlKind::PathObject: step_path_object(d, e.index, in, out); break;
@@ -90,7 +96,13 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
     }
 }
 
-void control_loop_close(Drones& d, const TickArgs&) {
+void control_loop_close(Drones& d, const TickArgs& a) {
+    // The requests stay queued for the audio side, which empties the queue;
+    // only those not seen by an earlier tick get their subtitles.
+    const std::vector<objects::SoundRequest>& requests = d.sound_events.requests;
+    if (d.tail.subtitled_requests > requests.size()) d.tail.subtitled_requests = 0;
+    subtitle_step(d, std::span(requests).subspan(d.tail.subtitled_requests), a.refs.sounds);
+    d.tail.subtitled_requests = requests.size();
     for (const auto& [found, searcher] : d.control_loop.pairs)
         if (found < d.guards.size()) d.guards[found].partner.index = searcher;
 }

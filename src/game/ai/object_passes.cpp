@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
 #include "game/ai/noise.hpp"
+#include "game/ai/tail.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 
@@ -19,8 +21,12 @@ constexpr float PUSH_WEAR = -20.0f;
 }  // namespace
 
 void tick_end(Drones& d, const TickArgs& a) {
+    count_statistics(d, d.frame);
     music_step(d);
+    apply_setting_commands(d.tail.settings, std::exchange(d.tail.setting_commands, {}));
     crush_pass(d, a);
+    d.breakables.step_pieces();
+    d.effects.assign_slots(d.breakables.debris, d.explosion_pieces);
 }
 
 void music_step(Drones& d) {
@@ -52,7 +58,7 @@ void crush_pass(Drones& d, const TickArgs& a) {
         }
         for (const objects::BreakHit& c : contacts) {
             d.broken_breakables.push_back({c.placement, c.kind, c.sound});
-            if (switch_text("GW_STUN_DBG"))
+            if (switch_text("GW_GUARD_DBG"))
                 fmt::print(stderr, "[brk-contact] f{} placement {} kind {} sound {} at ({:.1f},{:.1f},{:.1f})\n",
                            d.frame, c.placement, c.kind, c.sound, c.centre.x, c.centre.y, c.centre.z);
             play_noise(d.sound_events, a.refs.sounds, d.noises, c.sound, c.centre);

@@ -3,14 +3,6 @@
 
 namespace gw::ai {
 
-void world_effects_and_bound_objects(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void dynamic_part_list(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void set_dynamic(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void tail_messages_and_speech(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void door_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void projectile_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
@@ -20,9 +12,5 @@ void bullet_trace_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 void thrown_object_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void blast_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void guard_flag_flush(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void sound_batch(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 }  // namespace gw::ai

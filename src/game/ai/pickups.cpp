@@ -8,6 +8,7 @@
 
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/ai/item_kind.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -207,23 +208,7 @@ bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint
     return los;
 }
 
-std::string give_word_text(std::uint64_t word) {
-    const auto code = static_cast<std::uint16_t>(word & 0xFFFF);
-    const auto kind = static_cast<std::uint16_t>(word >> 16);
-    switch (code) {
-        case objects::GIVE_WEAPON: return fmt::format("Some(Weapon {{ weapon: {} }})", kind);
-        case objects::GIVE_AMMO:
-            return fmt::format("Some(Ammo {{ weapon: {}, rounds: {} }})", kind,
-                               static_cast<std::int16_t>(static_cast<std::uint16_t>(word >> 32)));
-        case objects::GIVE_KEY: return fmt::format("Some(Key {{ id: {} }})", kind);
-        case objects::GIVE_ARMOUR: return "Some(Armour)";
-        case objects::GIVE_BONUS: return "Some(Bonus)";
-        case objects::GIVE_LABEL:
-            return fmt::format("Some(Label {{ label: {} }})", static_cast<std::uint32_t>(word >> 32));
-        case objects::GIVE_MESSAGE: return "Some(Message)";
-        default: return "None";
-    }
-}
+std::string give_word_text(std::uint64_t word) { return take_result_text(ItemKind::from_give_word(word)); }
 
 std::uint64_t take_pickups(Drones& d, const TickRefs& refs, std::uint64_t index, std::uint32_t frame,
                            bool consume_on_refusal) {

@@ -186,11 +186,13 @@ void Drones::tick(const TickRefs& refs, const PlayerView& view, const world::Cel
     tail_messages_and_speech(d, a);
     door_pass(d, a);
     projectile_pass(d, a);
+    alarm_noise_pass(d, a);
     glass_hit_drain(d, a);
     bullet_trace_pass(d, a);
     thrown_object_pass(d, a);
     blast_pass(d, a);
     guard_flag_flush(d, a);
+    timers_and_mover_sounds(d, a);
     {
         TickScope s("phase: sound batch", refs, rng);
         sound_batch(d, a);

@@ -23,6 +23,7 @@
 #include "game/ai/cover_point.hpp"
 #include "game/ai/blasts.hpp"
 #include "game/ai/pickups.hpp"
+#include "game/ai/tail_state.hpp"
 #include "game/ai/channel_timers.hpp"
 #include "game/ai/music_director.hpp"
 #include "game/ai/object_passes.hpp"
@@ -283,6 +284,14 @@ public:
                                                  const ScriptGuardRequest& /*request*/) {
         return std::nullopt;
     }
+    // The row of the guard class table that a guard's placement parameters
+    // choose; past 16: none.
+    virtual std::uint32_t guard_class_row(std::span<const GuardClassRow> /*rows*/,
+                                          std::span<const std::pair<std::uint32_t, std::uint32_t>> /*params*/) {
+        return 0xFFFFFFFFu;
+    }
+    // What a spawner's own logic decides this tick.
+    virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
     // The guards near a point react to the player put down there by a script.
     virtual void watch_zone_codes(std::vector<Drone>& /*guards*/, Vec3 /*point*/) {}
     // The route's next node: its horizontal distance and the turn there.
@@ -407,6 +416,8 @@ struct TickRefs {
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
     objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
+    const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
+    world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -551,6 +562,7 @@ struct SubtitleLine {
     std::uint32_t subtitle = 0;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
+    bool operator==(const SubtitleLine&) const = default;
 };
 
 // A sound started by a script stream, so that the stream can stop it.
@@ -838,6 +850,7 @@ struct Drones : objects::Drones {
     std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)
     std::uint64_t sight_cursor = 0;                    // the rotation's last position
     std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
+    TailState tail;                                    // what the steps after the control-list loop keep
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
@@ -847,6 +860,10 @@ struct Drones : objects::Drones {
     void flush_mission_events(std::uint32_t level);
     // The sight rays in rotation (after `sight_close_range`): see sight.hpp.
     void sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark);
+    // Plays the speech lines of `requests` that the lines' cooldowns and the
+    // guard's speaking allow, in order, at the guard; `guard` must be valid.
+    void speak(const TickRefs& refs, std::uint64_t guard, std::vector<objects::SpeechRequest> requests,
+               std::uint32_t now);
 };
 
 // A full copy of a guard with all its lists, as a spawner's clone starts.

@@ -72,11 +72,13 @@ void set_dynamic(Drones& d, const TickArgs& a);        // inside "drones: set_dy
 void tail_messages_and_speech(Drones& d, const TickArgs& a);
 void door_pass(Drones& d, const TickArgs& a);
 void projectile_pass(Drones& d, const TickArgs& a);
+void alarm_noise_pass(Drones& d, const TickArgs& a);  // the queued sound-1095 positions
 void glass_hit_drain(Drones& d, const TickArgs& a);  // this tick's glass hits, in list order
 void bullet_trace_pass(Drones& d, const TickArgs& a);
 void thrown_object_pass(Drones& d, const TickArgs& a);
 void blast_pass(Drones& d, const TickArgs& a);
 void guard_flag_flush(Drones& d, const TickArgs& a);
+void timers_and_mover_sounds(Drones& d, const TickArgs& a);
 void sound_batch(Drones& d, const TickArgs& a);  // inside "phase: sound batch"
 void tick_end(Drones& d, const TickArgs& a);
 

@@ -98,6 +98,7 @@ struct Copter {
     std::vector<CopterHit> hits;
     std::optional<Vec3> smoke_point;  // set by the guards' tick from the model
     std::uint64_t placement = 0;
+    std::uint8_t statistics = 0;  // added to the guards' statistics total every tick
     Mat4 transform{};  // rows 0-2 axes (row 2 forward), row 3 position
     std::array<std::uint32_t, 2> script_ids{};
     float path_position = 0.0f;

@@ -473,6 +473,14 @@ struct Drone {
     std::uint8_t team = 0;  // 1, 2 or 3; also 1 standing and able, 2 down
     std::optional<std::uint64_t> pushed_breakable;
     float move_speed = 0.0f;
+    std::optional<std::uint32_t> channel_request;  // set at the tick's flush, with value 1
+    std::uint8_t report_byte = 2;                  // 2: nothing to report
+    std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
+    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placement_params;  // (id, value)
+    std::uint8_t guard_class = 0;
+    std::uint8_t body_state = 0;                   // 1: its release plays the first of the two release events
+    std::uint32_t index_word = 0;                  // its index in the guard vector, 32 bits
+    std::uint32_t stat_count = 0;                  // added to the statistics total and cleared
 
     // The state machine.
     std::uint8_t state = 0;

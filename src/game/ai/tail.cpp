@@ -1,0 +1,355 @@
+#include "game/ai/tail.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "formats/exe/weapon.hpp"
+#include "game/ai/dispatch.hpp"
+#include "game/ai/noise.hpp"
+#include "game/ai/tick.hpp"
+#include "game/ai/tick_passes.hpp"
+#include "game/world/world.hpp"
+
+namespace gw::ai {
+
+namespace {
+
+// Speech below this frame is lost: the level's opening must stay quiet.
+constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
+constexpr float ALARM_NOISE_INNER = 100.0f;
+constexpr float ALARM_NOISE_OUTER = -1.0f;
+constexpr std::uint16_t NO_SOUND = 0xFFFF;
+constexpr std::uint32_t FIRST_BONUS_CHANNEL = 101;
+constexpr float SHAKE_FADE = 0.9f;
+constexpr float SHAKE_DROP = 0.05f;
+
+bool counting(std::uint32_t mode) { return mode <= 1; }
+
+// A handle that names no voice, or a voice that is free or asked to stop, has ended.
+bool voice_ended(const objects::SoundEvents& sounds, std::uint32_t voice) {
+    if (voice == 0 || voice - 1 >= sounds.voices.size()) return true;
+    const std::optional<objects::SoundVoice>& v = sounds.voices[voice - 1];
+    return !v || v->phase == objects::VoicePhase::Stopping;
+}
+
+constexpr std::uint32_t SUBTITLE_SHOWN_ALWAYS = 0x80000000u;
+constexpr std::uint32_t END_OF_REQUESTS = 2;
+constexpr std::uint8_t SUBTITLE_NEAR_ONLY = 0x01;  // second flag byte of a sound row
+constexpr float SUBTITLE_SHARE = 0.92f;            // the line leaves before its sound ends
+constexpr float TICKS_PER_SECOND = 60.0f;
+constexpr std::uint16_t HELD_MODEL_FIRST = 7;
+constexpr std::uint16_t HELD_MODEL_LAST = 11;
+constexpr std::uint8_t OBJECT_ENTITY = 0;
+constexpr std::uint8_t CHARACTER_ENTITY = 1;
+
+// Object types whose model never collides as a part of their own.
+constexpr bool partless_type(std::uint8_t type) {
+    return type == 0xEA || type == 0xEB || type == 0xF0 || type == 0xF2 || type == 0xF5;
+}
+
+}  // namespace
+
+std::uint16_t subtitle_ticks(std::span<const float> lengths, std::uint32_t sound) {
+    const std::uint32_t index = sound & 0xFFFFFu;
+    if (index >= lengths.size()) return 0;
+    const float ticks = TICKS_PER_SECOND * (SUBTITLE_SHARE * lengths[index]);
+    if (!(ticks >= 1.0f)) return 0;  // also a length that is not a number
+    if (ticks >= 65535.0f) return 65535;
+    return static_cast<std::uint16_t>(ticks);
+}
+
+void subtitle_step(Drones& d, std::span<const objects::SoundRequest> requests, const std::vector<SoundRow>* sounds) {
+    for (const objects::SoundRequest& r : requests) {
+        if (r.positional == END_OF_REQUESTS) break;
+        bool near = true;
+        if (sounds != nullptr && (r.positional & 1) != 0 && d.subtitle_range_off == 0) {
+            const std::uint32_t index = r.id & 0xFFFFFu;
+            if (index < sounds->size() && ((*sounds)[index].flags1 & SUBTITLE_NEAR_ONLY) != 0) {
+                const float dx = r.position.x - d.player_position.x, dy = r.position.y - d.player_position.y,
+                            dz = r.position.z - d.player_position.z;
+                near = std::sqrt(dx * dx + dy * dy + dz * dz) < (*sounds)[index].outer * 0.5f;
+            }
+        }
+        const std::uint16_t duration = subtitle_ticks(d.sound_lengths, r.id);
+        const auto row = std::ranges::find(d.subtitle_sounds, r.id, &SubtitleSound::sound);
+        if (row == d.subtitle_sounds.end()) continue;
+        const std::uint32_t subtitle = static_cast<std::uint32_t>(row->subtitle);
+        if (!near || ((subtitle & SUBTITLE_SHOWN_ALWAYS) == 0 && d.subtitles_on == 0)) continue;
+        d.subtitle_requests.push_back({subtitle & ~SUBTITLE_SHOWN_ALWAYS, duration});
+        const std::uint32_t start =
+            d.subtitle_queue.empty() ? d.frame_counter : std::max(d.frame_counter, d.subtitle_queue.back().end);
+        d.subtitle_queue.push_back({subtitle, start, start + duration});
+    }
+}
+
+std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs) {
+    std::vector<world::WorldObject> parts;
+    const std::vector<script::ScriptEntity>& entities = d.script_scene.entities;
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        if (entities[e].kind() == CHARACTER_ENTITY) {
+            const script::AnimEntity& c = *entities[e].get<script::AnimEntity>();
+            for (const DynamicPart& p : refs.player->set_dynamic_parts(refs, c.value, c.object_id, c.frames))
+                parts.push_back({dynamic_part_key(e, p.index), c.value, p.matrix});
+        } else if (entities[e].kind() == OBJECT_ENTITY) {
+            const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
+            if (partless_type(o.type)) continue;
+            parts.push_back({dynamic_part_key(e, 0), o.id, o.matrix});
+        }
+    }
+    return parts;
+}
+
+void Drones::speak(const TickRefs& refs, std::uint64_t guard, std::vector<objects::SpeechRequest> requests,
+                   std::uint32_t now) {
+    if (refs.speech_lines == nullptr) return;
+    const std::vector<SpeechLine>& lines = *refs.speech_lines;
+    if (cue_last_played.size() < lines.size()) cue_last_played.resize(lines.size());
+    if (now < FIRST_SPEECH_FRAME) return;
+    Drone& g = guards[guard];
+    for (const objects::SpeechRequest& r : requests) {
+        if (r.line >= lines.size()) continue;
+        const SpeechLine& line = lines[static_cast<std::size_t>(r.line)];
+        CuePlayed& memory = cue_last_played[static_cast<std::size_t>(r.line)];
+        // The cooldown's end wraps in 32 bits as the frame counter does.
+        if (memory.played != 0 && now < memory.tick + line.cooldown) continue;
+        if (line.sound == 0) continue;
+        if (line.suppress_key != 0 && refs.muted_speech != nullptr && !refs.muted_speech->empty() &&
+            refs.muted_speech->contains(line.suppress_key))
+            continue;
+        if (r.flag == 0 && g.speaking != 0) continue;
+        // The line counts as played even when no voice was free for it.
+        memory = {1, now};
+        g.last_speech_frame = now;
+        const std::uint32_t voice = sound_events.play_at(line.sound, g.pos);
+        if (refs.sounds != nullptr)
+            if (std::optional<Noise> n = noise_of(*refs.sounds, line.sound, g.pos)) noises.push_back(*n);
+        if (voice != 0) {
+            g.speaking = 1;
+            g.speech_voice = voice;
+            g.speech_sound = line.sound;
+        } else {
+            g.speaking = 0;
+        }
+    }
+}
+
+void end_conversations(Drones& d) {
+    std::vector<std::uint64_t> ended;
+    for (Drone& g : d.guards)
+        if (std::exchange(g.conversation_ended, 0) != 0 && g.pair.index) ended.push_back(*g.pair.index);
+    for (const std::uint64_t i : ended)
+        if (i < d.guards.size()) d.guards[i].speaking = 0;
+}
+
+void deliver_direct_messages(Drones& d, const TickRefs& refs) {
+    std::vector<objects::DirectMessage> messages;
+    for (Drone& g : d.guards) {
+        messages.insert(messages.end(), g.direct_messages.begin(), g.direct_messages.end());
+        g.direct_messages.clear();  // keeps its storage for the guard's next messages
+    }
+    // Messages that these deliveries post wait in the guards' lists for the next tick.
+    for (const objects::DirectMessage& m : messages) {
+        if (m.target >= d.guards.size() || d.guards[m.target].in_play == 0) continue;
+        dispatch_message(d.guards[m.target], refs, d.rng, d.frame, static_cast<DroneMsg>(m.message));
+        std::vector<objects::SpeechRequest> requests = std::exchange(d.guards[m.target].speech_requests, {});
+        if (!requests.empty()) d.speak(refs, m.target, std::move(requests), d.frame);
+    }
+}
+
+void alarm_noises(Drones& d, const TickRefs& refs) {
+    for (const Vec3& p : std::exchange(d.tail.alarm_noise_points, {})) {
+        if (refs.sounds != nullptr) d.sound_events.play_at(ALARM_NOISE_SOUND, p);
+        // Heard with its own range whatever the sound table says.
+        d.noises.push_back({ALARM_NOISE_SOUND, p, ALARM_NOISE_INNER, ALARM_NOISE_OUTER, 0.0f});
+    }
+}
+
+bool emitter_keep(ChannelEmitter& e, objects::SoundEvents& sounds, const Channels& channels,
+                  std::uint32_t& exclusive_voice) {
+    if (e.voice != 0) {
+        if (voice_ended(sounds, e.voice)) {
+            e.voice = 0;
+            if (e.exclusive != 0) exclusive_voice = 0;
+            return e.one_shot == 0;
+        }
+        if (!channels.is_set(e.stop_channel) && (e.sustain != 0 || channels.is_set(e.start_channel))) return true;
+        sounds.voices[e.voice - 1]->phase = objects::VoicePhase::Stopping;
+        e.voice = 0;
+        if (e.exclusive != 0) {
+            exclusive_voice = 0;
+            return false;
+        }
+        return e.one_shot == 0;
+    }
+    if (channels.is_set(e.stop_channel)) return false;
+    if (!channels.is_set(e.start_channel)) return true;
+    // Another exclusive sound already plays: this one is dropped, not delayed.
+    if (e.exclusive != 0 && exclusive_voice != 0) return false;
+    if (e.positionless != 0)
+        e.voice = e.sound == NO_SOUND ? 0 : sounds.play(e.sound);
+    else
+        e.voice = sounds.play_at(e.sound, e.position);
+    if (e.exclusive != 0 && e.voice != 0) exclusive_voice = e.voice;
+    return true;
+}
+
+void count_statistics(Drones& d, std::uint32_t frame) {
+    TailStatistics& s = d.tail.statistics;
+    std::array<std::uint32_t, 3> counts{};
+    std::uint32_t total = 0;
+    for (Drone& g : d.guards) {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (std::exchange(g.stat_flags[k], 0) != 0) ++counts[k];
+        total += std::exchange(g.stat_count, 0);
+    }
+    for (const objects::Copter& c : d.copters) total += c.statistics;
+
+    const bool on = counting(d.stats_mode);
+    if (on) {
+        for (std::size_t k = 0; k < 3; ++k) s.counters[k] += counts[k];
+        s.guard_total += total;
+        s.spotted += d.spotting_count;
+    }
+    for (std::uint32_t k = 0; k < s.bonus_flags.size(); ++k) {
+        const std::uint32_t channel = FIRST_BONUS_CHANNEL + k;
+        if (channel >= d.channels.values.size() || !d.channels.is_set(channel)) continue;
+        if (on && s.bonus_flags[k] == 0) {
+            s.bonus_flags[k] = 1;
+            ++s.bonus_counter;
+        }
+    }
+    if (on) s.player_health = d.player_health.health;
+    if (s.clock_stopped == 0 && s.clock_off == 0) {
+        const std::uint32_t t = static_cast<std::uint32_t>(std::uint64_t{frame} * 100 / 60);
+        s.clock_elapsed += t - s.clock_stamp;
+        s.clock_stamp = t;
+    }
+    d.tail.previous_alert_level = d.alert_level;
+}
+
+void apply_setting_commands(SettingRecord& record, std::span<const std::uint64_t> commands) {
+    // Only an applied preset writes the record's active word; everything else
+    // works on this copy, so a failed reset silences the batch's later commands.
+    std::uint32_t a = record.current.active;
+    const auto reset = [&] {
+        if (a == 1) {
+            record.current.values[1] = 8;
+            record.current.values[2] = std::bit_cast<std::uint32_t>(25.0f);
+            record.current.values[3] = 2;
+        } else {
+            a = 0;
+        }
+    };
+    for (const std::uint64_t c : commands) {
+        switch (c & 0xFFFF) {
+            case 0:
+            case 1: {
+                const SettingValues& preset = record.presets[c & 1];
+                if ((preset.active & 1) != 0) {
+                    record.current = preset;
+                    a = preset.active;
+                } else {
+                    reset();
+                }
+                break;
+            }
+            case 2:
+                if ((a & 1) != 0) {
+                    record.current.values[2] = static_cast<std::uint32_t>(c >> 32);
+                    a = 1;
+                } else {
+                    a = 0;
+                }
+                break;
+            case 3:
+                if ((a & 1) != 0) {
+                    std::uint32_t& v = record.current.values[3];
+                    v = (v & 0xFFFF0000u) | static_cast<std::uint32_t>((c >> 16) & 0xFFFF);
+                    a = 1;
+                } else {
+                    a = 0;
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
+    static const WeaponTable no_weapons;
+    static const PickupModels no_models;
+    const WeaponTable& table = a.refs.weapons != nullptr ? *a.refs.weapons : no_weapons;
+    const PickupModels& models = a.refs.pickup_models != nullptr ? *a.refs.pickup_models : no_models;
+    for (const WorldFxRequest& r : std::exchange(d.tail.world_fx_requests, {})) {
+        // A held weapon's model becomes a pick-up of its own; it never enters
+        // the effect lists, so the effects' start never sees a pick-up index.
+        if (r.kind >= HELD_MODEL_FIRST && r.kind <= HELD_MODEL_LAST) {
+            if (std::optional<Pickup> p = Pickup::for_item_kind(r.position, {}, r.kind, table, models))
+                d.pickups.push_back(*p);
+        }
+    }
+}
+
+void dynamic_part_list(Drones& d, const TickArgs& a) { d.tail.dynamic_parts = build_dynamic_parts(d, a.refs); }
+
+// Step 1: the dynamic parts built after the loop reach the World.
+void set_dynamic(Drones& d, const TickArgs& a) {
+    if (a.refs.dynamic_world != nullptr) a.refs.dynamic_world->update_objects(d.tail.dynamic_parts);
+    d.tail.dynamic_parts.clear();
+}
+
+// Steps 2 to 6.
+void tail_messages_and_speech(Drones& d, const TickArgs& a) {
+    if (a.refs.world != nullptr) d.effects.step_nodes(*a.refs.world, d.breakables.items);
+    end_conversations(d);
+    deliver_direct_messages(d, a.refs);
+    for (SpeechBatch& batch : std::exchange(d.control_loop.speech, {}))
+        if (batch.guard < d.guards.size()) d.speak(a.refs, batch.guard, std::move(batch.requests), d.frame);
+    for (const objects::DoorSound& s : std::exchange(d.control_loop.door_sounds, {}))
+        play_noise(d.sound_events, a.refs.sounds, d.noises, s.id, s.position);
+}
+
+// Step 9, after the projectile pass.
+void alarm_noise_pass(Drones& d, const TickArgs& a) { alarm_noises(d, a.refs); }
+
+// Step 14: what was raised after each guard's own turn.
+void guard_flag_flush(Drones& d, const TickArgs&) {
+    for (Drone& g : d.guards) {
+        if (const std::optional<std::uint32_t> channel = std::exchange(g.channel_request, std::nullopt))
+            d.channels.set(*channel, 1, d.frame);
+        if (const std::uint8_t report = std::exchange(g.report_byte, 2); report != 2) d.last_report = report;
+        if (const std::optional<objects::MissionSignal> m = std::exchange(g.pending_mission_event, std::nullopt)) {
+            if (m->event != 0) {
+                d.mission_value = m->event;
+                script::MissionEvent e;
+                e.kind = script::MissionEvent::MESSAGE;
+                e.id = m->event;
+                d.missions.mission_events.push_back(e);
+            }
+            if (m->channel != 0) d.channels.set(m->channel, 1, d.frame);
+        }
+    }
+}
+
+// Steps 16 and 18.
+void timers_and_mover_sounds(Drones& d, const TickArgs&) {
+    d.hud_flash = std::max(d.hud_flash - 1.0f, 0.0f);
+    d.tail.second_flash = std::max(d.tail.second_flash - 1.0f, 0.0f);
+    d.blast_shake = std::max(d.blast_shake * SHAKE_FADE - SHAKE_DROP, 0.0f);
+    for (const MoverSound& s : std::exchange(d.tail.mover_sounds, {}))
+        d.sound_events.play_at(static_cast<std::uint32_t>(static_cast<std::int32_t>(s.sound)), s.position);
+}
+
+// Step 19, inside "phase: sound batch".
+void sound_batch(Drones& d, const TickArgs&) {
+    std::vector<ChannelEmitter>& list = d.tail.emitters;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (emitter_keep(list[i], d.sound_events, d.channels, d.tail.exclusive_voice)) list[kept++] = list[i];
+    list.resize(kept);
+}
+
+}  // namespace gw::ai
