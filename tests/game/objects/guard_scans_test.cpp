@@ -184,7 +184,7 @@ TEST(Shots, OneBulletPerNumberWithItsOwnSpread) {
             EXPECT_EQ(b.travelled, 0.75f);
             EXPECT_EQ(b.weapon, row.weapon);
             EXPECT_EQ(b.damage, 0.0f);
-            EXPECT_EQ(b.whizz, 0);
+            EXPECT_EQ(b.whizz, row.weapon == 1 ? 1 : 0);  // the near-miss bit of byte 0x6e
         }
         if (row.weapon == 1) {
             EXPECT_EQ(out[1].range, 2.0f);
