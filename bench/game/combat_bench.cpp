@@ -58,7 +58,7 @@ struct Fight {
         g.seen = 1;
         g.attack_range = 30.0f;
         g.dist_to_player = 10.0f;
-        g.shots_left = 10;
+        g.clip = 10;
         g.anim_kind = 2;
         g.anim_state = 0x0A;
         g.player_armed = 1;

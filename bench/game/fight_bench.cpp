@@ -32,12 +32,12 @@ struct FightScene {
         g.team = 1;
         g.held_weapon = 20;
         g.weapon_class = 5;
-        g.shots_left = 8;
+        g.clip = 8;
         g.clip_size = 8;
         g.pos = {0.0f, 0.6f, 5.0f};
         g.dist_to_player = 8.0f;
         g.attack_range = 15.0f;
-        g.player_targetable = 1;
+        g.view_on = 1;
         g.seen = 1;
         g.cover_table = {gw::objects::CoverClaim{1, 0, 0x72}};
         g.cover_claim = 0;

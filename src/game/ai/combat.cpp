@@ -124,7 +124,7 @@ DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
             drone_turn_to_player(guard, refs);
             return 0;
         case 0x68: {
-            if (guard.shots_left == 0) return 0x69;  // the clip is empty
+            if (guard.clip <= 0) return 0x69;  // the clip is empty
             if (routed && far) return 0x5A;
             if (guard.unseen_ticks > 15) return 0x5C;
             const bool covered = cover();
@@ -135,7 +135,7 @@ DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                     "[ai:gate] guard {} AIM_STAND_FIRE gate: anim={}.{} aim_stand {} dist {:.1f} unseen {} cover {} "
                     "clip {} grenades {}x{:#x}",
                     guard.id, guard.anim_kind, guard.anim_state, aim_stand, guard.dist_to_player, guard.unseen_ticks,
-                    covered, guard.shots_left, guard.grenades, guard.grenade_weapon));
+                    covered, guard.clip, guard.grenades, guard.grenade_weapon));
             if (aim_stand) {
                 if (drone_choose_grenade(guard, refs, rng)) return 0x2D;
                 if (const DroneState s = drone_pick_fire_move(guard, refs, rng); s != 0) return s;

@@ -1,5 +1,7 @@
 #include "game/ai/copter_pass.hpp"
 
+#include "game/ai/shots.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -28,13 +30,9 @@ script::EntityRequests requests_of(const objects::Copter& c) {
     return r;
 }
 
-// The shot as a projectile of the level; the flight is the projectile code's.
-void launch_projectile(Drones& d, Vec3 position, Vec3 direction, std::uint16_t weapon) {
-    objects::ShotBullet shot;
-    shot.origin = position;
-    shot.direction = direction;
-    shot.weapon = weapon;
-    d.bullets.push_back(shot);
+// The helicopter's shots fly as the level's shots.
+void launch_projectile(Drones& d, const TickArgs& a, Vec3 position, Vec3 direction, std::uint16_t weapon) {
+    if (a.refs.weapons != nullptr) fire_shot(d, *a.refs.weapons, position, direction, weapon);
 }
 
 void give_matrix(Drones& d, std::uint64_t placement, const Mat4& m) {
@@ -119,9 +117,9 @@ void copter_pass(Drones& d, const TickArgs& a) {
             case objects::CopterShotKind::AttackMarker: d.alert_level = 1; break;
             case objects::CopterShotKind::Missile:
                 d.sound_events.play_at(e.word, e.position);
-                launch_projectile(d, e.position, e.direction, e.code);
+                launch_projectile(d, a, e.position, e.direction, e.code);
                 break;
-            case objects::CopterShotKind::Gun: launch_projectile(d, e.position, e.direction, e.code); break;
+            case objects::CopterShotKind::Gun: launch_projectile(d, a, e.position, e.direction, e.code); break;
         }
     }
 }

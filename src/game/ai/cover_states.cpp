@@ -79,7 +79,7 @@ std::uint8_t crouch(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
         case DroneMsg::Enter:
             g.sight_enabled = 1;
             cover_action(g, refs, rng, 1, 0);
-            g.shots_left = g.clip_size;
+            g.clip = static_cast<std::int32_t>(g.clip_size);
             if (!bit(g, refs, BIT_HOLD)) g.state_timer = now + crouch_ticks(rng);
             g.attempts = 0;
             return 1;
@@ -231,7 +231,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                     g.second_timer = now + 360;
                     return 1;
                 case DroneMsg::Update:
-                    if (g.shots_left == 0) {
+                    if (g.clip <= 0) {
                         request_state(g, 0x98);
                     } else if ((g.under_fire == 0 || g.dist_to_player >= 7.5f) &&
                                (std::fabs(g.off_player_view) >= QUARTER_TURN || rng.below_int(3) != 0)) {
@@ -251,7 +251,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                     g.sight_enabled = 1;
                     g.point_run = 0;
                     anim(g, refs, 0x52, 0x97);
-                    g.shots_left = g.clip_size;
+                    g.clip = static_cast<std::int32_t>(g.clip_size);
                     return 1;
                 case DroneMsg::FleeExplosive: flee_explosive(g, refs, 0); return 1;
                 default: return unlisted(m);

@@ -47,7 +47,7 @@ void disarm(Drone& g, const TickRefs& refs, Rng& rng) {
     drop_weapon(g, refs, rng);
     g.weapon_class = 12;
     g.held_weapon = 1;
-    g.shots_left = 0;
+    g.clip = 0;
     g.clip_size = 0;
 }
 

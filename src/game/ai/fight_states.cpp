@@ -59,7 +59,7 @@ bool mid_burst(const Drone& g) { return g.aim_ready == 1 && g.burst_done == 0; }
 // The player is targetable, the guard has another opponent, or it saw the
 // player within the last 30 ticks.
 bool player_recent(const Drone& g, std::uint32_t now) {
-    return g.player_targetable != 0 || g.opponent.has_value() ||
+    return g.view_on != 0 || g.opponent.has_value() ||
            (g.last_seen_tick != 0 && now <= g.last_seen_tick + 30u);
 }
 
@@ -240,7 +240,7 @@ bool crouched_fire(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, 
             if (mid_burst(g) || now < g.state_since + 60u) return true;
             if (const DroneState s = drone_aim_gate(g, refs, rng, now, 0x70); s != 0)
                 request_state(g, s);
-            else if (g.shots_left == 0)
+            else if (g.clip <= 0)
                 request_state(g, 0x71);
             else
                 ensure_burst(g, refs, rng, now);
@@ -662,10 +662,10 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                     g.state_timer = now + 60;
                     return true;
                 case DroneMsg::Update:
-                    if (g.player_targetable != 0 || g.opponent) request_state(g, 0x56);
+                    if (g.view_on != 0 || g.opponent) request_state(g, 0x56);
                     return true;
                 case DroneMsg::StateTimer:
-                    if (g.player_targetable != 0 || g.opponent)
+                    if (g.view_on != 0 || g.opponent)
                         request_state(g, 0x56);
                     else
                         g.state_timer = now + 60;
@@ -742,7 +742,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                     if (g.unarmed_kind >= 2 && g.held_weapon <= 1) {
                         g.weapon_class = 4;
                         g.held_weapon = 6;
-                        g.shots_left = 16;
+                        g.clip = 16;
                         g.clip_size = 16;
                     }
                     return true;
@@ -775,7 +775,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             if (m == DroneMsg::Enter) {
                 g.sight_enabled = 1;
                 g.aim_ready = 0;
-                g.shots_left = g.clip_size;
+                g.clip = static_cast<std::int32_t>(g.clip_size);
                 anim(g, refs, 0x52, s == 0x69 ? 0x68 : 0x70);
                 return true;
             }

@@ -183,7 +183,7 @@ void enter_down(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
         drop_weapon(g, refs, rng);
         g.weapon_class = 12;
         g.held_weapon = 1;
-        g.shots_left = 0;
+        g.clip = 0;
         g.clip_size = 0;
     }
     if (g.drone_type == 0x11 || g.drone_type == 0x0C) g.pending_mission_event = objects::MissionSignal{0, 99};
@@ -281,7 +281,7 @@ void stunned_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t 
         if (guard.team == 1) {
             guard.weapon_class = 4;
             guard.held_weapon = 6;
-            guard.shots_left = 16;
+            guard.clip = 16;
             guard.clip_size = 16;
             request_anim_state(guard, refs, 0x76, 0, 0x56, DroneMsg::None);
         } else {

@@ -1,5 +1,7 @@
 #include "game/ai/scripted_shooters.hpp"
 
+#include "game/ai/shots.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -62,7 +64,7 @@ void run_script(ScriptedShooter& s, const ShooterCommand& c, Drones& d, objects:
     if (s.copy_point != 0 && !points.empty()) s.start_point = points.back();
 }
 
-void fire(ScriptedShooter& s, Vec3 dir, Drones& d, const TickArgs& a, std::vector<objects::ShotBullet>& shots) {
+void fire(ScriptedShooter& s, Vec3 dir, Drones& d, const TickArgs& a, std::vector<objects::Shot>& shots) {
     Vec3 end{s.start_point.x + SHOT_REACH * dir.x, s.start_point.y + SHOT_REACH * dir.y,
              s.start_point.z + SHOT_REACH * dir.z};
     if (a.refs.world != nullptr)
@@ -72,17 +74,13 @@ void fire(ScriptedShooter& s, Vec3 dir, Drones& d, const TickArgs& a, std::vecto
     s.target_point = end;
     if (a.refs.weapons != nullptr && a.refs.weapons->weapons.size() >= SHOOTER_WEAPON_ROWS) {
         // The shot as a level gun's projectile; the guided flight is the projectile code's.
-        objects::ShotBullet shot;
-        shot.origin = s.start_point;
-        shot.direction = dir;
-        shot.weapon = SHOOTER_WEAPON;
-        shots.push_back(shot);
+        shots.push_back(level_gun_shot(*a.refs.weapons, s.start_point, dir, SHOOTER_WEAPON));
     }
     d.sound_events.play_at(SHOOTER_SHOT_SOUND, s.start_point);
 }
 
 void carry_out(ScriptedShooter& s, const ShooterCommand& c, Drones& d, const TickArgs& a, objects::ScriptHost* host,
-               std::vector<objects::ShotBullet>& shots) {
+               std::vector<objects::Shot>& shots) {
     switch (c.kind) {
         case ShooterCommand::RunScript: run_script(s, c, d, host); break;
         case ShooterCommand::AimSoundOn:
@@ -177,7 +175,7 @@ void scripted_objects_pass(Drones& d, const TickArgs& a) {
     objects::ScriptHost* host = a.refs.script_host;
     if (!d.script_markers.empty() && host != nullptr) space_missiles(d, a, *host);
     age_tracers(d.shooter_tracers);
-    std::vector<objects::ShotBullet> shots;
+    std::vector<objects::Shot> shots;
     std::vector<ShooterCommand> commands;
     for (ScriptedShooter& s : d.shooters) {
         if (s.done != 0) continue;
@@ -186,7 +184,7 @@ void scripted_objects_pass(Drones& d, const TickArgs& a) {
         if (s.state == SHOOTER_FIRING) s.script_found = false;
         for (const ShooterCommand& c : commands) carry_out(s, c, d, a, host, shots);
     }
-    d.bullets.insert(d.bullets.end(), shots.begin(), shots.end());
+    d.shots.insert(d.shots.end(), shots.begin(), shots.end());
     std::erase_if(d.shooters, [](const ScriptedShooter& s) { return s.done != 0; });
     if (!d.shooters.empty()) script::ScriptEvents::run(d, a.refs);
 }

@@ -87,6 +87,25 @@ void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin,
     drones.shots.push_back(s);
 }
 
+Shot level_gun_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {
+    Shot s;
+    s.owner = -1;
+    s.pos = origin;
+    s.dir = dir;
+    s.weapon = weapon;
+    if (weapon >= weapons.weapons.size()) return s;
+    if (weapons.id_hi(weapon) == CLASS_DROPPED) {
+        s.blast = objects::class_59_range(weapons.id_lo(weapon));
+        s.homing = 1;
+        s.homing_dir = dir;
+        s.homing_delay = 100;
+    } else {
+        const std::uint32_t word_70 = le32(weapons.weapons[weapon].data() + 0x70);
+        s.blast = (word_70 & LONG_BLAST) != 0 ? 210.0f : 300.0f;
+    }
+    return s;
+}
+
 ShotHit shot_step(Shot& shot, const world::World* world, const PlayerCylinder& player, Vec3 listener, Rng& rng,
                   const ShotGuardTest& set_a, const ShotBreakableTest& set_b) {
     if (shot.flight == 2) return {};

@@ -64,6 +64,12 @@ using ShotBreakableTest = std::function<BreakablesHit(const Vec3& start, const V
 // and draws nothing.
 void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon);
 
+// A level gun's projectile (scripted shooters, gun cases): no spread and no
+// draw; only the fields the level guns name are set. Their long-blast choice
+// is the opposite of `fire_shot`'s: 300 with bit 16 of the word at 0x70 clear.
+// A weapon past the table gives a bare record of that weapon.
+Shot level_gun_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon);
+
 // The segment against the player's cylinder: the entry t in [0, 1] (0 for a
 // start inside the circle) when the height there lies on the cylinder.
 std::optional<float> shot_cylinder_hit(const Vec3& start, const Vec3& end, const PlayerCylinder& player);

@@ -55,7 +55,7 @@ inline std::uint8_t target_move(objects::Drone& g, const TickRefs& refs) {
     return refs.nav != nullptr ? move_to_target(g, refs, true) : std::uint8_t{8};
 }
 
-inline bool has_target(const objects::Drone& g) { return g.player_targetable != 0 || g.opponent.has_value(); }
+inline bool has_target(const objects::Drone& g) { return g.view_on != 0 || g.opponent.has_value(); }
 inline bool unarmed(const objects::Drone& g) { return g.held_weapon <= 1; }
 
 }  // namespace gw::ai::steps

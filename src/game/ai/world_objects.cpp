@@ -120,7 +120,7 @@ void world_objects_phase(Drones& d, const TickArgs& a) {
     use_objects_step(d);
     mines_step(d, a);
     if (a.refs.weapons != nullptr)
-        d.mechanisms.step(d.channels, *a.refs.weapons, d.rng, d.bullets, a.view.eye, d.frame_counter,
+        d.mechanisms.step(d.channels, *a.refs.weapons, d.rng, d.shots, a.view.eye, d.frame_counter,
                           d.music_director.music_cues);
 }
 

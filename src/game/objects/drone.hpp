@@ -414,7 +414,7 @@ struct Drone {
     std::int32_t burst_rounds = 0;
     std::uint32_t next_shot_tick = 0;
     std::uint32_t last_shot_tick = 0;
-    std::uint32_t shots_left = 0;
+    std::int32_t clip = 0;  // rounds left in the clip
     std::uint8_t sight_broken = 0;
     std::uint8_t skill_penalty = 0;
     float spread_factor = 0.0f;
@@ -643,7 +643,6 @@ struct Drone {
     // Fighting.
     float close_range = 4.0f;   // the close reaction moves away below it
     std::uint32_t last_seen_tick = 0;
-    std::uint8_t player_targetable = 0;
     std::uint8_t danger_near = 0;
     std::uint8_t aim_ready = 0;
     std::uint32_t last_move_pick = 0;
@@ -802,7 +801,6 @@ struct Drone {
     std::uint8_t move_side = 0;  // 0 forward, 1 and 3 side-steps, 2 backward
     std::uint8_t patrol_stopped = 0;
     std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
-    std::int32_t clip = 0;          // rounds left in the clip
     std::optional<std::uint64_t> search_tag;  // emptied when the search starts
     std::uint8_t guard_nearby = 0;            // an armed team-1 guard is near and in sight
     std::uint8_t cull_mark = 0;               // the tick culls this guard among many lying ones

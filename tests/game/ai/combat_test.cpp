@@ -167,7 +167,7 @@ struct Gate {
         b.g.attack_range = 30.0f;
         b.g.dist_to_player = 10.0f;
         b.g.angle_to_player = 1.25f;
-        b.g.shots_left = 10;
+        b.g.clip = 10;
     }
     DroneState run(DroneState state, std::uint32_t now = 1000) {
         b.g.state = state;
@@ -222,7 +222,7 @@ TEST(AimGate, AnswersEachAimingStateByItsConditionsInOrder) {
         {"0x5E planner 10", 0x5E, 10, none, 0x58, {}},
         {"0x5E unrouted aims", 0x5E, 5, [](Drone& g) { g.seen = 1; }, 0, 0x0A},
         {"0x5E muzzle blocked", 0x5E, 5, [](Drone& g) { g.seen = 1, g.muzzle_blocked = 1; }, 0, 0x21},
-        {"0x68 empty clip first", 0x68, {}, [](Drone& g) { g.shots_left = 0, g.dist_to_player = 31.0f; }, 0x69, {}},
+        {"0x68 empty clip first", 0x68, {}, [](Drone& g) { g.clip = 0, g.dist_to_player = 31.0f; }, 0x69, {}},
         {"0x68 routed far", 0x68, 1, [](Drone& g) { g.dist_to_player = 31.0f; }, 0x5A, {}},
         {"0x68 unrouted far", 0x68, 5, [](Drone& g) { g.dist_to_player = 31.0f; }, 0, 0x0A},
         {"0x68 unseen 16", 0x68, {}, [](Drone& g) { g.unseen_ticks = 16; }, 0x5C, {}},

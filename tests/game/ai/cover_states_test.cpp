@@ -58,7 +58,7 @@ TEST(Crouch, WaitsUpTo149TicksAndReArmsTwiceAfterFailedSearches) {
     b.cover(0x94, M::Enter);
     EXPECT_EQ(b.rng, copy);
     EXPECT_EQ(b.g.state_timer, Tick{1000 + static_cast<std::uint32_t>(t)});
-    EXPECT_EQ(b.g.shots_left, 30u);
+    EXPECT_EQ(b.g.clip, 30);
     EXPECT_EQ(b.g.attempts, 0u);
 
     // No cover to claim and none held: every timer draws below_int(5), and the
@@ -109,7 +109,7 @@ TEST(Crouch, LeavesCoverWhenItHasNoPointOrIsSpottedWhileWaiting) {
 
 TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
     Bench empty;
-    empty.g.shots_left = 0;
+    empty.g.clip = 0;
     empty.g.under_fire = 1;
     empty.g.dist_to_player = 2.0f;
     const Rng before = empty.rng;
@@ -130,7 +130,7 @@ TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
     };
     for (const Row& r : rows) {
         Bench b;
-        b.g.shots_left = 5;
+        b.g.clip = 5;
         b.g.under_fire = r.under_fire;
         b.g.dist_to_player = r.dist;
         b.g.off_player_view = r.aim_off;
@@ -178,7 +178,7 @@ struct HeldPoint : Bench {
         g.cover_slot = g.pos;
         g.goal = g.pos;
         g.target_point = {40.0f, 0.0f, 40.0f};
-        g.shots_left = 5;
+        g.clip = 5;
     }
 };
 

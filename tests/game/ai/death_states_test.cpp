@@ -232,13 +232,13 @@ TEST(StunA, StaysDownWhileThePlayerStandsOverItThenGetsUp) {
     b.g.stamina = 190;  // 360 - 1 ticks with no last hit
     b.g.weapon_class = 5;
     b.g.held_weapon = 30;
-    b.g.shots_left = 4;
+    b.g.clip = 4;
     const std::uint64_t before = b.rng.draws;
     drone_state_stun_a(b.g, b.lv.refs, b.rng, 100, 0x50, M::Enter);
     EXPECT_EQ(b.g.stun_time, 359u);
     EXPECT_EQ(b.g.weapon_class, 12);
     EXPECT_EQ(b.g.held_weapon, 1u);
-    EXPECT_EQ(b.g.shots_left, 0u);
+    EXPECT_EQ(b.g.clip, 0);
     EXPECT_EQ(b.g.anim_request->then_state, 0x51);
     EXPECT_EQ(b.rng.draws - before, 1u);  // the coin
     drone_state_stun_a(b.g, b.lv.refs, b.rng, 200, 0x51, M::Enter);

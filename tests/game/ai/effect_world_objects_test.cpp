@@ -227,7 +227,7 @@ TEST(FloatingMines, BobAndTheTriggersABlastLeftForThem) {
     EXPECT_EQ(m[1].state, 0);
 }
 
-TEST(WorldObjects, HintEventsShowTheirSlotsTextFor180Ticks) {
+TEST(WorldObjectsPhase, HintEventsShowTheirSlotsTextFor180Ticks) {
     MineLevel p;
     p.d.hints[3] = {0x1234, 0};
     p.d.use_objects.events = {3, 54};

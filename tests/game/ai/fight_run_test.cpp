@@ -48,13 +48,13 @@ struct FightRun {
             g.held_weapon = 20;
             g.weapon_class = 5;
             g.clip_size = 8;
-            g.shots_left = 8;
+            g.clip = 8;
             g.grenades = 1;
             g.stamina = 180;
             g.dist_to_player = 8.0f;
             g.attack_range = 15.0f;
             g.player_pos = pos;
-            g.player_targetable = 1;
+            g.view_on = 1;
             g.seen = 1;
             return g;
         };
@@ -98,7 +98,7 @@ struct FightRun {
         for (const Drone& g : h.guards) {
             s.add(g.state).add(g.hit_return_state).add(g.stun_hits).add(g.down_ticks).add(g.down_anim);
             s.add(g.aim_ready).add(g.burst_done).add(g.burst_rounds).add(g.alert).add(g.alert_done);
-            s.add(g.retreat_cover).add(g.cover_flags).add(g.held_weapon).add(g.shots_left).add(g.facing_goal);
+            s.add(g.retreat_cover).add(g.cover_flags).add(g.held_weapon).add(g.clip).add(g.facing_goal);
             s.add(g.state_timer.value_or(0)).add(g.status_flags).add(g.pos);
             if (g.goal) s.add(*g.goal);
         }
@@ -111,12 +111,14 @@ TEST(FightRun, SixHundredTicksOfFourFightingGuards) {
     FightRun r;
     r.run();
     // The states the guards passed through, checked before the hash: the
-    // fifth stun shot fells the guard of health 2, which stays down 119 ticks
-    // and 300 more while the player stands over it; the runner comes back to
-    // fight; the stander gives up after 16 unseen ticks and is hit at 400.
+    // guards that see the player go through 0x5B to standing fire; the fifth
+    // stun shot fells the guard of health 2, which stays down 119 ticks and 300
+    // more while the player stands over it; the runner comes back to fight; the
+    // stander gives up after 16 unseen ticks and is hit at 400.
     using Change = std::pair<std::uint32_t, std::uint8_t>;
-    const std::vector<Change> changes = {{0, 0x58},   {54, 0x4A},  {84, 0x4B},  {100, 0x86}, {110, 0x56},
-                                         {110, 0x58}, {165, 0x5C}, {300, 0x9C}, {400, 0x54}, {503, 0x4C}};
+    const std::vector<Change> changes = {{0, 0x58},   {0, 0x5B},   {0, 0x68},   {54, 0x4A},  {84, 0x4B},
+                                         {100, 0x86}, {110, 0x56}, {110, 0x58}, {111, 0x5B}, {111, 0x68},
+                                         {165, 0x5C}, {300, 0x9C}, {400, 0x54}, {400, 0x5C}, {503, 0x4C}};
     EXPECT_EQ(r.h.state_changes, changes);
     const std::uint64_t hash = r.hash();
     const std::uint64_t draws = r.h.rng.draws;
@@ -127,8 +129,8 @@ TEST(FightRun, SixHundredTicksOfFourFightingGuards) {
     testing::internal::GetCapturedStderr();
     ::unsetenv("GW_GUARD_DBG");
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(draws, 8u);
-    EXPECT_EQ(hash, 3014613829334936835u);
+    EXPECT_EQ(draws, 12u);
+    EXPECT_EQ(hash, 2942864670278055251u);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ struct Bench {
         g.weapon_class = 5;
         g.dist_to_player = 10.0f;
         g.attack_range = 20.0f;
+        g.view_on = 1;  // the player in view, with rounds in the clip
+        g.clip = 8;
     }
     bool send(DroneState s, M m) {
         g.state = s;
@@ -68,7 +70,7 @@ TEST(Alerted, AnArmedGuardGoesAlertThenAims) {
         SCOPED_TRACE(r.name);
         Bench b;
         b.g.drone_type = r.type;
-        b.g.player_targetable = r.targetable;
+        b.g.view_on = r.targetable;
         b.g.last_seen_tick = r.last_seen;
         if (r.property_24) test::set_property(b.g, 24);
         b.g.move_route = objects::NavRoute{};
@@ -179,7 +181,7 @@ TEST(CrouchedFire, WaitsSixtyTicksBeforeItReloads) {
     for (const std::uint32_t since : {941u, 940u}) {
         Bench b;
         b.g.state_since = since;
-        b.g.shots_left = 0;
+        b.g.clip = 0;
         b.g.aim_ready = 1;
         b.g.burst_done = 1;
         b.send(0x70, M::Update);
@@ -249,7 +251,7 @@ TEST(FightStates, TheUnarmedFlightLeavesWithAGunAndStandingUpNeedsOne) {
     b.send(0x66, M::Exit);
     EXPECT_EQ(b.g.held_weapon, 6u);
     EXPECT_EQ(b.g.weapon_class, 4);
-    EXPECT_EQ(b.g.shots_left, 16u);
+    EXPECT_EQ(b.g.clip, 16);
     EXPECT_EQ(b.g.clip_size, 16u);
 
     Bench unarmed;
@@ -278,7 +280,7 @@ TEST(FightStates, HoldingFiresOnlyAtASeenPlayerAndLetsALostOneGo) {
         b.g.stay = 1;
         b.g.seen = r.seen;
         b.g.fire_blocked = r.blocked;
-        b.g.player_targetable = r.targetable;
+        b.g.view_on = r.targetable;
         b.g.aim_ready = 9;
         b.send(0x59, M::Update);
         EXPECT_EQ(b.g.state_request, r.request);

@@ -311,7 +311,7 @@ TEST(Stunned, TwentyOneStunShotsFellAGuardThatGetsUpOnceThePlayerStepsAway) {
     ASSERT_EQ(b.g.state, 0x4C);
     EXPECT_EQ(b.g.kept_down_flag, 0);
     EXPECT_EQ(b.g.held_weapon, 6u);
-    EXPECT_EQ(b.g.shots_left, 16u);
+    EXPECT_EQ(b.g.clip, 16);
     ASSERT_TRUE(b.g.anim_request.has_value());
     EXPECT_EQ(b.g.anim_request->state, 0x76);
     EXPECT_EQ(b.g.anim_request->then_state, 0x56);  // a team-1 guard fights on

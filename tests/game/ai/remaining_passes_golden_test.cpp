@@ -102,7 +102,7 @@ std::uint64_t hash_remaining(const Drones& d) {
         h.f32(c.damage);
     }
     h.count(d.impact_effects.size());
-    h.count(d.bullets.size());
+    h.count(d.shots.size());
     h.count(d.hud_messages.size());
     h.count(d.timed_sprites.size());
     for (const TimedSprite& s : d.timed_sprites) h.f32(s.first[0]);

@@ -150,7 +150,7 @@ TEST(ScriptedShooters, AShotEndsAThousandUnitsAwayWithItsTracerAndBurstButNoProj
     ASSERT_EQ(d.shooter_tracers.size(), 1u);
     EXPECT_EQ(d.shooter_tracers[0].end, (Vec3{1.0f, 1002.0f, 0.0f}));
     EXPECT_EQ(d.shooters[0].target_point, (Vec3{1.0f, 1002.0f, 0.0f}));
-    EXPECT_TRUE(d.bullets.empty());
+    EXPECT_TRUE(d.shots.empty());
     EXPECT_EQ(d.sound_events.requests.size(), 1u);  // the shot's sound
 }
 

@@ -101,12 +101,12 @@ struct FamiliesRun {
         test::set_property(civilian, 60);
         civilian.target_point = PLAYER;
         Drone warner = guard({-6.0f, 1.0f, 3.0f}, 0x3C);
-        warner.player_targetable = 1;
+        warner.view_on = 1;
         Drone liner = guard({3.0f, 12.0f, -4.0f}, 0x8E);
         liner.drone_type = 0x1B;  // comes down all the way
         liner.saved_type = 4;
         liner.saved_class = 3;
-        liner.player_targetable = 1;
+        liner.view_on = 1;
         Drone near = guard({0.0f, 1.0f, 4.0f}, 0xA7);
         Drone far = guard({-9.0f, 1.0f, -9.0f}, 0xA7);
         Drone dasher = guard({18.0f, 1.0f, 18.0f}, 0xBD);
@@ -166,7 +166,7 @@ TEST(FamiliesRun, SixHundredTicksThroughTheLaterStateFamilies) {
     FamiliesRun again;
     again.run();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(hash, 16232803579817133956u);
+    EXPECT_EQ(hash, 16166183940649449140u);
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ TEST(WarningStates, MovingUpPicksItsGoalByDistance) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Fix f;
-        f.g.player_targetable = 1;
+        f.g.view_on = 1;
         f.g.dist_to_player = r.dist;
         f.g.target_point = r.target;
         f.g.move_route = objects::NavRoute{};
@@ -385,7 +385,7 @@ TEST(WarningStates, WarningStepsDifferOnTheSpokenLevel) {
     };
     const auto run = [](std::uint32_t level, const std::vector<Step>& steps) {
         Fix f(level);
-        f.g.player_targetable = 1;
+        f.g.view_on = 1;
         f.g.held_weapon = 5;
         f.send(0x3C, 1);
         EXPECT_EQ(f.g.warn_signal, 1);
@@ -423,7 +423,7 @@ TEST(WarningStates, WarnedPlayerIsJudgedByDistanceAndWeapon) {
     EXPECT_EQ(away.asked(), 0x56);
     // Armed at the start, then put away: drawing again starts the fight.
     Fix re;
-    re.g.player_targetable = 1;
+    re.g.view_on = 1;
     re.g.held_weapon = 5;
     re.g.player_armed = 1;
     re.g.dist_to_player = 5.0f;
@@ -439,7 +439,7 @@ TEST(WarningStates, WarnedPlayerIsJudgedByDistanceAndWeapon) {
     EXPECT_EQ(re.g.sound_requests, std::vector<std::uint32_t>{74});
     // An unarmed guard or one off team 1 does not warn.
     Fix unarmed;
-    unarmed.g.player_targetable = 1;
+    unarmed.g.view_on = 1;
     unarmed.g.held_weapon = 1;
     unarmed.send(0x3C, 1);
     EXPECT_EQ(unarmed.asked(), 0x56);
@@ -554,7 +554,7 @@ TEST(LineStates, ComingDownStopsAboveThePlayerOnlyForTheStoppingType) {
     // Firing from the line: exactly 3.0 above stays, higher comes down again.
     for (const float y : {3.0f, 3.01f}) {
         Fix f;
-        f.g.player_targetable = 1;
+        f.g.view_on = 1;
         f.g.player_pos = {0.0f, 0.0f, 0.0f};
         f.g.pos.y = y;
         f.g.line_target.y = 5.0f;

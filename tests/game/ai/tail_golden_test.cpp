@@ -185,8 +185,8 @@ TEST(TailGolden, SixHundredTicksOfGuardsSpawnersSpeechEmittersAndPickups) {
     EXPECT_EQ(f.d.frame, 600u);
     EXPECT_EQ(f.d.guards.size(), 19u);
     // The spawned guards' idle phases and perception draw; nothing else draws.
-    EXPECT_EQ(f.d.rng.draws - start.draws, 92u);
-    EXPECT_EQ(hash_tail(f.d), 0xC019B6D12940A605u) << std::hex << hash_tail(f.d);
+    EXPECT_EQ(f.d.rng.draws - start.draws, 80u);
+    EXPECT_EQ(hash_tail(f.d), 0x38D26BEC0929C4E4u) << std::hex << hash_tail(f.d);
     // What the run went through.
     EXPECT_EQ(f.d.new_guards.size(), 11u);
     EXPECT_FALSE(f.d.subtitle_queue.empty());

@@ -64,7 +64,7 @@ objects::Drone random_guard(ByteSource& b, std::uint8_t state) {
     g.seen = (flags >> 2) & 1u;
     g.player_armed = (flags >> 3) & 1u;
     g.player_was_armed = (flags >> 4) & 1u;
-    g.player_targetable = (flags >> 5) & 1u;
+    g.view_on = (flags >> 5) & 1u;
     g.player_los = (flags >> 6) & 1u;
     g.stay = (flags >> 7) & 1u;
     const std::uint8_t more = b.next();
