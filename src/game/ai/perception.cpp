@@ -37,7 +37,7 @@ std::string optional_text(const std::optional<std::uint64_t>& v) {
 const char* verdict(bool attack) { return attack ? "ATTACK" : "none"; }
 
 void request_idle(Drone& g, const TickRefs& refs, std::uint16_t anim, std::uint16_t variant) {
-    request_anim_state(g, *refs.anim_tables, anim, variant, 0, DroneMsg::None);
+    request_anim_state(g, refs, anim, variant, 0, DroneMsg::None);  // none: no animation
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ void find_nav_area(Drone& guard, const NavGraph& nav) {
 
 std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radius) {
     if (!guard.goal) return 8;
+    if (refs.nav == nullptr || refs.setup == nullptr) return 8;  // a level without a network: no route
     const NavGraph& nav = *refs.nav;
     GuardSetup& svc = *refs.setup;
     find_nav_area(guard, nav);
@@ -205,6 +206,7 @@ std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radiu
 }
 
 std::uint8_t move_to_target(Drone& guard, const TickRefs& refs, bool walk) {
+    if (refs.nav == nullptr || refs.setup == nullptr) return 8;  // a level without a network: no route
     const NavGraph& nav = *refs.nav;
     GuardSetup& svc = *refs.setup;
     find_nav_area(guard, nav);

@@ -48,5 +48,19 @@ TEST(GuardMessages, ALevelWithoutTablesTakesEveryMessageToo) {
     EXPECT_TRUE(r.faults.empty()) << r.faults.front();
 }
 
+// No navigation network and no animation tables at all: routes answer "no
+// route" and animation requests ask for nothing, in every state.
+TEST(GuardMessages, ALevelWithoutANetworkOrAnimationsTakesEveryMessage) {
+    test::BareLevel bare;
+    bare.refs.nav = nullptr;
+    bare.refs.anim_tables = nullptr;
+    Rng bytes_rng = Rng::for_level(8);
+    std::vector<std::uint8_t> bytes(32 * 4000);
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(bytes_rng.below_int(256));
+    const test::MessageDriveReport r = test::drive_guard_messages(bytes, bare.refs);
+    EXPECT_GT(r.dispatches, 3000u);
+    EXPECT_TRUE(r.faults.empty()) << r.faults.front();
+}
+
 }  // namespace
 }  // namespace gw::ai

@@ -112,6 +112,16 @@ TEST(NavArea, AgreesWithABruteForceChoice) {
     }
 }
 
+// A level without a navigation network has no route for anyone.
+TEST(MoveToGoal, AnswersNoRouteWithoutANetwork) {
+    RouteFixture f(test::row_graph(6));
+    f.refs.nav = nullptr;
+    f.g.goal = Vec3{5, 0, 0};
+    EXPECT_EQ(move_to_goal(f.g, f.refs, 2.0f), 8);
+    EXPECT_EQ(move_to_target(f.g, f.refs, true), 8);
+    EXPECT_TRUE(f.fake.calls.empty());
+}
+
 TEST(MoveToGoal, PlansMeasuresWalksAndFacesTheWaypoint) {
     RouteFixture f(test::row_graph(6));
     EXPECT_EQ(move_to_goal(f.g, f.refs, 2.0f), 8);  // no goal
