@@ -1,5 +1,7 @@
 #include "game/ai/tail.hpp"
 
+#include "game/objects/sound_emitters.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -21,19 +23,11 @@ namespace {
 constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
 constexpr float ALARM_NOISE_INNER = 100.0f;
 constexpr float ALARM_NOISE_OUTER = -1.0f;
-constexpr std::uint16_t NO_SOUND = 0xFFFF;
 constexpr std::uint32_t FIRST_BONUS_CHANNEL = 101;
 constexpr float SHAKE_FADE = 0.9f;
 constexpr float SHAKE_DROP = 0.05f;
 
 bool counting(std::uint32_t mode) { return mode <= 1; }
-
-// A handle that names no voice, or a voice that is free or asked to stop, has ended.
-bool voice_ended(const objects::SoundEvents& sounds, std::uint32_t voice) {
-    if (voice == 0 || voice - 1 >= sounds.voices.size()) return true;
-    const std::optional<objects::SoundVoice>& v = sounds.voices[voice - 1];
-    return !v || v->phase == objects::VoicePhase::Stopping;
-}
 
 constexpr std::uint32_t SUBTITLE_SHOWN_ALWAYS = 0x80000000u;
 constexpr std::uint32_t END_OF_REQUESTS = 2;
@@ -165,35 +159,6 @@ void alarm_noises(Drones& d, const TickRefs& refs) {
         // Heard with its own range whatever the sound table says.
         d.noises.push_back({ALARM_NOISE_SOUND, p, ALARM_NOISE_INNER, ALARM_NOISE_OUTER, 0.0f});
     }
-}
-
-bool emitter_keep(ChannelEmitter& e, objects::SoundEvents& sounds, const Channels& channels,
-                  std::uint32_t& exclusive_voice) {
-    if (e.voice != 0) {
-        if (voice_ended(sounds, e.voice)) {
-            e.voice = 0;
-            if (e.exclusive != 0) exclusive_voice = 0;
-            return e.one_shot == 0;
-        }
-        if (!channels.is_set(e.stop_channel) && (e.sustain != 0 || channels.is_set(e.start_channel))) return true;
-        sounds.voices[e.voice - 1]->phase = objects::VoicePhase::Stopping;
-        e.voice = 0;
-        if (e.exclusive != 0) {
-            exclusive_voice = 0;
-            return false;
-        }
-        return e.one_shot == 0;
-    }
-    if (channels.is_set(e.stop_channel)) return false;
-    if (!channels.is_set(e.start_channel)) return true;
-    // Another exclusive sound already plays: this one is dropped, not delayed.
-    if (e.exclusive != 0 && exclusive_voice != 0) return false;
-    if (e.positionless != 0)
-        e.voice = e.sound == NO_SOUND ? 0 : sounds.play(e.sound);
-    else
-        e.voice = sounds.play_at(e.sound, e.position);
-    if (e.exclusive != 0 && e.voice != 0) exclusive_voice = e.voice;
-    return true;
 }
 
 void count_statistics(Drones& d, std::uint32_t frame) {
@@ -345,10 +310,10 @@ void timers_and_mover_sounds(Drones& d, const TickArgs&) {
 
 // Step 19, inside "phase: sound batch".
 void sound_batch(Drones& d, const TickArgs&) {
-    std::vector<ChannelEmitter>& list = d.tail.emitters;
+    std::vector<objects::SoundEmitter>& list = d.kind_f9.records;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (emitter_keep(list[i], d.sound_events, d.channels, d.tail.exclusive_voice)) list[kept++] = list[i];
+        if (objects::emitter_keep(d.channels, d.kind_f9.emitter_slot, d.sound_events, list[i])) list[kept++] = list[i];
     list.resize(kept);
 }
 

@@ -50,10 +50,6 @@ void deliver_direct_messages(Drones& d, const TickRefs& refs);
 // The sound-1095 positions queued this tick: always heard, played only with a sound table.
 void alarm_noises(Drones& d, const TickRefs& refs);
 
-// One emitter's step: false when it leaves the list.
-bool emitter_keep(ChannelEmitter& e, objects::SoundEvents& sounds, const Channels& channels,
-                  std::uint32_t& exclusive_voice);
-
 // Step 20's statistics, bonus flags and clock, for `frame`.
 void count_statistics(Drones& d, std::uint32_t frame);
 // Applies the setting commands in order to the record.

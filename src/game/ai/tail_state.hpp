@@ -10,22 +10,6 @@
 
 namespace gw::ai {
 
-// A level sound tied to channels: it starts when its start channel is set
-// and stops when its stop channel is set or, unless it sustains, when its
-// start channel clears.
-struct ChannelEmitter {
-    Vec3 position;
-    std::uint32_t voice = 0;  // handle while playing, else 0
-    std::uint16_t start_channel = 0;
-    std::uint16_t stop_channel = 0;
-    std::uint8_t one_shot = 0;  // 1: leaves the list once its sound has ended
-    std::uint16_t sound = 0;    // 0xFFFF: none
-    std::uint8_t positionless = 0;
-    std::uint8_t sustain = 0;    // 1: keeps playing after the start channel clears
-    std::uint8_t exclusive = 0;  // 1: at most one exclusive emitter plays at a time
-    bool operator==(const ChannelEmitter&) const = default;
-};
-
 struct MoverSound {
     std::int16_t sound = 0;
     Vec3 position;
@@ -103,8 +87,6 @@ struct TailState {
     std::vector<Vec3> alarm_noise_points;           // queued positions of sound 1095
     float second_flash = 0.0f;                      // falls with the HUD flash
     std::vector<MoverSound> mover_sounds;
-    std::vector<ChannelEmitter> emitters;
-    std::uint32_t exclusive_voice = 0;  // the playing exclusive emitter's voice; 0: none
     TailStatistics statistics;
     std::uint32_t previous_alert_level = 0;
     SettingRecord settings;

@@ -77,16 +77,16 @@ struct TailLevel {
         d.sound_lengths = {0.5f, 1.25f, 3.0f};
         d.subtitle_sounds = {{21, 400}, {22, 401}, {static_cast<std::int32_t>(0x80000017u), 1095}};
         for (std::uint16_t i = 0; i < 4; ++i) {
-            ChannelEmitter e;
+            objects::SoundEmitter e;
             e.position = {static_cast<float>(i), 0.0f, 1.0f};
-            e.start_channel = static_cast<std::uint16_t>(10 + i % 2);
-            e.stop_channel = static_cast<std::uint16_t>(12 + i % 2);
+            e.on_channel = static_cast<std::uint16_t>(10 + i % 2);
+            e.off_channel = static_cast<std::uint16_t>(12 + i % 2);
             e.sound = static_cast<std::uint16_t>(300 + i);
-            e.one_shot = static_cast<std::uint8_t>(i == 3);
-            e.exclusive = static_cast<std::uint8_t>(i < 2);
-            e.sustain = static_cast<std::uint8_t>(i == 1);
-            e.positionless = static_cast<std::uint8_t>(i == 2);
-            d.tail.emitters.push_back(e);
+            e.mode = static_cast<std::uint8_t>(i == 3);
+            e.shared = static_cast<std::uint8_t>(i < 2);
+            e.keep_on = static_cast<std::uint8_t>(i == 1);
+            e.looping = static_cast<std::uint8_t>(i == 2);
+            d.kind_f9.records.push_back(e);
         }
         for (std::uint16_t i = 0; i < 3; ++i) {
             Pickup p;
@@ -137,9 +137,9 @@ std::uint64_t hash_tail(const Drones& d) {
     h.u32(s.clock_elapsed);
     for (const std::uint16_t f : s.bonus_flags) h.u16(f);
     h.f32(d.blast_shake);
-    h.u32(d.tail.exclusive_voice);
-    h.count(d.tail.emitters.size());
-    for (const ChannelEmitter& e : d.tail.emitters) h.u32(e.voice);
+    h.u32(d.kind_f9.emitter_slot);
+    h.count(d.kind_f9.records.size());
+    for (const objects::SoundEmitter& e : d.kind_f9.records) h.u32(e.voice);
     for (const SubtitleLine& l : d.subtitle_queue) {
         h.u32(l.subtitle);
         h.u32(l.start);

@@ -298,7 +298,7 @@ TEST(TailTimers, FlashesFallByOneAndTheShakeFades) {
 
 struct EmitterCase {
     const char* name;
-    ChannelEmitter emitter;
+    objects::SoundEmitter emitter;
     std::vector<std::uint32_t> set_channels;
     std::uint32_t exclusive_before;
     objects::VoicePhase voice_phase;  // of the emitter's voice, when it has one
@@ -313,15 +313,15 @@ TEST(SoundBatch, EmittersStartStayStopAndLeaveByTheirChannels) {
     using P = objects::VoicePhase;
     const auto em = [](std::uint8_t one_shot, std::uint8_t sustain, std::uint8_t exclusive, std::uint8_t positionless,
                        std::uint32_t voice) {
-        ChannelEmitter e;
+        objects::SoundEmitter e;
         e.position = {1, 2, 3};
-        e.start_channel = 10;
-        e.stop_channel = 11;
+        e.on_channel = 10;
+        e.off_channel = 11;
         e.sound = 300;
-        e.one_shot = one_shot;
-        e.sustain = sustain;
-        e.exclusive = exclusive;
-        e.positionless = positionless;
+        e.mode = one_shot;
+        e.keep_on = sustain;
+        e.shared = exclusive;
+        e.looping = positionless;
         e.voice = voice;
         return e;
     };
@@ -396,13 +396,13 @@ TEST(SoundBatch, EmittersStartStayStopAndLeaveByTheirChannels) {
         }
         Channels channels;
         for (const std::uint32_t ch : c.set_channels) channels.values[ch] = 1;
-        ChannelEmitter e = c.emitter;
+        objects::SoundEmitter e = c.emitter;
         std::uint32_t exclusive = c.exclusive_before;
-        EXPECT_EQ(emitter_keep(e, sounds, channels, exclusive), c.kept);
+        EXPECT_EQ(objects::emitter_keep(channels, exclusive, sounds, e), c.kept);
         EXPECT_EQ(sounds.requests.size(), c.plays ? 1u : 0u);
         if (c.plays) {
             EXPECT_NE(e.voice, 0u);
-            EXPECT_EQ(sounds.requests[0].positional, c.emitter.positionless != 0 ? 0u : 1u);
+            EXPECT_EQ(sounds.requests[0].positional, c.emitter.looping != 0 ? 0u : 1u);
         }
         if (c.stopped) {
             EXPECT_EQ(e.voice, 0u);
@@ -414,22 +414,22 @@ TEST(SoundBatch, EmittersStartStayStopAndLeaveByTheirChannels) {
 
 TEST(SoundBatch, AOneShotLeavesTheTickAfterItsVoiceEnded) {
     Drones d;
-    ChannelEmitter e;
-    e.start_channel = 10;
-    e.stop_channel = 11;
+    objects::SoundEmitter e;
+    e.on_channel = 10;
+    e.off_channel = 11;
     e.sound = 300;
-    e.one_shot = 1;
-    d.tail.emitters = {e, e};
-    d.tail.emitters[1].sound = 301;
+    e.mode = 1;
+    d.kind_f9.records = {e, e};
+    d.kind_f9.records[1].sound = 301;
     d.channels.values[10] = 1;
     auto level = test::empty_level_refs();
     const TickArgs a{level->refs, level->view, nullptr};
     sound_batch(d, a);
-    ASSERT_EQ(d.tail.emitters.size(), 2u);
-    d.sound_events.voices[d.tail.emitters[0].voice - 1]->phase = objects::VoicePhase::Stopping;
+    ASSERT_EQ(d.kind_f9.records.size(), 2u);
+    d.sound_events.voices[d.kind_f9.records[0].voice - 1]->phase = objects::VoicePhase::Stopping;
     sound_batch(d, a);
-    ASSERT_EQ(d.tail.emitters.size(), 1u);
-    EXPECT_EQ(d.tail.emitters[0].sound, 301);
+    ASSERT_EQ(d.kind_f9.records.size(), 1u);
+    EXPECT_EQ(d.kind_f9.records[0].sound, 301);
 }
 
 TEST(TailStatistics, CountOnlyWhileTheModeAllowsAndKeepTheClockInHundredths) {
