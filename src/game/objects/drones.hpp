@@ -85,9 +85,32 @@ struct KindF9List {
     std::uint32_t emitter_slot = 0;  // see `emitter_keep`
 };
 
-// A kind-0x38 placed device.
-struct PlacedDevice {
-    Vec3 position;
+// A kind-0x38 placement: the timer with which the guard tick starts scripts,
+// one of two at random each `interval`, and a final one when `duration` ends.
+struct ScriptTimer {
+    std::optional<std::uint64_t> instance;  // the script instance the timer started
+    std::uint64_t placement = 0;
+    std::uint32_t script_a = 0;
+    std::uint32_t script_b = 0;
+    std::uint32_t final_script = 0;
+    float duration_init = 0;
+    float end_delay = 0;
+    float interval_init = 10.0f;
+    Vec3 origin{};  // the placement's position, written by the level build
+    Vec3 target{};
+    float duration = 0;
+    float interval = 10.0f;
+    std::uint32_t voice_link = 0;  // 1 + sound voice index; 0 none
+    std::uint16_t end_channel = 0;
+    std::uint16_t stop_channel = 0;
+    std::uint16_t enable_channel = 0;
+    std::uint16_t stage = 0;
+    std::uint8_t removed = 0;
+    std::uint8_t signalled = 0;
+    std::uint8_t instance_flag = 0;
+
+    // Reads the placement's parameter list; `origin` stays 0 for the caller.
+    static ScriptTimer from_params(std::uint64_t placement_index, std::span<const PlacementParam> params);
 };
 
 // A switch slot: the guards' channel reaction reads it.
@@ -244,7 +267,7 @@ struct Drones {
     std::optional<ZoneBoxes> zone_boxes;
     Vec3 far_point;
     std::uint64_t build_counter = 0;  // set to 0 by the level-object build
-    std::vector<PlacedDevice> placed_devices;
+    std::vector<ScriptTimer> script_timers;
     std::vector<ControlRecord> control_lists;
     std::set<std::uint64_t> controlled_guards;
     std::map<std::uint64_t, std::uint64_t> guard_clones;
