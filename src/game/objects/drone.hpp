@@ -875,6 +875,13 @@ struct Drone {
     std::uint8_t type_on_alert = 0;   // 0: none
     std::uint8_t state_on_alert = 0;  // 0: none; 0xB4 stands for 0x56
     std::uint8_t looked_around = 0;
+    std::uint32_t zone_active = 0;  // 1: the watch zone code is kept
+    std::uint8_t zone_follow = 0;   // 0xFF: copies its leader's code
+    std::uint64_t zone_leader = 0;  // guard index
+    std::uint8_t zone_enabled = 0;
+    std::array<float, 4> watch_plane_a{};  // normal and offset
+    std::array<float, 4> watch_plane_b{};
+    std::uint8_t zone_code = 0;
 };
 
 }  // namespace gw::objects
