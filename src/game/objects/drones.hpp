@@ -231,6 +231,7 @@ struct Drones {
     std::uint32_t frame_counter = 0;
     std::uint32_t level_id = 0;    // 0x070000NN
     std::uint32_t difficulty = 1;  // 1 to 4
+    std::uint32_t setup_difficulty = 1;  // the level's difficulty as loaded
     Casings casings;
     std::vector<Tracer> tracers;         // at most MAX_TRACERS; state 0 marks a free record
     std::vector<ShotBlast> shot_blasts;  // taken whole by the guards' tick
@@ -287,6 +288,9 @@ struct Drones {
     std::vector<ExplosionDebris> explosion_pieces;
     std::vector<std::pair<std::int32_t, std::uint32_t>> sound_pairs;  // (value, key), searched by key
     std::vector<float> sound_values;                                  // by position
+
+    // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
+    void set_difficulty(std::uint32_t value);
 };
 
 }  // namespace gw::objects
