@@ -53,11 +53,11 @@ std::vector<NodeHit> collect_near_nodes(std::span<const NavNode> nodes, Vec3 p, 
     return out;
 }
 
-std::vector<TimedEvent> collect_timed_events(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to) {
-    std::vector<TimedEvent> out;
+std::vector<AnimTimedEvent> collect_timed_events(std::span<const AnimEvent> events, std::int32_t from,
+                                                 std::int32_t to) {
+    std::vector<AnimTimedEvent> out;
     for (const AnimEvent& e : events)
-        if (e.kind == 1 && in_range(e, from, to))
-            out.push_back({e.words[1], std::int32_t{e.words[0]} - from});
+        if (e.kind == 1 && in_range(e, from, to)) out.push_back({e.words[1], std::int32_t{e.words[0]} - from});
     return out;
 }
 

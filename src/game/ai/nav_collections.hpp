@@ -35,15 +35,15 @@ struct AnimEvent {
     std::uint8_t kind = 0;
 };
 
-struct TimedEvent {
+struct AnimTimedEvent {
     std::uint32_t value = 0;
     std::int32_t offset = 0;  // frame - from
-    bool operator==(const TimedEvent&) const = default;
+    bool operator==(const AnimTimedEvent&) const = default;
 };
 
 // Kind-1 events with from < frame <= to (signed), with their offsets or values;
 // kind-4 action codes 0, 4 and 5 in the same range.
-std::vector<TimedEvent> collect_timed_events(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to);
+std::vector<AnimTimedEvent> collect_timed_events(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to);
 std::vector<std::uint32_t> collect_event_values(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to);
 std::vector<std::uint8_t> collect_event_codes(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to);
 

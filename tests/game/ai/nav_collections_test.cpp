@@ -65,11 +65,11 @@ TEST(AnimEventRanges, TakeEventsAfterFromUpToTo) {
         {{18, 0}, 4},  //
         {{12, 6}, 2},  // other kind
     };
-    EXPECT_EQ(collect_timed_events(events, 10, 20), (std::vector<TimedEvent>{{8, 1}, {9, 10}}));
+    EXPECT_EQ(collect_timed_events(events, 10, 20), (std::vector<AnimTimedEvent>{{8, 1}, {9, 10}}));
     EXPECT_EQ(collect_event_values(events, 10, 20), (std::vector<std::uint32_t>{8, 9}));
     EXPECT_EQ(collect_event_codes(events, 10, 20), (std::vector<std::uint8_t>{4, 5, 0}));
     // The range is signed: from -1 takes frame 0.
-    EXPECT_EQ(collect_timed_events(std::vector<AnimEvent>{{{0, 2}, 1}}, -1, 0), (std::vector<TimedEvent>{{2, 1}}));
+    EXPECT_EQ(collect_timed_events(std::vector<AnimEvent>{{{0, 2}, 1}}, -1, 0), (std::vector<AnimTimedEvent>{{2, 1}}));
     EXPECT_TRUE(collect_timed_events(events, 20, 10).empty());
 }
 
