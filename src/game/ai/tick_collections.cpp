@@ -1,5 +1,7 @@
 #include "game/ai/tick_collections.hpp"
 
+#include "game/ai/tick.hpp"
+
 namespace gw::ai {
 
 std::vector<GuardSegment> collect_guard_segments(std::span<const objects::Drone> guards) {
@@ -66,6 +68,23 @@ std::vector<DoorSpot> append_guard_spots(std::vector<DoorSpot> spots, std::span<
         if (g.in_play == 1 && g.dead != 1)
             spots.push_back({g.pos, 0.4f, static_cast<std::uint8_t>(g.started == 0 ? 1 : 0)});
     return spots;
+}
+
+std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> guards) {
+    std::vector<objects::GuardAlert> out;
+    for (objects::Drone& g : guards) {
+        if (g.in_play != 1 || g.awake == 0) continue;
+        const std::uint32_t pending = g.alert_pending;
+        g.alert_pending = 0;
+        if ((pending & 1) != 0) out.push_back(g.alert_record);
+    }
+    return out;
+}
+
+std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas) {
+    std::vector<std::vector<std::uint16_t>> out;
+    for (const NavArea& a : areas) out.emplace_back(a.link_lengths.size(), std::uint16_t{0});
+    return out;
 }
 
 std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon) {

@@ -15,6 +15,8 @@
 
 namespace gw::ai {
 
+struct NavArea;
+
 struct GuardSegment {
     Vec3 foot;
     Vec3 head;
@@ -74,6 +76,13 @@ std::vector<DoorSpot> collect_slot_spots(std::span<const SlotView> slots, std::u
 // The slot spots, then the guards in play and not dead; a guard that has not
 // had its first update is ignored by the doors.
 std::vector<DoorSpot> append_guard_spots(std::vector<DoorSpot> spots, std::span<const objects::Drone> guards);
+
+// The alerts of the guards in play and awake whose pending bit is set; every
+// guard looked at has its pending word cleared, whatever it held.
+std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> guards);
+
+// One zeroed counter per link of each navigation area.
+std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas);
 
 // The live, burnt-in weapons of one number: the tick sets off the oldest of
 // them while more than five remain.

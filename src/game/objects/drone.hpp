@@ -186,6 +186,13 @@ struct NavRoute {
     bool operator==(const NavRoute&) const = default;
 };
 
+// An alert a guard raises for the guards around a point.
+struct GuardAlert {
+    std::uint8_t kind = 0;  // the message the others receive
+    Vec3 point;
+    bool operator==(const GuardAlert&) const = default;
+};
+
 struct GuardSpot {
     std::uint64_t id = 0;
     Vec3 position;
@@ -882,6 +889,8 @@ struct Drone {
     std::array<float, 4> watch_plane_a{};  // normal and offset
     std::array<float, 4> watch_plane_b{};
     std::uint8_t zone_code = 0;
+    std::uint32_t alert_pending = 0;  // bit 0: `alert_record` waits to be spread
+    GuardAlert alert_record;
 };
 
 }  // namespace gw::objects

@@ -13,12 +13,19 @@ namespace gw::ai {
 namespace {
 
 // Random lists of every kind with few distinct keys, so ties across kinds and
-// within a kind are common.
-Drones random_objects(std::mt19937& gen) {
+// within a kind are common. The record is reused: building one is costly.
+void random_objects(std::mt19937& gen, Drones& d) {
     std::uniform_int_distribution<int> count(0, 6);
     std::uniform_int_distribution<std::uint64_t> key(0, 5);
     std::uniform_int_distribution<int> coin(0, 3);
-    Drones d;
+    d.guards.clear();
+    d.triggers.clear();
+    d.tail.spawners.clear();
+    d.searchlights.lights.clear();
+    d.doors.doors.clear();
+    d.scripted_objects.clear();
+    d.path_rotators.rotators.clear();
+    d.rigid_bodies.bodies.clear();
     for (int i = count(gen); i > 0; --i) {
         Drone g;
         g.in_play = coin(gen) == 0 ? 0 : 1;
@@ -64,7 +71,6 @@ Drones random_objects(std::mt19937& gen) {
         b.placement_index = static_cast<std::uint16_t>(key(gen));
         d.rigid_bodies.bodies.push_back(b);
     }
-    return d;
 }
 
 // The rows by their definition, one list after another in kind order.
@@ -97,8 +103,9 @@ std::vector<ControlEntry> reference_keys(const Drones& d) {
 TEST(CollectObjectKeys, SortedListMatchesAStableSortOfTheRows) {
     std::mt19937 gen(54);
     std::size_t longest = 0;
+    Drones d;
     for (int round = 0; round < 400; ++round) {
-        const Drones d = random_objects(gen);
+        random_objects(gen, d);
         std::vector<ControlEntry> got = collect_object_keys(d);
         sort_control_list(got);
         const std::vector<ControlEntry> want = reference_keys(d);
@@ -242,6 +249,37 @@ TEST(ThrownCollections, SelectByNumberBurnAndState) {
     EXPECT_EQ(points[8].position.x, 8.0f);
     EXPECT_EQ(points[9].position.x, 10.0f);  // record 9 goes off and is left out
     EXPECT_EQ(points[7].weapon, 55);
+}
+
+TEST(TakeGuardAlerts, ClearsEveryLookedAtWordAndTakesTheFlaggedRecords) {
+    std::vector<Drone> g(5);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        g[i].in_play = 1;
+        g[i].awake = 1;
+        g[i].alert_record = {static_cast<std::uint8_t>(10 + i), {static_cast<float>(i), 0, 0}};
+    }
+    g[0].alert_pending = 1;
+    g[1].alert_pending = 6;  // low bit clear: not taken, but cleared
+    g[2].alert_pending = 0xFFFFFFFF;
+    g[3].alert_pending = 1;
+    g[3].awake = 0;  // not looked at: keeps its word
+    g[4].alert_pending = 3;
+    g[4].in_play = 2;
+    const std::vector<objects::GuardAlert> taken = take_guard_alerts(g);
+    EXPECT_EQ(taken, (std::vector<objects::GuardAlert>{{10, {0, 0, 0}}, {12, {2, 0, 0}}}));
+    EXPECT_EQ(g[0].alert_pending, 0u);
+    EXPECT_EQ(g[1].alert_pending, 0u);
+    EXPECT_EQ(g[2].alert_pending, 0u);
+    EXPECT_EQ(g[3].alert_pending, 1u);
+    EXPECT_EQ(g[4].alert_pending, 3u);
+    EXPECT_TRUE(take_guard_alerts(g).empty());
+}
+
+TEST(ZeroAreaCounters, OneZeroPerLink) {
+    std::vector<NavArea> areas(3);
+    areas[0].link_lengths = {1.0f, 2.0f};
+    areas[2].link_lengths = {5.0f};
+    EXPECT_EQ(zero_area_counters(areas), (std::vector<std::vector<std::uint16_t>>{{0, 0}, {}, {0}}));
 }
 
 }  // namespace
