@@ -11,6 +11,7 @@ constexpr std::size_t DETONATE_BYTE = 0x69;
 constexpr std::uint8_t DETONATE_BIT = 0x40;
 constexpr std::size_t FLAGS_WORD = (0x70 - 48) / 4;  // `word_at` counts from byte 48
 constexpr std::uint32_t DETONATE_FLAGS = 0x80204;
+constexpr std::uint32_t SOUND_HURT = 136;
 
 }  // namespace
 
@@ -29,5 +30,7 @@ bool detonate_first_quiet(Drones& d, const WeaponTable& weapons) {
     }
     return false;
 }
+
+void play_hurt_sound(Drones& d, Vec3 point) { d.sound_events.play_at(SOUND_HURT, point); }
 
 }  // namespace gw::ai

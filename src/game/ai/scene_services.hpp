@@ -13,4 +13,7 @@ namespace gw::ai {
 // looked at; false when it does not qualify or there is none.
 bool detonate_first_quiet(Drones& d, const WeaponTable& weapons);
 
+// The player's hurt sound at a point, with the voice's default range.
+void play_hurt_sound(Drones& d, Vec3 point);
+
 }  // namespace gw::ai

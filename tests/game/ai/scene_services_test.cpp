@@ -68,5 +68,16 @@ TEST(DetonateFirstQuiet, AWeaponThatDoesNotQualifyStopsTheSearch) {
     }
 }
 
+TEST(PlayHurtSound, QueuesSound136AtThePoint) {
+    Drones d;
+    play_hurt_sound(d, {1, 2, 3});
+    ASSERT_EQ(d.sound_events.voices.size(), 1u);
+    ASSERT_TRUE(d.sound_events.voices[0]);
+    EXPECT_EQ(d.sound_events.voices[0]->id, 136u);
+    EXPECT_EQ(d.sound_events.voices[0]->position, (Vec3{1, 2, 3}));
+    EXPECT_TRUE(d.sound_events.voices[0]->positional);
+    EXPECT_FALSE(d.sound_events.voices[0]->range);
+}
+
 }  // namespace
 }  // namespace gw::ai
