@@ -14,8 +14,6 @@ void apply_use_requests(Drones& d, const TickArgs& /*a*/) { apply_use_requests(d
 
 void channel_snapshot(Drones& d, const TickArgs& /*a*/) { take_channel_snapshot(d.channel_snapshots, d.channels); }
 
-void scripts_head(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void after_scripts_head(Drones& d, const TickArgs& a) {
     step_screen_fade(d.screen_fade);
     step_overlay_timer(d.overlay_timer);

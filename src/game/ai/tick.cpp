@@ -208,9 +208,17 @@ void Drones::run_tick(const TickRefs& refs, const PlayerView& view, const world:
         tick(refs, view, cells);
         ai_active = 1;
         paused_tick = 0;
-        return;
+    } else {
+        tick(refs, view, cells);
     }
-    tick(refs, view, cells);
+    // The unit table steps every frame, paused or not; its first two state
+    // bytes are the unit input (low, high) and its third the input flag.
+    std::array<std::uint8_t, 3>& states = slot_table.states;
+    states = {static_cast<std::uint8_t>(unit_input & 0xFF), static_cast<std::uint8_t>(unit_input >> 8),
+              unit_input_flag};
+    for (const std::uint8_t b : slot_table.step(rng)) sound_events.play(93u + b);
+    unit_input = static_cast<std::uint16_t>(states[0] | states[1] << 8);
+    unit_input_flag = states[2];
 }
 
 }  // namespace gw::ai

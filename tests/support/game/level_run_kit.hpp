@@ -1,0 +1,149 @@
+// A synthetic level that the whole guard tick runs through `run_tick`:
+// patrolling guards on a row of navigation nodes, a switch trigger, a
+// scripted alarm, self-starting script objects and one keyed
+// script instance, the unit table's cues, and debris that ages. The golden
+// run and the benchmarks share it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/state_hash.hpp"
+#include "game/ai/tick.hpp"
+#include "game/script/nis_script_host.hpp"
+#include "support/game/ai/calm_kit.hpp"
+#include "support/game/tick_kit.hpp"
+
+namespace gw::test {
+
+inline constexpr std::uint32_t LEVEL_RUN_SCRIPT = 0x6000700;
+
+struct LevelRun {
+    std::unique_ptr<TickLevel> level = empty_level_refs(0x7000005);
+    CalmLevel calm;
+    std::unique_ptr<ai::Drones> d = std::make_unique<ai::Drones>();
+    std::unique_ptr<script::NisScriptHost> host;
+    std::uint64_t instance = 0;
+
+    explicit LevelRun(std::size_t guards) {
+        calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
+                                        0x37, 0x38, 0x39, 0x49, 0x4B});
+        calm.nav = row_graph(16, 0.0f, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0});
+        calm.nav.areas[0].flags = 0x04;
+        calm.rows = type_rows({{6, 0x1D}});
+        for (std::uint32_t i = 0; i < 300; ++i) calm.lines.push_back(speech_line(3000 + i));
+        calm.wire(level->refs);
+        host = std::make_unique<script::NisScriptHost>(*d, *level->refs.world_access);
+        level->refs.script_host = host.get();
+
+        ai::Drones& s = *d;
+        s.rng = Rng::for_level(0x7000005);
+        s.level_id = 0x7000005;
+        for (std::size_t i = 0; i < guards; ++i) {
+            ai::Drone g = guard_at({2.0f * static_cast<float>(i % 16), 0.6f, 4.0f * static_cast<float>(i / 16)}, i + 1);
+            g.drone_type = 3;
+            g.health = 10.0f;
+            g.voice_flag = 1;
+            g.dist_to_player = 12.0f;
+            g.player_pos = {30.0f, 0.6f, 30.0f};
+            set_property(g, 31);
+            set_property(g, 70);
+            set_property(g, 37);  // joins the patrol row
+            s.guards.push_back(g);
+            s.control_list.push_back(guard_entry(i));
+        }
+        script::Trigger trigger;
+        trigger.type = script::TRIGGER_SWITCH;
+        trigger.placement_index = 900;
+        s.triggers.push_back(trigger);
+
+        // An armed unit-table slot that fires now and then, and a plain one.
+        s.slot_table.slots[0].second = 1;
+        s.slot_table.slots[0].key = 1;
+        s.slot_table.slots[0].range = 120;
+        s.slot_table.slots[0].reload = 30;
+        s.slot_table.slots[1].first = 2;
+        s.unit_input = 0x0102;
+
+        NisScript script;
+        script.id = LEVEL_RUN_SCRIPT;
+        script.end_time = 90;
+        script.streams.resize(2);
+        s.nis_scripts.scripts.entries[LEVEL_RUN_SCRIPT] = std::make_shared<const NisScript>(script);
+        for (std::uint64_t i = 0; i < 2; ++i) {
+            script::ScriptObject o;
+            o.placement = 700 + i;
+            o.script_ids = {LEVEL_RUN_SCRIPT, 0};
+            o.modes = {static_cast<std::uint16_t>(i == 0 ? 2 : 8), 0};
+            o.state = static_cast<std::uint16_t>(i == 0 ? 0 : 6);
+            o.channel = static_cast<std::uint16_t>(60 + i);
+            s.scripted_objects.push_back(o);
+        }
+    }
+
+    // One tick, with the inputs scheduled for it.
+    void step() {
+        ai::Drones& s = *d;
+        const std::uint32_t t = s.frame + 1;
+        const float z = 20.0f - 0.02f * static_cast<float>(t);
+        level->view.body_pos = {10.0f, 0.0f, z};
+        level->view.eye = {10.0f, 1.6f, z};
+        level->view.head = {10.0f, 1.15f, z};
+        if (t == 100) instance = host->spawn(LEVEL_RUN_SCRIPT, script::IDENTITY_MATRIX).value_or(0);
+        if (t > 100 && t < 300) host->run(instance, s.channels, t);
+        if (t == 300) host->release(instance);
+        if (t == 150) s.channels.set(60, 1, t);
+        if (t == 200)
+            for (ai::Drone& g : s.guards) {
+                g.sound_share = 0.3f;
+                g.posted_msg = 20;
+            }
+        if (t == 400) {
+            s.alarm_running = 1;
+            s.alarm_timer = 20.0f;
+            for (std::size_t i = 0; i < s.guards.size(); i += 4) s.guards[i].posted_msg = 30;
+        }
+        if (t == 450) s.paused = 1;
+        if (t == 455) s.paused = 0;
+        if (t % 100 == 1) {
+            objects::Debris p;
+            p.position = {0.0f, 5.0f, 0.0f};
+            p.velocity = {0.01f, 0.05f, 0.0f};
+            p.life = static_cast<std::uint16_t>(t % 90);
+            s.effects.debris.push_back(p);
+        }
+        s.run_tick(level->refs, level->view, nullptr);
+    }
+
+    std::uint64_t hash() const {
+        const ai::Drones& s = *d;
+        StateHash h;
+        h.u64(hash_tick_state(s));
+        h.u64(s.rng.draws);
+        h.u32(s.slot_table.fired_mask);
+        for (const objects::Slot& slot : s.slot_table.slots) {
+            h.u32(static_cast<std::uint16_t>(slot.wait_ticks));
+            h.u32(static_cast<std::uint16_t>(slot.delay));
+            h.u32(static_cast<std::uint16_t>(slot.pulse));
+        }
+        h.u32(s.unit_input);
+        h.u8(s.unit_input_flag);
+        h.count(s.sound_events.requests.size());
+        for (const objects::SoundRequest& r : s.sound_events.requests) h.u32(r.id);
+        h.count(s.script_events.size());
+        h.count(s.script_instances.size());
+        for (const script::ScriptObject& o : s.scripted_objects) {
+            h.u32(o.state);
+            h.u8(o.finished ? 1 : 0);
+        }
+        h.count(s.effects.debris.size());
+        for (const objects::Debris& p : s.effects.debris) h.f32(p.position.y);
+        h.f32(s.alarm_timer);
+        h.u8(s.alarm_running);
+        for (const ai::Drone& g : s.guards) h.u8(g.posted_msg.value_or(0xFF));
+        return h.value();
+    }
+};
+
+}  // namespace gw::test
