@@ -517,10 +517,10 @@ void check_level_objects(const gw::Level& level) {
     for (const Drone& g : drones.guards)
         if (primary && g.placement_link != 0) check_index(g.placement_link, placements);
     for (const UseSwitch& s : drones.use_objects.switches)
-        if (s.character) check_index(*s.character, drones.nis_player.actors.size());
+        if (s.character) check_index(*s.character, drones.nis_scripts.actors.size());
     for (const ItemRecord& item : drones.item_records)
-        for (const std::uint64_t a : item.actors) check_index(a, drones.nis_player.actors.size());
-    for (const CharacterInstance& c : drones.nis_player.actors) check_index(c.placement_index, placements);
+        for (const std::uint64_t a : item.actors) check_index(a, drones.nis_scripts.actors.size());
+    for (const CharacterInstance& c : drones.nis_scripts.actors) check_index(c.placement_index, placements);
     for (const DynamicLight& l : drones.dynamic_lights.lights)
         if (l.owner) check_index(*l.owner, drones.searchlights.lights.size());
     for (const std::uint64_t g : drones.controlled_guards) check_index(g, drones.guards.size());

@@ -71,7 +71,7 @@ struct BlastLevel {
         // What one blast appends, dropped so the lists do not grow over the run.
         d.blast_records.clear();
         d.blast_flashes.clear();
-        d.nis_player.actors.clear();
+        d.nis_scripts.actors.clear();
         d.impact_effects.clear();
         d.player_hits.clear();
         d.player_damage_log.clear();

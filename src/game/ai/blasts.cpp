@@ -249,7 +249,7 @@ void drones_blast_pass(Drones& d, const TickRefs& refs, Vec3 c, float radius, fl
         for (std::size_t r = 0; r < 3; ++r)
             for (std::size_t k = 0; k < 3; ++k) fx.transform[r][k] = fx.transform[r][k] * scale;
         fx.previous_transform = fx.transform;
-        d.nis_player.actors.push_back(std::move(fx));
+        d.nis_scripts.actors.push_back(std::move(fx));
     }
 
     // 14-15.

@@ -27,7 +27,7 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
 
     d.pending_use = UseRequest{eye, offset, std::move(trigger_mask)};
 
-    d.use_objects.use_step(d.nis_player.actors, d.channels, eye, offset, frame, ctx.world.model_triangles, eye);
+    d.use_objects.use_step(d.nis_scripts.actors, d.channels, eye, offset, frame, ctx.world.model_triangles, eye);
 
     const std::span<const objects::UsePick> panel_picks = d.use_picks.watcher_picks;
     for (std::size_t i = 0; i < d.locks.locks.size(); ++i) {

@@ -44,6 +44,7 @@
 #include "game/ai/mounted_guns.hpp"
 #include "game/script/events.hpp"
 #include "game/script/script_object.hpp"
+#include "game/script/nis_scripts.hpp"
 #include "game/objects/drones.hpp"
 #include "game/world/anim_layers.hpp"
 
@@ -778,6 +779,7 @@ struct Drones : objects::Drones {
     // Script objects and what their scripts ask of the world.
     std::vector<script::ScriptObject> scripted_objects;  // by creation order; never removed
     std::vector<script::ScriptEvent> script_events;      // drained by the script event runner
+    std::vector<script::ScriptInstance> script_instances;  // keyed instances; slots are emptied, never removed
     std::vector<script::ScriptEvent> player_events;      // drained by the player tick
     std::vector<ScriptSoundEntry> script_sounds;
     std::uint8_t stride_foot = 0;  // 1: the next footstep uses the second foot
@@ -805,6 +807,8 @@ struct Drones : objects::Drones {
     std::vector<std::uint64_t> active_gun_cases;   // case ids minus one of the active cases
     std::vector<MountedGun> mounted_guns;
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
+    std::uint16_t unit_input = 0;              // the unit table's first two state bytes (low, high)
+    std::uint8_t unit_input_flag = 0;          // its third state byte
     // Pick-ups and the player's inventory.
     std::vector<Pickup> pickups;
     objects::Inventory inventory;

@@ -51,7 +51,7 @@ void use_objects_step(Drones& d) {
     entries.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         entries.push_back({d.use_segments[i].first, d.use_segments[i].second, d.use_ids[i]});
-    d.use_objects.tick(entries, d.nis_player.actors, d.channels, d.frame_counter);
+    d.use_objects.tick(entries, d.nis_scripts.actors, d.channels, d.frame_counter);
     for (const std::uint16_t v : std::exchange(d.use_objects.events, {})) {
         HintSlot& slot = d.hints[v % HINT_SLOTS];
         d.hud_messages.push_back({slot.text, HINT_TIME});

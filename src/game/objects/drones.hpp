@@ -43,6 +43,16 @@
 #include "game/script/triggers.hpp"
 #include "game/world/rigid_bodies.hpp"
 
+namespace gw::ai {
+struct Drones;
+class WorldAccess;
+}  // namespace gw::ai
+namespace gw::script {
+struct ScriptObject;
+struct ScriptEntity;
+class ScriptRunner;
+}  // namespace gw::script
+
 namespace gw::objects {
 
 class ScriptHost;
@@ -150,12 +160,39 @@ struct Shot {
     bool operator==(const Shot&) const = default;
 };
 
-// The cut-scene player.
-struct NisPlayer {
+// The level's script record: the cut-scene player's character instances and
+// script table, and the per-tick start of the level's scripts. The script
+// objects it starts, the tick's script events and the keyed script instances
+// live in the guard system's record, which these operations take whole.
+struct NisScripts {
     NisActors actors;
     std::array<std::vector<std::uint64_t>, 6> lists;
     ScriptTable scripts;
     std::uint16_t state = 0;
+    std::uint8_t started = 0;    // 1 once the self-starting script objects were started
+    std::uint8_t tick_flag = 0;  // the skip request raised during a tick; taken by `begin_tick`
+
+    // Drops last tick's script events, starts the self-starting script objects
+    // on the first call, and returns (and clears) `tick_flag`.
+    static std::uint8_t begin_tick(ai::Drones& d, ai::WorldAccess& world, std::uint32_t now,
+                                   script::ScriptRunner* runner = nullptr);
+    // (started, slot index) of a new instance of the keyed script; false when the table lacks the key.
+    static std::pair<bool, std::uint64_t> start_instance(ai::Drones& d, std::uint32_t key, const Mat4& owner,
+                                                         std::uint8_t persistent);
+    // One step of an instance; the positions of the objects its kind-15 events name.
+    static std::vector<Vec3> run_instance(ai::Drones& d, std::uint64_t index, ai::WorldAccess& world, std::uint32_t now,
+                                          script::ScriptRunner* runner = nullptr);
+    // Empties the slot (never reused) and keeps what the instance's closing step raised.
+    static void stop_instance(ai::Drones& d, std::uint64_t index, script::ScriptRunner* runner = nullptr);
+    // Appends a character script player that waits in state 6 with both slot modes 8.
+    static void add_actor(std::vector<script::ScriptObject>& actors, std::uint64_t id, std::uint64_t id2,
+                          const Mat4& matrix, std::uint16_t part, std::span<const std::uint8_t> parts);
+    // Runs the player's start event (its events are dropped) and appends it; its index.
+    static std::uint64_t add_started_actor(ai::Drones& d, script::ScriptObject player, ai::WorldAccess& world,
+                                           std::uint32_t now, script::ScriptRunner* runner = nullptr);
+    // The matrix of the last live object record with that id and part.
+    static std::optional<Mat4> object_matrix(const std::vector<script::ScriptEntity>& objects, std::uint32_t id,
+                                             std::uint8_t part);
 };
 
 // Adds the guard indices to the set.
@@ -240,7 +277,7 @@ struct Drones {
     SoundEvents sound_events;
     Ambients ambients;
     KindF9List kind_f9;
-    NisPlayer nis_player;
+    NisScripts nis_scripts;
     std::optional<ZoneBoxes> zone_boxes;
     Vec3 far_point;
     std::uint64_t build_counter = 0;  // set to 0 by the level-object build

@@ -115,18 +115,18 @@ void entity_transforms(Drones& drones, const Level& level, std::size_t primary, 
 
 void cutscene_player(Drones& drones, const Level& level, std::span<const Placement> p,
                      const LevelObjectConstructors& c) {
-    drones.nis_player = NisPlayer{};
-    drones.nis_player.scripts = ScriptTable::clone(level.cutscene_scripts);
+    drones.nis_scripts = NisScripts{};
+    drones.nis_scripts.scripts = ScriptTable::clone(level.cutscene_scripts);
     if (!c.character_instance_from_placement) return;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_CHARACTER) continue;
         if (std::optional<CharacterInstance> instance = c.character_instance_from_placement(i, p[i]))
-            drones.nis_player.actors.push_back(std::move(*instance));
+            drones.nis_scripts.actors.push_back(std::move(*instance));
     }
 }
 
 void switch_actors(Drones& drones, std::span<const Placement> p) {
-    NisActors& actors = drones.nis_player.actors;
+    NisActors& actors = drones.nis_scripts.actors;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_SWITCH) continue;
         const std::optional<std::uint32_t> model = p[i].find_param(1);
@@ -175,7 +175,7 @@ void script_object_actors(Drones& drones, std::span<const Placement> p) {
         const Placement& placement = p[o.placement];
         const std::optional<std::uint32_t> model = placement.find_param(0);
         if (!model || *model < FIRST_CHARACTER_MODEL) continue;
-        drones.nis_player.actors.push_back(placed_character(o.placement, *model, FLAG_SCRIPT_OBJECT, placement));
+        drones.nis_scripts.actors.push_back(placed_character(o.placement, *model, FLAG_SCRIPT_OBJECT, placement));
     }
 }
 
@@ -203,8 +203,8 @@ void script_markers(Drones& drones, std::span<const Placement> p) {
 void items(Drones& drones, std::span<const Placement> p, const LevelObjectConstructors& c) {
     drones.item_records.clear();
     if (!c.item_from_placement) return;
-    const ScriptTable& scripts = drones.nis_player.scripts;
-    NisActors& actors = drones.nis_player.actors;
+    const ScriptTable& scripts = drones.nis_scripts.scripts;
+    NisActors& actors = drones.nis_scripts.actors;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_ITEM) continue;
         std::optional<ItemRecord> item = c.item_from_placement(i, p[i].params);
@@ -416,7 +416,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     guard_links(drones, p);
     step(38);
     for (const Copter& copter : drones.copters)
-        copter_actor_add(drones.nis_player.actors, copter.placement, copter.script_ids[0], copter.transform,
+        copter_actor_add(drones.nis_scripts.actors, copter.placement, copter.script_ids[0], copter.transform,
                          copter.wait_channel, drones.channels);
     step(39);
     control_lists(drones, p, c);

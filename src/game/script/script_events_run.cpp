@@ -321,7 +321,7 @@ void control_step_script_object(Drones& d, const TickRefs& refs, std::uint64_t i
         contact.player_mode = d.stats_mode;
         contact.alert_level = d.alert_level;
         contact.player_alive = d.player_health.health > 0.0f;
-        d.scripted_objects[index].step(d.nis_player.scripts, d.script_scene, d.channels, *refs.world_access, d.frame,
+        d.scripted_objects[index].step(d.nis_scripts.scripts, d.script_scene, d.channels, *refs.world_access, d.frame,
                                        d.script_events, d.skip_request != 0, std::move(contact));
     }
     ScriptEvents::run(d, refs);

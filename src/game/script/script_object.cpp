@@ -40,19 +40,6 @@ std::vector<ScriptObject> collect_script_objects(std::span<const Placement> plac
     return out;
 }
 
-namespace {
-
-// Scripts whose forward run the skip button never cuts short.
-bool never_skipped(std::uint32_t id) { return id == 0x6000952 || id == 0x600098A || id == 0x6000991; }
-
-std::uint8_t auto_fade_of(const ScriptPlayer& p) { return p.script && p.script->flag ? 1 : 0; }
-
-// The playing bit set, the end and loop bits clear.
-void play_once(ScriptPlayer& p) {
-    p.state = static_cast<std::uint8_t>((p.state & 0xF6) | STATE_PLAYING);
-    p.auto_fade = auto_fade_of(p);
-}
-
 ScriptPlayer new_slot_player(std::shared_ptr<const NisScript> script, const Mat4& base, float rate) {
     ScriptPlayer p;
     p.streams.reserve(script->streams.size());
@@ -67,6 +54,19 @@ ScriptPlayer new_slot_player(std::shared_ptr<const NisScript> script, const Mat4
     p.control = script->flag ? CONTROL_AUTO_FADE : 0;
     p.script = std::move(script);
     return p;
+}
+
+namespace {
+
+// Scripts whose forward run the skip button never cuts short.
+bool never_skipped(std::uint32_t id) { return id == 0x6000952 || id == 0x600098A || id == 0x6000991; }
+
+std::uint8_t auto_fade_of(const ScriptPlayer& p) { return p.script && p.script->flag ? 1 : 0; }
+
+// The playing bit set, the end and loop bits clear.
+void play_once(ScriptPlayer& p) {
+    p.state = static_cast<std::uint8_t>((p.state & 0xF6) | STATE_PLAYING);
+    p.auto_fade = auto_fade_of(p);
 }
 
 // The world matrix of stream s: an animated object's parent matrix for role 2,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,7 @@ struct ScriptObject {
     bool one_shot = false;
     bool pulse = false;  // one-tick activation request
     bool finished = false;
+    std::uint8_t hidden = 0;      // its part is missing from the level
     std::uint8_t hold_off = 0;    // ticks in which channel and contact are ignored
     std::uint8_t hit_filter = 0;  // 0: any weapon class counts as a hit
 
@@ -70,6 +72,9 @@ struct ScriptObject {
 
     bool operator==(const ScriptObject&) const = default;
 };
+
+// A slot's player of `script`, placed at `base`, before its start.
+ScriptPlayer new_slot_player(std::shared_ptr<const NisScript> script, const Mat4& base, float rate);
 
 // Every kind -39 placement that names a script, in placement order.
 std::vector<ScriptObject> collect_script_objects(std::span<const Placement> placements);

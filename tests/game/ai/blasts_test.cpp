@@ -94,7 +94,7 @@ TEST(Blasts, ABlastBelowTheThresholdReachesNothingYetLeavesItsTraces) {
         EXPECT_TRUE(f.d.player_damage_log.empty());
         EXPECT_TRUE(f.d.impact_effects.empty());
         EXPECT_EQ(f.d.thrown_weapons[0].state, 1);
-        EXPECT_EQ(f.d.nis_player.actors.size(), 1u);
+        EXPECT_EQ(f.d.nis_scripts.actors.size(), 1u);
         EXPECT_EQ(f.d.blast_records.size(), 1u);
         ASSERT_EQ(f.d.blast_flashes.size(), 1u);
         EXPECT_EQ(f.d.blast_flashes[0].life, 15) << "effect id 0 still flashes, as kind 15";

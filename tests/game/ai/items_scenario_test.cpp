@@ -159,7 +159,7 @@ struct Scenario {
         h.f32(d.items[0].health);
         h.u32(d.items[0].state);
         h.count(d.noises.size());
-        h.count(d.nis_player.actors.size());
+        h.count(d.nis_scripts.actors.size());
         return h.value();
     }
 };

@@ -67,8 +67,8 @@ TEST(LevelObjects, StopsAfterTheUseObjectsWithoutAPrimaryPart) {
     EXPECT_TRUE(b.drones.props.props.empty());
     EXPECT_TRUE(b.drones.searchlights.lights.empty());
     EXPECT_TRUE(b.drones.doors.doors.empty());
-    EXPECT_TRUE(b.drones.nis_player.actors.empty());
-    EXPECT_TRUE(b.drones.nis_player.scripts.entries.empty());
+    EXPECT_TRUE(b.drones.nis_scripts.actors.empty());
+    EXPECT_TRUE(b.drones.nis_scripts.scripts.entries.empty());
     EXPECT_FALSE(b.drones.zone_boxes);
     EXPECT_EQ(b.drones.guards[1].placement_link, 2u);
     EXPECT_TRUE(rec.characters.empty());
@@ -171,16 +171,16 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
 
     // Cut-scene player: the character placement, the two script objects, the
     // switch with a model, the item whose two models have scripts and the helicopter.
-    EXPECT_EQ(d.nis_player.scripts.entries.size(), 3u);
+    EXPECT_EQ(d.nis_scripts.scripts.entries.size(), 3u);
     EXPECT_EQ(rec.characters, (std::vector<std::uint64_t>{18}));
-    ASSERT_EQ(d.nis_player.actors.size(), 7u);
-    EXPECT_EQ(d.nis_player.actors[0].placement_index, 18u);
+    ASSERT_EQ(d.nis_scripts.actors.size(), 7u);
+    EXPECT_EQ(d.nis_scripts.actors[0].placement_index, 18u);
     for (std::size_t i : {1, 2}) {
-        EXPECT_EQ(d.nis_player.actors[i].placement_index, 18u + i);
-        EXPECT_EQ(d.nis_player.actors[i].model_id, test::kitchen::OBJECT_SCRIPT);
-        EXPECT_EQ(d.nis_player.actors[i].flags, 0x40u);
+        EXPECT_EQ(d.nis_scripts.actors[i].placement_index, 18u + i);
+        EXPECT_EQ(d.nis_scripts.actors[i].model_id, test::kitchen::OBJECT_SCRIPT);
+        EXPECT_EQ(d.nis_scripts.actors[i].flags, 0x40u);
     }
-    const CharacterInstance& sw = d.nis_player.actors[3];
+    const CharacterInstance& sw = d.nis_scripts.actors[3];
     EXPECT_EQ(sw.placement_index, 2u);
     EXPECT_EQ(sw.model_id, 0x06000005u);
     EXPECT_EQ(sw.flags, 8u);
@@ -188,7 +188,7 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(sw.transform, rotation_from_angles_b({}, {2, 0, 0}));
     EXPECT_EQ(d.use_objects.switches[0].character, 3u);
     EXPECT_FALSE(d.use_objects.switches[1].character);
-    const CharacterInstance& copter = d.nis_player.actors[6];
+    const CharacterInstance& copter = d.nis_scripts.actors[6];
     EXPECT_EQ(copter.placement_index, 43u);
     EXPECT_EQ(copter.flags, 0x00080008u);
     EXPECT_TRUE(copter.hidden);  // its channel is not set yet
@@ -231,7 +231,7 @@ TEST(LevelObjects, MakesItemsOnlyWhenBothModelsHaveScripts) {
     // A facing flag turns the direction to the negated second axis.
     EXPECT_EQ(std::bit_cast<std::uint32_t>(item.facing.x), std::bit_cast<std::uint32_t>(-m[1][0]));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(item.facing.z), std::bit_cast<std::uint32_t>(-m[1][2]));
-    const NisActors& actors = b.drones.nis_player.actors;
+    const NisActors& actors = b.drones.nis_scripts.actors;
     ASSERT_LT(item.actors[1], actors.size());
     EXPECT_EQ(item.actors[1], item.actors[0] + 1);
     EXPECT_EQ(actors[item.actors[0]].model_id, test::kitchen::ITEM_FIRST);
@@ -251,8 +251,8 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
     EXPECT_TRUE(b.drones.controlled_guards.empty());
     EXPECT_EQ(b.drones.guards[0].drawn, 1);
     // The script-object, switch and helicopter actors need no constructor.
-    ASSERT_EQ(b.drones.nis_player.actors.size(), 4u);
-    EXPECT_EQ(b.drones.nis_player.actors[2].placement_index, 2u);
+    ASSERT_EQ(b.drones.nis_scripts.actors.size(), 4u);
+    EXPECT_EQ(b.drones.nis_scripts.actors[2].placement_index, 2u);
 }
 
 TEST(LevelObjects, ABuildWithoutAZonePlacementKeepsTheZonesAndFarPoint) {

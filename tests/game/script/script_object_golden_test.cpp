@@ -118,7 +118,7 @@ TEST(ScriptObjectGolden, SixHundredTicksOfMixedObjects) {
     d.line_mode = 1;
 
     auto add = [&](std::uint32_t id, const test::ScriptFile& f) {
-        d.nis_player.scripts.entries[id] = std::make_shared<const NisScript>(f.parse(id));
+        d.nis_scripts.scripts.entries[id] = std::make_shared<const NisScript>(f.parse(id));
     };
     add(DOOR_OPEN, file_of(40, {ScriptAsm{}.actor(30, 1).end(20)}, keys(0.0f)));
     add(DOOR_CLOSE, file_of(40, {ScriptAsm{}.actor(30, 1).end(25)}, keys(1.0f)));
@@ -163,7 +163,7 @@ TEST(ScriptObjectGolden, SixHundredTicksOfMixedObjects) {
     // The scripts head's first run starts the self-starting objects.
     for (ScriptObject& o : d.scripted_objects)
         if ((o.state == 0 || o.state == 6) && o.modes[0] >= 2)
-            o.start_slot(d.nis_player.scripts, d.script_scene, d.channels, world, 0, d.script_events);
+            o.start_slot(d.nis_scripts.scripts, d.script_scene, d.channels, world, 0, d.script_events);
 
     for (std::uint32_t tick = 1; tick <= 600; ++tick) {
         d.frame = tick;

@@ -174,10 +174,10 @@ std::uint64_t hash_level_objects(const Drones& d) {
     h.add_text("ambients").add(static_cast<std::uint64_t>(d.ambients.sounds.size()));
     for (const AmbientSound& a : d.ambients.sounds) h.add(a.id).add(a.position).add(a.radius);
     h.add_text("f9").add(static_cast<std::uint64_t>(d.kind_f9.records.size())).add(d.kind_f9.emitter_slot);
-    h.add_text("nis").add(static_cast<std::uint64_t>(d.nis_player.actors.size()));
-    for (const CharacterInstance& c : d.nis_player.actors) add(h, c);
-    for (const auto& [id, script] : d.nis_player.scripts.entries) h.add(id).add(script->end_time);
-    h.add(d.nis_player.state);
+    h.add_text("nis").add(static_cast<std::uint64_t>(d.nis_scripts.actors.size()));
+    for (const CharacterInstance& c : d.nis_scripts.actors) add(h, c);
+    for (const auto& [id, script] : d.nis_scripts.scripts.entries) h.add(id).add(script->end_time);
+    h.add(d.nis_scripts.state);
     h.add_text("zones").add(d.zone_boxes.has_value());
     if (d.zone_boxes) {
         h.add(d.zone_boxes->mode).add(static_cast<std::uint64_t>(d.zone_boxes->boxes.size()));
@@ -333,7 +333,7 @@ void object_tick(Drones& d, world::World& world, Vec3 player, ObjectTickInputs& 
     searchlights(d, world, player);
     rotators(d, world, player);
     d.mechanisms.step(d.channels, inputs.weapons, d.rng, d.shots, player, d.frame_counter, inputs.rule_table);
-    d.use_objects.tick({}, d.nis_player.actors, d.channels, d.frame_counter);
+    d.use_objects.tick({}, d.nis_scripts.actors, d.channels, d.frame_counter);
     d.use_objects.events.clear();
     for (std::size_t i = 0; i < d.rigid_bodies.bodies.size(); ++i)
         d.rigid_bodies.step(i, static_cast<std::uint8_t>(d.frame_counter & 15), d.rng);
