@@ -22,6 +22,7 @@
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
 #include "game/ai/pickups.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/cars.hpp"
 #include "game/objects/copter.hpp"
@@ -671,6 +672,22 @@ void check_script_objects(const gw::Level& level) {
 
 }  // namespace
 
+// The guard slot table and the script timers over every placement of every
+// part: a slot number is always a slot of the table, and a timer keeps its
+// placement and its two intervals.
+void check_placement_readers(const gw::Level& level) {
+    gw::ai::PlacementSlots slots;
+    for (const gw::LevelPart& part : level.parts) {
+        for (std::size_t i = 0; i < part.placements.size(); ++i) {
+            const gw::Placement& p = part.placements[i];
+            if (gw::ai::PlacementSlots::decode(slots, p.params) >= slots.slots.size()) __builtin_trap();
+            const auto timer = gw::objects::ScriptTimer::from_params(i, p.params);
+            if (timer.placement != i || timer.interval != 10.0f || timer.interval_init != 10.0f) __builtin_trap();
+        }
+        for (std::uint64_t i : gw::ai::placements_of_kind_fc(part.placements)) check_index(i, part.placements.size());
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto level = gw::Level::parse(gw::Bytes(data, size));
     if (!level) return 0;
@@ -715,5 +732,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_world_fx(*level);
     check_triggers(*level);
     check_script_objects(*level);
+    check_placement_readers(*level);
     return 0;
 }

@@ -63,6 +63,11 @@ constexpr bool message_due(std::uint32_t due, std::uint32_t frame) {
 // keep their order.
 std::vector<DueMessage> take_due_messages(std::vector<DelayedMessage>& pending, std::uint32_t frame);
 
+// The control list of this tick before sorting: the guards in play, then the
+// triggers, the level objects, the spawners and the running script objects,
+// each list in its own order (the sort breaks ties between lists by kind).
+std::vector<ControlEntry> collect_object_keys(const Drones& d);
+
 // The level objects' rows of the list, in kind order: searchlight heads,
 // doors, path rotators and rigid bodies, each list in its own order.
 void gather_object_entries(const objects::Drones& drones, std::vector<ControlEntry>& out);

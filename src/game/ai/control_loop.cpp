@@ -26,20 +26,24 @@ bool voice_live(const objects::SoundEvents& sounds, std::uint32_t voice) {
 
 }  // namespace
 
-void build_control_list(Drones& d, const TickArgs&) {
-    d.control_list.clear();
+std::vector<ControlEntry> collect_object_keys(const Drones& d) {
+    std::vector<ControlEntry> list;
     for (std::size_t i = 0; i < d.guards.size(); ++i)
         if (d.guards[i].in_play != 0)
-            d.control_list.push_back({guard_control_key(d.guards[i].spawn_order, d.guards[i].control_key),
-                                      static_cast<std::uint8_t>(ControlKind::Guard), i});
-    gather_trigger_entries(d.triggers, d.control_list);
-    gather_object_entries(d, d.control_list);
+            list.push_back({guard_control_key(d.guards[i].spawn_order, d.guards[i].control_key),
+                            static_cast<std::uint8_t>(ControlKind::Guard), i});
+    gather_trigger_entries(d.triggers, list);
+    gather_object_entries(d, list);
     for (std::size_t i = 0; i < d.tail.spawners.size(); ++i)
-        d.control_list.push_back({d.tail.spawners[i].placement, static_cast<std::uint8_t>(ControlKind::Spawner), i});
+        list.push_back({d.tail.spawners[i].placement, static_cast<std::uint8_t>(ControlKind::Spawner), i});
     for (std::size_t i = 0; i < d.scripted_objects.size(); ++i)
         if (!d.scripted_objects[i].finished)
-            d.control_list.push_back(
-                {d.scripted_objects[i].placement, static_cast<std::uint8_t>(ControlKind::ScriptObject), i});
+            list.push_back({d.scripted_objects[i].placement, static_cast<std::uint8_t>(ControlKind::ScriptObject), i});
+    return list;
+}
+
+void build_control_list(Drones& d, const TickArgs&) {
+    d.control_list = collect_object_keys(d);
     sort_control_list(d.control_list);
 }
 

@@ -186,6 +186,13 @@ struct NavRoute {
     bool operator==(const NavRoute&) const = default;
 };
 
+// An alert a guard raises for the guards around a point.
+struct GuardAlert {
+    std::uint8_t kind = 0;  // the message the others receive
+    Vec3 point;
+    bool operator==(const GuardAlert&) const = default;
+};
+
 struct GuardSpot {
     std::uint64_t id = 0;
     Vec3 position;
@@ -875,6 +882,15 @@ struct Drone {
     std::uint8_t type_on_alert = 0;   // 0: none
     std::uint8_t state_on_alert = 0;  // 0: none; 0xB4 stands for 0x56
     std::uint8_t looked_around = 0;
+    std::uint32_t zone_active = 0;  // 1: the watch zone code is kept
+    std::uint8_t zone_follow = 0;   // 0xFF: copies its leader's code
+    std::uint64_t zone_leader = 0;  // guard index
+    std::uint8_t zone_enabled = 0;
+    std::array<float, 4> watch_plane_a{};  // normal and offset
+    std::array<float, 4> watch_plane_b{};
+    std::uint8_t zone_code = 0;
+    std::uint32_t alert_pending = 0;  // bit 0: `alert_record` waits to be spread
+    GuardAlert alert_record;
 };
 
 }  // namespace gw::objects

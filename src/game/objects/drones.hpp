@@ -95,9 +95,32 @@ struct KindF9List {
     std::uint32_t emitter_slot = 0;  // see `emitter_keep`
 };
 
-// A kind-0x38 placed device.
-struct PlacedDevice {
-    Vec3 position;
+// A kind-0x38 placement: the timer with which the guard tick starts scripts,
+// one of two at random each `interval`, and a final one when `duration` ends.
+struct ScriptTimer {
+    std::optional<std::uint64_t> instance;  // the script instance the timer started
+    std::uint64_t placement = 0;
+    std::uint32_t script_a = 0;
+    std::uint32_t script_b = 0;
+    std::uint32_t final_script = 0;
+    float duration_init = 0;
+    float end_delay = 0;
+    float interval_init = 10.0f;
+    Vec3 origin{};  // the placement's position, written by the level build
+    Vec3 target{};
+    float duration = 0;
+    float interval = 10.0f;
+    std::uint32_t voice_link = 0;  // 1 + sound voice index; 0 none
+    std::uint16_t end_channel = 0;
+    std::uint16_t stop_channel = 0;
+    std::uint16_t enable_channel = 0;
+    std::uint16_t stage = 0;
+    std::uint8_t removed = 0;
+    std::uint8_t signalled = 0;
+    std::uint8_t instance_flag = 0;
+
+    // Reads the placement's parameter list; `origin` stays 0 for the caller.
+    static ScriptTimer from_params(std::uint64_t placement_index, std::span<const PlacementParam> params);
 };
 
 // A switch slot: the guards' channel reaction reads it.
@@ -245,6 +268,7 @@ struct Drones {
     std::uint32_t frame_counter = 0;
     std::uint32_t level_id = 0;    // 0x070000NN
     std::uint32_t difficulty = 1;  // 1 to 4
+    std::uint32_t setup_difficulty = 1;  // the level's difficulty as loaded
     Casings casings;
     std::vector<Tracer> tracers;         // at most MAX_TRACERS; state 0 marks a free record
     std::vector<ShotBlast> shot_blasts;  // taken whole by the guards' tick
@@ -281,7 +305,7 @@ struct Drones {
     std::optional<ZoneBoxes> zone_boxes;
     Vec3 far_point;
     std::uint64_t build_counter = 0;  // set to 0 by the level-object build
-    std::vector<PlacedDevice> placed_devices;
+    std::vector<ScriptTimer> script_timers;
     std::vector<ControlRecord> control_lists;
     std::set<std::uint64_t> controlled_guards;
     std::map<std::uint64_t, std::uint64_t> guard_clones;
@@ -301,6 +325,9 @@ struct Drones {
     std::vector<ExplosionDebris> explosion_pieces;
     std::vector<std::pair<std::int32_t, std::uint32_t>> sound_pairs;  // (value, key), searched by key
     std::vector<float> sound_values;                                  // by position
+
+    // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
+    void set_difficulty(std::uint32_t value);
 };
 
 }  // namespace gw::objects

@@ -227,14 +227,14 @@ void items(Drones& drones, std::span<const Placement> p, const LevelObjectConstr
 }
 
 void devices(Drones& drones, std::span<const Placement> p, const LevelObjectConstructors& c) {
-    drones.placed_devices.clear();
+    drones.script_timers.clear();
     if (!c.device_from_placement) return;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_DEVICE) continue;
-        std::optional<PlacedDevice> device = c.device_from_placement(i, p[i].params);
-        if (!device) continue;
-        device->position = p[i].position;
-        drones.placed_devices.push_back(*device);
+        std::optional<ScriptTimer> timer = c.device_from_placement(i, p[i].params);
+        if (!timer) continue;
+        timer->origin = p[i].position;
+        drones.script_timers.push_back(*timer);
     }
 }
 

@@ -27,7 +27,7 @@ struct LevelObjectConstructors {
     std::function<std::optional<CharacterInstance>(std::uint64_t index, const Placement&)>
         character_instance_from_placement;
     std::function<std::optional<ItemRecord>(std::uint64_t index, std::span<const PlacementParam>)> item_from_placement;
-    std::function<std::optional<PlacedDevice>(std::uint64_t index, std::span<const PlacementParam>)>
+    std::function<std::optional<ScriptTimer>(std::uint64_t index, std::span<const PlacementParam>)>
         device_from_placement;
     std::function<std::optional<ControlRecord>(std::uint64_t index, const Placement&, std::vector<std::uint64_t> group,
                                                const Channels&)>

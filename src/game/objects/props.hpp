@@ -45,6 +45,10 @@ struct Prop {
     std::uint8_t done = 0;
     std::uint8_t touched = 0;
     std::uint8_t triggered = 0;
+    std::uint8_t part_kind = 0;  // which part instance the prop shows beside itself
+
+    // The prop's part instance (0..6) for the scene step; none above kind 11.
+    std::optional<std::uint8_t> part_slot() const;
 };
 
 struct ShotSwitch {

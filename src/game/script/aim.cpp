@@ -209,8 +209,8 @@ Vec3 aim_assist(ai::Drones& d, const ai::TickRefs& refs, Vec3 eye, Vec3 directio
 
     if ((weapon & 0xFE) == 0x50) {
         limit = in_table ? f32_at(*refs.weapons, weapon, TARGET_RANGE_AT) : tune.Autoaim_Range;
-        for (std::size_t i = 0; i < d.placed_devices.size(); ++i)
-            consider(d.placed_devices[i].position, AIM_DEVICE_TARGET + i, tune.Autoaim_Angle_H, tune.Autoaim_Angle_V);
+        for (std::size_t i = 0; i < d.script_timers.size(); ++i)
+            consider(d.script_timers[i].origin, AIM_DEVICE_TARGET + i, tune.Autoaim_Angle_H, tune.Autoaim_Angle_V);
     } else {
         limit = tune.Autoaim_Range;
         for (std::size_t i = 0; i < d.guards.size(); ++i) {

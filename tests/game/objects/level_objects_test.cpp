@@ -202,8 +202,8 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(sm.transform, rotation_from_angles_b({0.2f, 0.4f, 0.6f}, {4, 1, 9}));
 
     EXPECT_EQ(rec.devices, (std::vector<std::uint64_t>{26}));
-    ASSERT_EQ(d.placed_devices.size(), 1u);
-    EXPECT_EQ(d.placed_devices[0].position.x, 7.0f);
+    ASSERT_EQ(d.script_timers.size(), 1u);
+    EXPECT_EQ(d.script_timers[0].origin.x, 7.0f);
 
     // Guard 0 keeps its link to a guard placement; guard 1's names a switch.
     EXPECT_EQ(d.guards[0].placement_link, 27u);
@@ -246,7 +246,7 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
     build_level_objects(b.drones, b.level, 0x07000001, nullptr, {});
     EXPECT_TRUE(b.drones.triggers.empty());
     EXPECT_TRUE(b.drones.item_records.empty());
-    EXPECT_TRUE(b.drones.placed_devices.empty());
+    EXPECT_TRUE(b.drones.script_timers.empty());
     EXPECT_TRUE(b.drones.control_lists.empty());
     EXPECT_TRUE(b.drones.controlled_guards.empty());
     EXPECT_EQ(b.drones.guards[0].drawn, 1);

@@ -144,7 +144,11 @@ TEST(AimAssist, HalfRangeHalvesTheConeAndTargetWeaponsAimAtDevicesOnly) {
     aim_assist(p.d, p.level->refs, {0.0f, 1.6f, 0.0f}, {0.0f, 0.0f, 1.0f}, 2);
     EXPECT_EQ(p.d.aim_locked, 1u);
 
-    p.d.placed_devices.push_back({{0.1f, 1.6f, 4.0f}});
+    {
+        objects::ScriptTimer t;
+        t.origin = {0.1f, 1.6f, 4.0f};
+        p.d.script_timers.push_back(t);
+    }
     aim_assist(p.d, p.level->refs, {0.0f, 1.6f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0x51);
     EXPECT_EQ(p.d.aim_locked, 1u);
     EXPECT_EQ(p.d.aim_target, AIM_DEVICE_TARGET);

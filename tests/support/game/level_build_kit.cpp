@@ -36,9 +36,9 @@ LevelObjectConstructors RecordingConstructors::constructors() {
         r.facing_flag = static_cast<std::uint16_t>(p.param(2));
         return std::optional(r);
     };
-    c.device_from_placement = [this](std::uint64_t i, std::span<const PlacementParam>) {
+    c.device_from_placement = [this](std::uint64_t i, std::span<const PlacementParam> params) {
         devices.push_back(i);
-        return std::optional(PlacedDevice{});
+        return std::optional(ScriptTimer::from_params(i, params));
     };
     c.control_record_from_placement = [this](std::uint64_t i, const Placement&, std::vector<std::uint64_t> group,
                                              const Channels&) {
@@ -193,8 +193,8 @@ std::uint64_t hash_level_objects(const Drones& d) {
     h.add_text("items").add(static_cast<std::uint64_t>(d.item_records.size()));
     for (const ItemRecord& r : d.item_records)
         h.add(r.first_model).add(r.second_model).add(r.facing_flag).add(r.position).add(r.facing).add(r.actors);
-    h.add_text("devices").add(static_cast<std::uint64_t>(d.placed_devices.size()));
-    for (const PlacedDevice& p : d.placed_devices) h.add(p.position);
+    h.add_text("devices").add(static_cast<std::uint64_t>(d.script_timers.size()));
+    for (const ScriptTimer& p : d.script_timers) h.add(p.origin);
     h.add_text("control").add(static_cast<std::uint64_t>(d.control_lists.size()));
     for (const ControlRecord& r : d.control_lists) h.add(r.placement_index).add(r.guards);
     h.add(static_cast<std::uint64_t>(d.controlled_guards.size()));

@@ -1,0 +1,182 @@
+#include "game/ai/placement_services.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/ai/shot_tests.hpp"
+#include "game/ai/tick.hpp"
+
+namespace gw::ai {
+
+namespace {
+
+std::optional<std::uint32_t> find(std::span<const PlacementParam> params, std::uint32_t key) {
+    for (const PlacementParam& p : params)
+        if (p.tag == key) return p.value;
+    return std::nullopt;
+}
+
+std::uint32_t value(std::span<const PlacementParam> params, std::uint32_t key) { return find(params, key).value_or(0); }
+
+bool descriptor_ok(std::uint32_t d) {
+    const std::uint32_t k = d & 0xFFFF;
+    return k >= 1 && k <= 3 && d >= 0x10000 && d <= 0x5BFFFF;
+}
+
+std::array<std::uint32_t, 8> group(std::span<const PlacementParam> params, std::uint32_t key) {
+    const std::uint32_t v = value(params, key);
+    const std::uint32_t w = value(params, key + 1);
+    return {v & 0xFF, (v >> 8) & 7, (v >> 11) & 0xFF, (v >> 19) & 0xFF,
+            v >> 27,  w & 0xFF,     (w >> 8) & 0xFF,  (w >> 16) & 1};
+}
+
+Vec3 mat_row(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
+
+}  // namespace
+
+std::uint32_t PlacementSlots::decode(PlacementSlots& table, std::span<const PlacementParam> params) {
+    const std::uint32_t s = value(params, 15);
+    if (s > 16) return 0;
+    const std::uint32_t d1 = value(params, 17);
+    if (const auto v = find(params, 16); v && *v >= 6) return 0;
+    if (!descriptor_ok(d1)) return 0;
+    const std::uint32_t k1 = d1 & 0xFFFF;
+    const std::uint32_t d2 = value(params, k1 + 19);
+    if (const auto v = find(params, k1 + 18); v && *v > 5) return 0;
+    if (!descriptor_ok(d2)) return 0;
+    const std::uint32_t c = k1 + (d2 & 0xFFFF);
+    if (const auto g = find(params, c + 20); g && *g - 0x80010000u < 0x10000u) {
+        const std::uint32_t q = (*g & 0xFFFF) / 3;
+        PlacementSlot& slot = table.slots[s];
+        slot.groups[0] = group(params, c + 21);
+        slot.groups[1] = group(params, c + q + 21);
+        slot.groups[2] = group(params, c + 2 * q + 21);
+    }
+    return s;
+}
+
+std::vector<std::uint64_t> placements_of_kind_fc(std::span<const Placement> placements) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < placements.size(); ++i)
+        if ((placements[i].kind_word & 0xA0FF) == 0xFC) out.push_back(i);
+    return out;
+}
+
+world::Triangle transform_triangle(const world::Triangle& t, const Mat4& m) {
+    return {transform_point(m, t.a), transform_point(m, t.b), transform_point(m, t.c)};
+}
+
+world::Triangle transform_triangle_rows(const world::Triangle& t, const Mat4& object) {
+    auto corner = [&](const Vec3& p) {
+        auto axis = [&](std::size_t c) {
+            return ((object[3][c] + p.x * object[0][c]) + p.y * object[1][c]) + p.z * object[2][c];
+        };
+        return Vec3{axis(0), axis(1), axis(2)};
+    };
+    return {corner(t.a), corner(t.b), corner(t.c)};
+}
+
+Vec3 keep_off_edges(std::span<const RegionEdge> edges, Vec3 p, float r, std::uint64_t region_kind,
+                    std::uint64_t region) {
+    if (region_kind != 1) return p;
+    for (std::size_t n = edges.size(); n-- > 0;) {
+        const RegionEdge& e = edges[n];
+        const bool ours =
+            (e.side_a.kind == 1 && e.side_a.owner == region) || (e.side_b.kind == 1 && e.side_b.owner == region);
+        if (!ours || (e.flags & 0x1C) != 0) continue;
+        const Vec3 d{e.end.x - e.start.x, e.end.y - e.start.y, e.end.z - e.start.z};
+        const float h = d.z * d.z + (d.y * d.y + d.x * d.x);
+        float t = 0.0f;
+        Vec3 closest = e.start;
+        if (h > 0.0f) {
+            const float along = (p.z - e.start.z) * d.z + ((p.y - e.start.y) * d.y + (p.x - e.start.x) * d.x);
+            t = std::clamp(along / h, 0.0f, 1.0f);
+            closest = {e.start.x + t * d.x, e.start.y + t * d.y, e.start.z + t * d.z};
+        }
+        const float y0 = e.start.y + t * d.y;
+        const float dx = p.x - closest.x;
+        const float dz = p.z - closest.z;
+        const float dist_sq = dx * dx + dz * dz;
+        const float top = y0 + (e.height_start + t * (e.height_end - e.height_start));
+        if (!(dist_sq <= r * r) || !(p.y >= y0 - 0.4f) || !(p.y <= top)) continue;
+        const float dist = std::sqrt(dist_sq);
+        if (!(dist >= 1e-6f)) continue;
+        p.x = closest.x + dx / dist * r;
+        p.z = closest.z + dz / dist * r;
+    }
+    return p;
+}
+
+void watch_zone_codes(std::span<objects::Drone> guards, Vec3 q) {
+    for (objects::Drone& g : guards) {
+        if (g.state != 0x31) continue;
+        if (g.zone_active != 1) {
+            g.zone_code = 0;
+        } else if (g.zone_follow == 0xFF) {
+            if (g.zone_leader >= guards.size()) {
+                g.zone_code = 0;
+            } else {
+                const objects::Drone& leader = guards[g.zone_leader];
+                g.zone_code = leader.zone_follow == 0xFF ? 255 : leader.zone_code;
+            }
+        } else {
+            const auto& a = g.watch_plane_a;
+            const auto& b = g.watch_plane_b;
+            const float dy = q.y - g.pos.y;
+            const bool in_front = g.zone_enabled != 0 && (dy < 0 ? -dy : dy) < 2.0f &&
+                                  ((a[0] * q.x + a[1] * q.y) + a[2] * q.z) + a[3] >= 0.0f;
+            std::uint8_t code = 0;
+            if (in_front) {
+                const float e = ((b[0] * q.x + b[1] * q.y) + b[2] * q.z) + b[3];
+                code = e < -6.0f ? 0 : e < 0.0f ? 3 : e < 2.0f ? 2 : e < 6.0f ? 1 : 0;
+            }
+            g.zone_code = code;
+        }
+    }
+}
+
+ObjectSegmentHit segment_hits_object(const Mat4& object, std::span<const world::Triangle> triangles,
+                                     std::span<const std::uint8_t> materials, bool ignore16, Vec3 start, Vec3 end) {
+    const Vec3 origin = mat_row(object, 3);
+    auto local = [&](const Vec3& p) {
+        const Vec3 r = world::sub(p, origin);
+        std::array<float, 3> out{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vec3 axis = mat_row(object, i);
+            out[i] = world::dot(r, axis) / std::max(world::dot(axis, axis), 1e-9f);
+        }
+        return Vec3{out[0], out[1], out[2]};
+    };
+    const std::optional<TriangleHit> best = nearest_triangle(triangles, local(start), local(end));
+    if (!best) return {};
+    const std::uint8_t m = best->index < materials.size() ? materials[best->index] : 0;
+    if (m >= 64 || (m == 16 && ignore16)) return {};
+    return {true, best->t};
+}
+
+void GuardSetup::watch_zone_codes(std::vector<Drone>& guards, Vec3 point) { ai::watch_zone_codes(guards, point); }
+
+NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 q) {
+    NearestNode best;
+    bool best_near = false;
+    float best_dist = 0.0f;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if ((areas[i].flags & 0x0D) != 0) continue;
+        for (const NavNode& node : areas[i].nodes) {
+            const Vec3& p = node.position;
+            const float dy = p.y - q.y;
+            const bool near = (dy < 0 ? -dy : dy) < 4.0f;
+            const float dx = p.x - q.x;
+            const float dz = p.z - q.z;
+            const float dh = std::sqrt(dx * dx + dz * dz);
+            if (!best.found || (!best_near && near) || (near == best_near && dh < best_dist)) {
+                best = {true, i};
+                best_near = near;
+                best_dist = dh;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace gw::ai
