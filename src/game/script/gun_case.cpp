@@ -70,6 +70,15 @@ std::optional<ai::Turret> gun_case_from_placement(std::int64_t placement_index,
     return t;
 }
 
+std::function<void(std::uint64_t, std::span<const PlacementParam>, Vec3)> gun_case_constructor(ai::Drones& d) {
+    return [&d](std::uint64_t index, std::span<const PlacementParam> params, Vec3 position) {
+        std::optional<ai::Turret> t = gun_case_from_placement(static_cast<std::int64_t>(index), params);
+        if (!t) return;
+        t->pos = position;
+        d.turrets.push_back(*t);
+    };
+}
+
 std::optional<Vec3> gun_case_room_on(std::span<const world::Triangle> triangles, Vec3 start, Vec3 normal,
                                      float fraction, Vec3 facing) {
     const Vec3 n = scale(normal, 1.0f / std::max(length(normal), 1e-9f));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -26,6 +27,10 @@ inline constexpr std::size_t ROOM_NEAR_LIMIT = 166;
 // A placed case from the placement's (tag, value) pairs; none unless tags 2
 // and 3 are both non-zero. The first pair of a tag counts.
 std::optional<ai::Turret> gun_case_from_placement(std::int64_t placement_index, std::span<const PlacementParam> params);
+
+// The level build's gun-case hook: appends the case of a kind-0x38
+// placement, standing at the placement's position, to `d`'s case list.
+std::function<void(std::uint64_t, std::span<const PlacementParam>, Vec3)> gun_case_constructor(ai::Drones& d);
 
 // The stand point in front of the player, or none when there is no ground
 // within 2.95 below `point` or no flat room for the case.

@@ -42,6 +42,16 @@ TEST(GunCaseFromPlacement, FillsTheCaseFromItsTagsOrBuildsNone) {
     EXPECT_FALSE(gun_case_from_placement(1, Params{}));
 }
 
+TEST(GunCaseFromPlacement, TheLevelBuildHookStandsTheCaseAtItsPlacement) {
+    ai::Drones d;
+    const auto hook = gun_case_constructor(d);
+    hook(3, Params{{2, 5}, {3, 6}}, {1, 2, 3});
+    hook(4, Params{{2, 5}}, {4, 5, 6});  // none: nothing appended
+    ASSERT_EQ(d.turrets.size(), 1u);
+    EXPECT_EQ(d.turrets[0].pos, (Vec3{1, 2, 3}));
+    EXPECT_EQ(d.turrets[0].placement_index, 3);
+}
+
 world::Triangle tri(Vec3 a, Vec3 b, Vec3 c) { return {a, b, c}; }
 
 // A square of floor at height y, half-width w around (0, y, 0).
