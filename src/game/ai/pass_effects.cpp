@@ -3,6 +3,4 @@
 
 namespace gw::ai {
 
-void gun_case_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 }  // namespace gw::ai

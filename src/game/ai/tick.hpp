@@ -800,6 +800,11 @@ struct Drones : objects::Drones {
     std::uint32_t spawn_serial = 0;            // guards created by scripts
     std::vector<std::uint64_t> script_guards;  // their indices, in creation order
     std::vector<Turret> turrets;               // the gun cases
+    std::uint64_t gun_case_serial = 0;         // deploy counter
+    std::uint8_t gun_case_mode = 2;            // remote-control mode byte: 0 idle, 1 fire, 2 no input
+    std::array<std::uint8_t, 3> gun_case_input{};  // stick first, stick second (signed), release
+    std::uint64_t gun_case_cursor = 0;             // the remote-control cursor
+    std::vector<std::uint64_t> active_gun_cases;   // case ids minus one of the active cases
     std::vector<MountedGun> mounted_guns;
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
     std::uint16_t unit_input = 0;              // the unit table's first two state bytes (low, high)

@@ -19,9 +19,21 @@ struct TurretTarget {
     bool operator==(const TurretTarget&) const = default;
 };
 
+inline constexpr std::uint64_t NO_SCRIPT_OBJECT = ~std::uint64_t{0};
+inline constexpr std::uint32_t GADGET_CASE = 0xFFFFFFFFu;  // `gadget_mark` of a case nobody carries
+
+// The gun case's own words sit beside the turret step's: the holder is
+// `gadget_mark`, the fold word `timer` and `fire_timer`, the remote-control
+// words `stick_pitch` and `stick_yaw`, the own pose `aim_yaw`, `aim_pitch`
+// and `aim_set`, the case value `health`, the range word `ammo`.
 struct Turret {
-    std::uint64_t key = 0;                        // the owner word its script objects carry
-    std::array<std::uint32_t, 3> entity_slots{};  // entity index + 1; 0: none
+    std::int64_t placement_index = 0;                                                 // -1: deployed by the player
+    std::array<std::uint64_t, 2> script_objects{NO_SCRIPT_OBJECT, NO_SCRIPT_OBJECT};  // first is the body
+    std::uint64_t owner = 0;                      // the owner word its script objects carry (the attach key)
+    std::array<std::uint32_t, 2> script_ids{};    // the scripts of its two objects
+    std::uint16_t param_c = 0;                    // third parameter word
+    std::uint8_t active = 0;                      // lists the case id in the active list
+    std::array<std::uint32_t, 3> entity_slots{};  // entity index + 1; 0: none; slot 0 is the case id
     std::uint32_t spin_out = 0;                   // 1: `spin_angle_out` is valid this tick
     float spin_angle_out = 0.0f;
     std::array<float, 2> damage{};  // this tick's; the second counts only while active

@@ -228,9 +228,11 @@ void items(Drones& drones, std::span<const Placement> p, const LevelObjectConstr
 
 void devices(Drones& drones, std::span<const Placement> p, const LevelObjectConstructors& c) {
     drones.script_timers.clear();
-    if (!c.device_from_placement) return;
+    if (!c.device_from_placement && !c.gun_case_from_placement) return;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_DEVICE) continue;
+        if (c.gun_case_from_placement) c.gun_case_from_placement(i, p[i].params, p[i].position);
+        if (!c.device_from_placement) continue;
         std::optional<ScriptTimer> timer = c.device_from_placement(i, p[i].params);
         if (!timer) continue;
         timer->origin = p[i].position;

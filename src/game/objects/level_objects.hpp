@@ -29,6 +29,8 @@ struct LevelObjectConstructors {
     std::function<std::optional<ItemRecord>(std::uint64_t index, std::span<const PlacementParam>)> item_from_placement;
     std::function<std::optional<ScriptTimer>(std::uint64_t index, std::span<const PlacementParam>)>
         device_from_placement;
+    // A kind-0x38 placement may stand a gun case: (index, tags, placement position).
+    std::function<void(std::uint64_t index, std::span<const PlacementParam>, Vec3 position)> gun_case_from_placement;
     std::function<std::optional<ControlRecord>(std::uint64_t index, const Placement&, std::vector<std::uint64_t> group,
                                                const Channels&)>
         control_record_from_placement;

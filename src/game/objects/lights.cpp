@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gw::objects {
 
@@ -17,9 +18,18 @@ constexpr float SEARCHLIGHT_POOL = 4.0f;  // a searchlight lights draws within 4
 constexpr float SEARCHLIGHT_BRIGHTNESS = 50.0f;
 
 // The counter part of a random high half, scaled to [0, base).
+// Worked in 32 bits (a u16 product overflows `int`) and wrapped to 16.
 std::uint16_t seeded(std::uint16_t base, const Rng& rng) {
     const std::uint32_t h = rng.b & 0xFFFFu;
-    return static_cast<std::uint16_t>(base + ((h * base) >> 16));
+    const std::uint32_t p = base;
+    return static_cast<std::uint16_t>(p + ((h * p) >> 16));
+}
+
+// 1/radius²; the console's float unit has no infinity, so a quotient that
+// overflows (radius 0) stays the largest finite float.
+float inverse_square(float radius) {
+    const float q = 1.0f / (radius * radius);
+    return std::isinf(q) ? std::numeric_limits<float>::max() : q;
 }
 
 std::uint8_t colour_byte(float unit) {
@@ -29,6 +39,13 @@ std::uint8_t colour_byte(float unit) {
 }
 
 float light_radius(const RenderLight& l) { return 1.0f / std::sqrt(l.inv_radius_sq); }
+
+// A light of no radius (the largest finite 1/radius²) scores worst, so the
+// sort never meets 0/0.
+float score_of(const RenderLight& l, float distance) {
+    if (!(l.inv_radius_sq < std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    return distance / (light_radius(l) * 0.5f);
+}
 
 float distance3(const std::array<float, 4>& p, Vec3 c) {
     const float dx = p[0] - c.x, dy = p[1] - c.y, dz = p[2] - c.z;
@@ -174,7 +191,7 @@ std::vector<RenderLight> DynamicLights::iter(std::span<const DynamicLight> light
             r.colour = {static_cast<float>(l.colour[0]), static_cast<float>(l.colour[1]),
                         static_cast<float>(l.colour[2])};
             r.intensity = l.intensity;
-            r.inv_radius_sq = 1.0f / (l.radius * l.radius);
+            r.inv_radius_sq = inverse_square(l.radius);
             r.on = l.on;
             r.kind = l.kind;
             out.push_back(r);
@@ -191,7 +208,7 @@ LightRows pick_for_render(std::span<const RenderLight> lights, Vec3 centre, floa
         const std::optional<float> d = reach(l, centre, radius, flags);
         if (!d) continue;
         // Insertion keeps equal scores in list order: a stable sort.
-        const Candidate c{&l, *d, *d / (light_radius(l) * 0.5f)};
+        const Candidate c{&l, *d, score_of(l, *d)};
         std::size_t at = count++;
         while (at > 0 && c.score < candidates[at - 1].score) {
             candidates[at] = candidates[at - 1];

@@ -229,7 +229,7 @@ void carry_out(Drones& d, const TickRefs&, ev::AttachEntity& e) {
         break;
     }
     for (ai::Turret& t : d.turrets) {
-        if (t.key != e.player) continue;
+        if (t.owner != e.player) continue;
         if (e.slot < 3 && static_cast<std::uint32_t>(e.entity) != 0xFFFFFFFFu)
             t.entity_slots[e.slot] = static_cast<std::uint32_t>(e.entity + 1);
         break;

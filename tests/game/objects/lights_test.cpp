@@ -1,6 +1,8 @@
 #include "game/objects/lights.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -146,6 +148,56 @@ TEST(DynamicLights, RenderLightsAimSearchlightLampsAtTheirSpots) {
     other[0].owner_index = 9;
     EXPECT_FALSE(render_lights_equal(r, other));
     EXPECT_FALSE(render_lights_equal(r, std::span(r).first(2)));
+}
+
+// The edges of adding a light and turning it into a render light, through
+// the list's own functions: the phase wraps at 16 bits, and a light of no
+// radius keeps a finite 1/radius² and is picked last, never scored 0/0.
+TEST(DynamicLights, AddAndRenderEdgesAsOneTable) {
+    struct Row {
+        const char* name;
+        std::uint16_t period, r, life;
+        float radius;
+        std::uint16_t phase, half, stored_life;
+        std::uint32_t inv_radius_sq_bits;
+    };
+    const Row rows[] = {
+        {"phase wraps past 16 bits", 60000, 0xFFFF, 1, 2.0f, 54463, 30000, 2, 0x3E800000},  // 0.25
+        {"period 1000, r half", 1000, 32768, 5, 2.0f, 1500, 500, 6, 0x3E800000},
+        {"period 0 still draws", 0, 40000, 0, 1.0f, 0, 0, 1, 0x3F800000},
+        {"life 65535 never ages", 7, 0, 65535, 0.5f, 7, 3, 0, 0x40800000},
+        {"radius 0: largest finite", 4, 0, 3, 0.0f, 4, 2, 4, 0x7F7FFFFF},
+        {"tiny radius overflows too", 4, 0, 3, 1e-30f, 4, 2, 4, 0x7F7FFFFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DynamicLights list;
+        Rng rng = rng_giving(row.r);
+        list.add(row.radius, 1.0f, {0, 0, 0}, 0x123456, 0, row.life, 0, row.period, rng);
+        EXPECT_EQ(rng.draws, 1u);
+        EXPECT_EQ(list.lights[0].flicker, row.phase);
+        EXPECT_EQ(list.lights[0].steady_base, row.half);
+        EXPECT_EQ(list.lights[0].life, row.stored_life);
+        const std::vector<RenderLight> r = DynamicLights::iter(list.lights, {}, Searchlights{});
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r[0].inv_radius_sq), row.inv_radius_sq_bits);
+        EXPECT_TRUE(std::isfinite(r[0].inv_radius_sq));
+    }
+}
+
+TEST(PickForRender, ALightOfNoRadiusComesLastAndNeverScoresNaN) {
+    // Both lights sit on the draw's centre: the no-radius one at distance 0
+    // would score 0/0 with an infinite 1/radius² and could take slot 0.
+    Rng rng = Rng::for_level(0);
+    DynamicLights list;
+    list.add(0.0f, 1.0f, {0, 0, 0}, 0x0000FF, 0, 65535, 3, 0, rng);
+    list.add(2.0f, 1.0f, {0, 0, 0}, 0x00FF00, 0, 65535, 3, 0, rng);
+    list.add(0.0f, 1.0f, {0, 0, 0}, 0xFF0000, 0, 65535, 3, 0, rng);
+    const std::vector<RenderLight> r = DynamicLights::iter(list.lights, {}, Searchlights{});
+    const LightRows rows = pick_for_render(r, {0, 0, 0}, 1.0f, 0);
+    EXPECT_EQ(rows[2], (std::array<float, 4>{0, 255, 0, 0.25f}));  // the lit one first
+    EXPECT_EQ(rows[3][0], 255.0f);                                 // then the first no-radius one, in list order
+    EXPECT_EQ(rows[3][3], std::numeric_limits<float>::max());
 }
 
 RenderLight point_light(Vec3 at, float radius, std::uint8_t kind, std::uint8_t on = 1) {

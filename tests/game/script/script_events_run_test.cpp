@@ -239,7 +239,7 @@ TEST(ScriptEvents, AttachesEntitiesOnlyToValidSlots) {
     rig.d.script_objects.objects[0].placement = 7;
     rig.d.copters.resize(1);
     rig.d.copters[0].placement = 7;
-    rig.d.turrets.emplace_back().key = 7;
+    rig.d.turrets.emplace_back().owner = 7;
     auto untouched = [&] {
         int filled = 0;
         for (const auto& b : rig.d.script_objects.objects[0].blocks)
