@@ -267,9 +267,9 @@ std::optional<Vec3> root_offset(const Drone& guard, const TickRefs& refs) {
 std::optional<Vec3> resource_root_at(const TickRefs& refs, std::uint32_t resource, std::uint32_t character,
                                      float frame) {
     const float whole = frame > 0.0f ? std::trunc(frame) : 0.0f;
-    return sample_track(refs, resource_track(refs, resource, character,
-                                             static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) + 1),
-                                             frame + 1.0f));
+    return sample_track(
+        refs, resource_track(refs, resource, character,
+                             static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) + 1), frame + 1.0f));
 }
 
 std::optional<Vec3> sample_root_motion(const Drone& guard, const TickRefs& refs, std::uint32_t frame) {

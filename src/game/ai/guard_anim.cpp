@@ -38,7 +38,9 @@ void walk(objects::Drone& g, const TickRefs& refs, float dx, float dz) {
     move_with_slide(g, StepContext{world, refs.nav, refs.level_id}, dx, dz);
 }
 
-std::uint16_t successor(const objects::Drone& g, const AnimInfo& row) { return g.anim_id == 0 ? g.anim_next : row.next; }
+std::uint16_t successor(const objects::Drone& g, const AnimInfo& row) {
+    return g.anim_id == 0 ? g.anim_next : row.next;
+}
 
 // The planar motion without the part that heads into the player the guard touches.
 Vec3 off_contact(Vec3 m, Vec3 n) {
@@ -104,7 +106,8 @@ void guard_anim_step(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     // Off screen, a travelling animation just slides the guard along its heading.
     if (g.drawn == 0 && g.anim_hold_ticks == 0 && (row.flags & INFO_TRAVELS) != 0) {
         const float dist = row.rate;
-        if (std::isfinite(dist) && dist != 0.0f) walk(g, refs, dist * console_sin(g.facing), dist * console_cos(g.facing));
+        if (std::isfinite(dist) && dist != 0.0f)
+            walk(g, refs, dist * console_sin(g.facing), dist * console_cos(g.facing));
         g.last_root_offset.reset();
         request();
         return;

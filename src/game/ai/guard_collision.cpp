@@ -94,7 +94,8 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
         const auto [p, q] = closest_points(top, axis, cap, cap_axis);
         const Vec3 gap{p.x - q.x, p.y - q.y, p.z - q.z};
         const float reach = b.radius + view.capsule_radius;
-        const bool listed = std::find(d.contact_guards.begin(), d.contact_guards.end(), guard) != d.contact_guards.end();
+        const bool listed =
+            std::find(d.contact_guards.begin(), d.contact_guards.end(), guard) != d.contact_guards.end();
         if (dot(gap, gap) < reach * reach || listed) {
             g.contact = 1;
             g.contact_offset = {(p.x + q.x) * 0.5f - g.pos.x, (p.y + q.y) * 0.5f - g.pos.y,
@@ -106,8 +107,9 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->present == 1) {
         std::optional<std::uint64_t> volume = g.stored_volume;
         if (!volume) volume = refs.setup->enabled_volume_at(refs, g.pos);
-        const std::optional<Vec3> snapped = volume ? refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, *volume)
-                                                   : refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
+        const std::optional<Vec3> snapped = volume
+                                                ? refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, *volume)
+                                                : refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
         if (snapped) {
             g.pos.x = snapped->x;
             g.pos.z = snapped->z;

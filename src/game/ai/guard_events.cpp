@@ -54,15 +54,15 @@ void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     const float r = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
     const float pitch = r < HIGH_THROW ? THROW_PITCH : r > LOW_THROW ? -THROW_PITCH : 0.0f;
     const float cp = console_cos(pitch);
-    const Vec3 dir = unit(h != 0.0f ? Vec3{to.x / h * cp, console_sin(pitch), to.z / h * cp}
-                                    : Vec3{to.x, console_sin(pitch), to.z});
+    const Vec3 dir =
+        unit(h != 0.0f ? Vec3{to.x / h * cp, console_sin(pitch), to.z / h * cp} : Vec3{to.x, console_sin(pitch), to.z});
     GuardThrow t;
     t.owner = static_cast<std::int64_t>(guard);
     t.start = start;
     t.speed = f32_at(row, 0x20);
     t.velocity = {dir.x * t.speed, dir.y * t.speed, dir.z * t.speed};
-    t.fuse = weapon == 55    ? 420.0f
-             : weapon == 105 ? 5.0f
+    t.fuse = weapon == 55                                 ? 420.0f
+             : weapon == 105                              ? 5.0f
              : (le32(row.data() + 0x70) & LONG_FUSE) != 0 ? 300.0f
                                                           : 210.0f;
     t.value_08 = f64_at(row, 0x08);
@@ -144,7 +144,8 @@ void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard
         dispatch_message(g, refs, d.rng, d.frame, static_cast<DroneMsg>(MSG_CUE_DONE));
     }
     for (const std::uint64_t cue : std::exchange(g.cue_requests, {})) play_cue(d, refs, guard, cue);
-    for (const objects::PlacedSound& s : std::exchange(g.placed_sounds, {})) d.sound_events.play_at(s.sound, s.position);
+    for (const objects::PlacedSound& s : std::exchange(g.placed_sounds, {}))
+        d.sound_events.play_at(s.sound, s.position);
     for (const std::uint8_t f : std::exchange(g.event_flag_requests, {}))
         if (f < d.event_flags.size()) d.event_flags[f] = 1;
     if (g.pending_channel) {

@@ -86,10 +86,10 @@ float hit_chance(const objects::Drone& g, const TickRefs& refs, const TuningTabl
         c *= tuning.DroneFiring_TargetFirstStopped_Accuracy;
     if (g.target_moving != 0) c *= tuning.DroneFiring_TargetMoving_Accuracy;
     switch (refs.difficulty) {
-    case 1: c *= tuning.DroneFiring_Accuracy_Easy; break;
-    case 3:
-    case 4: c *= tuning.DroneFiring_Accuracy_Hard; break;
-    default: c *= tuning.DroneFiring_Accuracy_Normal; break;
+        case 1: c *= tuning.DroneFiring_Accuracy_Easy; break;
+        case 3:
+        case 4: c *= tuning.DroneFiring_Accuracy_Hard; break;
+        default: c *= tuning.DroneFiring_Accuracy_Normal; break;
     }
     // The close-range factor is applied a second time.
     if (close) c *= tuning.DroneFiring_TooClose_Accuracy;
@@ -147,8 +147,11 @@ void fire_one(Drones& d, const TickRefs& refs, const TuningTable& tuning, std::u
     const std::size_t first = made.size();
     if (row) {
         const Vec3 aim{g.aim_point.x + offset.x, g.aim_point.y + offset.y, g.aim_point.z + offset.z};
-        const ShotOrder order{muzzle, {aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z}, g.spread_factor,
-                              static_cast<std::uint16_t>(w), static_cast<std::int64_t>(guard)};
+        const ShotOrder order{muzzle,
+                              {aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z},
+                              g.spread_factor,
+                              static_cast<std::uint16_t>(w),
+                              static_cast<std::int64_t>(guard)};
         for (objects::Shot& s : make_shots(*refs.weapons, order, d.rng)) made.push_back(s);
         const std::uint16_t sound = le16(row->data() + SOUND_WORD);
         if (sound != 0 && sound != NO_SOUND) g.sound_requests.push_back(sound);

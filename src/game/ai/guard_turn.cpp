@@ -303,5 +303,4 @@ void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
     face_and_look(g, services, a.view.eye, d.rng, t);
 }
 
-
 }  // namespace gw::ai

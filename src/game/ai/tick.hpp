@@ -405,7 +405,7 @@ struct TickRefs {
     const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
     const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
-    const std::vector<CueRow>* cue_rows = nullptr;               // speech cues by number; absent: none
+    const std::vector<CueRow>* cue_rows = nullptr;              // speech cues by number; absent: none
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
