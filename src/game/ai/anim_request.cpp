@@ -112,6 +112,7 @@ std::uint16_t anim_class_value(const DroneAnimTables& tables, std::uint32_t anim
 }
 
 bool request_anim_blend(Drone& guard, const TickRefs& refs, std::uint16_t anim, std::uint16_t blend) {
+    if (refs.anim_tables == nullptr) return false;  // a level without animation tables plays nothing
     const DroneAnimTables& tables = *refs.anim_tables;
     if (anim == 0x188 && switch_present("GW_SDLOG")) diag_line(fmt::format("[sd] -> 188 blend {}", blend));
     const bool bake = bakes_turn_on_leave(guard, tables);
@@ -249,6 +250,8 @@ AnimStepResult anim_state_step(Drone& guard, const TickRefs& refs) {
         if (s != guard.anim_from_state) return {};
         if ((s == 0x0C || s == 0x0D || s == 0x29 || s == 0x2A) && wanted == 0x0A) return {};
     }
+    // Without animation tables a request has nothing to resolve to; it stays pending.
+    if (refs.anim_tables == nullptr) return {};
     const auto r = refs.anim_tables->resolve(wanted, guard.anim_state, guard.anim_variant);
     if (!r || static_cast<std::int16_t>(r->anim_set) <= 0) return {};
     request_anim_blend(guard, refs, r->anim_set, r->param);
