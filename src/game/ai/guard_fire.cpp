@@ -198,6 +198,7 @@ std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrde
     if (order.weapon < 99 || order.weapon > 102) spread *= order.spread_factor;
     if ((le32(w.data() + 0x68) & NO_SPREAD) != 0) spread = 0.0f;
     const std::uint8_t pellets = w[PELLETS_BYTE];
+    out.reserve(pellets);
     for (std::uint8_t k = 0; k < pellets; ++k) {
         objects::Shot s = weapon_shot(weapons, order.muzzle, apply_random_spread(order.dir, spread, rng), order.weapon);
         s.owner = order.owner;
