@@ -87,6 +87,7 @@ struct WeaponTable {
     float real_1c(std::size_t n) const;  // the weapon's range; 5.0 outside the table
     float damage(std::size_t n) const;
     float base_spread(std::size_t n) const;
+    float spread(std::size_t n) const { return base_spread(n); }  // f32 at 0x24; 0 outside the table
     std::uint8_t casing_material(std::size_t n) const;
     std::uint32_t behaviour_word(std::size_t n) const;  // u32 at 0x6C
     bool passes_class16(std::size_t n) const;           // bit 3 of byte 0x6D clear; true outside the table

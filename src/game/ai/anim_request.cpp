@@ -46,13 +46,14 @@ bool bakes_turn_on_leave(const Drone& g, const DroneAnimTables& tables) {
 
 // The root-motion track of the current animation at whole frame `g` and frame
 // position `pos` (both already past the "+ 1").
-std::optional<RootTrack> root_track(const Drone& guard, const TickRefs& refs, std::uint16_t g, float pos) {
-    if (guard.anim_present != 1 || refs.anim_records == nullptr) return std::nullopt;
-    const auto found = refs.anim_records->find(guard.anim_resource);
+std::optional<RootTrack> resource_track(const TickRefs& refs, std::uint32_t resource, std::uint32_t character,
+                                        std::uint16_t g, float pos) {
+    if (refs.anim_records == nullptr) return std::nullopt;
+    const auto found = refs.anim_records->find(resource);
     if (found == refs.anim_records->end()) return std::nullopt;
     std::uint8_t filter = 0;
     if (refs.characters != nullptr) {
-        const auto c = refs.characters->find(guard.character_id);
+        const auto c = refs.characters->find(character);
         if (c != refs.characters->end()) filter = c->second.root_filter;
     }
     const auto excluded = [&](const SequenceRecord& r) {
@@ -73,6 +74,11 @@ std::optional<RootTrack> root_track(const Drone& guard, const TickRefs& refs, st
     if (chosen == nullptr) return std::nullopt;
     const float t = (pos - static_cast<float>(chosen->values[0])) + 1.0f;
     return RootTrack{TRACK_KEY_BASE + chosen->values[2], std::fmax(1.0f, t)};
+}
+
+std::optional<RootTrack> root_track(const Drone& guard, const TickRefs& refs, std::uint16_t g, float pos) {
+    if (guard.anim_present != 1) return std::nullopt;
+    return resource_track(refs, guard.anim_resource, guard.character_id, g, pos);
 }
 
 std::optional<Vec3> sample_track(const TickRefs& refs, const std::optional<RootTrack>& track) {
@@ -106,6 +112,7 @@ std::uint16_t anim_class_value(const DroneAnimTables& tables, std::uint32_t anim
 }
 
 bool request_anim_blend(Drone& guard, const TickRefs& refs, std::uint16_t anim, std::uint16_t blend) {
+    if (refs.anim_tables == nullptr) return false;  // a level without animation tables plays nothing
     const DroneAnimTables& tables = *refs.anim_tables;
     if (anim == 0x188 && switch_present("GW_SDLOG")) diag_line(fmt::format("[sd] -> 188 blend {}", blend));
     const bool bake = bakes_turn_on_leave(guard, tables);
@@ -243,6 +250,8 @@ AnimStepResult anim_state_step(Drone& guard, const TickRefs& refs) {
         if (s != guard.anim_from_state) return {};
         if ((s == 0x0C || s == 0x0D || s == 0x29 || s == 0x2A) && wanted == 0x0A) return {};
     }
+    // Without animation tables a request has nothing to resolve to; it stays pending.
+    if (refs.anim_tables == nullptr) return {};
     const auto r = refs.anim_tables->resolve(wanted, guard.anim_state, guard.anim_variant);
     if (!r || static_cast<std::int16_t>(r->anim_set) <= 0) return {};
     request_anim_blend(guard, refs, r->anim_set, r->param);
@@ -256,6 +265,14 @@ std::optional<RootTrack> root_track_at(const Drone& guard, const TickRefs& refs)
 
 std::optional<Vec3> root_offset(const Drone& guard, const TickRefs& refs) {
     return sample_track(refs, root_track_at(guard, refs));
+}
+
+std::optional<Vec3> resource_root_at(const TickRefs& refs, std::uint32_t resource, std::uint32_t character,
+                                     float frame) {
+    const float whole = frame > 0.0f ? std::trunc(frame) : 0.0f;
+    return sample_track(
+        refs, resource_track(refs, resource, character,
+                             static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) + 1), frame + 1.0f));
 }
 
 std::optional<Vec3> sample_root_motion(const Drone& guard, const TickRefs& refs, std::uint32_t frame) {

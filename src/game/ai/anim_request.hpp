@@ -65,5 +65,9 @@ struct RootTrack {
 std::optional<RootTrack> root_track_at(const objects::Drone& guard, const TickRefs& refs);
 std::optional<Vec3> root_offset(const objects::Drone& guard, const TickRefs& refs);
 std::optional<Vec3> sample_root_motion(const objects::Drone& guard, const TickRefs& refs, std::uint32_t frame);
+// The root position of any animation resource at frame position `frame`, as a
+// guard of `character` playing it would sample it; none without the track.
+std::optional<Vec3> resource_root_at(const TickRefs& refs, std::uint32_t resource, std::uint32_t character,
+                                     float frame);
 
 }  // namespace gw::ai

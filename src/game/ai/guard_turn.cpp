@@ -12,6 +12,7 @@
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/guard_fire.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
 #include "game/world/world.hpp"
@@ -278,13 +279,7 @@ void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
         g.skip_door_use = door_needs_no_use(d, g.door);
     }
 
-    if (std::exchange(g.use_door, 0) != 0) {
-        if (const std::optional<std::uint64_t> door = door_at(d, g.door);
-            door && (d.doors.doors[*door].state & objects::DOOR_SHUT) != 0) {
-            d.doors.react(*door, g.pos, false, d.channels, t, loop.door_sounds);
-            g.door_used_tick = t;
-        }
-    }
+    guard_door_step(d, guard);
 
     if (g.awake != 0 && roster_state(g.state) && g.roster_member == 1 &&
         d.alert_watch.count_guard(guard, g.reacted != 0, g.unseen_ticks, g.dist_to_player))
@@ -307,10 +302,5 @@ void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
     give_back(d, g);
     face_and_look(g, services, a.view.eye, d.rng, t);
 }
-
-void guard_firing(Drones&, const TickArgs&, std::uint64_t) {}
-void guard_update_anim(Drones&, const TickArgs&, std::uint64_t) {}
-void guard_anim_events(Drones&, const TickArgs&, std::uint64_t) {}
-void guard_collision(Drones&, const TickArgs&, std::uint64_t) {}
 
 }  // namespace gw::ai

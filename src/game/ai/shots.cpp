@@ -58,13 +58,18 @@ std::optional<float> shot_cylinder_hit(const Vec3& start, const Vec3& end, const
 
 void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon) {
     if (weapon >= weapons.weapons.size()) return;
+    const std::uint32_t word_68 = le32(weapons.weapons[weapon].data() + 0x68);
+    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(weapons.weapons[weapon], 0x24);
+    const Vec3 dir = apply_random_spread(aim, spread, drones.rng);
+    drones.shots.push_back(weapon_shot(weapons, origin, dir, weapon));
+}
+
+Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {
     const WeaponRecord& w = weapons.weapons[weapon];
-    const std::uint32_t word_68 = le32(w.data() + 0x68);
     const std::uint32_t word_6c = le32(w.data() + 0x6C);
     const std::uint32_t word_70 = le32(w.data() + 0x70);
-    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
     Shot s;
-    s.dir = apply_random_spread(aim, spread, drones.rng);
+    s.dir = dir;
     s.speed = f32_at(w, 0x20);
     if ((word_6c & QUARTER_SPEED) != 0) s.speed *= 0.25f;
     if (weapons.id_hi(weapon) == CLASS_DROPPED) {
@@ -84,7 +89,7 @@ void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin,
     s.slow_flag = (word_70 & SLOW) != 0 ? 1 : 0;
     s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
     s.flight = 0;
-    drones.shots.push_back(s);
+    return s;
 }
 
 Shot level_gun_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {

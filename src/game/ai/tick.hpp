@@ -67,6 +67,7 @@ using objects::Drone;
 struct Drones;
 struct TickRefs;
 struct AiVolume;
+struct CueRow;
 class StateHandlers;
 struct SightContext;
 class SharedPassServices;
@@ -404,6 +405,8 @@ struct TickRefs {
     const CharacterMap* characters = nullptr;
     const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
     const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
+    const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
+    const std::vector<CueRow>* cue_rows = nullptr;              // speech cues by number; absent: none
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
@@ -437,6 +440,7 @@ struct PlayerView {
     Vec3 capsule_bottom;
     Vec3 capsule_top;
     float capsule_radius = 0.0f;  // 0 or less: no capsule
+    std::array<float, 2> planar_motion{};  // the player's two planar motion values; both 0: standing
     std::uint64_t ignore_mode = 0;
     std::uint64_t ignore_object = 0;
     std::uint8_t cel_valid = 0;
@@ -551,6 +555,26 @@ struct CuePlayed {
     std::uint32_t played = 0;
     std::uint32_t tick = 0;
 };
+// A row of the speech cue table: the sound (0: none), a second word and the cool-down in ticks.
+struct CueRow {
+    std::uint32_t sound = 0;
+    std::uint32_t word = 0;
+    std::uint32_t cooldown = 0;
+};
+// A throw of a guard's grenade, for the thrown-object pass.
+struct GuardThrow {
+    std::int64_t owner = -1;
+    Vec3 start;
+    Vec3 velocity;
+    float speed = 0.0f;
+    float fuse = 0.0f;
+    double value_08 = 0.0;  // the weapon row's double at byte 8
+    std::uint32_t word_5c = 0;
+    std::uint16_t weapon = 0;
+    std::uint16_t second = 0;  // 100 for weapon 59
+    std::uint8_t tick_byte = 0;
+    std::optional<Vec3> orientation;  // weapons 58 and 59: the throw's direction
+};
 struct SubtitleSound {
     std::int32_t subtitle = 0;  // top bit: shown even with subtitles off
     std::uint32_t sound = 0;
@@ -642,6 +666,7 @@ struct Drones : objects::Drones {
     std::vector<PlacedSound> path_sounds;
     std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
     std::vector<ContactSphere> player_contacts;
+    std::vector<std::uint64_t> contact_guards;  // guards held in contact with the player
     PlayerNavSnapshot player_nav;
     std::optional<UseRequest> pending_use;
     std::vector<UsePoint> use_requests;
@@ -749,6 +774,7 @@ struct Drones : objects::Drones {
     MusicDirector music_director;
     std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
     ChannelTimers channel_timers;
+    std::optional<std::array<float, 2>> player_motion_override;  // replaces the view's planar motion when set
     std::vector<BrokenBreakable> broken_breakables;  // this tick's, from the guards' crush
     ControlLoop control_loop;  // the values of this tick's control-list loop
 
@@ -832,6 +858,7 @@ struct Drones : objects::Drones {
     std::uint8_t player_blast_immune = 0;  // bit 0: blasts do not hurt the player
     std::vector<PlacedMark> placed_marks;
     std::vector<ThrownWeapon> thrown_weapons;
+    std::vector<GuardThrow> guard_throws;  // this tick's grenade throws of the guards
     std::vector<FloatingExplosive> floating_explosives;
     std::vector<LevelItem> items;
     std::vector<BreakSound> break_sounds;

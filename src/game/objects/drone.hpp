@@ -430,15 +430,12 @@ struct Drone {
     std::uint8_t fire_anim = 0;
     std::uint8_t fire_anim_ready = 0;
     std::uint8_t anim_restart = 0;
-    std::uint8_t anim_locked = 0;
     PathPointRequest door_latch;
     std::vector<std::uint8_t> shot_results;  // 1: hit
     std::vector<FlashRecord> flash_records;
     std::vector<std::uint32_t> shot_ticks;
     std::vector<GuardTracer> tracers;
-    std::uint8_t anim_chain = 0;
     float pending_turn = 0.0f;
-    std::uint8_t visible = 0;
     std::uint8_t moved = 0;
     std::uint8_t free_move = 0;
     std::uint8_t skip_root_once = 0;

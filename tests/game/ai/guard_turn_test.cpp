@@ -432,7 +432,7 @@ TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     EXPECT_EQ(f.d.guards[1].in_play, 0);
     EXPECT_EQ(f.d.guards[0].drone_type, 25);
     EXPECT_GT(f.d.rng.draws, 100u);
-    EXPECT_EQ(hash_turns(f.d), 0xF483EE0DE7C65B54u);
+    EXPECT_EQ(hash_turns(f.d), 0x3380F8D4F2C2B42Du);
 }
 
 }  // namespace

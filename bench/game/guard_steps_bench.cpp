@@ -1,0 +1,127 @@
+// The four steps after a guard's brain (firing, body animation, animation
+// events, collision handler) over many guards, and one 8-pellet shot.
+//
+// Targets: the per-guard cost at 256 guards within 1.3x of that at 16 (the
+// steps touch only their own guard); an 8-pellet `make_shots` within 3x the
+// cost of eight `apply_random_spread` calls measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "core/rng.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/ai/guard_anim.hpp"
+#include "game/ai/guard_collision.hpp"
+#include "game/ai/guard_events.hpp"
+#include "game/ai/guard_fire.hpp"
+#include "game/ai/states.hpp"
+#include "game/ai/tick.hpp"
+
+namespace {
+
+using namespace gw::ai;
+using gw::Vec3;
+
+struct NoBrain final : StateHandlers {
+    bool state_code(Guard&, const TickRefs&, gw::Rng&, std::uint32_t, DroneState, DroneMsg) const override {
+        return true;
+    }
+};
+
+gw::WeaponRecord gun(std::uint8_t pellets) {
+    gw::WeaponRecord r{};
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    r[0x18] = pellets;
+    put32(0x1C, std::bit_cast<std::uint32_t>(60.0f));
+    put32(0x20, std::bit_cast<std::uint32_t>(1.5f));
+    put32(0x24, std::bit_cast<std::uint32_t>(10.0f));
+    r[0x2C] = 4;
+    r[0x40] = 3;
+    return r;
+}
+
+struct Steps {
+    gw::WeaponTable weapons;
+    gw::TuningTable tuning;
+    NoBrain brain;
+    Drones d;
+    TickRefs refs;
+    PlayerView view;
+
+    explicit Steps(std::int64_t guards) {
+        weapons.weapons.resize(8);
+        weapons.weapons[5] = gun(1);
+        tuning.DroneFiring_Accuracy_Normal = 1.0f;
+        refs.weapons = &weapons;
+        refs.tuning = &tuning;
+        refs.state_handlers = &brain;
+        view.capsule_top = {0.0f, 1.8f, 0.0f};
+        view.capsule_radius = 0.3f;
+        for (std::int64_t i = 0; i < guards; ++i) {
+            gw::objects::Drone g;
+            g.in_play = 1;
+            g.awake = 1;
+            g.drawn = 1;
+            g.body_kind = 4;
+            g.held_weapon = 5;
+            g.clip = 1 << 30;
+            g.fire_request = 1;
+            g.seen_ticks = 1000;
+            g.dist_to_player = 8.0f;
+            g.pos = {static_cast<float>(i % 16), 0.0f, 8.0f + static_cast<float>(i / 16)};
+            g.aim_point = {0.0f, 1.0f, 0.0f};
+            g.anim_present = 1;
+            g.anim_rate = 1.0f;
+            g.homing = 1;
+            g.homing_on = 1;
+            g.home_point = {0.0f, 0.0f, 0.0f};
+            g.home_speed = 1.0f;
+            d.guards.push_back(g);
+        }
+    }
+    void tick() {
+        ++d.frame;
+        for (std::uint64_t i = 0; i < d.guards.size(); ++i) {
+            guard_fire_step(d, refs, view, i);
+            guard_anim_step(d, refs, i);
+            guard_anim_events_step(d, refs, i);
+            guard_collision_step(d, refs, view, i);
+        }
+        d.shots.clear();
+        d.noises.clear();
+        d.dynamic_lights.lights.clear();
+        d.sound_events = {};
+    }
+};
+
+void BM_GuardSteps(benchmark::State& state) {
+    Steps s(state.range(0));
+    for (auto _ : state) s.tick();
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // items/s: guards per second
+}
+BENCHMARK(BM_GuardSteps)->Arg(16)->Arg(64)->Arg(256);
+
+void BM_EightPelletShot(benchmark::State& state) {
+    gw::WeaponTable weapons;
+    weapons.weapons.resize(8);
+    weapons.weapons[5] = gun(8);
+    gw::Rng rng = gw::Rng::for_level(1);
+    const ShotOrder order{{0.0f, 1.0f, 0.0f}, {0.3f, 0.1f, 1.0f}, 1.0f, 5, 0};
+    for (auto _ : state) benchmark::DoNotOptimize(make_shots(weapons, order, rng));
+}
+BENCHMARK(BM_EightPelletShot);
+
+void BM_EightSpreads(benchmark::State& state) {
+    gw::Rng rng = gw::Rng::for_level(1);
+    const Vec3 dir{0.3f, 0.1f, 1.0f};
+    for (auto _ : state)
+        for (int k = 0; k < 8; ++k) benchmark::DoNotOptimize(gw::apply_random_spread(dir, 10.0f, rng));
+}
+BENCHMARK(BM_EightSpreads);
+
+}  // namespace

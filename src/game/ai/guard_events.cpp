@@ -1,0 +1,195 @@
+#include "game/ai/guard_events.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "core/buf.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/ai/dispatch.hpp"
+#include "game/ai/guard_fire.hpp"
+#include "game/ai/noise.hpp"
+#include "game/ai/tick.hpp"
+#include "game/ai/tick_passes.hpp"
+
+namespace gw::ai {
+
+namespace {
+
+constexpr std::uint32_t CUE_START_TICK = 30;
+constexpr std::uint64_t CUE_DEFAULT = 39, CUE_AT_OBJECT = 40;
+constexpr std::uint8_t MSG_CUE_DONE = 32;
+constexpr std::uint32_t LONG_FUSE = 0x10000;  // word at 0x70
+constexpr float HIGH_THROW = 10.0f, LOW_THROW = 18.0f, THROW_PITCH = 0.785398f;
+constexpr std::uint32_t LEVEL_FX_FIRST = 0x200004F, LEVEL_FX_NEXT = 0x2000050;
+
+float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
+
+double f64_at(const WeaponRecord& w, std::size_t at) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < 8; ++k) bits |= std::uint64_t{w[at + k]} << (8 * k);
+    return std::bit_cast<double>(bits);
+}
+
+Vec3 unit(Vec3 v) {
+    const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return n > 0.0f ? Vec3{v.x / n, v.y / n, v.z / n} : v;
+}
+
+void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+    objects::Drone& g = d.guards[guard];
+    if (std::exchange(g.throw_request, 0) == 0) return;
+    if (g.grenades >= 1) --g.grenades;
+    std::uint16_t weapon = g.grenade_weapon;
+    if (g.drone_type == 13) {
+        d.rng.step();
+        if ((d.rng.b & 0xFFFFu) < 21846) weapon = 54;
+    }
+    if (weapon == 0 || refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
+    const WeaponRecord& row = refs.weapons->weapons[weapon];
+    const Vec3 start = guard_muzzle_point(g, refs);
+    const Vec3 to{g.aim_point.x - start.x, g.aim_point.y - start.y, g.aim_point.z - start.z};
+    const float h = std::sqrt(to.x * to.x + to.z * to.z);
+    const float r = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    const float pitch = r < HIGH_THROW ? THROW_PITCH : r > LOW_THROW ? -THROW_PITCH : 0.0f;
+    const float cp = console_cos(pitch);
+    const Vec3 dir =
+        unit(h != 0.0f ? Vec3{to.x / h * cp, console_sin(pitch), to.z / h * cp} : Vec3{to.x, console_sin(pitch), to.z});
+    GuardThrow t;
+    t.owner = static_cast<std::int64_t>(guard);
+    t.start = start;
+    t.speed = f32_at(row, 0x20);
+    t.velocity = {dir.x * t.speed, dir.y * t.speed, dir.z * t.speed};
+    t.fuse = weapon == 55                                 ? 420.0f
+             : weapon == 105                              ? 5.0f
+             : (le32(row.data() + 0x70) & LONG_FUSE) != 0 ? 300.0f
+                                                          : 210.0f;
+    t.value_08 = f64_at(row, 0x08);
+    t.word_5c = refs.weapons->word_5c(weapon);
+    t.weapon = weapon;
+    t.second = weapon == 59 ? 100 : 0;
+    t.tick_byte = static_cast<std::uint8_t>(d.frame);
+    if (weapon == 58 || weapon == 59) t.orientation = dir;
+    d.guard_throws.push_back(t);
+}
+
+void melee(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+    objects::Drone& g = d.guards[guard];
+    if (std::exchange(g.melee_request, 0) == 0) return;
+    float reach = 2.0f;
+    std::uint16_t weapon = 99;
+    if (g.guard_class != 7) {
+        reach = 1.75f;
+        if (!(std::fabs(wrapped_angle_delta(g.facing, g.angle_to_player)) <= 1.0471976f)) return;
+        weapon = g.melee_kind == 1 ? 101 : g.melee_kind == 2 ? 102 : 100;
+    }
+    if (!(g.dist_to_player <= reach) || refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
+    d.shots.push_back(melee_shot(*refs.weapons, g.pos, {console_sin(g.facing), 0.0f, console_cos(g.facing)}, weapon,
+                                 static_cast<std::int64_t>(guard)));
+}
+
+void change_weapon(objects::Drone& g) {
+    if (std::exchange(g.weapon_change, 0) == 0) return;
+    const auto set = [&](std::uint8_t cls, std::int32_t rounds) {
+        g.guard_class = cls;
+        g.held_weapon = g.new_weapon;
+        g.clip = rounds;
+        g.clip_size = static_cast<std::uint32_t>(rounds);
+    };
+    switch (g.new_weapon) {
+        case 1:
+        case 54: set(12, 0); break;
+        case 6: set(4, 16); break;
+        case 18: set(6, 32); break;
+        case 24:
+        case 25: set(5, 32); break;
+        default: break;
+    }
+}
+
+void footsteps(Drones& d, objects::Drone& g) {
+    for (const std::uint8_t b : std::exchange(g.foot_events, {})) {
+        if (b != 0)
+            d.foot_toggle = b == 4 ? 0 : 1;
+        else
+            d.foot_toggle = d.foot_toggle != 0 ? 0 : 1;
+    }
+}
+
+}  // namespace
+
+void play_cue(Drones& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue) {
+    const std::uint32_t t = d.frame;
+    if (t < CUE_START_TICK || refs.cue_rows == nullptr || cue >= refs.cue_rows->size()) return;
+    const CueRow& row = (*refs.cue_rows)[cue];
+    if (row.sound == 0) return;
+    if (d.cue_last_played.size() < refs.cue_rows->size()) d.cue_last_played.resize(refs.cue_rows->size());
+    CuePlayed& p = d.cue_last_played[cue];
+    if (p.played != 0 && std::uint64_t{t} < std::uint64_t{p.tick} + row.cooldown) return;
+    p = {1, t};
+    play_noise(d.sound_events, refs.sounds, d.noises, row.sound, d.guards[guard].pos);
+}
+
+void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+    if (guard >= d.guards.size()) return;
+    const Vec3 start_pos = d.guards[guard].pos;
+    throw_grenade(d, refs, guard);
+    melee(d, refs, guard);
+    objects::Drone& g = d.guards[guard];
+    change_weapon(g);
+
+    if (std::exchange(g.say_cue, 0) != 0) {
+        play_cue(d, refs, guard, g.state == 0x82 ? CUE_AT_OBJECT : CUE_DEFAULT);
+        dispatch_message(g, refs, d.rng, d.frame, static_cast<DroneMsg>(MSG_CUE_DONE));
+    }
+    for (const std::uint64_t cue : std::exchange(g.cue_requests, {})) play_cue(d, refs, guard, cue);
+    for (const objects::PlacedSound& s : std::exchange(g.placed_sounds, {}))
+        d.sound_events.play_at(s.sound, s.position);
+    for (const std::uint8_t f : std::exchange(g.event_flag_requests, {}))
+        if (f < d.event_flags.size()) d.event_flags[f] = 1;
+    if (g.pending_channel) {
+        d.channels.set(*g.pending_channel, 1, d.frame);
+        g.pending_channel.reset();
+    }
+    if (std::exchange(g.level_fx_request, 0) != 0 && (refs.level_id == 0x7000002 || refs.level_id == 0x7000003)) {
+        WorldFxRequest r;
+        r.effect = d.fx_counter == 0 ? LEVEL_FX_FIRST : LEVEL_FX_NEXT;
+        r.params[0] = 180.0f;
+        r.target = static_cast<std::uint32_t>(guard);
+        ++d.fx_counter;
+        d.tail.world_fx_requests.push_back(r);
+    }
+    if (g.report_byte != 2) d.last_report = g.report_byte;
+    g.report_byte = 2;
+    if (g.pending_mission_event) {
+        const objects::MissionSignal m = *g.pending_mission_event;
+        g.pending_mission_event.reset();
+        if (m.event != 0) {
+            d.mission_value = m.event;
+            script::MissionEvent e;
+            e.kind = 1;
+            e.id = m.event;
+            d.missions.mission_events.push_back(e);
+        }
+        if (m.channel != 0) d.channels.set(m.channel, 1, d.frame);
+    }
+    footsteps(d, g);
+    // Landing sounds need the ground's material: without one nothing sounds.
+    g.ground_sounds = 0;
+    for (const std::uint32_t v : std::exchange(g.stop_voices, {})) d.sound_events.stop(v);
+    for (const std::uint32_t s : std::exchange(g.sound_requests, {}))
+        play_noise(d.sound_events, refs.sounds, d.noises, s, start_pos);
+    for (const objects::GuardWorldFx& fx : std::exchange(g.world_fx_requests, {})) {
+        WorldFxRequest r;
+        r.effect = fx.kind;
+        r.position = fx.position;
+        r.params = {fx.direction.x, fx.direction.y, fx.direction.z, 0.0f};
+        r.target = static_cast<std::uint32_t>(guard);
+        d.tail.world_fx_requests.push_back(r);
+    }
+}
+
+void guard_anim_events(Drones& d, const TickArgs& a, std::uint64_t guard) { guard_anim_events_step(d, a.refs, guard); }
+
+}  // namespace gw::ai

@@ -1,0 +1,69 @@
+// A guard's shots: whether the brain's fire request becomes a shot this tick,
+// how likely the shot is to hit, and what it leaves in the world (flash light
+// and record, projectiles, sound, tracer, casing, burst bookkeeping); then the
+// door the guard deals with.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/objects/drones.hpp"
+
+namespace gw {
+struct WeaponTable;
+}  // namespace gw
+
+namespace gw::ai {
+
+struct Drones;
+struct TickRefs;
+struct PlayerView;
+
+// The firing records a guard keeps: the newest this many entries of each.
+inline constexpr std::size_t FIRING_RECORDS_KEPT = 32;
+
+// One shot's projectiles: what `make_shots` needs besides the table and the generator.
+struct ShotOrder {
+    Vec3 muzzle;
+    Vec3 dir;  // need not be unit length
+    float spread_factor = 1.0f;
+    std::uint16_t weapon = 0;
+    std::int64_t owner = -1;  // guard index
+};
+
+// One projectile per pellet (byte 24 of the weapon row, so 0 makes none),
+// each scattered by the spread at 0x24 (times the order's factor except for
+// weapons 99 to 102; 0 under bit 22 of the word at 0x68): three draws each.
+// A weapon outside the table makes none and draws nothing.
+std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng);
+
+// A melee strike's one projectile: no spread, no draw; speed 0x20, range 0x1C,
+// damage 0x0C, blast 210. A weapon outside the table gives a bare record.
+objects::Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner);
+
+// The guard's muzzle: its weapon's hand point when the skeleton has it, else
+// half a unit ahead of the body and 0.4 up.
+Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs);
+
+// The firing step of one guard (inside its profiler scope): target motion,
+// fire gate and at most one shot, whose projectiles join the shot list.
+void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);
+
+// After the scope: the guard gives up a door it walked away from (beyond 2
+// units), or asks to use it once a second has passed since it last did.
+void guard_door_approach(Drones& d, std::uint64_t guard);
+
+// The door use the brain or the approach asked for: a door that opens on
+// use reacts to the guard and its sounds join the tick's door sounds.
+void guard_door_step(Drones& d, std::uint64_t guard);
+
+// Keeps the newest `FIRING_RECORDS_KEPT` entries of a firing record list.
+template <typename T>
+void keep_newest(std::vector<T>& list) {
+    if (list.size() > FIRING_RECORDS_KEPT)
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - FIRING_RECORDS_KEPT));
+}
+
+}  // namespace gw::ai

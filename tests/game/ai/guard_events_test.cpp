@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "formats/exe/weapon.hpp"
+#include "game/ai/guard_events.hpp"
+#include "game/ai/states.hpp"
+#include "game/ai/tick.hpp"
+
+namespace gw::ai {
+namespace {
+
+struct Messages final : StateHandlers {
+    mutable std::vector<std::uint8_t> seen;
+    bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg m) const override {
+        seen.push_back(static_cast<std::uint8_t>(m));
+        return true;
+    }
+};
+
+WeaponTable weapons_with_speed(std::size_t count, float speed) {
+    WeaponTable t;
+    t.weapons.resize(count);
+    for (WeaponRecord& r : t.weapons) {
+        const std::uint32_t v = std::bit_cast<std::uint32_t>(speed);
+        for (std::size_t i = 0; i < 4; ++i) r[0x20 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    return t;
+}
+
+struct EventsFixture {
+    Drones d;
+    TickRefs refs;
+    Messages brain;
+    WeaponTable weapons = weapons_with_speed(110, 0.5f);
+    std::vector<CueRow> cues = std::vector<CueRow>(41, CueRow{0, 0, 0});
+    std::vector<SoundRow> sounds = std::vector<SoundRow>(2000, SoundRow{0, 3.0f, 9.0f, 1.0f, 0, 0});
+
+    EventsFixture() {
+        cues[39] = {900, 0, 100};
+        cues[40] = {901, 0, 100};
+        refs.state_handlers = &brain;
+        refs.weapons = &weapons;
+        refs.cue_rows = &cues;
+        refs.sounds = &sounds;
+        d.frame = 200;
+        objects::Drone g;
+        g.in_play = 1;
+        g.awake = 1;
+        g.pos = {0.0f, 1.0f, 0.0f};
+        g.aim_point = {0.0f, 1.0f, 25.0f};
+        d.guards.push_back(g);
+    }
+    objects::Drone& g() { return d.guards[0]; }
+    void step() {
+        brain.seen.clear();
+        guard_anim_events_step(d, refs, 0);
+    }
+    std::size_t noises_of(std::uint32_t sound) const {
+        return static_cast<std::size_t>(
+            std::count_if(d.noises.begin(), d.noises.end(), [&](const Noise& n) { return n.sound == sound; }));
+    }
+};
+
+TEST(GuardEvents, SpeechCuesKeepTheirCoolDownAndStartAfterThirtyTicksWhileMessage32AlwaysComes) {
+    EventsFixture f;
+    f.g().say_cue = 1;
+    f.step();
+    EXPECT_EQ(f.noises_of(900), 1u);
+    EXPECT_EQ(f.brain.seen, (std::vector<std::uint8_t>{32}));
+    f.d.frame = 299;  // within the 100-tick cool-down
+    f.g().say_cue = 1;
+    f.step();
+    EXPECT_EQ(f.noises_of(900), 1u);
+    EXPECT_EQ(f.brain.seen, (std::vector<std::uint8_t>{32}));
+    f.d.frame = 300;
+    f.g().cue_requests = {39};  // a listed cue: no message
+    f.step();
+    EXPECT_EQ(f.noises_of(900), 2u);
+    EXPECT_TRUE(f.brain.seen.empty());
+
+    EventsFixture early;
+    early.d.frame = 29;
+    early.g().say_cue = 1;
+    early.g().state = 0x82;  // cue 40
+    early.step();
+    EXPECT_EQ(early.noises_of(901), 0u);
+    early.d.frame = 30;
+    early.g().say_cue = 1;
+    early.step();
+    EXPECT_EQ(early.noises_of(901), 1u);
+}
+
+TEST(GuardEvents, WeaponChangesFollowTheTable) {
+    struct Row {
+        std::uint8_t new_weapon;
+        std::uint8_t cls;
+        std::uint32_t weapon;
+        std::int32_t clip;
+    };
+    const Row rows[] = {{1, 12, 1, 0},   {54, 12, 54, 0}, {6, 4, 6, 16}, {18, 6, 18, 32},
+                        {24, 5, 24, 32}, {25, 5, 25, 32}, {7, 9, 3, 11}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.new_weapon));
+        EventsFixture f;
+        f.g().guard_class = 9;
+        f.g().held_weapon = 3;
+        f.g().clip = 11;
+        f.g().clip_size = 11;
+        f.g().weapon_change = 1;
+        f.g().new_weapon = r.new_weapon;
+        f.step();
+        EXPECT_EQ(f.g().guard_class, r.cls);
+        EXPECT_EQ(f.g().held_weapon, r.weapon);
+        EXPECT_EQ(f.g().clip, r.clip);
+        EXPECT_EQ(f.g().clip_size, static_cast<std::uint32_t>(r.clip));
+        EXPECT_EQ(f.g().weapon_change, 0);
+    }
+}
+
+TEST(GuardEvents, TypeThirteenThrowsWeapon54OnOneDrawInThree) {
+    int thrown_54 = 0;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        EventsFixture f;
+        f.d.rng = Rng::for_level(seed);
+        Rng copy = f.d.rng;
+        copy.step();
+        const bool wins = (copy.b & 0xFFFFu) < 21846;
+        f.g().drone_type = 13;
+        f.g().throw_request = 1;
+        f.g().grenades = 1;
+        f.step();
+        EXPECT_EQ(f.d.rng.draws, 1u);
+        EXPECT_EQ(f.g().grenades, 0);
+        ASSERT_EQ(f.d.guard_throws.size(), wins ? 1u : 0u);
+        if (wins) {
+            ++thrown_54;
+            const GuardThrow& t = f.d.guard_throws[0];
+            EXPECT_EQ(t.weapon, 54);
+            EXPECT_EQ(t.owner, 0);
+            EXPECT_EQ(t.fuse, 210.0f);
+            EXPECT_EQ(t.tick_byte, 200);
+            // Farther than 18: thrown 45 degrees down.
+            EXPECT_NEAR(t.velocity.y, -0.5f * std::sqrt(0.5f), 1e-5f);
+        }
+    }
+    EXPECT_GT(thrown_54, 0);
+    // Other guards draw nothing.
+    EventsFixture f;
+    f.g().throw_request = 1;
+    f.g().grenade_weapon = 55;
+    f.step();
+    EXPECT_EQ(f.d.rng.draws, 0u);
+    ASSERT_EQ(f.d.guard_throws.size(), 1u);
+    EXPECT_EQ(f.d.guard_throws[0].fuse, 420.0f);
+}
+
+TEST(GuardEvents, MeleeStrikesReachByClassAndFacing) {
+    struct Row {
+        const char* name;
+        std::uint8_t cls;
+        std::uint8_t kind;
+        float distance;
+        float bearing;
+        int weapon;  // -1: no strike
+    };
+    const Row rows[] = {
+        {"class 7 at 2.0", 7, 0, 2.0f, 3.0f, 99},
+        {"class 7 beyond", 7, 0, 2.1f, 0.0f, -1},
+        {"plain at 1.75", 3, 0, 1.75f, 0.0f, 100},
+        {"plain beyond", 3, 0, 1.8f, 0.0f, -1},
+        {"plain facing 60 degrees off", 3, 0, 1.0f, 1.0471976f, 100},
+        {"plain facing 70 degrees off", 3, 0, 1.0f, 1.22f, -1},
+        {"kind 1", 3, 1, 1.0f, 0.0f, 101},
+        {"kind 2", 3, 2, 1.0f, 0.0f, 102},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EventsFixture f;
+        f.g().melee_request = 1;
+        f.g().guard_class = r.cls;
+        f.g().melee_kind = r.kind;
+        f.g().dist_to_player = r.distance;
+        f.g().angle_to_player = r.bearing;
+        f.step();
+        EXPECT_EQ(f.d.rng.draws, 0u);
+        ASSERT_EQ(f.d.shots.size(), r.weapon < 0 ? 0u : 1u);
+        if (r.weapon >= 0) {
+            EXPECT_EQ(f.d.shots[0].weapon, r.weapon);
+            EXPECT_EQ(f.d.shots[0].blast, 210.0f);
+            EXPECT_EQ(f.d.shots[0].speed, 0.5f);
+            // Along the heading by the game's sine and cosine: cos 0 is 1.0000001 there.
+            EXPECT_EQ(f.d.shots[0].dir, (Vec3{console_sin(0.0f), 0.0f, console_cos(0.0f)}));
+        }
+    }
+}
+
+TEST(GuardEvents, QueuedSoundsPlayWithTheirNoiseButWithoutASoundTableNone) {
+    EventsFixture f;
+    f.g().sound_requests = {500, 501};
+    f.g().placed_sounds = {{502, {3.0f, 0.0f, 0.0f}}};
+    f.step();
+    EXPECT_EQ(f.noises_of(500), 1u);
+    EXPECT_EQ(f.noises_of(501), 1u);
+    EXPECT_EQ(f.noises_of(502), 0u);  // placed sounds are not heard
+    EXPECT_TRUE(f.g().sound_requests.empty());
+
+    EventsFixture quiet;
+    quiet.refs.sounds = nullptr;
+    quiet.g().sound_requests = {500};
+    quiet.step();
+    EXPECT_TRUE(quiet.d.noises.empty());
+    EXPECT_FALSE(quiet.d.sound_events.requests.empty());
+}
+
+}  // namespace
+}  // namespace gw::ai
