@@ -134,13 +134,4 @@ inline ai::GuardClearance sphere_body(const objects::Drone& g, const Vec3& s, co
     return {true, static_cast<std::uint16_t>(y > 1.6f ? 5 : 1), *t};
 }
 
-// Stands in for the tail's compaction of the player's bullets: the world
-// impacts finish their bullets (their indices are used first), then every
-// done bullet leaves the list. `bullet_world_hits` is left for the caller.
-inline void compact_player_bullets_fake(ai::Drones& d) {
-    for (const ai::BulletWorldHit& h : d.bullet_world_hits)
-        if (h.bullet < d.player_bullets.size()) d.player_bullets[h.bullet].done = 1;
-    std::erase_if(d.player_bullets, [](const ai::PlayerBullet& b) { return b.done != 0; });
-}
-
 }  // namespace gw::test
