@@ -212,11 +212,12 @@ void trace_bullet_segment(Drones& d, const TickRefs& refs, std::uint64_t index, 
     }
 }
 
+// Walks the list in place: a bullet appended meanwhile is kept, not dropped.
 void step_bullet_trails(Drones& d, const TickRefs& refs) {
-    std::vector<PlayerBullet> bullets = std::exchange(d.player_bullets, {});
     const std::uint32_t frame = d.frame_counter;
     std::vector<TrailEmitter>& emitters = d.trail_emitters;
-    for (PlayerBullet& b : bullets) {
+    for (std::size_t i = 0; i < d.player_bullets.size(); ++i) {
+        PlayerBullet& b = d.player_bullets[i];
         if (b.done != 0 || !refs.weapons || b.weapon >= refs.weapons->weapons.size()) continue;
         const Row row = row_of(refs.weapons, b.weapon);
         if ((row.u8(ROW_FLAGS_6D) & 0x2) != 0) {
@@ -246,7 +247,6 @@ void step_bullet_trails(Drones& d, const TickRefs& refs) {
         b.trail_present = 1;
         b.trail_index = static_cast<std::uint16_t>(slot);
     }
-    put_back_bullets(d.player_bullets, std::move(bullets));
 }
 
 void trace_bullets(Drones& d, const TickRefs& refs) {
