@@ -14,6 +14,7 @@
 #include "support/game/geometry_kit.hpp"
 #include "support/game/tick_kit.hpp"
 #include "support/game/world_fixture.hpp"
+#include "game/world/world_objects.hpp"
 
 namespace gw::ai {
 namespace {
@@ -134,6 +135,42 @@ TEST(BulletTrace, ExplosiveRoundsQueueOneExplosionWhereTheyStopAndNoneWhenTheyPa
     trace_bullets(again.d, again.level->refs);
     EXPECT_TRUE(again.d.impact_effects.empty());
     EXPECT_EQ(again.d.decals.size(), 1u);
+}
+
+// A door panel across the path at z = 3: a moving object keyed as door 0 (or
+// as door 5, past the door list), of a stone the bullets never pass alone.
+TEST(BulletTrace, ADoorLetsBulletsThroughWhenItsPassThroughByteIsSet) {
+    struct Row {
+        const char* name;
+        std::uint64_t door;
+        bool passable;
+        bool flies_on;
+    };
+    const Row rows[] = {{"a door that lets shots through", 0, true, true},
+                        {"a solid door", 0, false, false},
+                        {"a key past the door list", 5, true, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::LevelFixture f;
+        f.add_part(1, "main");
+        const test::Triangles panel = test::thin_wall({-2, 0, 3}, 4, 3, 0, STONE);
+        f.add_object(0, test::MapObject{"DOOR", 40, test::object_flag::NOT_STATIC, panel});
+        auto built = world::World::build(f.level(), f.instances(), std::nullopt);
+        ASSERT_TRUE(built.has_value());
+        const std::vector<world::WorldObject> moving{
+            world::WorldObject{test::object_key::door(r.door), 40, test::identity_transform()}};
+        (*built)->update_objects(moving);
+        (*built)->update_objects(moving);
+        Bench b;
+        b.world = std::move(*built);
+        b.level->refs.world = b.world.get();
+        b.d.doors.doors.resize(1);
+        b.d.doors.doors[0].passable = r.passable;
+        b.shoot(0);
+        trace_bullets(b.d, b.level->refs);
+        EXPECT_EQ(b.d.player_bullets.size(), r.flies_on ? 1u : 0u);
+        EXPECT_EQ(b.d.decals.size(), r.flies_on ? 0u : 1u);
+    }
 }
 
 TEST(BulletTrace, SegmentsOfBulletsPastTheListAreSkipped) {
