@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/exe/weapon.hpp"
+#include "game/ai/blast_pass.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/states.hpp"
@@ -14,12 +15,6 @@ namespace gw::ai {
 
 namespace {
 
-constexpr std::uint32_t OBJECTIVE_LEVEL = 0x7000002;
-constexpr std::size_t ROW_EXPLODES_BYTE = 0x69;
-constexpr std::uint8_t ROW_EXPLODES_BIT = 0x40;
-constexpr std::uint32_t SET_OFF_BITS = 0x80204;
-constexpr std::uint32_t LEAVES_MARK_BIT = 0x80000;
-constexpr std::array<std::uint16_t, 6> LYING_CHARGES{43, 52, 53, 54, 55, 58};
 constexpr std::uint8_t FLOATING_SET_OFF = 3;
 constexpr std::uint16_t PROP_NO_BLAST = 0x20;
 constexpr float PROP_SET_OFF_MIN = 1.0f;
@@ -36,18 +31,6 @@ float half_diagonal(Vec3 lo, Vec3 hi) { return blast_distance(lo, hi) * 0.5f; }
 // The value a sphere receives.
 float sphere_value(const BlastSphere& s, Vec3 centre, float radius, float strength) {
     return blast_falloff(blast_distance(s.centre, centre) - s.radius, radius, strength);
-}
-
-std::uint32_t prop_effect(std::uint8_t kind) {
-    return kind == 1 ? EFFECT_PROP_KIND_1 : kind == 2 ? EFFECT_PROP_KIND_2 : EFFECT_EXPLOSION;
-}
-
-bool sets_off_lying(const WeaponTable* table, const ThrownWeapon& w) {
-    if (w.state > 1 || !table) return false;
-    if (std::find(LYING_CHARGES.begin(), LYING_CHARGES.end(), w.weapon) == LYING_CHARGES.end()) return false;
-    if (w.weapon >= table->weapons.size()) return false;
-    return (table->weapons[w.weapon][ROW_EXPLODES_BYTE] & ROW_EXPLODES_BIT) != 0 &&
-           (table->word_70(w.weapon) & SET_OFF_BITS) != 0;
 }
 
 }  // namespace
@@ -140,29 +123,9 @@ void drones_blast_pass(Drones& d, const TickRefs& refs, Vec3 c, float radius, fl
         for (FloatingExplosive& f : d.floating_explosives)
             if (f.set_off == 0 && f.spent == 0 && reaches(value_at(f.centre, f.radius))) f.set_off = FLOATING_SET_OFF;
 
-    // 5: charges lying in the level explode through new records.
-    if (live)
-        for (ThrownWeapon& w : d.thrown_weapons) {
-            if (!sets_off_lying(refs.weapons, w) || !reaches(value_at(w.position, BLAST_LYING_RADIUS))) continue;
-            const float r = refs.weapons->real_08(w.weapon);
-            d.impact_effects.push_back(
-                {w.owner, w.position, r, refs.weapons->real_0c(w.weapon), EFFECT_EXPLOSION, r, w.weapon, 0});
-            if ((refs.weapons->word_70(w.weapon) & LEAVES_MARK_BIT) != 0)
-                std::erase_if(d.placed_marks, [&](const PlacedMark& m) { return m.start == w.position; });
-            w.state = 2;
-        }
-
-    // 6: props set off.
-    for (const std::uint64_t i : lists.props) {
-        if (const std::optional<objects::PropBlast> b = d.props.trigger(i, d.channels, frame))
-            d.impact_effects.push_back(
-                {source, b->centre, b->radius, b->force, prop_effect(b->kind), b->strength, 0, 0});
-        if (d.props.special_destroyed) {
-            d.props.special_destroyed = false;
-            if (refs.level_id == OBJECTIVE_LEVEL && d.stats_mode <= 1 && d.statistics.shots_fired > 0)
-                --d.statistics.shots_fired;
-        }
-    }
+    // 5-6: charges lying in the level, then props, explode through new records.
+    set_off_charges(d, refs.weapons, c, radius, strength);
+    set_off_props(d, refs, lists.props, source, frame);
 
     // 7: breakables.
     for (const RadiusHit& h : lists.breakables) {

@@ -21,7 +21,9 @@
 #include "game/ai/alert_watch.hpp"
 #include "game/ai/bullets.hpp"
 #include "game/ai/cover_point.hpp"
+#include "game/ai/blast_pass.hpp"
 #include "game/ai/blasts.hpp"
+#include "game/ai/bullet_traces.hpp"
 #include "game/ai/pickups.hpp"
 #include "game/ai/tail_state.hpp"
 #include "game/ai/channel_timers.hpp"
@@ -441,6 +443,8 @@ struct PlayerView {
     Vec3 capsule_top;
     float capsule_radius = 0.0f;  // 0 or less: no capsule
     std::array<float, 2> planar_motion{};  // the player's two planar motion values; both 0: standing
+    Vec3 body_p0;                 // the body's segment this tick, as the doors sweep it
+    Vec3 body_p1;
     std::uint64_t ignore_mode = 0;
     std::uint64_t ignore_object = 0;
     std::uint8_t cel_valid = 0;
@@ -783,6 +787,9 @@ struct Drones : objects::Drones {
     std::vector<BulletImpact> bullet_impacts;
     std::vector<BulletWorldHit> bullet_world_hits;  // taken by the bullet trace pass
     std::vector<GlassHit> glass_hits;               // drained just before the bullet trace pass
+    std::vector<QueuedShotHit> shot_hits;           // guard hits, applied by the trace pass in bullet order
+    std::vector<Decal> decals;
+    std::vector<TrailEmitter> trail_emitters;  // at most MAX_TRAIL_EMITTERS, reused
     std::vector<BulletSegment> bullet_segments;
     std::vector<BulletDamageSegment> bullet_damage_segments;
     std::vector<BulletClassSegment> bullet_class_segments;
@@ -849,6 +856,7 @@ struct Drones : objects::Drones {
 
     // Blasts.
     std::vector<ImpactEffect> impact_effects;
+    std::vector<TickBlast> blasts;  // spread by the tick's blast pass
     PlayerSphere player_sphere;
     std::vector<PlayerHit> player_hits;
     std::vector<PlayerDamage> player_damage_log;

@@ -126,10 +126,13 @@ struct Scene {
     }
 
     // What the tail leaves of the bullets: this tick's glass crossings, the world
-    // impacts (which finish their bullets), then the done bullets removed.
+    // impacts (each finishing its bullet, as a trace that stops at its first
+    // surface would; the list is left for the caller), then the done bullets removed.
     void tail() {
         for (const GlassHit& hit : std::exchange(d.glass_hits, {})) glass_hit_effects(d, level->refs, hit);
-        test::compact_player_bullets_fake(d);
+        for (const BulletWorldHit& h : d.bullet_world_hits)
+            if (h.bullet < d.player_bullets.size()) d.player_bullets[h.bullet].done = 1;
+        compact_player_bullets(d);
     }
 
     void tick(std::uint32_t n) {

@@ -191,7 +191,7 @@ TEST(RemainingPassesGolden, TwelveHundredTicksOfShootersMinesMoversAndHelicopter
     EXPECT_EQ(d.copters.size(), 1u);
     EXPECT_EQ(d.shooters.size(), 2u);
     EXPECT_EQ(d.rng.draws, 219u);
-    EXPECT_EQ(hash_remaining(d), 0x50165BA47C96C507u);
+    EXPECT_EQ(hash_remaining(d), 0x57C6A0AB1FE66A66u);
 }
 
 }  // namespace

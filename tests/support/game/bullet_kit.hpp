@@ -24,12 +24,16 @@ struct WeaponRow {
     float param_a = 0.0f;                 // 0x08
     float damage = 0.0f;                  // 0x0C: the fire value
     std::uint16_t class_word = 0;         // 0x10
+    float top_speed = 0.0f;               // 0x20: accelerating bullets
     float spread = 0.0f;                  // 0x24
     std::array<std::uint8_t, 3> light{};  // 0x54, 0x55, 0x56
     std::uint8_t flags_69 = 0;
+    std::uint8_t flags_6c = 0;
     std::uint8_t flags_6d = 0;
     std::uint8_t flags_6e = 0;
     std::uint32_t effect_flags = 0;  // 0x70
+    std::uint16_t trail_interval = 0;  // 0x74
+    std::uint16_t trail_kind = 0;      // 0x76
 
     WeaponRecord bytes() const {
         WeaponRecord r{};
@@ -45,14 +49,18 @@ struct WeaponRow {
         put32(0x08, std::bit_cast<std::uint32_t>(param_a));
         put32(0x0C, std::bit_cast<std::uint32_t>(damage));
         put16(0x10, class_word);
+        put32(0x20, std::bit_cast<std::uint32_t>(top_speed));
         put32(0x24, std::bit_cast<std::uint32_t>(spread));
         r[0x54] = light[0];
         r[0x55] = light[1];
         r[0x56] = light[2];
         r[0x69] = flags_69;
+        r[0x6C] = flags_6c;
         r[0x6D] = flags_6d;
         r[0x6E] = flags_6e;
         put32(0x70, effect_flags);
+        put16(0x74, trail_interval);
+        put16(0x76, trail_kind);
         return r;
     }
 };
@@ -132,15 +140,6 @@ inline ai::GuardClearance sphere_body(const objects::Drone& g, const Vec3& s, co
     if (!t) return {};
     const float y = s.y + seg.y * *t;
     return {true, static_cast<std::uint16_t>(y > 1.6f ? 5 : 1), *t};
-}
-
-// Stands in for the tail's compaction of the player's bullets: the world
-// impacts finish their bullets (their indices are used first), then every
-// done bullet leaves the list. `bullet_world_hits` is left for the caller.
-inline void compact_player_bullets_fake(ai::Drones& d) {
-    for (const ai::BulletWorldHit& h : d.bullet_world_hits)
-        if (h.bullet < d.player_bullets.size()) d.player_bullets[h.bullet].done = 1;
-    std::erase_if(d.player_bullets, [](const ai::PlayerBullet& b) { return b.done != 0; });
 }
 
 }  // namespace gw::test
