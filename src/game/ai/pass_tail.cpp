@@ -5,11 +5,7 @@ namespace gw::ai {
 
 void door_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
-void projectile_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
 void bullet_trace_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-void thrown_object_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
 void blast_pass(Drones& /*d*/, const TickArgs& /*a*/) {}
 
