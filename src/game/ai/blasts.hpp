@@ -122,7 +122,13 @@ struct PlacedMark {
     Vec3 end;
     bool operator==(const PlacedMark&) const = default;
 };
-// A weapon thrown or placed in the level.
+// A trip mine's beam: its direction and whether it is switched on.
+struct TripBeam {
+    Vec3 direction;
+    std::uint8_t on = 0;
+    bool operator==(const TripBeam&) const = default;
+};
+// A weapon thrown or placed in the level. Finished at state 2 or more.
 struct ThrownWeapon {
     std::int64_t owner = BLAST_NO_SOURCE;
     Vec3 position;
@@ -134,6 +140,18 @@ struct ThrownWeapon {
     std::uint8_t burnt = 0;
     std::uint8_t state = 1;  // 1 live, 2 going off
     std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
+    std::uint64_t has_target = 0;        // 1 while a homing charge follows guard `target`
+    std::uint64_t target = 0;
+    std::optional<TripBeam> attachment;  // a trip mine's beam
+    Vec3 velocity;
+    float life = 0.0f;      // fuse or lifetime in ticks; 7777 or more: no fuse
+    float strength = 0.0f;  // blast strength; a homing charge's contact stun
+    float radius = 0.0f;
+    std::uint32_t voice = 0;  // its sound's voice handle; 0: none
+    std::uint8_t smoking = 0;
+    std::uint8_t deployed = 0;  // placed or armed
+    std::uint8_t bounces = 0;
+    std::uint8_t trail_phase = 0;  // added to the frame for the trail timing
     bool operator==(const ThrownWeapon&) const = default;
 };
 // A floating explosive (level object kind 0xFE).

@@ -12,6 +12,7 @@
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/guard_hit.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/world/world.hpp"
@@ -68,13 +69,6 @@ bool boxes_touch(const Vec3& amin, const Vec3& amax, const Vec3& bmin, const Vec
 }
 
 float clamp_turn(float v) { return std::min(std::max(v * 0.0333f, -0.01f), 0.01f); }
-
-DroneMsg bullet_message(std::uint16_t weapon) {
-    if (weapon == 67 || weapon == 68) return DroneMsg::StunHit;
-    if (weapon == 74 || weapon == 76) return DroneMsg::StunShot;
-    if (weapon == 75 || weapon == 77 || weapon == 1) return DroneMsg::BulletHit;
-    return DroneMsg::Damage;
-}
 
 bool homing_guard_ok(const objects::Drone& g) { return g.drawn == 1 && g.health > 0.0f && g.state != 0x01; }
 
@@ -749,15 +743,9 @@ void drone_take_bullet(Drones& d, const TickRefs& refs, std::uint64_t guard, con
                        std::uint16_t body_part, const Vec3& point, const Vec3& seg) {
     if (guard >= d.guards.size()) return;
     const Row row = row_of(refs.weapons, bullet.weapon);
-    const std::uint32_t w70 = refs.weapons ? refs.weapons->word_70(bullet.weapon) : 0;
-    if (bullet.damage > 0.5f && (w70 & 0x180) == 0) d.sound_events.play_at(body_part == 5 ? 1537 : 1043, point);
-    objects::Drone& g = d.guards[guard];
-    g.hit_pending = 1;
-    g.last_hit = {1, seg, point, bullet.damage, body_part, bullet.weapon};
-    g.alert_stamp = d.alert_stamp;
-    g.hit_mode = d.guard_hit_mode;
-    dispatch_message(g, refs, d.rng, d.frame_counter, bullet_message(bullet.weapon));
-    d.alert_stamp = g.alert_stamp;
+    guard_take_hit(
+        d, refs, guard,
+        {seg, point, bullet.damage, body_part, bullet.weapon, guard_hit_message(bullet.weapon), std::nullopt});
     const std::uint32_t flags = row.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF;
     if (bullet.quiet == 0 && (flags & 0x300004) != 0) {
         const bool four = (flags & 4) != 0;

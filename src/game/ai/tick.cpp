@@ -4,6 +4,7 @@
 
 #include "core/profiler.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/ai/thrown_pass.hpp"
 
 namespace gw::ai {
 
@@ -191,7 +192,9 @@ void Drones::tick(const TickRefs& refs, const PlayerView& view, const world::Cel
     bullet_trace_pass(d, a);
     thrown_object_pass(d, a);
     blast_pass(d, a);
+    thrown_compact(d);
     guard_flag_flush(d, a);
+    flee_live_grenades(d, a);
     timers_and_mover_sounds(d, a);
     {
         TickScope s("phase: sound batch", refs, rng);

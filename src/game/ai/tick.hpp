@@ -35,6 +35,8 @@
 #include "game/ai/scripted_shooters.hpp"
 #include "game/ai/copter_pass.hpp"
 #include "game/ai/world_access.hpp"
+#include "game/ai/projectile_pass.hpp"
+#include "game/ai/thrown_records.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/event_objects.hpp"
 #include "game/objects/health.hpp"
@@ -351,7 +353,7 @@ struct ThrownEvent {
     std::uint64_t owner = 0;
 };
 
-struct ThrownObject;
+using ThrownObject = ThrownWeapon;
 
 // The multiplayer game code.
 class MatchServices {
@@ -361,6 +363,8 @@ public:
         return {};
     }
     virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
+    virtual void trail_particle_a(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
+    virtual void trail_particle_c(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
 
     static MatchServices& neutral();
 };
@@ -424,6 +428,7 @@ struct TickRefs {
     objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
+    ProjectileServices* projectile_services = nullptr;      // none: no gun-case spheres
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -870,6 +875,18 @@ struct Drones : objects::Drones {
     std::vector<FloatingExplosive> floating_explosives;
     std::vector<LevelItem> items;
     std::vector<BreakSound> break_sounds;
+    std::vector<std::uint64_t> broken_ids;     // ids of the breakables broken by projectiles
+    std::vector<ContactLogEntry> contact_log;  // this tick's projectile contacts
+    std::vector<ScriptObjectDamage> script_object_damage;
+    std::vector<ScriptObjectTouch> script_object_touches;
+    std::vector<ShotTracer> shot_tracers;  // projectile and thrown-weapon paths
+    std::vector<GuardHitLogEntry> guard_hit_log;
+    std::uint8_t hit_side = 0;   // the HUD's hurt marker: 0 none, 12 front, 4/8, 1/2
+    float player_effect = 0.0f;  // set by the dart weapons' hits
+    std::vector<SmokeRecord> smoke_records;
+    FlashRecord flash_record;
+    std::array<float, 2> flash_timers{};
+    float flash_level = 0.0f;
     std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
 
     // Effects that age every tick, and the world objects' phase.

@@ -628,6 +628,9 @@ struct Drone {
     LastHit last_hit;
     std::uint8_t hit_pending = 0;
     std::uint8_t hit_mode = 0;  // 1: reaction and death animations follow the body part
+    std::uint8_t player_caused = 0;             // 1: the last damage came from the player
+    std::optional<std::int64_t> last_attacker;  // the guard whose projectile hit last
+    float damage_amount = 0.0f;                 // the last stun taken from a homing charge
     TickMark react_stamp;       // the last reaction animation
     TickMark alert_stamp;
     std::optional<Vec3> threat_point;
