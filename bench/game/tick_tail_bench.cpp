@@ -1,7 +1,8 @@
 // The tail of the guard tick: its steps for 16, 64 and 256 guards (each with
 // a message and a speech request every tick), the dynamic part list of 64
-// characters of 20 parts against a plain copy of as many records, and the
-// pick-up pass over 256 pick-ups with 1 and 16 takers.
+// characters of 20 parts, 64 doors and 256 movables against a plain copy of
+// as many records, and the pick-up pass over 256 pick-ups with 1 and 16
+// takers.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -54,6 +55,11 @@ public:
     }
 };
 
+// 64 doors and 256 movables: 96 in the first list, 96 channel movers and 64
+// in the third list.
+constexpr std::size_t DOORS = 64, FIRST_MOVABLES = 96, MOVERS = 96, THIRD_MOVABLES = 64;
+constexpr std::size_t DYNAMIC_RECORDS = 64 * 20 + DOORS + FIRST_MOVABLES + MOVERS + THIRD_MOVABLES;
+
 void BM_DynamicParts(benchmark::State& state) {
     TwentyParts parts;
     TickRefs refs;
@@ -64,13 +70,24 @@ void BM_DynamicParts(benchmark::State& state) {
         c.value = e;
         d.script_scene.entities.push_back(script::ScriptEntity{c});
     }
-    for (auto _ : state) benchmark::DoNotOptimize(build_dynamic_parts(d, refs));
+    d.doors.doors.resize(DOORS);
+    for (std::size_t i = 0; i < DOORS; ++i) d.doors.doors[i].glist = static_cast<std::uint32_t>(100 + i);
+    d.tail.movables_first.resize(FIRST_MOVABLES, MovableObject{7, {}, 0, 0});
+    d.path_movers.movers.resize(MOVERS);
+    for (objects::PathObject& m : d.path_movers.movers) m.model_id = 8;
+    for (std::size_t i = 0; i < THIRD_MOVABLES; ++i)
+        d.tail.movables_third.push_back({9, {}, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i & 0x10)});
+    for (auto _ : state) {
+        std::vector<world::WorldObject> out = build_dynamic_parts(d, refs);
+        if (out.size() != DYNAMIC_RECORDS) state.SkipWithError("wrong part count");
+        benchmark::DoNotOptimize(out);
+    }
 }
 BENCHMARK(BM_DynamicParts);
 
-// The yardstick: 64 × 20 part records copied into a fresh list.
+// The yardstick: as many part records copied into a fresh list.
 void BM_DynamicPartsPlainCopy(benchmark::State& state) {
-    const std::vector<world::WorldObject> source(64 * 20);
+    const std::vector<world::WorldObject> source(DYNAMIC_RECORDS);
     for (auto _ : state) {
         std::vector<world::WorldObject> out;
         for (const world::WorldObject& o : source) out.push_back(o);

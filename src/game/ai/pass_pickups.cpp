@@ -1,8 +1,4 @@
 // Pass slots of the guard tick (see tick_passes.hpp); empty until their work is built.
 #include "game/ai/tick_passes.hpp"
 
-namespace gw::ai {
-
-void props_and_actor_spheres(Drones& /*d*/, const TickArgs& /*a*/) {}
-
-}  // namespace gw::ai
+namespace gw::ai {}  // namespace gw::ai

@@ -13,6 +13,7 @@
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/script/channel_movers.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -38,6 +39,22 @@ constexpr std::uint16_t HELD_MODEL_FIRST = 7;
 constexpr std::uint16_t HELD_MODEL_LAST = 11;
 constexpr std::uint8_t OBJECT_ENTITY = 0;
 constexpr std::uint8_t CHARACTER_ENTITY = 1;
+
+constexpr std::uint8_t BOUND_OBJECT_TYPE = 32;
+constexpr std::uint32_t SECOND_KIND_LEVEL = 0x7000008;  // its kind-44 effects run as kind 4
+constexpr std::uint32_t SECOND_KIND_SWAPPED = 44;
+constexpr std::uint32_t SECOND_KIND_INSTEAD = 4;
+constexpr float NO_PLACE_RADIUS = 0.3f;
+constexpr std::uint64_t FIRST_MOVABLE_KEY = std::uint64_t{1} << 47;
+constexpr std::uint64_t SECOND_MOVABLE_KEY = std::uint64_t{1} << 41;
+constexpr std::uint64_t THIRD_MOVABLE_KEY = std::uint64_t{1} << 44;
+constexpr std::uint64_t THIRD_MOVABLE_HIGH = std::uint64_t{1} << 45;
+constexpr std::uint8_t THIRD_MOVABLE_HIGH_FLAG = 0x10;
+constexpr std::uint64_t MOVER_OBJECT_TAG = 2;  // bits 40 to 47 of a world object's key
+constexpr float PLAYER_BOX_HALF = 0.4f;
+constexpr float PLAYER_BOX_BELOW = 1.15f;
+constexpr float PLAYER_BOX_ABOVE = 0.95f;
+constexpr std::uint8_t BULLET_TOUCHED = 0x02;
 
 // Object types whose model never collides as a part of their own.
 constexpr bool partless_type(std::uint8_t type) {
@@ -79,9 +96,24 @@ void subtitle_step(Drones& d, std::span<const objects::SoundRequest> requests, c
     }
 }
 
-std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs) {
+void TailServices::start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& /*effects*/,
+                               std::map<EffectKey, std::uint64_t>& active, const TickRefs& /*refs*/) {
+    for (const StartedEffect& e : started) active[{e.effect, e.sub_id}] = e.index;
+}
+
+TailServices& TailServices::neutral() {
+    static TailServices services;
+    return services;
+}
+
+std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView* view) {
     std::vector<world::WorldObject> parts;
     const std::vector<script::ScriptEntity>& entities = d.script_scene.entities;
+    const auto held_by_effect = [&](std::uint64_t e) {
+        return std::ranges::any_of(d.tail.bound_effects, [&](const BoundEffect& b) {
+            return b.present != 0 && b.entity == e && b.hold != 0 && b.tick != d.frame_counter;
+        });
+    };
     for (std::size_t e = 0; e < entities.size(); ++e) {
         if (entities[e].kind() == CHARACTER_ENTITY) {
             const script::AnimEntity& c = *entities[e].get<script::AnimEntity>();
@@ -90,8 +122,32 @@ std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& r
         } else if (entities[e].kind() == OBJECT_ENTITY) {
             const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
             if (partless_type(o.type)) continue;
+            // The effect holding the object is drawn and collides in its place.
+            if (o.type == BOUND_OBJECT_TYPE && held_by_effect(e)) continue;
             parts.push_back({dynamic_part_key(e, 0), o.id, o.matrix});
         }
+    }
+    const std::vector<objects::Door>& doors = d.doors.doors;
+    for (std::size_t i = 0; i < doors.size(); ++i)
+        if (doors[i].glist != 0) parts.push_back({DOOR_PART_KEY + i, doors[i].glist, doors[i].transform});
+    const std::vector<MovableObject>& first = d.tail.movables_first;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        parts.push_back({FIRST_MOVABLE_KEY + i, first[i].model, first[i].matrix});
+    const std::vector<objects::PathObject>& second = d.path_movers.movers;
+    for (std::size_t i = 0; i < second.size(); ++i)
+        if (second[i].model_id != 0) parts.push_back({SECOND_MOVABLE_KEY + i, second[i].model_id, second[i].transform});
+    TailServices& services = *refs.tail_services;
+    std::vector<world::WorldObject> bound = services.bound_effect_parts(d.tail.bound_effects);
+    parts.insert(parts.end(), bound.begin(), bound.end());
+    d.rigid_bodies.world_objects(parts);
+    for (const MovableObject& o : d.tail.movables_third) {
+        if (!services.object_is_live(o, refs.world, view)) continue;
+        const std::uint64_t high = (o.flags & THIRD_MOVABLE_HIGH_FLAG) != 0 ? THIRD_MOVABLE_HIGH : 0;
+        parts.push_back({THIRD_MOVABLE_KEY + o.number + high, o.model, o.matrix});
+    }
+    if (refs.world != nullptr) {
+        std::vector<world::WorldObject> own = refs.world->copy_external_objects();
+        parts.insert(parts.end(), own.begin(), own.end());
     }
     return parts;
 }
@@ -192,6 +248,7 @@ void count_statistics(Drones& d, std::uint32_t frame) {
         s.clock_elapsed += t - s.clock_stamp;
         s.clock_stamp = t;
     }
+    if (d.progress) d.progress->live_summary(static_cast<std::uint32_t>(d.missions.mission.mission), d.difficulty);
     d.tail.previous_alert_level = d.alert_level;
 }
 
@@ -248,17 +305,72 @@ void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
     static const PickupModels no_models;
     const WeaponTable& table = a.refs.weapons != nullptr ? *a.refs.weapons : no_weapons;
     const PickupModels& models = a.refs.pickup_models != nullptr ? *a.refs.pickup_models : no_models;
-    for (const WorldFxRequest& r : std::exchange(d.tail.world_fx_requests, {})) {
+    TailState& t = d.tail;
+    t.started_effects.clear();
+    t.started_table.clear();
+    const auto start = [&](std::uint64_t index, const WorldFxRequest& r) {
+        t.started_effects.push_back({index, r.value, r.effect, r.sub_id});
+        t.started_table[{r.effect, r.sub_id}] = index;
+    };
+    for (const WorldFxRequest& r : std::exchange(t.world_fx_requests, {})) {
+        const auto active = t.active_effects.find({r.effect, r.sub_id});
+        if (active != t.active_effects.end() && active->second < t.world_effects.size() &&
+            t.world_effects[active->second].restartable == 1 && t.world_effects[active->second].state == 0) {
+            WorldEffect& e = t.world_effects[active->second];
+            e.timer = 0;
+            e.restartable = 0;
+            e.live = 1;
+            e.progress = {};
+            e.block = r.block;
+            start(active->second, r);
+            continue;
+        }
         // A held weapon's model becomes a pick-up of its own; it never enters
         // the effect lists, so the effects' start never sees a pick-up index.
         if (r.kind >= HELD_MODEL_FIRST && r.kind <= HELD_MODEL_LAST) {
             if (std::optional<Pickup> p = Pickup::for_item_kind(r.position, {}, r.kind, table, models))
                 d.pickups.push_back(*p);
+            continue;
         }
+        WorldEffect e;
+        e.has_target = r.target != 0 && r.target != 0xFFFF ? 1 : 0;
+        e.target = r.target;
+        e.radius = NO_PLACE_RADIUS;
+        if (a.refs.effect_places != nullptr)
+            if (const auto place = a.refs.effect_places->find(r.effect); place != a.refs.effect_places->end()) {
+                e.point = place->second.point;
+                e.radius = place->second.radius;
+            }
+        e.block = r.block;
+        e.position = r.position;
+        e.start_position = r.position;
+        e.params = r.params;
+        e.kind = r.kind;
+        e.second_kind = a.refs.level_id == SECOND_KIND_LEVEL && r.second_kind == SECOND_KIND_SWAPPED
+                            ? SECOND_KIND_INSTEAD
+                            : r.second_kind;
+        e.kind_6 = r.kind == 6 ? 1 : 0;
+        e.live = 1;
+        t.world_effects.push_back(e);
+        start(t.world_effects.size() - 1, r);
+    }
+    if (!t.started_effects.empty())
+        a.refs.tail_services->start_batch(t.started_effects, t.world_effects, t.active_effects, a.refs);
+
+    // Objects bound to a scripted object follow it.
+    const std::vector<script::ScriptEntity>& entities = d.script_scene.entities;
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        if (entities[e].kind() != OBJECT_ENTITY) continue;
+        const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
+        if (o.type != BOUND_OBJECT_TYPE) continue;
+        const std::vector<std::uint32_t> ids = o.part_ids;
+        const Mat4 matrix = o.matrix;
+        if (const std::optional<std::uint64_t> entry = a.refs.tail_services->object_entry(a.refs.world, o.id))
+            a.refs.tail_services->move_bound_objects(d, e, ids, *entry, matrix);
     }
 }
 
-void dynamic_part_list(Drones& d, const TickArgs& a) { d.tail.dynamic_parts = build_dynamic_parts(d, a.refs); }
+void dynamic_part_list(Drones& d, const TickArgs& a) { d.tail.dynamic_parts = build_dynamic_parts(d, a.refs, &a.view); }
 
 // Step 1: the dynamic parts built after the loop reach the World.
 void set_dynamic(Drones& d, const TickArgs& a) {
@@ -299,11 +411,40 @@ void guard_flag_flush(Drones& d, const TickArgs&) {
     }
 }
 
-// Steps 16 and 18.
-void timers_and_mover_sounds(Drones& d, const TickArgs&) {
+std::vector<std::uint8_t> mover_touches(const Drones& d, std::span<const world::ObjectBox> objects) {
+    const std::size_t count = d.path_movers.movers.size();
+    std::vector<std::uint8_t> touch(count, 0);
+    const Vec3 p = d.player_position;
+    const Vec3 lo{p.x - PLAYER_BOX_HALF, p.y - PLAYER_BOX_BELOW, p.z - PLAYER_BOX_HALF};
+    const Vec3 hi{p.x + PLAYER_BOX_HALF, p.y + PLAYER_BOX_ABOVE, p.z + PLAYER_BOX_HALF};
+    for (const world::ObjectBox& o : objects) {
+        if (((o.key >> 40) & 0xFF) != MOVER_OBJECT_TAG) continue;
+        const std::uint64_t index = o.key & 0xFFFFFFFFFull;
+        if (index >= count) continue;
+        // Touching boxes count.
+        if (o.min.x <= hi.x && o.max.x >= lo.x && o.min.y <= hi.y && o.max.y >= lo.y && o.min.z <= hi.z &&
+            o.max.z >= lo.z)
+            touch[index] |= 1;
+    }
+    const std::size_t flagged = std::min(count, d.bullet_touch_flags.size());
+    for (std::size_t i = 0; i < flagged; ++i)
+        if ((d.bullet_touch_flags[i] & BULLET_TOUCHED) != 0) touch[i] |= 2;
+    return touch;
+}
+
+void world_objects_and_movers(Drones& d, const TickArgs& a) {
+    const std::vector<world::ObjectBox> objects =
+        a.refs.world != nullptr ? a.refs.world->object_boxes() : std::vector<world::ObjectBox>{};
+    const std::vector<std::uint8_t> touch = mover_touches(d, objects);
+    script::channel_movers_step(d.path_movers, d.channels, touch, d.frame);
+}
+
+// Steps 16 to 18.
+void timers_and_mover_sounds(Drones& d, const TickArgs& a) {
     d.hud_flash = std::max(d.hud_flash - 1.0f, 0.0f);
     d.tail.second_flash = std::max(d.tail.second_flash - 1.0f, 0.0f);
     d.blast_shake = std::max(d.blast_shake * SHAKE_FADE - SHAKE_DROP, 0.0f);
+    world_objects_and_movers(d, a);
     for (const MoverSound& s : std::exchange(d.tail.mover_sounds, {}))
         d.sound_events.play_at(static_cast<std::uint32_t>(static_cast<std::int32_t>(s.sound)), s.position);
 }

@@ -22,6 +22,8 @@ namespace gw::ai {
 
 struct Drones;
 struct TickRefs;
+struct TickArgs;
+struct PlayerView;
 struct SoundRow;
 
 inline constexpr std::uint32_t ALARM_NOISE_SOUND = 1095;
@@ -41,7 +43,13 @@ void subtitle_step(Drones& d, std::span<const objects::SoundRequest> requests, c
 std::uint16_t subtitle_ticks(std::span<const float> lengths, std::uint32_t sound);
 // The level's moving solids of this tick in their fixed order (script
 // entities first), as the World takes them.
-std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs);
+std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView* view = nullptr);
+
+// The touch byte of every channel mover: bit 0 when the player's box meets
+// its world object, bit 1 when a bullet touched it this tick.
+std::vector<std::uint8_t> mover_touches(const Drones& d, std::span<const world::ObjectBox> objects);
+// Step 17: the channel movers run with what touched them.
+void world_objects_and_movers(Drones& d, const TickArgs& a);
 
 // Ends the conversations whose partner asked to end them this tick.
 void end_conversations(Drones& d);

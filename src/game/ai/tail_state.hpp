@@ -3,12 +3,24 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
 #include "game/world/world_objects.hpp"
 
+namespace gw::world {
+class World;
+}  // namespace gw::world
+
 namespace gw::ai {
+
+struct Drones;
+struct TickRefs;
+struct PlayerView;
 
 struct MoverSound {
     std::int16_t sound = 0;
@@ -80,6 +92,81 @@ struct WorldFxRequest {
     std::uint8_t sub_id = 0;
 };
 
+// A world effect started by a request: smoke, sparks and the like, until its
+// own code ends it. The tick starts, restarts and lists them; their running is
+// the effect code's.
+struct WorldEffect {
+    std::uint32_t state = 0;  // 0: idle
+    std::uint32_t has_target = 0;
+    std::uint32_t target = 0;
+    Vec3 point;  // of the effect's definition
+    float radius = 0.0f;
+    std::array<float, 16> block{};
+    Vec3 position;
+    Vec3 start_position;  // the request's position, kept as it was
+    std::array<float, 4> params{};
+    std::uint16_t kind = 0;
+    std::uint32_t second_kind = 0;
+    std::uint8_t kind_6 = 0;
+    std::uint8_t live = 0;
+    std::uint8_t restartable = 0;
+    std::uint8_t timer = 0;
+    std::array<std::uint32_t, 2> progress{};
+    bool operator==(const WorldEffect&) const = default;
+};
+// (effect id, sub-id): how requests name an effect.
+using EffectKey = std::pair<std::uint32_t, std::uint8_t>;
+struct StartedEffect {
+    std::uint64_t index = 0;  // into the world effects
+    std::uint64_t value = 0;
+    std::uint32_t effect = 0;
+    std::uint8_t sub_id = 0;
+    bool operator==(const StartedEffect&) const = default;
+};
+// Where an effect of a definition sits and how far it reaches.
+struct EffectPlace {
+    Vec3 point;
+    float radius = 0.0f;
+};
+// An object of the level's movable lists as the collision world takes it.
+struct MovableObject {
+    std::uint32_t model = 0;
+    Mat4 matrix{};
+    std::uint16_t number = 0;  // the third list's own numbering
+    std::uint8_t flags = 0;    // bit 4: the third list's second key range
+};
+// An effect bound to a script entity; while it holds the entity, the effect
+// stands in for the entity's model.
+struct BoundEffect {
+    std::uint8_t present = 0;
+    std::uint64_t entity = 0;
+    std::uint8_t hold = 0;
+    std::uint32_t tick = 0;
+};
+
+// The effect and object code the tail hands its lists to. The neutral one
+// enters each started effect as the active effect of its key and keeps every
+// movable object; it moves nothing and adds no parts of its own.
+class TailServices {
+public:
+    virtual ~TailServices() = default;
+    virtual void start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& effects,
+                             std::map<EffectKey, std::uint64_t>& active, const TickRefs& refs);
+    // The world's object id table.
+    virtual std::optional<std::uint64_t> object_entry(const world::World* /*world*/, std::uint32_t /*id*/) {
+        return std::nullopt;
+    }
+    virtual void move_bound_objects(Drones& /*d*/, std::uint64_t /*entity*/, std::span<const std::uint32_t> /*ids*/,
+                                    std::uint64_t /*entry*/, const Mat4& /*matrix*/) {}
+    virtual std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect> /*bound*/) { return {}; }
+    virtual bool object_is_live(const MovableObject& /*object*/, const world::World* /*world*/,
+                                const PlayerView* /*view*/) {
+        return true;
+    }
+
+    static TailServices& neutral();
+};
+
 // What the tail keeps in the level's state besides the shared records.
 struct TailState {
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
@@ -94,6 +181,13 @@ struct TailState {
     std::vector<Spawner> spawners;
     std::vector<WorldFxRequest> world_fx_requests;
     std::array<GuardClassRow, 17> guard_classes{};
+    std::vector<WorldEffect> world_effects;
+    std::map<EffectKey, std::uint64_t> active_effects;
+    std::vector<StartedEffect> started_effects;  // of this tick
+    std::map<EffectKey, std::uint64_t> started_table;
+    std::vector<MovableObject> movables_first;  // every one collides
+    std::vector<MovableObject> movables_third;  // those the object code calls live collide
+    std::vector<BoundEffect> bound_effects;
 };
 
 }  // namespace gw::ai

@@ -43,6 +43,7 @@
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
 #include "game/script/mission.hpp"
+#include "game/script/progress.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/ai/turret.hpp"
 #include "game/ai/mounted_guns.hpp"
@@ -429,6 +430,8 @@ struct TickRefs {
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
     ProjectileServices* projectile_services = nullptr;      // none: no gun-case spheres
+    const std::map<std::uint32_t, EffectPlace>* effect_places = nullptr;  // by effect id
+    TailServices* tail_services = &TailServices::neutral();
 };
 
 // The difficulty factor of a difficulty word: 1.0 on the easiest setting,
@@ -912,6 +915,7 @@ struct Drones : objects::Drones {
     std::uint64_t sight_cursor = 0;                    // the rotation's last position
     std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
     TailState tail;                                    // what the steps after the control-list loop keep
+    std::optional<script::Progress> progress;          // the profile's progress while a mission runs
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);

@@ -61,6 +61,7 @@ void use_objects_step(Drones& d) {
 
 void mines_step(Drones& d, const TickArgs& a) {
     std::vector<std::pair<Vec3, Vec3>> guards;
+    guards.reserve(d.guards.size());
     for (const Drone& g : d.guards)
         if (g.in_play == 1 && g.dead != 1)
             guards.push_back({{g.pos.x, g.pos.y - GUARD_FOOT, g.pos.z}, {g.pos.x, g.pos.y + GUARD_HEAD, g.pos.z}});
@@ -110,10 +111,13 @@ float mine_height(const objects::TriangleObject& mine, std::uint32_t frame) {
 
 bool mine_touched(const objects::TriangleObject& mine, Vec3 a, Vec3 b, float margin, float radius) {
     if (beyond_bounds(mine, a, b, margin)) return false;
-    std::vector<world::Triangle> triangles;
-    triangles.reserve(mine.triangles.size());
-    for (const objects::WorldTriangle& t : mine.triangles) triangles.push_back({t[0], t[1], t[2]});
-    return world::capsule_touches_triangles(a, b, radius, triangles);
+    // One triangle at a time, in list order, as the list test walks them: the
+    // same answer without copying the mine's triangles on every test.
+    for (const objects::WorldTriangle& t : mine.triangles) {
+        const world::Triangle one{t[0], t[1], t[2]};
+        if (world::capsule_touches_triangles(a, b, radius, std::span<const world::Triangle>(&one, 1))) return true;
+    }
+    return false;
 }
 
 void world_objects_phase(Drones& d, const TickArgs& a) {

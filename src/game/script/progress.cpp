@@ -374,4 +374,30 @@ ScoreResult MissionRecord::score(Progress& progress, std::uint32_t level, std::u
     return out;
 }
 
+void Progress::live_summary(std::uint32_t mission, std::uint32_t difficulty) {
+    const ScoreResult r = MissionRecord::score(*this, mission, 6, difficulty, false);
+    if (r.new_best == 2) return;  // nothing to score, or no record of the mission
+    const auto record =
+        std::find_if(missions.begin(), missions.end(), [&](const MissionRecord& m) { return m.level == mission; });
+    if (record == missions.end()) return;
+    // The total of the run so far: nothing is committed, so the record's last
+    // total would still be the previous run's.
+    const std::uint32_t total = r.sum + r.bonus;  // wraps in 32 bits
+    const auto& th = record->thresholds;
+    RatingSnapshot s;
+    s.present = 1;
+    s.level_id = mission;
+    s.tag = 6;
+    s.lines = record->categories;
+    s.count_b = r.sum;
+    s.extra = {record->multiplier, r.bonus};
+    s.score = total;
+    s.count_c = r.best;
+    s.tier = total >= th[3] ? 4 : total >= th[2] ? 3 : total >= th[1] ? 2 : total >= th[0] ? 1 : 5;
+    s.live = run_stats;
+    s.live_word = live_word;
+    s.setting = difficulty;
+    live_score = s;
+}
+
 }  // namespace gw::script

@@ -109,6 +109,7 @@ struct Progress {
     // Kept for the result screens; not stored in the profile file.
     RatingSnapshot snapshot;
     std::uint32_t live_word = 0;
+    RatingSnapshot live_score;  // the running mission scored as if complete, refreshed every tick
 
     Progress();
     bool operator==(const Progress&) const = default;
@@ -124,6 +125,10 @@ struct Progress {
     void complete(std::uint32_t level, std::uint32_t tier, std::uint32_t word);
     std::uint32_t reward_earned(std::uint32_t n, std::uint32_t word) const;
     static bool level_bit(std::uint64_t word, std::uint32_t level);
+
+    // Scores mission `mission` (its first level id) as complete without
+    // committing and, when it has something to score, refreshes `live_score`.
+    void live_summary(std::uint32_t mission, std::uint32_t difficulty);
 
     // The "MSSN" block: `block` is the whole block, header included; bits
     // beyond it read as 0.

@@ -182,9 +182,9 @@ TEST(RemainingPassesGolden, TwelveHundredTicksOfShootersMinesMoversAndHelicopter
             b.inclusive_end = static_cast<std::uint8_t>(t % 2);
             d.burning_explosions.push_back(b);
         }
+        // The tick steps the movers; mover 2 is started by its channel.
+        if (t == 250) d.channels.set(81, 1, t);
         d.tick(level->refs, level->view, nullptr);
-        const std::uint8_t touch[] = {0, 0, static_cast<std::uint8_t>(t == 250 ? 1 : 0)};
-        script::channel_movers_step(d.path_movers, d.channels, touch, d.frame_counter);
     }
     EXPECT_EQ(d.triangle_objects.objects[5].flag, MINE_BY_PLAYER);
     EXPECT_EQ(d.triangle_objects.objects[8].flag, 3);
