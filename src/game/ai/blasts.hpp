@@ -134,6 +134,7 @@ struct ThrownWeapon {
     std::uint8_t burnt = 0;
     std::uint8_t state = 1;  // 1 live, 2 going off
     std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
+    std::uint8_t deployed = 0;           // placed or armed
     bool operator==(const ThrownWeapon&) const = default;
 };
 // A floating explosive (level object kind 0xFE).
