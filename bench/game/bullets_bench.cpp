@@ -71,12 +71,12 @@ struct BulletLevel {
             w.shape_enabled = 1;
             d.thrown_weapons.push_back(w);
         }
+        d.copters.resize(2);
         for (int h = 0; h < 2; ++h) {
-            HeliSnapshot s;
+            gw::objects::Copter& c = d.copters[static_cast<std::size_t>(h)];
             for (std::size_t k = 0; k < 9; ++k)
-                s.spheres[k] = {1, {static_cast<float>(h) * 6.0f - 3.0f, 12.0f, 20.0f + static_cast<float>(k)}, 1.0f};
-            s.mask = 0x1FF;
-            services.helis.push_back(s);
+                c.parts[k] = {1, {static_cast<float>(h) * 6.0f - 3.0f, 12.0f, 20.0f + static_cast<float>(k)}, 1.0f};
+            c.part_mask = 0x1FF;
         }
         for (std::int64_t i = 0; i < bullets; ++i) {
             const float spread = static_cast<float>(i % 16) / 16.0f - 0.5f;
@@ -95,6 +95,7 @@ void BM_BulletsPhase(benchmark::State& state) {
         l.d.glass_hits.clear();
         l.d.bullet_world_hits.clear();
         l.d.impact_effects.clear();
+        for (gw::objects::Copter& c : l.d.copters) c.hits.clear();
         benchmark::DoNotOptimize(l.d.player_bullets.data());
     }
 }

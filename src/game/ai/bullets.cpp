@@ -79,6 +79,14 @@ struct Found : HitSummary {
     bool heli = false;
 };
 
+// One snapshot per helicopter of its part spheres; only part 2 can be hit.
+std::vector<HeliSnapshot> copter_snapshots(const Drones& d) {
+    std::vector<HeliSnapshot> out;
+    out.reserve(d.copters.size());
+    for (const objects::Copter& c : d.copters) out.push_back({c.parts, c.part_mask & 4u});
+    return out;
+}
+
 struct Phase {
     Drones& d;
     const TickRefs& refs;
@@ -575,7 +583,7 @@ void Phase::steer(PlayerBullet& b) {
     bool keep = false;
     if (b.target_set == 1) {
         if (b.target_kind == 1)
-            keep = b.target_index < services.helicopter_count() && services.helicopter_valid(b.target_index);
+            keep = b.target_index < d.copters.size() && d.copters[b.target_index].destroyed == 0;
         else
             keep = b.target_index < d.guards.size() && homing_guard_ok(d.guards[b.target_index]);
     }
@@ -605,11 +613,13 @@ void Phase::steer(PlayerBullet& b) {
             }
             choice = std::pair{static_cast<std::uint64_t>(i), std::uint8_t{0}};
         }
-        for (std::size_t h = 0; h < services.helicopter_count(); ++h) {
-            if (!services.helicopter_enabled(h)) continue;
+        for (std::size_t h = 0; h < d.copters.size(); ++h) {
+            const objects::Copter& c = d.copters[h];
+            if (c.disabled != 0) continue;
             const float keep_best = best;
-            if (!consider(services.helicopter_point(h))) continue;
-            if (!services.helicopter_sight(h, b.pos)) {
+            if (!consider(c.aim_point)) continue;
+            // Its own parts never hide it.
+            if (refs.world && !refs.world->sight_clear(b.pos, c.aim_point, c.part_ids)) {
                 best = keep_best;
                 continue;
             }
@@ -623,7 +633,7 @@ void Phase::steer(PlayerBullet& b) {
         b.target_index = choice->first;
         b.target_kind = choice->second;
     }
-    const Vec3 target = b.target_kind == 1 ? services.helicopter_point(b.target_index) : d.guards[b.target_index].pos;
+    const Vec3 target = b.target_kind == 1 ? d.copters[b.target_index].aim_point : d.guards[b.target_index].pos;
     const Vec3 dv = sub(target, b.pos);
     if (!(dot(dv, dv) > 0.0f)) return;
     const float l = length(dv);
@@ -725,9 +735,8 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
                 services.visible_character_spheres(),
                 services.character_spheres(),
                 services.item_shapes(),
-                services.helicopter_snapshots(),
+                copter_snapshots(d),
                 {}};
-    for (HeliSnapshot& h : phase.helis) h.mask &= 4;
     std::vector<PlayerBullet> bullets = std::exchange(d.player_bullets, {});
     d.bullet_touch_flags.clear();
     if (refs.world) phase.tag2 = tag2_boxes(refs.world->object_boxes());

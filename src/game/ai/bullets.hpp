@@ -12,6 +12,7 @@
 
 #include "core/console_math.hpp"
 #include "game/ai/shot_tests.hpp"
+#include "game/objects/copter.hpp"
 
 namespace gw::objects {
 struct Drone;
@@ -114,11 +115,7 @@ struct CharacterHit {
 
 // One helicopter as the bullets see it this tick: its nine part spheres and
 // the mask of the parts that may be hit.
-struct HeliSphere {
-    std::uint32_t kind = 0;  // 1: can be hit
-    Vec3 centre;
-    float radius = 0.0f;
-};
+using HeliSphere = objects::CopterPart;
 struct HeliSnapshot {
     std::array<HeliSphere, 9> spheres{};
     std::uint32_t mask = 0;
@@ -174,13 +171,6 @@ public:
     virtual std::vector<HitSphere> visible_character_spheres() { return {}; }
     virtual std::vector<HitSphere> character_spheres() { return {}; }
     virtual std::vector<ItemShape> item_shapes() { return {}; }
-    virtual std::vector<HeliSnapshot> helicopter_snapshots() { return {}; }
-    // The helicopter's aim point and destroyed / disabled state.
-    virtual std::size_t helicopter_count() { return 0; }
-    virtual bool helicopter_valid(std::size_t /*index*/) { return false; }    // not destroyed
-    virtual bool helicopter_enabled(std::size_t /*index*/) { return false; }  // disabled count 0
-    virtual Vec3 helicopter_point(std::size_t /*index*/) { return {}; }
-    virtual bool helicopter_sight(std::size_t /*index*/, const Vec3& /*from*/) { return false; }
 
     static BulletServices& neutral();
 };

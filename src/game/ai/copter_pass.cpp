@@ -45,6 +45,14 @@ void give_matrix(Drones& d, std::uint64_t placement, const Mat4& m) {
 
 }  // namespace
 
+void copter_parts(objects::Copter& c, const script::BoundPoints& points) {
+    for (std::size_t k = 0; k < c.parts.size(); ++k) {
+        const std::optional<script::BoundPoint>& p = points.points[k];
+        c.parts[k] = p ? objects::CopterPart{1, p->centre, p->radius} : objects::CopterPart{};
+    }
+    c.part_mask = points.mask;
+}
+
 float copter_factor(std::uint32_t difficulty) {
     switch (difficulty) {
         case 2: return 1.5f;
@@ -83,10 +91,16 @@ void copter_pass(Drones& d, const TickArgs& a) {
         const script::EntityRequests req = requests_of(c);
         const script::BoundPoints points =
             script::script_object_points(d.scripted_objects, d.script_scene, c.placement, req, *a.refs.world_access);
-        if (points.points[3])
+        if (points.points[3]) {
             c.smoke_point = points.points[3]->centre;
-        else
+            c.aim_point = points.points[3]->centre;
+            c.aim_set = 1;
+        } else {
             c.smoke_point.reset();
+            c.aim_set = 0;  // the aim point keeps its last value
+        }
+        copter_parts(c, points);
+        c.part_ids = actor_ids[i];
         const script::BoundMatrices matrices =
             script::script_object_matrices(d.scripted_objects, d.script_scene, c.placement, req, *a.refs.world_access);
         objects::CopterContext cx;

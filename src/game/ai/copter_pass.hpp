@@ -37,6 +37,11 @@ float copter_factor(std::uint32_t difficulty);
 // matrix's third row as the direction and the radius as the speed.
 void copter_mounts(objects::CopterContext& cx, const script::BoundPoints& points, const script::BoundMatrices& m);
 
+// The helicopter's part spheres and their mask from its bound points: a
+// present point is a part of kind 1. The player's bullets read them from the
+// record, as the last helicopter pass left them.
+void copter_parts(objects::Copter& c, const script::BoundPoints& points);
+
 // One tick of the fragments: those with life below 1 or a step count below 2
 // go; the rest count both down, move, then fall.
 void fragments_step(std::vector<objects::ExplosionDebris>& fragments);

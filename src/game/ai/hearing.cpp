@@ -113,11 +113,16 @@ void mark_lists(Drones& d, const TickArgs& a) {
     auto mark = [&](std::uint16_t weapon, Vec3 point) {
         if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);
     };
-    for (const DangerSource& src : s.danger_sources(d)) {
-        if (src.thrown != 0 && src.weapon == 55 && src.second_flag != 0) continue;
-        mark(src.weapon, src.point);
+    // Thrown objects, projectiles and the player's shots not yet finished, in
+    // that order. A placed charge of weapon 55 marks nothing while it lies armed.
+    for (const ThrownWeapon& t : d.thrown_weapons) {
+        if (t.state >= 2 || (t.weapon == 55 && t.deployed != 0)) continue;
+        mark(t.weapon, t.position);
     }
-    for (const objects::Shot& b : d.shots) mark(b.weapon, b.pos);
+    for (const objects::Shot& p : d.shots)
+        if (p.flight < 2) mark(p.weapon, p.pos);
+    for (const PlayerBullet& b : d.player_bullets)
+        if (b.done == 0) mark(b.weapon, b.pos);
 }
 
 void threats(Drones& d, const TickArgs& a) {

@@ -14,14 +14,6 @@
 
 namespace gw::ai {
 
-// Something the guards keep away from: a thrown object or a projectile.
-struct DangerSource {
-    std::uint16_t weapon = 0;
-    Vec3 point;
-    std::uint8_t second_flag = 0;  // a thrown object of weapon 55 is skipped while set
-    std::uint8_t thrown = 0;
-};
-
 // The nearest registered target of a guard.
 struct NearestTarget {
     float distance = std::numeric_limits<float>::max();
@@ -56,8 +48,6 @@ public:
     // Marks the nodes within `radius` of the point in the second mark lists.
     virtual void mark_danger(std::vector<std::vector<std::uint16_t>>& /*marks*/, const NavGraph* /*nav*/,
                              Vec3 /*point*/, float /*radius*/, std::uint16_t /*mark*/) {}
-    // Thrown objects and projectiles not yet finished.
-    virtual std::vector<DangerSource> danger_sources(const Drones& /*d*/) { return {}; }
 
     virtual NearestTarget nearest_target(const Drones& /*d*/, std::uint64_t /*guard*/) { return {}; }
     // The distance from a guard to the guard its threat id names, when that one

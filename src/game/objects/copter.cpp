@@ -296,6 +296,7 @@ CopterStep Copter::step(std::span<const EnvPath> paths, Channels& channels, Part
 
     if (state != CopterState::Leaving && state != CopterState::LeavingOnExit && damage > health) {
         state = crash_now ? CopterState::Destroyed : CopterState::Leaving;
+        destroyed = 1;
         set_done_channel(done_channel, channels, frame);
     }
     return out;

@@ -24,6 +24,15 @@ class World;
 
 namespace gw::objects {
 
+// One part sphere of the helicopter's character instance, as the player's
+// bullets test it.
+struct CopterPart {
+    std::uint32_t kind = 0;  // 1: a part that is there
+    Vec3 centre;
+    float radius = 0.0f;
+    bool operator==(const CopterPart&) const = default;
+};
+
 struct CopterHit {
     float amount = 0.0f;
     std::uint16_t flags = 0;  // kind 4 with 0x10 weighs nothing
@@ -116,6 +125,14 @@ struct Copter {
     std::uint16_t attack_timer = 0;
     std::uint8_t done = 0;
     std::uint8_t hit_this_tick = 0;
+    // What the player's bullets read of it, written by the guards' tick.
+    std::array<CopterPart, 9> parts{};    // the part spheres of its character instance
+    std::uint32_t part_mask = 0;          // bit k: part k is there
+    Vec3 aim_point;                       // where homing bullets steer: its fourth part's centre
+    std::uint32_t aim_set = 0;            // 1 while the fourth part gave `aim_point` this tick
+    std::vector<std::uint32_t> part_ids;  // its script objects' actors: no obstacle to the sight of it
+    std::uint16_t disabled = 0;           // homing bullets pass it over while not 0
+    std::uint8_t destroyed = 0;           // 1 once its damage passed its health
 
     // One tick. `frame` is also the source word of the channels it sets;
     // `crash_now` (the level's channel-0x53 flag) ends a wreck at once.

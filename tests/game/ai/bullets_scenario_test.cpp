@@ -98,14 +98,12 @@ struct Scene {
                           {{4.5f, 0.5f, 12}, {4.5f, 1.5f, 12}, {5.5f, 1.5f, 12}}};
         d.mines = {mine};
         // A helicopter high up ahead: its part 2 can be hit.
-        HeliSnapshot heli;
-        for (HeliSphere& s : heli.spheres) s = {1, {0, 8, 30}, 0.5f};
-        heli.spheres[2] = {1, {0, 8, 25}, 2.0f};
-        heli.mask = 0x1FF;
-        services.helis = {heli};
-        services.heli_points = {{0, 8, 25}};
-        services.heli_sight = {true};
         d.copters.resize(1);
+        objects::Copter& heli = d.copters[0];
+        for (objects::CopterPart& s : heli.parts) s = {1, {0, 8, 30}, 0.5f};
+        heli.parts[2] = {1, {0, 8, 25}, 2.0f};
+        heli.part_mask = 0x1FF;
+        heli.aim_point = {0, 8, 25};
     }
 
     void fire(std::uint16_t weapon, Vec3 dir, float speed, std::uint8_t homing = 0, std::uint8_t gravity = 0) {

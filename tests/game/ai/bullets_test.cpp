@@ -11,6 +11,7 @@
 #include "game/ai/tick_passes.hpp"
 #include "support/game/bullet_kit.hpp"
 #include "support/game/tick_kit.hpp"
+#include "support/game/world_fixture.hpp"
 
 namespace gw::ai {
 namespace {
@@ -276,6 +277,91 @@ TEST(BulletsPhase, HomingTurnsAtMostOneHundredthPerComponent) {
     none.run();
     EXPECT_EQ(none.d.player_bullets[0].target_set, 0u);
     EXPECT_EQ(none.d.player_bullets[0].dir, shot.dir);
+}
+
+// The flat floor with a wall at z = 4 over x in [-4, -1], y in [0, 6]: it
+// hides a point at (-2, 3, 6) from the origin but not one off to the right.
+std::unique_ptr<world::World> wall_world() {
+    test::LevelFixture f;
+    f.add_part(1, "main");
+    const test::Triangles floor = test::quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
+    f.add_placed(0, f.add_object(0, test::MapObject{"FLOOR", 1, 0, floor}), 0x8001, test::identity_transform());
+    test::Triangles wall = test::quad({-4, 0, 4}, {-4, 6, 4}, {-1, 6, 4}, {-1, 0, 4});
+    for (const test::KitTriangle& t : test::quad({-1, 0, 4}, {-1, 6, 4}, {-4, 6, 4}, {-4, 0, 4})) wall.push_back(t);
+    f.add_placed(0, f.add_object(0, test::MapObject{"WALL", 2, 0, wall}), 0x8001, test::identity_transform());
+    auto built = world::World::build(f.level(), f.instances(), std::nullopt);
+    if (!built) throw std::runtime_error(built.error().message());
+    return std::move(*built);
+}
+
+TEST(BulletsPhase, HomingTakesANearerHelicopterByItsRecord) {
+    struct Row {
+        const char* what;
+        std::uint16_t disabled;
+        bool wall;
+        std::uint8_t kind;  // the target chosen
+    };
+    const Row rows[] = {
+        {"open view: the nearer helicopter", 0, false, 1},
+        {"disabled: the guard", 1, false, 0},
+        {"behind a wall: the guard", 0, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Bench b;
+        std::unique_ptr<world::World> walled;
+        if (r.wall) {
+            walled = wall_world();
+            b.level->refs.world = walled.get();
+        }
+        b.services.clearance = nullptr;
+        b.d.guards = {test::target_guard({6, 1, 10})};
+        b.d.copters.resize(1);
+        objects::Copter& c = b.d.copters[0];
+        c.aim_point = {-2, 3, 6};
+        c.disabled = r.disabled;
+        c.part_ids = {99};  // its own moving parts; the wall is none of them
+        PlayerBullet shot = test::bullet({0, 1, 0}, {0, 0, 1}, 0.5f, 1000.0f, PISTOL);
+        shot.homing = 1;
+        b.d.player_bullets = {shot};
+        b.run();
+        const PlayerBullet& after = b.d.player_bullets[0];
+        ASSERT_EQ(after.target_set, 1u);
+        EXPECT_EQ(after.target_kind, r.kind);
+        EXPECT_EQ(after.target_index, 0u);
+        // It steers toward the helicopter's aim point, or the guard.
+        EXPECT_EQ(after.dir.x < 0.0f, r.kind == 1);
+    }
+
+    // A held helicopter that left the list is dropped for the guard.
+    Bench gone;
+    gone.services.clearance = nullptr;
+    gone.d.guards = {test::target_guard({6, 1, 10})};
+    PlayerBullet held = test::bullet({0, 1, 0}, {0, 0, 1}, 0.5f, 1000.0f, PISTOL);
+    held.homing = 1;
+    held.target_set = 1;
+    held.target_kind = 1;
+    gone.d.player_bullets = {held};
+    gone.run();
+    EXPECT_EQ(gone.d.player_bullets[0].target_kind, 0);
+}
+
+TEST(BulletsPhase, OnlyTheHelicoptersPartTwoTakesHits) {
+    for (const std::uint32_t part : {1u, 2u}) {
+        Bench b;
+        b.d.copters.resize(1);
+        objects::Copter& c = b.d.copters[0];
+        c.parts[part] = {1, {0, 1, 3}, 0.5f};
+        c.part_mask = 0x1FF;
+        b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 5.0f, 1000.0f, PISTOL)};
+        b.d.player_bullets[0].first_tick = 0;
+        b.run();
+        ASSERT_EQ(b.d.copters[0].hits.size(), part == 2 ? 1u : 0u) << part;
+        EXPECT_EQ(b.d.player_bullets[0].done, part == 2 ? 1 : 0);
+        if (part == 2) {
+            EXPECT_EQ(b.d.copters[0].hits[0].kind, 2);
+        }
+    }
 }
 
 TEST(BulletsPhase, FiresFromThePhaseAreKeptBehindItsList) {

@@ -96,6 +96,35 @@ TEST(CopterPass, TheFourthBoundSlotGivesTheSmokePoint) {
     EXPECT_FALSE(p.d.copters[0].smoke_point);
 }
 
+TEST(CopterPass, TheFourthBoundSlotIsTheAimPointAndOutlivesIt) {
+    CopterLevel p;
+    objects::Copter& c = p.wreck(7);
+    c.damage = 0.0f;
+    std::array<std::uint8_t, 24> slot{};
+    slot[0] = 1;
+    slot[16] = 0x2A;
+    c.slots[3] = slot;
+    script::ActorEntity actor;
+    actor.id = 42;
+    actor.matrix[3] = {4.0f, 5.0f, 6.0f, 1.0f};
+    p.d.script_scene.entities.push_back({actor});
+    p.script_object(7);
+    copter_pass(p.d, p.args());
+    const objects::Copter& after = p.d.copters[0];
+    EXPECT_EQ(after.aim_set, 1u);
+    EXPECT_EQ(after.aim_point, (Vec3{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(after.part_mask, 1u << 3);
+    EXPECT_EQ(after.parts[3].kind, 1u);
+    EXPECT_EQ(after.parts[3].centre, (Vec3{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(after.parts[2], objects::CopterPart{});
+
+    p.d.scripted_objects[0].finished = true;
+    copter_pass(p.d, p.args());
+    EXPECT_EQ(p.d.copters[0].aim_set, 0u);
+    EXPECT_EQ(p.d.copters[0].aim_point, (Vec3{4.0f, 5.0f, 6.0f}));  // kept
+    EXPECT_EQ(p.d.copters[0].part_mask, 0u);
+}
+
 TEST(CopterPass, FactorsAndMountsFromTheBoundSlots) {
     const std::pair<std::uint32_t, float> factors[] = {{0, 1.0f}, {1, 1.0f}, {2, 1.5f},
                                                        {3, 2.0f}, {4, 4.0f}, {5, 1.0f}};

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -279,6 +280,58 @@ TEST(Threats, TakeTheNearestTargetAndTheArmedThreat) {
     EXPECT_EQ(h.d.guards[1].near_guard_dist, 12.0f);
     EXPECT_EQ(h.d.guards[1].near_guard_min, 12.0f);
     EXPECT_EQ(h.d.guards[1].near_guard, -1) << "beyond 10 and without property 80";
+}
+
+// Records the danger marks as (x, radius, mark) in the order they are made.
+class MarkRecorder : public SharedPassServices {
+public:
+    struct Mark {
+        float x, radius;
+        std::uint16_t mark;
+        bool operator==(const Mark&) const = default;
+    };
+    std::vector<Mark> marks;
+    void mark_danger(std::vector<std::vector<std::uint16_t>>&, const NavGraph*, Vec3 point, float radius,
+                     std::uint16_t mark) override {
+        marks.push_back({point.x, radius, mark});
+    }
+};
+
+TEST(DangerMarks, ThrownObjectsThenProjectilesThenShotsWhileUnfinished) {
+    HearLevel h;
+    MarkRecorder rec;
+    h.level->refs.shared_services = &rec;
+    auto thrown = [](std::uint16_t weapon, float x, std::uint8_t state, std::uint8_t deployed = 0) {
+        ThrownWeapon t;
+        t.weapon = weapon;
+        t.position = {x, 0.0f, 0.0f};
+        t.state = state;
+        t.deployed = deployed;
+        return t;
+    };
+    h.d.thrown_weapons = {thrown(42, 1, 0),    thrown(54, 2, 1), thrown(42, 3, 2),  // finished: none
+                          thrown(55, 4, 1, 1),                                      // an armed placed charge
+                          thrown(55, 5, 1),    thrown(43, 6, 1), thrown(58, 7, 1, 1)};
+    using Row = std::tuple<int, float, int>;
+    for (const auto& [weapon, x, flight] : {Row{108, 10.0f, 0}, Row{62, 11.0f, 1}, Row{62, 12.0f, 2}}) {
+        objects::Shot p;
+        p.weapon = static_cast<std::uint16_t>(weapon);
+        p.pos = {x, 0.0f, 0.0f};
+        p.flight = static_cast<std::uint8_t>(flight);
+        h.d.shots.push_back(p);
+    }
+    for (const auto& [weapon, x, done] : {Row{47, 20.0f, 0}, Row{47, 21.0f, 1}, Row{54, 22.0f, 0}}) {
+        PlayerBullet b;
+        b.weapon = static_cast<std::uint16_t>(weapon);
+        b.pos = {x, 0.0f, 0.0f};
+        b.done = static_cast<std::uint8_t>(done);
+        h.d.player_bullets.push_back(b);
+    }
+    hearing_pass(h.d, h.args());
+    using M = MarkRecorder::Mark;
+    EXPECT_EQ(rec.marks,
+              (std::vector<M>{
+                  {1, 12, 256}, {2, 3, 512}, {5, 8, 256}, {10, 12, 256}, {11, 12, 256}, {20, 12, 256}, {22, 3, 512}}));
 }
 
 TEST(Pairing, PairsTheNearestStartedGuardAndAlignsOneOfThem) {

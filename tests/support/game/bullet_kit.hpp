@@ -106,9 +106,6 @@ public:
     std::function<ai::GuardClearance(const objects::Drone&, const Vec3&, const Vec3&)> clearance;
     std::vector<ai::HitSphere> visible, all;
     std::vector<ai::ItemShape> items;
-    std::vector<ai::HeliSnapshot> helis;
-    std::vector<Vec3> heli_points;
-    std::vector<bool> heli_sight;
     std::map<std::uint32_t, std::vector<Vec3>> parts;  // by the object's shape key
     std::uint64_t clearance_calls = 0;
 
@@ -123,12 +120,6 @@ public:
     std::vector<ai::HitSphere> visible_character_spheres() override { return visible; }
     std::vector<ai::HitSphere> character_spheres() override { return all; }
     std::vector<ai::ItemShape> item_shapes() override { return items; }
-    std::vector<ai::HeliSnapshot> helicopter_snapshots() override { return helis; }
-    std::size_t helicopter_count() override { return heli_points.size(); }
-    bool helicopter_valid(std::size_t i) override { return i < heli_points.size(); }
-    bool helicopter_enabled(std::size_t i) override { return i < heli_points.size(); }
-    Vec3 helicopter_point(std::size_t i) override { return i < heli_points.size() ? heli_points[i] : Vec3{}; }
-    bool helicopter_sight(std::size_t i, const Vec3&) override { return i < heli_sight.size() && heli_sight[i]; }
 };
 
 // A guard's body as a sphere of radius `r` around its position raised by 1:
