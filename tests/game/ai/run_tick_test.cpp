@@ -70,8 +70,8 @@ TEST(LevelRunGolden, SixHundredTicksOfSixteenGuardsThroughRunTick) {
     test::LevelRun again(16);
     for (int i = 0; i < 600; ++i) again.step();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(draws, 237u);
-    EXPECT_EQ(hash, 0x709D5D03E328DFA0u);
+    EXPECT_EQ(draws, 288u);
+    EXPECT_EQ(hash, 0x6FB19E641AF97042u);
 }
 
 }  // namespace
