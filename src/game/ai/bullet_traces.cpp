@@ -11,6 +11,7 @@
 #include "game/ai/bullets.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/ai/weapon_row.hpp"
 #include "game/objects/impacts.hpp"
 #include "game/world/world.hpp"
 
@@ -32,28 +33,9 @@ constexpr std::uint8_t MAX_RICOCHETS = 3;
 constexpr float NEXT_START_STEP = 0.01f;
 constexpr std::uint32_t PUFF_SPRITE = 0x2000039;
 
-// The raw bytes of a weapon row; 0 for a number past the table.
-struct Row {
-    const WeaponRecord* r = nullptr;
-    std::uint8_t u8(std::size_t at) const { return r ? (*r)[at] : 0; }
-    std::uint16_t u16(std::size_t at) const { return r ? static_cast<std::uint16_t>((*r)[at] | (*r)[at + 1] << 8) : 0; }
-    std::uint32_t u32(std::size_t at) const {
-        return r ? std::uint32_t{(*r)[at]} | std::uint32_t{(*r)[at + 1]} << 8 | std::uint32_t{(*r)[at + 2]} << 16 |
-                       std::uint32_t{(*r)[at + 3]} << 24
-                 : 0;
-    }
-    float f32(std::size_t at) const {
-        const std::uint32_t bits = u32(at);
-        float f = 0.0f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-};
+using Row = WeaponRow;
 
-Row row_of(const WeaponTable* table, std::uint16_t weapon) {
-    if (!table || weapon >= table->weapons.size()) return {};
-    return {&table->weapons[weapon]};
-}
+Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
 
 Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -15,6 +15,7 @@
 #include "game/ai/guard_hit.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/ai/weapon_row.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -31,29 +32,9 @@ BulletServices& BulletServices::neutral() {
 
 namespace {
 
-// The raw bytes of a weapon row; every read answers 0 for a number past the table.
-struct Row {
-    const WeaponRecord* r = nullptr;
+using Row = WeaponRow;
 
-    std::uint8_t u8(std::size_t at) const { return r ? (*r)[at] : 0; }
-    std::uint16_t u16(std::size_t at) const { return r ? static_cast<std::uint16_t>((*r)[at] | (*r)[at + 1] << 8) : 0; }
-    std::uint32_t u32(std::size_t at) const {
-        return r ? std::uint32_t{(*r)[at]} | std::uint32_t{(*r)[at + 1]} << 8 | std::uint32_t{(*r)[at + 2]} << 16 |
-                       std::uint32_t{(*r)[at + 3]} << 24
-                 : 0;
-    }
-    float f32(std::size_t at) const {
-        const std::uint32_t bits = u32(at);
-        float f = 0.0f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-};
-
-Row row_of(const WeaponTable* table, std::uint16_t weapon) {
-    if (!table || weapon >= table->weapons.size()) return {};
-    return {&table->weapons[weapon]};
-}
+Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
 
 constexpr std::size_t ROW_PARAM_A = 0x08, ROW_PARAM_B = 0x0C, ROW_CLASS_WORD = 0x10;
 constexpr std::size_t ROW_LIGHT = 0x54, ROW_FLAGS_69 = 0x69, ROW_FLAGS_6D = 0x6D, ROW_FLAGS_6E = 0x6E;

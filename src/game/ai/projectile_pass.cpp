@@ -12,6 +12,7 @@
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/ai/weapon_row.hpp"
 #include "game/objects/impacts.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
@@ -30,28 +31,9 @@ ProjectileServices& ProjectileServices::neutral() {
 
 namespace {
 
-// The raw bytes of a weapon row; a number past the table reads as zeros.
-struct Row {
-    const WeaponRecord* r = nullptr;
-    std::uint8_t u8(std::size_t at) const { return r ? (*r)[at] : 0; }
-    std::uint16_t u16(std::size_t at) const { return r ? static_cast<std::uint16_t>((*r)[at] | (*r)[at + 1] << 8) : 0; }
-    std::uint32_t u32(std::size_t at) const {
-        return r ? std::uint32_t{(*r)[at]} | std::uint32_t{(*r)[at + 1]} << 8 | std::uint32_t{(*r)[at + 2]} << 16 |
-                       std::uint32_t{(*r)[at + 3]} << 24
-                 : 0;
-    }
-    float f32(std::size_t at) const {
-        const std::uint32_t bits = u32(at);
-        float f = 0.0f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-};
+using Row = WeaponRow;
 
-Row row_of(const WeaponTable* table, std::uint16_t weapon) {
-    if (!table || weapon >= table->weapons.size()) return {};
-    return {&table->weapons[weapon]};
-}
+Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
 
 constexpr std::size_t W_CLASS = 0x02, W_BLAST_PAIR = 0x08, W_HIT_KIND = 0x10, W_TOP_SPEED = 0x20;
 constexpr std::size_t W_BEHAVIOUR = 0x6C, W_FLAGS_6D = 0x6D, W_FLAGS = 0x70;
