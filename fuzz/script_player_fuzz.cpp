@@ -1,5 +1,5 @@
 // The script player on arbitrary scripts: the bytes are read as a script, and
-// three players of it (the second looping, the third skipped) run 200 ticks on
+// three players of it (the second looping, the third skipped) run 40 ticks on
 // a table world. Traps on a tick of more passes than its limit, on a bound
 // entity or sub-player index outside its list, and where the player's decoder
 // and the reader's decoder disagree about an instruction that fits whole.
@@ -126,7 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool skip = script->end_time <= 1000;
     const std::uint32_t limit = 256 + 2 * std::uint32_t{script->end_time};
     std::vector<ScriptEvent> events;
-    for (std::uint32_t tick = 0; tick < 200; ++tick) {
+    // Every outer call may lend its nested players up to twice its own pass limit,
+    // and a script that keeps spawning sub-players spends that whole budget each
+    // tick; under the sanitizers a deep nest costs tens of microseconds a pass. Forty
+    // ticks (twenty past the skip) keep such an input within the fuzzer's time limit.
+    for (std::uint32_t tick = 0; tick < 40; ++tick) {
         events.clear();
         if (tick == 20 && skip) {
             players[2].skip |= SKIP_ALLOWED;
