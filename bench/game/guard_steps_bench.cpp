@@ -1,5 +1,6 @@
 // The four steps after a guard's brain (firing, body animation, animation
-// events, collision handler) over many guards, and one 8-pellet shot.
+// events, collision handler) over many guards walking on two ground materials
+// (footsteps with dust, prints and landings), and one 8-pellet shot.
 //
 // Targets: the per-guard cost at 256 guards within 1.3x of that at 16 (the
 // steps touch only their own guard); an 8-pellet `make_shots` within 3x the
@@ -7,7 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/rng.hpp"
@@ -19,6 +23,9 @@
 #include "game/ai/guard_fire.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
+#include "game/world/world.hpp"
+#include "support/game/ai/foot_kit.hpp"
+#include "support/game/geometry_kit.hpp"
 
 namespace {
 
@@ -28,6 +35,16 @@ using gw::Vec3;
 struct NoBrain final : StateHandlers {
     bool state_code(Guard&, const TickRefs&, gw::Rng&, std::uint32_t, DroneState, DroneMsg) const override {
         return true;
+    }
+};
+
+// Both feet 1.0 below the origin, so every step on a material leaves a print.
+struct Feet final : GuardSetup {
+    std::optional<std::vector<gw::Mat4>> resolve_parts(const Drone& g, const TickRefs&) override {
+        std::vector<gw::Mat4> parts(56, gw::test::identity_transform());
+        parts[51][3] = {g.pos.x + 0.15f, g.pos.y - 0.95f, g.pos.z, 1.0f};
+        parts[55][3] = {g.pos.x - 0.15f, g.pos.y - 0.95f, g.pos.z, 1.0f};
+        return parts;
     }
 };
 
@@ -49,6 +66,9 @@ struct Steps {
     gw::WeaponTable weapons;
     gw::TuningTable tuning;
     NoBrain brain;
+    Feet feet;
+    std::unique_ptr<gw::world::World> world = gw::test::striped_floor({{-40.0f, 8.0f, 13}, {8.0f, 40.0f, 5}}, -1.0f);
+    std::array<SurfaceRow, 64> surfaces{};
     Drones d;
     TickRefs refs;
     PlayerView view;
@@ -60,6 +80,11 @@ struct Steps {
         refs.weapons = &weapons;
         refs.tuning = &tuning;
         refs.state_handlers = &brain;
+        refs.world = world.get();
+        surfaces[13] = gw::test::ground_row(1300, 0x2000300, 0x2000301, 1310);
+        surfaces[5] = gw::test::ground_row(500, 0x2000200, 0x2000201, 510);
+        refs.surfaces = &surfaces;
+        refs.setup = &feet;
         view.capsule_top = {0.0f, 1.8f, 0.0f};
         view.capsule_radius = 0.3f;
         for (std::int64_t i = 0; i < guards; ++i) {
@@ -87,6 +112,9 @@ struct Steps {
     void tick() {
         ++d.frame;
         for (std::uint64_t i = 0; i < d.guards.size(); ++i) {
+            // A step every eighth tick, a landing every 64th.
+            if ((d.frame + i) % 8 == 0) d.guards[i].foot_events.push_back((d.frame / 8) % 2 == 0 ? 1 : 4);
+            if ((d.frame + i) % 64 == 0) d.guards[i].ground_sounds = 1;
             guard_fire_step(d, refs, view, i);
             guard_anim_step(d, refs, i);
             guard_anim_events_step(d, refs, i);
@@ -96,6 +124,7 @@ struct Steps {
         d.noises.clear();
         d.dynamic_lights.lights.clear();
         d.sound_events = {};
+        d.particles.particles.clear();
     }
 };
 

@@ -3,15 +3,18 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/dispatch.hpp"
+#include "game/ai/footsteps.hpp"
 #include "game/ai/guard_fire.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/objects/particles.hpp"
 
 namespace gw::ai {
 
@@ -108,12 +111,61 @@ void change_weapon(objects::Drone& g) {
     }
 }
 
-void footsteps(Drones& d, objects::Drone& g) {
-    for (const std::uint8_t b : std::exchange(g.foot_events, {})) {
+// The guard's ground ray: from just below its position to 1.6 below it.
+constexpr float FOOT_RAY_TOP = 0.1f, FOOT_RAY_DEPTH = 1.5f;
+
+std::optional<FootGround> ground_below(const TickRefs& refs, Vec3 pos) {
+    if (refs.world == nullptr) return std::nullopt;
+    return foot_ground(*refs.world, {pos.x, pos.y - FOOT_RAY_TOP, pos.z}, FOOT_RAY_DEPTH);
+}
+
+const SurfaceRow* surface_row(const TickRefs& refs, std::uint8_t code) {
+    return refs.surfaces != nullptr ? &(*refs.surfaces)[code & 0x3F] : nullptr;
+}
+
+// This tick's foot events move the toggle; any of them makes a step, which
+// needs the ground (and no scripted camera running) to be seen and heard.
+void footsteps(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+    objects::Drone& g = d.guards[guard];
+    const std::vector<std::uint8_t> events = std::exchange(g.foot_events, {});
+    for (const std::uint8_t b : events) {
         if (b != 0)
             d.foot_toggle = b == 4 ? 0 : 1;
         else
             d.foot_toggle = d.foot_toggle != 0 ? 0 : 1;
+    }
+    if (events.empty() || d.script_scene.camera_runs()) return;
+    const std::optional<FootGround> ground = ground_below(refs, g.pos);
+    if (!ground) return;
+    const Vec3 at{g.pos.x, ground->height, g.pos.z};
+    objects::footstep_splash(d.particles, d.rng, ground->code, at);
+    const SurfaceRow* row = surface_row(refs, ground->code);
+    if (row == nullptr) return;
+    if (row->impact_sound != 0xFFFF) d.sound_events.play_at(row->impact_sound, at);
+    const FootPrint print = foot_print(*row, d.foot_toggle != 0);
+    if (print.effect == 0) return;
+    const auto parts = refs.setup->resolve_parts(g, refs);
+    if (!parts || print.part >= parts->size()) return;
+    const Mat4& foot = (*parts)[print.part];
+    place_footprint(d.effects, *ground, {foot[3][0], foot[3][1], foot[3][2]}, print.effect);
+}
+
+// Each landing casts the ground ray again; the guards hear a landing at half
+// its usual level.
+void landing_sounds(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+    objects::Drone& g = d.guards[guard];
+    const std::uint8_t count = std::exchange(g.ground_sounds, 0);
+    for (std::uint8_t i = 0; i < count; ++i) {
+        const std::optional<FootGround> ground = ground_below(refs, g.pos);
+        const SurfaceRow* row = ground ? surface_row(refs, ground->code) : nullptr;
+        if (row == nullptr || row->landing_sound == 0xFFFF) continue;
+        const Vec3 at{g.pos.x, ground->height, g.pos.z};
+        d.sound_events.play_at(row->landing_sound, at);
+        if (refs.sounds == nullptr) continue;
+        if (std::optional<Noise> n = noise_of(*refs.sounds, row->landing_sound, at)) {
+            n->level = n->level * 0.5f;
+            d.noises.push_back(*n);
+        }
     }
 }
 
@@ -174,9 +226,8 @@ void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard
         }
         if (m.channel != 0) d.channels.set(m.channel, 1, d.frame);
     }
-    footsteps(d, g);
-    // Landing sounds need the ground's material: without one nothing sounds.
-    g.ground_sounds = 0;
+    footsteps(d, refs, guard);
+    landing_sounds(d, refs, guard);
     for (const std::uint32_t v : std::exchange(g.stop_voices, {})) d.sound_events.stop(v);
     for (const std::uint32_t s : std::exchange(g.sound_requests, {}))
         play_noise(d.sound_events, refs.sounds, d.noises, s, start_pos);

@@ -152,10 +152,14 @@ struct SpeechLine {
     std::uint32_t cooldown = 0;      // frames
 };
 
+// What the level keeps per ground material: the sound of a footstep (which
+// bullets striking it make too), the two footprint effects (first and second
+// foot) and the sound of landing on it.
 struct SurfaceRow {
     std::uint16_t impact_sound = 0xFFFF;  // 0xFFFF: none
     std::uint32_t effect_a = 0;
     std::uint32_t effect_b = 0;
+    std::uint16_t landing_sound = 0xFFFF;  // 0xFFFF: none
 };
 
 struct SphereRow {

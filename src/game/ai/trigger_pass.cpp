@@ -110,8 +110,7 @@ void step_overlay_timer(OverlayTimer& timer) {
 }
 
 void check_script_camera(Drones& d, const script::ScriptScene& scene) {
-    const bool camera = std::any_of(scene.entities.begin(), scene.entities.end(),
-                                    [](const script::ScriptEntity& e) { return e.kind() == 2; });
+    const bool camera = scene.camera_runs();
     if (!camera && d.camera_present == 1 && d.fade_with_camera != 0) {
         d.screen_fade.active = 0;
         d.fade_with_camera = 0;

@@ -138,6 +138,14 @@ void ParticleList::periodic_smoke(Rng& rng, std::uint8_t frame, Vec3 point) {
     spawn_particle(*this, rng, {SMOKE_SPRITE, point, {}, 0.5f, 1.01f, 1, 0x7F7F7F7Fu, 2, 63.0f}, FlowSample{});
 }
 
+void footstep_splash(ParticleList& particles, Rng& rng, std::uint8_t material, Vec3 point) {
+    const std::uint8_t code = material & 0x3F;
+    if (code != 13 && code != 14) return;
+    // Grey at half strength, fading to nothing while it grows.
+    spawn_particle(particles, rng, {SMOKE_SPRITE, point, {}, 0.15f, 0.6f, 1, 0x80808080u, 0x80808000u, 24.0f},
+                   FlowSample{});
+}
+
 // Its own record, not spawn_particle's: no flow sample, no start or end values,
 // only the current ones and their rates.
 void ParticleList::spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey) {

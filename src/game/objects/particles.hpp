@@ -125,6 +125,11 @@ void spawn_smoke_puff(ParticleList& list, Rng& rng, Vec3 position, const FlowSam
 void spawn_smoke_puff_b(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
 void spawn_dust_cloud(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& surroundings);
 
+// The dust a footstep raises on the two soft ground materials (low six bits 13
+// and 14): one small grey puff at `point` that rises and fades, with its two
+// draws. Every other material raises nothing and draws nothing.
+void footstep_splash(ParticleList& particles, Rng& rng, std::uint8_t material, Vec3 point);
+
 // A value in [0, 1) from a 32-bit value: a stateless hash that the world effects
 // and the hashed particles take their variation from.
 float unit_hash(std::uint32_t v);

@@ -126,6 +126,13 @@ struct ScriptScene {
     std::vector<ScriptEntity> entities;
     std::vector<EntitySpawnF0> spawns_f0;
     std::vector<EntitySpawnF5> spawns_f5;
+
+    // Whether a scripted camera runs: some entity is a camera.
+    bool camera_runs() const {
+        for (const ScriptEntity& e : entities)
+            if (e.get<CameraEntity>()) return true;
+        return false;
+    }
     bool operator==(const ScriptScene&) const = default;
 };
 

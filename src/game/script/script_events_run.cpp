@@ -10,6 +10,7 @@
 
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
+#include "game/ai/footsteps.hpp"
 #include "game/ai/noise.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -98,24 +99,15 @@ void carry_out(Drones& d, const TickRefs& refs, ev::Footsteps& e) {
     if (!a || !refs.surfaces || !refs.world) return;
     // The animated object's world matrix is the one its animation placed.
     const Vec3 q = position_row(a->second_matrix);
-    const auto hit = refs.world->nearest_hit(q, {q.x, q.y - 4.0f, q.z}, false);
-    if (!hit) return;
-    const std::uint8_t code = hit->material & 0x3F;
-    if (code == 0) return;
-    const float g = q.y - 4.0f * hit->fraction;
-    const ai::SurfaceRow& row = (*refs.surfaces)[code];
-    if (row.impact_sound != 0xFFFF) d.sound_events.play_at(row.impact_sound, {q.x, g, q.z});
-    const bool second = d.stride_foot != 0;
-    const std::uint32_t effect = second ? row.effect_b : row.effect_a;
-    if (effect == 0) return;
-    const auto bone = refs.world_access->bone_matrix(a->value, a->object_id, a->frames, second ? 51u : 55u);
+    const std::optional<ai::FootGround> ground = ai::foot_ground(*refs.world, q, 4.0f);
+    if (!ground) return;
+    const ai::SurfaceRow& row = (*refs.surfaces)[ground->code];
+    if (row.impact_sound != 0xFFFF) d.sound_events.play_at(row.impact_sound, {q.x, ground->height, q.z});
+    const ai::FootPrint print = ai::foot_print(row, d.stride_foot != 0);
+    if (print.effect == 0) return;
+    const auto bone = refs.world_access->bone_matrix(a->value, a->object_id, a->frames, print.part);
     if (!bone) return;
-    const Vec3 b = position_row(*bone);
-    if (!(std::fabs(b.y - g) <= 0.2f)) return;
-    objects::Attachment at = objects::FreeAttachment{};
-    if (hit->owner.tag == world::RayOwner::Tag::Object)
-        at = objects::ParentAttachment{hit->owner.record.key, hit->owner.record.transform};
-    d.effects.spawn({b.x, g + 0.05f, b.z}, hit->normal, effect, at);
+    ai::place_footprint(d.effects, *ground, position_row(*bone), print.effect);
 }
 
 void carry_out(Drones& d, const TickRefs&, ev::SoundSpan& e) {

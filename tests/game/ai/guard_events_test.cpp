@@ -9,6 +9,8 @@
 #include "game/ai/guard_events.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
+#include "game/script/scene.hpp"
+#include "support/game/ai/foot_kit.hpp"
 
 namespace gw::ai {
 namespace {
@@ -214,6 +216,175 @@ TEST(GuardEvents, QueuedSoundsPlayWithTheirNoiseButWithoutASoundTableNone) {
     quiet.step();
     EXPECT_TRUE(quiet.d.noises.empty());
     EXPECT_FALSE(quiet.d.sound_events.requests.empty());
+}
+
+// The guard's feet where a test puts them: part 51 the second foot, part 55 the first.
+struct Feet final : GuardSetup {
+    Vec3 second_foot, first_foot;
+    std::optional<std::vector<Mat4>> resolve_parts(const Drone&, const TickRefs&) override {
+        std::vector<Mat4> parts(56, test::identity_transform());
+        parts[51][3] = {second_foot.x, second_foot.y, second_foot.z, 1.0f};
+        parts[55][3] = {first_foot.x, first_foot.y, first_foot.z, 1.0f};
+        return parts;
+    }
+};
+
+constexpr std::uint8_t DUST = 13, STONE = 5;
+constexpr std::uint16_t DUST_STEP = 700, DUST_LANDING = 710, STONE_STEP = 705;
+constexpr std::uint32_t DUST_FIRST = 0xA13, DUST_SECOND = 0xB13, STONE_FIRST = 0xA05, STONE_SECOND = 0xB05;
+
+// A floor of dust (x < -10), plain ground without a material (-10 to 10) and
+// stone (x > 10); the guard stands 0.85 above it, so its ray meets the floor
+// halfway down.
+struct FootFixture : EventsFixture {
+    std::unique_ptr<world::World> world =
+        test::striped_floor({{-30.0f, -10.0f, DUST}, {-10.0f, 10.0f, test::material::PLAIN}, {10.0f, 30.0f, STONE}});
+    std::array<SurfaceRow, 64> surfaces{};
+    Feet feet;
+
+    explicit FootFixture(float x) {
+        surfaces[DUST] = test::ground_row(DUST_STEP, DUST_FIRST, DUST_SECOND, DUST_LANDING);
+        surfaces[STONE] = test::ground_row(STONE_STEP, STONE_FIRST, STONE_SECOND, 0xFFFF);
+        refs.world = world.get();
+        refs.surfaces = &surfaces;
+        refs.setup = &feet;
+        g().pos = {x, 0.85f, 4.0f};
+        feet.second_foot = {x + 0.1f, 0.1f, 4.2f};
+        feet.first_foot = {x - 0.1f, 0.1f, 3.8f};
+    }
+};
+
+TEST(GuardEvents, FootstepsSoundSplashAndPrintByTheGroundUnderTheGuard) {
+    struct Row {
+        const char* name;
+        float x;
+        std::vector<std::uint8_t> events;
+        std::uint8_t toggle_before;
+        bool camera;
+        float foot_y;
+        std::uint8_t toggle_after;
+        std::uint32_t sound;  // 0: none
+        bool splash;
+        std::uint32_t print;  // 0: none
+    };
+    const Row rows[] = {
+        {"no event: no ray, toggle kept", -20.0f, {}, 1, false, 0.1f, 1, 0, false, 0},
+        {"a scripted camera runs", -20.0f, {1}, 0, true, 0.1f, 1, 0, false, 0},
+        {"ground without a material", 0.0f, {1}, 0, false, 0.1f, 1, 0, false, 0},
+        {"dust: splash, second foot", -20.0f, {1}, 0, false, 0.1f, 1, DUST_STEP, true, DUST_SECOND},
+        {"dust: byte 4, first foot", -20.0f, {4}, 1, false, 0.1f, 0, DUST_STEP, true, DUST_FIRST},
+        {"stone: no splash", 20.0f, {1}, 0, false, 0.1f, 1, STONE_STEP, false, STONE_SECOND},
+        {"a zero byte flips to the first foot", 20.0f, {0}, 1, false, 0.1f, 0, STONE_STEP, false, STONE_FIRST},
+        {"bytes in order: 4 then 0", 20.0f, {4, 0}, 0, false, 0.1f, 1, STONE_STEP, false, STONE_SECOND},
+        {"foot exactly 0.2 above", 20.0f, {1}, 0, false, 0.2f, 1, STONE_STEP, false, STONE_SECOND},
+        {"foot 0.2 below", 20.0f, {1}, 0, false, -0.2f, 1, STONE_STEP, false, STONE_SECOND},
+        {"foot lifted beyond 0.2", 20.0f, {1}, 0, false, 0.21f, 1, STONE_STEP, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FootFixture f(r.x);
+        f.d.foot_toggle = r.toggle_before;
+        f.g().foot_events = r.events;
+        f.feet.second_foot.y = f.feet.first_foot.y = r.foot_y;
+        if (r.camera) f.d.script_scene.entities.push_back({script::CameraEntity{}});
+        f.step();
+        EXPECT_TRUE(f.g().foot_events.empty());
+        EXPECT_EQ(f.d.foot_toggle, r.toggle_after);
+        const auto& played = f.d.sound_events.requests;
+        ASSERT_EQ(played.size(), r.sound != 0 ? 1u : 0u);
+        if (r.sound != 0) {
+            EXPECT_EQ(played[0].id, r.sound);
+            EXPECT_EQ(played[0].position.x, r.x);
+            EXPECT_NEAR(played[0].position.y, 0.0f, 1e-6f);
+            EXPECT_EQ(played[0].position.z, 4.0f);
+        }
+        EXPECT_TRUE(f.d.noises.empty());  // guards do not hear each other's steps
+        EXPECT_EQ(f.d.particles.particles.size(), r.splash ? 1u : 0u);
+        EXPECT_EQ(f.d.rng.draws, r.splash ? 2u : 0u);
+        if (r.splash) {
+            EXPECT_EQ(f.d.particles.particles[0].sprite, 0x2000129u);
+            EXPECT_NEAR(f.d.particles.particles[0].position.y, 0.0f, 1e-6f);
+        }
+        ASSERT_EQ(f.d.effects.nodes.size(), r.print != 0 ? 1u : 0u);
+        if (r.print != 0) {
+            const Vec3 foot =
+                r.print == DUST_SECOND || r.print == STONE_SECOND ? f.feet.second_foot : f.feet.first_foot;
+            EXPECT_EQ(f.d.effects.nodes[0].kind, r.print);
+            EXPECT_EQ(f.d.effects.nodes[0].position.x, foot.x);
+            EXPECT_NEAR(f.d.effects.nodes[0].position.y, 0.05f, 1e-6f);
+            EXPECT_EQ(f.d.effects.nodes[0].position.z, foot.z);
+        }
+    }
+}
+
+TEST(GuardEvents, FootstepsWithoutAWorldOrSurfaceTableOrPartsStaySilentOrUnprinted) {
+    FootFixture no_world(-20.0f);
+    no_world.refs.world = nullptr;
+    no_world.g().foot_events = {1};
+    no_world.step();
+    EXPECT_TRUE(no_world.d.sound_events.requests.empty());
+    EXPECT_TRUE(no_world.d.particles.particles.empty());
+
+    // The dust rises from the material alone; sound and print need the table.
+    FootFixture no_table(-20.0f);
+    no_table.refs.surfaces = nullptr;
+    no_table.g().foot_events = {1};
+    no_table.step();
+    EXPECT_TRUE(no_table.d.sound_events.requests.empty());
+    EXPECT_EQ(no_table.d.particles.particles.size(), 1u);
+    EXPECT_TRUE(no_table.d.effects.nodes.empty());
+
+    FootFixture no_parts(20.0f);
+    no_parts.refs.setup = &GuardSetup::neutral();
+    no_parts.g().foot_events = {1};
+    no_parts.step();
+    EXPECT_EQ(no_parts.d.sound_events.requests.size(), 1u);
+    EXPECT_TRUE(no_parts.d.effects.nodes.empty());
+}
+
+TEST(GuardEvents, LandingsSoundFromTheSecondListAndAreHeardAtHalfTheirLevel) {
+    struct Row {
+        const char* name;
+        float x;
+        std::uint8_t landings;
+        SoundRow sound_row;
+        std::size_t table_size;
+        std::size_t played;
+        std::size_t heard;
+        float inner, outer, level;
+    };
+    const SoundRow plain{0, 3.0f, 9.0f, 1.0f, 0, 0};
+    const SoundRow unheard{0, 3.0f, 9.0f, 1.0f, 1, 0};
+    const Row rows[] = {
+        {"three landings on dust", -20.0f, 3, plain, 2000, 3, 3, 3.0f, 9.0f, 0.5f},
+        {"no landing", -20.0f, 0, plain, 2000, 0, 0, 0, 0, 0},
+        {"stone has no landing sound", 20.0f, 2, plain, 2000, 0, 0, 0, 0, 0},
+        {"ground without a material", 0.0f, 2, plain, 2000, 0, 0, 0, 0, 0},
+        {"a sound past the table: default hearing, level 0", -20.0f, 1, plain, 100, 1, 1, 10.0f, 20.0f, 0.0f},
+        {"a row that guards do not hear", -20.0f, 1, unheard, 2000, 1, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FootFixture f(r.x);
+        f.sounds.assign(r.table_size, SoundRow{0, 1.0f, 2.0f, 4.0f, 0, 0});
+        if (DUST_LANDING < r.table_size) f.sounds[DUST_LANDING] = r.sound_row;
+        f.g().ground_sounds = r.landings;
+        f.step();
+        EXPECT_EQ(f.g().ground_sounds, 0);
+        EXPECT_EQ(f.d.sound_events.requests.size(), r.played);
+        for (const objects::SoundRequest& s : f.d.sound_events.requests) {
+            EXPECT_EQ(s.id, DUST_LANDING);
+            EXPECT_NEAR(s.position.y, 0.0f, 1e-6f);
+        }
+        ASSERT_EQ(f.d.noises.size(), r.heard);
+        for (const Noise& n : f.d.noises) {
+            EXPECT_EQ(n.sound, DUST_LANDING);
+            EXPECT_EQ(n.inner, r.inner);
+            EXPECT_EQ(n.outer, r.outer);
+            EXPECT_EQ(n.level, r.level);
+        }
+        EXPECT_EQ(f.d.rng.draws, 0u);
+    }
 }
 
 }  // namespace

@@ -218,5 +218,31 @@ TEST(ParticleSchedules, PuffAndSmokeOnTheirFramesWithTheirDraws) {
     }
 }
 
+TEST(FootstepSplash, RisesOnlyFromTheTwoSoftGroundsByTheLowSixBits) {
+    struct Row {
+        std::uint8_t material;
+        bool splash;
+    };
+    const Row rows[] = {{13, true},  {14, true},  {0x40 | 13, true}, {0x80 | 14, true},
+                        {12, false}, {15, false}, {0, false},        {0x40 | 5, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.material));
+        ParticleList list;
+        Rng rng = Rng::for_level(3);
+        footstep_splash(list, rng, row.material, {1.0f, -2.0f, 3.0f});
+        ASSERT_EQ(list.particles.size(), row.splash ? 1u : 0u);
+        EXPECT_EQ(rng.draws, row.splash ? 2u : 0u);
+        if (!row.splash) continue;
+        EXPECT_EQ(list.particles[0].sprite, 0x2000129u);
+        EXPECT_EQ(list.particles[0].position, (Vec3{1.0f, -2.0f, 3.0f}));
+    }
+    // A full list still takes the draws, so the generator does not depend on the list.
+    ParticleList full = full_list();
+    Rng rng = Rng::for_level(3);
+    footstep_splash(full, rng, 13, {});
+    EXPECT_EQ(full.particles.size(), ParticleList::CAPACITY);
+    EXPECT_EQ(rng.draws, 2u);
+}
+
 }  // namespace
 }  // namespace gw::objects
