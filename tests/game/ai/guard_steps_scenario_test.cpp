@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/state_hash.hpp"
@@ -14,6 +17,7 @@
 #include "game/ai/guard_fire.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
+#include "support/game/ai/foot_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
 
 namespace gw::ai {
@@ -23,6 +27,17 @@ namespace {
 struct QuietBrain final : StateHandlers {
     bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const override { return true; }
     bool reaction(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const override { return true; }
+};
+
+// The feet stand 1.0 below a guard's origin: the second foot (part 51) on the
+// ground, the first (part 55) lifted out of reach of a print.
+struct FeetBelow final : GuardSetup {
+    std::optional<std::vector<Mat4>> resolve_parts(const Drone& g, const TickRefs&) override {
+        std::vector<Mat4> parts(56, test::identity_transform());
+        parts[51][3] = {g.pos.x + 0.15f, g.pos.y - 0.95f, g.pos.z, 1.0f};
+        parts[55][3] = {g.pos.x - 0.15f, g.pos.y - 0.7f, g.pos.z, 1.0f};
+        return parts;
+    }
 };
 
 constexpr std::uint16_t WALK = 20;
@@ -51,7 +66,13 @@ WeaponRecord gun(std::uint8_t pellets, std::uint16_t burst, std::int16_t pause, 
     return r;
 }
 
-std::uint64_t run_scenario(std::uint64_t* draws_out) {
+// What the feet left: the kinds of the prints and the sounds of the landings heard.
+struct Ground {
+    std::set<std::uint32_t> prints;
+    std::set<std::uint32_t> landings;
+};
+
+std::uint64_t run_scenario(std::uint64_t* draws_out, Ground* ground) {
     WeaponTable weapons;
     weapons.weapons.resize(110);
     weapons.weapons[5] = gun(1, 3, 6, 8.0f, 300);
@@ -81,6 +102,13 @@ std::uint64_t run_scenario(std::uint64_t* draws_out) {
     const std::vector<SoundRow> sounds(2000, SoundRow{0, 3.0f, 12.0f, 1.0f, 0, 0});
     const std::vector<CueRow> cues(41, CueRow{950, 0, 90});
     const QuietBrain brain;
+    // Two grounds a metre below the guards: dust (which raises a splash) under
+    // the two on the left, stone under the two on the right.
+    const std::unique_ptr<world::World> world = test::striped_floor({{-30.0f, 0.0f, 13}, {0.0f, 30.0f, 5}}, -1.0f);
+    std::array<SurfaceRow, 64> surfaces{};
+    surfaces[13] = test::ground_row(1300, 0x2000300, 0x2000301, 1310);
+    surfaces[5] = test::ground_row(500, 0x2000200, 0x2000201, 510);
+    FeetBelow feet;
 
     TickRefs refs;
     refs.weapons = &weapons;
@@ -92,12 +120,16 @@ std::uint64_t run_scenario(std::uint64_t* draws_out) {
     refs.cue_rows = &cues;
     refs.state_handlers = &brain;
     refs.difficulty = 2;
+    refs.world = world.get();
+    refs.surfaces = &surfaces;
+    refs.setup = &feet;
     PlayerView view;
     view.capsule_bottom = {0.0f, 0.0f, 0.0f};
     view.capsule_top = {0.0f, 1.8f, 0.0f};
     view.capsule_radius = 0.3f;
 
     Drones d;
+    StateHash played;
     d.rng = Rng::for_level(4848);
     const std::uint32_t guns[4] = {5, 6, 7, 5};
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -142,13 +174,18 @@ std::uint64_t run_scenario(std::uint64_t* draws_out) {
             if ((t + 7 * i) % 150 == 0) g.throw_request = 1;
             if (t % 12 == i) g.foot_events.push_back(t % 24 < 12 ? 1 : 4);
             if (t % 200 == 100 + i) g.say_cue = 1;
+            if (t % 97 == 3 * i) g.ground_sounds = static_cast<std::uint8_t>(1 + i % 2);
             guard_fire_step(d, refs, view, i);
             guard_anim_step(d, refs, i);
             guard_anim_events_step(d, refs, i);
             guard_collision_step(d, refs, view, i);
         }
+        // What was played this tick, taken as the tick takes it.
+        for (const objects::SoundRequest& r : std::exchange(d.sound_events.requests, {}))
+            played.add(r.id).add(r.position);
     }
     StateHash h;
+    h.add(played.value());
     h.add(d.rng.draws).add(d.rng.a).add(d.rng.b);
     for (const objects::Drone& g : d.guards) {
         h.add(g.pos).add(g.facing).add(g.velocity).add(g.anim_frame).add(g.anim_frame_index);
@@ -157,19 +194,28 @@ std::uint64_t run_scenario(std::uint64_t* draws_out) {
         for (const objects::FlashRecord& f : g.flash_records) h.add(f.tick).add(f.rotation).add(f.offsets);
         for (const objects::GuardTracer& tr : g.tracers) h.add(tr.tick).add(tr.start).add(tr.end);
     }
+    for (const objects::Particle& p : d.particles.particles) h.add(p.position).add(p.sprite);
+    for (const objects::EffectNode& e : d.effects.nodes) h.add(e.position).add(e.kind);
     for (const objects::Shot& s : d.shots) h.add(s.pos).add(s.dir).add(s.speed).add(s.weapon);
     for (const GuardThrow& t : d.guard_throws) h.add(t.start).add(t.velocity).add(t.weapon);
     for (const Noise& n : d.noises) h.add(n.sound).add(n.position);
     h.count(d.dynamic_lights.lights.size());
     *draws_out = d.rng.draws;
+    for (const objects::EffectNode& e : d.effects.nodes) ground->prints.insert(e.kind);
+    for (const Noise& n : d.noises)
+        if (n.sound == 1310 || n.sound == 510) ground->landings.insert(n.sound);
     return h.value();
 }
 
 TEST(GuardStepsScenario, FourGuardsFiringWalkingAndThrowingFor600Ticks) {
     std::uint64_t draws = 0;
-    const std::uint64_t hash = run_scenario(&draws);
-    EXPECT_EQ(hash, 0xdb5a4476307d8e07ull);
-    EXPECT_EQ(draws, 460u);
+    Ground ground;
+    const std::uint64_t hash = run_scenario(&draws, &ground);
+    EXPECT_EQ(hash, 0xd22a85ab33c9ee68ull);
+    EXPECT_EQ(draws, 662u);
+    // Both grounds were walked: the second foot's print of each, and a landing on each.
+    EXPECT_EQ(ground.prints, (std::set<std::uint32_t>{0x2000201, 0x2000301}));
+    EXPECT_EQ(ground.landings, (std::set<std::uint32_t>{510, 1310}));
 }
 
 }  // namespace
