@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/ai/tick.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/tick_passes.hpp"
 
 namespace gw::ai {
@@ -78,10 +79,8 @@ void copter_mounts(objects::CopterContext& cx, const script::BoundPoints& points
 void copter_pass(Drones& d, const TickArgs& a) {
     if (d.copters.empty()) return;
     const std::vector<objects::EnvPath> paths = d.env_objects.paths;
-    std::vector<std::vector<std::uint32_t>> actor_ids;
-    actor_ids.reserve(d.copters.size());
-    for (const objects::Copter& c : d.copters)
-        actor_ids.push_back(script::script_object_actor_ids(d.scripted_objects, d.script_scene, c.placement));
+    const std::vector<std::vector<std::uint32_t>> actor_ids =
+        collect_heli_part_ids(d.copters, d.scripted_objects, d.script_scene);
     const bool special = d.level_id == SPECIAL_LEVEL_A || d.level_id == SPECIAL_LEVEL_B;
 
     std::vector<objects::CopterShot> events;

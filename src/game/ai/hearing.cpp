@@ -279,7 +279,7 @@ float SharedPassServices::distance_to_near_guard(const Drones& d, std::uint64_t 
     const Drone& g = d.guards[guard];
     if (g.near_guard < 0 || static_cast<std::uint64_t>(g.near_guard) >= d.guards.size()) return NONE;
     const Drone& t = d.guards[static_cast<std::size_t>(g.near_guard)];
-    if (t.team != 1 || t.in_play == 0 || t.dead != 0 || t.awake == 0 || !(t.health > 0.0f) ||
+    if (t.team != 1 || t.started != 1 || t.dead != 0 || t.awake != 1 || !(t.health > 0.0f) ||
         !is_firearm(t.held_weapon))
         return NONE;
     const float dx = t.pos.x - g.pos.x, dy = t.pos.y - g.pos.y, dz = t.pos.z - g.pos.z;

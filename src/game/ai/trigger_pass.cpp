@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "game/ai/tick_collections.hpp"
+
 namespace gw::ai {
 
 namespace {
@@ -14,7 +16,6 @@ using script::Trigger;
 // Two levels open a door of their own from a channel before the presence
 // triggers are counted.
 constexpr std::uint32_t LEVEL_0B = 0x700000B, LEVEL_05 = 0x7000005;
-constexpr std::uint8_t SCRIPT_ENTER_ACTOR = 234, SCRIPT_PRESENCE_ACTOR = 235;
 // The level log names a switch's gate every this many ticks.
 constexpr std::uint32_t LEVEL_LOG_PERIOD = 60;
 
@@ -38,11 +39,8 @@ void trigger_calc(std::uint32_t level_id, std::vector<Trigger>& triggers, Channe
     for (Trigger& t : triggers)
         if (t.type == script::TRIGGER_PRESENCE && t.done == 0 && open(t, channels)) t.refresh_mover();
     // Collected first, set afterwards: no presence trigger sees another's result of this tick.
-    std::vector<std::uint8_t> satisfied;
-    for (const Trigger& t : triggers)
-        if (t.type == script::TRIGGER_PRESENCE && open(t, channels) && t.is_satisfied(channels, probes, traces))
-            satisfied.push_back(t.channel);
-    for (const std::uint8_t c : satisfied) channels.set(c, 1, tick);
+    for (const std::uint8_t c : collect_fired_trigger_channels(triggers, channels, probes, traces))
+        channels.set(c, 1, tick);
 }
 
 void touch_triggers(Drones& d, Vec3 point, Vec3 offset, std::uint32_t frame, const std::vector<std::uint8_t>* mask) {
@@ -120,26 +118,15 @@ void check_script_camera(Drones& d, const script::ScriptScene& scene) {
 
 void sync_script_triggers(std::vector<Trigger>& triggers, const script::ScriptScene& scene,
                           const ModelTriangles& model_triangles) {
-    struct Actor {
-        std::uint64_t index;
-        const script::ActorEntity* entity;
-    };
-    std::vector<Actor> actors;
-    for (std::size_t i = 0; i < scene.entities.size(); ++i)
-        if (const auto* a = scene.entities[i].get<script::ActorEntity>();
-            a && (a->type == SCRIPT_ENTER_ACTOR || a->type == SCRIPT_PRESENCE_ACTOR))
-            actors.push_back({i, a});
-    std::erase_if(triggers, [&](const Trigger& t) {
-        return t.origin == 1 &&
-               std::none_of(actors.begin(), actors.end(), [&](const Actor& a) { return a.index == t.script_key; });
-    });
-    for (const Actor& a : actors) {
+    const std::vector<ScriptObjectCopy> actors = collect_script_ea_objects(scene.entities);
+    prune_object_triggers(triggers, actors);
+    for (const ScriptObjectCopy& a : actors) {
         std::vector<world::Triangle> placed;
-        if (const std::vector<world::Triangle>* model = model_triangles ? model_triangles(a.entity->id) : nullptr) {
+        if (const std::vector<world::Triangle>* model = model_triangles ? model_triangles(a.id) : nullptr) {
             placed.reserve(model->size());
             for (const world::Triangle& t : *model)
-                placed.push_back({transform_point(a.entity->matrix, t.a), transform_point(a.entity->matrix, t.b),
-                                  transform_point(a.entity->matrix, t.c)});
+                placed.push_back(
+                    {transform_point(a.matrix, t.a), transform_point(a.matrix, t.b), transform_point(a.matrix, t.c)});
         }
         const auto existing = std::find_if(triggers.begin(), triggers.end(),
                                            [&](const Trigger& t) { return t.origin == 1 && t.script_key == a.index; });
@@ -148,10 +135,8 @@ void sync_script_triggers(std::vector<Trigger>& triggers, const script::ScriptSc
             existing->planes.clear();
             continue;
         }
-        const std::uint8_t type =
-            a.entity->type == SCRIPT_ENTER_ACTOR ? script::TRIGGER_ENTER : script::TRIGGER_PRESENCE;
-        if (std::optional<Trigger> t =
-                Trigger::from_script_actor(~a.index, type, a.entity->part_ids, std::move(placed))) {
+        const std::uint8_t type = a.kind == SCRIPT_ENTER_OBJECT ? script::TRIGGER_ENTER : script::TRIGGER_PRESENCE;
+        if (std::optional<Trigger> t = Trigger::from_script_actor(~a.index, type, a.values, std::move(placed))) {
             t->origin = 1;
             t->script_key = a.index;
             t->planes.clear();

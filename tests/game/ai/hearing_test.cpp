@@ -272,6 +272,7 @@ TEST(Threats, TakeTheNearestTargetAndTheArmedThreat) {
     Drone& b = h.add({0, 0, 3});
     b.state = 30;
     b.held_weapon = 5;
+    b.started = 1;     // only a guard past its first update counts as a threat
     b.near_guard = 0;  // guard 0 is unarmed: no threat distance
     hearing_pass(h.d, h.args());
     EXPECT_EQ(h.d.guards[0].near_guard_dist, 8.0f);

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "game/ai/control_list.hpp"
+#include "game/ai/shared_services.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_collections.hpp"
+#include "game/script/script_player.hpp"
+#include "support/game/trigger_kit.hpp"
 
 namespace gw::ai {
 namespace {
@@ -280,6 +286,411 @@ TEST(ZeroAreaCounters, OneZeroPerLink) {
     areas[0].link_lengths = {1.0f, 2.0f};
     areas[2].link_lengths = {5.0f};
     EXPECT_EQ(zero_area_counters(areas), (std::vector<std::vector<std::uint16_t>>{{0, 0}, {}, {0}}));
+}
+
+TEST(DoorOpenFlags, OneWayDoorsThenGroupStateThenOwnState) {
+    struct Row {
+        std::uint16_t kind, group, state, group_state;
+        std::uint8_t flag;
+    };
+    // group_state is what group `group` holds (when the group has an entry).
+    const std::vector<Row> rows = {
+        {1, 0, objects::DOOR_OPEN, 0, 1},                     // one-way: always
+        {1, 7, objects::DOOR_OPEN, 4, 1},                     // one-way wins over its group
+        {0, 0, objects::DOOR_CLOSED, 0, 1},                   // no group: its own state
+        {2, 0, objects::DOOR_OPEN, 0, 0},                     //
+        {0, 0, objects::DOOR_SHUT, 0, 0},                     // closing too is not closed
+        {0, 5, objects::DOOR_OPEN, objects::DOOR_CLOSED, 1},  // the group decides ...
+        {0, 6, objects::DOOR_CLOSED, objects::DOOR_SHUT, 0},  // ... not the door's own state
+        {0, 100, objects::DOOR_OPEN, objects::DOOR_CLOSED, 1},
+        {0, 101, objects::DOOR_CLOSED, 0, 0},  // past the table: never through its group
+        {3, 0xFFFF, objects::DOOR_CLOSED, 0, 0},
+    };
+    objects::Doors doors;
+    std::vector<std::uint8_t> want;
+    for (const Row& r : rows) {
+        objects::Door d;
+        d.kind = r.kind;
+        d.grp = r.group;
+        d.state = r.state;
+        doors.doors.push_back(d);
+        if (r.group != 0 && r.group < doors.group_state.size()) doors.group_state[r.group] = r.group_state;
+        want.push_back(r.flag);
+    }
+    EXPECT_EQ(collect_door_open_flags(doors), want);
+    EXPECT_TRUE(collect_door_open_flags(objects::Doors{}).empty());
+
+    for (std::uint32_t level = 0x7000000; level <= 0x7000020; ++level) {
+        const bool listed = level == 0x7000002 || level == 0x7000004 || (level >= 0x700000A && level <= 0x700000D) ||
+                            level == 0x7000011 || level == 0x700001B;
+        EXPECT_EQ(cel_walk_sees_doors(level), listed) << std::hex << level;
+    }
+}
+
+TEST(ShownInOrder, FollowsTheUpdateOrderAndCarriesTheSeenByte) {
+    std::vector<Drone> guards(4);
+    for (std::size_t i = 0; i < guards.size(); ++i) {
+        guards[i].pos = {static_cast<float>(i), 1.0f, 2.0f};
+        guards[i].seen = static_cast<std::uint8_t>(10 + i);
+        guards[i].awake = 1;
+    }
+    guards[1].awake = 0;                                       // not shown
+    guards[2].awake = 2;                                       // any non-zero value is shown
+    guards[3].in_play = 0;                                     // shown but not in play: still listed
+    const std::vector<std::uint64_t> order = {3, 1, 0, 7, 2};  // 7: past the list, left out
+    const std::vector<objects::AllySpot> got = collect_shown_in_order(order, guards);
+    ASSERT_EQ(got.size(), 3u);
+    const std::uint64_t ids[] = {3, 0, 2};
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].id, ids[k]);
+        EXPECT_EQ(got[k].position, guards[ids[k]].pos);
+        EXPECT_EQ(got[k].flags, 10 + ids[k]);
+    }
+}
+
+// Answers a hint made from its arguments and records every call.
+class RouteStepRecorder : public GuardSetup {
+public:
+    struct Call {
+        std::uint64_t area;
+        Vec3 goal;
+        bool zone_found;
+        std::uint64_t zone;
+    };
+    std::vector<Call> calls;
+    NavHint nav_route_step(const NavGraph&, std::uint64_t area, Vec3 goal, bool zone_found,
+                           std::uint64_t zone) override {
+        calls.push_back({area, goal, zone_found, zone});
+        return {true, static_cast<std::uint16_t>(100 + area)};
+    }
+};
+
+TEST(NavFlowToPlayer, OneHintPerAreaSkippingTheAreasGuardsDoNotUse) {
+    NavGraph nav;
+    for (const int flags : {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0xF2, 0x0D}) {
+        nav.areas.emplace_back();
+        nav.areas.back().flags = static_cast<std::uint8_t>(flags);
+    }
+    RouteStepRecorder setup;
+    const Vec3 body{1.0f, 2.0f, 3.0f};
+    const std::vector<NavHint> hints = nav_flow_to_player(nav, setup, body, 2, 77);
+    const std::vector<NavHint> want = {{true, 100}, {}, {true, 102}, {}, {}, {true, 105}, {true, 106}, {}};
+    EXPECT_EQ(hints, want);
+    ASSERT_EQ(setup.calls.size(), 4u);
+    for (const RouteStepRecorder::Call& c : setup.calls) {
+        EXPECT_EQ(c.goal, body);
+        EXPECT_TRUE(c.zone_found);
+        EXPECT_EQ(c.zone, 77u);
+    }
+    setup.calls.clear();
+    nav_flow_to_player(nav, setup, body, 0, 5);
+    EXPECT_FALSE(setup.calls.front().zone_found);
+    EXPECT_TRUE(nav_flow_to_player(NavGraph{}, setup, body, 0, 0).empty());
+}
+
+TEST(FiredTriggerChannels, PresenceTriggersThatHoldAndAreNotGated) {
+    const auto presence = [](std::uint8_t channel, float x) {
+        script::Trigger t = test::volume_trigger(
+            script::TRIGGER_PRESENCE, test::transformed(test::unit_cube(), test::scale_translate(1, {x, 0, 0})), 8);
+        t.origin = 0;
+        t.channel = channel;
+        return t;
+    };
+    std::vector<script::Trigger> t = {
+        presence(40, 0),  // hit
+        presence(41, 5),  // not hit
+        presence(42, 0),  // hit but gated by a set channel
+        presence(43, 0),  // gated by a clear channel
+        presence(44, 0),  // gate channel 0: no gate even though channel 0 is set
+        presence(40, 0),  // a channel may come twice
+        presence(45, 0),  // not a presence trigger
+    };
+    t[2].block_channel = 90;
+    t[3].block_channel = 91;
+    t[4].block_channel = 0;
+    t[6].type = script::TRIGGER_ENTER;
+    Channels ch;
+    ch.set(90, 1, 0);
+    ch.set(0, 1, 0);
+    const std::vector<script::TriggerProbe> probes = {test::player_probe({0.5f, 0.5f, 0.5f})};
+    EXPECT_EQ(collect_fired_trigger_channels(t, ch, probes, {}), (std::vector<std::uint8_t>{40, 43, 44, 40}));
+    EXPECT_TRUE(collect_fired_trigger_channels(t, ch, {}, {}).empty());
+    // Channels are only read: the caller sets them afterwards.
+    EXPECT_EQ(ch.value(40), 0);
+}
+
+TEST(HeliPartIds, OneListPerHelicopterFromItsCharacterInstance) {
+    script::ScriptScene scene;
+    for (const std::uint32_t id : {7u, 8u, 9u}) {
+        script::ActorEntity a;
+        a.id = id;
+        scene.entities.push_back({a});
+    }
+    const auto player_at = [](std::uint64_t placement, std::vector<std::uint64_t> entities) {
+        script::ScriptObject o;
+        o.placement = placement;
+        script::ScriptPlayer p;
+        for (const std::uint64_t e : entities) {
+            script::StreamState st;
+            st.entity = e;
+            st.role = script::ROLE_SOUND;
+            p.streams.push_back(st);
+        }
+        o.slots[0] = std::move(p);
+        return o;
+    };
+    const std::vector<script::ScriptObject> players = {player_at(4, {2, 0}), player_at(6, {1, 9})};
+    std::vector<objects::Copter> copters(3);
+    copters[0].placement = 6;
+    copters[1].placement = 5;  // no player of its own
+    copters[2].placement = 4;
+    const std::vector<std::vector<std::uint32_t>> want = {{8}, {}, {9, 7}};
+    EXPECT_EQ(collect_heli_part_ids(copters, players, scene), want);
+    EXPECT_TRUE(collect_heli_part_ids({}, players, scene).empty());
+}
+
+script::ScriptEntity actor_of(std::uint8_t type, std::uint32_t id) {
+    script::ActorEntity a;
+    a.type = type;
+    a.id = id;
+    a.part_ids = {id, id + 1};
+    a.matrix = script::IDENTITY_MATRIX;
+    a.matrix[3] = {static_cast<float>(id), 0.0f, 0.0f, 1.0f};
+    return {a};
+}
+
+TEST(ScriptObjectLists, VolumeAndBreakableObjectsInEntityOrder) {
+    std::vector<script::ScriptEntity> objects = {
+        actor_of(0xEB, 1), actor_of(0x20, 2), {script::AnimEntity{}}, actor_of(0xEA, 3),
+        actor_of(0xEC, 4), actor_of(0x20, 5), {script::FreeEntity{}}, actor_of(0xE9, 6),
+    };
+    const std::vector<ScriptObjectCopy> copies = collect_script_ea_objects(objects);
+    ASSERT_EQ(copies.size(), 2u);
+    Mat4 m = script::IDENTITY_MATRIX;
+    m[3] = {1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(copies[0], (ScriptObjectCopy{{1, 2}, 0, 1, 0xEB, m}));
+    EXPECT_EQ(copies[1].index, 3u);
+    EXPECT_EQ(copies[1].kind, 0xEA);
+    EXPECT_EQ(collect_script_20_indices(objects), (std::vector<std::uint64_t>{1, 5}));
+    // A copy outlives the entity it was made from.
+    objects[0].free();
+    EXPECT_EQ(copies[0].values, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(ScriptObjectLists, PruningKeepsLevelRecordsAndLinkedRecordsOfLiveObjects) {
+    std::vector<script::Trigger> triggers(6);
+    const std::uint64_t keys[] = {3, 0, 9, 3, 4, 0};
+    const std::uint64_t origins[] = {1, 0, 1, 1, 1, 1};
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+        triggers[i].origin = origins[i];
+        triggers[i].script_key = keys[i];
+        triggers[i].placement_index = i;
+    }
+    std::vector<ScriptObjectCopy> copies(2);
+    copies[0].index = 4;
+    copies[1].index = 3;
+    prune_object_triggers(triggers, copies);
+    std::vector<std::uint64_t> kept;
+    for (const script::Trigger& t : triggers) kept.push_back(t.placement_index);
+    EXPECT_EQ(kept, (std::vector<std::uint64_t>{0, 1, 3, 4}));
+    prune_object_triggers(triggers, {});
+    ASSERT_EQ(triggers.size(), 1u);
+    EXPECT_EQ(triggers[0].placement_index, 1u);
+
+    std::vector<objects::Breakable> breakables(5);
+    breakables[0].link = 5;
+    breakables[2].link = 2;  // its object is gone
+    breakables[3].link = 1;
+    for (std::size_t i = 0; i < breakables.size(); ++i) breakables[i].placement = i;
+    breakables[4].triangles.resize(3);  // its lists leave with it when it goes
+    breakables[4].link = 0;
+    prune_object_breakables(breakables, std::vector<std::uint64_t>{1, 5});
+    std::vector<std::uint64_t> left;
+    for (const objects::Breakable& b : breakables) left.push_back(b.placement);
+    EXPECT_EQ(left, (std::vector<std::uint64_t>{0, 1, 3}));
+}
+
+// The part lists' elements as (key, model, matrix) triples.
+std::vector<std::tuple<std::uint64_t, std::uint32_t, Mat4>> fields(std::span<const DynamicPartDraw> parts) {
+    std::vector<std::tuple<std::uint64_t, std::uint32_t, Mat4>> out;
+    for (const DynamicPartDraw& p : parts) out.emplace_back(p.key, p.model, p.transform);
+    return out;
+}
+
+Mat4 at_x(float x) {
+    Mat4 m = script::IDENTITY_MATRIX;
+    m[3] = {x, 0.0f, 0.0f, 1.0f};
+    return m;
+}
+
+TEST(DynamicPartLists, ObjectPartsAreDrainedAndKeyedByCountAndObject) {
+    std::vector<DynamicPartDraw> out = {{99, 1, at_x(0)}};
+    std::vector<PendingPart> pending = {{11, at_x(1)}, {12, at_x(2)}, {0, at_x(3)}};
+    append_object_parts(out, pending, 5);
+    EXPECT_TRUE(pending.empty());
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].key, 99u);  // what was there stays
+    const std::uint64_t keys[] = {5u << 6, (5u << 6) | 1u, (5u << 6) | 2u};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(out[k + 1].key, keys[k]);
+        EXPECT_EQ(out[k + 1].transform, at_x(static_cast<float>(k + 1)));
+    }
+    EXPECT_EQ(out[3].model, 0u);  // every entry, a zero model too
+    // The count is OR-ed in, not added: past 63 parts it runs into the index bits.
+    std::vector<PendingPart> many(65);
+    std::vector<DynamicPartDraw> more;
+    append_object_parts(more, many, 1);
+    EXPECT_EQ(more[63].key, 0x40u | 63u);
+    EXPECT_EQ(more[64].key, 0x40u);
+
+    // Broken breakables with a part model: every frame, or only the frame of the hit.
+    struct Row {
+        std::uint8_t part_state, frame_only;
+        std::uint32_t hit_frame, model;
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {2, 0, 0, 30, true},   {2, 1, 50, 31, true},  {2, 1, 49, 32, false}, {2, 0, 0, 0, false},
+        {1, 0, 50, 33, false}, {3, 0, 50, 34, false}, {2, 2, 7, 35, false},
+    };
+    std::vector<BreakablePart> breakables;
+    std::vector<DynamicPartDraw> want;
+    for (const Row& r : rows) {
+        BreakablePart b;
+        b.part_state = r.part_state;
+        b.frame_only = r.frame_only;
+        b.hit_frame = r.hit_frame;
+        b.model_id = r.model;
+        b.matrix = at_x(static_cast<float>(breakables.size()));
+        if (r.shown) want.push_back({breakables.size() | (std::uint64_t{1} << 42), r.model, b.matrix});
+        breakables.push_back(b);
+    }
+    EXPECT_EQ(fields(collect_breakable_parts(breakables, 50)), fields(want));
+}
+
+TEST(DynamicPartSolid, FlagsShapesAndThePointAboveThePlayer) {
+    // A shape spanning (0,0,0)-(2,2,2) before placing; the part sits at x + 10.
+    const std::vector<world::Triangle> shape = {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 0, 2}, {2, 2, 2}, {1, 1, 1}}};
+    std::unordered_map<std::uint32_t, std::vector<world::Triangle>> shapes = {{5, shape}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    shapes[6] = {{{0, 0, 0}, {nan, nan, nan}, {2, 2, 2}}};  // a NaN corner leaves the box as it was
+    shapes[7] = {};                                         // no triangle: the empty box holds nothing
+    const Vec3 inside{11.0f, 0.1f, 1.0f};                   // the test point is 0.9 higher: (11, 1, 1)
+    struct Row {
+        std::uint32_t flags, id;
+        Vec3 body;
+        bool solid;
+    };
+    const std::vector<Row> rows = {
+        {0x30, 5, {50, 50, 50}, false},  // never solid
+        {0x20, 5, {50, 50, 50}, false},
+        {0x10, 0, {50, 50, 50}, false},  // no part id
+        {0x00, 0, {50, 50, 50}, false},
+        {0x00, 5, inside, true},  // does not yield to the player
+        {0x0F, 5, inside, true},
+        {0x10, 9, inside, true},  // no shape for it
+        {0x10, 5, inside, false},
+        {0x10, 6, inside, false},
+        {0x10, 7, inside, true},
+        {0x10, 5, {10.0f, 0.1f, 1.0f}, true},  // on the box's face: not strictly inside
+        {0x10, 5, {11.0f, -0.9f, 1.0f}, true},
+        {0x10, 5, {11.0f, 1.1f, 1.0f}, true},  // y + 0.9 = 2.0: on the top face
+        {0x10, 5, {11.0f, 0.1f, 2.5f}, true},
+        {0x10, 5, {nan, 0.1f, 1.0f}, true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(dynamic_part_solid({at_x(10.0f), r.flags, r.id}, shapes, r.body), r.solid) << "row " << i;
+    }
+    EXPECT_TRUE(dynamic_part_solid({at_x(10.0f), 0x10, 5}, {}, inside));  // an empty map
+}
+
+TEST(TakeDueMessages, SignedDueFramesInListOrderTheRestKeepTheirs) {
+    std::vector<DelayedMessage> pending = {
+        {0, 1, 100}, {1, 2, 101}, {2, 3, 99}, {3, 4, 0xFFFFFFF0u}, {4, 5, 0x80000000u}, {5, 6, 100},
+    };
+    // 0xFFFFFFF0 is -16: due at once; 0x80000000 is the most negative: due too.
+    EXPECT_EQ(take_due_messages(pending, 100), (std::vector<DueMessage>{{0, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}));
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].guard, 1u);
+    EXPECT_TRUE(take_due_messages(pending, 100).empty());
+    EXPECT_EQ(take_due_messages(pending, 101), (std::vector<DueMessage>{{1, 2}}));
+    // Past 2^31 the frame is negative: a small due frame is no longer due.
+    pending = {{0, 1, 5}, {1, 2, 0x80000001u}};
+    EXPECT_EQ(take_due_messages(pending, 0x80000001u), (std::vector<DueMessage>{{1, 2}}));
+}
+
+TEST(SparkPoints, OnBeamHitsEverySeventhTickOfTheirPhase) {
+    std::vector<SparkSource> sources = {
+        {1, 2, 1, 5, {1, 0, 0}},            // frames 2, 9, 16, ...
+        {1, 2, 1, 0, {2, 0, 0}},            // frames 0, 7, 14, ...
+        {0, 2, 1, 5, {3, 0, 0}},            // off
+        {1, 1, 1, 5, {4, 0, 0}},            // no beam hit
+        {1, 2, 0, 5, {5, 0, 0}},            // hit point not valid
+        {1, 2, 1, 0xFFFFFFFFu, {6, 0, 0}},  // the sum wraps: frames 1, 8, ...
+    };
+    for (std::uint32_t f = 0; f < 30; ++f) {
+        std::vector<Vec3> want;
+        if ((f + 5) % 7 == 0) want.push_back({1, 0, 0});
+        if (f % 7 == 0) want.push_back({2, 0, 0});
+        if (f % 7 == 1) want.push_back({6, 0, 0});
+        EXPECT_EQ(spark_points(sources, f), want) << "frame " << f;
+    }
+    EXPECT_EQ(spark_points(sources, 2).size(), 1u);
+    EXPECT_EQ(spark_points(sources, 9).size(), 1u);
+    EXPECT_EQ(spark_points(sources, 16).size(), 1u);
+}
+
+TEST(DistanceToNearGuard, ArmedLiveTeamOneGuardsOnly) {
+    Drones d;
+    d.guards.resize(3);
+    Drone& g = d.guards[0];
+    g.pos = {0, 0, 0};
+    g.near_guard = 1;
+    const auto armed = [](Drone& t) {
+        t.team = 1;
+        t.started = 1;
+        t.dead = 0;
+        t.awake = 1;
+        t.health = 5.0f;
+        t.held_weapon = 2;
+        t.pos = {3.0f, 4.0f, 12.0f};
+    };
+    SharedPassServices s;
+    constexpr float NONE = std::numeric_limits<float>::max();
+    struct Row {
+        const char* what;
+        void (*change)(Drone&);
+        float want;
+    };
+    const std::vector<Row> rows = {
+        {"armed", [](Drone&) {}, 13.0f},
+        {"weapon 70", [](Drone& t) { t.held_weapon = 70; }, 13.0f},
+        {"weapon 106", [](Drone& t) { t.held_weapon = 106; }, 13.0f},
+        {"weapon 113", [](Drone& t) { t.held_weapon = 113; }, 13.0f},
+        {"not in play", [](Drone& t) { t.in_play = 0; }, 13.0f},
+        {"weapon 1", [](Drone& t) { t.held_weapon = 1; }, NONE},
+        {"weapon 71", [](Drone& t) { t.held_weapon = 71; }, NONE},
+        {"weapon 114", [](Drone& t) { t.held_weapon = 114; }, NONE},
+        {"team 2", [](Drone& t) { t.team = 2; }, NONE},
+        {"not started", [](Drone& t) { t.started = 0; }, NONE},
+        {"dead", [](Drone& t) { t.dead = 1; }, NONE},
+        {"hidden", [](Drone& t) { t.awake = 0; }, NONE},
+        {"shown 2", [](Drone& t) { t.awake = 2; }, NONE},
+        {"no health", [](Drone& t) { t.health = 0.0f; }, NONE},
+        {"NaN health", [](Drone& t) { t.health = std::numeric_limits<float>::quiet_NaN(); }, NONE},
+    };
+    for (const Row& r : rows) {
+        armed(d.guards[1]);
+        r.change(d.guards[1]);
+        EXPECT_EQ(s.distance_to_near_guard(d, 0), r.want) << r.what;
+    }
+    armed(d.guards[1]);
+    for (const std::int32_t t : {-1, 3, 1000}) {
+        g.near_guard = t;
+        EXPECT_EQ(s.distance_to_near_guard(d, 0), NONE) << t;
+    }
+    EXPECT_EQ(s.distance_to_near_guard(d, 7), NONE);  // the guard itself past the list
 }
 
 }  // namespace
