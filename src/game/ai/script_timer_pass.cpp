@@ -65,6 +65,11 @@ void step_script_timer(Drones& d, objects::ScriptTimer& t, WorldAccess& world) {
         }
         if (!live || !d.script_instances[i].runs()) release_instance(d, t);
     }
+    if (t.stage == SCRIPT_TIMER_ENDED) {
+        // Its clocks are done: the timer goes once its final script is over.
+        if (!t.instance) end_timer(d, t);
+        return;
+    }
     if (t.enable_channel != 0 && !channel_on(d.channels, t.enable_channel)) return;
 
     switch (t.stage) {
@@ -87,10 +92,7 @@ void step_script_timer(Drones& d, objects::ScriptTimer& t, WorldAccess& world) {
                 t.stage = SCRIPT_TIMER_ENDED;
             }
             break;
-        default:
-            // The final script may still run; the timer goes once it is over.
-            if (!t.instance) end_timer(d, t);
-            break;
+        default: break;
     }
 }
 

@@ -158,6 +158,12 @@ TEST(ScriptTimerPass, TheTickDropsEndedTimersAndKeepsTheOthersInOrder) {
         t.placement = d.script_timers.size();
         d.script_timers.push_back(t);
     }
+    // Ended with no script left: it goes even while its enable channel is off.
+    objects::ScriptTimer ended = timer_of(5.0f, 1.0f);
+    ended.stage = SCRIPT_TIMER_ENDED;
+    ended.enable_channel = 6;
+    ended.placement = 3;
+    d.script_timers.push_back(ended);
     d.channels.set(9, 1, 0);
     auto level = test::empty_level_refs();
     script_timer_pass(d, {level->refs, level->view, nullptr});
