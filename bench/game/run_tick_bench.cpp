@@ -3,7 +3,7 @@
 // run 100 ticks.
 //
 // Target: 64 guards within 4.5x of 16 guards in the same run; 256 against 64
-// is reported.
+// is reported, scope by scope, by gw-run-tick-scopes (run_tick_scopes.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "game/ai/bullets.hpp"
 #include "game/ai/shot_tests.hpp"
 #include "game/ai/tick.hpp"
+#include "game/ai/voice_link.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
 
@@ -54,14 +55,6 @@ constexpr std::uint32_t QUARTER_SPEED = 0x200;  // word at 0x6C
 constexpr std::uint32_t STEAM_SPRITE = 0x200001F;
 
 float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
-
-void stop_voice(objects::SoundEvents& sounds, std::uint32_t& link) {
-    if (link != 0 && link <= sounds.voices.size()) {
-        std::optional<objects::SoundVoice>& v = sounds.voices[link - 1];
-        if (v) v->phase = objects::VoicePhase::Stopping;
-    }
-    link = 0;
-}
 
 // The tracer's end: the world first, then the unused box props, then the
 // unbroken breakables; a later test shortens it only with a smaller t.
@@ -132,6 +125,14 @@ void fire(Drones& d, MountedGun& gun, const WeaponTable& weapons, const world::W
 }
 
 }  // namespace
+
+void stop_voice(objects::SoundEvents& sounds, std::uint32_t& link) {
+    if (link != 0 && link <= sounds.voices.size()) {
+        std::optional<objects::SoundVoice>& v = sounds.voices[link - 1];
+        if (v) v->phase = objects::VoicePhase::Stopping;
+    }
+    link = 0;
+}
 
 Vec3 MountedGun::muzzle() const {
     const MountKind& k = mount_kind(kind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/profiler.hpp"
+#include "game/ai/script_timer_pass.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/thrown_pass.hpp"
 
@@ -140,6 +141,7 @@ void Drones::tick(const TickRefs& refs, const PlayerView& view, const world::Cel
         effect_ageing(d, a);
         gun_case_pass(d, a);
         missions_and_environment(d, a);
+        script_timer_pass(d, a);
         scripted_objects_pass(d, a);
         alarm_and_guard_views(d, a);
         {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ai/script_timer_pass.hpp"
 #include "support/game/level_run_kit.hpp"
 #include "support/game/tick_kit.hpp"
 
@@ -60,10 +61,39 @@ TEST(DronesRunTick, StepsTheUnitTableWithItsInputsAfterTheTickPausedOrNot) {
 // not move the state.
 TEST(LevelRunGolden, SixHundredTicksOfSixteenGuardsThroughRunTick) {
     test::LevelRun run(16);
-    for (int i = 0; i < 600; ++i) run.step();
+    // When each of the level's parts first acted.
+    std::uint32_t door_a_opened = 0, door_b_opened = 0, timer_final = 0, timer_ended = 0;
+    for (int i = 0; i < 600; ++i) {
+        run.step();
+        const std::uint32_t t = run.d->frame;
+        const std::vector<objects::Door>& doors = run.d->doors.doors;
+        if (door_a_opened == 0 && doors[0].state != objects::DOOR_CLOSED) door_a_opened = t;
+        if (door_b_opened == 0 && doors[1].state != objects::DOOR_CLOSED) door_b_opened = t;
+        ASSERT_EQ(run.d->script_timers.size(), 1u);
+        const std::uint16_t stage = run.d->script_timers[0].stage;
+        if (timer_final == 0 && stage == SCRIPT_TIMER_FINAL) timer_final = t;
+        if (timer_ended == 0 && stage == SCRIPT_TIMER_ENDED) timer_ended = t;
+    }
+    // The script object's channel (first raised at tick 150, and toggled by
+    // its script) opens the first door and runs the timer's clocks: two
+    // seconds to its final script, one more to its end channel, which opens
+    // the second door (the door then holds its channel clear until it is
+    // open). The final script loops, so the timer stays, waiting for it.
+    EXPECT_EQ(door_a_opened, 150u);
+    EXPECT_GT(timer_final, 150u + 119u);
+    EXPECT_GT(timer_ended, timer_final + 59u);
+    EXPECT_EQ(door_b_opened, timer_ended);
+    EXPECT_EQ(run.d->doors.doors[1].state, objects::DOOR_OPEN);
+    EXPECT_TRUE(run.d->channels.is_set(test::LEVEL_RUN_TIMER_END));
+    EXPECT_EQ(run.casings_landed, 15u) << "five bursts of three, each landed";
+    // The music started calm and the alarm turned it to action.
+    ASSERT_FALSE(run.audio.seen.empty());
+    EXPECT_EQ(run.audio.seen.front(), ai::MusicCommand::start(3, test::LEVEL_RUN_TRACK_CALM));
+    EXPECT_EQ(run.d->music_reported_track, test::LEVEL_RUN_TRACK_ACTION);
     EXPECT_EQ(run.d->frame, 600u);
-    EXPECT_EQ(run.d->script_instances.size(), 1u);
+    ASSERT_EQ(run.d->script_instances.size(), 2u);
     EXPECT_TRUE(run.d->script_instances[0].empty());  // stopped at tick 300
+    EXPECT_TRUE(run.d->script_instances[1].runs());   // the timer's final script
     EXPECT_EQ(run.d->nis_scripts.started, 1u);
     const std::uint64_t hash = run.hash();
     const std::uint64_t draws = run.d->rng.draws;
@@ -71,7 +101,7 @@ TEST(LevelRunGolden, SixHundredTicksOfSixteenGuardsThroughRunTick) {
     for (int i = 0; i < 600; ++i) again.step();
     EXPECT_EQ(again.hash(), hash);
     EXPECT_EQ(draws, 288u);
-    EXPECT_EQ(hash, 0x6FB19E641AF97042u);
+    EXPECT_EQ(hash, 0x4C2311500F794AF0u);
 }
 
 }  // namespace

@@ -1,23 +1,31 @@
 // A synthetic level that the whole guard tick runs through `run_tick`:
 // patrolling guards on a row of navigation nodes, a switch trigger, a
 // scripted alarm, self-starting script objects and one keyed
-// script instance, the unit table's cues, and debris that ages. The golden
-// run and the benchmarks share it.
+// script instance, the unit table's cues, debris that ages, two doors on the
+// patrol row (one opened by a script channel, one by a script timer's end
+// channel), spent casings that land, and the level's music with a player that
+// reports its track back. The golden run and the benchmarks share it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/state_hash.hpp"
+#include "formats/level/level.hpp"
 #include "game/ai/tick.hpp"
 #include "game/script/nis_script_host.hpp"
 #include "support/game/ai/calm_kit.hpp"
+#include "support/game/door_kit.hpp"
+#include "support/game/fake_game_audio.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::test {
 
 inline constexpr std::uint32_t LEVEL_RUN_SCRIPT = 0x6000700;
+inline constexpr std::uint16_t LEVEL_RUN_TIMER_END = 88;  // the script timer's end channel: opens the second door
+inline constexpr std::uint32_t LEVEL_RUN_TRACK_CALM = 2, LEVEL_RUN_TRACK_ACTION = 6;
 
 struct LevelRun {
     std::unique_ptr<TickLevel> level = empty_level_refs(0x7000005);
@@ -25,6 +33,8 @@ struct LevelRun {
     std::unique_ptr<ai::Drones> d = std::make_unique<ai::Drones>();
     std::unique_ptr<script::NisScriptHost> host;
     std::uint64_t instance = 0;
+    FakeGameAudio audio;
+    std::uint32_t casings_landed = 0;  // landings seen by `step`
 
     explicit LevelRun(std::size_t guards) {
         calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
@@ -80,6 +90,59 @@ struct LevelRun {
             o.channel = static_cast<std::uint16_t>(60 + i);
             s.scripted_objects.push_back(o);
         }
+
+        // Doors across the patrol row: a two-way door that the script
+        // object's channel 60 opens, and a one-way door for the timer.
+        {
+            namespace tag = door_tag;
+            const Level panels = door_level(2);
+            const std::vector<std::vector<std::uint8_t>> blocks{key_block(swing_keys({9.0f, 0.0f, 0.0f})),
+                                                                key_block(one_way_keys({21.0f, 0.0f, 0.0f}))};
+            DoorSpec a;
+            a.tags = {{tag::KIND, 0}, {tag::CH_OPEN, 60}, {tag::SND_OPEN, 40}, {tag::SND_CLOSE, 41}};
+            a.position = {9.0f, 0.0f, 0.0f};
+            a.key_count = 3;
+            a.frames = 40;
+            DoorSpec b;
+            b.tags = {{tag::KIND, 1}, {tag::CH_OPEN, LEVEL_RUN_TIMER_END}, {tag::SND_OPEN, 40}};
+            b.position = {21.0f, 0.0f, 0.0f};
+            b.key_count = 2;
+            b.frames = 30;
+            b.block = 1;
+            b.entity_index = 1;
+            s.doors =
+                objects::Doors::build(std::vector<Placement>{door_placement(a), door_placement(b)}, blocks, panels, 0);
+        }
+
+        // A script timer whose clocks run while channel 60 is on: after two
+        // such seconds it starts the level's script and, a second later,
+        // raises the second door's channel.
+        const std::vector<PlacementParam> timer{{0, LEVEL_RUN_SCRIPT},
+                                                {1, LEVEL_RUN_SCRIPT},
+                                                {2, LEVEL_RUN_SCRIPT},
+                                                {3, 2},
+                                                {4, 1},
+                                                {5, LEVEL_RUN_TIMER_END},
+                                                {7, 60}};
+        s.script_timers.push_back(objects::ScriptTimer::from_params(950, timer));
+        s.script_timers.back().origin = {15.0f, 0.0f, 2.0f};
+
+        // Landed casings stay on the floor.
+        s.casings.zero = 1;
+
+        // The level's music: calm at the start, action on the alarm.
+        ai::MapMusic music;
+        music.level = 0x7000005;
+        music.bank = 3;
+        music.start_track = LEVEL_RUN_TRACK_CALM;
+        music.calm_tracks = {LEVEL_RUN_TRACK_CALM};
+        music.action_tracks = {LEVEL_RUN_TRACK_ACTION};
+        music.end_track_action = LEVEL_RUN_TRACK_ACTION;
+        music.end_track_calm = LEVEL_RUN_TRACK_CALM;
+        music.alarm_delay = 30;
+        music.alarm_hold = 120;
+        audio.loaded_bank = 3;
+        apply_level_sound_entry(s.music_director, s.alert_watch, 0x7000005, {music}, {});
     }
 
     // One tick, with the inputs scheduled for it.
@@ -100,6 +163,7 @@ struct LevelRun {
                 g.posted_msg = 20;
             }
         if (t == 400) {
+            s.channels.set(164, 1, t);  // the level's alarm channel: the music turns to action
             s.alarm_running = 1;
             s.alarm_timer = 20.0f;
             for (std::size_t i = 0; i < s.guards.size(); i += 4) s.guards[i].posted_msg = 30;
@@ -113,7 +177,27 @@ struct LevelRun {
             p.life = static_cast<std::uint16_t>(t % 90);
             s.effects.debris.push_back(p);
         }
+        if (t % 120 == 20) {
+            // A short burst's casings, thrown from above the row.
+            for (std::uint64_t k = 0; k < 3; ++k) {
+                objects::Casing& c = s.casings.items[s.casings.cursor];
+                s.casings.cursor = (s.casings.cursor + 1) % objects::Casings::CAPACITY;
+                c = objects::Casing{};
+                c.state = objects::CASING_FLYING;
+                c.position = {4.0f + static_cast<float>(k), 1.2f, 0.5f};
+                c.velocity = {0.01f, 0.03f * static_cast<float>(k + 1), 0.0f};
+                c.spin = {0.1f, 0.2f, 0.05f};
+                c.model = 1;
+                c.material = static_cast<std::uint16_t>(k == 0 ? 1 : 5);
+            }
+        }
+        if (t == 250) s.music_director.music_cues[13] = 1;
+        std::array<std::uint8_t, objects::Casings::CAPACITY> landed{};
+        for (std::size_t k = 0; k < landed.size(); ++k) landed[k] = s.casings.items[k].landed;
         s.run_tick(level->refs, level->view, nullptr);
+        for (std::size_t k = 0; k < landed.size(); ++k)
+            if (landed[k] == 0 && s.casings.items[k].landed != 0) ++casings_landed;
+        audio.step(s.music_director, s.music_reported_track);
     }
 
     std::uint64_t hash() const {
@@ -142,6 +226,28 @@ struct LevelRun {
         h.f32(s.alarm_timer);
         h.u8(s.alarm_running);
         for (const ai::Drone& g : s.guards) h.u8(g.posted_msg.value_or(0xFF));
+        for (const objects::Door& door : s.doors.doors) {
+            h.u16(door.state);
+            h.f32(door.pos01);
+        }
+        h.count(s.script_timers.size());
+        for (const objects::ScriptTimer& t : s.script_timers) {
+            h.u16(t.stage);
+            h.f32(t.duration);
+            h.f32(t.end_delay);
+        }
+        for (const objects::Casing& c : s.casings.items) {
+            h.u8(c.state);
+            h.u8(c.landed);
+            h.f32(c.position.y);
+        }
+        h.u32(casings_landed);
+        h.count(audio.seen.size());
+        for (const ai::MusicCommand& c : audio.seen) {
+            h.u8(c.kind);
+            h.u32(c.a);
+        }
+        h.u32(s.music_reported_track);
         return h.value();
     }
 };
