@@ -135,13 +135,13 @@ TEST(GuardEvents, TypeThirteenThrowsWeapon54OnOneDrawInThree) {
         f.step();
         EXPECT_EQ(f.d.rng.draws, 1u);
         EXPECT_EQ(f.g().grenades, 0);
-        ASSERT_EQ(f.d.guard_throws.size(), wins ? 1u : 0u);
+        ASSERT_EQ(f.d.thrown_weapons.size(), wins ? 1u : 0u);
         if (wins) {
             ++thrown_54;
-            const GuardThrow& t = f.d.guard_throws[0];
+            const ThrownWeapon& t = f.d.thrown_weapons[0];
             EXPECT_EQ(t.weapon, 54);
             EXPECT_EQ(t.owner, 0);
-            EXPECT_EQ(t.fuse, 210.0f);
+            EXPECT_EQ(t.life, 210.0f);
             EXPECT_EQ(t.tick_byte, 200);
             // Farther than 18: thrown 45 degrees down.
             EXPECT_NEAR(t.velocity.y, -0.5f * std::sqrt(0.5f), 1e-5f);
@@ -154,8 +154,8 @@ TEST(GuardEvents, TypeThirteenThrowsWeapon54OnOneDrawInThree) {
     f.g().grenade_weapon = 55;
     f.step();
     EXPECT_EQ(f.d.rng.draws, 0u);
-    ASSERT_EQ(f.d.guard_throws.size(), 1u);
-    EXPECT_EQ(f.d.guard_throws[0].fuse, 420.0f);
+    ASSERT_EQ(f.d.thrown_weapons.size(), 1u);
+    EXPECT_EQ(f.d.thrown_weapons[0].life, 420.0f);
 }
 
 TEST(GuardEvents, MeleeStrikesReachByClassAndFacing) {
