@@ -152,6 +152,11 @@ struct ThrownWeapon {
     std::uint8_t deployed = 0;  // placed or armed
     std::uint8_t bounces = 0;
     std::uint8_t trail_phase = 0;  // added to the frame for the trail timing
+    float speed = 0.0f;            // the speed it was thrown with
+    double value_08 = 0.0;         // the weapon row's double at byte 8
+    std::uint32_t word_5c = 0;
+    std::uint16_t second = 0;    // 100 for weapon 59
+    std::uint8_t tick_byte = 0;  // low byte of the frame it was thrown in
     bool operator==(const ThrownWeapon&) const = default;
 };
 // A floating explosive (level object kind 0xFE).

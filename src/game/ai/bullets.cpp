@@ -30,6 +30,13 @@ BulletServices& BulletServices::neutral() {
     return none;
 }
 
+void release_attachable(std::vector<AttachableObject>& objects, std::uint64_t index) {
+    if (index >= objects.size()) return;
+    AttachableObject& a = objects[index];
+    if (a.kind == ATTACHABLE_SHAPE) a.part_ids.clear();
+    a.kind = ATTACHABLE_RELEASED;
+}
+
 namespace {
 
 using Row = WeaponRow;
@@ -127,11 +134,7 @@ bool Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k,
     for (const objects::GuardMessage& m : messages)
         if (m.guard < d.guards.size()) d.guards[m.guard].heard.emplace_back(m.kind, 0);
     d.break_sounds.push_back({hit->placement, 0, hit->sound});
-    if (hit->kind == 1 && hit->link && *hit->link < d.attachables.size()) {
-        AttachableObject& a = d.attachables[*hit->link];
-        if (a.kind == ATTACHABLE_SHAPE) a.part_ids.clear();
-        a.kind = ATTACHABLE_RELEASED;
-    }
+    if (hit->kind == 1 && hit->link) release_attachable(d.attachables, *hit->link);
     d.sound_events.play_at(hit->sound, hit->centre);
     float near = 10.0f, far = 20.0f, third = 0.0f;
     if (refs.sounds) {

@@ -134,6 +134,9 @@ struct AttachableObject {
     Vec3 centre;
     bool operator==(const AttachableObject&) const = default;
 };
+// A breakable that held the object up broke: the object is released (a static
+// shape drops its part list). An index past the list changes nothing.
+void release_attachable(std::vector<AttachableObject>& objects, std::uint64_t index);
 
 // The box of a static shape in its own frame (the shape-box map).
 struct ShapeBox {

@@ -59,12 +59,13 @@ void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     const float cp = console_cos(pitch);
     const Vec3 dir =
         unit(h != 0.0f ? Vec3{to.x / h * cp, console_sin(pitch), to.z / h * cp} : Vec3{to.x, console_sin(pitch), to.z});
-    GuardThrow t;
+    // The thrown-object pass flies it from the next tail on.
+    ThrownWeapon t;
     t.owner = static_cast<std::int64_t>(guard);
-    t.start = start;
+    t.position = start;
     t.speed = f32_at(row, 0x20);
     t.velocity = {dir.x * t.speed, dir.y * t.speed, dir.z * t.speed};
-    t.fuse = weapon == 55                                 ? 420.0f
+    t.life = weapon == 55                                 ? 420.0f
              : weapon == 105                              ? 5.0f
              : (le32(row.data() + 0x70) & LONG_FUSE) != 0 ? 300.0f
                                                           : 210.0f;
@@ -73,8 +74,8 @@ void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     t.weapon = weapon;
     t.second = weapon == 59 ? 100 : 0;
     t.tick_byte = static_cast<std::uint8_t>(d.frame);
-    if (weapon == 58 || weapon == 59) t.orientation = dir;
-    d.guard_throws.push_back(t);
+    if (weapon == 58 || weapon == 59) t.linked_forward = dir;
+    d.thrown_weapons.push_back(std::move(t));
 }
 
 void melee(Drones& d, const TickRefs& refs, std::uint64_t guard) {

@@ -14,6 +14,7 @@
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/weapon_row.hpp"
 #include "game/objects/impacts.hpp"
+#include "game/script/gun_case_queries.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
 
@@ -24,9 +25,22 @@ using world::dot;
 using world::scale;
 using world::sub;
 
-ProjectileServices& ProjectileServices::neutral() {
-    static ProjectileServices none;
-    return none;
+ProjectileServices& ProjectileServices::game() {
+    static ProjectileServices services;
+    return services;
+}
+
+std::vector<GunCaseSphere> ProjectileServices::gun_case_spheres(const Drones& d, const TickRefs& refs) {
+    std::vector<script::GunCaseView> views;
+    views.reserve(d.turrets.size());
+    for (const Turret& t : d.turrets) {
+        script::GunCaseView& v = views.emplace_back();
+        v.owner = t.owner;
+        v.removed = t.removed;
+        for (std::size_t part = 0; part < 2; ++part)
+            if (t.script_objects[part] != NO_SCRIPT_OBJECT) v.script_objects[part] = t.script_objects[part];
+    }
+    return script::gun_case_hit_spheres(views, d.scripted_objects, d.script_scene, refs.spheres);
 }
 
 namespace {
@@ -94,8 +108,10 @@ struct Pass {
         if (sound != 0xFFFF) d.sound_events.play_at(sound, at);
     }
 
+    // What the shot leaves on the surface; the effects follow a moving object
+    // it struck and drift with the rigid body around the point.
     std::optional<Vec3> impact(const Shot& s, const Vec3& point, const Vec3& normal, std::uint8_t material,
-                               std::uint32_t flags, std::uint8_t mask) {
+                               std::uint32_t flags, std::uint8_t mask, const world::RayOwner* owner) {
         const std::span<const EffectInfo> info =
             refs.effect_info ? std::span<const EffectInfo>(*refs.effect_info) : std::span<const EffectInfo>{};
         const objects::BurstSink burst = [this](std::uint32_t id, const Vec3& p, const Vec3& n) {
@@ -110,6 +126,9 @@ struct Pass {
         shot.flags = flags;
         shot.shot_class = s.aux_flag;
         shot.ricochet_mask = mask;
+        if (owner && owner->tag == world::RayOwner::Tag::Object)
+            shot.attachment = objects::ParentAttachment{owner->record.key, owner->record.transform};
+        shot.flow = d.rigid_bodies.volume_at(point);
         return objects::bullet_impact(ir, shot);
     }
 
@@ -142,7 +161,7 @@ void Pass::surface_contact(Shot& s, const ShotHit& hit, const Vec3& old, std::ui
                            float damage) {
     for (const WorldHitPoint& wh : hit.world_hits) {
         surface_sound(flags, wh.hit.material, wh.point);
-        impact(s, wh.point, wh.hit.normal, wh.hit.material, flags, 0);
+        impact(s, wh.point, wh.hit.normal, wh.hit.material, flags, 0, &wh.hit.owner);
     }
     const Vec3 p = hit.point;
     if (const std::optional<GunCaseHit> ch = gun_case_sphere_hit(cases, old, add(p, scale(s.dir, 0.05f)))) {
@@ -163,15 +182,18 @@ void Pass::surface_contact(Shot& s, const ShotHit& hit, const Vec3& old, std::ui
         fuse(s);
         return;
     }
-    std::optional<Sweep> sw = sweep(refs.world, old, add(p, scale(s.dir, 0.1f)));
+    const Vec3 beyond = add(p, scale(s.dir, 0.1f));
+    std::optional<Sweep> sw = sweep(refs.world, old, beyond);
     if (!sw || !refs.surfaces) return;
+    std::optional<world::NearestHit> surface = refs.world->nearest_hit(old, beyond, false);
     const std::uint32_t value = refs.weapons ? refs.weapons->behaviour_word(s.weapon) : 0;
     Vec3 contact = p;
     surface_sound(flags, sw->material, contact);
     bool pass = objects::penetration_roll(d.rng, sw->material, s.weapon, false, value);
     for (int passes = 0;; ++passes) {
         // The console hands the sweep's hit point where the normal goes.
-        const std::optional<Vec3> ricochet = impact(s, contact, sw->point, sw->material, flags, pass ? 0 : 8);
+        const std::optional<Vec3> ricochet =
+            impact(s, contact, sw->point, sw->material, flags, pass ? 0 : 8, surface ? &surface->owner : nullptr);
         if (ricochet) {
             if (s.aux_flag <= 2) {
                 s.pos = contact;
@@ -188,13 +210,15 @@ void Pass::surface_contact(Shot& s, const ShotHit& hit, const Vec3& old, std::ui
             s.flight = 1;
             return;
         }
-        const std::optional<Sweep> next = sweep(refs.world, start, add(old, scale(s.dir, 64.0f)));
+        const Vec3 far = add(old, scale(s.dir, 64.0f));
+        const std::optional<Sweep> next = sweep(refs.world, start, far);
         if (!next) {
             s.pos = start;
             s.flight = 1;
             return;
         }
         sw = next;
+        surface = refs.world->nearest_hit(start, far, false);
         contact = next->point;
         pass = objects::penetration_roll(d.rng, sw->material, s.weapon, false, value);
         surface_sound(flags, sw->material, contact);
@@ -258,6 +282,8 @@ void Pass::breakables_crossed(const std::vector<BreakableCrossing>& crossed, flo
         if (!h) continue;
         d.break_sounds.push_back({h->placement, h->kind, h->sound});
         d.broken_ids.push_back(h->placement);
+        // A breakable that held an object up lets it go.
+        if (h->kind == 1 && h->link) release_attachable(d.attachables, *h->link);
         play_noise(d.sound_events, refs.sounds, d.noises, h->sound, h->centre);
     }
 }

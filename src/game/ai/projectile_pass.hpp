@@ -55,14 +55,16 @@ struct GuardHitLogEntry {
     std::uint64_t guard = 0;
     bool operator==(const GuardHitLogEntry&) const = default;
 };
-// One part of a gun case as shots see it.
+// One part of a gun case as shots see it: an actor of one of its two script
+// objects, posed by the level's sphere table.
 struct GunCaseSphere {
-    std::uint64_t case_index = 0;  // in the turret list
-    std::uint8_t part = 0;         // 0 or 1: which damage value grows
-    std::uint64_t owner = 0;
-    std::uint64_t entity = 0;
+    std::uint64_t case_index = 0;  // in the gun-case list
+    std::uint8_t part = 0;         // 0 its first script object, 1 its second: which damage value grows
+    std::uint64_t owner = 0;       // the owner word its script objects carry
+    std::uint64_t entity = 0;      // the actor entity's index times 64
     Vec3 centre;
     float radius = 0.0f;
+    bool operator==(const GunCaseSphere&) const = default;
 };
 struct GunCaseHit {
     std::uint64_t case_index = 0;
@@ -70,12 +72,13 @@ struct GunCaseHit {
     float fraction = 0.0f;
 };
 
-// What the projectile pass asks of the gun cases' code. Neutral: no spheres.
+// What the projectile pass asks of the gun cases' code. The game's answer is
+// the gun cases' hit spheres; tests may pose their own.
 class ProjectileServices {
 public:
     virtual ~ProjectileServices() = default;
-    virtual std::vector<GunCaseSphere> gun_case_spheres(const Drones& /*d*/, const TickRefs& /*refs*/) { return {}; }
-    static ProjectileServices& neutral();
+    virtual std::vector<GunCaseSphere> gun_case_spheres(const Drones& d, const TickRefs& refs);
+    static ProjectileServices& game();
 };
 
 // The nearest gun-case sphere the segment enters (0 for a start inside).

@@ -99,13 +99,15 @@ void ThrownPass::trails(ThrownWeapon& o) {
     if ((b & 2) != 0) {
         const std::uint32_t p = o.trail_phase + frame;
         if (o.bounces != 0 ? p % 15 == 0 : p % 4 == 0) {
+            const objects::FlowSample body = d.rigid_bodies.volume_at(o.position);
             if (o.bounces != 0)
-                a.refs.match->trail_particle_a(d.particles, d.rng, o.position);
+                a.refs.match->trail_particle_a(d.particles, d.rng, o.position, body);
             else
-                a.refs.match->trail_particle_b(d.particles, d.rng, o.position);
+                a.refs.match->trail_particle_b(d.particles, d.rng, o.position, body);
         }
     }
-    if ((b & 0x20) != 0 && frame % 3 == 0) a.refs.match->trail_particle_c(d.particles, d.rng, o.position);
+    if ((b & 0x20) != 0 && frame % 3 == 0)
+        a.refs.match->trail_particle_c(d.particles, d.rng, o.position, d.rigid_bodies.volume_at(o.position));
 }
 
 void ThrownPass::flash(const ThrownWeapon& o, const ThrownEvent& ev) {
@@ -135,7 +137,7 @@ void ThrownPass::flash(const ThrownWeapon& o, const ThrownEvent& ev) {
     spec.start_colour = 0x7FFFFFFF;
     spec.end_colour = 0x80808000;
     spec.life = 127.0f;
-    objects::spawn_particle(d.particles, d.rng, spec, {});
+    objects::spawn_particle(d.particles, d.rng, spec, d.rigid_bodies.volume_at(ev.position));
     d.blast_shake = std::max(d.blast_shake, 2.0f);
     if (o.owner != -1) return;
     for (objects::Drone& g : d.guards) {

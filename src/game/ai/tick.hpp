@@ -358,18 +358,20 @@ struct ThrownEvent {
     std::uint64_t owner = 0;
 };
 
-using ThrownObject = ThrownWeapon;
-
 // The multiplayer game code.
 class MatchServices {
 public:
     virtual ~MatchServices() = default;
-    virtual ThrownEvent thrown_step(ThrownObject& /*object*/, const world::World* /*world*/, Rng& /*rng*/) {
+    virtual ThrownEvent thrown_step(ThrownWeapon& /*object*/, const world::World* /*world*/, Rng& /*rng*/) {
         return {};
     }
-    virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
-    virtual void trail_particle_a(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
-    virtual void trail_particle_c(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/) {}
+    // The trail particles drift with the rigid body around their position.
+    virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
+                                  const objects::FlowSample& /*body*/) {}
+    virtual void trail_particle_a(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
+                                  const objects::FlowSample& /*body*/) {}
+    virtual void trail_particle_c(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
+                                  const objects::FlowSample& /*body*/) {}
 
     static MatchServices& neutral();
 };
@@ -433,7 +435,7 @@ struct TickRefs {
     objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
-    ProjectileServices* projectile_services = nullptr;      // none: no gun-case spheres
+    ProjectileServices* projectile_services = &ProjectileServices::game();
     const std::map<std::uint32_t, EffectPlace>* effect_places = nullptr;  // by effect id
     TailServices* tail_services = &TailServices::neutral();
 };
@@ -576,20 +578,6 @@ struct CueRow {
     std::uint32_t sound = 0;
     std::uint32_t word = 0;
     std::uint32_t cooldown = 0;
-};
-// A throw of a guard's grenade, for the thrown-object pass.
-struct GuardThrow {
-    std::int64_t owner = -1;
-    Vec3 start;
-    Vec3 velocity;
-    float speed = 0.0f;
-    float fuse = 0.0f;
-    double value_08 = 0.0;  // the weapon row's double at byte 8
-    std::uint32_t word_5c = 0;
-    std::uint16_t weapon = 0;
-    std::uint16_t second = 0;  // 100 for weapon 59
-    std::uint8_t tick_byte = 0;
-    std::optional<Vec3> orientation;  // weapons 58 and 59: the throw's direction
 };
 struct SubtitleSound {
     std::int32_t subtitle = 0;  // top bit: shown even with subtitles off
@@ -878,7 +866,6 @@ struct Drones : objects::Drones {
     std::uint8_t player_blast_immune = 0;  // bit 0: blasts do not hurt the player
     std::vector<PlacedMark> placed_marks;
     std::vector<ThrownWeapon> thrown_weapons;
-    std::vector<GuardThrow> guard_throws;  // this tick's grenade throws of the guards
     std::vector<FloatingExplosive> floating_explosives;
     std::vector<LevelItem> items;
     std::vector<BreakSound> break_sounds;

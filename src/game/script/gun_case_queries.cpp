@@ -5,10 +5,10 @@
 
 namespace gw::script {
 
-std::vector<GunCaseSphere> gun_case_hit_spheres(std::span<const GunCaseView> cases,
-                                                std::span<const ScriptObject> objects, const ScriptScene& scene,
-                                                const std::map<std::uint32_t, ai::SphereRow>* table) {
-    std::vector<GunCaseSphere> out;
+std::vector<ai::GunCaseSphere> gun_case_hit_spheres(std::span<const GunCaseView> cases,
+                                                    std::span<const ScriptObject> objects, const ScriptScene& scene,
+                                                    const std::map<std::uint32_t, ai::SphereRow>* table) {
+    std::vector<ai::GunCaseSphere> out;
     for (std::size_t c = 0; c < cases.size(); ++c) {
         const GunCaseView& t = cases[c];
         if (t.removed != 0) continue;
@@ -25,8 +25,8 @@ std::vector<GunCaseSphere> gun_case_hit_spheres(std::span<const GunCaseView> cas
                 if (a == nullptr || table == nullptr) continue;
                 const auto row = table->find(a->id);
                 if (row == table->end()) continue;
-                out.push_back({c, part, t.owner, *st.entity * 64, transform_point(a->matrix, row->second.offset),
-                               row->second.radius});
+                out.push_back({c, static_cast<std::uint8_t>(part), t.owner, *st.entity * 64,
+                               transform_point(a->matrix, row->second.offset), row->second.radius});
             }
         }
     }

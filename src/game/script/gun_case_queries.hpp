@@ -21,20 +21,10 @@ struct GunCaseView {
     std::array<std::optional<std::uint64_t>, 2> script_objects{};  // its first and second script object
 };
 
-struct GunCaseSphere {
-    std::uint64_t gun_case = 0;  // index in the case list
-    std::uint64_t part = 0;      // 0 its first script object, 1 its second
-    std::uint64_t owner = 0;
-    std::uint64_t entity = 0;  // the actor entity's index times 64
-    Vec3 centre;
-    float radius = 0.0f;
-    bool operator==(const GunCaseSphere&) const = default;
-};
-
 // Only actors whose id the table knows give a sphere; removed cases give none.
-std::vector<GunCaseSphere> gun_case_hit_spheres(std::span<const GunCaseView> cases,
-                                                std::span<const ScriptObject> objects, const ScriptScene& scene,
-                                                const std::map<std::uint32_t, ai::SphereRow>* table);
+std::vector<ai::GunCaseSphere> gun_case_hit_spheres(std::span<const GunCaseView> cases,
+                                                    std::span<const ScriptObject> objects, const ScriptScene& scene,
+                                                    const std::map<std::uint32_t, ai::SphereRow>* table);
 // The active cases' ids minus one, in order.
 inline std::vector<std::uint64_t> gun_case_list_copy(std::span<const std::uint64_t> active) {
     return {active.begin(), active.end()};

@@ -137,13 +137,13 @@ TEST(GuardEvents, TypeThirteenThrowsWeapon54OnOneDrawInThree) {
         f.step();
         EXPECT_EQ(f.d.rng.draws, 1u);
         EXPECT_EQ(f.g().grenades, 0);
-        ASSERT_EQ(f.d.guard_throws.size(), wins ? 1u : 0u);
+        ASSERT_EQ(f.d.thrown_weapons.size(), wins ? 1u : 0u);
         if (wins) {
             ++thrown_54;
-            const GuardThrow& t = f.d.guard_throws[0];
+            const ThrownWeapon& t = f.d.thrown_weapons[0];
             EXPECT_EQ(t.weapon, 54);
             EXPECT_EQ(t.owner, 0);
-            EXPECT_EQ(t.fuse, 210.0f);
+            EXPECT_EQ(t.life, 210.0f);
             EXPECT_EQ(t.tick_byte, 200);
             // Farther than 18: thrown 45 degrees down.
             EXPECT_NEAR(t.velocity.y, -0.5f * std::sqrt(0.5f), 1e-5f);
@@ -156,8 +156,36 @@ TEST(GuardEvents, TypeThirteenThrowsWeapon54OnOneDrawInThree) {
     f.g().grenade_weapon = 55;
     f.step();
     EXPECT_EQ(f.d.rng.draws, 0u);
-    ASSERT_EQ(f.d.guard_throws.size(), 1u);
-    EXPECT_EQ(f.d.guard_throws[0].fuse, 420.0f);
+    ASSERT_EQ(f.d.thrown_weapons.size(), 1u);
+    EXPECT_EQ(f.d.thrown_weapons[0].life, 420.0f);
+}
+
+TEST(GuardEvents, ThrowsJoinTheThrownListWithTheirWeaponsWords) {
+    struct Row {
+        std::uint16_t weapon;
+        std::uint16_t second;
+        bool oriented;
+    };
+    for (const Row r : {Row{59, 100, true}, Row{58, 0, true}, Row{55, 0, false}}) {
+        SCOPED_TRACE(r.weapon);
+        EventsFixture f;
+        f.d.thrown_weapons.push_back({});  // what was thrown before stays first
+        f.g().throw_request = 1;
+        f.g().grenade_weapon = r.weapon;
+        f.step();
+        ASSERT_EQ(f.d.thrown_weapons.size(), 2u);
+        const ThrownWeapon& t = f.d.thrown_weapons[1];
+        EXPECT_EQ(t.weapon, r.weapon);
+        EXPECT_EQ(t.second, r.second);
+        EXPECT_EQ(t.speed, 0.5f);
+        ASSERT_EQ(t.linked_forward.has_value(), r.oriented);
+        // The orientation is the throw's direction: its velocity over its speed.
+        if (r.oriented) {
+            EXPECT_NEAR(t.linked_forward->x * 0.5f, t.velocity.x, 1e-6f);
+            EXPECT_NEAR(t.linked_forward->y * 0.5f, t.velocity.y, 1e-6f);
+            EXPECT_NEAR(t.linked_forward->z * 0.5f, t.velocity.z, 1e-6f);
+        }
+    }
 }
 
 TEST(GuardEvents, MeleeStrikesReachByClassAndFacing) {

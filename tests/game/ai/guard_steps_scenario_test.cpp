@@ -197,7 +197,7 @@ std::uint64_t run_scenario(std::uint64_t* draws_out, Ground* ground) {
     for (const objects::Particle& p : d.particles.particles) h.add(p.position).add(p.sprite);
     for (const objects::EffectNode& e : d.effects.nodes) h.add(e.position).add(e.kind);
     for (const objects::Shot& s : d.shots) h.add(s.pos).add(s.dir).add(s.speed).add(s.weapon);
-    for (const GuardThrow& t : d.guard_throws) h.add(t.start).add(t.velocity).add(t.weapon);
+    for (const ThrownWeapon& t : d.thrown_weapons) h.add(t.position).add(t.velocity).add(t.weapon);
     for (const Noise& n : d.noises) h.add(n.sound).add(n.position);
     h.count(d.dynamic_lights.lights.size());
     *draws_out = d.rng.draws;

@@ -9,6 +9,7 @@
 #include "game/ai/guard_hit.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/script/script_player.hpp"
 #include "support/game/bullet_kit.hpp"
 #include "support/game/tick_kit.hpp"
 
@@ -285,6 +286,95 @@ TEST(ProjectilePass, GunCaseHitNeedsTheSphereBeforeTheSurface) {
     EXPECT_EQ(h->part, 1);
     EXPECT_FLOAT_EQ(h->fraction, 0.35f);
     EXPECT_FALSE(gun_case_sphere_hit(spheres, {5, 0, 0}, {5, 0, 10}).has_value());
+}
+
+// A gun case whose two script objects each run with one actor bound; the
+// level's sphere table poses a sphere of 0.5 on each actor.
+struct GunCaseLevel {
+    std::map<std::uint32_t, SphereRow> spheres{{71, {{0.0f, 0.0f, 0.0f}, 0.5f}}, {72, {{0.0f, 0.0f, 0.0f}, 0.5f}}};
+
+    GunCaseLevel(Fixture& f, Vec3 first, Vec3 second) {
+        f.level->refs.spheres = &spheres;
+        std::uint64_t entity = 0;
+        for (const auto& [id, at] : {std::pair{71u, first}, std::pair{72u, second}}) {
+            script::ActorEntity a;
+            a.id = id;
+            a.matrix[3] = {at.x, at.y, at.z, 1.0f};
+            f.d.script_scene.entities.push_back({a});
+            script::StreamState st;
+            st.entity = entity++;
+            st.role = script::ROLE_ACTOR;
+            script::ScriptPlayer p;
+            p.streams.push_back(st);
+            p.delay = 1;
+            script::ScriptObject o;
+            o.slots[0] = std::move(p);
+            f.d.scripted_objects.push_back(std::move(o));
+        }
+        Turret t;
+        t.script_objects = {0, 1};
+        f.d.turrets.resize(2);  // the struck case is the second of the list
+        f.d.turrets[1] = t;
+    }
+};
+
+TEST(ProjectilePass, ShotIntoTheFloorDamagesTheGunCasePartItCrossedJustBefore) {
+    // The shot drops from 1.0 onto the floor: the contact lies at y = 0, the
+    // tested segment runs on to -0.05. A part counts when the shot enters its
+    // sphere no more than 0.01 past the contact.
+    struct Row {
+        const char* name;
+        float centre_y;  // of the second part's sphere (radius 0.5); the first stands aside
+        float damage;
+    };
+    const Row rows[] = {
+        {"crossed above the floor", 0.3f, 5.0f},
+        {"entered 0.005 past the contact", -0.505f, 5.0f},
+        {"entered 0.03 past the contact", -0.53f, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Fixture f;
+        GunCaseLevel cases(f, {5.0f, 0.5f, 0.0f}, {0.0f, r.centre_y, 0.0f});
+        f.d.shots.push_back(flying({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, W_PLAIN, -1, 2.0f));
+        f.run();
+        EXPECT_TRUE(f.d.shots.empty());
+        EXPECT_EQ(f.d.turrets[1].damage[0], 0.0f);
+        EXPECT_EQ(f.d.turrets[1].damage[1], r.damage);
+        EXPECT_EQ(f.d.turrets[0].damage, (std::array<float, 2>{}));
+    }
+    // A removed case and a level without the sphere table give no spheres.
+    Fixture f;
+    GunCaseLevel cases(f, {0.0f, 0.3f, 0.0f}, {0.0f, 0.3f, 0.0f});
+    f.d.turrets[1].removed = 1;
+    f.d.shots.push_back(flying({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, W_PLAIN, -1, 2.0f));
+    f.run();
+    EXPECT_EQ(f.d.turrets[1].damage, (std::array<float, 2>{}));
+    EXPECT_TRUE(ProjectileServices::game().gun_case_spheres(f.d, test::empty_level_refs()->refs).empty());
+}
+
+TEST(ProjectilePass, BreakingABreakableThatHoldsAnObjectReleasesTheObject) {
+    for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{0}}) {
+        SCOPED_TRACE(kind);
+        Fixture f;
+        objects::Breakable b;
+        b.box_min = {-1.0f, 0.5f, 2.0f};
+        b.box_max = {1.0f, 1.5f, 2.2f};
+        b.health = 1.0f;
+        b.kind = kind;
+        b.link = 1;
+        f.d.breakables.items.push_back(b);
+        f.d.attachables.resize(2);
+        f.d.attachables[1].part_ids = {4, 5};
+        f.d.shots.push_back(flying({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, W_PLAIN, -1, 4.0f));
+        f.run();
+        EXPECT_EQ(f.d.breakables.items[0].broken, 1);
+        ASSERT_EQ(f.d.broken_ids.size(), 1u);
+        // Only a breakable of kind 1 names the object it holds up.
+        EXPECT_EQ(f.d.attachables[1].kind, kind == 1 ? ATTACHABLE_RELEASED : ATTACHABLE_SHAPE);
+        EXPECT_EQ(f.d.attachables[1].part_ids.empty(), kind == 1);
+        EXPECT_EQ(f.d.attachables[0].kind, ATTACHABLE_SHAPE);
+    }
 }
 
 }  // namespace

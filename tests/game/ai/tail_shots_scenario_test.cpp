@@ -25,7 +25,7 @@ constexpr std::uint16_t W_PELLET = 3, W_GRENADE = 59, W_TRIP = 58;
 // floor and go off when their life runs out.
 class Grenades : public MatchServices {
 public:
-    ThrownEvent thrown_step(ThrownObject& o, const world::World*, Rng& rng) override {
+    ThrownEvent thrown_step(ThrownWeapon& o, const world::World*, Rng& rng) override {
         if (o.deployed != 0) return {};
         o.velocity.y -= 0.01f;
         o.position = world::add(o.position, o.velocity);

@@ -22,7 +22,7 @@ class ScriptedThrows : public MatchServices {
 public:
     std::deque<ThrownEvent> events;
     std::uint32_t steps = 0;
-    ThrownEvent thrown_step(ThrownObject& o, const world::World*, Rng&) override {
+    ThrownEvent thrown_step(ThrownWeapon& o, const world::World*, Rng&) override {
         ++steps;
         o.position = world::add(o.position, o.velocity);
         if (events.empty()) return {};
@@ -30,6 +30,10 @@ public:
         events.pop_front();
         if (e.kind == 0) ++o.bounces;
         return e;
+    }
+    std::vector<objects::FlowSample> trail_bodies;  // what each trail particle was handed
+    void trail_particle_b(objects::ParticleList&, Rng&, Vec3, const objects::FlowSample& body) override {
+        trail_bodies.push_back(body);
     }
 };
 
@@ -116,6 +120,36 @@ TEST(ThrownPass, FlashDirectlyAboveThePlayerTakesNoAngleFactor) {
         EXPECT_EQ(f.d.flash_timers[0], f.d.flash_record.intensity * 600.0f);
         EXPECT_EQ(f.d.blast_shake, 2.0f);
         EXPECT_EQ(f.d.dynamic_lights.lights.size(), 1u);
+    }
+}
+
+TEST(ThrownPass, TrailsAndTheFlashTakeTheRigidBodyAroundThem) {
+    // A body of water from y = 0 to 2 around x, z in [0, 10]; the objects
+    // fly inside it, then outside.
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside);
+        Fixture f;
+        const WeaponTable weapons =
+            test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .flags_6c = 2, .effect_flags = 0x200}},
+                                     {W_FLASH, {.id_lo = W_FLASH, .effect_flags = 0x2200}}});
+        f.level->refs.weapons = &weapons;
+        world::Volume water;
+        water.min = {0, 0, 0};
+        water.max = {10, 2, 10};
+        f.d.rigid_bodies.volumes.push_back(water);
+        const Vec3 at = inside ? Vec3{5, 1, 5} : Vec3{-5, 1, 5};
+        f.d.frame_counter = 32;  // a trail frame before a bounce
+        f.d.thrown_weapons.push_back(thrown(W_GRENADE, at));
+        f.d.thrown_weapons.push_back(thrown(W_FLASH, at));
+        f.match.events.push_back({0xFF, 0, W_GRENADE, at});
+        f.match.events.push_back({2, 0, W_FLASH, at});
+        f.run();
+        ASSERT_EQ(f.match.trail_bodies.size(), 1u);
+        EXPECT_EQ(f.match.trail_bodies[0].found, inside ? 1u : 0u);
+        ASSERT_FALSE(f.d.particles.particles.empty());
+        const objects::Particle& flash = f.d.particles.particles.back();
+        EXPECT_EQ(flash.flow_present, inside ? 1u : 0u);
+        EXPECT_EQ(flash.flow_value, inside ? 2.0f : 0.0f);
     }
 }
 

@@ -191,9 +191,9 @@ TEST(GunCaseQueries, SpheresComeFromTheTableOnlyAndSkipRemovedCases) {
     stale.script_objects = {9, std::nullopt};  // past the object list
     const GunCaseView cases[] = {live, removed, stale};
     const std::map<std::uint32_t, ai::SphereRow> table{{7, {{0.0f, 1.0f, 0.0f}, 0.5f}}, {30, {{}, 1.0f}}};
-    const std::vector<GunCaseSphere> s = gun_case_hit_spheres(cases, objects, sc.scene, &table);
+    const std::vector<ai::GunCaseSphere> s = gun_case_hit_spheres(cases, objects, sc.scene, &table);
     ASSERT_EQ(s.size(), 1u);                                                    // the animated object is no actor
-    EXPECT_EQ(s[0], (GunCaseSphere{0, 0, 0x55, 0, {1.0f, 4.0f, 3.0f}, 0.5f}));  // not scaled
+    EXPECT_EQ(s[0], (ai::GunCaseSphere{0, 0, 0x55, 0, {1.0f, 4.0f, 3.0f}, 0.5f}));  // not scaled
     EXPECT_TRUE(gun_case_hit_spheres(cases, objects, sc.scene, nullptr).empty());
     const std::uint64_t active[] = {3, 1};
     EXPECT_EQ(gun_case_list_copy(active), (std::vector<std::uint64_t>{3, 1}));
