@@ -112,18 +112,32 @@ void aim_test(Drones& d, const TickArgs& a) {
 }
 
 void crowding(Drones& d) {
+    // The awake guards' ground positions, one column per coordinate: every
+    // guard sweeps them all without a branch, several at a time.
+    std::vector<float> xs, zs;
+    std::vector<std::uint32_t> index;
+    xs.reserve(d.guards.size());
+    zs.reserve(d.guards.size());
+    index.reserve(d.guards.size());
+    for (std::size_t j = 0; j < d.guards.size(); ++j) {
+        if (d.guards[j].awake == 0) continue;
+        xs.push_back(d.guards[j].pos.x);
+        zs.push_back(d.guards[j].pos.z);
+        index.push_back(static_cast<std::uint32_t>(j));
+    }
+    const std::size_t n = xs.size();
+    const float *ox = xs.data(), *oz = zs.data();
+    const std::uint32_t* oi = index.data();
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         Drone& g = d.guards[i];
-        g.crowded = 0;
-        for (std::size_t j = 0; j < d.guards.size(); ++j) {
-            const Drone& o = d.guards[j];
-            if (j == i || o.awake == 0) continue;
-            const float dx = o.pos.x - g.pos.x, dz = o.pos.z - g.pos.z;
-            if (dx * dx + dz * dz < CROWD_RANGE_SQ) {
-                g.crowded = 1;
-                break;
-            }
+        const float gx = g.pos.x, gz = g.pos.z;
+        const auto self = static_cast<std::uint32_t>(i);
+        std::uint32_t near = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float dx = ox[k] - gx, dz = oz[k] - gz;
+            near |= (dx * dx + dz * dz < CROWD_RANGE_SQ) & (oi[k] != self) ? 1u : 0u;
         }
+        g.crowded = near != 0 ? 1 : 0;
     }
 }
 

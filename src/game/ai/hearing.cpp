@@ -225,6 +225,20 @@ void trigger_activators(Drones& d, const TickArgs& a) {
     d.trigger_probes = shared_services(a.refs).collect_activators(std::move(list), d);
 }
 
+// Whether a noise is so far beyond its outer radius that the console's sums
+// say so too, told without them: most noises of a busy tick are out of reach
+// of most guards. The console's squared distance (three products and two sums
+// rounded toward zero, the smaller operand of a sum aligned) lies less than
+// 2^-20 of itself below the exact one, and its squared radius never above the
+// exact square; so an exact square 2^-18 beyond the radius's is beyond it in
+// the console's sums as well. Only for values well inside the single range,
+// where those bounds hold; anything else goes the console's way.
+bool plainly_out_of_reach(float dx, float dy, float dz, float outer) {
+    const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
+    const double r2 = static_cast<double>(outer) * outer;
+    return r2 >= 0x1p-60 && d2 < 0x1p120 && d2 * (1.0 - 0x1p-18) > r2;
+}
+
 }  // namespace
 
 HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t level_id) {
@@ -235,6 +249,7 @@ HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t
         if (n.level == 0.0f) continue;
         const std::uint32_t id = n.sound & 0xFFFFF;
         const float dx = n.position.x - listener.x, dy = n.position.y - listener.y, dz = n.position.z - listener.z;
+        if (plainly_out_of_reach(dx, dy, dz, n.outer)) continue;
         const float d2 = console_add(console_add(rtz_mul(dx, dx), rtz_mul(dy, dy)), rtz_mul(dz, dz));
         if (d2 > rtz_mul(n.outer, n.outer)) continue;
         if (skip_11c && (id & 0xFFFFE) == 0x11C) continue;

@@ -59,12 +59,54 @@ void use_objects_step(Drones& d) {
     }
 }
 
+// The guards' touch segments as they stand at the start of the step, one
+// column per coordinate: a mine rejects them all against its widened bounds in
+// one branch-free sweep, and only a guard that gets through is tested against
+// the triangles.
+struct GuardSegments {
+    std::vector<float> x, z, bottom, top;
+
+    explicit GuardSegments(const std::vector<Drone>& guards) {
+        x.reserve(guards.size());
+        z.reserve(guards.size());
+        bottom.reserve(guards.size());
+        top.reserve(guards.size());
+        for (const Drone& g : guards) {
+            if (g.in_play != 1 || g.dead == 1) continue;
+            x.push_back(g.pos.x);
+            z.push_back(g.pos.z);
+            bottom.push_back(g.pos.y - GUARD_FOOT);
+            top.push_back(g.pos.y + GUARD_HEAD);
+        }
+    }
+
+    // Whether a guard segment touches the mine: the same answer, guard by
+    // guard, as `mine_touched` on each.
+    bool any_touches(const objects::TriangleObject& m) const {
+        // The bounds as `beyond_bounds` widens them. A guard's segment is
+        // upright, so on x and z both ends share one value.
+        const float lx = m.box_min.x - GUARD_MARGIN, ly = m.box_min.y - GUARD_MARGIN, lz = m.box_min.z - GUARD_MARGIN;
+        const float hx = m.box_max.x + GUARD_MARGIN, hy = m.box_max.y + GUARD_MARGIN, hz = m.box_max.z + GUARD_MARGIN;
+        const float *gx = x.data(), *gz = z.data(), *gb = bottom.data(), *gt = top.data();
+        const auto near = [&](std::size_t k) {
+            return !((gx[k] < lx) | (gx[k] > hx) | ((gb[k] < ly) & (gt[k] < ly)) | ((gb[k] > hy) & (gt[k] > hy)) |
+                     (gz[k] < lz) | (gz[k] > hz));
+        };
+        // The sweep has no branch and runs several guards per instruction;
+        // only when some guard is near does the list get walked again.
+        const std::size_t n = x.size();
+        std::uint32_t any = 0;
+        for (std::size_t k = 0; k < n; ++k) any |= near(k) ? 1u : 0u;
+        if (any == 0) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (near(k) && mine_touched(m, {gx[k], gb[k], gz[k]}, {gx[k], gt[k], gz[k]}, GUARD_MARGIN, GUARD_RADIUS))
+                return true;
+        return false;
+    }
+};
+
 void mines_step(Drones& d, const TickArgs& a) {
-    std::vector<std::pair<Vec3, Vec3>> guards;
-    guards.reserve(d.guards.size());
-    for (const Drone& g : d.guards)
-        if (g.in_play == 1 && g.dead != 1)
-            guards.push_back({{g.pos.x, g.pos.y - GUARD_FOOT, g.pos.z}, {g.pos.x, g.pos.y + GUARD_HEAD, g.pos.z}});
+    const GuardSegments guards(d.guards);
     Vec3 bottom = a.view.body_pos;
     Vec3 top = {bottom.x, bottom.y + PLAYER_HEIGHT, bottom.z};
     float r = PLAYER_RADIUS;
@@ -95,11 +137,7 @@ void mines_step(Drones& d, const TickArgs& a) {
             set_off(d, a, m, MINE_BY_PLAYER);
             continue;
         }
-        for (const auto& [from, to] : guards)
-            if (mine_touched(m, from, to, GUARD_MARGIN, GUARD_RADIUS)) {
-                set_off(d, a, m, MINE_BY_GUARD);
-                break;
-            }
+        if (guards.any_touches(m)) set_off(d, a, m, MINE_BY_GUARD);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "game/ai/effect_ageing.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -201,6 +202,33 @@ TEST(FloatingMines, GuardsAreRejectedBeyondPoint4AndTestedWithRadiusPoint43) {
         EXPECT_EQ(p.mine().flag, r.code);
     }
     EXPECT_TRUE(mine_touched(wall_mine(), {0.42f, 0.0f, 0.0f}, {0.42f, 1.8f, 0.0f}, 0.5f, 0.43f));
+}
+
+TEST(FloatingMines, AnyGuardOfTheListSetsTheMineOffWhereverItStands) {
+    // Lists of up to 70 guards in and around the mine's bounds, none touching
+    // but at most one, at any place in the list; the answer is that guard's own test.
+    std::mt19937 gen(51);
+    std::uniform_real_distribution<float> across(-3.0f, 3.0f), up(-2.5f, 4.5f);
+    const objects::TriangleObject mine = diagonal_mine();
+    const auto touches = [&](Vec3 g) {
+        return mine_touched(mine, {g.x, g.y - 1.0f, g.z}, {g.x, g.y + 0.8f, g.z}, 0.4f, 0.43f);
+    };
+    MineLevel p;
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t n = 1 + gen() % 70;
+        const std::size_t toucher = gen() % (n + 1);  // n: none
+        p.d.triangle_objects.objects = {mine};
+        p.d.guards.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            Vec3 at;
+            do at = {across(gen), up(gen), across(gen)};
+            while (touches(at) != (k == toucher));
+            p.d.guards.push_back(test::guard_at(at));
+        }
+        SCOPED_TRACE(testing::Message() << n << " guards, toucher " << toucher);
+        world_objects_phase(p.d, p.args());
+        EXPECT_EQ(p.mine().flag, toucher < n ? MINE_BY_GUARD : 0);
+    }
 }
 
 TEST(FloatingMines, BobAndTheTriggersABlastLeftForThem) {

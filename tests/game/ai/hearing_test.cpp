@@ -146,6 +146,35 @@ TEST(HearNoises, SumsMatchTheConsoleModelBitForBit) {
 #endif
 }
 
+// Right at the outer radius the console's rounded squares decide, whatever
+// the radius' size: noises a few units in the last place inside and outside
+// it, in every direction, heard exactly when the console's sums put them in
+// reach (the inner radius beyond the outer one, so every sound in reach counts).
+TEST(HearNoises, AtTheOuterRadiusTheConsoleSumsDecide) {
+    std::mt19937 rng(140);
+    std::normal_distribution<float> dir(0.0f, 1.0f);
+    int heard = 0, missed = 0;
+    for (const float outer : {1e-12f, 1e-8f, 0.3f, 10.0f, 4000.0f, 1e18f}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            const Vec3 listener{dir(rng) * outer, dir(rng) * outer, dir(rng) * outer};
+            Vec3 u{dir(rng), dir(rng), dir(rng)};
+            const float len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+            const float reach = outer * (1.0f + static_cast<float>(trial % 97 - 48) * 0x1p-20f);
+            const Vec3 at{listener.x + u.x / len * reach, listener.y + u.y / len * reach,
+                          listener.z + u.z / len * reach};
+            const float dx = at.x - listener.x, dy = at.y - listener.y, dz = at.z - listener.z;
+            const bool in_reach =
+                !(console_add(console_add(rtz_mul(dx, dx), rtz_mul(dy, dy)), rtz_mul(dz, dz)) > rtz_mul(outer, outer));
+            const Noise list[] = {noise(at, 1.0f, 2.0f * outer, outer)};
+            const HeardSum s = hear_noises(listener, list, 0x7000001);
+            EXPECT_EQ(s.heard.has_value(), in_reach) << fmt::format("outer {} reach {}", outer, reach);
+            (in_reach ? heard : missed) += 1;
+        }
+    }
+    EXPECT_GT(heard, 500);
+    EXPECT_GT(missed, 500);
+}
+
 TEST(Hearing, ALouderSoundIsTakenAtOnceAQuieterOneAfterSixtyTicks) {
     HearLevel h;
     h.add({0, 0, 0});
