@@ -176,6 +176,8 @@ struct LevelItem {
     std::uint32_t state_b = 0;
     std::uint32_t timer = 0;
     std::uint8_t skip = 0;
+    std::int32_t holder = -1;  // -1: nobody holds the item
+    std::uint16_t kind = 0;
 };
 
 // v = (1 - max(d, 0) / R) x S in single precision.

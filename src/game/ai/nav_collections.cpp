@@ -86,4 +86,22 @@ std::vector<std::uint32_t> collect_event_words_at_10(std::span<const std::uint8_
     return event_words(data, start, n, 10);
 }
 
+std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at,
+                                           std::span<const NavArea> areas, const NodeClassSearch& node_class) {
+    while (at < placements.size()) {
+        const Placement& p = placements[at++];
+        std::optional<CoverPoint> c = cover_from_placement(p);
+        if (!c) continue;
+        const NearestNode node = nearest_nav_node(areas, c->position);
+        if (node.found) {
+            c->nav_links.found = 1;
+            c->nav_links.area = node.index;
+            c->nav_links.node_class =
+                node_class ? node_class(areas, node.index, c->position) : std::vector<std::uint8_t>{};
+        }
+        return c;
+    }
+    return std::nullopt;
+}
+
 }  // namespace gw::ai

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/level/records.hpp"
+#include "game/ai/cover_point.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/ai/tick.hpp"
 
 namespace gw::ai {
@@ -53,5 +57,12 @@ std::vector<std::uint32_t> collect_event_words_at_3(std::span<const std::uint8_t
                                                     std::size_t n);
 std::vector<std::uint32_t> collect_event_words_at_10(std::span<const std::uint8_t> data, std::size_t start,
                                                      std::size_t n);
+
+// The cover point that the next placement from `at` on makes, placed at the
+// nav area of its nearest node (`nav_links.found` 1); one without a usable
+// area keeps the links `cover_from_placement` gave it. `at` is left after that
+// placement; none when the placements are spent.
+std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at,
+                                           std::span<const NavArea> areas, const NodeClassSearch& node_class);
 
 }  // namespace gw::ai

@@ -8,6 +8,7 @@
 
 #include "core/switches.hpp"
 #include "game/ai/noise.hpp"
+#include "game/ai/scene_services.hpp"
 #include "game/ai/tail.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -27,6 +28,7 @@ void tick_end(Drones& d, const TickArgs& a) {
     crush_pass(d, a);
     d.breakables.step_pieces();
     d.effects.assign_slots(d.breakables.debris, d.explosion_pieces);
+    count_down_fade(d);
 }
 
 void music_step(Drones& d) {

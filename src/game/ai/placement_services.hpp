@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -92,5 +93,10 @@ struct NearestNode {
 // height beats any farther one, then the smaller horizontal distance wins
 // (ties keep the earlier). Areas flagged 0x01, 0x04 or 0x08 are not used.
 NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 point);
+
+// Per node of area `area`, how far `point` is to reach from there; supplied by
+// the navigation set-up (an empty one answers an empty list).
+using NodeClassSearch =
+    std::function<std::vector<std::uint8_t>(std::span<const NavArea> areas, std::uint64_t area, Vec3 point)>;
 
 }  // namespace gw::ai

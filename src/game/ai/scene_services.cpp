@@ -33,4 +33,26 @@ bool detonate_first_quiet(Drones& d, const WeaponTable& weapons) {
 
 void play_hurt_sound(Drones& d, Vec3 point) { d.sound_events.play_at(SOUND_HURT, point); }
 
+std::optional<FadeView> screen_fade(const Drones& d) {
+    for (const script::ScriptEntity& e : d.script_scene.entities)
+        if (e.kind() == 2) return std::nullopt;
+    if (!d.fade) return std::nullopt;
+    const float frames = static_cast<float>(d.fade->fade_frames);
+    return FadeView{static_cast<float>(d.fade->fade_left) / frames, -1.0f / frames, 1, 1};
+}
+
+void count_down_fade(Drones& d) {
+    if (!d.fade) return;
+    if (d.fade->fade_left > 0) --d.fade->fade_left;
+    if (d.fade->fade_left == 0) d.fade.reset();
+}
+
+std::optional<std::uint64_t> first_loose_kind7_item(const Drones& d) {
+    for (std::size_t i = 0; i < d.items.size(); ++i) {
+        const LevelItem& item = d.items[i];
+        if (item.holder == -1 && item.kind == 7 && item.skip != 1) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace gw::ai

@@ -120,3 +120,65 @@ AttachState frame_state_attach_step(const AttachInput& in) {
 }
 
 }  // namespace gw::ai
+
+namespace gw::ai {
+
+std::optional<AiPoint> next_ai_point(std::span<const Placement> placements, std::size_t& at,
+                                     std::span<const NavArea> areas, const NodeClassSearch& node_class) {
+    while (at < placements.size()) {
+        const Placement& p = placements[at++];
+        // The whole word: a kind byte of 0xE9 with higher bits set is something else.
+        if (p.kind_word != 0xE9) continue;
+        AiPoint a;
+        a.kind = p.param(0) & 0xFFFF;
+        a.radius = static_cast<float>(p.param(1));
+        a.id = p.param(2);
+        a.position = p.position;
+        a.heading = p.angles.y;
+        const NearestNode node = nearest_nav_node(areas, p.position);
+        if (node.found) {
+            a.area_known = 1;
+            a.area = node.index;
+            if (node_class) a.node_class = node_class(areas, node.index, p.position);
+        }
+        return a;
+    }
+    return std::nullopt;
+}
+
+std::vector<AiPoint> collect_ai_points(std::span<const Placement> placements, std::span<const NavArea> areas,
+                                       const NodeClassSearch& node_class) {
+    std::vector<AiPoint> out;
+    std::size_t at = 0;
+    while (std::optional<AiPoint> a = next_ai_point(placements, at, areas, node_class)) out.push_back(std::move(*a));
+    return out;
+}
+
+std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
+                                       std::uint32_t frame) {
+    std::vector<float> out;
+    for (std::uint64_t c = first; c < end; ++c) out.push_back(anim_value(block, c, frame));
+    return out;
+}
+
+std::vector<std::uint64_t> collect_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
+                                              std::uint32_t team, std::optional<std::uint64_t> excluded) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t s = first; s < end && s < mp.slots.size(); ++s) {
+        const mp::MpSlot& slot = mp.slots[s];
+        if (slot.in_match != 0 && (team == 2 || slot.team == team) && excluded != s) out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<std::uint64_t> collect_active_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
+                                                     std::uint32_t team) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t s = first; s < end && s < mp.slots.size(); ++s) {
+        const mp::MpSlot& slot = mp.slots[s];
+        if (slot.in_match != 0 && slot.out_flag == 0 && slot.team == team) out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace gw::ai

@@ -13,9 +13,27 @@
 
 #include "core/console_math.hpp"
 #include "formats/exe/weapon.hpp"
+#include "formats/level/records.hpp"
+#include "formats/model/anim.hpp"
 #include "game/ai/blasts.hpp"
+#include "game/ai/placement_services.hpp"
+#include "game/ai/tick.hpp"
+#include "game/mp/mp_state.hpp"
 
 namespace gw::ai {
+
+// The AI point that the next placement of kind word 0xE9 (the whole word)
+// from `at` on makes, placed at the nav area of its nearest node; `at` is left
+// after that placement. None when the placements are spent.
+std::optional<AiPoint> next_ai_point(std::span<const Placement> placements, std::size_t& at,
+                                     std::span<const NavArea> areas, const NodeClassSearch& node_class);
+// Every AI point of the placements, in placement order.
+std::vector<AiPoint> collect_ai_points(std::span<const Placement> placements, std::span<const NavArea> areas,
+                                       const NodeClassSearch& node_class);
+
+// The value of each channel in [first, end) of the animation at `frame`.
+std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
+                                       std::uint32_t frame);
 
 // One track of a character's animation: the start frame first, the channel
 // number third.
@@ -107,5 +125,13 @@ struct AttachInput {
 // One posed guard's attachment state: the count runs down while the guard is
 // of type 2 or 3 without `a`; the glow fades out over 10 of distance.
 AttachState frame_state_attach_step(const AttachInput& in);
+
+// The slots in [first, end) that play in the match and are on team `team`
+// (team 2: any team), without `excluded`.
+std::vector<std::uint64_t> collect_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
+                                              std::uint32_t team, std::optional<std::uint64_t> excluded);
+// The slots in [first, end) of team `team` that play and are not out.
+std::vector<std::uint64_t> collect_active_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
+                                                     std::uint32_t team);
 
 }  // namespace gw::ai

@@ -185,6 +185,7 @@ struct AiPoint {
     float heading = 0.0f;
     std::uint64_t area_known = 0;
     std::uint64_t area = 0;
+    std::vector<std::uint8_t> node_class;  // per node of `area`; empty when no area was found
 };
 
 // A guard type's row: its default state, bit 15 set for none.
@@ -516,6 +517,13 @@ struct UsePoint {
     Vec3 point;
     Vec3 offset;
 };
+// A fade of the scene step counted in frames: the tick lowers `fade_left` by
+// one a frame and drops the fade at 0.
+struct FrameFade {
+    std::uint32_t fade_left = 0;
+    std::uint32_t fade_frames = 0;
+    bool operator==(const FrameFade&) const = default;
+};
 struct ScreenFade {
     std::uint32_t active = 0;
     float value = 0.0f;
@@ -675,6 +683,7 @@ struct Drones : objects::Drones {
     std::optional<UseRequest> pending_use;
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
+    std::optional<FrameFade> fade;
     std::uint8_t fade_with_camera = 0;
     std::uint8_t camera_present = 0;
     OverlayTimer overlay_timer;

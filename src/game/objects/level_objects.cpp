@@ -104,13 +104,7 @@ void searchlight_lights(Drones& drones) {
 }
 
 void entity_transforms(Drones& drones, const Level& level, std::size_t primary, std::span<const Placement> p) {
-    drones.entity_transforms.clear();
-    for (const Placement& placement : p) {
-        if (placement.kind() != KIND_ENTITY_TRANSFORM) continue;
-        const std::optional<ResolvedEntity> e = resolve_entity(level, primary, placement);
-        if (!e || (e->entity->flags & ENTITY_MOVES) == 0 || !e->entity->collision) continue;
-        drones.entity_transforms.push_back({e->model_id, rotation_from_angles(placement.angles, placement.position)});
-    }
+    drones.entity_transforms = collect_kind_e8_objects(level, primary, p);
 }
 
 void cutscene_player(Drones& drones, const Level& level, std::span<const Placement> p,
@@ -146,14 +140,7 @@ void zones(Drones& drones, const Level& level, std::size_t part, std::span<const
     ZoneBoxes boxes{low8(zone.param(0)), {}};
     // The kind-0x32 records of the level's resolved objects, without the
     // transforms of every other placement that the full query makes.
-    for (const Placement& r : p) {
-        if (r.kind() != KIND_ZONE_BOX) continue;
-        const std::optional<EntityRef> ref = level.entity_of_placement(part, r);
-        if (!ref) continue;
-        const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
-        boxes.boxes.push_back({e.box_min.x + r.position.x, e.box_min.y + r.position.y, e.box_min.z + r.position.z,
-                               e.box_max.x + r.position.x, e.box_max.y + r.position.y, e.box_max.z + r.position.z});
-    }
+    boxes.boxes = collect_kind_32_boxes(level, part, p);
     drones.zone_boxes = std::move(boxes);
     const std::optional<std::uint32_t> far = zone.find_param(9);
     if (!far || *far == 0) {
@@ -423,6 +410,36 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
     step(39);
     control_lists(drones, p, c);
     step(40);
+}
+
+std::optional<ObjectTransform> placed_entity_object(const Level& level, std::size_t part, const Placement& placement) {
+    const std::optional<ResolvedEntity> e = resolve_entity(level, part, placement);
+    if (!e || (e->entity->flags & ENTITY_MOVES) == 0 || !e->entity->collision) return std::nullopt;
+    return ObjectTransform{e->model_id, rotation_from_angles(placement.angles, placement.position)};
+}
+
+std::vector<ObjectTransform> collect_kind_e8_objects(const Level& level, std::size_t part,
+                                                     std::span<const Placement> placements) {
+    std::vector<ObjectTransform> out;
+    for (const Placement& p : placements) {
+        if (p.kind() != KIND_ENTITY_TRANSFORM) continue;
+        if (std::optional<ObjectTransform> o = placed_entity_object(level, part, p)) out.push_back(*o);
+    }
+    return out;
+}
+
+std::vector<std::array<float, 6>> collect_kind_32_boxes(const Level& level, std::size_t part,
+                                                        std::span<const Placement> placements) {
+    std::vector<std::array<float, 6>> out;
+    for (const Placement& r : placements) {
+        if (r.kind() != KIND_ZONE_BOX) continue;
+        const std::optional<EntityRef> ref = level.entity_of_placement(part, r);
+        if (!ref) continue;
+        const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
+        out.push_back({e.box_min.x + r.position.x, e.box_min.y + r.position.y, e.box_min.z + r.position.z,
+                       e.box_max.x + r.position.x, e.box_max.y + r.position.y, e.box_max.z + r.position.z});
+    }
+    return out;
 }
 
 }  // namespace gw::objects

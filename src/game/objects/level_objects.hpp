@@ -4,6 +4,7 @@
 // and the collision world exist.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,19 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
 // The bounding boxes of the objects that the scripts of the given models place,
 // by object id: one box per id, over every vertex of its entity's graphics.
 std::map<std::uint32_t, ObjectBox> build_object_boxes(const Level& level, std::span<const std::uint32_t> models);
+
+// A kind-0xE8 placement's moving entity with collision, at the placement's
+// transform; none for an entity that is missing, does not move or has no
+// collision.
+std::optional<ObjectTransform> placed_entity_object(const Level& level, std::size_t part, const Placement& placement);
+// The placed entity objects of the kind-0xE8 placements, in placement order.
+std::vector<ObjectTransform> collect_kind_e8_objects(const Level& level, std::size_t part,
+                                                     std::span<const Placement> placements);
+// The entity boxes of the kind-0x32 placements moved by their positions
+// (minimum then maximum), in placement order; placements naming no entity are
+// left out.
+std::vector<std::array<float, 6>> collect_kind_32_boxes(const Level& level, std::size_t part,
+                                                        std::span<const Placement> placements);
 
 // A character instance placed at the placement's transform.
 CharacterInstance placed_character(std::uint64_t index, std::uint32_t model_id, std::uint32_t flags,

@@ -121,19 +121,31 @@ UsePick use_pick_shape(const Level& level, std::size_t part, const Placement& pl
     return pick;
 }
 
-UsePicks UsePicks::build(const Level& level, std::size_t part, std::span<const std::uint64_t> watchers,
-                         std::span<const std::uint64_t> monitors, std::span<const std::uint64_t> props) {
+std::vector<UsePick> collect_use_picks(const Level& level, std::size_t part, std::span<const std::uint64_t> indices) {
     std::span<const Placement> placements;
     if (part < level.parts.size()) placements = level.parts[part].placements;
-    // An index past the placement list keeps its place in the output as an all-zero pick.
-    auto picks = [&](std::span<const std::uint64_t> indices) {
-        std::vector<UsePick> out;
-        out.reserve(indices.size());
-        for (const std::uint64_t i : indices)
-            out.push_back(i < placements.size() ? use_pick_shape(level, part, placements[i]) : UsePick{});
-        return out;
-    };
-    return {picks(watchers), picks(monitors), picks(props)};
+    std::vector<UsePick> out;
+    out.reserve(indices.size());
+    for (const std::uint64_t i : indices)
+        out.push_back(i < placements.size() ? use_pick_shape(level, part, placements[i]) : UsePick{});
+    return out;
+}
+
+UsePicks UsePicks::build(const Level& level, std::size_t part, std::span<const std::uint64_t> watchers,
+                         std::span<const std::uint64_t> monitors, std::span<const std::uint64_t> props) {
+    return {collect_use_picks(level, part, watchers), collect_use_picks(level, part, monitors),
+            collect_use_picks(level, part, props)};
+}
+
+bool any_use_object_hit(std::span<const HitShape> shapes, std::size_t& at, Vec3 viewer, Vec3 point,
+                        const ShapeTriangles& models) {
+    while (at < shapes.size()) {
+        const HitShape& h = shapes[at++];
+        // A NaN sum is not in front.
+        if (!(dot(sub(viewer, h.facing_point), h.facing_direction) >= 0.0f)) continue;
+        if (shape_in_reach(models, point, h.centre, h.radius, h.transform, h.model_id)) return true;
+    }
+    return false;
 }
 
 void UseObjects::build(const Level& level, std::size_t primary_part) {
@@ -247,10 +259,8 @@ bool UseObjects::use_step(std::span<CharacterInstance> characters, Channels& cha
     for (UseSwitch& s : switches) {
         const CharacterInstance* c = linked(s, characters);
         if (c == nullptr || c->used != 0) continue;
-        const bool reached = std::any_of(c->hit_shapes.begin(), c->hit_shapes.end(), [&](const HitShape& h) {
-            return dot(sub(viewer, h.facing_point), h.facing_direction) >= 0.0f &&
-                   shape_in_reach(shapes, p, h.centre, h.radius, h.transform, h.model_id);
-        });
+        std::size_t at = 0;
+        const bool reached = any_use_object_hit(c->hit_shapes, at, viewer, p, shapes);
         if (!reached || !switch_ready(s, characters, channels)) continue;
         toggle(s, characters, channels, frame);
         used = true;

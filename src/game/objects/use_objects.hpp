@@ -132,6 +132,17 @@ struct UsePicks {
 
 UsePick use_pick_shape(const Level& level, std::size_t part, const Placement& placement);
 
+// The pick of each indexed placement of the part, in index order; an index
+// past the placement list keeps its place as an all-zero pick.
+std::vector<UsePick> collect_use_picks(const Level& level, std::size_t part, std::span<const std::uint64_t> indices);
+
+// Walks `shapes` from `at` and stops after the first one that the use action
+// reaches: `viewer` in front of its facing plane, `point` inside its sphere
+// grown by one and, when `models` holds its model, near the model. `at` is
+// left after that shape (or at the end); false when none was reached.
+bool any_use_object_hit(std::span<const HitShape> shapes, std::size_t& at, Vec3 viewer, Vec3 point,
+                        const ShapeTriangles& models);
+
 struct UseObjects {
     std::vector<UseObject> use_objects;
     std::vector<UseSwitch> switches;

@@ -13,6 +13,7 @@
 #include "game/ai/footsteps.hpp"
 #include "game/ai/noise.hpp"
 #include "game/world/body.hpp"
+#include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::script {
@@ -154,10 +155,9 @@ void carry_out(Drones& d, const TickRefs&, ev::LoadLevel& e) {
     // Read at every such event, as the switch may change between levels.
     if (switch_text("GW_EXIT_DBG") == "1") {
         std::string objects;
-        for (const ScriptObject& o : d.scripted_objects) {
+        for (const std::string& line : script_player_lines(d.scripted_objects)) {
             if (!objects.empty()) objects += " | ";
-            objects += fmt::format("#{} scripts {}/{} state {} cur {} act {}", o.placement, o.script_ids[0],
-                                   o.script_ids[1], o.state, o.current, o.pulse ? 1 : 0);
+            objects += line;
         }
         // fmt's "{:#X}" would print "0X"; the log shows "0x" and upper-case digits.
         fmt::print(stderr, "[exit-dbg] script event 0x12 LoadLevel 0x{:X}; players: {}\n", e.level_id, objects);

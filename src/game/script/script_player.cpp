@@ -754,15 +754,21 @@ void run_stream(ScriptPlayer& p, std::size_t s, const ScriptContext& cx, std::ve
 
 // During the fast-forward only the newest timed line of the frame survives, last.
 void keep_newest_line(std::vector<ScriptEvent>& events) {
-    const auto newest =
-        std::find_if(events.rbegin(), events.rend(), [](const ScriptEvent& e) { return e.get<ev::Line>(); });
-    if (newest == events.rend()) return;
-    ScriptEvent line = *newest;
-    std::erase_if(events, [](const ScriptEvent& e) { return e.get<ev::Line>() != nullptr; });
-    events.push_back(std::move(line));
+    std::optional<ScriptEvent> line;
+    take_kind17_events(events, line);
+    if (line) events.push_back(std::move(*line));
 }
 
 }  // namespace
+
+void take_kind17_events(std::vector<ScriptEvent>& events, std::optional<ScriptEvent>& slot) {
+    const auto newest =
+        std::find_if(events.rbegin(), events.rend(), [](const ScriptEvent& e) { return e.get<ev::Line>(); });
+    if (newest == events.rend()) return;
+    // The slot's previous event, and any payload it owned, goes first.
+    slot = std::move(*newest);
+    std::erase_if(events, [](const ScriptEvent& e) { return e.get<ev::Line>() != nullptr; });
+}
 
 std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events) {
     for (const auto& [index, value] : player.pending_flag_sets)

@@ -134,6 +134,10 @@ std::uint32_t run_level_script(ScriptPlayer& player, SubPlayers& sub_players, co
                                std::vector<ScriptEvent>& events);
 std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, std::vector<ScriptEvent>& events);
 
+// Takes every kind-17 (timed line) event out of `events`, the others keeping
+// their order, and puts the last one into `slot`; with none, nothing changes.
+void take_kind17_events(std::vector<ScriptEvent>& events, std::optional<ScriptEvent>& slot);
+
 // Stream s's key track at its clock; none for an empty track. Reads only.
 std::optional<KeySample> sample_stream_keys(const ScriptPlayer& player, std::size_t s);
 // The rotation rows of a key's quaternion with the console's sums, translation t.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "game/script/script_player.hpp"
 
 namespace gw::script {
@@ -203,6 +205,15 @@ std::vector<ScriptPoint> script_points(const ScriptScene& scene) {
     for (const ScriptEntity& e : scene.entities)
         if (const PointEntity* p = e.get<PointEntity>(); p != nullptr && p->updated != 0)
             out.push_back({{p->x, p->y, p->z}, p->level, p->colour, p->value});
+    return out;
+}
+
+std::vector<std::string> script_player_lines(std::span<const ScriptObject> objects) {
+    std::vector<std::string> out;
+    out.reserve(objects.size());
+    for (const ScriptObject& o : objects)
+        out.push_back(fmt::format("#{} scripts {}/{} state {} cur {} act {}", o.placement, o.script_ids[0],
+                                  o.script_ids[1], o.state, o.current, o.pulse));
     return out;
 }
 

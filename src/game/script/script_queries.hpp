@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -87,6 +88,9 @@ struct ActiveCamera {
 std::optional<ActiveCamera> active_script_camera(const ScriptScene& scene);
 bool script_objects_playing(std::span<const ScriptObject> objects);
 std::vector<ScriptPoint> script_points(const ScriptScene& scene);
+// One debug line per script object: "#{placement} scripts {id}/{id} state {}
+// cur {} act {pulse}", the pulse as "true" or "false".
+std::vector<std::string> script_player_lines(std::span<const ScriptObject> objects);
 
 // (x, y, z) as a point through the matrix: x·row0 + y·row1 + z·row2 + row3.
 Vec3 through(const Mat4& m, float x, float y, float z);

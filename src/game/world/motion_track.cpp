@@ -6,17 +6,40 @@
 
 namespace gw::world {
 
+namespace {
+
+std::vector<float> channel_values(const AnimChannelBlock& block, std::uint64_t channel, std::uint32_t first,
+                                  std::uint32_t last) {
+    std::vector<float> out;
+    if (last < first) return out;
+    out.reserve(std::size_t{last - first} + 1);
+    for (std::uint32_t k = first;; ++k) {
+        out.push_back(anim_value(block, channel, k));
+        if (k == last) break;  // last may be the largest frame number
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> collect_channel_x(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last) {
+    return channel_values(block, 0, first, last);
+}
+
+std::vector<float> collect_channel_y(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last) {
+    return channel_values(block, 1, first, last);
+}
+
+std::vector<float> collect_channel_z(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last) {
+    return channel_values(block, 2, first, last);
+}
+
 MotionTrack MotionTrack::from_level(const AnimChannelBlock& block) {
     MotionTrack track;
     track.n_ = block.frame_count == 0 ? 1u : block.frame_count;
-    track.x_.reserve(track.n_);
-    track.y_.reserve(track.n_);
-    track.z_.reserve(track.n_);
-    for (std::uint32_t k = 1; k <= track.n_; ++k) {
-        track.x_.push_back(anim_value(block, 0, k));
-        track.y_.push_back(anim_value(block, 1, k));
-        track.z_.push_back(anim_value(block, 2, k));
-    }
+    track.x_ = collect_channel_x(block, 1, track.n_);
+    track.y_ = collect_channel_y(block, 1, track.n_);
+    track.z_ = collect_channel_z(block, 1, track.n_);
     return track;
 }
 

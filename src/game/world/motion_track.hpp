@@ -10,6 +10,12 @@
 
 namespace gw::world {
 
+// Channel 0, 1 or 2 of the animation at each frame of first..last (both
+// included); none when last < first.
+std::vector<float> collect_channel_x(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last);
+std::vector<float> collect_channel_y(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last);
+std::vector<float> collect_channel_z(const AnimChannelBlock& block, std::uint32_t first, std::uint32_t last);
+
 // Equal-length x, y and z lists with n >= 1 keys: both hold by construction,
 // so sampling never meets an empty or short list.
 class MotionTrack {

@@ -57,6 +57,16 @@ TEST(DronesRunTick, StepsTheUnitTableWithItsInputsAfterTheTickPausedOrNot) {
     }
 }
 
+TEST(DronesRunTick, TheTickCountsTheFrameFadeDown) {
+    auto level = test::empty_level_refs();
+    Drones d;
+    d.fade = FrameFade{2, 60};
+    d.run_tick(level->refs, level->view, nullptr);
+    EXPECT_EQ(d.fade, (FrameFade{1, 60}));
+    d.run_tick(level->refs, level->view, nullptr);
+    EXPECT_FALSE(d.fade);
+}
+
 // Run again by CTest with GW_PROFILE and with GW_AILOG set: the switches must
 // not move the state.
 TEST(LevelRunGolden, SixHundredTicksOfSixteenGuardsThroughRunTick) {

@@ -8,6 +8,7 @@
 
 #include "game/ai/blasts.hpp"
 #include "game/ai/bullets.hpp"
+#include "game/script/scene.hpp"
 
 namespace gw::ai {
 namespace {
@@ -77,6 +78,54 @@ TEST(PlayHurtSound, QueuesSound136AtThePoint) {
     EXPECT_EQ(d.sound_events.voices[0]->position, (Vec3{1, 2, 3}));
     EXPECT_TRUE(d.sound_events.voices[0]->positional);
     EXPECT_FALSE(d.sound_events.voices[0]->range);
+}
+
+TEST(ScreenFade, LevelAndStepOfTheFrameFadeUnlessACameraIsBound) {
+    Drones d;
+    EXPECT_FALSE(screen_fade(d));
+    d.fade = FrameFade{30, 60};
+    EXPECT_EQ(screen_fade(d), (FadeView{0.5f, -1.0f / 60.0f, 1, 1}));
+    d.fade = FrameFade{7, 3};  // the values are divided as they are
+    EXPECT_EQ(screen_fade(d), (FadeView{7.0f / 3.0f, -1.0f / 3.0f, 1, 1}));
+    // Any entity of kind 2 (a script camera), wherever it stands, hides the fade.
+    d.script_scene.entities = {{script::PointEntity{}}, {script::ActorEntity{}}, {script::FreeEntity{}}};
+    EXPECT_TRUE(screen_fade(d));
+    d.script_scene.entities.push_back({script::CameraEntity{}});
+    d.script_scene.entities.push_back({script::RectEntity{}});
+    EXPECT_FALSE(screen_fade(d));
+    d.fade.reset();
+    EXPECT_FALSE(screen_fade(d));
+}
+
+TEST(ScreenFade, TheTickCountsTheFadeDownAndDropsItAtZero) {
+    Drones d;
+    count_down_fade(d);
+    EXPECT_FALSE(d.fade);
+    d.fade = FrameFade{2, 60};
+    count_down_fade(d);
+    EXPECT_EQ(d.fade, (FrameFade{1, 60}));
+    count_down_fade(d);
+    EXPECT_FALSE(d.fade);
+    d.fade = FrameFade{0, 60};  // never below 0: dropped at once
+    count_down_fade(d);
+    EXPECT_FALSE(d.fade);
+}
+
+TEST(FirstLooseKind7Item, TheFirstUnheldKind7ItemNotSkipped) {
+    auto item = [](std::int32_t holder, std::uint16_t kind, std::uint8_t skip) {
+        LevelItem i;
+        i.holder = holder;
+        i.kind = kind;
+        i.skip = skip;
+        return i;
+    };
+    Drones d;
+    EXPECT_FALSE(first_loose_kind7_item(d));
+    d.items = {item(0, 7, 0), item(-1, 6, 0), item(-1, 7, 1), item(-2, 7, 0), item(-1, 0x107, 0)};
+    EXPECT_FALSE(first_loose_kind7_item(d));
+    d.items.push_back(item(-1, 7, 2));  // a skip byte other than 1 does not skip
+    d.items.push_back(item(-1, 7, 0));
+    EXPECT_EQ(first_loose_kind7_item(d), 5u);
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <tuple>
 #include <vector>
+
+#include "support/game/ai/nav_scan.hpp"
 
 namespace gw::ai {
 namespace {
@@ -170,6 +176,148 @@ TEST(FrameStateAttachStep, CountsFadesAndTruncates) {
     in.count = 32767;
     in.distance = -1e30f;
     EXPECT_EQ(frame_state_attach_step(in).intensity, 0xFF);
+}
+
+Placement ai_placement(std::uint32_t kind_word, std::vector<PlacementParam> params, Vec3 at) {
+    Placement p;
+    p.kind_word = kind_word;
+    p.params = std::move(params);
+    p.position = at;
+    p.angles = {0.25f, -1.5f, 0.75f};
+    return p;
+}
+
+NavArea nav_area(std::uint8_t flags, std::vector<Vec3> points) {
+    NavArea a;
+    a.flags = flags;
+    for (Vec3 p : points) a.nodes.push_back({p, 0, {}});
+    return a;
+}
+
+TEST(CollectAiPoints, ReadsKindE9PlacementsAndPlacesThemInTheNet) {
+    const std::vector<Placement> list = {
+        ai_placement(0xE9, {}, {0, 0, 0}),
+        ai_placement(0x1E9, {{0, 1}}, {0, 0, 0}),  // the whole word is compared
+        ai_placement(0xE9, {{1, 0xFFFFFFFF}, {0, 0x12345}, {2, 0xFFFFFFFE}, {0, 9}}, {10, 0, 0}),
+        ai_placement(0x8E9, {}, {0, 0, 0}),
+        ai_placement(0xE9, {{1, 3}}, {10, 20, 0}),
+    };
+    // No net at all: every point is listed, none placed.
+    std::vector<AiPoint> points = collect_ai_points(list, {}, {});
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].radius, 0.0f);
+    EXPECT_EQ(points[0].kind, 0u);
+    EXPECT_EQ(points[0].id, 0u);
+    EXPECT_EQ(points[0].area_known, 0u);
+    EXPECT_TRUE(points[0].node_class.empty());
+    EXPECT_EQ(points[1].radius, 4294967296.0f);  // unsigned conversion
+    EXPECT_EQ(points[1].kind, 0x2345u);          // the first parameter 0, low half
+    EXPECT_EQ(points[1].id, 0xFFFFFFFEu);
+    EXPECT_EQ(points[1].position, (Vec3{10, 0, 0}));
+    EXPECT_EQ(points[1].heading, -1.5f);
+    EXPECT_EQ(points[2].radius, 3.0f);
+
+    // Area 0 is flagged; area 1 is near the first two points, area 2 (far in
+    // height but nearest across) only takes the third, which no node is near.
+    const std::vector<NavArea> areas = {nav_area(0x04, {{0, 0, 0}}), nav_area(0, {{9, 1, 0}, {1, -1, 0}}),
+                                        nav_area(0x02, {{10, 30, 0}})};
+    std::vector<std::pair<std::uint64_t, Vec3>> asked;
+    const NodeClassSearch search = [&](std::span<const NavArea> a, std::uint64_t area, Vec3 at) {
+        EXPECT_EQ(a.size(), 3u);
+        asked.push_back({area, at});
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(area), 7};
+    };
+    points = collect_ai_points(list, areas, search);
+    ASSERT_EQ(points.size(), 3u);
+    const std::uint64_t want_area[] = {1, 1, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i].area_known, 1u) << i;
+        EXPECT_EQ(points[i].area, want_area[i]) << i;
+        EXPECT_EQ(points[i].node_class, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(want_area[i]), 7})) << i;
+    }
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].second, (Vec3{10, 20, 0}));
+
+    // One at a time, the cursor left after each point's placement.
+    std::size_t at = 0;
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 1u);
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 3u);
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 5u);
+    EXPECT_FALSE(next_ai_point(list, at, areas, {}));
+}
+
+TEST(CollectAiPoints, AreaMatchesALinearScanWithTies) {
+    std::mt19937 gen(54);
+    std::uniform_int_distribution<int> c(-6, 6);
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<NavArea> areas = test::random_grid_net(gen);
+        std::vector<Placement> list;
+        for (int k = 0; k < 4; ++k)
+            list.push_back(ai_placement(0xE9, {}, {float(c(gen)), float(c(gen)), float(c(gen))}));
+        const std::vector<AiPoint> points = collect_ai_points(list, areas, {});
+        ASSERT_EQ(points.size(), list.size());
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::optional<std::uint64_t> want = test::nearest_area_by_scan(areas, list[k].position);
+            EXPECT_EQ(points[k].area_known, want ? 1u : 0u) << round;
+            EXPECT_EQ(points[k].area, want.value_or(0)) << round;
+        }
+    }
+}
+
+TEST(SampleTrackValues, EveryChannelOfTheRangeAtTheFrame) {
+    AnimChannelBlock block;
+    block.frame_count = 4;
+    for (int c = 0; c < 4; ++c) {
+        AnimSegment s;
+        s.c = {float(10 * c + 1), float(c), 0.5f, 0, 0, 0};
+        s.end_frame = 4;
+        block.channels.push_back({s});
+    }
+    std::vector<float> want;
+    for (std::uint64_t c = 1; c < 4; ++c) want.push_back(anim_value(block, c, 3));
+    EXPECT_EQ(sample_track_values(block, 1, 4, 3), want);
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_TRUE(sample_track_values(block, 2, 2, 3).empty());
+    EXPECT_TRUE(sample_track_values(block, 3, 1, 3).empty());
+    // A channel the block lacks reads +0.
+    const std::vector<float> past = sample_track_values(block, 3, 6, 2);
+    ASSERT_EQ(past.size(), 3u);
+    EXPECT_EQ(past[0], anim_value(block, 3, 2));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(past[1]), 0u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(past[2]), 0u);
+}
+
+TEST(TeamSlots, SelectByMatchTeamOutFlagAndExclusion) {
+    mp::MpState mp;
+    // slot: in match, out, team
+    const std::array<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>, 8> slots = {{
+        {1, 0, 0},
+        {1, 0, 1},
+        {0, 0, 1},
+        {5, 1, 1},
+        {1, 0, 2},
+        {1, 1, 0},
+        {1, 0, 1},
+        {0, 0, 0},
+    }};
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        mp.slots[s] = {std::get<0>(slots[s]), std::get<1>(slots[s]), std::get<2>(slots[s])};
+    mp.slots[15] = {1, 0, 1};
+    using V = std::vector<std::uint64_t>;
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, std::nullopt), (V{1, 3, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, 3), (V{1, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 2, 7, 1, std::nullopt), (V{3, 6}));
+    // Team 2 stands for every team: all slots in the match but the excluded one.
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 2, 5), (V{0, 1, 3, 4, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 0, std::nullopt), (V{0, 5}));
+    // The active list drops slots that are out, and team 2 is a team like any other.
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 1), (V{1, 6, 15}));
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 0), (V{0}));
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 2), (V{4}));
+    EXPECT_TRUE(collect_active_team_slots(mp, 7, 15, 1).empty());
 }
 
 }  // namespace
