@@ -14,6 +14,7 @@
 #include "game/ai/shots.hpp"
 #include "game/ai/tick.hpp"
 #include "support/exe/weapon_records.hpp"
+#include "support/game/ai/grenade_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/bullet_kit.hpp"
 #include "support/game/door_kit.hpp"
@@ -24,30 +25,6 @@ namespace {
 
 constexpr std::uint16_t W_PELLET = 3, W_TRIP = 58, W_GRENADE = 59;
 constexpr std::uint16_t CH_FRONT_DOOR = 12, CH_SIDE_DOOR = 13;
-
-// Grenades fly by their velocity under a little gravity, bounce off the
-// floor and go off when their life runs out; placed objects stay put.
-class Grenades : public MatchServices {
-public:
-    ThrownEvent thrown_step(ThrownWeapon& o, const world::World*, Rng& rng) override {
-        if (o.deployed != 0) return {};
-        o.velocity.y -= 0.01f;
-        o.position = world::add(o.position, o.velocity);
-        o.life -= 1.0f;
-        if (o.life <= 0.0f) {
-            o.state = 2;
-            return {2, 0, o.weapon, o.position, 4.0f, 60.0f, static_cast<std::uint64_t>(o.owner)};
-        }
-        if (o.position.y < 0.1f) {
-            o.position.y = 0.1f;
-            o.velocity = {o.velocity.x * 0.6f, -o.velocity.y * 0.5f, o.velocity.z * 0.6f};
-            ++o.bounces;
-            (void)rng.next_unit();  // the bounce's scatter
-            return {0, 1, o.weapon, o.position};
-        }
-        return {};
-    }
-};
 
 // A floor with a solid wall across the corridor at z = 4 (a gap at x in
 // [-1, 1] where the doors stand) and a glass pane at z = 0.
@@ -131,7 +108,7 @@ Outcome run_scenario() {
     const std::vector<SoundRow> sounds(2000);
     test::FakeBulletServices bodies;
     bodies.clearance = [](const Drone& g, const Vec3& s, const Vec3& e) { return test::sphere_body(g, s, e); };
-    Grenades grenades;
+    test::FlyingGrenades grenades;
     const DroneTypes types = test::plain_property_types();
     level->refs.weapons = &weapons;
     level->refs.surfaces = &surfaces;
