@@ -465,8 +465,7 @@ struct PlayerView {
     std::uint8_t cel_valid = 0;
     std::uint64_t eye_cel = 0;
     std::array<std::uint8_t, 4> flags{};
-    std::uint8_t light_on = 0;            // the player's light is switched on
-    std::vector<std::uint8_t> door_shut;  // one byte per door of the cell graph, nonzero when shut
+    std::uint8_t light_on = 0;  // the player's light is switched on
 };
 
 // ---------------------------------------------------------------------------
