@@ -692,6 +692,10 @@ struct Drones : objects::Drones {
     std::vector<PickupTake> pickup_takes;
     WeaponSwitchRequest weapon_switch_request;
     std::vector<DelayedMessage> delayed_messages;
+    std::uint8_t route_hints_on = 0;                // 1: keep `player_area_hints` up to date
+    Vec3 area_hints_point;                          // the player's position when the hints were made
+    std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
+    std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)
     std::uint8_t player_seen_now = 0;
     std::uint8_t player_seen_before = 0;
     std::uint32_t alert_level = 0;
