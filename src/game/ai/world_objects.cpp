@@ -7,6 +7,7 @@
 #include "core/host_libm.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/blasts.hpp"
+#include "game/ai/control_list.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_collections.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -187,10 +188,26 @@ void player_route_hints(Drones& d, const TickArgs& a) {
         if (g.area_hints != d.player_area_hints) g.area_hints = d.player_area_hints;
 }
 
+// The guards in the order the control list will update them (their keys
+// sorted as the whole list is), and the shown ones among them in that order,
+// which every guard takes as its allies at its update.
+void ally_lists(Drones& d) {
+    std::vector<ControlEntry> order;
+    for (std::size_t i = 0; i < d.guards.size(); ++i)
+        if (d.guards[i].in_play != 0)
+            order.push_back({guard_control_key(d.guards[i].spawn_order, d.guards[i].control_key),
+                             static_cast<std::uint8_t>(ControlKind::Guard), i});
+    sort_control_list(order);
+    d.update_order.clear();
+    for (const ControlEntry& e : order) d.update_order.push_back(e.index);
+    d.shown_in_order = collect_shown_in_order(d.update_order, d.guards);
+}
+
 }  // namespace
 
 void world_objects_phase(Drones& d, const TickArgs& a) {
     player_route_hints(d, a);
+    ally_lists(d);
     use_objects_step(d);
     mines_step(d, a);
     if (a.refs.weapons != nullptr)
