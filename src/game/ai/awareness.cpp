@@ -12,6 +12,7 @@
 #include "game/ai/perception.hpp"
 #include "game/ai/shared_services.hpp"
 #include "game/ai/sight.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/view.hpp"
 #include "game/world/cel_graph.hpp"
@@ -62,7 +63,10 @@ void player_light(Drones& d, const TickArgs& a) {
     const std::array<world::Plane, 5> volume{
         through_eye(f->normals[0]), through_eye(f->normals[1]), through_eye(f->normals[2]), through_eye(f->normals[3]),
         world::Plane{-n.x, -n.y, -n.z, (n.x * v.eye.x + n.y * v.eye.y + n.z * v.eye.z) + LIGHT_REACH}};
-    d.visible_cells = a.cells->visible_flags(v.eye_cel, v.eye, volume, std::span<const std::uint8_t>(v.door_shut));
+    // The walk takes the shut form: a door it may not look through is nonzero.
+    std::vector<std::uint8_t> shut = collect_door_open_flags(d.doors);
+    for (std::uint8_t& b : shut) b = b == 0 ? 1 : 0;
+    d.visible_cells = a.cells->visible_flags(v.eye_cel, v.eye, volume, std::span<const std::uint8_t>(shut));
 }
 
 bool live(const Drone& g) { return g.in_play != 0 && g.dead == 0 && g.health > 0.0f; }

@@ -465,8 +465,7 @@ struct PlayerView {
     std::uint8_t cel_valid = 0;
     std::uint64_t eye_cel = 0;
     std::array<std::uint8_t, 4> flags{};
-    std::uint8_t light_on = 0;            // the player's light is switched on
-    std::vector<std::uint8_t> door_shut;  // one byte per door of the cell graph, nonzero when shut
+    std::uint8_t light_on = 0;  // the player's light is switched on
 };
 
 // ---------------------------------------------------------------------------
@@ -693,6 +692,12 @@ struct Drones : objects::Drones {
     std::vector<PickupTake> pickup_takes;
     WeaponSwitchRequest weapon_switch_request;
     std::vector<DelayedMessage> delayed_messages;
+    std::vector<std::uint64_t> update_order;        // the guards in the order the control list updates them
+    std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
+    std::uint8_t route_hints_on = 0;                // 1: keep `player_area_hints` up to date
+    Vec3 area_hints_point;                          // the player's position when the hints were made
+    std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
+    std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)
     std::uint8_t player_seen_now = 0;
     std::uint8_t player_seen_before = 0;
     std::uint32_t alert_level = 0;

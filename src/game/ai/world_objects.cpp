@@ -7,7 +7,9 @@
 #include "core/host_libm.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/blasts.hpp"
+#include "game/ai/control_list.hpp"
 #include "game/ai/tick.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/segment_geometry.hpp"
@@ -158,7 +160,54 @@ bool mine_touched(const objects::TriangleObject& mine, Vec3 a, Vec3 b, float mar
     return false;
 }
 
+namespace {
+
+// The planner's hint as the guards keep it: the found flag in the low half,
+// the node in the next 16 bits.
+std::uint64_t hint_word(NavHint h) { return (h.found ? 1u : 0u) | (std::uint64_t{h.node} << 32); }
+
+// The hints toward the player, made again once the player has gone 2 m from
+// where they were made; each guard takes a copy of the newest.
+void player_route_hints(Drones& d, const TickArgs& a) {
+    if (d.route_hints_on != 1 || a.refs.nav == nullptr || a.refs.setup == nullptr) return;
+    const Vec3 p = a.view.body_pos;
+    const float dx = p.x - d.area_hints_point.x;
+    const float dy = p.y - d.area_hints_point.y;
+    const float dz = p.z - d.area_hints_point.z;
+    if (d.area_hints_frame == 0 || dx * dx + dy * dy + dz * dz >= 4.0f) {
+        const std::vector<NavHint> hints =
+            nav_flow_to_player(*a.refs.nav, *a.refs.setup, p, a.view.ignore_mode, a.view.ignore_object);
+        d.player_area_hints.clear();
+        d.player_area_hints.reserve(hints.size());
+        for (const NavHint h : hints) d.player_area_hints.push_back(hint_word(h));
+        d.area_hints_point = p;
+        d.area_hints_frame = d.frame;
+    }
+    // Only the tick writes a guard's copy, so a copy that differs is older.
+    for (Drone& g : d.guards)
+        if (g.area_hints != d.player_area_hints) g.area_hints = d.player_area_hints;
+}
+
+// The guards in the order the control list will update them (their keys
+// sorted as the whole list is), and the shown ones among them in that order,
+// which every guard takes as its allies at its update.
+void ally_lists(Drones& d) {
+    std::vector<ControlEntry> order;
+    for (std::size_t i = 0; i < d.guards.size(); ++i)
+        if (d.guards[i].in_play != 0)
+            order.push_back({guard_control_key(d.guards[i].spawn_order, d.guards[i].control_key),
+                             static_cast<std::uint8_t>(ControlKind::Guard), i});
+    sort_control_list(order);
+    d.update_order.clear();
+    for (const ControlEntry& e : order) d.update_order.push_back(e.index);
+    d.shown_in_order = collect_shown_in_order(d.update_order, d.guards);
+}
+
+}  // namespace
+
 void world_objects_phase(Drones& d, const TickArgs& a) {
+    player_route_hints(d, a);
+    ally_lists(d);
     use_objects_step(d);
     mines_step(d, a);
     if (a.refs.weapons != nullptr)

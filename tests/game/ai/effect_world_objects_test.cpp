@@ -269,5 +269,66 @@ TEST(WorldObjectsPhase, HintEventsShowTheirSlotsTextFor180Ticks) {
     EXPECT_TRUE(p.d.use_objects.events.empty());
 }
 
+// Counts the route steps asked for and answers a hint naming the area and
+// the goal's z.
+class RouteHintSetup : public GuardSetup {
+public:
+    std::size_t calls = 0;
+    NavHint nav_route_step(const NavGraph&, std::uint64_t area, Vec3 goal, bool, std::uint64_t) override {
+        ++calls;
+        return {true, static_cast<std::uint16_t>(100 + area + static_cast<std::uint64_t>(goal.z))};
+    }
+};
+
+// The hints toward the player across a few ticks: made on the first, kept
+// while the player stays within 2 m, made again at 2 m, and every guard
+// holding an older copy takes the newest.
+TEST(PlayerRouteHints, MadeOnceAndAgainAfterTwoMetresEachGuardCopyingTheNewest) {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    level->nav.areas.resize(3);
+    level->nav.areas[1].flags = 0x04;  // no hint, no step
+    RouteHintSetup setup;
+    level->refs.setup = &setup;
+    Drones d;
+    d.guards = {test::guard_at({0, 0, 0}), test::guard_at({5, 0, 0})};
+    const auto tick = [&](std::uint32_t frame, Vec3 body) {
+        d.frame = frame;
+        level->view.body_pos = body;
+        world_objects_phase(d, {level->refs, level->view, nullptr});
+    };
+    const std::vector<std::uint64_t> first{1 | (std::uint64_t{100} << 32), 0, 1 | (std::uint64_t{102} << 32)};
+
+    tick(3, {1, 0, 0});
+    EXPECT_EQ(setup.calls, 0u) << "off";
+    EXPECT_TRUE(d.player_area_hints.empty());
+    EXPECT_TRUE(d.guards[0].area_hints.empty());
+    d.route_hints_on = 2;  // only 1 switches them on
+    tick(4, {1, 0, 0});
+    EXPECT_EQ(setup.calls, 0u);
+
+    d.route_hints_on = 1;
+    tick(5, {1, 0, 0});
+    EXPECT_EQ(setup.calls, 2u) << "the first making: every area the guards use";
+    EXPECT_EQ(d.player_area_hints, first);
+    EXPECT_EQ(d.area_hints_frame, 5u);
+    EXPECT_EQ(d.area_hints_point, (Vec3{1, 0, 0}));
+    for (const Drone& g : d.guards) EXPECT_EQ(g.area_hints, first);
+
+    d.guards.push_back(test::guard_at({9, 0, 0}));  // a newcomer takes them at once
+    tick(6, {1.0f, 1.99f, 0.0f});
+    EXPECT_EQ(setup.calls, 2u) << "within 2 m the hints are kept";
+    EXPECT_EQ(d.area_hints_frame, 5u);
+    EXPECT_EQ(d.area_hints_point, (Vec3{1, 0, 0}));
+    for (const Drone& g : d.guards) EXPECT_EQ(g.area_hints, first);
+
+    tick(7, {1, 0, 2});
+    EXPECT_EQ(setup.calls, 4u) << "exactly 2 m away they are made again";
+    EXPECT_EQ(d.area_hints_frame, 7u);
+    EXPECT_EQ(d.area_hints_point, (Vec3{1, 0, 2}));
+    const std::vector<std::uint64_t> second{1 | (std::uint64_t{102} << 32), 0, 1 | (std::uint64_t{104} << 32)};
+    EXPECT_EQ(d.player_area_hints, second);
+    for (const Drone& g : d.guards) EXPECT_EQ(g.area_hints, second);
+}
+
 }  // namespace
 }  // namespace gw::ai

@@ -397,7 +397,13 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
         p.level->view.light_on = r.light;
         p.level->view.cel_valid = 1;
         p.level->view.eye_cel = 0;
-        p.level->view.door_shut = r.doors;
+        // A door the walk may not look through: an ungrouped two-way door
+        // standing open; state 2 lets the light pass.
+        for (const std::uint8_t shut : r.doors) {
+            objects::Door door;
+            door.state = shut != 0 ? objects::DOOR_OPEN : objects::DOOR_CLOSED;
+            p.d.doors.doors.push_back(door);
+        }
         awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
         EXPECT_EQ(p.d.visible_cells, r.cells);
     }
@@ -413,6 +419,49 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
     bare.level->view.cel_valid = 0;
     awareness_pass(bare.d, {bare.level->refs, bare.level->view, &rooms});
     EXPECT_FALSE(bare.d.visible_cells.has_value());
+}
+
+// Which doors the light passes: the door between the first two rooms takes
+// each form in turn, the second door always lets it through.
+TEST(PlayerLight, PassesOnlyTheDoorsTheWalkMayLookThrough) {
+    const world::CelGraph rooms = test::rooms_with_doors();
+    using Cells = std::optional<std::vector<std::uint8_t>>;
+    const Cells all = std::vector<std::uint8_t>{1, 1, 1, 1};
+    const Cells first_only = std::vector<std::uint8_t>{1, 0, 0, 0};
+    struct Row {
+        const char* name;
+        std::uint16_t kind;
+        std::uint16_t grp;
+        std::uint16_t group_state;
+        std::uint16_t state;
+        Cells cells;
+    };
+    const Row rows[] = {
+        {"open two-way door", 0, 0, 0, objects::DOOR_OPEN, first_only},
+        {"door state 2", 0, 0, 0, objects::DOOR_CLOSED, all},
+        {"door mode 1 whatever its state", 1, 0, 0, objects::DOOR_OPEN, all},
+        {"group state 2", 0, 7, objects::DOOR_CLOSED, objects::DOOR_OPEN, all},
+        {"group in another state, own state 2 ignored", 0, 7, objects::DOOR_OPEN, objects::DOOR_CLOSED, first_only},
+        {"group 100 is the last one read", 0, 100, objects::DOOR_CLOSED, objects::DOOR_OPEN, all},
+        {"group 101 never passes through its group", 0, 101, 0, objects::DOOR_CLOSED, first_only},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PassLevel p(0x7000002);
+        p.level->view.eye = {5.0f, 0.0f, 0.0f};
+        p.level->view.look = {1, 0, 0};
+        p.level->view.light_on = 1;
+        p.level->view.cel_valid = 1;
+        p.level->view.eye_cel = 0;
+        objects::Door first;
+        first.kind = r.kind;
+        first.grp = r.grp;
+        first.state = r.state;
+        p.d.doors.doors = {first, objects::Door{}};
+        if (r.grp <= 100) p.d.doors.group_state[r.grp] = r.group_state;
+        awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
+        EXPECT_EQ(p.d.visible_cells, r.cells);
+    }
 }
 
 // The light reaches 200 beyond the eye: an opening of the eye's cell farther

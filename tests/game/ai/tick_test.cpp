@@ -154,6 +154,36 @@ TEST(DronesRunTick, KeepsGuardsStillForAPausedCallOnly) {
     }
 }
 
+// The guards learn their allies from the tick: the shown guards in the order
+// the control list updates them (a spawned guard first, then larger
+// placements), each with its `seen` byte; guards out of play are never
+// updated and hidden ones are not listed.
+TEST(DronesRunTick, EveryGuardTakesTheShownGuardsInUpdateOrderAsItsAllies) {
+    auto level = test::empty_level_refs();
+    Drones d;
+    d.guards = test::guard_line(5);
+    d.guards[1].seen = 1;
+    d.guards[2].spawn_order = 3;  // spawned: updated before every placed guard
+    d.guards[3].awake = 0;        // in play but hidden
+    d.guards[4].in_play = 0;
+    for (std::size_t i = 0; i < d.guards.size(); ++i) d.guards[i].id = i;
+    d.run_tick(level->refs, level->view, nullptr);
+    EXPECT_EQ(d.update_order, (std::vector<std::uint64_t>{2, 3, 1, 0}));
+    ASSERT_EQ(d.shown_in_order.size(), 3u);
+    const std::uint64_t ids[] = {2, 1, 0};
+    const std::uint8_t flags[] = {0, 1, 0};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(d.shown_in_order[k].id, ids[k]);
+        EXPECT_EQ(d.shown_in_order[k].flags, flags[k]);
+    }
+    for (const std::size_t i : {0u, 1u, 2u}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(d.guards[i].allies.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(d.guards[i].allies[k].id, ids[k]);
+    }
+    EXPECT_TRUE(d.guards[4].allies.empty()) << "a guard out of play takes no turn";
+}
+
 Drones golden_level() {
     Drones d;
     d.rng = Rng::for_level(0x7000001);
