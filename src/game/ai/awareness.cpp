@@ -63,9 +63,10 @@ void player_light(Drones& d, const TickArgs& a) {
     const std::array<world::Plane, 5> volume{
         through_eye(f->normals[0]), through_eye(f->normals[1]), through_eye(f->normals[2]), through_eye(f->normals[3]),
         world::Plane{-n.x, -n.y, -n.z, (n.x * v.eye.x + n.y * v.eye.y + n.z * v.eye.z) + LIGHT_REACH}};
-    // The walk takes the shut form: a door it may not look through is nonzero.
-    std::vector<std::uint8_t> shut = collect_door_open_flags(d.doors);
-    for (std::uint8_t& b : shut) b = b == 0 ? 1 : 0;
+    // A door's byte is 1 when it stands closed (its own state, its group's,
+    // or a one-way door); the walk stops at every nonzero byte, so a closed
+    // door keeps the light out of the cells behind it.
+    const std::vector<std::uint8_t> shut = collect_door_open_flags(d.doors);
     d.visible_cells = a.cells->visible_flags(v.eye_cel, v.eye, volume, std::span<const std::uint8_t>(shut));
 }
 

@@ -105,9 +105,9 @@ std::vector<ThrownPoint> collect_thrown_points(std::span<const ThrownWeapon> thr
 
 // The levels whose cel walk may look through doors (their worlds hold a cel graph).
 bool cel_walk_sees_doors(std::uint32_t level_id);
-// Per door, in door order, whether the cel walk may look through it: a
-// one-way door always; a grouped door when its group (1..100) stands closed as
-// a whole this tick; an ungrouped door when it is closed itself.
+// Per door, in door order, the byte the cel walk reads as a shut door (1):
+// a one-way door always; a grouped door when its group (1..100) stands closed
+// as a whole this tick; an ungrouped door when it is closed itself.
 std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors);
 
 // The shown guards in update order, each with its `seen` byte in the ally

@@ -397,11 +397,10 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
         p.level->view.light_on = r.light;
         p.level->view.cel_valid = 1;
         p.level->view.eye_cel = 0;
-        // A door the walk may not look through: an ungrouped two-way door
-        // standing open; state 2 lets the light pass.
+        // A shut door is an ungrouped two-way door standing closed.
         for (const std::uint8_t shut : r.doors) {
             objects::Door door;
-            door.state = shut != 0 ? objects::DOOR_OPEN : objects::DOOR_CLOSED;
+            door.state = shut != 0 ? objects::DOOR_CLOSED : objects::DOOR_OPEN;
             p.d.doors.doors.push_back(door);
         }
         awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
@@ -421,9 +420,9 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
     EXPECT_FALSE(bare.d.visible_cells.has_value());
 }
 
-// Which doors the light passes: the door between the first two rooms takes
-// each form in turn, the second door always lets it through.
-TEST(PlayerLight, PassesOnlyTheDoorsTheWalkMayLookThrough) {
+// Which doors stop the light: the door between the first two rooms takes
+// each form in turn, the second door stands open throughout.
+TEST(PlayerLight, StopsAtTheDoorsThatStandClosed) {
     const world::CelGraph rooms = test::rooms_with_doors();
     using Cells = std::optional<std::vector<std::uint8_t>>;
     const Cells all = std::vector<std::uint8_t>{1, 1, 1, 1};
@@ -437,13 +436,13 @@ TEST(PlayerLight, PassesOnlyTheDoorsTheWalkMayLookThrough) {
         Cells cells;
     };
     const Row rows[] = {
-        {"open two-way door", 0, 0, 0, objects::DOOR_OPEN, first_only},
-        {"door state 2", 0, 0, 0, objects::DOOR_CLOSED, all},
-        {"door mode 1 whatever its state", 1, 0, 0, objects::DOOR_OPEN, all},
-        {"group state 2", 0, 7, objects::DOOR_CLOSED, objects::DOOR_OPEN, all},
-        {"group in another state, own state 2 ignored", 0, 7, objects::DOOR_OPEN, objects::DOOR_CLOSED, first_only},
-        {"group 100 is the last one read", 0, 100, objects::DOOR_CLOSED, objects::DOOR_OPEN, all},
-        {"group 101 never passes through its group", 0, 101, 0, objects::DOOR_CLOSED, first_only},
+        {"open two-way door", 0, 0, 0, objects::DOOR_OPEN, all},
+        {"door state 2", 0, 0, 0, objects::DOOR_CLOSED, first_only},
+        {"door mode 1 whatever its state", 1, 0, 0, objects::DOOR_OPEN, first_only},
+        {"group state 2", 0, 7, objects::DOOR_CLOSED, objects::DOOR_OPEN, first_only},
+        {"group in another state, own state 2 ignored", 0, 7, objects::DOOR_OPEN, objects::DOOR_CLOSED, all},
+        {"group 100 is the last one read", 0, 100, objects::DOOR_CLOSED, objects::DOOR_OPEN, first_only},
+        {"group 101 never reads its group", 0, 101, 0, objects::DOOR_CLOSED, all},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -457,7 +456,9 @@ TEST(PlayerLight, PassesOnlyTheDoorsTheWalkMayLookThrough) {
         first.kind = r.kind;
         first.grp = r.grp;
         first.state = r.state;
-        p.d.doors.doors = {first, objects::Door{}};
+        objects::Door second;
+        second.state = objects::DOOR_OPEN;
+        p.d.doors.doors = {first, second};
         if (r.grp <= 100) p.d.doors.group_state[r.grp] = r.group_state;
         awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
         EXPECT_EQ(p.d.visible_cells, r.cells);
