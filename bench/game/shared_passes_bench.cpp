@@ -3,6 +3,8 @@
 // guards, and a cover point's rating against the one line test it makes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
 #include <random>
 
 #include "game/ai/alarm_view.hpp"
@@ -59,26 +61,55 @@ void BM_SharedPasses(benchmark::State& state) {
 BENCHMARK(BM_SharedPasses)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // A kind-229 point behind the wall of the walled world, rated from the far
-// side: every call reaches the line test.
+// side: every rating reaches the line test, which `line` makes alone.
+struct RatingCase {
+    std::unique_ptr<world::World> world = test::walled_world();
+    ai::CoverPoint cover = [] {
+        ai::CoverPoint c;
+        c.sides = 0x1EC;
+        c.arc = 0.7853982f;
+        c.position = {0.0f, 0.0f, 12.0f};
+        return c;
+    }();
+    ai::CoverState state;
+    Channels channels;
+
+    bool rate() { return cover.rate(state, *world, channels, 0x7000001, {0.0f, 0.0f, 0.0f}, {0.0f, 1.6f, 0.0f}); }
+    bool line() const { return world->segment_clear({0.0f, 1.6f, 0.0f}, {0.0f, 1.15f, 12.0f}, 0xA27, {}, false); }
+};
+
 void BM_CoverRate(benchmark::State& state) {
-    const auto world = test::walled_world();
-    ai::CoverPoint c;
-    c.sides = 0x1EC;
-    c.arc = 0.7853982f;
-    c.position = {0.0f, 0.0f, 12.0f};
-    ai::CoverState s;
-    const Channels channels;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.rate(s, *world, channels, 0x7000001, {0.0f, 0.0f, 0.0f}, {0.0f, 1.6f, 0.0f}));
+    RatingCase r;
+    for (auto _ : state) benchmark::DoNotOptimize(r.rate());
 }
 BENCHMARK(BM_CoverRate);
 
 // The rating's own line test alone, the yardstick of the rating's cost.
 void BM_CoverRateLineOnly(benchmark::State& state) {
-    const auto world = test::walled_world();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(world->segment_clear({0.0f, 1.6f, 0.0f}, {0.0f, 1.15f, 12.0f}, 0xA27, {}, false));
+    const RatingCase r;
+    for (auto _ : state) benchmark::DoNotOptimize(r.line());
 }
 BENCHMARK(BM_CoverRateLineOnly);
+
+// The two above in one run, in alternating batches of 64 calls, so that both
+// see the same machine: "rate_to_line" is the rating's time over the line
+// test's, which should stay at or below 1.2.
+void BM_CoverRateToLine(benchmark::State& state) {
+    RatingCase r;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration rating{}, line{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(r.rate());
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(r.line());
+        const auto t2 = Clock::now();
+        rating += t1 - t0;
+        line += t2 - t1;
+    }
+    state.counters["rate_to_line"] =
+        line.count() > 0 ? static_cast<double>(rating.count()) / static_cast<double>(line.count()) : 0.0;
+}
+BENCHMARK(BM_CoverRateToLine);
 
 }  // namespace

@@ -394,8 +394,14 @@ constexpr float APPROACH_SNAP = float_from_bits(0x38D1B717u);  // 1e-4
 constexpr float BASIS_PARALLEL = 0.999f;
 constexpr float SEGMENT_MIN_LENGTH_SQUARED = 1e-9f;
 
-// The guards' arctangent of g in [0, 1]: three console steps.
-float guard_atan(float g) { return rtz_mul(console_sub(GUARD_ATAN_B, rtz_mul(GUARD_ATAN_A, g)), g); }
+// The guards' arctangent of g in [0, 1]: three console steps. It and
+// console_atan2 work on doubles holding singles, as the sine does: the steps
+// form one dependency chain in front of every sight and cover test, and a
+// conversion per step would lengthen it.
+double guard_atan(double g) {
+    constexpr double a = GUARD_ATAN_A, b = GUARD_ATAN_B;
+    return detail::mul(detail::console_sub(b, detail::mul(a, g)), g);
+}
 
 // A heading below 0 or from 2π on into [0, 2π): the exact remainder, then 2π
 // added (console) to a negative one. -0 and NaN stay as they are.
@@ -510,23 +516,28 @@ Mat4 basis_from_forward(Vec3 forward, Vec3 up, Vec3 fallback) {
 }
 
 float console_atan2(float y, float x) {
-    float base;
+    double base;
     if (y == x) {
-        base = x == 0.0f ? 0.0f : GUARD_QUARTER_PI;
+        base = x == 0.0f ? 0.0 : static_cast<double>(GUARD_QUARTER_PI);
     } else {
         const float ax = std::fabs(x), ay = std::fabs(y);
-        base = ax > ay ? guard_atan(ay / ax) : console_sub(HALF_PI, guard_atan(ax / ay));
+        base = ax > ay ? guard_atan(ay / ax) : detail::console_sub(HALF_PI, guard_atan(ax / ay));
     }
-    if (x < 0.0f) base = console_sub(SIN_PI, base);
-    return y < 0.0f ? flip_sign(base) : base;
+    if (x < 0.0f) base = detail::console_sub(detail::SIN_PI, base);
+    const float out = static_cast<float>(base);
+    return y < 0.0f ? flip_sign(out) : out;
 }
 
 float wrapped_angle_delta(float from, float to) {
     const float t = heading_in_turn(to);
     const float f = heading_in_turn(from);
-    const float d = console_sub(t, f);
-    if (!(std::fabs(d) >= SIN_PI)) return d;
-    return console_add(d, d >= 0.0f ? SIN_NEG_TWO_PI : SIN_TWO_PI);
+    const double d = detail::console_sub(t, f);
+    if (!(std::fabs(d) >= detail::SIN_PI)) return static_cast<float>(d);
+    // Both headings lie in [0, 2π], so π <= |d| <= 2π: d and 2π are within a
+    // factor of two, their exponents at most one apart (no alignment) and their
+    // difference exact. The console's sum is then the plain one, which keeps a
+    // second console sum off the guards' sight and cover paths.
+    return static_cast<float>(d >= 0.0 ? d - detail::SIN_TWO_PI : d + detail::SIN_TWO_PI);
 }
 
 float approach_angle(float current, float target, float rate, float limit) {

@@ -124,6 +124,35 @@ TEST(ConsoleAngles, WrappedDeltaReducesBothHeadingsAndStepsOnce) {
     }
 }
 
+// The step back by 2π is a plain float sum; it must equal the console's sum on
+// every pair, including headings that reduce to exactly 2π (a tiny negative
+// one), zeros, subnormals and huge values.
+TEST(ConsoleAngles, WrappedDeltaStepEqualsTheConsoleSum) {
+    auto in_turn = [](float h) {
+        if (!(h < 0.0f || h >= SIN_TWO_PI)) return h;
+        const float r = std::fmod(h, SIN_TWO_PI);
+        return r < 0.0f ? console_add(r, SIN_TWO_PI) : r;
+    };
+    auto reference = [&](float from, float to) {
+        const float d = console_sub(in_turn(to), in_turn(from));
+        if (!(std::fabs(d) >= SIN_PI)) return d;
+        return console_add(d, d >= 0.0f ? SIN_NEG_TWO_PI : SIN_TWO_PI);
+    };
+    std::vector<float> values = {0.0f, -0.0f, -1e-10f, 1e-10f, from_bits(1u), from_bits(0x80000001u), SIN_PI,
+                                 SIN_NEG_PI, SIN_TWO_PI, SIN_NEG_TWO_PI, from_bits(0x40C90FDAu), 1e30f, -1e30f};
+    std::mt19937 rng(37);
+    for (int i = 0; i < 4000; ++i) {
+        const float unit = static_cast<float>(rng() >> 8) * 0x1p-24f;
+        values.push_back(i % 2 == 0 ? unit * SIN_TWO_PI : (unit - 0.5f) * 50.0f);
+        if (i % 3 == 0) values.push_back(from_bits(static_cast<std::uint32_t>(rng())));
+    }
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        const float a = values[i], b = values[values.size() - 1 - i];
+        if (std::isnan(a) || std::isnan(b)) continue;
+        EXPECT_BITS(wrapped_angle_delta(a, b), bits(reference(a, b))) << a << " " << b;
+    }
+}
+
 TEST(ConsoleAngles, ApproachSnapsToTheTargetOrStepsPlainly) {
     struct Row {
         const char* name;

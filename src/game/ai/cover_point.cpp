@@ -109,7 +109,10 @@ bool CoverPoint::rate(CoverState& state, const world::World& world, const Channe
     }
 
     const float dx = target.x - position.x, dy = target.y - position.y, dz = target.z - position.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 4.0f) {
+    // The distance below 4 as the squared distance below 16: the rounded root
+    // of a square sum is below 4 exactly when the sum is below 16, and the root
+    // would sit on the rating's path in front of the line test.
+    if (dx * dx + dy * dy + dz * dz < 16.0f) {
         state.code = cover_code::TOO_CLOSE;
         return false;
     }

@@ -152,6 +152,7 @@ TEST(CoverRate, ChecksChannelsDistanceSidesAndTheLine) {
         {"disable channel set", {{5, 9}}, 230, 0, {0, 0, 20}, {0, 1.6f, 20}, false, 1, 9, false, 0},
         {"too close", {}, 230, 0, {0, 0, 15.9f}, {0, 1.6f, 20}, false, 1, 0, false, 0x80},
         {"exactly 4 away", {}, 230, 0, {0, 0, 16}, {0, 1.6f, 20}, false, 1, 0, true, 0x48},
+        {"one float short of 4", {}, 230, 0, {0, 0, 15.999999f}, {0, 1.6f, 20}, false, 1, 0, false, 0x80},
         {"corner in view, line clear", {}, 230, 0, {0, 0, 20}, {0, 1.6f, 20}, false, 1, 0, true, 0x48},
         {"corner, line through the wall", {}, 230, 3.1415927f, {0, 0, 0}, far_side, false, 1, 0, true, 0x408},
         {"corner beyond 45 degrees", {}, 230, 0, at_bearing(p, 47, 10), above_target, false, 1, 0, false, 0x200},
