@@ -34,9 +34,7 @@ bool detonate_first_quiet(Drones& d, const WeaponTable& weapons) {
 void play_hurt_sound(Drones& d, Vec3 point) { d.sound_events.play_at(SOUND_HURT, point); }
 
 std::optional<FadeView> screen_fade(const Drones& d) {
-    for (const script::ScriptEntity& e : d.script_scene.entities)
-        if (e.kind() == 2) return std::nullopt;
-    if (!d.fade) return std::nullopt;
+    if (!d.fade || d.script_scene.camera_runs()) return std::nullopt;
     const float frames = static_cast<float>(d.fade->fade_frames);
     return FadeView{static_cast<float>(d.fade->fade_left) / frames, -1.0f / frames, 1, 1};
 }

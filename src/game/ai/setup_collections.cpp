@@ -119,10 +119,6 @@ AttachState frame_state_attach_step(const AttachInput& in) {
     return s;
 }
 
-}  // namespace gw::ai
-
-namespace gw::ai {
-
 std::optional<AiPoint> next_ai_point(std::span<const Placement> placements, std::size_t& at,
                                      std::span<const NavArea> areas, const NodeClassSearch& node_class) {
     while (at < placements.size()) {

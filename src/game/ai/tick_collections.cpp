@@ -124,14 +124,14 @@ std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors) {
     std::vector<std::uint8_t> out;
     out.reserve(doors.doors.size());
     for (const objects::Door& door : doors.doors) {
-        bool open = false;
+        bool shut = false;
         if (door.kind == 1)
-            open = true;
+            shut = true;
         else if (door.grp != 0)
-            open = door.grp < doors.group_state.size() && doors.group_state[door.grp] == objects::DOOR_CLOSED;
+            shut = door.grp < doors.group_state.size() && doors.group_state[door.grp] == objects::DOOR_CLOSED;
         else
-            open = door.state == objects::DOOR_CLOSED;
-        out.push_back(open ? 1 : 0);
+            shut = door.state == objects::DOOR_CLOSED;
+        out.push_back(shut ? 1 : 0);
     }
     return out;
 }

@@ -101,13 +101,6 @@ Placement cover_placement(std::uint32_t kind_word, Vec3 at) {
     return p;
 }
 
-NavArea net_area(std::uint8_t flags, std::vector<Vec3> points) {
-    NavArea a;
-    a.flags = flags;
-    for (Vec3 p : points) a.nodes.push_back({p, 0, {}});
-    return a;
-}
-
 TEST(NextCoverPoint, YieldsEachCoverPlacementWithItsArea) {
     const std::vector<Placement> list = {
         cover_placement(229, {0, 0, 0}),
@@ -117,8 +110,8 @@ TEST(NextCoverPoint, YieldsEachCoverPlacementWithItsArea) {
     };
     // Area 1: a near node 3 away; area 2: a node as near, but not strictly
     // nearer, and one 1 away but 4 above (not near).
-    const std::vector<NavArea> areas = {net_area(0x08, {{0, 0, 0}}), net_area(0, {{3, 0, 0}, {5, 3.9f, 5}}),
-                                        net_area(0x02, {{0, 0, 3}, {0, 4, 1}})};
+    const std::vector<NavArea> areas = {test::nav_area(0x08, {{0, 0, 0}}), test::nav_area(0, {{3, 0, 0}, {5, 3.9f, 5}}),
+                                        test::nav_area(0x02, {{0, 0, 3}, {0, 4, 1}})};
     const NodeClassSearch search = [](std::span<const NavArea>, std::uint64_t area, Vec3 at) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(area), static_cast<std::uint8_t>(at.y)};
     };
@@ -141,7 +134,7 @@ TEST(NextCoverPoint, YieldsEachCoverPlacementWithItsArea) {
     EXPECT_EQ(at, 4u);
 
     // No usable area: yielded unplaced, its links as the placement made them.
-    const std::vector<NavArea> flagged = {net_area(0x01, {{0, 0, 0}}), net_area(0x0C, {{0, 0, 0}})};
+    const std::vector<NavArea> flagged = {test::nav_area(0x01, {{0, 0, 0}}), test::nav_area(0x0C, {{0, 0, 0}})};
     at = 0;
     c = next_cover_point(list, at, flagged, search);
     ASSERT_TRUE(c);

@@ -9,6 +9,7 @@
 
 #include "game/ai/tick.hpp"
 #include "game/objects/drones.hpp"
+#include "support/game/ai/nav_scan.hpp"
 
 namespace gw::ai {
 namespace {
@@ -358,29 +359,22 @@ TEST(SegmentHitsObject, MatchesADoublePrecisionScanAwayFromEdges) {
     EXPECT_GT(hits, 20);
 }
 
-NavArea area(std::uint8_t flags, std::vector<Vec3> points) {
-    NavArea a;
-    a.flags = flags;
-    for (Vec3 p : points) a.nodes.push_back({p, 0, {}});
-    return a;
-}
-
 TEST(NearestNavNode, NearBeatsFarAndTiesKeepTheFirst) {
     const Vec3 q{0, 0, 0};
     EXPECT_EQ(nearest_nav_node({}, q), NearestNode{});
     // Far (5 above) but close, then near but 10 away: the near one.
-    std::vector<NavArea> areas = {area(0, {{0.1f, 5, 0}}), area(0, {{10, 3.9f, 0}})};
+    std::vector<NavArea> areas = {test::nav_area(0, {{0.1f, 5, 0}}), test::nav_area(0, {{10, 3.9f, 0}})};
     EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 1}));
     // Only far nodes: the nearest of them.
-    areas = {area(0, {{3, 5, 0}}), area(0, {{1, -6, 0}})};
+    areas = {test::nav_area(0, {{3, 5, 0}}), test::nav_area(0, {{1, -6, 0}})};
     EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 1}));
     // Equal distance: the earlier stays.
-    areas = {area(0, {{0, 0, 2}}), area(0, {{2, 0, 0}})};
+    areas = {test::nav_area(0, {{0, 0, 2}}), test::nav_area(0, {{2, 0, 0}})};
     EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 0}));
     // Skipped flags 0x01, 0x04, 0x08; 0x02 counts.
     for (std::uint8_t f : {std::uint8_t{0x01}, std::uint8_t{0x04}, std::uint8_t{0x08}})
-        EXPECT_EQ(nearest_nav_node(std::vector{area(f, {{0, 0, 0}})}, q), NearestNode{}) << int(f);
-    EXPECT_EQ(nearest_nav_node(std::vector{area(0x02, {{0, 0, 0}})}, q), (NearestNode{true, 0}));
+        EXPECT_EQ(nearest_nav_node(std::vector{test::nav_area(f, {{0, 0, 0}})}, q), NearestNode{}) << int(f);
+    EXPECT_EQ(nearest_nav_node(std::vector{test::nav_area(0x02, {{0, 0, 0}})}, q), (NearestNode{true, 0}));
 }
 
 TEST(NearestNavNode, MatchesALinearScanOnRandomNets) {

@@ -187,13 +187,6 @@ Placement ai_placement(std::uint32_t kind_word, std::vector<PlacementParam> para
     return p;
 }
 
-NavArea nav_area(std::uint8_t flags, std::vector<Vec3> points) {
-    NavArea a;
-    a.flags = flags;
-    for (Vec3 p : points) a.nodes.push_back({p, 0, {}});
-    return a;
-}
-
 TEST(CollectAiPoints, ReadsKindE9PlacementsAndPlacesThemInTheNet) {
     const std::vector<Placement> list = {
         ai_placement(0xE9, {}, {0, 0, 0}),
@@ -219,8 +212,8 @@ TEST(CollectAiPoints, ReadsKindE9PlacementsAndPlacesThemInTheNet) {
 
     // Area 0 is flagged; area 1 is near the first two points, area 2 (far in
     // height but nearest across) only takes the third, which no node is near.
-    const std::vector<NavArea> areas = {nav_area(0x04, {{0, 0, 0}}), nav_area(0, {{9, 1, 0}, {1, -1, 0}}),
-                                        nav_area(0x02, {{10, 30, 0}})};
+    const std::vector<NavArea> areas = {test::nav_area(0x04, {{0, 0, 0}}), test::nav_area(0, {{9, 1, 0}, {1, -1, 0}}),
+                                        test::nav_area(0x02, {{10, 30, 0}})};
     std::vector<std::pair<std::uint64_t, Vec3>> asked;
     const NodeClassSearch search = [&](std::span<const NavArea> a, std::uint64_t area, Vec3 at) {
         EXPECT_EQ(a.size(), 3u);

@@ -104,18 +104,11 @@ Outcome run_scenario() {
     const std::unique_ptr<world::World> w = door_corridor();
     level->refs.world = w.get();
     const WeaponTable weapons = run_weapons();
-    std::array<SurfaceRow, 64> surfaces{};
     const std::vector<SoundRow> sounds(2000);
-    test::FakeBulletServices bodies;
-    bodies.clearance = [](const Drone& g, const Vec3& s, const Vec3& e) { return test::sphere_body(g, s, e); };
-    test::FlyingGrenades grenades;
-    const DroneTypes types = test::plain_property_types();
+    test::ShotRunServices services;
+    services.attach(level->refs);
     level->refs.weapons = &weapons;
-    level->refs.surfaces = &surfaces;
     level->refs.sounds = &sounds;
-    level->refs.bullet_services = &bodies;
-    level->refs.match = &grenades;
-    level->refs.drone_types = &types;
 
     Drones d;
     d.rng = Rng::for_level(0x700000A);
@@ -135,15 +128,7 @@ Outcome run_scenario() {
     }
     // Trip mines across the corridor, one beam through the player's path; a
     // placed charge by the doors that the grenades' blasts set off.
-    for (const float z : {2.0f, 8.0f}) {
-        ThrownWeapon mine;
-        mine.weapon = W_TRIP;
-        mine.position = {-2.9f, 0.5f, z};
-        mine.deployed = 1;
-        mine.attachment = TripBeam{{1, 0, 0}, 1};
-        mine.owner = -1;
-        d.thrown_weapons.push_back(mine);
-    }
+    for (const float z : {2.0f, 8.0f}) d.thrown_weapons.push_back(test::trip_mine(W_TRIP, {-2.9f, 0.5f, z}));
     ThrownWeapon charge;
     charge.weapon = W_TRIP;
     charge.position = {1.5f, 0.2f, 3.0f};

@@ -80,16 +80,9 @@ TEST(TailShotsScenario, SixHundredTicksOfPelletsGrenadesAndMines) {
         test::weapon_table(110, {{W_PELLET, {.id_lo = W_PELLET, .id_hi = 1, .damage = 2.0f, .spread = 30.0f}},
                                  {W_GRENADE, {.id_lo = W_GRENADE, .effect_flags = 0x200}},
                                  {W_TRIP, {.id_lo = W_TRIP, .param_a = 6.0f, .damage = 80.0f}}});
-    std::array<SurfaceRow, 64> surfaces{};
-    test::FakeBulletServices bodies;
-    bodies.clearance = [](const Drone& g, const Vec3& s, const Vec3& e) { return test::sphere_body(g, s, e); };
-    test::FlyingGrenades grenades;
-    const DroneTypes types = test::plain_property_types();
+    test::ShotRunServices services;
+    services.attach(level->refs);
     level->refs.weapons = &weapons;
-    level->refs.surfaces = &surfaces;
-    level->refs.bullet_services = &bodies;
-    level->refs.match = &grenades;
-    level->refs.drone_types = &types;
     level->view.body_pos = {0.0f, 0.0f, 10.0f};
     level->view.eye = {0.0f, 1.6f, 10.0f};
     level->view.look = {0.0f, 0.0f, -1.0f};
@@ -105,15 +98,7 @@ TEST(TailShotsScenario, SixHundredTicksOfPelletsGrenadesAndMines) {
         d.guards.push_back(g);
     }
     // Mines across the corridor, one beam through the player's spot.
-    for (const float z : {0.0f, 10.0f}) {
-        ThrownWeapon mine;
-        mine.weapon = W_TRIP;
-        mine.position = {-2.9f, 0.5f, z};
-        mine.deployed = 1;
-        mine.attachment = TripBeam{{1, 0, 0}, 1};
-        mine.owner = -1;
-        d.thrown_weapons.push_back(mine);
-    }
+    for (const float z : {0.0f, 10.0f}) d.thrown_weapons.push_back(test::trip_mine(W_TRIP, {-2.9f, 0.5f, z}));
 
     const TickArgs args{level->refs, level->view, nullptr};
     std::uint64_t mid = 0;

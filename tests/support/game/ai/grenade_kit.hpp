@@ -1,10 +1,13 @@
 #pragma once
 // A stand-in for the thrown-object physics, which the multiplayer game owns:
 // enough flight for the tick's runs to bounce grenades and set them off.
+#include <array>
 #include <cstdint>
 
 #include "game/ai/tick.hpp"
 #include "game/world/geometry.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/bullet_kit.hpp"
 
 namespace gw::test {
 
@@ -29,6 +32,41 @@ public:
             return {0, 1, o.weapon, o.position};
         }
         return {};
+    }
+};
+
+// A trip mine of weapon `weapon` that nobody set, armed at `at` with its
+// beam along +x.
+inline ai::ThrownWeapon trip_mine(std::uint16_t weapon, Vec3 at) {
+    ai::ThrownWeapon mine;
+    mine.weapon = weapon;
+    mine.position = at;
+    mine.deployed = 1;
+    mine.attachment = ai::TripBeam{{1, 0, 0}, 1};
+    mine.owner = -1;
+    return mine;
+}
+
+// What a whole-tick run of shots and grenades needs besides its world and
+// weapons: empty surface rows, guards struck as spheres, flying grenades and
+// plain guard types. The refs point into it, so it stays where it was made.
+struct ShotRunServices {
+    std::array<ai::SurfaceRow, 64> surfaces{};
+    FakeBulletServices bodies;
+    FlyingGrenades grenades;
+    DroneTypes types = plain_property_types();
+
+    ShotRunServices() {
+        bodies.clearance = [](const objects::Drone& g, const Vec3& s, const Vec3& e) { return sphere_body(g, s, e); };
+    }
+    ShotRunServices(const ShotRunServices&) = delete;
+    ShotRunServices& operator=(const ShotRunServices&) = delete;
+
+    void attach(ai::TickRefs& refs) {
+        refs.surfaces = &surfaces;
+        refs.bullet_services = &bodies;
+        refs.match = &grenades;
+        refs.drone_types = &types;
     }
 };
 

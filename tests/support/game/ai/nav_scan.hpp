@@ -35,6 +35,14 @@ inline std::optional<std::uint64_t> nearest_area_by_scan(std::span<const ai::Nav
     return found;
 }
 
+// An area with these flags and a node at each point.
+inline ai::NavArea nav_area(std::uint8_t flags, std::vector<Vec3> points) {
+    ai::NavArea a;
+    a.flags = flags;
+    for (Vec3 p : points) a.nodes.push_back({p, 0, {}});
+    return a;
+}
+
 // Six areas of three nodes on whole-number points, one area in four flagged.
 inline std::vector<ai::NavArea> random_grid_net(std::mt19937& gen) {
     std::uniform_int_distribution<int> c(-6, 6);
