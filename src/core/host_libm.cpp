@@ -12,4 +12,6 @@ float host_cosf(float x) { return ::cosf(x); }
 
 float host_asinf(float x) { return ::asinf(x); }
 
+float host_atanf(float x) { return ::atanf(x); }
+
 }  // namespace gw

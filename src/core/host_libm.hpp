@@ -12,5 +12,7 @@ float host_sinf(float x);
 float host_cosf(float x);
 // The standard single-precision arc sine.
 float host_asinf(float x);
+// The standard single-precision arctangent.
+float host_atanf(float x);
 
 }  // namespace gw

@@ -53,22 +53,19 @@ std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32
     return points;
 }
 
-// The spark itself belongs to the smoke and spark effects; until they are
-// built a spark adds nothing and draws nothing.
-void spawn_spark(objects::ParticleList&, Rng&, Vec3, const world::VolumeHit&) {}
-
 void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out) {
     if (in.world != nullptr && index < drones.searchlights.lights.size()) {
         for (const objects::SearchlightSound& s :
              drones.searchlights.step(index, *in.world, in.viewer, drones.channels, in.shots, in.frame))
             play_noise(drones.sound_events, in.sound_table, out.noises, s.id, s.position);
     }
-    // Every searchlight of the list may spark, not only the one stepped.
+    // Every searchlight of the list may spark, not only the one stepped. A
+    // spark is a smoke puff; the body around its point gives its ceiling and drift.
     std::vector<SparkSource> sources;
     for (const objects::Searchlight& l : drones.searchlights.lights)
-        sources.push_back({l.state, l.beam_state, l.beam_hit_valid, l.spark_phase, l.beam_hit});
+        sources.push_back({l.role, l.beam_state, l.beam_hit_valid, l.spark_phase, l.beam_hit});
     for (const Vec3& p : spark_points(sources, in.frame))
-        spawn_spark(drones.particles, drones.rng, p, drones.rigid_bodies.volume_at(p));
+        objects::spawn_smoke_puff_b(drones.particles, drones.rng, p, drones.rigid_bodies.volume_at(p));
     // A spot whose lamp went out takes its dynamic light with it.
     const std::vector<objects::Searchlight>& lights = drones.searchlights.lights;
     for (std::size_t i = 0; i < lights.size(); ++i) {

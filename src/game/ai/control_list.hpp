@@ -93,7 +93,7 @@ struct ObjectStepOutputs {
 
 // A searchlight that lights sparks this tick where its beam meets something.
 struct SparkSource {
-    std::uint8_t state = 0;  // 1: on
+    std::uint8_t state = 0;  // 1: a head, the part the control list steps
     std::uint8_t beam = 0;   // 2: the beam has a hit point
     std::uint8_t hit = 0;    // 1: the hit point holds
     std::uint32_t phase = 0;
@@ -103,9 +103,6 @@ struct SparkSource {
 // The points that spark at tick `frame`: every source that is on with a valid
 // beam hit, on every seventh tick of its own phase (the sum wraps at 2^32).
 std::vector<Vec3> spark_points(std::span<const SparkSource> sources, std::uint32_t frame);
-
-// Adds a spark at a beam's hit point; the rigid body there shapes it.
-void spawn_spark(objects::ParticleList& particles, Rng& rng, Vec3 point, const world::VolumeHit& body);
 
 void step_searchlight(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);
 void step_door(objects::Drones& drones, std::size_t index, const ObjectStepInputs& in, ObjectStepOutputs& out);

@@ -118,7 +118,7 @@ void apply_hit(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now) 
     ++guard.hits_taken;
     const DroneState s = guard.state;
     const float m = (s >= 0xAC && s <= 0xAE) || s == 0xB0 || s == 0xB1 ? 0.5f : 1.0f;
-    const float d = rtz_mul(guard.damage_factor, rtz_mul(guard.last_hit.damage, m));
+    const float d = rtz_mul(guard.damage_scale, rtz_mul(guard.last_hit.damage, m));
     const HitDamage h =
         guard_hit_damage(guard, refs, d, static_cast<std::int16_t>(guard.last_hit.part), guard.last_hit.weapon);
     take_damage(guard, h);

@@ -10,10 +10,6 @@ namespace {
 
 constexpr float SPRITE_DRIFT = 0.001f;
 
-// The particle list's own step arrives with the particle code; until then the
-// particles keep their state here.
-void particle_update(objects::ParticleList& /*particles*/, std::uint32_t /*frame*/) {}
-
 }  // namespace
 
 void age_timed_sprites(std::vector<TimedSprite>& sprites) {
@@ -60,7 +56,7 @@ std::vector<objects::GuardEject> guard_eject_frames(const Drones& d, const TickR
 }
 
 void effect_ageing(Drones& d, const TickArgs& a) {
-    particle_update(d.particles, d.frame_counter);
+    d.particles.update(d.frame_counter);
     age_timed_sprites(d.timed_sprites);
     age_scorch_marks(d.scorch_marks);
     age_debris(d.effects.debris);

@@ -85,7 +85,7 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
         feet_and_ground(g, GuardWorld::neutral());
     }
 
-    if (view.capsule_radius > 0.0f && g.in_play != 0 && g.awake != 0) {
+    if (view.capsule_radius > 0.0f && g.in_play != 0 && g.awake != 0 && g.dead == 0) {
         const BodySegment b = body_segment(g);
         const Vec3 top{g.pos.x, g.pos.y + b.top, g.pos.z};
         const Vec3 axis{0.0f, b.bottom - b.top, 0.0f};

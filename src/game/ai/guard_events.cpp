@@ -174,10 +174,11 @@ void landing_sounds(Drones& d, const TickRefs& refs, std::uint64_t guard) {
 
 void play_cue(Drones& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue) {
     const std::uint32_t t = d.frame;
-    if (t < CUE_START_TICK || refs.cue_rows == nullptr || cue >= refs.cue_rows->size()) return;
-    const CueRow& row = (*refs.cue_rows)[cue];
+    // A cue is a line of the level's speech line table, with the same memory.
+    if (t < CUE_START_TICK || refs.speech_lines == nullptr || cue >= refs.speech_lines->size()) return;
+    const SpeechLine& row = (*refs.speech_lines)[cue];
     if (row.sound == 0) return;
-    if (d.cue_last_played.size() < refs.cue_rows->size()) d.cue_last_played.resize(refs.cue_rows->size());
+    if (d.cue_last_played.size() < refs.speech_lines->size()) d.cue_last_played.resize(refs.speech_lines->size());
     CuePlayed& p = d.cue_last_played[cue];
     if (p.played != 0 && std::uint64_t{t} < std::uint64_t{p.tick} + row.cooldown) return;
     p = {1, t};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/host_libm.hpp"
 #include "game/ai/view.hpp"
 
 namespace gw::ai {
@@ -205,18 +206,15 @@ void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::
     if (e >= anim->length) g.overlay.reset();
 }
 
-bool aims_weapon(const objects::Drone& g) {
-    return g.no_aim == 0 && is_firearm(g.held_weapon) && is_firing_state(g.state);
-}
-
-float aim_atan(float ratio) { return std::atan(ratio); }
+float aim_atan(float ratio) { return host_atanf(ratio); }
 
 void face_and_look(objects::Drone& g, const GuardServices& services, Vec3 eye, Rng& rng, std::uint32_t t) {
     // The heading eases toward its goal with the offset held out; it is never snapped.
     const float h = g.facing + g.facing_offset;
     g.facing = h + 0.1f * wrapped_angle_delta(h, g.facing_goal) - g.facing_offset;
 
-    const bool aims = aims_weapon(g);
+    // An animation's aim hold stops the torso turn and the aim as it stops firing.
+    const bool aims = drone_weapon_ready(g.anim_hold, g.held_weapon, g.state);
     float torso = 0.0f;
     if (g.body_kind == 2 && aims) torso = std::clamp(wrapped_angle_delta(g.facing, g.angle_to_player), -0.9f, 0.9f);
     g.twist = approach_angle(g.twist, torso, 0.2f, SIN_PI);

@@ -110,9 +110,6 @@ public:
     virtual std::optional<std::uint64_t> enabled_volume_at(Vec3 point) const = 0;
 };
 
-// Whether the guard may aim: not barred (`no_aim`), a firearm, a firing state.
-bool aims_weapon(const objects::Drone& g);
-
 // The vertical aim angle toward a rise over a distance: the host's arctangent,
 // the one call of it in the simulation. Its bits are the host maths library's.
 float aim_atan(float ratio);
@@ -155,7 +152,6 @@ struct ControlLoop {
     std::vector<PresentGuard> present;
     std::vector<ListedGuard> listed;
     std::vector<GuardPosition> positions;
-    float difficulty_factor = 1.0f;
     std::optional<ViewFrustum> frustum;  // of the player's view, for every guard's gate
     // Filled by the turns.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;  // (found, searcher)

@@ -9,7 +9,6 @@
 #include "core/buf.hpp"
 #include "core/host_libm.hpp"
 #include "formats/exe/weapon.hpp"
-#include "game/ai/control_list.hpp"
 #include "game/ai/shots.hpp"
 #include "game/world/world.hpp"
 
@@ -23,7 +22,6 @@ constexpr std::size_t CASE_WEAPON_ROWS = 97;
 constexpr std::uint32_t BLOWN_UP_PUFF = 0x2000039;
 constexpr std::uint32_t CASE_PICKUP_ITEM = 0x2000366;
 constexpr std::uint32_t CASE_BLAST_EFFECT = 0x6000052;
-constexpr float SPARK_RATE = 0.000390625f;
 
 float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
@@ -143,28 +141,6 @@ TurretInput gun_case_input(const Channels* channels, std::uint8_t mode, const st
     return in;
 }
 
-void spawn_spark_twin(objects::ParticleList& particles, Rng& rng, Vec3 point, const world::VolumeHit& body) {
-    if (particles.particles.size() >= objects::ParticleList::CAPACITY) return;
-    // Six draws: a kick on each axis, a size, a life and a spin.
-    const float kx = rng.centered(1.0f), ky = rng.below(1.0f), kz = rng.centered(1.0f);
-    const float size = rng.below(1.0f), life = rng.below(1.0f), spin = rng.centered(1.0f);
-    objects::Particle p;
-    p.sprite = BLOWN_UP_PUFF;
-    p.sprite_copy = BLOWN_UP_PUFF;
-    p.position = point;
-    const float kick = SPARK_RATE * 64.0f;
-    p.velocity = {kx * kick + body.flow.x, ky * kick, kz * kick + body.flow.z};
-    p.start_size = 0.02f + 0.02f * size;
-    p.size = p.start_size;
-    p.life = 6.0f + 6.0f * life;
-    p.life_left = p.life;
-    p.spin = spin * 0.2f;
-    p.start_colour = 0xFF60D0FFu;
-    p.colour = {255.0f, 208.0f, 96.0f, 255.0f};
-    p.kind = objects::PARTICLE_MOVING;
-    particles.particles.push_back(p);
-}
-
 std::vector<CaseEvent> gun_case_pass_with(Drones& d, const TickArgs& a, CaseStep step) {
     const TickRefs& refs = a.refs;
     const bool alive = d.player_health.health > 0.0f;
@@ -228,10 +204,11 @@ std::vector<CaseEvent> gun_case_pass_with(Drones& d, const TickArgs& a, CaseStep
         const auto first_smoke = std::find_if(events.begin(), events.end(),
                                               [](const TurretEvent& e) { return e.kind == TurretEventKind::Smoke; });
         if (first_smoke != events.end())
-            spawn_spark(d.particles, d.rng, first_smoke->pos, d.rigid_bodies.volume_at(first_smoke->pos));
+            objects::spawn_smoke_puff_b(d.particles, d.rng, first_smoke->pos,
+                                        d.rigid_bodies.volume_at(first_smoke->pos));
         for (const TurretEvent& e : events)
             if (e.kind == TurretEventKind::MuzzleFlash)
-                spawn_spark_twin(d.particles, d.rng, e.pos, d.rigid_bodies.volume_at(e.pos));
+                objects::spawn_smoke_puff(d.particles, d.rng, e.pos, d.rigid_bodies.volume_at(e.pos));
         if (has_event(events, TurretEventKind::AnimStart))
             for (const std::uint64_t o : t.script_objects)
                 if (o < d.scripted_objects.size()) {

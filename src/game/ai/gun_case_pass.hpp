@@ -33,9 +33,6 @@ struct CaseEvent {
 TurretInput gun_case_input(const Channels* channels, std::uint8_t mode, const std::array<std::uint8_t, 3>& bytes,
                            std::uint32_t frame, bool player_alive);
 
-// A muzzle spark with the finer rate: six draws, none on a full list.
-void spawn_spark_twin(objects::ParticleList& particles, Rng& rng, Vec3 point, const world::VolumeHit& body);
-
 // The step the pass runs per case; tests swap in a scripted one.
 using CaseStep = void (*)(Turret&, const TurretInput&, Rng&, std::vector<TurretEvent>&);
 

@@ -193,7 +193,8 @@ void burning_spots(Drones& d, const TickArgs& a) {
     if (it == a.refs.spheres->end()) return;
     const SphereRow& row = it->second;
     const float reach = row.radius + 1.05f;
-    for (const Vec3& m : shared_services(a.refs).scorch_marks(d)) {
+    for (const ScorchMark& mark : d.scorch_marks) {
+        const Vec3 m = mark.position;
         const Vec3 c{m.x + row.offset.x, m.y + row.offset.y, m.z + row.offset.z};
         for (std::size_t i = 0; i < d.guards.size(); ++i) {
             const Drone& g = d.guards[i];

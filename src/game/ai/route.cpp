@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/host_libm.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/world/world.hpp"
 
@@ -394,7 +395,7 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
         const float h2 = horizontal_sq(n->position, R);
         if (!(std::fabs(dy) <= 4.0f) || !(dy * dy + h2 <= 900.0f)) continue;
         // The slope uses the host's single-precision arctangent, as the game's own build of this test does.
-        if (!(std::fabs(dy) <= nav.step_limit) && !(std::atan2(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit))
+        if (!(std::fabs(dy) <= nav.step_limit) && !(host_atan2f(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit))
             continue;
         if (nav.has_walls && nav_link_clear(nav, R, n->position, false, false).tag != 1) continue;
         const float sq = horizontal_sq(n->position, xz);

@@ -57,9 +57,6 @@ public:
     // The guards near the player.
     virtual void guards_near_point(Drones& /*d*/, Vec3 /*point*/) {}
 
-    // The scorch marks of the level.
-    virtual std::vector<Vec3> scorch_marks(const Drones& /*d*/) { return {}; }
-
     // The list of trigger activators: the player's activators, then one
     // probe per guard in play and awake (a vertical segment from 1 below to
     // 0.6 above its position, radius 0.4).

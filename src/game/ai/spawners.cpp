@@ -46,9 +46,10 @@ void remove_guards(Drones& d, const TickRefs& refs, const std::vector<std::uint6
         Drone& g = d.guards[i];
         if (refs.level_id == RELEASE_LEVEL) {
             const std::uint8_t r = g.release_code;
+            // A standing guard of the first team releases the first of the two events.
             if (r == 99)
                 g.pending_mission_event =
-                    g.body_state == 1 ? objects::MissionSignal{0x4000033, 99} : objects::MissionSignal{0x4000034, 96};
+                    g.team == 1 ? objects::MissionSignal{0x4000033, 99} : objects::MissionSignal{0x4000034, 96};
             else if (r != 0) {
                 g.release_pending = 1;
                 g.release_channel = r;

@@ -72,7 +72,6 @@ using objects::Drone;
 struct Drones;
 struct TickRefs;
 struct AiVolume;
-struct CueRow;
 class StateHandlers;
 struct SightContext;
 class SharedPassServices;
@@ -239,7 +238,6 @@ public:
                                                                     Vec3 /*point*/) {
         return std::nullopt;
     }
-    virtual bool has_type_flag(const Drone& /*guard*/, std::uint32_t /*n*/) { return false; }
     virtual std::optional<std::vector<Mat4>> resolve_parts(const Drone& /*guard*/, const TickRefs& /*refs*/) {
         return std::nullopt;
     }
@@ -411,8 +409,7 @@ struct TickRefs {
     const std::array<SurfaceRow, 64>* surfaces = nullptr;   // by the low 6 bits of a material
     const std::map<std::uint32_t, ItemModel>* item_models = nullptr;
     const std::vector<std::array<std::uint8_t, 80>>* level_records = nullptr;
-    std::uint32_t difficulty = 1;  // 1 to 4
-    float difficulty_factor = 1.0f;
+    std::uint32_t difficulty = 1;  // 1 to 4; `difficulty_factor` gives its factor
     std::uint32_t level_id = 0;
     const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
@@ -420,7 +417,6 @@ struct TickRefs {
     const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
     const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
-    const std::vector<CueRow>* cue_rows = nullptr;              // speech cues by number; absent: none
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();
@@ -580,12 +576,6 @@ struct CuePlayed {
     std::uint32_t played = 0;
     std::uint32_t tick = 0;
 };
-// A row of the speech cue table: the sound (0: none), a second word and the cool-down in ticks.
-struct CueRow {
-    std::uint32_t sound = 0;
-    std::uint32_t word = 0;
-    std::uint32_t cooldown = 0;
-};
 struct SubtitleSound {
     std::int32_t subtitle = 0;  // top bit: shown even with subtitles off
     std::uint32_t sound = 0;
@@ -706,7 +696,7 @@ struct Drones : objects::Drones {
     std::uint8_t sighting_cue_done = 0;
     std::uint8_t lost_cue_done = 0;
     std::uint8_t cues_blocked = 0;
-    std::vector<CuePlayed> cue_last_played;
+    std::vector<CuePlayed> cue_last_played;  // the speech memory: one entry per line of the speech line table
     std::vector<Noise> noises;
     std::array<std::uint32_t, 64> event_flags{};
     std::uint32_t fx_counter = 0;

@@ -1,6 +1,5 @@
 // The pass slots of the guard tick, in the order `Drones::tick` calls them.
-// Each slot is filled by the part of the game that owns its work; a slot that
-// is still empty does nothing and draws nothing. The tick opens the profiler
+// Each slot is defined beside the work it runs. The tick opens the profiler
 // scopes around them, so a slot never opens the tick's own scopes.
 #pragma once
 

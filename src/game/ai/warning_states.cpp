@@ -283,7 +283,7 @@ bool doors(Drone& g, const TickRefs& refs, std::uint32_t now, DroneState s, std:
             if (k == ENTER) {
                 g.sight_enabled = 1;
                 if (g.flag2_node) return true;
-                if (g.door_ready != 0) {
+                if (g.skip_door_use != 0) {
                     request_state(g, g.previous_state);
                     return true;
                 }
@@ -295,7 +295,7 @@ bool doors(Drone& g, const TickRefs& refs, std::uint32_t now, DroneState s, std:
                 work_door(g);
                 arm_timer(g, now, 2);
             } else if (k == UPDATE) {
-                if (g.door_ready != 0) request_state(g, g.previous_state);
+                if (g.skip_door_use != 0) request_state(g, g.previous_state);
             } else if (k == 12) {
                 work_door(g);
                 arm_timer(g, now, 2);
@@ -355,7 +355,7 @@ bool doors(Drone& g, const TickRefs& refs, std::uint32_t now, DroneState s, std:
                 g.door_passed = 0;
                 work_door(g);
             } else if (k == UPDATE) {
-                if (g.door_passed == 0 && g.door_ready != 0) {
+                if (g.door_passed == 0 && g.skip_door_use != 0) {
                     g.door_passed = 1;
                     anim(g, refs, 0x1E);
                     arm_timer(g, now, 30);

@@ -352,6 +352,8 @@ struct Drone {
     std::uint32_t next_chatter_tick = 0;
     std::uint8_t saw_player_last_tick = 0;
     std::optional<std::uint64_t> door;
+    // 1 when the guard has no door or its door stands open (state 4): the tick
+    // then does not make the guard use it, and the door states go on.
     std::uint8_t skip_door_use = 0;
     std::uint8_t started = 0;  // had its first update
     TickMark start_mark;
@@ -408,7 +410,6 @@ struct Drone {
     std::uint32_t glance_until = 0;
     std::uint8_t look_hold = 0;
     std::uint32_t look_hold_until = 0;
-    std::uint8_t no_aim = 0;
     std::uint8_t target_in_view = 0;
     std::uint64_t knows_target = 0;
     std::uint8_t target_moving = 0;
@@ -482,7 +483,6 @@ struct Drone {
     std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
     std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placement_params;  // (id, value)
     std::uint8_t guard_class = 0;
-    std::uint8_t body_state = 0;                   // 1: its release plays the first of the two release events
     std::uint32_t index_word = 0;                  // its index in the guard vector, 32 bits
     std::uint32_t stat_count = 0;                  // added to the statistics total and cleared
 
@@ -500,7 +500,8 @@ struct Drone {
     std::optional<std::uint32_t> state_timer;   // message 12 when passed
     std::optional<std::uint32_t> second_timer;  // message 13
     std::optional<std::uint32_t> random_timer;  // message 4
-    float damage_factor = 1.0f;
+    float damage_factor = 1.0f;  // this state's factor on blast damage; every state change resets it
+    float damage_scale = 1.0f;   // the guard's own factor on every hit, from its creation
     std::uint8_t hit_immune = 0;  // swallows hit and event messages
     std::uint8_t hit_return_state = 0;
     std::array<std::uint32_t, 3> bit_words{};  // property words
@@ -821,7 +822,6 @@ struct Drone {
     float closest_dist = 0.0f;               // nearest approach of the player during a warning
     std::uint32_t warn_count = 0;
     std::uint8_t surrendered = 0;
-    std::uint8_t door_ready = 0;  // the door near the guard stands open
     std::uint8_t door_passed = 0;
     std::uint8_t point_visit = 0;  // on its way to, or looking around at, an AI point
     std::uint32_t look_step = 0;

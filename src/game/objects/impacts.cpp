@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/host_libm.hpp"
 #include "core/switches.hpp"
 
 namespace gw::objects {
@@ -69,11 +70,11 @@ void start_emitters(const ImpactRefs& refs, const EffectInfo& e, const ImpactSho
         if (emitter.wall_only != 0) {
             if (std::fabs(n.y) > WALL_ONLY_MAX_SLOPE) continue;
             at = lifted(shot.point, n, EMITTER_LIFT);
-            pitch = -atan2f(n.y, flat);
-            yaw = atan2f(n.x, n.z);
+            pitch = -host_atan2f(n.y, flat);
+            yaw = host_atan2f(n.x, n.z);
         } else if (emitter.against_normal != 0) {
-            pitch = -atan2f(-n.y, flat);
-            yaw = atan2f(-n.x, -n.z);
+            pitch = -host_atan2f(-n.y, flat);
+            yaw = host_atan2f(-n.x, -n.z);
         }
         ParticleSpec spec;
         spec.sprite = emitter.sprite;

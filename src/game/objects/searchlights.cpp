@@ -179,6 +179,7 @@ std::vector<SearchlightSound> Searchlights::step(std::size_t index, const world:
         h.switched_off = h.unlit = true;
         h.on_channel = h.off_channel = h.alarm_channel = 0;
         h.state = SEARCHLIGHT_OFF;
+        h.beam_state = h.beam_hit_valid = 0;
         for (const std::uint8_t slot : {SEARCHLIGHT_SPOT, SEARCHLIGHT_BEAM, SEARCHLIGHT_GLARE}) {
             const std::optional<std::uint64_t> link = std::exchange(lights[index].links[slot], std::nullopt);
             if (!link) continue;
@@ -263,8 +264,12 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
             spot.position = add(add(h.position, scale(sub(end, h.position), hit->fraction)), scale(n, 0.01f));
             spot.visible = true;
             spot.transform = spot_transform(*links[SEARCHLIGHT_SPOT], n, spot.position);
+            h.beam_state = 2;
+            h.beam_hit_valid = 1;
+            h.beam_hit = spot.position;
         } else {
             spot.visible = false;
+            h.beam_hit_valid = 0;
         }
         const float s = length(sub(spot.position, viewer.player));
         if (h.state == SEARCHLIGHT_SWEEPING && s <= SPOT_REACH) {
@@ -364,6 +369,7 @@ void Searchlights::shot_test(std::size_t index, std::span<const SearchlightShot>
     for (const float damage : damages) {
         if (!(damage > 0.0f)) continue;
         h.state = SEARCHLIGHT_SHOT_OUT;
+        h.beam_state = h.beam_hit_valid = 0;
         for (const std::uint8_t slot : {SEARCHLIGHT_SPOT, SEARCHLIGHT_BEAM, SEARCHLIGHT_GLARE}) {
             const std::optional<std::uint64_t> link = std::exchange(lights[index].links[slot], std::nullopt);
             if (!link) continue;

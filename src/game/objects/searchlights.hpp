@@ -67,8 +67,10 @@ struct Searchlight {
     std::uint8_t alarm_channel = 0;
     std::uint8_t state = SEARCHLIGHT_SWEEPING;
     std::uint8_t glare_alpha = 0xFF;
-    // The beam's hit point, where the guard tick makes sparks: valid while
-    // `beam_state` is 2 and `beam_hit_valid` is 1, every 7th tick by `spark_phase`.
+    // The point a head's beam lights, where the guard tick makes sparks every
+    // 7th tick by `spark_phase`: `beam_state` is 2 while the lit head's pose
+    // runs with a spot, `beam_hit_valid` 1 while its beam meets the world.
+    // Switching the head off or shooting it out clears both.
     std::uint8_t beam_state = 0;
     std::uint8_t beam_hit_valid = 0;
     std::uint32_t spark_phase = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/ai/dispatch.hpp"
 #include "support/game/ai/hit_kit.hpp"
 
 namespace gw::ai {
@@ -89,7 +90,7 @@ TEST(ApplyHit, HalvesTheCloseQuarterStatesButNot0xAFAndCountsTeamOneHits) {
         EXPECT_EQ(b.g.speech_requests.size(), 1u);  // the pain cry
     }
     Bench b;
-    b.g.damage_factor = 0.5f;
+    b.g.damage_scale = 0.5f;
     b.g.hit_count = 0xFFFFFFFEu;
     test::give_hit(b.g, 10.0f, 5);
     apply_hit(b.g, b.lv.refs, b.rng, 100);
@@ -104,6 +105,22 @@ TEST(ApplyHit, HalvesTheCloseQuarterStatesButNot0xAFAndCountsTeamOneHits) {
     b.g.last_hit.kind = 0;
     apply_hit(b.g, b.lv.refs, b.rng, 103);
     EXPECT_EQ(b.g.hits_taken, 3u);
+}
+
+TEST(ApplyHit, TheGuardsDamageScaleOutlivesItsStateChanges) {
+    Bench b;
+    b.g.damage_scale = 2.0f;
+    b.g.damage_factor = 0.25f;  // the state's own factor: reset by the change, and never applied to hits
+    const std::size_t changes = b.g.state_log.size();
+    request_state(b.g, 0x56);
+    dispatch_message(b.g, b.lv.refs, b.rng, 100, DroneMsg::Update);
+    ASSERT_GT(b.g.state_log.size(), changes);
+    EXPECT_EQ(b.g.damage_factor, 1.0f);
+    EXPECT_EQ(b.g.damage_scale, 2.0f);
+    b.g.state = 0x56;
+    test::give_hit(b.g, 10.0f);
+    apply_hit(b.g, b.lv.refs, b.rng, 101);
+    EXPECT_EQ(b.g.health, 80.0f);
 }
 
 TEST(BulletReaction, FollowsTheStateAndTheFlag) {

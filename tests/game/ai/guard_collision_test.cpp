@@ -63,6 +63,7 @@ TEST(GuardCollision, ContactIsStrictlyInsideTheSumOfTheRadii) {
         float capsule_radius;
         bool listed;
         bool touches;
+        std::uint8_t dead = 0;
     };
     const Row rows[] = {
         {"far", 5.0f, 0, 0, 0.3f, false, false},
@@ -75,6 +76,8 @@ TEST(GuardCollision, ContactIsStrictlyInsideTheSumOfTheRadii) {
         {"listed: touches from afar", 5.0f, 0, 0, 0.3f, true, true},
         {"no capsule", 0.1f, 0, 0, 0.0f, false, false},
         {"no capsule, listed", 5.0f, 0, 0, 0.0f, true, false},
+        {"dead against the capsule", 0.1f, 0, 0, 0.3f, false, false, 1},
+        {"dead and listed", 5.0f, 0, 0, 0.3f, true, false, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -82,6 +85,7 @@ TEST(GuardCollision, ContactIsStrictlyInsideTheSumOfTheRadii) {
         f.g().pos = {r.x, 1.0f, 0.0f};
         f.g().lying = r.lying;
         f.g().voice = r.voice;
+        f.g().dead = r.dead;  // death leaves the guard awake
         f.view.capsule_radius = r.capsule_radius;
         if (r.listed) f.d.contact_guards.push_back(0);
         EXPECT_EQ(f.touched(), r.touches);

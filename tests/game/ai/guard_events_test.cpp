@@ -38,7 +38,7 @@ struct EventsFixture {
     TickRefs refs;
     Messages brain;
     WeaponTable weapons = weapons_with_speed(110, 0.5f);
-    std::vector<CueRow> cues = std::vector<CueRow>(41, CueRow{0, 0, 0});
+    std::vector<SpeechLine> cues = std::vector<SpeechLine>(41, SpeechLine{0, 0, 0});
     std::vector<SoundRow> sounds = std::vector<SoundRow>(2000, SoundRow{0, 3.0f, 9.0f, 1.0f, 0, 0});
 
     EventsFixture() {
@@ -46,7 +46,7 @@ struct EventsFixture {
         cues[40] = {901, 0, 100};
         refs.state_handlers = &brain;
         refs.weapons = &weapons;
-        refs.cue_rows = &cues;
+        refs.speech_lines = &cues;
         refs.sounds = &sounds;
         d.frame = 200;
         objects::Drone g;

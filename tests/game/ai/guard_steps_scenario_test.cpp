@@ -100,7 +100,7 @@ std::uint64_t run_scenario(std::uint64_t* draws_out, Ground* ground) {
     world::AnimationTable blocks;
     blocks[TRACK_KEY_BASE + TRACK] = test::linear_block(60, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.05f});
     const std::vector<SoundRow> sounds(2000, SoundRow{0, 3.0f, 12.0f, 1.0f, 0, 0});
-    const std::vector<CueRow> cues(41, CueRow{950, 0, 90});
+    const std::vector<SpeechLine> cues(41, SpeechLine{950, 0, 90});
     const QuietBrain brain;
     // Two grounds a metre below the guards: dust (which raises a splash) under
     // the two on the left, stone under the two on the right.
@@ -117,7 +117,7 @@ std::uint64_t run_scenario(std::uint64_t* draws_out, Ground* ground) {
     refs.anim_records = &records;
     refs.channel_blocks = &blocks;
     refs.sounds = &sounds;
-    refs.cue_rows = &cues;
+    refs.speech_lines = &cues;
     refs.state_handlers = &brain;
     refs.difficulty = 2;
     refs.world = world.get();

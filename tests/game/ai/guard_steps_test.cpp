@@ -146,6 +146,28 @@ TEST(GuardFacing, AimPitchUsesTheDistanceFloorAndTheClamp) {
     }
 }
 
+TEST(GuardFacing, AnAimHoldStopsTheTorsoTurnAndTheAim) {
+    FakeServices services;
+    Drone g = able_guard();
+    g.body_kind = 2;
+    g.held_weapon = 106;
+    g.state = 0x76;
+    g.dist_to_player = 1.0f;
+    g.angle_to_player = 0.5f;
+    g.twist = 0.25f;
+    g.aim_pitch = 0.25f;
+    g.anim_hold = 1;  // as the animation's hold mark leaves it
+    Rng rng;
+    face_and_look(g, services, {0.0f, 2.2f, 0.0f}, rng, 0);
+    EXPECT_LT(g.twist, 0.25f);  // easing back to the body's heading
+    EXPECT_EQ(g.aim_pitch, 0.25f);
+    g.anim_hold = 0;  // released: the torso turns toward the player and the gun rises
+    const float twist = g.twist;
+    face_and_look(g, services, {0.0f, 2.2f, 0.0f}, rng, 0);
+    EXPECT_GT(g.twist, twist);
+    EXPECT_GT(g.aim_pitch, 0.25f);
+}
+
 TEST(GuardSteps, WakeByChannel) {
     Channels channels;
     channels.set(9, 1, 0);

@@ -50,17 +50,18 @@ struct Recorder final : StateHandlers {
     }
 };
 
-// The navigation marks and burning spots the shared passes read: a scorch
-// mark under the guards named in `burning` and fixed first mark lists.
+// The navigation marks the shared passes read: fixed first mark lists.
 struct PassServices final : SharedPassServices {
-    std::vector<Vec3> burning;
     std::vector<std::vector<std::uint16_t>> lists_a;
-    std::vector<Vec3> scorch_marks(const Drones&) override { return burning; }
     std::pair<std::vector<std::vector<std::uint16_t>>, std::vector<std::vector<std::uint16_t>>> node_lists(
         const NavGraph*) override {
         return {lists_a, {}};
     }
 };
+
+// A scorch mark that burns through the next tick only: the tick ages it to 1
+// before the guards look for burning spots, and drops it a tick later.
+void burn_once(Drones& d, Vec3 at) { d.scorch_marks.push_back({at, 2}); }
 
 // A burning spot reaches a guard within 1.05 of the spot (radius 0 here).
 const std::map<std::uint32_t, SphereRow> BURNING_SPHERE{{0x2000273, SphereRow{{0.0f, 0.0f, 0.0f}, 0.0f}}};
@@ -106,7 +107,7 @@ TEST(GuardTurn, DeliversHazardFirstUpdateTimersScheduledAndUpdateInThatOrder) {
     g.second_timer = 0;
     g.random_timer = 1;
     g.scheduled_message = objects::ScheduledMessage{1, 40};
-    f.services.burning = {{0.0f, 0.0f, 5.0f}};
+    burn_once(f.d, {0.0f, 0.0f, 5.0f});
     f.tick();
     EXPECT_EQ(f.brain.messages_of(0), (std::vector<std::uint8_t>{23, 1, 12, 13, 4, 40, 3}));
     EXPECT_EQ(f.d.guards[0].state_log.back(), (objects::StateLogEntry{1, 0x10}));
@@ -341,6 +342,48 @@ TEST(GuardTurn, DoorUseDependsOnTheDoorState) {
     }
 }
 
+// The door states wait for the tick's word on their door: a guard waiting at a
+// shut door goes back to what it was doing once the door stands open, and a
+// guard going through one passes it then.
+TEST(GuardTurn, GuardsAtADoorGoOnWhenTheTickFindsItOpen) {
+    struct Row {
+        const char* name;
+        DroneState state;
+    };
+    for (const Row row : {Row{"waiting (0x81)", 0x81}, Row{"going through (0x8D)", 0x8D}}) {
+        SCOPED_TRACE(row.name);
+        TurnFixture f;
+        f.refs.state_handlers = nullptr;  // the game's own state code
+        objects::Door door;
+        door.kind = 1;
+        door.placement = 3;
+        door.pos = {0.5f, 0.0f, 6.0f};
+        f.d.doors.doors.push_back(door);
+        Drone& g = f.add_guard({0.0f, 0.0f, 5.0f});
+        g.state = row.state;
+        g.previous_state = 0x2F;
+        g.door = 0;
+        auto tick_with = [&](std::uint16_t door_state) {
+            f.d.doors.doors[0].state = door_state;
+            f.tick();
+            return f.d.guards[0];
+        };
+        for (int i = 0; i < 3; ++i) {
+            const Drone waiting = tick_with(objects::DOOR_CLOSED);
+            EXPECT_EQ(waiting.state, row.state);
+            EXPECT_EQ(waiting.door_passed, 0);
+        }
+        const Drone after = tick_with(objects::DOOR_OPEN);
+        EXPECT_EQ(after.skip_door_use, 1);
+        if (row.state == 0x81) {
+            EXPECT_EQ(after.state, 0x2F);
+        } else {
+            EXPECT_EQ(after.state, 0x8D);
+            EXPECT_EQ(after.door_passed, 1);
+        }
+    }
+}
+
 void golden_brain(Drone& g, std::uint32_t now, DroneMsg m) {
     if (m != DroneMsg::Update) return;
     const std::uint32_t id = static_cast<std::uint32_t>(g.id);
@@ -419,8 +462,7 @@ TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
         f.d.player_position = {static_cast<float>(t % 100) * 0.05f, 0.0f, 1.0f};
         f.view.body_pos = t % 5 == 0 ? f.d.player_position : Vec3{0.0f, 0.0f, 0.0f};
         f.view.eye = {f.d.player_position.x, 1.6f, 1.0f};
-        f.services.burning.clear();
-        if (t % 100 == 50) f.services.burning.push_back(f.d.guards[3].pos);
+        if (t % 100 == 50) burn_once(f.d, f.d.guards[3].pos);
         if (t == 100) f.d.channels.set(20, 1, t);
         if (t == 200) f.d.channels.set(21, 1, t);
         if (t == 150) f.d.channels.set(152, 1, t);

@@ -225,24 +225,42 @@ TEST(GunCasePass, SparksFoldsBlastsAndAlarmsFromTheEvents) {
     rig.d.turrets = {gadget_case({2, 0, 2}, 3), gadget_case({0, 0, 9}, 4)};
     rig.d.turrets[0].base_x = 1.0f;
     rig.d.turrets[0].base_z = 0.0f;
-    TurretEvent flash, fold, held, wreck;
+    TurretEvent flash, smoke, fold, held, wreck;
     flash.kind = TurretEventKind::MuzzleFlash;
+    flash.pos = {1, 1.5f, 2};
+    smoke.kind = TurretEventKind::Smoke;
+    smoke.pos = {3, 0.5f, 2};
     fold.kind = TurretEventKind::Closed;
     fold.pos = {2, 0.25f, 2};
     held.kind = TurretEventKind::TargetHeld;
     wreck.kind = TurretEventKind::WreckRemoved;
     wreck.pos = {0, 0, 9};
-    rig.s.plays = {{flash, flash, fold}, {held, wreck}};
+    rig.s.plays = {{flash, smoke, flash, smoke, fold}, {held, wreck}};
     const std::uint64_t draws = rig.d.rng.draws;
     testing::internal::CaptureStderr();
     const std::vector<CaseEvent> events = rig.run();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[guncase] folded — the case is back on the floor at (2.00, 0.00, 2.00)\n");
-    EXPECT_EQ(rig.d.rng.draws - draws, 12u);  // six per spark
-    EXPECT_EQ(rig.d.particles.particles.size(), 2u);
+    // Only the first smoke event puffs, with the coarser growth; each flash
+    // puffs with the finer one. Six draws a puff.
+    EXPECT_EQ(rig.d.rng.draws - draws, 18u);
+    ASSERT_EQ(rig.d.particles.particles.size(), 3u);
+    const Vec3 at[] = {smoke.pos, flash.pos, flash.pos};
+    const float growth[] = {0.0015625f, 0.000390625f, 0.000390625f};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const objects::Particle& p = rig.d.particles.particles[i];
+        EXPECT_EQ(p.sprite_copy, 0x2000039u);
+        EXPECT_EQ(p.position, at[i]);
+        EXPECT_EQ(p.size, 0.05f);
+        EXPECT_EQ(p.size_rate, growth[i]);
+        EXPECT_EQ(p.colour, (std::array<float, 4>{72.0f, 64.0f, 48.0f, 128.0f}));
+        EXPECT_EQ(p.life_left, 128.0f);
+        EXPECT_EQ(p.kind, objects::PARTICLE_DRIFTING);
+    }
     EXPECT_TRUE(rig.d.turrets.empty());  // both removed this tick
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[3].gun_case, 1u);  // indices from before the deletion
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[5].gun_case, 1u);  // indices from before the deletion
     ASSERT_EQ(rig.d.pickups.size(), 1u);
     EXPECT_EQ(rig.d.pickups[0].model_id, 0x2000366u);
     EXPECT_EQ(rig.d.pickups[0].hold_radius, 0.3f);

@@ -429,13 +429,9 @@ TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
 }
 
 TEST(BurningSpots, FlagGuardsNearAScorchMark) {
-    class Scorch : public SharedPassServices {
-    public:
-        std::vector<Vec3> scorch_marks(const Drones&) override { return {{0, 0, 0}}; }
-    } services;
     const std::map<std::uint32_t, SphereRow> spheres{{0x2000273, SphereRow{{1, 0, 0}, 1.0f}}};
     HearLevel h;
-    h.level->refs.shared_services = &services;
+    h.d.scorch_marks.push_back({{0, 0, 0}, 5});
     h.level->refs.spheres = &spheres;
     h.add({1, 0, 2.0f});
     h.add({1, 0, 2.1f});

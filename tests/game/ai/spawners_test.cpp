@@ -203,7 +203,7 @@ TEST(Spawners, ReleaseOnLevel16SetsTheReleaseChannelOrTheMissionEvent) {
     SpawnFixture f;
     f.refs.level_id = RELEASE_LEVEL;
     f.d.guards[0].release_code = 99;
-    f.d.guards[0].body_state = 1;
+    f.d.guards[0].team = 1;  // standing and able
     f.d.guards[1].release_code = 42;
     f.setup.next = {SpawnResult::Kind::Remove, 0, {0, 1}};
     spawner_step(f.d, f.refs, 0);
@@ -212,6 +212,17 @@ TEST(Spawners, ReleaseOnLevel16SetsTheReleaseChannelOrTheMissionEvent) {
     EXPECT_EQ(f.d.guards[0].pending_mission_event->channel, 99);
     EXPECT_EQ(f.d.channels.value(42), 1);
     EXPECT_EQ(f.d.guards[1].release_pending, 0);
+    EXPECT_FALSE(f.d.guards[1].pending_mission_event);
+    // A guard that is down, or of another team, releases the second event.
+    SpawnFixture down;
+    down.refs.level_id = RELEASE_LEVEL;
+    down.d.guards[0].release_code = 99;
+    down.d.guards[0].team = 2;
+    down.setup.next = {SpawnResult::Kind::Remove, 0, {0}};
+    spawner_step(down.d, down.refs, 0);
+    ASSERT_TRUE(down.d.guards[0].pending_mission_event);
+    EXPECT_EQ(down.d.guards[0].pending_mission_event->event, 0x4000034u);
+    EXPECT_EQ(down.d.guards[0].pending_mission_event->channel, 96);
 }
 
 TEST(Spawners, SpeechWaitsForTick30AndTheCooldownAndPlaysAtTheOrigin) {

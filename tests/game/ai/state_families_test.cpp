@@ -475,7 +475,7 @@ TEST(WarningStates, DoorsAndObjectsWaitForTheTickThenGoBack) {
     f.send(0x81, 1);
     EXPECT_EQ(f.g.door_request.flag, 1);
     EXPECT_EQ(f.anim_asked(), 0x24);
-    f.g.door_ready = 1;
+    f.g.skip_door_use = 1;
     f.send(0x81, 3);
     EXPECT_EQ(f.asked(), 0x1B);
     Fix node;
@@ -489,7 +489,7 @@ TEST(WarningStates, DoorsAndObjectsWaitForTheTickThenGoBack) {
     EXPECT_EQ(obj.asked(), 0x07);
     Fix through;
     through.send(0x8D, 1);
-    through.g.door_ready = 1;
+    through.g.skip_door_use = 1;
     through.send(0x8D, 3);
     EXPECT_EQ(through.g.door_passed, 1);
     EXPECT_EQ(through.g.state_timer, 130u);

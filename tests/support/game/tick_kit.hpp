@@ -51,7 +51,6 @@ inline std::unique_ptr<TickLevel> empty_level_refs(std::uint32_t level_id = 0x70
     level->refs.nav = &level->nav;
     level->refs.level_id = level_id;
     level->refs.difficulty = difficulty;
-    level->refs.difficulty_factor = ai::difficulty_factor(difficulty);
     level->view.body_pos = {0.0f, 0.0f, 0.0f};
     level->view.eye = {0.0f, 1.6f, 0.0f};
     level->view.head = {0.0f, 1.15f, 0.0f};

@@ -71,7 +71,7 @@ objects::Drone random_guard(ByteSource& b, std::uint8_t state) {
     g.guard_nearby = more & 1u;
     g.cull_mark = (more >> 1) & 1u;
     g.release_flag = (more >> 2) & 1u;
-    g.door_ready = (more >> 3) & 1u;
+    g.skip_door_use = (more >> 3) & 1u;
     g.line_landed = (more >> 4) & 1u;
     g.fast_fade = (more >> 5) & 1u;
     g.aim_ready = (more >> 6) & 1u;
