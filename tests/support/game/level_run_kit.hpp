@@ -3,12 +3,15 @@
 // scripted alarm, self-starting script objects and one keyed
 // script instance, the unit table's cues, debris that ages, two doors on the
 // patrol row (one opened by a script channel, one by a script timer's end
-// channel), spent casings that land, and the level's music with a player that
-// reports its track back. The golden run and the benchmarks share it.
+// channel), spent casings that land, the level's music with a player that
+// reports its track back, a searchlight whose beam smokes, a scorch mark that
+// a guard walks into and a guard going through a third door. The
+// golden run and the benchmarks share it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "support/game/ai/calm_kit.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/fake_game_audio.hpp"
+#include "support/game/searchlight_kit.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::test {
@@ -26,6 +30,8 @@ namespace gw::test {
 inline constexpr std::uint32_t LEVEL_RUN_SCRIPT = 0x6000700;
 inline constexpr std::uint16_t LEVEL_RUN_TIMER_END = 88;  // the script timer's end channel: opens the second door
 inline constexpr std::uint32_t LEVEL_RUN_TRACK_CALM = 2, LEVEL_RUN_TRACK_ACTION = 6;
+inline constexpr std::uint32_t LEVEL_RUN_SCORCH_TICK = 250;  // a scorch mark appears under guard 2
+inline constexpr std::uint32_t LEVEL_RUN_BURNING = 0x2000273;
 
 struct LevelRun {
     std::unique_ptr<TickLevel> level = empty_level_refs(0x7000005);
@@ -35,6 +41,12 @@ struct LevelRun {
     std::uint64_t instance = 0;
     FakeGameAudio audio;
     std::uint32_t casings_landed = 0;  // landings seen by `step`
+    std::map<std::uint32_t, ai::SphereRow> spheres{{LEVEL_RUN_BURNING, {{0.0f, 0.0f, 0.0f}, 0.5f}}};
+    std::uint64_t door_guard = 0;  // goes through the third door
+    // The first smoke puff of the searchlight's beam: when it came, its height
+    // then, when it left the list and its last height there (seen by `step`).
+    std::uint32_t first_puff = 0, first_puff_gone = 0;
+    float first_puff_y = 0.0f, first_puff_last_y = 0.0f;
 
     explicit LevelRun(std::size_t guards) {
         calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
@@ -46,6 +58,7 @@ struct LevelRun {
         calm.wire(level->refs);
         host = std::make_unique<script::NisScriptHost>(*d, *level->refs.world_access);
         level->refs.script_host = host.get();
+        level->refs.spheres = &spheres;
 
         ai::Drones& s = *d;
         s.rng = Rng::for_level(0x7000005);
@@ -62,6 +75,20 @@ struct LevelRun {
             set_property(g, 37);  // joins the patrol row
             s.guards.push_back(g);
             s.control_list.push_back(guard_entry(i));
+        }
+        // Beside a third door, off the patrol row, a guard about to go through
+        // it, the door bound: it works the shut door, waits for it to stand
+        // open and goes through.
+        {
+            ai::Drone g = guard_at({30.5f, 0.6f, 0.5f}, guards + 1);
+            g.drone_type = 3;
+            g.health = 10.0f;
+            g.voice_flag = 1;
+            g.state = 0x8D;
+            g.started = 1;
+            g.door = 2;
+            door_guard = s.guards.size();
+            s.guards.push_back(g);
         }
         script::Trigger trigger;
         trigger.type = script::TRIGGER_SWITCH;
@@ -95,9 +122,10 @@ struct LevelRun {
         // object's channel 60 opens, and a one-way door for the timer.
         {
             namespace tag = door_tag;
-            const Level panels = door_level(2);
+            const Level panels = door_level(3);
             const std::vector<std::vector<std::uint8_t>> blocks{key_block(swing_keys({9.0f, 0.0f, 0.0f})),
-                                                                key_block(one_way_keys({21.0f, 0.0f, 0.0f}))};
+                                                                key_block(one_way_keys({21.0f, 0.0f, 0.0f})),
+                                                                key_block(swing_keys({30.0f, 0.0f, 0.0f}))};
             DoorSpec a;
             a.tags = {{tag::KIND, 0}, {tag::CH_OPEN, 60}, {tag::SND_OPEN, 40}, {tag::SND_CLOSE, 41}};
             a.position = {9.0f, 0.0f, 0.0f};
@@ -110,8 +138,15 @@ struct LevelRun {
             b.frames = 30;
             b.block = 1;
             b.entity_index = 1;
-            s.doors =
-                objects::Doors::build(std::vector<Placement>{door_placement(a), door_placement(b)}, blocks, panels, 0);
+            DoorSpec c;
+            c.tags = {{tag::KIND, 0}, {tag::SND_OPEN, 40}, {tag::SND_CLOSE, 41}};
+            c.position = {30.0f, 0.0f, 0.0f};
+            c.key_count = 3;
+            c.frames = 40;
+            c.block = 2;
+            c.entity_index = 2;
+            s.doors = objects::Doors::build(
+                std::vector<Placement>{door_placement(a), door_placement(b), door_placement(c)}, blocks, panels, 0);
         }
 
         // A script timer whose clocks run while channel 60 is on: after two
@@ -129,6 +164,14 @@ struct LevelRun {
 
         // Landed casings stay on the floor.
         s.casings.zero = 1;
+
+        // A searchlight sweeping the floor far from the player's path: its beam
+        // smokes every seventh tick.
+        {
+            const Level lamps = searchlight_level(searchlight_group({60.0f, 10.0f, 60.0f}));
+            Rng lamp_rng = Rng::for_level(0x7000005);
+            s.searchlights = objects::Searchlights::build(lamps.parts[0].placements, lamp_rng, lamps, 0);
+        }
 
         // The level's music: calm at the start, action on the alarm.
         ai::MapMusic music;
@@ -192,12 +235,30 @@ struct LevelRun {
             }
         }
         if (t == 250) s.music_director.music_cues[13] = 1;
+        if (t == LEVEL_RUN_SCORCH_TICK) s.scorch_marks.push_back({s.guards[2].pos, 40});
         std::array<std::uint8_t, objects::Casings::CAPACITY> landed{};
         for (std::size_t k = 0; k < landed.size(); ++k) landed[k] = s.casings.items[k].landed;
         s.run_tick(level->refs, level->view, nullptr);
         for (std::size_t k = 0; k < landed.size(); ++k)
             if (landed[k] == 0 && s.casings.items[k].landed != 0) ++casings_landed;
+        watch_first_puff(t);
         audio.step(s.music_director, s.music_reported_track);
+    }
+
+    // The beam's puffs are the level's only particles; the oldest stays at the
+    // front of the list until its life runs out.
+    void watch_first_puff(std::uint32_t t) {
+        const std::vector<objects::Particle>& list = d->particles.particles;
+        if (first_puff == 0) {
+            if (list.empty()) return;
+            first_puff = t;
+            first_puff_y = first_puff_last_y = list.front().position.y;
+        } else if (first_puff_gone == 0) {
+            if (list.empty() || list.front().life_left != 128.0f - static_cast<float>(t - first_puff))
+                first_puff_gone = t;
+            else
+                first_puff_last_y = list.front().position.y;
+        }
     }
 
     std::uint64_t hash() const {
@@ -248,6 +309,14 @@ struct LevelRun {
             h.u32(c.a);
         }
         h.u32(s.music_reported_track);
+        h.count(s.particles.particles.size());
+        for (const objects::Particle& p : s.particles.particles) {
+            h.f32(p.position.x);
+            h.f32(p.position.y);
+            h.f32(p.position.z);
+            h.f32(p.life_left);
+        }
+        h.count(s.scorch_marks.size());
         return h.value();
     }
 };
