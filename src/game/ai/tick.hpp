@@ -419,7 +419,7 @@ struct TickRefs {
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
 
     GuardSetup* setup = &GuardSetup::neutral();
-    WorldAccess* world_access = &WorldAccess::neutral();
+    WorldAccess* world_access = &WorldAccess::neutral();  // neutral: the tick answers from the tables above
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
