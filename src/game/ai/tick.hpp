@@ -429,7 +429,7 @@ struct TickRefs {
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
-    objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
+    objects::ScriptHost* script_host = nullptr;     // none: the level's own keyed script instances
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
     ProjectileServices* projectile_services = &ProjectileServices::game();
