@@ -425,7 +425,6 @@ struct TickRefs {
     TickTrace* trace = nullptr;
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
-    const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
