@@ -64,6 +64,7 @@ void BM_DynamicParts(benchmark::State& state) {
     TwentyParts parts;
     TickRefs refs;
     refs.player = &parts;
+    const PlayerView view;
     Drones d;
     for (std::uint32_t e = 0; e < 64; ++e) {
         script::AnimEntity c;
@@ -78,7 +79,7 @@ void BM_DynamicParts(benchmark::State& state) {
     for (std::size_t i = 0; i < THIRD_MOVABLES; ++i)
         d.tail.movables_third.push_back({9, {}, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i & 0x10)});
     for (auto _ : state) {
-        std::vector<world::WorldObject> out = build_dynamic_parts(d, refs);
+        std::vector<world::WorldObject> out = build_dynamic_parts(d, refs, view);
         if (out.size() != DYNAMIC_RECORDS) state.SkipWithError("wrong part count");
         benchmark::DoNotOptimize(out);
     }

@@ -16,6 +16,7 @@
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/weapon_row.hpp"
+#include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -66,6 +67,23 @@ struct Found : HitSummary {
     std::uint64_t guard = 0;
     bool heli = false;
 };
+
+// The script characters' spheres as the bullets test them: an actor's sphere
+// is hit through the actor's own mesh (its shape key is the actor's id) posed
+// by the actor's matrix.
+std::vector<HitSphere> hit_spheres(const std::vector<script::ObjectSphere>& spheres) {
+    std::vector<HitSphere> out;
+    out.reserve(spheres.size());
+    for (const script::ObjectSphere& s : spheres) {
+        HitSphere h{s.object, s.centre, s.radius, std::nullopt, {}};
+        if (s.keyed == 1) {
+            h.part_shape = s.id;
+            h.part_matrix = s.matrix;
+        }
+        out.push_back(h);
+    }
+    return out;
+}
 
 // One snapshot per helicopter of its part spheres; only part 2 can be hit.
 std::vector<HeliSnapshot> copter_snapshots(const Drones& d) {
@@ -713,11 +731,17 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
     d.player_damage = 0.0f;
     d.player_hits.clear();
 
+    // The damageable characters are the ones a bullet's damage reaches; every
+    // running character records the hit.
+    const std::vector<script::ObjectSphere> damageable =
+        script::script_object_spheres_damageable(d.scripted_objects, d.script_scene, *refs.world_access);
+    const std::vector<script::ObjectSphere> running =
+        script::script_object_spheres(d.scripted_objects, d.script_scene, *refs.world_access);
     Phase phase{d,
                 refs,
                 services,
-                services.visible_character_spheres(),
-                services.character_spheres(),
+                hit_spheres(damageable),
+                hit_spheres(running),
                 services.item_shapes(),
                 copter_snapshots(d),
                 {}};

@@ -171,8 +171,6 @@ public:
     }
     // `set_dynamic_parts`: the positions of the object's dynamic body parts.
     virtual std::vector<Vec3> dynamic_parts(const AttachableObject& /*object*/) { return {}; }
-    virtual std::vector<HitSphere> visible_character_spheres() { return {}; }
-    virtual std::vector<HitSphere> character_spheres() { return {}; }
     virtual std::vector<ItemShape> item_shapes() { return {}; }
 
     static BulletServices& neutral();

@@ -182,7 +182,7 @@ void decay_alert(objects::Drone& g) {
     g.alert = a;
 }
 
-void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::uint32_t t) {
+void overlay_track(objects::Drone& g, const world::SequenceTables* anims, Rng& rng, std::uint32_t t) {
     if (g.overlay_request && t > g.overlay_request->start_after) {
         g.overlay = g.overlay_request->anim;
         g.overlay_start = t;
@@ -191,19 +191,25 @@ void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::
     }
     if (!g.overlay) return;
     const std::uint32_t e = t - g.overlay_start + 1;
-    const OverlayAnim* anim = anims != nullptr ? anims->find(*g.overlay) : nullptr;
+    const SequenceTable* anim = nullptr;
+    if (anims != nullptr)
+        if (const auto found = anims->find(*g.overlay); found != anims->end()) anim = &found->second;
     if (anim == nullptr) {
         g.overlay.reset();
         return;
     }
-    for (const auto& [frame, sound] : anim->sounds) {
+    for (const SequenceRecord& r : anim->records) {
+        // A sound event names its frame first and its sound second (0 without one).
+        if (r.kind != 1 || r.values.empty()) continue;
+        const std::uint32_t frame = r.values[0];
         if (!(g.overlay_done < frame && frame <= e)) continue;
+        const std::uint16_t sound = r.values.size() >= 2 ? r.values[1] : 0;
         rng.step();
         g.sound_requests.push_back(sound);
         g.overlay_sounds.push_back(sound);
     }
     g.overlay_done = e;
-    if (e >= anim->length) g.overlay.reset();
+    if (e >= anim->value) g.overlay.reset();
 }
 
 float aim_atan(float ratio) { return host_atanf(ratio); }

@@ -297,7 +297,7 @@ void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
     d.sighting_cue_done = cues.sighting_cue_done;
     d.lost_cue_done = cues.lost_cue_done;
 
-    overlay_track(g, a.refs.overlay_anims, d.rng, t);
+    overlay_track(g, a.refs.anim_records, d.rng, t);
 
     if (!g.speech_requests.empty()) loop.speech.push_back({guard, std::exchange(g.speech_requests, {})});
     give_back(d, g);

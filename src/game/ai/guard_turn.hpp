@@ -18,6 +18,7 @@
 #include "game/ai/view.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drone.hpp"
+#include "game/world/anim_layers.hpp"
 
 namespace gw::ai {
 
@@ -86,20 +87,10 @@ bool pair_search(objects::Drone& g, std::uint64_t self, std::span<const GuardSna
 // The alert's slow decay toward its floor, one three-thousandth per tick.
 void decay_alert(objects::Drone& g);
 
-// Sound events of the guards' overlay animations: per animation id, the
-// (frame, sound) pairs of its kind-1 events in list order and its length.
-struct OverlayAnim {
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> sounds;
-    std::uint16_t length = 0;
-};
-class OverlayAnims {
-public:
-    virtual ~OverlayAnims() = default;
-    virtual const OverlayAnim* find(std::uint32_t anim) const = 0;
-};
-
-// One tick of the overlay sound track: one raw draw per fired event.
-void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::uint32_t t);
+// One tick of the overlay sound track, read from the animation's sequence
+// table: its kind-1 events are (frame, sound) and its value is its length.
+// One raw draw per fired event; an animation the table lacks ends the track.
+void overlay_track(objects::Drone& g, const world::SequenceTables* anims, Rng& rng, std::uint32_t t);
 
 // The head look of a guard's skeleton toward a point, and the world volume
 // that holds a point: both answered by the guard set-up.

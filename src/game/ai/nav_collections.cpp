@@ -8,8 +8,8 @@ namespace gw::ai {
 namespace {
 
 bool in_range(const AnimEvent& e, std::int32_t from, std::int32_t to) {
-    if (e.words.size() < 2) return false;
-    const std::int32_t frame = e.words[0];
+    if (e.values.size() < 2) return false;
+    const std::int32_t frame = e.values[0];
     return from < frame && frame <= to;
 }
 
@@ -57,22 +57,22 @@ std::vector<AnimTimedEvent> collect_timed_events(std::span<const AnimEvent> even
                                                  std::int32_t to) {
     std::vector<AnimTimedEvent> out;
     for (const AnimEvent& e : events)
-        if (e.kind == 1 && in_range(e, from, to)) out.push_back({e.words[1], std::int32_t{e.words[0]} - from});
+        if (e.kind == 1 && in_range(e, from, to)) out.push_back({e.values[1], std::int32_t{e.values[0]} - from});
     return out;
 }
 
 std::vector<std::uint32_t> collect_event_values(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to) {
     std::vector<std::uint32_t> out;
     for (const AnimEvent& e : events)
-        if (e.kind == 1 && in_range(e, from, to)) out.push_back(e.words[1]);
+        if (e.kind == 1 && in_range(e, from, to)) out.push_back(e.values[1]);
     return out;
 }
 
 std::vector<std::uint8_t> collect_event_codes(std::span<const AnimEvent> events, std::int32_t from, std::int32_t to) {
     std::vector<std::uint8_t> out;
     for (const AnimEvent& e : events)
-        if (e.kind == 4 && in_range(e, from, to) && (e.words[1] == 0 || e.words[1] == 4 || e.words[1] == 5))
-            out.push_back(static_cast<std::uint8_t>(e.words[1]));
+        if (e.kind == 4 && in_range(e, from, to) && (e.values[1] == 0 || e.values[1] == 4 || e.values[1] == 5))
+            out.push_back(static_cast<std::uint8_t>(e.values[1]));
     return out;
 }
 

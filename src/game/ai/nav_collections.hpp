@@ -10,6 +10,7 @@
 
 #include "core/console_math.hpp"
 #include "formats/level/records.hpp"
+#include "formats/level/sequence.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/ai/tick.hpp"
@@ -33,11 +34,9 @@ struct NodeHit {
 // node to the first.
 std::vector<NodeHit> collect_near_nodes(std::span<const NavNode> nodes, Vec3 p, float half, float limit);
 
-// One entry of an animation's event list: the frame first, the value second.
-struct AnimEvent {
-    std::vector<std::uint16_t> words;
-    std::uint8_t kind = 0;
-};
+// One entry of an animation's event list, a record of its sequence table: the
+// frame first, the value second.
+using AnimEvent = SequenceRecord;
 
 struct AnimTimedEvent {
     std::uint32_t value = 0;

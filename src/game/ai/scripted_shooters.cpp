@@ -10,6 +10,7 @@
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/objects/script_host.hpp"
+#include "game/script/nis_script_host.hpp"
 #include "game/script/script_events_run.hpp"
 #include "game/world/world.hpp"
 
@@ -43,24 +44,23 @@ void space_missiles(Drones& d, const TickArgs& a, objects::ScriptHost& host) {
     script::ScriptEvents::run(d, a.refs);
 }
 
-ShooterContext context_of(Drones& d, const TickArgs& a, const ScriptedShooter& s, objects::ScriptHost* host) {
+ShooterContext context_of(Drones& d, const TickArgs& a, const ScriptedShooter& s, objects::ScriptHost& host) {
     ShooterContext cx{&d.channels, d.frame_counter, a.view.body_pos, false, false};
-    if (host == nullptr || !s.script_found) return cx;
-    if (const std::optional<objects::ScriptHost::Progress> p = host->progress(s.script_handle)) {
+    if (!s.script_found) return cx;
+    if (const std::optional<objects::ScriptHost::Progress> p = host.progress(s.script_handle)) {
         cx.script_running = (p->state & 0x01) != 0 && ((p->state & 0x08) != 0 || (p->state & 0x02) == 0);
         cx.script_past_half = p->time > static_cast<float>(p->length / 2);
     }
     return cx;
 }
 
-void run_script(ScriptedShooter& s, const ShooterCommand& c, Drones& d, objects::ScriptHost* host) {
+void run_script(ScriptedShooter& s, const ShooterCommand& c, Drones& d, objects::ScriptHost& host) {
     s.copy_point = c.copy;
-    const std::optional<std::uint64_t> h =
-        host != nullptr ? host->find(c.script, script::IDENTITY_MATRIX, c.lookup) : std::nullopt;
+    const std::optional<std::uint64_t> h = host.find(c.script, script::IDENTITY_MATRIX, c.lookup);
     s.script_found = h.has_value();
     s.script_handle = h.value_or(0);
     if (!h) return;
-    const std::vector<Vec3> points = host->run_reporting(*h, d.channels, d.frame_counter);
+    const std::vector<Vec3> points = host.run_reporting(*h, d.channels, d.frame_counter);
     if (s.copy_point != 0 && !points.empty()) s.start_point = points.back();
 }
 
@@ -79,7 +79,7 @@ void fire(ScriptedShooter& s, Vec3 dir, Drones& d, const TickArgs& a, std::vecto
     d.sound_events.play_at(SHOOTER_SHOT_SOUND, s.start_point);
 }
 
-void carry_out(ScriptedShooter& s, const ShooterCommand& c, Drones& d, const TickArgs& a, objects::ScriptHost* host,
+void carry_out(ScriptedShooter& s, const ShooterCommand& c, Drones& d, const TickArgs& a, objects::ScriptHost& host,
                std::vector<objects::Shot>& shots) {
     switch (c.kind) {
         case ShooterCommand::RunScript: run_script(s, c, d, host); break;
@@ -172,8 +172,10 @@ void age_tracers(std::vector<Tracer>& tracers) {
 }
 
 void scripted_objects_pass(Drones& d, const TickArgs& a) {
-    objects::ScriptHost* host = a.refs.script_host;
-    if (!d.script_markers.empty() && host != nullptr) space_missiles(d, a, *host);
+    // The level's keyed script instances, unless the caller hands its own host.
+    script::NisScriptHost own(d, *a.refs.world_access);
+    objects::ScriptHost& host = a.refs.script_host != nullptr ? *a.refs.script_host : own;
+    if (!d.script_markers.empty()) space_missiles(d, a, host);
     age_tracers(d.shooter_tracers);
     std::vector<objects::Shot> shots;
     std::vector<ShooterCommand> commands;

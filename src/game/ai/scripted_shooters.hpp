@@ -58,7 +58,7 @@ struct ShooterContext {
 struct ShooterCommand {
     enum Kind : std::uint8_t { RunScript = 0, AimSoundOn = 1, AimSoundOff = 2, Fire = 3, TracerLine = 4, Burst = 5 };
     Kind kind = RunScript;
-    std::uint8_t lookup = 0;  // RunScript: 1 looks for a running one only
+    std::uint8_t lookup = 0;  // RunScript: 1 starts the script persistent
     std::uint8_t copy = 0;    // RunScript: take the script's last point as the muzzle
     std::uint32_t script = 0;
     Vec3 direction;               // Fire

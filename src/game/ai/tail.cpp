@@ -12,6 +12,7 @@
 #include "game/ai/dispatch.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/script/channel_movers.hpp"
 #include "game/world/world.hpp"
@@ -106,7 +107,7 @@ TailServices& TailServices::neutral() {
     return services;
 }
 
-std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView* view) {
+std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView& view) {
     std::vector<world::WorldObject> parts;
     const std::vector<script::ScriptEntity>& entities = d.script_scene.entities;
     const auto held_by_effect = [&](std::uint64_t e) {
@@ -140,8 +141,10 @@ std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& r
     std::vector<world::WorldObject> bound = services.bound_effect_parts(d.tail.bound_effects);
     parts.insert(parts.end(), bound.begin(), bound.end());
     d.rigid_bodies.world_objects(parts);
+    const std::unordered_map<std::uint32_t, std::vector<world::Triangle>> no_shapes;
+    const auto& shapes = refs.world != nullptr ? refs.world->model_triangles : no_shapes;
     for (const MovableObject& o : d.tail.movables_third) {
-        if (!services.object_is_live(o, refs.world, view)) continue;
+        if (!dynamic_part_solid({o.matrix, o.flags, o.model}, shapes, view.body_pos)) continue;
         const std::uint64_t high = (o.flags & THIRD_MOVABLE_HIGH_FLAG) != 0 ? THIRD_MOVABLE_HIGH : 0;
         parts.push_back({THIRD_MOVABLE_KEY + o.number + high, o.model, o.matrix});
     }
@@ -370,7 +373,7 @@ void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
     }
 }
 
-void dynamic_part_list(Drones& d, const TickArgs& a) { d.tail.dynamic_parts = build_dynamic_parts(d, a.refs, &a.view); }
+void dynamic_part_list(Drones& d, const TickArgs& a) { d.tail.dynamic_parts = build_dynamic_parts(d, a.refs, a.view); }
 
 // Step 1: the dynamic parts built after the loop reach the World.
 void set_dynamic(Drones& d, const TickArgs& a) {

@@ -42,8 +42,9 @@ void subtitle_step(Drones& d, std::span<const objects::SoundRequest> requests, c
 // The length of a sound's subtitle in ticks: 92% of the sound, 0 when its length is unknown.
 std::uint16_t subtitle_ticks(std::span<const float> lengths, std::uint32_t sound);
 // The level's moving solids of this tick in their fixed order (script
-// entities first), as the World takes them.
-std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView* view = nullptr);
+// entities first), as the World takes them. An object of the third movable
+// list joins when `dynamic_part_solid` lets it, with the player at `view`.
+std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& refs, const PlayerView& view);
 
 // The touch byte of every channel mover: bit 0 when the player's box meets
 // its world object, bit 1 when a bullet touched it this tick.

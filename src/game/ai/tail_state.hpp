@@ -20,7 +20,6 @@ namespace gw::ai {
 
 struct Drones;
 struct TickRefs;
-struct PlayerView;
 
 struct MoverSound {
     std::int16_t sound = 0;
@@ -133,7 +132,7 @@ struct MovableObject {
     std::uint32_t model = 0;
     Mat4 matrix{};
     std::uint16_t number = 0;  // the third list's own numbering
-    std::uint8_t flags = 0;    // bit 4: the third list's second key range
+    std::uint8_t flags = 0;    // 0x10: the third list's second key range, and yields to the player; 0x20: never solid
 };
 // An effect bound to a script entity; while it holds the entity, the effect
 // stands in for the entity's model.
@@ -145,8 +144,8 @@ struct BoundEffect {
 };
 
 // The effect and object code the tail hands its lists to. The neutral one
-// enters each started effect as the active effect of its key and keeps every
-// movable object; it moves nothing and adds no parts of its own.
+// enters each started effect as the active effect of its key; it moves
+// nothing and adds no parts of its own.
 class TailServices {
 public:
     virtual ~TailServices() = default;
@@ -159,10 +158,6 @@ public:
     virtual void move_bound_objects(Drones& /*d*/, std::uint64_t /*entity*/, std::span<const std::uint32_t> /*ids*/,
                                     std::uint64_t /*entry*/, const Mat4& /*matrix*/) {}
     virtual std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect> /*bound*/) { return {}; }
-    virtual bool object_is_live(const MovableObject& /*object*/, const world::World* /*world*/,
-                                const PlayerView* /*view*/) {
-        return true;
-    }
 
     static TailServices& neutral();
 };
@@ -186,7 +181,7 @@ struct TailState {
     std::vector<StartedEffect> started_effects;  // of this tick
     std::map<EffectKey, std::uint64_t> started_table;
     std::vector<MovableObject> movables_first;  // every one collides
-    std::vector<MovableObject> movables_third;  // those the object code calls live collide
+    std::vector<MovableObject> movables_third;  // those `dynamic_part_solid` lets through collide
     std::vector<BoundEffect> bound_effects;
 };
 

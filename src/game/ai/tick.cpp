@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/profiler.hpp"
+#include "game/ai/level_world.hpp"
 #include "game/ai/script_timer_pass.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/thrown_pass.hpp"
@@ -128,8 +129,10 @@ void control_list_loop(Drones& d, const TickArgs& a) {
 
 }  // namespace
 
-void Drones::tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells) {
+void Drones::tick(const TickRefs& given, const PlayerView& view, const world::CelGraph* cells) {
     Drones& d = *this;
+    const LevelRefs level(given);
+    const TickRefs& refs = level.refs();
     const TickArgs a{refs, view, cells};
     tick_prologue(d, a);
     TickScope total("drones.tick (total)", refs, rng);

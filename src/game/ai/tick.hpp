@@ -419,17 +419,16 @@ struct TickRefs {
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
 
     GuardSetup* setup = &GuardSetup::neutral();
-    WorldAccess* world_access = &WorldAccess::neutral();
+    WorldAccess* world_access = &WorldAccess::neutral();  // neutral: the tick answers from the tables above
     PlayerServices* player = &PlayerServices::neutral();
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
     TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
-    const OverlayAnims* overlay_anims = nullptr;    // the guards' overlay sound tracks
     BulletServices* bullet_services = &BulletServices::neutral();
     const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
     SharedPassServices* shared_services = nullptr;  // none: the neutral ones
-    objects::ScriptHost* script_host = nullptr;     // none: level scripts of objects do not run
+    objects::ScriptHost* script_host = nullptr;     // none: the level's own keyed script instances
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
     ProjectileServices* projectile_services = &ProjectileServices::game();

@@ -31,7 +31,8 @@ public:
         float time = 0.0f;
         std::uint32_t length = 0;  // the script's length
     };
-    // Looks a script up (`flag` 1: only one already running) and places it at `transform`.
+    // Starts the keyed script at `transform`; `flag` 1 keeps the instance
+    // playing once its script has ended (its persistent bit).
     virtual std::optional<std::uint64_t> find(std::uint32_t script, const Mat4& transform, std::uint8_t /*flag*/) {
         return spawn(script, transform);
     }

@@ -8,6 +8,7 @@
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/level/records.hpp"
+#include "game/ai/level_world.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
@@ -129,7 +130,9 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
     if (level) best = *level;
     const Vec3 dir = minus(end, start);
 
-    for (const ObjectSphere& s : script_object_spheres(d.scripted_objects, d.script_scene, *refs.world_access)) {
+    ai::LevelWorldAccess own(refs);
+    ai::WorldAccess& world = ai::world_access_of(refs, own);
+    for (const ObjectSphere& s : script_object_spheres(d.scripted_objects, d.script_scene, world)) {
         if (s.keyed == 0 || model_not_solid(w, s.id)) continue;
         if (const auto box = d.object_boxes.find(s.id); box != d.object_boxes.end()) {
             const Vec3 lo = box->second.min, hi = box->second.max;

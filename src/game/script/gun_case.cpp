@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "game/ai/level_world.hpp"
 #include "game/script/script_events_run.hpp"
 #include "game/world/geometry.hpp"
 
@@ -145,6 +146,8 @@ std::optional<std::size_t> deploy_gun_case(ai::Drones& d, const ai::TickRefs& re
                 forward = std::max(forward, it->second.offset.z + it->second.radius);
     const float reach = std::isfinite(forward) ? 1.5f * forward : 0.0f;
 
+    ai::LevelWorldAccess own(refs);
+    ai::WorldAccess& world = ai::world_access_of(refs, own);
     const std::uint64_t owner = d.gun_case_serial++ | (std::uint64_t{1} << 63);
     ai::Turret t;
     t.placement_index = -1;
@@ -162,8 +165,7 @@ std::optional<std::size_t> deploy_gun_case(ai::Drones& d, const ai::TickRefs& re
         d.scripted_objects.push_back(std::move(o));
         t.script_objects[k] = d.scripted_objects.size() - 1;
         // State 0 with a looping first slot: the script starts at once.
-        d.scripted_objects.back().start_slot(scripts, d.script_scene, d.channels, *refs.world_access, d.frame,
-                                             d.script_events);
+        d.scripted_objects.back().start_slot(scripts, d.script_scene, d.channels, world, d.frame, d.script_events);
     }
     fmt::print(stderr, "[guncase] deployed at ({:.2f}, {:.2f}, {:.2f}) yaw {:.3f} — deploy_gun_case\n", s->x, s->y,
                s->z, gw::atan2(r[2][0], r[2][2]));

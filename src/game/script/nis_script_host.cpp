@@ -8,7 +8,11 @@ namespace gw::script {
 void NisScriptHost::release(std::uint64_t handle) { objects::NisScripts::stop_instance(d_, handle, runner_); }
 
 std::optional<std::uint64_t> NisScriptHost::spawn(std::uint32_t script, const Mat4& transform) {
-    const auto [started, index] = objects::NisScripts::start_instance(d_, script, transform, 0);
+    return find(script, transform, 0);
+}
+
+std::optional<std::uint64_t> NisScriptHost::find(std::uint32_t script, const Mat4& transform, std::uint8_t flag) {
+    const auto [started, index] = objects::NisScripts::start_instance(d_, script, transform, flag);
     if (!started) return std::nullopt;
     return index;
 }

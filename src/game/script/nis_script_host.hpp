@@ -26,6 +26,8 @@ public:
     void release(std::uint64_t handle) override;
     // Starts an instance of the keyed script (not persistent).
     std::optional<std::uint64_t> spawn(std::uint32_t script, const Mat4& transform) override;
+    // Starts one with `flag` as its persistent bit.
+    std::optional<std::uint64_t> find(std::uint32_t script, const Mat4& transform, std::uint8_t flag) override;
     // The instance's status word; 0 for an empty slot or an index beyond the list.
     std::uint32_t arrived(std::uint64_t handle) override;
     // One step; the positions are dropped.

@@ -374,21 +374,38 @@ TEST(BulletsPhase, FiresFromThePhaseAreKeptBehindItsList) {
     EXPECT_EQ(stored[2].weapon, 7);
 }
 
+// Makes script object `index` a script character: its player runs (and
+// waits, so it takes damage when `threshold` is not 0) and shows actor `id`
+// at `at`. The actor's mesh is a 2 by 2 square across z = 0 facing -z.
+void script_character(Drones& d, world::World& w, std::size_t index, std::uint32_t id, Vec3 at,
+                      float threshold = 10.0f) {
+    script::ActorEntity actor;
+    actor.id = id;
+    actor.matrix[3] = {at.x, at.y, at.z, 1.0f};
+    d.script_scene.entities.push_back(script::ScriptEntity{actor});
+    script::StreamState stream;
+    stream.entity = d.script_scene.entities.size() - 1;
+    stream.role = script::ROLE_ACTOR;
+    script::ScriptPlayer player;
+    player.state = script::STATE_PLAYING;
+    player.delay = 1000;
+    player.streams = {stream};
+    if (d.scripted_objects.size() <= index) d.scripted_objects.resize(index + 1);
+    d.scripted_objects[index].slots[0] = player;
+    d.scripted_objects[index].damage_threshold = threshold;
+    w.model_triangles[id] = {{{-1, -1, 0}, {1, 1, 0}, {1, -1, 0}}, {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}};
+}
+
 TEST(BulletsPhase, TheHeadMovesQueuedCharacterDamageAndHits) {
     Bench b;
     b.d.scripted_objects.resize(2);
+    script_character(b.d, *b.level->world, 0, 0x500, {0, 1, 0.5f});
     b.d.scripted_objects[0].incoming_hit_ids = {0x21};
     b.d.scripted_objects[1].hit_ids = {0x99};
     b.d.scripted_objects[1].damage_in = 5.0f;
     b.d.character_damage_a = {{1, 2.0f}, {7, 1.0f}};
     b.d.character_damage_b = {{1, 0.5f}};
     b.d.character_hits = {{1, 0x44}, {9, 0x45}};
-    HitSphere sphere;
-    sphere.character = 0;
-    sphere.centre = {0, 1, 0.5f};
-    sphere.radius = 0.3f;
-    b.services.visible = {sphere};
-    b.services.all = {sphere};
     b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 2.0f, 100.0f, PISTOL, 3.0f)};
     b.run();
     EXPECT_FLOAT_EQ(b.d.scripted_objects[1].damage_in, 2.5f);
@@ -398,6 +415,36 @@ TEST(BulletsPhase, TheHeadMovesQueuedCharacterDamageAndHits) {
     EXPECT_FLOAT_EQ(b.d.scripted_objects[0].damage_in, 3.0f);
     EXPECT_TRUE(b.d.character_damage_a.empty());
     EXPECT_TRUE(b.d.character_hits.empty());
+}
+
+TEST(BulletsPhase, ScriptCharactersAreHitThroughTheirMeshesWhereTheSphereTableCentresThem) {
+    // Each actor stands 0.5 below the bullet's line; its table sphere is lifted
+    // by 0.5, so only the table puts the line through it. Character 0 takes
+    // damage; character 1 (no threshold) only records the hit; character 2's
+    // mesh lies beside the line; character 3 waits for nothing (delay 0).
+    Bench b;
+    const std::map<std::uint32_t, SphereRow> spheres{{0x500, {{0, 0.5f, 0}, 0.3f}},
+                                                     {0x501, {{0, 0.5f, 0}, 0.3f}},
+                                                     {0x502, {{0, 0.5f, 0}, 3.0f}},
+                                                     {0x503, {{0, 0.5f, 0}, 0.3f}}};
+    b.level->refs.spheres = &spheres;
+    script_character(b.d, *b.level->world, 0, 0x500, {0, 0.5f, 3});
+    script_character(b.d, *b.level->world, 1, 0x501, {0, 0.5f, 3.5f}, 0.0f);
+    script_character(b.d, *b.level->world, 2, 0x502, {2.5f, 0.5f, 3});
+    script_character(b.d, *b.level->world, 3, 0x503, {0, 0.5f, 2.5f});
+    b.d.scripted_objects[3].slots[0]->delay = 0;
+    b.d.scripted_objects[3].slots[0]->state = 0;  // and does not play: the control list leaves its delay
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 5.0f, 100.0f, PISTOL, 3.0f)};
+    b.d.tick(b.level->refs, b.level->view, nullptr);
+    const std::vector<script::ScriptObject>& c = b.d.scripted_objects;
+    EXPECT_EQ(c[0].damage, 3.0f);  // taken in by the object's own step
+    EXPECT_EQ(c[0].incoming_hit_ids, std::vector<std::uint16_t>{0x21});
+    EXPECT_EQ(c[1].damage_in + c[1].damage, 0.0f);
+    EXPECT_EQ(c[1].incoming_hit_ids, std::vector<std::uint16_t>{0x21});
+    EXPECT_EQ(c[2].damage_in + c[2].damage, 0.0f);
+    EXPECT_TRUE(c[2].incoming_hit_ids.empty());
+    EXPECT_EQ(c[3].damage_in + c[3].damage, 0.0f);
+    EXPECT_EQ(c[3].incoming_hit_ids, std::vector<std::uint16_t>{0x21});
 }
 
 TEST(BulletsPhase, TheTickDrainsGlassHitsInTheSameTick) {

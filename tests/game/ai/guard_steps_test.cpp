@@ -298,17 +298,15 @@ TEST(GuardSteps, AlertDecaysOnlyStrictlyBetweenFloorAndOne) {
     }
 }
 
-struct Anims final : OverlayAnims {
-    std::map<std::uint32_t, OverlayAnim> map;
-    const OverlayAnim* find(std::uint32_t id) const override {
-        const auto it = map.find(id);
-        return it == map.end() ? nullptr : &it->second;
-    }
-};
-
 TEST(GuardSteps, OverlayEventsFireOnceEachWithOneDrawAfterTheStartTick) {
-    Anims anims;
-    anims.map[7] = {{{0, 100}, {1, 101}, {3, 103}, {3, 104}, {9, 109}}, 4};
+    // Animation 7 of length 4: sound events at frames 0, 1, 3 (twice) and 9,
+    // and records that are no sound events: another kind and a one-word event
+    // at frame 2, which names sound 0.
+    world::SequenceTables anims;
+    SequenceTable& seven = anims[7];
+    seven.value = 4;
+    seven.records = {{{0, 100}, 1}, {{1, 101}, 1}, {{2, 102}, 4}, {{2}, 1},
+                     {{3, 103}, 1}, {{3, 104}, 1}, {{9, 109}, 1}};
     Drone g;
     g.overlay_request = objects::OverlayRequest{7, 10};
     Rng rng;
@@ -317,16 +315,19 @@ TEST(GuardSteps, OverlayEventsFireOnceEachWithOneDrawAfterTheStartTick) {
         overlay_track(g, &anims, rng, t);
         draws.push_back(rng.draws);
     }
-    // Starts at 11 (after tick 10): frame 1 at 11, frame 3 twice at 13, done at frame 4.
-    EXPECT_EQ(draws, (std::vector<std::uint64_t>{0, 1, 1, 3, 3, 3}));
-    EXPECT_EQ(g.overlay_sounds, (std::vector<std::uint32_t>{101, 103, 104}));
+    // Starts at 11 (after tick 10): frame 1 at 11, frame 2 at 12, frame 3 twice at 13, done at frame 4.
+    EXPECT_EQ(draws, (std::vector<std::uint64_t>{0, 1, 2, 4, 4, 4}));
+    EXPECT_EQ(g.overlay_sounds, (std::vector<std::uint32_t>{101, 0, 103, 104}));
     EXPECT_EQ(g.sound_requests, g.overlay_sounds);
     EXPECT_FALSE(g.overlay);
-    // A missing animation ends the track without a draw.
+    // A missing animation, or no table at all, ends the track without a draw.
     g.overlay = 8;
     overlay_track(g, &anims, rng, 16);
     EXPECT_FALSE(g.overlay);
-    EXPECT_EQ(rng.draws, 3u);
+    g.overlay = 7;
+    overlay_track(g, nullptr, rng, 17);
+    EXPECT_FALSE(g.overlay);
+    EXPECT_EQ(rng.draws, 4u);
 }
 
 TEST(GuardSpeech, ChannelCuesSkipTheLastChannelAndTheSightingRemarkWaitsForALostOne) {

@@ -210,10 +210,13 @@ TEST(GuardTurn, AGuardInAnAlertStateCountsTowardTheWatchAndRaisesTheAlertLevel) 
 // opening doors and playing overlay tracks; the hash takes what the turns
 // write. The same value with the log switches on (a CTest entry runs this
 // test with GW_AILOG and GW_GUARD_DBG set) and in every build.
-struct Overlays final : OverlayAnims {
-    OverlayAnim walk{{{1, 501}, {4, 502}, {4, 503}, {9, 504}}, 12};
-    const OverlayAnim* find(std::uint32_t id) const override { return id == 77 ? &walk : nullptr; }
-};
+// Overlay animation 77: four sound events over 12 frames.
+world::SequenceTables overlays() {
+    world::SequenceTables t;
+    t[77].value = 12;
+    t[77].records = {{{1, 501}, 1}, {{4, 502}, 1}, {{4, 503}, 1}, {{9, 504}, 1}};
+    return t;
+}
 
 struct HeadLooks final : GuardSetup {
     std::optional<std::pair<float, float>> head_look_angles(const Drone& g, const TickRefs&, Vec3 p) override {
@@ -414,9 +417,9 @@ void golden_brain(Drone& g, std::uint32_t now, DroneMsg m) {
 
 TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     TurnFixture f;
-    Overlays overlays;
+    const world::SequenceTables anims = overlays();
     HeadLooks looks;
-    f.refs.overlay_anims = &overlays;
+    f.refs.anim_records = &anims;
     f.refs.setup = &looks;
     f.refs.level_id = 0x700000D;
     f.d.level_id = 0x700000D;
@@ -475,6 +478,19 @@ TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     EXPECT_EQ(f.d.guards[0].drone_type, 25);
     EXPECT_GT(f.d.rng.draws, 100u);
     EXPECT_EQ(hash_turns(f.d), 0x3380F8D4F2C2B42Du);
+}
+
+TEST(GuardTurn, AnOverlayTrackPlaysTheSoundEventsOfItsAnimationInTheLevelTables) {
+    TurnFixture f;
+    const world::SequenceTables anims = overlays();
+    f.refs.anim_records = &anims;
+    f.add_guard({0.0f, 0.0f, 5.0f}).overlay_request = objects::OverlayRequest{77, 0};
+    for (int t = 0; t < 6; ++t) f.tick();
+    EXPECT_EQ(f.d.guards[0].overlay_sounds, (std::vector<std::uint32_t>{501, 502, 503}));
+    EXPECT_TRUE(f.d.guards[0].overlay);
+    for (int t = 0; t < 8; ++t) f.tick();  // frame 12 ends the track
+    EXPECT_EQ(f.d.guards[0].overlay_sounds, (std::vector<std::uint32_t>{501, 502, 503, 504}));
+    EXPECT_FALSE(f.d.guards[0].overlay);
 }
 
 }  // namespace

@@ -154,5 +154,51 @@ TEST(ScriptedShooters, AShotEndsAThousandUnitsAwayWithItsTracerAndBurstButNoProj
     EXPECT_EQ(d.sound_events.requests.size(), 1u);  // the shot's sound
 }
 
+// A keyed script of 90 frames with two empty streams.
+void add_script(Drones& d, std::uint32_t id) {
+    NisScript script;
+    script.id = id;
+    script.end_time = 90;
+    script.streams.resize(2);
+    d.nis_scripts.scripts.entries[id] = std::make_shared<const NisScript>(script);
+}
+
+TEST(ScriptedObjectsInTheTick, ShootersPlayTheLevelsScriptsAndFinishWithAPersistentOne) {
+    auto level = test::empty_level_refs();  // no script host of its own: the level's instances answer
+    Drones d;
+    for (const std::uint32_t id : {11u, 12u, 13u}) add_script(d, id);
+    d.shooters.push_back(shooter());  // aims on the first tick
+    d.shooters.push_back(shooter());
+    d.shooters.back().activity_timer = 0.01f;  // runs out on the first tick: the finish script
+    d.tick(level->refs, level->view, nullptr);
+    ASSERT_EQ(d.script_instances.size(), 2u);
+    EXPECT_TRUE(d.shooters[0].script_found);
+    EXPECT_EQ(d.shooters[0].script_handle, 0u);
+    EXPECT_EQ(d.shooters[0].state, SHOOTER_AIMING);
+    EXPECT_EQ(d.script_instances[0].flags & script::INSTANCE_PERSISTENT, 0);
+    EXPECT_EQ(d.shooters[1].script_handle, 1u);
+    EXPECT_EQ(d.shooters[1].state, SHOOTER_FINISHING);
+    EXPECT_NE(d.script_instances[1].flags & script::INSTANCE_PERSISTENT, 0);
+}
+
+TEST(ScriptedObjectsInTheTick, ASpaceMissileStartsItsScriptsOnce) {
+    auto level = test::empty_level_refs();
+    Drones d;
+    add_script(d, 21);
+    add_script(d, 22);
+    objects::ScriptMarker m;
+    m.tag0 = 21;
+    m.tags_8_to_11 = {0, 22, 0, 99};  // 99: no such script
+    m.transform = script::IDENTITY_MATRIX;
+    d.script_markers.push_back(m);
+    for (int t = 0; t < 2; ++t) d.tick(level->refs, level->view, nullptr);
+    const objects::ScriptMarker& after = d.script_markers[0];
+    EXPECT_EQ(after.zero, 1);
+    EXPECT_EQ(after.slots[0], std::optional<std::uint64_t>{0});
+    EXPECT_EQ(after.slots[2], std::optional<std::uint64_t>{1});
+    EXPECT_FALSE(after.slots[4]);
+    EXPECT_EQ(d.script_instances.size(), 2u);
+}
+
 }  // namespace
 }  // namespace gw::ai

@@ -30,7 +30,6 @@ public:
     };
     std::vector<Move> moves;
     std::vector<world::WorldObject> bound_parts;
-    std::uint16_t dead_number = 0xFFFF;  // the third-list object that is not live
 
     void start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& effects,
                      std::map<EffectKey, std::uint64_t>& active, const TickRefs& refs) override {
@@ -47,9 +46,6 @@ public:
         moves.push_back({entity, entry, {ids.begin(), ids.end()}, matrix[3][0]});
     }
     std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect>) override { return bound_parts; }
-    bool object_is_live(const MovableObject& o, const world::World*, const PlayerView*) override {
-        return o.number != dead_number;
-    }
 };
 
 WorldFxRequest request(std::uint32_t effect, std::uint8_t sub_id, std::uint16_t kind = 1) {
@@ -207,7 +203,6 @@ TEST(DynamicParts, ListEverySourceInOrderWithItsKey) {
     auto level = test::empty_level_refs();
     RecordingServices services;
     services.bound_parts = {{0xB0, 900, at_x(9)}};
-    services.dead_number = 6;
     level->refs.tail_services = &services;
     level->world->set_external_objects({{0xE0, 950, at_x(10)}});
     Drones d;
@@ -222,8 +217,9 @@ TEST(DynamicParts, ListEverySourceInOrderWithItsKey) {
     d.path_movers.movers[2].model_id = 502;
     d.rigid_bodies.bodies.resize(1);
     d.rigid_bodies.bodies[0].model = 600;
-    d.tail.movables_third = {{700, at_x(3), 5, 0x10}, {701, at_x(4), 6, 0}, {702, at_x(5), 7, 0}};
-    const std::vector<world::WorldObject> out = build_dynamic_parts(d, level->refs, &level->view);
+    // The second object of the third list is never solid (0x20).
+    d.tail.movables_third = {{700, at_x(3), 5, 0x10}, {701, at_x(4), 6, 0x20}, {702, at_x(5), 7, 0}};
+    const std::vector<world::WorldObject> out = build_dynamic_parts(d, level->refs, level->view);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> got;
     for (const world::WorldObject& o : out) got.emplace_back(o.key, o.model);
     const std::uint64_t b40 = std::uint64_t{1} << 40, b41 = std::uint64_t{1} << 41, b44 = std::uint64_t{1} << 44,
@@ -251,9 +247,39 @@ TEST(DynamicParts, ALevelWithoutObjectsStillGivesRigidBodiesAndTheWorldsOwnParts
     level->world->set_external_objects({{0xE0, 950, at_x(10)}});
     Drones d;
     d.rigid_bodies.bodies.resize(2);
-    const std::vector<world::WorldObject> out = build_dynamic_parts(d, level->refs, &level->view);
+    const std::vector<world::WorldObject> out = build_dynamic_parts(d, level->refs, level->view);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[2].key, 0xE0u);
+}
+
+TEST(DynamicParts, AThirdListObjectThatYieldsLeavesTheWorldWhileThePlayerStandsInIt) {
+    // Model 700's box is the cube of side 2 around its origin. The first
+    // object yields to the player, the second is never solid, the third always.
+    auto level = test::empty_level_refs();
+    level->refs.dynamic_world = level->world.get();
+    level->world->model_triangles[700] = {{{-1, -1, -1}, {1, 1, 1}, {1, -1, 1}}};
+    Drones d;
+    d.tail.movables_third = {{700, at_x(3), 5, 0x10}, {700, at_x(6), 6, 0x20}, {700, at_x(9), 7, 0}};
+    const std::uint64_t b44 = std::uint64_t{1} << 44, b45 = std::uint64_t{1} << 45;
+    struct Row {
+        const char* name;
+        Vec3 player;  // the point tested lies 0.9 above it
+        std::vector<std::uint64_t> keys;
+    };
+    const Row rows[] = {
+        {"inside the yielding box", {3.0f, -0.5f, 0.0f}, {b44 + 7}},
+        {"beside it", {0.0f, -0.5f, 0.0f}, {b44 + b45 + 5, b44 + 7}},
+        {"on its top face", {3.0f, 0.1f, 0.0f}, {b44 + b45 + 5, b44 + 7}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        level->view.body_pos = r.player;
+        d.tick(level->refs, level->view, nullptr);
+        std::vector<std::uint64_t> keys;
+        for (const world::ObjectBox& b : level->world->object_boxes())
+            if (b.key >= b44 && b.key < 2 * b45) keys.push_back(b.key);
+        EXPECT_EQ(keys, r.keys);
+    }
 }
 
 TEST(DynamicParts, AType32ObjectHeldByAnEffectLeavesItsPartToTheEffect) {
@@ -277,7 +303,7 @@ TEST(DynamicParts, AType32ObjectHeldByAnEffectLeavesItsPartToTheEffect) {
         d.frame_counter = 50;
         d.script_scene.entities = {object_entity(r.type, 500)};
         d.tail.bound_effects = {{r.present, r.entity, r.hold, r.tick}};
-        EXPECT_EQ(build_dynamic_parts(d, refs).size(), r.listed ? 1u : 0u);
+        EXPECT_EQ(build_dynamic_parts(d, refs, PlayerView{}).size(), r.listed ? 1u : 0u);
     }
 }
 

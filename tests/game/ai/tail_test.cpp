@@ -595,7 +595,7 @@ TEST(DynamicParts, ScriptEntitiesGiveTheirPartsAndSkipPartlessTypes) {
                                script::ScriptEntity{script::CameraEntity{}},
                                object(0xEA, 502),
                                object(0x20, 503)};
-    const std::vector<world::WorldObject> out = build_dynamic_parts(d, refs);
+    const std::vector<world::WorldObject> out = build_dynamic_parts(d, refs, PlayerView{});
     std::vector<std::pair<std::uint64_t, std::uint32_t>> got;
     for (const world::WorldObject& o : out) got.emplace_back(o.key, o.model);
     const std::vector<std::pair<std::uint64_t, std::uint32_t>> want{

@@ -104,7 +104,6 @@ public:
     // A guard's body as a vertical slab at its position: the segment hits it
     // where it crosses the guard's x (or z) plane within `half` of its centre.
     std::function<ai::GuardClearance(const objects::Drone&, const Vec3&, const Vec3&)> clearance;
-    std::vector<ai::HitSphere> visible, all;
     std::vector<ai::ItemShape> items;
     std::map<std::uint32_t, std::vector<Vec3>> parts;  // by the object's shape key
     std::uint64_t clearance_calls = 0;
@@ -117,8 +116,6 @@ public:
         const auto found = parts.find(a.shape_key);
         return found == parts.end() ? std::vector<Vec3>{} : found->second;
     }
-    std::vector<ai::HitSphere> visible_character_spheres() override { return visible; }
-    std::vector<ai::HitSphere> character_spheres() override { return all; }
     std::vector<ai::ItemShape> item_shapes() override { return items; }
 };
 

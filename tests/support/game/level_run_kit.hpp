@@ -17,6 +17,7 @@
 
 #include "core/state_hash.hpp"
 #include "formats/level/level.hpp"
+#include "game/ai/level_world.hpp"
 #include "game/ai/tick.hpp"
 #include "game/script/nis_script_host.hpp"
 #include "support/game/ai/calm_kit.hpp"
@@ -37,7 +38,8 @@ struct LevelRun {
     std::unique_ptr<TickLevel> level = empty_level_refs(0x7000005);
     CalmLevel calm;
     std::unique_ptr<ai::Drones> d = std::make_unique<ai::Drones>();
-    std::unique_ptr<script::NisScriptHost> host;
+    std::unique_ptr<ai::LevelWorldAccess> world;  // what the test's own script runs ask
+    std::unique_ptr<script::NisScriptHost> host;  // starts and runs the keyed instance beside the tick's
     std::uint64_t instance = 0;
     FakeGameAudio audio;
     std::uint32_t casings_landed = 0;  // landings seen by `step`
@@ -56,9 +58,9 @@ struct LevelRun {
         calm.rows = type_rows({{6, 0x1D}});
         for (std::uint32_t i = 0; i < 300; ++i) calm.lines.push_back(speech_line(3000 + i));
         calm.wire(level->refs);
-        host = std::make_unique<script::NisScriptHost>(*d, *level->refs.world_access);
-        level->refs.script_host = host.get();
         level->refs.spheres = &spheres;
+        world = std::make_unique<ai::LevelWorldAccess>(level->refs);
+        host = std::make_unique<script::NisScriptHost>(*d, *world);
 
         ai::Drones& s = *d;
         s.rng = Rng::for_level(0x7000005);
