@@ -13,6 +13,7 @@
 #include "core/switches.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_fire.hpp"
+#include "game/ai/guard_world.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
 #include "game/world/world.hpp"
@@ -24,7 +25,7 @@ void deliver(Drones& d, const TickArgs& a, Drone& g, std::uint8_t message) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(message));
 }
 
-// The head look and volumes of the guard set-up, as the turn's steps ask them.
+// The head look of the guard set-up and the world's cells, as the turn's steps ask them.
 class SetupServices final : public GuardServices {
 public:
     SetupServices(const TickRefs& refs) : refs_(refs) {}
@@ -32,7 +33,7 @@ public:
         return refs_.setup->head_look_angles(g, refs_, point);
     }
     std::optional<std::uint64_t> enabled_volume_at(Vec3 point) const override {
-        return refs_.setup->enabled_volume_at(refs_, point);
+        return world_cell_at(refs_.world, point);
     }
 
 private:

@@ -101,8 +101,8 @@ public:
 // One tick of the overlay sound track: one raw draw per fired event.
 void overlay_track(objects::Drone& g, const OverlayAnims* anims, Rng& rng, std::uint32_t t);
 
-// The head look of a guard's skeleton toward a point, and the world volume
-// that holds a point: both answered by the guard set-up.
+// The head look of a guard's skeleton toward a point (answered by the guard
+// set-up), and the world cell that holds a point.
 class GuardServices {
 public:
     virtual ~GuardServices() = default;

@@ -24,17 +24,6 @@ class SharedPassServices {
 public:
     virtual ~SharedPassServices() = default;
 
-    // The guards' floor references. Without a floor table the step is skipped.
-    virtual bool has_floor_table(const world::World* /*world*/) { return false; }
-    virtual std::optional<std::uint64_t> volume_at(const world::World* /*world*/, Vec3 /*point*/) {
-        return std::nullopt;
-    }
-    // Moves a reference from one point to another; none when the way is lost.
-    virtual std::optional<std::uint64_t> track_volume(const world::World* /*world*/, std::uint64_t /*from_ref*/,
-                                                      Vec3 /*from*/, Vec3 /*to*/) {
-        return std::nullopt;
-    }
-
     // The navigation nodes the player can see, one entry per node.
     virtual std::vector<std::uint64_t> player_view_nodes(const NavGraph* /*nav*/, const world::World* /*world*/,
                                                          const PlayerView& /*view*/) {

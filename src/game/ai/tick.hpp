@@ -248,11 +248,9 @@ public:
     virtual std::optional<Vec3> snap_point(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/) {
         return std::nullopt;
     }
+    // The snap within the world cell (none: the point lies in no cell).
     virtual std::optional<Vec3> snap_point_in_volume(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/,
-                                                     std::uint64_t /*volume*/) {
-        return std::nullopt;
-    }
-    virtual std::optional<std::uint64_t> enabled_volume_at(const TickRefs& /*refs*/, Vec3 /*point*/) {
+                                                     std::optional<std::uint64_t> /*volume*/) {
         return std::nullopt;
     }
     virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,

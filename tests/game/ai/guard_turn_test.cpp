@@ -219,10 +219,14 @@ struct HeadLooks final : GuardSetup {
     std::optional<std::pair<float, float>> head_look_angles(const Drone& g, const TickRefs&, Vec3 p) override {
         return std::pair{console_atan2(p.x - g.pos.x, p.z - g.pos.z) * 0.25f, 0.1f};
     }
-    std::optional<std::uint64_t> enabled_volume_at(const TickRefs&, Vec3 p) override {
-        return p.z < 10.0f ? std::optional<std::uint64_t>(1) : std::nullopt;
-    }
 };
+
+// The walled world cut into two cells at z = 10, so that a guard that lost
+// the player asks whether both stand on the same side.
+std::vector<world::CellBox> cells_at_z_10() {
+    return {{{-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, std::nextafter(10.0f, 0.0f)}},
+            {{-100.0f, -100.0f, 10.0f}, {100.0f, 100.0f, 100.0f}}};
+}
 
 std::uint64_t hash_turns(const Drones& d) {
     StateHash h;
@@ -414,6 +418,8 @@ void golden_brain(Drone& g, std::uint32_t now, DroneMsg m) {
 
 TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     TurnFixture f;
+    f.world = test::walled_world(cells_at_z_10());
+    f.refs.world = f.world.get();
     Overlays overlays;
     HeadLooks looks;
     f.refs.overlay_anims = &overlays;

@@ -20,13 +20,16 @@
 
 namespace gw::test {
 
-// A flat floor at y = 0, 200 by 200 around the origin.
-inline std::unique_ptr<world::World> flat_world() {
+// A flat floor at y = 0, 200 by 200 around the origin; with `cells`, a cell
+// graph of those boxes (all taking part in point location, no portals).
+inline std::unique_ptr<world::World> flat_world(std::optional<std::vector<world::CellBox>> cells = std::nullopt) {
     LevelFixture f;
     f.add_part(1, "main");
     const Triangles floor = quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
     f.add_placed(0, f.add_object(0, MapObject{"FLOOR", 1, 0, floor}), 0x8001, identity_transform());
-    auto built = world::World::build(f.level(), f.instances(), std::nullopt);
+    std::optional<world::WorldCellInput> input;
+    if (cells) input = world::WorldCellInput{*cells, {}, std::vector<std::uint8_t>(cells->size(), 1)};
+    auto built = world::World::build(f.level(), f.instances(), std::move(input));
     if (!built) throw std::runtime_error("the flat level did not build: " + built.error().message());
     return std::move(*built);
 }

@@ -1,0 +1,151 @@
+// The shared passes and guard turns of whole ticks against the routines they
+// call: the guards' cells and the navigation binding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "formats/exe/drone.hpp"
+#include "game/ai/tick.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/fake_brain.hpp"
+#include "support/game/tick_kit.hpp"
+
+namespace gw::ai {
+namespace {
+
+// Two cells side by side along x on the flat floor, a gap of half a metre
+// between them; beyond x = 8 a point lies in neither.
+std::unique_ptr<world::World> two_cells() {
+    return test::flat_world(std::vector<world::CellBox>{{{-4, -1, -4}, {2, 8, 4}}, {{2.5f, -1, -4}, {8, 8, 4}}});
+}
+
+// A level whose guards do nothing of their own: every message reaches a state
+// without code.
+struct QuietLevel {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    DroneTypes types = test::plain_property_types();
+    test::FakeBrain brain;
+    Drones d;
+
+    QuietLevel() {
+        level->refs.drone_types = &types;
+        level->refs.state_handlers = &brain;
+    }
+    Drone& add(Vec3 pos) {
+        d.guards.push_back(test::guard_at(pos, d.guards.size() + 1));
+        d.guards.back().id = d.guards.size() - 1;
+        d.guards.back().started = 1;
+        return d.guards.back();
+    }
+    void tick() { d.tick(level->refs, level->view, nullptr); }
+};
+
+TEST(SharedPassWiring, AGuardKeepsItsCellAsItMovesAndLeavesTheLevelWhereItHasNone) {
+    QuietLevel q;
+    const std::unique_ptr<world::World> cells = two_cells();
+    q.level->refs.world = cells.get();
+    q.add({1, 0.6f, 0});
+    q.tick();
+    EXPECT_EQ(q.d.guards[0].floor_ref, std::optional<std::uint64_t>{0});
+    q.d.guards[0].pos = {4, 0.6f, 0};
+    q.tick();
+    EXPECT_EQ(q.d.guards[0].floor_ref, std::optional<std::uint64_t>{1});
+    EXPECT_EQ(q.d.guards[0].in_play, 1);
+    q.d.guards[0].pos = {9, 0.6f, 0};
+    q.tick();
+    EXPECT_EQ(q.d.guards[0].in_play, 0);
+    EXPECT_EQ(q.d.guards[0].released, 1);
+}
+
+// Records which snap the navigation binding asked for, and moves the guard.
+struct SnapRecorder final : GuardSetup {
+    std::vector<std::optional<std::uint64_t>> in_cell;
+    int plain = 0;
+    std::optional<Vec3> snap_point(const NavGraph&, Vec3 p, float) override {
+        ++plain;
+        return Vec3{-7.0f, p.y, -7.0f};
+    }
+    std::optional<Vec3> snap_point_in_volume(const NavGraph&, Vec3 p, float,
+                                             std::optional<std::uint64_t> cell) override {
+        in_cell.push_back(cell);
+        return Vec3{7.0f, p.y, 7.0f};
+    }
+};
+
+TEST(SharedPassWiring, TheNavigationBindingSnapsAGuardWithinItsCell) {
+    struct Row {
+        const char* name;
+        bool cells;
+        Vec3 at;
+        std::optional<std::uint64_t> stored;
+        std::optional<std::uint64_t> cell;  // asked for within this cell; none: a plain snap
+        float x;
+    };
+    const Row rows[] = {
+        {"in the second cell", true, {4, 0.6f, 0}, std::nullopt, 1, 7.0f},
+        {"between the cells", true, {2.2f, 0.6f, 0}, std::nullopt, std::nullopt, 7.0f},
+        {"a stored cell", true, {4, 0.6f, 0}, 5, 5, 7.0f},
+        {"a world without cells", false, {4, 0.6f, 0}, std::nullopt, std::nullopt, -7.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuietLevel q;
+        const std::unique_ptr<world::World> world = row.cells ? two_cells() : test::flat_world();
+        q.level->refs.world = world.get();
+        q.level->nav.present = 1;
+        SnapRecorder setup;
+        q.level->refs.setup = &setup;
+        Drone& g = q.add(row.at);
+        g.nav_bound = 1;
+        g.stored_volume = row.stored;
+        q.tick();
+        if (row.cells) {
+            EXPECT_EQ(setup.in_cell, (std::vector<std::optional<std::uint64_t>>{row.cell}));
+            EXPECT_EQ(setup.plain, 0);
+        } else {
+            EXPECT_TRUE(setup.in_cell.empty());
+            EXPECT_EQ(setup.plain, 1);
+        }
+        EXPECT_EQ(q.d.guards[0].pos.x, row.x);
+        EXPECT_EQ(q.d.guards[0].pos.z, row.x);
+    }
+}
+
+// A guard that lost the player remarks on it only while both stand in one
+// cell of the world.
+TEST(SharedPassWiring, AGuardThatLostThePlayerSpeaksOnlyWhenItSharesThePlayersCell) {
+    struct Row {
+        const char* name;
+        Vec3 player;
+        bool speaks;
+    };
+    const Row rows[] = {{"same cell", {0, 0.6f, 0}, true}, {"other cell", {0, 0.6f, 15}, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuietLevel q;
+        const std::unique_ptr<world::World> cells = test::flat_world(
+            std::vector<world::CellBox>{{{-20, -1, -20}, {20, 8, 9.5f}}, {{-20, -1, 10}, {20, 8, 20}}});
+        q.level->refs.world = cells.get();
+        q.level->refs.level_id = 0x700000D;
+        std::vector<SpeechLine> lines;
+        for (std::uint32_t i = 0; i < 300; ++i) lines.push_back(test::speech_line(3000 + i));
+        q.level->refs.speech_lines = &lines;
+        q.d.level_id = 0x700000D;
+        q.d.frame = 100;
+        Drone& g = q.add({0, 0.6f, 5});
+        g.voice = 5;
+        g.alerted = 1;
+        g.unseen_ticks = 500;
+        q.level->view.body_pos = row.player;
+        q.tick();
+        EXPECT_EQ(q.d.lost_cue_done, 1);
+        EXPECT_EQ(q.d.guards[0].last_speech_frame, row.speaks ? q.d.frame : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace gw::ai
