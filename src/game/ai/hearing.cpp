@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/ai/dispatch.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/ai/shared_services.hpp"
 #include "game/ai/view.hpp"
 
@@ -282,7 +283,7 @@ void hearing_pass(Drones& d, const TickArgs& a) {
     mark_lists(d, a);
     threats(d, a);
     pairing(d);
-    shared_services(a.refs).guards_near_point(d, a.view.body_pos);
+    watch_zone_codes(d.guards, a.view.body_pos);
     burning_spots(d, a);
     trigger_activators(d, a);
 }

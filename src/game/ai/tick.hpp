@@ -300,8 +300,6 @@ public:
     }
     // What a spawner's own logic decides this tick.
     virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
-    // The guards near a point react to the player put down there by a script.
-    virtual void watch_zone_codes(std::vector<Drone>& guards, Vec3 point);
     // The route's next node: its horizontal distance and the turn there.
     virtual NextTurn next_turn(const objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*point*/) {
         return {};

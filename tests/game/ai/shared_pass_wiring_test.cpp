@@ -1,5 +1,5 @@
 // The shared passes and guard turns of whole ticks against the routines they
-// call: the guards' cells and the navigation binding.
+// call: zone codes, the guards' cells and the navigation binding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +43,45 @@ struct QuietLevel {
     }
     void tick() { d.tick(level->refs, level->view, nullptr); }
 };
+
+TEST(SharedPassWiring, AWatchingGuardTakesItsZoneCodeFromThePlayersPosition) {
+    struct Row {
+        const char* name;
+        Vec3 player;
+        std::uint8_t code;
+    };
+    // Plane a: in front where z >= 0; plane b: e = z - 5.
+    const Row rows[] = {
+        {"6 or more in front of plane b", {0, 0.6f, 12}, 0},
+        {"2 to 6", {0, 0.6f, 8}, 1},
+        {"0 to 2", {0, 0.6f, 6}, 2},
+        {"behind plane b", {0, 0.6f, 4}, 3},
+        {"behind plane a", {0, 0.6f, -1}, 0},
+        {"over 2 above the guard", {0, 2.75f, 4}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuietLevel q;
+        Drone& watcher = q.add({0, 0.6f, 0});
+        watcher.state = 0x31;
+        watcher.zone_active = 1;
+        watcher.zone_enabled = 1;
+        watcher.watch_plane_a = {0.0f, 0.0f, 1.0f, 0.0f};
+        watcher.watch_plane_b = {0.0f, 0.0f, 1.0f, -5.0f};
+        watcher.zone_code = 9;
+        Drone& follower = q.add({3, 0.6f, 0});
+        follower.state = 0x31;
+        follower.zone_active = 1;
+        follower.zone_follow = 0xFF;
+        follower.zone_leader = 0;
+        q.add({-3, 0.6f, 0}).zone_code = 9;  // not watching: keeps its code
+        q.level->view.body_pos = row.player;
+        q.tick();
+        EXPECT_EQ(q.d.guards[0].zone_code, row.code);
+        EXPECT_EQ(q.d.guards[1].zone_code, row.code);
+        EXPECT_EQ(q.d.guards[2].zone_code, 9);
+    }
+}
 
 TEST(SharedPassWiring, AGuardKeepsItsCellAsItMovesAndLeavesTheLevelWhereItHasNone) {
     QuietLevel q;
