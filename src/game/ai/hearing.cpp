@@ -9,6 +9,7 @@
 #include "game/ai/placement_services.hpp"
 #include "game/ai/shared_services.hpp"
 #include "game/ai/view.hpp"
+#include "game/objects/guard_scans.hpp"
 
 namespace gw::ai {
 
@@ -126,16 +127,19 @@ void mark_lists(Drones& d, const TickArgs& a) {
         if (b.done == 0) mark(b.weapon, b.pos);
 }
 
+// Each guard's nearest armed guard in sight; without a world nobody is in sight.
 void threats(Drones& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
+    std::vector<objects::AllyScan> nearest;
+    if (a.refs.world != nullptr) objects::scan_nearest_allies(d.guards, 0, d.guards.size(), *a.refs.world, nearest);
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
-        const NearestTarget t = s.nearest_target(d, i);
+        const objects::AllyScan t = i < nearest.size() ? nearest[i] : objects::AllyScan{};
         const float second = s.distance_to_near_guard(d, i);
         Drone& g = d.guards[i];
         g.near_guard_dist = t.distance;
         g.near_guard_min = std::isnan(second) ? t.distance : std::min(t.distance, second);
         if (g.state == 29 || g.state == 30 || g.state == 32 || g.state == 34)
-            g.near_guard = t.distance <= 10.0f && t.id != -1 && has_bits(g, a.refs, 80) ? t.id : -1;
+            g.near_guard = t.distance <= 10.0f && t.ally != -1 && has_bits(g, a.refs, 80) ? t.ally : -1;
     }
 }
 

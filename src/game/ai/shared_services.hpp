@@ -14,12 +14,6 @@
 
 namespace gw::ai {
 
-// The nearest registered target of a guard.
-struct NearestTarget {
-    float distance = std::numeric_limits<float>::max();
-    std::int32_t id = -1;  // -1: none
-};
-
 class SharedPassServices {
 public:
     virtual ~SharedPassServices() = default;
@@ -38,7 +32,6 @@ public:
     virtual void mark_danger(std::vector<std::vector<std::uint16_t>>& /*marks*/, const NavGraph* /*nav*/,
                              Vec3 /*point*/, float /*radius*/, std::uint16_t /*mark*/) {}
 
-    virtual NearestTarget nearest_target(const Drones& /*d*/, std::uint64_t /*guard*/) { return {}; }
     // The distance from a guard to the guard its threat id names, when that one
     // is a live armed guard on its feet; else the largest float.
     virtual float distance_to_near_guard(const Drones& d, std::uint64_t guard);

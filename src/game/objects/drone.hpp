@@ -301,8 +301,6 @@ struct Drone {
     // Cleared for the members of a control group.
     std::uint8_t drawn = 0;  // the drawn gate's answer of this tick
     std::array<std::uint8_t, 2> gate_flags{};
-    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
-    std::array<std::uint8_t, 4> ally_state{};
 
     // Bookkeeping of the tick.
     std::uint32_t spawn_order = 0;   // non-zero: its control key is the complement

@@ -1,5 +1,5 @@
 // The shared passes and guard turns of whole ticks against the routines they
-// call: zone codes, the guards' cells and the navigation binding.
+// call: zone codes, threats, the guards' cells and the navigation binding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +10,10 @@
 
 #include "formats/exe/drone.hpp"
 #include "game/ai/tick.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/fake_brain.hpp"
+#include "support/game/guard_kit.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {
@@ -81,6 +83,23 @@ TEST(SharedPassWiring, AWatchingGuardTakesItsZoneCodeFromThePlayersPosition) {
         EXPECT_EQ(q.d.guards[1].zone_code, row.code);
         EXPECT_EQ(q.d.guards[2].zone_code, 9);
     }
+}
+
+TEST(SharedPassWiring, AGuardFacingAThreatTakesTheNearestArmedGuardItCanSee) {
+    QuietLevel q;
+    const std::unique_ptr<world::World> walled = test::walled_world();
+    q.level->refs.world = walled.get();
+    Drone& a = q.add({0, 0.6f, 8});
+    a.state = 29;
+    test::set_property(a, 80);
+    q.add({0, 0.6f, 12}).held_weapon = 5;  // nearer, behind the wall
+    q.add({5, 0.6f, 0}).held_weapon = 5;
+    q.tick();
+    const Drone& g = q.d.guards[0];
+    EXPECT_EQ(g.near_guard_dist, std::sqrt(89.0f));
+    EXPECT_EQ(g.near_guard, 2);
+    // The guard behind the wall sees nobody armed: guard 0 holds no gun.
+    EXPECT_EQ(q.d.guards[1].near_guard_dist, objects::NO_ALLY_DISTANCE);
 }
 
 TEST(SharedPassWiring, AGuardKeepsItsCellAsItMovesAndLeavesTheLevelWhereItHasNone) {
