@@ -8,6 +8,7 @@
 #include "game/ai/dispatch.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/ai/shared_services.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/view.hpp"
 #include "game/objects/guard_scans.hpp"
 
@@ -109,9 +110,16 @@ std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
     }
 }
 
+// Both lists of link counters start the tick at zero, one counter per link
+// of every navigation area; the second then takes the danger marks.
 void mark_lists(Drones& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
-    std::tie(d.node_lists_a, d.node_lists_b) = s.node_lists(a.refs.nav);
+    d.node_lists_a.clear();
+    d.node_lists_b.clear();
+    if (a.refs.nav != nullptr) {
+        d.node_lists_a = zero_area_counters(a.refs.nav->areas);
+        d.node_lists_b = zero_area_counters(a.refs.nav->areas);
+    }
     auto mark = [&](std::uint16_t weapon, Vec3 point) {
         if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);
     };

@@ -23,12 +23,7 @@ public:
                                                          const PlayerView& /*view*/) {
         return {};
     }
-    // The two per-node mark lists of the navigation graph, rebuilt every tick.
-    virtual std::pair<std::vector<std::vector<std::uint16_t>>, std::vector<std::vector<std::uint16_t>>> node_lists(
-        const NavGraph* /*nav*/) {
-        return {};
-    }
-    // Marks the nodes within `radius` of the point in the second mark lists.
+    // Marks the links within `radius` of the point in the second lists of link counters.
     virtual void mark_danger(std::vector<std::vector<std::uint16_t>>& /*marks*/, const NavGraph* /*nav*/,
                              Vec3 /*point*/, float /*radius*/, std::uint16_t /*mark*/) {}
 

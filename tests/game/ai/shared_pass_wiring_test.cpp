@@ -1,5 +1,6 @@
 // The shared passes and guard turns of whole ticks against the routines they
-// call: zone codes, threats, the guards' cells and the navigation binding.
+// call: zone codes, threats, link counters, the guards' cells and the
+// navigation binding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,20 @@ TEST(SharedPassWiring, AGuardFacingAThreatTakesTheNearestArmedGuardItCanSee) {
     EXPECT_EQ(g.near_guard, 2);
     // The guard behind the wall sees nobody armed: guard 0 holds no gun.
     EXPECT_EQ(q.d.guards[1].near_guard_dist, objects::NO_ALLY_DISTANCE);
+}
+
+TEST(SharedPassWiring, BothListsOfLinkCountersStartEveryTickAtZero) {
+    QuietLevel q;
+    q.level->nav.areas.resize(2);
+    q.level->nav.areas[0].link_lengths = {1.0f, 2.0f, 3.0f};
+    q.level->nav.areas[1].link_lengths = {4.0f};
+    q.add({0, 0.6f, 5});  // borrows the lists for its turn and gives them back
+    q.d.node_lists_a = {{7}};
+    q.d.node_lists_b = {{256, 0, 0}, {512}};
+    q.tick();
+    const std::vector<std::vector<std::uint16_t>> zero{{0, 0, 0}, {0}};
+    EXPECT_EQ(q.d.node_lists_a, zero);
+    EXPECT_EQ(q.d.node_lists_b, zero);
 }
 
 TEST(SharedPassWiring, AGuardKeepsItsCellAsItMovesAndLeavesTheLevelWhereItHasNone) {
