@@ -279,11 +279,6 @@ public:
     virtual std::optional<std::vector<PosedBone>> pose_bones(const Drone& /*guard*/, const TickRefs& /*refs*/) {
         return std::nullopt;
     }
-    // The state a heard sound (message 20) or an alarm (30) sends the guard to; none: it stays.
-    virtual std::optional<std::uint8_t> hear_or_alarm(const Drone& /*guard*/, const TickRefs& /*refs*/,
-                                                      std::uint8_t /*state*/, std::uint8_t /*message*/) {
-        return std::nullopt;
-    }
 
     // A guard built as a placement builds one, from a script's request: the
     // level's type substitutions, its draws and its preset defaults (an empty

@@ -1,6 +1,6 @@
 // The shared passes and guard turns of whole ticks against the routines they
-// call: zone codes, threats, link counters, the guards' cells and the
-// navigation binding.
+// call: zone codes, threats, link counters, the guards' cells, the navigation
+// binding and a watching guard's answer to an alarm.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "formats/exe/drone.hpp"
 #include "game/ai/tick.hpp"
 #include "game/objects/guard_scans.hpp"
+#include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/fake_brain.hpp"
 #include "support/game/guard_kit.hpp"
@@ -218,6 +219,29 @@ TEST(SharedPassWiring, AGuardThatLostThePlayerSpeaksOnlyWhenItSharesThePlayersCe
         EXPECT_EQ(q.d.lost_cue_done, 1);
         EXPECT_EQ(q.d.guards[0].last_speech_frame, row.speaks ? q.d.frame : 0u);
     }
+}
+
+// The guard's own state code: a watching guard that hears the alarm engages
+// and goes to 0x56, remembering where it watched from.
+TEST(SharedPassWiring, AWatchingGuardAnswersTheAlarmBroadcast) {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    test::CalmLevel calm;
+    calm.tables = test::anim_tables_with({0x24, 0x25, 0x26, 0x56});
+    calm.wire(level->refs);
+    Drones d;
+    Drone g = test::guard_at({1, 0.6f, 2}, 1);
+    g.started = 1;
+    g.state = 0x31;
+    g.held_weapon = 5;
+    d.guards.push_back(g);
+    d.channels.set(150, 1, 0);
+    d.tick(level->refs, level->view, nullptr);
+    const Drone& w = d.guards[0];
+    EXPECT_EQ(w.engaged, 1);
+    EXPECT_NE(w.alert_causes & 0x40000000u, 0u);
+    EXPECT_EQ(w.return_point, (Vec3{1, 0.0f, 2}));
+    ASSERT_FALSE(w.state_log.empty());
+    EXPECT_EQ(w.state_log.front().state, 0x56);
 }
 
 }  // namespace
