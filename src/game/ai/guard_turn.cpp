@@ -124,7 +124,7 @@ bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
     g.present_guards = loop.present;
     g.listed_guards = loop.listed;
     g.allies = d.shown_in_order;
-    g.guard_positions = loop.positions;
+    g.other_guards = d.live_guard_points;
 
     if (neighbour_level(a.refs.level_id)) neighbour_rule(g, guard, loop.listed, loop.able, loop.woken);
 

@@ -39,7 +39,6 @@ struct GuardSnapshotB {
     std::uint8_t partner_found = 0;  // low byte of its partner's found word
 };
 
-using objects::GuardPosition;
 using objects::ListedGuard;
 using objects::PresentGuard;
 
@@ -151,7 +150,6 @@ struct ControlLoop {
     std::vector<GuardSnapshotB> snapshot_b;
     std::vector<PresentGuard> present;
     std::vector<ListedGuard> listed;
-    std::vector<GuardPosition> positions;
     std::optional<ViewFrustum> frustum;  // of the player's view, for every guard's gate
     // Filled by the turns.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;  // (found, searcher)

@@ -675,6 +675,8 @@ struct Drones : objects::Drones {
     std::vector<DelayedMessage> delayed_messages;
     std::vector<std::uint64_t> update_order;        // the guards in the order the control list updates them
     std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
+    // The live guards, copied as every guard's `other_guards`.
+    std::vector<objects::GuardSpot> live_guard_points;
     std::uint8_t route_hints_on = 0;                // 1: keep `player_area_hints` up to date
     Vec3 area_hints_point;                          // the player's position when the hints were made
     std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never

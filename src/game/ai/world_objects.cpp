@@ -190,7 +190,8 @@ void player_route_hints(Drones& d, const TickArgs& a) {
 
 // The guards in the order the control list will update them (their keys
 // sorted as the whole list is), and the shown ones among them in that order,
-// which every guard takes as its allies at its update.
+// which every guard takes as its allies at its update; and the live guards,
+// which it takes as the others its walk keeps clear of.
 void ally_lists(Drones& d) {
     std::vector<ControlEntry> order;
     for (std::size_t i = 0; i < d.guards.size(); ++i)
@@ -201,6 +202,7 @@ void ally_lists(Drones& d) {
     d.update_order.clear();
     for (const ControlEntry& e : order) d.update_order.push_back(e.index);
     d.shown_in_order = collect_shown_in_order(d.update_order, d.guards);
+    d.live_guard_points = collect_live_guard_points(d.guards);
 }
 
 }  // namespace

@@ -165,12 +165,6 @@ struct ListedGuard {
     bool operator==(const ListedGuard&) const = default;
 };
 
-struct GuardPosition {
-    std::uint64_t guard = 0;
-    Vec3 pos;
-    bool operator==(const GuardPosition&) const = default;
-};
-
 // A route of the navigation network as a guard follows it: nodes of one area
 // (none: a straight line to the end point) and the links between them.
 struct NavRoute {
@@ -548,7 +542,6 @@ struct Drone {
     std::array<std::uint8_t, 2> anim_mark_15{};
     std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
     std::vector<ListedGuard> listed_guards;
-    std::vector<GuardPosition> guard_positions;
     // The tick's shared scratch containers, lent to the guard for its turn only.
     std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
     std::vector<BlockedLink> lent_blocked_links;

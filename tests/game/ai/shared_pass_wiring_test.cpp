@@ -1,6 +1,6 @@
 // The shared passes and guard turns of whole ticks against the routines they
 // call: zone codes, threats, link counters, the guards' cells, the navigation
-// binding and a watching guard's answer to an alarm.
+// binding, the neighbour lists and a watching guard's answer to an alarm.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -218,6 +218,25 @@ TEST(SharedPassWiring, AGuardThatLostThePlayerSpeaksOnlyWhenItSharesThePlayersCe
         q.tick();
         EXPECT_EQ(q.d.lost_cue_done, 1);
         EXPECT_EQ(q.d.guards[0].last_speech_frame, row.speaks ? q.d.frame : 0u);
+    }
+}
+
+TEST(SharedPassWiring, EachGuardTakesTheLiveShownGuardsAsTheOthersItsWalkAvoids) {
+    QuietLevel q;
+    q.add({0, 0.6f, 5});
+    q.add({1, 0.6f, 5}).dead = 1;
+    q.add({2, 0.6f, 5});
+    q.add({3, 0.6f, 5}).awake = 0;
+    q.add({4, 0.6f, 5}).health = 0.0f;
+    q.tick();
+    for (const std::size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        const std::vector<objects::GuardSpot>& others = q.d.guards[i].other_guards;
+        ASSERT_EQ(others.size(), 2u);
+        EXPECT_EQ(others[0].id, 0u);
+        EXPECT_EQ(others[0].position, (Vec3{0, 0.6f, 5}));
+        EXPECT_EQ(others[1].id, 2u);
+        EXPECT_EQ(others[1].position, (Vec3{2, 0.6f, 5}));
     }
 }
 
