@@ -82,16 +82,6 @@ void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
         g.angle_to_player = console_atan2(dx, dz);
         g.player_eye = a.view.eye;
     }
-    if (g.player_nav_copy.tick != d.player_nav.tick) {
-        g.player_nav_copy.entries.clear();
-        for (const std::uint64_t e : d.player_nav.entries) {
-            std::array<std::uint8_t, 8> bytes{};
-            for (std::size_t k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>(e >> (8 * k));
-            g.player_nav_copy.entries.push_back(bytes);
-        }
-        g.player_nav_copy.position = d.player_nav.position;
-        g.player_nav_copy.tick = d.player_nav.tick;
-    }
     for (std::size_t k = 0; k < g.watch_flags.size(); ++k)
         g.watch_flags[k] = g.watch_channels[k] != 0 && d.channels.is_set(g.watch_channels[k]) ? 1 : 0;
 }

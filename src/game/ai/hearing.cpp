@@ -17,7 +17,6 @@ namespace gw::ai {
 namespace {
 
 constexpr float SHOUT_RANGE_SQ = 400.0f;
-constexpr float VIEW_NODES_MOVE_SQ = 4.0f;
 constexpr std::uint32_t BURNING_EFFECT = 0x2000273;
 
 void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
@@ -77,15 +76,6 @@ void shouts(Drones& d, const TickArgs& a) {
             if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, s.message);
         }
     }
-}
-
-void player_view_nodes(Drones& d, const TickArgs& a) {
-    const Vec3 p = a.view.body_pos, q = d.player_nav.position;
-    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-    if (d.player_nav.tick != 0 && dx * dx + dy * dy + dz * dz < VIEW_NODES_MOVE_SQ) return;
-    d.player_nav.position = p;
-    d.player_nav.tick = d.frame_counter;
-    d.player_nav.entries = shared_services(a.refs).player_view_nodes(a.refs.nav, a.refs.world, a.view);
 }
 
 // The danger radius and mark of a weapon; none for a weapon that marks nothing.
@@ -291,7 +281,6 @@ void hearing_pass(Drones& d, const TickArgs& a) {
     hearing(d, a);
     alarm_broadcast(d, a);
     shouts(d, a);
-    if (d.ai_active == 1) player_view_nodes(d, a);
     mark_lists(d, a);
     threats(d, a);
     pairing(d);

@@ -18,11 +18,6 @@ class SharedPassServices {
 public:
     virtual ~SharedPassServices() = default;
 
-    // The navigation nodes the player can see, one entry per node.
-    virtual std::vector<std::uint64_t> player_view_nodes(const NavGraph* /*nav*/, const world::World* /*world*/,
-                                                         const PlayerView& /*view*/) {
-        return {};
-    }
     // Marks the links within `radius` of the point in the second lists of link counters.
     virtual void mark_danger(std::vector<std::vector<std::uint16_t>>& /*marks*/, const NavGraph* /*nav*/,
                              Vec3 /*point*/, float /*radius*/, std::uint16_t /*mark*/) {}

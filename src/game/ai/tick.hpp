@@ -489,11 +489,6 @@ struct ContactSphere {
     Vec3 position;
     float radius = 0.0f;
 };
-struct PlayerNavSnapshot {
-    std::vector<std::uint64_t> entries;  // 8-byte entries of the navigation nodes
-    Vec3 position;
-    std::uint32_t tick = 0;
-};
 struct UseRequest {
     Vec3 point;
     Vec3 offset;
@@ -659,7 +654,6 @@ struct Drones : objects::Drones {
     std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
     std::vector<ContactSphere> player_contacts;
     std::vector<std::uint64_t> contact_guards;  // guards held in contact with the player
-    PlayerNavSnapshot player_nav;
     std::optional<UseRequest> pending_use;
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
@@ -677,7 +671,6 @@ struct Drones : objects::Drones {
     std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
     // The live guards, copied as every guard's `other_guards`.
     std::vector<objects::GuardSpot> live_guard_points;
-    std::uint8_t route_hints_on = 0;                // 1: keep `player_area_hints` up to date
     Vec3 area_hints_point;                          // the player's position when the hints were made
     std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
     std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)

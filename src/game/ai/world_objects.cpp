@@ -167,9 +167,10 @@ namespace {
 std::uint64_t hint_word(NavHint h) { return (h.found ? 1u : 0u) | (std::uint64_t{h.node} << 32); }
 
 // The hints toward the player, made again once the player has gone 2 m from
-// where they were made; each guard takes a copy of the newest.
+// where they were made; each guard takes a copy of the newest. Only while the
+// guards are updated.
 void player_route_hints(Drones& d, const TickArgs& a) {
-    if (d.route_hints_on != 1 || a.refs.nav == nullptr || a.refs.setup == nullptr) return;
+    if (d.ai_active != 1 || a.refs.nav == nullptr || a.refs.setup == nullptr) return;
     const Vec3 p = a.view.body_pos;
     const float dx = p.x - d.area_hints_point.x;
     const float dy = p.y - d.area_hints_point.y;

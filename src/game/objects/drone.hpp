@@ -32,13 +32,6 @@ struct SwitchPoint {
 // An animation the guard left, fading out under the current one.
 using BlendLayer = world::FadeLayer;
 
-// A guard's view of the player's navigation snapshot.
-struct NavSnapshotCopy {
-    std::vector<std::array<std::uint8_t, 8>> entries;
-    Vec3 position;
-    std::uint32_t tick = 0;
-};
-
 // Result of a search for another guard.
 struct GuardLink {
     std::optional<std::uint64_t> index;
@@ -321,7 +314,6 @@ struct Drone {
     float near_range = 0.0f;
     float far_range = 0.0f;
     Vec3 player_eye;
-    NavSnapshotCopy player_nav_copy;
     std::optional<std::uint64_t> cell;
     std::uint8_t wake_channel = 0;
     std::uint32_t wake_mode = 0;  // 12: out of play when the wake channel fires
