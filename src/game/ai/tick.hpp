@@ -210,11 +210,6 @@ struct DynamicPart {
     Mat4 matrix{};
 };
 
-struct ClipInfo {
-    std::uint16_t frames = 0;
-    bool loops = false;
-};
-
 // ---------------------------------------------------------------------------
 // Services of later parts of the game. Every operation has a neutral default
 // (nothing found, nothing done), so a fake overrides only what it watches.
@@ -253,8 +248,6 @@ public:
                                                      std::optional<std::uint64_t> /*volume*/) {
         return std::nullopt;
     }
-    virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
-                           float /*radius*/, std::uint16_t /*mark*/) {}
     // Route planning and walking over the navigation network, and the posed skeleton.
     virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/, bool /*zone_found*/,
                                    std::uint64_t /*zone*/) {
@@ -327,7 +320,6 @@ class PlayerServices {
 public:
     virtual ~PlayerServices() = default;
     virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
-    virtual std::optional<ClipInfo> clip_info(std::uint32_t /*anim*/) { return std::nullopt; }
     virtual void update_parts(Drones& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
     virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
                                                        std::uint32_t /*object*/, float /*frames*/) {
