@@ -10,7 +10,6 @@
 #include "game/ai/alarm_view.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/perception.hpp"
-#include "game/ai/shared_services.hpp"
 #include "game/ai/sight.hpp"
 #include "game/ai/tick_collections.hpp"
 #include "game/ai/guard_world.hpp"
@@ -165,16 +164,17 @@ void armed_partners(Drones& d, const TickArgs& a) {
     }
 }
 
+// Each guard's cell of the world, kept as it moves; a world without cells
+// keeps none.
 void floor_references(Drones& d, const TickArgs& a) {
-    SharedPassServices& s = shared_services(a.refs);
-    if (!s.has_floor_table(a.refs.world)) return;
+    const world::World* world = a.refs.world;
+    if (!world_has_cells(world)) return;
     for (Drone& g : d.guards) {
         if (g.in_play == 0 || g.dead != 0) continue;
         if (g.floor_valid == 0) {
-            g.floor_ref = s.volume_at(a.refs.world, g.pos);
+            g.floor_ref = world_cell_at(world, g.pos);
         } else if (g.pos != g.floor_pos) {
-            const std::optional<std::uint64_t> moved =
-                g.floor_ref ? s.track_volume(a.refs.world, *g.floor_ref, g.floor_pos, g.pos) : std::nullopt;
+            const std::optional<std::uint64_t> moved = world_track_cell(world, g.floor_ref, g.floor_pos, g.pos);
             if (!moved) {
                 // Lost its way through the floor: the guard leaves the level.
                 g.in_play = 0;

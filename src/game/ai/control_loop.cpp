@@ -70,7 +70,6 @@ void control_loop_open(Drones& d, const TickArgs& a) {
     }
     for (const std::uint64_t i : d.spawned_guards)
         if (i < guards.size() && guards[i].awake != 0) loop.listed.push_back({i, guards[i].pos, 0});
-    for (std::size_t i = 0; i < guards.size(); ++i) loop.positions.push_back({i, guards[i].pos});
     loop.frustum = ViewFrustum::from_look(a.view.eye, a.view.look);
 }
 

@@ -105,11 +105,15 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     }
 
     if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->present == 1) {
-        std::optional<std::uint64_t> volume = g.stored_volume;
-        if (!volume) volume = refs.setup->enabled_volume_at(refs, g.pos);
-        const std::optional<Vec3> snapped = volume
-                                                ? refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, *volume)
-                                                : refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
+        // In a world of cells the guard stays on the surface of its own cell.
+        std::optional<Vec3> snapped;
+        if (world_has_cells(refs.world)) {
+            const std::optional<std::uint64_t> cell =
+                g.stored_volume ? g.stored_volume : world_cell_at(refs.world, g.pos);
+            snapped = refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, cell);
+        } else {
+            snapped = refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
+        }
         if (snapped) {
             g.pos.x = snapped->x;
             g.pos.z = snapped->z;

@@ -13,6 +13,7 @@
 #include "core/switches.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_fire.hpp"
+#include "game/ai/guard_world.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
 #include "game/world/world.hpp"
@@ -24,7 +25,7 @@ void deliver(Drones& d, const TickArgs& a, Drone& g, std::uint8_t message) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(message));
 }
 
-// The head look and volumes of the guard set-up, as the turn's steps ask them.
+// The head look of the guard set-up and the world's cells, as the turn's steps ask them.
 class SetupServices final : public GuardServices {
 public:
     SetupServices(const TickRefs& refs) : refs_(refs) {}
@@ -32,7 +33,7 @@ public:
         return refs_.setup->head_look_angles(g, refs_, point);
     }
     std::optional<std::uint64_t> enabled_volume_at(Vec3 point) const override {
-        return refs_.setup->enabled_volume_at(refs_, point);
+        return world_cell_at(refs_.world, point);
     }
 
 private:
@@ -81,16 +82,6 @@ void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
         g.angle_to_player = console_atan2(dx, dz);
         g.player_eye = a.view.eye;
     }
-    if (g.player_nav_copy.tick != d.player_nav.tick) {
-        g.player_nav_copy.entries.clear();
-        for (const std::uint64_t e : d.player_nav.entries) {
-            std::array<std::uint8_t, 8> bytes{};
-            for (std::size_t k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>(e >> (8 * k));
-            g.player_nav_copy.entries.push_back(bytes);
-        }
-        g.player_nav_copy.position = d.player_nav.position;
-        g.player_nav_copy.tick = d.player_nav.tick;
-    }
     for (std::size_t k = 0; k < g.watch_flags.size(); ++k)
         g.watch_flags[k] = g.watch_channels[k] != 0 && d.channels.is_set(g.watch_channels[k]) ? 1 : 0;
 }
@@ -123,7 +114,7 @@ bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
     g.present_guards = loop.present;
     g.listed_guards = loop.listed;
     g.allies = d.shown_in_order;
-    g.guard_positions = loop.positions;
+    g.other_guards = d.live_guard_points;
 
     if (neighbour_level(a.refs.level_id)) neighbour_rule(g, guard, loop.listed, loop.able, loop.woken);
 

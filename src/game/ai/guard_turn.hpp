@@ -40,7 +40,6 @@ struct GuardSnapshotB {
     std::uint8_t partner_found = 0;  // low byte of its partner's found word
 };
 
-using objects::GuardPosition;
 using objects::ListedGuard;
 using objects::PresentGuard;
 
@@ -92,8 +91,8 @@ void decay_alert(objects::Drone& g);
 // One raw draw per fired event; an animation the table lacks ends the track.
 void overlay_track(objects::Drone& g, const world::SequenceTables* anims, Rng& rng, std::uint32_t t);
 
-// The head look of a guard's skeleton toward a point, and the world volume
-// that holds a point: both answered by the guard set-up.
+// The head look of a guard's skeleton toward a point (answered by the guard
+// set-up), and the world cell that holds a point.
 class GuardServices {
 public:
     virtual ~GuardServices() = default;
@@ -142,7 +141,6 @@ struct ControlLoop {
     std::vector<GuardSnapshotB> snapshot_b;
     std::vector<PresentGuard> present;
     std::vector<ListedGuard> listed;
-    std::vector<GuardPosition> positions;
     std::optional<ViewFrustum> frustum;  // of the player's view, for every guard's gate
     // Filled by the turns.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;  // (found, searcher)

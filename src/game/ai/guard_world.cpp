@@ -13,6 +13,19 @@ constexpr float GUARD_BODY_RADIUS = 0.35f;
 
 }  // namespace
 
+bool world_has_cells(const world::World* world) { return world != nullptr && world->cell_graph().has_value(); }
+
+std::optional<std::uint64_t> world_cell_at(const world::World* world, Vec3 point) {
+    if (world == nullptr) return std::nullopt;
+    return world->cell_at(point).cell;
+}
+
+std::optional<std::uint64_t> world_track_cell(const world::World* world, std::optional<std::uint64_t> cell, Vec3 from,
+                                              Vec3 to) {
+    if (world == nullptr) return std::nullopt;
+    return world->track_cell(cell, from, to, to);
+}
+
 const GuardWorld& GuardWorld::neutral() {
     static const GuardWorld none;
     return none;

@@ -74,6 +74,17 @@ public:
     static const GuardWorld& neutral();
 };
 
+// The cells of the level's collision world as the guards locate themselves,
+// the player and their goals in them. Without a world, or in a world without
+// a cell graph, no point lies in a cell.
+bool world_has_cells(const world::World* world);
+// The cell whose box holds the point (overlaps settled by the nearest floor or ceiling).
+std::optional<std::uint64_t> world_cell_at(const world::World* world, Vec3 point);
+// The cell of a point that moved from `from` to `to`, found from the cell it
+// was in (none: unknown); none when the new point lies in no cell.
+std::optional<std::uint64_t> world_track_cell(const world::World* world, std::optional<std::uint64_t> cell, Vec3 from,
+                                              Vec3 to);
+
 // The queries answered by the level's collision world.
 class CollisionGuardWorld final : public GuardWorld {
 public:

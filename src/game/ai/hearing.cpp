@@ -6,15 +6,17 @@
 #include <utility>
 
 #include "game/ai/dispatch.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/ai/shared_services.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/view.hpp"
+#include "game/objects/guard_scans.hpp"
 
 namespace gw::ai {
 
 namespace {
 
 constexpr float SHOUT_RANGE_SQ = 400.0f;
-constexpr float VIEW_NODES_MOVE_SQ = 4.0f;
 constexpr std::uint32_t BURNING_EFFECT = 0x2000273;
 
 void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
@@ -76,15 +78,6 @@ void shouts(Drones& d, const TickArgs& a) {
     }
 }
 
-void player_view_nodes(Drones& d, const TickArgs& a) {
-    const Vec3 p = a.view.body_pos, q = d.player_nav.position;
-    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-    if (d.player_nav.tick != 0 && dx * dx + dy * dy + dz * dz < VIEW_NODES_MOVE_SQ) return;
-    d.player_nav.position = p;
-    d.player_nav.tick = d.frame_counter;
-    d.player_nav.entries = shared_services(a.refs).player_view_nodes(a.refs.nav, a.refs.world, a.view);
-}
-
 // The danger radius and mark of a weapon; none for a weapon that marks nothing.
 std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
     switch (weapon) {
@@ -107,9 +100,16 @@ std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
     }
 }
 
+// Both lists of link counters start the tick at zero, one counter per link
+// of every navigation area; the second then takes the danger marks.
 void mark_lists(Drones& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
-    std::tie(d.node_lists_a, d.node_lists_b) = s.node_lists(a.refs.nav);
+    d.node_lists_a.clear();
+    d.node_lists_b.clear();
+    if (a.refs.nav != nullptr) {
+        d.node_lists_a = zero_area_counters(a.refs.nav->areas);
+        d.node_lists_b = zero_area_counters(a.refs.nav->areas);
+    }
     auto mark = [&](std::uint16_t weapon, Vec3 point) {
         if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);
     };
@@ -125,16 +125,19 @@ void mark_lists(Drones& d, const TickArgs& a) {
         if (b.done == 0) mark(b.weapon, b.pos);
 }
 
+// Each guard's nearest armed guard in sight; without a world nobody is in sight.
 void threats(Drones& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
+    std::vector<objects::AllyScan> nearest;
+    if (a.refs.world != nullptr) objects::scan_nearest_allies(d.guards, 0, d.guards.size(), *a.refs.world, nearest);
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
-        const NearestTarget t = s.nearest_target(d, i);
+        const objects::AllyScan t = i < nearest.size() ? nearest[i] : objects::AllyScan{};
         const float second = s.distance_to_near_guard(d, i);
         Drone& g = d.guards[i];
         g.near_guard_dist = t.distance;
         g.near_guard_min = std::isnan(second) ? t.distance : std::min(t.distance, second);
         if (g.state == 29 || g.state == 30 || g.state == 32 || g.state == 34)
-            g.near_guard = t.distance <= 10.0f && t.id != -1 && has_bits(g, a.refs, 80) ? t.id : -1;
+            g.near_guard = t.distance <= 10.0f && t.ally != -1 && has_bits(g, a.refs, 80) ? t.ally : -1;
     }
 }
 
@@ -278,11 +281,10 @@ void hearing_pass(Drones& d, const TickArgs& a) {
     hearing(d, a);
     alarm_broadcast(d, a);
     shouts(d, a);
-    if (d.ai_active == 1) player_view_nodes(d, a);
     mark_lists(d, a);
     threats(d, a);
     pairing(d);
-    shared_services(a.refs).guards_near_point(d, a.view.body_pos);
+    watch_zone_codes(d.guards, a.view.body_pos);
     burning_spots(d, a);
     trigger_activators(d, a);
 }

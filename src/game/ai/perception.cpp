@@ -6,6 +6,7 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
+#include "game/ai/behaviour.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/voice.hpp"
 
@@ -194,8 +195,7 @@ std::uint8_t drone_state_watch(Drone& guard, const TickRefs& refs, Rng& rng, std
         }
         case DroneMsg::SoundHeard:
         case DroneMsg::Alarm: {
-            const auto s = refs.setup->hear_or_alarm(guard, refs, 0x31, msg_kind(message));
-            if (s) request_state(guard, *s);
+            if (const auto s = hear_or_alarm(guard, refs, 0x31, msg_kind(message))) request_state(guard, *s);
             return 1;
         }
         default: return 0;

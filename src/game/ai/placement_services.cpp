@@ -154,8 +154,6 @@ ObjectSegmentHit segment_hits_object(const Mat4& object, std::span<const world::
     return {true, best->t};
 }
 
-void GuardSetup::watch_zone_codes(std::vector<Drone>& guards, Vec3 point) { ai::watch_zone_codes(guards, point); }
-
 NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 q) {
     NearestNode best;
     bool best_near = false;

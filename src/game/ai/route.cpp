@@ -5,7 +5,7 @@
 
 #include "core/host_libm.hpp"
 #include "game/ai/dispatch.hpp"
-#include "game/world/world.hpp"
+#include "game/ai/guard_world.hpp"
 
 namespace gw::ai {
 namespace {
@@ -32,10 +32,6 @@ void request_remembering(Drone& g, std::uint8_t s) {
     if (g.state != s) g.previous_state = g.state;
     request_state(g, s);
 }
-
-// The world's cell graph stands for the zones of the goal look-up.
-bool has_zones(const TickRefs& refs) { return refs.world != nullptr && refs.world->cell_graph().has_value(); }
-std::optional<std::uint64_t> zone_at(const TickRefs& refs, Vec3 p) { return refs.world->cell_at(p).cell; }
 
 const std::vector<std::uint16_t>* counters_of(const Drone& g) {
     if (g.nav_area_state != 1 || g.nav_area >= g.link_use.size()) return nullptr;
@@ -185,8 +181,8 @@ std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radiu
     find_nav_area(guard, nav);
     const Vec3 feet = feet_of(guard);
     if (!guard.move_route || guard.move_route->target_version != -1) {
-        std::optional<std::uint64_t> zone;
-        if (has_zones(refs)) zone = zone_at(refs, *guard.goal);
+        // The world's cells stand for the zones of the goal look-up.
+        const std::optional<std::uint64_t> zone = world_cell_at(refs.world, *guard.goal);
         NavHint hint;
         if (guard.nav_area_state == 1)
             hint = svc.nav_route_step(nav, guard.nav_area, *guard.goal, zone.has_value(), zone.value_or(0));
@@ -306,7 +302,7 @@ void walk_to_goal(Drone& guard, const TickRefs& refs, std::uint8_t default_state
 bool try_goal_near_target(Drone& guard, const TickRefs& refs) {
     const auto p = refs.setup->nav_wall_crossing(*refs.nav, guard.pos, guard.target_point);
     if (!p) return false;
-    if (has_zones(refs) && !zone_at(refs, *p)) return false;
+    if (world_has_cells(refs.world) && !world_cell_at(refs.world, *p)) return false;
     const SavedGoal saved(guard);
     guard.move_route.reset();
     guard.goal = *p;

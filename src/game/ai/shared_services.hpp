@@ -14,48 +14,17 @@
 
 namespace gw::ai {
 
-// The nearest registered target of a guard.
-struct NearestTarget {
-    float distance = std::numeric_limits<float>::max();
-    std::int32_t id = -1;  // -1: none
-};
-
 class SharedPassServices {
 public:
     virtual ~SharedPassServices() = default;
 
-    // The guards' floor references. Without a floor table the step is skipped.
-    virtual bool has_floor_table(const world::World* /*world*/) { return false; }
-    virtual std::optional<std::uint64_t> volume_at(const world::World* /*world*/, Vec3 /*point*/) {
-        return std::nullopt;
-    }
-    // Moves a reference from one point to another; none when the way is lost.
-    virtual std::optional<std::uint64_t> track_volume(const world::World* /*world*/, std::uint64_t /*from_ref*/,
-                                                      Vec3 /*from*/, Vec3 /*to*/) {
-        return std::nullopt;
-    }
-
-    // The navigation nodes the player can see, one entry per node.
-    virtual std::vector<std::uint64_t> player_view_nodes(const NavGraph* /*nav*/, const world::World* /*world*/,
-                                                         const PlayerView& /*view*/) {
-        return {};
-    }
-    // The two per-node mark lists of the navigation graph, rebuilt every tick.
-    virtual std::pair<std::vector<std::vector<std::uint16_t>>, std::vector<std::vector<std::uint16_t>>> node_lists(
-        const NavGraph* /*nav*/) {
-        return {};
-    }
-    // Marks the nodes within `radius` of the point in the second mark lists.
+    // Marks the links within `radius` of the point in the second lists of link counters.
     virtual void mark_danger(std::vector<std::vector<std::uint16_t>>& /*marks*/, const NavGraph* /*nav*/,
                              Vec3 /*point*/, float /*radius*/, std::uint16_t /*mark*/) {}
 
-    virtual NearestTarget nearest_target(const Drones& /*d*/, std::uint64_t /*guard*/) { return {}; }
     // The distance from a guard to the guard its threat id names, when that one
     // is a live armed guard on its feet; else the largest float.
     virtual float distance_to_near_guard(const Drones& d, std::uint64_t guard);
-
-    // The guards near the player.
-    virtual void guards_near_point(Drones& /*d*/, Vec3 /*point*/) {}
 
     // The list of trigger activators: the player's activators, then one
     // probe per guard in play and awake (a vertical segment from 1 below to

@@ -210,11 +210,6 @@ struct DynamicPart {
     Mat4 matrix{};
 };
 
-struct ClipInfo {
-    std::uint16_t frames = 0;
-    bool loops = false;
-};
-
 // ---------------------------------------------------------------------------
 // Services of later parts of the game. Every operation has a neutral default
 // (nothing found, nothing done), so a fake overrides only what it watches.
@@ -248,15 +243,11 @@ public:
     virtual std::optional<Vec3> snap_point(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/) {
         return std::nullopt;
     }
+    // The snap within the world cell (none: the point lies in no cell).
     virtual std::optional<Vec3> snap_point_in_volume(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/,
-                                                     std::uint64_t /*volume*/) {
+                                                     std::optional<std::uint64_t> /*volume*/) {
         return std::nullopt;
     }
-    virtual std::optional<std::uint64_t> enabled_volume_at(const TickRefs& /*refs*/, Vec3 /*point*/) {
-        return std::nullopt;
-    }
-    virtual void mark_area(std::vector<std::uint16_t>& /*marks*/, const NavGraph& /*nav*/, Vec3 /*point*/,
-                           float /*radius*/, std::uint16_t /*mark*/) {}
     // Route planning and walking over the navigation network, and the posed skeleton.
     virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/, bool /*zone_found*/,
                                    std::uint64_t /*zone*/) {
@@ -281,11 +272,6 @@ public:
     virtual std::optional<std::vector<PosedBone>> pose_bones(const Drone& /*guard*/, const TickRefs& /*refs*/) {
         return std::nullopt;
     }
-    // The state a heard sound (message 20) or an alarm (30) sends the guard to; none: it stays.
-    virtual std::optional<std::uint8_t> hear_or_alarm(const Drone& /*guard*/, const TickRefs& /*refs*/,
-                                                      std::uint8_t /*state*/, std::uint8_t /*message*/) {
-        return std::nullopt;
-    }
 
     // A guard built as a placement builds one, from a script's request: the
     // level's type substitutions, its draws and its preset defaults (an empty
@@ -302,8 +288,6 @@ public:
     }
     // What a spawner's own logic decides this tick.
     virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
-    // The guards near a point react to the player put down there by a script.
-    virtual void watch_zone_codes(std::vector<Drone>& guards, Vec3 point);
     // The route's next node: its horizontal distance and the turn there.
     virtual NextTurn next_turn(const objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*point*/) {
         return {};
@@ -336,7 +320,6 @@ class PlayerServices {
 public:
     virtual ~PlayerServices() = default;
     virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
-    virtual std::optional<ClipInfo> clip_info(std::uint32_t /*anim*/) { return std::nullopt; }
     virtual void update_parts(Drones& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
     virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
                                                        std::uint32_t /*object*/, float /*frames*/) {
@@ -496,11 +479,6 @@ struct RigidBodySound {
 struct ContactSphere {
     Vec3 position;
     float radius = 0.0f;
-};
-struct PlayerNavSnapshot {
-    std::vector<std::uint64_t> entries;  // 8-byte entries of the navigation nodes
-    Vec3 position;
-    std::uint32_t tick = 0;
 };
 struct UseRequest {
     Vec3 point;
@@ -667,7 +645,6 @@ struct Drones : objects::Drones {
     std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
     std::vector<ContactSphere> player_contacts;
     std::vector<std::uint64_t> contact_guards;  // guards held in contact with the player
-    PlayerNavSnapshot player_nav;
     std::optional<UseRequest> pending_use;
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
@@ -683,7 +660,8 @@ struct Drones : objects::Drones {
     std::vector<DelayedMessage> delayed_messages;
     std::vector<std::uint64_t> update_order;        // the guards in the order the control list updates them
     std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
-    std::uint8_t route_hints_on = 0;                // 1: keep `player_area_hints` up to date
+    // The live guards, copied as every guard's `other_guards`.
+    std::vector<objects::GuardSpot> live_guard_points;
     Vec3 area_hints_point;                          // the player's position when the hints were made
     std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
     std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)

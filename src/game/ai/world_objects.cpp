@@ -167,9 +167,10 @@ namespace {
 std::uint64_t hint_word(NavHint h) { return (h.found ? 1u : 0u) | (std::uint64_t{h.node} << 32); }
 
 // The hints toward the player, made again once the player has gone 2 m from
-// where they were made; each guard takes a copy of the newest.
+// where they were made; each guard takes a copy of the newest. Only while the
+// guards are updated.
 void player_route_hints(Drones& d, const TickArgs& a) {
-    if (d.route_hints_on != 1 || a.refs.nav == nullptr || a.refs.setup == nullptr) return;
+    if (d.ai_active != 1 || a.refs.nav == nullptr || a.refs.setup == nullptr) return;
     const Vec3 p = a.view.body_pos;
     const float dx = p.x - d.area_hints_point.x;
     const float dy = p.y - d.area_hints_point.y;
@@ -190,7 +191,8 @@ void player_route_hints(Drones& d, const TickArgs& a) {
 
 // The guards in the order the control list will update them (their keys
 // sorted as the whole list is), and the shown ones among them in that order,
-// which every guard takes as its allies at its update.
+// which every guard takes as its allies at its update; and the live guards,
+// which it takes as the others its walk keeps clear of.
 void ally_lists(Drones& d) {
     std::vector<ControlEntry> order;
     for (std::size_t i = 0; i < d.guards.size(); ++i)
@@ -201,6 +203,7 @@ void ally_lists(Drones& d) {
     d.update_order.clear();
     for (const ControlEntry& e : order) d.update_order.push_back(e.index);
     d.shown_in_order = collect_shown_in_order(d.update_order, d.guards);
+    d.live_guard_points = collect_live_guard_points(d.guards);
 }
 
 }  // namespace

@@ -32,13 +32,6 @@ struct SwitchPoint {
 // An animation the guard left, fading out under the current one.
 using BlendLayer = world::FadeLayer;
 
-// A guard's view of the player's navigation snapshot.
-struct NavSnapshotCopy {
-    std::vector<std::array<std::uint8_t, 8>> entries;
-    Vec3 position;
-    std::uint32_t tick = 0;
-};
-
 // Result of a search for another guard.
 struct GuardLink {
     std::optional<std::uint64_t> index;
@@ -163,12 +156,6 @@ struct ListedGuard {
     Vec3 pos;
     std::uint8_t flag = 0;
     bool operator==(const ListedGuard&) const = default;
-};
-
-struct GuardPosition {
-    std::uint64_t guard = 0;
-    Vec3 pos;
-    bool operator==(const GuardPosition&) const = default;
 };
 
 // A route of the navigation network as a guard follows it: nodes of one area
@@ -301,8 +288,6 @@ struct Drone {
     // Cleared for the members of a control group.
     std::uint8_t drawn = 0;  // the drawn gate's answer of this tick
     std::array<std::uint8_t, 2> gate_flags{};
-    // The bytes the ally scan tests, in its order: an ally holds 1, 1, 0, 1.
-    std::array<std::uint8_t, 4> ally_state{};
 
     // Bookkeeping of the tick.
     std::uint32_t spawn_order = 0;   // non-zero: its control key is the complement
@@ -329,7 +314,6 @@ struct Drone {
     float near_range = 0.0f;
     float far_range = 0.0f;
     Vec3 player_eye;
-    NavSnapshotCopy player_nav_copy;
     std::optional<std::uint64_t> cell;
     std::uint8_t wake_channel = 0;
     std::uint32_t wake_mode = 0;  // 12: out of play when the wake channel fires
@@ -550,7 +534,6 @@ struct Drone {
     std::array<std::uint8_t, 2> anim_mark_15{};
     std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
     std::vector<ListedGuard> listed_guards;
-    std::vector<GuardPosition> guard_positions;
     // The tick's shared scratch containers, lent to the guard for its turn only.
     std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
     std::vector<BlockedLink> lent_blocked_links;

@@ -9,7 +9,6 @@ namespace gw::objects {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> ALLY_STATE{1, 1, 0, 1};
 constexpr float ALLY_REACH2 = 400.0f;  // 20 m
 constexpr float EYE_HEIGHT = 0.6f;
 constexpr std::uint16_t HIT_PART_MASK = 4;  // only part 2 is picked up
@@ -27,7 +26,7 @@ float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float
 
 bool qualifies_as_ally(const Drone& g) {
     const bool armed = (g.held_weapon >= 2 && g.held_weapon <= 70) || (g.held_weapon >= 106 && g.held_weapon <= 113);
-    return g.ally_state == ALLY_STATE && g.health > 0.0f && armed;
+    return g.team == 1 && g.started == 1 && g.dead == 0 && g.awake == 1 && g.health > 0.0f && armed;
 }
 
 void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::size_t count, const world::World& world,

@@ -66,7 +66,8 @@ struct GuardShot {
     std::uint8_t last = 0;
 };
 
-// Whether a guard counts as an ally for the scan (state, health and weapon).
+// Whether a guard counts as an ally for the scan: standing on team 1, past its
+// first update, not dead, shown, with health left and a firearm in hand.
 bool qualifies_as_ally(const Drone& guard);
 
 // For guards [first, first + count) of `guards`: the nearest qualifying ally

@@ -12,6 +12,7 @@
 #include "core/switches.hpp"
 #include "game/ai/footsteps.hpp"
 #include "game/ai/noise.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/world/body.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
@@ -75,7 +76,7 @@ void carry_out(Drones& d, const TickRefs& refs, ev::FreePlayer& e) {
         // Only where a body would stand counts; the body itself is not kept.
         const world::Body body = world::Body::spawn(*refs.world, position_row(*e.matrix), matrix_yaw(*e.matrix));
         d.player_position = body.position;
-        refs.setup->watch_zone_codes(d.guards, d.player_position);
+        ai::watch_zone_codes(d.guards, d.player_position);
     }
     d.player_events.push_back({std::move(e)});
 }

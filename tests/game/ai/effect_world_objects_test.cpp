@@ -298,15 +298,16 @@ TEST(PlayerRouteHints, MadeOnceAndAgainAfterTwoMetresEachGuardCopyingTheNewest) 
     };
     const std::vector<std::uint64_t> first{1 | (std::uint64_t{100} << 32), 0, 1 | (std::uint64_t{102} << 32)};
 
+    d.ai_active = 0;  // the guards are not updated
     tick(3, {1, 0, 0});
     EXPECT_EQ(setup.calls, 0u) << "off";
     EXPECT_TRUE(d.player_area_hints.empty());
     EXPECT_TRUE(d.guards[0].area_hints.empty());
-    d.route_hints_on = 2;  // only 1 switches them on
+    d.ai_active = 2;  // only 1 switches them on
     tick(4, {1, 0, 0});
     EXPECT_EQ(setup.calls, 0u);
 
-    d.route_hints_on = 1;
+    d.ai_active = 1;
     tick(5, {1, 0, 0});
     EXPECT_EQ(setup.calls, 2u) << "the first making: every area the guards use";
     EXPECT_EQ(d.player_area_hints, first);

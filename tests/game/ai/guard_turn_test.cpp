@@ -10,7 +10,6 @@
 
 #include "core/state_hash.hpp"
 #include "game/ai/dispatch.hpp"
-#include "game/ai/shared_services.hpp"
 #include "game/ai/states.hpp"
 #include "game/ai/tick.hpp"
 #include "support/game/guard_kit.hpp"
@@ -50,15 +49,6 @@ struct Recorder final : StateHandlers {
     }
 };
 
-// The navigation marks the shared passes read: fixed first mark lists.
-struct PassServices final : SharedPassServices {
-    std::vector<std::vector<std::uint16_t>> lists_a;
-    std::pair<std::vector<std::vector<std::uint16_t>>, std::vector<std::vector<std::uint16_t>>> node_lists(
-        const NavGraph*) override {
-        return {lists_a, {}};
-    }
-};
-
 // A scorch mark that burns through the next tick only: the tick ages it to 1
 // before the guards look for burning spots, and drops it a tick later.
 void burn_once(Drones& d, Vec3 at) { d.scorch_marks.push_back({at, 2}); }
@@ -72,12 +62,10 @@ struct TurnFixture {
     TickRefs refs;
     PlayerView view;
     Recorder brain;
-    PassServices services;
 
     TurnFixture() {
         refs.world = world.get();
         refs.state_handlers = &brain;
-        refs.shared_services = &services;
         refs.spheres = &BURNING_SPHERE;
         view.eye = {0.0f, 1.6f, 0.0f};
         view.look = {0.0f, -0.1f, 1.0f};
@@ -222,10 +210,14 @@ struct HeadLooks final : GuardSetup {
     std::optional<std::pair<float, float>> head_look_angles(const Drone& g, const TickRefs&, Vec3 p) override {
         return std::pair{console_atan2(p.x - g.pos.x, p.z - g.pos.z) * 0.25f, 0.1f};
     }
-    std::optional<std::uint64_t> enabled_volume_at(const TickRefs&, Vec3 p) override {
-        return p.z < 10.0f ? std::optional<std::uint64_t>(1) : std::nullopt;
-    }
 };
+
+// The walled world cut into two cells at z = 10, so that a guard that lost
+// the player asks whether both stand on the same side.
+std::vector<world::CellBox> cells_at_z_10() {
+    return {{{-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, std::nextafter(10.0f, 0.0f)}},
+            {{-100.0f, -100.0f, 10.0f}, {100.0f, 100.0f, 100.0f}}};
+}
 
 std::uint64_t hash_turns(const Drones& d) {
     StateHash h;
@@ -282,7 +274,10 @@ TEST(GuardTurn, AGuardLeavingPlayGivesTheLentContainersBackForTheNextGuard) {
     f.add_guard({1.0f, 0.0f, 5.0f});
     f.d.channels.set(30, 1, 0);
     f.d.record_scratch.resize(2);  // the blocked links are rebuilt by the tick itself
-    f.services.lists_a = {{1, 2}};
+    NavGraph nav;                  // one area of two links: one list of link counters
+    nav.areas.resize(1);
+    nav.areas[0].link_lengths = {1.0f, 2.0f};
+    f.refs.nav = &nav;
     std::vector<std::size_t> seen;
     f.brain.act = [&](Drone& g, std::uint32_t, DroneMsg m) {
         if (m == DroneMsg::Update) seen.push_back(g.lent_records.size() + g.lent_node_lists_a.size());
@@ -417,6 +412,8 @@ void golden_brain(Drone& g, std::uint32_t now, DroneMsg m) {
 
 TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     TurnFixture f;
+f.world = test::walled_world(cells_at_z_10());
+    f.refs.world = f.world.get();
     const world::SequenceTables anims = overlays();
     HeadLooks looks;
     f.refs.anim_records = &anims;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "game/ai/shared_services.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/console_sum_model.hpp"
 #include "support/game/fake_brain.hpp"
@@ -283,17 +284,8 @@ TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     for (const Drone& g : h.d.guards) EXPECT_FALSE(g.shout.has_value());
 }
 
-class ThreatServices : public SharedPassServices {
-public:
-    NearestTarget nearest_target(const Drones&, std::uint64_t guard) override {
-        return guard == 0 ? NearestTarget{8.0f, 1} : NearestTarget{12.0f, 0};
-    }
-};
-
-TEST(Threats, TakeTheNearestTargetAndTheArmedThreat) {
+TEST(Threats, TakeTheNearestArmedGuardInSightAndTheArmedThreat) {
     HearLevel h;
-    ThreatServices services;
-    h.level->refs.shared_services = &services;
     Drone& a = h.add({0, 0, 0});
     a.state = 29;
     test::set_property(a, 80);
@@ -301,15 +293,27 @@ TEST(Threats, TakeTheNearestTargetAndTheArmedThreat) {
     Drone& b = h.add({0, 0, 3});
     b.state = 30;
     b.held_weapon = 5;
-    b.started = 1;     // only a guard past its first update counts as a threat
-    b.near_guard = 0;  // guard 0 is unarmed: no threat distance
+    b.started = 1;                 // only a guard past its first update counts
+    b.near_guard = 0;              // guard 0 is unarmed: no threat distance
+    Drone& c = h.add({0, 0, -2});  // nearer, armed, but on the other team
+    c.held_weapon = 5;
+    c.started = 1;
+    c.team = 2;
     hearing_pass(h.d, h.args());
-    EXPECT_EQ(h.d.guards[0].near_guard_dist, 8.0f);
+    EXPECT_EQ(h.d.guards[0].near_guard_dist, 3.0f);
     EXPECT_EQ(h.d.guards[0].near_guard_min, 3.0f);
     EXPECT_EQ(h.d.guards[0].near_guard, 1);
-    EXPECT_EQ(h.d.guards[1].near_guard_dist, 12.0f);
-    EXPECT_EQ(h.d.guards[1].near_guard_min, 12.0f);
+    EXPECT_EQ(h.d.guards[1].near_guard_dist, objects::NO_ALLY_DISTANCE) << "guard 0 is unarmed";
+    EXPECT_EQ(h.d.guards[1].near_guard_min, objects::NO_ALLY_DISTANCE);
     EXPECT_EQ(h.d.guards[1].near_guard, -1) << "beyond 10 and without property 80";
+    EXPECT_EQ(h.d.guards[2].near_guard_dist, 5.0f) << "its team does not matter to itself";
+
+    // Without a world no guard is in sight of another.
+    h.level->refs.world = nullptr;
+    hearing_pass(h.d, h.args());
+    EXPECT_EQ(h.d.guards[0].near_guard_dist, objects::NO_ALLY_DISTANCE);
+    EXPECT_EQ(h.d.guards[0].near_guard_min, 3.0f) << "its threat is still measured";
+    EXPECT_EQ(h.d.guards[0].near_guard, -1);
 }
 
 // Records the danger marks as (x, radius, mark) in the order they are made.

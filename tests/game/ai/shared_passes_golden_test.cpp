@@ -4,6 +4,8 @@
 // not move the state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/state_hash.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -123,7 +125,9 @@ TEST(SharedPassesGolden, AThousandBusyTicksOfTwelveGuards) {
         }
     }
     EXPECT_EQ(own_draws, 0u) << "the shared passes draw nothing of their own";
-    EXPECT_EQ(hash_shared_state(d), 0x7B68FF881E158193u);
+    // The armed guards stand within sight of each other: their threat distances are measured.
+    EXPECT_TRUE(std::ranges::any_of(d.guards, [](const Drone& g) { return g.near_guard_min < 20.0f; }));
+    EXPECT_EQ(hash_shared_state(d), 0xD3D4B388C22770F3u);
 }
 
 }  // namespace

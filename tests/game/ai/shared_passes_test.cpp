@@ -12,7 +12,6 @@
 #include "game/ai/awareness.hpp"
 #include "game/ai/hearing.hpp"
 #include "game/ai/perception.hpp"
-#include "game/ai/shared_services.hpp"
 #include "game/ai/sight.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/cel_graph_kit.hpp"
@@ -319,44 +318,61 @@ TEST(ArmedPartner, NeedsAnArmedLiveGuardWithinTwentyAndAClearLine) {
     }
 }
 
-// A floor table whose references are the x coordinate's whole metres; the way
-// is lost beyond x = 5.
-class FloorTable final : public SharedPassServices {
-public:
-    bool has_floor_table(const world::World*) override { return true; }
-    std::optional<std::uint64_t> volume_at(const world::World*, Vec3 p) override {
-        return static_cast<std::uint64_t>(p.x);
-    }
-    std::optional<std::uint64_t> track_volume(const world::World*, std::uint64_t, Vec3, Vec3 to) override {
-        if (to.x > 5.0f) return std::nullopt;
-        return static_cast<std::uint64_t>(to.x) + 100;
-    }
-};
+// Two cells side by side along x on the flat floor; beyond x = 8 a guard
+// stands in neither.
+std::unique_ptr<world::World> two_cells() {
+    return test::flat_world(std::vector<world::CellBox>{{{-4, -1, -4}, {2, 8, 4}}, {{2.5f, -1, -4}, {8, 8, 4}}});
+}
 
-TEST(FloorReferences, FollowTheGuardAndALostWayTakesItOutOfTheLevel) {
+TEST(FloorReferences, FollowTheGuardFromCellToCellAndALostWayTakesItOutOfTheLevel) {
+    const std::unique_ptr<world::World> cells = two_cells();
     PassLevel p;
-    FloorTable table;
-    p.level->refs.shared_services = &table;
-    p.add({2, 0, 0});
+    p.level->refs.world = cells.get();
+    p.add({1, 0.6f, 0});
     awareness_pass(p.d, p.args());
-    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{2});
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{0});
     EXPECT_EQ(p.d.guards[0].floor_valid, 1u);
     awareness_pass(p.d, p.args());
-    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{2}) << "a guard that stands still keeps it";
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{0}) << "a guard that stands still keeps it";
     p.d.guards[0].pos.x = 4.0f;
     awareness_pass(p.d, p.args());
-    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{104});
-    EXPECT_EQ(p.d.guards[0].floor_pos, (Vec3{4, 0, 0}));
-    p.d.guards[0].pos.x = 6.0f;
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{1});
+    EXPECT_EQ(p.d.guards[0].floor_pos, (Vec3{4, 0.6f, 0}));
+    EXPECT_EQ(p.d.guards[0].in_play, 1);
+    p.d.guards[0].pos.x = 9.0f;
     awareness_pass(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].in_play, 0);
     EXPECT_EQ(p.d.guards[0].awake, 0);
     EXPECT_EQ(p.d.guards[0].released, 1);
 
-    PassLevel none;  // without a floor table nothing is taken
-    none.add({2, 0, 0});
+    PassLevel none;  // a world without cells keeps no reference
+    none.add({1, 0.6f, 0});
+    awareness_pass(none.d, none.args());
+    none.d.guards[0].pos.x = 9.0f;
     awareness_pass(none.d, none.args());
     EXPECT_EQ(none.d.guards[0].floor_valid, 0u);
+    EXPECT_EQ(none.d.guards[0].in_play, 1);
+}
+
+TEST(FloorReferences, AGuardOutsideEveryCellKeepsNoneUntilItMovesAndIsLostUnlessItMovesIntoOne) {
+    const std::unique_ptr<world::World> cells = two_cells();
+    PassLevel p;
+    p.level->refs.world = cells.get();
+    p.add({2.2f, 0.6f, 0});  // in the gap between the cells
+    p.add({9, 0.6f, 0});     // beyond them
+    awareness_pass(p.d, p.args());
+    for (const Drone& g : p.d.guards) {
+        EXPECT_EQ(g.floor_valid, 1u);
+        EXPECT_FALSE(g.floor_ref);
+    }
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[1].in_play, 1) << "standing still it stays";
+    p.d.guards[0].pos.x = 3.0f;
+    p.d.guards[1].pos.x = 10.0f;
+    awareness_pass(p.d, p.args());
+    EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{1});
+    EXPECT_EQ(p.d.guards[0].in_play, 1);
+    EXPECT_EQ(p.d.guards[1].in_play, 0);
 }
 
 // The player's light: four rooms in a row behind doors 0 and 1, the eye in

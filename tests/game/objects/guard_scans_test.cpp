@@ -20,7 +20,9 @@ Drone ally(Vec3 position, std::uint32_t weapon = 10) {
     d.pos = position;
     d.health = 5.0f;
     d.held_weapon = weapon;
-    d.ally_state = {1, 1, 0, 1};
+    d.team = 1;
+    d.started = 1;
+    d.awake = 1;
     return d;
 }
 
@@ -30,7 +32,7 @@ std::vector<AllyScan> scan_all(const std::vector<Drone>& guards, const world::Wo
     return out;
 }
 
-TEST(AllyScan, QualifiesByStateBytesHealthAndWeapon) {
+TEST(AllyScan, QualifiesByTeamStartDeathShownHealthAndWeapon) {
     struct Row {
         const char* name;
         Drone guard;
@@ -42,11 +44,16 @@ TEST(AllyScan, QualifiesByStateBytesHealthAndWeapon) {
         {"weapon 2", ally({}, 2), true},      {"weapon 70", ally({}, 70), true},    {"weapon 106", ally({}, 106), true},
         {"weapon 113", ally({}, 113), true},  {"weapon 1", ally({}, 1), false},     {"weapon 71", ally({}, 71), false},
         {"weapon 105", ally({}, 105), false}, {"weapon 114", ally({}, 114), false}, {"no hit points", dead, false}};
-    for (std::size_t k = 0; k < 4; ++k) {
+    // Each of the four bytes the scan tests, one off its ally value.
+    const auto with = [](auto set) {
         Drone d = ally({});
-        d.ally_state[k] ^= 1;
-        rows.push_back({"a state byte differs", d, false});
-    }
+        set(d);
+        return d;
+    };
+    rows.push_back({"team 2", with([](Drone& d) { d.team = 2; }), false});
+    rows.push_back({"not started", with([](Drone& d) { d.started = 0; }), false});
+    rows.push_back({"dead", with([](Drone& d) { d.dead = 1; }), false});
+    rows.push_back({"not shown", with([](Drone& d) { d.awake = 0; }), false});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(qualifies_as_ally(row.guard), row.ally);
@@ -88,7 +95,7 @@ TEST(AllyScan, AgreesWithANaiveLoop) {
     std::vector<Drone> guards;
     for (int k = 0; k < 60; ++k) {
         Drone d = ally({coord(gen), 0.0f, coord(gen)}, weapon(gen));
-        if (k % 7 == 0) d.ally_state[2] = 1;
+        if (k % 7 == 0) d.dead = 1;
         guards.push_back(d);
     }
     const std::vector<AllyScan> got = scan_all(guards, *world);

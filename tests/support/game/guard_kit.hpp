@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/console_math.hpp"
 #include "game/world/world.hpp"
@@ -11,8 +13,9 @@ namespace gw::test {
 
 // A 40 x 40 floor at y 0 (corner (-20, 0, -20)) and a wall 3 high across
 // x in [-10, 10] in the plane z = 10: an eye at the origin looking down +z sees
-// over the floor and meets the wall for every point behind it.
-std::unique_ptr<world::World> walled_world();
+// over the floor and meets the wall for every point behind it. With `cells`, a
+// cell graph of those boxes (all taking part in point location, no portals).
+std::unique_ptr<world::World> walled_world(std::optional<std::vector<world::CellBox>> cells = std::nullopt);
 
 // Counts the sight lines it is asked about and answers them with the world's
 // segment test (see-through surfaces and class 16 skipped), or as `fixed` when

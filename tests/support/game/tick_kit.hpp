@@ -20,13 +20,16 @@
 
 namespace gw::test {
 
-// A flat floor at y = 0, 200 by 200 around the origin.
-inline std::unique_ptr<world::World> flat_world() {
+// A flat floor at y = 0, 200 by 200 around the origin; with `cells`, a cell
+// graph of those boxes (all taking part in point location, no portals).
+inline std::unique_ptr<world::World> flat_world(std::optional<std::vector<world::CellBox>> cells = std::nullopt) {
     LevelFixture f;
     f.add_part(1, "main");
     const Triangles floor = quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
     f.add_placed(0, f.add_object(0, MapObject{"FLOOR", 1, 0, floor}), 0x8001, identity_transform());
-    auto built = world::World::build(f.level(), f.instances(), std::nullopt);
+    std::optional<world::WorldCellInput> input;
+    if (cells) input = world::WorldCellInput{*cells, {}, std::vector<std::uint8_t>(cells->size(), 1)};
+    auto built = world::World::build(f.level(), f.instances(), std::move(input));
     if (!built) throw std::runtime_error("the flat level did not build: " + built.error().message());
     return std::move(*built);
 }
@@ -142,7 +145,6 @@ class RecordingPlayerServices : public ai::PlayerServices {
 public:
     explicit RecordingPlayerServices(CallLog& log) : log_(log) {}
     float visibility_at(Vec3, bool) override { return note("visibility_at"), 1.0f; }
-    std::optional<ai::ClipInfo> clip_info(std::uint32_t) override { return note("clip_info"), std::nullopt; }
     void update_parts(ai::Drones&, const ai::TickRefs&, Vec3, std::uint32_t) override { note("update_parts"); }
     std::vector<ai::DynamicPart> set_dynamic_parts(const ai::TickRefs&, std::uint32_t, std::uint32_t, float) override {
         return note("set_dynamic_parts"), std::vector<ai::DynamicPart>{};
