@@ -15,7 +15,6 @@ namespace {
 
 constexpr float SHOUT_RANGE_SQ = 400.0f;
 constexpr float VIEW_NODES_MOVE_SQ = 4.0f;
-constexpr std::uint32_t BURNING_EFFECT = 0x2000273;
 
 void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(m));
@@ -189,7 +188,7 @@ void pairing(Drones& d) {
 void burning_spots(Drones& d, const TickArgs& a) {
     d.hazard_flags.assign(d.guards.size(), 0);
     if (a.refs.spheres == nullptr) return;
-    const auto it = a.refs.spheres->find(BURNING_EFFECT);
+    const auto it = a.refs.spheres->find(SCORCH_EFFECT);
     if (it == a.refs.spheres->end()) return;
     const SphereRow& row = it->second;
     const float reach = row.radius + 1.05f;

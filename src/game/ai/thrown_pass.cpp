@@ -188,7 +188,7 @@ void ThrownPass::event(ThrownWeapon& o, const ThrownEvent& ev) {
                 const std::int16_t add = o.weapon == W_SMOKE_LONG ? 3600 : 1200;
                 o.life += add;
                 play(20, ev.position);
-                d.smoke_records.push_back({ev.position, 0x2000273, add});
+                d.scorch_marks.push_back({ev.position, add});
             } else if (o.weapon != W_HOMING) {
                 d.impact_effects.push_back(
                     {o.owner, ev.position, ev.radius, ev.strength, EFFECT_EXPLOSION, ev.radius, o.weapon, 0});

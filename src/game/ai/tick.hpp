@@ -881,7 +881,6 @@ struct Drones : objects::Drones {
     std::vector<GuardHitLogEntry> guard_hit_log;
     std::uint8_t hit_side = 0;   // the HUD's hurt marker: 0 none, 12 front, 4/8, 1/2
     float player_effect = 0.0f;  // set by the dart weapons' hits
-    std::vector<SmokeRecord> smoke_records;
     FlashRecord flash_record;
     std::array<float, 2> flash_timers{};
     float flash_level = 0.0f;
