@@ -6,6 +6,8 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/state_steps.hpp"
+#include "game/ai/tick_collections.hpp"
+#include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -100,14 +102,16 @@ void ThrownPass::trails(ThrownWeapon& o) {
         const std::uint32_t p = o.trail_phase + frame;
         if (o.bounces != 0 ? p % 15 == 0 : p % 4 == 0) {
             const objects::FlowSample body = d.rigid_bodies.volume_at(o.position);
+            // Once it has landed it smokes on the ground; in the air its
+            // trail is the match code's.
             if (o.bounces != 0)
-                a.refs.match->trail_particle_a(d.particles, d.rng, o.position, body);
+                objects::spawn_dust_cloud(d.particles, d.rng, o.position, body);
             else
                 a.refs.match->trail_particle_b(d.particles, d.rng, o.position, body);
         }
     }
     if ((b & 0x20) != 0 && frame % 3 == 0)
-        a.refs.match->trail_particle_c(d.particles, d.rng, o.position, d.rigid_bodies.volume_at(o.position));
+        objects::spawn_drift_puff(d.particles, d.rng, o.position, d.rigid_bodies.volume_at(o.position));
 }
 
 void ThrownPass::flash(const ThrownWeapon& o, const ThrownEvent& ev) {

@@ -364,12 +364,9 @@ public:
     virtual ThrownEvent thrown_step(ThrownWeapon& /*object*/, const world::World* /*world*/, Rng& /*rng*/) {
         return {};
     }
-    // The trail particles drift with the rigid body around their position.
+    // The trail of a thrown weapon in flight; it drifts with the rigid body
+    // around its position.
     virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
-                                  const objects::FlowSample& /*body*/) {}
-    virtual void trail_particle_a(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
-                                  const objects::FlowSample& /*body*/) {}
-    virtual void trail_particle_c(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
                                   const objects::FlowSample& /*body*/) {}
 
     static MatchServices& neutral();

@@ -195,6 +195,38 @@ TEST(ThrownPass, ASmokeCloudIsABurningSpotTheGuardsNearItAreWarnedOfOnTheNextTic
     EXPECT_EQ(warnings(), 1);
 }
 
+TEST(ThrownPass, ALandedGrenadeRaisesDustAndAFlaggedOneDriftsPuffsThroughTheTick) {
+    // Frame 30 is a trail frame of both: a landed grenade every 15 frames,
+    // the drifting kind every 3.
+    static constexpr std::uint16_t W_DRIFT = 62;
+    const auto run = [](bool trailing) {
+        Fixture f;
+        const std::uint8_t landed = trailing ? 2 : 0, drifting = trailing ? 0x20 : 0;
+        const WeaponTable weapons = test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .flags_6c = landed}},
+                                                             {W_DRIFT, {.id_lo = W_DRIFT, .flags_6c = drifting}}});
+        f.level->refs.weapons = &weapons;
+        f.d.frame = 29;
+        f.d.thrown_weapons.push_back(thrown(W_GRENADE, {1, 0, 8}));
+        f.d.thrown_weapons.back().bounces = 1;
+        f.d.thrown_weapons.push_back(thrown(W_DRIFT, {2, 1, 8}));
+        f.d.tick(f.level->refs, f.level->view, nullptr);
+        return std::pair{f.d.particles.particles, f.d.rng.draws};
+    };
+    const auto [particles, draws] = run(true);
+    const auto [none, plain_draws] = run(false);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(draws - plain_draws, 9u);  // six for the dust, three for the puff
+    ASSERT_EQ(particles.size(), 2u);
+    EXPECT_EQ(particles[0].sprite_copy, 0x200001Fu);
+    EXPECT_EQ(particles[0].kind, 11);
+    EXPECT_EQ(particles[0].life_left, 255.0f);
+    EXPECT_EQ(particles[0].position, (Vec3{1, 0, 8}));
+    EXPECT_EQ(particles[1].sprite_copy, 0x2000039u);
+    EXPECT_EQ(particles[1].kind, 0);
+    EXPECT_EQ(particles[1].life_left, 64.0f);
+    EXPECT_EQ(particles[1].position, (Vec3{2, 1, 8}));
+}
+
 TEST(ThrownPass, SixthPlacedChargeFinishesTheOldestOfItsKind) {
     Fixture f;
     for (int i = 0; i < 6; ++i) f.d.thrown_weapons.push_back(thrown(W_CHARGE, {static_cast<float>(i) * 10, 0, 40}, 1));
