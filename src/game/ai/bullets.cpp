@@ -452,13 +452,13 @@ void Phase::cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end) {
         }
     }
     for (ThrownWeapon& w : d.thrown_weapons) {
-        if (w.state >= 2 || w.burnt != 0 || w.weapon != 59) continue;
+        if (w.state >= 2 || w.deployed != 0 || w.weapon != 59) continue;
         if (!(segment_distance_sq(start, end, w.position) <= 0.25f)) continue;
         const int left = int{w.health} - (strong ? 10 : 1);
         w.health = static_cast<std::uint16_t>(std::max(left, 0));
         bursts.push_back(segment_closest(start, end, w.position));
         if (left <= 0) {
-            w.burnt = 1;
+            w.deployed = 1;
             sounds.push_back(w.position);
         }
     }

@@ -281,11 +281,7 @@ void thrown_object_pass(Drones& d, const TickArgs& a) {
         }
     }
     for (const std::uint16_t weapon : {W_TRIP_MINE, W_CHARGE}) {
-        std::vector<std::size_t> placed;
-        for (std::size_t i = 0; i < d.thrown_weapons.size(); ++i) {
-            const ThrownWeapon& o = d.thrown_weapons[i];
-            if (o.weapon == weapon && o.deployed != 0 && o.state <= 1) placed.push_back(i);
-        }
+        const std::vector<std::uint64_t> placed = collect_thrown_of_kind(d.thrown_weapons, weapon);
         // The newest five stay; the list is in placing order.
         for (std::size_t k = 0; k + MAX_CHARGES < placed.size(); ++k)
             d.thrown_weapons[placed[k]].state = THROWN_FINISHED;
@@ -304,18 +300,12 @@ void thrown_compact(Drones& d) {
 }
 
 void flee_live_grenades(Drones& d, const TickArgs& a) {
-    struct LiveObject {
-        Vec3 position;
-        std::uint16_t weapon = 0;
-    };
-    std::vector<LiveObject> objects;
-    for (const ThrownWeapon& w : d.thrown_weapons)
-        if (w.state <= 1) objects.push_back({w.position, w.weapon});
+    const std::vector<ThrownPoint> objects = collect_thrown_points(d.thrown_weapons);
     if (objects.empty()) return;
     for (objects::Drone& g : d.guards) {
         if (!live(g) || g.flee_request.set != 0) continue;
         if (!steps::prop(g, a.refs, 58) && !steps::prop(g, a.refs, 59)) continue;
-        for (const LiveObject& o : objects) {
+        for (const ThrownPoint& o : objects) {
             float radius = 0.0f;
             std::uint32_t duration = 0;
             if (o.weapon == 52) {

@@ -95,7 +95,7 @@ std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavAr
 std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon) {
     std::vector<std::uint64_t> out;
     for (std::size_t i = 0; i < thrown.size(); ++i)
-        if (thrown[i].weapon == weapon && thrown[i].burnt == 1 && thrown[i].state <= 1) out.push_back(i);
+        if (thrown[i].weapon == weapon && thrown[i].deployed == 1 && thrown[i].state <= 1) out.push_back(i);
     return out;
 }
 

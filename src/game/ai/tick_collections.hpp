@@ -97,7 +97,7 @@ std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> gua
 // One zeroed counter per link of each navigation area.
 std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas);
 
-// The live, burnt-in weapons of one number: the tick sets off the oldest of
+// The live, placed weapons of one number: the tick sets off the oldest of
 // them while more than five remain.
 std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon);
 // The weapons not yet going off, with their numbers.

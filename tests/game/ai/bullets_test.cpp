@@ -526,7 +526,7 @@ TEST(BulletsPhase, CuttingWeaponsWearDownPanelsAndPutOutFuses) {
         EXPECT_EQ(voices_with(b.d, 585), row.broken ? 1u : 0u);
         EXPECT_EQ(b.d.cuttables[1].visited, 0);
         EXPECT_EQ(b.d.thrown_weapons[0].health, row.fuse_after);
-        EXPECT_EQ(b.d.thrown_weapons[0].burnt, row.burnt);
+        EXPECT_EQ(b.d.thrown_weapons[0].deployed, row.burnt);
         EXPECT_EQ(b.d.thrown_weapons[1].health, 5);
         EXPECT_EQ(b.d.shots[0].homing_delay, row.fuse_after);
         EXPECT_EQ(b.d.shots[0].fuse_hold, row.burnt);

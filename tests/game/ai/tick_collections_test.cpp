@@ -231,19 +231,19 @@ TEST(SlotCollections, ShapeCapsulesAndSpotsOfTheActiveSlots) {
     EXPECT_EQ(collect_slot_spots(slots, 0)[1].ignored, 0);
 }
 
-TEST(ThrownCollections, SelectByNumberBurnAndState) {
+TEST(ThrownCollections, SelectByNumberPlacementAndState) {
     std::vector<ThrownWeapon> t;
-    auto add = [&](std::uint16_t weapon, std::uint8_t burnt, std::uint8_t state) {
+    auto add = [&](std::uint16_t weapon, std::uint8_t deployed, std::uint8_t state) {
         ThrownWeapon w;
         w.weapon = weapon;
-        w.burnt = burnt;
+        w.deployed = deployed;
         w.state = state;
         w.position = {static_cast<float>(t.size()), 0, 0};
         t.push_back(w);
     };
     for (int i = 0; i < 7; ++i) add(58, 1, 1);  // seven placed weapons of number 58
     add(55, 1, 1);
-    add(58, 0, 1);  // not burnt in
+    add(58, 0, 1);  // not placed
     add(58, 1, 2);  // going off
     add(58, 1, 0);
     add(58, 2, 1);
