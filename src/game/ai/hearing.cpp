@@ -7,6 +7,7 @@
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/shared_services.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/ai/view.hpp"
 
 namespace gw::ai {
@@ -59,18 +60,14 @@ void alarm_broadcast(Drones& d, const TickArgs& a) {
         if (g.in_play == 1 && g.awake != 0) send(d, a, g, msg_kind(DroneMsg::Alarm));
 }
 
+// The events the guards raised reach every guard around them, the one that
+// raised it too.
 void shouts(Drones& d, const TickArgs& a) {
-    std::vector<objects::Shout> taken;
-    for (Drone& g : d.guards) {
-        if (g.in_play == 0 || g.awake == 0 || !g.shout) continue;
-        taken.push_back(*g.shout);
-        g.shout.reset();
-    }
-    for (const objects::Shout& s : taken) {
+    for (const objects::PendingEvent& e : take_guard_alerts(d.guards)) {
         for (Drone& g : d.guards) {
             if (g.in_play != 1 || g.awake == 0) continue;
-            const float dx = g.pos.x - s.point.x, dy = g.pos.y - s.point.y, dz = g.pos.z - s.point.z;
-            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, s.message);
+            const float dx = g.pos.x - e.position.x, dy = g.pos.y - e.position.y, dz = g.pos.z - e.position.z;
+            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, e.kind);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "formats/level/records.hpp"
 #include "game/ai/tick.hpp"
@@ -79,9 +80,8 @@ std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> gua
     std::vector<objects::GuardAlert> out;
     for (objects::Drone& g : guards) {
         if (g.in_play != 1 || g.awake == 0) continue;
-        const std::uint32_t pending = g.alert_pending;
-        g.alert_pending = 0;
-        if ((pending & 1) != 0) out.push_back(g.alert_record);
+        if (const std::optional<objects::PendingEvent> e = std::exchange(g.pending_event, std::nullopt))
+            out.push_back(*e);
     }
     return out;
 }

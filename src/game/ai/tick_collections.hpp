@@ -90,9 +90,9 @@ std::vector<DoorSpot> collect_slot_spots(std::span<const SlotView> slots, std::u
 // had its first update is ignored by the doors.
 std::vector<DoorSpot> append_guard_spots(std::vector<DoorSpot> spots, std::span<const objects::Drone> guards);
 
-// The alerts of the guards in play and awake whose pending bit is set; every
-// guard looked at has its pending word cleared, whatever it held.
-std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> guards);
+// The events raised by the guards in play and awake, taken from them in guard
+// order.
+std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards);
 
 // One zeroed counter per link of each navigation area.
 std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas);

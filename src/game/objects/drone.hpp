@@ -186,13 +186,6 @@ struct NavRoute {
     bool operator==(const NavRoute&) const = default;
 };
 
-// An alert a guard raises for the guards around a point.
-struct GuardAlert {
-    std::uint8_t kind = 0;  // the message the others receive
-    Vec3 point;
-    bool operator==(const GuardAlert&) const = default;
-};
-
 struct GuardSpot {
     std::uint64_t id = 0;
     Vec3 position;
@@ -204,10 +197,12 @@ struct AllySpot {
     std::uint8_t flags = 0;  // bit 0: may walk there; 2 ends the list
 };
 
-// An event that the tick posts for the guard at a position.
+// An event a guard raises at a position: the shared passes take it and send
+// its kind as a message to every guard within 20 units of it.
 struct PendingEvent {
     std::uint8_t kind = 0;
     Vec3 position;
+    bool operator==(const PendingEvent&) const = default;
 };
 
 // The last shot that hit the guard, as the bullets leave it for the hit code.
@@ -226,13 +221,6 @@ struct SpawnRequest {
     std::uint32_t id = 0;
     Vec3 position;
     bool operator==(const SpawnRequest&) const = default;
-};
-
-// A message a guard shouts to the guards around a point.
-struct Shout {
-    std::uint8_t message = 0;
-    Vec3 point;
-    bool operator==(const Shout&) const = default;
 };
 
 // A lip-animated line whose animation carries its own sound, due at a tick.
@@ -747,7 +735,6 @@ struct Drone {
     std::uint32_t last_heard_frame = 0;
     float last_heard_loudness = 0.0f;
     Vec3 last_heard_point;
-    std::optional<Shout> shout;  // taken by the shared passes
     float near_guard_dist = 0.0f;
     float near_guard_min = 0.0f;
     std::int32_t near_guard = -1;  // -1: none
@@ -889,8 +876,6 @@ struct Drone {
     std::array<float, 4> watch_plane_a{};  // normal and offset
     std::array<float, 4> watch_plane_b{};
     std::uint8_t zone_code = 0;
-    std::uint32_t alert_pending = 0;  // bit 0: `alert_record` waits to be spread
-    GuardAlert alert_record;
 };
 
 }  // namespace gw::objects

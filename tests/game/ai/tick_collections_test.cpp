@@ -257,27 +257,22 @@ TEST(ThrownCollections, SelectByNumberPlacementAndState) {
     EXPECT_EQ(points[7].weapon, 55);
 }
 
-TEST(TakeGuardAlerts, ClearsEveryLookedAtWordAndTakesTheFlaggedRecords) {
+TEST(TakeGuardAlerts, TakeTheEventsOfTheGuardsInPlayAndAwakeInGuardOrder) {
     std::vector<Drone> g(5);
     for (std::size_t i = 0; i < g.size(); ++i) {
         g[i].in_play = 1;
         g[i].awake = 1;
-        g[i].alert_record = {static_cast<std::uint8_t>(10 + i), {static_cast<float>(i), 0, 0}};
+        g[i].pending_event = objects::PendingEvent{static_cast<std::uint8_t>(10 + i), {static_cast<float>(i), 0, 0}};
     }
-    g[0].alert_pending = 1;
-    g[1].alert_pending = 6;  // low bit clear: not taken, but cleared
-    g[2].alert_pending = 0xFFFFFFFF;
-    g[3].alert_pending = 1;
-    g[3].awake = 0;  // not looked at: keeps its word
-    g[4].alert_pending = 3;
-    g[4].in_play = 2;
-    const std::vector<objects::GuardAlert> taken = take_guard_alerts(g);
-    EXPECT_EQ(taken, (std::vector<objects::GuardAlert>{{10, {0, 0, 0}}, {12, {2, 0, 0}}}));
-    EXPECT_EQ(g[0].alert_pending, 0u);
-    EXPECT_EQ(g[1].alert_pending, 0u);
-    EXPECT_EQ(g[2].alert_pending, 0u);
-    EXPECT_EQ(g[3].alert_pending, 1u);
-    EXPECT_EQ(g[4].alert_pending, 3u);
+    g[1].pending_event.reset();
+    g[3].awake = 0;    // not looked at: keeps its event
+    g[4].in_play = 2;  // likewise
+    const std::vector<objects::PendingEvent> taken = take_guard_alerts(g);
+    EXPECT_EQ(taken, (std::vector<objects::PendingEvent>{{10, {0, 0, 0}}, {12, {2, 0, 0}}}));
+    EXPECT_FALSE(g[0].pending_event);
+    EXPECT_FALSE(g[2].pending_event);
+    EXPECT_TRUE(g[3].pending_event);
+    EXPECT_TRUE(g[4].pending_event);
     EXPECT_TRUE(take_guard_alerts(g).empty());
 }
 
