@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/feet.hpp"
@@ -118,6 +119,9 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
 
     g.drawn_ticks = g.drawn != 0 ? 2 : g.drawn_ticks == 0 ? 0 : g.drawn_ticks - 1;
     g.in_view_ticks = g.in_view != 0 ? 2 : g.in_view_ticks == 0 ? 0 : g.in_view_ticks - 1;
+
+    // What the guard dropped since its last turn now lies in the level.
+    for (Pickup& p : std::exchange(g.drops, {})) d.pickups.push_back(std::move(p));
 }
 
 void guard_collision(Drones& d, const TickArgs& a, std::uint64_t guard) {

@@ -141,6 +141,28 @@ TEST(GuardTurn, AnEventAGuardRaisesReachesTheGuardsWithinTwentyAtTheNextTick) {
     EXPECT_FALSE(f.d.guards[0].pending_event);
 }
 
+TEST(GuardTurn, WhatAGuardDropsJoinsTheLevelsPickupsAtTheEndOfItsTurn) {
+    TurnFixture f;
+    f.add_guard({0.0f, 0.0f, 5.0f});
+    Pickup dropped;
+    dropped.matrix[3] = {10.0f, 3.0f, 10.0f, 1.0f};
+    dropped.prev_position = {10.0f, 3.0f, 10.0f};
+    dropped.pick_state = 0;  // falling
+    dropped.life_left = 100;
+    f.brain.act = [&](Drone& g, std::uint32_t now, DroneMsg m) {
+        if (now == 1 && m == DroneMsg::Update) g.drops.push_back(dropped);
+    };
+    f.tick();
+    EXPECT_TRUE(f.d.guards[0].drops.empty());
+    ASSERT_EQ(f.d.pickups.size(), 1u);
+    EXPECT_EQ(f.d.pickups[0].life_left, 100);
+    // From the next tick on the pick-up pass has it: it falls and ages.
+    f.tick();
+    ASSERT_EQ(f.d.pickups.size(), 1u);
+    EXPECT_LT(f.d.pickups[0].matrix[3][1], 3.0f);
+    EXPECT_EQ(f.d.pickups[0].life_left, 99);
+}
+
 TEST(GuardTurn, SkipsGuardsOutOfPlayJustSpawnedOrWithTheAiOffWhileDoorsStillStep) {
     struct Row {
         const char* name;
