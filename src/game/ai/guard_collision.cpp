@@ -7,8 +7,10 @@
 #include "game/ai/dispatch.hpp"
 #include "game/ai/feet.hpp"
 #include "game/ai/guard_world.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::ai {
 
@@ -106,11 +108,17 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     }
 
     if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->present == 1) {
-        std::optional<std::uint64_t> volume = g.stored_volume;
-        if (!volume) volume = refs.setup->enabled_volume_at(refs, g.pos);
-        const std::optional<Vec3> snapped = volume
-                                                ? refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, *volume)
-                                                : refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
+        // In a world of zones the guard keeps off the walls of its own zone,
+        // which it stands in or was last put in; elsewhere the network's own
+        // surface holds it.
+        std::optional<Vec3> snapped;
+        if (refs.world != nullptr && refs.world->cell_graph()) {
+            std::optional<std::uint64_t> zone = g.stored_volume;
+            if (!zone) zone = refs.setup->enabled_volume_at(refs, g.pos);
+            snapped = keep_off_edges(refs.nav->walls, g.pos, NAV_REACH, zone);
+        } else {
+            snapped = refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
+        }
         if (snapped) {
             g.pos.x = snapped->x;
             g.pos.z = snapped->z;

@@ -108,6 +108,11 @@ struct NavArea {
 struct NavWall {
     Vec3 a, b;
     float h0 = 0.0f, h1 = 0.0f;  // low and high height
+    // The world zones of its two ends; 0x400, 0x800 or 0x1000 in its flags
+    // when a link of the network crosses it.
+    std::optional<std::uint64_t> zone_a = std::nullopt;
+    std::optional<std::uint64_t> zone_b = std::nullopt;
+    std::uint32_t flags = 0;
 };
 
 struct NavGraph {
@@ -246,10 +251,6 @@ public:
         return std::nullopt;
     }
     virtual std::optional<Vec3> snap_point(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/) {
-        return std::nullopt;
-    }
-    virtual std::optional<Vec3> snap_point_in_volume(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/,
-                                                     std::uint64_t /*volume*/) {
         return std::nullopt;
     }
     virtual std::optional<std::uint64_t> enabled_volume_at(const TickRefs& /*refs*/, Vec3 /*point*/) {
