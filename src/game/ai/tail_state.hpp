@@ -146,18 +146,12 @@ struct BoundEffect {
 
 // The effect and object code the tail hands its lists to. The neutral one
 // enters each started effect as the active effect of its key and keeps every
-// movable object; it moves nothing and adds no parts of its own.
+// movable object; it adds no parts of its own.
 class TailServices {
 public:
     virtual ~TailServices() = default;
     virtual void start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& effects,
                              std::map<EffectKey, std::uint64_t>& active, const TickRefs& refs);
-    // The world's object id table.
-    virtual std::optional<std::uint64_t> object_entry(const world::World* /*world*/, std::uint32_t /*id*/) {
-        return std::nullopt;
-    }
-    virtual void move_bound_objects(Drones& /*d*/, std::uint64_t /*entity*/, std::span<const std::uint32_t> /*ids*/,
-                                    std::uint64_t /*entry*/, const Mat4& /*matrix*/) {}
     virtual std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect> /*bound*/) { return {}; }
     virtual bool object_is_live(const MovableObject& /*object*/, const world::World* /*world*/,
                                 const PlayerView* /*view*/) {
