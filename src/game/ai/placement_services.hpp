@@ -30,6 +30,7 @@ struct PlacementSlot {
 
 struct PlacementSlots {
     std::array<PlacementSlot, 17> slots{};
+    bool operator==(const PlacementSlots&) const = default;
 
     // Reads a guard placement's parameters into the slot they name and answers
     // that slot's number; 0 when the descriptors are out of range. A valid

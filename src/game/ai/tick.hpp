@@ -295,12 +295,6 @@ public:
                                                  const ScriptGuardRequest& /*request*/) {
         return std::nullopt;
     }
-    // The row of the guard class table that a guard's placement parameters
-    // choose; past 16: none.
-    virtual std::uint32_t guard_class_row(std::span<const GuardClassRow> /*rows*/,
-                                          std::span<const std::pair<std::uint32_t, std::uint32_t>> /*params*/) {
-        return 0xFFFFFFFFu;
-    }
     // What a spawner's own logic decides this tick.
     virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
     // The guards near a point react to the player put down there by a script.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/level/records.hpp"
 #include "game/ai/pickups.hpp"
 #include "game/world/anim_layers.hpp"
 
@@ -469,7 +470,7 @@ struct Drone {
     std::optional<std::uint32_t> channel_request;  // set at the tick's flush, with value 1
     std::uint8_t report_byte = 2;                  // 2: nothing to report
     std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
-    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placement_params;  // (id, value)
+    std::optional<std::vector<PlacementParam>> placement_params;
     std::uint8_t guard_class = 0;
     std::uint32_t index_word = 0;                  // its index in the guard vector, 32 bits
     std::uint32_t stat_count = 0;                  // added to the statistics total and cleared
