@@ -205,7 +205,7 @@ void trigger_activators(Drones& d, const TickArgs& a) {
     std::vector<script::TriggerProbe> list;
     const PlayerView& v = a.view;
     if (d.activator_override) {
-        list = *d.activator_override;
+        list = collect_slot_capsules(*d.activator_override);
     } else {
         const std::uint8_t first = v.flags[0], second = v.flags[1], third = v.flags[2];
         const std::uint8_t not_first = first == 0 ? 1 : 0, not_second = second == 0 ? 1 : 0;
@@ -219,7 +219,7 @@ void trigger_activators(Drones& d, const TickArgs& a) {
         if (first == 0)
             list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, script::PROBE_PLAYER_SWEPT, 0, 0, 1});
     }
-    d.trigger_probes = shared_services(a.refs).collect_activators(std::move(list), d);
+    d.trigger_probes = append_guard_capsules(std::move(list), d.guards);
 }
 
 // Whether a noise is so far beyond its outer radius that the console's sums
@@ -296,21 +296,6 @@ float SharedPassServices::distance_to_near_guard(const Drones& d, std::uint64_t 
         return NONE;
     const float dx = t.pos.x - g.pos.x, dy = t.pos.y - g.pos.y, dz = t.pos.z - g.pos.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-std::vector<script::TriggerProbe> SharedPassServices::collect_activators(std::vector<script::TriggerProbe> activators,
-                                                                         const Drones& d) {
-    for (const Drone& g : d.guards) {
-        if (g.in_play == 0 || g.awake == 0) continue;
-        activators.push_back({{g.pos.x, g.pos.y - 1.0f, g.pos.z},
-                              {g.pos.x, g.pos.y + 0.6f, g.pos.z},
-                              0.4f,
-                              static_cast<std::int32_t>(g.id),
-                              1,
-                              1,
-                              0});
-    }
-    return activators;
 }
 
 SharedPassServices& SharedPassServices::neutral() {

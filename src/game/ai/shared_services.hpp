@@ -57,12 +57,6 @@ public:
     // The guards near the player.
     virtual void guards_near_point(Drones& /*d*/, Vec3 /*point*/) {}
 
-    // The list of trigger activators: the player's activators, then one
-    // probe per guard in play and awake (a vertical segment from 1 below to
-    // 0.6 above its position, radius 0.4).
-    virtual std::vector<script::TriggerProbe> collect_activators(std::vector<script::TriggerProbe> activators,
-                                                                 const Drones& d);
-
     static SharedPassServices& neutral();
 };
 

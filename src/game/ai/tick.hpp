@@ -37,6 +37,7 @@
 #include "game/ai/world_access.hpp"
 #include "game/ai/projectile_pass.hpp"
 #include "game/ai/thrown_records.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/event_objects.hpp"
 #include "game/objects/health.hpp"
@@ -770,7 +771,7 @@ struct Drones : objects::Drones {
     std::uint32_t alarm_broadcast = 0;
     std::uint32_t last_broadcast_frame = 0;
     std::uint8_t broadcast_done = 0;
-    std::optional<std::vector<script::TriggerProbe>> activator_override;
+    std::optional<std::vector<SlotView>> activator_override;  // the match's player slots, when lent
     MusicDirector music_director;
     std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
     ChannelTimers channel_timers;
