@@ -802,7 +802,7 @@ struct Drones : objects::Drones {
     std::uint8_t guard_hit_mode = 0;
     objects::TickMark alert_stamp;
     std::vector<Mine> mines;
-    std::vector<objects::EventObject> event_objects;  // kind 0x31: bullets mark a slot's finished byte
+    std::vector<objects::EventObject> event_objects;  // kind 0x31, the piece sets: bullets mark a slot's finished byte
     std::vector<AttachableObject> attachables;        // what the event-object slots hold up
     std::map<std::uint32_t, ShapeBox> shape_boxes;    // by shape key
     std::vector<CuttableObject> cuttables;            // kind 0x2E
@@ -893,7 +893,6 @@ struct Drones : objects::Drones {
     std::vector<ScriptedShooter> shooters;
     std::vector<Tracer> shooter_tracers;
     std::uint8_t copter_attack_mode = 0;
-    std::vector<objects::EventObject> piece_sets;
     std::vector<BurningExplosion> burning_explosions;
     std::uint32_t player_hit_count = 0;
 
