@@ -137,7 +137,6 @@ struct ThrownWeapon {
     std::uint8_t shape_enabled = 0;
     std::uint16_t weapon = 0;
     std::uint16_t health = 0;
-    std::uint8_t burnt = 0;
     std::uint8_t state = 1;  // 1 live, 2 going off
     std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
     std::uint64_t has_target = 0;        // 1 while a homing charge follows guard `target`
@@ -149,7 +148,7 @@ struct ThrownWeapon {
     float radius = 0.0f;
     std::uint32_t voice = 0;  // its sound's voice handle; 0: none
     std::uint8_t smoking = 0;
-    std::uint8_t deployed = 0;  // placed or armed
+    std::uint8_t deployed = 0;  // placed or armed: burnt in where it lies
     std::uint8_t bounces = 0;
     std::uint8_t trail_phase = 0;  // added to the frame for the trail timing
     float speed = 0.0f;            // the speed it was thrown with

@@ -85,11 +85,20 @@ std::vector<HitSphere> hit_spheres(const std::vector<script::ObjectSphere>& sphe
     return out;
 }
 
-// One snapshot per helicopter of its part spheres; only part 2 can be hit.
+// One snapshot per helicopter, from the parts its character instance had at
+// the helicopter pass.
 std::vector<HeliSnapshot> copter_snapshots(const Drones& d) {
     std::vector<HeliSnapshot> out;
     out.reserve(d.copters.size());
-    for (const objects::Copter& c : d.copters) out.push_back({c.parts, c.part_mask & 4u});
+    const auto refresh = [&d](std::size_t k) {
+        const objects::Copter& c = d.copters[k];
+        objects::CharacterRefresh r;
+        for (std::size_t p = 0; p < r.parts.size(); ++p)
+            r.parts[p] = {static_cast<std::uint8_t>(c.parts[p].kind), {c.parts[p].centre, c.parts[p].radius}};
+        r.mask = static_cast<std::uint16_t>(c.part_mask);
+        return r;
+    };
+    objects::collect_character_spheres(0, d.copters.size(), refresh, out);
     return out;
 }
 
@@ -339,9 +348,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
     bool heli_hit = false, rerun = false, rerun_hit = false;
     float rerun_t = 0.0f, heli_t = 0.0f;
     for (std::size_t h = 0; h < helis.size(); ++h) {
-        for (std::size_t s = 0; s < 9; ++s) {
-            const HeliSphere& sp = helis[h].spheres[s];
-            if ((helis[h].mask >> s & 1) == 0 || sp.kind != 1) continue;
+        for (const objects::PartSphere& sp : helis[h].spheres) {
             const std::optional<float> t = segment_sphere(start, seg, sp.centre, sp.radius);
             if (!t) continue;
             if (!rerun) {
@@ -349,7 +356,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
                 std::tie(rerun_hit, rerun_t) = world_query(b, start, end);
             }
             if (rerun_hit && *t > rerun_t) continue;
-            if (h < d.copters.size()) d.copters[h].hits.push_back({fire, class_word, static_cast<std::uint8_t>(s)});
+            if (h < d.copters.size()) d.copters[h].hits.push_back({fire, class_word, HELI_HIT_PART});
             if (!heli_hit || *t < heli_t) heli_t = *t;
             heli_hit = true;
         }
@@ -470,13 +477,13 @@ void Phase::cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end) {
         }
     }
     for (ThrownWeapon& w : d.thrown_weapons) {
-        if (w.state >= 2 || w.burnt != 0 || w.weapon != 59) continue;
+        if (w.state >= 2 || w.deployed != 0 || w.weapon != 59) continue;
         if (!(segment_distance_sq(start, end, w.position) <= 0.25f)) continue;
         const int left = int{w.health} - (strong ? 10 : 1);
         w.health = static_cast<std::uint16_t>(std::max(left, 0));
         bursts.push_back(segment_closest(start, end, w.position));
         if (left <= 0) {
-            w.burnt = 1;
+            w.deployed = 1;
             sounds.push_back(w.position);
         }
     }

@@ -13,6 +13,7 @@
 #include "core/console_math.hpp"
 #include "game/ai/shot_tests.hpp"
 #include "game/objects/copter.hpp"
+#include "game/objects/guard_scans.hpp"
 
 namespace gw::objects {
 struct Drone;
@@ -113,13 +114,10 @@ struct CharacterHit {
     bool operator==(const CharacterHit&) const = default;
 };
 
-// One helicopter as the bullets see it this tick: its nine part spheres and
-// the mask of the parts that may be hit.
-using HeliSphere = objects::CopterPart;
-struct HeliSnapshot {
-    std::array<HeliSphere, 9> spheres{};
-    std::uint32_t mask = 0;
-};
+// One helicopter as the bullets see it this tick: the spheres of the parts
+// they may hit, which is part 2 alone when it is there.
+using HeliSnapshot = objects::CharacterSpheres;
+inline constexpr std::uint8_t HELI_HIT_PART = 2;
 
 // An object a kind-0x31 slot holds up as a target: a static shape (kind 0),
 // a set of dynamic body parts (kind 1), or released (255).

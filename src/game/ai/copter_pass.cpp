@@ -150,8 +150,9 @@ void fragments_step(std::vector<objects::ExplosionDebris>& fragments) {
 }
 
 void piece_sets_and_fragments(Drones& d, const TickArgs& a) {
-    for (std::size_t i = 0; i < d.piece_sets.size(); ++i) {
-        for (const objects::FinishedSlot& e : objects::collect_finished(d.piece_sets[i], d.channels, d.frame_counter)) {
+    for (std::size_t i = 0; i < d.event_objects.size(); ++i) {
+        for (const objects::FinishedSlot& e :
+             objects::collect_finished(d.event_objects[i], d.channels, d.frame_counter)) {
             if (e.kind == 0) {
                 if (e.handle < d.script_scene.entities.size()) d.script_scene.entities[e.handle].free();
             } else if (e.kind == 1) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/ai/dispatch.hpp"
 #include "game/ai/feet.hpp"
 #include "game/ai/guard_world.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::ai {
 
@@ -105,12 +108,14 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     }
 
     if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->present == 1) {
-        // In a world of cells the guard stays on the surface of its own cell.
+        // In a world of cells the guard keeps off the walls of its own cell,
+        // which it stands in or was last put in; elsewhere the network's own
+        // surface holds it.
         std::optional<Vec3> snapped;
         if (world_has_cells(refs.world)) {
-            const std::optional<std::uint64_t> cell =
-                g.stored_volume ? g.stored_volume : world_cell_at(refs.world, g.pos);
-            snapped = refs.setup->snap_point_in_volume(*refs.nav, g.pos, NAV_REACH, cell);
+            std::optional<std::uint64_t> zone = g.stored_volume;
+            if (!zone) zone = world_cell_at(refs.world, g.pos);
+            snapped = keep_off_edges(refs.nav->walls, g.pos, NAV_REACH, zone);
         } else {
             snapped = refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
         }
@@ -122,6 +127,9 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
 
     g.drawn_ticks = g.drawn != 0 ? 2 : g.drawn_ticks == 0 ? 0 : g.drawn_ticks - 1;
     g.in_view_ticks = g.in_view != 0 ? 2 : g.in_view_ticks == 0 ? 0 : g.in_view_ticks - 1;
+
+    // What the guard dropped since its last turn now lies in the level.
+    for (Pickup& p : std::exchange(g.drops, {})) d.pickups.push_back(std::move(p));
 }
 
 void guard_collision(Drones& d, const TickArgs& a, std::uint64_t guard) {

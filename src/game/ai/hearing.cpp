@@ -17,7 +17,6 @@ namespace gw::ai {
 namespace {
 
 constexpr float SHOUT_RANGE_SQ = 400.0f;
-constexpr std::uint32_t BURNING_EFFECT = 0x2000273;
 
 void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(m));
@@ -62,18 +61,14 @@ void alarm_broadcast(Drones& d, const TickArgs& a) {
         if (g.in_play == 1 && g.awake != 0) send(d, a, g, msg_kind(DroneMsg::Alarm));
 }
 
+// The events the guards raised reach every guard around them, the one that
+// raised it too.
 void shouts(Drones& d, const TickArgs& a) {
-    std::vector<objects::Shout> taken;
-    for (Drone& g : d.guards) {
-        if (g.in_play == 0 || g.awake == 0 || !g.shout) continue;
-        taken.push_back(*g.shout);
-        g.shout.reset();
-    }
-    for (const objects::Shout& s : taken) {
+    for (const objects::PendingEvent& e : take_guard_alerts(d.guards)) {
         for (Drone& g : d.guards) {
             if (g.in_play != 1 || g.awake == 0) continue;
-            const float dx = g.pos.x - s.point.x, dy = g.pos.y - s.point.y, dz = g.pos.z - s.point.z;
-            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, s.message);
+            const float dx = g.pos.x - e.position.x, dy = g.pos.y - e.position.y, dz = g.pos.z - e.position.z;
+            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, e.kind);
         }
     }
 }
@@ -192,7 +187,7 @@ void pairing(Drones& d) {
 void burning_spots(Drones& d, const TickArgs& a) {
     d.hazard_flags.assign(d.guards.size(), 0);
     if (a.refs.spheres == nullptr) return;
-    const auto it = a.refs.spheres->find(BURNING_EFFECT);
+    const auto it = a.refs.spheres->find(SCORCH_EFFECT);
     if (it == a.refs.spheres->end()) return;
     const SphereRow& row = it->second;
     const float reach = row.radius + 1.05f;
@@ -212,7 +207,7 @@ void trigger_activators(Drones& d, const TickArgs& a) {
     std::vector<script::TriggerProbe> list;
     const PlayerView& v = a.view;
     if (d.activator_override) {
-        list = *d.activator_override;
+        list = collect_slot_capsules(*d.activator_override);
     } else {
         const std::uint8_t first = v.flags[0], second = v.flags[1], third = v.flags[2];
         const std::uint8_t not_first = first == 0 ? 1 : 0, not_second = second == 0 ? 1 : 0;
@@ -226,7 +221,7 @@ void trigger_activators(Drones& d, const TickArgs& a) {
         if (first == 0)
             list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, script::PROBE_PLAYER_SWEPT, 0, 0, 1});
     }
-    d.trigger_probes = shared_services(a.refs).collect_activators(std::move(list), d);
+    d.trigger_probes = append_guard_capsules(std::move(list), d.guards);
 }
 
 // Whether a noise is so far beyond its outer radius that the console's sums
@@ -302,21 +297,6 @@ float SharedPassServices::distance_to_near_guard(const Drones& d, std::uint64_t 
         return NONE;
     const float dx = t.pos.x - g.pos.x, dy = t.pos.y - g.pos.y, dz = t.pos.z - g.pos.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-std::vector<script::TriggerProbe> SharedPassServices::collect_activators(std::vector<script::TriggerProbe> activators,
-                                                                         const Drones& d) {
-    for (const Drone& g : d.guards) {
-        if (g.in_play == 0 || g.awake == 0) continue;
-        activators.push_back({{g.pos.x, g.pos.y - 1.0f, g.pos.z},
-                              {g.pos.x, g.pos.y + 0.6f, g.pos.z},
-                              0.4f,
-                              static_cast<std::int32_t>(g.id),
-                              1,
-                              1,
-                              0});
-    }
-    return activators;
 }
 
 SharedPassServices& SharedPassServices::neutral() {

@@ -76,28 +76,25 @@ world::Triangle transform_triangle_rows(const world::Triangle& t, const Mat4& ob
     return {corner(t.a), corner(t.b), corner(t.c)};
 }
 
-Vec3 keep_off_edges(std::span<const RegionEdge> edges, Vec3 p, float r, std::uint64_t region_kind,
-                    std::uint64_t region) {
-    if (region_kind != 1) return p;
-    for (std::size_t n = edges.size(); n-- > 0;) {
-        const RegionEdge& e = edges[n];
-        const bool ours =
-            (e.side_a.kind == 1 && e.side_a.owner == region) || (e.side_b.kind == 1 && e.side_b.owner == region);
-        if (!ours || (e.flags & 0x1C) != 0) continue;
-        const Vec3 d{e.end.x - e.start.x, e.end.y - e.start.y, e.end.z - e.start.z};
+Vec3 keep_off_edges(std::span<const NavWall> walls, Vec3 p, float r, std::optional<std::uint64_t> zone) {
+    if (!zone) return p;
+    for (std::size_t n = walls.size(); n-- > 0;) {
+        const NavWall& w = walls[n];
+        if ((w.zone_a != zone && w.zone_b != zone) || (w.flags & WALL_CROSSED) != 0) continue;
+        const Vec3 d{w.b.x - w.a.x, w.b.y - w.a.y, w.b.z - w.a.z};
         const float h = d.z * d.z + (d.y * d.y + d.x * d.x);
         float t = 0.0f;
-        Vec3 closest = e.start;
+        Vec3 closest = w.a;
         if (h > 0.0f) {
-            const float along = (p.z - e.start.z) * d.z + ((p.y - e.start.y) * d.y + (p.x - e.start.x) * d.x);
+            const float along = (p.z - w.a.z) * d.z + ((p.y - w.a.y) * d.y + (p.x - w.a.x) * d.x);
             t = std::clamp(along / h, 0.0f, 1.0f);
-            closest = {e.start.x + t * d.x, e.start.y + t * d.y, e.start.z + t * d.z};
+            closest = {w.a.x + t * d.x, w.a.y + t * d.y, w.a.z + t * d.z};
         }
-        const float y0 = e.start.y + t * d.y;
+        const float y0 = w.a.y + t * d.y;
         const float dx = p.x - closest.x;
         const float dz = p.z - closest.z;
         const float dist_sq = dx * dx + dz * dz;
-        const float top = y0 + (e.height_start + t * (e.height_end - e.height_start));
+        const float top = y0 + (w.h0 + t * (w.h1 - w.h0));
         if (!(dist_sq <= r * r) || !(p.y >= y0 - 0.4f) || !(p.y <= top)) continue;
         const float dist = std::sqrt(dist_sq);
         if (!(dist >= 1e-6f)) continue;

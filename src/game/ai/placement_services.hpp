@@ -20,6 +20,7 @@
 namespace gw::ai {
 
 struct NavArea;
+struct NavWall;
 
 // Three groups of eight values, each group read from two parameter words.
 struct PlacementSlot {
@@ -29,6 +30,7 @@ struct PlacementSlot {
 
 struct PlacementSlots {
     std::array<PlacementSlot, 17> slots{};
+    bool operator==(const PlacementSlots&) const = default;
 
     // Reads a guard placement's parameters into the slot they name and answers
     // that slot's number; 0 when the descriptors are out of range. A valid
@@ -45,27 +47,14 @@ world::Triangle transform_triangle(const world::Triangle& t, const Mat4& m);
 // Each corner p to ((translation + p.x row0) + p.y row1) + p.z row2.
 world::Triangle transform_triangle_rows(const world::Triangle& t, const Mat4& object);
 
-// A boundary of a navigation region, with the regions on its two sides.
-struct RegionSide {
-    std::uint32_t kind = 0;
-    std::uint64_t owner = 0;
-};
-struct RegionEdge {
-    RegionSide side_a;
-    RegionSide side_b;
-    Vec3 start;
-    Vec3 end;
-    float height_start = 0.0f;
-    float height_end = 0.0f;
-    std::uint8_t flags = 0;
-};
+// Walls that a link of the navigation network crosses keep no guard off.
+inline constexpr std::uint32_t WALL_CROSSED = 0x1C00;
 
-// Keeps `point` at least `radius` away, horizontally, from the open edges of
-// the kind-1 region `region`; every other kind of region leaves it alone.
-// Edges are taken from the last to the first and each sees the point the
-// previous one moved.
-Vec3 keep_off_edges(std::span<const RegionEdge> edges, Vec3 point, float radius, std::uint64_t region_kind,
-                    std::uint64_t region);
+// Keeps `point` at least `radius` away, horizontally, from the walls of the
+// navigation network that bound `zone`, the world zone the guard stands in;
+// without a zone it stays. Walls are taken from the last to the first and each
+// sees the point the previous one moved.
+Vec3 keep_off_edges(std::span<const NavWall> walls, Vec3 point, float radius, std::optional<std::uint64_t> zone);
 
 // How far `point` lies in front of each watching guard's watch planes. A
 // guard that copies a leader beyond the list gets 0.

@@ -56,7 +56,7 @@ std::vector<std::uint64_t> collect_own_explosives(std::span<const ThrownWeapon> 
     std::vector<std::uint64_t> out;
     for (std::size_t i = first; i < end && i < thrown.size(); ++i) {
         const ThrownWeapon& t = thrown[i];
-        if (t.state < 2 && t.burnt == 1 && t.owner == owner && WeaponTable::id_hi(weapons, t.weapon) == weapon_class)
+        if (t.state < 2 && t.deployed == 1 && t.owner == owner && WeaponTable::id_hi(weapons, t.weapon) == weapon_class)
             out.push_back(i);
     }
     return out;

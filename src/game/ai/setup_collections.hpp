@@ -89,7 +89,7 @@ std::vector<GoalChoice> collect_visible_goals(std::span<const GoalCandidate> can
                                               Vec3 bot, const SegmentClear& clear, std::uint32_t wanted,
                                               std::uint32_t budget);
 
-// The live, burnt-in weapons in [first, end) that `owner` placed and whose
+// The live, placed weapons in [first, end) that `owner` placed and whose
 // weapon class is `weapon_class`.
 std::vector<std::uint64_t> collect_own_explosives(std::span<const ThrownWeapon> thrown, std::size_t first,
                                                   std::size_t end, std::int64_t owner, std::uint16_t weapon_class,

@@ -26,11 +26,6 @@ public:
     // is a live armed guard on its feet; else the largest float.
     virtual float distance_to_near_guard(const Drones& d, std::uint64_t guard);
 
-    // The list of trigger activators: the player's activators, then one
-    // probe per guard in play and awake (a vertical segment from 1 below to
-    // 0.6 above its position, radius 0.4).
-    virtual std::vector<script::TriggerProbe> collect_activators(std::vector<script::TriggerProbe> activators,
-                                                                 const Drones& d);
 
     static SharedPassServices& neutral();
 };

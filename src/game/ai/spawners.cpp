@@ -1,6 +1,7 @@
 #include "game/ai/spawners.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -38,6 +39,19 @@ Perception perception(std::optional<std::uint32_t> p) {
     }
 }
 
+// What a guard takes from its group: the second record's aim error, its three
+// group values and its health (0: no group).
+struct GuardClass {
+    std::array<std::uint8_t, 4> params{};
+    std::uint32_t health = 0;
+};
+GuardClass guard_class(const PlacementSlot& slot) {
+    const std::array<std::uint32_t, 8>& r = slot.groups[1];
+    return {{static_cast<std::uint8_t>(r[0]), static_cast<std::uint8_t>(r[1]), static_cast<std::uint8_t>(r[5]),
+             static_cast<std::uint8_t>(r[6])},
+            r[2]};
+}
+
 void forget(std::vector<std::uint64_t>& roster, std::uint64_t guard) { std::erase(roster, guard); }
 
 void remove_guards(Drones& d, const TickRefs& refs, const std::vector<std::uint64_t>& removed) {
@@ -71,20 +85,21 @@ void spawn_init(Drones& d, const TickRefs& refs, std::uint64_t k) {
     Drone& g = d.guards[k];
     g.idle_phase = d.rng.below_int(IDLE_PHASES);
     if (g.placement_params) {
-        const auto& params = *g.placement_params;
-        const std::uint32_t row = refs.setup->guard_class_row(d.tail.guard_classes, params);
-        if (row <= 16 && d.tail.guard_classes[row].health != 0) {
-            g.class_params = d.tail.guard_classes[row].params;
-            g.health = g.max_health = static_cast<float>(d.tail.guard_classes[row].health);
+        const std::vector<PlacementParam>& params = *g.placement_params;
+        // The guard reads its group from a copy of the level's groups, where
+        // a group its own parameters define stands in for the level's.
+        PlacementSlots groups = d.tail.guard_classes;
+        const GuardClass c = guard_class(groups.slots[PlacementSlots::decode(groups, params)]);
+        if (c.health != 0) {
+            g.class_params = c.params;
+            g.health = g.max_health = static_cast<float>(c.health);
         } else {
             g.class_params = {5, 0, 0, 0};
             g.health = g.max_health = NO_ROW_HEALTH;
         }
         std::optional<std::uint32_t> p;
-        if (const auto it =
-                std::ranges::find(params, PERCEPTION_PARAM, &std::pair<std::uint32_t, std::uint32_t>::first);
-            it != params.end())
-            p = it->second;
+        if (const auto it = std::ranges::find(params, PERCEPTION_PARAM, &PlacementParam::tag); it != params.end())
+            p = it->value;
         const Perception v = perception(p);
         g.near_range = v.base + d.rng.below(v.spread);
         if (p == 3u)

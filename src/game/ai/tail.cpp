@@ -41,7 +41,6 @@ constexpr std::uint16_t HELD_MODEL_LAST = 11;
 constexpr std::uint8_t OBJECT_ENTITY = 0;
 constexpr std::uint8_t CHARACTER_ENTITY = 1;
 
-constexpr std::uint8_t BOUND_OBJECT_TYPE = 32;
 constexpr std::uint32_t SECOND_KIND_LEVEL = 0x7000008;  // its kind-44 effects run as kind 4
 constexpr std::uint32_t SECOND_KIND_SWAPPED = 44;
 constexpr std::uint32_t SECOND_KIND_INSTEAD = 4;
@@ -124,7 +123,7 @@ std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& r
             const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
             if (partless_type(o.type)) continue;
             // The effect holding the object is drawn and collides in its place.
-            if (o.type == BOUND_OBJECT_TYPE && held_by_effect(e)) continue;
+            if (o.type == SCRIPT_BREAKABLE_OBJECT && held_by_effect(e)) continue;
             parts.push_back({dynamic_part_key(e, 0), o.id, o.matrix});
         }
     }
@@ -360,16 +359,18 @@ void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
     if (!t.started_effects.empty())
         a.refs.tail_services->start_batch(t.started_effects, t.world_effects, t.active_effects, a.refs);
 
-    // Objects bound to a scripted object follow it.
+    // A breakable object of the script carries its breakable along: each keeps
+    // one, linked to its entity, in step with the shape its model has in the
+    // world; the breakable of an object that is gone goes with it.
     const std::vector<script::ScriptEntity>& entities = d.script_scene.entities;
-    for (std::size_t e = 0; e < entities.size(); ++e) {
-        if (entities[e].kind() != OBJECT_ENTITY) continue;
+    const std::vector<std::uint64_t> breakable_objects = collect_script_20_indices(entities);
+    prune_object_breakables(d.breakables.items, breakable_objects);
+    if (a.refs.world == nullptr) return;
+    for (const std::uint64_t e : breakable_objects) {
         const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
-        if (o.type != BOUND_OBJECT_TYPE) continue;
-        const std::vector<std::uint32_t> ids = o.part_ids;
-        const Mat4 matrix = o.matrix;
-        if (const std::optional<std::uint64_t> entry = a.refs.tail_services->object_entry(a.refs.world, o.id))
-            a.refs.tail_services->move_bound_objects(d, e, ids, *entry, matrix);
+        const auto shape = a.refs.world->model_triangles.find(o.id);
+        if (shape == a.refs.world->model_triangles.end()) continue;
+        d.breakables.attach_shape(e, o.part_ids, shape->second, o.matrix);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/world/world_objects.hpp"
 
 namespace gw::world {
@@ -52,13 +53,6 @@ struct TailStatistics {
     std::uint32_t clock_off = 0;
     std::array<std::uint16_t, 10> bonus_flags{};  // channels 101 to 110
     bool operator==(const TailStatistics&) const = default;
-};
-
-// A row of the guard class table: four class bytes and a health word (0: unused).
-struct GuardClassRow {
-    std::array<std::uint8_t, 4> params{};
-    std::uint32_t health = 0;
-    bool operator==(const GuardClassRow&) const = default;
 };
 
 // What a spawner keeps besides its own logic's state: the guards it brought
@@ -144,19 +138,13 @@ struct BoundEffect {
 };
 
 // The effect and object code the tail hands its lists to. The neutral one
-// enters each started effect as the active effect of its key; it moves
-// nothing and adds no parts of its own.
+// enters each started effect as the active effect of its key; it adds no
+// parts of its own.
 class TailServices {
 public:
     virtual ~TailServices() = default;
     virtual void start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& effects,
                              std::map<EffectKey, std::uint64_t>& active, const TickRefs& refs);
-    // The world's object id table.
-    virtual std::optional<std::uint64_t> object_entry(const world::World* /*world*/, std::uint32_t /*id*/) {
-        return std::nullopt;
-    }
-    virtual void move_bound_objects(Drones& /*d*/, std::uint64_t /*entity*/, std::span<const std::uint32_t> /*ids*/,
-                                    std::uint64_t /*entry*/, const Mat4& /*matrix*/) {}
     virtual std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect> /*bound*/) { return {}; }
 
     static TailServices& neutral();
@@ -175,7 +163,7 @@ struct TailState {
     std::vector<std::uint64_t> setting_commands;
     std::vector<Spawner> spawners;
     std::vector<WorldFxRequest> world_fx_requests;
-    std::array<GuardClassRow, 17> guard_classes{};
+    PlacementSlots guard_classes;  // the guard groups that guard creation read from the placements
     std::vector<WorldEffect> world_effects;
     std::map<EffectKey, std::uint64_t> active_effects;
     std::vector<StartedEffect> started_effects;  // of this tick

@@ -6,6 +6,8 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/state_steps.hpp"
+#include "game/ai/tick_collections.hpp"
+#include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -100,14 +102,16 @@ void ThrownPass::trails(ThrownWeapon& o) {
         const std::uint32_t p = o.trail_phase + frame;
         if (o.bounces != 0 ? p % 15 == 0 : p % 4 == 0) {
             const objects::FlowSample body = d.rigid_bodies.volume_at(o.position);
+            // Once it has landed it smokes on the ground; in the air its
+            // trail is the match code's.
             if (o.bounces != 0)
-                a.refs.match->trail_particle_a(d.particles, d.rng, o.position, body);
+                objects::spawn_dust_cloud(d.particles, d.rng, o.position, body);
             else
                 a.refs.match->trail_particle_b(d.particles, d.rng, o.position, body);
         }
     }
     if ((b & 0x20) != 0 && frame % 3 == 0)
-        a.refs.match->trail_particle_c(d.particles, d.rng, o.position, d.rigid_bodies.volume_at(o.position));
+        objects::spawn_drift_puff(d.particles, d.rng, o.position, d.rigid_bodies.volume_at(o.position));
 }
 
 void ThrownPass::flash(const ThrownWeapon& o, const ThrownEvent& ev) {
@@ -188,7 +192,7 @@ void ThrownPass::event(ThrownWeapon& o, const ThrownEvent& ev) {
                 const std::int16_t add = o.weapon == W_SMOKE_LONG ? 3600 : 1200;
                 o.life += add;
                 play(20, ev.position);
-                d.smoke_records.push_back({ev.position, 0x2000273, add});
+                d.scorch_marks.push_back({ev.position, add});
             } else if (o.weapon != W_HOMING) {
                 d.impact_effects.push_back(
                     {o.owner, ev.position, ev.radius, ev.strength, EFFECT_EXPLOSION, ev.radius, o.weapon, 0});
@@ -277,11 +281,7 @@ void thrown_object_pass(Drones& d, const TickArgs& a) {
         }
     }
     for (const std::uint16_t weapon : {W_TRIP_MINE, W_CHARGE}) {
-        std::vector<std::size_t> placed;
-        for (std::size_t i = 0; i < d.thrown_weapons.size(); ++i) {
-            const ThrownWeapon& o = d.thrown_weapons[i];
-            if (o.weapon == weapon && o.deployed != 0 && o.state <= 1) placed.push_back(i);
-        }
+        const std::vector<std::uint64_t> placed = collect_thrown_of_kind(d.thrown_weapons, weapon);
         // The newest five stay; the list is in placing order.
         for (std::size_t k = 0; k + MAX_CHARGES < placed.size(); ++k)
             d.thrown_weapons[placed[k]].state = THROWN_FINISHED;
@@ -300,18 +300,12 @@ void thrown_compact(Drones& d) {
 }
 
 void flee_live_grenades(Drones& d, const TickArgs& a) {
-    struct LiveObject {
-        Vec3 position;
-        std::uint16_t weapon = 0;
-    };
-    std::vector<LiveObject> objects;
-    for (const ThrownWeapon& w : d.thrown_weapons)
-        if (w.state <= 1) objects.push_back({w.position, w.weapon});
+    const std::vector<ThrownPoint> objects = collect_thrown_points(d.thrown_weapons);
     if (objects.empty()) return;
     for (objects::Drone& g : d.guards) {
         if (!live(g) || g.flee_request.set != 0) continue;
         if (!steps::prop(g, a.refs, 58) && !steps::prop(g, a.refs, 59)) continue;
-        for (const LiveObject& o : objects) {
+        for (const ThrownPoint& o : objects) {
             float radius = 0.0f;
             std::uint32_t duration = 0;
             if (o.weapon == 52) {

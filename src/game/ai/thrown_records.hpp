@@ -7,14 +7,6 @@
 
 namespace gw::ai {
 
-// A smoke grenade's cloud.
-struct SmokeRecord {
-    Vec3 position;
-    std::uint32_t effect = 0x2000273;
-    std::int16_t lifetime = 0;
-    bool operator==(const SmokeRecord&) const = default;
-};
-
 // The last flash grenade as the player saw it.
 struct FlashRecord {
     Vec3 position;

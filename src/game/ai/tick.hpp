@@ -37,6 +37,7 @@
 #include "game/ai/world_access.hpp"
 #include "game/ai/projectile_pass.hpp"
 #include "game/ai/thrown_records.hpp"
+#include "game/ai/tick_collections.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/event_objects.hpp"
 #include "game/objects/health.hpp"
@@ -108,6 +109,11 @@ struct NavArea {
 struct NavWall {
     Vec3 a, b;
     float h0 = 0.0f, h1 = 0.0f;  // low and high height
+    // The world zones of its two ends; 0x400, 0x800 or 0x1000 in its flags
+    // when a link of the network crosses it.
+    std::optional<std::uint64_t> zone_a = std::nullopt;
+    std::optional<std::uint64_t> zone_b = std::nullopt;
+    std::uint32_t flags = 0;
 };
 
 struct NavGraph {
@@ -243,11 +249,6 @@ public:
     virtual std::optional<Vec3> snap_point(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/) {
         return std::nullopt;
     }
-    // The snap within the world cell (none: the point lies in no cell).
-    virtual std::optional<Vec3> snap_point_in_volume(const NavGraph& /*nav*/, Vec3 /*point*/, float /*reach*/,
-                                                     std::optional<std::uint64_t> /*volume*/) {
-        return std::nullopt;
-    }
     // Route planning and walking over the navigation network, and the posed skeleton.
     virtual NavHint nav_route_step(const NavGraph& /*nav*/, std::uint64_t /*area*/, Vec3 /*goal*/, bool /*zone_found*/,
                                    std::uint64_t /*zone*/) {
@@ -279,12 +280,6 @@ public:
     virtual std::optional<Drone> construct_guard(const TickRefs& /*refs*/, Rng& /*rng*/,
                                                  const ScriptGuardRequest& /*request*/) {
         return std::nullopt;
-    }
-    // The row of the guard class table that a guard's placement parameters
-    // choose; past 16: none.
-    virtual std::uint32_t guard_class_row(std::span<const GuardClassRow> /*rows*/,
-                                          std::span<const std::pair<std::uint32_t, std::uint32_t>> /*params*/) {
-        return 0xFFFFFFFFu;
     }
     // What a spawner's own logic decides this tick.
     virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
@@ -347,12 +342,9 @@ public:
     virtual ThrownEvent thrown_step(ThrownWeapon& /*object*/, const world::World* /*world*/, Rng& /*rng*/) {
         return {};
     }
-    // The trail particles drift with the rigid body around their position.
+    // The trail of a thrown weapon in flight; it drifts with the rigid body
+    // around its position.
     virtual void trail_particle_b(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
-                                  const objects::FlowSample& /*body*/) {}
-    virtual void trail_particle_a(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
-                                  const objects::FlowSample& /*body*/) {}
-    virtual void trail_particle_c(objects::ParticleList& /*particles*/, Rng& /*rng*/, Vec3 /*position*/,
                                   const objects::FlowSample& /*body*/) {}
 
     static MatchServices& neutral();
@@ -755,7 +747,7 @@ struct Drones : objects::Drones {
     std::uint32_t alarm_broadcast = 0;
     std::uint32_t last_broadcast_frame = 0;
     std::uint8_t broadcast_done = 0;
-    std::optional<std::vector<script::TriggerProbe>> activator_override;
+    std::optional<std::vector<SlotView>> activator_override;  // the match's player slots, when lent
     MusicDirector music_director;
     std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
     ChannelTimers channel_timers;
@@ -786,7 +778,7 @@ struct Drones : objects::Drones {
     std::uint8_t guard_hit_mode = 0;
     objects::TickMark alert_stamp;
     std::vector<Mine> mines;
-    std::vector<objects::EventObject> event_objects;  // kind 0x31: bullets mark a slot's finished byte
+    std::vector<objects::EventObject> event_objects;  // kind 0x31, the piece sets: bullets mark a slot's finished byte
     std::vector<AttachableObject> attachables;        // what the event-object slots hold up
     std::map<std::uint32_t, ShapeBox> shape_boxes;    // by shape key
     std::vector<CuttableObject> cuttables;            // kind 0x2E
@@ -858,7 +850,6 @@ struct Drones : objects::Drones {
     std::vector<GuardHitLogEntry> guard_hit_log;
     std::uint8_t hit_side = 0;   // the HUD's hurt marker: 0 none, 12 front, 4/8, 1/2
     float player_effect = 0.0f;  // set by the dart weapons' hits
-    std::vector<SmokeRecord> smoke_records;
     FlashRecord flash_record;
     std::array<float, 2> flash_timers{};
     float flash_level = 0.0f;
@@ -878,7 +869,6 @@ struct Drones : objects::Drones {
     std::vector<ScriptedShooter> shooters;
     std::vector<Tracer> shooter_tracers;
     std::uint8_t copter_attack_mode = 0;
-    std::vector<objects::EventObject> piece_sets;
     std::vector<BurningExplosion> burning_explosions;
     std::uint32_t player_hit_count = 0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "formats/level/records.hpp"
 #include "game/ai/tick.hpp"
@@ -26,8 +27,8 @@ std::vector<objects::GuardSpot> collect_live_guard_points(std::span<const object
     return out;
 }
 
-std::vector<TriggerCapsule> collect_slot_capsules(std::span<const SlotView> slots) {
-    std::vector<TriggerCapsule> out;
+std::vector<script::TriggerProbe> collect_slot_capsules(std::span<const SlotView> slots) {
+    std::vector<script::TriggerProbe> out;
     for (const SlotView& s : slots) {
         if (s.active == 0) continue;
         const Vec3& p = s.position;
@@ -47,41 +48,26 @@ std::vector<TriggerCapsule> collect_slot_capsules(std::span<const SlotView> slot
     return out;
 }
 
-std::vector<TriggerCapsule> append_guard_capsules(std::vector<TriggerCapsule> capsules,
-                                                  std::span<const objects::Drone> guards) {
+std::vector<script::TriggerProbe> append_guard_capsules(std::vector<script::TriggerProbe> capsules,
+                                                        std::span<const objects::Drone> guards) {
     for (const objects::Drone& g : guards)
         if (g.awake != 0)
             capsules.push_back({{g.pos.x, g.pos.y - 1.0f, g.pos.z},
                                 {g.pos.x, g.pos.y + 0.6f, g.pos.z},
                                 0.4f,
-                                g.character_id,
+                                static_cast<std::int32_t>(g.character_id),
                                 1,
                                 1,
                                 0});
     return capsules;
 }
 
-std::vector<DoorSpot> collect_slot_spots(std::span<const SlotView> slots, std::uint8_t players_ignored) {
-    std::vector<DoorSpot> out;
-    for (const SlotView& s : slots)
-        if (s.active != 0) out.push_back({s.position, 0.4f, players_ignored});
-    return out;
-}
-
-std::vector<DoorSpot> append_guard_spots(std::vector<DoorSpot> spots, std::span<const objects::Drone> guards) {
-    for (const objects::Drone& g : guards)
-        if (g.in_play == 1 && g.dead != 1)
-            spots.push_back({g.pos, 0.4f, static_cast<std::uint8_t>(g.started == 0 ? 1 : 0)});
-    return spots;
-}
-
-std::vector<objects::GuardAlert> take_guard_alerts(std::span<objects::Drone> guards) {
-    std::vector<objects::GuardAlert> out;
+std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards) {
+    std::vector<objects::PendingEvent> out;
     for (objects::Drone& g : guards) {
         if (g.in_play != 1 || g.awake == 0) continue;
-        const std::uint32_t pending = g.alert_pending;
-        g.alert_pending = 0;
-        if ((pending & 1) != 0) out.push_back(g.alert_record);
+        if (const std::optional<objects::PendingEvent> e = std::exchange(g.pending_event, std::nullopt))
+            out.push_back(*e);
     }
     return out;
 }
@@ -95,7 +81,7 @@ std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavAr
 std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon) {
     std::vector<std::uint64_t> out;
     for (std::size_t i = 0; i < thrown.size(); ++i)
-        if (thrown[i].weapon == weapon && thrown[i].burnt == 1 && thrown[i].state <= 1) out.push_back(i);
+        if (thrown[i].weapon == weapon && thrown[i].deployed == 1 && thrown[i].state <= 1) out.push_back(i);
     return out;
 }
 

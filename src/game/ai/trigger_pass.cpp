@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "game/ai/placement_services.hpp"
 #include "game/ai/tick_collections.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/world/world.hpp"
@@ -126,9 +127,7 @@ void sync_script_triggers(std::vector<Trigger>& triggers, const script::ScriptSc
         std::vector<world::Triangle> placed;
         if (const std::vector<world::Triangle>* model = model_triangles ? model_triangles(a.id) : nullptr) {
             placed.reserve(model->size());
-            for (const world::Triangle& t : *model)
-                placed.push_back(
-                    {transform_point(a.matrix, t.a), transform_point(a.matrix, t.b), transform_point(a.matrix, t.c)});
+            for (const world::Triangle& t : *model) placed.push_back(transform_triangle(t, a.matrix));
         }
         const auto existing = std::find_if(triggers.begin(), triggers.end(),
                                            [&](const Trigger& t) { return t.origin == 1 && t.script_key == a.index; });

@@ -1,6 +1,7 @@
 #include "game/ai/world_objects.hpp"
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,6 @@
 namespace gw::ai {
 namespace {
 
-constexpr float GUARD_FOOT = 1.0f;  // below the guard's position
-constexpr float GUARD_HEAD = 0.8f;  // above it
 constexpr float GUARD_MARGIN = 0.4f;
 constexpr float GUARD_RADIUS = 0.43f;
 constexpr float PLAYER_TOUCH_PAD = 0.03f;
@@ -68,17 +67,16 @@ void use_objects_step(Drones& d) {
 struct GuardSegments {
     std::vector<float> x, z, bottom, top;
 
-    explicit GuardSegments(const std::vector<Drone>& guards) {
-        x.reserve(guards.size());
-        z.reserve(guards.size());
-        bottom.reserve(guards.size());
-        top.reserve(guards.size());
-        for (const Drone& g : guards) {
-            if (g.in_play != 1 || g.dead == 1) continue;
-            x.push_back(g.pos.x);
-            z.push_back(g.pos.z);
-            bottom.push_back(g.pos.y - GUARD_FOOT);
-            top.push_back(g.pos.y + GUARD_HEAD);
+    explicit GuardSegments(std::span<const GuardSegment> segments) {
+        x.reserve(segments.size());
+        z.reserve(segments.size());
+        bottom.reserve(segments.size());
+        top.reserve(segments.size());
+        for (const GuardSegment& s : segments) {
+            x.push_back(s.foot.x);
+            z.push_back(s.foot.z);
+            bottom.push_back(s.foot.y);
+            top.push_back(s.head.y);
         }
     }
 
@@ -108,7 +106,7 @@ struct GuardSegments {
 };
 
 void mines_step(Drones& d, const TickArgs& a) {
-    const GuardSegments guards(d.guards);
+    const GuardSegments guards(collect_guard_segments(d.guards));
     Vec3 bottom = a.view.body_pos;
     Vec3 top = {bottom.x, bottom.y + PLAYER_HEIGHT, bottom.z};
     float r = PLAYER_RADIUS;

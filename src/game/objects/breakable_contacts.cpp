@@ -64,7 +64,7 @@ std::vector<BreakHit> guards_crush_breakables(Breakables& breakables, const Vec3
 }
 
 void Breakables::attach_shape(std::uint64_t key, std::span<const std::uint32_t> params,
-                              std::span<const std::array<Vec3, 3>> triangles, const Mat4& matrix) {
+                              std::span<const world::Triangle> triangles, const Mat4& matrix) {
     constexpr float INF = std::numeric_limits<float>::infinity();
     Vec3 lo{INF, INF, INF}, hi{-INF, -INF, -INF};
     // NaN components never win a comparison, so they are left out of the bounds.
@@ -72,8 +72,8 @@ void Breakables::attach_shape(std::uint64_t key, std::span<const std::uint32_t> 
         if (x < low) low = x;
         if (x > high) high = x;
     };
-    for (const std::array<Vec3, 3>& t : triangles)
-        for (const Vec3& corner : t) {
+    for (const world::Triangle& t : triangles)
+        for (const Vec3& corner : {t.a, t.b, t.c}) {
             const Vec3 p = transform_point(matrix, corner);
             widen(lo.x, hi.x, p.x);
             widen(lo.y, hi.y, p.y);

@@ -16,6 +16,7 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "formats/level/level.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::objects {
 
@@ -154,7 +155,7 @@ struct Breakables {
     // becomes the bounds of `triangles` placed by `matrix`. The first call for
     // a key makes the record from `params` (state, health, immunity mask).
     void attach_shape(std::uint64_t key, std::span<const std::uint32_t> params,
-                      std::span<const std::array<Vec3, 3>> triangles, const Mat4& matrix);
+                      std::span<const world::Triangle> triangles, const Mat4& matrix);
 };
 
 // A guard walking from `from` to `to` (swept with radius `radius`) wears down

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/level/records.hpp"
 #include "game/ai/pickups.hpp"
 #include "game/world/anim_layers.hpp"
 
@@ -173,13 +174,6 @@ struct NavRoute {
     bool operator==(const NavRoute&) const = default;
 };
 
-// An alert a guard raises for the guards around a point.
-struct GuardAlert {
-    std::uint8_t kind = 0;  // the message the others receive
-    Vec3 point;
-    bool operator==(const GuardAlert&) const = default;
-};
-
 struct GuardSpot {
     std::uint64_t id = 0;
     Vec3 position;
@@ -191,10 +185,12 @@ struct AllySpot {
     std::uint8_t flags = 0;  // bit 0: may walk there; 2 ends the list
 };
 
-// An event that the tick posts for the guard at a position.
+// An event a guard raises at a position: the shared passes take it and send
+// its kind as a message to every guard within 20 units of it.
 struct PendingEvent {
     std::uint8_t kind = 0;
     Vec3 position;
+    bool operator==(const PendingEvent&) const = default;
 };
 
 // The last shot that hit the guard, as the bullets leave it for the hit code.
@@ -213,13 +209,6 @@ struct SpawnRequest {
     std::uint32_t id = 0;
     Vec3 position;
     bool operator==(const SpawnRequest&) const = default;
-};
-
-// A message a guard shouts to the guards around a point.
-struct Shout {
-    std::uint8_t message = 0;
-    Vec3 point;
-    bool operator==(const Shout&) const = default;
 };
 
 // A lip-animated line whose animation carries its own sound, due at a tick.
@@ -465,7 +454,7 @@ struct Drone {
     std::optional<std::uint32_t> channel_request;  // set at the tick's flush, with value 1
     std::uint8_t report_byte = 2;                  // 2: nothing to report
     std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
-    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placement_params;  // (id, value)
+    std::optional<std::vector<PlacementParam>> placement_params;
     std::uint8_t guard_class = 0;
     std::uint32_t index_word = 0;                  // its index in the guard vector, 32 bits
     std::uint32_t stat_count = 0;                  // added to the statistics total and cleared
@@ -730,7 +719,6 @@ struct Drone {
     std::uint32_t last_heard_frame = 0;
     float last_heard_loudness = 0.0f;
     Vec3 last_heard_point;
-    std::optional<Shout> shout;  // taken by the shared passes
     float near_guard_dist = 0.0f;
     float near_guard_min = 0.0f;
     std::int32_t near_guard = -1;  // -1: none
@@ -872,8 +860,6 @@ struct Drone {
     std::array<float, 4> watch_plane_a{};  // normal and offset
     std::array<float, 4> watch_plane_b{};
     std::uint8_t zone_code = 0;
-    std::uint32_t alert_pending = 0;  // bit 0: `alert_record` waits to be spread
-    GuardAlert alert_record;
 };
 
 }  // namespace gw::objects

@@ -64,10 +64,11 @@ struct TriggerMover {
 struct TriggerProbe {
     Vec3 from, to;
     float radius = 0.0f;
-    std::int32_t id = 0;  // -2 the player's swept probe, -1 anonymous, else the actor's id (0 the player)
+    std::int32_t id = 0;  // -2 the player's swept probe, -1 anonymous, else a guard's character (0 the player)
     std::uint8_t is_guard = 0;
     std::uint8_t inside_ok = 0;   // both ends inside the box of a small volume count as a hit
     std::uint8_t sweep_only = 0;  // only triggers with `sweep_test` can be hit
+    bool operator==(const TriggerProbe&) const = default;
 };
 
 inline constexpr std::int32_t PROBE_PLAYER_SWEPT = -2;

@@ -504,6 +504,25 @@ TEST(BulletsPhase, TheNearestUsedEventSlotIsMarkedAndTheHeadClearsTheMarks) {
     EXPECT_EQ(b.d.player_bullets[0].done, 0);  // slot targets never stop a bullet
 }
 
+TEST(BulletsPhase, AMarkedSlotFreesItsPieceLaterInTheSameTick) {
+    // The piece held up by the slot is the script's entity 0, a placed box.
+    Bench b;
+    b.d.attachables.resize(1);
+    b.d.attachables[0].shape_key = 5;
+    b.d.attachables[0].matrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 3, 1}}};
+    b.d.shape_boxes[5] = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    b.d.script_scene.entities = {script::ScriptEntity{script::ActorEntity{}}};
+    objects::EventObject e;
+    e.group_a[0] = {1, 0};
+    b.d.event_objects = {e};
+    b.d.tick(b.level->refs, b.level->view, nullptr);
+    EXPECT_EQ(b.d.script_scene.entities[0].kind(), 0);  // no bullet: the piece stays
+    b.d.player_bullets = {test::bullet({0, 1, 0}, {0, 0, 1}, 5.0f, 100.0f, PISTOL)};
+    b.d.tick(b.level->refs, b.level->view, nullptr);
+    EXPECT_EQ(b.d.event_objects[0].group_a[0].active, 0u);
+    EXPECT_EQ(b.d.script_scene.entities[0].kind(), script::ScriptEntity::FREE);
+}
+
 TEST(BulletsPhase, APlacedBoxIsTheWidenedBoundOfItsTurnedCorners) {
     // A unit box turned 45 degrees about the vertical axis spans +-0.7071 in x and z, widened by 0.01.
     const float c = 0.70710677f;
@@ -573,7 +592,7 @@ TEST(BulletsPhase, CuttingWeaponsWearDownPanelsAndPutOutFuses) {
         EXPECT_EQ(voices_with(b.d, 585), row.broken ? 1u : 0u);
         EXPECT_EQ(b.d.cuttables[1].visited, 0);
         EXPECT_EQ(b.d.thrown_weapons[0].health, row.fuse_after);
-        EXPECT_EQ(b.d.thrown_weapons[0].burnt, row.burnt);
+        EXPECT_EQ(b.d.thrown_weapons[0].deployed, row.burnt);
         EXPECT_EQ(b.d.thrown_weapons[1].health, 5);
         EXPECT_EQ(b.d.shots[0].homing_delay, row.fuse_after);
         EXPECT_EQ(b.d.shots[0].fuse_hold, row.burnt);

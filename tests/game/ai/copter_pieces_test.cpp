@@ -178,7 +178,7 @@ TEST(PieceSets, AHurtEventAlwaysFlashesCountsAndLogsButSoundsOnlyOnDamage) {
         objects::EventObject set;
         set.group_b[0] = {1, 4};
         set.finished_b[0] = 1;
-        p.d.piece_sets.push_back(set);
+        p.d.event_objects.push_back(set);
         p.d.script_scene.entities.resize(6);
         objects::Health expected = p.d.player_health;
         Rng draws = p.d.rng;

@@ -37,6 +37,11 @@ struct Recorder final : StateHandlers {
         record(g, now, m);
         return true;
     }
+    // Messages 17 and 18 reach this hook alone.
+    bool nearby_event(Guard& g, const TickRefs&, Rng&, std::uint32_t now, DroneState, DroneMsg m) const override {
+        record(g, now, m);
+        return true;
+    }
     void record(Guard& g, std::uint32_t now, DroneMsg m) const {
         calls.push_back({g.id, now, static_cast<std::uint8_t>(m)});
         if (act) act(g, now, m);
@@ -100,6 +105,50 @@ TEST(GuardTurn, DeliversHazardFirstUpdateTimersScheduledAndUpdateInThatOrder) {
     EXPECT_EQ(f.brain.messages_of(0), (std::vector<std::uint8_t>{23, 1, 12, 13, 4, 40, 3}));
     EXPECT_EQ(f.d.guards[0].state_log.back(), (objects::StateLogEntry{1, 0x10}));
     EXPECT_FALSE(f.d.guards[0].state_timer);
+}
+
+TEST(GuardTurn, AnEventAGuardRaisesReachesTheGuardsWithinTwentyAtTheNextTick) {
+    TurnFixture f;
+    f.add_guard({0.0f, 0.0f, 5.0f});
+    f.add_guard({0.0f, 0.0f, 25.0f});  // 20 from the event
+    f.add_guard({0.0f, 0.0f, 25.5f});
+    f.brain.act = [](Drone& g, std::uint32_t now, DroneMsg m) {
+        if (g.id == 0 && now == 1 && m == DroneMsg::Update) g.pending_event = objects::PendingEvent{17, g.pos};
+    };
+    const auto heard = [&](std::uint64_t guard) {
+        std::vector<std::uint32_t> ticks;
+        for (const Recorder::Call& c : f.brain.calls)
+            if (c.guard == guard && c.msg == 17) ticks.push_back(c.now);
+        return ticks;
+    };
+    f.tick();
+    f.tick();
+    EXPECT_EQ(heard(0), (std::vector<std::uint32_t>{2}));  // the guard that raised it too
+    EXPECT_EQ(heard(1), (std::vector<std::uint32_t>{2}));
+    EXPECT_TRUE(heard(2).empty());
+    EXPECT_FALSE(f.d.guards[0].pending_event);
+}
+
+TEST(GuardTurn, WhatAGuardDropsJoinsTheLevelsPickupsAtTheEndOfItsTurn) {
+    TurnFixture f;
+    f.add_guard({0.0f, 0.0f, 5.0f});
+    Pickup dropped;
+    dropped.matrix[3] = {10.0f, 3.0f, 10.0f, 1.0f};
+    dropped.prev_position = {10.0f, 3.0f, 10.0f};
+    dropped.pick_state = 0;  // falling
+    dropped.life_left = 100;
+    f.brain.act = [&](Drone& g, std::uint32_t now, DroneMsg m) {
+        if (now == 1 && m == DroneMsg::Update) g.drops.push_back(dropped);
+    };
+    f.tick();
+    EXPECT_TRUE(f.d.guards[0].drops.empty());
+    ASSERT_EQ(f.d.pickups.size(), 1u);
+    EXPECT_EQ(f.d.pickups[0].life_left, 100);
+    // From the next tick on the pick-up pass has it: it falls and ages.
+    f.tick();
+    ASSERT_EQ(f.d.pickups.size(), 1u);
+    EXPECT_LT(f.d.pickups[0].matrix[3][1], 3.0f);
+    EXPECT_EQ(f.d.pickups[0].life_left, 99);
 }
 
 TEST(GuardTurn, SkipsGuardsOutOfPlayJustSpawnedOrWithTheAiOffWhileDoorsStillStep) {

@@ -268,9 +268,9 @@ TEST(AlarmBroadcast, RepeatsEvery31TicksAndOnceOnLevel14) {
 
 TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     HearLevel h;
-    h.add({0, 0, 0}).shout = objects::Shout{21, {0, 0, 0}};
+    h.add({0, 0, 0}).pending_event = objects::PendingEvent{21, {0, 0, 0}};
     h.add({15, 0, 0});
-    h.add({30, 0, 0}).shout = objects::Shout{22, {30, 0, 0}};
+    h.add({30, 0, 0}).pending_event = objects::PendingEvent{22, {30, 0, 0}};
     hearing_pass(h.d, h.args());
     std::vector<std::pair<std::uint8_t, DroneMsg>> got;
     for (const test::BrainCall& c : h.brain.calls())
@@ -281,7 +281,7 @@ TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[1].second, DroneMsg::ScriptSound21);
     EXPECT_EQ(got[2].second, DroneMsg::ScriptSound22);
-    for (const Drone& g : h.d.guards) EXPECT_FALSE(g.shout.has_value());
+    for (const Drone& g : h.d.guards) EXPECT_FALSE(g.pending_event.has_value());
 }
 
 TEST(Threats, TakeTheNearestArmedGuardInSightAndTheArmedThreat) {
@@ -413,7 +413,7 @@ TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
         HearLevel h;
         h.level->view.flags = row.flags;
         h.level->view.capsule_radius = row.radius;
-        h.add({1, 2, 3}).id = 7;
+        h.add({1, 2, 3}).character_id = 7;  // a trigger knows a guard by its character
         h.add({4, 5, 6}).awake = 0;
         hearing_pass(h.d, h.args());
         std::vector<std::int32_t> kinds;
@@ -425,11 +425,16 @@ TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
         EXPECT_EQ(g.is_guard, 1);
         EXPECT_EQ(g.inside_ok, 1);
     }
+    // A match lends its player slots: they stand in for the player's own bodies.
     HearLevel over;
-    over.d.activator_override = std::vector<script::TriggerProbe>{{{}, {}, 1.0f, 9, 0, 0, 0}};
+    over.d.activator_override = std::vector<SlotView>{{{1, 1, 1}, {}, 0, 1, 1}, {{2, 2, 2}, {}, 0, 0, 0}};
+    over.add({1, 2, 3}).character_id = 7;
     hearing_pass(over.d, over.args());
-    ASSERT_EQ(over.d.trigger_probes.size(), 1u);
-    EXPECT_EQ(over.d.trigger_probes[0].id, 9);
+    ASSERT_EQ(over.d.trigger_probes.size(), 2u);
+    EXPECT_EQ(over.d.trigger_probes[0].from, (Vec3{1, 1.0f - 0.6f + 0.55f, 1}));
+    EXPECT_EQ(over.d.trigger_probes[0].radius, 0.55f);
+    EXPECT_EQ(over.d.trigger_probes[0].is_guard, 0);
+    EXPECT_EQ(over.d.trigger_probes[1].id, 7);
 }
 
 TEST(BurningSpots, FlagGuardsNearAScorchMark) {

@@ -64,8 +64,8 @@ Outcome run_level() {
     Rng rng = Rng::for_level(LEVEL);
 
     objects::Breakables breakables;
-    const std::vector<std::array<Vec3, 3>> box = {{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 2, 0}},
-                                                  {Vec3{1, 2, 0.2f}, Vec3{0, 0, 0.2f}, Vec3{1, 0, 0.2f}}};
+    const std::vector<world::Triangle> box = {{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 2, 0}},
+                                              {Vec3{1, 2, 0.2f}, Vec3{0, 0, 0.2f}, Vec3{1, 0, 0.2f}}};
     for (std::uint32_t k = 0; k < 6; ++k)
         breakables.attach_shape(k, std::vector<std::uint32_t>{2, 40 + k * 20}, box,
                                 test::rotation_translation(0, 0, 0, {static_cast<float>(k) * 3.0f, 0, 5}));

@@ -141,52 +141,48 @@ TEST(TransformTriangle, CarriesEachCornerInItsOwnOrder) {
     EXPECT_EQ(transform_triangle_rows(big, r).a.x, 1e8f);
 }
 
-RegionEdge edge(Vec3 a, Vec3 b, std::uint64_t owner, std::uint8_t flags = 0) {
-    RegionEdge e;
-    e.side_a = {1, owner};
-    e.side_b = {2, 99};
-    e.start = a;
-    e.end = b;
-    e.height_start = 2.0f;
-    e.height_end = 2.0f;
-    e.flags = flags;
-    return e;
+// A wall 2 high at both ends between zone `zone` (end A) and zone 99 (end B).
+NavWall edge(Vec3 a, Vec3 b, std::uint64_t zone, std::uint32_t flags = 0) {
+    return NavWall{a, b, 2.0f, 2.0f, zone, 99, flags};
 }
 
-TEST(KeepOffEdges, PushesAwayFromOpenEdgesOfTheRegion) {
-    const std::vector<RegionEdge> wall = {edge({0, 0, 0}, {10, 0, 0}, 3)};
+TEST(KeepOffEdges, PushesAwayFromTheWallsOfTheZone) {
+    const std::vector<NavWall> wall = {edge({0, 0, 0}, {10, 0, 0}, 3)};
     const Vec3 p{5.0f, 0.0f, 0.1f};
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 1, 3), (Vec3{5.0f, 0.0f, 0.4f}));
-    // Another region's edge, another region kind, a flagged edge: no move.
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 1, 4), p);
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 2, 3), p);
-    for (std::uint8_t f : {std::uint8_t{0x04}, std::uint8_t{0x08}, std::uint8_t{0x10}})
-        EXPECT_EQ(keep_off_edges(std::vector{edge({0, 0, 0}, {10, 0, 0}, 3, f)}, p, 0.4f, 1, 3), p) << int(f);
-    // Flags outside 0x1C do not matter; side B counts like side A.
-    RegionEdge b_side = edge({0, 0, 0}, {10, 0, 0}, 99, 0x23);
-    b_side.side_b = {1, 3};
-    EXPECT_EQ(keep_off_edges(std::vector{b_side}, p, 0.4f, 1, 3), (Vec3{5.0f, 0.0f, 0.4f}));
-    // Exactly on the edge: D = 0, below 1e-6, stays.
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0}, 0.4f, 1, 3), (Vec3{5, 0, 0}));
+    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
+    // Another zone's wall, no zone, a wall a link crosses: no move.
+    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 4), p);
+    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, std::nullopt), p);
+    for (const std::uint32_t f : {0x400u, 0x800u, 0x1000u})
+        EXPECT_EQ(keep_off_edges(std::vector{edge({0, 0, 0}, {10, 0, 0}, 3, f)}, p, 0.4f, 3), p) << f;
+    // Other flags do not matter; the zone of end B counts like end A's; a
+    // wall with an end in no zone still bounds the zone of its other end.
+    NavWall b_side = edge({0, 0, 0}, {10, 0, 0}, 99, 0x2300 | 0x3);
+    b_side.zone_b = 3;
+    EXPECT_EQ(keep_off_edges(std::vector{b_side}, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
+    b_side.zone_a = std::nullopt;
+    EXPECT_EQ(keep_off_edges(std::vector{b_side}, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
+    // Exactly on the wall: D = 0, below 1e-6, stays.
+    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0}, 0.4f, 3), (Vec3{5, 0, 0}));
     // Too far, too low, too high.
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0.5f}, 0.4f, 1, 3), (Vec3{5, 0, 0.5f}));
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, -0.5f, 0.1f}, 0.4f, 1, 3), (Vec3{5, -0.5f, 0.1f}));
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 2.5f, 0.1f}, 0.4f, 1, 3), (Vec3{5, 2.5f, 0.1f}));
+    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0.5f}, 0.4f, 3), (Vec3{5, 0, 0.5f}));
+    EXPECT_EQ(keep_off_edges(wall, Vec3{5, -0.5f, 0.1f}, 0.4f, 3), (Vec3{5, -0.5f, 0.1f}));
+    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 2.5f, 0.1f}, 0.4f, 3), (Vec3{5, 2.5f, 0.1f}));
     // Past the end the closest point is the end point.
-    const Vec3 moved = keep_off_edges(wall, Vec3{10.1f, 0, 0.1f}, 0.4f, 1, 3);
+    const Vec3 moved = keep_off_edges(wall, Vec3{10.1f, 0, 0.1f}, 0.4f, 3);
     EXPECT_NEAR(moved.x, 10.0f + 0.4f / std::sqrt(2.0f), 1e-5f);
     EXPECT_NEAR(moved.z, 0.4f / std::sqrt(2.0f), 1e-5f);
-    // A point edge (h = 0) measures from its start.
-    EXPECT_EQ(keep_off_edges(std::vector{edge({1, 0, 1}, {1, 0, 1}, 3)}, Vec3{1, 0, 1.2f}, 0.4f, 1, 3),
+    // A point wall (h = 0) measures from its end A.
+    EXPECT_EQ(keep_off_edges(std::vector{edge({1, 0, 1}, {1, 0, 1}, 3)}, Vec3{1, 0, 1.2f}, 0.4f, 3),
               (Vec3{1, 0, 1.4f}));
 }
 
-TEST(KeepOffEdges, TakesTheLastEdgeFirstAndLaterEdgesSeeTheMovedPoint) {
-    // Edge 1 (taken first) pushes the point along +z to 0.4; edge 0 along x at
+TEST(KeepOffEdges, TakesTheLastWallFirstAndLaterWallsSeeTheMovedPoint) {
+    // Wall 1 (taken first) pushes the point along +z to 0.4; wall 0 along x at
     // z = 0.7 then reaches it (0.3 away) and pushes it back to z = 0.3. In the
-    // other order edge 0 would not reach the start point (0.6 away).
-    const std::vector<RegionEdge> edges = {edge({0, 0, 0.7f}, {10, 0, 0.7f}, 3), edge({0, 0, 0}, {10, 0, 0}, 3)};
-    const Vec3 out = keep_off_edges(edges, Vec3{5, 0, 0.1f}, 0.4f, 1, 3);
+    // other order wall 0 would not reach the start point (0.6 away).
+    const std::vector<NavWall> walls = {edge({0, 0, 0.7f}, {10, 0, 0.7f}, 3), edge({0, 0, 0}, {10, 0, 0}, 3)};
+    const Vec3 out = keep_off_edges(walls, Vec3{5, 0, 0.1f}, 0.4f, 3);
     EXPECT_EQ(out.x, 5.0f);
     EXPECT_NEAR(out.z, 0.3f, 1e-6f);
 }

@@ -93,12 +93,12 @@ TEST(CollectOwnExplosives, SelectsOwnerClassBurnAndState) {
     std::vector<ThrownWeapon> t(8);
     for (std::size_t i = 0; i < t.size(); ++i) {
         t[i].owner = 3;
-        t[i].burnt = 1;
+        t[i].deployed = 1;
         t[i].state = 1;
         t[i].weapon = 58;
     }
     t[1].owner = 4;
-    t[2].burnt = 0;
+    t[2].deployed = 0;
     t[3].state = 2;
     t[4].state = 0;
     const std::uint16_t cls = WeaponTable::id_hi(&weapons, 58);

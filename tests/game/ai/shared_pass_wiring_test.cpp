@@ -135,35 +135,30 @@ TEST(SharedPassWiring, AGuardKeepsItsCellAsItMovesAndLeavesTheLevelWhereItHasNon
     EXPECT_EQ(q.d.guards[0].released, 1);
 }
 
-// Records which snap the navigation binding asked for, and moves the guard.
+// Counts the plain snaps to the network, and moves the guard.
 struct SnapRecorder final : GuardSetup {
-    std::vector<std::optional<std::uint64_t>> in_cell;
     int plain = 0;
     std::optional<Vec3> snap_point(const NavGraph&, Vec3 p, float) override {
         ++plain;
         return Vec3{-7.0f, p.y, -7.0f};
     }
-    std::optional<Vec3> snap_point_in_volume(const NavGraph&, Vec3 p, float,
-                                             std::optional<std::uint64_t> cell) override {
-        in_cell.push_back(cell);
-        return Vec3{7.0f, p.y, 7.0f};
-    }
 };
 
-TEST(SharedPassWiring, TheNavigationBindingSnapsAGuardWithinItsCell) {
+// In a world of cells the guard keeps off the walls of the cell it stands in
+// (or was put in); elsewhere the network's own surface holds it.
+TEST(SharedPassWiring, TheNavigationBindingKeepsAGuardOffTheWallsOfItsCell) {
     struct Row {
         const char* name;
         bool cells;
         Vec3 at;
         std::optional<std::uint64_t> stored;
-        std::optional<std::uint64_t> cell;  // asked for within this cell; none: a plain snap
-        float x;
+        Vec3 end;
     };
     const Row rows[] = {
-        {"in the second cell", true, {4, 0.6f, 0}, std::nullopt, 1, 7.0f},
-        {"between the cells", true, {2.2f, 0.6f, 0}, std::nullopt, std::nullopt, 7.0f},
-        {"a stored cell", true, {4, 0.6f, 0}, 5, 5, 7.0f},
-        {"a world without cells", false, {4, 0.6f, 0}, std::nullopt, std::nullopt, -7.0f},
+        {"in the second cell, by its wall", true, {4, 0.6f, 0.1f}, std::nullopt, {4, 0.6f, 0.4f}},
+        {"between the cells", true, {2.2f, 0.6f, 0.1f}, std::nullopt, {2.2f, 0.6f, 0.1f}},
+        {"put in another cell", true, {4, 0.6f, 0.1f}, 0, {4, 0.6f, 0.1f}},
+        {"a world without cells", false, {4, 0.6f, 0.1f}, std::nullopt, {-7.0f, 0.6f, -7.0f}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -171,21 +166,16 @@ TEST(SharedPassWiring, TheNavigationBindingSnapsAGuardWithinItsCell) {
         const std::unique_ptr<world::World> world = row.cells ? two_cells() : test::flat_world();
         q.level->refs.world = world.get();
         q.level->nav.present = 1;
+        q.level->nav.walls = {NavWall{{3, 0, 0}, {7, 0, 0}, 2.0f, 2.0f, 1, 9, 0}};
         SnapRecorder setup;
         q.level->refs.setup = &setup;
         Drone& g = q.add(row.at);
         g.nav_bound = 1;
         g.stored_volume = row.stored;
         q.tick();
-        if (row.cells) {
-            EXPECT_EQ(setup.in_cell, (std::vector<std::optional<std::uint64_t>>{row.cell}));
-            EXPECT_EQ(setup.plain, 0);
-        } else {
-            EXPECT_TRUE(setup.in_cell.empty());
-            EXPECT_EQ(setup.plain, 1);
-        }
-        EXPECT_EQ(q.d.guards[0].pos.x, row.x);
-        EXPECT_EQ(q.d.guards[0].pos.z, row.x);
+        EXPECT_EQ(setup.plain, row.cells ? 0 : 1);
+        EXPECT_NEAR(q.d.guards[0].pos.x, row.end.x, 1e-6f);
+        EXPECT_NEAR(q.d.guards[0].pos.z, row.end.z, 1e-6f);
     }
 }
 

@@ -109,7 +109,7 @@ TEST(SharedPassesGolden, AThousandBusyTicksOfTwelveGuards) {
         level->view.look = {console_sin(a), 0.0f, console_cos(a)};
         if (t % 7 == 0) d.noises.push_back({0x100, {static_cast<float>(t % 11) - 5.0f, 0, 6}, 2.0f, 12.0f, 4.0f});
         if (t % 50 == 0) d.noises.push_back({0x248, {0, 0, 5}, 0.0f, 8.0f, 1.0f});
-        if (t % 90 == 0) d.guards[t % 12].shout = objects::Shout{21, d.guards[t % 12].pos};
+        if (t % 90 == 0) d.guards[t % 12].pending_event = objects::PendingEvent{21, d.guards[t % 12].pos};
         if (t % 200 == 0) d.guards[(t / 200) % 12].help_request = 1;
         d.channels.values[150] = (t / 100) % 2 == 1 ? 1 : 0;
         trace.marks.clear();

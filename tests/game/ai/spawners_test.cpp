@@ -16,9 +16,23 @@
 namespace gw::ai {
 namespace {
 
-using Params = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+using Params = std::vector<PlacementParam>;
 
-// A spawner logic that answers what the test set, and a class row chosen by parameter 15.
+// The parameters that name guard group `slot` with a valid descriptor pair:
+// k1 = 1 and k2 = 2, so a definition's header sits at key 23 and, with q = 2,
+// its second record at keys 26 and 27.
+Params group_params(std::uint32_t slot) { return {{15, slot}, {17, 0x10001}, {20, 0x20002}}; }
+
+// Those parameters with a whole definition whose second record gives aim
+// error a, group values b, f and g, and health c.
+Params defined_group_params(std::uint32_t slot, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t f,
+                            std::uint32_t g) {
+    Params p = group_params(slot);
+    p.insert(p.end(), {{23, 0x80010006}, {26, a | b << 8 | c << 11}, {27, f | g << 8}});
+    return p;
+}
+
+// A spawner logic that answers what the test set.
 class ScriptedSetup : public GuardSetup {
 public:
     SpawnResult next;
@@ -26,12 +40,6 @@ public:
     SpawnResult spawner_tick(Spawner&, Drones&, const TickRefs&) override {
         ++calls;
         return next;
-    }
-    std::uint32_t guard_class_row(std::span<const GuardClassRow>,
-                                  std::span<const std::pair<std::uint32_t, std::uint32_t>> params) override {
-        for (const auto& [id, value] : params)
-            if (id == 15) return value;
-        return 0xFFFFFFFFu;
     }
 };
 
@@ -175,9 +183,9 @@ TEST(Spawners, TheClassRowGivesHealthAndVariant24ReadsTheRawWeaponFloatTimesTheD
         EXPECT_EQ(f.d.guards[0].max_health, row.health);
     }
     SpawnFixture f;
-    f.d.tail.guard_classes[3] = {{1, 2, 3, 4}, 70};
-    f.d.guards[0].placement_params = Params{{15, 3}};
-    f.d.guards[1].placement_params = Params{{15, 17}};
+    f.d.tail.guard_classes.slots[3].groups[1] = {1, 2, 70, 0, 0, 3, 4, 0};
+    f.d.guards[0].placement_params = group_params(3);
+    f.d.guards[1].placement_params = group_params(17);  // no group 17: group 0, left unused
     f.d.guards[1].drone_type = 13;
     f.spawn(0);
     f.spawn(1);
@@ -186,6 +194,22 @@ TEST(Spawners, TheClassRowGivesHealthAndVariant24ReadsTheRawWeaponFloatTimesTheD
     EXPECT_EQ(f.d.guards[1].class_params, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
     EXPECT_EQ(f.d.guards[1].health, 100.0f);
     EXPECT_EQ(f.d.statistics.guards_in_level, 2u);
+}
+
+TEST(Spawners, AGuardThatDefinesItsOwnGroupReadsItWithoutChangingTheLevelsGroups) {
+    SpawnFixture f;
+    f.d.tail.guard_classes.slots[4].groups[1] = {1, 2, 70, 0, 0, 3, 4, 0};
+    const PlacementSlots before = f.d.tail.guard_classes;
+    f.d.guards[0].placement_params = defined_group_params(4, 9, 5, 200, 7, 6);
+    f.spawn(0);
+    EXPECT_EQ(f.d.guards[0].class_params, (std::array<std::uint8_t, 4>{9, 5, 7, 6}));
+    EXPECT_EQ(f.d.guards[0].health, 200.0f);
+    EXPECT_EQ(f.d.tail.guard_classes, before);
+    // A definition of health 0 gives the defaults, as an unused group does.
+    f.d.guards[1].placement_params = defined_group_params(4, 9, 5, 0, 7, 6);
+    f.spawn(1);
+    EXPECT_EQ(f.d.guards[1].class_params, (std::array<std::uint8_t, 4>{5, 0, 0, 0}));
+    EXPECT_EQ(f.d.guards[1].health, 10.0f);
 }
 
 TEST(Spawners, ResultsOutsideTheGuardVectorAreSkipped) {

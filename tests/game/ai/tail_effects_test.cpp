@@ -22,28 +22,12 @@ namespace {
 class RecordingServices : public TailServices {
 public:
     std::vector<std::vector<StartedEffect>> batches;
-    std::map<std::uint32_t, std::uint64_t> entries;  // the world's object id table
-    struct Move {
-        std::uint64_t entity, entry;
-        std::vector<std::uint32_t> ids;
-        float x;
-    };
-    std::vector<Move> moves;
     std::vector<world::WorldObject> bound_parts;
 
     void start_batch(std::span<const StartedEffect> started, std::vector<WorldEffect>& effects,
                      std::map<EffectKey, std::uint64_t>& active, const TickRefs& refs) override {
         batches.emplace_back(started.begin(), started.end());
         TailServices::start_batch(started, effects, active, refs);
-    }
-    std::optional<std::uint64_t> object_entry(const world::World*, std::uint32_t id) override {
-        const auto it = entries.find(id);
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
-    }
-    void move_bound_objects(Drones&, std::uint64_t entity, std::span<const std::uint32_t> ids, std::uint64_t entry,
-                            const Mat4& matrix) override {
-        moves.push_back({entity, entry, {ids.begin(), ids.end()}, matrix[3][0]});
     }
     std::vector<world::WorldObject> bound_effect_parts(std::span<const BoundEffect>) override { return bound_parts; }
 };
@@ -173,23 +157,39 @@ TEST(WorldEffects, HeldWeaponKindsNeverEnterTheEffectLists) {
     EXPECT_TRUE(services.batches.empty());
 }
 
-TEST(BoundObjects, FollowTheirType32EntityWhenTheWorldKnowsIt) {
+TEST(BoundObjects, AScriptsBreakableObjectCarriesItsBreakableAlongThroughTheTick) {
     auto level = test::empty_level_refs();
-    RecordingServices services;
-    services.entries = {{500, 41}, {700, 42}};
-    level->refs.tail_services = &services;
-    const TickArgs a{level->refs, level->view, nullptr};
+    // A unit cube's corners: the box of the model placed at x.
+    level->world->model_triangles[500] = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 1, 1}, {0, 0, 1}, {1, 0, 1}}};
+    level->world->model_triangles[700] = level->world->model_triangles[500];
     Drones d;
-    d.script_scene.entities = {object_entity(32, 500, 1.5f), object_entity(33, 700), object_entity(32, 600),
-                               script::ScriptEntity{script::AnimEntity{}}, object_entity(32, 700, 2.5f)};
-    world_effects_and_bound_objects(d, a);
-    ASSERT_EQ(services.moves.size(), 2u);
-    EXPECT_EQ(services.moves[0].entity, 0u);
-    EXPECT_EQ(services.moves[0].entry, 41u);
-    EXPECT_EQ(services.moves[0].ids, (std::vector<std::uint32_t>{501, 502}));
-    EXPECT_EQ(services.moves[0].x, 1.5f);
-    EXPECT_EQ(services.moves[1].entity, 4u);
-    EXPECT_EQ(services.moves[1].entry, 42u);
+    d.breakables.items.resize(1);  // the level's own breakable stays whatever the script does
+    script::ScriptEntity breakable = object_entity(32, 500, 1.5f);
+    breakable.get<script::ActorEntity>()->part_ids = {objects::BREAKABLE_PANE, 40};
+    d.script_scene.entities = {breakable, object_entity(33, 700), object_entity(32, 600),
+                               script::ScriptEntity{script::AnimEntity{}}, object_entity(32, 700, 4.0f)};
+    d.tick(level->refs, level->view, nullptr);
+    ASSERT_EQ(d.breakables.items.size(), 3u);
+    const objects::Breakable& pane = d.breakables.items[1];
+    EXPECT_EQ(pane.link, 0u);  // the entity's index
+    EXPECT_EQ(pane.kind, objects::BREAKABLE_PANE);
+    EXPECT_EQ(pane.health, 40.0f);
+    EXPECT_EQ(pane.box_min, (Vec3{1.5f, 0, 0}));
+    EXPECT_EQ(pane.box_max, (Vec3{2.5f, 1, 1}));
+    EXPECT_EQ(d.breakables.items[2].link, 4u);  // model 600 has no shape in the world: none for entity 2
+    // The object moves: its breakable follows, keeping its health.
+    d.breakables.items[1].health = 12.0f;
+    d.script_scene.entities[0].get<script::ActorEntity>()->matrix[3][0] = 3.0f;
+    d.tick(level->refs, level->view, nullptr);
+    ASSERT_EQ(d.breakables.items.size(), 3u);
+    EXPECT_EQ(d.breakables.items[1].box_min, (Vec3{3.0f, 0, 0}));
+    EXPECT_EQ(d.breakables.items[1].health, 12.0f);
+    // The object is gone: so is its breakable; the others keep their order.
+    d.script_scene.entities[0].free();
+    d.tick(level->refs, level->view, nullptr);
+    ASSERT_EQ(d.breakables.items.size(), 2u);
+    EXPECT_FALSE(d.breakables.items[0].link);
+    EXPECT_EQ(d.breakables.items[1].link, 4u);
 }
 
 Mat4 at_x(float x) {

@@ -41,10 +41,6 @@ public:
         if (d.guards[7].in_play != 0) return {SpawnResult::Kind::Remove, 0, {7}};
         return {SpawnResult::Kind::Spawn, 7, {}};
     }
-    std::uint32_t guard_class_row(std::span<const GuardClassRow>,
-                                  std::span<const std::pair<std::uint32_t, std::uint32_t>>) override {
-        return 2;
-    }
 };
 
 struct TailLevel {
@@ -67,8 +63,9 @@ struct TailLevel {
         level->refs.setup = &script;
         d.guards = test::guard_line(8);
         d.guards[6].in_play = 0;
-        d.guards[7].placement_params = std::vector<std::pair<std::uint32_t, std::uint32_t>>{{14, 3}};
-        d.tail.guard_classes[2] = {{3, 1, 0, 150}, 60};
+        // Perception 3 and group 2: aim error 3, values 1, 0 and 150, health 60.
+        d.guards[7].placement_params = std::vector<PlacementParam>{{14, 3}, {15, 2}, {17, 0x10001}, {20, 0x20002}};
+        d.tail.guard_classes.slots[2].groups[1] = {3, 1, 60, 0, 0, 0, 150, 0};
         d.tail.spawners.resize(2);
         d.tail.spawners[0].placement = 100;
         d.tail.spawners[1].placement = 3;

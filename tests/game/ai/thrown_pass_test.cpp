@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "formats/exe/weapon.hpp"
@@ -11,6 +13,7 @@
 #include "formats/exe/drone.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/bullet_kit.hpp"
+#include "support/game/fake_brain.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {
@@ -161,10 +164,67 @@ TEST(ThrownPass, SmokeGrenadeStartsOnlyOnce) {
         f.match.events.push_back({2, 0, W_SMOKE, {3, 0, 3}});
         f.run();
     }
-    EXPECT_EQ(f.d.smoke_records.size(), 1u);
-    EXPECT_EQ(f.d.smoke_records[0].lifetime, 1200);
+    // The cloud is a burning spot of the level, for as long as the smoke lasts.
+    ASSERT_EQ(f.d.scorch_marks.size(), 1u);
+    EXPECT_EQ(f.d.scorch_marks[0], (ScorchMark{{3, 0, 3}, 1200, SCORCH_EFFECT}));
     EXPECT_EQ(f.d.thrown_weapons[0].life, 1300.0f);
     EXPECT_EQ(f.d.thrown_weapons[0].smoking, 1);
+}
+
+TEST(ThrownPass, ASmokeCloudIsABurningSpotTheGuardsNearItAreWarnedOfOnTheNextTick) {
+    Fixture f;
+    const std::map<std::uint32_t, SphereRow> spheres{{SCORCH_EFFECT, SphereRow{{0.0f, 0.0f, 0.0f}, 0.5f}}};
+    const test::FakeBrain brain{test::BrainRow(0, DroneMsg::SpecialEvent)};  // taken where it arrives
+    f.level->refs.spheres = &spheres;
+    f.level->refs.state_handlers = &brain;
+    f.d.guards = {test::guard_at({3.0f, 0.0f, 4.5f}, 1), test::guard_at({3.0f, 0.0f, 4.6f}, 2)};
+    for (Drone& g : f.d.guards) g.started = 1;
+    f.d.thrown_weapons.push_back(thrown(W_SMOKE, {3, 0, 3}));
+    f.match.events.push_back({2, 0, W_SMOKE, {3, 0, 3}});
+    const auto warnings = [&] {
+        return std::ranges::count_if(brain.calls(), [](const test::BrainCall& c) {
+            return c.hook == test::BrainHook::Reaction && c.msg == DroneMsg::SpecialEvent;
+        });
+    };
+    f.d.tick(f.level->refs, f.level->view, nullptr);
+    ASSERT_EQ(f.d.scorch_marks.size(), 1u);
+    EXPECT_EQ(warnings(), 0);
+    // Within the sphere's radius + 1.05 (1.55 from the cloud), not beyond it.
+    f.d.tick(f.level->refs, f.level->view, nullptr);
+    EXPECT_EQ(f.d.hazard_flags, (std::vector<std::uint8_t>{1, 0}));
+    EXPECT_EQ(warnings(), 1);
+}
+
+TEST(ThrownPass, ALandedGrenadeRaisesDustAndAFlaggedOneDriftsPuffsThroughTheTick) {
+    // Frame 30 is a trail frame of both: a landed grenade every 15 frames,
+    // the drifting kind every 3.
+    static constexpr std::uint16_t W_DRIFT = 62;
+    const auto run = [](bool trailing) {
+        Fixture f;
+        const std::uint8_t landed = trailing ? 2 : 0, drifting = trailing ? 0x20 : 0;
+        const WeaponTable weapons = test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .flags_6c = landed}},
+                                                             {W_DRIFT, {.id_lo = W_DRIFT, .flags_6c = drifting}}});
+        f.level->refs.weapons = &weapons;
+        f.d.frame = 29;
+        f.d.thrown_weapons.push_back(thrown(W_GRENADE, {1, 0, 8}));
+        f.d.thrown_weapons.back().bounces = 1;
+        f.d.thrown_weapons.push_back(thrown(W_DRIFT, {2, 1, 8}));
+        f.d.tick(f.level->refs, f.level->view, nullptr);
+        return std::pair{f.d.particles.particles, f.d.rng.draws};
+    };
+    const auto [particles, draws] = run(true);
+    const auto [none, plain_draws] = run(false);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(draws - plain_draws, 9u);  // six for the dust, three for the puff
+    ASSERT_EQ(particles.size(), 2u);
+    EXPECT_EQ(particles[0].sprite_copy, 0x200001Fu);
+    EXPECT_EQ(particles[0].kind, 11);
+    EXPECT_EQ(particles[0].life_left, 255.0f);
+    EXPECT_EQ(particles[0].position, (Vec3{1, 0, 8}));
+    EXPECT_EQ(particles[1].sprite_copy, 0x2000039u);
+    EXPECT_EQ(particles[1].kind, 0);
+    EXPECT_EQ(particles[1].life_left, 64.0f);
+    EXPECT_EQ(particles[1].position, (Vec3{2, 1, 8}));
 }
 
 TEST(ThrownPass, SixthPlacedChargeFinishesTheOldestOfItsKind) {

@@ -170,17 +170,17 @@ TEST(GuardCollections, SelectEachRowsGuardsInGuardOrder) {
     const std::vector<Drone> guards = guard_grid();
     std::vector<GuardSegment> segments;
     std::vector<objects::GuardSpot> live;
-    std::vector<TriggerCapsule> capsules;
-    std::vector<DoorSpot> spots;
+    std::vector<script::TriggerProbe> capsules;
     for (std::size_t i = 0; i < guards.size(); ++i) {
         const Drone& g = guards[i];
         const Vec3 p = g.pos;
         if (g.in_play == 1 && g.dead != 1) {
             segments.push_back({{p.x, 1.0f, p.z}, {p.x, 2.8f, p.z}});
-            spots.push_back({p, 0.4f, static_cast<std::uint8_t>(g.started == 0)});
         }
         if (g.in_play == 1 && g.awake == 1 && g.dead == 0 && g.health > 0) live.push_back({i, p});
-        if (g.awake != 0) capsules.push_back({{p.x, 1.0f, p.z}, {p.x, 2.6f, p.z}, 0.4f, g.character_id, 1, 1, 0});
+        if (g.awake != 0)
+            capsules.push_back(
+                {{p.x, 1.0f, p.z}, {p.x, 2.6f, p.z}, 0.4f, static_cast<std::int32_t>(g.character_id), 1, 1, 0});
     }
     EXPECT_EQ(collect_guard_segments(guards), segments);
     const auto got_live = collect_live_guard_points(guards);
@@ -190,17 +190,15 @@ TEST(GuardCollections, SelectEachRowsGuardsInGuardOrder) {
         EXPECT_EQ(got_live[i].position, live[i].position);
     }
     EXPECT_EQ(append_guard_capsules({}, guards), capsules);
-    EXPECT_EQ(append_guard_spots({}, guards), spots);
-    // A guard in play and not dead but not awake: a segment and a door spot, no capsule.
+    // A guard in play and not dead but not awake: a segment, no capsule.
     Drone hidden;
     hidden.in_play = 1;
     const std::vector<Drone> one = {hidden};
     EXPECT_EQ(collect_guard_segments(one).size(), 1u);
-    EXPECT_EQ(append_guard_spots({}, one).size(), 1u);
     EXPECT_TRUE(append_guard_capsules({}, one).empty());
 }
 
-TEST(SlotCollections, ShapeCapsulesAndSpotsOfTheActiveSlots) {
+TEST(SlotCollections, ShapeCapsulesOfTheActiveSlots) {
     std::vector<SlotView> slots(4);
     slots[0] = {{1, 2, 3}, {1, 4, 3}, 1, 1, 0};  // guard-shaped
     slots[1] = {{5, 1, 6}, {}, 0, 1, 0};         // player body, flag clear
@@ -208,7 +206,7 @@ TEST(SlotCollections, ShapeCapsulesAndSpotsOfTheActiveSlots) {
     slots[3] = {{9, 0.6f, 0}, {}, 0, 2, 1};      // player body, flag set
     const float y1 = 1.0f - 0.6f;
     const float y3 = 0.6f - 0.6f;
-    const std::vector<TriggerCapsule> want = {
+    const std::vector<script::TriggerProbe> want = {
         {{1, 1, 3}, {1, 4, 3}, 0.4f, 0, 1, 1, 0},
         {{5, y1 + 0.55f, 6}, {5, y1 + 1.86f, 6}, 0.55f, 0, 0, 1, 0},
         {{9, y3 + 0.55f, 0}, {9, y3 + 1.86f, 0}, 0.55f, 0, 0, 0, 0},
@@ -219,31 +217,27 @@ TEST(SlotCollections, ShapeCapsulesAndSpotsOfTheActiveSlots) {
     g.awake = 1;
     g.character_id = 0x05000007;
     const std::vector<Drone> guards = {g};
-    const std::vector<TriggerCapsule> all = append_guard_capsules(collect_slot_capsules(slots), guards);
+    const std::vector<script::TriggerProbe> all = append_guard_capsules(collect_slot_capsules(slots), guards);
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(std::vector<TriggerCapsule>(all.begin(), all.begin() + 3), want);
-    EXPECT_EQ(all[3].character, 0x05000007u);
+    EXPECT_EQ(std::vector<script::TriggerProbe>(all.begin(), all.begin() + 3), want);
+    EXPECT_EQ(all[3].id, 0x05000007);
     // No slot and no awake guard: no capsule (the tick adds the player's own).
     EXPECT_TRUE(append_guard_capsules(collect_slot_capsules({}), std::vector<Drone>(2)).empty());
-
-    const std::vector<DoorSpot> spots = {{{1, 2, 3}, 0.4f, 1}, {{5, 1, 6}, 0.4f, 1}, {{9, 0.6f, 0}, 0.4f, 1}};
-    EXPECT_EQ(collect_slot_spots(slots, 1), spots);
-    EXPECT_EQ(collect_slot_spots(slots, 0)[1].ignored, 0);
 }
 
-TEST(ThrownCollections, SelectByNumberBurnAndState) {
+TEST(ThrownCollections, SelectByNumberPlacementAndState) {
     std::vector<ThrownWeapon> t;
-    auto add = [&](std::uint16_t weapon, std::uint8_t burnt, std::uint8_t state) {
+    auto add = [&](std::uint16_t weapon, std::uint8_t deployed, std::uint8_t state) {
         ThrownWeapon w;
         w.weapon = weapon;
-        w.burnt = burnt;
+        w.deployed = deployed;
         w.state = state;
         w.position = {static_cast<float>(t.size()), 0, 0};
         t.push_back(w);
     };
     for (int i = 0; i < 7; ++i) add(58, 1, 1);  // seven placed weapons of number 58
     add(55, 1, 1);
-    add(58, 0, 1);  // not burnt in
+    add(58, 0, 1);  // not placed
     add(58, 1, 2);  // going off
     add(58, 1, 0);
     add(58, 2, 1);
@@ -257,27 +251,22 @@ TEST(ThrownCollections, SelectByNumberBurnAndState) {
     EXPECT_EQ(points[7].weapon, 55);
 }
 
-TEST(TakeGuardAlerts, ClearsEveryLookedAtWordAndTakesTheFlaggedRecords) {
+TEST(TakeGuardAlerts, TakeTheEventsOfTheGuardsInPlayAndAwakeInGuardOrder) {
     std::vector<Drone> g(5);
     for (std::size_t i = 0; i < g.size(); ++i) {
         g[i].in_play = 1;
         g[i].awake = 1;
-        g[i].alert_record = {static_cast<std::uint8_t>(10 + i), {static_cast<float>(i), 0, 0}};
+        g[i].pending_event = objects::PendingEvent{static_cast<std::uint8_t>(10 + i), {static_cast<float>(i), 0, 0}};
     }
-    g[0].alert_pending = 1;
-    g[1].alert_pending = 6;  // low bit clear: not taken, but cleared
-    g[2].alert_pending = 0xFFFFFFFF;
-    g[3].alert_pending = 1;
-    g[3].awake = 0;  // not looked at: keeps its word
-    g[4].alert_pending = 3;
-    g[4].in_play = 2;
-    const std::vector<objects::GuardAlert> taken = take_guard_alerts(g);
-    EXPECT_EQ(taken, (std::vector<objects::GuardAlert>{{10, {0, 0, 0}}, {12, {2, 0, 0}}}));
-    EXPECT_EQ(g[0].alert_pending, 0u);
-    EXPECT_EQ(g[1].alert_pending, 0u);
-    EXPECT_EQ(g[2].alert_pending, 0u);
-    EXPECT_EQ(g[3].alert_pending, 1u);
-    EXPECT_EQ(g[4].alert_pending, 3u);
+    g[1].pending_event.reset();
+    g[3].awake = 0;    // not looked at: keeps its event
+    g[4].in_play = 2;  // likewise
+    const std::vector<objects::PendingEvent> taken = take_guard_alerts(g);
+    EXPECT_EQ(taken, (std::vector<objects::PendingEvent>{{10, {0, 0, 0}}, {12, {2, 0, 0}}}));
+    EXPECT_FALSE(g[0].pending_event);
+    EXPECT_FALSE(g[2].pending_event);
+    EXPECT_TRUE(g[3].pending_event);
+    EXPECT_TRUE(g[4].pending_event);
     EXPECT_TRUE(take_guard_alerts(g).empty());
 }
 

@@ -19,8 +19,8 @@ Mat4 moved_to(Vec3 p) {
 }
 
 // A unit cube's worth of triangles: the bounds are [0, 1] in every axis.
-const std::vector<std::array<Vec3, 3>> CUBE = {{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}},
-                                               {Vec3{1, 1, 1}, Vec3{0, 0, 1}, Vec3{1, 0, 1}}};
+const std::vector<world::Triangle> CUBE = {{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}},
+                                           {Vec3{1, 1, 1}, Vec3{0, 0, 1}, Vec3{1, 0, 1}}};
 
 // A standing pane over the unit cube at `at`, linked to `key`, with `health`.
 void pane(Breakables& b, std::uint64_t key, Vec3 at, std::uint32_t health) {
@@ -61,8 +61,8 @@ TEST(AttachShape, MakesTheRecordFromItsParametersOnceThenFollowsTheShape) {
     pane(b, 9, {0, 0, 0}, 50);
     b.items[0].health = 3.0f;
     // A NaN corner is left out of the bounds.
-    std::vector<std::array<Vec3, 3>> moved = CUBE;
-    moved[0][1].y = std::numeric_limits<float>::quiet_NaN();
+    std::vector<world::Triangle> moved = CUBE;
+    moved[0].b.y = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::uint32_t> params{1, 99};
     b.attach_shape(9, params, moved, moved_to({0, 5, 0}));
     ASSERT_EQ(b.items.size(), 1u);
