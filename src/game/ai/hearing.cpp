@@ -35,8 +35,9 @@ void hearing(Drones& d, const TickArgs& a) {
         const HeardSum sum = hear_noises(g.pos, noises, d.level_id);
         g.sound_level = std::max(sum.total, 0.0f);
         if (g.sound_level > 0.0f) {
-            g.hearing_gain = rtz_mul(g.sound_level, 0.01f);
-            g.alert = console_add(g.alert, g.hearing_gain);
+            const float gain = rtz_mul(g.sound_level, 0.01f);
+            g.hearing_gain = gain;
+            g.alert = console_add(g.alert, gain);
         }
         if (sum.heard && (std::uint64_t{d.frame_counter} > std::uint64_t{g.last_heard_frame} + 60 ||
                           sum.largest > g.last_heard_loudness)) {
@@ -60,18 +61,20 @@ void alarm_broadcast(Drones& d, const TickArgs& a) {
         if (g.in_play == 1 && g.awake != 0) send(d, a, g, msg_kind(DroneMsg::Alarm));
 }
 
+// The events the guards' state code left in `pending_event` (kinds 17 and 18
+// among them) are shouted to every guard around their point.
 void shouts(Drones& d, const TickArgs& a) {
-    std::vector<objects::Shout> taken;
+    std::vector<objects::PendingEvent> taken;
     for (Drone& g : d.guards) {
-        if (g.in_play == 0 || g.awake == 0 || !g.shout) continue;
-        taken.push_back(*g.shout);
-        g.shout.reset();
+        if (g.in_play == 0 || g.awake == 0 || !g.pending_event) continue;
+        taken.push_back(*g.pending_event);
+        g.pending_event.reset();
     }
-    for (const objects::Shout& s : taken) {
+    for (const objects::PendingEvent& s : taken) {
         for (Drone& g : d.guards) {
             if (g.in_play != 1 || g.awake == 0) continue;
-            const float dx = g.pos.x - s.point.x, dy = g.pos.y - s.point.y, dz = g.pos.z - s.point.z;
-            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, s.message);
+            const float dx = g.pos.x - s.position.x, dy = g.pos.y - s.position.y, dz = g.pos.z - s.position.z;
+            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, s.kind);
         }
     }
 }

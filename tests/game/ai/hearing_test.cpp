@@ -267,9 +267,9 @@ TEST(AlarmBroadcast, RepeatsEvery31TicksAndOnceOnLevel14) {
 
 TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     HearLevel h;
-    h.add({0, 0, 0}).shout = objects::Shout{21, {0, 0, 0}};
+    h.add({0, 0, 0}).pending_event = objects::PendingEvent{21, {0, 0, 0}};
     h.add({15, 0, 0});
-    h.add({30, 0, 0}).shout = objects::Shout{22, {30, 0, 0}};
+    h.add({30, 0, 0}).pending_event = objects::PendingEvent{22, {30, 0, 0}};
     hearing_pass(h.d, h.args());
     std::vector<std::pair<std::uint8_t, DroneMsg>> got;
     for (const test::BrainCall& c : h.brain.calls())
@@ -280,7 +280,7 @@ TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[1].second, DroneMsg::ScriptSound21);
     EXPECT_EQ(got[2].second, DroneMsg::ScriptSound22);
-    for (const Drone& g : h.d.guards) EXPECT_FALSE(g.shout.has_value());
+    for (const Drone& g : h.d.guards) EXPECT_FALSE(g.pending_event.has_value());
 }
 
 class ThreatServices : public SharedPassServices {

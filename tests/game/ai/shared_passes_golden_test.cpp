@@ -87,7 +87,7 @@ TEST(SharedPassesGolden, AThousandBusyTicksOfTwelveGuards) {
         g.facing = static_cast<float>(i) * 0.5f;
         g.held_weapon = i % 2 == 0 ? 5 : 80;
         g.state = static_cast<std::uint8_t>(i % 5 == 0 ? 13 : (i % 5 == 1 ? 71 : 0));
-        g.due_frame = static_cast<std::uint32_t>(i * 37);
+        g.state_since = static_cast<std::uint32_t>(i * 37);
         g.alert_flag = i == 3 ? 1 : 0;
         g.mission_rules = 1;
         test::set_property(g, 31);
@@ -107,7 +107,7 @@ TEST(SharedPassesGolden, AThousandBusyTicksOfTwelveGuards) {
         level->view.look = {console_sin(a), 0.0f, console_cos(a)};
         if (t % 7 == 0) d.noises.push_back({0x100, {static_cast<float>(t % 11) - 5.0f, 0, 6}, 2.0f, 12.0f, 4.0f});
         if (t % 50 == 0) d.noises.push_back({0x248, {0, 0, 5}, 0.0f, 8.0f, 1.0f});
-        if (t % 90 == 0) d.guards[t % 12].shout = objects::Shout{21, d.guards[t % 12].pos};
+        if (t % 90 == 0) d.guards[t % 12].pending_event = objects::PendingEvent{21, d.guards[t % 12].pos};
         if (t % 200 == 0) d.guards[(t / 200) % 12].help_request = 1;
         d.channels.values[150] = (t / 100) % 2 == 1 ? 1 : 0;
         trace.marks.clear();
