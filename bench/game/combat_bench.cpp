@@ -62,7 +62,7 @@ struct Fight {
         g.anim_kind = 2;
         g.anim_state = 0x0A;
         g.player_armed = 1;
-        g.under_fire = 1;
+        g.aimed_at = 1;
         for (const std::uint32_t p : {17u, 19u, 46u, 65u, 66u}) test::set_property(g, p);
     }
 };

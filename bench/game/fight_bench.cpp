@@ -44,7 +44,7 @@ struct FightScene {
         g.cover_slot = g.pos;
         g.goal = g.pos;
         g.target_point = {40.0f, 0.0f, 40.0f};
-        g.off_player_view = 2.0f;
+        g.player_facing_delta = 2.0f;
         return g;
     }
 };

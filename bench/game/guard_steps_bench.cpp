@@ -95,7 +95,7 @@ struct Steps {
             g.body_kind = 4;
             g.held_weapon = 5;
             g.clip = 1 << 30;
-            g.fire_request = 1;
+            g.aim_ready = 1;
             g.seen_ticks = 1000;
             g.dist_to_player = 8.0f;
             g.pos = {static_cast<float>(i % 16), 0.0f, 8.0f + static_cast<float>(i / 16)};

@@ -30,6 +30,7 @@ constexpr float CALL_RANGE_SQ = 2500.0f;
 constexpr float NEAR_PLAYER = 30.0f;
 constexpr float EYE_UP = 0.6f;
 constexpr std::uint32_t CHOSEN_WAITERS_NEEDED = 4;
+constexpr std::size_t MUSIC_CUE_REPORTING = 15;  // a reporting guard has seen the player
 
 Vec3 raised(Vec3 p) { return {p.x, p.y + EYE_UP, p.z}; }
 
@@ -79,8 +80,9 @@ void choose_waiter(Drones& d) {
         const Drone& g = d.guards[i];
         if (g.in_play == 0 || (g.state != 15 && g.state != 71 && g.state != 72 && g.state != 191)) continue;
         ++count;
-        // A guard in state 72 waits ten seconds longer.
-        const std::uint64_t due = std::uint64_t{g.due_frame} + (g.state == 72 ? 600 : 0);
+        // The guard that went down first, by the tick it entered its state; one
+        // in state 72 counts from ten seconds later.
+        const std::uint64_t due = std::uint64_t{g.state_since} + (g.state == 72 ? 600 : 0);
         if (due < d.frame_counter && (!chosen || due < best)) {
             chosen = i;
             best = due;
@@ -108,11 +110,11 @@ void aim_test(Drones& d, const TickArgs& a) {
         }
         if (hit) {
             d.guards[*hit].aimed_at = 1;
-            d.guards[*hit].aimed_at_ticks = d.frame_counter + AIMED_AT_TICKS;
+            d.guards[*hit].aimed_at_until = d.frame_counter + AIMED_AT_TICKS;
         }
     }
     for (Drone& g : d.guards)
-        if (g.aimed_at != 0 && d.frame_counter >= g.aimed_at_ticks) g.aimed_at = 0;
+        if (g.aimed_at != 0 && d.frame_counter >= g.aimed_at_until) g.aimed_at = 0;
 }
 
 void crowding(Drones& d) {
@@ -272,7 +274,10 @@ void react(Drones& d, const TickArgs& a, float player_health) {
                 g.reaction_done = 1;
                 if (has_bits(g, a.refs, 60) && g.reaction_zero == 0) {
                     g.reaction_zero = 1;
-                    if (g.drone_type == 4) d.reporting = 1;
+                    if (g.drone_type == 4) {
+                        d.reporting = 1;
+                        d.music_director.music_cues[MUSIC_CUE_REPORTING] = 1;
+                    }
                 }
                 if (g.team == 1) fill_alarm_slot(d, g);
             }
@@ -345,7 +350,7 @@ void alert_partners(Drones& d, const TickArgs& a) {
                 u.partner_found = 1;
                 u.partner.index = oi;
                 u.help_request |= r << 16;
-                d.level_event_flag = 1;
+                u.level_event_flag = 1;
                 send(d, a, u, DroneMsg::PartnerAlert);
                 break;
             }

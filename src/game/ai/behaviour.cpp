@@ -100,7 +100,7 @@ std::optional<DroneState> hear_or_alarm(Drone& guard, const TickRefs& refs, Dron
             return std::nullopt;
         default:
             if (special) return engage(CAUSE_SOUND);
-            if (guard.alert > 0.66f || guard.sound_share > 0.2f) return DroneState{0xA2};
+            if (guard.alert > 0.66f || guard.hearing_gain > 0.2f) return DroneState{0xA2};
             return std::nullopt;
     }
 }
@@ -131,7 +131,7 @@ void flee_explosive(Drone& guard, const TickRefs& refs, DroneState fallback) {
 bool player_behind(const Drone& guard, const TickRefs& refs) {
     return prop(guard, refs, 67) && guard.alert < 0.66f && guard.dist_to_player < 2.0f &&
            std::fabs(wrapped_angle_delta(guard.facing, guard.angle_to_player)) > 2.0943952f && guard.seen != 0 &&
-           guard.player_armed != 0 && std::fabs(guard.off_player_view) < 0.7853982f;
+           guard.player_armed != 0 && std::fabs(guard.player_facing_delta) < 0.7853982f;
 }
 
 bool may_take_cover(const Drone& guard, const TickRefs& refs) {

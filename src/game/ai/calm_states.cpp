@@ -94,7 +94,7 @@ bool sound_or_alarm(Drone& guard, const TickRefs& refs, DroneState s, std::uint8
             return false;
         case 0x62:
         case 0x65:
-            if (sound && guard.sound_share > 0.2f && guard.engaged == 0) {
+            if (sound && guard.hearing_gain > 0.2f && guard.engaged == 0) {
                 guard.engaged = 1;
                 guard.alert_causes |= CAUSE_SOUND;
                 request_state(guard, 0x56);
@@ -105,7 +105,7 @@ bool sound_or_alarm(Drone& guard, const TickRefs& refs, DroneState s, std::uint8
             return true;
         case 0xA3:
             if (sound) {
-                if (guard.sound_share > 0.1f) request_state(guard, 0xA4);
+                if (guard.hearing_gain > 0.1f) request_state(guard, 0xA4);
                 return true;
             }
             if (!alarm) return false;
@@ -113,7 +113,7 @@ bool sound_or_alarm(Drone& guard, const TickRefs& refs, DroneState s, std::uint8
             return true;
         case 0xA4:
             if (sound) {
-                if (guard.sound_share > 0.1f) {
+                if (guard.hearing_gain > 0.1f) {
                     guard.engaged = 1;
                     guard.alert_causes |= CAUSE_SOUND;
                 }
@@ -263,7 +263,7 @@ bool state_03(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, s
                 diag_line(fmt::format(
                     "[ailog] guard {} PlayScript SOUND: mode {:#x} alert {:.2f} dist {:.1f} share {:.2f} prop1f {} "
                     "script {:#x}",
-                    guard.id, guard.drone_type, guard.alert, guard.dist_to_player, guard.sound_share,
+                    guard.id, guard.drone_type, guard.alert, guard.dist_to_player, guard.hearing_gain,
                     prop(guard, refs, 31), id));
             const std::uint8_t t = guard.drone_type;
             if (t == 0x09 || t == 0x12 || t == 0x13 || t == 0x16) {
@@ -421,9 +421,9 @@ bool talking(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, Dr
 
 // The lead-hide test of the escort; true when the guard went to hide.
 bool lead_hide(Drone& guard, const TickRefs& refs, DroneState s) {
-    if (!prop(guard, refs, 80) || !(guard.peer_distance <= 10.0f)) return false;
+    if (!prop(guard, refs, 80) || !(guard.near_guard_dist <= 10.0f)) return false;
     if (s == 0x1D && ailog_on())
-        diag_line(fmt::format("[ailog] escort {} → LeadHide (peer {:.1f})", guard.id, guard.peer_distance));
+        diag_line(fmt::format("[ailog] escort {} → LeadHide (peer {:.1f})", guard.id, guard.near_guard_dist));
     begin_ai_point_search(guard, refs);
     return true;
 }
@@ -477,7 +477,7 @@ bool escort(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now, Dro
             if (!player_in_front(guard, 3.5f, 1.0472f)) request_state(guard, 0x1D);
             return true;
         case 0x1F:
-            if (guard.escort_gap > 14.0f && !guard.state_timer) guard.state_timer = now + 2;
+            if (guard.near_guard_min > 14.0f && !guard.state_timer) guard.state_timer = now + 2;
             return true;
         case 0x20:
             if (lead_hide(guard, refs, s)) return true;

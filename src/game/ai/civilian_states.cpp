@@ -114,7 +114,7 @@ bool idle_states(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dr
                 g.facing_goal = g.angle_to_player;
                 anim(g, refs, 0x24);
             } else if (k == UPDATE) {
-                if (g.guard_nearby != 0) request_state(g, 0x0E);
+                if (g.sees_armed_partner != 0) request_state(g, 0x0E);
             } else {
                 return false;
             }
@@ -127,7 +127,7 @@ bool idle_states(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dr
                 set_mode(g, 2, now);
                 anim(g, refs, 0x19);
             } else if (k == UPDATE) {
-                if (g.guard_nearby == 0) request_state(g, 0x0D);
+                if (g.sees_armed_partner == 0) request_state(g, 0x0D);
             } else {
                 return false;
             }
@@ -143,7 +143,7 @@ bool idle_states(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dr
                 if (prop(g, refs, 83)) g.pending_mission_event = objects::MissionSignal{0x4000034, 96};
                 arm_timer(g, now, 600);
             } else if (k == UPDATE) {
-                if (g.cull_mark != 0) request_state(g, 0x49);
+                if (g.chosen_waiter != 0) request_state(g, 0x49);
             } else if (k == 12) {
                 request_state(g, 0x48);
             } else {
@@ -409,7 +409,7 @@ void walk_joined_path(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t no
     if (g.alert < 0.66f) {
         idle_fidget(g, refs, rng, now, false);
     } else {
-        g.aim_ready = g.player_los != 0 && g.fire_blocked == 0 ? 1 : 0;
+        g.aim_ready = g.player_los != 0 && g.anim_hold == 0 ? 1 : 0;
         g.facing_goal = g.angle_to_player;
         anim(g, refs, 0x0A);
     }

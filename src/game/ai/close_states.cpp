@@ -183,7 +183,7 @@ void walk_up_update(Drone& g, const TickRefs& refs, Rng& rng) {
         request_state(g, 0xB3);
     } else {
         anim(g, refs, 0x67);
-        if (g.under_fire_ticks > 30 && rng.below_int(2) != 0 && rng.below_int(10) == 0) side_step_try(g, refs);
+        if (g.aimed_at_ticks > 30 && rng.below_int(2) != 0 && rng.below_int(10) == 0) side_step_try(g, refs);
     }
 }
 
@@ -192,7 +192,7 @@ void middle_timer(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
         request_state(g, 0xB2);
         return;
     }
-    if (g.under_fire_ticks > 30) {
+    if (g.aimed_at_ticks > 30) {
         if (lunge_test(g, refs)) {
             request_state(g, 0xAD);
             return;
@@ -214,7 +214,7 @@ void close_fire_update(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t n
         if (!stepped && back_clear(g, refs)) request_state(g, 0xAE);
     }
     if (g.state_request || still_firing(g)) return;
-    if (g.under_fire_ticks != 0 && rng.below_int(2) != 0) {
+    if (g.aimed_at_ticks != 0 && rng.below_int(2) != 0) {
         if (side_step_try(g, refs)) return;
         if (back_clear(g, refs)) {
             request_state(g, 0xAE);
@@ -419,7 +419,7 @@ bool close_quarters(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now,
             } else if (k == UPDATE) {
                 g.facing_goal = g.angle_to_player;
                 if (still_firing(g)) return true;
-                if (g.under_fire_ticks == 0) {
+                if (g.aimed_at_ticks == 0) {
                     fire_step(g, refs, rng, now);
                     return true;
                 }

@@ -229,7 +229,7 @@ DroneState drone_try_side_move(const TickRefs& refs, Drone& guard, Rng& rng, flo
 DroneState drone_pick_fire_move(Drone& guard, const TickRefs& refs, Rng& rng) {
     if ((guard.move_flags & 0x02u) != 0) return 0x5E;
     if (guard.stay != 0 || prop(guard, refs, 64)) return 0;
-    const bool armed = guard.player_armed != 0 && guard.under_fire != 0;
+    const bool armed = guard.player_armed != 0 && guard.aimed_at != 0;
     const bool danger = guard.danger_near != 0;
     if (low16(draw(rng)) >= PICK_QUIET_CUT && !armed && !danger) return 0;
 
@@ -288,7 +288,7 @@ bool drone_roll_clear(const TickRefs& refs, const Drone& guard, float d) {
 }
 
 DroneState drone_evade_fire(Drone& guard, const TickRefs& refs, Rng& rng) {
-    if (guard.stay != 0 || guard.under_fire != 1 || guard.player_armed != 1) return 0;
+    if (guard.stay != 0 || guard.aimed_at != 1 || guard.player_armed != 1) return 0;
     const bool p46 = prop(guard, refs, 46) && anim(guard, refs, 83);
     const bool p65 = prop(guard, refs, 65);
     const bool p19 = prop(guard, refs, 19);

@@ -212,7 +212,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                 case DroneMsg::Update:
                     if (!usable(g, refs, true)) {
                         request_state(g, duck_or_leave(g, refs));
-                    } else if (g.under_fire != 0 && rng.below_int(3) == 0) {
+                    } else if (g.aimed_at != 0 && rng.below_int(3) == 0) {
                         request_state(g, 0x99);
                     } else if (g.seen != 0 && g.aim_wanted != 0) {
                         aim_from_cover(g, refs, rng, now);
@@ -233,8 +233,8 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                 case DroneMsg::Update:
                     if (g.clip <= 0) {
                         request_state(g, 0x98);
-                    } else if ((g.under_fire == 0 || g.dist_to_player >= 7.5f) &&
-                               (std::fabs(g.off_player_view) >= QUARTER_TURN || rng.below_int(3) != 0)) {
+                    } else if ((g.aimed_at == 0 || g.dist_to_player >= 7.5f) &&
+                               (std::fabs(g.player_facing_delta) >= QUARTER_TURN || rng.below_int(3) != 0)) {
                         if (!usable(g, refs, true)) request_state(g, duck_or_leave(g, refs));
                     } else {
                         request_state(g, 0x99);

@@ -280,7 +280,7 @@ bool holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneM
             } else if (!player_recent(g, now)) {
                 request_state(g, 0x60);
             } else {
-                g.aim_ready = g.seen != 0 && g.fire_blocked == 0 ? 1 : 0;
+                g.aim_ready = g.seen != 0 && g.anim_hold == 0 ? 1 : 0;
                 if (g.aim_ready == 1) g.burst_done = 0;
             }
             return true;
@@ -429,7 +429,7 @@ bool side_move(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dron
 }  // namespace
 
 void ensure_burst(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now) {
-    if (guard.fire_blocked != 0 || mid_burst(guard)) return;
+    if (guard.anim_hold != 0 || mid_burst(guard)) return;
     if (guard.aim_ready == 0) start_new_burst(guard, refs, rng, now);
     guard.aim_ready = 1;
     guard.burst_done = 0;
@@ -446,7 +446,7 @@ bool cannot_reach_player(const Drone& guard, const TickRefs& refs) {
         return true;
     if (refs.world == nullptr) return false;
     const Vec3 from{guard.pos.x, guard.pos.y + 0.6f, guard.pos.z};
-    return !refs.world->segment_clear(from, guard.player_point, LINE_FLAGS, {}, false);
+    return !refs.world->segment_clear(from, guard.aim_point, LINE_FLAGS, {}, false);
 }
 
 DroneState start_fight(Drone& guard, const TickRefs& refs, std::uint32_t now) {
@@ -639,7 +639,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                     turn_if_off(g, TURN_HOLD);
                     if (g.seen != 0) {
                         anim(g, refs, 0x0A);
-                        if (g.fire_blocked == 0) ensure_burst(g, refs, rng, now);
+                        if (g.anim_hold == 0) ensure_burst(g, refs, rng, now);
                     } else {
                         g.aim_ready = 0;
                         anim(g, refs, 0x21);

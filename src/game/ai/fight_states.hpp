@@ -20,7 +20,7 @@ inline constexpr std::uint32_t LEVEL_RESET_B = 0x700000A;
 
 // The fire control: unless the guard is mid-burst (`aim_ready` set and
 // `burst_done` clear), starts a burst when it was not aiming, then aims with
-// the burst open. Does nothing while `fire_blocked` is set.
+// the burst open. Does nothing while `anim_hold` is set.
 void ensure_burst(objects::Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now);
 // Close enough and allowed to strike instead of shooting.
 bool player_in_reach(const objects::Drone& guard, const TickRefs& refs);

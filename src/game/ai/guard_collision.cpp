@@ -42,6 +42,28 @@ void home_step(objects::Drone& g) {
     g.velocity.z = console_add(g.velocity.z, rtz_mul(rtz_mul(dz, inv), k));
 }
 
+void line_step(objects::Drone& g, const GuardWorld& world) {
+    if (g.line_mode == 0) {
+        if (g.falling != 0) g.line_landed = feet_ray(g, world).on_ground ? 1 : 0;
+        return;
+    }
+    // Landed: it waits for its state code to leave the line, sinking no further.
+    if (feet_ray(g, world).on_ground) {
+        g.line_landed = 1;
+        return;
+    }
+    const float dx = g.line_target.x - g.pos.x, dy = g.line_target.y - g.pos.y, dz = g.line_target.z - g.pos.z;
+    const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float step = g.line_speed * PER_TICK;
+    if (r <= step) {
+        g.pos = g.line_target;
+    } else {
+        const float k = step / r;
+        g.pos = {g.pos.x + dx * k, g.pos.y + dy * k, g.pos.z + dz * k};
+    }
+    g.line_landed = feet_ray(g, world).on_ground ? 1 : 0;
+}
+
 std::pair<Vec3, Vec3> closest_points(Vec3 a, Vec3 da, Vec3 b, Vec3 db) {
     const float aa = dot(da, da), bb = dot(db, db);
     const Vec3 r{a.x - b.x, a.y - b.y, a.z - b.z};
@@ -83,8 +105,10 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     home_step(g);
     if (refs.world != nullptr) {
         const CollisionGuardWorld world(*refs.world);
+        line_step(g, world);
         feet_and_ground(g, world);
     } else {
+        line_step(g, GuardWorld::neutral());
         feet_and_ground(g, GuardWorld::neutral());
     }
 

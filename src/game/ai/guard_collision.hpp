@@ -1,6 +1,6 @@
-// The end of a guard's turn: its homing pull (in the console's rounding),
-// feet and ground, contact with the player's capsule, the hold on the
-// navigation surface, and the two visibility memories.
+// The end of a guard's turn: its homing pull (in the console's rounding), the
+// line it hangs on, feet and ground, contact with the player's capsule, the
+// hold on the navigation surface, and the two visibility memories.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,14 @@ struct PlayerView;
 // root, reciprocal and product rounded as the console rounds; no pull when
 // the guard stands on its home point.
 void home_step(objects::Drone& g);
+
+class GuardWorld;
+
+// A guard on a line (`line_mode`) moves straight toward `line_target` at
+// `line_speed` units per second until the ground lies under its feet, which
+// sets `line_landed`; a guard that left the line and falls is landed the same
+// way. Other guards are left alone.
+void line_step(objects::Drone& g, const GuardWorld& world);
 
 // The closest points of segments a + s·da and b + t·db, s and t in [0, 1]; a
 // segment of zero length stands for its first point.

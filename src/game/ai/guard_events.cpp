@@ -11,6 +11,7 @@
 #include "game/ai/dispatch.hpp"
 #include "game/ai/footsteps.hpp"
 #include "game/ai/guard_fire.hpp"
+#include "game/ai/guard_inputs.hpp"
 #include "game/ai/noise.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
@@ -80,15 +81,9 @@ void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
 
 void melee(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     objects::Drone& g = d.guards[guard];
-    if (std::exchange(g.melee_request, 0) == 0) return;
-    float reach = 2.0f;
-    std::uint16_t weapon = 99;
-    if (g.guard_class != 7) {
-        reach = 1.75f;
-        if (!(std::fabs(wrapped_angle_delta(g.facing, g.angle_to_player)) <= 1.0471976f)) return;
-        weapon = g.melee_kind == 1 ? 101 : g.melee_kind == 2 ? 102 : 100;
-    }
-    if (!(g.dist_to_player <= reach) || refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
+    if (std::exchange(g.melee_request, 0) == 0 || !melee_reaches(g)) return;
+    const std::uint16_t weapon = g.guard_class == 7 ? 99 : g.melee_kind == 1 ? 101 : g.melee_kind == 2 ? 102 : 100;
+    if (refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
     d.shots.push_back(melee_shot(*refs.weapons, g.pos, {console_sin(g.facing), 0.0f, console_cos(g.facing)}, weapon,
                                  static_cast<std::int64_t>(guard)));
 }

@@ -233,7 +233,8 @@ void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, st
     const TuningTable& tuning = refs.tuning != nullptr ? *refs.tuning : NO_TUNING;
     const std::uint32_t t = d.frame;
     follow_target(g, d, tuning, view, t);
-    if (g.fire_request != 1) return;
+    // The guard fires while its state code aims.
+    if (g.aim_ready != 1) return;
     g.burst_done = 0;
     if (g.burst_rounds == 0) start_burst(g, refs.weapons, d.rng, t);
     if (g.unseen_ticks >= UNSEEN_LIMIT && !has_bits(g, refs, FIRES_UNSEEN)) {

@@ -13,6 +13,7 @@
 #include "core/switches.hpp"
 #include "game/ai/dispatch.hpp"
 #include "game/ai/guard_fire.hpp"
+#include "game/ai/guard_inputs.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/ai/view.hpp"
@@ -149,6 +150,7 @@ bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
     }
     g.next_chatter_tick = d.next_chatter_tick;
     g.saw_player_last_tick = d.player_seen_before;
+    take_turn_inputs(g, d, a.view);
 
     if (guard < d.hazard_flags.size() && d.hazard_flags[guard] != 0) deliver(d, a, g, 23);
     g.skip_door_use = door_needs_no_use(d, g.door);

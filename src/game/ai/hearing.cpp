@@ -36,8 +36,9 @@ void hearing(Drones& d, const TickArgs& a) {
         const HeardSum sum = hear_noises(g.pos, noises, d.level_id);
         g.sound_level = std::max(sum.total, 0.0f);
         if (g.sound_level > 0.0f) {
-            g.hearing_gain = rtz_mul(g.sound_level, 0.01f);
-            g.alert = console_add(g.alert, g.hearing_gain);
+            const float gain = rtz_mul(g.sound_level, 0.01f);
+            g.hearing_gain = gain;
+            g.alert = console_add(g.alert, gain);
         }
         if (sum.heard && (std::uint64_t{d.frame_counter} > std::uint64_t{g.last_heard_frame} + 60 ||
                           sum.largest > g.last_heard_loudness)) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t FIRST_LEVEL = 0x7000001;
 constexpr std::uint32_t CAMERA_RUNNING = 2;
+constexpr std::size_t MUSIC_CUE_FAILED = 7;
+constexpr std::size_t MUSIC_CUE_COMPLETE = 8;
 
 // Sound ids by announcement kind (1 to 4) and step (0 to 6).
 constexpr std::array<std::array<std::uint16_t, 7>, 4> ANNOUNCEMENTS{{
@@ -168,7 +170,16 @@ void missions_and_environment(Drones& d, const TickArgs& a) {
     if (d.mission_started != 1) mission_first_tick(d);
 
     // Channel 98 also blocks the exit; the mission update reads it itself.
+    const std::size_t pending = d.missions.mission_events.size();
     d.flush_mission_events(d.level_id);
+    // The outcome the mission reports this tick cues the music: a failure plays
+    // its own track, a completion ends it. Events still waiting for their
+    // consumer from earlier ticks cued it then.
+    for (std::size_t i = pending; i < d.missions.mission_events.size(); ++i) {
+        const std::uint8_t kind = d.missions.mission_events[i].kind;
+        if (kind == script::MissionEvent::FAILED) d.music_director.music_cues[MUSIC_CUE_FAILED] = 1;
+        if (kind == script::MissionEvent::COMPLETE) d.music_director.music_cues[MUSIC_CUE_COMPLETE] = 1;
+    }
 
     if (auto request = std::exchange(d.env_request, std::nullopt)) {
         d.weather_rng = WEATHER_RNG_START;

@@ -396,7 +396,7 @@ void tail_messages_and_speech(Drones& d, const TickArgs& a) {
 // Step 9, after the projectile pass.
 void alarm_noise_pass(Drones& d, const TickArgs& a) { alarm_noises(d, a.refs); }
 
-// Step 14: what was raised after each guard's own turn.
+// Step 14: what was raised after each guard's own turn, and what it dropped.
 void guard_flag_flush(Drones& d, const TickArgs&) {
     for (Drone& g : d.guards) {
         if (const std::optional<std::uint32_t> channel = std::exchange(g.channel_request, std::nullopt))
@@ -412,6 +412,9 @@ void guard_flag_flush(Drones& d, const TickArgs&) {
             }
             if (m->channel != 0) d.channels.set(m->channel, 1, d.frame);
         }
+        // What the guard dropped after its own turn (hit by a later pass) joins the
+        // level's pick-ups too.
+        for (Pickup& p : std::exchange(g.drops, {})) d.pickups.push_back(std::move(p));
     }
 }
 

@@ -741,7 +741,6 @@ struct Drones : objects::Drones {
     std::vector<Noise> heard_noises;  // last tick's noises, taken for hearing
     std::uint32_t reporting = 0;
     std::uint8_t partner_settings = 0;
-    std::uint8_t level_event_flag = 0;
     std::uint32_t spotting_count = 0;  // guards that spotted the player this tick
     // Hearing and the activators.
     std::uint32_t alarm_broadcast = 0;

@@ -24,9 +24,17 @@ constexpr std::uint32_t LEVEL_LOG_PERIOD = 60;
 
 bool open(const Trigger& t, const Channels& channels) { return !t.blocked(channels); }
 
+// The level exit a switch starts is also the music's end cue.
+constexpr std::size_t MUSIC_CUE_LEVEL_EXIT = 3;
+
+void begin_level_exit(Drones& d) {
+    d.level_exit = 1;
+    d.music_director.music_cues[MUSIC_CUE_LEVEL_EXIT] = 1;
+}
+
 void raise_level_exit(Drones& d, std::uint32_t next_level) {
     d.level_change = {1, next_level};
-    d.level_exit = 1;
+    begin_level_exit(d);
     if (d.level_fade.running == 0) d.level_fade = {1, next_level, EXIT_FADE_TICKS, EXIT_HOLD_TICKS};
 }
 
@@ -177,7 +185,7 @@ void control_step_trigger(Drones& d, Trigger& t, std::span<const script::Trigger
     if (t.type == script::TRIGGER_SWITCH && t.done != 0 && t.message != 0) {
         if (d.level_change.raised == 0) {
             d.level_change = {1, t.message};
-            d.level_exit = 1;
+            begin_level_exit(d);
         }
         if (d.level_fade.running == 0) d.level_fade = {1, t.message, EXIT_FADE_TICKS, EXIT_HOLD_TICKS};
     }

@@ -248,7 +248,7 @@ void mark(Drone& g, const TickRefs& refs, std::uint32_t now, std::uint32_t durat
 }  // namespace
 
 std::uint32_t say_with_cooldown(Drone& guard, const TickRefs& refs, std::uint32_t now, std::uint64_t line) {
-    if (guard.under_fire != 1) {
+    if (guard.aimed_at != 1) {
         guard.talk_count = 0;
         guard.talk_turns = 0;
         return 0;
@@ -278,7 +278,7 @@ void civilian_chatter(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_
     if (!(dx * dx + dz * dz <= 9.0f)) return;
     if (!(std::fabs(wrapped_angle_delta(guard.facing, console_atan2(dx, dz))) <= HALF_PI)) return;
 
-    const bool fire = guard.under_fire != 0;
+    const bool fire = guard.aimed_at != 0;
     if (guard.voice == 14) {
         say_with_cooldown(guard, refs, now, 132 + rng.below_int(9));
         return;

@@ -121,7 +121,7 @@ bool warning(Drone& g, const TickRefs& refs, std::uint32_t now, DroneState s, st
                 return true;
             }
             g.status_flags |= STATUS_HOLDING;
-            g.warn_signal = 1;
+            g.report_byte = 1;
             g.sight_enabled = 1;
             set_mode(g, 1, now);
             g.player_was_armed = g.player_armed;
@@ -181,7 +181,7 @@ bool warning(Drone& g, const TickRefs& refs, std::uint32_t now, DroneState s, st
         case EXIT:
             g.status_flags &= ~STATUS_HOLDING;
             g.status_flags |= STATUS_HELD;
-            if (refs.level_id != LEVEL_SPOKEN_WARNING) g.warn_signal = 0;
+            if (refs.level_id != LEVEL_SPOKEN_WARNING) g.report_byte = 0;
             return true;
         default: return false;
     }

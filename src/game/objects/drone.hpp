@@ -334,8 +334,11 @@ struct Drone {
     std::optional<MissionSignal> pending_mission_event;
     float alert = 0.0f;  // between `alert_floor` and 1
     float alert_floor = 0.0f;
+    // The player aims at the guard: the state code's "under fire". Set for 30
+    // ticks from the last aim test that found the guard.
     std::uint8_t aimed_at = 0;
-    std::uint32_t aimed_at_ticks = 0;
+    std::uint32_t aimed_at_until = 0;  // the tick at which `aimed_at` lapses
+    std::uint32_t aimed_at_ticks = 0;  // consecutive ticks with `aimed_at`, held at the largest value
     FlightTarget flight_target;
     std::uint8_t flight_enabled = 0;
     float flight_speed = 0.0f;
@@ -390,7 +393,6 @@ struct Drone {
     std::uint8_t target_stopped_recently = 0;
     TickMark moving_since;
     TickMark stopped_since;
-    std::uint8_t fire_request = 0;
     std::uint8_t burst_done = 0;
     std::int32_t burst_rounds = 0;
     std::uint32_t next_shot_tick = 0;
@@ -400,7 +402,7 @@ struct Drone {
     std::uint8_t skill_penalty = 0;
     float spread_factor = 0.0f;
     std::uint32_t miss_phase = 0;
-    Vec3 aim_point;
+    Vec3 aim_point;  // the point of its target the guard shoots at, taken by the tick each turn
     std::uint8_t fire_anim = 0;
     std::uint8_t fire_anim_ready = 0;
     std::uint8_t anim_restart = 0;
@@ -428,7 +430,6 @@ struct Drone {
     std::vector<std::uint8_t> event_flag_requests;
     std::optional<std::uint8_t> pending_channel;  // set to 1 by the tick
     std::uint8_t level_fx_request = 0;
-    std::uint8_t warn_signal = 2;  // 2: none
     std::vector<std::uint8_t> foot_events;
     std::uint8_t ground_sounds = 0;
     std::vector<std::uint32_t> stop_voices;
@@ -452,7 +453,7 @@ struct Drone {
     std::optional<std::uint64_t> pushed_breakable;
     float move_speed = 0.0f;
     std::optional<std::uint32_t> channel_request;  // set at the tick's flush, with value 1
-    std::uint8_t report_byte = 2;                  // 2: nothing to report
+    std::uint8_t report_byte = 2;                  // the warning signal for the level's guard state; 2: none
     std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
     std::optional<std::vector<PlacementParam>> placement_params;
     std::uint8_t guard_class = 0;
@@ -510,7 +511,7 @@ struct Drone {
     std::uint8_t in_view = 0;                      // the guard's position was in the player's view this turn
     std::array<std::uint8_t, 3> watch_channels{};  // 0: none
     std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
-    std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no firing while set
+    std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no aiming or firing while set
     // Written by the animation events for the behaviour to read.
     std::vector<std::uint8_t> anim_action_codes;
     std::vector<std::uint32_t> anim_action_words;
@@ -535,11 +536,11 @@ struct Drone {
     std::uint8_t opponent_los = 0;
     std::uint8_t seen = 0;
     std::uint8_t reaction_zero = 0;
-    std::uint8_t reaction_skill = 0;
+    std::uint8_t reaction_skill = 0;  // the last class byte, taken by the tick each turn; shortens the reaction time
     std::uint8_t player_armed = 0;
     std::uint32_t status_flags = 0;  // 0x01 alarm posted, 0x20 holding
     std::uint8_t alarm_posted = 0;
-    std::optional<PendingEvent> pending_event;
+    std::optional<PendingEvent> pending_event;  // taken by the shared passes, which shout it to the guards around
     std::uint8_t after_arrival_state = 0;
     std::uint8_t point_run = 0;
     std::uint8_t engaged = 0;
@@ -593,7 +594,6 @@ struct Drone {
     std::uint32_t talk_mark_until = 0;
     std::uint8_t voice_set = 0;
     std::uint8_t talk_mark = 0;
-    std::uint8_t under_fire = 0;
     std::uint32_t guard_tag = 0;
     std::uint8_t alt_lines = 0;
 
@@ -623,7 +623,7 @@ struct Drone {
     // Fighting.
     float close_range = 4.0f;   // the close reaction moves away below it
     std::uint32_t last_seen_tick = 0;
-    std::uint8_t danger_near = 0;
+    std::uint8_t danger_near = 0;  // a live thrown explosive lies within 3.0 across; taken by the tick each turn
     std::uint8_t aim_ready = 0;
     std::uint32_t last_move_pick = 0;
     std::uint32_t move_flags = 0;  // 0x02 no fire-move pick, 0x08 / 0x10 no side move to + / -
@@ -680,7 +680,7 @@ struct Drone {
     std::uint8_t untargetable = 0;
     float attack_range = 0.0f;        // within it a guard with an opponent looks for other targets
     std::uint64_t scan_cursor = 0;    // where the next round-robin target scan starts
-    std::uint8_t view_on = 0;         // the guard may target the player this tick
+    std::uint8_t view_on = 0;         // the guard may target the player this tick ("targetable")
     float sight_value = 0.0f;         // 0, or 0.7 and above: how well the guard sees the player
     float light_factor = 1.0f;        // the light at the player
     std::uint32_t ignore_light = 0;   // non-zero: a fully alert guard ignores the light
@@ -688,15 +688,18 @@ struct Drone {
     std::uint8_t muzzle_blocked = 0;  // the player is in sight and the gun pokes into a wall
 
     // The shared passes: the view of the player, awareness and hearing.
-    float player_facing_delta = 0.0f;  // the player's facing against the bearing to the guard
+    // The player's view heading against the bearing from the player to the guard,
+    // wrapped into [-pi, pi]: near 0 while the player looks at the guard.
+    float player_facing_delta = 0.0f;
     std::uint8_t mission_rules = 0;
     std::uint8_t reaction_done = 0;  // companion of `seen`; cleared on every fresh view
     float player_distance2 = 0.0f;
     Vec3 far_vector;
-    std::uint32_t due_frame = 0;  // when a waiting guard may act
+    // Among four or more guards lying out of play, the one that went down first:
+    // the tick culls it.
     std::uint8_t chosen_waiter = 0;
     std::uint8_t crowded = 0;
-    std::uint8_t sees_armed_partner = 0;
+    std::uint8_t sees_armed_partner = 0;     // an armed team-1 guard within 20 is in sight (states 0x0D, 0x0E)
     std::optional<std::uint64_t> floor_ref;  // the guard's World volume
     std::uint32_t floor_valid = 0;
     Vec3 floor_pos;  // where `floor_ref` was taken
@@ -715,10 +718,12 @@ struct Drone {
     std::uint32_t kind_id = 0;
     std::uint8_t deaf = 0;
     float sound_level = 0.0f;
-    float hearing_gain = 0.0f;
+    float hearing_gain = 0.0f;  // the share of the heard sound that raised the alertness
     std::uint32_t last_heard_frame = 0;
     float last_heard_loudness = 0.0f;
     Vec3 last_heard_point;
+    // The escort's measures: the distance to its nearest armed peer and the
+    // nearer of that and its threat guard (3.4028235e38: none).
     float near_guard_dist = 0.0f;
     float near_guard_min = 0.0f;
     std::int32_t near_guard = -1;  // -1: none
@@ -728,8 +733,6 @@ struct Drone {
     Mat4 align_transform{};  // rows: the turn about y, then the meeting point in the last row
     // Calm behaviour: sounds, alarms, flight from explosives, bursts.
     std::uint32_t alert_causes = 0;  // 0x10000000 a heard sound, 0x40000000 an alarm
-    float sound_share = 0.0f;        // share of the last heard sound that reached the guard
-    float off_player_view = 0.0f;    // the player's view heading against the bearing to the guard
     Vec3 return_point;
     FleeRequest flee_request;
     Vec3 retreat_from;
@@ -737,7 +740,7 @@ struct Drone {
     std::optional<std::uint32_t> retreat_timer;
     std::uint8_t retreat_next_state = 0;
     std::uint8_t retreat_cover = 0;  // a flight is running; no new one starts
-    std::uint8_t fire_tier = 0;
+    std::uint8_t fire_tier = 0;      // the third class byte, taken by the tick each turn
     std::uint8_t voice_flag = 0;
     std::optional<std::uint16_t> stop_mark;  // the patrol node it last paused at
     // Cover points and AI points.
@@ -763,11 +766,9 @@ struct Drone {
     std::uint8_t starts_dormant = 0;         // waits in state 0x01
     std::uint32_t speech_at = 0;             // tick of the next scripted line; 0 none
     float path_offset = 0.0f;                // last patrol offset to the player
-    float peer_distance = 0.0f;              // to the nearest other guard, written by the tick
-    float escort_gap = 0.0f;                 // the escort's gap to the player, written by the tick
     std::uint16_t marker_value = 0;
-    std::uint8_t release_flag = 0;      // the level flag the guard watches is set
-    std::uint8_t level_event_flag = 0;  // set by the tick with message 31
+    std::uint8_t release_flag = 0;      // one of its watched channels is set, taken by the tick each turn
+    std::uint8_t level_event_flag = 0;  // set by the tick before message 31
     std::uint8_t fight_started = 0;
     std::vector<TimedEvent> timed_events;
     std::uint8_t bits_swapped = 0;
@@ -781,8 +782,6 @@ struct Drone {
     std::uint8_t patrol_stopped = 0;
     std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
     std::optional<std::uint64_t> search_tag;  // emptied when the search starts
-    std::uint8_t guard_nearby = 0;            // an armed team-1 guard is near and in sight
-    std::uint8_t cull_mark = 0;               // the tick culls this guard among many lying ones
     std::uint8_t out_of_play = 0;             // takes no further part in fights
     std::uint8_t fight_cry = 0;               // shouts when it runs to fight from a path
     std::uint8_t script_go = 0;               // the waiting script may start
@@ -811,8 +810,7 @@ struct Drone {
     std::uint8_t hearing_stage = 0;  // 2, 3, 4 after the glance, the turn, the turn to the player
     std::uint8_t turned = 0;
     Vec3 start_point;  // where the guard was created
-    std::uint8_t voice_muted = 0;
-    std::uint32_t under_fire_ticks = 0;  // consecutive ticks under fire
+    std::uint8_t voice_muted = 0;  // the level's warning signal, taken by the tick each turn
     std::optional<Vec3> dash_target;
     Vec3 prev_pos;  // position at the start of the tick
     float dash_speed = 0.0f;
@@ -826,7 +824,6 @@ struct Drone {
     std::uint8_t alerted_mark = 0;
     std::uint8_t event_mode = 0;         // 2: a stunned guard posts no event
     std::uint8_t alarm_posted_down = 0;  // a stunned guard has posted its event
-    std::uint8_t fire_blocked = 0;       // set by the tick while the guard must not fire
     std::uint8_t burst_hold = 0;
     float range_now = 0.0f;
     float range_limit = 0.0f;
@@ -836,12 +833,11 @@ struct Drone {
     std::uint32_t alert_clock = 0;  // tick the guard first started fighting; 0 none
     std::uint8_t swap_weapon = 0;
     std::uint64_t route_node_hint = ~std::uint64_t{0};  // all ones: none
-    std::uint8_t melee_ok = 0;                          // written by the tick
+    std::uint8_t melee_ok = 0;                          // the tick's melee strike would reach the player
     std::uint8_t next_type = 0;                         // the type a guard of type 7 takes on arrival
     std::uint8_t seek_toggle = 0;                       // alternates the two searches for a firing position
     std::uint8_t no_fire = 0;
-    float bearing_offset = 0.0f;    // the player's bearing against the facing, written by the tick
-    Vec3 player_point;              // the player's point the tick aims at
+    float bearing_offset = 0.0f;    // the player's bearing against the facing, taken by the tick each turn
     std::uint8_t unarmed_kind = 0;  // above 1: flees rather than fights unarmed
     std::uint8_t aim_wanted = 0;    // set by the tick when the guard should take aim again
     std::uint32_t attempts = 0;     // failed searches for a new cover

@@ -109,7 +109,7 @@ TEST(HearOrAlarm, AnswersByMessageTypeDistanceAndAlert) {
         g.drone_type = r.type;
         g.dist_to_player = r.dist;
         g.alert = r.alert;
-        g.sound_share = r.share;
+        g.hearing_gain = r.share;
         g.voice = r.voice;
         g.engaged = r.engaged;
         if (r.prop31) test::set_property(g, 31);
@@ -200,7 +200,7 @@ TEST(PlayerTests, BehindAndTakeCoverNeedEveryCondition) {
     g.angle_to_player = 3.0f;
     g.seen = 1;
     g.player_armed = 1;
-    g.off_player_view = 0.7f;
+    g.player_facing_delta = 0.7f;
     EXPECT_TRUE(player_behind(g, l.refs));
     for (int miss = 0; miss < 6; ++miss) {
         Drone h = g;
@@ -210,7 +210,7 @@ TEST(PlayerTests, BehindAndTakeCoverNeedEveryCondition) {
             case 2: h.angle_to_player = 2.0f; break;
             case 3: h.seen = 0; break;
             case 4: h.player_armed = 0; break;
-            case 5: h.off_player_view = -0.79f; break;
+            case 5: h.player_facing_delta = -0.79f; break;
         }
         EXPECT_FALSE(player_behind(h, l.refs)) << miss;
     }

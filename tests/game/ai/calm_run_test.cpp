@@ -109,7 +109,7 @@ struct CalmRun {
             if (t == 150) h.guards[6].posted_msg = 14;
             if (t == 200)
                 for (Drone& g : h.guards) {
-                    g.sound_share = 0.3f;
+                    g.hearing_gain = 0.3f;
                     g.posted_msg = 20;
                 }
             if (t == 300) claim_cover(h.guards[7], h.refs, false);

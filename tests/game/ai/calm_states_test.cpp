@@ -165,7 +165,7 @@ TEST(AiLog, ScriptStandLinesOnlyWhileTheSwitchIsSet) {
     f.g.drone_type = 5;
     f.g.alert = 0.25f;
     f.g.dist_to_player = 12.34f;
-    f.g.sound_share = 0.5f;
+    f.g.hearing_gain = 0.5f;
     f.send(0x03, 20);
     f.send(0x03, 30);
     const std::string text = testing::internal::GetCapturedStderr();
@@ -274,7 +274,7 @@ TEST(CalmSounds, OtherStatesAnswerSoundsAndAlarms) {
         test::set_property(f.g, 31);
         f.g.alert = 0.7f;
         f.g.dist_to_player = 5.0f;
-        f.g.sound_share = r.share;
+        f.g.hearing_gain = r.share;
         const auto took = f.send(r.s, r.m);
         EXPECT_EQ(f.g.state_request, r.want);
         EXPECT_TRUE(took.value_or(false) || !r.want);
@@ -443,11 +443,11 @@ TEST(Escort, LeadsWaitsAndHides) {
         CalmFixture f;
         level(f, 1.0f);
         test::set_property(f.g, 80);
-        f.g.peer_distance = 10.0f;
+        f.g.near_guard_dist = 10.0f;
         f.send(0x1D, 3);
         EXPECT_EQ(f.g.state_request, 0x1F);  // no AI point: straight to 0x1F
         f.g.state_request.reset();
-        f.g.escort_gap = 14.5f;
+        f.g.near_guard_min = 14.5f;
         f.send(0x1F, 3, 40);
         EXPECT_EQ(f.g.state_timer, 42u);
         f.g.marker_word = 0;

@@ -96,7 +96,7 @@ struct CombatRun {
         g.unseen_ticks = g.seen != 0 ? 0 : g.unseen_ticks + 1;
         if (g.seen != 0) g.last_seen_tick = h.now;
         g.view_on = (t % 240) < 200 ? 1 : 0;
-        g.under_fire = t % 90 < 30 ? 1 : 0;
+        g.aimed_at = t % 90 < 30 ? 1 : 0;
         g.player_armed = 1;
         g.danger_near = t % 130 < 10 ? 1 : 0;
     }

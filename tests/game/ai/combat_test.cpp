@@ -69,7 +69,7 @@ TEST(PickFireMove, MakesThreeDrawsForOptionSixAloneAndOneMorePerSideTry) {
 
 TEST(EvadeFire, AnswersNothingAfterOneDrawWithOnlyOptionFourAndKeepsTypeThirtyQuiet) {
     Bench b;
-    b.g.under_fire = 1;
+    b.g.aimed_at = 1;
     b.g.player_armed = 1;
     test::set_property(b.g, 66);
     const std::uint64_t before = b.rng.draws;
@@ -79,7 +79,7 @@ TEST(EvadeFire, AnswersNothingAfterOneDrawWithOnlyOptionFourAndKeepsTypeThirtyQu
     for (const std::uint8_t type : {std::uint8_t{30}, std::uint8_t{1}}) {
         Bench r;
         r.g.drone_type = type;
-        r.g.under_fire = 1;
+        r.g.aimed_at = 1;
         r.g.player_armed = 1;
         test::set_property(r.g, 19);
         const std::uint64_t r0 = r.rng.draws;

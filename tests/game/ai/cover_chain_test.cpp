@@ -117,14 +117,14 @@ TEST(CoverChain, RunsToCoverCrouchesFiresReloadsDucksAndLeaves) {
 
     // An empty clip reloads before anything else, under fire too, and comes back.
     g.clip = 0;
-    g.under_fire = 1;
+    g.aimed_at = 1;
     g.dist_to_player = 2.0f;
     EXPECT_EQ(c.send(M::Update), 0u);
     EXPECT_EQ(g.state, 0x98);
     EXPECT_EQ(g.clip, 12);
     EXPECT_EQ(c.finish_anim(), 2u);
     EXPECT_EQ(g.state, 0x97);
-    g.under_fire = 0;
+    g.aimed_at = 0;
     g.dist_to_player = 10.0f;
 
     // Its timer sets up the burst (one draw for this weapon).

@@ -110,7 +110,7 @@ TEST(Crouch, LeavesCoverWhenItHasNoPointOrIsSpottedWhileWaiting) {
 TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
     Bench empty;
     empty.g.clip = 0;
-    empty.g.under_fire = 1;
+    empty.g.aimed_at = 1;
     empty.g.dist_to_player = 2.0f;
     const Rng before = empty.rng;
     empty.cover(0x97, M::Update);
@@ -131,9 +131,9 @@ TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
     for (const Row& r : rows) {
         Bench b;
         b.g.clip = 5;
-        b.g.under_fire = r.under_fire;
+        b.g.aimed_at = r.under_fire;
         b.g.dist_to_player = r.dist;
-        b.g.off_player_view = r.aim_off;
+        b.g.player_facing_delta = r.aim_off;
         Rng copy = b.rng;
         bool duck = r.under_fire != 0 && r.dist < 7.5f;
         if (r.draws) duck = copy.below_int(3) == 0;
@@ -195,7 +195,7 @@ TEST(CoverStates, AHeldPointKeepsTheGuardUntilItsGoalDriftsAway) {
 
     // Firing from it: stays while the player looks away.
     HeldPoint fire;
-    fire.g.off_player_view = 2.0f;
+    fire.g.player_facing_delta = 2.0f;
     const Rng before = fire.rng;
     fire.cover(0x97, M::Update);
     EXPECT_FALSE(fire.g.state_request.has_value());
@@ -205,7 +205,7 @@ TEST(CoverStates, AHeldPointKeepsTheGuardUntilItsGoalDriftsAway) {
 TEST(CoverStates, AimingFromCoverDrawsOnlyUnderFire) {
     for (const std::uint8_t under_fire : {std::uint8_t{0}, std::uint8_t{1}}) {
         HeldPoint b;
-        b.g.under_fire = under_fire;
+        b.g.aimed_at = under_fire;
         b.g.seen = 1;
         b.g.aim_wanted = 1;
         b.g.aim_ready = 1;

@@ -126,7 +126,7 @@ TEST(FireControl, StartsABurstOnlyWhenNotAimingAndNeverWhileBlocked) {
     for (const Row& r : rows) {
         Bench b;
         b.g.held_weapon = 6;  // a burst of 2 + below_int(3) rounds
-        b.g.fire_blocked = r.blocked;
+        b.g.anim_hold = r.blocked;
         b.g.aim_ready = r.aim_ready;
         b.g.burst_done = r.burst_done;
         const std::uint64_t draws = b.rng.draws;
@@ -279,7 +279,7 @@ TEST(FightStates, HoldingFiresOnlyAtASeenPlayerAndLetsALostOneGo) {
         Bench b;
         b.g.stay = 1;
         b.g.seen = r.seen;
-        b.g.fire_blocked = r.blocked;
+        b.g.anim_hold = r.blocked;
         b.g.view_on = r.targetable;
         b.g.aim_ready = 9;
         b.send(0x59, M::Update);

@@ -87,7 +87,7 @@ struct FireFixture {
         g.awake = 1;
         g.body_kind = 4;
         g.held_weapon = 5;
-        g.fire_request = 1;
+        g.aim_ready = 1;
         g.seen_ticks = 100;
         g.clip = 30;
         g.dist_to_player = 10.0f;
@@ -228,7 +228,7 @@ TEST(GuardFire, TheGateHoldsOrPassesTheShot) {
     };
     const Row rows[] = {
         {"ready", [](FireFixture&) {}, true, 0},
-        {"no request", [](FireFixture& f) { f.g().fire_request = 0; }, false, 0},
+        {"no request", [](FireFixture& f) { f.g().aim_ready = 0; }, false, 0},
         {"unseen too long", [](FireFixture& f) { f.g().unseen_ticks = 16; }, false, 1},
         {"unseen briefly", [](FireFixture& f) { f.g().unseen_ticks = 15; }, true, 0},
         {"shot not due", [](FireFixture& f) { f.g().next_shot_tick = 1001; }, false, 0},

@@ -170,7 +170,7 @@ std::uint64_t run_scenario(std::uint64_t* draws_out, Ground* ground) {
             g.dist_to_player = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
             g.angle_to_player = console_atan2(to.x, to.z);
             g.aim_point = {0.0f, 1.0f, 0.0f};
-            g.fire_request = (t + 13 * i) % 90 < 45 ? 1 : 0;
+            g.aim_ready = (t + 13 * i) % 90 < 45 ? 1 : 0;
             if ((t + 7 * i) % 150 == 0) g.throw_request = 1;
             if (t % 12 == i) g.foot_events.push_back(t % 24 < 12 ? 1 : 4);
             if (t % 200 == 100 + i) g.say_cue = 1;

@@ -320,6 +320,30 @@ TEST(MissionEnvPass, RunsTheMissionUnlessSwitchedOffAndStartsOneFade) {
     EXPECT_EQ(d.level_fade.level_id, 0x7000010u);  // once
 }
 
+TEST(MissionEnvPass, CuesTheMusicOnceWhenTheMissionFailsOrCompletes) {
+    struct Row {
+        const char* name;
+        std::uint8_t channel;  // the mission's failed or complete channel
+        std::size_t cue;
+    };
+    for (const Row& row : {Row{"failed", 99, 7}, Row{"complete", 100, 8}}) {
+        SCOPED_TRACE(row.name);
+        Tick t;
+        Drones d;
+        d.level_id = 0x7000009;
+        t.env(d);
+        d.channels.set(row.channel, 1, 0, {}, nullptr);
+        std::vector<int> cued;  // the steps that raised the cue; the music step clears it in between
+        for (int i = 0; i < 4; ++i) {
+            d.music_director.music_cues.fill(0);
+            t.env(d);
+            if (d.music_director.music_cues[row.cue] != 0) cued.push_back(i);
+        }
+        EXPECT_EQ(cued.size(), 1u);
+        EXPECT_EQ(d.music_director.music_cues[row.cue == 7 ? 8 : 7], 0);
+    }
+}
+
 TEST(MissionEnvPass, WeatherDrawsOnceFromTheLevelGeneratorPerTick) {
     Tick t;
     Drones d;

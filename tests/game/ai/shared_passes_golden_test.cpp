@@ -89,7 +89,7 @@ TEST(SharedPassesGolden, AThousandBusyTicksOfTwelveGuards) {
         g.facing = static_cast<float>(i) * 0.5f;
         g.held_weapon = i % 2 == 0 ? 5 : 80;
         g.state = static_cast<std::uint8_t>(i % 5 == 0 ? 13 : (i % 5 == 1 ? 71 : 0));
-        g.due_frame = static_cast<std::uint32_t>(i * 37);
+        g.state_since = static_cast<std::uint32_t>(i * 37);
         g.alert_flag = i == 3 ? 1 : 0;
         g.mission_rules = 1;
         test::set_property(g, 31);

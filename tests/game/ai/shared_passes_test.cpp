@@ -205,7 +205,7 @@ TEST(ChosenWaiter, NeedsFourWaitersAndPicksTheOldestDue) {
         for (const auto& [state, due] : row.waiters) {
             Drone& g = p.add({0, 0, 0});
             g.state = state;
-            g.due_frame = due;
+            g.state_since = due;
             g.chosen_waiter = 1;
         }
         awareness_pass(p.d, p.args());
@@ -612,6 +612,7 @@ TEST(Reactions, AReportingGuardFillsAnAlarmSlot) {
     ASSERT_EQ(r.seen, 1);
     EXPECT_EQ(r.reaction_zero, 1);
     EXPECT_EQ(p.d.reporting, 1u);
+    EXPECT_EQ(p.d.music_director.music_cues[15], 1);  // the music hears of it
     ASSERT_EQ(r.alarm_slot, 0);
     EXPECT_EQ(p.d.alarm_slots[0], (AlarmSlot{3, 100, {1, 2, 3}}));
 }
@@ -640,7 +641,7 @@ TEST(AlertPartners, EachClearLineReplacesThePartnerAndTheStepStopsAfterFiveRays)
     EXPECT_EQ(u.partner.index, std::optional<std::uint64_t>{5});
     EXPECT_EQ(u.help_request, 0x01u << 16);
     EXPECT_EQ(c.p.count(DroneMsg::PartnerAlert), 5u);
-    EXPECT_EQ(c.p.d.level_event_flag, 0);
+    EXPECT_EQ(u.level_event_flag, 0);
 
     PartnerCase full(0x7000007, 1);
     awareness_pass(full.p.d, full.p.args());
@@ -655,7 +656,7 @@ TEST(AlertPartners, OnTheOrderLevelsOrderWordsFiveAndSixAnswerAtOnce) {
     const Drone& u = c.p.d.guards[0];
     EXPECT_EQ(u.partner.index, std::optional<std::uint64_t>{1});
     EXPECT_EQ(u.order_queue, std::vector<std::uint8_t>{208});
-    EXPECT_EQ(c.p.d.level_event_flag, 1);
+    EXPECT_EQ(u.level_event_flag, 1);  // set on the answering guard before its message 31
     EXPECT_EQ(c.p.count(DroneMsg::PartnerAlert), 1u);
 
     PartnerCase early(0x7000001, 1);

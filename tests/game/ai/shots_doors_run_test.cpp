@@ -147,12 +147,12 @@ Outcome run_scenario() {
         level->view.body_p0 = {0.0f, 1.5f, z};
         level->view.body_p1 = {0.0f, 0.3f, z};
         level->view.take_point = {0.0f, 0.9f, z};
+        level->view.aim_point = level->view.eye;  // the guards' turns aim their shots here
         d.player_position = level->view.body_pos;
         if (tick % 120 == 30) d.channels.set(CH_FRONT_DOOR, (tick / 120) % 2 == 0 ? 1 : 0, tick);
         if (tick % 200 == 100) d.channels.set(CH_SIDE_DOOR, (tick / 200) % 2 == 0 ? 1 : 0, tick);
         for (std::size_t g = 0; g < 3; ++g) {
             Drone& guard = d.guards[g];
-            guard.aim_point = level->view.eye;
             if ((tick + g * 30) % 90 == 45) guard.throw_request = 1;
             if ((tick + g * 7) % 20 != 0) continue;
             const Vec3 muzzle = world::add(guard.pos, Vec3{0.0f, 1.2f, 0.0f});

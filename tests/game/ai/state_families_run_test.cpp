@@ -128,7 +128,7 @@ struct FamiliesRun {
         s.add(h.hash()).add(h.rng.draws);
         for (const auto& [tick, state] : h.state_changes) s.add(tick).add(state);
         for (const Drone& g : h.guards) {
-            s.add(g.status_flags).add(g.alarm_posted).add(g.team).add(g.warn_count).add(g.warn_signal);
+            s.add(g.status_flags).add(g.alarm_posted).add(g.team).add(g.warn_count).add(g.report_byte);
             s.add(g.line_mode).add(g.line_landed).add(g.line_target).add(g.aim_ready).add(g.burst_done);
             s.add(g.burst_rounds).add(g.dashing).add(g.next_dash_pick).add(g.velocity).add(g.drone_type);
             s.add(g.anim_request ? g.anim_request->state : std::uint16_t{0xFFFF});

@@ -213,7 +213,7 @@ TEST(CivilianStates, ChoosingAndStandingFollowTheVoice) {
 
 TEST(CivilianStates, CalmAndAlertFollowTheArmedAlly) {
     Fix f;
-    f.g.guard_nearby = 1;
+    f.g.sees_armed_partner = 1;
     f.g.mode = 4;
     f.send(0x0D, 1);
     EXPECT_EQ(f.g.mode, 0);
@@ -226,7 +226,7 @@ TEST(CivilianStates, CalmAndAlertFollowTheArmedAlly) {
     f.send(0x0E, 1);
     f.send(0x0E, 3);
     EXPECT_FALSE(f.g.state_request.has_value());
-    f.g.guard_nearby = 0;
+    f.g.sees_armed_partner = 0;
     f.send(0x0E, 3);
     EXPECT_EQ(f.asked(), 0x0D);
     // The mode is written only when it changes: the tick of the change stays.
@@ -388,7 +388,7 @@ TEST(WarningStates, WarningStepsDifferOnTheSpokenLevel) {
         f.g.view_on = 1;
         f.g.held_weapon = 5;
         f.send(0x3C, 1);
-        EXPECT_EQ(f.g.warn_signal, 1);
+        EXPECT_EQ(f.g.report_byte, 1);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             SCOPED_TRACE(i);
             f.g.anim_request.reset();
@@ -399,7 +399,7 @@ TEST(WarningStates, WarningStepsDifferOnTheSpokenLevel) {
             EXPECT_EQ(f.g.state_request, steps[i].request);
         }
         f.send(0x3C, 2);
-        return f.g.warn_signal;
+        return f.g.report_byte;
     };
     EXPECT_EQ(run(0x7000007, {{0x0A, 280, std::nullopt}, {0, std::nullopt, 0x56}, {0, std::nullopt, 0x56}}), 1);
     EXPECT_EQ(
@@ -443,7 +443,7 @@ TEST(WarningStates, WarnedPlayerIsJudgedByDistanceAndWeapon) {
     unarmed.g.held_weapon = 1;
     unarmed.send(0x3C, 1);
     EXPECT_EQ(unarmed.asked(), 0x56);
-    EXPECT_EQ(unarmed.g.warn_signal, 2);
+    EXPECT_EQ(unarmed.g.report_byte, 2);
 }
 
 TEST(WarningStates, SurrenderTurnsTheBackAndEmptiesTheGun) {

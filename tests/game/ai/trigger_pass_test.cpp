@@ -177,6 +177,7 @@ TEST(TouchTriggers, AppliesTheUseActionOfEachType) {
     EXPECT_EQ(s.hud_messages[0].time, 180.0f);
     EXPECT_EQ(s.triggers[0].cooldown, 180);
     EXPECT_EQ(s.level_change.raised, 0u);
+    EXPECT_EQ(s.music_director.music_cues[3], 0);
     s.channels.set(45, 1, 10);
     ai::touch_triggers(s, INSIDE, {}, 11, nullptr);
     EXPECT_EQ(s.channels.value(46), 1);
@@ -184,6 +185,7 @@ TEST(TouchTriggers, AppliesTheUseActionOfEachType) {
     EXPECT_EQ(s.level_change.raised, 1u);
     EXPECT_EQ(s.level_change.next_level, 0x7000003u);
     EXPECT_EQ(s.level_exit, 1);
+    EXPECT_EQ(s.music_director.music_cues[3], 1);  // the music's end cue
     EXPECT_EQ(s.level_fade.running, 1u);
     EXPECT_EQ(s.level_fade.level_id, 0x7000003u);
     EXPECT_EQ(s.level_fade.fade_ticks, 300u);
@@ -332,6 +334,7 @@ TEST(ControlStepTrigger, RaisesTheRefusalTheExitAndTheCounterReport) {
     const ChannelLogs quiet;
     ai::control_step_trigger(d, d.triggers[0], {}, {}, 2, {&quiet, stderr});
     ai::control_step_trigger(d, d.triggers[1], {}, {}, 2, {&quiet, stderr});
+    EXPECT_EQ(d.music_director.music_cues[3], 0);
     ASSERT_EQ(d.hud_messages.size(), 1u);
     EXPECT_EQ(d.triggers[0].message_request, 0);
     EXPECT_EQ(d.counter_report.reported, 1u);
@@ -343,6 +346,7 @@ TEST(ControlStepTrigger, RaisesTheRefusalTheExitAndTheCounterReport) {
     EXPECT_EQ(d.level_change.raised, 1u);
     EXPECT_EQ(d.level_change.next_level, 0x7000004u);
     EXPECT_EQ(d.level_exit, 1);
+    EXPECT_EQ(d.music_director.music_cues[3], 1);
     EXPECT_EQ(d.level_fade.level_id, 5u);
     // A switch without a message is done but raises nothing.
     Drones quiet_switch = with_triggers({sw});

@@ -288,7 +288,7 @@ TEST(VoiceLines, TheConversationCooldownSpeaksOnceEvery480Ticks) {
     VoiceFixture f;
     f.lines[132] = test::speech_line(632, 0x6000999);
     test::set_property(f.g, 76);
-    f.g.under_fire = 1;
+    f.g.aimed_at = 1;
     f.g.talk_count = 255;
     EXPECT_EQ(say_with_cooldown(f.g, f.refs, 100, 132), 632u);
     EXPECT_EQ(f.g.talk_count, 1u);
@@ -296,7 +296,7 @@ TEST(VoiceLines, TheConversationCooldownSpeaksOnceEvery480Ticks) {
     EXPECT_EQ(f.g.talk_mark, 1);
     EXPECT_EQ(f.g.talk_mark_until, 300u);
     EXPECT_EQ(say_with_cooldown(f.g, f.refs, 600, 132), 0u);  // turns are used up
-    f.g.under_fire = 0;
+    f.g.aimed_at = 0;
     EXPECT_EQ(say_with_cooldown(f.g, f.refs, 600, 132), 0u);
     EXPECT_EQ(f.g.talk_turns, 0u);
     EXPECT_EQ(f.g.talk_count, 0u);
@@ -364,7 +364,7 @@ TEST(VoiceChatter, CiviliansDrawAsTabled) {
         f.refs.level_id = 0x7000007;
         f.g.voice = row.voice;
         f.g.drawn = 1;
-        f.g.under_fire = 1;
+        f.g.aimed_at = 1;
         f.g.player_pos = {1, 0, 1};
         f.g.talk_count = row.count;
         civilian_chatter(f.g, f.refs, f.rng, 100000);

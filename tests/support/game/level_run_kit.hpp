@@ -204,7 +204,7 @@ struct LevelRun {
         if (t == 150) s.channels.set(60, 1, t);
         if (t == 200)
             for (ai::Drone& g : s.guards) {
-                g.sound_share = 0.3f;
+                g.hearing_gain = 0.3f;
                 g.posted_msg = 20;
             }
         if (t == 400) {

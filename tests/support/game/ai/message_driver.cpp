@@ -52,7 +52,7 @@ objects::Drone random_guard(ByteSource& b, std::uint8_t state) {
     g.held_weapon = b.pick(WEAPONS);
     g.drone_type = b.pick(TYPES);
     g.unseen_ticks = b.pick(UNSEEN);
-    g.under_fire_ticks = b.pick(UNDER_FIRE);
+    g.aimed_at_ticks = b.pick(UNDER_FIRE);
     g.angle_to_player = b.pick(ANGLES);
     g.facing = b.pick(ANGLES);
     g.pos = {1.0f, b.pick(HEIGHTS), 2.0f};
@@ -68,8 +68,8 @@ objects::Drone random_guard(ByteSource& b, std::uint8_t state) {
     g.player_los = (flags >> 6) & 1u;
     g.stay = (flags >> 7) & 1u;
     const std::uint8_t more = b.next();
-    g.guard_nearby = more & 1u;
-    g.cull_mark = (more >> 1) & 1u;
+    g.sees_armed_partner = more & 1u;
+    g.chosen_waiter = (more >> 1) & 1u;
     g.release_flag = (more >> 2) & 1u;
     g.skip_door_use = (more >> 3) & 1u;
     g.line_landed = (more >> 4) & 1u;
