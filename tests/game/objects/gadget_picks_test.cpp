@@ -358,11 +358,13 @@ Mat4 grid_rotation(test::SplitMix64& rng, Vec3 at) {
 TEST(GadgetPicks, SeededPicksHashToTheirGoldenValue) {
     auto w = test::walled_world(14.0f);
     test::SplitMix64 rng(0x27A5);
-    for (std::uint32_t model = 1; model <= 3; ++model)
-        test::add_pick_model(
-            *w, model,
-            test::box({rng.grid(-1.5f, -0.5f, 0.125f), rng.grid(-1.5f, -0.5f, 0.125f), -1.0f},
-                      {rng.grid(0.5f, 1.5f, 0.125f), 1.0f, rng.grid(0.5f, 1.5f, 0.125f)}, test::Facing::Outside));
+    // One draw per statement, in the order the frozen hash was drawn in: the
+    // order of a call's arguments is unspecified (g++ and clang differ).
+    for (std::uint32_t model = 1; model <= 3; ++model) {
+        const float max_x = rng.grid(0.5f, 1.5f, 0.125f), max_z = rng.grid(0.5f, 1.5f, 0.125f);
+        const float min_x = rng.grid(-1.5f, -0.5f, 0.125f), min_y = rng.grid(-1.5f, -0.5f, 0.125f);
+        test::add_pick_model(*w, model, test::box({min_x, min_y, -1.0f}, {max_x, 1.0f, max_z}, test::Facing::Outside));
+    }
     test::StateHasher h;
     int found = 0;
     for (int scene = 0; scene < 20; ++scene) {
@@ -372,7 +374,8 @@ TEST(GadgetPicks, SeededPicksHashToTheirGoldenValue) {
         for (int k = 0; k < 10; ++k) {
             const Vec3 at{rng.grid(-10, 20, 0.03125f), rng.grid(-4, 4, 0.03125f), rng.grid(-4, 4, 0.03125f)};
             objects.push_back(test::pickable(static_cast<std::uint32_t>(1 + k % 3), at, 2.5f, grid_rotation(rng, at)));
-            locks.push_back(lock_at(at, rng.grid(0.25f, 2, 0.0625f), static_cast<std::uint16_t>(rng.below(4))));
+            const auto kind = static_cast<std::uint16_t>(rng.below(4));  // drawn before the radius, as frozen
+            locks.push_back(lock_at(at, rng.grid(0.25f, 2, 0.0625f), kind));
             markers.push_back({at, rng.grid(0.25f, 2, 0.0625f)});
         }
         for (int ray = 0; ray < 20; ++ray) {

@@ -117,9 +117,13 @@ TEST(ObjectsRayHit, AgreesWithADoublePrecisionBruteForce) {
         world->model_triangles[shape] = tris;
     }
     std::vector<ShapeObject> objects;
-    for (int i = 0; i < 100; ++i)
-        objects.push_back(object_at(1 + static_cast<std::uint32_t>(i % 6),
-                                    test::rotation_translation(unit() * 6, unit() * 6, unit() * 6, point(60))));
+    // One draw per statement, last argument first: the order of a call's
+    // arguments is unspecified, and g++ and clang pick opposite ones.
+    for (int i = 0; i < 100; ++i) {
+        const Vec3 at = point(60);
+        const double az = unit() * 6, ay = unit() * 6, ax = unit() * 6;
+        objects.push_back(object_at(1 + static_cast<std::uint32_t>(i % 6), test::rotation_translation(ax, ay, az, at)));
+    }
     int compared = 0, hits = 0;
     for (int r = 0; r < 300; ++r) {
         const Vec3 origin = point(40), direction = point(2);

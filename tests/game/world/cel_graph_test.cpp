@@ -317,8 +317,11 @@ TEST(CelGraphWalk, SeesEveryCellThatAClearRayReaches) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         const CelGraph chain = test::cell_chain(50, seed);
         const Vec3 eye{1 + unit(rng) * 8, in_cell(rng), in_cell(rng)};
-        const std::array<Plane, 5> view = test::camera_planes(eye, (unit(rng) - 0.5) * 0.6, (unit(rng) - 0.5) * 0.4,
-                                                              0.4 + unit(rng) * 0.5, 0.4 + unit(rng) * 0.5);
+        // One draw per statement: the order in which a call's arguments are
+        // evaluated is unspecified, and g++ and clang pick opposite ones.
+        const float half_height = unit(rng), half_width = unit(rng), pitch = unit(rng), yaw = unit(rng);
+        const std::array<Plane, 5> view = test::camera_planes(eye, (yaw - 0.5) * 0.6, (pitch - 0.5) * 0.4,
+                                                              0.4 + half_width * 0.5, 0.4 + half_height * 0.5);
         const Cells seen = chain.walk_open(0, eye, view);
         for (std::size_t k = 0; k + 1 < chain.cells.size() && k + 1 <= 46; ++k) {
             const CelGraphPortal& p = chain.portals[k];
@@ -359,8 +362,10 @@ TEST(CelGraphGolden, SeededWalksHashAsFrozen) {
     const CelGraph rooms = test::rooms_with_doors();
     for (std::uint64_t walk = 0; walk < 100; ++walk) {
         const Vec3 eye{0.5f + unit(rng) * 9, (unit(rng) - 0.5f) * 8, (unit(rng) - 0.5f) * 8};
-        const std::array<Plane, 5> view = test::camera_planes(eye, (unit(rng) - 0.5) * 1.2, (unit(rng) - 0.5) * 0.8,
-                                                              0.3 + unit(rng), 0.3 + unit(rng));
+        // One draw per statement, last argument first: the order the frozen hash was drawn in.
+        const float half_height = unit(rng), half_width = unit(rng), pitch = unit(rng), yaw = unit(rng);
+        const std::array<Plane, 5> view =
+            test::camera_planes(eye, (yaw - 0.5) * 1.2, (pitch - 0.5) * 0.8, 0.3 + half_width, 0.3 + half_height);
         Cells seen;
         if (walk % 10 == 3) {
             seen = fan.walk_open(0, eye, view);
