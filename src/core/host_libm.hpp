@@ -1,6 +1,9 @@
 // The host C library's maths, for the few places where the game used its
 // platform library rather than its own routines. Every call of the host libm
-// goes through this one module, so the list of them stays short and known.
+// goes through this one module, so the list of them stays short and known, and
+// no call is folded at compile time: each compiler folds with its own
+// arithmetic (g++ exactly rounded, clang through the double routine), which
+// need not give the library's answer at run time.
 #pragma once
 
 namespace gw {
@@ -14,5 +17,9 @@ float host_cosf(float x);
 float host_asinf(float x);
 // The standard single-precision arctangent.
 float host_atanf(float x);
+// The standard single-precision exponential.
+float host_expf(float x);
+// The standard double-precision cube root.
+double host_cbrt(double x);
 
 }  // namespace gw

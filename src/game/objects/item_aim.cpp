@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/host_libm.hpp"
+
 namespace gw::objects {
 namespace {
 
@@ -71,8 +73,8 @@ AimTarget pick_item_target(ItemRecord& item, std::span<const AimCandidate> candi
 Mat4 item_aim_frame(const ItemRecord& item) {
     const float yaw = gw::atan2(item.facing.x, item.facing.z) + item.yaw_offset;
     // The host's single-precision sine and cosine, as the game's frame uses them.
-    const float cy = std::cos(yaw), sy = std::sin(yaw);
-    const float cp = std::cos(item.pitch), sp = std::sin(item.pitch);
+    const float cy = host_cosf(yaw), sy = host_sinf(yaw);
+    const float cp = host_cosf(item.pitch), sp = host_sinf(item.pitch);
     Mat4 m{};
     m[0] = {cy, 0.0f, -sy, 0.0f};
     m[1] = {sy * sp, cp, cy * sp, 0.0f};

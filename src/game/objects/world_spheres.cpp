@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/host_libm.hpp"
+
 namespace gw::objects {
 
 namespace {
@@ -87,7 +89,7 @@ std::vector<WorldSphereC> build_world_spheres_c(const Level& level, std::uint32_
         // These spheres were placed with the library's single-precision sine
         // and cosine, not the console's.
         const float h = p.angles.y;
-        const Turn t{std::sin(h), std::cos(h)};
+        const Turn t{host_sinf(h), host_cosf(h)};
         out.push_back({p.position, turned(p.position, e->bounds_centre, t), scaled_radius(p.scale, e->bounds_radius),
                        p.param(0), p.param(1), p.param(3), p.param(4), p.param(2)});
     });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/console_math.hpp"
+#include "core/host_libm.hpp"
 
 namespace gw::script {
 namespace {
@@ -225,7 +226,7 @@ void BodyAnimLayers::movement(const AnimRow& row, const ClipLookup& clips, const
 void BodyAnimLayers::turning_step(const AnimRow& row, const ClipLookup& clips, const BodyAnimInput& input, float g) {
     const float h = input.turn_rate;
     // Two over pi: turning on the spot gives 1, moving straight 0.
-    const float strength = std::fabs(std::atan2(h / TURN_SCALE, std::fabs(g) / SPEED_SCALE)) * 0.63662f;
+    const float strength = std::fabs(host_atan2f(h / TURN_SCALE, std::fabs(g) / SPEED_SCALE)) * 0.63662f;
     const std::uint8_t now = strength < 0.5f || std::fabs(h) <= STILL ? 0 : h > 0.0f ? 1 : 2;
     const float speed = std::fabs(h / TURN_SCALE);
     if (now == turning) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/host_libm.hpp"
 #include "core/switches.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
@@ -571,7 +572,7 @@ void Body::sloping_ledge_mode(World& world, const WalkContext& context, const Mo
         }
         const Vec3 q = closest_point_on_segment(ends.first, ends.second, raised);
         move_raw = {0.0f, 0.15f};
-        position = {q.x + 0.15f * std::sin(heading), q.y - SLOPING_HANG, q.z + 0.15f * std::cos(heading)};
+        position = {q.x + 0.15f * host_sinf(heading), q.y - SLOPING_HANG, q.z + 0.15f * host_cosf(heading)};
     }
     if (substate == 9 && play_root_motion(context)) {
         exit_code = 15;
@@ -590,7 +591,7 @@ bool ladder_overlaps(const Ladder& l, Vec3 p, float a, float b, float r) {
     const Vec3 near = nearest_on_segment(top, bottom, l.centre, 1e-9f);
     if (length(sub(near, l.centre)) >= 1.5f * l.half_height + r) return false;
     if (l.triangles.empty()) return false;
-    const float s = std::fabs(std::sin(l.heading)), c = std::fabs(std::cos(l.heading));
+    const float s = std::fabs(host_sinf(l.heading)), c = std::fabs(host_cosf(l.heading));
     const float m = r + 0.1f;
     const float ez = l.half_z * c + l.half_x * s, ex = l.half_z * s + l.half_x * c;
     if (p.z > l.centre.z + ez + m || p.z < l.centre.z - ez - m) return false;
@@ -697,7 +698,7 @@ void Body::grab_ledge(std::uint64_t index, const WalkContext& context) {
             const MotionTrack& track = it->second;
             const Vec3 end = track.sample(static_cast<float>(track.key_count())), start = track.sample(1.0f);
             const float dx = end.x - start.x - 0.082f, dz = end.z - start.z;
-            const float s = std::sin(heading), c = std::cos(heading);
+            const float s = host_sinf(heading), c = host_cosf(heading);
             position = {position.x - (s * dz + c * dx), position.y + (start.y - end.y), position.z - (c * dz - s * dx)};
         }
     }
@@ -722,7 +723,7 @@ bool Body::play_root_motion(const WalkContext& context) {
     if (anim_time >= n) return true;
     const float u = std::min(anim_time + anim_speed, n);
     const Vec3 d = sub(track.sample(u), track.sample(std::max(anim_time, 1.0f)));
-    const float s = std::sin(heading), c = std::cos(heading);
+    const float s = host_sinf(heading), c = host_cosf(heading);
     position.x += d.z * s + d.x * c;
     position.y += d.y;
     position.z += d.z * c - d.x * s;

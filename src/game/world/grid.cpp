@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/host_libm.hpp"
 #include "core/switches.hpp"
 #include "game/world/collision_mesh.hpp"
 #include "game/world/world_objects.hpp"
@@ -180,7 +181,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
 
     WorldGrid grid;
     grid.cell_size =
-        std::max(static_cast<float>(std::cbrt(extent[0] * extent[1] * extent[2] / TARGET_CELLS)), MIN_CELL_SIZE);
+        std::max(static_cast<float>(host_cbrt(extent[0] * extent[1] * extent[2] / TARGET_CELLS)), MIN_CELL_SIZE);
     std::array<double, 3> counts{};
     for (;;) {
         for (std::size_t a = 0; a < 3; ++a) counts[a] = std::ceil(extent[a] / static_cast<double>(grid.cell_size));

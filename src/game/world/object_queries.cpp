@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host_libm.hpp"
 #include "game/world/capsule_push.hpp"
 #include "game/world/cell_walk.hpp"
 #include "game/world/segment_geometry.hpp"
@@ -159,7 +160,7 @@ RideMotion World::ride_below(const Vec3& from, const Vec3& to) const noexcept {
     const Mat4& p = motion.previous;
     const Mat4& c = motion.transform;
     constexpr float PI = 3.1415927f, TWO_PI = 6.2831855f;
-    float turn = std::atan2(c[2][0], c[2][2]) - std::atan2(p[2][0], p[2][2]);
+    float turn = host_atan2f(c[2][0], c[2][2]) - host_atan2f(p[2][0], p[2][2]);
     if (turn > PI) {
         turn -= TWO_PI;
     } else if (turn < -PI) {

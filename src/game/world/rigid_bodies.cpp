@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/host_libm.hpp"
 #include "game/objects/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
@@ -304,7 +305,7 @@ void RigidBody::integrate(bool skip_impulses, float dt) {
             // A body without inertia (no size, or not valid) has no damping
             // rate: m / m would be 0 / 0 and turn the spin into NaN.
             if (std::isfinite(m) && m > 0.0f) {
-                const float e = std::exp(-m / t / m * dt);
+                const float e = host_expf(-m / t / m * dt);
                 const float c = -(1.0f - e) / dt;
                 spin = add(spin, scale(spin, c));
             }
@@ -312,7 +313,7 @@ void RigidBody::integrate(bool skip_impulses, float dt) {
         if (shape == 0) {
             const float tau = linear_damping_time;
             if (tau > 0.0f) {
-                const float g = (std::exp(-dt / tau) - 1.0f) / dt;
+                const float g = (host_expf(-dt / tau) - 1.0f) / dt;
                 drift = scale(add(anchor, {0.0f, 9.8f * tau, 0.0f}), g);
             } else {
                 drift = {0.0f, -9.8f, 0.0f};
@@ -327,8 +328,8 @@ void RigidBody::integrate(bool skip_impulses, float dt) {
         if (any_above(spin, 2e-4f) && n2 != 0.0f) {
             const float n = std::sqrt(n2);
             const float h = dt * n * 0.5f;
-            const float s = std::sin(h);
-            const Quat turn{s * spin.x / n, s * spin.y / n, s * spin.z / n, std::sin(h + 1.5707964f)};
+            const float s = host_sinf(h);
+            const Quat turn{s * spin.x / n, s * spin.y / n, s * spin.z / n, host_sinf(h + 1.5707964f)};
             orientation = hamilton(turn, orientation);
         }
     }
