@@ -185,9 +185,9 @@ TEST(ShotsDoorsRun, SixHundredTicksOfPelletsGrenadesMinesAndDoorsThroughRunTick)
     EXPECT_GT(o.door_sounds, 0u);
     EXPECT_GT(o.door_moves, 0u);
     EXPECT_GT(o.explosions, 0u);
-    EXPECT_EQ(o.mid, 0x29c79fc42a2e71b5ull) << std::hex << o.mid;
-    EXPECT_EQ(o.end, 0x632fa87969346348ull) << std::hex << o.end;
-    EXPECT_EQ(o.draws, 5416u);
+    EXPECT_EQ(o.mid, 0x1eb137c9b2d1a7a7ull) << std::hex << o.mid;
+    EXPECT_EQ(o.end, 0x1339210d51666b35ull) << std::hex << o.end;
+    EXPECT_EQ(o.draws, 5392u);
 }
 
 }  // namespace
