@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #if defined(GW_HAVE_EIGEN)
 #include <Eigen/Geometry>
