@@ -19,7 +19,7 @@
 #include "formats/model/anim.hpp"
 #include "formats/model/character.hpp"
 #include "formats/model/skin.hpp"
-#include "game/world/motion_track.hpp"
+#include "game/anim/motion_track.hpp"
 
 namespace {
 

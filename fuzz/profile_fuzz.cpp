@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/checksum.hpp"
-#include "game/script/profile.hpp"
+#include "game/mission/profile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);

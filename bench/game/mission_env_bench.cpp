@@ -14,7 +14,7 @@
 #include "core/rng.hpp"
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
-#include "game/script/mission.hpp"
+#include "game/mission/mission.hpp"
 
 namespace {
 

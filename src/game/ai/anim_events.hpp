@@ -9,7 +9,7 @@
 
 #include "core/console_math.hpp"
 #include "game/objects/drone.hpp"
-#include "game/world/anim_layers.hpp"
+#include "game/anim/anim_layers.hpp"
 
 namespace gw::ai {
 

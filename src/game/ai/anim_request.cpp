@@ -6,7 +6,7 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
-#include "game/player/anim_sample.hpp"
+#include "game/anim/anim_sample.hpp"
 
 namespace gw::ai {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/ai/view.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drone.hpp"
-#include "game/world/anim_layers.hpp"
+#include "game/anim/anim_layers.hpp"
 
 namespace gw::ai {
 

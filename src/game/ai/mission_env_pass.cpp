@@ -5,7 +5,7 @@
 
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
-#include "game/script/mission.hpp"
+#include "game/mission/mission.hpp"
 
 namespace gw::ai {
 

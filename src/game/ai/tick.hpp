@@ -43,8 +43,8 @@
 #include "game/objects/health.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/triggers.hpp"
-#include "game/script/mission.hpp"
-#include "game/script/progress.hpp"
+#include "game/mission/mission.hpp"
+#include "game/mission/progress.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/ai/turret.hpp"
 #include "game/ai/mounted_guns.hpp"
@@ -52,7 +52,7 @@
 #include "game/script/script_object.hpp"
 #include "game/script/nis_scripts.hpp"
 #include "game/objects/drones.hpp"
-#include "game/world/anim_layers.hpp"
+#include "game/anim/anim_layers.hpp"
 
 namespace gw {
 struct EffectInfo;

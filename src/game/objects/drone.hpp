@@ -13,7 +13,7 @@
 #include "core/console_math.hpp"
 #include "formats/level/records.hpp"
 #include "game/ai/pickups.hpp"
-#include "game/world/anim_layers.hpp"
+#include "game/anim/anim_layers.hpp"
 
 namespace gw::objects {
 

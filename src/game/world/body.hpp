@@ -20,7 +20,7 @@
 
 #include "core/console_math.hpp"
 #include "game/world/geometry.hpp"
-#include "game/world/motion_track.hpp"
+#include "game/anim/motion_track.hpp"
 
 namespace gw::world {
 

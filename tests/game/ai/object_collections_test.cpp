@@ -13,7 +13,7 @@
 #include "formats/model/anim.hpp"
 #include "game/objects/level_objects.hpp"
 #include "game/objects/use_objects.hpp"
-#include "game/world/motion_track.hpp"
+#include "game/anim/motion_track.hpp"
 
 namespace gw::ai {
 namespace {

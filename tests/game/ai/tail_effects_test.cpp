@@ -12,7 +12,7 @@
 #include "game/ai/tick.hpp"
 #include "game/ai/tick_passes.hpp"
 #include "game/script/channel_movers.hpp"
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {

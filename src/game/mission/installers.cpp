@@ -1,4 +1,4 @@
-#include "game/script/installers.hpp"
+#include "game/mission/installers.hpp"
 
 #include <bit>
 

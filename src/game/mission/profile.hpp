@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/folder.hpp"
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 
 namespace gw::script {
 

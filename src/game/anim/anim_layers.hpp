@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/script/body_layers.hpp"
+#include "game/anim/body_layers.hpp"
 #include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/script/profile.hpp"
+#include "game/mission/profile.hpp"
 
 #include <functional>
 

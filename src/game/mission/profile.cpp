@@ -1,4 +1,4 @@
-#include "game/script/profile.hpp"
+#include "game/mission/profile.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "core/checksum.hpp"
 #include "core/text.hpp"
-#include "game/script/block_bits.hpp"
+#include "game/mission/block_bits.hpp"
 
 namespace gw::script {
 namespace {

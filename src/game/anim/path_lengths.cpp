@@ -1,4 +1,4 @@
-#include "game/objects/path_lengths.hpp"
+#include "game/anim/path_lengths.hpp"
 
 #include <algorithm>
 #include <cmath>

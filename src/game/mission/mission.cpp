@@ -1,4 +1,4 @@
-#include "game/script/mission.hpp"
+#include "game/mission/mission.hpp"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "game/script/block_bits.hpp"
+#include "game/mission/block_bits.hpp"
 
 namespace gw::script {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/world/missions.hpp"
+#include "game/mission/missions.hpp"
 
 namespace gw::world {
 

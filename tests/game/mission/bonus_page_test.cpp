@@ -1,4 +1,4 @@
-#include "game/script/bonus_page.hpp"
+#include "game/mission/bonus_page.hpp"
 
 #include <cmath>
 #include <limits>

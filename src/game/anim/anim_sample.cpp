@@ -1,4 +1,4 @@
-#include "game/player/anim_sample.hpp"
+#include "game/anim/anim_sample.hpp"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/text/text_table.hpp"
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 
 namespace gw::script {
 

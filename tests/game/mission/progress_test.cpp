@@ -1,4 +1,4 @@
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 
 #include <bit>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/world/missions.hpp"
+#include "game/mission/missions.hpp"
 
 namespace gw::script {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/script/drive_handover.hpp"
+#include "game/mission/drive_handover.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "game/script/body_layers.hpp"
+#include "game/anim/body_layers.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "game/script/progress.hpp"
+#include "game/mission/progress.hpp"
 
 namespace gw::world {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "game/objects/drones.hpp"
-#include "game/script/drive_handover.hpp"
-#include "game/script/installers.hpp"
-#include "game/script/start_fingerprint.hpp"
+#include "game/mission/drive_handover.hpp"
+#include "game/mission/installers.hpp"
+#include "game/mission/start_fingerprint.hpp"
 
 namespace gw::script {
 namespace {

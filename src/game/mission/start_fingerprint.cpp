@@ -1,4 +1,4 @@
-#include "game/script/start_fingerprint.hpp"
+#include "game/mission/start_fingerprint.hpp"
 
 #include <bit>
 

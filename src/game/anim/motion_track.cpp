@@ -1,4 +1,4 @@
-#include "game/world/motion_track.hpp"
+#include "game/anim/motion_track.hpp"
 
 #include <algorithm>
 #include <cmath>

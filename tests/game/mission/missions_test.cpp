@@ -1,4 +1,4 @@
-#include "game/world/missions.hpp"
+#include "game/mission/missions.hpp"
 
 #include <array>
 #include <numeric>

@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "game/script/body_layers.hpp"
-#include "game/script/profile.hpp"
+#include "game/anim/body_layers.hpp"
+#include "game/mission/profile.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/world/anim_layers.hpp"
+#include "game/anim/anim_layers.hpp"
 
 #include <cmath>
 
