@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "support/game/ai/message_driver.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

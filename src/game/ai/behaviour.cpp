@@ -9,7 +9,7 @@
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/cover.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 
 namespace gw::ai {
 

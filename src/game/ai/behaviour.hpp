@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/rng.hpp"
-#include "game/ai/states.hpp"
-#include "game/ai/tick.hpp"
+#include "game/ai/states/states.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw {

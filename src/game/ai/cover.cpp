@@ -6,7 +6,7 @@
 
 #include "formats/exe/drone.hpp"
 #include "game/ai/behaviour.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "game/ai/route.hpp"
 
 namespace gw::ai {

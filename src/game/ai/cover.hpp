@@ -12,8 +12,8 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/ai/cover_point.hpp"
-#include "game/ai/states.hpp"
-#include "game/ai/tick.hpp"
+#include "game/ai/states/states.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

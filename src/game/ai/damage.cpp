@@ -5,9 +5,9 @@
 
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/weapon.hpp"
-#include "game/ai/anim_request.hpp"
-#include "game/ai/dispatch.hpp"
-#include "game/ai/pickups.hpp"
+#include "game/ai/body/anim_request.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/tick/pickups.hpp"
 #include "game/ai/voice.hpp"
 #include "game/world/world.hpp"
 

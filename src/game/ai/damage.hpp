@@ -8,9 +8,9 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
-#include "game/ai/states.hpp"
-#include "game/ai/tick.hpp"
-#include "game/ai/pickups.hpp"
+#include "game/ai/states/states.hpp"
+#include "game/tick/tick.hpp"
+#include "game/tick/pickups.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw {

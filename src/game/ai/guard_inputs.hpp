@@ -5,7 +5,7 @@
 // bursts, the level's warning signal and its watched flag.
 #pragma once
 
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/host_libm.hpp"
-#include "game/ai/view.hpp"
+#include "game/ai/senses/view.hpp"
 
 namespace gw::ai {
 namespace {

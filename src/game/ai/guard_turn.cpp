@@ -11,12 +11,12 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
-#include "game/ai/dispatch.hpp"
-#include "game/ai/guard_fire.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/shots/guard_fire.hpp"
 #include "game/ai/guard_inputs.hpp"
 #include "game/ai/guard_world.hpp"
-#include "game/ai/tick_passes.hpp"
-#include "game/ai/view.hpp"
+#include "game/tick/tick_passes.hpp"
+#include "game/ai/senses/view.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {

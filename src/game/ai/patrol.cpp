@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "formats/exe/drone.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/ai/route.hpp"
 

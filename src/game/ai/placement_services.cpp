@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ai/shot_tests.hpp"
-#include "game/ai/tick.hpp"
+#include "game/shots/shot_tests.hpp"
+#include "game/tick/tick.hpp"
 
 namespace gw::ai {
 

@@ -11,9 +11,9 @@
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/ai/damage.hpp"
-#include "game/ai/death_states.hpp"
-#include "game/ai/dispatch.hpp"
-#include "game/ai/fight_states.hpp"
+#include "game/ai/states/death_states.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/ai/states/fight_states.hpp"
 
 namespace gw::ai {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/rng.hpp"
-#include "game/ai/states.hpp"
-#include "game/ai/tick.hpp"
+#include "game/ai/states/states.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/host_libm.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "game/ai/guard_world.hpp"
 
 namespace gw::ai {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/console_math.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 
 namespace gw::ai {
 namespace {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/capsule_push.hpp"
 
 namespace gw::objects {

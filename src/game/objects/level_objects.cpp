@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 
 namespace gw::objects {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "formats/level/records.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 
 namespace gw::objects {
 

@@ -5,7 +5,7 @@
 
 #include "formats/level/records.hpp"
 #include "game/objects/drones.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/objects/path_objects.hpp"
 
 namespace gw::objects {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/area_queries.hpp"
 #include "game/world/world.hpp"
 

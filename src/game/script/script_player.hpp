@@ -13,7 +13,7 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "formats/level/nis.hpp"
-#include "game/ai/world_access.hpp"
+#include "game/script/world_access.hpp"
 #include "game/objects/drones.hpp"
 #include "game/script/events.hpp"
 #include "game/script/scene.hpp"

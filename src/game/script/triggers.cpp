@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "formats/level/level.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/segment_geometry.hpp"
 
 namespace gw::script {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/host_libm.hpp"
-#include "game/objects/entity_lookup.hpp"
+#include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 

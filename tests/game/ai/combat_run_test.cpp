@@ -14,7 +14,7 @@
 #include "core/switches.hpp"
 #include "game/ai/combat.hpp"
 #include "game/ai/damage.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
 

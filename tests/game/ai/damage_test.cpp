@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/hit_kit.hpp"
 
 namespace gw::ai {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/state_hash.hpp"
-#include "game/ai/feet.hpp"
+#include "game/ai/body/feet.hpp"
 #include "game/ai/guard_targets.hpp"
-#include "game/ai/sight.hpp"
+#include "game/ai/senses/sight.hpp"
 #include "support/game/ai/ground_kit.hpp"
 
 namespace gw::ai {

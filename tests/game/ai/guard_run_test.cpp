@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "core/switches.hpp"
-#include "game/ai/anim_request.hpp"
-#include "game/ai/dispatch.hpp"
-#include "game/ai/perception.hpp"
+#include "game/ai/body/anim_request.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/ai/senses/perception.hpp"
 #include "game/ai/route.hpp"
 #include "game/ai/voice.hpp"
 #include "support/game/ai/guard_kit.hpp"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/state_hash.hpp"
-#include "game/ai/dispatch.hpp"
-#include "game/ai/states.hpp"
-#include "game/ai/tick.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/ai/states/states.hpp"
+#include "game/tick/tick.hpp"
 #include "support/game/guard_kit.hpp"
 
 namespace gw::ai {

@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/calm_kit.hpp"
 
 namespace gw::ai {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drones.hpp"
 #include "support/game/ai/nav_scan.hpp"
 

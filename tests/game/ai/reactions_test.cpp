@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ai/dispatch.hpp"
-#include "game/ai/fight_states.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/ai/states/fight_states.hpp"
 #include "support/game/ai/hit_kit.hpp"
 
 namespace gw::ai {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/state_hash.hpp"
-#include "game/ai/tick.hpp"
-#include "game/script/script_events_run.hpp"
+#include "game/tick/tick.hpp"
+#include "game/tick/script_events_run.hpp"
 #include "game/script/script_object.hpp"
 #include "support/game/script_world_fake.hpp"
 #include "support/script/script_asm.hpp"

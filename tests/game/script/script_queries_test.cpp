@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "game/script/gun_case_queries.hpp"
+#include "game/shots/gun_case_queries.hpp"
 #include "game/script/script_player.hpp"
 #include "game/script/script_queries.hpp"
 #include "support/game/script_world_fake.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formats/exe/weapon.hpp"
-#include "game/ai/bullets.hpp"
-#include "game/ai/tick.hpp"
+#include "game/shots/bullets.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::test {

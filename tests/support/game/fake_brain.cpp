@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 
 namespace gw::test {
 

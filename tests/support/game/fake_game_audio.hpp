@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/ai/alert_watch.hpp"
-#include "game/ai/music_director.hpp"
+#include "game/ai/senses/alert_watch.hpp"
+#include "game/tick/music_director.hpp"
 
 namespace gw::test {
 

@@ -17,9 +17,9 @@
 
 #include "core/state_hash.hpp"
 #include "formats/level/level.hpp"
-#include "game/ai/level_world.hpp"
-#include "game/ai/tick.hpp"
-#include "game/script/nis_script_host.hpp"
+#include "game/tick/level_world.hpp"
+#include "game/tick/tick.hpp"
+#include "game/tick/nis_script_host.hpp"
 #include "support/game/ai/calm_kit.hpp"
 #include "support/game/door_kit.hpp"
 #include "support/game/fake_game_audio.hpp"

@@ -13,7 +13,7 @@
 
 #include "core/console_math.hpp"
 #include "core/state_hash.hpp"
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 #include "support/game/geometry_kit.hpp"
 #include "support/game/world_fixture.hpp"

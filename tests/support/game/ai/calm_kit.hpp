@@ -10,7 +10,7 @@
 #include "formats/exe/drone.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/cover.hpp"
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "support/game/ai/guard_kit.hpp"
 
 namespace gw::test {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 #include "support/game/geometry_kit.hpp"
 #include "support/game/world_fixture.hpp"

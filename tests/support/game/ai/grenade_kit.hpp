@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/world/geometry.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/bullet_kit.hpp"

@@ -259,8 +259,8 @@ ai::NavGraph row_graph(std::size_t nodes, float y, std::vector<std::uint32_t> fl
 }  // namespace gw::test
 
 #include "core/state_hash.hpp"
-#include "game/ai/anim_request.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/body/anim_request.hpp"
+#include "game/ai/states/dispatch.hpp"
 
 namespace gw::test {
 

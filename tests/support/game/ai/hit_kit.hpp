@@ -14,7 +14,7 @@
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/guard_records.hpp"
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 #include "game/objects/drone.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/ai/guard_kit.hpp"

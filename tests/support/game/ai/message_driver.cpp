@@ -6,9 +6,9 @@
 
 #include "core/rng.hpp"
 #include "game/ai/cover_point.hpp"
-#include "game/ai/dispatch.hpp"
+#include "game/ai/states/dispatch.hpp"
 #include "game/ai/voice.hpp"
-#include "game/ai/states.hpp"
+#include "game/ai/states/states.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::test {

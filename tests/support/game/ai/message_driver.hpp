@@ -12,7 +12,7 @@
 #include "formats/exe/drone.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/cover_point.hpp"
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 
 namespace gw::test {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/ai/tick.hpp"
+#include "game/tick/tick.hpp"
 
 namespace gw::test {
 

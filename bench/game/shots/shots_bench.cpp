@@ -1,0 +1,153 @@
+// The other shooters' hot steps.
+//
+// Targets: `shot_step` with 16 guards and 8 breakables within 2 us, and
+// within 2x of its world query alone in the same run; `turret_step` of an
+// active turret with 8 targets within 300 ns; `mp_effect_shot` of 16 pellets
+// within 2x of sixteen `apply_random_spread` calls in the same run.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/exe/weapon.hpp"
+#include "game/shots/mp_shots.hpp"
+#include "game/shots/shots.hpp"
+#include "game/tick/tick.hpp"
+#include "game/shots/turrets.hpp"
+#include "game/world/world.hpp"
+#include "support/game/use_path_kit.hpp"
+
+namespace {
+
+using gw::Vec3;
+using namespace gw::ai;
+
+struct ShotLevel {
+    std::unique_ptr<gw::world::World> world = gw::test::walled_world(40.0f);
+    std::vector<gw::objects::Drone> guards;
+    std::vector<gw::objects::Breakable> breakables;
+    std::vector<BreakableCrossing> crossings;
+
+    ShotLevel() {
+        for (int i = 0; i < 16; ++i) {
+            gw::objects::Drone g;
+            g.in_play = 1;
+            g.awake = 1;
+            g.pos = {static_cast<float>(i) * 2.0f, 0.0f, 3.0f + static_cast<float>(i % 3)};
+            guards.push_back(g);
+        }
+        for (int i = 0; i < 8; ++i) {
+            gw::objects::Breakable b;
+            const float x = static_cast<float>(i) * 4.0f + 1.0f;
+            b.box_min = {x, 0.0f, -3.0f};
+            b.box_max = {x + 0.5f, 0.5f, -2.5f};
+            breakables.push_back(b);
+        }
+    }
+};
+
+// A guard body as a sphere of radius 0.4 around its position raised by 1 m.
+GuardClearance sphere_clearance(const gw::objects::Drone& g, const Vec3& s, const Vec3& e) {
+    const Vec3 seg{e.x - s.x, e.y - s.y, e.z - s.z};
+    const std::optional<float> t = segment_sphere(s, seg, {g.pos.x, g.pos.y + 1.0f, g.pos.z}, 0.4f);
+    return t ? GuardClearance{true, 2, *t} : GuardClearance{};
+}
+
+Shot bench_shot() {
+    Shot s;
+    s.pos = {0.0f, 1.0f, 0.0f};
+    s.dir = {0.6f, 0.0f, 0.8f};
+    s.speed = 8.0f;
+    s.range = 1e9f;
+    s.flight = 1;
+    return s;
+}
+
+void BM_ShotStep(benchmark::State& state) {
+    ShotLevel level;
+    const SegmentClearanceFn clearance = sphere_clearance;
+    const ShotGuardTest set_a = [&](const Vec3& s, const Vec3& e) {
+        NearestGuard g;
+        shot_nearest_guard(1, level.guards, ~std::uint64_t{0}, clearance, s, e, g);
+        return g;
+    };
+    const ShotBreakableTest set_b = [&](const Vec3& s, const Vec3& e, float limit) {
+        level.crossings.clear();
+        return shot_breakables(0, level.breakables, 0, 0, level.world.get(), level.crossings, s, e, limit);
+    };
+    gw::Rng rng;
+    const PlayerCylinder player{100.0f, 100.0f, 0.0f, 1.8f, 0.25f};
+    for (auto _ : state) {
+        Shot s = bench_shot();
+        benchmark::DoNotOptimize(shot_step(s, level.world.get(), player, {0, 1, 0}, rng, set_a, set_b));
+    }
+}
+BENCHMARK(BM_ShotStep);
+
+void BM_ShotStepWorldQueryAlone(benchmark::State& state) {
+    ShotLevel level;
+    const Shot s = bench_shot();
+    const Vec3 end{s.pos.x + s.dir.x * s.speed, s.pos.y, s.pos.z + s.dir.z * s.speed};
+    for (auto _ : state) benchmark::DoNotOptimize(level.world->cast_ray(s.pos, end, true, false, false));
+}
+BENCHMARK(BM_ShotStepWorldQueryAlone);
+
+void BM_TurretStepActive(benchmark::State& state) {
+    std::vector<TurretTarget> targets;
+    for (int i = 0; i < 8; ++i)
+        targets.push_back({static_cast<std::uint32_t>(i + 1),
+                           {10.0f + static_cast<float>(i), 1.0f, static_cast<float>(i) - 4.0f},
+                           1});
+    Turret t;
+    t.base_x = 1.0f;
+    t.health = 1e30f;
+    t.ammo = -1;  // never runs out
+    t.state = 4;
+    t.spins = 1;
+    t.muzzle_dist = 1.0f;
+    gw::Rng rng;
+    std::vector<TurretEvent> events;
+    events.reserve(16);
+    std::uint32_t tick = 0;
+    for (auto _ : state) {
+        events.clear();
+        turret_step(t, {nullptr, targets, {}, 2, 0, ++tick, 0}, rng, events);
+        benchmark::DoNotOptimize(events.data());
+    }
+}
+BENCHMARK(BM_TurretStepActive);
+
+gw::WeaponTable pellet_weapons() {
+    gw::WeaponTable t;
+    t.weapons.resize(2);
+    gw::WeaponRecord& r = t.weapons[1];
+    r[2] = 3;
+    r[0x18] = 16;
+    const std::uint32_t spread = std::bit_cast<std::uint32_t>(3.0f);
+    for (int i = 0; i < 4; ++i) r[0x24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(spread >> (8 * i));
+    return t;
+}
+
+void BM_MpEffectShot16(benchmark::State& state) {
+    const gw::WeaponTable weapons = pellet_weapons();
+    Drones d;
+    d.player_bullets.reserve(16);
+    gw::Rng rng;
+    for (auto _ : state) {
+        d.player_bullets.clear();
+        mp_effect_shot(d, {&weapons, {}, std::nullopt}, {0, 1, 0}, {0.3f, 0.1f, 0.9f}, 1, rng);
+        benchmark::DoNotOptimize(d.player_bullets.data());
+    }
+}
+BENCHMARK(BM_MpEffectShot16);
+
+void BM_SixteenSpreads(benchmark::State& state) {
+    gw::Rng rng;
+    for (auto _ : state)
+        for (int k = 0; k < 16; ++k) benchmark::DoNotOptimize(gw::apply_random_spread({0.3f, 0.1f, 0.9f}, 3.0f, rng));
+}
+BENCHMARK(BM_SixteenSpreads);
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The aim line, the aim assist, the floating mines and the channel movers.
+//
+// Targets: trace_segment past 64 guards, 16 scripted actors and 32 doors
+// within 25 us and within 3x the level's own test of the same segment;
+// aim_assist over 64 guards within 1.3x their 64 line-of-sight tests; the
+// world objects' phase with 100 mines and 64 guards within 15 us; 200 movers
+// within 40 us.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/tick/tick_passes.hpp"
+#include "game/tick/world_objects.hpp"
+#include "game/player/aim.hpp"
+#include "game/script/channel_movers.hpp"
+#include "game/world/world.hpp"
+#include "support/game/tick_kit.hpp"
+
+namespace {
+
+using namespace gw;
+
+class BoxSetup : public ai::GuardSetup {
+public:
+    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g) override {
+        ai::BodyBox b;
+        b.axes = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
+        b.centre = {g.pos.x, g.pos.y + 1.0f, g.pos.z};
+        b.half = {0.3f, 0.9f, 0.3f};
+        return {b};
+    }
+    std::optional<std::vector<Mat4>> resolve_parts(const ai::Drone& g, const ai::TickRefs&) override {
+        Mat4 m = test::identity_transform();
+        m[3] = {g.pos.x, g.pos.y + 1.2f, g.pos.z, 1.0f};
+        return std::vector<Mat4>{m, m, m};
+    }
+};
+
+struct Scene {
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    BoxSetup setup;
+    TuningTable tuning{};
+    ai::Drones d;
+    Scene() {
+        level->refs.setup = &setup;
+        tuning.Autoaim_Angle_H = 0.2f;
+        tuning.Autoaim_Angle_V = 0.2f;
+        tuning.Autoaim_Range = 40.0f;
+        tuning.Autoaim_LockOnMul = 1.5f;
+        tuning.Autoaim_EasyMul = tuning.Autoaim_NormalMul = tuning.Autoaim_HardMul = 1.0f;
+        level->refs.tuning = &tuning;
+        for (int i = 0; i < 64; ++i) {
+            d.guards.push_back(test::guard_at(
+                {static_cast<float>(i % 8) * 3.0f - 12.0f, 0.0f, 8.0f + static_cast<float>(i / 8) * 3.0f}));
+            d.guards.back().drawn = 1;
+        }
+        for (int i = 0; i < 16; ++i) {
+            script::ActorEntity a;
+            a.id = 0x700 + static_cast<std::uint32_t>(i);
+            a.matrix[3] = {static_cast<float>(i) - 8.0f, 1.0f, 5.0f, 1.0f};
+            d.script_scene.entities.push_back({a});
+            script::ScriptObject o;
+            script::ScriptPlayer p;
+            script::StreamState s;
+            s.entity = static_cast<std::uint64_t>(i);
+            s.role = script::ROLE_ACTOR;
+            p.streams.push_back(s);
+            o.slots[0] = p;
+            d.scripted_objects.push_back(o);
+        }
+        for (int i = 0; i < 32; ++i) {
+            objects::Door door;
+            door.glist = 0x900;
+            door.transform = test::identity_transform();
+            door.transform[3] = {static_cast<float>(i) - 16.0f, 0.0f, 30.0f, 1.0f};
+            door.sph_r = 1.0f;
+            d.doors.doors.push_back(door);
+        }
+    }
+};
+
+void BM_TraceSegment(benchmark::State& state) {
+    Scene s;
+    const Vec3 a{0.0f, 1.6f, 0.0f}, b{3.0f, 1.2f, 60.0f};
+    for (auto _ : state) benchmark::DoNotOptimize(script::trace_segment(s.d, s.level->refs, a, b, false));
+}
+BENCHMARK(BM_TraceSegment);
+
+void BM_TraceSegmentLevelOnly(benchmark::State& state) {
+    Scene s;
+    const world::World& w = *s.level->world;
+    const Vec3 a{0.0f, 1.6f, 0.0f}, b{3.0f, 1.2f, 60.0f};
+    for (auto _ : state) benchmark::DoNotOptimize(w.first_hit_from_cell(w.cell_of_point(a), a, b));
+}
+BENCHMARK(BM_TraceSegmentLevelOnly);
+
+void BM_AimAssist64Guards(benchmark::State& state) {
+    Scene s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script::aim_assist(s.d, s.level->refs, {0.0f, 1.6f, 0.0f}, {0.0f, 0.0f, 1.0f}, 2));
+}
+BENCHMARK(BM_AimAssist64Guards);
+
+void BM_SightLines64Guards(benchmark::State& state) {
+    Scene s;
+    for (auto _ : state)
+        for (const ai::Drone& g : s.d.guards)
+            benchmark::DoNotOptimize(
+                s.level->world->segment_clear({0.0f, 1.6f, 0.0f}, {g.pos.x, 1.2f, g.pos.z}, 14, {}, false));
+}
+BENCHMARK(BM_SightLines64Guards);
+
+void BM_WorldObjects100Mines64Guards(benchmark::State& state) {
+    Scene s;
+    for (int i = 0; i < 100; ++i) {
+        objects::TriangleObject m;
+        const float x = static_cast<float>(i % 10) * 5.0f - 25.0f, z = static_cast<float>(i / 10) * 5.0f - 40.0f;
+        m.triangles = {{Vec3{x, 0.0f, z}, Vec3{x, 1.0f, z}, Vec3{x, 0.5f, z + 1.0f}}};
+        m.box_min = {x, 0.0f, z};
+        m.box_max = {x, 1.0f, z + 1.0f};
+        m.position = {x, 0.5f, z + 0.5f};
+        m.value3 = 0.05f;
+        m.value4 = 0.2f;
+        s.d.triangle_objects.objects.push_back(m);
+    }
+    const ai::TickArgs a{s.level->refs, s.level->view, nullptr};
+    for (auto _ : state) {
+        ai::world_objects_phase(s.d, a);
+        ++s.d.frame_counter;
+    }
+}
+BENCHMARK(BM_WorldObjects100Mines64Guards);
+
+void BM_ChannelMovers200(benchmark::State& state) {
+    objects::PathMovers movers;
+    for (int i = 0; i < 200; ++i) {
+        objects::PathObject m;
+        for (int k = 0; k < 4; ++k)
+            m.keys.keys.push_back({Quat{}, Vec3{static_cast<float>(k), 0.0f, static_cast<float>(i)}});
+        m.keys.prepare();
+        m.rate = 60 + static_cast<std::uint32_t>(i % 7);
+        m.state = i % 2 == 0 ? script::MOVER_LOOP : script::MOVER_ONCE;
+        m.stop_time = 100.0f;
+        m.smooth = i % 3 == 0;
+        movers.movers.push_back(m);
+    }
+    Channels channels;
+    std::uint32_t frame = 0;
+    for (auto _ : state) {
+        script::channel_movers_step(movers, channels, {}, ++frame);
+        benchmark::DoNotOptimize(movers.movers.data());
+    }
+}
+BENCHMARK(BM_ChannelMovers200);
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include "game/ai/senses/hearing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "game/ai/states/dispatch.hpp"
+#include "game/ai/placement_services.hpp"
+#include "game/ai/shared_services.hpp"
+#include "game/tick/tick_collections.hpp"
+#include "game/ai/senses/view.hpp"
+#include "game/objects/guard_scans.hpp"
+
+namespace gw::ai {
+
+namespace {
+
+constexpr float SHOUT_RANGE_SQ = 400.0f;
+
+void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
+    dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(m));
+}
+
+bool hears(const Drones& d, const TickArgs& a, const Drone& g) {
+    if (g.in_play != 1 || g.dead != 0 || g.deaf != 0 || !has_bits(g, a.refs, 31)) return false;
+    if (g.kind_id == 0x6000168 || g.kind_id == 0x6000169 || g.kind_id == 0x60007AC) return false;
+    return d.level_id != 0x7000007 || is_firearm(g.held_weapon);
+}
+
+void hearing(Drones& d, const TickArgs& a) {
+    const std::vector<Noise> noises = std::exchange(d.heard_noises, {});
+    if (noises.empty()) return;
+    for (Drone& g : d.guards) {
+        if (!hears(d, a, g)) continue;
+        const HeardSum sum = hear_noises(g.pos, noises, d.level_id);
+        g.sound_level = std::max(sum.total, 0.0f);
+        if (g.sound_level > 0.0f) {
+            const float gain = rtz_mul(g.sound_level, 0.01f);
+            g.hearing_gain = gain;
+            g.alert = console_add(g.alert, gain);
+        }
+        if (sum.heard && (std::uint64_t{d.frame_counter} > std::uint64_t{g.last_heard_frame} + 60 ||
+                          sum.largest > g.last_heard_loudness)) {
+            g.last_heard_point = noises[*sum.heard].position;
+            g.last_heard_frame = d.frame_counter;
+            g.last_heard_loudness = sum.largest;
+            send(d, a, g, msg_kind(DroneMsg::SoundHeard));
+        }
+    }
+}
+
+void alarm_broadcast(Drones& d, const TickArgs& a) {
+    if (!d.channels.is_set(150)) return;
+    if (!(d.alarm_broadcast == 0 || std::uint64_t{d.frame_counter} > std::uint64_t{d.last_broadcast_frame} + 30))
+        return;
+    if (d.level_id == 0x7000014 && d.broadcast_done != 0) return;
+    d.broadcast_done = 1;
+    d.alarm_broadcast = 1;
+    d.last_broadcast_frame = d.frame_counter;
+    for (Drone& g : d.guards)
+        if (g.in_play == 1 && g.awake != 0) send(d, a, g, msg_kind(DroneMsg::Alarm));
+}
+
+// The events the guards raised reach every guard around them, the one that
+// raised it too.
+void shouts(Drones& d, const TickArgs& a) {
+    for (const objects::PendingEvent& e : take_guard_alerts(d.guards)) {
+        for (Drone& g : d.guards) {
+            if (g.in_play != 1 || g.awake == 0) continue;
+            const float dx = g.pos.x - e.position.x, dy = g.pos.y - e.position.y, dz = g.pos.z - e.position.z;
+            if (dx * dx + dy * dy + dz * dz <= SHOUT_RANGE_SQ) send(d, a, g, e.kind);
+        }
+    }
+}
+
+// The danger radius and mark of a weapon; none for a weapon that marks nothing.
+std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
+    switch (weapon) {
+        case 42:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 52:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 108: return std::pair<float, std::uint16_t>{12.0f, 256};
+        case 54: return std::pair<float, std::uint16_t>{3.0f, 512};
+        case 55: return std::pair<float, std::uint16_t>{8.0f, 256};
+        default: return std::nullopt;
+    }
+}
+
+// Both lists of link counters start the tick at zero, one counter per link
+// of every navigation area; the second then takes the danger marks.
+void mark_lists(Drones& d, const TickArgs& a) {
+    SharedPassServices& s = shared_services(a.refs);
+    d.node_lists_a.clear();
+    d.node_lists_b.clear();
+    if (a.refs.nav != nullptr) {
+        d.node_lists_a = zero_area_counters(a.refs.nav->areas);
+        d.node_lists_b = zero_area_counters(a.refs.nav->areas);
+    }
+    auto mark = [&](std::uint16_t weapon, Vec3 point) {
+        if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);
+    };
+    // Thrown objects, projectiles and the player's shots not yet finished, in
+    // that order. A placed charge of weapon 55 marks nothing while it lies armed.
+    for (const ThrownWeapon& t : d.thrown_weapons) {
+        if (t.state >= 2 || (t.weapon == 55 && t.deployed != 0)) continue;
+        mark(t.weapon, t.position);
+    }
+    for (const objects::Shot& p : d.shots)
+        if (p.flight < 2) mark(p.weapon, p.pos);
+    for (const PlayerBullet& b : d.player_bullets)
+        if (b.done == 0) mark(b.weapon, b.pos);
+}
+
+// Each guard's nearest armed guard in sight; without a world nobody is in sight.
+void threats(Drones& d, const TickArgs& a) {
+    SharedPassServices& s = shared_services(a.refs);
+    std::vector<objects::AllyScan> nearest;
+    if (a.refs.world != nullptr) objects::scan_nearest_allies(d.guards, 0, d.guards.size(), *a.refs.world, nearest);
+    for (std::size_t i = 0; i < d.guards.size(); ++i) {
+        const objects::AllyScan t = i < nearest.size() ? nearest[i] : objects::AllyScan{};
+        const float second = s.distance_to_near_guard(d, i);
+        Drone& g = d.guards[i];
+        g.near_guard_dist = t.distance;
+        g.near_guard_min = std::isnan(second) ? t.distance : std::min(t.distance, second);
+        if (g.state == 29 || g.state == 30 || g.state == 32 || g.state == 34)
+            g.near_guard = t.distance <= 10.0f && t.ally != -1 && has_bits(g, a.refs, 80) ? t.ally : -1;
+    }
+}
+
+// The aligned guard turns to face its partner about y; the last row holds the
+// point halfway between them, where the two meet.
+Mat4 alignment(float heading, Vec3 a, Vec3 b) {
+    const float s = console_sin(heading), c = console_cos(heading);
+    Mat4 m{};
+    m[0] = {c, 0.0f, -s, 0.0f};
+    m[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    m[2] = {s, 0.0f, c, 0.0f};
+    m[3] = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f};
+    return m;
+}
+
+void pairing(Drones& d) {
+    for (std::size_t i = 0; i < d.guards.size(); ++i) {
+        if (d.guards[i].pairing_request != 1) continue;
+        d.guards[i].pairing_request = 0;
+        const Drone& r = d.guards[i];
+        if (r.drone_type != 22) continue;
+        std::optional<std::size_t> best;
+        float best_d2 = 0.0f;
+        for (std::size_t j = 0; j < d.guards.size(); ++j) {
+            const Drone& o = d.guards[j];
+            if (j == i || o.drone_type != 22 || o.in_play == 0 || o.awake == 0 || o.dead != 0 || !(o.health > 0.0f) ||
+                o.partner.index || o.start_mark.set == 0 || !(std::fabs(o.pos.y - r.pos.y) < 2.0f))
+                continue;
+            if (!(o.start_mark.tick < r.pairing_frame || (o.start_mark.tick == r.pairing_frame && j < i))) continue;
+            const float dx = o.pos.x - r.pos.x, dz = o.pos.z - r.pos.z;
+            const float d2 = dx * dx + dz * dz;
+            if (!best || d2 < best_d2) {
+                best = j;
+                best_d2 = d2;
+            }
+        }
+        if (!best) continue;
+        Drone& req = d.guards[i];
+        Drone& par = d.guards[*best];
+        req.partner.index = *best;
+        par.partner.index = i;
+        const float bearing = console_atan2(par.pos.x - req.pos.x, par.pos.z - req.pos.z);
+        const bool requester_aligns = wrapped_angle_delta(req.facing, bearing) < 0.0f;
+        Drone& aligned = requester_aligns ? req : par;
+        const Drone& other = requester_aligns ? par : req;
+        const float heading = requester_aligns ? bearing : console_atan2(req.pos.x - par.pos.x, req.pos.z - par.pos.z);
+        aligned.align_side = 0xFF;
+        aligned.align_transform = alignment(heading, aligned.pos, other.pos);
+    }
+}
+
+void burning_spots(Drones& d, const TickArgs& a) {
+    d.hazard_flags.assign(d.guards.size(), 0);
+    if (a.refs.spheres == nullptr) return;
+    const auto it = a.refs.spheres->find(SCORCH_EFFECT);
+    if (it == a.refs.spheres->end()) return;
+    const SphereRow& row = it->second;
+    const float reach = row.radius + 1.05f;
+    for (const ScorchMark& mark : d.scorch_marks) {
+        const Vec3 m = mark.position;
+        const Vec3 c{m.x + row.offset.x, m.y + row.offset.y, m.z + row.offset.z};
+        for (std::size_t i = 0; i < d.guards.size(); ++i) {
+            const Drone& g = d.guards[i];
+            if (g.in_play != 1 || g.awake != 1 || g.dead != 0) continue;
+            const float dx = g.pos.x - c.x, dy = g.pos.y - c.y, dz = g.pos.z - c.z;
+            if (dx * dx + dy * dy + dz * dz <= reach * reach) d.hazard_flags[i] = 1;
+        }
+    }
+}
+
+void trigger_activators(Drones& d, const TickArgs& a) {
+    std::vector<script::TriggerProbe> list;
+    const PlayerView& v = a.view;
+    if (d.activator_override) {
+        list = collect_slot_capsules(*d.activator_override);
+    } else {
+        const std::uint8_t first = v.flags[0], second = v.flags[1], third = v.flags[2];
+        const std::uint8_t not_first = first == 0 ? 1 : 0, not_second = second == 0 ? 1 : 0;
+        list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, 0, 0,
+                        static_cast<std::uint8_t>(second != 0 ? not_first : 0), not_second});
+        const Vec3 p = v.body_pos;
+        if (second == 0)
+            list.push_back({{p.x, p.y - 0.6f + 0.55f, p.z}, {p.x, p.y - 0.6f + 1.86f, p.z}, 0.55f, 0, 0, not_first, 0});
+        if (v.capsule_radius == 0.55f && third != 0 && second == 0)
+            list.push_back({v.capsule_top, {p.x, p.y + 1.26f, p.z}, 0.55f, script::PROBE_ANONYMOUS, 0, 0, 0});
+        if (first == 0)
+            list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, script::PROBE_PLAYER_SWEPT, 0, 0, 1});
+    }
+    d.trigger_probes = append_guard_capsules(std::move(list), d.guards);
+}
+
+// Whether a noise is so far beyond its outer radius that the console's sums
+// say so too, told without them: most noises of a busy tick are out of reach
+// of most guards. The console's squared distance (three products and two sums
+// rounded toward zero, the smaller operand of a sum aligned) lies less than
+// 2^-20 of itself below the exact one, and its squared radius never above the
+// exact square; so an exact square 2^-18 beyond the radius's is beyond it in
+// the console's sums as well. Only for values well inside the single range,
+// where those bounds hold; anything else goes the console's way.
+bool plainly_out_of_reach(float dx, float dy, float dz, float outer) {
+    const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
+    const double r2 = static_cast<double>(outer) * outer;
+    return r2 >= 0x1p-60 && d2 < 0x1p120 && d2 * (1.0 - 0x1p-18) > r2;
+}
+
+}  // namespace
+
+HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t level_id) {
+    HeardSum out;
+    const bool skip_11c = level_id == 0x7000009 || level_id == 0x700000A;
+    for (std::size_t k = 0; k < noises.size(); ++k) {
+        const Noise& n = noises[k];
+        if (n.level == 0.0f) continue;
+        const std::uint32_t id = n.sound & 0xFFFFF;
+        const float dx = n.position.x - listener.x, dy = n.position.y - listener.y, dz = n.position.z - listener.z;
+        if (plainly_out_of_reach(dx, dy, dz, n.outer)) continue;
+        const float d2 = console_add(console_add(rtz_mul(dx, dx), rtz_mul(dy, dy)), rtz_mul(dz, dz));
+        if (d2 > rtz_mul(n.outer, n.outer)) continue;
+        if (skip_11c && (id & 0xFFFFE) == 0x11C) continue;
+        const float dist = std::sqrt(d2);
+        const bool loud = id == LOUD_SOUND;
+        const float inner = loud ? n.outer : n.inner;
+        float f = 1.0f;
+        if (!(dist < inner)) {
+            // Equal radii would divide 0 by 0 at the edge: there the sound has
+            // faded out, as it has at the outer radius of every other sound.
+            const float span = console_sub(n.outer, inner);
+            f = span == 0.0f ? 0.0f : console_sub(n.outer, dist) / span;
+        }
+        const float loudness = rtz_mul(f, loud ? 10.0f : n.level);
+        out.total = console_add(out.total, loudness);
+        if (out.total > out.largest) {
+            out.heard = k;
+            out.largest = out.total;
+        }
+    }
+    return out;
+}
+
+void hearing_pass(Drones& d, const TickArgs& a) {
+    hearing(d, a);
+    alarm_broadcast(d, a);
+    shouts(d, a);
+    mark_lists(d, a);
+    threats(d, a);
+    pairing(d);
+    watch_zone_codes(d.guards, a.view.body_pos);
+    burning_spots(d, a);
+    trigger_activators(d, a);
+}
+
+void hearing_and_activators(Drones& d, const TickArgs& a) { hearing_pass(d, a); }
+
+float SharedPassServices::distance_to_near_guard(const Drones& d, std::uint64_t guard) {
+    constexpr float NONE = std::numeric_limits<float>::max();
+    if (guard >= d.guards.size()) return NONE;
+    const Drone& g = d.guards[guard];
+    if (g.near_guard < 0 || static_cast<std::uint64_t>(g.near_guard) >= d.guards.size()) return NONE;
+    const Drone& t = d.guards[static_cast<std::size_t>(g.near_guard)];
+    if (t.team != 1 || t.started != 1 || t.dead != 0 || t.awake != 1 || !(t.health > 0.0f) ||
+        !is_firearm(t.held_weapon))
+        return NONE;
+    const float dx = t.pos.x - g.pos.x, dy = t.pos.y - g.pos.y, dz = t.pos.z - g.pos.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+SharedPassServices& SharedPassServices::neutral() {
+    static SharedPassServices services;
+    return services;
+}
+
+}  // namespace gw::ai

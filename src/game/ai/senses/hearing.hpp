@@ -1,0 +1,29 @@
+// The last shared pass of the guard tick: guards hear last tick's noises,
+// channel 150 broadcasts the alarm, shouts reach the guards around them, the
+// navigation marks are rebuilt, threats found, guards of type 22 paired, and
+// the trigger activators gathered for the trigger step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "game/tick/tick_passes.hpp"
+
+namespace gw::ai {
+
+inline constexpr std::uint32_t LOUD_SOUND = 0x248;  // heard at ten times strength within its outer radius
+
+// What one guard makes of the noises: the sum of their loudness where it
+// stands, the largest running sum, and the noise that last raised it.
+struct HeardSum {
+    float total = 0.0f;
+    float largest = 0.0f;
+    std::optional<std::size_t> heard;  // index in the noises
+};
+
+HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t level_id);
+
+void hearing_pass(Drones& d, const TickArgs& a);
+
+}  // namespace gw::ai

@@ -1,0 +1,282 @@
+#include "game/shots/guard_fire.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "core/buf.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/ai/body/anim_events.hpp"
+#include "game/ai/body/anim_request.hpp"
+#include "game/ai/behaviour.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/shots/shots.hpp"
+#include "game/tick/tick.hpp"
+#include "game/tick/tick_passes.hpp"
+
+namespace gw::ai {
+
+namespace {
+
+constexpr std::uint32_t NO_SPREAD = 0x400000;  // word at 0x68
+constexpr std::size_t PELLETS_BYTE = 24;
+constexpr std::size_t FLASH_RED = 84, FLASH_GREEN = 85, FLASH_BLUE = 86;
+constexpr std::size_t SOUND_WORD = 96;
+constexpr std::uint16_t NO_SOUND = 1519;
+constexpr std::uint16_t FIRE_ANIM = 92;
+constexpr std::uint32_t UNSEEN_LIMIT = 16;
+constexpr std::uint32_t FIRES_UNSEEN = 23;  // guard-type property: fires at a target out of sight
+constexpr float AIM_LIMIT = 0.34906587f;
+constexpr float AIM_LIMIT_WIDE = 0.52359879f;  // guard type 13
+constexpr float POINT_BLANK = 2.0f;
+constexpr float MISS_SWING_FROM = 3.0f;
+constexpr std::uint32_t SLOW_WEAPON_INTERVAL = 60;
+
+bool slow_weapon(std::uint32_t w) { return w == 6 || w == 10 || w == 14 || w == 15 || w == 16; }
+
+// Seconds of a tuning value as whole ticks, toward zero; negative reads 0.
+std::uint64_t ticks_of(float seconds) {
+    const float v = seconds * 60.0f;
+    if (!(v > 0.0f)) return 0;
+    if (v >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint64_t>(v);
+}
+
+float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
+
+void follow_target(objects::Drone& g, const Drones& d, const TuningTable& tuning, const PlayerView& view,
+                   std::uint32_t t) {
+    if (g.target_in_view == 0 && g.knows_target == 0) return;
+    if (g.target_in_view != 0) {
+        const std::array<float, 2> m = d.player_motion_override ? *d.player_motion_override : view.planar_motion;
+        g.target_moving = m[0] != 0.0f || m[1] != 0.0f ? 1 : 0;
+    }
+    if (g.target_moving != 0) {
+        g.stopped_since.set = 0;
+        if (g.moving_since.set == 0) g.moving_since = {1, t};
+        g.target_moved_recently =
+            t <= g.moving_since.tick + ticks_of(tuning.DroneFiring_TargetFirstMoved_TimeToHit) ? 1 : 0;
+        g.target_stopped_recently = 0;
+    } else {
+        g.moving_since.set = 0;
+        if (g.stopped_since.set == 0) g.stopped_since = {1, t};
+        g.target_moved_recently = 0;
+        g.target_stopped_recently =
+            t <= g.stopped_since.tick + ticks_of(tuning.DroneFiring_TargetFirstStopped_TimeToHit) ? 1 : 0;
+    }
+}
+
+bool gate_open(const objects::Drone& g, std::uint32_t t) {
+    const bool ready = g.fire_anim != 1 || (g.fire_anim_ready == 1 && !g.anim_request && g.blend_pushed == 0);
+    if (g.next_shot_tick > t) return false;
+    if (g.body_kind == 4) return ready;
+    if (g.body_kind != 2 || g.blend_pushed != 0) return false;
+    if (g.dist_to_player < POINT_BLANK) return ready;
+    const float limit = g.drone_type == 13 ? AIM_LIMIT_WIDE : AIM_LIMIT;
+    return ready && std::fabs(wrapped_angle_delta(g.facing + g.twist, g.angle_to_player)) < limit;
+}
+
+float hit_chance(const objects::Drone& g, const TickRefs& refs, const TuningTable& tuning) {
+    const bool close = g.dist_to_player < tuning.DroneFiring_TooClose_Distance;
+    float c = 100.0f - 5.0f * static_cast<float>(g.skill_penalty);
+    if (close) c *= tuning.DroneFiring_TooClose_Accuracy;
+    if (g.target_moved_recently != 0) c *= tuning.DroneFiring_TargetFirstMoved_Accuracy;
+    if (g.target_stopped_recently != 0 && (refs.level_id == 0x700000C || refs.level_id == 0x700000D) &&
+        g.guard_class == 19)
+        c *= tuning.DroneFiring_TargetFirstStopped_Accuracy;
+    if (g.target_moving != 0) c *= tuning.DroneFiring_TargetMoving_Accuracy;
+    switch (refs.difficulty) {
+        case 1: c *= tuning.DroneFiring_Accuracy_Easy; break;
+        case 3:
+        case 4: c *= tuning.DroneFiring_Accuracy_Hard; break;
+        default: c *= tuning.DroneFiring_Accuracy_Normal; break;
+    }
+    // The close-range factor is applied a second time.
+    if (close) c *= tuning.DroneFiring_TooClose_Accuracy;
+    return c;
+}
+
+// Swings smoothly around the target with the tick, so misses wander rather than jump.
+Vec3 miss_offset(const objects::Drone& g, std::uint32_t t) {
+    const float s = static_cast<float>(g.miss_phase + t);
+    const float a = console_sin(0.01f * s) * 0.5f;
+    const float b = console_sin(0.01f * s + 1.5708f) * 1.5f;
+    const float c2 = console_sin(0.02f * s) * 1.5f;
+    const float sb = console_sin(g.angle_to_player), cb = console_cos(g.angle_to_player);
+    return {c2 * sb + a * cb, b, c2 * cb - a * sb};
+}
+
+void fire_one(Drones& d, const TickRefs& refs, const TuningTable& tuning, std::uint64_t guard,
+              std::vector<objects::Shot>& made) {
+    objects::Drone& g = d.guards[guard];
+    const std::uint32_t t = d.frame;
+    if (g.fire_anim != 0) {
+        // The gate lets a firing animation through only without a pending request.
+        request_anim_blend(g, refs, FIRE_ANIM, 0);
+        g.anim_restart = 1;
+    }
+    const std::uint32_t w = g.held_weapon;
+    const WeaponRecord* row =
+        refs.weapons != nullptr && w < refs.weapons->weapons.size() ? &refs.weapons->weapons[w] : nullptr;
+
+    const float c = hit_chance(g, refs, tuning);
+    const float roll = d.rng.below(100.0f);
+    bool hit = c > roll;
+    const bool close = g.dist_to_player < tuning.DroneFiring_TooClose_Distance;
+    if (!close && (g.seen_ticks < ticks_of(tuning.DroneFiring_NewSighting_TimeToHit) || g.sight_broken != 0))
+        hit = false;
+    g.sight_broken = 0;
+    g.shot_results.push_back(hit ? 1 : 0);
+    keep_newest(g.shot_results);
+
+    const Vec3 offset = !hit && g.dist_to_player >= MISS_SWING_FROM ? miss_offset(g, t) : Vec3{};
+    const Vec3 muzzle = guard_muzzle_point(g, refs);
+    const std::uint32_t colour =
+        row ? (std::uint32_t{(*row)[FLASH_RED]} << 16 | std::uint32_t{(*row)[FLASH_GREEN]} << 8 | (*row)[FLASH_BLUE])
+            : 0u;
+    d.dynamic_lights.add(7.0f, 1.0f, muzzle, colour, 0, 0, 1, 0, d.rng);
+
+    objects::FlashRecord flash;
+    flash.tick = t;
+    flash.rotation = d.rng.below(6.2831855f);
+    flash.offsets[0] = d.rng.centered(0.2f);
+    flash.offsets[1] = d.rng.centered(0.2f);
+    g.flash_records.push_back(flash);
+    keep_newest(g.flash_records);
+
+    const std::size_t first = made.size();
+    if (row) {
+        const Vec3 aim{g.aim_point.x + offset.x, g.aim_point.y + offset.y, g.aim_point.z + offset.z};
+        const ShotOrder order{muzzle,
+                              {aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z},
+                              g.spread_factor,
+                              static_cast<std::uint16_t>(w),
+                              static_cast<std::int64_t>(guard)};
+        for (objects::Shot& s : make_shots(*refs.weapons, order, d.rng)) made.push_back(s);
+        const std::uint16_t sound = le16(row->data() + SOUND_WORD);
+        if (sound != 0 && sound != NO_SOUND) g.sound_requests.push_back(sound);
+    }
+    g.shot_ticks.push_back(t);
+    keep_newest(g.shot_ticks);
+    g.tracers.push_back({t, made.size() > first ? made[first].pos : muzzle, g.aim_point});
+    keep_newest(g.tracers);
+
+    g.last_shot_tick = t;
+    g.clip -= 1;
+    g.burst_rounds -= 1;
+    if (g.burst_rounds <= 0) {
+        g.burst_done = 1;
+    } else {
+        std::uint32_t interval = 0;
+        if (row) {
+            const std::int32_t pause = refs.weapons->burst_pause(w);
+            interval = static_cast<std::uint32_t>(std::max<std::int32_t>(pause, slow_weapon(w) ? 60 : 0));
+        }
+        const std::uint64_t next = std::uint64_t{t} + interval;
+        g.next_shot_tick = next > std::numeric_limits<std::uint32_t>::max() ? t : static_cast<std::uint32_t>(next);
+    }
+    if (made.size() > first && refs.casing_models != nullptr && made[first].weapon < refs.weapons->weapons.size())
+        d.casings.attach(*refs.casing_models, *refs.weapons, made[first].weapon, guard);
+}
+
+objects::Drone* door_guard(Drones& d, std::uint64_t guard) {
+    return guard < d.guards.size() ? &d.guards[guard] : nullptr;
+}
+
+}  // namespace
+
+Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs) {
+    if (const std::optional<Mat4> m = drone_weapon_hand_matrix(g, refs)) return {(*m)[3][0], (*m)[3][1], (*m)[3][2]};
+    return {g.pos.x + 0.5f * console_sin(g.facing), g.pos.y + 0.4f, g.pos.z + 0.5f * console_cos(g.facing)};
+}
+
+std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng) {
+    std::vector<objects::Shot> out;
+    if (order.weapon >= weapons.weapons.size()) return out;
+    const WeaponRecord& w = weapons.weapons[order.weapon];
+    float spread = weapons.spread(order.weapon);
+    if (order.weapon < 99 || order.weapon > 102) spread *= order.spread_factor;
+    if ((le32(w.data() + 0x68) & NO_SPREAD) != 0) spread = 0.0f;
+    const std::uint8_t pellets = w[PELLETS_BYTE];
+    out.reserve(pellets);
+    for (std::uint8_t k = 0; k < pellets; ++k) {
+        objects::Shot s = weapon_shot(weapons, order.muzzle, apply_random_spread(order.dir, spread, rng), order.weapon);
+        s.owner = order.owner;
+        out.push_back(s);
+    }
+    return out;
+}
+
+objects::Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner) {
+    objects::Shot s;
+    s.owner = owner;
+    s.pos = origin;
+    s.dir = dir;
+    s.weapon = weapon;
+    s.blast = 210.0f;
+    if (weapon < weapons.weapons.size()) {
+        const WeaponRecord& w = weapons.weapons[weapon];
+        s.speed = f32_at(w, 0x20);
+        s.range = f32_at(w, 0x1C);
+        s.damage = f32_at(w, 0x0C);
+        s.whizz = weapons.flag_6e_2(weapon) ? 1 : 0;
+        s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
+    }
+    return s;
+}
+
+void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
+    if (guard >= d.guards.size()) return;
+    objects::Drone& g = d.guards[guard];
+    if (g.awake == 0) return;
+    static const TuningTable NO_TUNING{};
+    const TuningTable& tuning = refs.tuning != nullptr ? *refs.tuning : NO_TUNING;
+    const std::uint32_t t = d.frame;
+    follow_target(g, d, tuning, view, t);
+    // The guard fires while its state code aims.
+    if (g.aim_ready != 1) return;
+    g.burst_done = 0;
+    if (g.burst_rounds == 0) start_burst(g, refs.weapons, d.rng, t);
+    if (g.unseen_ticks >= UNSEEN_LIMIT && !has_bits(g, refs, FIRES_UNSEEN)) {
+        g.burst_done = 1;
+        return;
+    }
+    if (!gate_open(g, t)) return;
+    std::vector<objects::Shot> made;
+    fire_one(d, refs, tuning, guard, made);
+    for (objects::Shot& s : made) d.shots.push_back(s);
+}
+
+void guard_door_approach(Drones& d, std::uint64_t guard) {
+    objects::Drone* g = door_guard(d, guard);
+    if (g == nullptr || g->awake == 0 || !g->door) return;
+    const std::uint32_t t = d.frame;
+    if (!(std::uint64_t{g->door_used_tick} + 60 < t)) return;
+    if (*g->door >= d.doors.doors.size()) return;
+    const Vec3 p = d.doors.doors[*g->door].pos;
+    const float dx = p.x - g->pos.x, dy = p.y - g->pos.y, dz = p.z - g->pos.z;
+    if (dx * dx + dy * dy + dz * dz > 4.0f) {
+        g->door.reset();
+        g->door_latch = {};
+    } else if (g->skip_door_use == 0) {
+        g->use_door = 1;
+    }
+}
+
+void guard_door_step(Drones& d, std::uint64_t guard) {
+    objects::Drone* g = door_guard(d, guard);
+    if (g == nullptr || g->use_door == 0) return;
+    g->use_door = 0;
+    if (!g->door || *g->door >= d.doors.doors.size()) return;
+    if ((d.doors.doors[*g->door].state & objects::DOOR_SHUT) == 0) return;
+    d.doors.react(*g->door, g->pos, false, d.channels, d.frame, d.control_loop.door_sounds);
+    g->door_used_tick = d.frame;
+}
+
+void guard_firing(Drones& d, const TickArgs& a, std::uint64_t guard) {
+    guard_fire_step(d, a.refs, a.view, guard);
+    guard_door_approach(d, guard);
+    guard_door_step(d, guard);
+}
+
+}  // namespace gw::ai

@@ -1,0 +1,75 @@
+#include "game/tick/player_interactions.hpp"
+
+#include "game/ai/senses/noise.hpp"
+#include "game/tick/tick.hpp"
+#include "game/world/world.hpp"
+
+namespace gw::ai {
+namespace {
+
+constexpr std::uint32_t PANEL_HINT_TIME = 180;
+constexpr std::uint8_t HIDDEN_DIGIT = '*';
+
+bool pick_in_reach(const world::World& world, const objects::UsePick& pick, Vec3 q) {
+    return objects::object_in_reach(world, q, pick.centre, pick.radius, pick.transform, pick.model_id);
+}
+
+}  // namespace
+
+void raise_channel(Drones& d, std::uint8_t channel) { d.channels.set(channel, 1, d.frame); }
+
+void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
+                         std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask) {
+    const Vec3 q{eye.x + offset.x, eye.y + offset.y, eye.z + offset.z};
+
+    const auto doors = d.doors.actor_pass(eye, offset, d.channels, frame, ctx.door_picks, ctx.world);
+    for (const objects::DoorSound& s : doors.first) play_noise(d.sound_events, ctx.sounds, d.noises, s.id, s.position);
+
+    d.pending_use = UseRequest{eye, offset, std::move(trigger_mask)};
+
+    d.use_objects.use_step(d.nis_scripts.actors, d.channels, eye, offset, frame, ctx.world.model_triangles, eye);
+
+    const std::span<const objects::UsePick> panel_picks = d.use_picks.watcher_picks;
+    for (std::size_t i = 0; i < d.locks.locks.size(); ++i) {
+        objects::Lock& lock = d.locks.locks[i];
+        if (board.uses.size() <= i) board.uses.resize(i + 1);
+        PanelUse& use = board.uses[i];
+        if (use.used != 0 || use.disabled != 0) continue;
+        if (i == board.display.open_panel && board.display.panel_state != PanelDisplay::CLOSED) continue;
+        if (i >= panel_picks.size()) continue;
+        const objects::UsePick& pick = panel_picks[i];
+        if (!pick_in_reach(ctx.world, pick, q)) continue;
+        const Vec3 to_player{player.x - pick.transform[3][0], player.y - pick.transform[3][1],
+                             player.z - pick.transform[3][2]};
+        if (!((lock.facing.x * to_player.x + lock.facing.y * to_player.y) + lock.facing.z * to_player.z >= 0.0f))
+            continue;
+        if (lock.key < board.code_known.size() && board.code_known[lock.key] != 0) {
+            use.used = 1;
+            lock.unlocked = true;
+            d.sound_events.play_at(lock.pair & 0xFFFF, lock.centre);
+        } else if (use.no_text == 0) {
+            const PanelText& text = board.texts[lock.key % PANEL_TEXT_COUNT];
+            if (text.show_hint)
+                d.hud_messages.push_back(
+                    {static_cast<std::uint32_t>(text.text_id), static_cast<float>(PANEL_HINT_TIME)});
+            use.dirty = 0;
+            PanelDisplay& shown = board.display;
+            shown.open_panel = i;
+            shown.words = {};
+            shown.panel_text = text.text_id;
+            shown.panel_digits.fill(HIDDEN_DIGIT);
+            shown.panel_length = 4;
+            shown.spare = 0;
+            shown.panel_hint = text.show_hint ? 1 : 0;
+            shown.panel_shown = 1;
+            shown.panel_state = 0;
+        }
+        break;
+    }
+
+    const std::span<const objects::UsePick> monitor_picks = d.use_picks.monitor_picks;
+    for (std::size_t j = 0; j < monitor_picks.size() && j < d.monitors.list.size(); ++j)
+        if (pick_in_reach(ctx.world, monitor_picks[j], q)) d.monitors.use_monitor(j, ctx.cameras);
+}
+
+}  // namespace gw::ai

@@ -1,0 +1,317 @@
+#include "game/tick/setup_collections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "support/game/ai/nav_scan.hpp"
+
+namespace gw::ai {
+namespace {
+
+TEST(CollectStartedClips, StartsTracksByTheirFirstKey) {
+    const std::vector<AnimTrack> tracks = {
+        {{5, 0, 7}, 0},       // starts at the frame itself
+        {{6, 0, 8}, 0},       // one frame later: not yet
+        {{1, 9, 0xFFFF}, 0},  // the channel key keeps all 16 bits
+        {{1, 0, 3}, 1},       // skipped
+        {{1, 0}, 0},          // fewer than three keys: no clip
+        {{}, 0},
+        {{2, 0, 4, 99}, 0},
+    };
+    const std::vector<StartedClip> want = {{5, 0x04000007}, {1, 0x0400FFFF}, {2, 0x04000004}};
+    EXPECT_EQ(collect_started_clips(tracks, 5), want);
+    EXPECT_TRUE(collect_started_clips(tracks, 0).empty());
+}
+
+TEST(CollectPartMatrices, KeepsPresentPartsOnExistingBones) {
+    std::vector<Mat4> bones(2);
+    bones[0][3] = {1, 2, 3, 1};
+    bones[1][3] = {4, 5, 6, 1};
+    const std::vector<BodyPartSlot> slots = {{1, 10}, {2, 11}, {0, std::nullopt}, {0, 12}};
+    const std::vector<PartMatrix> want = {{10, bones[1]}, {12, bones[0]}};
+    EXPECT_EQ(collect_part_matrices(slots, bones), want);
+}
+
+TEST(GoalSearch, NearGoalsByDistanceAndHeight) {
+    const Vec3 bot{0, 1, 0};
+    const std::vector<Vec3> points = {
+        {29.9f, 1.0f - 0.7f - 2.9f, 0},  // 29.9 away, 2.9 below the feet level: near
+        {30.0f, 0.3f, 0},                // exactly 30: not near
+        {3, 0.3f + 3.0f, 4},             // 3 above: not near
+        {3, 0.3f, 4},                    // 5 away
+        {1, 0.3f, 0},                    // beyond the count
+    };
+    const std::vector<GoalCandidate> near = collect_near_goals(points, 4, bot);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0].index, 0u);
+    EXPECT_NEAR(near[0].distance, 29.9f, 1e-5f);
+    EXPECT_EQ(near[1], (GoalCandidate{5.0f, 3}));
+    // The 2.9-below point is near but too low to be seen.
+    const SegmentClear open = [](const Vec3&, const Vec3&) { return true; };
+    EXPECT_TRUE(collect_visible_goals(std::span(near).first(1), points, bot, open, 3, 10).empty());
+}
+
+TEST(GoalSearch, VisibleGoalsStopAtTheWantedCountOrTheBudget) {
+    const Vec3 bot{0, 0.7f, 0};
+    std::vector<Vec3> points;
+    std::vector<GoalCandidate> candidates;
+    for (std::uint64_t i = 0; i < 12; ++i) {
+        points.push_back({static_cast<float>(i), 0.0f, 1.0f});
+        candidates.push_back({static_cast<float>(i), i});
+    }
+    std::vector<std::pair<Vec3, Vec3>> asked;
+    const SegmentClear open = [&](const Vec3& a, const Vec3& b) {
+        asked.push_back({a, b});
+        return true;
+    };
+    const std::vector<GoalChoice> three = collect_visible_goals(candidates, points, bot, open, 3, 10);
+    EXPECT_EQ(three, (std::vector<GoalChoice>{{0, 0.0f}, {1, 1.0f}, {2, 2.0f}}));
+    ASSERT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked[0].first, (Vec3{0, 0.7f - 0.1f, 0}));
+    EXPECT_EQ(asked[0].second, (Vec3{0, 0.7f - 0.1f, 1}));
+    EXPECT_EQ(asked[1].first, (Vec3{0, 0.7f - 0.75f, 0}));
+    // Only the eleventh of eleven is visible: the budget of ten runs out first.
+    const SegmentClear only_10 = [&](const Vec3&, const Vec3& b) { return b.x == 10.0f; };
+    EXPECT_TRUE(collect_visible_goals(std::span(candidates).first(11), points, bot, only_10, 3, 10).empty());
+    EXPECT_EQ(collect_visible_goals(std::span(candidates).first(11), points, bot, only_10, 3, 11),
+              (std::vector<GoalChoice>{{10, 10.0f}}));
+    // A segment blocked at the lower height drops the point.
+    const SegmentClear high_only = [](const Vec3& a, const Vec3&) { return a.y > 0.5f; };
+    EXPECT_TRUE(collect_visible_goals(candidates, points, bot, high_only, 3, 10).empty());
+}
+
+TEST(CollectOwnExplosives, SelectsOwnerClassBurnAndState) {
+    WeaponTable weapons;
+    weapons.weapons.resize(60);
+    std::vector<ThrownWeapon> t(8);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i].owner = 3;
+        t[i].deployed = 1;
+        t[i].state = 1;
+        t[i].weapon = 58;
+    }
+    t[1].owner = 4;
+    t[2].deployed = 0;
+    t[3].state = 2;
+    t[4].state = 0;
+    const std::uint16_t cls = WeaponTable::id_hi(&weapons, 58);
+    EXPECT_EQ(collect_own_explosives(t, 0, 8, 3, cls, &weapons), (std::vector<std::uint64_t>{0, 4, 5, 6, 7}));
+    EXPECT_EQ(collect_own_explosives(t, 5, 7, 3, cls, &weapons), (std::vector<std::uint64_t>{5, 6}));
+    EXPECT_TRUE(collect_own_explosives(t, 0, 8, 3, static_cast<std::uint16_t>(cls + 1), &weapons).empty());
+}
+
+TEST(SegmentBillboard, SpansTheSegmentTurnedTowardTheThirdPoint) {
+    const Vec3 a{1, 2, 3}, b{1, 2, -1}, c{1, 5, 3};
+    const Billboard q = segment_billboard(a, b, c);
+    EXPECT_EQ(q.length, 4.0f);
+    const Mat4 basis = basis_from_forward({0, 0, 4}, {0, 3, 0}, {0, 3, 0});
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(q.transform[0][k], basis[0][k] * 1.5f);
+        EXPECT_EQ(q.transform[1][k], basis[1][k]);
+        EXPECT_EQ(q.transform[2][k], basis[2][k] * 4.0f);
+    }
+    EXPECT_EQ(q.transform[3], (std::array<float, 4>{1, 2, 3, 1}));
+    // The forward row runs along A - B, 4 long.
+    EXPECT_NEAR(q.transform[2][2], 4.0f, 1e-5f);
+}
+
+TEST(FrameStateAttachStep, CountsFadesAndTruncates) {
+    AttachInput in;
+    in.flags = 1;
+    for (std::uint32_t i = 0; i < 15; ++i) in.words[i] = 100 + i;
+    struct Case {
+        std::int16_t count;
+        float distance;
+        std::uint8_t intensity;
+    };
+    for (const Case c : {Case{1, 10.0f, 0}, Case{100, 0.0f, 50}, Case{600, 0.0f, 44}, Case{100, 5.0f, 25}}) {
+        in.count = c.count;
+        in.distance = c.distance;
+        const AttachState s = frame_state_attach_step(in);
+        EXPECT_EQ(s.intensity, c.intensity) << c.count << " " << c.distance;
+        EXPECT_EQ(s.state, 0);
+        EXPECT_EQ(s.flags, 0x11u);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.pairs[0], (std::pair<std::uint8_t, std::uint32_t>{0, 100}));
+        EXPECT_EQ(s.pairs[14], (std::pair<std::uint8_t, std::uint32_t>{56, 114}));
+    }
+    // NaN distance counts as near and gives 0; far gives state 1 and no pairs.
+    in.count = 100;
+    in.distance = std::nanf("");
+    EXPECT_EQ(frame_state_attach_step(in).intensity, 0);
+    EXPECT_EQ(frame_state_attach_step(in).state, 0);
+    in.distance = 10.5f;
+    AttachState far = frame_state_attach_step(in);
+    EXPECT_EQ(far.state, 1);
+    EXPECT_EQ(far.pairs[14], (std::pair<std::uint8_t, std::uint32_t>{0, 0}));
+    in.no_fade = true;  // the distance does not count
+    EXPECT_EQ(frame_state_attach_step(in).intensity, 50);
+    in.no_fade = false;
+    // Hidden or no flags: flag word 16, state 1.
+    in.distance = 0;
+    in.hidden = true;
+    EXPECT_EQ(frame_state_attach_step(in).flags, 16u);
+    EXPECT_EQ(frame_state_attach_step(in).state, 1);
+    in.hidden = false;
+    // Type 2 or 3 without `a` counts down; reaching 0 ends with state 2.
+    in.type = 2;
+    in.count = 2;
+    EXPECT_EQ(frame_state_attach_step(in).count, 1);
+    in.count = 1;
+    const AttachState done = frame_state_attach_step(in);
+    EXPECT_EQ(done.state, 2);
+    EXPECT_EQ(done.count, 0);
+    EXPECT_EQ(done.flags, 0u);
+    in.a = true;
+    EXPECT_EQ(frame_state_attach_step(in).count, 1);
+    // Above the 32-bit range the integer is 0x7FFFFFFF, low byte 0xFF.
+    in.type = 0;
+    in.count = 32767;
+    in.distance = -1e30f;
+    EXPECT_EQ(frame_state_attach_step(in).intensity, 0xFF);
+}
+
+Placement ai_placement(std::uint32_t kind_word, std::vector<PlacementParam> params, Vec3 at) {
+    Placement p;
+    p.kind_word = kind_word;
+    p.params = std::move(params);
+    p.position = at;
+    p.angles = {0.25f, -1.5f, 0.75f};
+    return p;
+}
+
+TEST(CollectAiPoints, ReadsKindE9PlacementsAndPlacesThemInTheNet) {
+    const std::vector<Placement> list = {
+        ai_placement(0xE9, {}, {0, 0, 0}),
+        ai_placement(0x1E9, {{0, 1}}, {0, 0, 0}),  // the whole word is compared
+        ai_placement(0xE9, {{1, 0xFFFFFFFF}, {0, 0x12345}, {2, 0xFFFFFFFE}, {0, 9}}, {10, 0, 0}),
+        ai_placement(0x8E9, {}, {0, 0, 0}),
+        ai_placement(0xE9, {{1, 3}}, {10, 20, 0}),
+    };
+    // No net at all: every point is listed, none placed.
+    std::vector<AiPoint> points = collect_ai_points(list, {}, {});
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].radius, 0.0f);
+    EXPECT_EQ(points[0].kind, 0u);
+    EXPECT_EQ(points[0].id, 0u);
+    EXPECT_EQ(points[0].area_known, 0u);
+    EXPECT_TRUE(points[0].node_class.empty());
+    EXPECT_EQ(points[1].radius, 4294967296.0f);  // unsigned conversion
+    EXPECT_EQ(points[1].kind, 0x2345u);          // the first parameter 0, low half
+    EXPECT_EQ(points[1].id, 0xFFFFFFFEu);
+    EXPECT_EQ(points[1].position, (Vec3{10, 0, 0}));
+    EXPECT_EQ(points[1].heading, -1.5f);
+    EXPECT_EQ(points[2].radius, 3.0f);
+
+    // Area 0 is flagged; area 1 is near the first two points, area 2 (far in
+    // height but nearest across) only takes the third, which no node is near.
+    const std::vector<NavArea> areas = {test::nav_area(0x04, {{0, 0, 0}}), test::nav_area(0, {{9, 1, 0}, {1, -1, 0}}),
+                                        test::nav_area(0x02, {{10, 30, 0}})};
+    std::vector<std::pair<std::uint64_t, Vec3>> asked;
+    const NodeClassSearch search = [&](std::span<const NavArea> a, std::uint64_t area, Vec3 at) {
+        EXPECT_EQ(a.size(), 3u);
+        asked.push_back({area, at});
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(area), 7};
+    };
+    points = collect_ai_points(list, areas, search);
+    ASSERT_EQ(points.size(), 3u);
+    const std::uint64_t want_area[] = {1, 1, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i].area_known, 1u) << i;
+        EXPECT_EQ(points[i].area, want_area[i]) << i;
+        EXPECT_EQ(points[i].node_class, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(want_area[i]), 7})) << i;
+    }
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].second, (Vec3{10, 20, 0}));
+
+    // One at a time, the cursor left after each point's placement.
+    std::size_t at = 0;
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 1u);
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 3u);
+    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
+    EXPECT_EQ(at, 5u);
+    EXPECT_FALSE(next_ai_point(list, at, areas, {}));
+}
+
+TEST(CollectAiPoints, AreaMatchesALinearScanWithTies) {
+    std::mt19937 gen(54);
+    std::uniform_int_distribution<int> c(-6, 6);
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<NavArea> areas = test::random_grid_net(gen);
+        std::vector<Placement> list;
+        for (int k = 0; k < 4; ++k)
+            list.push_back(ai_placement(0xE9, {}, {float(c(gen)), float(c(gen)), float(c(gen))}));
+        const std::vector<AiPoint> points = collect_ai_points(list, areas, {});
+        ASSERT_EQ(points.size(), list.size());
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::optional<std::uint64_t> want = test::nearest_area_by_scan(areas, list[k].position);
+            EXPECT_EQ(points[k].area_known, want ? 1u : 0u) << round;
+            EXPECT_EQ(points[k].area, want.value_or(0)) << round;
+        }
+    }
+}
+
+TEST(SampleTrackValues, EveryChannelOfTheRangeAtTheFrame) {
+    AnimChannelBlock block;
+    block.frame_count = 4;
+    for (int c = 0; c < 4; ++c) {
+        AnimSegment s;
+        s.c = {float(10 * c + 1), float(c), 0.5f, 0, 0, 0};
+        s.end_frame = 4;
+        block.channels.push_back({s});
+    }
+    std::vector<float> want;
+    for (std::uint64_t c = 1; c < 4; ++c) want.push_back(anim_value(block, c, 3));
+    EXPECT_EQ(sample_track_values(block, 1, 4, 3), want);
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_TRUE(sample_track_values(block, 2, 2, 3).empty());
+    EXPECT_TRUE(sample_track_values(block, 3, 1, 3).empty());
+    // A channel the block lacks reads +0.
+    const std::vector<float> past = sample_track_values(block, 3, 6, 2);
+    ASSERT_EQ(past.size(), 3u);
+    EXPECT_EQ(past[0], anim_value(block, 3, 2));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(past[1]), 0u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(past[2]), 0u);
+}
+
+TEST(TeamSlots, SelectByMatchTeamOutFlagAndExclusion) {
+    mp::MpState mp;
+    // slot: in match, out, team
+    const std::array<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>, 8> slots = {{
+        {1, 0, 0},
+        {1, 0, 1},
+        {0, 0, 1},
+        {5, 1, 1},
+        {1, 0, 2},
+        {1, 1, 0},
+        {1, 0, 1},
+        {0, 0, 0},
+    }};
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        mp.slots[s] = {std::get<0>(slots[s]), std::get<1>(slots[s]), std::get<2>(slots[s])};
+    mp.slots[15] = {1, 0, 1};
+    using V = std::vector<std::uint64_t>;
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, std::nullopt), (V{1, 3, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, 3), (V{1, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 2, 7, 1, std::nullopt), (V{3, 6}));
+    // Team 2 stands for every team: all slots in the match but the excluded one.
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 2, 5), (V{0, 1, 3, 4, 6, 15}));
+    EXPECT_EQ(collect_team_slots(mp, 0, 16, 0, std::nullopt), (V{0, 5}));
+    // The active list drops slots that are out, and team 2 is a team like any other.
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 1), (V{1, 6, 15}));
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 0), (V{0}));
+    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 2), (V{4}));
+    EXPECT_TRUE(collect_active_team_slots(mp, 7, 15, 1).empty());
+}
+
+}  // namespace
+}  // namespace gw::ai
