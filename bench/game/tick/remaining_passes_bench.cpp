@@ -13,7 +13,7 @@
 #include "game/tick/tick_passes.hpp"
 #include "game/tick/world_objects.hpp"
 #include "game/player/aim.hpp"
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 #include "game/world/world.hpp"
 #include "support/game/tick_kit.hpp"
 

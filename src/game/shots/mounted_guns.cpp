@@ -11,7 +11,7 @@
 #include "game/shots/bullets.hpp"
 #include "game/shots/shot_tests.hpp"
 #include "game/tick/tick.hpp"
-#include "game/ai/voice_link.hpp"
+#include "game/objects/voice_link.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "game/ai/voice_link.hpp"
+#include "game/objects/voice_link.hpp"
 #include "game/tick/nis_scripts.hpp"
 
 namespace gw::ai {

@@ -14,7 +14,7 @@
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_collections.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {

@@ -8,7 +8,7 @@
 #include "core/state_hash.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/objects/script_host.hpp"
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {

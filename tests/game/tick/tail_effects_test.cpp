@@ -11,7 +11,7 @@
 #include "game/tick/tail.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 #include "game/mission/progress.hpp"
 #include "support/game/tick_kit.hpp"
 

@@ -2,7 +2,7 @@
 // waiting or halting at the end, and looping.
 #include <gtest/gtest.h>
 
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 
 namespace gw::script {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/script/channel_movers.hpp"
+#include "game/objects/channel_movers.hpp"
 
 #include <optional>
 
