@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,5 +127,13 @@ struct HudFigures {
 // `own_team` (0 or 1) is the local player's team.
 HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, std::uint32_t status,
                             std::uint32_t own_team);
+
+// The slots in [first, end) that play in the match and are on team `team`
+// (team 2: any team), without `excluded`.
+std::vector<std::uint64_t> collect_team_slots(const MpState& mp, std::size_t first, std::size_t end,
+                                              std::uint32_t team, std::optional<std::uint64_t> excluded);
+// The slots in [first, end) of team `team` that play and are not out.
+std::vector<std::uint64_t> collect_active_team_slots(const MpState& mp, std::size_t first, std::size_t end,
+                                                     std::uint32_t team);
 
 }  // namespace gw::mp

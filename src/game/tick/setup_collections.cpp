@@ -157,24 +157,4 @@ std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint6
     return out;
 }
 
-std::vector<std::uint64_t> collect_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
-                                              std::uint32_t team, std::optional<std::uint64_t> excluded) {
-    std::vector<std::uint64_t> out;
-    for (std::size_t s = first; s < end && s < mp.slots.size(); ++s) {
-        const mp::MpSlot& slot = mp.slots[s];
-        if (slot.in_match != 0 && (team == 2 || slot.team == team) && excluded != s) out.push_back(s);
-    }
-    return out;
-}
-
-std::vector<std::uint64_t> collect_active_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
-                                                     std::uint32_t team) {
-    std::vector<std::uint64_t> out;
-    for (std::size_t s = first; s < end && s < mp.slots.size(); ++s) {
-        const mp::MpSlot& slot = mp.slots[s];
-        if (slot.in_match != 0 && slot.out_flag == 0 && slot.team == team) out.push_back(s);
-    }
-    return out;
-}
-
 }  // namespace gw::ai

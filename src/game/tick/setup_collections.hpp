@@ -18,7 +18,6 @@
 #include "game/shots/blasts.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/tick/tick.hpp"
-#include "game/mp/mp_state.hpp"
 
 namespace gw::ai {
 
@@ -125,13 +124,5 @@ struct AttachInput {
 // One posed guard's attachment state: the count runs down while the guard is
 // of type 2 or 3 without `a`; the glow fades out over 10 of distance.
 AttachState frame_state_attach_step(const AttachInput& in);
-
-// The slots in [first, end) that play in the match and are on team `team`
-// (team 2: any team), without `excluded`.
-std::vector<std::uint64_t> collect_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
-                                              std::uint32_t team, std::optional<std::uint64_t> excluded);
-// The slots in [first, end) of team `team` that play and are not out.
-std::vector<std::uint64_t> collect_active_team_slots(const mp::MpState& mp, std::size_t first, std::size_t end,
-                                                     std::uint32_t team);
 
 }  // namespace gw::ai

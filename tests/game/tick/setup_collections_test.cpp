@@ -283,35 +283,6 @@ TEST(SampleTrackValues, EveryChannelOfTheRangeAtTheFrame) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(past[2]), 0u);
 }
 
-TEST(TeamSlots, SelectByMatchTeamOutFlagAndExclusion) {
-    mp::MpState mp;
-    // slot: in match, out, team
-    const std::array<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>, 8> slots = {{
-        {1, 0, 0},
-        {1, 0, 1},
-        {0, 0, 1},
-        {5, 1, 1},
-        {1, 0, 2},
-        {1, 1, 0},
-        {1, 0, 1},
-        {0, 0, 0},
-    }};
-    for (std::size_t s = 0; s < slots.size(); ++s)
-        mp.slots[s] = {std::get<0>(slots[s]), std::get<1>(slots[s]), std::get<2>(slots[s])};
-    mp.slots[15] = {1, 0, 1};
-    using V = std::vector<std::uint64_t>;
-    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, std::nullopt), (V{1, 3, 6, 15}));
-    EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, 3), (V{1, 6, 15}));
-    EXPECT_EQ(collect_team_slots(mp, 2, 7, 1, std::nullopt), (V{3, 6}));
-    // Team 2 stands for every team: all slots in the match but the excluded one.
-    EXPECT_EQ(collect_team_slots(mp, 0, 16, 2, 5), (V{0, 1, 3, 4, 6, 15}));
-    EXPECT_EQ(collect_team_slots(mp, 0, 16, 0, std::nullopt), (V{0, 5}));
-    // The active list drops slots that are out, and team 2 is a team like any other.
-    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 1), (V{1, 6, 15}));
-    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 0), (V{0}));
-    EXPECT_EQ(collect_active_team_slots(mp, 0, 16, 2), (V{4}));
-    EXPECT_TRUE(collect_active_team_slots(mp, 7, 15, 1).empty());
-}
 
 }  // namespace
 }  // namespace gw::ai
