@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/console_convert.hpp"
 #include "game/mission/block_bits.hpp"
 
 namespace gw::script {
@@ -163,12 +164,6 @@ const std::array<MissionRecord, MISSION_COUNT> DEFAULT_RECORDS = make_default_re
 
 bool bit_set(std::uint64_t word, std::uint32_t pos) { return pos <= HIGHEST_BIT && (word >> (pos % 64) & 1) != 0; }
 
-// Float to u32 as the scores store it: negatives and NaN 0, too large the largest value.
-std::uint32_t saturate_u32(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967296.0f) return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(v);
-}
 
 // x truncated toward zero, plus 1 unless x is within 0.00001 above a whole number.
 float up(float x) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "game/script/script_player.hpp"
+#include "core/console_convert.hpp"
 
 namespace gw::mp {
 
@@ -83,7 +83,7 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
     const std::int32_t t = own ? own->first : 0, u = own ? own->second : 0;
     std::string figures = fmt::format("{}\n{}", t, u);
     if ((view.scenario == SCENARIO_1024 || view.scenario == 0x40000800) && own)
-        figures = fmt::format("{}\n{}", script::saturate_i32(own->value), figures);
+        figures = fmt::format("{}\n{}", saturate_i32(own->value), figures);
     else if (team_game == 0)
         figures = "\n" + figures;
     const std::size_t team = own_team == 0 ? 0 : 1;
@@ -91,8 +91,8 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
         f.text = std::move(figures);
         f.text_colour = 0x000000FF;
     } else {
-        f.text = fmt::format("{} - {}\n{}", script::saturate_i32(view.team_scores[team]),
-                             script::saturate_i32(view.team_scores[1 - team]), figures);
+        f.text = fmt::format("{} - {}\n{}", saturate_i32(view.team_scores[team]),
+                             saturate_i32(view.team_scores[1 - team]), figures);
         f.text_colour = own_team != 0 ? 0x0000FFFF : 0xFF0000FF;
     }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "game/script/script_player.hpp"
+#include "core/console_convert.hpp"
 
 namespace gw::script {
 namespace {

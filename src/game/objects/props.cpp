@@ -1,7 +1,8 @@
 #include "game/objects/props.hpp"
 
 #include <cmath>
-#include <limits>
+
+#include "core/console_convert.hpp"
 
 namespace gw::objects {
 namespace {
@@ -45,13 +46,6 @@ bool has_stored_box(const LevelEntity& e) {
     return true;
 }
 
-// Integer to i32 with saturation; NaN gives 0.
-std::int32_t saturate_i32(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 }  // namespace
 

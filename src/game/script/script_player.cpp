@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/console_convert.hpp"
 #include "core/switches.hpp"
 #include "game/script/script_decode.hpp"
 
@@ -101,18 +102,7 @@ void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 }  // namespace
 
-std::int32_t saturate_i32(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
 
-std::uint32_t saturate_u32(float v) {
-    if (std::isnan(v) || v <= 0.0f) return 0;
-    if (v >= 4294967296.0f) return UINT32_MAX;
-    return static_cast<std::uint32_t>(v);
-}
 
 const ScriptLogs& ScriptLogs::process() {
     static const ScriptLogs logs = [] {

@@ -159,9 +159,5 @@ void begin_skip(ScriptPlayer& player, SubPlayers& sub_players, ScriptScene& scen
 void run_command(ScriptPlayer& player, std::size_t s, std::uint8_t command, std::vector<std::uint32_t> params,
                  ScriptScene& scene, Channels& channels, std::uint32_t frame, std::vector<ScriptEvent>& events);
 
-// The console's float conversions that the player uses: toward zero,
-// saturating, NaN giving 0.
-std::int32_t saturate_i32(float v);
-std::uint32_t saturate_u32(float v);
 
 }  // namespace gw::script
