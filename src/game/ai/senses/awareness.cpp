@@ -141,7 +141,7 @@ void crowding(Drones& d) {
         std::uint32_t near = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const float dx = ox[k] - gx, dz = oz[k] - gz;
-            near |= (dx * dx + dz * dz < CROWD_RANGE_SQ) & (oi[k] != self) ? 1u : 0u;
+            near |= ((dx * dx + dz * dz < CROWD_RANGE_SQ) & (oi[k] != self)) ? 1u : 0u;
         }
         g.crowded = near != 0 ? 1 : 0;
     }
