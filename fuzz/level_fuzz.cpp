@@ -21,7 +21,7 @@
 
 #include "formats/level/level.hpp"
 #include "formats/level/name_ids.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/tick/pickup_pass.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/cars.hpp"

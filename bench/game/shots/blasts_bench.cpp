@@ -13,7 +13,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/shots/blasts.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/tick/pickup_pass.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "support/game/tick_kit.hpp"

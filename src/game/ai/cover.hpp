@@ -13,7 +13,7 @@
 #include "core/rng.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

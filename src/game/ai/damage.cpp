@@ -7,7 +7,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/body/anim_request.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/objects/pickups.hpp"
 #include "game/ai/voice.hpp"
 #include "game/world/world.hpp"
 

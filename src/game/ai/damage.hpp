@@ -9,8 +9,8 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/ai/tick_refs.hpp"
+#include "game/objects/pickups.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/rng.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

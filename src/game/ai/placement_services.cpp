@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/shots/shot_tests.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
+#include "game/world/ray_cast.hpp"
 
 namespace gw::ai {
 
@@ -171,6 +171,19 @@ NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 q) {
             }
         }
     }
+    return best;
+}
+
+std::optional<float> segment_triangle(const Vec3& start, const Vec3& d, const world::Triangle& triangle) {
+    return world::triangle_front_hit(start, d, triangle);
+}
+
+std::optional<TriangleHit> nearest_triangle(std::span<const world::Triangle> triangles, const Vec3& start, const Vec3& end) {
+    const Vec3 d = world::sub(end, start);
+    std::optional<TriangleHit> best;
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        if (const std::optional<float> t = segment_triangle(start, d, triangles[i]))
+            if (!best || *t < best->t) best = TriangleHit{i, *t};
     return best;
 }
 

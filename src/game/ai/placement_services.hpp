@@ -88,4 +88,17 @@ NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 point);
 using NodeClassSearch =
     std::function<std::vector<std::uint8_t>(std::span<const NavArea> areas, std::uint64_t area, Vec3 point)>;
 
+// The one-sided segment-triangle test of the world (front faces only): the
+// segment is `start` + t `d`, t in [0, 1].
+std::optional<float> segment_triangle(const Vec3& start, const Vec3& d, const world::Triangle& triangle);
+
+// The nearest front face of a list (a later triangle replaces only with a
+// strictly smaller t): its index and t.
+struct TriangleHit {
+    std::size_t index = 0;
+    float t = 0.0f;
+};
+std::optional<TriangleHit> nearest_triangle(std::span<const world::Triangle> triangles, const Vec3& start,
+                                            const Vec3& end);
+
 }  // namespace gw::ai

@@ -12,7 +12,7 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "formats/exe/drone.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

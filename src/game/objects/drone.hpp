@@ -12,7 +12,7 @@
 
 #include "core/console_math.hpp"
 #include "formats/level/records.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/objects/pickups.hpp"
 #include "game/anim/anim_layers.hpp"
 
 namespace gw::objects {

@@ -119,4 +119,23 @@ std::array<std::uint8_t, 255> generate_keypad_codes(Rng& rng, std::uint8_t skip)
     return codes;
 }
 
+Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner) {
+    Shot s;
+    s.owner = owner;
+    s.pos = origin;
+    s.dir = dir;
+    s.weapon = weapon;
+    s.blast = 210.0f;
+    if (weapon < weapons.weapons.size()) {
+        const WeaponRecord& w = weapons.weapons[weapon];
+        s.speed = f32_at(w, 0x20);
+        s.range = f32_at(w, 0x1C);
+        s.damage = f32_at(w, 0x0C);
+        s.whizz = weapons.flag_6e_2(weapon) ? 1 : 0;
+        s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
+    }
+    return s;
+}
+
+
 }  // namespace gw::objects

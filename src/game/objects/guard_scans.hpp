@@ -86,4 +86,8 @@ void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& 
 // The 51 keypad codes of the level: four digits "0" to "8" and a zero byte each.
 std::array<std::uint8_t, 255> generate_keypad_codes(Rng& rng, std::uint8_t skip);
 
+// A melee strike's one projectile: no spread, no draw; speed 0x20, range 0x1C,
+// damage 0x0C, blast 210. A weapon outside the table gives a bare record.
+Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner);
+
 }  // namespace gw::objects

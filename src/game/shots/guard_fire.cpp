@@ -185,11 +185,6 @@ objects::Drone* door_guard(Drones& d, std::uint64_t guard) {
 
 }  // namespace
 
-Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs) {
-    if (const std::optional<Mat4> m = drone_weapon_hand_matrix(g, refs)) return {(*m)[3][0], (*m)[3][1], (*m)[3][2]};
-    return {g.pos.x + 0.5f * console_sin(g.facing), g.pos.y + 0.4f, g.pos.z + 0.5f * console_cos(g.facing)};
-}
-
 std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng) {
     std::vector<objects::Shot> out;
     if (order.weapon >= weapons.weapons.size()) return out;
@@ -205,24 +200,6 @@ std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrde
         out.push_back(s);
     }
     return out;
-}
-
-objects::Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner) {
-    objects::Shot s;
-    s.owner = owner;
-    s.pos = origin;
-    s.dir = dir;
-    s.weapon = weapon;
-    s.blast = 210.0f;
-    if (weapon < weapons.weapons.size()) {
-        const WeaponRecord& w = weapons.weapons[weapon];
-        s.speed = f32_at(w, 0x20);
-        s.range = f32_at(w, 0x1C);
-        s.damage = f32_at(w, 0x0C);
-        s.whizz = weapons.flag_6e_2(weapon) ? 1 : 0;
-        s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
-    }
-    return s;
 }
 
 void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {

@@ -39,14 +39,6 @@ struct ShotOrder {
 // A weapon outside the table makes none and draws nothing.
 std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng);
 
-// A melee strike's one projectile: no spread, no draw; speed 0x20, range 0x1C,
-// damage 0x0C, blast 210. A weapon outside the table gives a bare record.
-objects::Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon, std::int64_t owner);
-
-// The guard's muzzle: its weapon's hand point when the skeleton has it, else
-// half a unit ahead of the body and 0.4 up.
-Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs);
-
 // The firing step of one guard (inside its profiler scope): target motion,
 // fire gate and at most one shot, whose projectiles join the shot list.
 void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);

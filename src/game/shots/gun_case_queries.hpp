@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
+#include "game/script/scene.hpp"
+#include "game/script/script_object.hpp"
+#include "game/shots/projectile_pass.hpp"
 
 namespace gw::script {
 

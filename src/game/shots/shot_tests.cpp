@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/drone.hpp"
 #include "game/world/ray_cast.hpp"
@@ -30,19 +30,6 @@ const std::vector<Triangle>* shape_triangles(const world::World* w, std::uint32_
 }
 
 }  // namespace
-
-std::optional<float> segment_triangle(const Vec3& start, const Vec3& d, const Triangle& triangle) {
-    return world::triangle_front_hit(start, d, triangle);
-}
-
-std::optional<TriangleHit> nearest_triangle(std::span<const Triangle> triangles, const Vec3& start, const Vec3& end) {
-    const Vec3 d = sub(end, start);
-    std::optional<TriangleHit> best;
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        if (const std::optional<float> t = segment_triangle(start, d, triangles[i]))
-            if (!best || *t < best->t) best = TriangleHit{i, *t};
-    return best;
-}
 
 Vec3 segment_closest(const Vec3& start, const Vec3& end, const Vec3& p) {
     const Vec3 d = sub(end, start);

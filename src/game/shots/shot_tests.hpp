@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/ai/placement_services.hpp"
 #include "game/shots/blasts.hpp"
 #include "game/world/geometry.hpp"
 
@@ -38,19 +39,6 @@ struct ObjectShotHit {
     std::uint8_t material = 0;
     bool operator==(const ObjectShotHit&) const = default;
 };
-
-// The one-sided segment-triangle test of the world (front faces only): the
-// segment is `start` + t `d`, t in [0, 1].
-std::optional<float> segment_triangle(const Vec3& start, const Vec3& d, const world::Triangle& triangle);
-
-// The nearest front face of a list (a later triangle replaces only with a
-// strictly smaller t): its index and t.
-struct TriangleHit {
-    std::size_t index = 0;
-    float t = 0.0f;
-};
-std::optional<TriangleHit> nearest_triangle(std::span<const world::Triangle> triangles, const Vec3& start,
-                                            const Vec3& end);
 
 // The closest point of the segment to `p`; a segment shorter than 1e-6
 // answers its start.

@@ -6,7 +6,6 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/state_steps.hpp"
-#include "game/tick/tick_collections.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
 
@@ -335,6 +334,20 @@ void flee_live_grenades(Drones& d, const TickArgs& a) {
             break;
         }
     }
+}
+
+std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < thrown.size(); ++i)
+        if (thrown[i].weapon == weapon && thrown[i].deployed == 1 && thrown[i].state <= 1) out.push_back(i);
+    return out;
+}
+
+std::vector<ThrownPoint> collect_thrown_points(std::span<const ThrownWeapon> thrown) {
+    std::vector<ThrownPoint> out;
+    for (const ThrownWeapon& t : thrown)
+        if (t.state < 2) out.push_back({t.position, t.weapon});
+    return out;
 }
 
 }  // namespace gw::ai

@@ -14,4 +14,17 @@ void thrown_compact(Drones& d);
 // Guards that see a live grenade close by flee from it (message 33).
 void flee_live_grenades(Drones& d, const TickArgs& a);
 
+struct ThrownPoint {
+    Vec3 position;
+    std::uint16_t weapon = 0;
+    bool operator==(const ThrownPoint&) const = default;
+};
+
+
+// The live, placed weapons of one number: the tick sets off the oldest of
+// them while more than five remain.
+std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon);
+// The weapons not yet going off, with their numbers.
+std::vector<ThrownPoint> collect_thrown_points(std::span<const ThrownWeapon> thrown);
+
 }  // namespace gw::ai

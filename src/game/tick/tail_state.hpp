@@ -11,6 +11,7 @@
 
 #include "core/console_math.hpp"
 #include "game/ai/placement_services.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/world/world_objects.hpp"
 
 namespace gw::world {
@@ -53,23 +54,6 @@ struct TailStatistics {
     std::uint32_t clock_off = 0;
     std::array<std::uint16_t, 10> bonus_flags{};  // channels 101 to 110
     bool operator==(const TailStatistics&) const = default;
-};
-
-// What a spawner keeps besides its own logic's state: the guards it brought
-// in and the speech line it asked for.
-struct Spawner {
-    std::uint64_t placement = 0;  // its place in the control list
-    std::vector<std::uint64_t> guards;
-    std::uint8_t speech_flag = 0;
-    std::uint32_t speech_line = 0;
-};
-
-// What a spawner's own logic decided this tick.
-struct SpawnResult {
-    enum class Kind : std::uint8_t { None, Spawn, Remove };
-    Kind kind = Kind::None;
-    std::uint64_t guard = 0;             // Spawn
-    std::vector<std::uint64_t> removed;  // Remove
 };
 
 // A world effect asked for during the tick.
@@ -115,11 +99,6 @@ struct StartedEffect {
     std::uint32_t effect = 0;
     std::uint8_t sub_id = 0;
     bool operator==(const StartedEffect&) const = default;
-};
-// Where an effect of a definition sits and how far it reaches.
-struct EffectPlace {
-    Vec3 point;
-    float radius = 0.0f;
 };
 // An object of the level's movable lists as the collision world takes it.
 struct MovableObject {

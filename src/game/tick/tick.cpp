@@ -10,22 +10,10 @@
 
 namespace gw::ai {
 
-GuardSetup& GuardSetup::neutral() {
-    static GuardSetup none;
-    return none;
-}
-WorldAccess& WorldAccess::neutral() {
-    static WorldAccess none;
-    return none;
-}
-PlayerServices& PlayerServices::neutral() {
-    static PlayerServices none;
-    return none;
-}
-MatchServices& MatchServices::neutral() {
-    static MatchServices none;
-    return none;
-}
+TickRefs::TickRefs()
+    : bullet_services(&BulletServices::neutral()),
+      projectile_services(&ProjectileServices::game()),
+      tail_services(&TailServices::neutral()) {}
 
 void update_object_slot(std::array<std::vector<std::uint64_t>, 2>& slots, std::uint64_t entity, std::uint16_t slot) {
     if (slot > 1) return;

@@ -62,33 +62,9 @@ std::vector<script::TriggerProbe> append_guard_capsules(std::vector<script::Trig
     return capsules;
 }
 
-std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards) {
-    std::vector<objects::PendingEvent> out;
-    for (objects::Drone& g : guards) {
-        if (g.in_play != 1 || g.awake == 0) continue;
-        if (const std::optional<objects::PendingEvent> e = std::exchange(g.pending_event, std::nullopt))
-            out.push_back(*e);
-    }
-    return out;
-}
-
 std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas) {
     std::vector<std::vector<std::uint16_t>> out;
     for (const NavArea& a : areas) out.emplace_back(a.link_lengths.size(), std::uint16_t{0});
-    return out;
-}
-
-std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon) {
-    std::vector<std::uint64_t> out;
-    for (std::size_t i = 0; i < thrown.size(); ++i)
-        if (thrown[i].weapon == weapon && thrown[i].deployed == 1 && thrown[i].state <= 1) out.push_back(i);
-    return out;
-}
-
-std::vector<ThrownPoint> collect_thrown_points(std::span<const ThrownWeapon> thrown) {
-    std::vector<ThrownPoint> out;
-    for (const ThrownWeapon& t : thrown)
-        if (t.state < 2) out.push_back({t.position, t.weapon});
     return out;
 }
 
@@ -104,22 +80,6 @@ bool cel_walk_sees_doors(std::uint32_t level_id) {
         case 0x700001B: return true;
         default: return false;
     }
-}
-
-std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors) {
-    std::vector<std::uint8_t> out;
-    out.reserve(doors.doors.size());
-    for (const objects::Door& door : doors.doors) {
-        bool shut = false;
-        if (door.kind == 1)
-            shut = true;
-        else if (door.grp != 0)
-            shut = door.grp < doors.group_state.size() && doors.group_state[door.grp] == objects::DOOR_CLOSED;
-        else
-            shut = door.state == objects::DOOR_CLOSED;
-        out.push_back(shut ? 1 : 0);
-    }
-    return out;
 }
 
 std::vector<objects::AllySpot> collect_shown_in_order(std::span<const std::uint64_t> update_order,

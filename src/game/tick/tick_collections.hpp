@@ -45,12 +45,6 @@ struct SlotView {
     std::uint8_t slot_flag = 0;
 };
 
-struct ThrownPoint {
-    Vec3 position;
-    std::uint16_t weapon = 0;
-    bool operator==(const ThrownPoint&) const = default;
-};
-
 // The guards in play and not dead: foot 1 below and head 0.8 above `pos`.
 std::vector<GuardSegment> collect_guard_segments(std::span<const objects::Drone> guards);
 
@@ -65,26 +59,11 @@ std::vector<script::TriggerProbe> collect_slot_capsules(std::span<const SlotView
 std::vector<script::TriggerProbe> append_guard_capsules(std::vector<script::TriggerProbe> capsules,
                                                         std::span<const objects::Drone> guards);
 
-// The events raised by the guards in play and awake, taken from them in guard
-// order.
-std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards);
-
 // One zeroed counter per link of each navigation area.
 std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas);
 
-// The live, placed weapons of one number: the tick sets off the oldest of
-// them while more than five remain.
-std::vector<std::uint64_t> collect_thrown_of_kind(std::span<const ThrownWeapon> thrown, std::uint16_t weapon);
-// The weapons not yet going off, with their numbers.
-std::vector<ThrownPoint> collect_thrown_points(std::span<const ThrownWeapon> thrown);
-
 // The levels whose cel walk may look through doors (their worlds hold a cel graph).
 bool cel_walk_sees_doors(std::uint32_t level_id);
-// Per door, in door order, the byte the cel walk reads as a shut door (1):
-// a one-way door always; a grouped door when its group (1..100) stands closed
-// as a whole this tick; an ungrouped door when it is closed itself.
-std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors);
-
 // The shown guards in update order, each with its `seen` byte in the ally
 // spot's flag; indices past the guard list are left out.
 std::vector<objects::AllySpot> collect_shown_in_order(std::span<const std::uint64_t> update_order,

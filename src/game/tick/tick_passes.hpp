@@ -7,13 +7,6 @@
 
 namespace gw::ai {
 
-// The inputs of one tick besides the state.
-struct TickArgs {
-    const TickRefs& refs;
-    const PlayerView& view;
-    const world::CelGraph* cells;  // absent: the player-light step is skipped
-};
-
 // Before any scope: release on channel 53, alarm timer decay, position
 // snapshots, touched flags, idle-timer refills.
 void tick_prologue(Drones& d, const TickArgs& a);

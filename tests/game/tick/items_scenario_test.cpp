@@ -13,7 +13,7 @@
 #include "core/state_hash.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/shots/blasts.hpp"
-#include "game/tick/pickups.hpp"
+#include "game/tick/pickup_pass.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "support/exe/weapon_records.hpp"

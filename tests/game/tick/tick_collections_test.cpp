@@ -12,6 +12,9 @@
 #include "game/ai/shared_services.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_collections.hpp"
+#include "game/ai/senses/awareness.hpp"
+#include "game/ai/senses/hearing.hpp"
+#include "game/shots/thrown_pass.hpp"
 #include "game/script/script_player.hpp"
 #include "support/game/trigger_kit.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/guard_records.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 
 namespace gw::ai {
 
@@ -157,6 +157,11 @@ std::vector<HeldObject> collect_held_objects(std::span<const ThrownHead> heads, 
         if (const auto m = drone_weapon_hand_matrix(g, refs)) out.push_back({*m, h.guard, g.pos.y});
     }
     return out;
+}
+
+Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs) {
+    if (const std::optional<Mat4> m = drone_weapon_hand_matrix(g, refs)) return {(*m)[3][0], (*m)[3][1], (*m)[3][2]};
+    return {g.pos.x + 0.5f * console_sin(g.facing), g.pos.y + 0.4f, g.pos.z + 0.5f * console_cos(g.facing)};
 }
 
 }  // namespace gw::ai

@@ -28,6 +28,10 @@ void step_anim_layers(std::vector<objects::BlendLayer>& layers, const world::Seq
 // its character, weapon, attachment or bones are missing.
 std::optional<Mat4> drone_weapon_hand_matrix(const objects::Drone& guard, const TickRefs& refs);
 
+// The guard's muzzle: its weapon's hand point when the skeleton has it, else
+// half a unit ahead of the body and 0.4 up.
+Vec3 guard_muzzle_point(const objects::Drone& g, const TickRefs& refs);
+
 // The head of a thrown-object record as the hold step reads it.
 struct ThrownHead {
     std::uint8_t state = 0;  // 3: held

@@ -5,7 +5,7 @@
 #include "core/host_libm.hpp"
 #include "core/profiler.hpp"
 #include "game/ai/route.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 
 namespace gw::ai {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/effects.hpp"
 #include "game/world/world.hpp"
 

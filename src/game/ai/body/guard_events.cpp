@@ -9,8 +9,9 @@
 #include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/states/dispatch.hpp"
+#include "game/ai/body/anim_events.hpp"
 #include "game/ai/body/footsteps.hpp"
-#include "game/shots/guard_fire.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "game/ai/guard_inputs.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/tick/tick.hpp"
@@ -84,7 +85,7 @@ void melee(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     if (std::exchange(g.melee_request, 0) == 0 || !melee_reaches(g)) return;
     const std::uint16_t weapon = g.guard_class == 7 ? 99 : g.melee_kind == 1 ? 101 : g.melee_kind == 2 ? 102 : 100;
     if (refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
-    d.shots.push_back(melee_shot(*refs.weapons, g.pos, {console_sin(g.facing), 0.0f, console_cos(g.facing)}, weapon,
+    d.shots.push_back(objects::melee_shot(*refs.weapons, g.pos, {console_sin(g.facing), 0.0f, console_cos(g.facing)}, weapon,
                                  static_cast<std::int64_t>(guard)));
 }
 

@@ -11,7 +11,6 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/senses/perception.hpp"
 #include "game/ai/senses/sight.hpp"
-#include "game/tick/tick_collections.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/senses/view.hpp"
 #include "game/world/cel_graph.hpp"
@@ -442,5 +441,21 @@ void awareness_pass(Drones& d, const TickArgs& a) {
 }
 
 void guard_awareness(Drones& d, const TickArgs& a) { awareness_pass(d, a); }
+
+std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors) {
+    std::vector<std::uint8_t> out;
+    out.reserve(doors.doors.size());
+    for (const objects::Door& door : doors.doors) {
+        bool shut = false;
+        if (door.kind == 1)
+            shut = true;
+        else if (door.grp != 0)
+            shut = door.grp < doors.group_state.size() && doors.group_state[door.grp] == objects::DOOR_CLOSED;
+        else
+            shut = door.state == objects::DOOR_CLOSED;
+        out.push_back(shut ? 1 : 0);
+    }
+    return out;
+}
 
 }  // namespace gw::ai

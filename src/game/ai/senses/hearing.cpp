@@ -305,4 +305,14 @@ SharedPassServices& SharedPassServices::neutral() {
     return services;
 }
 
+std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards) {
+    std::vector<objects::PendingEvent> out;
+    for (objects::Drone& g : guards) {
+        if (g.in_play != 1 || g.awake == 0) continue;
+        if (const std::optional<objects::PendingEvent> e = std::exchange(g.pending_event, std::nullopt))
+            out.push_back(*e);
+    }
+    return out;
+}
+
 }  // namespace gw::ai

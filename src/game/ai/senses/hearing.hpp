@@ -26,4 +26,8 @@ HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t
 
 void hearing_pass(Drones& d, const TickArgs& a);
 
+// The events raised by the guards in play and awake, taken from them in guard
+// order.
+std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards);
+
 }  // namespace gw::ai

@@ -9,10 +9,19 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/sound_events.hpp"
 
 namespace gw::ai {
+
+// A sound that guards may hear, with its hearing range.
+struct Noise {
+    std::uint32_t sound = 0;
+    Vec3 position;
+    float inner = 0.0f;
+    float outer = 0.0f;
+    float level = 0.0f;
+};
 
 inline constexpr std::uint8_t SOUND_NEVER_NOISE = 0x01;  // first flag byte of a sound row
 

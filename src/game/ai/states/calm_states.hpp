@@ -10,7 +10,7 @@
 
 #include "core/rng.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {

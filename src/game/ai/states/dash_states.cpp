@@ -37,17 +37,6 @@ std::span<const AiVolume> volumes_of(const TickRefs& refs) {
 // subtraction, which stays a plain one: the component is not truncated to a whole number.
 float dash_axis(float u) { return rtz_mul(2.0f, u) - 1.0f; }
 
-bool AiVolume::contains(Vec3 point) const {
-    const Vec3 d{point.x - centre.x, point.y - centre.y, point.z - centre.z};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Vec3 a = axes[i];
-        const float along = std::fabs(d.x * a.x + d.y * a.y + d.z * a.z);
-        const float scale = std::max(length(a), 1e-12f);
-        if (!(along / scale <= half[i])) return false;
-    }
-    return true;
-}
-
 void pick_dash_point(Drone& g, std::span<const AiVolume> volumes, Rng& rng, std::uint32_t now) {
     if (g.health <= 0.0f) return;
     g.aim_ready = g.player_los;

@@ -9,21 +9,11 @@
 #include "core/rng.hpp"
 #include "core/console_math.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/objects/drone.hpp"
+#include "game/nav/nav_graph.hpp"
 
 namespace gw::ai {
-
-// An oriented box of the level's AI volume list; only kind 3 takes dash points.
-struct AiVolume {
-    std::array<Vec3, 3> axes;
-    Vec3 centre;
-    std::array<float, 3> half{};
-    std::uint32_t kind = 0;
-
-    // The point lies within every half extent along the axes; false for NaN.
-    bool contains(Vec3 point) const;
-};
 
 inline constexpr std::uint32_t DASH_VOLUME_KIND = 3;
 

@@ -4,7 +4,7 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/tick_refs.hpp"
 
 namespace gw::ai {
 

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "core/console_math.hpp"
 #include "game/objects/inventory.hpp"
@@ -24,9 +22,6 @@ class World;
 }  // namespace gw::world
 
 namespace gw::ai {
-
-struct Drones;
-struct TickRefs;
 
 // The weapon records that item kinds 7 to 11 stand for.
 inline constexpr std::array<std::uint16_t, 5> ITEM_KIND_WEAPONS{6, 28, 30, 24, 44};
@@ -103,39 +98,12 @@ struct Pickup {
     objects::PickupGift gift() const { return {kind, weapon, rounds, label}; }
 };
 
-// A pick-up carried by a script object, and what the carrier shows of itself.
-struct CarryLink {
-    std::uint64_t pickup = 0;
-    std::uint64_t object = 0;
-    std::uint32_t id = 0;
-    std::uint8_t generation = 0;
-};
-struct CarrierView {
-    std::uint8_t state = 0;  // 0: live
-    std::uint8_t kind = 0;   // carriers are 0xF0
-    std::uint32_t id = 0;
-    std::uint8_t generation = 0;
-    Mat4 matrix{};
-};
-
 // True when a taker at `taker` reaches the pick-up and the line from `from`
 // to its hold point is clear. Logs under GW_PICKUPLOG (read at each call).
 bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
                       std::uint64_t ignore_object, Vec3 taker, Vec3 from);
 
-// Gives pick-up `index` to the player and does what follows a take; the
-// give word of `Inventory::give_pickup` (code 0xFFFF: not taken).
-std::uint64_t take_pickups(Drones& d, const TickRefs& refs, std::uint64_t index, std::uint32_t frame,
-                           bool consume_on_refusal);
-
-// Copies each live carrier's matrix into its pick-up and drops broken links.
-void follow_carriers(std::vector<CarryLink>& carried, std::vector<Pickup>& pickups,
-                     std::span<const CarrierView> carriers);
-
 // The GW_PICKUPLOG line of a take test within reach (without its line end).
 std::string take_test_log_line(const Pickup& p, Vec3 taker, Vec3 centre, float dist, float reach, bool los);
-
-// The text of a give word as the pick-up logs write it: "None" or "Some(...)".
-std::string give_word_text(std::uint64_t word);
 
 }  // namespace gw::ai

@@ -1,4 +1,4 @@
-#include "game/tick/pickups.hpp"
+#include "game/tick/pickup_pass.hpp"
 
 #include <cmath>
 #include <cstdlib>
