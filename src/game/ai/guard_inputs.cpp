@@ -13,7 +13,7 @@ constexpr float CLUB_REACH = 2.0f;
 constexpr float STRIKE_REACH = 1.75f;
 constexpr float STRIKE_HALF_ANGLE = 1.0471976f;  // 60 degrees
 
-bool explosive_near(const Drones& d, Vec3 pos) {
+bool explosive_near(const GuardState& d, Vec3 pos) {
     for (const ThrownWeapon& w : d.thrown_weapons) {
         if (w.state > 1) continue;  // gone off or spent
         const float dx = w.position.x - pos.x, dz = w.position.z - pos.z;
@@ -30,7 +30,7 @@ bool melee_reaches(const objects::Drone& g) {
            g.dist_to_player <= STRIKE_REACH;
 }
 
-void take_turn_inputs(objects::Drone& g, const Drones& d, const PlayerView& view) {
+void take_turn_inputs(objects::Drone& g, const GuardState& d, const PlayerView& view) {
     g.bearing_offset = wrapped_angle_delta(g.facing, g.angle_to_player);
     // A guard of the other side shoots at the target its view was given (or
     // where it stands without one); every other guard at the player.

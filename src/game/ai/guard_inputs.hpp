@@ -5,7 +5,7 @@
 // bursts, the level's warning signal and its watched flag.
 #pragma once
 
-#include "game/tick/tick.hpp"
+#include "game/ai/guard_state.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {
@@ -19,6 +19,6 @@ bool melee_reaches(const objects::Drone& guard);
 
 // Writes `bearing_offset`, `aim_point`, `danger_near`, `melee_ok`,
 // `reaction_skill`, `fire_tier`, `voice_muted` and `release_flag`.
-void take_turn_inputs(objects::Drone& guard, const Drones& d, const PlayerView& view);
+void take_turn_inputs(objects::Drone& guard, const GuardState& d, const PlayerView& view);
 
 }  // namespace gw::ai

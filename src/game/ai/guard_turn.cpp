@@ -12,17 +12,15 @@
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "game/shots/guard_fire.hpp"
 #include "game/ai/guard_inputs.hpp"
 #include "game/ai/guard_world.hpp"
-#include "game/tick/tick_passes.hpp"
 #include "game/ai/senses/view.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
 namespace {
 
-void deliver(Drones& d, const TickArgs& a, Drone& g, std::uint8_t message) {
+void deliver(GuardState& d, const TickArgs& a, Drone& g, std::uint8_t message) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(message));
 }
 
@@ -41,7 +39,7 @@ private:
     const TickRefs& refs_;
 };
 
-void lend(Drones& d, Drone& g) {
+void lend(GuardState& d, Drone& g) {
     g.lent_node_lists_a = std::exchange(d.node_lists_a, {});
     g.lent_node_lists_b = std::exchange(d.node_lists_b, {});
     g.lent_blocked_links = std::exchange(d.blocked_links.storage(), {});
@@ -49,20 +47,20 @@ void lend(Drones& d, Drone& g) {
 }
 
 // Every end of a turn gives the containers back, so that the next guard finds them.
-void give_back(Drones& d, Drone& g) {
+void give_back(GuardState& d, Drone& g) {
     d.node_lists_a = std::exchange(g.lent_node_lists_a, {});
     d.node_lists_b = std::exchange(g.lent_node_lists_b, {});
     d.blocked_links.storage() = std::exchange(g.lent_blocked_links, {});
     d.record_scratch = std::exchange(g.lent_records, {});
 }
 
-std::optional<std::uint64_t> door_at(const Drones& d, std::optional<std::uint64_t> door) {
+std::optional<std::uint64_t> door_at(const GuardState& d, std::optional<std::uint64_t> door) {
     if (door && *door < d.doors.doors.size()) return door;
     return std::nullopt;
 }
 
 // A door whose state is Open needs no use; the tick then leaves it alone.
-std::uint8_t door_needs_no_use(const Drones& d, std::optional<std::uint64_t> door) {
+std::uint8_t door_needs_no_use(const GuardState& d, std::optional<std::uint64_t> door) {
     const std::optional<std::uint64_t> at = door_at(d, door);
     return !at || d.doors.doors[*at].state == objects::DOOR_OPEN ? 1 : 0;
 }
@@ -75,7 +73,7 @@ std::optional<std::uint64_t> route_node(const Drone& g) {
 
 }  // namespace
 
-void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
+void guard_prepare(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     Drone& g = d.guards[guard];
     if (g.awake != 0 && g.team != 2 && !(d.player_position == a.view.body_pos)) {
         const float dx = d.player_position.x - g.pos.x, dy = d.player_position.y - g.pos.y, dz = d.player_position.z - g.pos.z;
@@ -87,7 +85,7 @@ void guard_prepare(Drones& d, const TickArgs& a, std::uint64_t guard) {
         g.watch_flags[k] = g.watch_channels[k] != 0 && d.channels.is_set(g.watch_channels[k]) ? 1 : 0;
 }
 
-void guard_drawn_gate(Drones& d, const TickArgs& a, std::uint64_t guard) {
+void guard_drawn_gate(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     Drone& g = d.guards[guard];
     const std::optional<ViewFrustum>& frustum = d.control_loop.frustum;
     const bool in_view = frustum && frustum->contains(g.pos);
@@ -107,7 +105,7 @@ void guard_drawn_gate(Drones& d, const TickArgs& a, std::uint64_t guard) {
     lend(d, g);
 }
 
-bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
+bool guard_clones_misc(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     Drone& g = d.guards[guard];
     ControlLoop& loop = d.control_loop;
     const std::uint32_t t = d.frame;
@@ -197,9 +195,9 @@ bool guard_clones_misc(Drones& d, const TickArgs& a, std::uint64_t guard) {
     return true;
 }
 
-void guard_ai_update(Drones& d, const TickArgs& a, std::uint64_t guard) { deliver(d, a, d.guards[guard], 3); }
+void guard_ai_update(GuardState& d, const TickArgs& a, std::uint64_t guard) { deliver(d, a, d.guards[guard], 3); }
 
-void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
+void guard_requests(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     Drone& g = d.guards[guard];
     ControlLoop& loop = d.control_loop;
     const std::uint32_t t = d.frame;
@@ -295,6 +293,40 @@ void guard_requests(Drones& d, const TickArgs& a, std::uint64_t guard) {
     if (!g.speech_requests.empty()) loop.speech.push_back({guard, std::exchange(g.speech_requests, {})});
     give_back(d, g);
     face_and_look(g, services, a.view.eye, d.rng, t);
+}
+
+namespace {
+
+objects::Drone* door_guard(GuardState& d, std::uint64_t guard) {
+    return guard < d.guards.size() ? &d.guards[guard] : nullptr;
+}
+
+}  // namespace
+
+void guard_door_approach(GuardState& d, std::uint64_t guard) {
+    objects::Drone* g = door_guard(d, guard);
+    if (g == nullptr || g->awake == 0 || !g->door) return;
+    const std::uint32_t t = d.frame;
+    if (!(std::uint64_t{g->door_used_tick} + 60 < t)) return;
+    if (*g->door >= d.doors.doors.size()) return;
+    const Vec3 p = d.doors.doors[*g->door].pos;
+    const float dx = p.x - g->pos.x, dy = p.y - g->pos.y, dz = p.z - g->pos.z;
+    if (dx * dx + dy * dy + dz * dz > 4.0f) {
+        g->door.reset();
+        g->door_latch = {};
+    } else if (g->skip_door_use == 0) {
+        g->use_door = 1;
+    }
+}
+
+void guard_door_step(GuardState& d, std::uint64_t guard) {
+    objects::Drone* g = door_guard(d, guard);
+    if (g == nullptr || g->use_door == 0) return;
+    g->use_door = 0;
+    if (!g->door || *g->door >= d.doors.doors.size()) return;
+    if ((d.doors.doors[*g->door].state & objects::DOOR_SHUT) == 0) return;
+    d.doors.react(*g->door, g->pos, false, d.channels, d.frame, d.control_loop.door_sounds);
+    g->door_used_tick = d.frame;
 }
 
 }  // namespace gw::ai

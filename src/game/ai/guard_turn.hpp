@@ -148,4 +148,24 @@ struct ControlLoop {
     std::vector<objects::DoorSound> door_sounds;
 };
 
+struct GuardState;
+struct TickArgs;
+
+// After the scope: the guard gives up a door it walked away from (beyond 2
+// units), or asks to use it once a second has passed since it last did.
+void guard_door_approach(GuardState& d, std::uint64_t guard);
+
+// The door use the brain or the approach asked for: a door that opens on
+// use reacts to the guard and its sounds join the tick's door sounds.
+void guard_door_step(GuardState& d, std::uint64_t guard);
+
+// Its pass slots in the guard tick, in the order of tick_passes.hpp.
+void guard_prepare(GuardState& d, const TickArgs& a, std::uint64_t guard);
+void guard_drawn_gate(GuardState& d, const TickArgs& a, std::uint64_t guard);
+// False when the guard left play: its turn ends there.
+bool guard_clones_misc(GuardState& d, const TickArgs& a, std::uint64_t guard);
+void guard_ai_update(GuardState& d, const TickArgs& a, std::uint64_t guard);
+// The requests the brain left, the speech cues and the facing (no scope of its own).
+void guard_requests(GuardState& d, const TickArgs& a, std::uint64_t guard);
+
 }  // namespace gw::ai

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/guard_state.hpp"
 
 namespace gw::ai {
 
@@ -24,7 +24,7 @@ public:
 
     // The distance from a guard to the guard its threat id names, when that one
     // is a live armed guard on its feet; else the largest float.
-    virtual float distance_to_near_guard(const Drones& d, std::uint64_t guard);
+    virtual float distance_to_near_guard(const GuardState& d, std::uint64_t guard);
 
 
     static SharedPassServices& neutral();

@@ -46,6 +46,7 @@ namespace gw::ai {
 
 using objects::Drone;
 struct Drones;
+struct GuardState;
 struct TickRefs;
 class StateHandlers;
 class SharedPassServices;
@@ -248,7 +249,7 @@ class PlayerServices {
 public:
     virtual ~PlayerServices() = default;
     virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
-    virtual void update_parts(Drones& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
+    virtual void update_parts(GuardState& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
     virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
                                                        std::uint32_t /*object*/, float /*frames*/) {
         return {};

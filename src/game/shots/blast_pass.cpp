@@ -10,8 +10,7 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 
 namespace gw::ai {
 
@@ -38,7 +37,7 @@ bool explodes_when_hit(const WeaponTable* table, const ThrownWeapon& w) {
            (table->word_70(w.weapon) & SET_OFF_BITS) != 0;
 }
 
-void spread_one(Drones& d, const TickRefs& refs, const TickBlast& b, std::uint32_t frame) {
+void spread_one(ShotState& d, const TickRefs& refs, const TickBlast& b, std::uint32_t frame) {
     const Vec3 c = b.centre;
     // 1: the falloff query over the target views.
     const std::vector<BlastSphere> guards = blast_guard_spheres(d);
@@ -94,7 +93,7 @@ void spread_one(Drones& d, const TickRefs& refs, const TickBlast& b, std::uint32
 
 }  // namespace
 
-void set_off_charges(Drones& d, const WeaponTable* weapons, Vec3 c, float radius, float strength) {
+void set_off_charges(ShotState& d, const WeaponTable* weapons, Vec3 c, float radius, float strength) {
     if (!live_blast(radius, strength)) return;
     for (ThrownWeapon& w : d.thrown_weapons) {
         if (!explodes_when_hit(weapons, w)) continue;
@@ -112,7 +111,7 @@ void set_off_charges(Drones& d, const WeaponTable* weapons, Vec3 c, float radius
     }
 }
 
-void set_off_props(Drones& d, const TickRefs& refs, std::span<const std::uint64_t> props, std::int64_t owner,
+void set_off_props(ShotState& d, const TickRefs& refs, std::span<const std::uint64_t> props, std::int64_t owner,
                    std::uint32_t frame) {
     for (const std::uint64_t i : props) {
         if (const std::optional<objects::PropBlast> b = d.props.trigger(i, d.channels, frame))
@@ -126,19 +125,19 @@ void set_off_props(Drones& d, const TickRefs& refs, std::span<const std::uint64_
     }
 }
 
-void spread_blasts(Drones& d, const TickRefs& refs) {
+void spread_blasts(ShotState& d, const TickRefs& refs) {
     const std::vector<TickBlast> blasts = std::exchange(d.blasts, {});
     for (const TickBlast& b : blasts) spread_one(d, refs, b, d.frame_counter);
 }
 
-void drain_impact_effects(Drones& d, const TickRefs& refs) {
+void drain_impact_effects(ShotState& d, const TickRefs& refs) {
     const std::vector<ImpactEffect> queued = std::exchange(d.impact_effects, {});
     for (const ImpactEffect& e : queued)
         drones_blast_pass(d, refs, e.centre, e.radius, e.strength, e.source, e.weapon, d.player_position,
                           d.frame_counter, e.effect, e.scale, e.extra);
 }
 
-void blast_pass(Drones& d, const TickArgs& a) {
+void blast_pass(ShotState& d, const TickArgs& a) {
     spread_blasts(d, a.refs);
     drain_impact_effects(d, a.refs);
 }

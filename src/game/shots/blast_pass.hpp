@@ -16,7 +16,7 @@ struct WeaponTable;
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 
 // A blast that the tick spreads itself.
@@ -35,18 +35,24 @@ inline constexpr std::uint8_t CHARGE_SPENT = 2;
 // 55 and 58 whose row explodes when hit): each queues its own explosion, drops
 // the trip beams that start at it when its weapon leaves them, and is spent.
 // A dead blast (radius or strength below the minimum) sets off nothing.
-void set_off_charges(Drones& d, const WeaponTable* weapons, Vec3 centre, float radius, float strength);
+void set_off_charges(ShotState& d, const WeaponTable* weapons, Vec3 centre, float radius, float strength);
 
 // Triggers the props a blast reached (in order) and queues the explosions of
 // those that go off, under the blast's owner.
-void set_off_props(Drones& d, const TickRefs& refs, std::span<const std::uint64_t> props, std::int64_t owner,
+void set_off_props(ShotState& d, const TickRefs& refs, std::span<const std::uint64_t> props, std::int64_t owner,
                    std::uint32_t frame);
 
 // Spreads the tick's blast list (taken whole) over the level.
-void spread_blasts(Drones& d, const TickRefs& refs);
+void spread_blasts(ShotState& d, const TickRefs& refs);
 
 // Takes the explosion list whole and applies each record in order; records
 // queued meanwhile stay for the next call.
-void drain_impact_effects(Drones& d, const TickRefs& refs);
+void drain_impact_effects(ShotState& d, const TickRefs& refs);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void blast_pass(ShotState& d, const TickArgs& a);
 
 }  // namespace gw::ai

@@ -8,7 +8,7 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/states/states.hpp"
-#include "game/tick/tick.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -42,7 +42,7 @@ float blast_distance(Vec3 a, Vec3 b) {
     return std::sqrt((d.x * d.x + d.y * d.y) + d.z * d.z);
 }
 
-std::vector<BlastSphere> blast_guard_spheres(const Drones& d) {
+std::vector<BlastSphere> blast_guard_spheres(const ShotState& d) {
     std::vector<BlastSphere> out;
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         const Drone& g = d.guards[i];
@@ -51,7 +51,7 @@ std::vector<BlastSphere> blast_guard_spheres(const Drones& d) {
     return out;
 }
 
-std::vector<BlastSphere> blast_breakable_spheres(const Drones& d) {
+std::vector<BlastSphere> blast_breakable_spheres(const ShotState& d) {
     std::vector<BlastSphere> out;
     const auto& items = d.breakables.items;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -61,7 +61,7 @@ std::vector<BlastSphere> blast_breakable_spheres(const Drones& d) {
     return out;
 }
 
-std::vector<BlastSphere> blast_prop_spheres(const Drones& d) {
+std::vector<BlastSphere> blast_prop_spheres(const ShotState& d) {
     std::vector<BlastSphere> out;
     const auto& props = d.props.props;
     for (std::size_t i = 0; i < props.size(); ++i) {
@@ -99,7 +99,7 @@ RadiusLists query_radius_lists(Vec3 centre, float radius, float strength, std::s
     return out;
 }
 
-void drones_blast_pass(Drones& d, const TickRefs& refs, Vec3 c, float radius, float strength, std::int64_t source,
+void drones_blast_pass(ShotState& d, const TickRefs& refs, Vec3 c, float radius, float strength, std::int64_t source,
                        std::uint16_t weapon, Vec3 listener, std::uint32_t frame, std::uint32_t effect, float scale,
                        std::uint16_t extra) {
     const bool live = live_blast(radius, strength);

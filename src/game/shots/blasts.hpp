@@ -11,11 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "game/ai/guard_state.hpp"
 #include "core/console_math.hpp"
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 
 // Below this a radius, a strength or a delivered amount reaches nothing.
@@ -23,7 +24,6 @@ inline constexpr float BLAST_MIN = 2e-4f;
 inline constexpr float BLAST_PLAYER_RADIUS = 1.0576f;
 inline constexpr float BLAST_LYING_RADIUS = 0.25f;
 inline constexpr float BLAST_SHAKE_MIN = 0.5f;
-inline constexpr std::int64_t BLAST_NO_SOURCE = -1;
 inline constexpr std::uint32_t BLAST_HURT_SOUND = 136;
 inline constexpr std::uint8_t BLAST_DAMAGE_KIND = 12;
 inline constexpr std::uint8_t BLAST_CONTACT_KIND = 5;
@@ -122,42 +122,6 @@ struct PlacedMark {
     Vec3 end;
     bool operator==(const PlacedMark&) const = default;
 };
-// A trip mine's beam: its direction and whether it is switched on.
-struct TripBeam {
-    Vec3 direction;
-    std::uint8_t on = 0;
-    bool operator==(const TripBeam&) const = default;
-};
-// A weapon thrown or placed in the level. Finished at state 2 or more.
-struct ThrownWeapon {
-    std::int64_t owner = BLAST_NO_SOURCE;
-    Vec3 position;
-    Vec3 forward;
-    std::uint32_t shape_key = 0;
-    std::uint8_t shape_enabled = 0;
-    std::uint16_t weapon = 0;
-    std::uint16_t health = 0;
-    std::uint8_t state = 1;  // 1 live, 2 going off
-    std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
-    std::uint64_t has_target = 0;        // 1 while a homing charge follows guard `target`
-    std::uint64_t target = 0;
-    std::optional<TripBeam> attachment;  // a trip mine's beam
-    Vec3 velocity;
-    float life = 0.0f;      // fuse or lifetime in ticks; 7777 or more: no fuse
-    float strength = 0.0f;  // blast strength; a homing charge's contact stun
-    float radius = 0.0f;
-    std::uint32_t voice = 0;  // its sound's voice handle; 0: none
-    std::uint8_t smoking = 0;
-    std::uint8_t deployed = 0;  // placed or armed: burnt in where it lies
-    std::uint8_t bounces = 0;
-    std::uint8_t trail_phase = 0;  // added to the frame for the trail timing
-    float speed = 0.0f;            // the speed it was thrown with
-    double value_08 = 0.0;         // the weapon row's double at byte 8
-    std::uint32_t word_5c = 0;
-    std::uint16_t second = 0;    // 100 for weapon 59
-    std::uint8_t tick_byte = 0;  // low byte of the frame it was thrown in
-    bool operator==(const ThrownWeapon&) const = default;
-};
 // A floating explosive (level object kind 0xFE).
 struct FloatingExplosive {
     Vec3 centre;
@@ -184,16 +148,16 @@ float blast_falloff(float d, float radius, float strength);
 // sqrt((dx^2 + dy^2) + dz^2).
 float blast_distance(Vec3 a, Vec3 b);
 
-std::vector<BlastSphere> blast_guard_spheres(const Drones& d);
-std::vector<BlastSphere> blast_breakable_spheres(const Drones& d);
-std::vector<BlastSphere> blast_prop_spheres(const Drones& d);
+std::vector<BlastSphere> blast_guard_spheres(const ShotState& d);
+std::vector<BlastSphere> blast_breakable_spheres(const ShotState& d);
+std::vector<BlastSphere> blast_prop_spheres(const ShotState& d);
 
 RadiusLists query_radius_lists(Vec3 centre, float radius, float strength, std::span<const BlastSphere> guards,
                                std::span<const BlastSphere> breakables, std::span<const BlastSphere> props,
                                std::span<const std::vector<BlastSphere>> copters, Vec3 player);
 
 // Applies one blast to the level.
-void drones_blast_pass(Drones& d, const TickRefs& refs, Vec3 centre, float radius, float strength, std::int64_t source,
+void drones_blast_pass(ShotState& d, const TickRefs& refs, Vec3 centre, float radius, float strength, std::int64_t source,
                        std::uint16_t weapon, Vec3 listener, std::uint32_t frame, std::uint32_t effect, float scale,
                        std::uint16_t extra);
 

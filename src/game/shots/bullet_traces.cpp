@@ -9,8 +9,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/shots/bullets.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/shots/weapon_row.hpp"
 #include "game/objects/impacts.hpp"
 #include "game/world/world.hpp"
@@ -57,7 +56,7 @@ Vec3 puff_point(Rng& rng, Vec3 hit, Vec3 n) {
     return {hit.x + rx * (t1.x + t2.x), hit.y + ry * (t1.y + t2.y), hit.z + rz * (t1.z + t2.z)};
 }
 
-void spark_only_hit(Drones& d, const TickRefs& refs, Vec3 p, Vec3 normal, std::uint8_t material) {
+void spark_only_hit(ShotState& d, const TickRefs& refs, Vec3 p, Vec3 normal, std::uint8_t material) {
     if (refs.surfaces) {
         if (const std::uint32_t effect = (*refs.surfaces)[material & 0x3F].effect_b; effect != 0) {
             objects::ParticleSpec spec;
@@ -87,7 +86,7 @@ void spark_only_hit(Drones& d, const TickRefs& refs, Vec3 p, Vec3 normal, std::u
     if (!d.particles.particles.empty()) d.particles.particles.back().velocity = {};
 }
 
-void apply_hit(Drones& d, const TickRefs& refs, const QueuedShotHit& h) {
+void apply_hit(ShotState& d, const TickRefs& refs, const QueuedShotHit& h) {
     if (h.bullet >= d.player_bullets.size()) return;
     const PlayerBullet bullet = d.player_bullets[h.bullet];
     drone_take_bullet(d, refs, h.guard, bullet, h.body_part, h.point, h.seg);
@@ -95,7 +94,7 @@ void apply_hit(Drones& d, const TickRefs& refs, const QueuedShotHit& h) {
 
 }  // namespace
 
-void compact_player_bullets(Drones& d) {
+void compact_player_bullets(ShotState& d) {
     auto& voices = d.sound_events.voices;
     for (const PlayerBullet& b : d.player_bullets) {
         if (b.done == 0 || b.voice_link == 0) continue;
@@ -105,7 +104,7 @@ void compact_player_bullets(Drones& d) {
     std::erase_if(d.player_bullets, [](const PlayerBullet& b) { return b.done != 0; });
 }
 
-void trace_bullet_segment(Drones& d, const TickRefs& refs, std::uint64_t index, Vec3 start, Vec3 seg) {
+void trace_bullet_segment(ShotState& d, const TickRefs& refs, std::uint64_t index, Vec3 start, Vec3 seg) {
     if (index >= d.player_bullets.size()) return;
     // Nothing below appends bullets, so the reference stays valid.
     PlayerBullet& b = d.player_bullets[index];
@@ -195,7 +194,7 @@ void trace_bullet_segment(Drones& d, const TickRefs& refs, std::uint64_t index, 
 }
 
 // Walks the list in place: a bullet appended meanwhile is kept, not dropped.
-void step_bullet_trails(Drones& d, const TickRefs& refs) {
+void step_bullet_trails(ShotState& d, const TickRefs& refs) {
     const std::uint32_t frame = d.frame_counter;
     std::vector<TrailEmitter>& emitters = d.trail_emitters;
     for (std::size_t i = 0; i < d.player_bullets.size(); ++i) {
@@ -231,7 +230,7 @@ void step_bullet_trails(Drones& d, const TickRefs& refs) {
     }
 }
 
-void trace_bullets(Drones& d, const TickRefs& refs) {
+void trace_bullets(ShotState& d, const TickRefs& refs) {
     const std::vector<BulletWorldHit> segments = std::exchange(d.bullet_world_hits, {});
     const std::vector<QueuedShotHit> hits = std::exchange(d.shot_hits, {});
     std::vector<std::uint8_t> applied(hits.size(), 0);
@@ -251,6 +250,6 @@ void trace_bullets(Drones& d, const TickRefs& refs) {
     compact_player_bullets(d);
 }
 
-void bullet_trace_pass(Drones& d, const TickArgs& a) { trace_bullets(d, a.refs); }
+void bullet_trace_pass(ShotState& d, const TickArgs& a) { trace_bullets(d, a.refs); }
 
 }  // namespace gw::ai

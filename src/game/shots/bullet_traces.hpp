@@ -12,7 +12,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 struct PlayerBullet;
 
@@ -53,15 +53,21 @@ struct TrailEmitter {
 
 // Stops the voices of done bullets and removes the done bullets; the others
 // keep their order. The only place bullets leave the list.
-void compact_player_bullets(Drones& d);
+void compact_player_bullets(ShotState& d);
 
 // Traces one queued world segment of bullet `index` (start, start + seg).
-void trace_bullet_segment(Drones& d, const TickRefs& refs, std::uint64_t index, Vec3 start, Vec3 seg);
+void trace_bullet_segment(ShotState& d, const TickRefs& refs, std::uint64_t index, Vec3 start, Vec3 seg);
 
 // Speeds up accelerating bullets and lays their trail pieces.
-void step_bullet_trails(Drones& d, const TickRefs& refs);
+void step_bullet_trails(ShotState& d, const TickRefs& refs);
 
 // The whole pass: segments and queued hits in bullet order, trails, compaction.
-void trace_bullets(Drones& d, const TickRefs& refs);
+void trace_bullets(ShotState& d, const TickRefs& refs);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void bullet_trace_pass(ShotState& d, const TickArgs& a);
 
 }  // namespace gw::ai

@@ -13,8 +13,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/shots/guard_hit.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/shots/weapon_row.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/world.hpp"
@@ -87,7 +86,7 @@ std::vector<HitSphere> hit_spheres(const std::vector<script::ObjectSphere>& sphe
 
 // One snapshot per helicopter, from the parts its character instance had at
 // the helicopter pass.
-std::vector<HeliSnapshot> copter_snapshots(const Drones& d) {
+std::vector<HeliSnapshot> copter_snapshots(const ShotState& d) {
     std::vector<HeliSnapshot> out;
     out.reserve(d.copters.size());
     const auto refresh = [&d](std::size_t k) {
@@ -103,7 +102,7 @@ std::vector<HeliSnapshot> copter_snapshots(const Drones& d) {
 }
 
 struct Phase {
-    Drones& d;
+    ShotState& d;
     const TickRefs& refs;
     BulletServices& services;
     std::vector<HitSphere> visible_spheres;
@@ -719,7 +718,7 @@ void put_back_bullets(std::vector<PlayerBullet>& stored, std::vector<PlayerBulle
     stored = std::move(flown);
 }
 
-void run_bullets_phase(Drones& d, const TickRefs& refs) {
+void run_bullets_phase(ShotState& d, const TickRefs& refs) {
     BulletServices& services = refs.bullet_services ? *refs.bullet_services : BulletServices::neutral();
     d.bullet_impacts.clear();
     d.bullet_segments.clear();
@@ -763,7 +762,7 @@ void run_bullets_phase(Drones& d, const TickRefs& refs) {
     put_back_bullets(d.player_bullets, std::move(bullets));
 }
 
-void drone_take_bullet(Drones& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
+void drone_take_bullet(ShotState& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
                        std::uint16_t body_part, const Vec3& point, const Vec3& seg) {
     if (guard >= d.guards.size()) return;
     const Row row = row_of(refs.weapons, bullet.weapon);
@@ -797,7 +796,7 @@ void drone_take_bullet(Drones& d, const TickRefs& refs, std::uint64_t guard, con
     }
 }
 
-void bullets_phase(Drones& d, const TickArgs& a) {
+void bullets_phase(ShotState& d, const TickArgs& a) {
     d.bullets_frame = d.frame_counter;
     run_bullets_phase(d, a.refs);
 }

@@ -21,7 +21,7 @@ struct Drone;
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 
 // One bullet of the player's list. The firing code appends it with
@@ -210,7 +210,7 @@ std::optional<float> segment_placed_box(const Vec3& start, const Vec3& seg, cons
 // "phase: bullets": flies every live player bullet one tick, tests it and
 // applies what it hit. The tick copies the frame counter into
 // `bullets_frame` just before.
-void run_bullets_phase(Drones& d, const TickRefs& refs);
+void run_bullets_phase(ShotState& d, const TickRefs& refs);
 
 // Puts the phase's list back in front of what was stored meanwhile: bullets
 // fired while the phase ran are kept after the phase's own list.
@@ -219,7 +219,13 @@ void put_back_bullets(std::vector<PlayerBullet>& stored, std::vector<PlayerBulle
 // The hit of a guard by bullet `bullet` (already filled into its `last_hit`
 // and the bullet's impact): the message and its effects. The trace pass calls
 // it too for queued hits.
-void drone_take_bullet(Drones& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
+void drone_take_bullet(ShotState& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
                        std::uint16_t body_part, const Vec3& point, const Vec3& seg);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void bullets_phase(ShotState& d, const TickArgs& a);  // inside "phase: bullets"
 
 }  // namespace gw::ai

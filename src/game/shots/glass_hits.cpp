@@ -6,8 +6,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/shots/bullets.hpp"
 #include "game/shots/shot_tests.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/objects/impacts.hpp"
 #include "game/world/world.hpp"
 
@@ -49,7 +48,7 @@ MeshHit mesh_ray_hit(std::span<const Triangle> triangles, std::span<const std::u
     return best;
 }
 
-void glass_hit_effects(Drones& d, const TickRefs& refs, const GlassHit& hit) {
+void glass_hit_effects(ShotState& d, const TickRefs& refs, const GlassHit& hit) {
     if (hit.bullet >= d.player_bullets.size() || hit.breakable >= d.breakables.items.size()) return;
     const PlayerBullet& bullet = d.player_bullets[hit.bullet];
     const objects::Breakable& br = d.breakables.items[hit.breakable];
@@ -107,7 +106,7 @@ void glass_hit_effects(Drones& d, const TickRefs& refs, const GlassHit& hit) {
     objects::bullet_impact(impact, shot);
 }
 
-void glass_hit_drain(Drones& d, const TickArgs& a) {
+void glass_hit_drain(ShotState& d, const TickArgs& a) {
     for (const GlassHit& hit : std::exchange(d.glass_hits, {})) glass_hit_effects(d, a.refs, hit);
 }
 

@@ -11,7 +11,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 struct GlassHit;
 
@@ -31,6 +31,12 @@ MeshHit mesh_ray_hit(std::span<const world::Triangle> triangles, std::span<const
                      const Mat4& matrix, const Vec3& from, const Vec3& to);
 
 // The impact, sound and effects of one glass crossing.
-void glass_hit_effects(Drones& d, const TickRefs& refs, const GlassHit& hit);
+void glass_hit_effects(ShotState& d, const TickRefs& refs, const GlassHit& hit);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void glass_hit_drain(ShotState& d, const TickArgs& a);  // this tick's glass hits, in list order
 
 }  // namespace gw::ai

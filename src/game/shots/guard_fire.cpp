@@ -11,8 +11,7 @@
 #include "game/ai/behaviour.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/shots/shots.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 
 namespace gw::ai {
 
@@ -44,7 +43,7 @@ std::uint64_t ticks_of(float seconds) {
 
 float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
-void follow_target(objects::Drone& g, const Drones& d, const TuningTable& tuning, const PlayerView& view,
+void follow_target(objects::Drone& g, const ShotState& d, const TuningTable& tuning, const PlayerView& view,
                    std::uint32_t t) {
     if (g.target_in_view == 0 && g.knows_target == 0) return;
     if (g.target_in_view != 0) {
@@ -106,7 +105,7 @@ Vec3 miss_offset(const objects::Drone& g, std::uint32_t t) {
     return {c2 * sb + a * cb, b, c2 * cb - a * sb};
 }
 
-void fire_one(Drones& d, const TickRefs& refs, const TuningTable& tuning, std::uint64_t guard,
+void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std::uint64_t guard,
               std::vector<objects::Shot>& made) {
     objects::Drone& g = d.guards[guard];
     const std::uint32_t t = d.frame;
@@ -179,10 +178,6 @@ void fire_one(Drones& d, const TickRefs& refs, const TuningTable& tuning, std::u
         d.casings.attach(*refs.casing_models, *refs.weapons, made[first].weapon, guard);
 }
 
-objects::Drone* door_guard(Drones& d, std::uint64_t guard) {
-    return guard < d.guards.size() ? &d.guards[guard] : nullptr;
-}
-
 }  // namespace
 
 std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng) {
@@ -202,7 +197,7 @@ std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrde
     return out;
 }
 
-void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
+void guard_fire_step(ShotState& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
     if (guard >= d.guards.size()) return;
     objects::Drone& g = d.guards[guard];
     if (g.awake == 0) return;
@@ -224,33 +219,7 @@ void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, st
     for (objects::Shot& s : made) d.shots.push_back(s);
 }
 
-void guard_door_approach(Drones& d, std::uint64_t guard) {
-    objects::Drone* g = door_guard(d, guard);
-    if (g == nullptr || g->awake == 0 || !g->door) return;
-    const std::uint32_t t = d.frame;
-    if (!(std::uint64_t{g->door_used_tick} + 60 < t)) return;
-    if (*g->door >= d.doors.doors.size()) return;
-    const Vec3 p = d.doors.doors[*g->door].pos;
-    const float dx = p.x - g->pos.x, dy = p.y - g->pos.y, dz = p.z - g->pos.z;
-    if (dx * dx + dy * dy + dz * dz > 4.0f) {
-        g->door.reset();
-        g->door_latch = {};
-    } else if (g->skip_door_use == 0) {
-        g->use_door = 1;
-    }
-}
-
-void guard_door_step(Drones& d, std::uint64_t guard) {
-    objects::Drone* g = door_guard(d, guard);
-    if (g == nullptr || g->use_door == 0) return;
-    g->use_door = 0;
-    if (!g->door || *g->door >= d.doors.doors.size()) return;
-    if ((d.doors.doors[*g->door].state & objects::DOOR_SHUT) == 0) return;
-    d.doors.react(*g->door, g->pos, false, d.channels, d.frame, d.control_loop.door_sounds);
-    g->door_used_tick = d.frame;
-}
-
-void guard_firing(Drones& d, const TickArgs& a, std::uint64_t guard) {
+void guard_firing(ShotState& d, const TickArgs& a, std::uint64_t guard) {
     guard_fire_step(d, a.refs, a.view, guard);
     guard_door_approach(d, guard);
     guard_door_step(d, guard);

@@ -17,7 +17,7 @@ struct WeaponTable;
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 struct PlayerView;
 
@@ -41,15 +41,7 @@ std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrde
 
 // The firing step of one guard (inside its profiler scope): target motion,
 // fire gate and at most one shot, whose projectiles join the shot list.
-void guard_fire_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);
-
-// After the scope: the guard gives up a door it walked away from (beyond 2
-// units), or asks to use it once a second has passed since it last did.
-void guard_door_approach(Drones& d, std::uint64_t guard);
-
-// The door use the brain or the approach asked for: a door that opens on
-// use reacts to the guard and its sounds join the tick's door sounds.
-void guard_door_step(Drones& d, std::uint64_t guard);
+void guard_fire_step(ShotState& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);
 
 // Keeps the newest `FIRING_RECORDS_KEPT` entries of a firing record list.
 template <typename T>
@@ -57,5 +49,11 @@ void keep_newest(std::vector<T>& list) {
     if (list.size() > FIRING_RECORDS_KEPT)
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - FIRING_RECORDS_KEPT));
 }
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void guard_firing(ShotState& d, const TickArgs& a, std::uint64_t guard);
 
 }  // namespace gw::ai

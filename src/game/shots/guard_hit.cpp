@@ -2,7 +2,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "game/tick/tick.hpp"
+#include "game/shots/shot_state.hpp"
 
 namespace gw::ai {
 
@@ -13,7 +13,7 @@ DroneMsg guard_hit_message(std::uint16_t key) {
     return DroneMsg::Damage;
 }
 
-void guard_take_hit(Drones& d, const TickRefs& refs, std::uint64_t guard, const GuardHit& hit) {
+void guard_take_hit(ShotState& d, const TickRefs& refs, std::uint64_t guard, const GuardHit& hit) {
     if (guard >= d.guards.size()) return;
     const std::uint32_t w70 = refs.weapons ? refs.weapons->word_70(hit.weapon) : 0;
     if (hit.damage > 0.5f && (w70 & 0x180) == 0) d.sound_events.play_at(hit.part == 5 ? 1537 : 1043, hit.point);

@@ -12,7 +12,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 
 struct GuardHit {
@@ -32,6 +32,6 @@ DroneMsg guard_hit_message(std::uint16_t key);
 // Applies one hit to guard `guard` (ignored past the guard list): the hit
 // sound when the damage is above 0.5 and the weapon's word at 0x70 has bits
 // 7-8 clear, the hit record, the message.
-void guard_take_hit(Drones& d, const TickRefs& refs, std::uint64_t guard, const GuardHit& hit);
+void guard_take_hit(ShotState& d, const TickRefs& refs, std::uint64_t guard, const GuardHit& hit);
 
 }  // namespace gw::ai

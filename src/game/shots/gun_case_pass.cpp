@@ -30,7 +30,7 @@ bool has_event(const std::vector<TurretEvent>& events, TurretEventKind kind) {
 }
 
 // Both objects wait in a script of their current slot.
-bool both_objects_alive(const Drones& d, const Turret& t) {
+bool both_objects_alive(const ShotState& d, const Turret& t) {
     for (const std::uint64_t o : t.script_objects) {
         if (o >= d.scripted_objects.size()) return false;
         const script::ScriptObject& s = d.scripted_objects[o];
@@ -48,7 +48,7 @@ struct CaseSnapshot {
     float facing = 0.0f;
 };
 
-void fire(Drones& d, const WeaponTable& weapons, const CaseSnapshot& c, const TurretEvent& e) {
+void fire(ShotState& d, const WeaponTable& weapons, const CaseSnapshot& c, const TurretEvent& e) {
     const WeaponRecord& w = weapons.weapons[CASE_WEAPON];
     const std::uint32_t word_68 = le32(w.data() + 0x68);
     const Vec3 dir = apply_random_spread(e.dir, (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24), d.rng);
@@ -75,7 +75,7 @@ void fire(Drones& d, const WeaponTable& weapons, const CaseSnapshot& c, const Tu
     d.player_bullets.push_back(b);
 }
 
-void fold_into_pickup(Drones& d, const TickRefs& refs, const CaseSnapshot& c, Vec3 at) {
+void fold_into_pickup(ShotState& d, const TickRefs& refs, const CaseSnapshot& c, Vec3 at) {
     const Vec3 from{at.x, at.y + 0.5f, at.z};
     const Vec3 to{at.x, at.y - 1.0f, at.z};
     Vec3 ground = at;
@@ -96,7 +96,7 @@ void fold_into_pickup(Drones& d, const TickRefs& refs, const CaseSnapshot& c, Ve
     d.pickups.push_back(p);
 }
 
-void carry_out(Drones& d, const TickRefs& refs, const CaseSnapshot& c, const TurretEvent& e) {
+void carry_out(ShotState& d, const TickRefs& refs, const CaseSnapshot& c, const TurretEvent& e) {
     switch (e.kind) {
         case TurretEventKind::Destroyed: {
             objects::ParticleSpec spec;
@@ -141,7 +141,7 @@ TurretInput gun_case_input(const Channels* channels, std::uint8_t mode, const st
     return in;
 }
 
-std::vector<CaseEvent> gun_case_pass_with(Drones& d, const TickArgs& a, CaseStep step) {
+std::vector<CaseEvent> gun_case_pass_with(ShotState& d, const TickArgs& a, CaseStep step) {
     const TickRefs& refs = a.refs;
     const bool alive = d.player_health.health > 0.0f;
     std::vector<TurretTarget> targets;
@@ -231,6 +231,6 @@ std::vector<CaseEvent> gun_case_pass_with(Drones& d, const TickArgs& a, CaseStep
     return frame_events;
 }
 
-void gun_case_pass(Drones& d, const TickArgs& a) { gun_case_pass_with(d, a, &turret_step); }
+void gun_case_pass(ShotState& d, const TickArgs& a) { gun_case_pass_with(d, a, &turret_step); }
 
 }  // namespace gw::ai

@@ -8,8 +8,7 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/shots/turrets.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/rigid_bodies.hpp"
@@ -37,6 +36,12 @@ TurretInput gun_case_input(const Channels* channels, std::uint8_t mode, const st
 using CaseStep = void (*)(Turret&, const TurretInput&, Rng&, std::vector<TurretEvent>&);
 
 // The pass with a given step; `gun_case_pass` runs `turret_step`.
-std::vector<CaseEvent> gun_case_pass_with(Drones& d, const TickArgs& a, CaseStep step);
+std::vector<CaseEvent> gun_case_pass_with(ShotState& d, const TickArgs& a, CaseStep step);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void gun_case_pass(ShotState& d, const TickArgs& a);
 
 }  // namespace gw::ai

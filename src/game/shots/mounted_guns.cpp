@@ -10,7 +10,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/shots/bullets.hpp"
 #include "game/shots/shot_tests.hpp"
-#include "game/tick/tick.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/objects/voice_link.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
@@ -58,7 +58,7 @@ float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float
 
 // The tracer's end: the world first, then the unused box props, then the
 // unbroken breakables; a later test shortens it only with a smaller t.
-std::optional<float> tracer_hit(const Drones& d, const world::World* world, bool pass, const Vec3& start,
+std::optional<float> tracer_hit(const ShotState& d, const world::World* world, bool pass, const Vec3& start,
                                 const Vec3& end) {
     std::optional<float> best;
     auto take = [&best](std::optional<float> t) {
@@ -72,7 +72,7 @@ std::optional<float> tracer_hit(const Drones& d, const world::World* world, bool
     return best;
 }
 
-void fire(Drones& d, MountedGun& gun, const WeaponTable& weapons, const world::World* world) {
+void fire(ShotState& d, MountedGun& gun, const WeaponTable& weapons, const world::World* world) {
     const MountKind& k = mount_kind(gun.kind);
     gun.cooldown = k.cooldown;
     gun.heat += gun.kind == HOT_KIND ? 8.0f : 2.0f;
@@ -177,7 +177,7 @@ void steam_puff(objects::ParticleList& particles, Rng& rng, Vec3 pos, Vec3 dir, 
     particles.particles.push_back(p);
 }
 
-void mounted_gun_step(Drones& d, bool by_id, std::uint8_t id, const WeaponTable& weapons, const world::World* world,
+void mounted_gun_step(ShotState& d, bool by_id, std::uint8_t id, const WeaponTable& weapons, const world::World* world,
                       const MountInput& input, MountView& view) {
     const auto found = std::ranges::find_if(
         d.mounted_guns, [&](const MountedGun& g) { return by_id ? g.in_use == 1 && g.id == id : g.in_use != 0; });
@@ -225,7 +225,7 @@ void mounted_gun_step(Drones& d, bool by_id, std::uint8_t id, const WeaponTable&
     fire(d, gun, weapons, world);
 }
 
-void mounted_gun_step_first(Drones& d, const WeaponTable& weapons, const world::World* world, const MountInput& input,
+void mounted_gun_step_first(ShotState& d, const WeaponTable& weapons, const world::World* world, const MountInput& input,
                             MountView& view) {
     mounted_gun_step(d, false, 0, weapons, world, input, view);
 }

@@ -24,7 +24,7 @@ struct ParticleList;
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 
 struct MountedGun {
     std::uint32_t firing = 0;  // 1: fired this tick
@@ -82,9 +82,9 @@ struct MountInput {
 
 // One tick of the gun in use: with `by_id`, the first in use whose id is
 // `id`; otherwise the first in use. No gun: nothing happens.
-void mounted_gun_step(Drones& d, bool by_id, std::uint8_t id, const WeaponTable& weapons, const world::World* world,
+void mounted_gun_step(ShotState& d, bool by_id, std::uint8_t id, const WeaponTable& weapons, const world::World* world,
                       const MountInput& input, MountView& view);
-void mounted_gun_step_first(Drones& d, const WeaponTable& weapons, const world::World* world, const MountInput& input,
+void mounted_gun_step_first(ShotState& d, const WeaponTable& weapons, const world::World* world, const MountInput& input,
                             MountView& view);
 
 // One overheating smoke particle: seven draws, made also on a full list.

@@ -5,7 +5,7 @@
 #include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/shots/bullets.hpp"
-#include "game/tick/tick.hpp"
+#include "game/shots/shot_state.hpp"
 
 namespace gw::ai {
 
@@ -20,7 +20,7 @@ float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float
 
 }  // namespace
 
-void mp_effect_shot(Drones& d, const MpShotContext& ctx, Vec3 origin, Vec3 aim, std::uint8_t weapon, Rng& rng) {
+void mp_effect_shot(ShotState& d, const MpShotContext& ctx, Vec3 origin, Vec3 aim, std::uint8_t weapon, Rng& rng) {
     if (!ctx.weapons || weapon >= ctx.weapons->weapons.size()) return;
     const WeaponTable& weapons = *ctx.weapons;
     const WeaponRecord& w = weapons.weapons[weapon];

@@ -18,7 +18,7 @@ struct WeaponTable;
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 
 // The smoke trails behind bullets are the tracer list of the level objects.
 using SmokeTrail = objects::Tracer;
@@ -33,7 +33,7 @@ struct MpShotContext {
 inline constexpr std::uint32_t MP_ENERGY_SOUND = 270;
 
 // One shot: pellets as player bullets (three draws each), then the casing.
-void mp_effect_shot(Drones& d, const MpShotContext& ctx, Vec3 origin, Vec3 aim, std::uint8_t weapon, Rng& rng);
+void mp_effect_shot(ShotState& d, const MpShotContext& ctx, Vec3 origin, Vec3 aim, std::uint8_t weapon, Rng& rng);
 
 struct GateSlot {
     std::uint8_t fired = 0;

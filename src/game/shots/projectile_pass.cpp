@@ -10,8 +10,7 @@
 #include "game/shots/fuses.hpp"
 #include "game/shots/guard_hit.hpp"
 #include "game/ai/senses/noise.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/shots/shot_state.hpp"
 #include "game/shots/weapon_row.hpp"
 #include "game/objects/impacts.hpp"
 #include "game/shots/gun_case_queries.hpp"
@@ -30,7 +29,7 @@ ProjectileServices& ProjectileServices::game() {
     return services;
 }
 
-std::vector<GunCaseSphere> ProjectileServices::gun_case_spheres(const Drones& d, const TickRefs& refs) {
+std::vector<GunCaseSphere> ProjectileServices::gun_case_spheres(const ShotState& d, const TickRefs& refs) {
     std::vector<script::GunCaseView> views;
     views.reserve(d.turrets.size());
     for (const Turret& t : d.turrets) {
@@ -92,7 +91,7 @@ bool keyed_sphere_hit(const world::World* w, const script::ObjectSphere& s, cons
 }
 
 struct Pass {
-    Drones& d;
+    ShotState& d;
     const TickRefs& refs;
     const PlayerView& view;
     const PlayerCylinder body;
@@ -100,7 +99,7 @@ struct Pass {
     const std::vector<script::ObjectSphere>& touch_spheres;
     const std::vector<GunCaseSphere>& cases;
 
-    void fuse(Shot& s) { shot_fuse_step(refs.weapons, s, d.impact_effects, d.tail.alarm_noise_points, d.rng); }
+    void fuse(Shot& s) { shot_fuse_step(refs.weapons, s, d.impact_effects, d.alarm_noise_points, d.rng); }
 
     void surface_sound(std::uint32_t flags, std::uint8_t material, const Vec3& at) {
         if ((flags & 2) == 0 || !refs.surfaces) return;
@@ -409,7 +408,7 @@ std::uint8_t hud_hit_side(const PlayerView& view, const Vec3& source) {
     return v < 0.0f ? 1 : 2;
 }
 
-void projectile_pass(Drones& d, const TickArgs& a) {
+void projectile_pass(ShotState& d, const TickArgs& a) {
     d.contact_log.clear();
     const PlayerCylinder body = projectile_player_body(a.view);
     std::vector<script::ObjectSphere> damage_spheres, touch_spheres;

@@ -15,7 +15,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct ShotState;
 struct TickRefs;
 struct PlayerView;
 
@@ -77,7 +77,7 @@ struct GunCaseHit {
 class ProjectileServices {
 public:
     virtual ~ProjectileServices() = default;
-    virtual std::vector<GunCaseSphere> gun_case_spheres(const Drones& d, const TickRefs& refs);
+    virtual std::vector<GunCaseSphere> gun_case_spheres(const ShotState& d, const TickRefs& refs);
     static ProjectileServices& game();
 };
 
@@ -90,5 +90,11 @@ PlayerCylinder projectile_player_body(const PlayerView& view);
 // The side of the HUD's hurt marker for a hit coming from `source`: 0 none,
 // 12 the front, 4 or 8 left or right, 1 or 2 below or above.
 std::uint8_t hud_hit_side(const PlayerView& view, const Vec3& source);
+
+struct ShotState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void projectile_pass(ShotState& d, const TickArgs& a);
 
 }  // namespace gw::ai

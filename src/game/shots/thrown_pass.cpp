@@ -46,7 +46,7 @@ bool ray_hits(const world::World* w, const Vec3& from, const Vec3& to, float* fr
 }
 
 struct ThrownPass {
-    Drones& d;
+    ShotState& d;
     const TickArgs& a;
 
     void play(std::uint32_t sound, const Vec3& at) {
@@ -241,7 +241,7 @@ void ThrownPass::beams() {
 
 }  // namespace
 
-void thrown_object_pass(Drones& d, const TickArgs& a) {
+void thrown_object_pass(ShotState& d, const TickArgs& a) {
     std::vector<StunEntry> stuns;
     for (const ThrownWeapon& o : d.thrown_weapons) {
         if (o.state > 1 || o.deployed != 0 || o.weapon != W_HOMING) continue;
@@ -288,7 +288,7 @@ void thrown_object_pass(Drones& d, const TickArgs& a) {
     pass.beams();
 }
 
-void thrown_compact(Drones& d) {
+void thrown_compact(ShotState& d) {
     for (const ThrownWeapon& w : d.thrown_weapons) {
         if (w.state != THROWN_FINISHED || w.voice == 0) continue;
         auto& voices = d.sound_events.voices;
@@ -298,7 +298,7 @@ void thrown_compact(Drones& d) {
     std::erase_if(d.thrown_weapons, [](const ThrownWeapon& w) { return w.state == THROWN_FINISHED; });
 }
 
-void flee_live_grenades(Drones& d, const TickArgs& a) {
+void flee_live_grenades(ShotState& d, const TickArgs& a) {
     const std::vector<ThrownPoint> objects = collect_thrown_points(d.thrown_weapons);
     if (objects.empty()) return;
     for (objects::Drone& g : d.guards) {

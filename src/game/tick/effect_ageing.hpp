@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/ai/guard_state.hpp"
 #include "core/console_math.hpp"
 #include "game/objects/casings.hpp"
 #include "game/objects/effects.hpp"
@@ -25,18 +26,6 @@ struct TimedSprite {
     std::int16_t remaining = 0;
     std::uint8_t drift = 0;
     bool operator==(const TimedSprite&) const = default;
-};
-
-// The effect of a burning spot: a smoke grenade's cloud leaves one, and the
-// guards keep away from its sphere.
-inline constexpr std::uint32_t SCORCH_EFFECT = 0x2000273;
-
-// A burning spot; it goes when its ticks run out.
-struct ScorchMark {
-    Vec3 position;
-    std::int16_t remaining = 0;
-    std::uint32_t effect = SCORCH_EFFECT;
-    bool operator==(const ScorchMark&) const = default;
 };
 
 // The player's gun while it ejects casings.

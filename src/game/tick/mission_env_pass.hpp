@@ -15,6 +15,7 @@
 #include "core/channels.hpp"
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/mission/mission_statistics.hpp"
 #include "game/objects/props.hpp"  // Box
 #include "game/objects/sound_events.hpp"
 
@@ -73,29 +74,6 @@ struct TimerRequest {
     std::uint32_t flags = 0;
     float first = 0.0f;
     float second = 0.0f;
-};
-
-// The counters of a mission kept over its levels (416 bytes).
-struct MissionStatistics {
-    std::uint32_t guards_in_level = 0;
-    std::uint32_t shots_fired = 0;
-    std::uint32_t start_time = 0;  // hundredths of a second
-    std::uint32_t after_start_time = 0;
-    std::array<std::uint32_t, 100> counters{};
-    bool operator==(const MissionStatistics&) const = default;
-};
-static_assert(sizeof(MissionStatistics) == 416);
-
-struct BonusCounters {
-    std::array<std::uint32_t, 16> counters{};
-    bool operator==(const BonusCounters&) const = default;
-};
-
-// Statistics handed over from the previous stage of the mission.
-struct SavedStatistics {
-    std::uint32_t flag = 0;  // its low byte: present
-    MissionStatistics head;
-    BonusCounters bonus;
 };
 
 struct TimedAnnouncement {

@@ -212,7 +212,7 @@ void deliver_direct_messages(Drones& d, const TickRefs& refs) {
 }
 
 void alarm_noises(Drones& d, const TickRefs& refs) {
-    for (const Vec3& p : std::exchange(d.tail.alarm_noise_points, {})) {
+    for (const Vec3& p : std::exchange(d.alarm_noise_points, {})) {
         if (refs.sounds != nullptr) d.sound_events.play_at(ALARM_NOISE_SOUND, p);
         // Heard with its own range whatever the sound table says.
         d.noises.push_back({ALARM_NOISE_SOUND, p, ALARM_NOISE_INNER, ALARM_NOISE_OUTER, 0.0f});
@@ -314,7 +314,7 @@ void world_effects_and_bound_objects(Drones& d, const TickArgs& a) {
         t.started_effects.push_back({index, r.value, r.effect, r.sub_id});
         t.started_table[{r.effect, r.sub_id}] = index;
     };
-    for (const WorldFxRequest& r : std::exchange(t.world_fx_requests, {})) {
+    for (const WorldFxRequest& r : std::exchange(d.world_fx_requests, {})) {
         const auto active = t.active_effects.find({r.effect, r.sub_id});
         if (active != t.active_effects.end() && active->second < t.world_effects.size() &&
             t.world_effects[active->second].restartable == 1 && t.world_effects[active->second].state == 0) {

@@ -56,18 +56,6 @@ struct TailStatistics {
     bool operator==(const TailStatistics&) const = default;
 };
 
-// A world effect asked for during the tick.
-struct WorldFxRequest {
-    std::array<float, 16> block{};
-    std::uint64_t value = 0;
-    std::uint32_t effect = 0;
-    std::uint16_t kind = 0;  // 7 to 11: a held weapon's model, dropped as a pick-up
-    std::uint32_t second_kind = 0;
-    std::uint32_t target = 0;
-    Vec3 position;
-    std::array<float, 4> params{};
-    std::uint8_t sub_id = 0;
-};
 
 // A world effect started by a request: smoke, sparks and the like, until its
 // own code ends it. The tick starts, restarts and lists them; their running is
@@ -133,7 +121,6 @@ public:
 struct TailState {
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
     std::size_t subtitled_requests = 0;             // sound requests already given their subtitles
-    std::vector<Vec3> alarm_noise_points;           // queued positions of sound 1095
     float second_flash = 0.0f;                      // falls with the HUD flash
     std::vector<MoverSound> mover_sounds;
     TailStatistics statistics;
@@ -141,7 +128,6 @@ struct TailState {
     SettingRecord settings;
     std::vector<std::uint64_t> setting_commands;
     std::vector<Spawner> spawners;
-    std::vector<WorldFxRequest> world_fx_requests;
     PlacementSlots guard_classes;  // the guard groups that guard creation read from the placements
     std::vector<WorldEffect> world_effects;
     std::map<EffectKey, std::uint64_t> active_effects;

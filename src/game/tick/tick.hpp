@@ -54,6 +54,7 @@
 #include "game/anim/anim_layers.hpp"
 #include "game/ai/tick_refs.hpp"
 #include "game/ai/senses/noise.hpp"
+#include "game/shots/shot_state.hpp"
 
 namespace gw {
 struct EffectInfo;
@@ -98,10 +99,6 @@ struct LevelChangeFade {
 struct CounterReport {
     std::uint32_t reported = 0;
     std::uint32_t value = 0;
-};
-struct PlacedSound {
-    std::uint32_t sound = 0;
-    Vec3 position;
 };
 struct RigidBodySound {
     std::uint32_t sound = 0;
@@ -169,15 +166,6 @@ struct WeaponSwitchRequest {
     std::uint16_t flag = 0;
     std::uint16_t weapon = 0;
 };
-struct DelayedMessage {
-    std::uint64_t guard = 0;
-    std::uint8_t message = 0;
-    std::uint32_t due = 0;
-};
-struct CuePlayed {
-    std::uint32_t played = 0;
-    std::uint32_t tick = 0;
-};
 struct SubtitleSound {
     std::int32_t subtitle = 0;  // top bit: shown even with subtitles off
     std::uint32_t sound = 0;
@@ -222,22 +210,7 @@ struct TimedLine {
     bool operator==(const TimedLine&) const = default;
 };
 
-// Who raised the sound detection of the HUD this tick.
-struct SoundDetection {
-    std::uint8_t flags = 0;  // bit 0: enabled
-    std::uint16_t threshold = 0;
-    std::uint16_t count = 0;
-    std::uint8_t alert = 0;
-    std::uint64_t word = 0;
-};
 
-// A guard's report of where it saw the player.
-struct AlarmSlot {
-    std::uint32_t flags = 0;  // bit 0 in use, bit 1 fresh
-    std::uint32_t frame = 0;
-    Vec3 point;
-    bool operator==(const AlarmSlot&) const = default;
-};
 
 // Channel values of this tick and of the previous one.
 struct ChannelSnapshots {
@@ -245,15 +218,11 @@ struct ChannelSnapshots {
     std::array<std::uint8_t, 256> previous{};
 };
 
-// The single-player simulation state of a level: the level objects' record
-// plus what the guard tick keeps. The level objects keep taking the base.
-struct Drones : objects::Drones {
-    std::uint32_t frame = 0;       // the tick number; the tick mirrors it into frame_counter
-    std::uint8_t ai_active = 1;    // 0: no guard takes a turn (a paused level)
+// The single-player simulation state of a level: the level objects' record,
+// the guards' and the shots' parts, plus what only the tick keeps. Each part
+// is taken by the code of its own area.
+struct Drones : ShotState {
     std::uint8_t paused = 0;       // set by the level's pause
-    std::uint8_t paused_tick = 0;  // set for the duration of a paused call
-    std::vector<ControlEntry> control_list;
-    script::ScriptScene script_scene;  // what the level's scripts bind
 
     std::vector<std::uint64_t> spawned_guards;  // brought into play by spawners and not removed
     std::vector<std::uint64_t> new_guards;      // appended by spawners as clones
@@ -265,11 +234,9 @@ struct Drones : objects::Drones {
     LevelChangeRequest level_change;
     LevelChangeFade level_fade;
     CounterReport counter_report;
-    std::uint32_t stats_mode = 0;
     std::vector<PlacedSound> path_sounds;
     std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
     std::vector<ContactSphere> player_contacts;
-    std::vector<std::uint64_t> contact_guards;  // guards held in contact with the player
     std::optional<UseRequest> pending_use;
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
@@ -282,30 +249,10 @@ struct Drones : objects::Drones {
     std::vector<NetTake> net_takes;
     std::vector<PickupTake> pickup_takes;
     WeaponSwitchRequest weapon_switch_request;
-    std::vector<DelayedMessage> delayed_messages;
     std::vector<std::uint64_t> update_order;        // the guards in the order the control list updates them
-    std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
-    // The live guards, copied as every guard's `other_guards`.
-    std::vector<objects::GuardSpot> live_guard_points;
     Vec3 area_hints_point;                          // the player's position when the hints were made
     std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
     std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)
-    std::uint8_t player_seen_now = 0;
-    std::uint8_t player_seen_before = 0;
-    std::uint32_t alert_level = 0;
-    std::uint32_t cue_channel = 0;
-    std::uint32_t cue_delay = 0;
-    std::uint8_t sighting_cue_done = 0;
-    std::uint8_t lost_cue_done = 0;
-    std::uint8_t cues_blocked = 0;
-    std::vector<CuePlayed> cue_last_played;  // the speech memory: one entry per line of the speech line table
-    std::vector<Noise> noises;
-    std::array<std::uint32_t, 64> event_flags{};
-    std::uint32_t fx_counter = 0;
-    std::uint8_t last_report = 0;
-    std::uint8_t foot_toggle = 0;
-    std::uint32_t mission_value = 0;
-    std::uint32_t next_chatter_tick = 0;
     std::vector<float> sound_lengths;
     std::vector<SubtitleSound> subtitle_sounds;
     std::uint8_t subtitles_on = 0;
@@ -322,18 +269,14 @@ struct Drones : objects::Drones {
     float alarm_timer = 0.0f;  // seconds
     std::uint8_t alarm_running = 0;
     std::vector<Vec3> guard_positions_before;  // every guard's position when the tick began
-    Vec3 player_position;
     Vec3 player_point;
     ExitTimer exit_timer;
     std::optional<DoorLinkMap> door_links;  // built on the first tick
-    BlockedLinks blocked_links;             // rebuilt every tick
 
     // Missions, weather and panels.
     std::uint8_t mission_started = 0;
     std::uint8_t first_level = 0;  // the level is 0x7000001
-    script::MissionRun missions;
     std::optional<std::vector<std::uint32_t>> saved_objective_states;  // absent: the level starts fresh
-    MissionStatistics statistics;
     BonusCounters bonus;
     SavedStatistics saved_statistics;
     std::optional<objects::Weather> weather;
@@ -347,75 +290,16 @@ struct Drones : objects::Drones {
     float timer = 0.0f;
     std::array<float, 2> timer_values{};
     ScreenFlash player_flash;  // handed to the player's screen flash
-    std::optional<std::vector<std::uint8_t>> visible_cells;  // per cell of the cell graph, 1: seen
-    std::vector<std::uint8_t> hazard_flags;                  // per guard: message 23 at its turn
     std::vector<objects::NearActor> actor_spheres;           // the frame's actors for the doors
     std::vector<objects::SearchlightShot> searchlight_shots;
-    std::vector<std::vector<std::uint16_t>> node_lists_a, node_lists_b;               // lent to each guard's turn
-    std::vector<std::array<std::uint8_t, 80>> record_scratch;                         // lent too
-    std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t> door_point_map;  // path point -> door
-    std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
-    std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;
-    AlertWatch alert_watch;
-    std::vector<CoverState> cover_states;  // one per cover point of `TickRefs`
-    std::uint64_t cover_cursor = 0;
-    std::int32_t cover_timer = 0;
-    // Alarms and the guards' view of the player.
-    SoundDetection sound_detection;
-    std::uint32_t calm = 0;
-    std::uint16_t high_alarm_counter = 0;  // 0xFFFF: disabled
-    std::uint16_t alarm_counter_55 = 0;
-    std::uint16_t alarm_counter_97 = 0;
-    std::uint8_t player_concealed = 0;
-    std::uint32_t view_start_frame = 0;
-    std::uint32_t bullets_frame = 0;  // the frame of the last bullets phase
-    // Awareness.
-    std::array<AlarmSlot, 8> alarm_slots{};
-    std::vector<Noise> heard_noises;  // last tick's noises, taken for hearing
-    std::uint32_t reporting = 0;
-    std::uint8_t partner_settings = 0;
-    std::uint32_t spotting_count = 0;  // guards that spotted the player this tick
     // Hearing and the activators.
-    std::uint32_t alarm_broadcast = 0;
-    std::uint32_t last_broadcast_frame = 0;
-    std::uint8_t broadcast_done = 0;
     std::optional<std::vector<SlotView>> activator_override;  // the match's player slots, when lent
     MusicDirector music_director;
     std::uint32_t music_reported_track = 0;  // the music player's track of the last sound step; 0: none
     ChannelTimers channel_timers;
-    std::optional<std::array<float, 2>> player_motion_override;  // replaces the view's planar motion when set
     std::vector<BrokenBreakable> broken_breakables;  // this tick's, from the guards' crush
-    ControlLoop control_loop;  // the values of this tick's control-list loop
 
-    // The player's bullets and what the bullets phase leaves for the passes after it.
-    std::vector<PlayerBullet> player_bullets;
-    std::vector<BulletImpact> bullet_impacts;
-    std::vector<BulletWorldHit> bullet_world_hits;  // taken by the bullet trace pass
-    std::vector<GlassHit> glass_hits;               // drained just before the bullet trace pass
-    std::vector<QueuedShotHit> shot_hits;           // guard hits, applied by the trace pass in bullet order
-    std::vector<Decal> decals;
-    std::vector<TrailEmitter> trail_emitters;  // at most MAX_TRAIL_EMITTERS, reused
-    std::vector<BulletSegment> bullet_segments;
-    std::vector<BulletDamageSegment> bullet_damage_segments;
-    std::vector<BulletClassSegment> bullet_class_segments;
-    std::vector<std::uint16_t> fired_weapon_ids;
-    std::vector<std::uint8_t> bullet_touch_flags;  // per kind-0xE2 object; bit 1: a bullet touched it
-    std::vector<CharacterDamage> character_damage_a;
-    std::vector<CharacterDamage> character_damage_b;
-    std::vector<CharacterHit> character_hits;
-    float player_damage = 0.0f;
-    std::uint8_t slot_views = 0;  // 1: present; bullets pass through the level objects
-    std::uint8_t shot_flag = 0;
-    std::uint32_t rule_level = 0;
-    std::uint8_t guard_hit_mode = 0;
-    objects::TickMark alert_stamp;
-    std::vector<Mine> mines;
-    std::vector<objects::EventObject> event_objects;  // kind 0x31, the piece sets: bullets mark a slot's finished byte
-    std::vector<AttachableObject> attachables;        // what the event-object slots hold up
-    std::map<std::uint32_t, ShapeBox> shape_boxes;    // by shape key
-    std::vector<CuttableObject> cuttables;            // kind 0x2E
     // Script objects and what their scripts ask of the world.
-    std::vector<script::ScriptObject> scripted_objects;  // by creation order; never removed
     std::vector<script::ScriptEvent> script_events;      // drained by the script event runner
     std::vector<script::ScriptInstance> script_instances;  // keyed instances; slots are emptied, never removed
     std::vector<script::ScriptEvent> player_events;      // drained by the player tick
@@ -437,59 +321,21 @@ struct Drones : objects::Drones {
     std::uint32_t exit_flag = 0;
     std::uint32_t spawn_serial = 0;            // guards created by scripts
     std::vector<std::uint64_t> script_guards;  // their indices, in creation order
-    std::vector<Turret> turrets;               // the gun cases
     std::uint64_t gun_case_serial = 0;         // deploy counter
-    std::uint8_t gun_case_mode = 2;            // remote-control mode byte: 0 idle, 1 fire, 2 no input
-    std::array<std::uint8_t, 3> gun_case_input{};  // stick first, stick second (signed), release
     std::uint64_t gun_case_cursor = 0;             // the remote-control cursor
-    std::vector<std::uint64_t> active_gun_cases;   // case ids minus one of the active cases
-    std::vector<MountedGun> mounted_guns;
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
     std::uint16_t unit_input = 0;              // the unit table's first two state bytes (low, high)
     std::uint8_t unit_input_flag = 0;          // its third state byte
     // Pick-ups and the player's inventory.
-    std::vector<Pickup> pickups;
     objects::Inventory inventory;
     std::uint8_t weapon_variant = 0;
     std::uint8_t auto_switch = 0;
-    std::uint8_t player_weapon = 0;  // the weapon in the player's hands
     std::uint8_t pickups_off = 0;    // set by the match's own pick-up code
     std::uint32_t code4_takes = 0;   // bonus pick-ups taken while statistics count
     std::vector<CarryLink> carried;
-    float hud_flash = 0.0f;
-    objects::Health player_health;
-
-    // Blasts.
-    std::vector<ImpactEffect> impact_effects;
-    std::vector<TickBlast> blasts;  // spread by the tick's blast pass
-    PlayerSphere player_sphere;
-    std::vector<PlayerHit> player_hits;
-    std::vector<PlayerDamage> player_damage_log;
-    std::vector<BlastRecord> blast_records;
-    std::vector<BlastFlash> blast_flashes;
-    float blast_shake = 0.0f;
-    std::uint8_t player_blast_immune = 0;  // bit 0: blasts do not hurt the player
-    std::vector<PlacedMark> placed_marks;
-    std::vector<ThrownWeapon> thrown_weapons;
-    std::vector<FloatingExplosive> floating_explosives;
-    std::vector<LevelItem> items;
-    std::vector<BreakSound> break_sounds;
-    std::vector<std::uint64_t> broken_ids;     // ids of the breakables broken by projectiles
-    std::vector<ContactLogEntry> contact_log;  // this tick's projectile contacts
-    std::vector<ScriptObjectDamage> script_object_damage;
-    std::vector<ScriptObjectTouch> script_object_touches;
-    std::vector<ShotTracer> shot_tracers;  // projectile and thrown-weapon paths
-    std::vector<GuardHitLogEntry> guard_hit_log;
-    std::uint8_t hit_side = 0;   // the HUD's hurt marker: 0 none, 12 front, 4/8, 1/2
-    float player_effect = 0.0f;  // set by the dart weapons' hits
-    FlashRecord flash_record;
-    std::array<float, 2> flash_timers{};
-    float flash_level = 0.0f;
-    std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
 
     // Effects that age every tick, and the world objects' phase.
     std::vector<TimedSprite> timed_sprites;
-    std::vector<ScorchMark> scorch_marks;
     std::optional<PlayerGunFrame> player_gun;         // present while the player's gun ejects casings
     std::vector<std::pair<Vec3, Vec3>> use_segments;  // the frame's use attempts, parallel to `use_ids`
     std::vector<std::uint16_t> use_ids;
@@ -504,10 +350,6 @@ struct Drones : objects::Drones {
     std::vector<BurningExplosion> burning_explosions;
     std::uint32_t player_hit_count = 0;
 
-    // Sight of the player.
-    std::uint16_t ray_count = 0;                       // sight rays cast, never reset (wraps)
-    std::uint64_t sight_cursor = 0;                    // the rotation's last position
-    std::optional<std::array<Vec3, 7>> player_points;  // the player's body points guards aim at
     TailState tail;                                    // what the steps after the control-list loop keep
     std::optional<script::Progress> progress;          // the profile's progress while a mission runs
 
@@ -517,8 +359,6 @@ struct Drones : objects::Drones {
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The frame hook of the level-start delay: one mission update and what its events raise.
     void flush_mission_events(std::uint32_t level);
-    // The sight rays in rotation (after `sight_close_range`): see sight.hpp.
-    void sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark);
     // Plays the speech lines of `requests` that the lines' cooldowns and the
     // guard's speaking allow, in order, at the guard; `guard` must be valid.
     void speak(const TickRefs& refs, std::uint64_t guard, std::vector<objects::SpeechRequest> requests,

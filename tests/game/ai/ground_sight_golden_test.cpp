@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/state_hash.hpp"
+#include "game/tick/tick.hpp"
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_targets.hpp"
 #include "game/ai/senses/sight.hpp"

@@ -57,7 +57,7 @@ TEST(WorldEffects, RestartOnlyAnIdleRestartableEffectAndStartTheRestAsNew) {
     level->refs.tail_services = &services;
     const TickArgs a{level->refs, level->view, nullptr};
     Drones d;
-    d.tail.world_fx_requests = {request(0x100, 1), request(0x200, 0)};
+    d.world_fx_requests = {request(0x100, 1), request(0x200, 0)};
     world_effects_and_bound_objects(d, a);
     ASSERT_EQ(d.tail.world_effects.size(), 2u);
     ASSERT_EQ(services.batches.size(), 1u);
@@ -73,7 +73,7 @@ TEST(WorldEffects, RestartOnlyAnIdleRestartableEffectAndStartTheRestAsNew) {
     d.tail.world_effects[1].state = 2;
     WorldFxRequest again = request(0x100, 1);
     again.block[5] = 7.0f;
-    d.tail.world_fx_requests = {again, request(0x200, 0)};
+    d.world_fx_requests = {again, request(0x200, 0)};
     world_effects_and_bound_objects(d, a);
     ASSERT_EQ(d.tail.world_effects.size(), 3u);  // the running one got a second effect
     const WorldEffect& restarted = d.tail.world_effects[0];
@@ -122,7 +122,7 @@ TEST(WorldEffects, NewEffectsTakeTheirPlaceTargetAndKinds) {
         q.second_kind = r.second_kind;
         q.position = {7.0f, 8.0f, 9.0f};
         q.params = {1.0f, 2.0f, 3.0f, 4.0f};
-        d.tail.world_fx_requests = {q};
+        d.world_fx_requests = {q};
         world_effects_and_bound_objects(d, a);
         ASSERT_EQ(d.tail.world_effects.size(), 1u);
         const WorldEffect& e = d.tail.world_effects[0];
@@ -149,7 +149,7 @@ TEST(WorldEffects, HeldWeaponKindsNeverEnterTheEffectLists) {
     level->refs.tail_services = &services;
     const TickArgs a{level->refs, level->view, nullptr};
     Drones d;
-    d.tail.world_fx_requests = {request(0x400, 0, 7), request(0x401, 0, 11)};
+    d.world_fx_requests = {request(0x400, 0, 7), request(0x401, 0, 11)};
     world_effects_and_bound_objects(d, a);
     EXPECT_EQ(d.pickups.size(), 2u);
     EXPECT_TRUE(d.tail.world_effects.empty());

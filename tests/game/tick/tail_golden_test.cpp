@@ -107,7 +107,7 @@ struct TailLevel {
         if (t % 40 == 0) d.guards[t / 40 % 8].direct_messages.push_back({(t / 40 + 3) % 9, 6});
         if (t % 23 == 0) d.guards[t % 8].speech_requests.push_back({t % 4, static_cast<std::uint8_t>(t % 2)});
         if (t % 31 == 0) d.guards[(t + 1) % 8].conversation_ended = 1, d.guards[(t + 1) % 8].pair.index = t % 8;
-        if (t % 17 == 0) d.tail.alarm_noise_points.push_back({static_cast<float>(t % 5), 0.0f, 2.0f});
+        if (t % 17 == 0) d.alarm_noise_points.push_back({static_cast<float>(t % 5), 0.0f, 2.0f});
         if (t % 13 == 0) d.guards[t % 8].stat_flags[t % 3] = 1;
         d.guards[t % 8].stat_count += 1;
         d.channels.values[10] = static_cast<std::uint8_t>(t / 60 % 2);

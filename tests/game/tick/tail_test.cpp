@@ -239,9 +239,9 @@ TEST(TailMessages, AlarmNoisesAreHeardEvenWithoutASoundTable) {
         TickRefs refs;
         refs.sounds = table ? &sounds : nullptr;
         Drones d;
-        d.tail.alarm_noise_points = {{1, 2, 3}, {4, 5, 6}};
+        d.alarm_noise_points = {{1, 2, 3}, {4, 5, 6}};
         alarm_noises(d, refs);
-        EXPECT_TRUE(d.tail.alarm_noise_points.empty());
+        EXPECT_TRUE(d.alarm_noise_points.empty());
         ASSERT_EQ(d.noises.size(), 2u);
         EXPECT_EQ(d.noises[1].sound, 1095u);
         EXPECT_EQ(d.noises[1].position.z, 6.0f);
@@ -686,10 +686,10 @@ TEST(WorldEffects, HeldWeaponModelsBecomePickupsAtTheRequestWithNoEffectEntry) {
         WorldFxRequest r;
         r.kind = kind;
         r.position = {1.0f, 2.0f, static_cast<float>(kind)};
-        d.tail.world_fx_requests.push_back(r);
+        d.world_fx_requests.push_back(r);
     }
     world_effects_and_bound_objects(d, a);
-    EXPECT_TRUE(d.tail.world_fx_requests.empty());
+    EXPECT_TRUE(d.world_fx_requests.empty());
     ASSERT_EQ(d.pickups.size(), 2u);
     EXPECT_EQ(d.pickups[0].position().z, 7.0f);
     EXPECT_EQ(d.pickups[1].position().z, 11.0f);

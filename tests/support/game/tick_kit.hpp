@@ -145,7 +145,7 @@ class RecordingPlayerServices : public ai::PlayerServices {
 public:
     explicit RecordingPlayerServices(CallLog& log) : log_(log) {}
     float visibility_at(Vec3, bool) override { return note("visibility_at"), 1.0f; }
-    void update_parts(ai::Drones&, const ai::TickRefs&, Vec3, std::uint32_t) override { note("update_parts"); }
+    void update_parts(ai::GuardState&, const ai::TickRefs&, Vec3, std::uint32_t) override { note("update_parts"); }
     std::vector<ai::DynamicPart> set_dynamic_parts(const ai::TickRefs&, std::uint32_t, std::uint32_t, float) override {
         return note("set_dynamic_parts"), std::vector<ai::DynamicPart>{};
     }

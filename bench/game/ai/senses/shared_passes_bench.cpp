@@ -14,6 +14,7 @@
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/fake_brain.hpp"
 #include "support/game/guard_kit.hpp"
+#include "game/tick/tick_passes.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace {
@@ -52,8 +53,8 @@ void BM_SharedPasses(benchmark::State& state) {
         d.frame_counter += 1;
         d.noises = noises;
         ai::alarm_view_pass(d, args);
-        ai::awareness_pass(d, args);
-        ai::hearing_pass(d, args);
+        ai::guard_awareness(d, args);
+        ai::hearing_and_activators(d, args);
         for (ai::Drone& g : d.guards) g.alert = 0.0f;  // keep every tick's work the same
         benchmark::DoNotOptimize(d.guards.data());
     }

@@ -8,8 +8,7 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_world.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/ai/guard_state.hpp"
 
 namespace gw::ai {
 
@@ -57,7 +56,7 @@ Vec3 off_contact(Vec3 m, Vec3 n) {
             r2.x * l.x + r2.y * l.y + r2.z * l.z};
 }
 
-void deliver_result(Drones& d, const TickRefs& refs, objects::Drone& g, const AnimStepResult& r) {
+void deliver_result(GuardState& d, const TickRefs& refs, objects::Drone& g, const AnimStepResult& r) {
     if (!r.completed) return;
     if (r.state != 0) {
         request_state(g, r.state);
@@ -95,7 +94,7 @@ Vec3 blend_chain(std::span<const BlendRoot> roots, Vec3 own) {
     return r;
 }
 
-void guard_anim_step(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void guard_anim_step(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     if (guard >= d.guards.size()) return;
     objects::Drone& g = d.guards[guard];
     const world::SequenceTables* records = refs.anim_records;
@@ -221,6 +220,6 @@ void guard_anim_step(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     request();
 }
 
-void guard_update_anim(Drones& d, const TickArgs& a, std::uint64_t guard) { guard_anim_step(d, a.refs, guard); }
+void guard_update_anim(GuardState& d, const TickArgs& a, std::uint64_t guard) { guard_anim_step(d, a.refs, guard); }
 
 }  // namespace gw::ai

@@ -14,7 +14,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct GuardState;
 struct TickRefs;
 
 // A fading layer's root motion over its last tick and the weight it still has.
@@ -36,6 +36,12 @@ std::vector<BlendRoot> blend_roots(std::span<const objects::BlendLayer> layers, 
 Vec3 blend_chain(std::span<const BlendRoot> roots, Vec3 own);
 
 // The whole step of one guard, inside its profiler scope.
-void guard_anim_step(Drones& d, const TickRefs& refs, std::uint64_t guard);
+void guard_anim_step(GuardState& d, const TickRefs& refs, std::uint64_t guard);
+
+struct GuardState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void guard_update_anim(GuardState& d, const TickArgs& a, std::uint64_t guard);
 
 }  // namespace gw::ai

@@ -8,8 +8,7 @@
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/placement_services.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/ai/guard_state.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -99,7 +98,7 @@ BodySegment body_segment(const objects::Drone& g) {
     return {0.4f, -0.6f, 0.4f};
 }
 
-void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
+void guard_collision_step(GuardState& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
     if (guard >= d.guards.size()) return;
     objects::Drone& g = d.guards[guard];
     home_step(g);
@@ -156,7 +155,7 @@ void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& vie
     for (Pickup& p : std::exchange(g.drops, {})) d.pickups.push_back(std::move(p));
 }
 
-void guard_collision(Drones& d, const TickArgs& a, std::uint64_t guard) {
+void guard_collision(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     guard_collision_step(d, a.refs, a.view, guard);
 }
 

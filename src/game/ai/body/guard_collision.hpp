@@ -11,7 +11,7 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct GuardState;
 struct TickRefs;
 struct PlayerView;
 
@@ -42,6 +42,12 @@ struct BodySegment {
 BodySegment body_segment(const objects::Drone& g);
 
 // The whole step of one guard.
-void guard_collision_step(Drones& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);
+void guard_collision_step(GuardState& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard);
+
+struct GuardState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void guard_collision(GuardState& d, const TickArgs& a, std::uint64_t guard);
 
 }  // namespace gw::ai

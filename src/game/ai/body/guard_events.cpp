@@ -14,8 +14,7 @@
 #include "game/objects/guard_scans.hpp"
 #include "game/ai/guard_inputs.hpp"
 #include "game/ai/senses/noise.hpp"
-#include "game/tick/tick.hpp"
-#include "game/tick/tick_passes.hpp"
+#include "game/ai/guard_state.hpp"
 #include "game/objects/particles.hpp"
 
 namespace gw::ai {
@@ -42,7 +41,7 @@ Vec3 unit(Vec3 v) {
     return n > 0.0f ? Vec3{v.x / n, v.y / n, v.z / n} : v;
 }
 
-void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void throw_grenade(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     objects::Drone& g = d.guards[guard];
     if (std::exchange(g.throw_request, 0) == 0) return;
     if (g.grenades >= 1) --g.grenades;
@@ -80,7 +79,7 @@ void throw_grenade(Drones& d, const TickRefs& refs, std::uint64_t guard) {
     d.thrown_weapons.push_back(std::move(t));
 }
 
-void melee(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void melee(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     objects::Drone& g = d.guards[guard];
     if (std::exchange(g.melee_request, 0) == 0 || !melee_reaches(g)) return;
     const std::uint16_t weapon = g.guard_class == 7 ? 99 : g.melee_kind == 1 ? 101 : g.melee_kind == 2 ? 102 : 100;
@@ -122,7 +121,7 @@ const SurfaceRow* surface_row(const TickRefs& refs, std::uint8_t code) {
 
 // This tick's foot events move the toggle; any of them makes a step, which
 // needs the ground (and no scripted camera running) to be seen and heard.
-void footsteps(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void footsteps(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     objects::Drone& g = d.guards[guard];
     const std::vector<std::uint8_t> events = std::exchange(g.foot_events, {});
     for (const std::uint8_t b : events) {
@@ -149,7 +148,7 @@ void footsteps(Drones& d, const TickRefs& refs, std::uint64_t guard) {
 
 // Each landing casts the ground ray again; the guards hear a landing at half
 // its usual level.
-void landing_sounds(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void landing_sounds(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     objects::Drone& g = d.guards[guard];
     const std::uint8_t count = std::exchange(g.ground_sounds, 0);
     for (std::uint8_t i = 0; i < count; ++i) {
@@ -168,7 +167,7 @@ void landing_sounds(Drones& d, const TickRefs& refs, std::uint64_t guard) {
 
 }  // namespace
 
-void play_cue(Drones& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue) {
+void play_cue(GuardState& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue) {
     const std::uint32_t t = d.frame;
     // A cue is a line of the level's speech line table, with the same memory.
     if (t < CUE_START_TICK || refs.speech_lines == nullptr || cue >= refs.speech_lines->size()) return;
@@ -181,7 +180,7 @@ void play_cue(Drones& d, const TickRefs& refs, std::uint64_t guard, std::uint64_
     play_noise(d.sound_events, refs.sounds, d.noises, row.sound, d.guards[guard].pos);
 }
 
-void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard) {
+void guard_anim_events_step(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     if (guard >= d.guards.size()) return;
     const Vec3 start_pos = d.guards[guard].pos;
     throw_grenade(d, refs, guard);
@@ -208,7 +207,7 @@ void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard
         r.params[0] = 180.0f;
         r.target = static_cast<std::uint32_t>(guard);
         ++d.fx_counter;
-        d.tail.world_fx_requests.push_back(r);
+        d.world_fx_requests.push_back(r);
     }
     if (g.report_byte != 2) d.last_report = g.report_byte;
     g.report_byte = 2;
@@ -235,10 +234,10 @@ void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard
         r.position = fx.position;
         r.params = {fx.direction.x, fx.direction.y, fx.direction.z, 0.0f};
         r.target = static_cast<std::uint32_t>(guard);
-        d.tail.world_fx_requests.push_back(r);
+        d.world_fx_requests.push_back(r);
     }
 }
 
-void guard_anim_events(Drones& d, const TickArgs& a, std::uint64_t guard) { guard_anim_events_step(d, a.refs, guard); }
+void guard_anim_events(GuardState& d, const TickArgs& a, std::uint64_t guard) { guard_anim_events_step(d, a.refs, guard); }
 
 }  // namespace gw::ai

@@ -9,14 +9,20 @@
 
 namespace gw::ai {
 
-struct Drones;
+struct GuardState;
 struct TickRefs;
 
 // The whole step of one guard, inside its profiler scope.
-void guard_anim_events_step(Drones& d, const TickRefs& refs, std::uint64_t guard);
+void guard_anim_events_step(GuardState& d, const TickRefs& refs, std::uint64_t guard);
 
 // Plays speech cue `cue` at the guard unless the level is younger than 30
 // ticks, the cue has no sound, or it is still cooling down.
-void play_cue(Drones& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue);
+void play_cue(GuardState& d, const TickRefs& refs, std::uint64_t guard, std::uint64_t cue);
+
+struct GuardState;
+struct TickArgs;
+
+// Its pass slot in the guard tick (tick_passes.hpp gives the order).
+void guard_anim_events(GuardState& d, const TickArgs& a, std::uint64_t guard);
 
 }  // namespace gw::ai

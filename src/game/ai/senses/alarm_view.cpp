@@ -30,7 +30,7 @@ void reset_sound_detection(SoundDetection& s) {
     s.word = 0;
 }
 
-void update_calm(Drones& d) {
+void update_calm(GuardState& d) {
     bool not_calm = false;
     for (const Drone& g : d.guards) {
         if (g.in_play == 0 || g.dead != 0 || !(g.health > 0.0f)) continue;
@@ -41,7 +41,7 @@ void update_calm(Drones& d) {
     if (!not_calm) d.calm = 1;
 }
 
-void update_alarm_counters(Drones& d) {
+void update_alarm_counters(GuardState& d) {
     const std::uint32_t level = d.level_id;
     if (level == LEVEL_HIGH_ALARM && alarm_counter_step(d.high_alarm_counter, d.channels.is_set(164), 59)) {
         d.alert_level = 3;
@@ -55,7 +55,7 @@ void update_alarm_counters(Drones& d) {
     if (alarm_counter_step(d.alarm_counter_97, d.channels.is_set(97), 599)) d.alert_level = 1;
 }
 
-void rate_cover_points(Drones& d, const TickArgs& a) {
+void rate_cover_points(GuardState& d, const TickArgs& a) {
     const std::size_t count = a.refs.cover_points != nullptr ? a.refs.cover_points->size() : 0;
     if (count != d.cover_states.size()) d.cover_states.assign(count, CoverState{});
     const std::int32_t before = d.cover_timer;
@@ -72,7 +72,7 @@ void rate_cover_points(Drones& d, const TickArgs& a) {
     }
 }
 
-void update_guard_views(Drones& d, const TickArgs& a) {
+void update_guard_views(GuardState& d, const TickArgs& a) {
     const bool fresh = view_is_fresh(d);
     const Vec3 player = a.view.body_pos;
     const float light = a.refs.player->visibility_at(player, d.player_concealed != 0);
@@ -120,7 +120,7 @@ void update_guard_views(Drones& d, const TickArgs& a) {
 
 }  // namespace
 
-bool view_is_fresh(const Drones& d) {
+bool view_is_fresh(const GuardState& d) {
     if (d.frame_counter < VIEW_DELAY) return false;
     const std::uint32_t start = d.view_start_frame > std::numeric_limits<std::uint32_t>::max() - VIEW_DELAY
                                     ? std::numeric_limits<std::uint32_t>::max()
@@ -139,7 +139,7 @@ bool alarm_counter_step(std::uint16_t& counter, bool channel_set, std::uint16_t 
     return before < limit;
 }
 
-void alarm_view_pass(Drones& d, const TickArgs& a) {
+void alarm_view_pass(GuardState& d, const TickArgs& a) {
     reset_sound_detection(d.sound_detection);
     if (d.ai_active == 1) update_calm(d);
     update_alarm_counters(d);
@@ -149,6 +149,6 @@ void alarm_view_pass(Drones& d, const TickArgs& a) {
     d.bullets_frame = d.frame_counter;
 }
 
-void alarm_and_guard_views(Drones& d, const TickArgs& a) { alarm_view_pass(d, a); }
+void alarm_and_guard_views(GuardState& d, const TickArgs& a) { alarm_view_pass(d, a); }
 
 }  // namespace gw::ai

@@ -47,7 +47,7 @@ bool light_level(std::uint32_t level) {
 // stand. None when the light is off, the look has no direction or the eye's
 // cell is unknown. Other levels, and a tick without the cell graph, leave the
 // set alone: on those levels nothing ever fills it.
-void player_light(Drones& d, const TickArgs& a) {
+void player_light(GuardState& d, const TickArgs& a) {
     if (a.cells == nullptr || !light_level(d.level_id)) return;
     d.visible_cells.reset();
     const PlayerView& v = a.view;
@@ -71,7 +71,7 @@ void player_light(Drones& d, const TickArgs& a) {
 
 bool live(const Drone& g) { return g.in_play != 0 && g.dead == 0 && g.health > 0.0f; }
 
-void choose_waiter(Drones& d) {
+void choose_waiter(GuardState& d) {
     std::uint32_t count = 0;
     std::optional<std::size_t> chosen;
     std::uint64_t best = 0;
@@ -91,7 +91,7 @@ void choose_waiter(Drones& d) {
     for (std::size_t i = 0; i < d.guards.size(); ++i) d.guards[i].chosen_waiter = pick && i == *chosen ? 1 : 0;
 }
 
-void aim_test(Drones& d, const TickArgs& a) {
+void aim_test(GuardState& d, const TickArgs& a) {
     if (d.frame_counter % AIM_TEST_PERIOD == 0) {
         const Vec3 eye = a.view.eye, look = a.view.look;
         const Vec3 end{eye.x + AIM_REACH * look.x, eye.y + AIM_REACH * look.y, eye.z + AIM_REACH * look.z};
@@ -116,7 +116,7 @@ void aim_test(Drones& d, const TickArgs& a) {
         if (g.aimed_at != 0 && d.frame_counter >= g.aimed_at_until) g.aimed_at = 0;
 }
 
-void crowding(Drones& d) {
+void crowding(GuardState& d) {
     // The awake guards' ground positions, one column per coordinate: every
     // guard sweeps them all without a branch, several at a time.
     std::vector<float> xs, zs;
@@ -146,7 +146,7 @@ void crowding(Drones& d) {
     }
 }
 
-void armed_partners(Drones& d, const TickArgs& a) {
+void armed_partners(GuardState& d, const TickArgs& a) {
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         Drone& g = d.guards[i];
         if (g.state != 13 && g.state != 14) continue;
@@ -167,7 +167,7 @@ void armed_partners(Drones& d, const TickArgs& a) {
 
 // Each guard's cell of the world, kept as it moves; a world without cells
 // keeps none.
-void floor_references(Drones& d, const TickArgs& a) {
+void floor_references(GuardState& d, const TickArgs& a) {
     const world::World* world = a.refs.world;
     if (!world_has_cells(world)) return;
     for (Drone& g : d.guards) {
@@ -192,7 +192,7 @@ void floor_references(Drones& d, const TickArgs& a) {
 
 // The sight stages: every guard's sight value with the close-range tests,
 // then the rays in rotation over the guards of the last control list.
-void sight_stages(Drones& d, const TickArgs& a) {
+void sight_stages(GuardState& d, const TickArgs& a) {
     std::optional<CollisionGuardWorld> collision;
     if (a.refs.world != nullptr) collision.emplace(*a.refs.world);
     const GuardWorld& world = collision ? static_cast<const GuardWorld&>(*collision) : GuardWorld::neutral();
@@ -204,7 +204,7 @@ void sight_stages(Drones& d, const TickArgs& a) {
     d.sight_rotation(ctx, order, mark);
 }
 
-void fill_alarm_slot(Drones& d, Drone& g) {
+void fill_alarm_slot(GuardState& d, Drone& g) {
     if (g.alarm_slot == 0xFF) {
         for (std::size_t s = 0; s < d.alarm_slots.size(); ++s) {
             if ((d.alarm_slots[s].flags & 1) == 0) {
@@ -222,7 +222,7 @@ void fill_alarm_slot(Drones& d, Drone& g) {
     slot.point = g.player_eye;
 }
 
-bool counts_as_spotter(const Drones& d, const Drone& g) {
+bool counts_as_spotter(const GuardState& d, const Drone& g) {
     if (g.team == 0 || g.team == 1) {
         if (d.level_id != 0x7000007) return true;
         return d.player_weapon < 71 || (d.player_weapon >= 106 && d.player_weapon <= 113);
@@ -230,7 +230,7 @@ bool counts_as_spotter(const Drones& d, const Drone& g) {
     return g.team >= 3 && (d.level_id == 0x7000009 || d.level_id == 0x700000A);
 }
 
-void react(Drones& d, const TickArgs& a, float player_health) {
+void react(GuardState& d, const TickArgs& a, float player_health, std::span<std::int32_t> music_cues) {
     const bool fresh = view_is_fresh(d);
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         Drone& g = d.guards[i];
@@ -275,7 +275,7 @@ void react(Drones& d, const TickArgs& a, float player_health) {
                     g.reaction_zero = 1;
                     if (g.drone_type == 4) {
                         d.reporting = 1;
-                        d.music_director.music_cues[MUSIC_CUE_REPORTING] = 1;
+                        music_cues[MUSIC_CUE_REPORTING] = 1;
                     }
                 }
                 if (g.team == 1) fill_alarm_slot(d, g);
@@ -309,7 +309,7 @@ bool accepts_call(const StateHandlers& h, const Drone& g, std::uint32_t r) {
     return (r & 0x10000) != 0 && (r & 0x200000) != 0 && h.accepts(g, 40);
 }
 
-bool may_answer(const Drones& d, const Drone& u) {
+bool may_answer(const GuardState& d, const Drone& u) {
     if (u.in_play == 0 || u.alert_flag != 1 || u.team == 2 || u.drone_type == 5 || u.dead != 0 || u.awake == 0 ||
         !(u.health > 0.0f))
         return false;
@@ -326,9 +326,9 @@ bool may_answer(const Drones& d, const Drone& u) {
     return u.partner_found == 0 && u.help_request == 0;
 }
 
-void send(Drones& d, const TickArgs& a, Drone& g, DroneMsg m) { dispatch_message(g, a.refs, d.rng, d.frame, m); }
+void send(GuardState& d, const TickArgs& a, Drone& g, DroneMsg m) { dispatch_message(g, a.refs, d.rng, d.frame, m); }
 
-void alert_partners(Drones& d, const TickArgs& a) {
+void alert_partners(GuardState& d, const TickArgs& a) {
     if (d.level_id == 0x7000004 || d.level_id == 0x700001B) return;
     const StateHandlers& h = handlers_of(a.refs);
     const bool order_levels = d.level_id == 0x700000C || d.level_id == 0x700000D;
@@ -389,7 +389,7 @@ void write_channel(Channels& c, std::uint8_t channel, std::uint8_t value, std::u
     if (c.history) c.history->push_back(ChannelChange::make(frame, channel, value));
 }
 
-void alert_near_player(Drones& d) {
+void alert_near_player(GuardState& d) {
     bool found = false;
     for (const Drone& g : d.guards) {
         if (live(g) && g.awake != 0 && g.team != 2 && g.dist_to_player < NEAR_PLAYER && g.alert >= 1.0f) {
@@ -423,7 +423,7 @@ std::optional<float> aim_cylinder_entry(Vec3 from, Vec3 to, Vec3 centre) {
     return s;
 }
 
-void awareness_pass(Drones& d, const TickArgs& a) {
+void awareness_pass(GuardState& d, const TickArgs& a, std::span<std::int32_t> music_cues) {
     choose_waiter(d);
     aim_test(d, a);
     crowding(d);
@@ -435,12 +435,11 @@ void awareness_pass(Drones& d, const TickArgs& a) {
     const bool running = d.ai_active != 0;
     const bool fresh = running && view_is_fresh(d);
     if (fresh) sight_stages(d, a);
-    if (running) react(d, a, d.player_health.health);
+    if (running) react(d, a, d.player_health.health, music_cues);
     if (fresh) alert_partners(d, a);
     alert_near_player(d);
 }
 
-void guard_awareness(Drones& d, const TickArgs& a) { awareness_pass(d, a); }
 
 std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors) {
     std::vector<std::uint8_t> out;

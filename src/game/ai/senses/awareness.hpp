@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
-#include "game/tick/tick_passes.hpp"
+#include "game/ai/guard_state.hpp"
+#include "game/objects/doors.hpp"
+
 
 namespace gw::ai {
 
@@ -16,7 +20,8 @@ inline constexpr std::uint32_t AIM_TEST_PERIOD = 6;
 inline constexpr std::uint32_t AIMED_AT_TICKS = 30;
 inline constexpr int PARTNER_RAYS = 5;  // line tests of the alert-partner search per tick
 
-void awareness_pass(Drones& d, const TickArgs& a);
+// A guard of type 4 that starts reporting raises the music cue of reporting in `music_cues`.
+void awareness_pass(GuardState& d, const TickArgs& a, std::span<std::int32_t> music_cues);
 
 // Where along the segment from `from` to `to` it enters the upright cylinder
 // of radius 0.4 from y - 1.0 to y + 0.8 around `centre` (0 when it starts

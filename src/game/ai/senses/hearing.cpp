@@ -8,7 +8,6 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/ai/shared_services.hpp"
-#include "game/tick/tick_collections.hpp"
 #include "game/ai/senses/view.hpp"
 #include "game/objects/guard_scans.hpp"
 
@@ -18,17 +17,17 @@ namespace {
 
 constexpr float SHOUT_RANGE_SQ = 400.0f;
 
-void send(Drones& d, const TickArgs& a, Drone& g, std::uint8_t m) {
+void send(GuardState& d, const TickArgs& a, Drone& g, std::uint8_t m) {
     dispatch_message(g, a.refs, d.rng, d.frame, static_cast<DroneMsg>(m));
 }
 
-bool hears(const Drones& d, const TickArgs& a, const Drone& g) {
+bool hears(const GuardState& d, const TickArgs& a, const Drone& g) {
     if (g.in_play != 1 || g.dead != 0 || g.deaf != 0 || !has_bits(g, a.refs, 31)) return false;
     if (g.kind_id == 0x6000168 || g.kind_id == 0x6000169 || g.kind_id == 0x60007AC) return false;
     return d.level_id != 0x7000007 || is_firearm(g.held_weapon);
 }
 
-void hearing(Drones& d, const TickArgs& a) {
+void hearing(GuardState& d, const TickArgs& a) {
     const std::vector<Noise> noises = std::exchange(d.heard_noises, {});
     if (noises.empty()) return;
     for (Drone& g : d.guards) {
@@ -50,7 +49,7 @@ void hearing(Drones& d, const TickArgs& a) {
     }
 }
 
-void alarm_broadcast(Drones& d, const TickArgs& a) {
+void alarm_broadcast(GuardState& d, const TickArgs& a) {
     if (!d.channels.is_set(150)) return;
     if (!(d.alarm_broadcast == 0 || std::uint64_t{d.frame_counter} > std::uint64_t{d.last_broadcast_frame} + 30))
         return;
@@ -64,7 +63,7 @@ void alarm_broadcast(Drones& d, const TickArgs& a) {
 
 // The events the guards raised reach every guard around them, the one that
 // raised it too.
-void shouts(Drones& d, const TickArgs& a) {
+void shouts(GuardState& d, const TickArgs& a) {
     for (const objects::PendingEvent& e : take_guard_alerts(d.guards)) {
         for (Drone& g : d.guards) {
             if (g.in_play != 1 || g.awake == 0) continue;
@@ -74,55 +73,8 @@ void shouts(Drones& d, const TickArgs& a) {
     }
 }
 
-// The danger radius and mark of a weapon; none for a weapon that marks nothing.
-std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
-    switch (weapon) {
-        case 42:
-        case 44:
-        case 45:
-        case 46:
-        case 47:
-        case 52:
-        case 59:
-        case 60:
-        case 61:
-        case 62:
-        case 63:
-        case 64:
-        case 108: return std::pair<float, std::uint16_t>{12.0f, 256};
-        case 54: return std::pair<float, std::uint16_t>{3.0f, 512};
-        case 55: return std::pair<float, std::uint16_t>{8.0f, 256};
-        default: return std::nullopt;
-    }
-}
-
-// Both lists of link counters start the tick at zero, one counter per link
-// of every navigation area; the second then takes the danger marks.
-void mark_lists(Drones& d, const TickArgs& a) {
-    SharedPassServices& s = shared_services(a.refs);
-    d.node_lists_a.clear();
-    d.node_lists_b.clear();
-    if (a.refs.nav != nullptr) {
-        d.node_lists_a = zero_area_counters(a.refs.nav->areas);
-        d.node_lists_b = zero_area_counters(a.refs.nav->areas);
-    }
-    auto mark = [&](std::uint16_t weapon, Vec3 point) {
-        if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);
-    };
-    // Thrown objects, projectiles and the player's shots not yet finished, in
-    // that order. A placed charge of weapon 55 marks nothing while it lies armed.
-    for (const ThrownWeapon& t : d.thrown_weapons) {
-        if (t.state >= 2 || (t.weapon == 55 && t.deployed != 0)) continue;
-        mark(t.weapon, t.position);
-    }
-    for (const objects::Shot& p : d.shots)
-        if (p.flight < 2) mark(p.weapon, p.pos);
-    for (const PlayerBullet& b : d.player_bullets)
-        if (b.done == 0) mark(b.weapon, b.pos);
-}
-
 // Each guard's nearest armed guard in sight; without a world nobody is in sight.
-void threats(Drones& d, const TickArgs& a) {
+void threats(GuardState& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
     std::vector<objects::AllyScan> nearest;
     if (a.refs.world != nullptr) objects::scan_nearest_allies(d.guards, 0, d.guards.size(), *a.refs.world, nearest);
@@ -149,7 +101,7 @@ Mat4 alignment(float heading, Vec3 a, Vec3 b) {
     return m;
 }
 
-void pairing(Drones& d) {
+void pairing(GuardState& d) {
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         if (d.guards[i].pairing_request != 1) continue;
         d.guards[i].pairing_request = 0;
@@ -185,7 +137,7 @@ void pairing(Drones& d) {
     }
 }
 
-void burning_spots(Drones& d, const TickArgs& a) {
+void burning_spots(GuardState& d, const TickArgs& a) {
     d.hazard_flags.assign(d.guards.size(), 0);
     if (a.refs.spheres == nullptr) return;
     const auto it = a.refs.spheres->find(SCORCH_EFFECT);
@@ -202,27 +154,6 @@ void burning_spots(Drones& d, const TickArgs& a) {
             if (dx * dx + dy * dy + dz * dz <= reach * reach) d.hazard_flags[i] = 1;
         }
     }
-}
-
-void trigger_activators(Drones& d, const TickArgs& a) {
-    std::vector<script::TriggerProbe> list;
-    const PlayerView& v = a.view;
-    if (d.activator_override) {
-        list = collect_slot_capsules(*d.activator_override);
-    } else {
-        const std::uint8_t first = v.flags[0], second = v.flags[1], third = v.flags[2];
-        const std::uint8_t not_first = first == 0 ? 1 : 0, not_second = second == 0 ? 1 : 0;
-        list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, 0, 0,
-                        static_cast<std::uint8_t>(second != 0 ? not_first : 0), not_second});
-        const Vec3 p = v.body_pos;
-        if (second == 0)
-            list.push_back({{p.x, p.y - 0.6f + 0.55f, p.z}, {p.x, p.y - 0.6f + 1.86f, p.z}, 0.55f, 0, 0, not_first, 0});
-        if (v.capsule_radius == 0.55f && third != 0 && second == 0)
-            list.push_back({v.capsule_top, {p.x, p.y + 1.26f, p.z}, 0.55f, script::PROBE_ANONYMOUS, 0, 0, 0});
-        if (first == 0)
-            list.push_back({v.capsule_bottom, v.capsule_top, v.capsule_radius, script::PROBE_PLAYER_SWEPT, 0, 0, 1});
-    }
-    d.trigger_probes = append_guard_capsules(std::move(list), d.guards);
 }
 
 // Whether a noise is so far beyond its outer radius that the console's sums
@@ -273,21 +204,20 @@ HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t
     return out;
 }
 
-void hearing_pass(Drones& d, const TickArgs& a) {
+void hearing_pass(GuardState& d, const TickArgs& a) {
     hearing(d, a);
     alarm_broadcast(d, a);
     shouts(d, a);
-    mark_lists(d, a);
+}
+
+void threat_pass(GuardState& d, const TickArgs& a) {
     threats(d, a);
     pairing(d);
     watch_zone_codes(d.guards, a.view.body_pos);
     burning_spots(d, a);
-    trigger_activators(d, a);
 }
 
-void hearing_and_activators(Drones& d, const TickArgs& a) { hearing_pass(d, a); }
-
-float SharedPassServices::distance_to_near_guard(const Drones& d, std::uint64_t guard) {
+float SharedPassServices::distance_to_near_guard(const GuardState& d, std::uint64_t guard) {
     constexpr float NONE = std::numeric_limits<float>::max();
     if (guard >= d.guards.size()) return NONE;
     const Drone& g = d.guards[guard];

@@ -1,14 +1,15 @@
-// The last shared pass of the guard tick: guards hear last tick's noises,
-// channel 150 broadcasts the alarm, shouts reach the guards around them, the
-// navigation marks are rebuilt, threats found, guards of type 22 paired, and
-// the trigger activators gathered for the trigger step.
+// The guards' part of the last shared pass of the guard tick: guards hear
+// last tick's noises, channel 150 broadcasts the alarm, shouts reach the
+// guards around them; after the tick has rebuilt the navigation marks,
+// threats are found, guards of type 22 paired and burning spots flagged.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
-#include "game/tick/tick_passes.hpp"
+#include "game/ai/guard_state.hpp"
 
 namespace gw::ai {
 
@@ -24,7 +25,10 @@ struct HeardSum {
 
 HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t level_id);
 
-void hearing_pass(Drones& d, const TickArgs& a);
+// Hearing, the alarm broadcast and the shouts.
+void hearing_pass(GuardState& d, const TickArgs& a);
+// Threats, pairing, watch-zone codes and burning spots.
+void threat_pass(GuardState& d, const TickArgs& a);
 
 // The events raised by the guards in play and awake, taken from them in guard
 // order.

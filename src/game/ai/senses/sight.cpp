@@ -117,7 +117,7 @@ float sight_value(const Drone& g) {
     return value >= 0.7f ? value : 0.0f;
 }
 
-std::uint16_t sight_close_range(Drones& d, const SightContext& ctx) {
+std::uint16_t sight_close_range(GuardState& d, const SightContext& ctx) {
     const std::uint16_t mark = d.ray_count;
     const std::span<const Drone> all(d.guards);
     for (std::uint64_t i = 0; i < d.guards.size(); ++i) {
@@ -143,7 +143,7 @@ std::uint16_t sight_close_range(Drones& d, const SightContext& ctx) {
     return mark;
 }
 
-void Drones::sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark) {
+void GuardState::sight_rotation(const SightContext& ctx, std::span<const std::uint64_t> order, std::uint16_t mark) {
     const std::uint64_t n = order.size();
     // Without a rotation list nothing is tested and the cursor stays.
     if (n == 0) return;

@@ -14,7 +14,7 @@
 
 #include "core/console_math.hpp"
 #include "game/ai/guard_world.hpp"
-#include "game/tick/tick.hpp"
+#include "game/ai/guard_state.hpp"
 #include "game/ai/senses/view.hpp"
 
 namespace gw::ai {
@@ -76,6 +76,6 @@ float sight_value(const objects::Drone& guard);
 
 // The first stage: every guard's sight value, with the close-range test.
 // Answers the ray budget mark (`ray_count` before any ray of the pass).
-std::uint16_t sight_close_range(Drones& drones, const SightContext& ctx);
+std::uint16_t sight_close_range(GuardState& drones, const SightContext& ctx);
 
 }  // namespace gw::ai

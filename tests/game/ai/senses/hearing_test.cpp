@@ -17,6 +17,7 @@
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/console_sum_model.hpp"
 #include "support/game/fake_brain.hpp"
+#include "game/tick/tick_passes.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {
@@ -58,7 +59,7 @@ struct HearLevel {
     std::size_t count(DroneMsg m) const { return got(m).size(); }
     void hear(std::vector<Noise> noises) {
         d.heard_noises = std::move(noises);
-        hearing_pass(d, args());
+        hearing_and_activators(d, args());
     }
 };
 
@@ -254,7 +255,7 @@ TEST(AlarmBroadcast, RepeatsEvery31TicksAndOnceOnLevel14) {
         for (std::uint32_t f = 1; f <= 70; ++f) {
             h.d.frame_counter = f;
             const std::size_t before = h.count(DroneMsg::Alarm);
-            hearing_pass(h.d, h.args());
+            hearing_and_activators(h.d, h.args());
             if (h.count(DroneMsg::Alarm) != before) {
                 EXPECT_EQ(h.count(DroneMsg::Alarm) - before, 1u) << "the dozing guard is not told";
                 frames.push_back(f);
@@ -271,7 +272,7 @@ TEST(Shouts, AreAllTakenThenDeliveredInGuardOrder) {
     h.add({0, 0, 0}).pending_event = objects::PendingEvent{21, {0, 0, 0}};
     h.add({15, 0, 0});
     h.add({30, 0, 0}).pending_event = objects::PendingEvent{22, {30, 0, 0}};
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     std::vector<std::pair<std::uint8_t, DroneMsg>> got;
     for (const test::BrainCall& c : h.brain.calls())
         if (c.depth == 0 && c.hook == test::BrainHook::StateCode) got.emplace_back(0, c.msg);
@@ -299,7 +300,7 @@ TEST(Threats, TakeTheNearestArmedGuardInSightAndTheArmedThreat) {
     c.held_weapon = 5;
     c.started = 1;
     c.team = 2;
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     EXPECT_EQ(h.d.guards[0].near_guard_dist, 3.0f);
     EXPECT_EQ(h.d.guards[0].near_guard_min, 3.0f);
     EXPECT_EQ(h.d.guards[0].near_guard, 1);
@@ -310,7 +311,7 @@ TEST(Threats, TakeTheNearestArmedGuardInSightAndTheArmedThreat) {
 
     // Without a world no guard is in sight of another.
     h.level->refs.world = nullptr;
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     EXPECT_EQ(h.d.guards[0].near_guard_dist, objects::NO_ALLY_DISTANCE);
     EXPECT_EQ(h.d.guards[0].near_guard_min, 3.0f) << "its threat is still measured";
     EXPECT_EQ(h.d.guards[0].near_guard, -1);
@@ -361,7 +362,7 @@ TEST(DangerMarks, ThrownObjectsThenProjectilesThenShotsWhileUnfinished) {
         b.done = static_cast<std::uint8_t>(done);
         h.d.player_bullets.push_back(b);
     }
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     using M = MarkRecorder::Mark;
     EXPECT_EQ(rec.marks,
               (std::vector<M>{
@@ -383,7 +384,7 @@ TEST(Pairing, PairsTheNearestStartedGuardAndAlignsOneOfThem) {
     add22({0, 0, 4}, 60);  // started after the request
     add22({0, 3, 2}, 10);  // on another floor
     add22({5, 0, 0}, 20);
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     EXPECT_EQ(h.d.guards[0].pairing_request, 0u);
     EXPECT_EQ(h.d.guards[0].partner.index, std::optional<std::uint64_t>{4});
     EXPECT_EQ(h.d.guards[4].partner.index, std::optional<std::uint64_t>{0});
@@ -415,7 +416,7 @@ TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
         h.level->view.capsule_radius = row.radius;
         h.add({1, 2, 3}).character_id = 7;  // a trigger knows a guard by its character
         h.add({4, 5, 6}).awake = 0;
-        hearing_pass(h.d, h.args());
+        hearing_and_activators(h.d, h.args());
         std::vector<std::int32_t> kinds;
         for (const script::TriggerProbe& p : h.d.trigger_probes) kinds.push_back(p.id);
         EXPECT_EQ(kinds, row.kinds);
@@ -429,7 +430,7 @@ TEST(TriggerActivators, FollowThePlayersFlagsThenTheGuards) {
     HearLevel over;
     over.d.activator_override = std::vector<SlotView>{{{1, 1, 1}, {}, 0, 1, 1}, {{2, 2, 2}, {}, 0, 0, 0}};
     over.add({1, 2, 3}).character_id = 7;
-    hearing_pass(over.d, over.args());
+    hearing_and_activators(over.d, over.args());
     ASSERT_EQ(over.d.trigger_probes.size(), 2u);
     EXPECT_EQ(over.d.trigger_probes[0].from, (Vec3{1, 1.0f - 0.6f + 0.55f, 1}));
     EXPECT_EQ(over.d.trigger_probes[0].radius, 0.55f);
@@ -444,7 +445,7 @@ TEST(BurningSpots, FlagGuardsNearAScorchMark) {
     h.level->refs.spheres = &spheres;
     h.add({1, 0, 2.0f});
     h.add({1, 0, 2.1f});
-    hearing_pass(h.d, h.args());
+    hearing_and_activators(h.d, h.args());
     EXPECT_EQ(h.d.hazard_flags, (std::vector<std::uint8_t>{1, 0}));
 }
 

@@ -17,6 +17,7 @@
 #include "support/game/cel_graph_kit.hpp"
 #include "support/game/fake_brain.hpp"
 #include "support/game/guard_kit.hpp"
+#include "game/tick/tick_passes.hpp"
 #include "support/game/tick_kit.hpp"
 
 namespace gw::ai {
@@ -208,7 +209,7 @@ TEST(ChosenWaiter, NeedsFourWaitersAndPicksTheOldestDue) {
             g.state_since = due;
             g.chosen_waiter = 1;
         }
-        awareness_pass(p.d, p.args());
+        guard_awareness(p.d, p.args());
         for (std::size_t i = 0; i < p.d.guards.size(); ++i)
             EXPECT_EQ(p.d.guards[i].chosen_waiter, static_cast<int>(i) == row.chosen ? 1 : 0) << i;
     }
@@ -224,7 +225,7 @@ TEST(AimedAt, HoldsForThirtyTicksAfterTheLastTestThatFoundIt) {
     for (std::uint32_t f = 6; f < 50; ++f) {
         if (f == 7) p.level->view.look = {1, 0, 0};  // the player looks away after the first test
         p.d.frame_counter = f;
-        awareness_pass(p.d, p.args());
+        guard_awareness(p.d, p.args());
         if (p.d.guards[0].aimed_at != 0) held.push_back(f);
         EXPECT_EQ(p.d.guards[1].aimed_at, 0);
     }
@@ -277,7 +278,7 @@ TEST(Crowding, CountsAwakeNeighboursWithinThreeAgainstANaiveScan) {
     std::uniform_real_distribution<float> u(-8.0f, 8.0f);
     PassLevel p;
     for (int i = 0; i < 40; ++i) p.add({u(gen), u(gen), u(gen)}).awake = (i % 3) != 0 ? 1 : 0;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     for (std::size_t i = 0; i < p.d.guards.size(); ++i) {
         bool crowded = false;
         for (std::size_t j = 0; j < p.d.guards.size(); ++j) {
@@ -312,7 +313,7 @@ TEST(ArmedPartner, NeedsAnArmedLiveGuardWithinTwentyAndAClearLine) {
         o.held_weapon = row.weapon;
         o.team = row.team;
         o.sees_armed_partner = 7;  // not in state 13 or 14: left as it is
-        awareness_pass(p.d, p.args());
+        guard_awareness(p.d, p.args());
         EXPECT_EQ(p.d.guards[0].sees_armed_partner, row.sees);
         EXPECT_EQ(p.d.guards[1].sees_armed_partner, 7);
     }
@@ -329,27 +330,27 @@ TEST(FloorReferences, FollowTheGuardFromCellToCellAndALostWayTakesItOutOfTheLeve
     PassLevel p;
     p.level->refs.world = cells.get();
     p.add({1, 0.6f, 0});
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{0});
     EXPECT_EQ(p.d.guards[0].floor_valid, 1u);
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{0}) << "a guard that stands still keeps it";
     p.d.guards[0].pos.x = 4.0f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{1});
     EXPECT_EQ(p.d.guards[0].floor_pos, (Vec3{4, 0.6f, 0}));
     EXPECT_EQ(p.d.guards[0].in_play, 1);
     p.d.guards[0].pos.x = 9.0f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].in_play, 0);
     EXPECT_EQ(p.d.guards[0].awake, 0);
     EXPECT_EQ(p.d.guards[0].released, 1);
 
     PassLevel none;  // a world without cells keeps no reference
     none.add({1, 0.6f, 0});
-    awareness_pass(none.d, none.args());
+    guard_awareness(none.d, none.args());
     none.d.guards[0].pos.x = 9.0f;
-    awareness_pass(none.d, none.args());
+    guard_awareness(none.d, none.args());
     EXPECT_EQ(none.d.guards[0].floor_valid, 0u);
     EXPECT_EQ(none.d.guards[0].in_play, 1);
 }
@@ -360,16 +361,16 @@ TEST(FloorReferences, AGuardOutsideEveryCellKeepsNoneUntilItMovesAndIsLostUnless
     p.level->refs.world = cells.get();
     p.add({2.2f, 0.6f, 0});  // in the gap between the cells
     p.add({9, 0.6f, 0});     // beyond them
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     for (const Drone& g : p.d.guards) {
         EXPECT_EQ(g.floor_valid, 1u);
         EXPECT_FALSE(g.floor_ref);
     }
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[1].in_play, 1) << "standing still it stays";
     p.d.guards[0].pos.x = 3.0f;
     p.d.guards[1].pos.x = 10.0f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.guards[0].floor_ref, std::optional<std::uint64_t>{1});
     EXPECT_EQ(p.d.guards[0].in_play, 1);
     EXPECT_EQ(p.d.guards[1].in_play, 0);
@@ -419,7 +420,7 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
             door.state = shut != 0 ? objects::DOOR_CLOSED : objects::DOOR_OPEN;
             p.d.doors.doors.push_back(door);
         }
-        awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
+        guard_awareness(p.d, {p.level->refs, p.level->view, &rooms});
         EXPECT_EQ(p.d.visible_cells, r.cells);
     }
     // A tick without the cell graph leaves the set alone; with no cell for
@@ -429,10 +430,10 @@ TEST(PlayerLight, ShowsTheCellsSeenThroughTheLightsVolumeOnTheLightLevelsOnly) {
     bare.level->view.light_on = 1;
     bare.level->view.cel_valid = 1;
     bare.d.visible_cells = std::vector<std::uint8_t>{1, 0};
-    awareness_pass(bare.d, bare.args());
+    guard_awareness(bare.d, bare.args());
     EXPECT_EQ(bare.d.visible_cells, (std::optional{std::vector<std::uint8_t>{1, 0}}));
     bare.level->view.cel_valid = 0;
-    awareness_pass(bare.d, {bare.level->refs, bare.level->view, &rooms});
+    guard_awareness(bare.d, {bare.level->refs, bare.level->view, &rooms});
     EXPECT_FALSE(bare.d.visible_cells.has_value());
 }
 
@@ -476,7 +477,7 @@ TEST(PlayerLight, StopsAtTheDoorsThatStandClosed) {
         second.state = objects::DOOR_OPEN;
         p.d.doors.doors = {first, second};
         if (r.grp <= 100) p.d.doors.group_state[r.grp] = r.group_state;
-        awareness_pass(p.d, {p.level->refs, p.level->view, &rooms});
+        guard_awareness(p.d, {p.level->refs, p.level->view, &rooms});
         EXPECT_EQ(p.d.visible_cells, r.cells);
     }
 }
@@ -492,7 +493,7 @@ TEST(PlayerLight, EndsTwoHundredBeyondTheEye) {
         p.level->view.look = {1, 0, 0};
         p.level->view.light_on = 1;
         p.level->view.cel_valid = 1;
-        awareness_pass(p.d, {p.level->refs, p.level->view, &hall});
+        guard_awareness(p.d, {p.level->refs, p.level->view, &hall});
         const std::vector<std::uint8_t> lit{1, static_cast<std::uint8_t>(eye_x > -190.0f ? 1 : 0)};
         EXPECT_EQ(p.d.visible_cells, std::optional{lit}) << eye_x;
     }
@@ -555,7 +556,7 @@ TEST(AiLog, ASightingOfExactlyTheReactionTimeReactsAndLogsOnce) {
     std::vector<std::uint8_t> seen;
     for (std::uint32_t t = 0; t < needed + 3; ++t) {
         p.d.guards[0].player_los = 1;  // the sight stages are not under test here
-        awareness_pass(p.d, p.args());
+        guard_awareness(p.d, p.args());
         seen.push_back(p.d.guards[0].seen);
         p.d.frame_counter += 1;
     }
@@ -586,7 +587,7 @@ TEST(Reactions, ADeadPlayerStopsEverySighting) {
         g.seen_ticks = 5;
     }
     p.d.player_health.health = 0.0f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     for (const Drone& g : p.d.guards) {
         EXPECT_EQ(g.sight_enabled, 0);
         EXPECT_EQ(g.view_on, 0);
@@ -607,7 +608,7 @@ TEST(Reactions, AReportingGuardFillsAnAlarmSlot) {
     g.drone_type = 4;
     g.player_eye = {1, 2, 3};
     test::set_property(g, 60);
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     const Drone& r = p.d.guards[0];
     ASSERT_EQ(r.seen, 1);
     EXPECT_EQ(r.reaction_zero, 1);
@@ -635,7 +636,7 @@ struct PartnerCase {
 
 TEST(AlertPartners, EachClearLineReplacesThePartnerAndTheStepStopsAfterFiveRays) {
     PartnerCase c(0x7000001, 7);
-    awareness_pass(c.p.d, c.p.args());
+    guard_awareness(c.p.d, c.p.args());
     const Drone& u = c.p.d.guards[0];
     EXPECT_EQ(u.partner_found, 1);
     EXPECT_EQ(u.partner.index, std::optional<std::uint64_t>{5});
@@ -644,7 +645,7 @@ TEST(AlertPartners, EachClearLineReplacesThePartnerAndTheStepStopsAfterFiveRays)
     EXPECT_EQ(u.level_event_flag, 0);
 
     PartnerCase full(0x7000007, 1);
-    awareness_pass(full.p.d, full.p.args());
+    guard_awareness(full.p.d, full.p.args());
     EXPECT_EQ(full.p.d.guards[0].help_request, (0x01u << 16) | (0x40u << 16));
 }
 
@@ -652,7 +653,7 @@ TEST(AlertPartners, OnTheOrderLevelsOrderWordsFiveAndSixAnswerAtOnce) {
     PartnerCase c(0x700000C, 3);
     c.p.d.guards[0].order_word = 5;
     c.p.d.guards[0].sight_range = 0;  // no line test would pass
-    awareness_pass(c.p.d, c.p.args());
+    guard_awareness(c.p.d, c.p.args());
     const Drone& u = c.p.d.guards[0];
     EXPECT_EQ(u.partner.index, std::optional<std::uint64_t>{1});
     EXPECT_EQ(u.order_queue, std::vector<std::uint8_t>{208});
@@ -661,7 +662,7 @@ TEST(AlertPartners, OnTheOrderLevelsOrderWordsFiveAndSixAnswerAtOnce) {
 
     PartnerCase early(0x7000001, 1);
     early.p.d.guards[1].help_request_frame = 140;  // 140 + 60 has not passed at 200
-    awareness_pass(early.p.d, early.p.args());
+    guard_awareness(early.p.d, early.p.args());
     EXPECT_EQ(early.p.d.guards[0].partner_found, 0);
 }
 
@@ -683,12 +684,12 @@ TEST(AlertPartners, TheGuardMustTakeAnOrderTheCallNamesUnlessBit4IsSet) {
         PartnerCase c(0x7000001, 1);
         c.p.level->refs.state_handlers = &refuses;
         c.p.d.guards[1].help_request = row.request;
-        awareness_pass(c.p.d, c.p.args());
+        guard_awareness(c.p.d, c.p.args());
         EXPECT_EQ(c.p.d.guards[0].partner_found, row.answered ? 1 : 0);
     }
     PartnerCase plain(0x7000001, 1);  // the default code takes every order
     plain.p.d.guards[1].help_request = 0x210000;
-    awareness_pass(plain.p.d, plain.p.args());
+    guard_awareness(plain.p.d, plain.p.args());
     EXPECT_EQ(plain.p.d.guards[0].partner_found, 1);
 }
 
@@ -699,14 +700,14 @@ TEST(AlertNearPlayer, WritesChannels151And152DirectlyWithHistory) {
     Drone& g = p.add({0, 0, 0});
     g.dist_to_player = 10;
     g.alert = 1.0f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.channels.values[151], 1);
     EXPECT_EQ(p.d.channels.values[152], 1);
     EXPECT_EQ(p.d.channels.set_frames[151], 0u);
     EXPECT_EQ(*p.d.channels.history,
               (std::vector<ChannelChange>{ChannelChange::make(40, 151, 1), ChannelChange::make(40, 152, 1)}));
     p.d.guards[0].alert = 0.5f;
-    awareness_pass(p.d, p.args());
+    guard_awareness(p.d, p.args());
     EXPECT_EQ(p.d.channels.values[151], 1) << "only ever set here";
     EXPECT_EQ(p.d.channels.values[152], 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/exe/weapon.hpp"
+#include "game/tick/tick.hpp"
 #include "game/ai/senses/sight.hpp"
 #include "support/game/ai/ground_kit.hpp"
 
