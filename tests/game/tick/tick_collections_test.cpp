@@ -13,7 +13,7 @@
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_collections.hpp"
 #include "game/script/script_player.hpp"
-#include "support/game/trigger_kit.hpp"
+#include "support/game/objects/trigger_kit.hpp"
 
 namespace gw::ai {
 namespace {
