@@ -5,7 +5,7 @@
 #include <span>
 
 #include "game/tick/tick.hpp"
-#include "support/game/ai/message_driver.hpp"
+#include "support/game/ai/states/message_driver.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const gw::test::BareLevel level;

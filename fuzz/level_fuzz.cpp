@@ -47,7 +47,7 @@
 #include "game/script/triggers.hpp"
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
-#include "support/game/level_build_kit.hpp"
+#include "support/game/objects/level_build_kit.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "formats/level/nis.hpp"
 #include "game/script/script_decode.hpp"
 #include "game/script/script_player.hpp"
-#include "support/game/script_world_fake.hpp"
+#include "support/game/script/script_world_fake.hpp"
 
 namespace {
 

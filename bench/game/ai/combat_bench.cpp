@@ -13,10 +13,10 @@
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/world/world.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

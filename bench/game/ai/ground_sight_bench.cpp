@@ -14,7 +14,7 @@
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_targets.hpp"
 #include "game/ai/senses/sight.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
-#include "support/game/ai/foot_kit.hpp"
-#include "support/game/geometry_kit.hpp"
+#include "support/game/ai/body/foot_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace {
 

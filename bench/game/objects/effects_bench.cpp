@@ -10,7 +10,7 @@
 
 #include "game/objects/effects.hpp"
 #include "game/objects/explosions.hpp"
-#include "support/game/explosion_kit.hpp"
+#include "support/game/objects/explosion_kit.hpp"
 
 namespace {
 

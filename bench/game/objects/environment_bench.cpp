@@ -16,8 +16,8 @@
 #include "game/objects/environment.hpp"
 #include "game/objects/slot_table.hpp"
 #include "game/world/world.hpp"
-#include "support/game/copter_kit.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/copter_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace {
 

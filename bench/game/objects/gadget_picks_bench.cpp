@@ -11,8 +11,8 @@
 
 #include "game/objects/gadget_picks.hpp"
 #include "game/world/world.hpp"
-#include "support/game/pick_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/objects/pick_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

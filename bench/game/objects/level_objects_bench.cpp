@@ -12,7 +12,7 @@
 #include "formats/level/level.hpp"
 #include "game/objects/level_objects.hpp"
 #include "game/objects/world_spheres.hpp"
-#include "support/game/level_build_kit.hpp"
+#include "support/game/objects/level_build_kit.hpp"
 #include "support/level/kitchen_sink.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "game/objects/lights.hpp"
 #include "game/objects/searchlights.hpp"
 #include "game/world/world.hpp"
-#include "support/game/searchlight_kit.hpp"
+#include "support/game/objects/searchlight_kit.hpp"
 
 namespace {
 

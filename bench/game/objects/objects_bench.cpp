@@ -21,7 +21,7 @@
 #include "game/objects/doors.hpp"
 #include "game/objects/key_path.hpp"
 #include "game/objects/sound_events.hpp"
-#include "support/game/door_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "game/objects/path_objects.hpp"
 #include "game/objects/use_objects.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/rng.hpp"
 #include "game/objects/particles.hpp"
 #include "game/objects/world_fx.hpp"
-#include "support/game/fx_kit.hpp"
+#include "support/game/objects/fx_kit.hpp"
 
 namespace {
 

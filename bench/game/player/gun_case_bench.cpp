@@ -15,9 +15,9 @@
 #include "game/tick/tick.hpp"
 #include "game/player/gun_case.hpp"
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/tick_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

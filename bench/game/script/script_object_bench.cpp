@@ -13,7 +13,7 @@
 #include "game/tick/tick.hpp"
 #include "game/tick/script_events_run.hpp"
 #include "game/script/script_object.hpp"
-#include "support/game/script_world_fake.hpp"
+#include "support/game/script/script_world_fake.hpp"
 #include "support/script/script_asm.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "game/tick/pickup_pass.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "game/shots/shot_tests.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/tick/tick.hpp"
 #include "game/shots/turrets.hpp"
 #include "game/world/world.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace {
 

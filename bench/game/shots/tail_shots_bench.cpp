@@ -9,8 +9,8 @@
 #include "game/shots/projectile_pass.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/tick/control_list.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/ai/senses/view.hpp"
-#include "support/game/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "game/objects/casings.hpp"
 #include "game/objects/shape_objects.hpp"
 #include "game/objects/sound_events.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/pick_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/objects/pick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/player/aim.hpp"
 #include "game/objects/channel_movers.hpp"
 #include "game/world/world.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

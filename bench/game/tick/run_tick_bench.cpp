@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "support/game/level_run_kit.hpp"
+#include "support/game/tick/level_run_kit.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "core/profiler.hpp"
 #include "core/switches.hpp"
-#include "support/game/level_run_kit.hpp"
+#include "support/game/tick/level_run_kit.hpp"
 
 namespace {
 

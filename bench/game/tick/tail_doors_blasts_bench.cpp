@@ -19,10 +19,10 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/tick_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

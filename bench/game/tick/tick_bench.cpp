@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

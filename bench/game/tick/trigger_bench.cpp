@@ -12,7 +12,7 @@
 
 #include "game/tick/trigger_pass.hpp"
 #include "game/script/triggers.hpp"
-#include "support/game/trigger_kit.hpp"
+#include "support/game/objects/trigger_kit.hpp"
 
 namespace {
 

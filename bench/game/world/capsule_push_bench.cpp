@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "game/world/cel_graph.hpp"
 #include "game/world/world.hpp"
-#include "support/game/cel_graph_kit.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/cel_graph_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "game/world/rigid_bodies.hpp"
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/pool_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/pool_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/oracles.hpp"
-#include "support/game/ray_scan.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/oracles.hpp"
+#include "support/game/world/ray_scan.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 

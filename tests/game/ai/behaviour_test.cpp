@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/console_math.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -15,8 +15,8 @@
 #include "game/ai/combat.hpp"
 #include "game/ai/damage.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "support/game/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
 
 namespace gw::ai {
 namespace {

@@ -17,7 +17,7 @@
 #include "game/shots/guard_fire.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/ai/foot_kit.hpp"
+#include "support/game/ai/body/foot_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
 
 namespace gw::ai {

@@ -12,7 +12,7 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
 
 namespace gw::ai {
 namespace {

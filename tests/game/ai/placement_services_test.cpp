@@ -9,7 +9,7 @@
 
 #include "game/tick/tick.hpp"
 #include "game/objects/drones.hpp"
-#include "support/game/ai/nav_scan.hpp"
+#include "support/game/nav/nav_scan.hpp"
 
 namespace gw::ai {
 namespace {

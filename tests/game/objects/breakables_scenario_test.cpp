@@ -9,7 +9,7 @@
 
 #include "game/objects/breakables.hpp"
 #include "game/objects/hurt_zones.hpp"
-#include "support/game/object_kit.hpp"
+#include "support/game/objects/object_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {

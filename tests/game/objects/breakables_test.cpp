@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/collision_kit.hpp"
-#include "support/game/object_kit.hpp"
+#include "support/game/objects/object_kit.hpp"
+#include "support/game/world/collision_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "game/objects/drones.hpp"
 #include "game/objects/use_objects.hpp"
-#include "support/game/script_host_fake.hpp"
+#include "support/game/objects/script_host_fake.hpp"
 
 namespace gw::objects {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/rng.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/sound_events.hpp"
-#include "support/game/door_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {

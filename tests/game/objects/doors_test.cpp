@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/door_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/rng.hpp"
 #include "game/objects/drones.hpp"
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -9,9 +9,9 @@
 #include "game/objects/copter.hpp"
 #include "game/objects/environment.hpp"
 #include "game/objects/slot_table.hpp"
-#include "support/game/copter_kit.hpp"
+#include "support/game/objects/copter_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

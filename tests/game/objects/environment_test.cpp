@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/copter_kit.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/copter_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/explosion_kit.hpp"
+#include "support/game/objects/explosion_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -16,9 +16,9 @@
 #endif
 
 #include "game/world/world.hpp"
-#include "support/game/pick_kit.hpp"
+#include "support/game/objects/pick_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "game/world/world.hpp"
-#include "support/game/mechanism_kit.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/mechanism_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

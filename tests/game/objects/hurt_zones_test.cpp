@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/object_kit.hpp"
+#include "support/game/objects/object_kit.hpp"
 
 namespace gw::objects {
 namespace {

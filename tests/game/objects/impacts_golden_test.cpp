@@ -11,9 +11,9 @@
 #include "game/objects/effects.hpp"
 #include "game/objects/explosions.hpp"
 #include "game/objects/impacts.hpp"
-#include "support/game/explosion_kit.hpp"
-#include "support/game/geometry_kit.hpp"
+#include "support/game/objects/explosion_kit.hpp"
 #include "support/game/state_hasher.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -6,7 +6,7 @@
 #include "game/objects/level_objects.hpp"
 #include "game/objects/world_spheres.hpp"
 #include "game/world/world.hpp"
-#include "support/game/level_build_kit.hpp"
+#include "support/game/objects/level_build_kit.hpp"
 #include "support/level/kitchen_sink.hpp"
 
 namespace gw::objects {

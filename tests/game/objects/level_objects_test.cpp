@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "game/world/world.hpp"
-#include "support/game/level_build_kit.hpp"
+#include "support/game/objects/level_build_kit.hpp"
 #include "support/level/kitchen_sink.hpp"
 
 namespace gw::objects {

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/collision_kit.hpp"
-#include "support/game/mechanism_kit.hpp"
-#include "support/game/object_kit.hpp"
-#include "support/game/oracles.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/mechanism_kit.hpp"
+#include "support/game/objects/object_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
+#include "support/game/world/collision_kit.hpp"
+#include "support/game/world/oracles.hpp"
 
 namespace gw::objects {
 namespace {

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "game/objects/drones.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/mechanism_kit.hpp"
-#include "support/game/object_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/objects/mechanism_kit.hpp"
+#include "support/game/objects/object_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

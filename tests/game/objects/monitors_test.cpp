@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/objects/path_objects.hpp"
-#include "support/game/prop_kit.hpp"
+#include "support/game/objects/prop_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -13,8 +13,8 @@
 #include <Eigen/Geometry>
 #endif
 
+#include "support/game/objects/use_path_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/objects/health.hpp"
 #include "game/objects/monitors.hpp"
 #include "game/objects/props.hpp"
-#include "support/game/prop_kit.hpp"
+#include "support/game/objects/prop_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/prop_kit.hpp"
+#include "support/game/objects/prop_kit.hpp"
 
 namespace gw::objects {
 namespace {

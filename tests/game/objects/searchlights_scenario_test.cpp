@@ -10,7 +10,7 @@
 #include "core/rng.hpp"
 #include "game/objects/lights.hpp"
 #include "game/objects/searchlights.hpp"
-#include "support/game/searchlight_kit.hpp"
+#include "support/game/objects/searchlight_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {

@@ -8,7 +8,7 @@
 
 #include "core/channels.hpp"
 #include "core/rng.hpp"
-#include "support/game/searchlight_kit.hpp"
+#include "support/game/objects/searchlight_kit.hpp"
 
 namespace gw::objects {
 namespace {

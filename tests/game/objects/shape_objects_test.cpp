@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/pick_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/pick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -10,7 +10,7 @@
 #include <Eigen/Dense>
 #endif
 
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {

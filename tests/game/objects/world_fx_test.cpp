@@ -12,7 +12,7 @@
 #include "core/rng.hpp"
 #include "game/objects/impacts.hpp"
 #include "support/float_bits.hpp"
-#include "support/game/fx_kit.hpp"
+#include "support/game/objects/fx_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {

@@ -7,8 +7,8 @@
 #include "core/host_libm.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "game/player/aim.hpp"
-#include "support/game/script_world_fake.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/script/script_world_fake.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::script {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "game/objects/doors.hpp"
 #include "game/objects/use_objects.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::objects {
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/level/nis.hpp"
-#include "support/game/oracles.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/oracles.hpp"
 
 namespace gw::script {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/script_world_fake.hpp"
+#include "support/game/script/script_world_fake.hpp"
 #include "support/script/script_asm.hpp"
 
 namespace gw {

@@ -7,7 +7,7 @@
 #include "game/shots/gun_case_queries.hpp"
 #include "game/script/script_player.hpp"
 #include "game/script/script_queries.hpp"
-#include "support/game/script_world_fake.hpp"
+#include "support/game/script/script_world_fake.hpp"
 
 namespace gw::script {
 namespace {

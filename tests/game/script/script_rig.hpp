@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/script/script_player.hpp"
-#include "support/game/script_world_fake.hpp"
+#include "support/game/script/script_world_fake.hpp"
 #include "support/script/script_asm.hpp"
 
 namespace gw::test {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/segment_geometry.hpp"
-#include "support/game/trigger_kit.hpp"
+#include "support/game/objects/trigger_kit.hpp"
 
 namespace gw::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "game/shots/glass_hits.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -9,9 +9,9 @@
 #include "game/shots/glass_hits.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::ai {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "game/shots/bullets.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

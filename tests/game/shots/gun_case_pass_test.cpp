@@ -13,7 +13,7 @@
 #include "core/state_hash.hpp"
 #include "formats/level/nis.hpp"
 #include "game/player/gun_case.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -8,7 +8,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/tick/tick.hpp"
 #include "game/objects/particles.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -10,8 +10,8 @@
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/script/script_player.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

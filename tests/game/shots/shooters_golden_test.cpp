@@ -15,7 +15,7 @@
 #include "game/shots/shots.hpp"
 #include "game/tick/tick.hpp"
 #include "game/shots/turrets.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "game/tick/tick.hpp"
 #include "game/objects/breakables.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

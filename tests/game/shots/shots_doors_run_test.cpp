@@ -14,11 +14,11 @@
 #include "game/shots/shots.hpp"
 #include "game/tick/tick.hpp"
 #include "support/exe/weapon_records.hpp"
-#include "support/game/ai/grenade_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/shots/grenade_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

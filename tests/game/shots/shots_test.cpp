@@ -10,8 +10,8 @@
 #include "formats/exe/weapon.hpp"
 #include "game/objects/drones.hpp"
 #include "game/world/world.hpp"
-#include "support/game/mechanism_kit.hpp"
-#include "support/game/use_path_kit.hpp"
+#include "support/game/objects/mechanism_kit.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::ai {
 namespace {

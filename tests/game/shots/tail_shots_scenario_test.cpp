@@ -12,10 +12,10 @@
 #include "game/shots/shots.hpp"
 #include "game/shots/thrown_pass.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/ai/grenade_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/shots/grenade_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

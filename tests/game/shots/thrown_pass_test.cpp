@@ -12,9 +12,9 @@
 #include "game/tick/tick.hpp"
 #include "formats/exe/drone.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/bullet_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/shots/bullet_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

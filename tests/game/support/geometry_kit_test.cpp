@@ -1,7 +1,7 @@
 // The kit's shapes must face the way the world tests assume and must reach the
 // world exactly: a floor facing down or a coordinate rounded on its way through
 // the collision data would make a world test fail (or pass) for the kit's sake.
-#include "support/game/geometry_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 #include <cmath>
 #include <functional>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/collision_kit.hpp"
+#include "support/game/world/collision_kit.hpp"
 
 namespace gw::test {
 namespace {

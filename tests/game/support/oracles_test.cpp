@@ -1,13 +1,13 @@
 // The world tests trust three independent answers: the brute-force scan (bit
 // for bit), CGAL (exact) and Embree (to about 1e-5). Here they must agree with
 // each other, on hand-made cases and on seeded segments through a soup.
-#include "support/game/oracles.hpp"
+#include "support/game/world/oracles.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "support/game/ray_scan.hpp"
+#include "support/game/world/ray_scan.hpp"
 
 namespace gw::test {
 namespace {

@@ -3,7 +3,7 @@
 // archive and what the level's own instance selection yields, and its output
 // is frozen: a change of the kit would otherwise shift every golden value of
 // the world tests at once.
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 #include <algorithm>
 #include <set>
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game/collision_kit.hpp"
 #include "support/game/state_hasher.hpp"
+#include "support/game/world/collision_kit.hpp"
 
 namespace gw::test {
 namespace {

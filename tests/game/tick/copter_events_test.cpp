@@ -12,8 +12,8 @@
 #include "formats/exe/weapon.hpp"
 #include "game/tick/copter_pass.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/script_host_fake.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/script_host_fake.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

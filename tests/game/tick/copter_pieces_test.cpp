@@ -4,7 +4,7 @@
 
 #include "game/tick/copter_pass.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

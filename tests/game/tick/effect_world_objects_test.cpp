@@ -9,7 +9,7 @@
 #include "game/tick/effect_ageing.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/tick/world_objects.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -13,10 +13,10 @@
 #include "game/objects/casings.hpp"
 #include "game/objects/shape_objects.hpp"
 #include "game/objects/sound_events.hpp"
-#include "support/game/fake_game_audio.hpp"
-#include "support/game/pick_kit.hpp"
+#include "support/game/tick/fake_game_audio.hpp"
+#include "support/game/objects/pick_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

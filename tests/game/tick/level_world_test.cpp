@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/tick/tick.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 #include "support/script/script_asm.hpp"
 
 namespace gw::ai {

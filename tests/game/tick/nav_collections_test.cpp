@@ -13,7 +13,7 @@
 #include "game/script/scene.hpp"
 #include "game/script/script_player.hpp"
 #include "game/script/script_queries.hpp"
-#include "support/game/ai/nav_scan.hpp"
+#include "support/game/nav/nav_scan.hpp"
 
 namespace gw::ai {
 namespace {

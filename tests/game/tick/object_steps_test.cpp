@@ -5,7 +5,7 @@
 
 #include "game/tick/control_list.hpp"
 #include "game/objects/drones.hpp"
-#include "support/game/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
 
 namespace gw::ai {
 namespace {

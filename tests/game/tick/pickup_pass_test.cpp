@@ -15,7 +15,7 @@
 #include "game/tick/tick_passes.hpp"
 #include "game/world/world.hpp"
 #include "support/exe/weapon_records.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "game/tick/tick.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/pick_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/objects/pick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

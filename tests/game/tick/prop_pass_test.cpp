@@ -8,8 +8,8 @@
 #include "game/shots/blasts.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/door_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/objects/door_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

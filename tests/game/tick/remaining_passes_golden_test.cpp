@@ -9,7 +9,7 @@
 #include "game/tick/tick_passes.hpp"
 #include "game/objects/script_host.hpp"
 #include "game/objects/channel_movers.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

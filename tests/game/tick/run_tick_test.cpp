@@ -11,9 +11,9 @@
 
 #include "game/tick/script_timer_pass.hpp"
 #include "game/objects/searchlights.hpp"
-#include "support/game/level_run_kit.hpp"
-#include "support/game/searchlight_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/level_run_kit.hpp"
+#include "support/game/objects/searchlight_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

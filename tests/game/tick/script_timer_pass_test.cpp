@@ -13,7 +13,7 @@
 #include "game/tick/tick_passes.hpp"
 #include "game/script/world_access.hpp"
 #include "game/tick/nis_scripts.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 #include "support/script/script_asm.hpp"
 
 namespace gw::ai {

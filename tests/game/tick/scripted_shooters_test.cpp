@@ -7,7 +7,7 @@
 #include "game/tick/scripted_shooters.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/objects/script_host.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/game/ai/nav_scan.hpp"
+#include "support/game/nav/nav_scan.hpp"
 
 namespace gw::ai {
 namespace {

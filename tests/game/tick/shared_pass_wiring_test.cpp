@@ -12,11 +12,11 @@
 #include "formats/exe/drone.hpp"
 #include "game/tick/tick.hpp"
 #include "game/objects/guard_scans.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/guard_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/ai/guard_worlds.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

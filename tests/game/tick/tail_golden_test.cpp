@@ -10,7 +10,7 @@
 #include "game/tick/spawners.hpp"
 #include "game/tick/tail.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

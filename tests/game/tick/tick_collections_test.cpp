@@ -16,7 +16,7 @@
 #include "game/ai/senses/hearing.hpp"
 #include "game/shots/thrown_pass.hpp"
 #include "game/script/script_player.hpp"
-#include "support/game/trigger_kit.hpp"
+#include "support/game/objects/trigger_kit.hpp"
 
 namespace gw::ai {
 namespace {

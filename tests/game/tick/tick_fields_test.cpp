@@ -13,8 +13,8 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/guard_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

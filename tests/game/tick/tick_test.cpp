@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/profiler.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/game/objects/trigger_kit.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/trigger_kit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::test {

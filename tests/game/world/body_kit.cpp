@@ -4,7 +4,7 @@
 
 #include "formats/model/anim.hpp"
 #include "game/world/world_inputs.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/world_fixture.hpp"
 #include "support/model/anim_builder.hpp"
 
 namespace gw::test {

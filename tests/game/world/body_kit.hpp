@@ -11,7 +11,7 @@
 
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace gw::test {
 

@@ -11,8 +11,8 @@
 #include "game/world/body.hpp"
 #include "game/world/body_kit.hpp"
 #include "game/world/world.hpp"
-#include "support/game/geometry_kit.hpp"
 #include "support/game/state_hasher.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace gw::world {
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "game/world/cel_graph.hpp"
-#include "support/game/cel_graph_kit.hpp"
 #include "support/game/state_hasher.hpp"
+#include "support/game/world/cel_graph_kit.hpp"
 
 namespace gw::world {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/world_inputs.hpp"
-#include "support/game/geometry_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
 
 namespace gw::world {
 namespace {

@@ -10,8 +10,8 @@
 #include "game/world/segment_range.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::world {
 namespace {

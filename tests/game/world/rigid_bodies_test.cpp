@@ -12,9 +12,9 @@
 
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/pool_kit.hpp"
 #include "support/game/state_hasher.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/pool_kit.hpp"
 
 namespace gw::world {
 namespace {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game/world/world_inputs.hpp"
-#include "support/game/geometry_kit.hpp"
-#include "support/game/oracles.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/oracles.hpp"
 
 namespace gw::world {
 namespace {

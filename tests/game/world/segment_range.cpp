@@ -1,7 +1,7 @@
 #include "game/world/segment_range.hpp"
 
 #include "game/world/world_inputs.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::test {
 

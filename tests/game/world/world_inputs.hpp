@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/world/world.hpp"
-#include "support/game/ray_scan.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/ray_scan.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::test {
 

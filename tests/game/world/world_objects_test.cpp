@@ -10,7 +10,7 @@
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/state_hasher.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::world {
 namespace {

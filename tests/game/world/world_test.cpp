@@ -10,8 +10,8 @@
 
 #include "game/world/world_inputs.hpp"
 #include "support/expect.hpp"
-#include "support/game/collision_kit.hpp"
-#include "support/game/world_fixture.hpp"
+#include "support/game/world/collision_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace gw::world {
 namespace {

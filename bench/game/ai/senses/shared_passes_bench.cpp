@@ -11,11 +11,11 @@
 #include "game/ai/senses/awareness.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/ai/senses/hearing.hpp"
-#include "support/game/ai/guard_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/guard_kit.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/ai/guard_worlds.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/ai/behaviour.hpp"
 #include "game/ai/states/calm_states.hpp"
 #include "game/ai/cover.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace {
 

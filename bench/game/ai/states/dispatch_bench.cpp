@@ -11,7 +11,7 @@
 
 #include "game/ai/states/dispatch.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/fake_brain.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
 
 namespace {
 

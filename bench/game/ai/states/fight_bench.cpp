@@ -5,7 +5,7 @@
 
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/states.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace {
 

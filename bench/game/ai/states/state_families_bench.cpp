@@ -4,9 +4,9 @@
 
 #include "game/ai/states/dash_states.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
-#include "support/game/ai/message_driver.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/ai/states/message_driver.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/ai/body/feet.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/ground_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -11,8 +11,8 @@
 #include "game/ai/body/guard_collision.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 #if defined(GW_HAVE_MPFR)
 #include "support/game/console_sum_model.hpp"

@@ -10,7 +10,7 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "game/script/scene.hpp"
-#include "support/game/ai/foot_kit.hpp"
+#include "support/game/ai/body/foot_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -14,11 +14,11 @@
 
 #include "game/ai/shared_services.hpp"
 #include "game/objects/guard_scans.hpp"
-#include "support/game/ai/guard_kit.hpp"
-#include "support/game/console_sum_model.hpp"
-#include "support/game/fake_brain.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/console_sum_model.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

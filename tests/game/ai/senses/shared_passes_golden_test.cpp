@@ -10,8 +10,8 @@
 #include "game/ai/cover_point.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -13,12 +13,12 @@
 #include "game/ai/senses/hearing.hpp"
 #include "game/ai/senses/perception.hpp"
 #include "game/ai/senses/sight.hpp"
-#include "support/game/ai/guard_kit.hpp"
-#include "support/game/cel_graph_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/guard_kit.hpp"
 #include "game/tick/tick_passes.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/cel_graph_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "support/game/guard_kit.hpp"
+#include "support/game/ai/guard_worlds.hpp"
 
 namespace gw::ai {
 namespace {

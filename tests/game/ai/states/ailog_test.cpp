@@ -2,7 +2,7 @@
 
 #include "core/switches.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/fake_brain.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
 
 namespace gw::ai {
 namespace {

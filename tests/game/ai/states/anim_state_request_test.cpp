@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/fake_brain.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
 
 namespace gw::ai {
 namespace {

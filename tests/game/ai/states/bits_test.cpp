@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/fake_brain.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
 
 namespace gw::ai {
 namespace {

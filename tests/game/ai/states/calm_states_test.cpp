@@ -5,7 +5,7 @@
 #include "core/switches.hpp"
 #include "game/ai/behaviour.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "game/ai/states/cover_states.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/fight_states.hpp"
-#include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/switches.hpp"
 #include "game/tick/tick.hpp"
-#include "support/game/fake_brain.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::ai {

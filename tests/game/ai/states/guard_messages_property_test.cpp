@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/game/ai/calm_kit.hpp"
-#include "support/game/ai/message_driver.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/ai/states/message_driver.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

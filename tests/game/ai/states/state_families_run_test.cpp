@@ -9,8 +9,8 @@
 #include "core/state_hash.hpp"
 #include "game/ai/states/dash_states.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -5,8 +5,8 @@
 #include "game/ai/behaviour.hpp"
 #include "game/ai/states/dash_states.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "support/game/ai/calm_kit.hpp"
 #include "support/game/ai/hit_kit.hpp"
+#include "support/game/ai/states/calm_kit.hpp"
 
 namespace gw::ai {
 namespace {

@@ -18,8 +18,8 @@
 #include "game/objects/drone.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/ai/guard_kit.hpp"
-#include "support/game/fake_brain.hpp"
-#include "support/game/tick_kit.hpp"
+#include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/tick/tick_kit.hpp"
 
 namespace gw::test {
 
