@@ -1,7 +1,7 @@
-// The guard system's tick: the single-player state that the tick owns beside
-// the level objects' record, the read-only references and player view that the
-// player tick gathers for it, and the services it calls that later parts of
-// the game provide (behind small interfaces, so tests can fake them).
+// The guard system's tick: the single-player state of a level (the guards'
+// and the shots' parts plus what only the tick keeps) and the records of the
+// tick's own passes. What the tick reads of the level and the services it
+// calls are in ai/tick_refs.hpp.
 #pragma once
 
 #include <array>
@@ -16,68 +16,26 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
-#include "game/tick/mission_env_pass.hpp"
-#include "game/tick/tick_prologue.hpp"
-#include "game/ai/senses/alert_watch.hpp"
-#include "game/shots/bullets.hpp"
-#include "game/ai/cover_point.hpp"
-#include "game/shots/blast_pass.hpp"
-#include "game/shots/blasts.hpp"
-#include "game/shots/bullet_traces.hpp"
-#include "game/tick/pickup_pass.hpp"
-#include "game/tick/tail_state.hpp"
-#include "game/tick/channel_timers.hpp"
-#include "game/tick/music_director.hpp"
-#include "game/tick/object_passes.hpp"
-#include "game/ai/guard_turn.hpp"
-#include "game/tick/effect_ageing.hpp"
-#include "game/tick/world_objects.hpp"
-#include "game/tick/scripted_shooters.hpp"
-#include "game/tick/copter_pass.hpp"
-#include "game/script/world_access.hpp"
-#include "game/shots/projectile_pass.hpp"
-#include "game/shots/thrown_records.hpp"
-#include "game/tick/tick_collections.hpp"
-#include "game/objects/drones.hpp"
-#include "game/objects/event_objects.hpp"
-#include "game/objects/health.hpp"
-#include "game/script/scene.hpp"
-#include "game/script/triggers.hpp"
-#include "game/mission/mission.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/mission/progress.hpp"
-#include "game/ai/guard_records.hpp"
-#include "game/shots/turret.hpp"
-#include "game/shots/mounted_guns.hpp"
 #include "game/script/events.hpp"
 #include "game/script/script_object.hpp"
-#include "game/tick/nis_scripts.hpp"
-#include "game/anim/anim_layers.hpp"
-#include "game/ai/tick_refs.hpp"
-#include "game/ai/senses/noise.hpp"
 #include "game/shots/shot_state.hpp"
-
-namespace gw {
-struct EffectInfo;
-struct WeaponTable;
-struct TuningTable;
-struct DroneTypes;
-class DroneAnimTables;
-}  // namespace gw
-
-namespace gw::world {
-class World;
-struct CelGraph;
-}  // namespace gw::world
+#include "game/tick/channel_timers.hpp"
+#include "game/tick/copter_pass.hpp"
+#include "game/tick/effect_ageing.hpp"
+#include "game/tick/mission_env_pass.hpp"
+#include "game/tick/music_director.hpp"
+#include "game/tick/nis_scripts.hpp"
+#include "game/tick/object_passes.hpp"
+#include "game/tick/pickup_pass.hpp"
+#include "game/tick/scripted_shooters.hpp"
+#include "game/tick/tail_state.hpp"
+#include "game/tick/tick_collections.hpp"
+#include "game/tick/tick_prologue.hpp"
+#include "game/tick/world_objects.hpp"
 
 namespace gw::ai {
-
-using objects::Drone;
-struct Drones;
-struct TickRefs;
-struct AiVolume;
-class StateHandlers;
-struct SightContext;
-class SharedPassServices;
 
 // ---------------------------------------------------------------------------
 // Records of the guard system's state.
