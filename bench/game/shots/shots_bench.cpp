@@ -143,11 +143,11 @@ void BM_MpEffectShot16(benchmark::State& state) {
 }
 BENCHMARK(BM_MpEffectShot16);
 
-void BM_SixteenSpreads(benchmark::State& state) {
+void BM_SixteenSpreadsNarrow(benchmark::State& state) {
     gw::Rng rng;
     for (auto _ : state)
         for (int k = 0; k < 16; ++k) benchmark::DoNotOptimize(gw::apply_random_spread({0.3f, 0.1f, 0.9f}, 3.0f, rng));
 }
-BENCHMARK(BM_SixteenSpreads);
+BENCHMARK(BM_SixteenSpreadsNarrow);
 
 }  // namespace

@@ -91,10 +91,10 @@ void BM_DrawnTestHiddenGuard(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnTestHiddenGuard);
 
-void BM_OneSightLine(benchmark::State& state) {
+void BM_OneSightLineWalled(benchmark::State& state) {
     const gw::world::World& world = walled();
     for (auto _ : state) benchmark::DoNotOptimize(world.segment_blocked(EYE, HIDDEN, true, true));
 }
-BENCHMARK(BM_OneSightLine);
+BENCHMARK(BM_OneSightLineWalled);
 
 }  // namespace
