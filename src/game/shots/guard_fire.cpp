@@ -41,8 +41,6 @@ std::uint64_t ticks_of(float seconds) {
     return static_cast<std::uint64_t>(v);
 }
 
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
-
 void follow_target(objects::Drone& g, const ShotState& d, const TuningTable& tuning, const PlayerView& view,
                    std::uint32_t t) {
     if (g.target_in_view == 0 && g.knows_target == 0) return;
