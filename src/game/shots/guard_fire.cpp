@@ -29,7 +29,7 @@ constexpr float AIM_LIMIT = 0.34906587f;
 constexpr float AIM_LIMIT_WIDE = 0.52359879f;  // guard type 13
 constexpr float POINT_BLANK = 2.0f;
 constexpr float MISS_SWING_FROM = 3.0f;
-constexpr std::uint32_t SLOW_WEAPON_INTERVAL = 60;
+constexpr std::int32_t SLOW_WEAPON_INTERVAL = 60;
 
 bool slow_weapon(std::uint32_t w) { return w == 6 || w == 10 || w == 14 || w == 15 || w == 16; }
 
@@ -167,7 +167,7 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
         std::uint32_t interval = 0;
         if (row) {
             const std::int32_t pause = refs.weapons->burst_pause(w);
-            interval = static_cast<std::uint32_t>(std::max<std::int32_t>(pause, slow_weapon(w) ? 60 : 0));
+            interval = static_cast<std::uint32_t>(std::max<std::int32_t>(pause, slow_weapon(w) ? SLOW_WEAPON_INTERVAL : 0));
         }
         const std::uint64_t next = std::uint64_t{t} + interval;
         g.next_shot_tick = next > std::numeric_limits<std::uint32_t>::max() ? t : static_cast<std::uint32_t>(next);
