@@ -13,6 +13,19 @@ void raise_once(std::uint16_t& first, std::uint16_t& second, Channels& channels,
 
 }  // namespace
 
+void IdSlots::insert(std::array<IdSlots, 2>& sets, std::uint64_t value, std::uint16_t set) {
+    if (set > 1) return;
+    IdSlots& s = sets[set];
+    for (const std::optional<std::uint64_t>& slot : s.slots)
+        if (slot == value) return;
+    for (std::optional<std::uint64_t>& slot : s.slots)
+        if (!slot) {
+            slot = value;
+            ++s.count;
+            return;
+        }
+}
+
 std::vector<FinishedSlot> collect_finished(EventObject& o, Channels& channels, std::uint32_t frame) {
     std::vector<FinishedSlot> out;
     std::size_t running = 0;

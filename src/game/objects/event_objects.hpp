@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/channels.hpp"
@@ -34,6 +35,19 @@ struct EventObject {
     std::uint16_t channel_b1 = 0;
     std::uint16_t channel_a2 = 0;
     std::uint16_t channel_b2 = 0;
+};
+
+// A set of at most ten entity indices that an object keeps per slot; the caller
+// keeps two. Slots are filled in order and never emptied here.
+struct IdSlots {
+    static constexpr std::size_t SLOTS = 10;
+
+    std::array<std::optional<std::uint64_t>, SLOTS> slots{};
+    std::uint16_t count = 0;  // insertions so far
+
+    // Adds `value` to set `set`; a set above 1, a value already held and a
+    // full set change nothing.
+    static void insert(std::array<IdSlots, 2>& sets, std::uint64_t value, std::uint16_t set);
 };
 
 struct FinishedSlot {

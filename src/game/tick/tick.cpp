@@ -15,13 +15,6 @@ TickRefs::TickRefs()
       projectile_services(&ProjectileServices::game()),
       tail_services(&TailServices::neutral()) {}
 
-void update_object_slot(std::array<std::vector<std::uint64_t>, 2>& slots, std::uint64_t entity, std::uint16_t slot) {
-    if (slot > 1) return;
-    std::vector<std::uint64_t>& set = slots[slot];
-    if (set.size() >= 10 || std::ranges::find(set, entity) != set.end()) return;
-    set.push_back(entity);
-}
-
 namespace {
 
 // A profiler scope that also marks the trace, when one is attached, with the

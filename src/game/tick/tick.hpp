@@ -326,8 +326,4 @@ struct Drones : ShotState {
 // A full copy of a guard with all its lists, as a spawner's clone starts.
 inline Drone clone(const Drone& guard) { return guard; }
 
-// Adds `entity` to slot `slot`'s set of at most ten; slots above 1 and
-// indices already present are ignored, as is a full set.
-void update_object_slot(std::array<std::vector<std::uint64_t>, 2>& slots, std::uint64_t entity, std::uint16_t slot);
-
 }  // namespace gw::ai

@@ -65,5 +65,20 @@ TEST(EventObjectCollectFinished, CollectsFinishedSlotsAndWaitsForRunningOnes) {
     EXPECT_EQ(channels.value(50), 0);  // no notify flag: nothing raised
 }
 
+TEST(IdSlots, KeepsAtMostTenDistinctValuesInSetsZeroAndOne) {
+    std::array<IdSlots, 2> sets{};
+    IdSlots::insert(sets, 5, 2);  // sets above 1: nothing
+    IdSlots::insert(sets, 5, 1);
+    IdSlots::insert(sets, 5, 1);  // already held: counted once
+    for (std::uint64_t v = 0; v < 12; ++v) IdSlots::insert(sets, 11 - v, 0);
+    EXPECT_EQ(sets[1].count, 1u);
+    EXPECT_EQ(sets[1].slots[0], 5u);
+    EXPECT_EQ(sets[1].slots[1], std::nullopt);
+    // The eleventh and twelfth distinct values are dropped; the slots fill in order.
+    EXPECT_EQ(sets[0].count, 10u);
+    EXPECT_EQ(sets[0].slots.front(), 11u);
+    EXPECT_EQ(sets[0].slots.back(), 2u);
+}
+
 }  // namespace
 }  // namespace gw::objects

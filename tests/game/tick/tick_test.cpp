@@ -69,17 +69,6 @@ TEST(DifficultyFactor, IsOneOnTheEasiestWordOnly) {
     for (std::uint32_t word = 1; word <= 4; ++word) EXPECT_EQ(difficulty_factor(word), want[word - 1]) << word;
 }
 
-TEST(UpdateObjectSlot, KeepsAtMostTenDistinctIndicesInSlotsZeroAndOne) {
-    std::array<std::vector<std::uint64_t>, 2> slots{};
-    update_object_slot(slots, 5, 2);  // slots above 1: nothing
-    update_object_slot(slots, 5, 1);
-    update_object_slot(slots, 5, 1);  // already present
-    for (std::uint64_t i = 0; i < 12; ++i) update_object_slot(slots, i, 0);
-    EXPECT_EQ(slots[1], std::vector<std::uint64_t>{5});
-    EXPECT_EQ(slots[0].size(), 10u);
-    EXPECT_EQ(slots[0].back(), 9u);
-}
-
 // A switch trigger (key 10) and three guards (keys 1 to 3): guard 1 is out of
 // play and guard 2 was spawned by this very tick, so only guard 0 takes a turn.
 Drones mixed_control_list() {
