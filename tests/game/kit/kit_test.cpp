@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/level/level.hpp"
+#include "formats/model/character.hpp"
+#include "support/game/kit/anim_kit.hpp"
 #include "support/game/kit/level_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 
@@ -125,6 +127,110 @@ TEST(LevelKit, WorldHoldsThePlacedInstancesTriangles) {
         SCOPED_TRACE(t);
         EXPECT_EQ(world->static_mesh.triangles[t].a, crate[t].corners[0]);
     }
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::array<std::uint32_t, 3> bits(Vec3 v) { return {bits(v.x), bits(v.y), bits(v.z)}; }
+
+template <class T>
+T read_back(const FormatResult<T>& result) {
+    if (!result) throw std::runtime_error("the reader refused the kit's bytes: " + result.error().message());
+    return *result;
+}
+
+TEST(AnimKit, SequenceChannelsFollowTheirRuleAtEveryFrame) {
+    const ChannelRule halves = [](std::uint32_t c, std::uint32_t f) {
+        return static_cast<float>(c) * -0.5f + static_cast<float>(f * f) * 0.0078125f;
+    };
+    for (const std::uint8_t bones : std::array<std::uint8_t, 4>{3, 6, 56, 60}) {
+        for (const bool ramp_rule : {true, false}) {
+            SCOPED_TRACE(testing::Message() << int{bones} << " bones, " << (ramp_rule ? "ramp" : "halves"));
+            const SkeletonDesc body = character_skeleton(bones);
+            const SequenceDesc desc{.number = bones,
+                                    .frame_count = 12,
+                                    .skeleton = body.id,
+                                    .channels = channel_count(body),
+                                    .rule = ramp_rule ? ChannelRule(ramp) : halves};
+            const AnimChannelBlock parsed = read_back(parse_anim_channels(sequence_bytes(desc)));
+            for (const AnimChannelBlock& block : {sequence(desc), parsed}) {
+                EXPECT_EQ(block.id, SEQUENCE_ID_BASE | bones);
+                EXPECT_TRUE(anim_fits_skeleton(block, skeleton(body)));
+                for (std::uint32_t c = 0; c < desc.channels; ++c) {
+                    for (std::uint32_t f = 1; f <= 12; ++f)
+                        ASSERT_EQ(bits(anim_value(block, c, f)), bits(desc.rule(c, f))) << "channel " << c << " frame " << f;
+                    ASSERT_EQ(bits(anim_value(block, c, 0)), bits(desc.rule(c, 1))) << "frame 0 reads as frame 1";
+                    ASSERT_EQ(bits(anim_value(block, c, 20)), bits(desc.rule(c, 12))) << "past the end holds";
+                }
+                EXPECT_EQ(bits(anim_value(block, desc.channels, 3)), 0u);
+            }
+        }
+    }
+}
+
+TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
+    AnimKit anim;
+    for (const std::uint8_t bones : std::array<std::uint8_t, 4>{3, 6, 56, 60}) anim.skeleton(character_skeleton(bones));
+    const SkeletonDesc body = character_skeleton(6);
+    SkinDesc dressed = chain_skin(0x05000002, body);
+    dressed.scale = {1, 0.5f, 2};
+    dressed.bone_map[3] = 1;  // hangs on bone 1 and does not follow the animation
+    dressed.parts = {0x20, std::nullopt, 0x21};
+    dressed.part_bones = {{2, 0x20}, {5, std::nullopt}};
+    dressed.attach_points = {{.kind = 1, .bone = 4, .rotation = {0, 0.5f, 0, 0.75f}, .offset = {0.25f, -1, 0}},
+                             {.kind = 2, .bone = -1}};
+    anim.skin(chain_skin(0x05000001, character_skeleton(60))).skin(dressed);
+    anim.script({.id = 0x06000010,
+                 .length = 30,
+                 .flag = true,
+                 .steps = {sequence_step(1, 12, 6), sequence_step(13, 30, 7, {99, 100}), sound_event(4, 17),
+                           action_event(9, 2, {0x40}), action_event(20, 6)}});
+
+    std::size_t checked = 0;
+    for (const AnimKit::Entry& e : anim.entries()) {
+        SCOPED_TRACE(testing::Message() << "entry kind " << int{e.kind} << " id " << e.id);
+        if (e.kind == 6) {
+            const Skeleton& want = anim.skeletons().at(static_cast<std::uint8_t>(e.id));
+            const Skeleton got = read_back(Skeleton::parse(e.bytes));
+            EXPECT_EQ(got.id, want.id);
+            EXPECT_EQ(got.bone_count, want.bone_count);
+            EXPECT_EQ((std::array{got.word1, got.word2, got.word3}), (std::array{want.word1, want.word2, want.word3}));
+            ASSERT_EQ(got.points.size(), want.points.size());
+            for (std::size_t b = 0; b < got.points.size(); ++b) EXPECT_EQ(bits(got.points[b]), bits(want.points[b]));
+            EXPECT_EQ(want.word2 != 0, want.bone_count > 32) << "bones past 31 use the second word";
+        } else if (e.kind == 3) {
+            const CharacterSkin& want = anim.skins().at(e.id);
+            const CharacterSkin got = read_back(CharacterSkin::parse(e.bytes, anim.bone_counts()));
+            EXPECT_EQ(got.id, want.id);
+            EXPECT_EQ(got.skeleton, want.skeleton);
+            EXPECT_EQ(got.vector, want.vector);
+            EXPECT_EQ(got.bone_map, want.bone_map);
+            EXPECT_EQ(got.part_refs, want.part_refs);
+            EXPECT_EQ(got.part_bones, want.part_bones);
+            EXPECT_EQ(got.bone_poses, want.bone_poses);
+            ASSERT_EQ(got.records.size(), want.records.size());
+            for (std::size_t r = 0; r < got.records.size(); ++r) {
+                EXPECT_EQ(got.records[r].words, want.records[r].words);
+                EXPECT_EQ(got.records[r].values, want.records[r].values);
+            }
+        } else if (e.kind == 5) {
+            const SequenceTable& want = anim.scripts().at(e.id);
+            const SequenceTable got = read_back(SequenceTable::parse(e.bytes));
+            EXPECT_EQ(got.id, want.id);
+            EXPECT_EQ(got.value, want.value);
+            EXPECT_EQ(got.flag, want.flag);
+            ASSERT_EQ(got.records.size(), want.records.size());
+            for (std::size_t r = 0; r < got.records.size(); ++r) {
+                EXPECT_EQ(got.records[r].kind, want.records[r].kind);
+                EXPECT_EQ(got.records[r].values, want.records[r].values);
+            }
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7u);
+    const CharacterSkin& skin = anim.skins().at(0x05000002);
+    EXPECT_EQ(skin.bone_map, (std::vector<std::uint8_t>{0xFF, 0x80, 0x81, 0x01, 0x83, 0x84}));
+    EXPECT_EQ(skin.bone_poses.size(), 6u);
+    EXPECT_EQ(skin.records[0].words, (std::array<std::uint32_t, 2>{1, 4}));
 }
 
 }  // namespace
