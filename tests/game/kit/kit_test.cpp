@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/exe/executable.hpp"
 #include "formats/level/level.hpp"
 #include "formats/model/character.hpp"
+#include "support/exe/read_exe.hpp"
 #include "support/game/kit/anim_kit.hpp"
+#include "support/game/kit/exe_kit.hpp"
 #include "support/game/kit/level_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 
@@ -231,6 +234,163 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
     EXPECT_EQ(skin.bone_map, (std::vector<std::uint8_t>{0xFF, 0x80, 0x81, 0x01, 0x83, 0x84}));
     EXPECT_EQ(skin.bone_poses.size(), 6u);
     EXPECT_EQ(skin.records[0].words, (std::array<std::uint32_t, 2>{1, 4}));
+}
+
+TEST(ExeKit, WeaponSettersLandOnTheirOffsetsInBothTables) {
+    ExeKit exe;
+    exe.weapons.weapon(7)
+        .slot(0x0102)
+        .level_restricted(1)
+        .variant(2)
+        .real_0c(1.5f)
+        .range(40)
+        .damage(12.5f)
+        .spread(0.25f)
+        .name_text(0x01000004)
+        .pickup_text(0x01000005)
+        .fire_interval(12)
+        .charge_frames(30)
+        .muzzle_flash(1)
+        .attachment(0xFF)
+        .flash_colour(10, 20, 30)
+        .flash_radius(2.5f)
+        .projectile_model(0x1234)
+        .flags_68(0x18)
+        .behaviour(0x0300)
+        .flags_70(0x70)
+        .effect(0x0E000001)
+        .body_aimed(1)
+        .ammo_kind(3)
+        .rounds_per_shot(2)
+        .clip_size(30)
+        .spread_growth(0.125f)
+        .idle_script(0xA0)
+        .reload_script(0xA4)
+        .reload_start_script(0xA8)
+        .reload_end_script(0xAC)
+        .fire_script(0xB0)
+        .alt_fire_script(0xB4)
+        .wind_up_script(0xB8)
+        .wind_down_script(0xBC)
+        .draw_script(0xC0)
+        .holster_script(0xC4)
+        .swap_script(0xC8)
+        .fidget_script(0xCC)
+        .model(0x0A000007)
+        .view_offset(0.5f, -0.25f, 1);
+    exe.weapons.max_rounds(3, 240).ammo_text(3, 0x01000020);
+
+    struct Row {
+        std::size_t offset, width;
+        std::uint32_t value;
+    };
+    const Row rows[] = {
+        {0x02, 2, 0x0102},      {0x04, 1, 1},           {0x05, 1, 2},           {0x0C, 4, bits(1.5f)},
+        {0x1C, 4, bits(40)},    {0x20, 4, bits(12.5f)}, {0x24, 4, bits(0.25f)}, {0x38, 4, 0x01000004},
+        {0x3C, 4, 0x01000005},  {0x40, 4, 12},          {0x44, 4, 30},          {0x48, 4, 1},
+        {0x50, 1, 0xFF},        {0x54, 1, 10},          {0x55, 1, 20},          {0x56, 1, 30},
+        {0x58, 4, bits(2.5f)},  {0x5C, 4, 0x1234},      {0x68, 4, 0x18},        {0x6C, 4, 0x0300},
+        {0x70, 4, 0x70},        {0x80, 4, 0x0E000001},  {0x84, 1, 1},           {0x90, 1, 3},
+        {0x91, 1, 2},           {0x92, 2, 30},          {0x98, 4, bits(0.125f)}, {0xA0, 4, 0xA0},
+        {0xA4, 4, 0xA4},        {0xA8, 4, 0xA8},        {0xAC, 4, 0xAC},        {0xB0, 4, 0xB0},
+        {0xB4, 4, 0xB4},        {0xB8, 4, 0xB8},        {0xBC, 4, 0xBC},        {0xC0, 4, 0xC0},
+        {0xC4, 4, 0xC4},        {0xC8, 4, 0xC8},        {0xCC, 4, 0xCC},        {0xDC, 4, 0x0A000007},
+        {0xE0, 4, bits(0.5f)},  {0xE4, 4, bits(-0.25f)}, {0xE8, 4, bits(1.0f)},
+    };
+    const WeaponTable loaded = read_back(read_exe(exe.executable(), load_weapon_data));
+    for (const WeaponTable& table : {exe.weapon_table(), loaded}) {
+        ASSERT_EQ(table.weapons.size(), 8u);
+        std::size_t set = 0;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << "offset " << std::hex << row.offset);
+            std::uint32_t v = 0;
+            for (std::size_t k = 0; k < row.width; ++k) v |= std::uint32_t{table.weapons[7][row.offset + k]} << (8 * k);
+            EXPECT_EQ(v, row.value);
+            set += row.width;
+        }
+        std::size_t non_zero = 0;
+        for (std::uint8_t byte : table.weapons[7]) non_zero += byte != 0;
+        EXPECT_LE(non_zero, set) << "no setter writes outside its own bytes";
+        EXPECT_EQ(table.id_hi(7), 0x0102);
+        EXPECT_EQ(table.name_text_id(7), 0x01000004u);
+        EXPECT_EQ(table.word_b8(7), 0xB8u);
+        EXPECT_EQ(table.model_id(7), 0x0A000007u);
+        EXPECT_EQ(table.effect(7), (WeaponEffect{0x0E000001, 0xFF}));
+        EXPECT_TRUE(table.flag_68_3(7));
+        EXPECT_EQ(table.max_rounds(3), 240);
+        EXPECT_EQ(table.ammo_text_id(3), 0x01000020u);
+    }
+}
+
+TEST(ExeKit, TablesReadBackFromTheExecutable) {
+    ExeKit exe;
+    exe.tuning("Plr_AimSpeed_X", 1.25f).tuning("DroneCaptain_Mod_Health", 3).tuning("Plr_DMod_UpperLimb", -0.5f);
+    EXPECT_THROW(exe.tuning("Plr_AimSpeed_Z", 1), std::invalid_argument);
+    exe.drone_type(0, 0x11, "GuardInit").drone_type(2, 0x22, std::nullopt).drone_type(3, 0x33, "CivilianInit");
+    exe.drone_bits({0x0105, 0x2003}, {0xF0, 0x0F00});
+    exe.anim_state(0, 5, {{.event = 0, .variants = 0, .anim_set = 9}});
+    exe.anim_state(40, 12, {{.event = 3, .variants = 2, .anim_set = 20, .param = 1, .param_flag = 1}, {.anim_set = 21}});
+    std::array<std::uint16_t, 27> table{};
+    table[26] = 0xBEEF;
+    exe.anim_record({1, 2, 3}, table).anim_record({}, {});
+    exe.sfx_output(2, {.noise_a = 1, .noise_b = 2, .noise_c = 0.5f, .duration = 3, .quiet = 1, .flag_b = 0});
+    exe.drone_sfx(1, {.sound = 0x44, .value_b = 5, .repeat_gap = 30});
+    const std::vector<std::uint8_t> elf = exe.executable();
+
+    const TuningTable tuning = read_back(read_exe(elf, load_tuning));
+    for (const TuningField& f : TUNING_FIELDS) EXPECT_EQ(bits(tuning.*f.field), bits(exe.tuning().*f.field)) << f.name;
+    EXPECT_EQ(bits(exe.tuning().DroneCaptain_Mod_Health), bits(3.0f));
+
+    const DroneTypes types = read_back(read_exe(elf, load_drone_type_settings));
+    const DroneTypes want_types = exe.drone_types();
+    EXPECT_EQ(types.bit_descs, want_types.bit_descs);
+    EXPECT_EQ(types.bit_masks, want_types.bit_masks);
+    ASSERT_EQ(types.settings.size(), 4u);
+    for (std::size_t t = 0; t < 4; ++t) {
+        EXPECT_EQ(types.settings[t].init_routine, want_types.settings[t].init_routine) << t;
+        EXPECT_EQ(types.settings[t].word, want_types.settings[t].word) << t;
+    }
+    EXPECT_EQ(types.settings[3].init_routine, std::optional<std::string>("CivilianInit"));
+
+    const DroneAnimTables anim = read_back(read_exe(elf, DroneAnimTables::load));
+    const DroneAnimTables want_anim = exe.anim_tables();
+    ASSERT_EQ(anim.states.size(), DroneAnimTables::STATE_COUNT);
+    for (std::size_t k = 0; k < anim.states.size(); ++k) {
+        EXPECT_EQ(anim.states[k].anim_set, want_anim.states[k].anim_set) << k;
+        EXPECT_EQ(anim.states[k].transitions, want_anim.states[k].transitions) << k;
+    }
+    EXPECT_EQ(anim.info, want_anim.info);
+    EXPECT_EQ(anim.tables, want_anim.tables);
+    EXPECT_EQ(anim.transition(3, 40), std::optional<std::uint16_t>(20));
+
+    const std::vector<SfxOutput> sfx = read_back(read_exe(elf, load_sfx_output_table));
+    const std::vector<SfxOutput> want_sfx = exe.sfx_outputs();
+    ASSERT_EQ(sfx.size(), 3u);
+    for (std::size_t i = 0; i < sfx.size(); ++i) {
+        EXPECT_EQ(sfx[i].number, want_sfx[i].number);
+        EXPECT_EQ((std::array{bits(sfx[i].noise_a), bits(sfx[i].noise_b), bits(sfx[i].noise_c)}),
+                  (std::array{bits(want_sfx[i].noise_a), bits(want_sfx[i].noise_b), bits(want_sfx[i].noise_c)}));
+        EXPECT_EQ(sfx[i].quiet, want_sfx[i].quiet);
+        EXPECT_EQ(sfx[i].flag_b, want_sfx[i].flag_b);
+        EXPECT_EQ(sfx[i].raw, want_sfx[i].raw);
+    }
+    EXPECT_EQ(read_back(read_exe(elf, load_drone_sfx_info)), exe.drone_sfx());
+}
+
+TEST(ExeKit, TextsReadBackByTheirIds) {
+    ExeKit exe;
+    exe.text(0x01000004, "Rifle").text(0x01000000, "Knife").text(0x00000002, "Ammo: %d").text(0x03000001, "Done");
+    const TextTable table = exe.text_table();
+    struct Row {
+        std::uint32_t id;
+        std::optional<std::string_view> text;
+    };
+    const Row rows[] = {
+        {0x01000004, "Rifle"}, {0x01000000, "Knife"}, {0x01000002, ""}, {0x00000002, "Ammo: %d"},
+        {0x03000001, "Done"},  {0x03000000, ""},      {0x03000002, std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(table.get(row.id), row.text) << std::hex << row.id;
+    EXPECT_EQ(table.format(0x00000002, {"12"}), "Ammo: 12");
 }
 
 }  // namespace
