@@ -51,6 +51,17 @@ std::vector<std::uint8_t> transition_list(std::span<const AnimTransition> entrie
 }
 
 void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_t n) {
+    std::vector<std::array<std::uint8_t, 24>> info(n);
+    std::vector<std::array<std::uint16_t, 27>> tables(n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        for (std::uint32_t k = 0; k < 24; ++k) info[j][k] = static_cast<std::uint8_t>(j * 24 + k);
+        for (std::uint32_t w = 0; w < 27; ++w) tables[j][w] = static_cast<std::uint16_t>((j << 8 & 0xFF00) | w);
+    }
+    add_anim_tables(b, layout, info, tables);
+}
+
+void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::span<const std::array<std::uint8_t, 24>> info,
+                     std::span<const std::array<std::uint16_t, 27>> tables) {
     // The lists go after the states in the builder's table segment, whose addresses are known
     // only once appended; the states are therefore written last, into a reserved block.
     LeBytes lists;
@@ -65,13 +76,12 @@ void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_
     for (std::size_t k = 0; k < 119; ++k)
         states.u16(layout.anim_sets[k]).zeros(6).u32(offsets[k] ? lists_at + offsets[k] - 1 : 0);
     b.append_table("DroneAnimStates", states.bytes, 4);
-    LeBytes info, tables;
-    for (std::uint32_t j = 0; j < n; ++j) {
-        for (std::uint32_t k = 0; k < 24; ++k) info.u8(static_cast<std::uint8_t>(j * 24 + k));
-        for (std::uint32_t w = 0; w < 27; ++w) tables.u32(0xABCD0000u | (j << 8 & 0xFF00) | w);
-    }
-    b.append_table("Drone_AnimInfo", info.bytes, 4);
-    b.append_table("Drone_AnimTables", tables.bytes, 4);
+    LeBytes info_bytes, table_bytes;
+    for (const auto& record : info) info_bytes.raw(record);
+    for (const auto& record : tables)
+        for (std::uint16_t word : record) table_bytes.u32(0xABCD0000u | word);
+    b.append_table("Drone_AnimInfo", info_bytes.bytes, 4);
+    b.append_table("Drone_AnimTables", table_bytes.bytes, 4);
 }
 
 std::vector<std::uint8_t> drone_sfx_records(std::span<const DroneSfxInfo> records) {

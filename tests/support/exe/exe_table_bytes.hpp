@@ -129,6 +129,10 @@ struct AnimStatesLayout {
     std::array<std::vector<AnimTransition>, 119> lists;  // empty: list address 0
 };
 void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::uint32_t n);
+// The same with chosen info and table records (as many of each); each table
+// word holds its value in the low half, 0xABCD in the high half that no one reads.
+void add_anim_tables(ElfBuilder& b, const AnimStatesLayout& layout, std::span<const std::array<std::uint8_t, 24>> info,
+                     std::span<const std::array<std::uint16_t, 27>> tables);
 
 // 32-byte Drone_SfxInfo records; the unread bytes are filled with 0xEE.
 std::vector<std::uint8_t> drone_sfx_records(std::span<const DroneSfxInfo> records);

@@ -30,21 +30,36 @@ WeaponRecordBuilder& WeaponTableBuilder::weapon(std::size_t n) {
 }
 
 WeaponTableBuilder& WeaponTableBuilder::max_rounds(std::size_t kind, std::uint16_t rounds) {
-    if (kind >= max_rounds_.size()) max_rounds_.resize(kind + 1);
-    max_rounds_[kind] = rounds;
+    if (kind >= ammo_.size()) ammo_.resize(kind + 1);
+    ammo_[kind][2] = static_cast<std::uint8_t>(rounds);
+    ammo_[kind][3] = static_cast<std::uint8_t>(rounds >> 8);
+    return *this;
+}
+
+WeaponTableBuilder& WeaponTableBuilder::ammo_text(std::size_t kind, std::uint32_t text_id) {
+    if (kind >= ammo_.size()) ammo_.resize(kind + 1);
+    for (std::size_t k = 0; k < 4; ++k) ammo_[kind][8 + k] = static_cast<std::uint8_t>(text_id >> (8 * k));
     return *this;
 }
 
 WeaponTable WeaponTableBuilder::build() const {
     WeaponTable t;
     for (const WeaponRecordBuilder& r : records_) t.weapons.push_back(r.bytes);
-    t.ammo_words = max_rounds_;
-    t.ammo_records.resize(max_rounds_.size());
-    for (std::size_t k = 0; k < max_rounds_.size(); ++k) {
-        t.ammo_records[k][2] = static_cast<std::uint8_t>(max_rounds_[k]);
-        t.ammo_records[k][3] = static_cast<std::uint8_t>(max_rounds_[k] >> 8);
-    }
+    t.ammo_records = ammo_;
+    for (const AmmoRecord& a : ammo_) t.ammo_words.push_back(static_cast<std::uint16_t>(a[2] | a[3] << 8));
     return t;
+}
+
+std::vector<std::uint8_t> WeaponTableBuilder::weapon_bytes() const {
+    std::vector<std::uint8_t> out;
+    for (const WeaponRecordBuilder& r : records_) out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+    return out;
+}
+
+std::vector<std::uint8_t> WeaponTableBuilder::ammo_bytes() const {
+    std::vector<std::uint8_t> out;
+    for (const AmmoRecord& a : ammo_) out.insert(out.end(), a.begin(), a.end());
+    return out;
 }
 
 }  // namespace gw::test

@@ -11,10 +11,6 @@
 namespace gw::test {
 namespace {
 
-// The entity header the archive writes for every object, mirrored in memory.
-constexpr Vec3 BOX_MIN{-1, -1, -1}, BOX_MAX{1, 1, 1};
-constexpr float BOUNDS_RADIUS = 1;
-
 PlacementSpec spec_of(const Placement& p) {
     PlacementSpec s;
     s.entity_index = p.entity_index;
@@ -30,6 +26,19 @@ PlacementSpec spec_of(const Placement& p) {
     for (const PlacementParam& param : p.params) s.params.emplace_back(param.tag, param.value);
     return s;
 }
+
+AiPathSpec spec_of(const AiPath& p) {
+    AiPathSpec s;
+    s.name = p.name;
+    s.flags = p.flags;
+    s.words = p.words;
+    s.extra = p.extra;
+    for (const AiPathNode& n : p.nodes) s.nodes.push_back({n.values, n.position});
+    s.links = p.links;
+    return s;
+}
+
+std::array<float, 3> array_of(Vec3 v) { return {v.x, v.y, v.z}; }
 
 Vec3 mean(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
     return {((a.x + b.x) + (c.x + d.x)) * 0.25f, ((a.y + b.y) + (c.y + d.y)) * 0.25f,
@@ -53,7 +62,7 @@ std::vector<PlacementParam> contact_damage_params(std::uint8_t cause, std::optio
 }
 
 std::size_t LevelFixture::add_part(std::uint8_t kind, std::string name) {
-    parts_.push_back(Part{kind, std::move(name), {}, {}});
+    parts_.push_back(Part{kind, std::move(name), {}, {}, {}, {}});
     return parts_.size() - 1;
 }
 
@@ -95,6 +104,14 @@ std::size_t LevelFixture::add_placed(std::size_t part, EntityRef target, std::ui
 
 void LevelFixture::add_instance(PlacedInstance instance) { instances_.push_back(std::move(instance)); }
 
+void LevelFixture::add_light(std::size_t part, MapLight light) { parts_.at(part).lights.push_back(light); }
+
+void LevelFixture::add_ai_path(std::size_t part, AiPath path) {
+    std::optional<std::vector<AiPath>>& paths = parts_.at(part).ai_paths;
+    if (!paths) paths.emplace();
+    paths->push_back(std::move(path));
+}
+
 Level LevelFixture::level() const {
     Level level;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
@@ -104,6 +121,8 @@ Level LevelFixture::level() const {
         out.kind = part.kind;
         out.entry_index = p;
         out.placements = part.placements;
+        out.lights = part.lights;
+        out.ai_paths = part.ai_paths;
         for (const MapObject& o : part.objects) {
             LevelEntity e;
             e.name = o.name;
@@ -113,9 +132,10 @@ Level LevelFixture::level() const {
                 e.collision = collision_data(*o.collision);
             e.id = o.id;
             e.flags = o.flags;
-            e.bounds_radius = BOUNDS_RADIUS;
-            e.box_min = BOX_MIN;
-            e.box_max = BOX_MAX;
+            e.bounds_centre = o.bounds_centre;
+            e.bounds_radius = o.bounds_radius;
+            e.box_min = o.box_min;
+            e.box_max = o.box_max;
             out.entities.push_back(std::move(e));
         }
         level.parts.push_back(std::move(out));
@@ -136,9 +156,10 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
             EntitySpec entity;
             entity.id = o.id;
             entity.flags = o.flags;
-            entity.bounds_radius = BOUNDS_RADIUS;
-            entity.box_min = {BOX_MIN.x, BOX_MIN.y, BOX_MIN.z};
-            entity.box_max = {BOX_MAX.x, BOX_MAX.y, BOX_MAX.z};
+            entity.bounds_centre = array_of(o.bounds_centre);
+            entity.bounds_radius = o.bounds_radius;
+            entity.box_min = array_of(o.box_min);
+            entity.box_max = array_of(o.box_max);
             entity.name = o.name;
             ModelBlocks blocks;
             if (o.broken_collision)
@@ -151,6 +172,18 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
             std::vector<PlacementSpec> specs;
             for (const Placement& p : part.placements) specs.push_back(spec_of(p));
             chain.placements(specs);
+        }
+        if (!part.lights.empty()) {
+            std::vector<LightSpec> lights;
+            // The block stores the squared radius; the reader takes its root.
+            for (const MapLight& l : part.lights)
+                lights.push_back({array_of(l.position), l.radius * l.radius, array_of(l.colour)});
+            chain.lights(lights);
+        }
+        if (part.ai_paths) {
+            std::vector<AiPathSpec> paths;
+            for (const AiPath& p : *part.ai_paths) paths.push_back(spec_of(p));
+            chain.ai_paths(paths);
         }
         archive.chain(part.name, part.kind, chain);
     }

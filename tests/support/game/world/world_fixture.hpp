@@ -98,6 +98,11 @@ struct MapObject {
     std::optional<Triangles> collision;
     // Collision data that parses but fails to expand (the list above is ignored).
     bool broken_collision = false;
+    // The entity header's bounds.
+    Vec3 bounds_centre{};
+    float bounds_radius = 1;
+    Vec3 box_min{-1, -1, -1};
+    Vec3 box_max{1, 1, 1};
 };
 
 // Parameters of a kind-0xE4 placement that hurts on contact: tag 0 holds the
@@ -123,8 +128,13 @@ public:
     // Returns the instance's index.
     std::size_t add_placed(std::size_t part, EntityRef target, std::uint32_t kind_word, const Mat4& transform,
                            std::uint16_t id16 = 0, std::vector<PlacementParam> params = {});
+    std::size_t placement_count(std::size_t part) const { return parts_.at(part).placements.size(); }
     // An instance as given, which may name parts or objects the level lacks.
     void add_instance(PlacedInstance instance);
+    // A light record at the end of the part's light block (written when the part has one).
+    void add_light(std::size_t part, MapLight light);
+    // An AI path at the end of the part's AI path block; a part without one has no block.
+    void add_ai_path(std::size_t part, AiPath path);
 
     Level level() const;
     const std::vector<PlacedInstance>& instances() const { return instances_; }
@@ -143,6 +153,8 @@ private:
         std::string name;
         std::vector<MapObject> objects;
         std::vector<Placement> placements;
+        std::vector<MapLight> lights;
+        std::optional<std::vector<AiPath>> ai_paths;
     };
     std::vector<Part> parts_;
     std::vector<PlacedInstance> instances_;
