@@ -141,6 +141,30 @@ BENCHMARK(EigenSlerp);
 #endif
 BENCHMARK(QuatSlerp);
 
+// A quaternion and an angle per step; the host variant is the same product
+// with the host's sine and cosine. Target: QuatApplyYaw within 20 ns.
+template <class Turn>
+void yaw(benchmark::State& state, Turn turn) {
+    const auto& cases = slerp_cases();
+    const Operands& o = operands();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Quat q = turn(cases[i & (cases.size() - 1)].a, o.angle[i]);
+        benchmark::DoNotOptimize(q);
+        i = (i + 1) & (N - 1);
+    }
+}
+
+void HostApplyYaw(benchmark::State& s) {
+    yaw(s, [](Quat q, float angle) {
+        const float h = angle * -0.5f, sn = std::sin(h), c = std::cos(h);
+        return Quat{(c * q.x + sn * q.z), (c * q.y + sn * q.w), (c * q.z - sn * q.x), (c * q.w - sn * q.y)};
+    });
+}
+void QuatApplyYaw(benchmark::State& s) { yaw(s, quat_apply_yaw); }
+BENCHMARK(HostApplyYaw);
+BENCHMARK(QuatApplyYaw);
+
 // The same rotation as rotation_from_angles in plain host arithmetic.
 Mat4 host_rotation(Vec3 a, Vec3 p) {
     const float sa = std::sin(a.x), ca = std::cos(a.x), sb = std::sin(a.y), cb = std::cos(a.y);

@@ -495,6 +495,16 @@ Quat matrix_to_quat(const Mat4& m) {
     return {v[0], v[1], v[2], (m[j][k] - m[k][j]) * f};
 }
 
+Quat quat_apply_yaw(Quat q, float angle) {
+    const float h = angle * -0.5f;
+    const float s = console_sin(h);
+    const float c = console_sin(console_add(HALF_PI, h));
+    // R's zero components stay in as products: 0·NaN, 0·∞ and the signs of 0·(-x) must reach the sums.
+    constexpr float zero = 0.0f;
+    return {((c * q.x + zero * q.w) + s * q.z) - zero * q.y, zero * q.x + ((c * q.y - zero * q.z) + s * q.w),
+            zero * q.w + ((c * q.z + zero * q.y) - s * q.x), ((c * q.w - zero * q.x) - s * q.y) - zero * q.z};
+}
+
 Vec3 vector_from_angles(float s, float a, float b) {
     const double sd = s;
     const double sa = detail::sin(a), ca = detail::cos(a), sb = detail::sin(b), cb = detail::cos(b);

@@ -386,6 +386,13 @@ Quat quat_slerp(Quat q0, Quat q1, float t);
 // The quaternion of the upper 3x3 block of m, in plain arithmetic.
 Quat matrix_to_quat(const Mat4& m);
 
+// q turned by -angle about the vertical axis: the product R ⊗ q with
+// R = (0, sin h, 0, cos h), h = -angle/2. The sines are the console's (so angle
+// 0 scales q by cos 0 = 1.0000001); the product is plain and keeps R's zero
+// components as terms, so a NaN or an infinity in any component of q reaches
+// all four results, and zero results take the signs those terms give.
+Quat quat_apply_yaw(Quat q, float angle);
+
 // A vector of length s at yaw a (x toward sin a, z toward cos a) and elevation
 // b (y = s·sin b), with the console's sines and products.
 Vec3 vector_from_angles(float s, float a, float b);

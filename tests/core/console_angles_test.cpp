@@ -421,6 +421,101 @@ TEST(ConsoleAngles, SlerpAgreesWithEigenOnTheSphericalBranch) {
 }
 #endif
 
+// A component as its bits, or "nan": the payload and sign of a NaN depend on
+// which operand the compiler puts first in a plain sum, so only NaN-ness is compared.
+std::string shown(float x) { return std::isnan(x) ? std::string("nan") : hex(x); }
+std::array<std::string, 4> shown(Quat q) { return {shown(q.x), shown(q.y), shown(q.z), shown(q.w)}; }
+
+// r ⊗ q (Hamilton product) for any r, each component's four terms summed in
+// the console's order, which differs between components.
+Quat product_in_console_order(Quat r, Quat q) {
+    const float x = ((r.w * q.x + r.x * q.w) + r.y * q.z) - r.z * q.y;
+    const float y = r.z * q.x + ((r.w * q.y - r.x * q.z) + r.y * q.w);
+    const float z = r.z * q.w + ((r.w * q.z + r.x * q.y) - r.y * q.x);
+    const float w = ((r.w * q.w - r.x * q.x) - r.y * q.y) - r.z * q.z;
+    return {x, y, z, w};
+}
+
+// The yaw as its steps: a turn by -angle about y, i.e. half-angle h = -angle/2,
+// with the console's sine and its cosine as the sine of π/2 + h.
+Quat yaw_by_steps(Quat q, float angle) {
+    const float h = angle * -0.5f;
+    const float s = console_sin(h);
+    const float c = console_sin(console_add(HALF, h));
+    return product_in_console_order({0.0f, s, 0.0f, c}, q);
+}
+
+TEST(ConsoleAngles, ApplyYawKeepsTheZeroTermsOfTheTurn) {
+    const float nan = NAN_F;
+    struct Row {
+        const char* name;
+        Quat q;
+        float angle;
+        std::array<std::string, 4> want;
+    };
+    const Row rows[] = {
+        // Scaling alone would keep the -0s; the +0 products of the turn's zero components turn them to +0.
+        {"all -0 at angle 0 give +0",
+         {-0.0f, -0.0f, -0.0f, -0.0f},
+         0.0f,
+         {"0x00000000", "0x00000000", "0x00000000", "0x00000000"}},
+        {"a NaN y reaches x and z through the zero terms", {0.5f, nan, 0.5f, 0.5f}, 0.7f, {"nan", "nan", "nan", "nan"}},
+        {"0·∞ makes y and w NaN", {INF, 0.5f, 0.5f, 0.5f}, 0.7f, {"0x7f800000", "nan", "0x7f800000", "nan"}},
+        {"a NaN angle", {0.1f, 0.2f, 0.3f, 0.9f}, nan, {"nan", "nan", "nan", "nan"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(shown(quat_apply_yaw(row.q, row.angle)), row.want);
+    }
+    // Angle 0: s = +0 and c = the console's cos 0 = 0x3F800001, so q comes back scaled by c, not as itself.
+    const Quat q{0.1f, -0.2f, 0.3f, 0.9f};
+    const float c = from_bits(0x3F800001u);
+    const Quat turned = quat_apply_yaw(q, 0.0f);
+    EXPECT_EQ(shown(turned), shown(Quat{c * q.x, c * q.y, c * q.z, c * q.w}));
+    EXPECT_NE(turned, q);
+
+    // Seeded inputs with zeros of both signs, infinities and NaNs among the components.
+    std::mt19937 rng(66);
+    const float specials[] = {0.0f, -0.0f, INF, -INF, nan, -nan};
+    auto component = [&] {
+        const std::uint32_t r = static_cast<std::uint32_t>(rng());
+        if (r % 5 == 0) return specials[(r >> 8) % std::size(specials)];
+        return static_cast<float>(r >> 8) * 0x1p-23f - 1.0f;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Quat in{component(), component(), component(), component()};
+        const float angle =
+            i % 10 == 0 ? (i % 20 == 0 ? 0.0f : -0.0f) : static_cast<float>(rng() >> 8) * 0x1p-20f - 8.0f;
+        SCOPED_TRACE(fmt::format("{} {} {} {} angle {}", hex(in.x), hex(in.y), hex(in.z), hex(in.w), hex(angle)));
+        EXPECT_EQ(shown(quat_apply_yaw(in, angle)), shown(yaw_by_steps(in, angle)));
+    }
+}
+
+// The quaternion product in double precision.
+using DQuat = std::array<double, 4>;
+DQuat hamilton(const DQuat& p, const DQuat& q) {
+    return {
+        p[3] * q[0] + p[0] * q[3] + p[1] * q[2] - p[2] * q[1], p[3] * q[1] - p[0] * q[2] + p[1] * q[3] + p[2] * q[0],
+        p[3] * q[2] + p[0] * q[1] - p[1] * q[0] + p[2] * q[3], p[3] * q[3] - p[0] * q[0] - p[1] * q[1] - p[2] * q[2]};
+}
+
+TEST(ConsoleAngles, ApplyYawIsTheTurnByMinusTheAngleAboutTheVerticalAxis) {
+    std::mt19937 rng(67);
+    std::uniform_real_distribution<float> angle(-7.0f, 7.0f);
+    for (int i = 0; i < 2000; ++i) {
+        const Quat q = unit_quat(rng);
+        const float a = angle(rng);
+        const double h = -double{a} / 2.0;
+        const DQuat want = hamilton({0.0, std::sin(h), 0.0, std::cos(h)}, {q.x, q.y, q.z, q.w});
+        const Quat got = quat_apply_yaw(q, a);
+        SCOPED_TRACE(fmt::format("angle {}", a));
+        EXPECT_NEAR(got.x, want[0], 1e-6);
+        EXPECT_NEAR(got.y, want[1], 1e-6);
+        EXPECT_NEAR(got.z, want[2], 1e-6);
+        EXPECT_NEAR(got.w, want[3], 1e-6);
+    }
+}
+
 TEST(ConsoleAngles, ClosestPointOnSegmentClampsAndHandlesShortSegments) {
     const Vec3 a{1.0f, 2.0f, 3.0f}, b{5.0f, 2.0f, 3.0f};
     struct Row {
