@@ -392,6 +392,18 @@ TEST(RotationBuilders, GiveTheConsoleBitsForTheKnownCases) {
     EXPECT_BITS(about_y[2][2], 0u);
 }
 
+TEST(RotationBuilders, AnglesBQuarterTurnAboutZKeepsTheConsoleSineAndProducts) {
+    // sin(π/2) is 1.0000001; the cosines of 0 multiply to 1.0000002 and then,
+    // times that sine, round toward zero to 1.0000003.
+    const Mat4 m = rotation_from_angles_b({0.0f, 0.0f, CONSOLE_HALF_PI}, {});
+    const std::array<std::uint32_t, 4> row0{0u, 0x3F800001u, NEG_ZERO, 0u}, row1{0xBF800003u, 0u, 0u, 0u};
+    for (std::size_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_BITS(m[0][c], row0[c]);
+        EXPECT_BITS(m[1][c], row1[c]);
+    }
+}
+
 TEST(RotationBuilders, QuaternionGivesTheConsoleBits) {
     expect_rotation(rotation_from_quaternion({0.0f, 0.0f, 0.0f, 1.0f}), Rows{{{ONE, 0, 0}, {0, ONE, 0}, {0, 0, ONE}}});
     expect_translation(rotation_from_quaternion({0.0f, 0.0f, 0.0f, 1.0f}), {});

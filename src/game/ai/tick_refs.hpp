@@ -19,6 +19,7 @@
 #include "core/rng.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/anim/anim_layers.hpp"
+#include "game/nav/ai_volumes.hpp"
 #include "game/nav/nav_graph.hpp"
 #include "game/objects/drone.hpp"
 #include "game/objects/particles.hpp"
@@ -318,7 +319,7 @@ struct TickRefs {
     const std::map<std::uint32_t, SphereRow>* spheres = nullptr;
     const std::vector<CoverPoint>* cover_points = nullptr;
     const std::vector<AiPoint>* ai_points = nullptr;
-    const std::vector<AiVolume>* ai_volumes = nullptr;           // the dash states search kind 3
+    const std::vector<nav::AiVolume>* ai_volumes = nullptr;      // the dash states search kind 3
     const std::vector<DroneTypeRow>* drone_type_rows = nullptr;  // by guard type
     const DroneAnimTables* anim_tables = nullptr;
     const TuningTable* tuning = nullptr;

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::uint8_t NAV_LINK_DOOR = 2;
 
-float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 float squared_distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return (dx * dx + dy * dy) + dz * dz;
@@ -75,17 +73,6 @@ private:
 };
 
 }  // namespace
-
-bool AiVolume::contains(Vec3 point) const {
-    const Vec3 d{point.x - centre.x, point.y - centre.y, point.z - centre.z};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Vec3 a = axes[i];
-        const float along = std::fabs(d.x * a.x + d.y * a.y + d.z * a.z);
-        const float scale = std::max(length(a), 1e-12f);
-        if (!(along / scale <= half[i])) return false;
-    }
-    return true;
-}
 
 DoorLinkMap DoorLinkMap::build(std::span<const NavNode> nodes, std::span<const Vec3> door_points) {
     DoorLinkMap map;

@@ -1,7 +1,7 @@
 // The navigation data of a level as the guards walk it: the graph of nodes,
-// links, paths, areas and marked walls, the AI points and volumes, and the
-// door-crossing links that locked doors close. Plain records; routes over
-// them are planned by the guard code.
+// links, paths, areas and marked walls, the AI points, and the door-crossing
+// links that locked doors close. Plain records; routes over them are planned
+// by the guard code.
 #pragma once
 
 #include <array>
@@ -76,17 +76,6 @@ struct AiPoint {
     std::uint64_t area_known = 0;
     std::uint64_t area = 0;
     std::vector<std::uint8_t> node_class;  // per node of `area`; empty when no area was found
-};
-
-// An oriented box of the level's AI volume list; only kind 3 takes dash points.
-struct AiVolume {
-    std::array<Vec3, 3> axes;
-    Vec3 centre;
-    std::array<float, 3> half{};
-    std::uint32_t kind = 0;
-
-    // The point lies within every half extent along the axes; false for NaN.
-    bool contains(Vec3 point) const;
 };
 
 // A navigation link that crosses a door, with the door found for it.

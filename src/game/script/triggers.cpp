@@ -12,6 +12,7 @@ namespace gw::script {
 
 namespace {
 
+using world::Plane;
 using world::Triangle;
 
 // A trigger placement whose channel parameter holds this is a disabled volume.
@@ -28,10 +29,6 @@ constexpr float BOX_MARGIN = 0.1f;
 constexpr std::uint32_t SWITCH_LOCK_FIRST = 96, SWITCH_LOCK_LAST = 99;
 // Only logic triggers writing these channels retire once satisfied.
 constexpr std::uint32_t ONCE_FIRST = 101, ONCE_LAST = 110;
-
-bool finite(const Plane& p) {
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]);
-}
 
 bool switches_locked(const Channels& channels) {
     for (std::uint32_t c = SWITCH_LOCK_FIRST; c <= SWITCH_LOCK_LAST; ++c)
@@ -280,16 +277,11 @@ void Trigger::refresh_mover() {
         placed.push_back(
             {transform_point(m.placement, t.a), transform_point(m.placement, t.b), transform_point(m.placement, t.c)});
     set_triangles(std::move(placed));
-    const Mat4& r = m.placement;
-    for (std::size_t i = 0; i < m.base_planes.size() && i < planes.size(); ++i) {
-        const Plane& b = m.base_planes[i];
-        if (!finite(b)) continue;
-        const Vec3 n{(r[0][0] * b[0] + r[1][0] * b[1]) + r[2][0] * b[2],
-                     (r[0][1] * b[0] + r[1][1] * b[1]) + r[2][1] * b[2],
-                     (r[0][2] * b[0] + r[1][2] * b[1]) + r[2][2] * b[2]};
-        const Plane turned{n.x, n.y, n.z, b[3] - ((r[3][0] * n.x + r[3][1] * n.y) + r[3][2] * n.z)};
-        if (finite(turned)) planes[i] = turned;
-    }
+    // Where the stored plane or its turned form is not finite, the plane of the placed triangle stays.
+    const std::size_t n = std::min(m.base_planes.size(), planes.size());
+    const std::vector<Plane> turned = world::transform_planes(std::span(m.base_planes).first(n), m.placement);
+    for (std::size_t i = 0; i < n; ++i)
+        if (world::plane_finite(m.base_planes[i]) && world::plane_finite(turned[i])) planes[i] = turned[i];
 }
 
 bool trigger_volume_hit(const Trigger& trigger, const TriggerProbe& probe) {
@@ -476,15 +468,10 @@ std::vector<TriggerFace> transform_trigger_faces(std::vector<TriggerFace> faces,
 }
 
 std::vector<Plane> trigger_face_planes(std::span<const TriggerFace> faces, const Mat4& m) {
-    std::vector<Plane> out;
-    out.reserve(faces.size());
-    for (const TriggerFace& f : faces) {
-        const Vec3& n = f.normal;
-        const Vec3 t{(m[0][0] * n.x + m[1][0] * n.y) + m[2][0] * n.z, (m[0][1] * n.x + m[1][1] * n.y) + m[2][1] * n.z,
-                     (m[0][2] * n.x + m[1][2] * n.y) + m[2][2] * n.z};
-        out.push_back({t.x, t.y, t.z, f.d - ((m[3][0] * t.x + m[3][1] * t.y) + m[3][2] * t.z)});
-    }
-    return out;
+    std::vector<Plane> stored;
+    stored.reserve(faces.size());
+    for (const TriggerFace& f : faces) stored.push_back({f.normal.x, f.normal.y, f.normal.z, f.d});
+    return world::transform_planes(stored, m);
 }
 
 std::vector<std::uint32_t> collect_pair_values(std::span<const PlacementParam> pairs, std::uint32_t first,
@@ -550,7 +537,7 @@ std::vector<Trigger> build_triggers(const Level& level) {
         t.set_triangles(to_triangles(placed));
         const std::vector<Plane> stored = trigger_face_planes(placed, placement);
         for (std::size_t i = 0; i < stored.size() && i < t.planes.size(); ++i)
-            if (finite(stored[i])) t.planes[i] = stored[i];
+            if (world::plane_finite(stored[i])) t.planes[i] = stored[i];
         if (object) {
             const std::uint32_t word = object->entity->flags;
             t.sweep_test = word == SWEPT_VOLUME_TYPE ? 1 : 0;

@@ -19,15 +19,13 @@
 #include "formats/level/records.hpp"
 #include "game/objects/key_path.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/planes.hpp"
 
 namespace gw {
 struct Level;
 }
 
 namespace gw::script {
-
-// Unit normal x, y, z then d, with normal·p + d = 0 on the plane.
-using Plane = std::array<float, 4>;
 
 // Flag bits of a trigger (types 1 and 2, and the use action).
 inline constexpr std::uint32_t TRIGGER_NEEDS_CONDITION = 1;
@@ -53,7 +51,7 @@ inline constexpr std::uint16_t SWITCH_REFUSAL_TICKS = 180;
 struct TriggerMover {
     objects::KeyPath keys;
     std::vector<world::Triangle> base_triangles;  // in the moving object's own space
-    std::vector<Plane> base_planes;               // one per base triangle
+    std::vector<world::Plane> base_planes;        // one per base triangle
     Mat4 placement{};                             // the current placement along the path
     float step = 0.0f;                            // key positions per tick
     float position = 0.0f;
@@ -98,7 +96,7 @@ struct Trigger {
     std::uint64_t script_key = 0;  // the script's key of an origin-1 trigger
     std::vector<std::uint32_t> list;
     std::vector<world::Triangle> triangles;
-    std::vector<Plane> planes;  // entry i belongs to triangle i; may be shorter
+    std::vector<world::Plane> planes;  // entry i belongs to triangle i; may be shorter
     std::uint64_t placement_index = 0;
     std::optional<TriggerMover> mover;
     std::uint32_t flags = 0;
@@ -147,7 +145,7 @@ struct Trigger {
 };
 
 // The computed plane of a triangle; all zeros when it has (nearly) no area.
-Plane triangle_plane(const world::Triangle& triangle);
+world::Plane triangle_plane(const world::Triangle& triangle);
 
 // True when the probe touches the trigger's volume.
 bool trigger_volume_hit(const Trigger& trigger, const TriggerProbe& probe);
@@ -166,9 +164,9 @@ struct TriggerFace {
 
 // Every corner placed by `m`; normal and d copied unchanged.
 std::vector<TriggerFace> transform_trigger_faces(std::vector<TriggerFace> faces, const Mat4& m);
-// Every face's plane turned and moved by `m`: the normal times the rotation
-// block, d less the translation along the turned normal.
-std::vector<Plane> trigger_face_planes(std::span<const TriggerFace> faces, const Mat4& m);
+// Every face's plane turned and moved by `m` (`world::transform_planes`); a
+// face that is not finite comes back as it was.
+std::vector<world::Plane> trigger_face_planes(std::span<const TriggerFace> faces, const Mat4& m);
 // For each index first..last (inclusive, ascending): the value of the first
 // pair with that key, or 0.
 std::vector<std::uint32_t> collect_pair_values(std::span<const PlacementParam> pairs, std::uint32_t first,

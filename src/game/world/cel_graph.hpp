@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/world/planes.hpp"
 
 namespace gw::world {
-
-// (nx, ny, nz, d): a point p is inside when n . p + d >= 0.
-using Plane = std::array<float, 4>;
 
 struct CelGraphCell {
     Vec3 centre;  // bounding sphere

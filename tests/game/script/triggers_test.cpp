@@ -274,6 +274,26 @@ TEST(RefreshMover, AdvancesAlongThePathAndWrapsAfterTheLastKey) {
     EXPECT_LE(ticks, 101);
 }
 
+TEST(RefreshMover, KeepsTheTrianglePlaneWhereTheStoredPlaneOrItsTurnIsNotFinite) {
+    DoorSpec spec = trigger_spec(234, {});
+    spec.key_count = 5;
+    spec.frames = 100;
+    Trigger t =
+        script::build_triggers(trigger_level({trigger_object(unit_cube())}, {spec}, {key_block(line_keys(5))}))[0];
+    t.refresh_mover();
+    t.refresh_mover();  // now a little along x
+    constexpr float big = std::numeric_limits<float>::max();
+    t.mover->base_planes[0] = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+    t.mover->base_planes[1] = {-big, 0, 0, big};  // finite, but d - n'·t overflows once t.x > 0
+    t.refresh_mover();
+    const std::vector<world::Plane> turned = world::transform_planes(t.mover->base_planes, t.mover->placement);
+    ASSERT_GT(t.mover->placement[3][0], 0.0f);
+    ASSERT_FALSE(world::plane_finite(turned[1]));
+    EXPECT_EQ(t.planes[0], script::triangle_plane(t.triangles[0]));
+    EXPECT_EQ(t.planes[1], script::triangle_plane(t.triangles[1]));
+    for (std::size_t i = 2; i < t.planes.size(); ++i) EXPECT_EQ(t.planes[i], turned[i]) << i;
+}
+
 // --- Volume test ----------------------------------------------------------
 
 TEST(TriggerVolumeHit, FollowsTheOrderOfItsRules) {
@@ -384,7 +404,7 @@ TEST(SpherePathHitsTriangle, AgreesWithExactDistancesOnTheFrontSide) {
         const world::Triangle tri{{coord(rng), coord(rng), coord(rng)},
                                   {coord(rng), coord(rng), coord(rng)},
                                   {coord(rng), coord(rng), coord(rng)}};
-        const script::Plane plane = script::triangle_plane(tri);
+        const world::Plane plane = script::triangle_plane(tri);
         if (plane[0] == 0 && plane[1] == 0 && plane[2] == 0) continue;
         const Vec3 from{coord(rng), coord(rng), coord(rng)}, to{coord(rng), coord(rng), coord(rng)};
         const float r = radius(rng);
@@ -675,13 +695,13 @@ TEST(TriggerCollections, PairValuesFacesAndVolumeHits) {
     const std::vector<script::TriggerFace> faces = {{{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 1, 0}, -2.0f}};
     Mat4 identity{};
     for (int i = 0; i < 4; ++i) identity[i][i] = 1.0f;
-    EXPECT_EQ(script::trigger_face_planes(faces, identity), (std::vector<script::Plane>{{0, 1, 0, -2}}));
+    EXPECT_EQ(script::trigger_face_planes(faces, identity), (std::vector<world::Plane>{{0, 1, 0, -2}}));
     Mat4 moved = identity;
     moved[3] = {3, 5, 7, 1};
     const std::vector<script::TriggerFace> placed = script::transform_trigger_faces(faces, moved);
     EXPECT_EQ(placed[0].corners.b, (Vec3{3, 5, 8}));
     EXPECT_EQ(placed[0].d, -2.0f);  // copied unchanged
-    EXPECT_EQ(script::trigger_face_planes(faces, moved), (std::vector<script::Plane>{{0, 1, 0, -7}}));
+    EXPECT_EQ(script::trigger_face_planes(faces, moved), (std::vector<world::Plane>{{0, 1, 0, -7}}));
 
     const Trigger cube = volume_trigger(2, unit_cube());
     const std::vector<TriggerProbe> probes = {player_probe({5, 5, 5}), player_probe({0.5f, 0.5f, 0.5f}),

@@ -456,7 +456,7 @@ GoldenFacts golden_run() {
         for (const Trigger& trig : d.triggers) {
             h.add(trig.placement_index).add(trig.origin).add(trig.done).add(trig.cooldown).add(trig.bounds_min);
             h.add(trig.bounds_max).add(static_cast<std::uint64_t>(trig.planes.size()));
-            for (const script::Plane& p : trig.planes) h.add(p);
+            for (const world::Plane& p : trig.planes) h.add(p);
             if (trig.mover) h.add(trig.mover->position).add(trig.mover->placement[3]);
         }
         h.add(static_cast<std::uint64_t>(d.hud_messages.size()))

@@ -6,6 +6,7 @@
 #include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
 #include "support/game/ai/states/message_driver.hpp"
+#include "support/game/nav/volume_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ using namespace gw::ai;
 struct Bench {
     std::unique_ptr<test::TickLevel> world = test::empty_level_refs();
     test::CalmLevel level;
-    std::vector<AiVolume> volumes;
+    std::vector<nav::AiVolume> volumes;
     TickRefs refs;
     Rng rng = Rng::for_level(77);
 
@@ -28,12 +29,8 @@ struct Bench {
         refs.world = world->world.get();
         // 32 volumes far from the home point: every pick fails after the whole walk.
         for (int i = 0; i < 32; ++i) {
-            AiVolume v;
-            v.axes = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
-            v.centre = {1000.0f + 10.0f * static_cast<float>(i), 0.0f, 0.0f};
-            v.half = {1.0f, 1.0f, 1.0f};
-            v.kind = DASH_VOLUME_KIND;
-            volumes.push_back(v);
+            volumes.push_back(test::box_volume({1000.0f + 10.0f * static_cast<float>(i), 0.0f, 0.0f},
+                                               {1.0f, 1.0f, 1.0f}, DASH_VOLUME_KIND));
         }
         refs.ai_volumes = &volumes;
     }

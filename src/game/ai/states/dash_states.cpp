@@ -26,7 +26,7 @@ void push(Drone& g) {
     g.velocity = {g.velocity.x + d.x * f, g.velocity.y + d.y * f, g.velocity.z + d.z * f};
 }
 
-std::span<const AiVolume> volumes_of(const TickRefs& refs) {
+std::span<const nav::AiVolume> volumes_of(const TickRefs& refs) {
     if (refs.ai_volumes == nullptr) return {};
     return *refs.ai_volumes;
 }
@@ -37,7 +37,7 @@ std::span<const AiVolume> volumes_of(const TickRefs& refs) {
 // subtraction, which stays a plain one: the component is not truncated to a whole number.
 float dash_axis(float u) { return rtz_mul(2.0f, u) - 1.0f; }
 
-void pick_dash_point(Drone& g, std::span<const AiVolume> volumes, Rng& rng, std::uint32_t now) {
+void pick_dash_point(Drone& g, std::span<const nav::AiVolume> volumes, Rng& rng, std::uint32_t now) {
     if (g.health <= 0.0f) return;
     g.aim_ready = g.player_los;
     g.facing_goal = g.angle_to_player;
@@ -54,8 +54,8 @@ void pick_dash_point(Drone& g, std::span<const AiVolume> volumes, Rng& rng, std:
     if (len > 0.0001f) dir = {dir.x / len, dir.y / len, dir.z / len};
     const float reach = rtz_mul(10.0f, u4) + 10.0f;
     const Vec3 p{g.home_point.x + reach * dir.x, g.home_point.y + reach * dir.y, g.home_point.z + reach * dir.z};
-    for (const AiVolume& v : volumes) {
-        if (v.kind != DASH_VOLUME_KIND || !v.contains(p)) continue;
+    for (const nav::AiVolume& v : volumes) {
+        if (v.kind != DASH_VOLUME_KIND || !nav::volume_contains(v, p)) continue;
         g.dashing = 1;
         g.dash_target = p;
         g.next_dash_pick = now + rng.below_int(150) + 60;

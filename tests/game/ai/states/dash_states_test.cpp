@@ -8,27 +8,23 @@
 
 #include "core/console_math.hpp"
 #include "support/game/ai/hit_kit.hpp"
+#include "support/game/nav/volume_kit.hpp"
 
 namespace gw::ai {
 namespace {
 
 using objects::Drone;
 
-// A unit cube volume of half extent h around c, axes scaled by `scale`.
-AiVolume cube(Vec3 c, float h, std::uint32_t kind = 3, float scale = 1.0f) {
-    AiVolume v;
-    v.axes = {Vec3{scale, 0.0f, 0.0f}, Vec3{0.0f, scale, 0.0f}, Vec3{0.0f, 0.0f, scale}};
-    v.centre = c;
-    v.half = {h, h, h};
-    v.kind = kind;
-    return v;
+// A cube volume of half extent h around c, axes scaled by `scale`.
+nav::AiVolume cube(Vec3 c, float h, std::uint16_t kind = 3, float scale = 1.0f) {
+    return test::box_volume(c, {h, h, h}, kind, 0.0f, scale);
 }
 
 struct Dash {
     test::HitLevel lv;
     Rng rng;
     Drone g = test::hit_guard(0xC1);
-    std::vector<AiVolume> volumes;
+    std::vector<nav::AiVolume> volumes;
     std::uint32_t now = 500;
     explicit Dash(std::uint32_t seed = 7) : rng(Rng::for_level(seed)) {
         lv.anims = test::anim_tables(119, {0x6F, 0x70, 0x71, 0x72, 0x73, 0x74});
@@ -51,7 +47,7 @@ TEST(DashPoint, DirectionComponentIsTheRoundedProductLessOne) {
 TEST(DashPoint, VolumeTestScalesByTheAxisLengthAndRejectsNaN) {
     struct Row {
         const char* name;
-        AiVolume v;
+        nav::AiVolume v;
         Vec3 p;
         bool in;
     };
@@ -65,7 +61,7 @@ TEST(DashPoint, VolumeTestScalesByTheAxisLengthAndRejectsNaN) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.v.contains(r.p), r.in);
+        EXPECT_EQ(nav::volume_contains(r.v, r.p), r.in);
     }
 }
 
@@ -82,7 +78,7 @@ TEST(DashPoint, FailedPickDrawsFourAndASuccessfulOneFive) {
         if (d.g.dash_target) {
             ++taken;
             EXPECT_EQ(d.rng.draws - before, 5u);
-            EXPECT_TRUE(d.volumes[1].contains(*d.g.dash_target));
+            EXPECT_TRUE(nav::volume_contains(d.volumes[1], *d.g.dash_target));
             EXPECT_GE(d.g.next_dash_pick, d.now + 60);
             EXPECT_LT(d.g.next_dash_pick, d.now + 210);
             EXPECT_EQ(d.g.state_request, std::optional<std::uint8_t>{0xC1});

@@ -10,6 +10,7 @@
 #include "game/ai/states/dash_states.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/volume_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
@@ -59,7 +60,7 @@ std::uint8_t run_guard(Drone& g, test::GuardHarness& h, DroneMsg m) {
 struct FamiliesRun {
     std::unique_ptr<test::TickLevel> world = test::empty_level_refs();
     test::CalmLevel level;
-    std::vector<AiVolume> volumes;
+    std::vector<nav::AiVolume> volumes;
     test::GuardHarness h;
 
     FamiliesRun() {
@@ -71,14 +72,8 @@ struct FamiliesRun {
         level.wire(h.refs);
         h.refs.world = world->world.get();
         h.refs.level_id = 0x7000001;
-        AiVolume a;
-        a.axes = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
-        a.centre = {20.0f, 1.0f, 20.0f};
-        a.half = {8.0f, 6.0f, 8.0f};
-        a.kind = DASH_VOLUME_KIND;
-        AiVolume b = a;
-        b.centre = {-20.0f, 1.0f, 20.0f};
-        volumes = {a, b};
+        volumes = {test::box_volume({20.0f, 1.0f, 20.0f}, {8.0f, 6.0f, 8.0f}, DASH_VOLUME_KIND),
+                   test::box_volume({-20.0f, 1.0f, 20.0f}, {8.0f, 6.0f, 8.0f}, DASH_VOLUME_KIND)};
         h.refs.ai_volumes = &volumes;
         h.rng = Rng::for_level(0xD45);
 
