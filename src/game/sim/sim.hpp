@@ -1,0 +1,181 @@
+// The simulation of one level: the guards and the level's objects, the
+// collision world, navigation, the local player's body and the 16 player
+// slots, the optional match, the per-slot vitals and the tables the
+// simulation reads at run time. The members keep the order and the starting
+// values that a freshly created simulation has; a record whose behaviour is
+// not built yet is an empty struct named after it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/ai/cover_point.hpp"
+#include "game/anim/model_id_map.hpp"
+#include "game/mp/combat_state.hpp"
+#include "game/mp/mp_state.hpp"
+#include "game/nav/ai_volumes.hpp"
+#include "game/nav/nav_graph.hpp"
+#include "game/objects/hurt_zones.hpp"
+#include "game/tick/tick.hpp"
+#include "game/world/body.hpp"
+#include "game/world/world.hpp"
+
+namespace gw::sim {
+
+// One player's body: empty, or the walking body of that player. Position and
+// heading are read through the body; the slot keeps no copy of them.
+struct PlayerSlot {
+    std::optional<world::Body> body;
+};
+
+// The first two run-time members: when either is present the simulation keeps
+// per-slot vitals (network play).
+struct VitalsSwitch {};
+// The run-time members that the scene step and the match code fill.
+struct RunTimeRecord {};
+
+// An animation's per-frame movement: three tracks with one entry per frame.
+struct MovementTracks {
+    std::array<std::vector<std::uint32_t>, 3> tracks;
+    std::uint32_t frames = 1;
+};
+
+// What the simulation keeps of each scene character.
+struct CharacterEntry {
+    std::uint16_t word = 0xFFFF;
+    std::uint8_t byte = 0xFF;
+};
+struct CharacterScript {
+    std::uint32_t script = 0;
+    std::uint64_t stream = 0;
+};
+struct CharacterSkeleton {
+    bool present = false;
+    std::uint32_t skeleton = 0;
+};
+
+// Copies of the scene's animation tables.
+struct AnimIndex {};
+struct SkeletonTable {};
+struct WeaponModelTable {};
+struct SequenceCopy {};
+
+// A skin the scene parked, with the characters that wear it.
+struct ParkedSkin {
+    std::uint32_t skin = 0;
+    std::vector<std::uint64_t> characters;  // positions in the scene's skinned models
+};
+
+// The one owner of the level's navigation data; the guard tick points at it.
+struct Navigation {
+    ai::NavGraph graph;
+    std::vector<ai::CoverPoint> cover;
+    std::vector<nav::AiVolume> volumes;
+    std::vector<ai::AiPoint> points;
+};
+
+struct PlayerFlags {};
+
+// The pair of guard lists of the executable's tables (16-byte entries each).
+struct GuardLists {
+    std::vector<std::array<std::uint8_t, 16>> first;
+    std::vector<std::array<std::uint8_t, 16>> second;
+};
+
+struct ObjectPlacementIndex {};
+struct EffectPlacementIndex {};
+struct WorldRefs {};
+struct PortalLinks {};
+
+// The placement indexes and the links made once the level objects exist.
+struct PlacementLinks {
+    ObjectPlacementIndex objects;
+    EffectPlacementIndex effects;
+    objects::HurtZones hurt_zones;
+    WorldRefs world_refs;
+    PortalLinks portal_links;
+    std::vector<std::uint8_t> effect_bytes;  // one per effect placement, zero
+    std::vector<std::uint8_t> link_bytes;    // one per portal-link placement, zero
+};
+
+inline constexpr std::size_t SLOT_COUNT = 16;
+
+template <class T>
+constexpr std::array<T, SLOT_COUNT> per_slot(T value) {
+    std::array<T, SLOT_COUNT> a{};
+    a.fill(value);
+    return a;
+}
+
+struct Sim {
+    ai::Drones drones;
+    PlayerSlot local_slot;
+    std::optional<VitalsSwitch> vitals_a;
+    std::optional<VitalsSwitch> vitals_b;
+    std::optional<RunTimeRecord> run_time_c;
+    std::optional<RunTimeRecord> run_time_d;
+    std::optional<RunTimeRecord> run_time_e;
+    std::optional<std::uint64_t> player_body;  // position in the scene's skinned models
+    std::optional<RunTimeRecord> run_time_g;
+    Vec3 run_vector_a{};
+    Vec3 run_vector_b{};
+    std::optional<mp::MpState> mp;
+    mp::CombatState combat;
+    std::array<PlayerSlot, SLOT_COUNT> slots{};
+    // Never moved: the bodies and the guard tick keep pointers into it.
+    std::unique_ptr<world::World> world;
+
+    std::map<std::uint32_t, MovementTracks> special_anims;  // animation script id → movement
+    std::vector<CharacterEntry> character_entries;
+    std::vector<std::optional<CharacterScript>> character_scripts;
+    std::vector<CharacterSkeleton> character_skeletons;
+    AnimIndex anim_index;
+    SkeletonTable skeletons;
+    WeaponModelTable weapon_models;
+    SequenceCopy sequences;
+    std::vector<ParkedSkin> parked_skins;
+    Navigation navigation;
+    anim::ModelIdMap id_map;
+    PlayerFlags player_flags;
+    std::vector<std::uint64_t> view_model_list;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> slot_bodies;  // (slot, skinned model)
+    std::optional<WeaponTable> weapons;
+    std::optional<GuardLists> guard_lists;
+    PlacementLinks placement_links;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> object_pickups;  // → pick-up list position
+    std::set<std::uint8_t> view_model_weapons;
+    float small_float = 0.37f;
+    std::uint32_t small_word = 1;
+    std::uint8_t small_byte = 0;
+    std::array<std::uint8_t, 4> small_colour{0, 0, 0, 255};
+    std::uint8_t small_flag = 0;
+    std::uint8_t small_mark = 255;
+    std::optional<RunTimeRecord> run_record_a;
+    std::optional<RunTimeRecord> run_record_b;
+    std::optional<RunTimeRecord> run_record_c;
+    std::optional<RunTimeRecord> run_record_d;
+
+    std::array<float, SLOT_COUNT> slot_speeds{};
+    std::array<float, SLOT_COUNT> slot_health = per_slot(100.0f);
+    std::array<std::uint32_t, SLOT_COUNT> slot_dead{};
+    std::array<float, SLOT_COUNT> slot_values{};  // armour
+    std::array<std::uint8_t, SLOT_COUNT> slot_weapons = per_slot<std::uint8_t>(2);
+    std::uint32_t mp_anim_present = 0;
+    std::array<std::uint8_t, 320> mp_anim_block{};
+    std::array<std::uint8_t, 260> extra_table{};
+    std::array<float, 4> view_a{0.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, 2> view_b{100.0f, float_from_bits(0x3FAAAAABu)};  // 4/3
+};
+
+// Points the guard tick's level references at the simulation's navigation.
+void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);
+
+}  // namespace gw::sim

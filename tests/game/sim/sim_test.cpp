@@ -1,0 +1,45 @@
+#include "game/sim/sim.hpp"
+
+#include <gtest/gtest.h>
+
+namespace gw::sim {
+namespace {
+
+TEST(Sim, StartsWithTheValuesOfAFreshSimulation) {
+    const Sim sim;
+    for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
+        EXPECT_FALSE(sim.slots[s].body.has_value()) << s;
+        EXPECT_EQ(sim.slot_health[s], 100.0f) << s;
+        EXPECT_EQ(sim.slot_dead[s], 0u) << s;
+        EXPECT_EQ(sim.slot_values[s], 0.0f) << s;
+        EXPECT_EQ(sim.slot_speeds[s], 0.0f) << s;
+        EXPECT_EQ(sim.slot_weapons[s], 2u) << s;
+    }
+    EXPECT_FALSE(sim.local_slot.body.has_value());
+    EXPECT_FALSE(sim.mp.has_value());
+    EXPECT_FALSE(sim.vitals_a || sim.vitals_b || sim.player_body);
+    EXPECT_EQ(sim.view_a, (std::array<float, 4>{0.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(float_bits(sim.view_b[0]), float_bits(100.0f));
+    EXPECT_EQ(float_bits(sim.view_b[1]), 0x3FAAAAABu);  // the float nearest to 4/3
+    EXPECT_EQ(float_bits(sim.small_float), float_bits(0.37f));
+    EXPECT_EQ(sim.small_word, 1u);
+    EXPECT_EQ(sim.small_colour, (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(sim.small_flag, 0u);
+    EXPECT_EQ(sim.small_mark, 255u);
+    EXPECT_EQ(sim.mp_anim_present, 0u);
+}
+
+TEST(Sim, GuardTickReadsTheSimulationsNavigation) {
+    Sim sim;
+    sim.navigation.volumes.resize(2);
+    sim.navigation.points.resize(3);
+    ai::TickRefs refs;
+    refer_to_navigation(refs, sim);
+    EXPECT_EQ(refs.nav, &sim.navigation.graph);
+    EXPECT_EQ(refs.ai_volumes, &sim.navigation.volumes);
+    EXPECT_EQ(refs.ai_points, &sim.navigation.points);
+    EXPECT_EQ(refs.cover_points, &sim.navigation.cover);
+}
+
+}  // namespace
+}  // namespace gw::sim
