@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "game/anim/anim_set.hpp"
+
 namespace gw::world {
 namespace {
-
-constexpr std::uint32_t ANIMATION_ID_BASE = 0x04000000;
 
 // floor(v) clamped to [lo, hi] as an integer; NaN gives lo. Clamping in float
 // first keeps the conversion defined for every input.
@@ -15,33 +15,21 @@ std::uint32_t floor_clamped(float v, std::uint32_t lo, std::uint32_t hi) {
     return static_cast<std::uint32_t>(std::floor(v));
 }
 
-bool usable_kind0(const SequenceRecord& r) { return r.kind == 0 && r.values.size() >= 3; }
-
 }  // namespace
 
 std::optional<Vec3> anim_root_point(const SequenceTables& sequences, const AnimationTable& animations,
                                     std::uint32_t key, float time) {
     const auto seq = sequences.find(key);
     if (seq == sequences.end()) return std::nullopt;
-    const std::uint32_t frame = floor_clamped(time, 1, 65535);
-    const SequenceRecord* chosen = nullptr;
-    const SequenceRecord* last = nullptr;
-    for (const SequenceRecord& r : seq->second.records) {
-        if (!usable_kind0(r)) continue;
-        last = &r;
-        if (r.values[0] <= frame && frame <= r.values[1]) chosen = &r;
-    }
-    if (chosen == nullptr) chosen = last;
-    if (chosen == nullptr) return std::nullopt;
-
-    float local = (time - static_cast<float>(chosen->values[0])) + 1.0f;
-    if (local < 1.0f) local = 1.0f;
-    const auto anim = animations.find(ANIMATION_ID_BASE | chosen->values[2]);
+    const auto at = anim::script_seq_at(seq->second, time);
+    if (!at) return std::nullopt;
+    const float local = at->local_time;
+    const auto anim = animations.find(at->sequence);
     if (anim == animations.end() || anim->second.channels.size() < 3) return std::nullopt;
     const AnimChannelBlock& block = anim->second;
     const std::uint32_t keys = block.frame_count == 0 ? 1u : block.frame_count;
     const std::uint32_t k = floor_clamped(local, 1, keys);
-    const float fraction = local - std::floor(local);  // NaN for a NaN or infinite time: no move
+    const float fraction = local - std::floor(local);  // NaN for an infinite time: no move
     const bool move = std::fabs(fraction) > 0.0002f && k < keys;
     std::array<float, 3> out{};
     for (std::uint32_t c = 0; c < 3; ++c) {

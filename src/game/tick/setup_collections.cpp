@@ -4,14 +4,6 @@
 
 namespace gw::ai {
 
-std::vector<StartedClip> collect_started_clips(std::span<const AnimTrack> tracks, std::uint16_t frame) {
-    std::vector<StartedClip> out;
-    for (const AnimTrack& t : tracks)
-        if (t.skip == 0 && t.keys.size() >= 3 && t.keys[0] <= frame)
-            out.push_back({t.keys[0], 0x04000000u | t.keys[2]});
-    return out;
-}
-
 std::vector<PartMatrix> collect_part_matrices(std::span<const BodyPartSlot> slots, std::span<const Mat4> bones) {
     std::vector<PartMatrix> out;
     for (const BodyPartSlot& s : slots)

@@ -34,23 +34,6 @@ std::vector<AiPoint> collect_ai_points(std::span<const Placement> placements, st
 std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
                                        std::uint32_t frame);
 
-// One track of a character's animation: the start frame first, the channel
-// number third.
-struct AnimTrack {
-    std::vector<std::uint16_t> keys;
-    std::uint8_t skip = 0;
-};
-
-struct StartedClip {
-    std::uint16_t start = 0;
-    std::uint32_t channel_key = 0;  // 0x04000000 OR the channel number
-    bool operator==(const StartedClip&) const = default;
-};
-
-// The tracks that have started by frame `frame`. A track with fewer than three
-// keys starts nothing.
-std::vector<StartedClip> collect_started_clips(std::span<const AnimTrack> tracks, std::uint16_t frame);
-
 struct BodyPartSlot {
     std::uint8_t bone = 0;
     std::optional<std::uint32_t> part_id;

@@ -15,21 +15,6 @@
 namespace gw::ai {
 namespace {
 
-TEST(CollectStartedClips, StartsTracksByTheirFirstKey) {
-    const std::vector<AnimTrack> tracks = {
-        {{5, 0, 7}, 0},       // starts at the frame itself
-        {{6, 0, 8}, 0},       // one frame later: not yet
-        {{1, 9, 0xFFFF}, 0},  // the channel key keeps all 16 bits
-        {{1, 0, 3}, 1},       // skipped
-        {{1, 0}, 0},          // fewer than three keys: no clip
-        {{}, 0},
-        {{2, 0, 4, 99}, 0},
-    };
-    const std::vector<StartedClip> want = {{5, 0x04000007}, {1, 0x0400FFFF}, {2, 0x04000004}};
-    EXPECT_EQ(collect_started_clips(tracks, 5), want);
-    EXPECT_TRUE(collect_started_clips(tracks, 0).empty());
-}
-
 TEST(CollectPartMatrices, KeepsPresentPartsOnExistingBones) {
     std::vector<Mat4> bones(2);
     bones[0][3] = {1, 2, 3, 1};
@@ -282,7 +267,6 @@ TEST(SampleTrackValues, EveryChannelOfTheRangeAtTheFrame) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(past[1]), 0u);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(past[2]), 0u);
 }
-
 
 }  // namespace
 }  // namespace gw::ai

@@ -6,7 +6,7 @@
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
-#include "game/anim/anim_sample.hpp"
+#include "game/anim/value_tracks.hpp"
 
 namespace gw::ai {
 namespace {
@@ -85,7 +85,7 @@ std::optional<Vec3> sample_track(const TickRefs& refs, const std::optional<RootT
     if (!track || refs.channel_blocks == nullptr) return std::nullopt;
     const auto b = refs.channel_blocks->find(track->key);
     if (b == refs.channel_blocks->end() || b->second.channels.size() < 3) return std::nullopt;
-    return player::anim_sample_vec3(b->second, track->time);
+    return anim::anim_sample_vec3(b->second, track->time);
 }
 
 }  // namespace

@@ -65,8 +65,12 @@ std::vector<std::uint8_t> skeleton_bytes(const SkeletonDesc& desc) {
     return skeleton_entry(spec);
 }
 
-std::uint32_t channel_count(const SkeletonDesc& desc) {
-    return 3u * desc.bones + 3u * static_cast<std::uint32_t>(desc.translated.size());
+std::uint32_t channel_count(const SkeletonDesc& desc) { return channel_count(desc, desc.bones); }
+
+std::uint32_t channel_count(const SkeletonDesc& desc, std::uint8_t leading) {
+    std::uint32_t n = 3u * leading;
+    for (const std::uint8_t b : desc.translated) n += b < leading ? 3u : 0u;
+    return n;
 }
 
 SkinDesc chain_skin(std::uint32_t id, const SkeletonDesc& skeleton) {

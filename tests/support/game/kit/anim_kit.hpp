@@ -34,8 +34,8 @@ inline constexpr std::uint32_t SEQUENCE_ID_BASE = 0x04000000;
 // Skeletons
 
 struct SkeletonDesc {
-    std::uint8_t id = 0;     // the byte that skins and sequences name
-    std::uint8_t bones = 0;  // at most 96
+    std::uint8_t id = 0;                     // the byte that skins and sequences name
+    std::uint8_t bones = 0;                  // at most 96
     std::vector<std::uint8_t> translated{};  // bones whose translation is animated
 };
 // `bones` bones with id `bones` (so the 3-, 6-, 56- and 60-bone skeletons have
@@ -49,6 +49,8 @@ Skeleton skeleton(const SkeletonDesc& desc);
 std::vector<std::uint8_t> skeleton_bytes(const SkeletonDesc& desc);
 // Channels a sequence needs to pose the skeleton: 3 per bone and 3 more per translated bone.
 std::uint32_t channel_count(const SkeletonDesc& desc);
+// The channels of its first `leading` bones only: a partial sequence's count.
+std::uint32_t channel_count(const SkeletonDesc& desc, std::uint8_t leading);
 
 // ---------------------------------------------------------------------------
 // Skins
