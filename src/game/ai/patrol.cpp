@@ -32,7 +32,7 @@ std::uint16_t walk_w(const Drone& guard, const TickRefs& refs) {
 }
 
 void face_waypoint(Drone& guard, const NavRoute& route) {
-    guard.facing_goal = console_atan2(route.waypoint.x - guard.pos.x, route.waypoint.z - guard.pos.z);
+    guard.facing_goal = console_atan2(route.steer_point.x - guard.pos.x, route.steer_point.z - guard.pos.z);
 }
 
 // One step along the patrol route; answers the walk and a reached node.
@@ -71,12 +71,12 @@ void walk_patrol(Drone& guard, const TickRefs& refs, std::uint32_t now) {
     }
     const WalkResult w = patrol_step(guard, refs);
     const NavRoute& route = *guard.patrol_route;
-    const Vec3 waypoint = route.waypoint;
+    const Vec3 waypoint = route.steer_point;
     if (w.node_reached) {
         const NavGraph& nav = *refs.nav;
         std::uint32_t flags = 0;
-        if (route.area < nav.areas.size() && w.node < nav.areas[route.area].nodes.size())
-            flags = nav.areas[route.area].nodes[w.node].flags;
+        if (route.path_index < nav.areas.size() && w.node < nav.areas[route.path_index].nodes.size())
+            flags = nav.areas[route.path_index].nodes[w.node].flags;
         if ((flags & 0x01u) != 0) {
             if (guard.alert >= 0.33f || guard.stop_mark == w.node) {
                 guard.stop_mark.reset();
@@ -85,7 +85,7 @@ void walk_patrol(Drone& guard, const TickRefs& refs, std::uint32_t now) {
                 guard.random_timer = now + 1;
             }
         }
-        const std::uint64_t area = route.area;
+        const std::uint64_t area = route.path_index;
         if (on_route_node(guard, nav, area, w.node, next_of(*guard.patrol_route, w.node))) return;
     }
     std::uint16_t a = 0;
@@ -108,7 +108,7 @@ bool walk_patrol_as(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t 
     }
     const WalkResult w = patrol_step(guard, refs);
     if (w.node_reached) {
-        const std::uint64_t area = guard.patrol_route->area;
+        const std::uint64_t area = guard.patrol_route->path_index;
         on_route_node(guard, *refs.nav, area, w.node, next_of(*guard.patrol_route, w.node));
     }
     if (!guard.patrol_route) return false;
@@ -181,7 +181,7 @@ void choose_move_anim(Drone& guard, const TickRefs& refs, Rng& rng, float dist) 
         return;
     }
     const NavRoute& route = *guard.move_route;
-    const float heading = console_atan2(route.waypoint.x - guard.pos.x, route.waypoint.z - guard.pos.z);
+    const float heading = console_atan2(route.steer_point.x - guard.pos.x, route.steer_point.z - guard.pos.z);
     const float b = wrapped_angle_delta(heading, guard.angle_to_player);
     const std::uint8_t r = guard.unseen_ticks < 180 ? 1 : 0;
     const std::uint8_t mode = move_mode(guard.move_side, b);

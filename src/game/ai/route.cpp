@@ -39,9 +39,9 @@ const std::vector<std::uint16_t>* counters_of(const Drone& g) {
 }
 
 void count_links(Drone& g, const NavRoute& route) {
-    if (route.area >= g.link_use.size()) return;
-    std::vector<std::uint16_t>& counters = g.link_use[route.area];
-    const std::int64_t start = std::max<std::int64_t>(std::int64_t{route.index} - 1, 0);
+    if (route.path_index >= g.link_use.size()) return;
+    std::vector<std::uint16_t>& counters = g.link_use[route.path_index];
+    const std::int64_t start = std::max<std::int64_t>(std::int64_t{route.node_index} - 1, 0);
     for (std::size_t i = static_cast<std::size_t>(start); i < route.links.size(); ++i) {
         const std::uint16_t link = route.links[i];
         if (link < counters.size()) ++counters[link];
@@ -63,10 +63,10 @@ std::uint8_t walk_step(Drone& g, const TickRefs& refs) {
             if (i + 1 < route.nodes.size()) next = route.nodes[i + 1];
             break;
         }
-        on_route_node(g, *refs.nav, route.area, w.node, next);
+        on_route_node(g, *refs.nav, route.path_index, w.node, next);
     }
     count_links(g, route);
-    g.facing_goal = console_atan2(route.waypoint.x - g.pos.x, route.waypoint.z - g.pos.z);
+    g.facing_goal = console_atan2(route.steer_point.x - g.pos.x, route.steer_point.z - g.pos.z);
     return w.status;
 }
 
@@ -343,7 +343,7 @@ bool rejoin_patrol(Drone& guard, const TickRefs& refs) {
     if (guard.patrol_route) {
         const NavRoute& patrol = *guard.patrol_route;
         for (std::size_t i = 0; i < patrol.nodes.size(); ++i) {
-            const NavNode* n = node_at(nav, patrol.area, patrol.nodes[i]);
+            const NavNode* n = node_at(nav, patrol.path_index, patrol.nodes[i]);
             if (n == nullptr) continue;
             const float h2 = horizontal_sq(n->position, guard.pos);
             if (h2 < limit && guard.stay == 0 && refs.setup->nav_link_ok(nav, feet, n->position)) {
@@ -365,7 +365,7 @@ bool rejoin_patrol(Drone& guard, const TickRefs& refs) {
     guard.patrol_index = static_cast<std::int32_t>(chosen);
     refs.setup->route_step(patrol, nav, static_cast<std::uint32_t>(chosen));
     guard.move_route.reset();
-    guard.goal = node_at(nav, patrol.area, patrol.nodes[chosen])->position;
+    guard.goal = node_at(nav, patrol.path_index, patrol.nodes[chosen])->position;
     guard.goal_radius = 1.0f;
     const std::uint8_t s = move_to_goal(guard, refs, 2.0f);
     if (best) return true;
@@ -385,7 +385,7 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
     std::optional<std::size_t> best;
     float best_sq = 0.0f;
     for (std::size_t i = 0; i < patrol.nodes.size(); ++i) {
-        const NavNode* n = node_at(nav, patrol.area, patrol.nodes[i]);
+        const NavNode* n = node_at(nav, patrol.path_index, patrol.nodes[i]);
         if (n == nullptr) continue;
         const float dy = n->position.y - R.y;
         const float h2 = horizontal_sq(n->position, R);
@@ -406,7 +406,7 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
     if (*best == c) return 0.0f;
     const std::size_t lo = std::min(*best, c), hi = std::max(*best, c);
     float sum = 0.0f;
-    const std::vector<float>* lengths = patrol.area < nav.areas.size() ? &nav.areas[patrol.area].link_lengths : nullptr;
+    const std::vector<float>* lengths = patrol.path_index < nav.areas.size() ? &nav.areas[patrol.path_index].link_lengths : nullptr;
     for (std::size_t i = lo; i < hi && i < patrol.links.size(); ++i) {
         const std::uint16_t link = patrol.links[i];
         if (lengths != nullptr && link < lengths->size()) sum += (*lengths)[link];

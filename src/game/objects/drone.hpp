@@ -159,17 +159,28 @@ struct ListedGuard {
     bool operator==(const ListedGuard&) const = default;
 };
 
-// A route of the navigation network as a guard follows it: nodes of one area
-// (none: a straight line to the end point) and the links between them.
+// A route along one path of the navigation graph as a character follows it:
+// the path's nodes in walking order (none: a straight line to the goal), the
+// links between them, and the straight segment being walked in 0.4 steps.
 struct NavRoute {
     std::vector<std::uint16_t> nodes;
-    std::vector<std::uint16_t> links;
-    std::uint64_t area = 0;
-    std::int32_t index = 0;  // position along `nodes`
-    Vec3 waypoint;
-    Vec3 end;
-    float remaining = 0.0f;  // written by the route's advance
+    std::vector<std::uint16_t> links;  // links[i] joins nodes[i] and nodes[i + 1]
+    bool at_stop = false;              // the segment starts at a stop node still to be reached
+    std::uint16_t stop_node = 0;       // that node, while `at_stop` holds
+    Vec3 seg_from;
+    Vec3 seg_to;
+    Vec3 step;  // from one step point to the next
+    std::int32_t step_index = 0;
+    std::int32_t step_count = 0;
+    std::uint64_t path_index = 0;
+    std::int32_t node_index = 0;  // the segment's start in `nodes`; -1 before the first, size() on the last
+    Vec3 start;
+    Vec3 goal;
+    Vec3 steer_point;
+    float remaining = 0.0f;  // the length still to go, as the last walk measured it
     float arrive_radius = 0.0f;
+    float step_reach = 0.0f;
+    std::uint8_t mode = 0;             // 0 a found route, 1 an open patrol, 2 a closed patrol loop
     std::int32_t target_version = -1;  // -1: planned for a goal, never re-planned
     bool operator==(const NavRoute&) const = default;
 };

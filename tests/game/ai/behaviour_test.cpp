@@ -242,7 +242,7 @@ TEST(JoinPathHere, TakesTheNearestNodeUnderfootInAreaAndNodeOrder) {
     g.stop_mark = 3;
     // Mask 4: area 0 node 0 and area 2 node 0 tie at 0.2; the first wins.
     ASSERT_TRUE(join_path_here(g, l.refs, 4));
-    EXPECT_EQ(g.patrol_route->area, 0u);
+    EXPECT_EQ(g.patrol_route->path_index, 0u);
     EXPECT_EQ(g.patrol_route->nodes.front(), 0);
     EXPECT_FALSE(g.stop_mark.has_value());
     EXPECT_EQ(path_spot_here(g, nav, 8), (PathSpot{1, 0}));

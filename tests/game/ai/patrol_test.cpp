@@ -47,7 +47,7 @@ TEST(ChooseMoveAnim, BackwardForwardAndSideSteps) {
     // The route leads along +z; the player's bearing picks the mode.
     const auto setup = [](PatrolLevel& l, float player_bearing) {
         l.g.move_route = objects::NavRoute{};
-        l.g.move_route->waypoint = {0.0f, 0.0f, 5.0f};
+        l.g.move_route->steer_point = {0.0f, 0.0f, 5.0f};
         l.g.angle_to_player = console_atan2(0.0f, 5.0f) + player_bearing;
         l.g.unseen_ticks = 10;
     };
@@ -190,7 +190,7 @@ TEST(WalkPatrol, StopNodesAnimationsAndFacing) {
     l.level.fake.walk_statuses = {12};
     walk_patrol(g, l.refs, 33);
     EXPECT_EQ(g.anim_request->state, 0x21);
-    EXPECT_EQ(g.facing_goal, console_atan2(g.patrol_route->waypoint.x - g.pos.x, g.patrol_route->waypoint.z - g.pos.z));
+    EXPECT_EQ(g.facing_goal, console_atan2(g.patrol_route->steer_point.x - g.pos.x, g.patrol_route->steer_point.z - g.pos.z));
 }
 
 TEST(WalkPatrolAs, EndStopAndWalk) {

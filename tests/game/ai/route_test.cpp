@@ -363,7 +363,7 @@ TEST(Patrol, RejoinsTheNearestReachableNode) {
     f.fake.remaining_override = 5.0f;
     EXPECT_TRUE(rejoin_patrol(f.g, f.refs));
     EXPECT_EQ(f.g.patrol_index, 2);  // node 2 is nearest
-    EXPECT_EQ(f.g.patrol_route->index, 2);
+    EXPECT_EQ(f.g.patrol_route->node_index, 2);
     EXPECT_EQ(f.g.goal, (Vec3{2, 0, 0}));
     EXPECT_EQ(f.g.goal_radius, 1.0f);
 

@@ -394,7 +394,7 @@ void walk_joined_path(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t no
             if (i + 1 < route.nodes.size()) next = route.nodes[i + 1];
             break;
         }
-        on_route_node(g, *refs.nav, route.area, w.node, next);
+        on_route_node(g, *refs.nav, route.path_index, w.node, next);
     }
     if (w.status == 3) {
         set_prop(g, refs, 29, 0);
@@ -404,7 +404,7 @@ void walk_joined_path(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t no
     }
     // The node answer may have dropped the route.
     if (g.patrol_route)
-        g.facing_goal = console_atan2(g.patrol_route->waypoint.x - g.pos.x, g.patrol_route->waypoint.z - g.pos.z);
+        g.facing_goal = console_atan2(g.patrol_route->steer_point.x - g.pos.x, g.patrol_route->steer_point.z - g.pos.z);
     if (w.status != 12) return;
     if (g.alert < 0.66f) {
         idle_fidget(g, refs, rng, now, false);

@@ -112,9 +112,9 @@ ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t ar
     counters_seen.push_back(link_use != nullptr);
     if (plan_failure) return {*plan_failure, std::nullopt};
     objects::NavRoute r;
-    r.end = to;
-    r.waypoint = to;
-    r.area = area;
+    r.goal = to;
+    r.steer_point = to;
+    r.path_index = area;
     r.arrive_radius = 0.5f;
     if (node_routes && area_known == 1 && area < nav.areas.size() && !nav.areas[area].nodes.empty()) {
         const ai::NavArea& a = nav.areas[area];
@@ -126,13 +126,13 @@ ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t ar
             // The link between nodes i and i + 1 of a row is link i.
             r.links.push_back(static_cast<std::uint16_t>(step > 0 ? i : i - 1));
         }
-        r.waypoint = a.nodes[s].position;
+        r.steer_point = a.nodes[s].position;
     }
     return {0, r};
 }
 
 float FakeNav::route_advance(objects::NavRoute& route, const ai::NavGraph&, Vec3 point) {
-    const float dx = route.end.x - point.x, dz = route.end.z - point.z;
+    const float dx = route.goal.x - point.x, dz = route.goal.z - point.z;
     route.remaining = remaining_override.value_or(std::sqrt(dx * dx + dz * dz));
     return route.remaining;
 }
@@ -146,23 +146,23 @@ ai::WalkResult FakeNav::nav_path_walk(objects::NavRoute& route, const ai::NavGra
         w.node_reached = true;
         w.node = reached_nodes.front();
         reached_nodes.erase(reached_nodes.begin());
-    } else if (route.index >= 0 && static_cast<std::size_t>(route.index) < route.nodes.size()) {
-        const ai::NavNode* n = node_of(nav, route.area, route.nodes[static_cast<std::size_t>(route.index)]);
+    } else if (route.node_index >= 0 && static_cast<std::size_t>(route.node_index) < route.nodes.size()) {
+        const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[static_cast<std::size_t>(route.node_index)]);
         // A node counts as reached once the feet are within 0.4 of it.
         if (n != nullptr) {
             const float dx = n->position.x - feet.x, dz = n->position.z - feet.z;
             if (dx * dx + dz * dz < 0.16f) {
                 w.node_reached = true;
-                w.node = route.nodes[static_cast<std::size_t>(route.index)];
-                ++route.index;
+                w.node = route.nodes[static_cast<std::size_t>(route.node_index)];
+                ++route.node_index;
             }
         }
     }
-    if (route.index >= 0 && static_cast<std::size_t>(route.index) < route.nodes.size()) {
-        const ai::NavNode* n = node_of(nav, route.area, route.nodes[static_cast<std::size_t>(route.index)]);
-        route.waypoint = n != nullptr ? n->position : route.end;
+    if (route.node_index >= 0 && static_cast<std::size_t>(route.node_index) < route.nodes.size()) {
+        const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[static_cast<std::size_t>(route.node_index)]);
+        route.steer_point = n != nullptr ? n->position : route.goal;
     } else {
-        route.waypoint = route.end;
+        route.steer_point = route.goal;
     }
     if (!walk_statuses.empty()) {
         w.status = walk_statuses.front();
@@ -173,9 +173,9 @@ ai::WalkResult FakeNav::nav_path_walk(objects::NavRoute& route, const ai::NavGra
 
 void FakeNav::route_step(objects::NavRoute& route, const ai::NavGraph& nav, std::uint32_t index) {
     calls.push_back("route_to");
-    route.index = static_cast<std::int32_t>(index);
+    route.node_index = static_cast<std::int32_t>(index);
     if (index < route.nodes.size())
-        if (const ai::NavNode* n = node_of(nav, route.area, route.nodes[index])) route.waypoint = n->position;
+        if (const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[index])) route.steer_point = n->position;
 }
 
 std::optional<Vec3> FakeNav::nav_wall_crossing(const ai::NavGraph&, Vec3, Vec3) { return crossing; }
@@ -228,13 +228,13 @@ std::optional<objects::NavRoute> FakeNav::path_route(const ai::NavGraph& nav, st
     if (area >= nav.areas.size() || node >= nav.areas[area].nodes.size()) return std::nullopt;
     const auto& nodes = nav.areas[area].nodes;
     objects::NavRoute r;
-    r.area = area;
+    r.path_index = area;
     for (std::size_t i = node; i < nodes.size(); ++i) {
         r.nodes.push_back(static_cast<std::uint16_t>(i));
         if (i + 1 < nodes.size()) r.links.push_back(static_cast<std::uint16_t>(i));
     }
-    r.waypoint = nodes[node].position;
-    r.end = nodes.back().position;
+    r.steer_point = nodes[node].position;
+    r.goal = nodes.back().position;
     r.arrive_radius = 0.5f;
     return r;
 }
@@ -317,7 +317,7 @@ void GuardHarness::tick() {
         objects::Drone& g = guards[i];
         // The body mover: 0.4 toward the waypoint of the route being walked.
         if (g.move_route) {
-            const float dx = g.move_route->waypoint.x - g.pos.x, dz = g.move_route->waypoint.z - g.pos.z;
+            const float dx = g.move_route->steer_point.x - g.pos.x, dz = g.move_route->steer_point.z - g.pos.z;
             const float d = std::sqrt(dx * dx + dz * dz);
             const float step = std::fmin(d, 0.4f);
             if (d > 0.0f) {
@@ -353,7 +353,7 @@ std::uint64_t GuardHarness::hash() const {
         for (const auto& counters : g.link_use)
             for (const std::uint16_t c : counters) h.add(c);
         h.add(g.flag20_node.value_or(0xFFFF)).add(g.flag4_node.value_or(0xFFFF));
-        if (g.move_route) h.add(g.move_route->index).add(g.move_route->remaining);
+        if (g.move_route) h.add(g.move_route->node_index).add(g.move_route->remaining);
     }
     for (const auto& [t, r] : spoken) h.add(t).add(r.line).add(r.flag);
     for (const auto& [t, s] : state_changes) h.add(t).add(s);
