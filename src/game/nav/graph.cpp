@@ -161,14 +161,17 @@ NavGraph build_nav_graph(std::span<const AiPath> ai_paths, const world::World& w
                     const float dx = pb.x - pa.x, dy = pb.y - pa.y, dz = pb.z - pa.z;
                     length = std::sqrt((dx * dx + dy * dy) + dz * dz);
                 }
+                path.links.push_back({length, a, b});
                 // A link to a node the path lacks keeps its index (so later
-                // indices stay) with no length, and joins no node's list.
-                if (a >= path.nodes.size() || b >= path.nodes.size())
+                // indices stay) with no length, and joins no node's list:
+                // nothing that walks the lists can reach its bad end.
+                if (a >= path.nodes.size() || b >= path.nodes.size()) {
                     fmt::print(stderr, "[nav] AI path \"{}\": link {} joins node {} and {} of {} nodes; left out\n",
                                file.name, i, a, b, path.nodes.size());
-                path.links.push_back({length, a, b});
-                if (a < path.nodes.size()) path.node_links[a].push_back(index);
-                if (b != a && b < path.nodes.size()) path.node_links[b].push_back(index);
+                    continue;
+                }
+                path.node_links[a].push_back(index);
+                if (b != a) path.node_links[b].push_back(index);
             }
             g.paths.push_back(std::move(path));
             continue;
