@@ -350,10 +350,11 @@ TEST(NavSearch, PassesOverALinkToANodeThePathLacks) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->nodes, (std::vector<std::uint16_t>{0, 1, 2}));
     EXPECT_EQ(r->links, (std::vector<std::uint16_t>{1, 2}));
-    // Node 0's first link is that one: a patrol from there has nowhere to go.
+    // The bad link is in no node's list: a patrol from node 0 sees one link
+    // and walks the chain to its end.
     const NavRoute patrol = nav_patrol_route(lv.graph, 0, 0);
-    EXPECT_EQ(patrol.nodes, (std::vector<std::uint16_t>{0}));
-    EXPECT_EQ(patrol.goal, node_at(lv, 0, 0));
+    EXPECT_EQ(patrol.nodes, (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(patrol.links, (std::vector<std::uint16_t>{1, 2}));
 }
 
 // The search as written, step by step, over plain arrays: the oracle the
