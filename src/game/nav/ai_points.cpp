@@ -9,7 +9,8 @@
 namespace gw::nav {
 namespace {
 
-constexpr std::uint8_t AI_POINT_KIND = 233;
+// Compared with the whole kind word, as the AI volumes' kinds are.
+constexpr std::uint32_t AI_POINT_KIND = 233;
 constexpr float ENTRY_SEARCH_LIMIT = 625.0f;  // a box of ±25 around the point
 constexpr float MAP_REACH = 255.0f;
 // Paths that never hold AI points: walls, closed paths and 0x8.
@@ -90,7 +91,7 @@ std::vector<AiPoint> build_ai_points(std::span<const Placement> placements, cons
                                      const world::World& world) {
     std::vector<AiPoint> out;
     for (const Placement& p : placements) {
-        if (p.kind() != AI_POINT_KIND) continue;
+        if (p.kind_word != AI_POINT_KIND) continue;
         AiPoint a;
         a.kind = static_cast<std::uint16_t>(p.param(0) & 0xFFFF);
         a.value = static_cast<float>(p.param(1));

@@ -304,7 +304,7 @@ TEST(BuildAiPoints, ReadsEachPointFromItsPlacementInOrder) {
         {"value rounded to single precision", 233, {{1, 16777217}}, true, 0, 16777216.0f, 0},
         {"value unsigned", 233, {{1, 0xFFFFFFFF}}, true, 0, 4294967296.0f, 0},
         {"group signed", 233, {{2, 0xFFFFFFFE}}, true, 0, 0.0f, -2},
-        {"the kind byte counts, not the bits above it", 0x80E9, {{0, 2}}, true, 2, 0.0f, 0},
+        {"the whole kind word counts: 0x80E9 is something else", 0x80E9, {{0, 2}}, false, 0, 0.0f, 0},
         {"kind 232 is something else", 232, {{0, 2}}, false, 0, 0.0f, 0},
         {"kind 15 (a guard) is something else", 15, {}, false, 0, 0.0f, 0},
     };
