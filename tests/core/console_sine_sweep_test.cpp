@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -139,17 +140,41 @@ struct Mismatches {
     std::uint64_t count = 0;
     std::string first;
 
+    void add(float x) {
+        if (count++ == 0) first = hex(x);
+    }
+
     void check(float x) {
         const float s = frozen::console_sin(x), c = frozen::console_cos(x);
         const SineCosine both = console_sin_cos(x);
         const auto lane = detail::sin_single_lane(static_cast<double>(x));
         const bool lane_ok = !lane || bits(static_cast<float>(*lane)) == bits(s);
         if (bits(console_sin(x)) != bits(s) || bits(console_cos(x)) != bits(c) || bits(both.sin) != bits(s) ||
-            bits(both.cos) != bits(c) || !lane_ok) {
-            if (count++ == 0) first = hex(x);
-        }
+            bits(both.cos) != bits(c) || !lane_ok)
+            add(x);
     }
 };
+
+// check() on the patterns first, first + stride, ... up to last, with either
+// sign, spread over the machine's threads.
+Mismatches sweep(std::uint32_t first, std::uint32_t last, std::uint32_t stride) {
+    const std::uint32_t steps = (last - first) / stride + 1;
+    const std::uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::vector<Mismatches> parts(threads);
+    std::vector<std::thread> workers;
+    for (std::uint32_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::uint32_t i = t; i < steps; i += threads)
+                for (std::uint32_t sign : {0u, 0x80000000u}) parts[t].check(from_bits((first + i * stride) | sign));
+        });
+    for (std::thread& w : workers) w.join();
+    Mismatches all;
+    for (const Mismatches& part : parts) {
+        if (part.count != 0 && all.count == 0) all.first = part.first;
+        all.count += part.count;
+    }
+    return all;
+}
 
 // NaN payloads of both kinds, infinities, the ends of the reduction's domain,
 // and the neighbours of every value where the work changes its way: π and 2π
@@ -160,8 +185,9 @@ std::vector<float> edge_values() {
                               from_bits(0x7FC00000u), from_bits(0xFFC00000u), from_bits(0x7FC12345u),
                               from_bits(0x7F800001u), from_bits(0xFFBFFFFFu), from_bits(0x7FFFFFFFu),
                               0.0f, -0.0f, from_bits(1u), from_bits(0x80000001u), from_bits(0x007FFFFFu),
-                              from_bits(0x00800000u), from_bits(0x4CFFFFFFu), from_bits(0xCCFFFFFFu)};
-    const float centres[] = {std::ldexp(1.0f, 27), from_bits(0x40490FDBu), 2.0f * from_bits(0x40490FDBu),
+                              from_bits(0x00800000u), std::ldexp(1.0f, 27), from_bits(0x4D000001u),
+                              from_bits(0x4D000002u), -std::ldexp(1.0f, 27), from_bits(0xCD000001u)};
+    const float centres[] = {from_bits(0x40490FDBu), 2.0f * from_bits(0x40490FDBu),
                              3.0f * from_bits(0x40490FDBu), from_bits(0x3FC90FDBu), 16.0f, std::ldexp(1.0f, -10),
                              1.0f, 4.0f, 8.0f};
     for (float centre : centres)
@@ -174,18 +200,24 @@ std::vector<float> edge_values() {
 }
 
 TEST(ConsoleSineSweep, MatchesTheScalarRoutineAcrossFourTurns) {
-    // Every 31st pattern of magnitude up to 4π: about 2^26 angles of each sign,
-    // every exponent from the subnormals up, and every low-bit residue.
+    // Every 3rd pattern from 2^-10 up to 4π, some 2^26 angles in all, where
+    // the fast lanes work and hand over to the general path; below, every
+    // 1021st pattern (subnormals and ±0 included), where the general path
+    // alone runs.
     const std::uint32_t top = bits(4.0f * from_bits(0x40490FDBu));
-    Mismatches m;
-    for (std::uint32_t sign : {0u, 0x80000000u})
-        for (std::uint32_t u = 0; u <= top; u += 31) m.check(from_bits(u | sign));
-    EXPECT_EQ(m.count, 0u) << "first at " << m.first;
+    const std::uint32_t low = bits(std::ldexp(1.0f, -10));
+    const Mismatches dense = sweep(low, top, 3), sparse = sweep(0, low, 1021);
+    EXPECT_EQ(dense.count, 0u) << "first at " << dense.first;
+    EXPECT_EQ(sparse.count, 0u) << "first at " << sparse.first;
 }
 
 TEST(ConsoleSineSweep, MatchesTheScalarRoutineAtTheEdges) {
     Mismatches m;
     for (float x : edge_values()) m.check(x);
+    // The largest arguments inside the domain take millions of passes: the
+    // sine alone.
+    for (float x : {from_bits(0x4CFFFFFFu), from_bits(0xCCFFFFFFu)})
+        if (bits(console_sin(x)) != bits(frozen::console_sin(x))) m.add(x);
     EXPECT_EQ(m.count, 0u) << "first at " << m.first;
 }
 
@@ -195,7 +227,6 @@ TEST(ConsoleSineSweep, PairsWithOneGeneralLaneKeepTheOtherLane) {
     const std::vector<float> edges = edge_values();
     const float ordinary[] = {0.25f, -1.0f, 2.5f, -6.0f, 9.0f};
     for (float e : edges) {
-        if (std::fabs(e) > 1e6f) continue;  // the longest reductions are covered once above
         for (float o : ordinary) {
             SCOPED_TRACE(hex(e) + " " + hex(o));
             const detail::SinePair p = detail::sin_pair(e, o), q = detail::sin_pair(o, e);
@@ -210,12 +241,9 @@ TEST(ConsoleSineSweep, PairsWithOneGeneralLaneKeepTheOtherLane) {
 // Every pattern of magnitude below 2^10 and every NaN and infinity (beyond
 // 2^10 both routines run the same passes, one per 2π, which would take hours).
 TEST(ConsoleSineSweep, DISABLED_MatchesTheScalarRoutineForEveryAngleBelow1024) {
-    Mismatches m;
-    for (std::uint32_t sign : {0u, 0x80000000u}) {
-        for (std::uint32_t u = 0; u < 0x44800000u; ++u) m.check(from_bits(u | sign));
-        for (std::uint32_t u = 0x7F800000u; u != 0x80000000u; ++u) m.check(from_bits(u | sign));
-    }
-    EXPECT_EQ(m.count, 0u) << "first at " << m.first;
+    const Mismatches below = sweep(0, 0x447FFFFFu, 1), beyond = sweep(0x7F800000u, 0x7FFFFFFFu, 1);
+    EXPECT_EQ(below.count, 0u) << "first at " << below.first;
+    EXPECT_EQ(beyond.count, 0u) << "first at " << beyond.first;
 }
 
 }  // namespace
