@@ -70,6 +70,13 @@ void HostSqrt(benchmark::State& s) { binary(s, [](float a, float) { return std::
 void RtzSqrt(benchmark::State& s) { binary(s, [](float a, float) { return rtz_sqrt(std::fabs(a)); }); }
 void HostSin(benchmark::State& s) { on_angle(s, [](float x, float) { return std::sin(x); }); }
 void ConsoleSin(benchmark::State& s) { on_angle(s, [](float x, float) { return console_sin(x); }); }
+void HostSinCos(benchmark::State& s) { on_angle(s, [](float x, float) { return std::sin(x) + std::cos(x); }); }
+void ConsoleSinCos(benchmark::State& s) {
+    on_angle(s, [](float x, float) {
+        const SineCosine sc = console_sin_cos(x);
+        return sc.sin + sc.cos;
+    });
+}
 void HostAtan2(benchmark::State& s) { binary(s, [](float y, float x) { return std::atan2(y, x); }); }
 // The readers' arctangent, on the full console arctangent core.
 void Atan2(benchmark::State& s) {
@@ -204,6 +211,8 @@ BENCHMARK(HostSqrt);
 BENCHMARK(RtzSqrt);
 BENCHMARK(HostSin);
 BENCHMARK(ConsoleSin);
+BENCHMARK(HostSinCos);
+BENCHMARK(ConsoleSinCos);
 BENCHMARK(HostAtan2);
 BENCHMARK(Atan2);
 BENCHMARK(ConsoleAtan2);

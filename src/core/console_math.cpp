@@ -119,6 +119,43 @@ float console_add_general(float a, float b) {
     return narrow_toward_zero(static_cast<double>(float_from_bits(ua)) + static_cast<double>(float_from_bits(ub)));
 }
 
+namespace {
+
+// The sine's odd polynomial of degree 9 on [-π/2, π/2]; products and sums
+// round toward zero without alignment, and the grouping is the console's order
+// of evaluation.
+template <bool InRange>
+double sin_polynomial(double x) {
+    const double x2 = mul<InRange>(x, x);
+    const double x4 = mul<InRange>(x2, x2);
+    const double x8 = mul<InRange>(x4, x4);
+    const double a = mul<InRange>(x2, mul<InRange>(SIN_C1, x));
+    const double b = mul<InRange>(x4, mul<InRange>(x2, mul<InRange>(SIN_C3, x)));
+    const double c = mul<InRange>(x4, mul<InRange>(SIN_C2, x));
+    const double d = mul<InRange>(x8, mul<InRange>(SIN_C4, x));
+    return add<InRange>(add<InRange>(add<InRange>(add<InRange>(a, b), c), x), d);
+}
+
+}  // namespace
+
+double sin_general(double x) {
+    if (!(std::fabs(x) < SIN_DOMAIN_END))
+        return static_cast<double>(std::numeric_limits<float>::quiet_NaN());
+    // Reduction into [-π, π). A pass never overshoots the other end, so the
+    // passes continue in one direction.
+    while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
+    while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
+    // Reflection into [-π/2, π/2]: ±π plus x with its sign bit flipped.
+    if (x > HALF_PI || x < NEG_HALF_PI) x = console_add(x > 0.0 ? SIN_PI : SIN_NEG_PI, flip_sign(x));
+    // From 2^-10 on no step of the polynomial leaves the range of single
+    // normals (the smallest, x^8·(c4·x), stays above 2^-109), so the steps need
+    // no range check.
+    if (std::fabs(x) >= SIN_FAST_FLOOR) return sin_polynomial<true>(x);
+    return sin_polynomial<false>(x);
+}
+
+SinePair sin_pair_general(double a, double b) { return {sin(a), sin(b)}; }
+
 }  // namespace detail
 
 namespace {
@@ -283,8 +320,8 @@ void turn_direction(Vec3& v, float yaw_in, float pitch_in) {
     const float p = console_add(pitch, dp);
     const float yaw = atan2(x, z);
     const float w = console_add(yaw, flip_sign(rtz_mul(yaw_in, TURN_STEP)));
-    const float sp = console_sin(p), cp = console_cos(p);
-    const float sw = console_sin(w), cw = console_cos(w);
+    const auto [sp, cp] = console_sin_cos(p);
+    const auto [sw, cw] = console_sin_cos(w);
     const float hx = rtz_mul(cp, sw), hz = rtz_mul(cp, cw);
     float n = std::sqrt(hz * hz + (sp * sp + hx * hx));
     if (!(n > TURN_LENGTH_FLOOR)) n = TURN_LENGTH_FLOOR;
@@ -297,8 +334,10 @@ struct AngleSines {
 };
 
 AngleSines angle_sines(Vec3 angles) {
-    const double a = angles.x, b = angles.y, c = angles.z;
-    return {detail::sin(a), detail::cos(a), detail::sin(b), detail::cos(b), detail::sin(c), detail::cos(c)};
+    const auto [sa, ca] = detail::sin_cos(angles.x);
+    const auto [sb, cb] = detail::sin_cos(angles.y);
+    const auto [sc, cc] = detail::sin_cos(angles.z);
+    return {sa, ca, sb, cb, sc, cc};
 }
 
 // A row of three console results and +0 in column 3.
@@ -497,8 +536,7 @@ Quat matrix_to_quat(const Mat4& m) {
 
 Quat quat_apply_yaw(Quat q, float angle) {
     const float h = angle * -0.5f;
-    const float s = console_sin(h);
-    const float c = console_sin(console_add(HALF_PI, h));
+    const auto [s, c] = console_sin_cos(h);
     // R's zero components stay in as products: 0·NaN, 0·∞ and the signs of 0·(-x) must reach the sums.
     constexpr float zero = 0.0f;
     return {((c * q.x + zero * q.w) + s * q.z) - zero * q.y, zero * q.x + ((c * q.y - zero * q.z) + s * q.w),
@@ -507,7 +545,8 @@ Quat quat_apply_yaw(Quat q, float angle) {
 
 Vec3 vector_from_angles(float s, float a, float b) {
     const double sd = s;
-    const double sa = detail::sin(a), ca = detail::cos(a), sb = detail::sin(b), cb = detail::cos(b);
+    const auto [sa, ca] = detail::sin_cos(a);
+    const auto [sb, cb] = detail::sin_cos(b);
     return {static_cast<float>(mul(mul(sd, sa), cb)), static_cast<float>(mul(sd, sb)),
             static_cast<float>(mul(mul(sd, ca), cb))};
 }

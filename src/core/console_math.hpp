@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -218,20 +219,145 @@ inline constexpr double SIN_C4 = static_cast<double>(float_from_bits(0x362E9C14u
 // 2^27: from here on the aligned 2π is zero and the reduction cannot progress.
 inline constexpr double SIN_DOMAIN_END = 134217728.0;
 
-// The sine's odd polynomial of degree 9 on [-π/2, π/2]; products and sums
-// round toward zero without alignment, and the grouping is the console's order
-// of evaluation.
-template <bool InRange>
-inline double sin_polynomial(double x) {
-    const double x2 = mul<InRange>(x, x);
-    const double x4 = mul<InRange>(x2, x2);
-    const double x8 = mul<InRange>(x4, x4);
-    const double a = mul<InRange>(x2, mul<InRange>(SIN_C1, x));
-    const double b = mul<InRange>(x4, mul<InRange>(x2, mul<InRange>(SIN_C3, x)));
-    const double c = mul<InRange>(x4, mul<InRange>(SIN_C2, x));
-    const double d = mul<InRange>(x8, mul<InRange>(SIN_C4, x));
-    return add<InRange>(add<InRange>(add<InRange>(add<InRange>(a, b), c), x), d);
+// The general sine for any argument: every reduction pass, and the range
+// checks of the polynomial. Out of line; sin() and sin_pair() come here only
+// for the arguments their fast lanes leave out.
+double sin_general(double x);
+
+// Where the steps of the fast lanes stay exact. An argument in [-3π, 3π)
+// takes at most one pass of the reduction, x ∓ 2π, and one reflection,
+// ±π - x. Below 16 in magnitude the operands of these sums lie at most one
+// binade apart (the alignment does not yet shorten 2π), and every value that
+// ends in [-π, π) is a multiple of 2^-22 below 4 in magnitude: both sums are
+// exact singles and need no rounding. Every other argument (more passes,
+// infinities, NaN) goes to sin_general.
+//
+// From 2^-10 on, every step of the polynomial is a single normal (the
+// smallest, x^8·(c4·x), stays above 2^-109), and its four sums need no error
+// term: the first and the last add terms of the same sign, where the double
+// sum, rounded to nearest, can never reach the next single away from zero;
+// the middle two add terms of opposite signs whose exponents lie less than 29
+// apart (the smaller term is at least x²/20 of the larger), so their double
+// sums are exact. A reduced ±0 takes the same steps (all exact zeros). Other
+// reduced values below 2^-10 go to sin_general.
+inline constexpr double SIN_FAST_FLOOR = 0x1p-10;
+
+// The polynomial on a reduced value in the fast domain.
+inline double sin_fast_polynomial(double x) {
+    const double x2 = mul<true>(x, x);
+    const double x4 = mul<true>(x2, x2);
+    const double x8 = mul<true>(x4, x4);
+    const double a = mul<true>(x2, mul<true>(SIN_C1, x));
+    const double b = mul<true>(x4, mul<true>(x2, mul<true>(SIN_C3, x)));
+    const double c = mul<true>(x4, mul<true>(SIN_C2, x));
+    const double d = mul<true>(x8, mul<true>(SIN_C4, x));
+    return narrow_in_range(narrow_in_range(narrow_in_range(narrow_in_range(a + b) + c) + x) + d);
 }
+
+// The sine of x when x lies in the fast domain, else nothing: the portable
+// form of the fast lanes, with the same bits.
+inline std::optional<double> sin_single_lane(double x) {
+    const bool outside = x >= SIN_PI || x < SIN_NEG_PI;
+    const double reduced = outside ? x + (x < 0.0 ? SIN_TWO_PI : SIN_NEG_TWO_PI) : x;
+    if (!(reduced < SIN_PI && reduced >= SIN_NEG_PI)) return std::nullopt;
+    const double r = std::fabs(reduced) > HALF_PI ? (reduced > 0.0 ? SIN_PI : SIN_NEG_PI) - reduced : reduced;
+    if (!(std::fabs(r) >= SIN_FAST_FLOOR || r == 0.0)) return std::nullopt;
+    return sin_fast_polynomial(r);
+}
+
+// Two sines, in the order of the arguments.
+struct SinePair {
+    double first = 0.0, second = 0.0;
+};
+
+// Both sines by sin_general: the pair's way out when a lane leaves the fast domain.
+SinePair sin_pair_general(double a, double b);
+
+#if defined(__SSE2__)
+// The fast lanes: two sines in one vector, each lane with the bits of
+// sin_single_lane. `fast` has bit i set when lane i lay in the fast domain;
+// the other lanes hold garbage. Every choice is a mask, never a branch: the
+// angles are random in real data.
+struct SineLanes {
+    __m128d value;
+    int fast;
+};
+
+inline __m128d blend(__m128d pick, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(pick, a), _mm_andnot_pd(pick, b)); }
+
+// The constants of the fast lanes, each in both lanes, defined where no user
+// sees their values (console_sine_lanes.cpp says why).
+struct alignas(16) LanePair {
+    double low, high;
+};
+struct SineLaneConstants {
+    LanePair sign, pi, two_pi, three_pi, neg_three_pi, half_pi, three_half_pi, five_half_pi, fast_floor, single;
+    LanePair c1, c2, c3, c4;
+    LanePair one, cut, four, eight, bit_29, bit_30, sixteen;
+};
+extern const SineLaneConstants SINE_LANE_CONSTANTS;
+
+inline __m128d lanes(const LanePair& p) { return _mm_load_pd(&p.low); }
+
+inline SineLanes sin_lanes(__m128d x) {
+    const SineLaneConstants& k = SINE_LANE_CONSTANTS;
+    // In the fast domain the pass and the reflection are exact, so together
+    // they are one of x, ±π - x, x ∓ 2π or ±3π - x (the sign that of x), by
+    // |x| up to π/2, 3π/2, 5π/2 and 3π. These pieces meet at their ends, so
+    // either piece may take an end.
+    const __m128d sign = lanes(k.sign);
+    const __m128d x_sign = _mm_and_pd(x, sign);
+    const __m128d magnitude = _mm_andnot_pd(sign, x);
+    const __m128d one_pi = _mm_sub_pd(_mm_or_pd(lanes(k.pi), x_sign), x);
+    const __m128d two_pi = _mm_sub_pd(x, _mm_or_pd(lanes(k.two_pi), x_sign));
+    const __m128d three_pi = _mm_sub_pd(_mm_or_pd(lanes(k.three_pi), x_sign), x);
+    const __m128d near = blend(_mm_cmple_pd(magnitude, lanes(k.half_pi)), x, one_pi);
+    const __m128d far = blend(_mm_cmple_pd(magnitude, lanes(k.five_half_pi)), two_pi, three_pi);
+    const __m128d r = blend(_mm_cmple_pd(magnitude, lanes(k.three_half_pi)), near, far);
+    // [-3π, 3π): one pass of the reduction at most.
+    const __m128d in_turn = _mm_and_pd(_mm_cmplt_pd(x, lanes(k.three_pi)), _mm_cmpge_pd(x, lanes(k.neg_three_pi)));
+    const __m128d in_range = _mm_or_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, r), lanes(k.fast_floor)),
+                                       _mm_cmpeq_pd(r, _mm_setzero_pd()));
+    const int fast = _mm_movemask_pd(_mm_and_pd(in_turn, in_range));
+
+    const __m128d single = lanes(k.single);
+    const auto mul = [single](__m128d a, __m128d b) { return _mm_and_pd(_mm_mul_pd(a, b), single); };
+    const auto add = [single](__m128d a, __m128d b) { return _mm_and_pd(_mm_add_pd(a, b), single); };
+    const __m128d x2 = mul(r, r);
+    const __m128d x4 = mul(x2, x2);
+    const __m128d x8 = mul(x4, x4);
+    const __m128d a = mul(x2, mul(lanes(k.c1), r));
+    const __m128d b = mul(x4, mul(x2, mul(lanes(k.c3), r)));
+    const __m128d c = mul(x4, mul(lanes(k.c2), r));
+    const __m128d d = mul(x8, mul(lanes(k.c4), r));
+    return {add(add(add(add(a, b), c), r), d), fast};
+}
+
+// The lanes (x, x + π/2) with the sum taken as console_add takes it: x keeps
+// its bits from 2^-24 (half a unit of π/2) on, cut toward zero, and π/2 loses
+// its lowest bit for |x| in [4, 8) and its lowest two in [8, 16). The cut
+// works on 1 + |x|, exact in double for every single below 16 in magnitude
+// (or off by less than 2^-52 for those below 2^-29, which the cut drops):
+// keeping 24 fraction bits of it keeps the bits of |x| from 2^-24 on, and
+// from |x| = 1 on that is all of them. Below 16 both operands are then
+// multiples of 2^-24 and their sum is exact, so a mask rounds it. From 16 on
+// (and for NaN) the second lane is made a NaN, which leaves the fast domain.
+inline SineLanes sin_cos_lanes(double x) {
+    const SineLaneConstants& k = SINE_LANE_CONSTANTS;
+    const __m128d v = _mm_set1_pd(x);
+    const __m128d sign = lanes(k.sign);
+    const __m128d magnitude = _mm_andnot_pd(sign, v);
+    const __m128d one = lanes(k.one);
+    const __m128d cut = _mm_and_pd(_mm_add_pd(magnitude, one), lanes(k.cut));
+    const __m128d kept = _mm_or_pd(_mm_sub_pd(cut, one), _mm_and_pd(v, sign));
+    const __m128d dropped = _mm_or_pd(_mm_and_pd(_mm_cmpge_pd(magnitude, lanes(k.four)), lanes(k.bit_29)),
+                                      _mm_and_pd(_mm_cmpge_pd(magnitude, lanes(k.eight)), lanes(k.bit_30)));
+    const __m128d half_pi = _mm_andnot_pd(dropped, lanes(k.half_pi));
+    const __m128d sum = _mm_and_pd(_mm_add_pd(kept, half_pi), lanes(k.single));
+    const __m128d shifted = _mm_or_pd(sum, _mm_cmpnlt_pd(magnitude, lanes(k.sixteen)));
+    return sin_lanes(_mm_unpacklo_pd(v, shifted));
+}
+#endif
 
 // console_sin. The range reduction subtracts one aligned 2π per pass: the
 // rounding of each pass shapes the result, so it is never replaced by a
@@ -239,27 +365,52 @@ inline double sin_polynomial(double x) {
 // The console would never finish from 2^27 on; such arguments, infinities and
 // NaN give NaN here.
 inline double sin(double x) {
-    if (!(std::fabs(x) < SIN_DOMAIN_END)) [[unlikely]]
-        return static_cast<double>(std::numeric_limits<float>::quiet_NaN());
-    // Reduction into [-π, π). The first pass is taken without a branch (angles
-    // within ±3π need no more); further passes continue in the same direction,
-    // since a pass never overshoots the other end.
-    const bool high = x >= SIN_PI, low = x < SIN_NEG_PI;
-    x = select(high || low, console_add(x, high ? SIN_NEG_TWO_PI : SIN_TWO_PI), x);
-    while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
-    while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
-    // Reflection into [-π/2, π/2]: ±π plus x with its sign bit flipped.
-    const double mirror = console_add(x > 0.0 ? SIN_PI : SIN_NEG_PI, flip_sign(x));
-    x = select(x > HALF_PI || x < NEG_HALF_PI, mirror, x);
-    // From 2^-10 on no step of the polynomial leaves the range of single
-    // normals (the smallest, x^8·(c4·x), stays above 2^-109), so the steps need
-    // no range check; this covers nearly every angle.
-    if (std::fabs(x) >= 0x1p-10) [[likely]]
-        return sin_polynomial<true>(x);
-    return sin_polynomial<false>(x);
+#if defined(__SSE2__)
+    const SineLanes s = sin_lanes(_mm_set_sd(x));
+    if (!(s.fast & 1)) [[unlikely]]
+        return sin_general(x);
+    return _mm_cvtsd_f64(s.value);
+#else
+    if (const std::optional<double> s = sin_single_lane(x)) [[likely]]
+        return *s;
+    return sin_general(x);
+#endif
 }
 
-inline double cos(double x) { return sin(console_add(x, HALF_PI)); }
+// The sines of a and b, as sin(a) and sin(b), in one evaluation.
+inline SinePair sin_pair(double a, double b) {
+#if defined(__SSE2__)
+    const SineLanes s = sin_lanes(_mm_set_pd(b, a));
+    if (s.fast != 3) [[unlikely]]
+        return sin_pair_general(a, b);
+    return {_mm_cvtsd_f64(s.value), _mm_cvtsd_f64(_mm_unpackhi_pd(s.value, s.value))};
+#else
+    return {sin(a), sin(b)};
+#endif
+}
+
+inline double cos(double x) {
+#if defined(__SSE2__)
+    const SineLanes s = sin_cos_lanes(x);
+    if (!(s.fast & 2)) [[unlikely]]
+        return sin_general(console_add(x, HALF_PI));
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(s.value, s.value));
+#else
+    return sin(console_add(x, HALF_PI));
+#endif
+}
+
+// The sine and the cosine of x, as sin(x) and cos(x), in one evaluation.
+inline SinePair sin_cos(double x) {
+#if defined(__SSE2__)
+    const SineLanes s = sin_cos_lanes(x);
+    if (s.fast != 3) [[unlikely]]
+        return sin_pair_general(x, console_add(x, HALF_PI));
+    return {_mm_cvtsd_f64(s.value), _mm_cvtsd_f64(_mm_unpackhi_pd(s.value, s.value))};
+#else
+    return {sin(x), cos(x)};
+#endif
+}
 
 }  // namespace detail
 
@@ -319,6 +470,16 @@ inline float console_sin(float x) { return static_cast<float>(detail::sin(static
 
 // The console's cosine: the sine of x + π/2 (with alignment). cos 0 is 1.0000001.
 inline float console_cos(float x) { return static_cast<float>(detail::cos(static_cast<double>(x))); }
+
+struct SineCosine {
+    float sin = 0.0f, cos = 0.0f;
+};
+
+// console_sin(x) and console_cos(x) together, for little more than the price of one.
+inline SineCosine console_sin_cos(float x) {
+    const detail::SinePair p = detail::sin_cos(static_cast<double>(x));
+    return {static_cast<float>(p.first), static_cast<float>(p.second)};
+}
 
 // The arctangent of x in the console's arithmetic: the one arctangent core of
 // the whole system.

@@ -35,8 +35,8 @@ std::uint32_t pack_direction(Vec3 v) {
 Vec3 unpack_direction(std::uint32_t packed) {
     const float heading = static_cast<float>(static_cast<std::int16_t>(packed & 0xFFFFu)) * HEADING_STEP;
     const float elevation = static_cast<float>(static_cast<std::int16_t>(packed >> 16)) * ELEVATION_STEP;
-    const float cos_elevation = console_cos(elevation);
-    const Vec3 v{console_sin(heading) * cos_elevation, console_sin(elevation), console_cos(heading) * cos_elevation};
+    const SineCosine h = console_sin_cos(heading), e = console_sin_cos(elevation);
+    const Vec3 v{h.sin * e.cos, e.sin, h.cos * e.cos};
     const float n = std::max(length(v), LENGTH_FLOOR);
     return {v.x / n, v.y / n, v.z / n};
 }
