@@ -55,7 +55,12 @@ ai::NavGraph random_walls(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const float x = p(gen), z = p(gen);
         // Short walls far from the move, so every wall is tested and none blocks.
-        g.walls.push_back({{x, 0, z + 200.0f}, {x + 1.0f, 0, z + 201.0f}, h(gen), h(gen)});
+        nav::NavWall w;
+        w.a = {x, 0, z + 200.0f};
+        w.b = {x + 1.0f, 0, z + 201.0f};
+        w.headroom_a = h(gen);
+        w.headroom_b = h(gen);
+        g.walls.push_back(w);
     }
     return g;
 }
@@ -63,7 +68,7 @@ ai::NavGraph random_walls(std::size_t n) {
 void BM_NavLinkClear256(benchmark::State& state) {
     const ai::NavGraph g = random_walls(256);
     const bool end_check = state.range(0) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(ai::nav_link_clear(g, {-40, 0, -40}, {40, 0, 40}, end_check, false));
+    for (auto _ : state) benchmark::DoNotOptimize(nav::nav_link_clear(g, {-40, 0, -40}, {40, 0, 40}, end_check, false));
 }
 BENCHMARK(BM_NavLinkClear256)->Arg(0)->Arg(1);
 
@@ -80,7 +85,8 @@ void BM_DoubleCrossing256(benchmark::State& state) {
             const double ax = w.a.x - fx, az = w.a.z - fz;
             const double t = (ax * ez - az * ex) / den, u = (ax * dz - az * dx) / den;
             const double y = fy + dy * t, base = w.a.y + (double{w.b.y} - w.a.y) * u;
-            crossed += t >= 0 && t <= 1 && u >= 0 && u <= 1 && y >= base - 2.4 && y <= base + w.h0 + (w.h1 - w.h0) * u;
+            crossed += t >= 0 && t <= 1 && u >= 0 && u <= 1 && y >= base - 2.4 &&
+                       y <= base + w.headroom_a + (w.headroom_b - w.headroom_a) * u;
         }
         benchmark::DoNotOptimize(crossed);
     }

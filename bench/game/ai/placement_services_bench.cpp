@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/nav/graph.hpp"
 #include "game/tick/control_list.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/tick/tick.hpp"
@@ -81,15 +82,21 @@ BENCHMARK(BM_CollectObjectKeysAndSort)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // 2,000 nodes in 100 areas of 20, one area in ten flagged off.
 void BM_NearestNavNode(benchmark::State& state) {
-    std::vector<NavArea> areas(100);
+    std::vector<gw::nav::NavPath> areas(100);
     std::uint64_t x = 0x2545F4914F6CDD1Du;
     auto coord = [&](float span) { return static_cast<float>(next(x) % 100000) / 100000.0f * span - span / 2; };
     for (std::size_t a = 0; a < areas.size(); ++a) {
         areas[a].flags = a % 10 == 9 ? 0x04 : 0;
-        for (int k = 0; k < 20; ++k) areas[a].nodes.push_back({{coord(200), coord(20), coord(200)}, 0, {}});
+        for (int k = 0; k < 20; ++k) {
+            gw::nav::NavNode n;
+            n.x = coord(200);
+            n.y = coord(20);
+            n.z = coord(200);
+            areas[a].nodes.push_back(n);
+        }
     }
     const Vec3 q{3.0f, 1.0f, -7.0f};
-    for (auto _ : state) benchmark::DoNotOptimize(nearest_nav_node(areas, q));
+    for (auto _ : state) benchmark::DoNotOptimize(gw::nav::nearest_nav_node(areas, q));
 }
 BENCHMARK(BM_NearestNavNode)->Unit(benchmark::kMicrosecond);
 

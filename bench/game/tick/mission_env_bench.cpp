@@ -65,18 +65,36 @@ void BM_MissionEnvPass(benchmark::State& state) {
 }
 BENCHMARK(BM_MissionEnvPass);
 
-std::vector<NavNode> random_nodes(std::size_t links, Rng& rng) {
-    std::vector<NavNode> nodes(links / 4);
-    for (NavNode& n : nodes) {
-        n.links.resize(4);
-        for (NavLink& l : n.links) l = {{rng.centered(200.0f), rng.centered(10.0f), rng.centered(200.0f)}, 2};
+// One path of door nodes, each with two links to random others: about four
+// door-crossing entries per node, `entries` in all.
+NavGraph random_nodes(std::size_t entries, Rng& rng) {
+    NavPath path;
+    const std::size_t count = entries / 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        NavNode n;
+        n.x = rng.centered(200.0f);
+        n.y = rng.centered(10.0f);
+        n.z = rng.centered(200.0f);
+        n.flags = 2;
+        path.nodes.push_back(n);
     }
-    return nodes;
+    path.node_links.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const auto j = static_cast<std::uint16_t>(rng.below_int(static_cast<std::uint32_t>(count)));
+            const auto index = static_cast<std::uint16_t>(path.links.size());
+            path.links.push_back({1.0f, static_cast<std::uint16_t>(i), j});
+            path.node_links[i].push_back(index);
+            if (j != i) path.node_links[j].push_back(index);
+        }
+    NavGraph g;
+    g.paths.push_back(std::move(path));
+    return g;
 }
 
 void BM_DoorLinkMap(benchmark::State& state) {
     Rng rng = Rng::for_level(1);
-    const std::vector<NavNode> nodes = random_nodes(20000, rng);
+    const NavGraph nodes = random_nodes(20000, rng);
     std::vector<Vec3> doors(300);
     for (Vec3& p : doors) p = {rng.centered(200.0f), rng.centered(10.0f), rng.centered(200.0f)};
     for (auto _ : state) {
@@ -88,7 +106,7 @@ BENCHMARK(BM_DoorLinkMap)->Unit(benchmark::kMillisecond);
 
 void BM_BlockedLinks(benchmark::State& state) {
     Rng rng = Rng::for_level(2);
-    const std::vector<NavNode> nodes = random_nodes(5000, rng);
+    const NavGraph nodes = random_nodes(5000, rng);
     std::vector<Vec3> points(300);
     for (Vec3& p : points) p = {rng.centered(200.0f), rng.centered(10.0f), rng.centered(200.0f)};
     std::vector<objects::Door> doors(points.size());

@@ -144,11 +144,11 @@ std::optional<PathSpot> path_spot_here(const Drone& guard, const NavGraph& nav, 
     const float feet = guard.pos.y - 0.6f;
     float best = 0.3f;
     std::optional<PathSpot> found;
-    for (std::size_t a = 0; a < nav.areas.size(); ++a) {
-        if ((nav.areas[a].flags & mask) == 0) continue;
-        const auto& nodes = nav.areas[a].nodes;
+    for (std::size_t a = 0; a < nav.paths.size(); ++a) {
+        if ((nav.paths[a].flags & mask) == 0) continue;
+        const auto& nodes = nav.paths[a].nodes;
         for (std::size_t n = 0; n < nodes.size() && n <= 0xFFFF; ++n) {
-            const Vec3 p = nodes[n].position;
+            const Vec3 p = nodes[n].position();
             if (std::fabs(p.y - feet) > 2.0f) continue;
             const float dx = guard.pos.x - p.x, dz = guard.pos.z - p.z;
             const float d = std::sqrt(dx * dx + dz * dz);

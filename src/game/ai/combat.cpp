@@ -57,9 +57,10 @@ bool side_clear(const TickRefs& refs, const Drone& g, float d, std::uint16_t ani
     if (!anim(g, refs, anim_id)) return false;
     const float dx = console_cos(g.facing) * d, dz = -console_sin(g.facing) * d;
     if (!step_clear(g, refs, dx, dz)) return false;
-    if (g.walk_check == 1 && refs.nav != nullptr && refs.nav->present != 0) {
+    if (g.walk_check == 1 && refs.nav != nullptr) {
         const Vec3 from{g.pos.x, g.pos.y - 0.6f, g.pos.z};
-        return refs.setup->nav_link_ok(*refs.nav, from, {from.x + dx, from.y, from.z + dz});
+        return nav::nav_link_clear(*refs.nav, from, {from.x + dx, from.y, from.z + dz}, true, false).kind ==
+               nav::LinkVerdict::Kind::Accepted;
     }
     return true;
 }

@@ -134,7 +134,8 @@ bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
         const CoverPoint& p = points[i];
         if (p.nav_links.found == 0 || p.nav_links.area != guard.nav_area) continue;
         if (i >= guard.cover_table.size() || guard.cover_table[i].claimed != 0) continue;
-        const std::uint8_t c = *node < p.nav_links.node_class.size() ? p.nav_links.node_class[*node] : std::uint8_t{0xFF};
+        const std::uint8_t c =
+            *node < p.nav_links.node_class.size() ? p.nav_links.node_class[*node] : std::uint8_t{0xFF};
         if (c == 0xFF) continue;
         if (!(static_cast<float>(c) * static_cast<float>(c) <= reach)) continue;
         if (chosen && c >= chosen_class) continue;
@@ -264,11 +265,11 @@ bool cover_action(Drone& guard, const TickRefs& refs, Rng& rng, std::uint8_t kin
 
 namespace {
 
-std::optional<std::uint64_t> pick_point(Drone& guard, const TickRefs& refs, std::uint32_t kind) {
+std::optional<std::uint64_t> pick_point(Drone& guard, const TickRefs& refs, std::uint16_t kind) {
     if (refs.ai_points == nullptr || refs.nav == nullptr) return std::nullopt;
     const bool known = guard.nav_area_state == 1;
     const auto i = refs.setup->ai_point_pick(*refs.ai_points, *refs.nav, known ? 1 : 0, known ? guard.nav_area : 0,
-                                             guard.pos, kind, guard.ai_point_radius);
+                                             guard.pos, kind, guard.group);
     if (i && *i >= refs.ai_points->size()) return std::nullopt;
     return i;
 }
@@ -287,15 +288,15 @@ bool go_to_ai_point(Drone& guard, const TickRefs& refs) {
     if (!i) return false;
     const AiPoint& a = (*refs.ai_points)[*i];
     guard.goal = a.position;
-    guard.goal_radius = a.radius;
+    guard.goal_radius = a.value;
     if (move_to_goal(guard, refs, 2.0f) > 3) return false;
-    guard.ai_point_memory = objects::AiPointMemory{a.heading, a.position, a.radius};
+    guard.ai_point_memory = objects::AiPointMemory{a.heading, a.position, a.value};
     guard.point_facing = a.heading;
     return true;
 }
 
 bool seek_ai_point(Drone& guard, const TickRefs& refs) {
-    std::uint32_t kind = 0;
+    std::uint16_t kind = 0;
     if (defines(refs, 86) && bit(guard, refs, 86)) {
         kind = 8;
     } else if (bit(guard, refs, 78)) {
@@ -313,7 +314,7 @@ bool seek_ai_point(Drone& guard, const TickRefs& refs) {
     if (!i && kind == 2) i = pick_point(guard, refs, 1);
     if (!i) return false;
     const AiPoint& a = (*refs.ai_points)[*i];
-    const float radius = a.radius == 0.0f ? 2.0f : a.radius;
+    const float radius = a.value == 0.0f ? 2.0f : a.value;
     guard.goal = a.position;
     guard.goal_radius = radius;
     guard.move_route.reset();

@@ -16,9 +16,13 @@ namespace gw::world {
 class World;
 }  // namespace gw::world
 
+namespace gw::nav {
+struct NavGraph;
+}
+
 namespace gw::ai {
 
-struct NavGraph;
+using nav::NavGraph;
 
 // Where a cover point sits in the navigation network: its area and, per node
 // of that area, how far the point is to reach from there (0xFF: unreachable).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/nav/routes.hpp"
 #include "game/objects/drone.hpp"
 
 namespace gw::ai {
@@ -37,12 +38,14 @@ struct PosedBone {
     Quat rotation;
 };
 
-// The planner's hint: a node of the area from which the goal is in reach.
-struct NavHint {
-    bool found = false;
-    std::uint16_t node = 0;
-    bool operator==(const NavHint&) const = default;
-};
+// The planner's hint: the nodes of the area at which a route to the goal
+// would end (as `nav_goal_node` chooses them).
+using NavHint = nav::GoalNodes;
+
+// Packs a hint into one word as four 16-bit fields, low first: reachable
+// present, its node, fallback present, its node.
+std::uint64_t hint_word(const NavHint& h);
+NavHint hint_from_word(std::uint64_t word);
 
 struct PlanResult {
     std::uint8_t status = 0;  // the planner's failure status when there is no route

@@ -20,7 +20,7 @@
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/tick_refs.hpp"
 #include "game/mission/mission.hpp"
-#include "game/nav/nav_graph.hpp"
+#include "game/nav/door_links.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/health.hpp"
 #include "game/objects/pickups.hpp"
@@ -89,7 +89,7 @@ struct ThrownWeapon {
     std::uint8_t shape_enabled = 0;
     std::uint16_t weapon = 0;
     std::uint16_t health = 0;
-    std::uint8_t state = 1;  // 1 live, 2 going off
+    std::uint8_t state = 1;              // 1 live, 2 going off
     std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
     std::uint64_t has_target = 0;        // 1 while a homing charge follows guard `target`
     std::uint64_t target = 0;
@@ -123,10 +123,9 @@ struct ScorchMark {
     bool operator==(const ScorchMark&) const = default;
 };
 
-
 struct GuardState : objects::Drones {
-    std::uint32_t frame = 0;       // the tick number; the tick mirrors it into frame_counter
-    std::uint8_t ai_active = 1;    // 0: no guard takes a turn (a paused level)
+    std::uint32_t frame = 0;     // the tick number; the tick mirrors it into frame_counter
+    std::uint8_t ai_active = 1;  // 0: no guard takes a turn (a paused level)
     std::vector<ControlEntry> control_list;
     script::ScriptScene script_scene;  // what the level's scripts bind
     std::uint32_t stats_mode = 0;
@@ -151,12 +150,12 @@ struct GuardState : objects::Drones {
     std::uint32_t mission_value = 0;
     std::uint32_t next_chatter_tick = 0;
     Vec3 player_position;
-    BlockedLinks blocked_links;             // rebuilt every tick
+    BlockedLinks blocked_links;  // rebuilt every tick
     script::MissionRun missions;
-    std::optional<std::vector<std::uint8_t>> visible_cells;  // per cell of the cell graph, 1: seen
-    std::vector<std::uint8_t> hazard_flags;                  // per guard: message 23 at its turn
-    std::vector<std::vector<std::uint16_t>> node_lists_a, node_lists_b;               // lent to each guard's turn
-    std::vector<std::array<std::uint8_t, 80>> record_scratch;                         // lent too
+    std::optional<std::vector<std::uint8_t>> visible_cells;              // per cell of the cell graph, 1: seen
+    std::vector<std::uint8_t> hazard_flags;                              // per guard: message 23 at its turn
+    std::vector<std::vector<std::uint16_t>> node_lists_a, node_lists_b;  // lent to each guard's turn
+    std::vector<std::array<std::uint8_t, 80>> record_scratch;            // lent too
     std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t> door_point_map;  // path point -> door
     std::optional<std::map<std::pair<std::uint64_t, std::uint16_t>, std::uint64_t>> object_point_map;
     std::set<std::pair<std::uint64_t, std::uint16_t>> used_object_points;

@@ -75,8 +75,8 @@ void walk_patrol(Drone& guard, const TickRefs& refs, std::uint32_t now) {
     if (w.node_reached) {
         const NavGraph& nav = *refs.nav;
         std::uint32_t flags = 0;
-        if (route.path_index < nav.areas.size() && w.node < nav.areas[route.path_index].nodes.size())
-            flags = nav.areas[route.path_index].nodes[w.node].flags;
+        if (route.path_index < nav.paths.size() && w.node < nav.paths[route.path_index].nodes.size())
+            flags = nav.paths[route.path_index].nodes[w.node].flags;
         if ((flags & 0x01u) != 0) {
             if (guard.alert >= 0.33f || guard.stop_mark == w.node) {
                 guard.stop_mark.reset();

@@ -76,34 +76,6 @@ world::Triangle transform_triangle_rows(const world::Triangle& t, const Mat4& ob
     return {corner(t.a), corner(t.b), corner(t.c)};
 }
 
-Vec3 keep_off_edges(std::span<const NavWall> walls, Vec3 p, float r, std::optional<std::uint64_t> zone) {
-    if (!zone) return p;
-    for (std::size_t n = walls.size(); n-- > 0;) {
-        const NavWall& w = walls[n];
-        if ((w.zone_a != zone && w.zone_b != zone) || (w.flags & WALL_CROSSED) != 0) continue;
-        const Vec3 d{w.b.x - w.a.x, w.b.y - w.a.y, w.b.z - w.a.z};
-        const float h = d.z * d.z + (d.y * d.y + d.x * d.x);
-        float t = 0.0f;
-        Vec3 closest = w.a;
-        if (h > 0.0f) {
-            const float along = (p.z - w.a.z) * d.z + ((p.y - w.a.y) * d.y + (p.x - w.a.x) * d.x);
-            t = std::clamp(along / h, 0.0f, 1.0f);
-            closest = {w.a.x + t * d.x, w.a.y + t * d.y, w.a.z + t * d.z};
-        }
-        const float y0 = w.a.y + t * d.y;
-        const float dx = p.x - closest.x;
-        const float dz = p.z - closest.z;
-        const float dist_sq = dx * dx + dz * dz;
-        const float top = y0 + (w.h0 + t * (w.h1 - w.h0));
-        if (!(dist_sq <= r * r) || !(p.y >= y0 - 0.4f) || !(p.y <= top)) continue;
-        const float dist = std::sqrt(dist_sq);
-        if (!(dist >= 1e-6f)) continue;
-        p.x = closest.x + dx / dist * r;
-        p.z = closest.z + dz / dist * r;
-    }
-    return p;
-}
-
 void watch_zone_codes(std::span<objects::Drone> guards, Vec3 q) {
     for (objects::Drone& g : guards) {
         if (g.state != 0x31) continue;
@@ -151,34 +123,12 @@ ObjectSegmentHit segment_hits_object(const Mat4& object, std::span<const world::
     return {true, best->t};
 }
 
-NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 q) {
-    NearestNode best;
-    bool best_near = false;
-    float best_dist = 0.0f;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        if ((areas[i].flags & 0x0D) != 0) continue;
-        for (const NavNode& node : areas[i].nodes) {
-            const Vec3& p = node.position;
-            const float dy = p.y - q.y;
-            const bool near = (dy < 0 ? -dy : dy) < 4.0f;
-            const float dx = p.x - q.x;
-            const float dz = p.z - q.z;
-            const float dh = std::sqrt(dx * dx + dz * dz);
-            if (!best.found || (!best_near && near) || (near == best_near && dh < best_dist)) {
-                best = {true, i};
-                best_near = near;
-                best_dist = dh;
-            }
-        }
-    }
-    return best;
-}
-
 std::optional<float> segment_triangle(const Vec3& start, const Vec3& d, const world::Triangle& triangle) {
     return world::triangle_front_hit(start, d, triangle);
 }
 
-std::optional<TriangleHit> nearest_triangle(std::span<const world::Triangle> triangles, const Vec3& start, const Vec3& end) {
+std::optional<TriangleHit> nearest_triangle(std::span<const world::Triangle> triangles, const Vec3& start,
+                                            const Vec3& end) {
     const Vec3 d = world::sub(end, start);
     std::optional<TriangleHit> best;
     for (std::size_t i = 0; i < triangles.size(); ++i)

@@ -17,10 +17,13 @@
 #include "game/objects/drone.hpp"
 #include "game/world/geometry.hpp"
 
+namespace gw::nav {
+struct NavGraph;
+}
+
 namespace gw::ai {
 
-struct NavArea;
-struct NavWall;
+using nav::NavGraph;
 
 // Three groups of eight values, each group read from two parameter words.
 struct PlacementSlot {
@@ -47,15 +50,6 @@ world::Triangle transform_triangle(const world::Triangle& t, const Mat4& m);
 // Each corner p to ((translation + p.x row0) + p.y row1) + p.z row2.
 world::Triangle transform_triangle_rows(const world::Triangle& t, const Mat4& object);
 
-// Walls that a link of the navigation network crosses keep no guard off.
-inline constexpr std::uint32_t WALL_CROSSED = 0x1C00;
-
-// Keeps `point` at least `radius` away, horizontally, from the walls of the
-// navigation network that bound `zone`, the world zone the guard stands in;
-// without a zone it stays. Walls are taken from the last to the first and each
-// sees the point the previous one moved.
-Vec3 keep_off_edges(std::span<const NavWall> walls, Vec3 point, float radius, std::optional<std::uint64_t> zone);
-
 // How far `point` lies in front of each watching guard's watch planes. A
 // guard that copies a leader beyond the list gets 0.
 void watch_zone_codes(std::span<objects::Drone> guards, Vec3 point);
@@ -72,21 +66,9 @@ struct ObjectSegmentHit {
 ObjectSegmentHit segment_hits_object(const Mat4& object, std::span<const world::Triangle> triangles,
                                      std::span<const std::uint8_t> materials, bool ignore16, Vec3 start, Vec3 end);
 
-struct NearestNode {
-    bool found = false;
-    std::uint64_t index = 0;
-    bool operator==(const NearestNode&) const = default;
-};
-
-// The navigation area with the node nearest to `point`: a node within 4 in
-// height beats any farther one, then the smaller horizontal distance wins
-// (ties keep the earlier). Areas flagged 0x01, 0x04 or 0x08 are not used.
-NearestNode nearest_nav_node(std::span<const NavArea> areas, Vec3 point);
-
-// Per node of area `area`, how far `point` is to reach from there; supplied by
-// the navigation set-up (an empty one answers an empty list).
-using NodeClassSearch =
-    std::function<std::vector<std::uint8_t>(std::span<const NavArea> areas, std::uint64_t area, Vec3 point)>;
+// Per node of path `path`, how far `point` is to reach from there (a distance
+// map); supplied by the navigation set-up (an empty one answers an empty list).
+using NodeClassSearch = std::function<std::vector<std::uint8_t>(const NavGraph& nav, std::uint64_t path, Vec3 point)>;
 
 // The one-sided segment-triangle test of the world (front faces only): the
 // segment is `start` + t `d`, t in [0, 1].

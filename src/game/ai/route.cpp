@@ -13,7 +13,6 @@ namespace {
 using objects::Drone;
 
 constexpr float FEET_DROP = 0.6f;
-constexpr float NEAR_HEIGHT = 4.0f;
 
 Vec3 feet_of(const Drone& g) { return {g.pos.x, g.pos.y - FEET_DROP, g.pos.z}; }
 
@@ -23,8 +22,8 @@ float horizontal_sq(Vec3 a, Vec3 b) {
 }
 
 const NavNode* node_at(const NavGraph& nav, std::uint64_t area, std::uint16_t node) {
-    if (area >= nav.areas.size() || node >= nav.areas[area].nodes.size()) return nullptr;
-    return &nav.areas[area].nodes[node];
+    if (area >= nav.paths.size() || node >= nav.paths[area].nodes.size()) return nullptr;
+    return &nav.paths[area].nodes[node];
 }
 
 // A state request that remembers the state it leaves, for the stops that come back.
@@ -93,84 +92,26 @@ bool Occupancy::operator()(Vec3 p) const {
     return false;
 }
 
-LinkClear nav_link_clear(const NavGraph& nav, Vec3 from, Vec3 to, bool end_check, bool want_crossing) {
-    const Vec3 F = from;
-    const Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
-    const float dd = d.x * d.x + d.z * d.z;
-    bool crossed = false;
-    LinkClear kept{-1, {}};
-    float kept_sq = 0.0f;
-    for (const NavWall& w : nav.walls) {
-        const Vec3 A = w.a, B = w.b;
-        const float ex = B.x - A.x, ez = B.z - A.z;
-        const float den = d.x * ez - d.z * ex;
-        bool inside = false;
-        if (std::fabs(den) >= 1e-12f) {
-            const float ax = A.x - F.x, az = A.z - F.z;
-            const float t = (ax * ez - az * ex) / den;
-            const float u = (ax * d.z - az * d.x) / den;
-            inside = t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
-            if (inside) {
-                const float y = F.y + d.y * t;
-                const float base = A.y + (B.y - A.y) * u;
-                if (y >= base - 2.4f && y <= base + w.h0 + (w.h1 - w.h0) * u) {
-                    if (!want_crossing) return {0, {}};
-                    const Vec3 p{F.x + d.x * t, F.y, F.z + d.z * t};
-                    const float sq = horizontal_sq(p, F);
-                    if (!crossed || sq < kept_sq) {
-                        kept = {-1, p};
-                        kept_sq = sq;
-                    }
-                    crossed = true;
-                }
-            }
-        }
-        if (inside || !end_check || want_crossing) continue;
-        // A move that ends beside a wall end is not held up by that end.
-        if (horizontal_sq(A, F) < 0.16f || horizontal_sq(A, to) < 0.16f || horizontal_sq(B, F) < 0.16f ||
-            horizontal_sq(B, to) < 0.16f)
-            continue;
-        const auto project = [&](Vec3 P) {
-            if (dd == 0.0f) return F;
-            float s = ((P.x - F.x) * d.x + (P.z - F.z) * d.z) / dd;
-            if (!(s >= 0.0f))  // NaN too
-                s = 0.0f;
-            else if (s > 1.0f)
-                s = 1.0f;
-            return Vec3{F.x + d.x * s, F.y + d.y * s, F.z + d.z * s};
-        };
-        const Vec3 pa = project(A), pb = project(B);
-        if (horizontal_sq(pa, A) < 0.16f && std::fabs(pa.y - A.y) < 2.0f) return {0, {}};
-        if (std::sqrt(horizontal_sq(pb, B)) < 0.16f && std::fabs(pb.y - A.y) < 2.0f) return {0, {}};
-    }
-    if (crossed) return kept;
-    return {1, {}};
+std::uint64_t hint_word(const NavHint& h) {
+    const auto field = [](const std::optional<std::uint16_t>& n, int at) {
+        return n ? (std::uint64_t{1} | std::uint64_t{*n} << 16) << at : std::uint64_t{0};
+    };
+    return field(h.reachable, 0) | field(h.fallback, 32);
+}
+
+NavHint hint_from_word(std::uint64_t word) {
+    const auto field = [&](int at) -> std::optional<std::uint16_t> {
+        if (((word >> at) & 0xFFFF) == 0) return std::nullopt;
+        return static_cast<std::uint16_t>(word >> (at + 16));
+    };
+    return {field(0), field(32)};
 }
 
 void find_nav_area(Drone& guard, const NavGraph& nav) {
     if (guard.nav_area_state != 2) return;
-    const Vec3 feet = feet_of(guard);
-    bool any = false, best_near = false;
-    float best_d = 0.0f;
-    std::uint64_t best_area = 0;
-    for (std::size_t a = 0; a < nav.areas.size(); ++a) {
-        const NavArea& area = nav.areas[a];
-        if ((area.flags & (0x01 | 0x04 | 0x08)) != 0) continue;
-        for (const NavNode& n : area.nodes) {
-            const float dy = std::fabs(n.position.y - feet.y);
-            const float d = std::sqrt(horizontal_sq(n.position, feet));
-            const bool near = dy < NEAR_HEIGHT;
-            const bool better = !any || (near && !best_near) || (near == best_near && d < best_d);
-            if (better) {
-                any = true;
-                best_near = near;
-                best_d = d;
-                best_area = a;
-            }
-        }
-    }
-    guard.nav_area_state = any ? 1 : 0;
-    if (any) guard.nav_area = best_area;
+    const std::optional<std::uint64_t> area = nav::nearest_nav_node(nav.paths, feet_of(guard));
+    guard.nav_area_state = area ? 1 : 0;
+    if (area) guard.nav_area = *area;
 }
 
 std::uint8_t move_to_goal(Drone& guard, const TickRefs& refs, float arrive_radius) {
@@ -211,11 +152,8 @@ std::uint8_t move_to_target(Drone& guard, const TickRefs& refs, bool walk) {
     const auto version = static_cast<std::int32_t>(guard.target_version);
     if (!guard.move_route || guard.move_route->target_version != version) {
         NavHint hint;
-        if (guard.nav_area_state == 1 && guard.nav_area < guard.area_hints.size()) {
-            // A hint word: the found flag in the low half, the node in the next 16 bits.
-            const std::uint64_t h = guard.area_hints[guard.nav_area];
-            hint = {(h & 0xFFFFFFFFu) != 0, static_cast<std::uint16_t>(h >> 32)};
-        }
+        if (guard.nav_area_state == 1 && guard.nav_area < guard.area_hints.size())
+            hint = hint_from_word(guard.area_hints[guard.nav_area]);
         PlanResult plan = svc.nav_find_route(nav, guard.nav_area_state, guard.nav_area, feet, guard.target_point, hint,
                                              counters_of(guard), guard.lent_blocked_links);
         if (!plan.route) {
@@ -345,8 +283,8 @@ bool rejoin_patrol(Drone& guard, const TickRefs& refs) {
         for (std::size_t i = 0; i < patrol.nodes.size(); ++i) {
             const NavNode* n = node_at(nav, patrol.path_index, patrol.nodes[i]);
             if (n == nullptr) continue;
-            const float h2 = horizontal_sq(n->position, guard.pos);
-            if (h2 < limit && guard.stay == 0 && refs.setup->nav_link_ok(nav, feet, n->position)) {
+            const float h2 = horizontal_sq(n->position(), guard.pos);
+            if (h2 < limit && guard.stay == 0 && refs.setup->nav_link_ok(nav, feet, n->position())) {
                 best = i;
                 limit = h2;
             }
@@ -365,7 +303,7 @@ bool rejoin_patrol(Drone& guard, const TickRefs& refs) {
     guard.patrol_index = static_cast<std::int32_t>(chosen);
     refs.setup->route_step(patrol, nav, static_cast<std::uint32_t>(chosen));
     guard.move_route.reset();
-    guard.goal = node_at(nav, patrol.path_index, patrol.nodes[chosen])->position;
+    guard.goal = node_at(nav, patrol.path_index, patrol.nodes[chosen])->position();
     guard.goal_radius = 1.0f;
     const std::uint8_t s = move_to_goal(guard, refs, 2.0f);
     if (best) return true;
@@ -387,14 +325,16 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
     for (std::size_t i = 0; i < patrol.nodes.size(); ++i) {
         const NavNode* n = node_at(nav, patrol.path_index, patrol.nodes[i]);
         if (n == nullptr) continue;
-        const float dy = n->position.y - R.y;
-        const float h2 = horizontal_sq(n->position, R);
+        const float dy = n->position().y - R.y;
+        const float h2 = horizontal_sq(n->position(), R);
         if (!(std::fabs(dy) <= 4.0f) || !(dy * dy + h2 <= 900.0f)) continue;
         // The slope uses the host's single-precision arctangent, as the game's own build of this test does.
-        if (!(std::fabs(dy) <= nav.step_limit) && !(host_atan2f(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit))
+        if (!(std::fabs(dy) <= nav.climb_limit) && !(host_atan2f(std::fabs(dy), std::sqrt(h2)) <= nav.slope_limit))
             continue;
-        if (nav.has_walls && nav_link_clear(nav, R, n->position, false, false).tag != 1) continue;
-        const float sq = horizontal_sq(n->position, xz);
+        if (nav.has_walls &&
+            nav::nav_link_clear(nav, R, n->position(), false, false).kind != nav::LinkVerdict::Kind::Accepted)
+            continue;
+        const float sq = horizontal_sq(n->position(), xz);
         if (!best || sq < best_sq) {
             best = i;
             best_sq = sq;
@@ -406,10 +346,11 @@ float patrol_offset_to(const Drone& guard, const NavGraph& nav, float x, float z
     if (*best == c) return 0.0f;
     const std::size_t lo = std::min(*best, c), hi = std::max(*best, c);
     float sum = 0.0f;
-    const std::vector<float>* lengths = patrol.path_index < nav.areas.size() ? &nav.areas[patrol.path_index].link_lengths : nullptr;
+    const std::vector<nav::NavLink>* links =
+        patrol.path_index < nav.paths.size() ? &nav.paths[patrol.path_index].links : nullptr;
     for (std::size_t i = lo; i < hi && i < patrol.links.size(); ++i) {
         const std::uint16_t link = patrol.links[i];
-        if (lengths != nullptr && link < lengths->size()) sum += (*lengths)[link];
+        if (links != nullptr && link < links->size()) sum += (*links)[link].length;
     }
     return *best > c ? sum : -sum;
 }

@@ -19,13 +19,6 @@ namespace gw::ai {
 
 using objects::NavRoute;
 
-struct LinkClear {
-    std::int32_t tag = 1;  // 0 blocked, 1 clear, -1 crossing at `point`
-    Vec3 point;
-    bool operator==(const LinkClear&) const = default;
-};
-LinkClear nav_link_clear(const NavGraph& nav, Vec3 from, Vec3 to, bool end_check, bool want_crossing);
-
 // Settles `nav_area_state` and `nav_area` while the state is 2.
 void find_nav_area(objects::Drone& guard, const NavGraph& nav);
 

@@ -20,7 +20,7 @@
 #include "game/ai/guard_records.hpp"
 #include "game/anim/anim_layers.hpp"
 #include "game/nav/ai_volumes.hpp"
-#include "game/nav/nav_graph.hpp"
+#include "game/nav/door_links.hpp"
 #include "game/objects/drone.hpp"
 #include "game/objects/particles.hpp"
 #include "game/objects/pickups.hpp"
@@ -227,10 +227,12 @@ public:
                                                           Vec3 /*point*/) {
         return std::nullopt;
     }
-    // An AI point of the kind within the radius of the point (index into `points`).
+    // The AI point of the kind that the guard reaches soonest from its area,
+    // its own group's first (index into `points`).
     virtual std::optional<std::uint64_t> ai_point_pick(std::span<const AiPoint> /*points*/, const NavGraph& /*nav*/,
                                                        std::uint64_t /*area_known*/, std::uint64_t /*area*/,
-                                                       Vec3 /*point*/, std::uint32_t /*kind*/, float /*radius*/) {
+                                                       Vec3 /*point*/, std::uint16_t /*kind*/,
+                                                       std::uint32_t /*group*/) {
         return std::nullopt;
     }
     // The route along the area's chain of nodes from the given node.
@@ -250,7 +252,8 @@ class PlayerServices {
 public:
     virtual ~PlayerServices() = default;
     virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
-    virtual void update_parts(GuardState& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/, std::uint32_t /*frame*/) {}
+    virtual void update_parts(GuardState& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/,
+                              std::uint32_t /*frame*/) {}
     virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
                                                        std::uint32_t /*object*/, float /*frames*/) {
         return {};
@@ -333,8 +336,8 @@ struct TickRefs {
     const world::SequenceTables* anim_records = nullptr;    // animation resource -> its records
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
-    const AttachmentMap* attachments = nullptr;  // character id -> its attachment records
-    const PickupModels* pickup_models = nullptr;  // model id -> hold point; absent: no model loaded
+    const AttachmentMap* attachments = nullptr;                 // character id -> its attachment records
+    const PickupModels* pickup_models = nullptr;                // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
 
     GuardSetup* setup = &GuardSetup::neutral();
@@ -343,11 +346,11 @@ struct TickRefs {
     MatchServices* match = &MatchServices::neutral();
     TickTrace* trace = nullptr;
     const StateHandlers* state_handlers = nullptr;  // none: the game's own state code
-    TimedAnnouncer* announcer = nullptr;  // the level's timed countdowns; none: no announcements
+    TimedAnnouncer* announcer = nullptr;            // the level's timed countdowns; none: no announcements
     BulletServices* bullet_services;
-    const std::vector<EffectInfo>* effect_info = nullptr;  // by surface class; none: impacts make no effects
-    SharedPassServices* shared_services = nullptr;  // none: the neutral ones
-    objects::ScriptHost* script_host = nullptr;     // none: the level's own keyed script instances
+    const std::vector<EffectInfo>* effect_info = nullptr;   // by surface class; none: impacts make no effects
+    SharedPassServices* shared_services = nullptr;          // none: the neutral ones
+    objects::ScriptHost* script_host = nullptr;             // none: the level's own keyed script instances
     const std::set<std::uint32_t>* muted_speech = nullptr;  // suppression keys of muted lines; none: nothing muted
     world::World* dynamic_world = nullptr;                  // receives the dynamic parts; none: they are dropped
     ProjectileServices* projectile_services;
@@ -370,9 +373,9 @@ struct PlayerView {
     Vec3 take_point;  // copied into Drones for the passes
     Vec3 capsule_bottom;
     Vec3 capsule_top;
-    float capsule_radius = 0.0f;  // 0 or less: no capsule
+    float capsule_radius = 0.0f;           // 0 or less: no capsule
     std::array<float, 2> planar_motion{};  // the player's two planar motion values; both 0: standing
-    Vec3 body_p0;                 // the body's segment this tick, as the doors sweep it
+    Vec3 body_p0;                          // the body's segment this tick, as the doors sweep it
     Vec3 body_p1;
     std::uint64_t ignore_mode = 0;
     std::uint64_t ignore_object = 0;
@@ -381,7 +384,6 @@ struct PlayerView {
     std::array<std::uint8_t, 4> flags{};
     std::uint8_t light_on = 0;  // the player's light is switched on
 };
-
 
 // The inputs of one tick besides the state.
 struct TickArgs {

@@ -13,9 +13,6 @@ namespace {
 constexpr std::uint32_t AI_POINT_KIND = 233;
 constexpr float ENTRY_SEARCH_LIMIT = 625.0f;  // a box of ±25 around the point
 constexpr float MAP_REACH = 255.0f;
-// Paths that never hold AI points: walls, closed paths and 0x8.
-constexpr std::uint32_t NO_AI_POINT_PATH = 0x1 | 0x4 | 0x8;
-constexpr float SAME_HEIGHT = 4.0f;
 
 float horizontal_distance(Vec3 a, Vec3 b) {
     const float dz = a.z - b.z, dx = a.x - b.x;
@@ -99,26 +96,9 @@ std::vector<AiPoint> build_ai_points(std::span<const Placement> placements, cons
         a.position = p.position;
         a.heading = p.angles.y;
 
-        struct Best {
-            std::uint64_t path;
-            bool same_height;
-            float distance;
-        };
-        std::optional<Best> best;
-        for (std::uint64_t pi = 0; pi < graph.paths.size(); ++pi) {
-            const NavPath& path = graph.paths[pi];
-            if ((path.flags & NO_AI_POINT_PATH) != 0) continue;
-            for (const NavNode& node : path.nodes) {
-                const Best c{pi, std::fabs(node.y - a.position.y) < SAME_HEIGHT,
-                             horizontal_distance(a.position, node.position())};
-                if (!best || (c.same_height && !best->same_height) ||
-                    (c.same_height == best->same_height && c.distance < best->distance))
-                    best = c;
-            }
-        }
-        if (best) {
-            a.path = best->path;
-            a.map = nav_distance_map(graph, world, best->path, a.position);
+        if (const std::optional<std::uint64_t> path = nearest_nav_node(graph.paths, a.position)) {
+            a.path = *path;
+            a.map = nav_distance_map(graph, world, *path, a.position);
         }
         out.push_back(std::move(a));
     }

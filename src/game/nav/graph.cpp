@@ -54,8 +54,9 @@ WallCrossing cross_wall(Vec3 p, Vec3 q, const NavWall& w) {
     return c;
 }
 
-// The crossing test of a straight move against the walls, as the guards use it.
-LinkVerdict link_clear(const NavGraph& graph, Vec3 from, Vec3 to, bool corner_check, bool report_crossing) {
+}  // namespace
+
+LinkVerdict nav_link_clear(const NavGraph& graph, Vec3 from, Vec3 to, bool corner_check, bool report_crossing) {
     const Vec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
     const float dd = d.x * d.x + d.z * d.z;
     bool crossed = false;
@@ -97,6 +98,8 @@ LinkVerdict link_clear(const NavGraph& graph, Vec3 from, Vec3 to, bool corner_ch
     if (crossed) return kept;
     return {LinkVerdict::Kind::Accepted, {}};
 }
+
+namespace {
 
 // Floats in their total order (-NaN < -∞ < … < -0 < +0 < … < +∞ < NaN), as
 // unsigned keys.
@@ -214,7 +217,44 @@ LinkVerdict nav_link_ok(const NavGraph& graph, const world::World& world, Vec3 f
     // Segment flags 12: the filters of a walking body's line of movement.
     if (!world.segment_clear({from.x, from.y + 1.0f, from.z}, {to.x, to.y + 1.0f, to.z}, 12, {}, true)) return {};
     if (!graph.has_walls) return {LinkVerdict::Kind::Accepted, {}};
-    return link_clear(graph, from, to, corner_check, report_crossing);
+    return nav_link_clear(graph, from, to, corner_check, report_crossing);
+}
+
+std::optional<Vec3> nav_wall_crossing(const NavGraph& graph, Vec3 from, Vec3 to) {
+    std::optional<Vec3> best;
+    float best_sq = 0.0f;
+    for (const NavWall& w : graph.walls) {
+        const WallCrossing c = cross_wall(from, to, w);
+        if (!c.crosses || !c.within_span) continue;
+        const Vec3 p{from.x + (to.x - from.x) * c.t, w.a.y, from.z + (to.z - from.z) * c.t};
+        const float sq = horizontal_sq(p, from);
+        if (!best || sq < best_sq) {
+            best = p;
+            best_sq = sq;
+        }
+    }
+    return best;
+}
+
+std::optional<std::uint64_t> nearest_nav_node(std::span<const NavPath> paths, Vec3 point) {
+    // Closed paths and the flags 0x1 and 0x8 are never a character's own path.
+    constexpr std::uint32_t NOT_WALKED = 0x1 | 0x4 | 0x8;
+    std::optional<std::uint64_t> best;
+    bool best_level = false;
+    float best_d = 0.0f;
+    for (std::uint64_t i = 0; i < paths.size(); ++i) {
+        if ((paths[i].flags & NOT_WALKED) != 0) continue;
+        for (const NavNode& n : paths[i].nodes) {
+            const bool level = std::fabs(n.y - point.y) < 4.0f;
+            const float d = std::sqrt(horizontal_sq(n.position(), point));
+            if (!best || (level && !best_level) || (level == best_level && d < best_d)) {
+                best = i;
+                best_level = level;
+                best_d = d;
+            }
+        }
+    }
+    return best;
 }
 
 std::vector<std::uint16_t> nav_nodes_near(std::span<const NavPath> paths, std::uint64_t path_index, Vec3 point,

@@ -89,6 +89,21 @@ struct LinkVerdict {
 LinkVerdict nav_link_ok(const NavGraph& graph, const world::World& world, Vec3 from, Vec3 to, bool corner_check,
                         bool report_crossing);
 
+// The walls' own test of a straight move (without the height, length and
+// world tests of nav_link_ok): Rejected when it passes through a wall within
+// its span or, with `corner_check`, brushes a wall end; with
+// `report_crossing`, Crossing at the crossing nearest to `from` (height from.y).
+LinkVerdict nav_link_clear(const NavGraph& graph, Vec3 from, Vec3 to, bool corner_check, bool report_crossing);
+
+// Where the move from → to meets a wall within its span, the crossing nearest
+// to `from`; the point takes the height of that wall's end A.
+std::optional<Vec3> nav_wall_crossing(const NavGraph& graph, Vec3 from, Vec3 to);
+
+// The path holding the node nearest to a point, over the paths without any of
+// 0x1, 0x4, 0x8: a node less than 4.0 from the point's height beats one that
+// is not, then the strictly nearer horizontally (first seen on ties).
+std::optional<std::uint64_t> nearest_nav_node(std::span<const NavPath> paths, Vec3 point);
+
 // The nodes of one path within the box around a point (±√limit in x and z, or
 // ±15 for a limit of 0; 2.0 in height) and, for a positive limit, at most
 // `limit` away horizontally; nearest first, equal distances higher index first.

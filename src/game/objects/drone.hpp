@@ -132,8 +132,10 @@ struct AnimRequest {
     bool operator==(const AnimRequest&) const = default;
 };
 
-// A navigation link (node, neighbour entry) that a locked door closes.
+// A navigation link (path, node, entry in the node's link list) that a locked
+// door closes.
 struct BlockedLink {
+    std::uint64_t path = 0;
     std::uint64_t node = 0;
     std::uint16_t entry = 0;
     auto operator<=>(const BlockedLink&) const = default;
@@ -304,7 +306,7 @@ struct Drone {
     std::uint8_t touched = 0;               // cleared at the start of every tick
     float idle_timer = 0.0f;                // seconds
     Vec3 idle_point;                        // where the idle timer last ran out
-    std::uint32_t character_id = 0;  // 0x05xxxxxx
+    std::uint32_t character_id = 0;         // 0x05xxxxxx
     std::uint16_t variant = 0;
     std::array<std::uint8_t, 4> class_params{};  // the last is a skill, used as 200 minus it
     float max_health = 0.0f;
@@ -468,8 +470,8 @@ struct Drone {
     std::array<std::uint8_t, 3> stat_flags{};      // counted and cleared by the tick
     std::optional<std::vector<PlacementParam>> placement_params;
     std::uint8_t guard_class = 0;
-    std::uint32_t index_word = 0;                  // its index in the guard vector, 32 bits
-    std::uint32_t stat_count = 0;                  // added to the statistics total and cleared
+    std::uint32_t index_word = 0;  // its index in the guard vector, 32 bits
+    std::uint32_t stat_count = 0;  // added to the statistics total and cleared
 
     // The state machine.
     std::uint8_t state = 0;
@@ -485,9 +487,9 @@ struct Drone {
     std::optional<std::uint32_t> state_timer;   // message 12 when passed
     std::optional<std::uint32_t> second_timer;  // message 13
     std::optional<std::uint32_t> random_timer;  // message 4
-    float damage_factor = 1.0f;  // this state's factor on blast damage; every state change resets it
-    float damage_scale = 1.0f;   // the guard's own factor on every hit, from its creation
-    std::uint8_t hit_immune = 0;  // swallows hit and event messages
+    float damage_factor = 1.0f;                 // this state's factor on blast damage; every state change resets it
+    float damage_scale = 1.0f;                  // the guard's own factor on every hit, from its creation
+    std::uint8_t hit_immune = 0;                // swallows hit and event messages
     std::uint8_t hit_return_state = 0;
     std::array<std::uint32_t, 3> bit_words{};  // property words
     std::uint8_t stay = 0;
@@ -533,7 +535,7 @@ struct Drone {
     std::uint8_t anim_mark_6 = 0;
     std::uint8_t anim_mark_7 = 0;
     std::array<std::uint8_t, 2> anim_mark_15{};
-    std::vector<PresentGuard> present_guards;      // the turn's copies of the tick's guard lists
+    std::vector<PresentGuard> present_guards;  // the turn's copies of the tick's guard lists
     std::vector<ListedGuard> listed_guards;
     // The tick's shared scratch containers, lent to the guard for its turn only.
     std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
@@ -611,11 +613,11 @@ struct Drone {
     // Hits, damage and reactions.
     LastHit last_hit;
     std::uint8_t hit_pending = 0;
-    std::uint8_t hit_mode = 0;  // 1: reaction and death animations follow the body part
+    std::uint8_t hit_mode = 0;                  // 1: reaction and death animations follow the body part
     std::uint8_t player_caused = 0;             // 1: the last damage came from the player
     std::optional<std::int64_t> last_attacker;  // the guard whose projectile hit last
     float damage_amount = 0.0f;                 // the last stun taken from a homing charge
-    TickMark react_stamp;       // the last reaction animation
+    TickMark react_stamp;                       // the last reaction animation
     TickMark alert_stamp;
     std::optional<Vec3> threat_point;
     float damage_carry = 0.0f;
@@ -632,7 +634,7 @@ struct Drone {
     std::vector<ai::Pickup> drops;  // dropped this turn; the tick moves them to the level's list
 
     // Fighting.
-    float close_range = 4.0f;   // the close reaction moves away below it
+    float close_range = 4.0f;  // the close reaction moves away below it
     std::uint32_t last_seen_tick = 0;
     std::uint8_t danger_near = 0;  // a live thrown explosive lies within 3.0 across; taken by the tick each turn
     std::uint8_t aim_ready = 0;
@@ -661,8 +663,8 @@ struct Drone {
     std::uint8_t stamina = 0;  // 0 to 200
     std::uint8_t glowing = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> heard;  // (value, 0) of breakables it noticed
-    std::uint64_t active_ticks = 0;  // ticks since it was last made active
-    float body_radius = 0.0f;  // the sphere blasts reach the guard by, around `pos`
+    std::uint64_t active_ticks = 0;                             // ticks since it was last made active
+    float body_radius = 0.0f;                                   // the sphere blasts reach the guard by, around `pos`
     // The last blast that reached the guard (read with message 9).
     float blast_damage = 0.0f;
     std::uint8_t blast_unowned = 0;  // 1: nobody set the blast off
@@ -791,16 +793,16 @@ struct Drone {
     std::uint32_t next_fidget = 0;
     std::uint8_t move_side = 0;  // 0 forward, 1 and 3 side-steps, 2 backward
     std::uint8_t patrol_stopped = 0;
-    std::uint32_t guard_flags = 0;  // bit 1: may not walk, asks for 0x5E
+    std::uint32_t guard_flags = 0;            // bit 1: may not walk, asks for 0x5E
     std::optional<std::uint64_t> search_tag;  // emptied when the search starts
     std::uint8_t out_of_play = 0;             // takes no further part in fights
     std::uint8_t fight_cry = 0;               // shouts when it runs to fight from a path
     std::uint8_t script_go = 0;               // the waiting script may start
     std::uint8_t retired = 0;                 // left the level for good
-    std::optional<std::uint64_t> hold_slot;  // the spot a holding guard keeps
-    std::uint8_t hold_break = 0;             // the holding guard should give up its spot
-    std::uint8_t player_was_armed = 0;       // `player_armed` when the warning began
-    float closest_dist = 0.0f;               // nearest approach of the player during a warning
+    std::optional<std::uint64_t> hold_slot;   // the spot a holding guard keeps
+    std::uint8_t hold_break = 0;              // the holding guard should give up its spot
+    std::uint8_t player_was_armed = 0;        // `player_armed` when the warning began
+    float closest_dist = 0.0f;                // nearest approach of the player during a warning
     std::uint32_t warn_count = 0;
     std::uint8_t surrendered = 0;
     std::uint8_t door_passed = 0;
@@ -820,16 +822,16 @@ struct Drone {
     std::uint8_t gone_check = 0;
     std::uint8_t hearing_stage = 0;  // 2, 3, 4 after the glance, the turn, the turn to the player
     std::uint8_t turned = 0;
-    Vec3 start_point;  // where the guard was created
+    Vec3 start_point;              // where the guard was created
     std::uint8_t voice_muted = 0;  // the level's warning signal, taken by the tick each turn
     std::optional<Vec3> dash_target;
     Vec3 prev_pos;  // position at the start of the tick
     float dash_speed = 0.0f;
     std::uint32_t next_dash_pick = 0;  // no new dash point before this tick
     std::uint8_t dashing = 0;
-    std::uint32_t down_ticks = 0;   // how long a stunned guard stays down, set on falling
-    std::uint16_t down_anim = 0;    // 0x31 or 0x32: the fall chosen on falling
-    std::uint16_t stun_hits = 0;    // stun shots taken, held at 0xFFFF
+    std::uint32_t down_ticks = 0;     // how long a stunned guard stays down, set on falling
+    std::uint16_t down_anim = 0;      // 0x31 or 0x32: the fall chosen on falling
+    std::uint16_t stun_hits = 0;      // stun shots taken, held at 0xFFFF
     std::uint32_t stun_hits_25 = 0;   // stun hits of the second kind, held at 0xFFFFFFFF
     std::uint8_t kept_down_flag = 0;  // 1 while kept down
     std::uint8_t alerted_mark = 0;

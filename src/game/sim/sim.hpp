@@ -22,7 +22,7 @@
 #include "game/mp/combat_state.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/nav/ai_volumes.hpp"
-#include "game/nav/nav_graph.hpp"
+#include "game/nav/door_links.hpp"
 #include "game/objects/hurt_zones.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
@@ -76,10 +76,10 @@ struct ParkedSkin {
 
 // The one owner of the level's navigation data; the guard tick points at it.
 struct Navigation {
-    ai::NavGraph graph;
+    nav::NavGraph graph;
     std::vector<ai::CoverPoint> cover;
     std::vector<nav::AiVolume> volumes;
-    std::vector<ai::AiPoint> points;
+    std::vector<nav::AiPoint> points;
 };
 
 struct PlayerFlags {};

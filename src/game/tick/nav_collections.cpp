@@ -39,20 +39,6 @@ void retain_live_guards(std::vector<std::uint64_t>& indices, std::span<const Dro
     });
 }
 
-std::vector<NodeHit> collect_near_nodes(std::span<const NavNode> nodes, Vec3 p, float half, float limit) {
-    std::vector<NodeHit> out;
-    for (std::size_t n = nodes.size(); n-- > 0;) {
-        const Vec3& q = nodes[n].position;
-        const float dx = q.x - p.x;
-        const float dy = q.y - p.y;
-        const float dz = q.z - p.z;
-        if (!(std::fabs(dx) <= half && std::fabs(dz) <= half && std::fabs(dy) <= 2.0f)) continue;
-        const float d = std::sqrt(dz * dz + dx * dx);
-        if (limit <= 0.0f || limit >= d) out.push_back({d, n});
-    }
-    return out;
-}
-
 std::vector<AnimTimedEvent> collect_timed_events(std::span<const AnimEvent> events, std::int32_t from,
                                                  std::int32_t to) {
     std::vector<AnimTimedEvent> out;
@@ -86,18 +72,16 @@ std::vector<std::uint32_t> collect_event_words_at_10(std::span<const std::uint8_
     return event_words(data, start, n, 10);
 }
 
-std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at,
-                                           std::span<const NavArea> areas, const NodeClassSearch& node_class) {
+std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at, const NavGraph& nav,
+                                           const NodeClassSearch& node_class) {
     while (at < placements.size()) {
         const Placement& p = placements[at++];
         std::optional<CoverPoint> c = cover_from_placement(p);
         if (!c) continue;
-        const NearestNode node = nearest_nav_node(areas, c->position);
-        if (node.found) {
+        if (const std::optional<std::uint64_t> path = nav::nearest_nav_node(nav.paths, c->position)) {
             c->nav_links.found = 1;
-            c->nav_links.area = node.index;
-            c->nav_links.node_class =
-                node_class ? node_class(areas, node.index, c->position) : std::vector<std::uint8_t>{};
+            c->nav_links.area = *path;
+            c->nav_links.node_class = node_class ? node_class(nav, *path, c->position) : std::vector<std::uint8_t>{};
         }
         return c;
     }

@@ -1,6 +1,6 @@
 // Lists of navigation, guard set-up and the script player: the spawners'
-// guard lists, the nav nodes near a point, an animation's events between two
-// frames and the words of a script event.
+// guard lists, an animation's events between two frames and the words of a
+// script event.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +22,6 @@ void retain_not_in(std::vector<std::uint64_t>& values, std::span<const std::uint
 
 // Keeps the guard indices whose guard is in play, not dead and has health.
 void retain_live_guards(std::vector<std::uint64_t>& indices, std::span<const Drone> guards);
-
-struct NodeHit {
-    float distance = 0.0f;  // horizontal
-    std::uint64_t index = 0;
-    bool operator==(const NodeHit&) const = default;
-};
-
-// The nodes within the square of half-size `half` around `p` (x and z), 2 in
-// height, and within `limit` horizontally unless `limit` <= 0; from the last
-// node to the first.
-std::vector<NodeHit> collect_near_nodes(std::span<const NavNode> nodes, Vec3 p, float half, float limit);
 
 // One entry of an animation's event list, a record of its sequence table: the
 // frame first, the value second.
@@ -58,10 +47,10 @@ std::vector<std::uint32_t> collect_event_words_at_10(std::span<const std::uint8_
                                                      std::size_t n);
 
 // The cover point that the next placement from `at` on makes, placed at the
-// nav area of its nearest node (`nav_links.found` 1); one without a usable
+// path of its nearest node (`nav_links.found` 1); one without a usable
 // area keeps the links `cover_from_placement` gave it. `at` is left after that
 // placement; none when the placements are spent.
-std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at,
-                                           std::span<const NavArea> areas, const NodeClassSearch& node_class);
+std::optional<CoverPoint> next_cover_point(std::span<const Placement> placements, std::size_t& at, const NavGraph& nav,
+                                           const NodeClassSearch& node_class);
 
 }  // namespace gw::ai

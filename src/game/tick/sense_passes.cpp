@@ -39,14 +39,14 @@ std::optional<std::pair<float, std::uint16_t>> danger_of(std::uint16_t weapon) {
 }
 
 // Both lists of link counters start the tick at zero, one counter per link
-// of every navigation area; the second then takes the danger marks.
+// of every navigation path; the second then takes the danger marks.
 void mark_lists(Drones& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
     d.node_lists_a.clear();
     d.node_lists_b.clear();
     if (a.refs.nav != nullptr) {
-        d.node_lists_a = zero_area_counters(a.refs.nav->areas);
-        d.node_lists_b = zero_area_counters(a.refs.nav->areas);
+        d.node_lists_a = node_lists(*a.refs.nav);
+        d.node_lists_b = node_lists(*a.refs.nav);
     }
     auto mark = [&](std::uint16_t weapon, Vec3 point) {
         if (const auto m = danger_of(weapon)) s.mark_danger(d.node_lists_b, a.refs.nav, point, m->first, m->second);

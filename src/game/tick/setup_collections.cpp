@@ -111,37 +111,6 @@ AttachState frame_state_attach_step(const AttachInput& in) {
     return s;
 }
 
-std::optional<AiPoint> next_ai_point(std::span<const Placement> placements, std::size_t& at,
-                                     std::span<const NavArea> areas, const NodeClassSearch& node_class) {
-    while (at < placements.size()) {
-        const Placement& p = placements[at++];
-        // The whole word: a kind byte of 0xE9 with higher bits set is something else.
-        if (p.kind_word != 0xE9) continue;
-        AiPoint a;
-        a.kind = p.param(0) & 0xFFFF;
-        a.radius = static_cast<float>(p.param(1));
-        a.id = p.param(2);
-        a.position = p.position;
-        a.heading = p.angles.y;
-        const NearestNode node = nearest_nav_node(areas, p.position);
-        if (node.found) {
-            a.area_known = 1;
-            a.area = node.index;
-            if (node_class) a.node_class = node_class(areas, node.index, p.position);
-        }
-        return a;
-    }
-    return std::nullopt;
-}
-
-std::vector<AiPoint> collect_ai_points(std::span<const Placement> placements, std::span<const NavArea> areas,
-                                       const NodeClassSearch& node_class) {
-    std::vector<AiPoint> out;
-    std::size_t at = 0;
-    while (std::optional<AiPoint> a = next_ai_point(placements, at, areas, node_class)) out.push_back(std::move(*a));
-    return out;
-}
-
 std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
                                        std::uint32_t frame) {
     std::vector<float> out;

@@ -21,15 +21,6 @@
 
 namespace gw::ai {
 
-// The AI point that the next placement of kind word 0xE9 (the whole word)
-// from `at` on makes, placed at the nav area of its nearest node; `at` is left
-// after that placement. None when the placements are spent.
-std::optional<AiPoint> next_ai_point(std::span<const Placement> placements, std::size_t& at,
-                                     std::span<const NavArea> areas, const NodeClassSearch& node_class);
-// Every AI point of the placements, in placement order.
-std::vector<AiPoint> collect_ai_points(std::span<const Placement> placements, std::span<const NavArea> areas,
-                                       const NodeClassSearch& node_class);
-
 // The value of each channel in [first, end) of the animation at `frame`.
 std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
                                        std::uint32_t frame);

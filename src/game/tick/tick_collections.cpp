@@ -62,9 +62,10 @@ std::vector<script::TriggerProbe> append_guard_capsules(std::vector<script::Trig
     return capsules;
 }
 
-std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas) {
+std::vector<std::vector<std::uint16_t>> node_lists(const NavGraph& nav) {
     std::vector<std::vector<std::uint16_t>> out;
-    for (const NavArea& a : areas) out.emplace_back(a.link_lengths.size(), std::uint16_t{0});
+    out.reserve(nav.paths.size());
+    for (const NavPath& p : nav.paths) out.emplace_back(p.links.size(), std::uint16_t{0});
     return out;
 }
 
@@ -96,9 +97,9 @@ std::vector<objects::AllySpot> collect_shown_in_order(std::span<const std::uint6
 std::vector<NavHint> nav_flow_to_player(const NavGraph& nav, GuardSetup& setup, Vec3 body_pos,
                                         std::uint64_t ignore_mode, std::uint64_t ignore_object) {
     std::vector<NavHint> out;
-    out.reserve(nav.areas.size());
-    for (std::size_t i = 0; i < nav.areas.size(); ++i) {
-        if ((nav.areas[i].flags & 0x0D) != 0) {
+    out.reserve(nav.paths.size());
+    for (std::size_t i = 0; i < nav.paths.size(); ++i) {
+        if ((nav.paths[i].flags & 0x0D) != 0) {
             out.push_back({});
             continue;
         }

@@ -24,10 +24,13 @@
 #include "game/world/geometry.hpp"
 #include "game/world/world_objects.hpp"
 
+namespace gw::nav {
+struct NavGraph;
+}
+
 namespace gw::ai {
 
-struct NavArea;
-struct NavGraph;
+using nav::NavGraph;
 class GuardSetup;
 
 struct GuardSegment {
@@ -59,8 +62,9 @@ std::vector<script::TriggerProbe> collect_slot_capsules(std::span<const SlotView
 std::vector<script::TriggerProbe> append_guard_capsules(std::vector<script::TriggerProbe> capsules,
                                                         std::span<const objects::Drone> guards);
 
-// One zeroed counter per link of each navigation area.
-std::vector<std::vector<std::uint16_t>> zero_area_counters(std::span<const NavArea> areas);
+// The per-link lists of the navigation graph: one zeroed counter per link of
+// each path.
+std::vector<std::vector<std::uint16_t>> node_lists(const NavGraph& nav);
 
 // The levels whose cel walk may look through doors (their worlds hold a cel graph).
 bool cel_walk_sees_doors(std::uint32_t level_id);

@@ -91,9 +91,7 @@ void frame_bookkeeping(Drones& d, const TickArgs& a) {
         std::vector<Vec3> points;
         points.reserve(d.doors.doors.size());
         for (const objects::Door& door : d.doors.doors) points.push_back(door.sph_pos);
-        const std::span<const NavNode> nodes =
-            a.refs.nav != nullptr ? std::span<const NavNode>(a.refs.nav->nodes) : std::span<const NavNode>{};
-        d.door_links = DoorLinkMap::build(nodes, points);
+        d.door_links = a.refs.nav != nullptr ? DoorLinkMap::build(*a.refs.nav, points) : DoorLinkMap{};
     }
     d.blocked_links.rebuild(*d.door_links, d.doors.doors, d.channels);
 }

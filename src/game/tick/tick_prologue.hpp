@@ -13,11 +13,10 @@
 #include "core/console_math.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drone.hpp"
-#include "game/nav/nav_graph.hpp"
+#include "game/nav/door_links.hpp"
 
 namespace gw::ai {
 
-struct NavNode;
 struct Drones;
 struct TickArgs;
 

@@ -160,10 +160,6 @@ bool mine_touched(const objects::TriangleObject& mine, Vec3 a, Vec3 b, float mar
 
 namespace {
 
-// The planner's hint as the guards keep it: the found flag in the low half,
-// the node in the next 16 bits.
-std::uint64_t hint_word(NavHint h) { return (h.found ? 1u : 0u) | (std::uint64_t{h.node} << 32); }
-
 // The hints toward the player, made again once the player has gone 2 m from
 // where they were made; each guard takes a copy of the newest. Only while the
 // guards are updated.
@@ -178,7 +174,7 @@ void player_route_hints(Drones& d, const TickArgs& a) {
             nav_flow_to_player(*a.refs.nav, *a.refs.setup, p, a.view.ignore_mode, a.view.ignore_object);
         d.player_area_hints.clear();
         d.player_area_hints.reserve(hints.size());
-        for (const NavHint h : hints) d.player_area_hints.push_back(hint_word(h));
+        for (const NavHint& h : hints) d.player_area_hints.push_back(hint_word(h));
         d.area_hints_point = p;
         d.area_hints_frame = d.frame;
     }

@@ -6,6 +6,7 @@
 
 #include "core/console_math.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/plain_graph.hpp"
 
 namespace gw::ai {
 namespace {
@@ -229,13 +230,10 @@ TEST(PlayerTests, BehindAndTakeCoverNeedEveryCondition) {
 TEST(JoinPathHere, TakesTheNearestNodeUnderfootInAreaAndNodeOrder) {
     Level l;
     NavGraph& nav = l.level.nav;
-    const auto area = [](std::uint8_t flags, std::vector<Vec3> pts) {
-        NavArea a;
-        a.flags = flags;
-        for (const Vec3 p : pts) a.nodes.push_back(NavNode{p, 0, {}});
-        return a;
+    const auto area = [](std::uint32_t flags, const std::vector<Vec3>& pts) {
+        return test::plain_path(pts, {}, flags);
     };
-    nav.areas = {area(0x04, {{0.2f, 0.0f, 0.0f}, {5, 0, 0}}), area(0x08, {{0.0f, 0.0f, 0.1f}}),
+    nav.paths = {area(0x04, {{0.2f, 0.0f, 0.0f}, {5, 0, 0}}), area(0x08, {{0.0f, 0.0f, 0.1f}}),
                  area(0x04, {{-0.2f, 0.0f, 0.0f}, {0.0f, 2.1f, 0.0f}})};
     Drone g;
     g.pos = {0.0f, 0.6f, 0.0f};
@@ -248,10 +246,10 @@ TEST(JoinPathHere, TakesTheNearestNodeUnderfootInAreaAndNodeOrder) {
     EXPECT_EQ(path_spot_here(g, nav, 8), (PathSpot{1, 0}));
     EXPECT_EQ(path_spot_here(g, nav, 0x0C), (PathSpot{1, 0}));
     // A node 2.1 above the feet is ignored even when it lies straight above.
-    nav.areas = {area(0x04, {{0.0f, 2.1f, 0.0f}, {0.0f, -1.9f, 0.29f}})};
+    nav.paths = {area(0x04, {{0.0f, 2.1f, 0.0f}, {0.0f, -1.9f, 0.29f}})};
     EXPECT_EQ(path_spot_here(g, nav, 4), (PathSpot{0, 1}));
     // 0.3 away is not near enough; nothing changes.
-    nav.areas = {area(0x04, {{0.3f, 0.0f, 0.0f}})};
+    nav.paths = {area(0x04, {{0.3f, 0.0f, 0.0f}})};
     Drone h;
     h.pos = {0.0f, 0.6f, 0.0f};
     h.stop_mark = 2;
@@ -270,20 +268,22 @@ TEST(JoinPathHere, AgreesWithABruteForceSearch) {
         NavGraph nav;
         const int areas = 1 + trial % 4;
         for (int a = 0; a < areas; ++a) {
-            NavArea ar;
-            ar.flags = static_cast<std::uint8_t>((trial + a) % 3 == 0 ? 0x08 : 0x04);
-            for (int n = 0; n < 6; ++n) ar.nodes.push_back(NavNode{{next(1.0f), next(6.0f), next(1.0f)}, 0, {}});
-            nav.areas.push_back(ar);
+            std::vector<Vec3> points;
+            for (int n = 0; n < 6; ++n) {
+                const float x = next(1.0f), y = next(6.0f);
+                points.push_back({x, y, next(1.0f)});
+            }
+            nav.paths.push_back(test::plain_path(points, {}, (trial + a) % 3 == 0 ? 0x08u : 0x04u));
         }
         Drone g;
         g.pos = {next(0.5f), 0.6f + next(1.0f), next(0.5f)};
         // The oracle in double precision over the same candidates.
         std::optional<PathSpot> want;
         double best = 0.3;
-        for (std::size_t a = 0; a < nav.areas.size(); ++a) {
-            if ((nav.areas[a].flags & 4) == 0) continue;
-            for (std::size_t n = 0; n < nav.areas[a].nodes.size(); ++n) {
-                const Vec3 p = nav.areas[a].nodes[n].position;
+        for (std::size_t a = 0; a < nav.paths.size(); ++a) {
+            if ((nav.paths[a].flags & 4) == 0) continue;
+            for (std::size_t n = 0; n < nav.paths[a].nodes.size(); ++n) {
+                const Vec3 p = nav.paths[a].nodes[n].position();
                 if (std::fabs(p.y - (g.pos.y - 0.6f)) > 2.0f) continue;
                 const float dx = g.pos.x - p.x, dz = g.pos.z - p.z;
                 const double d = std::sqrt(static_cast<double>(dx * dx + dz * dz));

@@ -13,6 +13,7 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/guard_worlds.hpp"
+#include "support/game/nav/plain_graph.hpp"
 
 namespace gw::ai {
 namespace {
@@ -323,9 +324,8 @@ TEST(GuardTurn, AGuardLeavingPlayGivesTheLentContainersBackForTheNextGuard) {
     f.add_guard({1.0f, 0.0f, 5.0f});
     f.d.channels.set(30, 1, 0);
     f.d.record_scratch.resize(2);  // the blocked links are rebuilt by the tick itself
-    NavGraph nav;                  // one area of two links: one list of link counters
-    nav.areas.resize(1);
-    nav.areas[0].link_lengths = {1.0f, 2.0f};
+    // One area of two links: one list of link counters.
+    NavGraph nav = test::plain_graph({test::plain_path({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, test::chain_links(3))});
     f.refs.nav = &nav;
     std::vector<std::size_t> seen;
     f.brain.act = [&](Drone& g, std::uint32_t, DroneMsg m) {
@@ -461,7 +461,7 @@ void golden_brain(Drone& g, std::uint32_t now, DroneMsg m) {
 
 TEST(GuardTurnGolden, SixHundredTicksOfEightGuardsGiveTheFrozenHash) {
     TurnFixture f;
-f.world = test::walled_world(cells_at_z_10());
+    f.world = test::walled_world(cells_at_z_10());
     f.refs.world = f.world.get();
     const world::SequenceTables anims = overlays();
     HeadLooks looks;

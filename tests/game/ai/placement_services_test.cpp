@@ -32,8 +32,7 @@ TEST(PlacementSlots, DecodesTheThreeGroupsIntoTheNamedSlot) {
     // v = 0x12345678: 0x78, 6, (v >> 11) & 0xFF = 0x8A, (v >> 19) & 0xFF = 0x46, v >> 27 = 2.
     EXPECT_EQ(s.groups[1], (std::array<std::uint32_t, 8>{0x78, 6, 0x8A, 0x46, 2, 0, 0, 0}));
     EXPECT_EQ(s.groups[2], (std::array<std::uint32_t, 8>{0, 0, 0, 0, 0, 3, 2, 1}));
-    for (std::size_t i = 0; i < table.slots.size(); ++i)
-        EXPECT_TRUE(i == 5 || table.slots[i] == PlacementSlot{}) << i;
+    for (std::size_t i = 0; i < table.slots.size(); ++i) EXPECT_TRUE(i == 5 || table.slots[i] == PlacementSlot{}) << i;
 }
 
 TEST(PlacementSlots, RefusesOrSkipsByTheRulesOfEachKey) {
@@ -139,52 +138,6 @@ TEST(TransformTriangle, CarriesEachCornerInItsOwnOrder) {
     const world::Triangle big{{3.0f, 3.0f, 0.0f}, {}, {}};
     EXPECT_EQ(transform_triangle(big, r).a.x, 1e8f + 8.0f);
     EXPECT_EQ(transform_triangle_rows(big, r).a.x, 1e8f);
-}
-
-// A wall 2 high at both ends between zone `zone` (end A) and zone 99 (end B).
-NavWall edge(Vec3 a, Vec3 b, std::uint64_t zone, std::uint32_t flags = 0) {
-    return NavWall{a, b, 2.0f, 2.0f, zone, 99, flags};
-}
-
-TEST(KeepOffEdges, PushesAwayFromTheWallsOfTheZone) {
-    const std::vector<NavWall> wall = {edge({0, 0, 0}, {10, 0, 0}, 3)};
-    const Vec3 p{5.0f, 0.0f, 0.1f};
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
-    // Another zone's wall, no zone, a wall a link crosses: no move.
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, 4), p);
-    EXPECT_EQ(keep_off_edges(wall, p, 0.4f, std::nullopt), p);
-    for (const std::uint32_t f : {0x400u, 0x800u, 0x1000u})
-        EXPECT_EQ(keep_off_edges(std::vector{edge({0, 0, 0}, {10, 0, 0}, 3, f)}, p, 0.4f, 3), p) << f;
-    // Other flags do not matter; the zone of end B counts like end A's; a
-    // wall with an end in no zone still bounds the zone of its other end.
-    NavWall b_side = edge({0, 0, 0}, {10, 0, 0}, 99, 0x2300 | 0x3);
-    b_side.zone_b = 3;
-    EXPECT_EQ(keep_off_edges(std::vector{b_side}, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
-    b_side.zone_a = std::nullopt;
-    EXPECT_EQ(keep_off_edges(std::vector{b_side}, p, 0.4f, 3), (Vec3{5.0f, 0.0f, 0.4f}));
-    // Exactly on the wall: D = 0, below 1e-6, stays.
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0}, 0.4f, 3), (Vec3{5, 0, 0}));
-    // Too far, too low, too high.
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 0, 0.5f}, 0.4f, 3), (Vec3{5, 0, 0.5f}));
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, -0.5f, 0.1f}, 0.4f, 3), (Vec3{5, -0.5f, 0.1f}));
-    EXPECT_EQ(keep_off_edges(wall, Vec3{5, 2.5f, 0.1f}, 0.4f, 3), (Vec3{5, 2.5f, 0.1f}));
-    // Past the end the closest point is the end point.
-    const Vec3 moved = keep_off_edges(wall, Vec3{10.1f, 0, 0.1f}, 0.4f, 3);
-    EXPECT_NEAR(moved.x, 10.0f + 0.4f / std::sqrt(2.0f), 1e-5f);
-    EXPECT_NEAR(moved.z, 0.4f / std::sqrt(2.0f), 1e-5f);
-    // A point wall (h = 0) measures from its end A.
-    EXPECT_EQ(keep_off_edges(std::vector{edge({1, 0, 1}, {1, 0, 1}, 3)}, Vec3{1, 0, 1.2f}, 0.4f, 3),
-              (Vec3{1, 0, 1.4f}));
-}
-
-TEST(KeepOffEdges, TakesTheLastWallFirstAndLaterWallsSeeTheMovedPoint) {
-    // Wall 1 (taken first) pushes the point along +z to 0.4; wall 0 along x at
-    // z = 0.7 then reaches it (0.3 away) and pushes it back to z = 0.3. In the
-    // other order wall 0 would not reach the start point (0.6 away).
-    const std::vector<NavWall> walls = {edge({0, 0, 0.7f}, {10, 0, 0.7f}, 3), edge({0, 0, 0}, {10, 0, 0}, 3)};
-    const Vec3 out = keep_off_edges(walls, Vec3{5, 0, 0.1f}, 0.4f, 3);
-    EXPECT_EQ(out.x, 5.0f);
-    EXPECT_NEAR(out.z, 0.3f, 1e-6f);
 }
 
 objects::Drone watcher(float y = 0.0f) {
@@ -353,54 +306,6 @@ TEST(SegmentHitsObject, MatchesADoublePrecisionScanAwayFromEdges) {
     }
     EXPECT_GT(compared, 300);
     EXPECT_GT(hits, 20);
-}
-
-TEST(NearestNavNode, NearBeatsFarAndTiesKeepTheFirst) {
-    const Vec3 q{0, 0, 0};
-    EXPECT_EQ(nearest_nav_node({}, q), NearestNode{});
-    // Far (5 above) but close, then near but 10 away: the near one.
-    std::vector<NavArea> areas = {test::nav_area(0, {{0.1f, 5, 0}}), test::nav_area(0, {{10, 3.9f, 0}})};
-    EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 1}));
-    // Only far nodes: the nearest of them.
-    areas = {test::nav_area(0, {{3, 5, 0}}), test::nav_area(0, {{1, -6, 0}})};
-    EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 1}));
-    // Equal distance: the earlier stays.
-    areas = {test::nav_area(0, {{0, 0, 2}}), test::nav_area(0, {{2, 0, 0}})};
-    EXPECT_EQ(nearest_nav_node(areas, q), (NearestNode{true, 0}));
-    // Skipped flags 0x01, 0x04, 0x08; 0x02 counts.
-    for (std::uint8_t f : {std::uint8_t{0x01}, std::uint8_t{0x04}, std::uint8_t{0x08}})
-        EXPECT_EQ(nearest_nav_node(std::vector{test::nav_area(f, {{0, 0, 0}})}, q), NearestNode{}) << int(f);
-    EXPECT_EQ(nearest_nav_node(std::vector{test::nav_area(0x02, {{0, 0, 0}})}, q), (NearestNode{true, 0}));
-}
-
-TEST(NearestNavNode, MatchesALinearScanOnRandomNets) {
-    std::mt19937 gen(7);
-    std::uniform_real_distribution<float> c(-20.0f, 20.0f);
-    std::uniform_int_distribution<int> flag(0, 15);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<NavArea> areas(8);
-        for (NavArea& a : areas) {
-            a.flags = static_cast<std::uint8_t>(flag(gen) < 12 ? 0 : flag(gen));
-            for (int k = 0; k < 5; ++k) a.nodes.push_back({{c(gen), c(gen) / 4, c(gen)}, 0, {}});
-        }
-        const Vec3 q{c(gen), c(gen) / 4, c(gen)};
-        // The rule read as a ranking: (not near, distance) smallest, the first of equals.
-        NearestNode want;
-        std::pair<int, double> best{2, 0};
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            if (areas[i].flags & 0x0D) continue;
-            for (const NavNode& n : areas[i].nodes) {
-                const double dx = double(n.position.x) - q.x, dz = double(n.position.z) - q.z;
-                const std::pair<int, double> key{std::fabs(n.position.y - q.y) < 4.0f ? 0 : 1,
-                                                 double(std::sqrt(float(dx * dx + dz * dz)))};
-                if (!want.found || key < best) {
-                    want = {true, i};
-                    best = key;
-                }
-            }
-        }
-        EXPECT_EQ(nearest_nav_node(areas, q), want) << round;
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/game/ai/guard_kit.hpp"
+#include "support/game/nav/plain_graph.hpp"
 
 namespace gw::ai {
 namespace {
@@ -24,23 +25,16 @@ struct RouteFixture {
     }
 };
 
-NavNode node_at(float x, float y, float z) {
-    NavNode n;
-    n.position = {x, y, z};
-    return n;
-}
+Vec3 node_at(float x, float y, float z) { return {x, y, z}; }
 
 TEST(NavArea, PrefersNodesWithinFourMetresOfHeightThenTheNearest) {
     struct Row {
         const char* name;
-        std::vector<NavArea> areas;
+        std::vector<NavPath> areas;
         std::uint64_t state, area;
     };
-    const auto area = [](std::uint8_t flags, std::vector<NavNode> nodes) {
-        NavArea a;
-        a.flags = flags;
-        a.nodes = std::move(nodes);
-        return a;
+    const auto area = [](std::uint32_t flags, const std::vector<Vec3>& nodes) {
+        return test::plain_path(nodes, {}, flags);
     };
     const Row rows[] = {
         {"3.9 above at 10 m beats 5 above at 1 m",
@@ -59,7 +53,7 @@ TEST(NavArea, PrefersNodesWithinFourMetresOfHeightThenTheNearest) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         NavGraph nav;
-        nav.areas = row.areas;
+        nav.paths = row.areas;
         Drone g;  // feet at y = 0
         g.pos = {0, 0.6f, 0};
         find_nav_area(g, nav);
@@ -82,13 +76,14 @@ TEST(NavArea, AgreesWithABruteForceChoice) {
         NavGraph nav;
         std::vector<std::tuple<std::uint64_t, Vec3>> all;
         for (int a = 0; a < 4; ++a) {
-            NavArea area;
-            area.flags = (c + a) % 5 == 0 ? 0x04 : 0;
+            const std::uint32_t flags = (c + a) % 5 == 0 ? 0x04 : 0;
+            std::vector<Vec3> nodes;
             for (int n = 0; n < 3; ++n) {
-                area.nodes.push_back(node_at(next(), next(), next()));
-                if (area.flags == 0) all.emplace_back(a, area.nodes.back().position);
+                const float x = next(), y = next();
+                nodes.push_back(node_at(x, y, next()));
+                if (flags == 0) all.emplace_back(a, nodes.back());
             }
-            nav.areas.push_back(area);
+            nav.paths.push_back(test::plain_path(nodes, {}, flags));
         }
         // Brute force: the near nodes (height within 4.0) first, then the
         // smallest distance, the earliest on ties.
@@ -136,7 +131,7 @@ TEST(MoveToGoal, PlansMeasuresWalksAndFacesTheWaypoint) {
     EXPECT_EQ(f.g.move_route->target_version, -1);
     EXPECT_EQ(f.g.move_route->arrive_radius, 2.0f);
     EXPECT_EQ(f.fake.calls, (std::vector<std::string>{"route_step", "find_route", "walk"}));
-    EXPECT_EQ(f.fake.hints_seen.at(0), (NavHint{true, 5}));
+    EXPECT_EQ(f.fake.hints_seen.at(0), (NavHint{5, std::nullopt}));
     EXPECT_TRUE(f.fake.counters_seen.at(0));
     // The route runs over links 0 to 4; the first walk reached node 0, so index 1 counts from link 0.
     EXPECT_EQ(f.g.link_use[0], (std::vector<std::uint16_t>{1, 1, 1, 1, 1}));
@@ -167,7 +162,7 @@ TEST(MoveToGoal, PlansMeasuresWalksAndFacesTheWaypoint) {
 
 TEST(MoveToGoal, AGuardWithoutAreaPlansWithoutHintOrCounters) {
     NavGraph nav = test::row_graph(3);
-    nav.areas[0].flags = 0x01;
+    nav.paths[0].flags = 0x01;
     RouteFixture f(nav);
     f.g.goal = Vec3{2, 0, 0};
     f.g.link_use = {std::vector<std::uint16_t>(2, 0)};
@@ -182,11 +177,11 @@ TEST(MoveToTarget, ReplansForANewVersionAndMeasuresWithoutWalking) {
     RouteFixture f(test::row_graph(6));
     f.g.target_point = {5, 0, 0};
     f.g.target_version = 3;
-    f.g.area_hints = {0x0002'00000001ull};
+    f.g.area_hints = {0x0009'0001'0002'0001ull};
     f.fake.remaining_override = 5.0f;
     EXPECT_EQ(move_to_target(f.g, f.refs, false), 0);
     EXPECT_EQ(f.g.move_route->target_version, 3);
-    EXPECT_EQ(f.fake.hints_seen.at(0), (NavHint{true, 2}));
+    EXPECT_EQ(f.fake.hints_seen.at(0), (NavHint{2, 9}));
     EXPECT_EQ(f.fake.calls, (std::vector<std::string>{"find_route"}));  // no walk, no zone or node hint
 
     f.fake.remaining_override = 1.9f;
@@ -380,7 +375,7 @@ TEST(Patrol, RejoinsTheNearestReachableNode) {
 
 TEST(Patrol, OffsetIsSignedAlongTheRoute) {
     NavGraph nav = test::row_graph(5);
-    nav.areas[0].link_lengths = {1.0f, 2.0f, 4.0f, 8.0f};
+    for (std::size_t i = 0; i < 4; ++i) nav.paths[0].links[i].length = static_cast<float>(1u << i);
     Drone g;
     g.player_pos = {2, 0.6f, 0};
     EXPECT_EQ(patrol_offset_to(g, nav, 0, 0), 0.0f);  // no patrol route
@@ -396,7 +391,14 @@ TEST(Patrol, OffsetIsSignedAlongTheRoute) {
     EXPECT_EQ(patrol_offset_to(g, nav, 0, 0), -15.0f);
     // A wall between the player and every node leaves no acceptable node.
     nav.has_walls = true;
-    nav.walls = {NavWall{{-5, 0, 0.5f}, {10, 0, 0.5f}, 0, 3}, NavWall{{-5, -1, -0.5f}, {10, -1, -0.5f}, 0, 3}};
+    const auto wall = [](Vec3 a, Vec3 b) {
+        NavWall w;
+        w.a = a;
+        w.b = b;
+        w.headroom_b = 3;
+        return w;
+    };
+    nav.walls = {wall({-5, 0, 0.5f}, {10, 0, 0.5f}), wall({-5, -1, -0.5f}, {10, -1, -0.5f})};
     g.player_pos = {2, 0.6f, 5};
     EXPECT_EQ(patrol_offset_to(g, nav, 0, 0), 0.0f);
 }

@@ -270,13 +270,13 @@ TEST(WorldObjectsPhase, HintEventsShowTheirSlotsTextFor180Ticks) {
 }
 
 // Counts the route steps asked for and answers a hint naming the area and
-// the goal's z.
+// the goal's z, with node 7 as the fallback.
 class RouteHintSetup : public GuardSetup {
 public:
     std::size_t calls = 0;
     NavHint nav_route_step(const NavGraph&, std::uint64_t area, Vec3 goal, bool, std::uint64_t) override {
         ++calls;
-        return {true, static_cast<std::uint16_t>(100 + area + static_cast<std::uint64_t>(goal.z))};
+        return {static_cast<std::uint16_t>(100 + area + static_cast<std::uint64_t>(goal.z)), std::uint16_t{7}};
     }
 };
 
@@ -285,8 +285,8 @@ public:
 // holding an older copy takes the newest.
 TEST(PlayerRouteHints, MadeOnceAndAgainAfterTwoMetresEachGuardCopyingTheNewest) {
     std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
-    level->nav.areas.resize(3);
-    level->nav.areas[1].flags = 0x04;  // no hint, no step
+    level->nav.paths.resize(3);
+    level->nav.paths[1].flags = 0x04;  // no hint, no step
     RouteHintSetup setup;
     level->refs.setup = &setup;
     Drones d;
@@ -296,7 +296,11 @@ TEST(PlayerRouteHints, MadeOnceAndAgainAfterTwoMetresEachGuardCopyingTheNewest) 
         level->view.body_pos = body;
         world_objects_phase(d, {level->refs, level->view, nullptr});
     };
-    const std::vector<std::uint64_t> first{1 | (std::uint64_t{100} << 32), 0, 1 | (std::uint64_t{102} << 32)};
+    // Four 16-bit fields, low first: present, node, present, node.
+    const auto word = [](std::uint64_t node) {
+        return 1 | node << 16 | std::uint64_t{1} << 32 | std::uint64_t{7} << 48;
+    };
+    const std::vector<std::uint64_t> first{word(100), 0, word(102)};
 
     d.ai_active = 0;  // the guards are not updated
     tick(3, {1, 0, 0});
@@ -326,7 +330,7 @@ TEST(PlayerRouteHints, MadeOnceAndAgainAfterTwoMetresEachGuardCopyingTheNewest) 
     EXPECT_EQ(setup.calls, 4u) << "exactly 2 m away they are made again";
     EXPECT_EQ(d.area_hints_frame, 7u);
     EXPECT_EQ(d.area_hints_point, (Vec3{1, 0, 2}));
-    const std::vector<std::uint64_t> second{1 | (std::uint64_t{102} << 32), 0, 1 | (std::uint64_t{104} << 32)};
+    const std::vector<std::uint64_t> second{word(102), 0, word(104)};
     EXPECT_EQ(d.player_area_hints, second);
     for (const Drone& g : d.guards) EXPECT_EQ(g.area_hints, second);
 }

@@ -40,26 +40,6 @@ TEST(RetainLiveGuards, KeepsGuardsInPlayAliveWithHealth) {
     EXPECT_EQ(idx, (std::vector<std::uint64_t>{4, 0, 4}));
 }
 
-TEST(CollectNearNodes, SquareHeightAndLimitFromTheLastNode) {
-    std::vector<NavNode> nodes;
-    for (Vec3 p :
-         {Vec3{0, 0, 0}, Vec3{15, 2, 0}, Vec3{15.01f, 0, 0}, Vec3{0, 2.01f, 0}, Vec3{-10, -2, 10}, Vec3{3, 0, 4}})
-        nodes.push_back({p, 0, {}});
-    // L = 0: r = 15, no distance limit.
-    std::vector<NodeHit> hits = collect_near_nodes(nodes, {0, 0, 0}, 15.0f, 0.0f);
-    std::vector<std::uint64_t> order;
-    for (const NodeHit& h : hits) order.push_back(h.index);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{5, 4, 1, 0}));
-    EXPECT_EQ(hits[0].distance, 5.0f);
-    // L = 100: r = 10, every node in the square is within 100.
-    hits = collect_near_nodes(nodes, {0, 0, 0}, 10.0f, 100.0f);
-    order.clear();
-    for (const NodeHit& h : hits) order.push_back(h.index);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{5, 4, 0}));
-    // A limit below the distance drops the node.
-    EXPECT_EQ(collect_near_nodes(nodes, {0, 0, 0}, 10.0f, 4.9f).size(), 1u);
-}
-
 TEST(AnimEventRanges, TakeEventsAfterFromUpToTo) {
     const std::vector<AnimEvent> events = {
         {{10, 7}, 1},  // at `from`: out
@@ -110,9 +90,10 @@ TEST(NextCoverPoint, YieldsEachCoverPlacementWithItsArea) {
     };
     // Area 1: a near node 3 away; area 2: a node as near, but not strictly
     // nearer, and one 1 away but 4 above (not near).
-    const std::vector<NavArea> areas = {test::nav_area(0x08, {{0, 0, 0}}), test::nav_area(0, {{3, 0, 0}, {5, 3.9f, 5}}),
-                                        test::nav_area(0x02, {{0, 0, 3}, {0, 4, 1}})};
-    const NodeClassSearch search = [](std::span<const NavArea>, std::uint64_t area, Vec3 at) {
+    const NavGraph areas =
+        test::plain_graph({test::nav_area(0x08, {{0, 0, 0}}), test::nav_area(0, {{3, 0, 0}, {5, 3.9f, 5}}),
+                           test::nav_area(0x02, {{0, 0, 3}, {0, 4, 1}})});
+    const NodeClassSearch search = [](const NavGraph&, std::uint64_t area, Vec3 at) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(area), static_cast<std::uint8_t>(at.y)};
     };
     std::size_t at = 0;
@@ -134,7 +115,7 @@ TEST(NextCoverPoint, YieldsEachCoverPlacementWithItsArea) {
     EXPECT_EQ(at, 4u);
 
     // No usable area: yielded unplaced, its links as the placement made them.
-    const std::vector<NavArea> flagged = {test::nav_area(0x01, {{0, 0, 0}}), test::nav_area(0x0C, {{0, 0, 0}})};
+    const NavGraph flagged = test::plain_graph({test::nav_area(0x01, {{0, 0, 0}}), test::nav_area(0x0C, {{0, 0, 0}})});
     at = 0;
     c = next_cover_point(list, at, flagged, search);
     ASSERT_TRUE(c);
@@ -145,13 +126,14 @@ TEST(NextCoverPoint, AreaMatchesALinearScanWithTies) {
     std::mt19937 gen(213);
     std::uniform_int_distribution<int> c(-6, 6);
     for (int round = 0; round < 200; ++round) {
-        const std::vector<NavArea> areas = test::random_grid_net(gen);
+        const NavGraph net = test::plain_graph(test::random_grid_net(gen));
+        const std::span<const NavPath> areas = net.paths;
         std::vector<Placement> list;
         for (int k = 0; k < 4; ++k)
             list.push_back(cover_placement(k % 2 == 0 ? 229 : 230, {float(c(gen)), float(c(gen)), float(c(gen))}));
         std::size_t at = 0;
         for (std::size_t k = 0; k < list.size(); ++k) {
-            const std::optional<CoverPoint> got = next_cover_point(list, at, areas, {});
+            const std::optional<CoverPoint> got = next_cover_point(list, at, net, {});
             ASSERT_TRUE(got);
             const std::optional<std::uint64_t> want = test::nearest_area_by_scan(areas, list[k].position);
             EXPECT_EQ(got->nav_links.found, want ? 1 : 0) << round;

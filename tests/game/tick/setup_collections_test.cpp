@@ -10,8 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "support/game/nav/nav_scan.hpp"
-
 namespace gw::ai {
 namespace {
 
@@ -161,88 +159,6 @@ TEST(FrameStateAttachStep, CountsFadesAndTruncates) {
     in.count = 32767;
     in.distance = -1e30f;
     EXPECT_EQ(frame_state_attach_step(in).intensity, 0xFF);
-}
-
-Placement ai_placement(std::uint32_t kind_word, std::vector<PlacementParam> params, Vec3 at) {
-    Placement p;
-    p.kind_word = kind_word;
-    p.params = std::move(params);
-    p.position = at;
-    p.angles = {0.25f, -1.5f, 0.75f};
-    return p;
-}
-
-TEST(CollectAiPoints, ReadsKindE9PlacementsAndPlacesThemInTheNet) {
-    const std::vector<Placement> list = {
-        ai_placement(0xE9, {}, {0, 0, 0}),
-        ai_placement(0x1E9, {{0, 1}}, {0, 0, 0}),  // the whole word is compared
-        ai_placement(0xE9, {{1, 0xFFFFFFFF}, {0, 0x12345}, {2, 0xFFFFFFFE}, {0, 9}}, {10, 0, 0}),
-        ai_placement(0x8E9, {}, {0, 0, 0}),
-        ai_placement(0xE9, {{1, 3}}, {10, 20, 0}),
-    };
-    // No net at all: every point is listed, none placed.
-    std::vector<AiPoint> points = collect_ai_points(list, {}, {});
-    ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[0].radius, 0.0f);
-    EXPECT_EQ(points[0].kind, 0u);
-    EXPECT_EQ(points[0].id, 0u);
-    EXPECT_EQ(points[0].area_known, 0u);
-    EXPECT_TRUE(points[0].node_class.empty());
-    EXPECT_EQ(points[1].radius, 4294967296.0f);  // unsigned conversion
-    EXPECT_EQ(points[1].kind, 0x2345u);          // the first parameter 0, low half
-    EXPECT_EQ(points[1].id, 0xFFFFFFFEu);
-    EXPECT_EQ(points[1].position, (Vec3{10, 0, 0}));
-    EXPECT_EQ(points[1].heading, -1.5f);
-    EXPECT_EQ(points[2].radius, 3.0f);
-
-    // Area 0 is flagged; area 1 is near the first two points, area 2 (far in
-    // height but nearest across) only takes the third, which no node is near.
-    const std::vector<NavArea> areas = {test::nav_area(0x04, {{0, 0, 0}}), test::nav_area(0, {{9, 1, 0}, {1, -1, 0}}),
-                                        test::nav_area(0x02, {{10, 30, 0}})};
-    std::vector<std::pair<std::uint64_t, Vec3>> asked;
-    const NodeClassSearch search = [&](std::span<const NavArea> a, std::uint64_t area, Vec3 at) {
-        EXPECT_EQ(a.size(), 3u);
-        asked.push_back({area, at});
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(area), 7};
-    };
-    points = collect_ai_points(list, areas, search);
-    ASSERT_EQ(points.size(), 3u);
-    const std::uint64_t want_area[] = {1, 1, 2};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(points[i].area_known, 1u) << i;
-        EXPECT_EQ(points[i].area, want_area[i]) << i;
-        EXPECT_EQ(points[i].node_class, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(want_area[i]), 7})) << i;
-    }
-    ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[2].second, (Vec3{10, 20, 0}));
-
-    // One at a time, the cursor left after each point's placement.
-    std::size_t at = 0;
-    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
-    EXPECT_EQ(at, 1u);
-    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
-    EXPECT_EQ(at, 3u);
-    ASSERT_TRUE(next_ai_point(list, at, areas, {}));
-    EXPECT_EQ(at, 5u);
-    EXPECT_FALSE(next_ai_point(list, at, areas, {}));
-}
-
-TEST(CollectAiPoints, AreaMatchesALinearScanWithTies) {
-    std::mt19937 gen(54);
-    std::uniform_int_distribution<int> c(-6, 6);
-    for (int round = 0; round < 200; ++round) {
-        const std::vector<NavArea> areas = test::random_grid_net(gen);
-        std::vector<Placement> list;
-        for (int k = 0; k < 4; ++k)
-            list.push_back(ai_placement(0xE9, {}, {float(c(gen)), float(c(gen)), float(c(gen))}));
-        const std::vector<AiPoint> points = collect_ai_points(list, areas, {});
-        ASSERT_EQ(points.size(), list.size());
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            const std::optional<std::uint64_t> want = test::nearest_area_by_scan(areas, list[k].position);
-            EXPECT_EQ(points[k].area_known, want ? 1u : 0u) << round;
-            EXPECT_EQ(points[k].area, want.value_or(0)) << round;
-        }
-    }
 }
 
 TEST(SampleTrackValues, EveryChannelOfTheRangeAtTheFrame) {

@@ -12,6 +12,7 @@
 #include "formats/exe/drone.hpp"
 #include "game/tick/tick.hpp"
 #include "game/objects/guard_scans.hpp"
+#include "support/game/nav/plain_graph.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/ai/states/fake_brain.hpp"
@@ -106,9 +107,9 @@ TEST(SharedPassWiring, AGuardFacingAThreatTakesTheNearestArmedGuardItCanSee) {
 
 TEST(SharedPassWiring, BothListsOfLinkCountersStartEveryTickAtZero) {
     QuietLevel q;
-    q.level->nav.areas.resize(2);
-    q.level->nav.areas[0].link_lengths = {1.0f, 2.0f, 3.0f};
-    q.level->nav.areas[1].link_lengths = {4.0f};
+    q.level->nav =
+        test::plain_graph({test::plain_path({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {6, 0, 0}}, test::chain_links(4)),
+                           test::plain_path({{0, 0, 9}, {4, 0, 9}}, test::chain_links(2))});
     q.add({0, 0.6f, 5});  // borrows the lists for its turn and gives them back
     q.d.node_lists_a = {{7}};
     q.d.node_lists_b = {{256, 0, 0}, {512}};
@@ -144,36 +145,33 @@ struct SnapRecorder final : GuardSetup {
     }
 };
 
-// In a world of cells the guard keeps off the walls of the cell it stands in
-// (or was put in); elsewhere the network's own surface holds it.
-TEST(SharedPassWiring, TheNavigationBindingKeepsAGuardOffTheWallsOfItsCell) {
+// A bound guard is snapped by the set-up whenever the network has walls, in a
+// world of cells as elsewhere; a network without walls leaves it.
+TEST(SharedPassWiring, TheNavigationBindingSnapsOnlyOnANetworkWithWalls) {
     struct Row {
         const char* name;
         bool cells;
-        Vec3 at;
-        std::optional<std::uint64_t> stored;
+        bool walls;
         Vec3 end;
     };
     const Row rows[] = {
-        {"in the second cell, by its wall", true, {4, 0.6f, 0.1f}, std::nullopt, {4, 0.6f, 0.4f}},
-        {"between the cells", true, {2.2f, 0.6f, 0.1f}, std::nullopt, {2.2f, 0.6f, 0.1f}},
-        {"put in another cell", true, {4, 0.6f, 0.1f}, 0, {4, 0.6f, 0.1f}},
-        {"a world without cells", false, {4, 0.6f, 0.1f}, std::nullopt, {-7.0f, 0.6f, -7.0f}},
+        {"a world of cells", true, true, {-7.0f, 0.6f, -7.0f}},
+        {"a world without cells", false, true, {-7.0f, 0.6f, -7.0f}},
+        {"a network without walls", true, false, {4, 0.6f, 0.1f}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QuietLevel q;
         const std::unique_ptr<world::World> world = row.cells ? two_cells() : test::flat_world();
         q.level->refs.world = world.get();
-        q.level->nav.present = 1;
-        q.level->nav.walls = {NavWall{{3, 0, 0}, {7, 0, 0}, 2.0f, 2.0f, 1, 9, 0}};
+        q.level->nav.has_walls = row.walls;
+        if (row.walls) q.level->nav.walls = {test::plain_wall({3, 0, 0}, {7, 0, 0}, 2.0f, 2.0f)};
         SnapRecorder setup;
         q.level->refs.setup = &setup;
-        Drone& g = q.add(row.at);
+        Drone& g = q.add({4, 0.6f, 0.1f});
         g.nav_bound = 1;
-        g.stored_volume = row.stored;
         q.tick();
-        EXPECT_EQ(setup.plain, row.cells ? 0 : 1);
+        EXPECT_EQ(setup.plain, row.walls ? 1 : 0);
         EXPECT_NEAR(q.d.guards[0].pos.x, row.end.x, 1e-6f);
         EXPECT_NEAR(q.d.guards[0].pos.z, row.end.z, 1e-6f);
     }

@@ -16,6 +16,7 @@
 #include "game/ai/senses/hearing.hpp"
 #include "game/shots/thrown_pass.hpp"
 #include "game/script/script_player.hpp"
+#include "support/game/nav/plain_graph.hpp"
 #include "support/game/objects/trigger_kit.hpp"
 
 namespace gw::ai {
@@ -273,11 +274,11 @@ TEST(TakeGuardAlerts, TakeTheEventsOfTheGuardsInPlayAndAwakeInGuardOrder) {
     EXPECT_TRUE(take_guard_alerts(g).empty());
 }
 
-TEST(ZeroAreaCounters, OneZeroPerLink) {
-    std::vector<NavArea> areas(3);
-    areas[0].link_lengths = {1.0f, 2.0f};
-    areas[2].link_lengths = {5.0f};
-    EXPECT_EQ(zero_area_counters(areas), (std::vector<std::vector<std::uint16_t>>{{0, 0}, {}, {0}}));
+TEST(NodeLists, OneZeroPerLinkOfEachPath) {
+    const NavGraph nav = test::plain_graph({test::plain_path({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, test::chain_links(3)),
+                                            test::plain_path({{0, 0, 0}}),
+                                            test::plain_path({{0, 0, 0}, {5, 0, 0}}, test::chain_links(2))});
+    EXPECT_EQ(node_lists(nav), (std::vector<std::vector<std::uint16_t>>{{0, 0}, {}, {0}}));
 }
 
 TEST(DoorOpenFlags, OneWayDoorsThenGroupStateThenOwnState) {
@@ -353,20 +354,19 @@ public:
     NavHint nav_route_step(const NavGraph&, std::uint64_t area, Vec3 goal, bool zone_found,
                            std::uint64_t zone) override {
         calls.push_back({area, goal, zone_found, zone});
-        return {true, static_cast<std::uint16_t>(100 + area)};
+        return {static_cast<std::uint16_t>(100 + area), std::nullopt};
     }
 };
 
 TEST(NavFlowToPlayer, OneHintPerAreaSkippingTheAreasGuardsDoNotUse) {
     NavGraph nav;
-    for (const int flags : {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0xF2, 0x0D}) {
-        nav.areas.emplace_back();
-        nav.areas.back().flags = static_cast<std::uint8_t>(flags);
-    }
+    for (const std::uint32_t flags : {0x00u, 0x01u, 0x02u, 0x04u, 0x08u, 0x10u, 0xF2u, 0x0Du})
+        nav.paths.push_back(test::plain_path({}, {}, flags));
     RouteStepRecorder setup;
     const Vec3 body{1.0f, 2.0f, 3.0f};
     const std::vector<NavHint> hints = nav_flow_to_player(nav, setup, body, 2, 77);
-    const std::vector<NavHint> want = {{true, 100}, {}, {true, 102}, {}, {}, {true, 105}, {true, 106}, {}};
+    const auto hint = [](std::uint16_t node) { return NavHint{node, std::nullopt}; };
+    const std::vector<NavHint> want = {hint(100), {}, hint(102), {}, {}, hint(105), hint(106), {}};
     EXPECT_EQ(hints, want);
     ASSERT_EQ(setup.calls.size(), 4u);
     for (const RouteStepRecorder::Call& c : setup.calls) {

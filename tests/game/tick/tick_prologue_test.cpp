@@ -7,8 +7,10 @@
 #include <limits>
 
 #include "core/rng.hpp"
+#include "game/ai/setup/game_setup.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
+#include "support/game/nav/plain_graph.hpp"
 
 namespace gw::ai {
 namespace {
@@ -200,21 +202,27 @@ TEST(TickPrologue, OpensTheTimedExitAfter241TicksOfChannel1) {
     EXPECT_EQ(t, (ExitTimer{0, 241}));
 }
 
-// Brute force: every flagged link of every node, the first nearest door.
-std::vector<DoorLink> door_links_by_scan(const std::vector<NavNode>& nodes, const std::vector<Vec3>& doors) {
+// Brute force: every entry of every node's link list whose two ends are door
+// nodes (0x2), the door first nearest to the entry's other end.
+std::vector<DoorLink> door_links_by_scan(const NavGraph& nav, const std::vector<Vec3>& doors) {
     std::vector<DoorLink> out;
     if (doors.empty()) return out;
-    for (std::size_t n = 0; n < nodes.size(); ++n)
-        for (std::size_t e = 0; e < nodes[n].links.size(); ++e) {
-            if ((nodes[n].links[e].flags & 2) == 0) continue;
-            std::vector<float> d2;
-            for (const Vec3& p : doors) {
-                const Vec3 q = nodes[n].links[e].point;
-                d2.push_back((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    for (std::size_t pi = 0; pi < nav.paths.size(); ++pi) {
+        const NavPath& path = nav.paths[pi];
+        for (std::size_t n = 0; n < path.nodes.size(); ++n)
+            for (std::size_t e = 0; e < path.node_links[n].size(); ++e) {
+                const nav::NavLink& l = path.links[path.node_links[n][e]];
+                const std::size_t other = l.from == n ? l.to : l.from;
+                if (other >= path.nodes.size()) continue;  // a link end that names no node
+                if ((path.nodes[n].flags & 2) == 0 || (path.nodes[other].flags & 2) == 0) continue;
+                const Vec3 q = path.nodes[other].position();
+                std::vector<float> d2;
+                for (const Vec3& p : doors)
+                    d2.push_back((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+                const auto best = std::ranges::min_element(d2) - d2.begin();  // the first of equals
+                out.push_back({pi, n, static_cast<std::uint32_t>(e), static_cast<std::uint64_t>(best)});
             }
-            const auto best = std::ranges::min_element(d2) - d2.begin();  // the first of equals
-            out.push_back({n, static_cast<std::uint32_t>(e), static_cast<std::uint64_t>(best)});
-        }
+    }
     return out;
 }
 
@@ -227,22 +235,35 @@ TEST(TickPrologue, DoorLinksAndBlockedLinksMatchABruteForceScan) {
             return Vec3{static_cast<float>(rng.below_int(5)), static_cast<float>(rng.below_int(2)),
                         static_cast<float>(rng.below_int(5))};
         };
-        std::vector<NavNode> nodes(rng.below_int(12));
-        for (NavNode& n : nodes) {
-            n.links.resize(rng.below_int(6));
-            for (NavLink& l : n.links) l = {point(), static_cast<std::uint8_t>(rng.below_int(4))};
+        std::vector<NavPath> paths(rng.below_int(3) + 1);
+        for (NavPath& path : paths) {
+            const std::size_t count = rng.below_int(8);
+            std::vector<Vec3> points;
+            std::vector<std::uint32_t> flags;
+            for (std::size_t i = 0; i < count; ++i) {
+                points.push_back(point());
+                flags.push_back(rng.below_int(3) == 0 ? 0u : 2u | static_cast<std::uint32_t>(rng.below_int(2)) * 4u);
+            }
+            // Links between any two nodes, to itself too; some name no node.
+            test::LinkEnds links(count == 0 ? 0 : rng.below_int(12));
+            for (auto& [a, b] : links) {
+                a = static_cast<std::uint16_t>(rng.below_int(static_cast<std::uint32_t>(count)));
+                b = static_cast<std::uint16_t>(rng.below_int(static_cast<std::uint32_t>(count) + 1));
+            }
+            path = test::plain_path(points, links, 0, flags);
         }
+        const NavGraph nav = test::plain_graph(paths);
         std::vector<Vec3> points(rng.below_int(6));
         for (Vec3& p : points) p = point();
         std::vector<objects::Door> doors(points.size());
         for (objects::Door& door : doors)
             door.ch_lock = static_cast<std::uint16_t>(rng.below_int(4) == 0 ? 300 : rng.below_int(6));
 
-        const DoorLinkMap map = DoorLinkMap::build(nodes, points);
-        const std::vector<DoorLink> expected = door_links_by_scan(nodes, points);
+        const DoorLinkMap map = DoorLinkMap::build(nav, points);
+        const std::vector<DoorLink> expected = door_links_by_scan(nav, points);
         ASSERT_EQ(std::vector<DoorLink>(map.links().begin(), map.links().end()), expected);
-        for (const DoorLink& l : expected) EXPECT_EQ(map.door_of(l.node, l.entry), l.door);
-        EXPECT_EQ(map.door_of(nodes.size(), 0), std::nullopt);
+        for (const DoorLink& l : expected) EXPECT_EQ(map.door_of(l.path, l.node, l.entry), l.door);
+        EXPECT_EQ(map.door_of(nav.paths.size(), 0, 0), std::nullopt);
 
         Channels ch;
         for (std::uint32_t c = 1; c < 6; ++c) ch.set(c, static_cast<std::uint8_t>(rng.below_int(2)), 0, {}, nullptr);
@@ -252,35 +273,41 @@ TEST(TickPrologue, DoorLinksAndBlockedLinksMatchABruteForceScan) {
         for (const DoorLink& l : expected) {
             const std::uint16_t lock = doors[l.door].ch_lock;
             if (lock != 0 && (lock > 255 || ch.value(lock) == 0))
-                want.push_back({l.node, static_cast<std::uint16_t>(l.entry)});
+                want.push_back({l.path, l.node, static_cast<std::uint16_t>(l.entry)});
         }
         EXPECT_EQ(std::vector<BlockedLink>(blocked.links().begin(), blocked.links().end()), want);
-        for (const BlockedLink& b : want) EXPECT_TRUE(blocked.contains(b.node, b.entry));
+        for (const BlockedLink& b : want) {
+            EXPECT_TRUE(blocked.contains(b.path, b.node, b.entry));
+            EXPECT_TRUE(blocks_link_from(blocked.links(), b.path, static_cast<std::uint16_t>(b.node)));
+        }
         // The next tick's channels open the links at once.
         for (std::uint32_t c = 1; c < 6; ++c) ch.set(c, 1, 1, {}, nullptr);
         blocked.rebuild(map, doors, ch);
-        for (const BlockedLink& b : blocked.links()) EXPECT_GT(doors[*map.door_of(b.node, b.entry)].ch_lock, 255);
+        for (const BlockedLink& b : blocked.links())
+            EXPECT_GT(doors[*map.door_of(b.path, b.node, b.entry)].ch_lock, 255);
     }
 }
 
 TEST(TickPrologue, DoorLinksWithANonFinitePointMatchTheScanToo) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<NavNode> nodes(1);
-    nodes[0].links = {{{1, 0, 0}, 2}, {{nan, 0, 0}, 2}, {{inf, 0, 0}, 2}, {{-3, 0, 0}, 2}};
+    // A door node linked to four door nodes, two of them at no finite point.
+    const NavGraph nav =
+        test::plain_graph({test::plain_path({{0, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {-3, 0, 0}},
+                                            {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, 0, {2, 2, 2, 2, 2})});
     for (const std::vector<Vec3>& doors :
          {std::vector<Vec3>{{nan, 0, 0}, {1, 0, 0}, {-3, 0, 0}}, std::vector<Vec3>{{2, 0, 0}, {1, 0, 0}, {inf, 0, 0}},
           std::vector<Vec3>{{2, 0, 0}, {0, 0, 0}, {-2, 0, 0}}}) {
-        const DoorLinkMap map = DoorLinkMap::build(nodes, doors);
-        EXPECT_EQ(std::vector<DoorLink>(map.links().begin(), map.links().end()), door_links_by_scan(nodes, doors));
+        const DoorLinkMap map = DoorLinkMap::build(nav, doors);
+        EXPECT_EQ(std::vector<DoorLink>(map.links().begin(), map.links().end()), door_links_by_scan(nav, doors));
     }
 }
 
 TEST(TickPrologue, BuildsTheDoorLinkMapOnceAndBlocksEveryTick) {
-    NavGraph nav;
-    nav.nodes.resize(2);
-    nav.nodes[0].links = {{{0, 0, 0}, 2}, {{9, 0, 0}, 0}};
-    nav.nodes[1].links = {{{10, 0, 0}, 3}};
+    // Door nodes at x = 10 and 0 and a plain node at 9, linked from the first:
+    // the link to the plain node crosses no door.
+    NavGraph nav =
+        test::plain_graph({test::plain_path({{10, 0, 0}, {0, 0, 0}, {9, 0, 0}}, {{0, 1}, {0, 2}}, 0, {2, 2, 0})});
     TickRefs refs;
     refs.nav = &nav;
     const PlayerView view;
@@ -302,8 +329,8 @@ TEST(TickPrologue, BuildsTheDoorLinkMapOnceAndBlocksEveryTick) {
     e.doors.doors[1].ch_lock = 7;
     frame_bookkeeping(e, {refs, view, nullptr});
     EXPECT_EQ(std::vector<DoorLink>(e.door_links->links().begin(), e.door_links->links().end()),
-              (std::vector<DoorLink>{{0, 0, 0}, {1, 0, 1}}));
-    EXPECT_TRUE(e.blocked_links.contains(1, 0));
+              (std::vector<DoorLink>{{0, 0, 0, 0}, {0, 1, 0, 1}}));
+    EXPECT_TRUE(e.blocked_links.contains(0, 1, 0));
     EXPECT_EQ(e.blocked_links.size(), 1u);
     e.channels.set(7, 1, 1, {}, nullptr);
     frame_bookkeeping(e, {refs, view, nullptr});

@@ -39,9 +39,7 @@ Vec3 step_destination(const Drone& g, float dx, float dz) {
     return {g.pos.x + dx + lead(dx), g.pos.y, g.pos.z + dz + lead(dz)};
 }
 
-bool walks_on_nav(const Drone& g, const StepContext& ctx) {
-    return g.feet_on != 0 && ctx.nav != nullptr && ctx.nav->present != 0;
-}
+bool walks_on_nav(const Drone& g, const StepContext& ctx) { return g.feet_on != 0 && ctx.nav != nullptr; }
 
 bool line_clear(const Drone& g, const StepContext& ctx, Vec3 from, Vec3 to) {
     if (walks_on_nav(g, ctx)) return ctx.world.body_line_clear(from, to);
@@ -170,7 +168,7 @@ bool step_supported(const Drone& g, const StepContext& ctx, float dx, float dz) 
     if (!walks_on_nav(g, ctx)) return true;
     const Vec3 from{g.pos.x, g.pos.y - 0.6f, g.pos.z};
     const Vec3 to{g.pos.x + dx, g.pos.y - 0.6f, g.pos.z + dz};
-    return nav_link_clear(*ctx.nav, from, to, true, false).tag == 1;
+    return nav::nav_link_clear(*ctx.nav, from, to, true, false).kind == nav::LinkVerdict::Kind::Accepted;
 }
 
 void move_with_slide(Drone& g, const StepContext& ctx, float dx, float dz) {

@@ -11,9 +11,13 @@
 #include "game/ai/guard_world.hpp"
 #include "game/objects/drone.hpp"
 
+namespace gw::nav {
+struct NavGraph;
+}
+
 namespace gw::ai {
 
-struct NavGraph;
+using nav::NavGraph;
 class GuardSetup;
 
 // What the move and its clearance tests read besides the guard.

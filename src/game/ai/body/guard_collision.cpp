@@ -130,19 +130,10 @@ void guard_collision_step(GuardState& d, const TickRefs& refs, const PlayerView&
         }
     }
 
-    if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->present == 1) {
-        // In a world of cells the guard keeps off the walls of its own cell,
-        // which it stands in or was last put in; elsewhere the network's own
-        // surface holds it.
-        std::optional<Vec3> snapped;
-        if (world_has_cells(refs.world)) {
-            std::optional<std::uint64_t> zone = g.stored_volume;
-            if (!zone) zone = world_cell_at(refs.world, g.pos);
-            snapped = keep_off_edges(refs.nav->walls, g.pos, NAV_REACH, zone);
-        } else {
-            snapped = refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH);
-        }
-        if (snapped) {
+    if (g.awake != 0 && g.nav_bound == 1 && refs.nav != nullptr && refs.nav->has_walls) {
+        // The guard is pushed out of the network's walls, in a world of cells
+        // as elsewhere; only x and z move.
+        if (const std::optional<Vec3> snapped = refs.setup->snap_point(*refs.nav, g.pos, NAV_REACH)) {
             g.pos.x = snapped->x;
             g.pos.z = snapped->z;
         }

@@ -8,6 +8,7 @@
 
 #include "game/ai/body/feet.hpp"
 #include "game/tick/tick.hpp"
+#include "support/game/nav/plain_graph.hpp"
 #include "support/game/ai/ground_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
@@ -287,7 +288,6 @@ TEST(Feet, AnHourOfFallingStaysFinite) {
 
 TEST(Step, ClearanceAtTwoHeights) {
     NavGraph nav;
-    nav.present = 1;
     struct Row {
         const char* name;
         float dx, dz;
@@ -328,9 +328,8 @@ TEST(Step, ClearanceAtTwoHeights) {
 
 TEST(Step, SupportedNeedsTheNavLink) {
     NavGraph nav;
-    nav.present = 1;
     nav.has_walls = true;
-    nav.walls.push_back({{0.2f, -0.6f, -5.0f}, {0.2f, -0.6f, 5.0f}, 0.0f, 3.0f});
+    nav.walls.push_back(test::plain_wall({0.2f, -0.6f, -5.0f}, {0.2f, -0.6f, 5.0f}, 0.0f, 3.0f));
     GroundFake w;
     Drone g = walker();
     const StepContext ctx{w, &nav, 0x7000001};

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "game/ai/body/guard_collision.hpp"
+#include "game/ai/setup/game_setup.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/states/fake_brain.hpp"
+#include "support/game/nav/plain_graph.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 #if defined(GW_HAVE_MPFR)
@@ -152,48 +154,49 @@ TEST(GuardCollision, MemoriesHoldTwoTicksAfterTheGuardWasDrawnOrInView) {
     }
 }
 
-// A flat floor, as the tick kit's, that is one zone of the world when `zoned`.
-std::unique_ptr<world::World> floor_world(bool zoned) {
+// A flat floor, as the tick kit's, that is one zone of the world.
+std::unique_ptr<world::World> floor_world() {
     test::LevelFixture f;
     f.add_part(1, "main");
     const test::Triangles floor = test::quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
     f.add_placed(0, f.add_object(0, test::MapObject{"FLOOR", 1, 0, floor}), 0x8001, test::identity_transform());
-    std::optional<world::WorldCellInput> cells;
-    if (zoned) cells = world::WorldCellInput{{{{-100, -10, -100}, {100, 10, 100}}}, {}, {1}};
-    auto built = world::World::build(f.level(), f.instances(), std::move(cells));
+    auto built = world::World::build(f.level(), f.instances(),
+                                     world::WorldCellInput{{{{-100, -10, -100}, {100, 10, 100}}}, {}, {1}});
     if (!built) throw std::runtime_error(built.error().message());
     return std::move(*built);
 }
 
-TEST(GuardCollision, AGuardOnTheNetworkKeepsOffTheWallsOfItsZoneThroughTheTick) {
+TEST(GuardCollision, AGuardOnTheNetworkIsPushedOutOfItsWallsThroughTheTick) {
     struct Row {
         const char* name;
-        bool zoned;
-        std::optional<std::uint64_t> wall_zone;
+        bool has_walls;
+        std::uint32_t wall_flags;
         std::uint8_t nav_bound;
         float z;  // where the guard ends, from 0.1
     };
     const Row rows[] = {
-        {"its zone's wall", true, 0, 1, 0.4f},
-        {"another zone's wall", true, 1, 1, 0.1f},
+        {"a wall of the network", true, 0, 1, 0.4f},
         {"not bound to the network", true, 0, 0, 0.1f},
-        {"a world without zones", false, 0, 1, 0.1f},
+        {"a network without walls", false, 0, 1, 0.1f},
+        {"a wall that a link crosses", true, nav::WALL_CROSSED, 1, 0.1f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
-        level->world = floor_world(row.zoned);
+        level->world = floor_world();
         level->refs.world = level->world.get();
-        level->nav.present = 1;
-        level->nav.has_walls = true;
-        level->nav.walls = {NavWall{{-10, 0, 0}, {10, 0, 0}, 3, 3, row.wall_zone, std::nullopt, 0}};
+        level->nav.has_walls = row.has_walls;
+        nav::NavWall wall = test::plain_wall({-10, 0, 0}, {10, 0, 0}, 3, 3);
+        wall.flags = row.wall_flags;
+        if (row.has_walls) level->nav.walls = {wall};
+        GameSetup setup(*level->world);
+        level->refs.setup = &setup;
         const test::FakeBrain brain;
         level->refs.state_handlers = &brain;
         Drones d;
         d.guards = {test::guard_at({2.0f, 0.0f, 0.1f}, 1)};
         d.guards[0].started = 1;
         d.guards[0].nav_bound = row.nav_bound;
-        d.guards[0].stored_volume = 0;
         d.tick(level->refs, level->view, nullptr);
         EXPECT_EQ(d.guards[0].pos.x, 2.0f);
         EXPECT_EQ(d.guards[0].pos.z, row.z);

@@ -45,15 +45,15 @@ struct CalmRun {
                                                0x35, 0x37, 0x38, 0x39, 0x49, 0x4B});
         // Two areas: a patrol row with stop nodes along +x, and a second row for the escort.
         level.nav = test::row_graph(10, 0.0f, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0});
-        level.nav.areas[0].flags = 0x04;
+        level.nav.paths[0].flags = 0x04;
         ai::NavGraph escort = test::row_graph(12);
-        for (auto& n : escort.areas[0].nodes) n.position.z = 20.0f;
-        escort.areas[0].flags = 0x08;
-        level.nav.areas.push_back(escort.areas[0]);
+        for (auto& n : escort.paths[0].nodes) n.z = 20.0f;
+        escort.paths[0].flags = 0x08;
+        level.nav.paths.push_back(escort.paths[0]);
         // A third, unflagged row at z = 8 is the cover claimer's area.
         ai::NavGraph yard = test::row_graph(6);
-        for (auto& n : yard.areas[0].nodes) n.position.z = 8.0f;
-        level.nav.areas.push_back(yard.areas[0]);
+        for (auto& n : yard.paths[0].nodes) n.z = 8.0f;
+        level.nav.paths.push_back(yard.paths[0]);
         level.rows = test::type_rows({{6, 0x1D}});
         for (std::uint8_t i = 0; i < 4; ++i)
             level.cover.push_back(test::cover_at({2.0f + i, 0.0f, 11.0f}, 0x04,

@@ -213,7 +213,7 @@ TEST(WatchStand, EnterJoinsThePathOrClearsProperty29) {
     f.g.state = 0x04;
     test::set_property(f.g, 29);
     f.g.pos = {20.0f, 0.6f, 0.0f};  // no node underfoot
-    f.level.nav.areas[0].flags = 8;
+    f.level.nav.paths[0].flags = 8;
     f.send(0x04, 1);
     EXPECT_FALSE(has_bits(f.g, f.level.types, 29));
     EXPECT_EQ(f.g.sight_enabled, 1);
@@ -221,14 +221,14 @@ TEST(WatchStand, EnterJoinsThePathOrClearsProperty29) {
     CalmFixture j({0x24});
     j.g.state = 0x04;
     test::set_property(j.g, 29);
-    j.level.nav.areas[0].flags = 8;
+    j.level.nav.paths[0].flags = 8;
     j.g.alert = 0.7f;
     j.send(0x04, 1);
     EXPECT_EQ(j.g.state_request, 0x05);  // the later request wins
     EXPECT_TRUE(j.g.patrol_route.has_value());
     CalmFixture c;
     test::set_property(c.g, 37);
-    c.level.nav.areas[0].flags = 4;
+    c.level.nav.paths[0].flags = 4;
     c.send(0x06, 1);
     EXPECT_EQ(c.g.state_request, 0x07);
     CalmFixture d;
@@ -398,7 +398,7 @@ TEST(CalmRoutines, ChangeBackMarkersAndPlayerInFront) {
 TEST(Escort, LeadsWaitsAndHides) {
     // Twelve nodes along +x; the first link is 0.1 long, the rest 1.0.
     const auto level = [](CalmFixture& f, float player_x) {
-        f.level.nav.areas[0].link_lengths[0] = 0.1f;
+        f.level.nav.paths[0].links[0].length = 0.1f;
         f.g.patrol_route = *f.level.fake.path_route(f.level.nav, 0, 0);
         f.g.patrol_index = 10;
         f.g.pos = {10.0f, 0.6f, 0.0f};

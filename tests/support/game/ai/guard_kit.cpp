@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "support/game/nav/plain_graph.hpp"
+
 namespace gw::test {
 namespace {
 
@@ -15,15 +17,15 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }
 
 const ai::NavNode* node_of(const ai::NavGraph& nav, std::uint64_t area, std::uint16_t node) {
-    if (area >= nav.areas.size() || node >= nav.areas[area].nodes.size()) return nullptr;
-    return &nav.areas[area].nodes[node];
+    if (area >= nav.paths.size() || node >= nav.paths[area].nodes.size()) return nullptr;
+    return &nav.paths[area].nodes[node];
 }
 
-std::uint16_t nearest_node(const ai::NavArea& area, Vec3 p) {
+std::uint16_t nearest_node(const ai::NavPath& area, Vec3 p) {
     std::uint16_t best = 0;
     float best_sq = 0.0f;
     for (std::size_t i = 0; i < area.nodes.size(); ++i) {
-        const float dx = area.nodes[i].position.x - p.x, dz = area.nodes[i].position.z - p.z;
+        const float dx = area.nodes[i].x - p.x, dz = area.nodes[i].z - p.z;
         const float sq = dx * dx + dz * dz;
         if (i == 0 || sq < best_sq) {
             best = static_cast<std::uint16_t>(i);
@@ -100,8 +102,8 @@ void set_property(objects::Drone& guard, std::uint32_t k) { guard.bit_words[(k /
 
 ai::NavHint FakeNav::nav_route_step(const ai::NavGraph& nav, std::uint64_t area, Vec3 goal, bool, std::uint64_t) {
     calls.push_back("route_step");
-    if (area >= nav.areas.size() || nav.areas[area].nodes.empty()) return {};
-    return {true, nearest_node(nav.areas[area], goal)};
+    if (area >= nav.paths.size() || nav.paths[area].nodes.empty()) return {};
+    return {nearest_node(nav.paths[area], goal), std::nullopt};
 }
 
 ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t area_known, std::uint64_t area, Vec3 from,
@@ -116,8 +118,8 @@ ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t ar
     r.steer_point = to;
     r.path_index = area;
     r.arrive_radius = 0.5f;
-    if (node_routes && area_known == 1 && area < nav.areas.size() && !nav.areas[area].nodes.empty()) {
-        const ai::NavArea& a = nav.areas[area];
+    if (node_routes && area_known == 1 && area < nav.paths.size() && !nav.paths[area].nodes.empty()) {
+        const ai::NavPath& a = nav.paths[area];
         const std::uint16_t s = nearest_node(a, from), e = nearest_node(a, to);
         const int step = s <= e ? 1 : -1;
         for (int i = s;; i += step) {
@@ -126,7 +128,7 @@ ai::PlanResult FakeNav::nav_find_route(const ai::NavGraph& nav, std::uint64_t ar
             // The link between nodes i and i + 1 of a row is link i.
             r.links.push_back(static_cast<std::uint16_t>(step > 0 ? i : i - 1));
         }
-        r.steer_point = a.nodes[s].position;
+        r.steer_point = a.nodes[s].position();
     }
     return {0, r};
 }
@@ -150,7 +152,7 @@ ai::WalkResult FakeNav::nav_path_walk(objects::NavRoute& route, const ai::NavGra
         const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[static_cast<std::size_t>(route.node_index)]);
         // A node counts as reached once the feet are within 0.4 of it.
         if (n != nullptr) {
-            const float dx = n->position.x - feet.x, dz = n->position.z - feet.z;
+            const float dx = n->position().x - feet.x, dz = n->position().z - feet.z;
             if (dx * dx + dz * dz < 0.16f) {
                 w.node_reached = true;
                 w.node = route.nodes[static_cast<std::size_t>(route.node_index)];
@@ -160,7 +162,7 @@ ai::WalkResult FakeNav::nav_path_walk(objects::NavRoute& route, const ai::NavGra
     }
     if (route.node_index >= 0 && static_cast<std::size_t>(route.node_index) < route.nodes.size()) {
         const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[static_cast<std::size_t>(route.node_index)]);
-        route.steer_point = n != nullptr ? n->position : route.goal;
+        route.steer_point = n != nullptr ? n->position() : route.goal;
     } else {
         route.steer_point = route.goal;
     }
@@ -175,7 +177,8 @@ void FakeNav::route_step(objects::NavRoute& route, const ai::NavGraph& nav, std:
     calls.push_back("route_to");
     route.node_index = static_cast<std::int32_t>(index);
     if (index < route.nodes.size())
-        if (const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[index])) route.steer_point = n->position;
+        if (const ai::NavNode* n = node_of(nav, route.path_index, route.nodes[index]))
+            route.steer_point = n->position();
 }
 
 std::optional<Vec3> FakeNav::nav_wall_crossing(const ai::NavGraph&, Vec3, Vec3) { return crossing; }
@@ -189,13 +192,12 @@ ai::NextTurn FakeNav::next_turn(const objects::NavRoute&, const ai::NavGraph&, V
 
 std::optional<std::uint16_t> FakeNav::nav_nearest_node(const ai::NavGraph& nav, std::uint64_t area, Vec3 point) {
     calls.push_back("nearest_node");
-    if (!links_ok || area >= nav.areas.size()) return std::nullopt;
+    if (!links_ok || area >= nav.paths.size()) return std::nullopt;
     std::optional<std::uint16_t> best;
     float best_d = 25.0f * 25.0f;
-    const auto& nodes = nav.areas[area].nodes;
+    const auto& nodes = nav.paths[area].nodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const float dx = nodes[i].position.x - point.x, dy = nodes[i].position.y - point.y,
-                    dz = nodes[i].position.z - point.z;
+        const float dx = nodes[i].x - point.x, dy = nodes[i].y - point.y, dz = nodes[i].z - point.z;
         const float d = dx * dx + dy * dy + dz * dz;
         if (d <= best_d && (!best || d < best_d)) {
             best = static_cast<std::uint16_t>(i);
@@ -206,9 +208,10 @@ std::optional<std::uint16_t> FakeNav::nav_nearest_node(const ai::NavGraph& nav, 
 }
 
 std::optional<std::uint64_t> FakeNav::ai_point_pick(std::span<const ai::AiPoint> points, const ai::NavGraph&,
-                                                    std::uint64_t, std::uint64_t, Vec3 point, std::uint32_t kind,
-                                                    float radius) {
+                                                    std::uint64_t, std::uint64_t, Vec3 point, std::uint16_t kind,
+                                                    std::uint32_t group) {
     calls.push_back("ai_point_pick " + std::to_string(kind));
+    groups_seen.push_back(group);
     std::optional<std::uint64_t> best;
     float best_d = 0.0f;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -216,7 +219,7 @@ std::optional<std::uint64_t> FakeNav::ai_point_pick(std::span<const ai::AiPoint>
         const Vec3 p = points[i].position;
         const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (d > radius || (best && !(d < best_d))) continue;
+        if (d > pick_radius || (best && !(d < best_d))) continue;
         best = i;
         best_d = d;
     }
@@ -225,34 +228,26 @@ std::optional<std::uint64_t> FakeNav::ai_point_pick(std::span<const ai::AiPoint>
 
 std::optional<objects::NavRoute> FakeNav::path_route(const ai::NavGraph& nav, std::uint64_t area, std::uint16_t node) {
     calls.push_back("path_route");
-    if (area >= nav.areas.size() || node >= nav.areas[area].nodes.size()) return std::nullopt;
-    const auto& nodes = nav.areas[area].nodes;
+    if (area >= nav.paths.size() || node >= nav.paths[area].nodes.size()) return std::nullopt;
+    const auto& nodes = nav.paths[area].nodes;
     objects::NavRoute r;
     r.path_index = area;
     for (std::size_t i = node; i < nodes.size(); ++i) {
         r.nodes.push_back(static_cast<std::uint16_t>(i));
         if (i + 1 < nodes.size()) r.links.push_back(static_cast<std::uint16_t>(i));
     }
-    r.steer_point = nodes[node].position;
-    r.goal = nodes.back().position;
+    r.steer_point = nodes[node].position();
+    r.goal = nodes.back().position();
     r.arrive_radius = 0.5f;
     return r;
 }
 
 ai::NavGraph row_graph(std::size_t nodes, float y, std::vector<std::uint32_t> flags) {
-    ai::NavGraph g;
-    g.present = 1;
-    g.step_limit = 0.5f;
+    std::vector<Vec3> points;
+    for (std::size_t i = 0; i < nodes; ++i) points.push_back({static_cast<float>(i), y, 0.0f});
+    ai::NavGraph g = plain_graph({plain_path(points, chain_links(nodes), 0, flags)});
+    g.climb_limit = 0.5f;
     g.slope_limit = 0.8f;
-    ai::NavArea a;
-    for (std::size_t i = 0; i < nodes; ++i) {
-        ai::NavNode n;
-        n.position = {static_cast<float>(i), y, 0.0f};
-        n.flags = i < flags.size() ? flags[i] : 0;
-        a.nodes.push_back(n);
-        if (i + 1 < nodes) a.link_lengths.push_back(1.0f);
-    }
-    g.areas.push_back(a);
     return g;
 }
 

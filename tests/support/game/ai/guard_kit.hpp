@@ -91,10 +91,12 @@ public:
     ai::NextTurn next_turn(const objects::NavRoute& route, const ai::NavGraph& nav, Vec3 point) override;
     // The nearest node of the area within 25.0 (none when `links_ok` is false).
     std::optional<std::uint16_t> nav_nearest_node(const ai::NavGraph& nav, std::uint64_t area, Vec3 point) override;
-    // The nearest point of the kind within the radius (3-D), the first of equals.
+    // The nearest point of the kind within `pick_radius` (3-D), the first of equals.
+    float pick_radius = 1e30f;
+    std::vector<std::uint32_t> groups_seen;
     std::optional<std::uint64_t> ai_point_pick(std::span<const ai::AiPoint> points, const ai::NavGraph& nav,
                                                std::uint64_t area_known, std::uint64_t area, Vec3 point,
-                                               std::uint32_t kind, float radius) override;
+                                               std::uint16_t kind, std::uint32_t group) override;
     // The area's nodes from `node` to its last, linked in order.
     std::optional<objects::NavRoute> path_route(const ai::NavGraph& nav, std::uint64_t area,
                                                 std::uint16_t node) override;

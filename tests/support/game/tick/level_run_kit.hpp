@@ -54,7 +54,7 @@ struct LevelRun {
         calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
                                         0x37, 0x38, 0x39, 0x49, 0x4B});
         calm.nav = row_graph(16, 0.0f, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0});
-        calm.nav.areas[0].flags = 0x04;
+        calm.nav.paths[0].flags = 0x04;
         calm.rows = type_rows({{6, 0x1D}});
         for (std::uint32_t i = 0; i < 300; ++i) calm.lines.push_back(speech_line(3000 + i));
         calm.wire(level->refs);

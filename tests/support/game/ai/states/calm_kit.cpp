@@ -33,8 +33,8 @@ ai::CoverPoint cover_at(Vec3 pos, std::uint32_t flags, std::vector<std::uint8_t>
 
 ai::AiPoint ai_point_at(Vec3 pos, std::uint32_t kind, float radius, float heading) {
     ai::AiPoint a;
-    a.kind = kind;
-    a.radius = radius;
+    a.kind = static_cast<std::uint16_t>(kind);
+    a.value = radius;
     a.position = pos;
     a.heading = heading;
     return a;

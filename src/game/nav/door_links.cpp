@@ -1,14 +1,27 @@
-#include "game/nav/nav_graph.hpp"
+#include "game/nav/door_links.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace gw::ai {
 
 namespace {
 
-constexpr std::uint8_t NAV_LINK_DOOR = 2;
+constexpr std::uint32_t DOOR_NODE = 0x2;
+
+// The other end of each entry of node n's link list that crosses a door.
+template <typename F>
+void for_each_door_entry(const NavPath& path, std::size_t n, F&& f) {
+    if ((path.nodes[n].flags & DOOR_NODE) == 0) return;
+    const std::vector<std::uint16_t>& entries = path.node_links[n];
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const nav::NavLink& l = path.links[entries[e]];
+        const std::uint16_t other = l.from == n ? l.to : l.from;
+        if (other < path.nodes.size() && (path.nodes[other].flags & DOOR_NODE) != 0) f(e, path.nodes[other].position());
+    }
+}
 
 float squared_distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -74,35 +87,31 @@ private:
 
 }  // namespace
 
-DoorLinkMap DoorLinkMap::build(std::span<const NavNode> nodes, std::span<const Vec3> door_points) {
+DoorLinkMap DoorLinkMap::build(const NavGraph& graph, std::span<const Vec3> door_points) {
     DoorLinkMap map;
     if (door_points.empty()) return map;
     // A NaN or an infinity orders nothing; such levels take the plain scan.
     const bool doors_finite = std::ranges::all_of(door_points, finite);
     const DoorsByX by_x(doors_finite ? door_points : std::span<const Vec3>{});
-    std::size_t flagged = 0;
-    for (const NavNode& node : nodes)
-        flagged += static_cast<std::size_t>(
-            std::ranges::count_if(node.links, [](const NavLink& l) { return (l.flags & NAV_LINK_DOOR) != 0; }));
-    map.links_.reserve(flagged);
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        const std::vector<NavLink>& links = nodes[n].links;
-        for (std::size_t e = 0; e < links.size(); ++e) {
-            if ((links[e].flags & NAV_LINK_DOOR) == 0) continue;
-            const Vec3 p = links[e].point;
-            const std::size_t door = doors_finite && finite(p) ? by_x.nearest(p) : nearest_door_by_scan(door_points, p);
-            // Nodes and links are visited in order, so the list stays sorted.
-            map.links_.push_back({n, static_cast<std::uint32_t>(e), door});
-        }
+    for (std::size_t pi = 0; pi < graph.paths.size(); ++pi) {
+        const NavPath& path = graph.paths[pi];
+        for (std::size_t n = 0; n < path.nodes.size(); ++n)
+            for_each_door_entry(path, n, [&](std::size_t e, Vec3 p) {
+                const std::size_t door =
+                    doors_finite && finite(p) ? by_x.nearest(p) : nearest_door_by_scan(door_points, p);
+                // Paths, nodes and entries are visited in order, so the list stays sorted.
+                map.links_.push_back({pi, n, static_cast<std::uint32_t>(e), door});
+            });
     }
     return map;
 }
 
-std::optional<std::uint64_t> DoorLinkMap::door_of(std::uint64_t node, std::uint32_t entry) const {
-    const auto it = std::ranges::lower_bound(links_, std::pair{node, entry}, {}, [](const DoorLink& l) {
-        return std::pair{l.node, l.entry};
+std::optional<std::uint64_t> DoorLinkMap::door_of(std::uint64_t path, std::uint64_t node, std::uint32_t entry) const {
+    const auto key = std::tuple{path, node, entry};
+    const auto it = std::ranges::lower_bound(links_, key, {}, [](const DoorLink& l) {
+        return std::tuple{l.path, l.node, l.entry};
     });
-    if (it == links_.end() || it->node != node || it->entry != entry) return std::nullopt;
+    if (it == links_.end() || std::tuple{it->path, it->node, it->entry} != key) return std::nullopt;
     return it->door;
 }
 
@@ -112,7 +121,7 @@ void BlockedLinks::rebuild(const DoorLinkMap& map, std::span<const objects::Door
     for (const DoorLink& l : map.links()) {
         const std::uint16_t lock = l.door < doors.size() ? doors[l.door].ch_lock : 0;
         if (lock == 0 || channels.is_set(lock)) continue;
-        const BlockedLink b{l.node, static_cast<std::uint16_t>(l.entry)};
+        const BlockedLink b{l.path, l.node, static_cast<std::uint16_t>(l.entry)};
         if (!links_.empty() && !(links_.back() < b)) sorted = false;
         links_.push_back(b);
     }
@@ -124,8 +133,8 @@ void BlockedLinks::rebuild(const DoorLinkMap& map, std::span<const objects::Door
     }
 }
 
-bool BlockedLinks::contains(std::uint64_t node, std::uint16_t entry) const {
-    return std::ranges::binary_search(links_, BlockedLink{node, entry});
+bool BlockedLinks::contains(std::uint64_t path, std::uint64_t node, std::uint16_t entry) const {
+    return std::ranges::binary_search(links_, BlockedLink{path, node, entry});
 }
 
 }  // namespace gw::ai

@@ -1,0 +1,60 @@
+// The guard code's navigation services as the game answers them: route goals,
+// searches, walking and the straight-move test over the level's navigation
+// graph and collision world, AI point choice, patrol routes and the push out
+// of walls. The shared passes' danger marks go on the graph's links.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "game/ai/shared_services.hpp"
+#include "game/ai/tick_refs.hpp"
+
+namespace gw::world {
+class World;
+}
+
+namespace gw::ai {
+
+// Whether the blocked links hold a link out of `node` of path `path` (the set
+// is sorted, as `BlockedLinks` keeps it).
+bool blocks_link_from(std::span<const objects::BlockedLink> blocked, std::uint64_t path, std::uint16_t node);
+
+class GameSetup : public GuardSetup {
+public:
+    // The world must outlive the services; the graph comes with each call.
+    explicit GameSetup(const world::World& world) : world_(&world) {}
+
+    std::optional<Vec3> snap_point(const NavGraph& nav, Vec3 point, float reach) override;
+    NavHint nav_route_step(const NavGraph& nav, std::uint64_t area, Vec3 goal, bool zone_found,
+                           std::uint64_t zone) override;
+    PlanResult nav_find_route(const NavGraph& nav, std::uint64_t area_known, std::uint64_t area, Vec3 from, Vec3 to,
+                              NavHint hint, const std::vector<std::uint16_t>* link_use,
+                              std::span<const objects::BlockedLink> blocked_links) override;
+    float route_advance(objects::NavRoute& route, const NavGraph& nav, Vec3 point) override;
+    WalkResult nav_path_walk(objects::NavRoute& route, const NavGraph& nav, Vec3 feet, const WalkParams& params,
+                             const Occupancy& taken, std::uint8_t flag) override;
+    void route_step(objects::NavRoute& route, const NavGraph& nav, std::uint32_t index) override;
+    std::optional<Vec3> nav_wall_crossing(const NavGraph& nav, Vec3 from, Vec3 to) override;
+    bool nav_link_ok(const NavGraph& nav, Vec3 from, Vec3 to) override;
+    NextTurn next_turn(const objects::NavRoute& route, const NavGraph& nav, Vec3 point) override;
+    std::optional<std::uint16_t> nav_nearest_node(const NavGraph& nav, std::uint64_t area, Vec3 point) override;
+    std::optional<std::uint64_t> ai_point_pick(std::span<const AiPoint> points, const NavGraph& nav,
+                                               std::uint64_t area_known, std::uint64_t area, Vec3 point,
+                                               std::uint16_t kind, std::uint32_t group) override;
+    std::optional<objects::NavRoute> path_route(const NavGraph& nav, std::uint64_t area, std::uint16_t node) override;
+
+private:
+    const world::World* world_;
+};
+
+class GameSharedServices : public SharedPassServices {
+public:
+    void mark_danger(std::vector<std::vector<std::uint16_t>>& marks, const NavGraph* nav, Vec3 point, float radius,
+                     std::uint16_t mark) override;
+};
+
+}  // namespace gw::ai
