@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/switches.hpp"
@@ -9,6 +10,7 @@
 #include "game/ai/route.hpp"
 #include "game/ai/voice.hpp"
 #include "support/game/ai/guard_kit.hpp"
+#include "support/game/nav/kit_nav.hpp"
 
 namespace gw::ai {
 namespace {
@@ -16,15 +18,19 @@ namespace {
 using objects::Drone;
 
 // The level of the run: animation tables in which every state's animation
-// leads on to its state's own, speech lines, and one row of flagged nodes.
+// leads on to its state's own, speech lines, and one row of flagged nodes
+// with a wall across it.
 struct RunLevel {
     DroneAnimTables tables;
     DroneTypes types = test::plain_property_types();
     std::vector<SpeechLine> lines;
     world::SequenceTables records;
     world::AnimationTable blocks;
-    NavGraph nav;
-    test::FakeNav fake;
+    // A wall across the middle of the row keeps the walkers off the straight
+    // line, so they walk the row's nodes.
+    test::KitNav nav = test::kit_nav(
+        {test::row_path(12, {0, 0, 0}, {0, 0x10000, 0x20, 0x04, 0x04, 0x80000, 0, 0x20000, 0x20, 0x40000, 0, 0}),
+         test::wall_path({5.5f, -0.4f, -3.0f}, {5.5f, -0.4f, 3.0f})});
 
     RunLevel() {
         test::AnimTablesBuilder b;
@@ -49,8 +55,6 @@ struct RunLevel {
         for (std::uint32_t i = 0; i < 300; ++i) lines.push_back(test::speech_line(2000 + i, 0x6000999, 30));
         lines[84] = test::speech_line(2084);
         lines[86] = test::speech_line(2086);
-        nav = test::row_graph(12, 0.0f, {0, 0x10000, 0x20, 0x04, 0x04, 0x80000, 0, 0x20000, 0x20, 0x40000, 0, 0});
-        fake.node_routes = true;
     }
 
     void wire(TickRefs& refs) {
@@ -59,8 +63,8 @@ struct RunLevel {
         refs.speech_lines = &lines;
         refs.anim_records = &records;
         refs.channel_blocks = &blocks;
-        refs.nav = &nav;
-        refs.setup = &fake;
+        refs.nav = &nav.graph();
+        refs.setup = nav.setup.get();
         refs.level_id = 0x7000007;
     }
 };
@@ -82,7 +86,19 @@ std::uint8_t watcher(Drone& g, test::GuardHarness& h, DroneMsg m) {
 }
 
 std::uint8_t walker(Drone& g, test::GuardHarness& h, DroneMsg m) {
-    if (g.state == 0x20 && m == DroneMsg::Update) walk_to_goal(g, h.refs, 0x21);
+    if (g.state == 0x20 && m == DroneMsg::Update) {
+        walk_to_goal(g, h.refs, 0x21);
+        // The body moves 0.1 a tick toward the route's steer point.
+        if (g.move_route) {
+            const float dx = g.move_route->steer_point.x - g.pos.x, dz = g.move_route->steer_point.z - g.pos.z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d > 0.0f) {
+                const float step = std::fmin(d, 0.1f);
+                g.pos.x += dx / d * step;
+                g.pos.z += dz / d * step;
+            }
+        }
+    }
     if (g.state != 0x20 && m == DroneMsg::Enter) request_anim_state(g, *h.refs.anim_tables, 0x22, 1, 0, DroneMsg::None);
     if (m == DroneMsg::Update && h.now % 90 == 0) level_bark(g, h.refs, h.rng);
     return 1;
@@ -152,13 +168,13 @@ RunResult run_600() {
 
 // Frozen from the first run; the sanitizer and optimised builds must agree.
 constexpr std::uint64_t RUN_DRAWS = 27;
-constexpr std::uint64_t RUN_HASH = 18227325339881902683u;
+constexpr std::uint64_t RUN_HASH = 17270750317121385199u;
 
 TEST(GuardRun, SixHundredTicksGiveTheFrozenDrawsAndHash) {
     const RunResult r = run_600();
     EXPECT_EQ(r.draws, RUN_DRAWS);
     EXPECT_EQ(r.hash, RUN_HASH);
-    EXPECT_EQ(r.spoken, 24u);
+    EXPECT_EQ(r.spoken, 23u);
     EXPECT_EQ(r.changes, 3u);
 }
 
