@@ -10,6 +10,7 @@
 #include "game/ai/cover.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/kit_nav.hpp"
 
 namespace gw::ai {
 namespace {
@@ -38,28 +39,23 @@ std::uint8_t calm(Drone& g, test::GuardHarness& h, DroneMsg m) {
 
 struct CalmRun {
     test::CalmLevel level;
+    // Three rows: a patrol row with stop nodes along +x, a second row for the
+    // escort and, at z = 8, the cover claimer's area.
+    test::KitNav nav = test::kit_nav({test::row_path(10, {0, 0, 0}, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0}, 0x04),
+                                      test::row_path(12, {0, 0, 20}, {}, 0x08), test::row_path(6, {0, 0, 8})});
     test::GuardHarness h;
 
     CalmRun() {
         level.tables = test::anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26,
                                                0x35, 0x37, 0x38, 0x39, 0x49, 0x4B});
-        // Two areas: a patrol row with stop nodes along +x, and a second row for the escort.
-        level.nav = test::row_graph(10, 0.0f, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0});
-        level.nav.paths[0].flags = 0x04;
-        ai::NavGraph escort = test::row_graph(12);
-        for (auto& n : escort.paths[0].nodes) n.z = 20.0f;
-        escort.paths[0].flags = 0x08;
-        level.nav.paths.push_back(escort.paths[0]);
-        // A third, unflagged row at z = 8 is the cover claimer's area.
-        ai::NavGraph yard = test::row_graph(6);
-        for (auto& n : yard.paths[0].nodes) n.z = 8.0f;
-        level.nav.paths.push_back(yard.paths[0]);
         level.rows = test::type_rows({{6, 0x1D}});
         for (std::uint8_t i = 0; i < 4; ++i)
             level.cover.push_back(test::cover_at({2.0f + i, 0.0f, 11.0f}, 0x04,
                                                  std::vector<std::uint8_t>(6, static_cast<std::uint8_t>(4 - i)), 2));
         for (std::uint32_t i = 0; i < 300; ++i) level.lines.push_back(test::speech_line(3000 + i));
         level.wire(h.refs);
+        h.refs.nav = &nav.graph();
+        h.refs.setup = nav.setup.get();
         h.refs.level_id = 0x7000009;
         h.rng = Rng::for_level(0x5EED);
 
@@ -99,7 +95,7 @@ struct CalmRun {
         // Every guard sees every other standing guard for the cover crowding test.
         for (Drone& g : h.guards) g.guard_spots.resize(h.guards.size());
         // The escort's route is the second area's row from its first node.
-        h.guards[2].patrol_route = *level.fake.path_route(level.nav, 1, 0);
+        h.guards[2].patrol_route = *nav.setup->path_route(nav.graph(), 1, 0);
     }
 
     void run() {
@@ -156,8 +152,8 @@ TEST(CalmRun, SixHundredTicksOfEightCalmGuards) {
     CalmRun again;
     again.run();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(draws, 25u);
-    EXPECT_EQ(hash, 16196046376299795705u);
+    EXPECT_EQ(draws, 29u);
+    EXPECT_EQ(hash, 17478663870011807115u);
 }
 
 }  // namespace
