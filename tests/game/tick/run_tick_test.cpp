@@ -211,7 +211,7 @@ TEST(LevelRunGolden, SixHundredTicksOfSixteenGuardsThroughRunTick) {
     for (int i = 0; i < 600; ++i) again.step();
     EXPECT_EQ(again.hash(), hash);
     EXPECT_EQ(draws, 829u);
-    EXPECT_EQ(hash, 0x955B38ECFE4C03AEu);
+    EXPECT_EQ(hash, 0x8B291B3844B56D3Du);
 }
 
 }  // namespace

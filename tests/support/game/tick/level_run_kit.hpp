@@ -21,6 +21,7 @@
 #include "game/tick/tick.hpp"
 #include "game/tick/nis_script_host.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/kit_nav.hpp"
 #include "support/game/objects/door_kit.hpp"
 #include "support/game/tick/fake_game_audio.hpp"
 #include "support/game/objects/searchlight_kit.hpp"
@@ -37,6 +38,8 @@ inline constexpr std::uint32_t LEVEL_RUN_BURNING = 0x2000273;
 struct LevelRun {
     std::unique_ptr<TickLevel> level = empty_level_refs(0x7000005);
     CalmLevel calm;
+    // The patrol row, flagged closed, with three stop nodes.
+    KitNav nav = kit_nav({row_path(16, {0, 0, 0}, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0}, 0x04)});
     std::unique_ptr<ai::Drones> d = std::make_unique<ai::Drones>();
     std::unique_ptr<ai::LevelWorldAccess> world;  // what the test's own script runs ask
     std::unique_ptr<script::NisScriptHost> host;  // starts and runs the keyed instance beside the tick's
@@ -53,11 +56,11 @@ struct LevelRun {
     explicit LevelRun(std::size_t guards) {
         calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
                                         0x37, 0x38, 0x39, 0x49, 0x4B});
-        calm.nav = row_graph(16, 0.0f, {0, 0, 0x01, 0, 0, 0x01, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0});
-        calm.nav.paths[0].flags = 0x04;
         calm.rows = type_rows({{6, 0x1D}});
         for (std::uint32_t i = 0; i < 300; ++i) calm.lines.push_back(speech_line(3000 + i));
         calm.wire(level->refs);
+        level->refs.nav = &nav.graph();
+        level->refs.setup = nav.setup.get();
         level->refs.spheres = &spheres;
         world = std::make_unique<ai::LevelWorldAccess>(level->refs);
         host = std::make_unique<script::NisScriptHost>(*d, *world);
