@@ -10,6 +10,7 @@
 #include "core/state_hash.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/kit_nav.hpp"
 
 namespace gw::ai {
 namespace {
@@ -27,13 +28,15 @@ std::uint8_t fight(Drone& g, test::GuardHarness& h, DroneMsg m) {
 
 struct FightRun {
     test::CalmLevel level;
+    test::KitNav nav = test::kit_nav({test::row_path(10, {0, 0, 0})});
     test::GuardHarness h;
 
     FightRun() {
         level.tables = test::anim_tables_with({0x04, 0x05, 0x0A, 0x11, 0x1E, 0x21, 0x2F, 0x30, 0x31, 0x32, 0x52, 0x76});
-        level.nav = test::row_graph(10);
         for (std::uint32_t i = 0; i < 300; ++i) level.lines.push_back(test::speech_line(3000 + i));
         level.wire(h.refs);
+        h.refs.nav = &nav.graph();
+        h.refs.setup = nav.setup.get();
         h.refs.level_id = 0x7000003;
         h.rng = Rng::for_level(0xF16);
 
@@ -117,7 +120,7 @@ TEST(FightRun, SixHundredTicksOfFourFightingGuards) {
     // stander gives up after 16 unseen ticks and is hit at 400.
     using Change = std::pair<std::uint32_t, std::uint8_t>;
     const std::vector<Change> changes = {{0, 0x58},   {0, 0x5B},   {0, 0x68},   {54, 0x4A},  {84, 0x4B},
-                                         {100, 0x86}, {110, 0x56}, {110, 0x58}, {111, 0x5B}, {111, 0x68},
+                                         {100, 0x86}, {108, 0x56}, {108, 0x58}, {109, 0x5B}, {109, 0x68},
                                          {165, 0x5C}, {300, 0x9C}, {400, 0x54}, {400, 0x5C}, {503, 0x4C}};
     EXPECT_EQ(r.h.state_changes, changes);
     const std::uint64_t hash = r.hash();
@@ -130,7 +133,7 @@ TEST(FightRun, SixHundredTicksOfFourFightingGuards) {
     ::unsetenv("GW_GUARD_DBG");
     EXPECT_EQ(again.hash(), hash);
     EXPECT_EQ(draws, 12u);
-    EXPECT_EQ(hash, 2942864670278055251u);
+    EXPECT_EQ(hash, 10578043480756127379u);
 }
 
 }  // namespace
