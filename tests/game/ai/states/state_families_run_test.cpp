@@ -10,6 +10,7 @@
 #include "game/ai/states/dash_states.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
+#include "support/game/nav/kit_nav.hpp"
 #include "support/game/nav/volume_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
@@ -60,16 +61,18 @@ std::uint8_t run_guard(Drone& g, test::GuardHarness& h, DroneMsg m) {
 struct FamiliesRun {
     std::unique_ptr<test::TickLevel> world = test::empty_level_refs();
     test::CalmLevel level;
+    test::KitNav nav = test::kit_nav({test::row_path(10, {0, 0, 0})});
     std::vector<nav::AiVolume> volumes;
     test::GuardHarness h;
 
     FamiliesRun() {
         level.tables = test::anim_tables_with({0x02, 0x03, 0x0A, 0x0B, 0x19, 0x21, 0x22, 0x24, 0x35, 0x37, 0x61,
                                                0x66, 0x67, 0x68, 0x69, 0x6B, 0x6D, 0x70, 0x71, 0x72, 0x73, 0x74});
-        level.nav = test::row_graph(10);
         level.rows = test::type_rows({{4, 0x04}});
         for (std::uint32_t i = 0; i < 300; ++i) level.lines.push_back(test::speech_line(4000 + i));
         level.wire(h.refs);
+        h.refs.nav = &nav.graph();
+        h.refs.setup = nav.setup.get();
         h.refs.world = world->world.get();
         h.refs.level_id = 0x7000001;
         volumes = {test::box_volume({20.0f, 1.0f, 20.0f}, {8.0f, 6.0f, 8.0f}, DASH_VOLUME_KIND),
@@ -161,7 +164,7 @@ TEST(FamiliesRun, SixHundredTicksThroughTheLaterStateFamilies) {
     FamiliesRun again;
     again.run();
     EXPECT_EQ(again.hash(), hash);
-    EXPECT_EQ(hash, 16166183940649449140u);
+    EXPECT_EQ(hash, 6599828481205368216u);
 }
 
 }  // namespace
