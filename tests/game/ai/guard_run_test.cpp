@@ -89,15 +89,7 @@ std::uint8_t walker(Drone& g, test::GuardHarness& h, DroneMsg m) {
     if (g.state == 0x20 && m == DroneMsg::Update) {
         walk_to_goal(g, h.refs, 0x21);
         // The body moves 0.1 a tick toward the route's steer point.
-        if (g.move_route) {
-            const float dx = g.move_route->steer_point.x - g.pos.x, dz = g.move_route->steer_point.z - g.pos.z;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (d > 0.0f) {
-                const float step = std::fmin(d, 0.1f);
-                g.pos.x += dx / d * step;
-                g.pos.z += dz / d * step;
-            }
-        }
+        if (g.move_route) test::step_toward(g.pos, g.move_route->steer_point);
     }
     if (g.state != 0x20 && m == DroneMsg::Enter) request_anim_state(g, *h.refs.anim_tables, 0x22, 1, 0, DroneMsg::None);
     if (m == DroneMsg::Update && h.now % 90 == 0) level_bark(g, h.refs, h.rng);

@@ -391,14 +391,8 @@ TEST(Patrol, OffsetIsSignedAlongTheRoute) {
     EXPECT_EQ(patrol_offset_to(g, nav, 0, 0), -15.0f);
     // A wall between the player and every node leaves no acceptable node.
     nav.has_walls = true;
-    const auto wall = [](Vec3 a, Vec3 b) {
-        NavWall w;
-        w.a = a;
-        w.b = b;
-        w.headroom_b = 3;
-        return w;
-    };
-    nav.walls = {wall({-5, 0, 0.5f}, {10, 0, 0.5f}), wall({-5, -1, -0.5f}, {10, -1, -0.5f})};
+    nav.walls = {test::plain_wall({-5, 0, 0.5f}, {10, 0, 0.5f}, 0, 3),
+                 test::plain_wall({-5, -1, -0.5f}, {10, -1, -0.5f}, 0, 3)};
     g.player_pos = {2, 0.6f, 5};
     EXPECT_EQ(patrol_offset_to(g, nav, 0, 0), 0.0f);
 }

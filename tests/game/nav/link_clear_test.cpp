@@ -4,6 +4,7 @@
 #include <random>
 
 #include "game/nav/graph.hpp"
+#include "support/game/nav/plain_graph.hpp"
 
 namespace gw::nav {
 namespace {
@@ -16,12 +17,7 @@ NavGraph walls(std::vector<NavWall> w) {
 }
 
 NavWall wall(Vec3 a, Vec3 b, float headroom_a, float headroom_b) {
-    NavWall w;
-    w.a = a;
-    w.b = b;
-    w.headroom_a = headroom_a;
-    w.headroom_b = headroom_b;
-    return w;
+    return test::plain_wall(a, b, headroom_a, headroom_b);
 }
 
 const NavWall X_WALL = wall({0, 0, 0}, {2, 0, 0}, 0.0f, 3.0f);  // along x at z = 0, 3 high

@@ -118,13 +118,7 @@ struct NavTickRun {
             // each walking body 0.1 a tick toward its route's steer point.
             for (Drone& g : d.guards) {
                 const NavRoute* route = g.move_route ? &*g.move_route : g.patrol_route ? &*g.patrol_route : nullptr;
-                if (route == nullptr) continue;
-                const float dx = route->steer_point.x - g.pos.x, dz = route->steer_point.z - g.pos.z;
-                const float dist = std::sqrt(dx * dx + dz * dz);
-                if (dist <= 0.0f) continue;
-                const float step = std::fmin(dist, 0.1f);
-                g.pos.x += dx / dist * step;
-                g.pos.z += dz / dist * step;
+                if (route != nullptr) test::step_toward(g.pos, route->steer_point);
             }
         }
         marked_after = marked();

@@ -25,15 +25,7 @@ std::uint8_t calm(Drone& g, test::GuardHarness& h, DroneMsg m) {
     }
     const bool took = handle_message(g, code, h.refs, h.rng, h.now, g.state, m);
     // Patrol walkers move 0.1 toward their route's waypoint.
-    if (m == DroneMsg::Update && g.patrol_route) {
-        const float dx = g.patrol_route->steer_point.x - g.pos.x, dz = g.patrol_route->steer_point.z - g.pos.z;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        if (d > 0.0f) {
-            const float step = std::fmin(d, 0.1f);
-            g.pos.x += dx / d * step;
-            g.pos.z += dz / d * step;
-        }
-    }
+    if (m == DroneMsg::Update && g.patrol_route) test::step_toward(g.pos, g.patrol_route->steer_point);
     return took ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // route services over the same world.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,17 @@ inline kit::AiPathDesc row_path(std::size_t count, Vec3 start, const std::vector
     for (std::size_t i = 0; i + 1 < count; ++i)
         p.links.emplace_back(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1));
     return p;
+}
+
+// Moves a body straight toward `target` in x and z, `step` at most: what the
+// runs do in place of the animations' root motion.
+inline void step_toward(Vec3& pos, Vec3 target, float step = 0.1f) {
+    const float dx = target.x - pos.x, dz = target.z - pos.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (!(d > 0.0f)) return;
+    const float s = std::fmin(d, step);
+    pos.x += dx / d * s;
+    pos.z += dz / d * s;
 }
 
 }  // namespace gw::test
