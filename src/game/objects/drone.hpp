@@ -787,6 +787,16 @@ struct Drone {
     std::uint8_t bits_swapped = 0;
     std::optional<std::array<std::uint32_t, 3>> saved_bits;
     std::uint8_t base_type = 0;
+    // What the guard's type is made from: its placement's type class and two
+    // mode arguments, the alert level of its alternative property words, the
+    // skin's class flag; and what the type made of it.
+    std::uint8_t type_class = 0;
+    std::uint8_t mode_arg = 0;
+    std::uint8_t alt_mode_arg = 0;
+    float alt_alert = 0.0f;
+    std::uint8_t model_flag_b = 0;
+    std::uint8_t sniper = 0;   // fights as a sniper
+    std::uint8_t captain = 0;  // promoted for the difficulty
     std::uint8_t converted_state = 0;
     float scale_value = 0.0f;
     // Patrol walking and move animations.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/ai/setup/guard_type.hpp"
 #include "game/nav/ai_points.hpp"
 #include "game/nav/graph.hpp"
 #include "game/nav/routes.hpp"
@@ -11,6 +12,11 @@ namespace gw::ai {
 bool blocks_link_from(std::span<const objects::BlockedLink> blocked, std::uint64_t path, std::uint16_t node) {
     const auto it = std::ranges::lower_bound(blocked, objects::BlockedLink{path, node, 0});
     return it != blocked.end() && it->path == path && it->node == node;
+}
+
+void GameSetup::apply_placement_bits(Drone& guard, const TickRefs& refs) {
+    if (refs.drone_types == nullptr) return;
+    promote_captain(guard, *refs.drone_types, refs.difficulty, captain_modifiers(refs.tuning));
 }
 
 std::optional<Vec3> GameSetup::snap_point(const NavGraph& nav, Vec3 point, float reach) {

@@ -1,7 +1,7 @@
-// The guard code's navigation services as the game answers them: route goals,
-// searches, walking and the straight-move test over the level's navigation
-// graph and collision world, AI point choice, patrol routes and the push out
-// of walls. The shared passes' danger marks go on the graph's links.
+// The guard code's set-up services as the game answers them: captains for
+// guards made from templates; route goals, searches, walking and the
+// straight-move test over the level's navigation graph and collision world,
+// AI point choice, patrol routes and the push out of walls. The shared passes' danger marks go on the graph's links.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,8 @@ public:
     // The world must outlive the services; the graph comes with each call.
     explicit GameSetup(const world::World& world) : world_(&world) {}
 
+    // A guard the tick makes from a template becomes a captain as a placed one would.
+    void apply_placement_bits(Drone& guard, const TickRefs& refs) override;
     std::optional<Vec3> snap_point(const NavGraph& nav, Vec3 point, float reach) override;
     NavHint nav_route_step(const NavGraph& nav, std::uint64_t area, Vec3 goal, bool zone_found,
                            std::uint64_t zone) override;

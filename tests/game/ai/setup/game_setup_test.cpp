@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/exe/drone.hpp"
+#include "formats/exe/exe_tables.hpp"
 #include "game/nav/routes.hpp"
 #include "support/game/nav/kit_nav.hpp"
 
@@ -83,6 +85,32 @@ TEST(GameSetup, SnapsOutOfWallsOnlyOnANetworkWithWalls) {
     NavGraph bare = nav.graph();
     bare.has_walls = false;
     EXPECT_EQ(s.snap_point(bare, {12.0f, 0.5f, 10.1f}, 0.4f), std::nullopt);
+}
+
+TEST(GameSetup, MakesACaptainOfAGuardFromATemplate) {
+    test::KitNav nav = level();
+    DroneTypes types;
+    for (std::uint16_t k = 0; k < 16; ++k) {
+        types.bit_descs.push_back(static_cast<std::uint16_t>((k << 3) | (k << 8)));
+        types.bit_masks.push_back(1u << k);
+    }
+    TuningTable tuning;
+    tuning.DroneCaptain_Mod_Health = 2.0f;
+    tuning.DroneCaptain_Mod_BulletDamage = 1.5f;
+    tuning.DroneCaptain_Mod_BulletAccuracy = 1.0f;
+    TickRefs refs;
+    refs.drone_types = &types;
+    refs.tuning = &tuning;
+    refs.difficulty = 2;
+    objects::Drone g;
+    g.variant = 3;
+    g.bit_words[0] = 1u << 5;  // difficulty 2's captain property
+    g.health = g.max_health = 10.0f;
+    nav.setup->apply_placement_bits(g, refs);
+    EXPECT_EQ(g.captain, 1);
+    EXPECT_EQ(g.character_id, 0x05000006u);
+    EXPECT_EQ(g.health, 20.0f);
+    EXPECT_EQ(g.damage_scale, 1.5f);
 }
 
 TEST(GameSharedServices, MarksTheLinksNearADangerKeepingOtherBits) {
