@@ -51,7 +51,7 @@ float matrix_yaw(const Mat4& m) { return host_atan2f(m[2][0], m[2][2]); }
 
 void heard(Drones& d, const TickRefs& refs, std::uint32_t sound, Vec3 p) {
     if (!refs.sounds) return;
-    if (auto n = ai::noise_of(*refs.sounds, sound, p)) d.noises.push_back(*n);
+    d.push_noise(p, *refs.sounds, sound);
 }
 
 // Plays at the entity when it has a position (and records the noise), else

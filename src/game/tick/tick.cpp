@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/profiler.hpp"
+#include "game/ai/senses/noise.hpp"
 #include "game/tick/level_world.hpp"
 #include "game/tick/script_timer_pass.hpp"
 #include "game/tick/tick_passes.hpp"
@@ -109,6 +110,10 @@ void control_list_loop(Drones& d, const TickArgs& a) {
 }
 
 }  // namespace
+
+void Drones::push_noise(Vec3 point, std::span<const SoundRow> table, std::uint32_t sound) {
+    if (std::optional<Noise> n = noise_of(table, sound, point)) noises.push_back(*n);
+}
 
 void Drones::tick(const TickRefs& given, const PlayerView& view, const world::CelGraph* cells) {
     Drones& d = *this;

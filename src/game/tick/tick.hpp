@@ -168,8 +168,6 @@ struct TimedLine {
     bool operator==(const TimedLine&) const = default;
 };
 
-
-
 // Channel values of this tick and of the previous one.
 struct ChannelSnapshots {
     std::array<std::uint8_t, 256> current{};
@@ -180,7 +178,7 @@ struct ChannelSnapshots {
 // the guards' and the shots' parts, plus what only the tick keeps. Each part
 // is taken by the code of its own area.
 struct Drones : ShotState {
-    std::uint8_t paused = 0;       // set by the level's pause
+    std::uint8_t paused = 0;  // set by the level's pause
 
     std::vector<std::uint64_t> spawned_guards;  // brought into play by spawners and not removed
     std::vector<std::uint64_t> new_guards;      // appended by spawners as clones
@@ -207,10 +205,10 @@ struct Drones : ShotState {
     std::vector<NetTake> net_takes;
     std::vector<PickupTake> pickup_takes;
     WeaponSwitchRequest weapon_switch_request;
-    std::vector<std::uint64_t> update_order;        // the guards in the order the control list updates them
-    Vec3 area_hints_point;                          // the player's position when the hints were made
-    std::uint32_t area_hints_frame = 0;             // the frame they were made in; 0 never
-    std::vector<std::uint64_t> player_area_hints;   // per nav area, the first step toward the player (a hint word)
+    std::vector<std::uint64_t> update_order;       // the guards in the order the control list updates them
+    Vec3 area_hints_point;                         // the player's position when the hints were made
+    std::uint32_t area_hints_frame = 0;            // the frame they were made in; 0 never
+    std::vector<std::uint64_t> player_area_hints;  // per nav area, the first step toward the player (a hint word)
     std::vector<float> sound_lengths;
     std::vector<SubtitleSound> subtitle_sounds;
     std::uint8_t subtitles_on = 0;
@@ -233,7 +231,7 @@ struct Drones : ShotState {
 
     // Missions, weather and panels.
     std::uint8_t mission_started = 0;
-    std::uint8_t first_level = 0;  // the level is 0x7000001
+    std::uint8_t first_level = 0;                                      // the level is 0x7000001
     std::optional<std::vector<std::uint32_t>> saved_objective_states;  // absent: the level starts fresh
     BonusCounters bonus;
     SavedStatistics saved_statistics;
@@ -247,8 +245,8 @@ struct Drones : ShotState {
     TimerRequest timer_request;
     float timer = 0.0f;
     std::array<float, 2> timer_values{};
-    ScreenFlash player_flash;  // handed to the player's screen flash
-    std::vector<objects::NearActor> actor_spheres;           // the frame's actors for the doors
+    ScreenFlash player_flash;                       // handed to the player's screen flash
+    std::vector<objects::NearActor> actor_spheres;  // the frame's actors for the doors
     std::vector<objects::SearchlightShot> searchlight_shots;
     // Hearing and the activators.
     std::optional<std::vector<SlotView>> activator_override;  // the match's player slots, when lent
@@ -258,9 +256,9 @@ struct Drones : ShotState {
     std::vector<BrokenBreakable> broken_breakables;  // this tick's, from the guards' crush
 
     // Script objects and what their scripts ask of the world.
-    std::vector<script::ScriptEvent> script_events;      // drained by the script event runner
+    std::vector<script::ScriptEvent> script_events;        // drained by the script event runner
     std::vector<script::ScriptInstance> script_instances;  // keyed instances; slots are emptied, never removed
-    std::vector<script::ScriptEvent> player_events;      // drained by the player tick
+    std::vector<script::ScriptEvent> player_events;        // drained by the player tick
     std::vector<ScriptSoundEntry> script_sounds;
     std::uint8_t stride_foot = 0;  // 1: the next footstep uses the second foot
     std::uint8_t player_held = 0;
@@ -280,7 +278,7 @@ struct Drones : ShotState {
     std::uint32_t spawn_serial = 0;            // guards created by scripts
     std::vector<std::uint64_t> script_guards;  // their indices, in creation order
     std::uint64_t gun_case_serial = 0;         // deploy counter
-    std::uint64_t gun_case_cursor = 0;             // the remote-control cursor
+    std::uint64_t gun_case_cursor = 0;         // the remote-control cursor
     std::uint8_t skip_request = 0;             // the skip that the scripts head took this tick
     std::uint16_t unit_input = 0;              // the unit table's first two state bytes (low, high)
     std::uint8_t unit_input_flag = 0;          // its third state byte
@@ -288,8 +286,8 @@ struct Drones : ShotState {
     objects::Inventory inventory;
     std::uint8_t weapon_variant = 0;
     std::uint8_t auto_switch = 0;
-    std::uint8_t pickups_off = 0;    // set by the match's own pick-up code
-    std::uint32_t code4_takes = 0;   // bonus pick-ups taken while statistics count
+    std::uint8_t pickups_off = 0;   // set by the match's own pick-up code
+    std::uint32_t code4_takes = 0;  // bonus pick-ups taken while statistics count
     std::vector<CarryLink> carried;
 
     // Effects that age every tick, and the world objects' phase.
@@ -308,8 +306,8 @@ struct Drones : ShotState {
     std::vector<BurningExplosion> burning_explosions;
     std::uint32_t player_hit_count = 0;
 
-    TailState tail;                                    // what the steps after the control-list loop keep
-    std::optional<script::Progress> progress;          // the profile's progress while a mission runs
+    TailState tail;                            // what the steps after the control-list loop keep
+    std::optional<script::Progress> progress;  // the profile's progress while a mission runs
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
@@ -317,6 +315,10 @@ struct Drones : ShotState {
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The frame hook of the level-start delay: one mission update and what its events raise.
     void flush_mission_events(std::uint32_t level);
+    // A noise the guards may hear at `point`: the sound's row of the level's
+    // sound table gives its ranges and loudness; a sound the row marks as
+    // never heard adds nothing.
+    void push_noise(Vec3 point, std::span<const SoundRow> table, std::uint32_t sound);
     // Plays the speech lines of `requests` that the lines' cooldowns and the
     // guard's speaking allow, in order, at the guard; `guard` must be valid.
     void speak(const TickRefs& refs, std::uint64_t guard, std::vector<objects::SpeechRequest> requests,
