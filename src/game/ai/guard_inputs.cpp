@@ -37,8 +37,10 @@ void take_turn_inputs(objects::Drone& g, const GuardState& d, const PlayerView& 
     g.aim_point = g.team == 2 ? g.player_eye : view.aim_point;
     g.danger_near = explosive_near(d, g.pos) ? 1 : 0;
     g.melee_ok = melee_reaches(g) ? 1 : 0;
-    // The class row's bytes: the third picks the burst tier, the last shortens
-    // the reaction time. A guard without a row holds zeros there.
+    // The class row's bytes: the first is the aim error that lowers the hit
+    // chance, the third picks the burst tier, the last shortens the reaction
+    // time. A guard without a row holds zeros there.
+    g.skill_penalty = g.class_params[0];
     g.fire_tier = g.class_params[2];
     g.reaction_skill = g.class_params[3];
     g.voice_muted = d.last_report;

@@ -292,13 +292,15 @@ struct Drone {
     std::array<std::uint8_t, 2> gate_flags{};
 
     // Bookkeeping of the tick.
-    std::uint32_t spawn_order = 0;   // non-zero: its control key is the complement
-    std::uint32_t spawn_tick = 0;    // the control list skips the guard in this tick
-    std::uint64_t control_key = 0;   // its placement number
-    std::uint64_t id = 0;            // its index in the guard vector, as the logs print it
-    std::uint32_t walk_variant = 0;  // its index in the guard list; picks the walk cycle
-    std::optional<std::uint64_t> self_index;
-    std::uint8_t release_code = 0;  // channel, or 99: play a release animation
+    std::uint32_t spawn_order = 0;            // non-zero: its control key is the complement
+    std::uint32_t spawn_tick = 0;             // the control list skips the guard in this tick
+    std::uint64_t control_key = 0;            // its placement number
+    std::uint64_t id = 0;                     // its index in the guard vector, as the logs print it
+    std::uint32_t walk_variant = 0;           // its index in the guard list; picks the walk cycle
+    std::optional<std::uint64_t> self_index;  // present: the guard has a glow record (special vision)
+    std::uint16_t glow_code = 0;
+    std::uint16_t glow_strength = 0;  // fades after death; the record goes at 0
+    std::uint8_t release_code = 0;    // channel, or 99: play a release animation
     std::uint8_t release_pending = 0;
     std::uint8_t release_channel = 0;
     std::uint8_t released = 0;              // left the level on a release
@@ -797,6 +799,19 @@ struct Drone {
     std::uint8_t model_flag_b = 0;
     std::uint8_t sniper = 0;   // fights as a sniper
     std::uint8_t captain = 0;  // promoted for the difficulty
+    // What creation keeps of the placement and the skin besides the above.
+    std::uint8_t param_3 = 0;
+    std::uint8_t param_10 = 0;
+    std::uint8_t param_12 = 0;
+    std::uint8_t param_23 = 0;
+    std::uint32_t param_13 = 0;
+    std::uint8_t model_flag_a = 0;
+    std::uint8_t model_flag_c = 0;
+    std::uint16_t model_class = 0;
+    std::uint8_t script_flag = 0;        // a line script's guard
+    std::uint8_t script_variant = 0;     // the variant some scripts' guards are drawn as
+    float home_heading = 0.0f;           // the facing at `home_position`
+    std::uint32_t anim_state_after = 0;  // the state the behaviour hands on last
     std::uint8_t converted_state = 0;
     float scale_value = 0.0f;
     // Patrol walking and move animations.

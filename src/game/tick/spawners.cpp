@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <utility>
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/senses/noise.hpp"
+#include "game/ai/setup/guard_creation.hpp"
 #include "game/tick/tick.hpp"
 
 namespace gw::ai {
@@ -16,41 +16,8 @@ namespace {
 constexpr std::uint32_t IDLE_PHASES = 10000;
 constexpr std::uint32_t PERCEPTION_PARAM = 14;
 constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
-constexpr float HALF_VIEW = 1.5707964f;
-constexpr float NO_ROW_HEALTH = 10.0f;
 constexpr std::uint8_t GUARD_TYPE_TOUGH = 13;
 constexpr std::uint16_t VARIANT_WEAPON_HEALTH = 24;
-constexpr std::size_t HEALTH_WEAPON = 51;
-constexpr std::size_t HEALTH_WEAPON_AT = 12;  // a raw f32 of the record, not its fire value
-constexpr std::uint32_t TRIPLE_HEALTH_CHARACTER = 186;
-
-struct Perception {
-    float sight, base, spread, extra;
-};
-
-Perception perception(std::optional<std::uint32_t> p) {
-    switch (p.value_or(0)) {
-        case 1: return {12, 12, 3, 1};
-        case 2: return {16, 12, 3, 1};
-        case 3: return {40, 25, 6, 100};
-        case 4: return {1000, 75, 8, 1000};
-        case 5: return {0, 12, 4, 1};
-        default: return {24, 12, 4, 1};
-    }
-}
-
-// What a guard takes from its group: the second record's aim error, its three
-// group values and its health (0: no group).
-struct GuardClass {
-    std::array<std::uint8_t, 4> params{};
-    std::uint32_t health = 0;
-};
-GuardClass guard_class(const PlacementSlot& slot) {
-    const std::array<std::uint32_t, 8>& r = slot.groups[1];
-    return {{static_cast<std::uint8_t>(r[0]), static_cast<std::uint8_t>(r[1]), static_cast<std::uint8_t>(r[5]),
-             static_cast<std::uint8_t>(r[6])},
-            r[2]};
-}
 
 void forget(std::vector<std::uint64_t>& roster, std::uint64_t guard) { std::erase(roster, guard); }
 
@@ -89,54 +56,20 @@ void spawn_init(Drones& d, const TickRefs& refs, std::uint64_t k) {
         // The guard reads its group from a copy of the level's groups, where
         // a group its own parameters define stands in for the level's.
         PlacementSlots groups = d.tail.guard_classes;
-        const GuardClass c = guard_class(groups.slots[PlacementSlots::decode(groups, params)]);
-        if (c.health != 0) {
-            g.class_params = c.params;
-            g.health = g.max_health = static_cast<float>(c.health);
-        } else {
-            g.class_params = {5, 0, 0, 0};
-            g.health = g.max_health = NO_ROW_HEALTH;
-        }
+        const std::uint32_t row = PlacementSlots::decode(groups, params);
+        apply_group(g, groups.slots[row <= 16 ? row : 0]);
         std::optional<std::uint32_t> p;
         if (const auto it = std::ranges::find(params, PERCEPTION_PARAM, &PlacementParam::tag); it != params.end())
             p = it->value;
-        const Perception v = perception(p);
-        g.near_range = v.base + d.rng.below(v.spread);
-        if (p == 3u)
-            g.far_range = v.extra + d.rng.below(6.0f);
-        else if (p == 4u)
-            g.far_range = 1000.0f;
-        else
-            g.far_range = (v.extra + g.near_range) + d.rng.below(v.spread);
-        d.rng.below_int(1);  // drawn and not used
-        g.sight_range = v.sight;
-        g.view_half_angle = HALF_VIEW;
-        if (refs.level_id == 0x7000011) {
-            g.near_range = g.guard_class == 9 ? 5.0f : 6.0f;
-            g.far_range = g.guard_class == 9 ? 8.0f : 9.0f;
-        } else if (refs.level_id == 0x7000014) {
-            if (g.guard_class == 9)
-                g.near_range = 7.0f;
-            else if (g.guard_class != 5)
-                g.near_range = 10.0f;
-        }
+        // The ranges' draws, one more whose value is not used, then the level's overrides.
+        draw_ranges(g, p, refs.level_id, d.rng);
+        d.rng.below_int(1);
         if (g.drone_type == GUARD_TYPE_TOUGH) {
             g.health = g.max_health = 100.0f;
             g.class_params[0] = 0;
         }
         refs.setup->apply_placement_bits(g, refs);
-        if (g.variant == VARIANT_WEAPON_HEALTH) {
-            float h = 10.0f;
-            if (refs.weapons != nullptr && refs.weapons->weapons.size() > HEALTH_WEAPON) {
-                const auto& r = refs.weapons->weapons[HEALTH_WEAPON];
-                h = std::bit_cast<float>(
-                    std::uint32_t{r[HEALTH_WEAPON_AT]} | std::uint32_t{r[HEALTH_WEAPON_AT + 1]} << 8 |
-                    std::uint32_t{r[HEALTH_WEAPON_AT + 2]} << 16 | std::uint32_t{r[HEALTH_WEAPON_AT + 3]} << 24);
-            }
-            h *= difficulty_factor(refs.difficulty);
-            if ((g.character_id & 0xFFFF) == TRIPLE_HEALTH_CHARACTER) h *= 3.0f;
-            g.health = g.max_health = h;
-        }
+        if (g.variant == VARIANT_WEAPON_HEALTH) g.health = g.max_health = weapon_record_health(refs, g.character_id);
     }
     g.in_play = 1;
     g.started = 0;

@@ -177,8 +177,30 @@ struct ChannelSnapshots {
 // The single-player simulation state of a level: the level objects' record,
 // the guards' and the shots' parts, plus what only the tick keeps. Each part
 // is taken by the code of its own area.
+// Values the tick's caches and switches start from; the code that reads
+// them comes with their behaviour.
+struct TickStartValues {
+    std::array<std::uint16_t, 2> pair_a{0, 1200};
+    std::array<std::pair<float, std::uint32_t>, 4> unset_slots{
+        {{-1.0f, 255}, {-1.0f, 255}, {-1.0f, 255}, {-1.0f, 255}}};
+    std::array<std::uint32_t, 2> pair_b{3, 2};
+    std::array<std::uint32_t, 2> pair_c{45, 45};
+    std::int64_t marker_a = -1;
+    std::int64_t marker_b = -2;
+    std::uint64_t record_head = ~std::uint64_t{0};  // the first word of a cleared 512-byte record
+    bool operator==(const TickStartValues&) const = default;
+};
+
 struct Drones : ShotState {
+    // A level's state as it starts: the created guards numbered in order and
+    // all in play, the level's generator where their creation left it.
+    static Drones create(std::vector<Drone> guards, Rng rng);
+
     std::uint8_t paused = 0;  // set by the level's pause
+    // Two generators of the state besides the level's, each from its fixed start.
+    Rng spare_rng_a{0, 0xDE54C49E, 0x208A0305};
+    Rng spare_rng_b{0, 0x57D2AA8B, 0x20940738};
+    TickStartValues start_values;
 
     std::vector<std::uint64_t> spawned_guards;  // brought into play by spawners and not removed
     std::vector<std::uint64_t> new_guards;      // appended by spawners as clones

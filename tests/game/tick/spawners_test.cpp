@@ -11,6 +11,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/tick/tick.hpp"
+#include "support/game/ai/guard_params.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
@@ -18,19 +19,8 @@ namespace {
 
 using Params = std::vector<PlacementParam>;
 
-// The parameters that name guard group `slot` with a valid descriptor pair:
-// k1 = 1 and k2 = 2, so a definition's header sits at key 23 and, with q = 2,
-// its second record at keys 26 and 27.
-Params group_params(std::uint32_t slot) { return {{15, slot}, {17, 0x10001}, {20, 0x20002}}; }
-
-// Those parameters with a whole definition whose second record gives aim
-// error a, group values b, f and g, and health c.
-Params defined_group_params(std::uint32_t slot, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t f,
-                            std::uint32_t g) {
-    Params p = group_params(slot);
-    p.insert(p.end(), {{23, 0x80010006}, {26, a | b << 8 | c << 11}, {27, f | g << 8}});
-    return p;
-}
+using test::defined_group_params;
+using test::group_params;
 
 // A spawner logic that answers what the test set.
 class ScriptedSetup : public GuardSetup {

@@ -297,33 +297,8 @@ std::uint16_t walk_cycle(std::uint32_t walk_variant, std::uint16_t weapon_class,
     return anim_state_available(weapon_class, tables, c) ? c : std::uint16_t{0x37};
 }
 
-namespace {
-
-struct BitField {
-    std::size_t word = 0;
-    std::uint32_t shift = 0;
-    std::uint32_t mask = 0;
-};
-
-std::optional<BitField> bit_field(const DroneTypes& types, std::uint32_t k) {
-    if (k >= types.bit_descs.size()) return std::nullopt;
-    const std::uint16_t desc = types.bit_descs[k];
-    const std::uint32_t d = desc & 0xFFu, i = desc >> 8;
-    return BitField{(d & 7u) % 3u, d >> 3, i < types.bit_masks.size() ? types.bit_masks[i] : 0u};
-}
-
-}  // namespace
-
 bool has_bits(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
     return has_bits(guard.bit_words, drone_types_of(refs), k);
-}
-
-void set_bit_field(const DroneTypes& types, std::uint32_t k, std::array<std::uint32_t, 3>& words, std::uint32_t value) {
-    const std::optional<BitField> f = bit_field(types, k);
-    if (!f.has_value()) return;
-    // The value is shifted in unmasked, as the game writes it: bits beyond the
-    // field's mask land in the word too.
-    words[f->word] = (words[f->word] & ~f->mask) | (value << f->shift);
 }
 
 bool keeps_place(const Drone& guard, const DroneTypes& types) {

@@ -58,18 +58,31 @@ std::uint16_t walk_cycle(std::uint32_t walk_variant, std::uint16_t weapon_class,
 // Property k of the guard's `bit_words` through the type tables' descriptors;
 // a property beyond the descriptors reads as not set.
 // In the header: the state code tests properties everywhere.
-inline bool has_bits(const std::array<std::uint32_t, 3>& words, const DroneTypes& types, std::uint32_t k) {
-    if (k >= types.bit_descs.size()) return false;
+// The value of property field k (0 beyond the descriptors).
+inline std::uint32_t bit_value(const std::array<std::uint32_t, 3>& words, const DroneTypes& types, std::uint32_t k) {
+    if (k >= types.bit_descs.size()) return 0;
     const std::uint32_t d = types.bit_descs[k] & 0xFFu, i = types.bit_descs[k] >> 8u;
     const std::uint32_t mask = i < types.bit_masks.size() ? types.bit_masks[i] : 0u;
-    return ((mask & words[(d & 7u) % 3u]) >> (d >> 3)) != 0;
+    return (mask & words[(d & 7u) % 3u]) >> (d >> 3);
+}
+inline bool has_bits(const std::array<std::uint32_t, 3>& words, const DroneTypes& types, std::uint32_t k) {
+    return bit_value(words, types, k) != 0;
 }
 inline bool has_bits(const objects::Drone& guard, const DroneTypes& types, std::uint32_t k) {
     return has_bits(guard.bit_words, types, k);
 }
 bool has_bits(const objects::Drone& guard, const TickRefs& refs, std::uint32_t k);
 // Writes property field k; a property beyond the descriptors is not written.
-void set_bit_field(const DroneTypes& types, std::uint32_t k, std::array<std::uint32_t, 3>& words, std::uint32_t value);
+// The value is shifted in unmasked, as the game writes it: bits beyond the
+// field's mask land in the word too.
+inline void set_bit_field(const DroneTypes& types, std::uint32_t k, std::array<std::uint32_t, 3>& words,
+                          std::uint32_t value) {
+    if (k >= types.bit_descs.size()) return;
+    const std::uint32_t d = types.bit_descs[k] & 0xFFu, i = types.bit_descs[k] >> 8u;
+    const std::uint32_t mask = i < types.bit_masks.size() ? types.bit_masks[i] : 0u;
+    std::uint32_t& word = words[(d & 7u) % 3u];
+    word = (word & ~mask) | (value << (d >> 3));
+}
 // The guard keeps its place: `stay`, or property 64.
 bool keeps_place(const objects::Drone& guard, const DroneTypes& types);
 
