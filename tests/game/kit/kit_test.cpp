@@ -179,7 +179,7 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
     dressed.bone_map[3] = 1;  // hangs on bone 1 and does not follow the animation
     dressed.parts = {0x20, std::nullopt, 0x21};
     dressed.part_bones = {{2, 0x20}, {5, std::nullopt}};
-    dressed.attach_points = {{.kind = 1, .bone = 4, .rotation = {0, 0.5f, 0, 0.75f}, .offset = {0.25f, -1, 0}},
+    dressed.attach_points = {{.rotation = {0, 0.5f, 0, 0.75f}, .kind = 1, .bone = 4, .offset = {0.25f, -1, 0}},
                              {.kind = 2, .bone = -1}};
     anim.skin(chain_skin(0x05000001, character_skeleton(60))).skin(dressed);
     anim.script({.id = 0x06000010,
@@ -233,7 +233,7 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
     const CharacterSkin& skin = anim.skins().at(0x05000002);
     EXPECT_EQ(skin.bone_map, (std::vector<std::uint8_t>{0xFF, 0x80, 0x81, 0x01, 0x83, 0x84}));
     EXPECT_EQ(skin.bone_poses.size(), 6u);
-    EXPECT_EQ(skin.records[0].words, (std::array<std::uint32_t, 2>{1, 4}));
+    EXPECT_EQ(attach_points(skin), dressed.attach_points);
 }
 
 TEST(ExeKit, WeaponSettersLandOnTheirOffsetsInBothTables) {
