@@ -523,24 +523,22 @@ TEST(GuardSegmentHit, StrikesTheFirstVolumeTheSegmentEnters) {
     };
     const Row rows[] = {
         {"across the chest", {chest.x - 1.5f, chest.y + 0.01f, chest.z - 0.2f}, {chest.x + 1.5f, chest.y, chest.z + 0.3f}},
-        {"down onto the head", {head.x + 0.02f, head.y + 1.5f, head.z}, {head.x, head.y - 1.0f, head.z + 0.01f}},
+        {"down onto the head", {head.x + 0.02f, head.y + 1.5f, head.z}, {head.x, head.y - 0.3f, head.z + 0.01f}},
+        // On through the chest: the chest's volume comes first in the list.
+        {"down through both", {head.x + 0.02f, head.y + 1.5f, head.z}, {head.x, head.y - 1.5f, head.z + 0.01f}},
         {"beside the body", {chest.x + 0.9f, chest.y, chest.z - 1.0f}, {chest.x + 0.9f, chest.y, chest.z + 1.0f}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const SegmentHit got = segment_hit(g, k.assets, row.start, row.end);
-        // The first sample inside any volume, and the volume.
+        // The volumes are tried in their order: the first that the segment
+        // enters anywhere, and the first sample inside it.
         std::optional<std::pair<double, std::uint16_t>> want;
         const DVec s{row.start.x, row.start.y, row.start.z};
         const DVec d = minus(DVec{row.end.x, row.end.y, row.end.z}, s);
-        for (int i = 0; i <= 20000 && !want; ++i) {
-            const double t = i / 20000.0;
-            for (const anim::HitVolume& v : volumes)
-                if (inside(v, plus(s, times(d, t)))) {
-                    want = std::pair{t, v.bone};
-                    break;
-                }
-        }
+        for (const anim::HitVolume& v : volumes)
+            for (int i = 0; i <= 20000 && !want; ++i)
+                if (inside(v, plus(s, times(d, i / 20000.0)))) want = std::pair{i / 20000.0, v.bone};
         ASSERT_EQ(got.hit, want.has_value());
         if (!want) continue;
         EXPECT_EQ(got.part, want->second);
