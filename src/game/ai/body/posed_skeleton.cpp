@@ -180,11 +180,11 @@ Mat4 placement_matrix(const objects::Drone& guard, float root_height) {
 }
 
 std::optional<std::vector<Mat4>> world_bones(const objects::Drone& guard, const anim::PoseAssets& assets) {
-    std::optional<PosedSkeleton> pose = pose_bones(guard, assets, true);
-    if (!pose) return std::nullopt;
-    const Mat4 w = placement_matrix(guard, pose->root_height);
-    for (Mat4& b : pose->bones) b = console_mat4_mul(b, w);
-    return std::move(pose->bones);
+    std::optional<PosedSkeleton> posed = pose(guard, assets);
+    if (!posed) return std::nullopt;
+    const Mat4 w = placement_matrix(guard, posed->root_height);
+    for (Mat4& b : posed->bones) b = console_mat4_mul(b, w);
+    return std::move(posed->bones);
 }
 
 std::optional<Mat4> attachment_matrix(const objects::Drone& guard, const anim::PoseAssets& assets,
@@ -205,10 +205,10 @@ std::optional<Mat4> attachment_matrix(const objects::Drone& guard, const anim::P
 
 std::optional<Capsule> corpse_capsule(const objects::Drone& guard, const anim::PoseAssets& assets) {
     if (guard.dead == 0) return std::nullopt;
-    const std::optional<PosedSkeleton> pose = pose_bones(guard, assets, true);
-    if (!pose || pose->bones.size() < CAPSULE_BONES) return std::nullopt;
-    const Mat4 w = placement_matrix(guard, pose->root_height);
-    const auto placed = [&](std::size_t b) { return translation(console_mat4_mul(pose->bones[b], w)); };
+    const std::optional<PosedSkeleton> posed = pose(guard, assets);
+    if (!posed || posed->bones.size() < CAPSULE_BONES) return std::nullopt;
+    const Mat4 w = placement_matrix(guard, posed->root_height);
+    const auto placed = [&](std::size_t b) { return translation(console_mat4_mul(posed->bones[b], w)); };
     const Vec3 head = placed(HEAD), hip = placed(HIP_LEFT), foot = placed(FOOT);
     const Vec3 v = minus(head, foot);
     const float vl = length(v);
@@ -217,17 +217,18 @@ std::optional<Capsule> corpse_capsule(const objects::Drone& guard, const anim::P
     const float half = vl * 0.5f;
     const float l = length(minus(head, hip)) * 0.5f;
     const float m = std::isnan(l) ? half : std::max(half, l);
-    const Vec3 base{guard.pos.x, model_height(guard, pose->root_height), guard.pos.z};
-    const float r = pose->root_height == 0.0f ? CAPSULE_END : std::min(above_floor(pose->root_height), CAPSULE_END);
+    const Vec3 base{guard.pos.x, model_height(guard, posed->root_height), guard.pos.z};
+    const float r =
+        posed->root_height == 0.0f ? CAPSULE_END : std::min(above_floor(posed->root_height), CAPSULE_END);
     return Capsule{plus(base, scaled(u, CAPSULE_END)), plus(base, scaled(u, CAPSULE_END - m)), r};
 }
 
 std::optional<std::pair<float, float>> head_look_angles(const objects::Drone& guard, const anim::PoseAssets& assets,
                                                         Vec3 target) {
-    const std::optional<PosedSkeleton> pose = pose_bones(guard, assets, false);
-    if (!pose || pose->bones.size() <= HEAD) return std::nullopt;
-    const Vec3 spine = translation(pose->bones[SPINE]), head = translation(pose->bones[HEAD]);
-    const Vec3 forward = row(pose->bones[HEAD], 2);
+    const std::optional<PosedSkeleton> posed = pose_bones(guard, assets, false);
+    if (!posed || posed->bones.size() <= HEAD) return std::nullopt;
+    const Vec3 spine = translation(posed->bones[SPINE]), head = translation(posed->bones[HEAD]);
+    const Vec3 forward = row(posed->bones[HEAD], 2);
     const Vec3 neck = minus(head, spine);
     const float neck_length = length(neck);
     if (neck_length < HEAD_AXIS_FLOOR) return std::nullopt;
@@ -241,7 +242,7 @@ std::optional<std::pair<float, float>> head_look_angles(const objects::Drone& gu
 
     // The target in model space, from the head. The heading's sine and cosine
     // are the host library's here, not the console's.
-    const Vec3 d = minus(target, {guard.pos.x, model_height(guard, pose->root_height), guard.pos.z});
+    const Vec3 d = minus(target, {guard.pos.x, model_height(guard, posed->root_height), guard.pos.z});
     const float s = host_sinf(guard.facing), c = host_cosf(guard.facing);
     const Vec3 look = minus({d.x * c - d.z * s, d.y, d.x * s + d.z * c}, head);
 

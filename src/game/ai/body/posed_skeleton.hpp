@@ -57,6 +57,16 @@ std::optional<anim::ChannelList> sample_guard_channels(const objects::Drone& gua
 std::optional<PosedSkeleton> pose_bones(const objects::Drone& guard, const anim::PoseAssets& assets, bool head_twist,
                                         anim::SampleCache* cache = nullptr);
 
+// The pose the frame draws and the tick aims with: head twist on.
+inline std::optional<PosedSkeleton> pose(const objects::Drone& guard, const anim::PoseAssets& assets) {
+    return pose_bones(guard, assets, true);
+}
+// The same through a pose worker's own sample cache.
+inline std::optional<PosedSkeleton> pose_cached(const objects::Drone& guard, const anim::PoseAssets& assets,
+                                                anim::SampleCache& cache) {
+    return pose_bones(guard, assets, true, &cache);
+}
+
 // The height the model stands at: the guard's own once the height is baked
 // in, else lifted by the root height (exactly 0: not at all) less 0.02, at
 // least 0.2, less 1.
