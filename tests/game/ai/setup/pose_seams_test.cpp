@@ -95,12 +95,14 @@ TEST(PoseSeams, BodyBoxesAreTheHitVolumes) {
 
     Drones d;
     d.guards.push_back(g);
+    // Segments that meet the head's box alone: where a segment meets two boxes
+    // the aim takes the nearer, a bullet the first in the list.
     const Vec3 head = boxes[1].centre;
     struct Row {
         Vec3 start, end;
     };
     const Row rows[] = {{{head.x - 1.5f, head.y + 0.02f, head.z + 0.3f}, {head.x + 1.0f, head.y, head.z - 0.2f}},
-                        {{head.x + 0.3f, head.y + 2.0f, head.z}, {head.x, head.y - 1.0f, head.z + 0.05f}}};
+                        {{head.x + 0.3f, head.y + 2.0f, head.z}, {head.x, head.y - 0.2f, head.z + 0.05f}}};
     for (const Row& row : rows) {
         const SegmentHit hit = segment_hit(g, s.k.assets, row.start, row.end);
         ASSERT_TRUE(hit.hit);
