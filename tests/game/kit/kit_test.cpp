@@ -210,10 +210,12 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
             EXPECT_EQ(got.part_refs, want.part_refs);
             EXPECT_EQ(got.part_bones, want.part_bones);
             EXPECT_EQ(got.bone_poses, want.bone_poses);
+            // Attachment records hold integer words among their floats: compare bits.
+            using Bits = std::array<std::uint32_t, 7>;
             ASSERT_EQ(got.records.size(), want.records.size());
             for (std::size_t r = 0; r < got.records.size(); ++r) {
                 EXPECT_EQ(got.records[r].words, want.records[r].words);
-                EXPECT_EQ(got.records[r].values, want.records[r].values);
+                EXPECT_EQ(std::bit_cast<Bits>(got.records[r].values), std::bit_cast<Bits>(want.records[r].values));
             }
         } else if (e.kind == 5) {
             const SequenceTable& want = anim.scripts().at(e.id);
