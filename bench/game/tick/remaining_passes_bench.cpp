@@ -23,7 +23,7 @@ using namespace gw;
 
 class BoxSetup : public ai::GuardSetup {
 public:
-    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g) override {
+    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override {
         ai::BodyBox b;
         b.axes = {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
         b.centre = {g.pos.x, g.pos.y + 1.0f, g.pos.z};

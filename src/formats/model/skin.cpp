@@ -1,5 +1,7 @@
 #include "formats/model/skin.hpp"
 
+#include <bit>
+
 #include <fmt/format.h>
 
 namespace gw {
@@ -81,6 +83,19 @@ FormatResult<CharacterSkin> CharacterSkin::parse(Bytes entry, const std::map<std
         GW_TRY(s.vector[i], read_f32_le(entry, 4 + 4 * i));
     }
     return s;
+}
+
+std::vector<AttachPoint> attach_points(const CharacterSkin& skin) {
+    std::vector<AttachPoint> out;
+    out.reserve(skin.records.size());
+    for (const SkinRecord& r : skin.records) {
+        const auto& v = r.values;
+        out.push_back({.rotation = {std::bit_cast<float>(r.words[0]), std::bit_cast<float>(r.words[1]), v[0], v[1]},
+                       .kind = std::bit_cast<std::uint32_t>(v[2]),
+                       .bone = std::bit_cast<std::int32_t>(v[3]),
+                       .offset = {v[4], v[5], v[6]}});
+    }
+    return out;
 }
 
 }  // namespace gw

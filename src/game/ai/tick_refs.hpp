@@ -43,6 +43,10 @@ namespace gw::objects {
 class ScriptHost;
 }  // namespace gw::objects
 
+namespace gw::anim {
+struct PoseAssets;
+}  // namespace gw::anim
+
 namespace gw::ai {
 
 using objects::Drone;
@@ -169,7 +173,8 @@ class GuardSetup {
 public:
     virtual ~GuardSetup() = default;
     virtual void apply_placement_bits(Drone& /*guard*/, const TickRefs& /*refs*/) {}
-    virtual std::vector<BodyBox> body_boxes(const Drone& /*guard*/) { return {}; }
+    // The guard's hit volumes as oriented boxes.
+    virtual std::vector<BodyBox> body_boxes(const Drone& /*guard*/, const TickRefs& /*refs*/) { return {}; }
     virtual std::optional<std::pair<float, float>> head_look_angles(const Drone& /*guard*/, const TickRefs& /*refs*/,
                                                                     Vec3 /*point*/) {
         return std::nullopt;
@@ -337,6 +342,7 @@ struct TickRefs {
     const world::AnimationTable* channel_blocks = nullptr;  // track key -> channel block
     const CharacterMap* characters = nullptr;
     const AttachmentMap* attachments = nullptr;                 // character id -> its attachment records
+    const anim::PoseAssets* pose_assets = nullptr;              // what posing a guard reads; none: no poses
     const PickupModels* pickup_models = nullptr;                // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
 

@@ -281,6 +281,12 @@ struct Drone {
     std::uint32_t held_weapon = 0;  // index of its weapon record
     Vec3 pos;                       // y is the guard's height
     std::uint8_t lying = 0;         // set: its contact sphere sits 0.7 below `pos`
+    // Set when the body is handed to physics: `pos.y` already holds the
+    // animation's root height, and posing places the model at it as it is.
+    std::uint8_t height_baked = 0;
+    // Set: a segment that misses the hit volumes still strikes a small sphere
+    // 0.3 above `pos`.
+    std::uint8_t low_hit_sphere = 0;
     std::uint32_t group = 0;
     std::uint64_t placement_link = 0;  // 0: none
     std::uint8_t strike_flag = 0;      // set: a segment near the guard is tested against it

@@ -162,7 +162,7 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
 
     for (const ai::Drone& g : d.guards) {
         if (g.in_play != 1 || g.awake == 0 || g.dead != 0 || !(g.health > 0.0f)) continue;
-        for (const ai::BodyBox& box : refs.setup->body_boxes(g)) {
+        for (const ai::BodyBox& box : refs.setup->body_boxes(g, refs)) {
             if (std::ranges::any_of(box.axes, [](Vec3 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }))
                 continue;
             if (const std::optional<float> t = segment_body_box_fraction(start, dir, box);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/le_writer.hpp"
 #include "support/level/level_records.hpp"
 
 namespace gw {
@@ -56,6 +57,29 @@ TEST(CharacterSkins, ReadPartReferencesAndBonePoses) {
     ASSERT_EQ(skin->bone_poses.size(), 3u);
     EXPECT_EQ(skin->bone_poses[2][0], 7.0f);
     EXPECT_EQ(skin->records[0].words[1], 4u);
+}
+
+TEST(CharacterSkins, ReadAttachPointsInTheirRecordOrder) {
+    test::SkinSpec spec;
+    spec.skeleton = 1;
+    spec.bone_map = {0x7F, 0x80, 0x81};
+    spec.records.resize(2);
+    std::vector<std::uint8_t> bytes = test::skin_entry(spec);
+    // The two records end the entry; write their nine words by hand.
+    test::LeWriter w;
+    w.f32(0.25f).f32(-0.5f).f32(0.125f).f32(0.75f).u32(3).i32(2).f32(1.5f).f32(-2).f32(0.0625f);
+    w.f32(0).f32(0).f32(0).f32(1).u32(0x80000001u).i32(-1).f32(0).f32(0).f32(-0.0f);
+    ASSERT_EQ(w.size(), 72u);
+    std::copy(w.bytes.begin(), w.bytes.end(), bytes.end() - 72);
+    const auto skin = CharacterSkin::parse(bytes, SKELETONS);
+    ASSERT_TRUE(skin.has_value()) << skin.error().message();
+    const std::vector<AttachPoint> points = attach_points(*skin);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], (AttachPoint{.rotation = {0.25f, -0.5f, 0.125f, 0.75f}, .kind = 3, .bone = 2,
+                                      .offset = {1.5f, -2, 0.0625f}}));
+    EXPECT_EQ(points[1].kind, 0x80000001u);
+    EXPECT_EQ(points[1].bone, -1);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(points[1].offset.z), 0x80000000u);
 }
 
 TEST(CharacterSkins, ReportFailures) {

@@ -179,7 +179,7 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
     dressed.bone_map[3] = 1;  // hangs on bone 1 and does not follow the animation
     dressed.parts = {0x20, std::nullopt, 0x21};
     dressed.part_bones = {{2, 0x20}, {5, std::nullopt}};
-    dressed.attach_points = {{.kind = 1, .bone = 4, .rotation = {0, 0.5f, 0, 0.75f}, .offset = {0.25f, -1, 0}},
+    dressed.attach_points = {{.rotation = {0, 0.5f, 0, 0.75f}, .kind = 1, .bone = 4, .offset = {0.25f, -1, 0}},
                              {.kind = 2, .bone = -1}};
     anim.skin(chain_skin(0x05000001, character_skeleton(60))).skin(dressed);
     anim.script({.id = 0x06000010,
@@ -210,10 +210,12 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
             EXPECT_EQ(got.part_refs, want.part_refs);
             EXPECT_EQ(got.part_bones, want.part_bones);
             EXPECT_EQ(got.bone_poses, want.bone_poses);
+            // Attachment records hold integer words among their floats: compare bits.
+            using Bits = std::array<std::uint32_t, 7>;
             ASSERT_EQ(got.records.size(), want.records.size());
             for (std::size_t r = 0; r < got.records.size(); ++r) {
                 EXPECT_EQ(got.records[r].words, want.records[r].words);
-                EXPECT_EQ(got.records[r].values, want.records[r].values);
+                EXPECT_EQ(std::bit_cast<Bits>(got.records[r].values), std::bit_cast<Bits>(want.records[r].values));
             }
         } else if (e.kind == 5) {
             const SequenceTable& want = anim.scripts().at(e.id);
@@ -233,7 +235,7 @@ TEST(AnimKit, AssetsReadBackThroughTheirReaders) {
     const CharacterSkin& skin = anim.skins().at(0x05000002);
     EXPECT_EQ(skin.bone_map, (std::vector<std::uint8_t>{0xFF, 0x80, 0x81, 0x01, 0x83, 0x84}));
     EXPECT_EQ(skin.bone_poses.size(), 6u);
-    EXPECT_EQ(skin.records[0].words, (std::array<std::uint32_t, 2>{1, 4}));
+    EXPECT_EQ(attach_points(skin), dressed.attach_points);
 }
 
 TEST(ExeKit, WeaponSettersLandOnTheirOffsetsInBothTables) {

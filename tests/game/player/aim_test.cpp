@@ -16,7 +16,7 @@ namespace {
 // Guards as a unit box around their position, their aim part 1 above it.
 class BodySetup : public ai::GuardSetup {
 public:
-    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g) override {
+    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override {
         ai::BodyBox b;
         b.axes = {Vec3{2.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};  // lengths do not matter
         b.centre = {g.pos.x, g.pos.y + 1.0f, g.pos.z};
@@ -174,7 +174,7 @@ TEST(AimAssist, ALostLockLeavesHalfTheOffsetEveryCall) {
 class RandomBoxes : public ai::GuardSetup {
 public:
     std::vector<ai::BodyBox> boxes;
-    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g) override { return {boxes[g.id]}; }
+    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override { return {boxes[g.id]}; }
 };
 
 // The entry fraction of the segment into each box in double precision, the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/exe/weapon.hpp"
+#include "game/ai/body/posed_skeleton.hpp"
 #include "game/ai/setup/guard_type.hpp"
 #include "game/nav/ai_points.hpp"
 #include "game/nav/graph.hpp"
@@ -12,6 +14,60 @@ namespace gw::ai {
 bool blocks_link_from(std::span<const objects::BlockedLink> blocked, std::uint64_t path, std::uint16_t node) {
     const auto it = std::ranges::lower_bound(blocked, objects::BlockedLink{path, node, 0});
     return it != blocked.end() && it->path == path && it->node == node;
+}
+
+namespace {
+
+constexpr std::uint8_t NO_EFFECT_BYTE = 0xFF;
+
+}  // namespace
+
+std::optional<std::vector<PosedBone>> GameSetup::pose_bones(const Drone& guard, const TickRefs& refs) {
+    if (refs.pose_assets == nullptr) return std::nullopt;
+    const std::optional<anim::ChannelList> channels = sample_guard_channels(guard, *refs.pose_assets);
+    if (!channels) return std::nullopt;
+    std::vector<PosedBone> out;
+    out.reserve(channels->size());
+    for (std::size_t i = 0; i < channels->size(); ++i)
+        out.push_back({static_cast<std::uint32_t>(i), (*channels)[i].translation, (*channels)[i].rotation});
+    return out;
+}
+
+std::optional<std::vector<Mat4>> GameSetup::resolve_parts(const Drone& guard, const TickRefs& refs) {
+    if (refs.pose_assets == nullptr) return std::nullopt;
+    return world_bones(guard, *refs.pose_assets);
+}
+
+std::optional<Mat4> GameSetup::use_type_table(const Drone& guard, const TickRefs& refs, std::uint8_t part) {
+    if (refs.pose_assets == nullptr) return std::nullopt;
+    return attachment_matrix(guard, *refs.pose_assets, part);
+}
+
+std::vector<BodyBox> GameSetup::body_boxes(const Drone& guard, const TickRefs& refs) {
+    if (refs.pose_assets == nullptr) return {};
+    std::vector<BodyBox> out;
+    for (const anim::HitVolume& v : hit_volumes(guard, *refs.pose_assets)) {
+        const Mat4& m = v.matrix;
+        out.push_back({.axes = {Vec3{m[0][0], m[0][1], m[0][2]}, Vec3{m[1][0], m[1][1], m[1][2]},
+                                Vec3{m[2][0], m[2][1], m[2][2]}},
+                       .centre = {m[3][0], m[3][1], m[3][2]},
+                       .half = {v.size_x, v.size_y, v.depth}});
+    }
+    return out;
+}
+
+std::optional<std::pair<float, float>> GameSetup::head_look_angles(const Drone& guard, const TickRefs& refs,
+                                                                   Vec3 point) {
+    if (refs.pose_assets == nullptr) return std::nullopt;
+    return ai::head_look_angles(guard, *refs.pose_assets, point);
+}
+
+std::optional<Mat4> GameSetup::gun_matrix(const Drone& guard, const TickRefs& refs) {
+    if (refs.pose_assets == nullptr || refs.weapons == nullptr) return std::nullopt;
+    const std::optional<WeaponEffect> effect = refs.weapons->effect(static_cast<std::uint8_t>(guard.held_weapon));
+    if (!effect) return std::nullopt;
+    const std::uint8_t index = effect->byte == NO_EFFECT_BYTE ? 0 : effect->byte;
+    return attachment_matrix(guard, *refs.pose_assets, index);
 }
 
 void GameSetup::apply_placement_bits(Drone& guard, const TickRefs& refs) {

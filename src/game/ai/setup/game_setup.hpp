@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -48,6 +49,20 @@ public:
                                                std::uint64_t area_known, std::uint64_t area, Vec3 point,
                                                std::uint16_t kind, std::uint32_t group) override;
     std::optional<objects::NavRoute> path_route(const NavGraph& nav, std::uint64_t area, std::uint16_t node) override;
+
+    // The posed body, from the level's character assets (`TickRefs::pose_assets`;
+    // without them nothing is posed). The sampled channels, one per bone.
+    std::optional<std::vector<PosedBone>> pose_bones(const Drone& guard, const TickRefs& refs) override;
+    // The world bones.
+    std::optional<std::vector<Mat4>> resolve_parts(const Drone& guard, const TickRefs& refs) override;
+    // The attachment matrix of attachment index `part`.
+    std::optional<Mat4> use_type_table(const Drone& guard, const TickRefs& refs, std::uint8_t part) override;
+    // The hit volumes: axes their rows 0 to 2, centre row 3, half extents their three sizes.
+    std::vector<BodyBox> body_boxes(const Drone& guard, const TickRefs& refs) override;
+    std::optional<std::pair<float, float>> head_look_angles(const Drone& guard, const TickRefs& refs,
+                                                            Vec3 point) override;
+    // The attachment matrix of the held weapon's effect byte (0 when the byte is 0xFF).
+    std::optional<Mat4> gun_matrix(const Drone& guard, const TickRefs& refs) override;
 
 private:
     const world::World* world_;

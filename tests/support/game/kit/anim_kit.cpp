@@ -1,5 +1,6 @@
 #include "support/game/kit/anim_kit.hpp"
 
+#include <bit>
 #include <stdexcept>
 #include <utility>
 
@@ -81,8 +82,10 @@ SkinDesc chain_skin(std::uint32_t id, const SkeletonDesc& skeleton) {
 }
 
 SkinRecord attach_record(const AttachPoint& p) {
-    return {{p.kind, static_cast<std::uint32_t>(p.bone)},
-            {p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w, p.offset.x, p.offset.y, p.offset.z}};
+    // The record's words as the reader splits them: two words, then seven floats.
+    return {{float_bits(p.rotation.x), float_bits(p.rotation.y)},
+            {p.rotation.z, p.rotation.w, float_from_bits(p.kind), std::bit_cast<float>(p.bone), p.offset.x, p.offset.y,
+             p.offset.z}};
 }
 
 CharacterSkin skin(const SkinDesc& desc) {

@@ -55,14 +55,9 @@ std::uint32_t channel_count(const SkeletonDesc& desc, std::uint8_t leading);
 // ---------------------------------------------------------------------------
 // Skins
 
-// A point a held item hangs on: stored as a skin record whose words are
-// (kind, bone) and whose seven values are the rotation x, y, z, w then the offset.
-struct AttachPoint {
-    std::uint32_t kind = 0;
-    std::int32_t bone = 0;
-    Quat rotation{};
-    Vec3 offset{};
-};
+// A point a held item hangs on, stored as a skin record in the order the
+// game reads it: rotation x, y, z, w, kind, bone, offset x, y, z.
+using AttachPoint = gw::AttachPoint;
 struct SkinDesc {
     std::uint32_t id = 0x05000001;
     std::uint8_t skeleton = 0;
