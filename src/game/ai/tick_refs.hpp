@@ -337,6 +337,7 @@ struct TickRefs {
     const PickupModels* pickup_models = nullptr;                // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
     const anim::PoseAssets* pose_assets = nullptr;  // skins, skeletons, sequences and scripts; absent: nothing posed
+    const std::map<std::uint32_t, std::vector<std::uint32_t>>* id_lists = nullptr;  // what scripts look up by id
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();  // neutral: the tick answers from the tables above
