@@ -17,6 +17,7 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/ai/body/dynamic_parts.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/anim/anim_layers.hpp"
 #include "game/nav/ai_volumes.hpp"
@@ -133,14 +134,10 @@ struct BodyBox {
     Vec3 half;
 };
 
-struct DynamicPart {
-    std::uint32_t index = 0;
-    Mat4 matrix{};
-};
-
 // ---------------------------------------------------------------------------
 // Services of later parts of the game. Every operation has a neutral default
-// (nothing found, nothing done), so a fake overrides only what it watches.
+// (nothing found, nothing done) or answers from the refs' own tables, so a
+// fake overrides only what it watches.
 
 // What a script asks of a new guard.
 struct ScriptGuardRequest {
@@ -259,10 +256,10 @@ public:
     virtual float visibility_at(Vec3 /*point*/, bool /*concealed*/) { return 1.0f; }
     virtual void update_parts(GuardState& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/,
                               std::uint32_t /*frame*/) {}
-    virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& /*refs*/, std::uint32_t /*character*/,
-                                                       std::uint32_t /*object*/, float /*frames*/) {
-        return {};
-    }
+    // The character's parts posed by its script at `frames` (`ai::set_dynamic_parts`
+    // over the refs' pose assets); none without them.
+    virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& refs, std::uint32_t character,
+                                                       std::uint32_t object, float frames);
 
     static PlayerServices& neutral();
 };
@@ -345,6 +342,8 @@ struct TickRefs {
     const anim::PoseAssets* pose_assets = nullptr;              // what posing a guard reads; none: no poses
     const PickupModels* pickup_models = nullptr;                // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
+    const anim::PoseAssets* pose_assets = nullptr;  // skins, skeletons, sequences and scripts; absent: nothing posed
+    const std::map<std::uint32_t, std::vector<std::uint32_t>>* id_lists = nullptr;  // what scripts look up by id
 
     GuardSetup* setup = &GuardSetup::neutral();
     WorldAccess* world_access = &WorldAccess::neutral();  // neutral: the tick answers from the tables above

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -19,12 +20,17 @@ struct ObjectSphere {
     float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
 };
 
-// The world-access interface of the script player, operations 0 to 10 in order.
+// The world-access interface of the script player, operations 0 to 10 in
+// order (operation 9 is operation 1 again).
 class WorldAccess {
 public:
     virtual ~WorldAccess() = default;
     virtual std::optional<std::uint16_t> anim_frames(std::uint32_t /*object*/) { return std::nullopt; }  // 0
-    virtual void reserved_1() {}                                                                         // 1
+    // The list stored for an id, read only; none for an id without one.
+    // Operations 1 and 9 both ask this.
+    virtual std::optional<std::span<const std::uint32_t>> id_list(std::uint32_t /*id*/) {
+        return std::nullopt;
+    }  // 1, 9
     virtual std::optional<Mat4> anim_parent_matrix(std::uint32_t /*value*/, std::uint32_t /*object*/,
                                                    float /*frames*/) {
         return std::nullopt;
@@ -49,7 +55,6 @@ public:
         return std::nullopt;
     }                                                                                                     // 7
     virtual std::optional<ObjectSphere> object_sphere(std::uint32_t /*object*/) { return std::nullopt; }  // 8
-    virtual void reserved_9() {}                                                                          // 9
     virtual bool sound_flag(std::uint32_t /*sound*/) { return true; }                                     // 10
 
     static WorldAccess& neutral();

@@ -1,5 +1,6 @@
 #include "game/tick/level_world.hpp"
 
+#include "game/ai/body/dynamic_parts.hpp"
 #include "game/tick/nav_collections.hpp"
 
 namespace gw::ai {
@@ -14,6 +15,30 @@ std::optional<std::uint16_t> LevelWorldAccess::anim_frames(std::uint32_t object)
     const SequenceTable* t = table(object);
     if (t == nullptr) return std::nullopt;
     return t->value;
+}
+
+std::optional<std::span<const std::uint32_t>> LevelWorldAccess::id_list(std::uint32_t id) {
+    if (id_lists_ == nullptr) return std::nullopt;
+    const auto found = id_lists_->find(id);
+    if (found == id_lists_->end()) return std::nullopt;
+    return std::span<const std::uint32_t>(found->second);
+}
+
+std::optional<Mat4> LevelWorldAccess::anim_parent_matrix(std::uint32_t skin, std::uint32_t script, float frames) {
+    if (pose_ == nullptr) return std::nullopt;
+    const std::vector<DynamicPart> parts = set_dynamic_parts(*pose_, skin, script, frames);
+    if (parts.empty()) return std::nullopt;
+    return parts.front().matrix;
+}
+
+std::optional<Mat4> LevelWorldAccess::anim_matrix(std::uint32_t skin, std::uint32_t script, float frame) {
+    return bone_matrix(skin, script, frame, 0);
+}
+
+std::optional<Mat4> LevelWorldAccess::bone_matrix(std::uint32_t skin, std::uint32_t script, float frames,
+                                                  std::uint32_t bone) {
+    if (pose_ == nullptr) return std::nullopt;
+    return script_bone_matrix(*pose_, skin, script, frames, bone);
 }
 
 std::vector<std::uint32_t> LevelWorldAccess::anim_cue_sounds(std::uint32_t object, std::int32_t from, std::int32_t to) {

@@ -1,13 +1,14 @@
 // The world access that scripts get from the level's own tables: how long an
 // animation runs and which events it fires between two frames (its sequence
-// table), an object's sphere (the object sphere table) and a sound's flag (the
-// sound table). Poses are not known here, so the matrix operations keep their
-// neutral answers.
+// table), an object's sphere (the object sphere table), a sound's flag (the
+// sound table), the lists stored by id, and where a character's parts and
+// bones are when its script poses it (the pose assets).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "game/tick/tick.hpp"
@@ -19,10 +20,21 @@ class LevelWorldAccess final : public WorldAccess {
 public:
     // Holds the tables, not `refs`: the view outlives a copy of the refs it was made from.
     explicit LevelWorldAccess(const TickRefs& refs)
-        : records_(refs.anim_records), spheres_(refs.spheres), sounds_(refs.sounds) {}
+        : records_(refs.anim_records),
+          spheres_(refs.spheres),
+          sounds_(refs.sounds),
+          pose_(refs.pose_assets),
+          id_lists_(refs.id_lists) {}
 
     // The animation's length; none for an id the sequence tables lack.
     std::optional<std::uint16_t> anim_frames(std::uint32_t object) override;
+    std::optional<std::span<const std::uint32_t>> id_list(std::uint32_t id) override;
+    // The first part of the skin posed by the script at `frames` (`set_dynamic_parts`).
+    std::optional<Mat4> anim_parent_matrix(std::uint32_t skin, std::uint32_t script, float frames) override;
+    // Bone 0, or the given bone, of the skin posed by the script at `frame`.
+    std::optional<Mat4> anim_matrix(std::uint32_t skin, std::uint32_t script, float frame) override;
+    std::optional<Mat4> bone_matrix(std::uint32_t skin, std::uint32_t script, float frames,
+                                    std::uint32_t bone) override;
     // Its kind-1 events with from < frame <= to: their values, and their values with their frame offsets.
     std::vector<std::uint32_t> anim_cue_sounds(std::uint32_t object, std::int32_t from, std::int32_t to) override;
     std::vector<SoundSpan> anim_sound_spans(std::uint32_t object, std::int32_t from, std::int32_t to) override;
@@ -40,6 +52,8 @@ private:
     const world::SequenceTables* records_;
     const std::map<std::uint32_t, SphereRow>* spheres_;
     const std::vector<SoundRow>* sounds_;
+    const anim::PoseAssets* pose_;
+    const std::map<std::uint32_t, std::vector<std::uint32_t>>* id_lists_;
 };
 
 // The world access the simulation asks with `refs`: the caller's own, or, when

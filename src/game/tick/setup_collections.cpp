@@ -4,13 +4,6 @@
 
 namespace gw::ai {
 
-std::vector<PartMatrix> collect_part_matrices(std::span<const BodyPartSlot> slots, std::span<const Mat4> bones) {
-    std::vector<PartMatrix> out;
-    for (const BodyPartSlot& s : slots)
-        if (s.part_id && s.bone < bones.size()) out.push_back({*s.part_id, bones[s.bone]});
-    return out;
-}
-
 std::vector<GoalCandidate> collect_near_goals(std::span<const Vec3> points, std::size_t count, Vec3 bot) {
     std::vector<GoalCandidate> out;
     for (std::size_t i = 0; i < count && i < points.size(); ++i) {

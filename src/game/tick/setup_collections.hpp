@@ -1,7 +1,7 @@
 // List-building and record-building routines the guards share with character
-// posing and the multiplayer bots: the clips a frame starts, the body parts'
-// matrices, the bots' goal points, a player's own placed explosives, the quad
-// spanned between two bone points and a posed guard's attachment state.
+// posing and the multiplayer bots: the clips a frame starts, the bots' goal
+// points, a player's own placed explosives, the quad spanned between two bone
+// points and a posed guard's attachment state.
 #pragma once
 
 #include <array>
@@ -24,19 +24,6 @@ namespace gw::ai {
 // The value of each channel in [first, end) of the animation at `frame`.
 std::vector<float> sample_track_values(const AnimChannelBlock& block, std::uint64_t first, std::uint64_t end,
                                        std::uint32_t frame);
-
-struct BodyPartSlot {
-    std::uint8_t bone = 0;
-    std::optional<std::uint32_t> part_id;
-};
-struct PartMatrix {
-    std::uint32_t part_id = 0;
-    Mat4 matrix{};
-    bool operator==(const PartMatrix&) const = default;
-};
-
-// The parts that exist and sit on a bone the pose has.
-std::vector<PartMatrix> collect_part_matrices(std::span<const BodyPartSlot> slots, std::span<const Mat4> bones);
 
 struct GoalCandidate {
     float distance = 0.0f;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "formats/model/character.hpp"
 #include "game/tick/tick.hpp"
+#include "support/game/kit/anim_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 #include "support/script/script_asm.hpp"
 
@@ -88,6 +90,49 @@ TEST(LevelWorldAccess, TheTickKeepsACallersOwnWorldAccess) {
     EXPECT_NE(LevelRefs(given).refs().world_access, &WorldAccess::neutral());
     given.world_access = &own;
     EXPECT_EQ(LevelRefs(given).refs().world_access, &own);
+}
+
+TEST(LevelWorldAccess, PosesSkinsByScriptForBonesAndPartsAndKeepsIdLists) {
+    namespace kit = test::kit;
+    constexpr std::uint32_t SKIN = 0x05000001, BARE = 0x05000002, WALK = 0x06000001, SILENT = 0x06000002;
+    const kit::SkeletonDesc body = kit::character_skeleton(6);
+    kit::SkinDesc dressed = kit::chain_skin(SKIN, body);
+    dressed.part_bones = {{1, std::nullopt}, {2, 0x02000010}, {0, 0x02000012}};
+    kit::AnimKit k;
+    k.skeleton(body).skin(dressed).skin(kit::chain_skin(BARE, body));
+    k.sequence({.number = 3, .frame_count = 12, .skeleton = 6, .channels = kit::channel_count(body)});
+    k.script({.id = WALK, .length = 12, .steps = {kit::sequence_step(1, 12, 3)}});
+    k.script({.id = SILENT, .length = 12, .steps = {kit::sound_event(4, 17)}});
+    const CollisionBones collision;
+    const anim::PoseAssets assets{k.scripts(), k.sequences(), k.skins(), k.skeletons(), collision};
+    const std::map<std::uint32_t, std::vector<std::uint32_t>> lists{{0x44, {7, 8, 9}}};
+    TickRefs refs;
+    refs.pose_assets = &assets;
+    refs.id_lists = &lists;
+    LevelWorldAccess w(refs);
+
+    const auto channels = sample_bone_poses(k.skeletons().at(6), k.sequences().at(0x04000003), k.skins().at(SKIN), 4);
+    const std::vector<Mat4> at4 = *pose_matrices(*channels, k.skins().at(SKIN));
+    EXPECT_EQ(w.anim_matrix(SKIN, WALK, 4.0f), at4[0]);
+    EXPECT_EQ(w.bone_matrix(SKIN, WALK, 4.0f, 5), at4[5]);
+    EXPECT_EQ(w.bone_matrix(SKIN, WALK, 4.0f, 6), std::nullopt);  // past the bones
+    EXPECT_EQ(w.bone_matrix(SKIN, SILENT, 4.0f, 0), std::nullopt);
+    EXPECT_EQ(w.anim_matrix(0x05000099, WALK, 4.0f), std::nullopt);
+    // The first part of the list: the one on bone 2, at the whole frame.
+    EXPECT_EQ(w.anim_parent_matrix(SKIN, WALK, 4.5f), at4[2]);
+    EXPECT_EQ(w.anim_parent_matrix(BARE, WALK, 4.5f), std::nullopt);
+
+    const auto list = w.id_list(0x44);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(std::vector<std::uint32_t>(list->begin(), list->end()), (std::vector<std::uint32_t>{7, 8, 9}));
+    EXPECT_EQ(w.id_list(0x45), std::nullopt);
+
+    // Without the level's assets and lists nothing is known.
+    LevelWorldAccess none{TickRefs{}};
+    EXPECT_EQ(none.anim_matrix(SKIN, WALK, 4.0f), std::nullopt);
+    EXPECT_EQ(none.bone_matrix(SKIN, WALK, 4.0f, 1), std::nullopt);
+    EXPECT_EQ(none.anim_parent_matrix(SKIN, WALK, 4.0f), std::nullopt);
+    EXPECT_EQ(none.id_list(0x44), std::nullopt);
 }
 
 // A self-starting script object on a flat level whose script plays `code`

@@ -56,6 +56,12 @@ TEST(AnimEventRanges, TakeEventsAfterFromUpToTo) {
     EXPECT_EQ(collect_timed_events(events, 10, 20), (std::vector<AnimTimedEvent>{{8, 1}, {9, 10}}));
     EXPECT_EQ(collect_event_values(events, 10, 20), (std::vector<std::uint32_t>{8, 9}));
     EXPECT_EQ(collect_event_codes(events, 10, 20), (std::vector<std::uint8_t>{4, 5, 0}));
+    // A frame is an unsigned 16-bit value: 0xFFFF is 65535, never -1.
+    const std::vector<AnimEvent> late = {{{0xFFFF, 6}, 1}, {{0xFFFF, 5}, 4}};
+    EXPECT_EQ(collect_event_values(late, 0xFFFE, 0xFFFF), std::vector<std::uint32_t>{6});
+    EXPECT_EQ(collect_event_codes(late, 0xFFFE, 0x10000), std::vector<std::uint8_t>{5});
+    EXPECT_TRUE(collect_timed_events(late, -2, 0).empty());
+    EXPECT_TRUE(collect_event_values(events, 15, 15).empty());
     // The range is signed: from -1 takes frame 0.
     EXPECT_EQ(collect_timed_events(std::vector<AnimEvent>{{{0, 2}, 1}}, -1, 0), (std::vector<AnimTimedEvent>{{2, 1}}));
     EXPECT_TRUE(collect_timed_events(events, 20, 10).empty());

@@ -190,6 +190,43 @@ TEST(LevelObjectPlacements, Kind32BoxesAndKindE8Objects) {
     EXPECT_TRUE(objects::collect_kind_32_boxes(level, 0, {}).empty());
 }
 
+TEST(LevelObjectPlacements, AKindE8PlacementIsAttachedOnlyToAMovingEntityWithCollision) {
+    Level level = entity_level();
+    level.parts[0].entities.push_back(level.parts[0].entities[0]);
+    level.parts[0].entities[3].id = -1;
+    level.parts[0].entities[3].collision.reset();  // moves, but links no collision
+    // Id-map entries that point past the parts or past the part's entities:
+    // damaged level data, which attaches nothing instead of stopping.
+    level.entity_index[80] = {1, 0};
+    level.entity_index[81] = {0, 4};
+    struct Row {
+        const char* name;
+        std::int32_t id;
+        std::uint16_t index;
+        std::optional<std::uint32_t> model;
+    };
+    const Row rows[] = {
+        {"through the id map", 77, 9, 77u},
+        {"own part, stored id", -1, 0, 77u},
+        {"own part, no stored id", -1, 2, 0x80000002u},
+        {"does not move", -1, 1, std::nullopt},
+        {"no collision", -1, 3, std::nullopt},
+        {"own index past the entities", -1, 4, std::nullopt},
+        {"an id the map lacks", 78, 0, std::nullopt},
+        {"id map names a part past the list", 80, 0, std::nullopt},
+        {"id map names an entity past the list", 81, 0, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Placement p = entity_placement(0xE8, row.id, row.index, {1, 2, 3});
+        const std::optional<objects::ObjectTransform> o = objects::placed_entity_object(level, 0, p);
+        ASSERT_EQ(o.has_value(), row.model.has_value());
+        if (!o) continue;
+        EXPECT_EQ(o->model_id, *row.model);
+        EXPECT_EQ(o->transform, rotation_from_angles(p.angles, p.position));
+    }
+}
+
 TEST(CollectUsePicks, OneRecordPerIndexZeroPastTheList) {
     Level level = entity_level();
     level.parts[0].placements = {entity_placement(0x35, 77, 0, {1, 2, 3}), entity_placement(0x35, -1, 9, {4, 5, 6})};

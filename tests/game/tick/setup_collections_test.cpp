@@ -13,15 +13,6 @@
 namespace gw::ai {
 namespace {
 
-TEST(CollectPartMatrices, KeepsPresentPartsOnExistingBones) {
-    std::vector<Mat4> bones(2);
-    bones[0][3] = {1, 2, 3, 1};
-    bones[1][3] = {4, 5, 6, 1};
-    const std::vector<BodyPartSlot> slots = {{1, 10}, {2, 11}, {0, std::nullopt}, {0, 12}};
-    const std::vector<PartMatrix> want = {{10, bones[1]}, {12, bones[0]}};
-    EXPECT_EQ(collect_part_matrices(slots, bones), want);
-}
-
 TEST(GoalSearch, NearGoalsByDistanceAndHeight) {
     const Vec3 bot{0, 1, 0};
     const std::vector<Vec3> points = {

@@ -12,6 +12,7 @@
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
+#include "support/game/kit/anim_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
@@ -601,6 +602,39 @@ TEST(DynamicParts, ScriptEntitiesGiveTheirPartsAndSkipPartlessTypes) {
     const std::vector<std::pair<std::uint64_t, std::uint32_t>> want{
         {0, 500}, {128, 77}, {129, 77}, {dynamic_part_key(2, 65), 77}, {5 * 64, 503}};
     EXPECT_EQ(got, want);
+}
+
+TEST(DynamicParts, AScriptedCharacterHangsItsSkinsPartsWhereItsScriptPutsThem) {
+    // No player services of the test's own: the parts come from the level's pose assets.
+    namespace kit = test::kit;
+    const kit::SkeletonDesc body = kit::character_skeleton(6);
+    kit::SkinDesc skin = kit::chain_skin(0x05000001, body);
+    skin.part_bones = {{3, 0x02000020}, {5, 0x02000021}};
+    kit::AnimKit k;
+    k.skeleton(body).skin(skin);
+    k.sequence({.number = 3, .frame_count = 12, .skeleton = 6, .channels = kit::channel_count(body)});
+    k.script({.id = 0x06000001, .length = 12, .steps = {kit::sequence_step(1, 12, 3)}});
+    const CollisionBones collision;
+    const anim::PoseAssets assets{k.scripts(), k.sequences(), k.skins(), k.skeletons(), collision};
+    TickRefs refs;
+    Drones d;
+    script::AnimEntity character;
+    character.value = 0x05000001;
+    character.object_id = 0x06000001;
+    character.frames = 6.5f;
+    d.script_scene.entities = {script::ScriptEntity{character}};
+    EXPECT_TRUE(build_dynamic_parts(d, refs, PlayerView{}).empty());
+
+    refs.pose_assets = &assets;
+    const std::vector<DynamicPart> parts = set_dynamic_parts(assets, 0x05000001, 0x06000001, 6.5f);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::vector<world::WorldObject> out = build_dynamic_parts(d, refs, PlayerView{});
+    ASSERT_EQ(out.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(out[i].key, dynamic_part_key(0, parts[i].index));
+        EXPECT_EQ(out[i].model, 0x05000001u);
+        EXPECT_EQ(out[i].transform, parts[i].matrix);
+    }
 }
 
 struct SubtitleFixture {
