@@ -342,7 +342,6 @@ struct TickRefs {
     const anim::PoseAssets* pose_assets = nullptr;              // what posing a guard reads; none: no poses
     const PickupModels* pickup_models = nullptr;                // model id -> hold point; absent: no model loaded
     const std::vector<std::uint32_t>* casing_models = nullptr;  // by ammunition kind; absent: no casings
-    const anim::PoseAssets* pose_assets = nullptr;  // skins, skeletons, sequences and scripts; absent: nothing posed
     const std::map<std::uint32_t, std::vector<std::uint32_t>>* id_lists = nullptr;  // what scripts look up by id
 
     GuardSetup* setup = &GuardSetup::neutral();
