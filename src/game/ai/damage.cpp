@@ -331,7 +331,7 @@ void drop_weapon(Drone& guard, const TickRefs& refs, Rng& rng) {
                 if (auto bones = refs.setup->pose_bones(guard, refs)) {
                     for (const PosedBone& bone : *bones) {
                         if (bone.index != static_cast<std::uint32_t>(part.bone)) continue;
-                        m = console_mat4_mul(quat_to_matrix(part.rotation, part.translation),
+                        m = console_mat4_mul(quat_to_matrix(part.rotation, part.offset),
                                              quat_to_matrix(bone.rotation, bone.position));
                         break;
                     }

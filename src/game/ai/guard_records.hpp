@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/model/skin.hpp"
 #include "game/nav/routes.hpp"
 #include "game/objects/drone.hpp"
 
@@ -22,13 +23,9 @@ struct GuardCharacter {
 };
 using CharacterMap = std::map<std::uint32_t, GuardCharacter>;
 
-// Where a character holds things: a body part's transform on a bone.
-struct CharacterAttachment {
-    Quat rotation;
-    std::uint32_t kind = 0;  // the body part
-    std::int32_t bone = -1;  // negative: none
-    Vec3 translation;
-};
+// Where a character holds things: a body part's transform on a bone, as the
+// skin's attachment records give it.
+using CharacterAttachment = AttachPoint;
 using AttachmentMap = std::map<std::uint32_t, std::vector<CharacterAttachment>>;
 
 // One posed bone of a guard's skeleton.

@@ -141,7 +141,7 @@ std::optional<Mat4> drone_weapon_hand_matrix(const objects::Drone& guard, const 
     const CharacterAttachment* chosen = first_attachment(character->second, b + 2);
     if (!usable(chosen)) chosen = first_attachment(character->second, b + 1);
     if (!usable(chosen)) return std::nullopt;
-    const Mat4 m = quat_to_matrix(chosen->rotation, chosen->translation);
+    const Mat4 m = quat_to_matrix(chosen->rotation, chosen->offset);
     return console_mat4_mul(m, (*bones)[static_cast<std::size_t>(chosen->bone)]);
 }
 

@@ -188,19 +188,15 @@ bool doubled_damage(std::uint32_t w) {
     return w == 2 || w == 6 || w == 10 || w == 11 || w == 14 || w == 16 || (w >= 59 && w <= 64);
 }
 
-// The height of the ground under a placement: a ray from 0.5 above to 3.0
-// below; y − 1.0 when nothing is hit.
+// The height of the ground under a placement: the world's ground from 0.5
+// above to 3.0 below; y − 1.0 when nothing is hit.
 float ground_height(const world::World* world, Vec3 p) {
-    const float top = p.y + 0.5f;
-    const float bottom = p.y - 3.0f;
-    if (world != nullptr) {
-        const world::RayCast hit = world->cast_ray({p.x, top, p.z}, {p.x, bottom, p.z}, true, false, false);
-        if (hit.nearest) return top + (bottom - top) * *hit.nearest;
-    }
+    if (world != nullptr)
+        if (const std::optional<float> ground = world->ground_below(p, 3.0f)) return *ground;
     return p.y - 1.0f;
 }
 
-// The 8.110 creation values that are not 0, before the placement's own.
+// The creation values that are not 0, before the placement's own.
 void creation_defaults(objects::Drone& g) {
     g.self_index = 0;
     g.glow_code = 15;

@@ -215,7 +215,7 @@ struct HandFixture {
         return {Quat{0.0f, 0.0f, 0.7071068f, 0.7071068f}, kind, bone, {x, 1.0f, 2.0f}};
     }
     Mat4 expected(const CharacterAttachment& a, std::size_t bone) {
-        return console_mat4_mul(quat_to_matrix(a.rotation, a.translation), (*bones.resolve_parts(guard, refs))[bone]);
+        return console_mat4_mul(quat_to_matrix(a.rotation, a.offset), (*bones.resolve_parts(guard, refs))[bone]);
     }
 };
 
