@@ -97,7 +97,7 @@ void BM_DroneAnimEvents(benchmark::State& state) {
         ai::drone_anim_events(g, &records, from, to, to < from);
         from = to;
         g.sound_requests.clear();
-        g.anim_action_codes.clear();
+        g.foot_events.clear();
         g.anim_action_words.clear();
     }
 }

@@ -451,6 +451,7 @@ struct Drone {
     std::vector<std::uint8_t> event_flag_requests;
     std::optional<std::uint8_t> pending_channel;  // set to 1 by the tick
     std::uint8_t level_fx_request = 0;
+    // The foot codes (0, 4, 5) the animation crossed this tick; the footsteps take them.
     std::vector<std::uint8_t> foot_events;
     std::uint8_t ground_sounds = 0;
     std::vector<std::uint32_t> stop_voices;
@@ -534,7 +535,6 @@ struct Drone {
     std::array<std::uint8_t, 3> watch_flags{};     // 1: that channel is set
     std::uint8_t anim_hold = 0;                    // set and cleared by animation events; no aiming or firing while set
     // Written by the animation events for the behaviour to read.
-    std::vector<std::uint8_t> anim_action_codes;
     std::vector<std::uint32_t> anim_action_words;
     std::uint8_t anim_counter = 0;  // stays at 255
     std::uint8_t anim_mark_1 = 0;

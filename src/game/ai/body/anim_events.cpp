@@ -85,7 +85,7 @@ void drone_anim_events(objects::Drone& guard, const world::SequenceTables* recor
             if (is_flag(w)) {
                 any_flag = true;
             } else if (w[1] == 0 || w[1] == 4 || w[1] == 5) {
-                guard.anim_action_codes.push_back(static_cast<std::uint8_t>(w[1]));
+                guard.foot_events.push_back(static_cast<std::uint8_t>(w[1]));
             } else if (w[1] == ACTION_COUNT) {
                 if (guard.anim_counter != 0xFF) ++guard.anim_counter;
             } else if (w[1] == ACTION_WORD && w.size() >= 3) {

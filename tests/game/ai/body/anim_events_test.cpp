@@ -79,7 +79,7 @@ TEST(DroneAnimEvents, ActionCodesWordsCounterAndFlags) {
     objects::Drone g = playing_guard();
     g.anim_counter = 254;
     drone_anim_events(g, &t, 0, 1, false);
-    EXPECT_EQ(g.anim_action_codes, (std::vector<std::uint8_t>{0, 4, 5}));
+    EXPECT_EQ(g.foot_events, (std::vector<std::uint8_t>{0, 4, 5}));
     EXPECT_EQ(g.anim_action_words, (std::vector<std::uint32_t>{999}));
     EXPECT_EQ(g.anim_counter, 255);
     // Flags act after the walk, in their order: 3 then 4 leaves the hold clear.

@@ -158,7 +158,7 @@ struct EffectsRun {
         h.u32(particles.seed);
         h.u32(particles.tag);
         for (const std::uint32_t w : guard.sound_requests) h.u32(w);
-        for (const std::uint8_t c : guard.anim_action_codes) h.u8(c);
+        for (const std::uint8_t c : guard.foot_events) h.u8(c);
         for (const std::uint32_t w : guard.anim_action_words) h.u32(w);
         for (const std::uint8_t b :
              {guard.anim_counter, guard.anim_mark_1, guard.anim_mark_2, guard.anim_hold, guard.anim_mark_5[0],
