@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -52,8 +53,13 @@ struct LevelRun {
     // then, when it left the list and its last height there (seen by `step`).
     std::uint32_t first_puff = 0, first_puff_gone = 0;
     float first_puff_y = 0.0f, first_puff_last_y = 0.0f;
+    // Where the player stands at each tick; unset: walking from (10, 0, 20)
+    // toward the row, 0.02 a tick.
+    std::function<Vec3(std::uint32_t)> player_path;
 
-    explicit LevelRun(std::size_t guards) {
+    // With `pose`, the guards' bodies are posed from it, in the tick and in
+    // the test's own script runs.
+    explicit LevelRun(std::size_t guards, const anim::PoseAssets* pose = nullptr) {
         calm.tables = anim_tables_with({0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E, 0x21, 0x22, 0x24, 0x25, 0x26, 0x35,
                                         0x37, 0x38, 0x39, 0x49, 0x4B});
         calm.rows = type_rows({{6, 0x1D}});
@@ -62,6 +68,7 @@ struct LevelRun {
         level->refs.nav = &nav.graph();
         level->refs.setup = nav.setup.get();
         level->refs.spheres = &spheres;
+        level->refs.pose_assets = pose;
         world = std::make_unique<ai::LevelWorldAccess>(level->refs);
         host = std::make_unique<script::NisScriptHost>(*d, *world);
 
@@ -197,10 +204,10 @@ struct LevelRun {
     void step() {
         ai::Drones& s = *d;
         const std::uint32_t t = s.frame + 1;
-        const float z = 20.0f - 0.02f * static_cast<float>(t);
-        level->view.body_pos = {10.0f, 0.0f, z};
-        level->view.eye = {10.0f, 1.6f, z};
-        level->view.head = {10.0f, 1.15f, z};
+        const Vec3 at = player_path ? player_path(t) : Vec3{10.0f, 0.0f, 20.0f - 0.02f * static_cast<float>(t)};
+        level->view.body_pos = at;
+        level->view.eye = {at.x, at.y + 1.6f, at.z};
+        level->view.head = {at.x, at.y + 1.15f, at.z};
         if (t == 100) instance = host->spawn(LEVEL_RUN_SCRIPT, script::IDENTITY_MATRIX).value_or(0);
         if (t > 100 && t < 300) host->run(instance, s.channels, t);
         if (t == 300) host->release(instance);

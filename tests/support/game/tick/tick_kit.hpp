@@ -20,12 +20,14 @@
 
 namespace gw::test {
 
-// A flat floor at y = 0, 200 by 200 around the origin; with `cells`, a cell
-// graph of those boxes (all taking part in point location, no portals).
-inline std::unique_ptr<world::World> flat_world(std::optional<std::vector<world::CellBox>> cells = std::nullopt) {
+// A flat floor at y = 0, 200 by 200 around the origin, of `floor` material;
+// with `cells`, a cell graph of those boxes (all taking part in point
+// location, no portals).
+inline std::unique_ptr<world::World> flat_world(std::optional<std::vector<world::CellBox>> cells = std::nullopt,
+                                                std::uint8_t floor_material = material::PLAIN) {
     LevelFixture f;
     f.add_part(1, "main");
-    const Triangles floor = quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
+    const Triangles floor = quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100}, floor_material);
     f.add_placed(0, f.add_object(0, MapObject{"FLOOR", 1, 0, floor}), 0x8001, identity_transform());
     std::optional<world::WorldCellInput> input;
     if (cells) input = world::WorldCellInput{*cells, {}, std::vector<std::uint8_t>(cells->size(), 1)};
