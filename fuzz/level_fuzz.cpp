@@ -524,7 +524,6 @@ void check_level_objects(const gw::Level& level) {
     for (const CharacterInstance& c : drones.nis_scripts.actors) check_index(c.placement_index, placements);
     for (const DynamicLight& l : drones.dynamic_lights.lights)
         if (l.owner) check_index(*l.owner, drones.searchlights.lights.size());
-    for (const std::uint64_t g : drones.controlled_guards) check_index(g, drones.guards.size());
     for (const ScriptMarker& m : drones.script_markers) check_index(m.placement_index, placements);
     for (std::uint32_t d = 1; d <= 4; ++d) (void)build_world_spheres_c(level, d);
     (void)build_world_spheres_a(level);

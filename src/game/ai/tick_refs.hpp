@@ -19,6 +19,7 @@
 #include "core/rng.hpp"
 #include "game/ai/body/dynamic_parts.hpp"
 #include "game/ai/guard_records.hpp"
+#include "game/ai/setup/spawners.hpp"
 #include "game/anim/anim_layers.hpp"
 #include "game/nav/ai_volumes.hpp"
 #include "game/nav/door_links.hpp"
@@ -148,23 +149,6 @@ struct ScriptGuardRequest {
     float yaw = 0.0f;
 };
 
-// What a spawner keeps besides its own logic's state: the guards it brought
-// in and the speech line it asked for.
-struct Spawner {
-    std::uint64_t placement = 0;  // its place in the control list
-    std::vector<std::uint64_t> guards;
-    std::uint8_t speech_flag = 0;
-    std::uint32_t speech_line = 0;
-};
-
-// What a spawner's own logic decided this tick.
-struct SpawnResult {
-    enum class Kind : std::uint8_t { None, Spawn, Remove };
-    Kind kind = Kind::None;
-    std::uint64_t guard = 0;             // Spawn
-    std::vector<std::uint64_t> removed;  // Remove
-};
-
 // Guard set-up and navigation queries.
 class GuardSetup {
 public:
@@ -219,7 +203,7 @@ public:
         return std::nullopt;
     }
     // What a spawner's own logic decides this tick.
-    virtual SpawnResult spawner_tick(Spawner& /*spawner*/, Drones& /*drones*/, const TickRefs& /*refs*/) { return {}; }
+    virtual SpawnResult spawner_tick(Spawner& /*spawner*/, const SpawnerContext& /*context*/) { return {}; }
     // The route's next node: its horizontal distance and the turn there.
     virtual NextTurn next_turn(const objects::NavRoute& /*route*/, const NavGraph& /*nav*/, Vec3 /*point*/) {
         return {};

@@ -293,7 +293,7 @@ struct Drone {
     std::uint8_t strike_block = 0;     // set: never tested
     std::vector<GuardMarker> marker_points;
     std::vector<SwitchPoint> switch_points;
-    // Cleared for the members of a control group.
+    // Cleared, with `in_play` and `awake`, for a spawner's candidates at build.
     std::uint8_t drawn = 0;  // the drawn gate's answer of this tick
     std::array<std::uint8_t, 2> gate_flags{};
 

@@ -81,14 +81,6 @@ struct ZoneBoxes {
     std::vector<std::array<float, 6>> boxes;  // minimum then maximum
 };
 
-// A kind-0xF1 control group's record; the guards' logic fills its lists.
-struct ControlRecord {
-    std::uint64_t placement_index = 0;
-    std::vector<std::uint64_t> guards;
-    std::vector<std::uint32_t> entries;
-    std::vector<std::uint32_t> values;
-};
-
 // The sound emitters of the kind-0xF9 placements.
 struct KindF9List {
     std::vector<SoundEmitter> records;
@@ -306,8 +298,6 @@ struct Drones {
     Vec3 far_point;
     std::uint64_t build_counter = 0;  // set to 0 by the level-object build
     std::vector<ScriptTimer> script_timers;
-    std::vector<ControlRecord> control_lists;
-    std::set<std::uint64_t> controlled_guards;
     std::map<std::uint64_t, std::uint64_t> guard_clones;
     Mechanisms mechanisms;
     ScriptObjects script_objects;

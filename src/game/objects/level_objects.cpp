@@ -20,7 +20,7 @@ constexpr std::uint8_t KIND_CHARACTER = 0xD9;
 constexpr std::uint8_t KIND_ZONE = 0xDF;
 constexpr std::uint8_t KIND_ENTITY_TRANSFORM = 0xE8;
 constexpr std::uint8_t KIND_MARKER = 0xE9;
-constexpr std::uint8_t KIND_CONTROL_GROUP = 0xF1;
+constexpr std::uint8_t KIND_SPAWNER = 0xF1;
 
 // Script objects and switches name a character model only from this id on.
 constexpr std::uint32_t FIRST_CHARACTER_MODEL = 0x6000000;
@@ -234,26 +234,26 @@ void guard_links(Drones& drones, std::span<const Placement> p) {
     }
 }
 
-void control_lists(Drones& drones, std::span<const Placement> p, const LevelObjectConstructors& c) {
-    drones.control_lists.clear();
+// Every spawner placement: its candidates are the guards of its group, taken
+// out of play until the spawner brings them in. Without a spawner constructor
+// the guards stay as they are.
+void spawners(Drones& drones, std::span<const Placement> p, const LevelObjectConstructors& c) {
     drones.guard_clones.clear();
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i].kind() != KIND_CONTROL_GROUP) continue;
-        const std::optional<std::uint32_t> size = p[i].find_param(0), group_id = p[i].find_param(1);
-        if (!size || *size < 2 || !group_id || *group_id == 0) continue;
-        std::vector<std::uint64_t> group;
-        for (std::size_t g = 0; g < drones.guards.size(); ++g)
-            if (drones.guards[g].group == *group_id) group.push_back(g);
-        if (!c.control_record_from_placement) continue;
-        std::optional<ControlRecord> record = c.control_record_from_placement(i, p[i], group, drones.channels);
-        if (!record) continue;
-        for (const std::uint64_t g : group) {
+        if (p[i].kind() != KIND_SPAWNER) continue;
+        const std::uint32_t mode = p[i].param(0), group_id = p[i].param(1);
+        if (mode < 2 || group_id == 0) continue;
+        if (!c.spawner_from_placement) continue;
+        std::vector<std::uint64_t> candidates;
+        for (std::size_t g = 0; g < drones.guards.size(); ++g) {
             Drone& guard = drones.guards[g];
+            if (guard.group != group_id) continue;
+            candidates.push_back(g);
+            guard.in_play = 0;
             guard.drawn = 0;
-            guard.gate_flags = {};
+            guard.awake = 0;
         }
-        id_set_union(drones.controlled_guards, group);
-        drones.control_lists.push_back(std::move(*record));
+        c.spawner_from_placement(i, p[i], std::move(candidates));
     }
 }
 
@@ -408,7 +408,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
         copter_actor_add(drones.nis_scripts.actors, copter.placement, copter.script_ids[0], copter.transform,
                          copter.wait_channel, drones.channels);
     step(39);
-    control_lists(drones, p, c);
+    spawners(drones, p, c);
     step(40);
 }
 

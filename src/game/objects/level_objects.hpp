@@ -32,9 +32,10 @@ struct LevelObjectConstructors {
         device_from_placement;
     // A kind-0x38 placement may stand a gun case: (index, tags, placement position).
     std::function<void(std::uint64_t index, std::span<const PlacementParam>, Vec3 position)> gun_case_from_placement;
-    std::function<std::optional<ControlRecord>(std::uint64_t index, const Placement&, std::vector<std::uint64_t> group,
-                                               const Channels&)>
-        control_record_from_placement;
+    // A spawner placement with its candidate guards in guard order; the
+    // build has already taken them out of play.
+    std::function<void(std::uint64_t index, const Placement&, std::vector<std::uint64_t> candidates)>
+        spawner_from_placement;
     std::function<KindF9List(std::span<const Placement>, std::uint32_t difficulty)> build_kind_f9_list;
     // Called with each step's number as it starts.
     std::function<void(int step)> trace;

@@ -88,7 +88,7 @@ void control_step(Drones& d, const TickArgs& a, const ControlEntry& e) {
             if (e.index < d.triggers.size())
                 control_step_trigger(d, d.triggers[e.index], d.trigger_probes, d.previous_shot_traces, d.frame);
             break;
-        case ControlKind::Spawner: spawner_step(d, a.refs, e.index); break;
+        case ControlKind::Spawner: spawner_step(d, a, e.index); break;
         case ControlKind::Searchlight: step_searchlight(d, e.index, in, out); break;
         case ControlKind::Door: step_door(d, e.index, in, out); break;
         case ControlKind::PathObject: step_path_object(d, e.index, in, out); break;

@@ -7,6 +7,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/setup/guard_creation.hpp"
+#include "game/objects/level_objects.hpp"
 #include "game/tick/tick.hpp"
 
 namespace gw::ai {
@@ -131,12 +132,30 @@ void spawner_speech(Drones& d, const TickRefs& refs, Spawner& spawner) {
     play_noise(d.sound_events, refs.sounds, d.noises, lines[line].sound, {0.0f, 0.0f, 0.0f});
 }
 
-void spawner_step(Drones& d, const TickRefs& refs, std::uint64_t spawner) {
+void spawner_step(Drones& d, const TickArgs& a, std::uint64_t spawner) {
     if (d.ai_active != 1 || d.spawn_hold != 0 || spawner >= d.tail.spawners.size()) return;
     Spawner& s = d.tail.spawners[spawner];
-    const SpawnResult result = refs.setup->spawner_tick(s, d, refs);
-    apply_spawn_result(d, refs, s, result);
-    spawner_speech(d, refs, s);
+    const SpawnerContext context{d.channels,
+                                 d.frame,
+                                 a.refs.level_id,
+                                 d.guards,
+                                 d.control_loop.drawn_before,
+                                 &d.spawn_templates,
+                                 {a.view.body_pos, a.view.eye, a.view.look},
+                                 a.refs.world,
+                                 d.spawn_quota ? &*d.spawn_quota : nullptr,
+                                 d.rng};
+    const SpawnResult result = a.refs.setup->spawner_tick(s, context);
+    apply_spawn_result(d, a.refs, s, result);
+    spawner_speech(d, a.refs, s);
+}
+
+void install_spawners(objects::LevelObjectConstructors& constructors, Drones& d) {
+    constructors.spawner_from_placement = [&d](std::uint64_t index, const Placement& placement,
+                                               std::vector<std::uint64_t> candidates) {
+        for (const std::uint64_t g : candidates) forget(d.spawned_guards, g);
+        d.tail.spawners.push_back(Spawner::from_placement(index, placement, std::move(candidates), d.channels));
+    };
 }
 
 }  // namespace gw::ai

@@ -46,9 +46,9 @@ Outcome run(int ticks) {
 
 TEST(LevelObjectsScenario, KitchenSinkRunsToFrozenHashes) {
     const Outcome r = run(600);
-    EXPECT_EQ(r.built, 0x0052364A4061EFA6u) << std::hex << r.built;
+    EXPECT_EQ(r.built, 0x2555C1C77C518CA4u) << std::hex << r.built;
     EXPECT_EQ(r.lists, 0x3FC0ACEC82D8B9BDu) << std::hex << r.lists;
-    EXPECT_EQ(r.after, 0x5F88ABA0FBDFCD11u) << std::hex << r.after;
+    EXPECT_EQ(r.after, 0x8F88651AAD1DDDEBu) << std::hex << r.after;
     EXPECT_EQ(r.draws, 1489u);
 }
 

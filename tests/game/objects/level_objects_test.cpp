@@ -209,13 +209,15 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
     EXPECT_EQ(d.guards[0].placement_link, 27u);
     EXPECT_EQ(d.guards[1].placement_link, 0u);
 
-    // Only the group of two makes a record; its members' gate flags are cleared.
-    EXPECT_EQ(rec.controls, (std::vector<std::uint64_t>{30}));
-    EXPECT_EQ(rec.groups, (std::vector<std::vector<std::uint64_t>>{{0, 1}}));
-    ASSERT_EQ(d.control_lists.size(), 1u);
-    EXPECT_EQ(d.controlled_guards, (std::set<std::uint64_t>{0, 1}));
-    EXPECT_EQ(d.guards[0].drawn, 0);
-    EXPECT_EQ(d.guards[1].gate_flags, (std::array<std::uint8_t, 2>{0, 0}));
+    // Only the group of two makes a spawner; its candidates leave play.
+    EXPECT_EQ(rec.spawners, (std::vector<std::uint64_t>{30}));
+    EXPECT_EQ(rec.candidate_lists, (std::vector<std::vector<std::uint64_t>>{{0, 1}}));
+    for (std::size_t g = 0; g < 2; ++g) {
+        EXPECT_EQ(d.guards[g].in_play, 0);
+        EXPECT_EQ(d.guards[g].drawn, 0);
+        EXPECT_EQ(d.guards[g].awake, 0);
+    }
+    EXPECT_EQ(d.guards[2].in_play, 1);
     EXPECT_EQ(d.guards[2].drawn, 1);
 }
 
@@ -247,8 +249,7 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
     EXPECT_TRUE(b.drones.triggers.empty());
     EXPECT_TRUE(b.drones.item_records.empty());
     EXPECT_TRUE(b.drones.script_timers.empty());
-    EXPECT_TRUE(b.drones.control_lists.empty());
-    EXPECT_TRUE(b.drones.controlled_guards.empty());
+    EXPECT_EQ(b.drones.guards[0].in_play, 1);
     EXPECT_EQ(b.drones.guards[0].drawn, 1);
     // The script-object, switch and helicopter actors need no constructor.
     ASSERT_EQ(b.drones.nis_scripts.actors.size(), 4u);

@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "formats/exe/weapon.hpp"
+#include "game/ai/setup/game_setup.hpp"
+#include "game/objects/level_objects.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/guard_params.hpp"
+#include "support/game/ai/spawner_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
+#include "support/level/kitchen_sink.hpp"
 
 namespace gw::ai {
 namespace {
@@ -27,7 +31,7 @@ class ScriptedSetup : public GuardSetup {
 public:
     SpawnResult next;
     int calls = 0;
-    SpawnResult spawner_tick(Spawner&, Drones&, const TickRefs&) override {
+    SpawnResult spawner_tick(Spawner&, const SpawnerContext&) override {
         ++calls;
         return next;
     }
@@ -37,6 +41,7 @@ struct SpawnFixture {
     Drones d;
     ScriptedSetup setup;
     TickRefs refs;
+    PlayerView view;
     SpawnFixture() {
         d.guards = test::guard_line(2);
         for (auto& g : d.guards) g.in_play = 0;
@@ -45,9 +50,10 @@ struct SpawnFixture {
         refs.setup = &setup;
         refs.level_id = 0x7000001;
     }
+    void step() { spawner_step(d, TickArgs{refs, view, nullptr}, 0); }
     void spawn(std::uint64_t g) {
         setup.next = {SpawnResult::Kind::Spawn, g, {}};
-        spawner_step(d, refs, 0);
+        step();
     }
 };
 
@@ -101,7 +107,7 @@ TEST(Spawners, AFirstSpawnKeepsTheGuardAsItsTemplateAndALaterOneAppendsAClone) {
 
     // Out of play again: the template is copied over it and it leaves the roster before rejoining.
     f.setup.next = {SpawnResult::Kind::Remove, 0, {1, 1}};
-    spawner_step(f.d, f.refs, 0);
+    f.step();
     EXPECT_EQ(f.d.guards[1].in_play, 0);
     EXPECT_EQ(f.d.spawned_guards, (std::vector<std::uint64_t>{2, 3}));
     f.spawn(1);
@@ -209,7 +215,7 @@ TEST(Spawners, ResultsOutsideTheGuardVectorAreSkipped) {
     EXPECT_EQ(f.d.rng.draws, 0u);
     f.setup.next = {SpawnResult::Kind::Remove, 0, {7, 0}};
     f.d.guards[0].in_play = 1;
-    spawner_step(f.d, f.refs, 0);
+    f.step();
     EXPECT_EQ(f.d.guards[0].in_play, 0);
 }
 
@@ -220,7 +226,7 @@ TEST(Spawners, ReleaseOnLevel16SetsTheReleaseChannelOrTheMissionEvent) {
     f.d.guards[0].team = 1;  // standing and able
     f.d.guards[1].release_code = 42;
     f.setup.next = {SpawnResult::Kind::Remove, 0, {0, 1}};
-    spawner_step(f.d, f.refs, 0);
+    f.step();
     ASSERT_TRUE(f.d.guards[0].pending_mission_event);
     EXPECT_EQ(f.d.guards[0].pending_mission_event->event, 0x4000033u);
     EXPECT_EQ(f.d.guards[0].pending_mission_event->channel, 99);
@@ -233,7 +239,7 @@ TEST(Spawners, ReleaseOnLevel16SetsTheReleaseChannelOrTheMissionEvent) {
     down.d.guards[0].release_code = 99;
     down.d.guards[0].team = 2;
     down.setup.next = {SpawnResult::Kind::Remove, 0, {0}};
-    spawner_step(down.d, down.refs, 0);
+    down.step();
     ASSERT_TRUE(down.d.guards[0].pending_mission_event);
     EXPECT_EQ(down.d.guards[0].pending_mission_event->event, 0x4000034u);
     EXPECT_EQ(down.d.guards[0].pending_mission_event->channel, 96);
@@ -257,7 +263,7 @@ TEST(Spawners, SpeechWaitsForTick30AndTheCooldownAndPlaysAtTheOrigin) {
         f.d.sound_events.requests.clear();
         f.d.tail.spawners[0].speech_flag = 1;
         f.d.tail.spawners[0].speech_line = 0;
-        spawner_step(f.d, f.refs, 0);
+        f.step();
         EXPECT_EQ(f.d.tail.spawners[0].speech_flag, 0);
         ASSERT_EQ(f.d.sound_events.requests.size(), row.plays ? 1u : 0u);
         if (row.plays) {
@@ -265,6 +271,53 @@ TEST(Spawners, SpeechWaitsForTick30AndTheCooldownAndPlaysAtTheOrigin) {
             EXPECT_EQ(f.d.noises.back().sound, 500u);
         }
     }
+}
+
+// The level's spawner placement turned into a spawner by the level build,
+// then run by the game's own set-up services.
+TEST(Spawners, TheLevelBuildMakesSpawnersThatTheGameRuns) {
+    static_assert(test::SpawnerKit::GROUP == test::kitchen::GROUP);
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
+    GameSetup setup(*level->world);
+    level->refs.setup = &setup;
+    Drones d;
+    d.guards = test::SpawnerKit{}.guards;
+    for (Drone& g : d.guards) g.in_play = g.drawn = g.awake = 1;
+    d.spawned_guards = {8, 3, 0};
+    auto parsed = Level::parse(test::kitchen_sink_bytes());
+    ASSERT_TRUE(parsed.has_value());
+    objects::LevelObjectConstructors c;
+    install_spawners(c, d);
+    objects::build_level_objects(d, *parsed, 0x07000001, nullptr, c);
+
+    // Only the placement of mode 2 makes one; its candidates leave play.
+    ASSERT_EQ(d.tail.spawners.size(), 1u);
+    const Spawner& s = d.tail.spawners[0];
+    EXPECT_EQ(s.placement, 30u);
+    EXPECT_EQ(s.candidates, test::SpawnerKit::candidates());
+    EXPECT_TRUE(s.active);
+    EXPECT_TRUE(s.initial_wave);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(d.guards[i].in_play, 0);
+        EXPECT_EQ(d.guards[i].drawn, 0);
+        EXPECT_EQ(d.guards[i].awake, 0);
+    }
+    EXPECT_EQ(d.guards[8].in_play, 1);
+    EXPECT_EQ(d.spawned_guards, std::vector<std::uint64_t>{8});
+
+    // The first wave appears at once: one pick, then the guard's idle phase.
+    const TickArgs args{level->refs, level->view, nullptr};
+    const std::uint64_t draws = d.rng.draws;
+    spawner_step(d, args, 0);
+    ASSERT_EQ(s.guards.size(), 1u);
+    const std::uint64_t g = s.guards[0];
+    EXPECT_EQ(d.guards[g].in_play, 1);
+    EXPECT_EQ(d.guards[g].spawn_order, 1u);
+    EXPECT_EQ(d.spawned_guards, (std::vector<std::uint64_t>{8, g}));
+    EXPECT_EQ(d.rng.draws - draws, 2u);
+    for (int i = 0; i < 40; ++i) spawner_step(d, args, 0);
+    EXPECT_EQ(s.guards.size(), 8u);
+    EXPECT_EQ(d.spawned_guards.size(), 9u);
 }
 
 }  // namespace

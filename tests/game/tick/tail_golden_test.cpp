@@ -24,21 +24,24 @@ Mat4 placed_at(Vec3 p) {
     return m;
 }
 
+constexpr std::uint64_t FIRST_SPAWNER_PLACEMENT = 100;
+
 // Spawner 0 brings guard 6 in every 50 ticks; spawner 1 takes guard 7 out
 // and brings it back in turns every 75 ticks. Each asks for its line every 100.
 class SpawnerScript : public GuardSetup {
 public:
-    SpawnResult spawner_tick(Spawner& s, Drones& d, const TickRefs&) override {
-        if (d.frame % 100 == 0) {
+    SpawnResult spawner_tick(Spawner& s, const SpawnerContext& c) override {
+        const bool first = s.placement == FIRST_SPAWNER_PLACEMENT;
+        if (c.frame % 100 == 0) {
             s.speech_flag = 1;
-            s.speech_line = static_cast<std::uint32_t>(&s - d.tail.spawners.data());
+            s.speech_line = first ? 0 : 1;
         }
-        if (&s == &d.tail.spawners[0]) {
-            if (d.frame % 50 == 0) return {SpawnResult::Kind::Spawn, 6, {}};
+        if (first) {
+            if (c.frame % 50 == 0) return {SpawnResult::Kind::Spawn, 6, {}};
             return {};
         }
-        if (d.frame % 75 != 0) return {};
-        if (d.guards[7].in_play != 0) return {SpawnResult::Kind::Remove, 0, {7}};
+        if (c.frame % 75 != 0) return {};
+        if (c.guards[7].in_play != 0) return {SpawnResult::Kind::Remove, 0, {7}};
         return {SpawnResult::Kind::Spawn, 7, {}};
     }
 };
@@ -67,7 +70,7 @@ struct TailLevel {
         d.guards[7].placement_params = std::vector<PlacementParam>{{14, 3}, {15, 2}, {17, 0x10001}, {20, 0x20002}};
         d.tail.guard_classes.slots[2].groups[1] = {3, 1, 60, 0, 0, 0, 150, 0};
         d.tail.spawners.resize(2);
-        d.tail.spawners[0].placement = 100;
+        d.tail.spawners[0].placement = FIRST_SPAWNER_PLACEMENT;
         d.tail.spawners[1].placement = 3;
         d.spawn_quota = std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 20}};
         d.subtitles_on = 1;

@@ -159,7 +159,7 @@ std::vector<PlacementSpec> primary_placements() {
         /* 28 */ place(0x0F, -1, {1, 0, 12}),
         /* 29 */ place(0x0F, -1, {2, 0, 12}),
         /* 30 */ place(0xF1, -1, {}, {{0, 2}, {1, GROUP}}),
-        /* 31 */ place(0xF1, -1, {}, {{0, 1}, {1, GROUP}}),  // a group of one: no control record
+        /* 31 */ place(0xF1, -1, {}, {{0, 1}, {1, GROUP}}),  // mode 1: no spawner
         /* 32 */ place(0xF9, -1, {3, 0, 12}, {{0, 1}}),
         /* 33 */ place(0xDF, CRATE, {0, 30, 0}, {{0, 5}, {9, 1}, {10, 90}, {11, 45}}),
         /* 34 */ place(0x22, CRATE, {0, 0, 14}),

@@ -63,6 +63,7 @@ public:
                                                             Vec3 point) override;
     // The attachment matrix of the held weapon's effect byte (0 when the byte is 0xFF).
     std::optional<Mat4> gun_matrix(const Drone& guard, const TickRefs& refs) override;
+    SpawnResult spawner_tick(Spawner& spawner, const SpawnerContext& context) override { return spawner.step(context); }
 
 private:
     const world::World* world_;

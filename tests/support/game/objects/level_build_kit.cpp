@@ -40,14 +40,9 @@ LevelObjectConstructors RecordingConstructors::constructors() {
         devices.push_back(i);
         return std::optional(ScriptTimer::from_params(i, params));
     };
-    c.control_record_from_placement = [this](std::uint64_t i, const Placement&, std::vector<std::uint64_t> group,
-                                             const Channels&) {
-        controls.push_back(i);
-        groups.push_back(group);
-        ControlRecord r;
-        r.placement_index = i;
-        r.guards = std::move(group);
-        return std::optional(r);
+    c.spawner_from_placement = [this](std::uint64_t i, const Placement&, std::vector<std::uint64_t> candidates) {
+        spawners.push_back(i);
+        candidate_lists.push_back(std::move(candidates));
     };
     c.build_kind_f9_list = [this](std::span<const Placement> p, std::uint32_t difficulty) {
         ++kind_f9_calls;
@@ -71,6 +66,7 @@ std::vector<Drone> three_guards(std::uint32_t group, std::uint64_t link0, std::u
     std::vector<Drone> guards(3);
     for (std::size_t i = 0; i < guards.size(); ++i) {
         guards[i].in_play = 1;
+        guards[i].awake = 1;
         guards[i].health = 100.0f;
         guards[i].pos = {static_cast<float>(i), 0.0f, 12.0f};
         guards[i].drawn = 1;
@@ -107,7 +103,7 @@ std::uint64_t hash_level_objects(const Drones& d) {
     StateHasher h;
     h.add_text("guards");
     for (const Drone& g : d.guards) {
-        h.add(g.placement_link).add(g.drawn).add(g.gate_flags).add(g.pos);
+        h.add(g.placement_link).add(g.in_play).add(g.drawn).add(g.awake).add(g.gate_flags).add(g.pos);
         h.add(static_cast<std::uint64_t>(g.marker_points.size()));
         for (const GuardMarker& m : g.marker_points) h.add(m.position).add(m.tag0).add(m.heading);
         h.add(static_cast<std::uint64_t>(g.switch_points.size()));
@@ -195,10 +191,6 @@ std::uint64_t hash_level_objects(const Drones& d) {
         h.add(r.first_model).add(r.second_model).add(r.facing_flag).add(r.position).add(r.facing).add(r.actors);
     h.add_text("devices").add(static_cast<std::uint64_t>(d.script_timers.size()));
     for (const ScriptTimer& p : d.script_timers) h.add(p.origin);
-    h.add_text("control").add(static_cast<std::uint64_t>(d.control_lists.size()));
-    for (const ControlRecord& r : d.control_lists) h.add(r.placement_index).add(r.guards);
-    h.add(static_cast<std::uint64_t>(d.controlled_guards.size()));
-    for (const std::uint64_t g : d.controlled_guards) h.add(g);
     h.add_text("mechanisms").add(static_cast<std::uint64_t>(d.mechanisms.spinners.size()));
     h.add(static_cast<std::uint64_t>(d.mechanisms.channel_clears.size()));
     h.add(static_cast<std::uint64_t>(d.mechanisms.guns.size()))

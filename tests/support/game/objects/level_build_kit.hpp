@@ -21,13 +21,13 @@ class World;
 namespace gw::test {
 
 // Records every call. Characters take tag 0 as their model; items tags 0 and
-// 1 as their models and tag 2 as the facing flag; control records the group.
+// 1 as their models and tag 2 as the facing flag; spawners record their candidates.
 // Lives at one address: the constructors point back at it.
 class RecordingConstructors {
 public:
     std::vector<int> steps;
-    std::vector<std::uint64_t> characters, items, devices, controls;
-    std::vector<std::vector<std::uint64_t>> groups;
+    std::vector<std::uint64_t> characters, items, devices, spawners;
+    std::vector<std::vector<std::uint64_t>> candidate_lists;
     std::size_t trigger_calls = 0, kind_f9_calls = 0;
 
     RecordingConstructors() = default;
