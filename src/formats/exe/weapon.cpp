@@ -20,7 +20,7 @@ constexpr std::size_t W_ID_LO = 0, W_ID_HI = 2, W_LINK = 5, W_FIRE_TEST = 8, W_F
                       W_C0 = 192, W_C4 = 196, W_C8 = 200, W_MODEL = 220;
 constexpr std::size_t W_VARIANT = 5, W_REAL_08 = 0x08, W_REAL_0C = 0x0C, W_PELLETS = 0x18, W_RANGE = 0x1C,
                       W_DAMAGE = 0x20, W_SPREAD = 0x24, W_CASING_MATERIAL = 0x50, W_BEHAVIOUR = 0x6C, W_TRACER = 0x76,
-                      W_CASING_DELAY = 0x78, W_EJECTION = 0xF8;
+                      W_CASING_DELAY = 0x78, W_EJECTION = 0xF8, W_FIRE_INTERVAL = 0x40, W_ROUNDS_PER_SHOT = 0x91;
 constexpr float RANGE_OUTSIDE_TABLE = 5.0f;
 constexpr std::size_t A_WORD = 2, A_LOAD_WORD = 4, A_TEXT = 8;
 constexpr std::size_t MAX_WORD_INDEX = 54;  // the last whole word of a record, byte 264
@@ -130,6 +130,12 @@ std::int16_t WeaponTable::burst_pause(std::size_t n) const {
 }
 std::uint8_t WeaponTable::casing_delay(std::size_t n) const {
     return n < weapons.size() ? weapons[n][W_CASING_DELAY] : 0;
+}
+std::uint32_t WeaponTable::fire_interval(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_FIRE_INTERVAL) : 0;
+}
+std::uint8_t WeaponTable::rounds_per_shot(std::size_t n) const {
+    return n < weapons.size() ? weapons[n][W_ROUNDS_PER_SHOT] : 0;
 }
 std::array<float, 3> WeaponTable::ejection(std::size_t n) const {
     if (n >= weapons.size()) return {};

@@ -95,6 +95,10 @@ struct WeaponTable {
     std::uint16_t burst_length(std::size_t n) const;  // u16 at 44: shots in a guard's burst
     std::int16_t burst_pause(std::size_t n) const;    // i16 at 64: ticks between a burst's shots
     std::uint8_t casing_delay(std::size_t n) const;
+    // What a shot costs and how soon the next may follow, as the match's gun
+    // gate reads them; 0 outside the table.
+    std::uint32_t fire_interval(std::size_t n) const;   // u32 at 0x40, in ticks
+    std::uint8_t rounds_per_shot(std::size_t n) const;  // byte 0x91
     std::array<float, 3> ejection(std::size_t n) const;
     // The most rounds of an ammunition kind a taker may carry; 0 past the list.
     std::uint16_t max_rounds(std::size_t kind) const { return kind < ammo_words.size() ? ammo_words[kind] : 0; }

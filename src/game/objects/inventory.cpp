@@ -51,6 +51,8 @@ Inventory Inventory::empty(std::size_t weapon_count, std::size_t ammo_kind_count
     return inv;
 }
 
+Inventory Inventory::item_table() { return empty(ITEM_TABLE_WEAPONS, ITEM_TABLE_AMMO_KINDS); }
+
 Inventory Inventory::with_defaults(std::size_t weapon_count, std::size_t ammo_kind_count) {
     Inventory inv = empty(weapon_count, ammo_kind_count);
     for (const DefaultWeapon& d : DEFAULT_WEAPONS) {

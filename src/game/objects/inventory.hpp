@@ -42,8 +42,12 @@ struct Inventory {
     std::vector<std::uint8_t> weapon_marks;  // per weapon number; kept for their owners
     std::vector<std::uint8_t> keys;          // 256 bytes: 1 = that key or flag item was taken
 
+    bool operator==(const Inventory&) const = default;
+
     // Every count 0, nothing held.
     static Inventory empty(std::size_t weapon_count, std::size_t ammo_kind_count);
+    // A fresh item table, as the guards share one and each match slot keeps one.
+    static Inventory item_table();
     // The inventory a level or match starts with.
     static Inventory with_defaults(std::size_t weapon_count, std::size_t ammo_kind_count);
 
@@ -63,6 +67,10 @@ struct Inventory {
 };
 
 inline constexpr std::size_t INVENTORY_KEY_COUNT = 256;
+// The sizes of a fresh item table (the guards' shared one, a match slot's):
+// weapon numbers and ammunition kinds.
+inline constexpr std::size_t ITEM_TABLE_WEAPONS = 115;
+inline constexpr std::size_t ITEM_TABLE_AMMO_KINDS = 34;
 
 // The item a pick-up of this kind and variant gives (variants above 3 count as 3).
 std::uint16_t pickup_item_id(std::uint16_t kind, std::uint32_t variant, bool flag);

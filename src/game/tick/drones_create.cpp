@@ -4,12 +4,6 @@
 
 namespace gw::ai {
 
-namespace {
-// The item table's sizes: weapon numbers and ammunition kinds.
-constexpr std::size_t ITEM_WEAPONS = 115;
-constexpr std::size_t ITEM_AMMO_KINDS = 34;
-}  // namespace
-
 Drones Drones::create(std::vector<Drone> guards, Rng rng) {
     Drones d;
     for (std::size_t i = 0; i < guards.size(); ++i) {
@@ -21,7 +15,7 @@ Drones Drones::create(std::vector<Drone> guards, Rng rng) {
         d.spawned_guards.push_back(i);
     }
     d.guards = std::move(guards);
-    d.inventory = objects::Inventory::empty(ITEM_WEAPONS, ITEM_AMMO_KINDS);
+    d.inventory = objects::Inventory::item_table();
     d.rng = rng;
     return d;
 }

@@ -161,6 +161,9 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
         .byte_6d(0x08)
         .tracer_length(-7)
         .casing_delay(9)
+        .fire_interval(0x80000001)
+        .ammo_kind(2)
+        .rounds_per_shot(0xFE)
         .ejection(1.0f, -2.0f, 3.0f);
     b.max_rounds(2, 500);
     const WeaponTable t = b.build();
@@ -178,6 +181,9 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
     EXPECT_TRUE(t.passes_class16(0));
     EXPECT_EQ(t.tracer_length(1), -7);
     EXPECT_EQ(t.casing_delay(1), 9);
+    EXPECT_EQ(t.fire_interval(1), 0x80000001u);
+    EXPECT_EQ(t.ammo_type(1), 2);
+    EXPECT_EQ(t.rounds_per_shot(1), 0xFE);
     EXPECT_EQ(t.ejection(1), (std::array<float, 3>{1.0f, -2.0f, 3.0f}));
     EXPECT_EQ(t.max_rounds(2), 500);
     EXPECT_EQ(t.max_rounds(1), 0);
@@ -198,6 +204,8 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
         EXPECT_EQ(t.behaviour_word(past), 0u);
         EXPECT_EQ(t.tracer_length(past), 0);
         EXPECT_EQ(t.casing_delay(past), 0);
+        EXPECT_EQ(t.fire_interval(past), 0u);
+        EXPECT_EQ(t.rounds_per_shot(past), 0);
         EXPECT_EQ(t.ejection(past), (std::array<float, 3>{}));
     }
 }

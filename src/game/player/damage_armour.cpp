@@ -1,0 +1,45 @@
+#include "game/player/damage_armour.hpp"
+
+#include <algorithm>
+
+#include "core/console_convert.hpp"
+
+namespace gw::player {
+
+namespace {
+constexpr std::uint16_t HEAD = 5;
+constexpr std::uint16_t FIRST_SCALED_PART = 49, LAST_SCALED_PART = 56;
+constexpr std::uint16_t FIRST_PIERCING_KIND = 1, LAST_PIERCING_KIND = 7;
+constexpr std::int32_t ARMOUR_MAX = 255;
+
+bool is_limb(std::uint16_t part) { return part == 20 || part == 21 || part == 32 || part == 35; }
+}  // namespace
+
+ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour) {
+    const float a = static_cast<float>(armour);
+    const float absorbed = to_armour < a ? to_armour : a;  // a NaN compares false: the whole armour
+    const std::int32_t left = std::clamp(saturate_i32(a - absorbed), std::int32_t{0}, ARMOUR_MAX);
+    return {static_cast<std::uint8_t>(left), damage - absorbed};
+}
+
+ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
+                               std::uint8_t armour) {
+    const float e = scales.scale * damage;
+    float f = part == NO_BODY_PART ? damage : e;
+    if (scales.by_part == 1) {
+        if (is_limb(part))
+            f = e * scales.limb_scale;
+        else if (part == HEAD)
+            f = e * scales.head_scale;
+        else if (part >= FIRST_SCALED_PART && part <= LAST_SCALED_PART)
+            f = e * scales.part_scale;
+    }
+    if (scales.triple != 0) f = f * 3.0f;
+    // Kept as a product rather than 0 so an infinite hit still reaches the
+    // armour as a NaN, which takes all of it.
+    const bool piercing = hit_kind >= FIRST_PIERCING_KIND && hit_kind <= LAST_PIERCING_KIND;
+    const float g = piercing ? f * 0.0f : f;
+    return armour_absorbs(f, g, armour);
+}
+
+}  // namespace gw::player

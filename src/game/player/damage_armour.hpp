@@ -1,0 +1,38 @@
+// How much of a hit in a match reaches a player's health: the damage scaled
+// by the body part struck, less what the armour takes. Bots take their hits
+// through the same rule.
+#pragma once
+
+#include <cstdint>
+
+namespace gw::player {
+
+// The damage factors the match's damage step passes in.
+struct DamageScales {
+    float scale = 0.0f;        // every hit on a body part
+    float head_scale = 0.0f;   // part 5, with `by_part`
+    float limb_scale = 0.0f;   // parts 20, 21, 32 and 35, with `by_part`
+    float part_scale = 0.0f;   // parts 49 to 56, with `by_part`
+    std::uint8_t by_part = 0;  // 1 switches the three part factors on
+    std::uint8_t triple = 0;   // not 0: three times the damage
+};
+
+// The hit part that names no body part: neither `scale` nor the part factors apply.
+inline constexpr std::uint16_t NO_BODY_PART = 0xFFFF;
+
+struct ArmouredHit {
+    std::uint8_t armour = 0;  // what is left of the armour
+    float damage = 0.0f;      // what reaches the health
+};
+
+// The armour takes min(`to_armour`, armour) (all of it when `to_armour` is a
+// NaN) out of `damage`; what is left of it is held to 0..255. A bot's hit
+// passes its whole damage as `to_armour`.
+ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour);
+
+// Single precision in a fixed order, so every machine deals the same damage.
+// Hit kinds 1 to 7 pass through armour and leave it as it was.
+ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
+                               std::uint8_t armour);
+
+}  // namespace gw::player
