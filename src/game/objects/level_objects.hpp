@@ -35,7 +35,9 @@ struct LevelObjectConstructors {
     std::function<std::optional<ControlRecord>(std::uint64_t index, const Placement&, std::vector<std::uint64_t> group,
                                                const Channels&)>
         control_record_from_placement;
-    std::function<KindF9List(std::span<const Placement>, std::uint32_t difficulty)> build_kind_f9_list;
+    // The one constructor that starts as the game's own: the sound emitters.
+    std::function<KindF9List(std::span<const Placement>, std::uint32_t difficulty)> build_kind_f9_list =
+        build_sound_emitters;
     // Called with each step's number as it starts.
     std::function<void(int step)> trace;
 };
