@@ -244,6 +244,11 @@ public:
     // over the refs' pose assets); none without them.
     virtual std::vector<DynamicPart> set_dynamic_parts(const TickRefs& refs, std::uint32_t character,
                                                        std::uint32_t object, float frames);
+    // One tick of the player's death, once a tick before the tick's passes:
+    // `player` is the player's position, `frame` the source word of the
+    // channels it sets.
+    virtual void player_death_step(Drones& /*drones*/, const TickRefs& /*refs*/, Vec3 /*player*/,
+                                   std::uint32_t /*frame*/) {}
 
     static PlayerServices& neutral();
 };

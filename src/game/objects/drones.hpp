@@ -81,12 +81,6 @@ struct ZoneBoxes {
     std::vector<std::array<float, 6>> boxes;  // minimum then maximum
 };
 
-// The sound emitters of the kind-0xF9 placements.
-struct KindF9List {
-    std::vector<SoundEmitter> records;
-    std::uint32_t emitter_slot = 0;  // see `emitter_keep`
-};
-
 // A kind-0x38 placement: the timer with which the guard tick starts scripts,
 // one of two at random each `interval`, and a final one when `duration` ends.
 struct ScriptTimer {
@@ -220,7 +214,7 @@ struct ItemRecord {
     std::uint32_t second_model = 0;
     std::uint16_t facing_flag = 0;  // non-zero: the direction is the negated second axis
     Vec3 position;
-    Vec3 facing;  // the direction the item faces
+    Vec3 facing;                            // the direction the item faces
     std::array<std::uint64_t, 2> actors{};  // indices in `NisActors`
     std::int32_t target = 0;                // id of the tracked candidate, 0 = none
     std::int32_t own_id = -1;               // -1 = none
@@ -258,8 +252,8 @@ struct Drones {
     std::vector<Drone> guards;
     Channels channels;
     std::uint32_t frame_counter = 0;
-    std::uint32_t level_id = 0;    // 0x070000NN
-    std::uint32_t difficulty = 1;  // 1 to 4
+    std::uint32_t level_id = 0;          // 0x070000NN
+    std::uint32_t difficulty = 1;        // 1 to 4
     std::uint32_t setup_difficulty = 1;  // the level's difficulty as loaded
     Casings casings;
     std::vector<Tracer> tracers;         // at most MAX_TRACERS; state 0 marks a free record

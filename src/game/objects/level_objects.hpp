@@ -36,7 +36,9 @@ struct LevelObjectConstructors {
     // build has already taken them out of play.
     std::function<void(std::uint64_t index, const Placement&, std::vector<std::uint64_t> candidates)>
         spawner_from_placement;
-    std::function<KindF9List(std::span<const Placement>, std::uint32_t difficulty)> build_kind_f9_list;
+    // The one constructor that starts as the game's own: the sound emitters.
+    std::function<KindF9List(std::span<const Placement>, std::uint32_t difficulty)> build_kind_f9_list =
+        build_sound_emitters;
     // Called with each step's number as it starts.
     std::function<void(int step)> trace;
 };

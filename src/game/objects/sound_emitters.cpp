@@ -13,7 +13,39 @@ bool voice_ended(const SoundEvents& sounds, std::uint32_t v) {
     return v >= sounds.voices.size() || !sounds.voices[v] || sounds.voices[v]->phase == VoicePhase::Stopping;
 }
 
+constexpr std::uint32_t EMITTER_KIND = 0xF9;
+// Bit 15 (cel placements) and bit 13 take a placement out of the kind.
+constexpr std::uint32_t EMITTER_KIND_MASK = 0xA0FF;
+
 }  // namespace
+
+bool emitter_in_difficulty(std::uint32_t m, std::uint32_t difficulty) {
+    if (m == 0) return true;
+    if (m < difficulty) return false;
+    if (m >= 5 && m <= 7) return m - 4 == difficulty;
+    return true;
+}
+
+KindF9List build_sound_emitters(std::span<const Placement> placements, std::uint32_t difficulty) {
+    KindF9List list;
+    for (const Placement& p : placements) {
+        if ((p.kind_word & EMITTER_KIND_MASK) != EMITTER_KIND) continue;
+        const std::uint32_t sound = p.param(2);
+        if (p.param(0) == 0 || sound == 0 || sound == NO_SOUND) continue;
+        if (!emitter_in_difficulty(p.param(6), difficulty)) continue;
+        SoundEmitter e;
+        e.position = p.position;
+        e.on_channel = static_cast<std::uint16_t>(p.param(0));
+        e.off_channel = static_cast<std::uint16_t>(p.param(4));
+        e.mode = static_cast<std::uint16_t>(p.param(1));
+        e.sound = static_cast<std::uint16_t>(sound);
+        e.looping = static_cast<std::uint16_t>(p.param(3));
+        e.keep_on = static_cast<std::uint8_t>(p.param(7));
+        e.shared = static_cast<std::uint8_t>(p.param(5));
+        list.records.push_back(e);
+    }
+    return list;
+}
 
 bool emitter_keep(const Channels& channels, std::uint32_t& emitter_slot, SoundEvents& sounds, SoundEmitter& e) {
     // A channel number past the channel list reads as clear.

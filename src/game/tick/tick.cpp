@@ -121,6 +121,7 @@ void Drones::tick(const TickRefs& given, const PlayerView& view, const world::Ce
     const TickRefs& refs = level.refs();
     const TickArgs a{refs, view, cells};
     tick_prologue(d, a);
+    refs.player->player_death_step(d, refs, view.body_pos, frame);
     TickScope total("drones.tick (total)", refs, rng);
     {
         TickScope shared("drones: shared passes", refs, rng);

@@ -23,6 +23,7 @@
 #include "game/shots/shot_state.hpp"
 #include "game/tick/channel_timers.hpp"
 #include "game/tick/copter_pass.hpp"
+#include "game/tick/death_state.hpp"
 #include "game/tick/effect_ageing.hpp"
 #include "game/tick/mission_env_pass.hpp"
 #include "game/tick/music_director.hpp"
@@ -327,6 +328,11 @@ struct Drones : ShotState {
     std::uint8_t copter_attack_mode = 0;
     std::vector<BurningExplosion> burning_explosions;
     std::uint32_t player_hit_count = 0;
+
+    // The player's death.
+    DeathState death;
+    std::uint8_t death_skip = 0;    // set: the level hears at once that the death has run its course
+    std::uint32_t player_died = 0;  // 1 once a death began while the mission logic ran
 
     TailState tail;                            // what the steps after the control-list loop keep
     std::optional<script::Progress> progress;  // the profile's progress while a mission runs

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "game/objects/level_objects.hpp"
 
 namespace gw::objects {
 namespace {
@@ -113,6 +116,77 @@ TEST(EmitterKeep, TwoSharedEmittersSwitchedOnTogetherKeepOnlyTheFirst) {
     w.sounds.voices[0]->phase = VoicePhase::Stopping;
     EXPECT_TRUE(emitter_keep(w.channels, w.slot, w.sounds, list[0]));
     EXPECT_EQ(w.slot, 0u);
+}
+
+Placement emitter_placement(std::uint32_t kind_word, std::vector<PlacementParam> params) {
+    Placement p;
+    p.kind_word = kind_word;
+    p.position = {1.0f, 2.0f, 3.0f};
+    p.params = std::move(params);
+    return p;
+}
+
+TEST(BuildSoundEmitters, TakesEachFieldFromItsParameter) {
+    // Values above 16 (or 8) bits show which fields keep only their low part.
+    const std::vector<Placement> placements = {
+        emitter_placement(
+            0xF9,
+            {{0, 0x10005}, {1, 0x10001}, {2, 0x20033}, {3, 0x10002}, {4, 0x10006}, {5, 0x1FF}, {6, 0}, {7, 0x102}}),
+        emitter_placement(0xE1, {{0, 1}, {2, 9}}),
+        emitter_placement(0xF9, {{2, 44}, {0, 8}, {2, 55}}),  // the first pair of a tag counts
+    };
+    const KindF9List list = build_sound_emitters(placements, 1);
+    ASSERT_EQ(list.records.size(), 2u);
+    EXPECT_EQ(list.records[0], (SoundEmitter{{1.0f, 2.0f, 3.0f}, 0, 5, 6, 1, 0x33, 2, 0x02, 0xFF}));
+    EXPECT_EQ(list.records[1].sound, 44);
+    EXPECT_EQ(list.records[1].on_channel, 8);
+    EXPECT_EQ(list.emitter_slot, 0u);
+    EXPECT_EQ(list.second_counter, 0u);
+}
+
+TEST(BuildSoundEmitters, SkipsPlacementsByKindChannelAndSound) {
+    struct Row {
+        const char* name;
+        std::uint32_t kind_word, on, sound;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"plain", 0xF9, 1, 7, true},
+        {"other high bits", 0x01F9, 1, 7, true},
+        {"bit 13", 0x20F9, 1, 7, false},
+        {"bit 15", 0x80F9, 1, 7, false},
+        {"no on-channel", 0xF9, 0, 7, false},
+        {"on-channel 0x10000", 0xF9, 0x10000, 7, true},
+        {"sound 0", 0xF9, 1, 0, false},
+        {"sound 65535", 0xF9, 1, 0xFFFF, false},
+        {"sound 0x0001FFFF", 0xF9, 1, 0x1FFFF, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Placement p = emitter_placement(row.kind_word, {{0, row.on}, {2, row.sound}});
+        EXPECT_EQ(build_sound_emitters({&p, 1}, 1).records.size(), row.kept ? 1u : 0u);
+    }
+}
+
+TEST(BuildSoundEmitters, KeepsAtDifficultyTwoOnlyWhatParameterSixAllows) {
+    for (std::uint32_t m = 0; m <= 9; ++m) {
+        const bool want = !(m == 1 || m == 5 || m == 7);
+        const Placement p = emitter_placement(0xF9, {{0, 1}, {2, 7}, {6, m}});
+        EXPECT_EQ(build_sound_emitters({&p, 1}, 2).records.size(), want ? 1u : 0u) << m;
+    }
+    // 5 to 7 each belong to one difficulty.
+    for (std::uint32_t d = 1; d <= 4; ++d)
+        for (std::uint32_t m = 5; m <= 7; ++m) EXPECT_EQ(emitter_in_difficulty(m, d), m - 4 == d) << m << " " << d;
+}
+
+TEST(BuildSoundEmitters, IsTheLevelBuildsOwnEmitterConstructor) {
+    const std::vector<Placement> placements = {emitter_placement(0xF9, {{0, 3}, {2, 7}, {6, 4}}),
+                                               emitter_placement(0xF9, {{0, 3}, {2, 8}, {6, 1}})};
+    const LevelObjectConstructors constructors;
+    ASSERT_TRUE(constructors.build_kind_f9_list);
+    const KindF9List list = constructors.build_kind_f9_list(placements, 3);
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(list.records[0].sound, 7);
 }
 
 }  // namespace
