@@ -1,0 +1,101 @@
+// The player's death step.
+//
+// Target: one dying step that passes over two script events (a footstep and
+// the fall, with its noise) within 2 us, on a flat floor and on a floor of
+// 100k triangles.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/anim/anim_set.hpp"
+#include "game/player/death.hpp"
+#include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
+
+namespace {
+
+using gw::Vec3;
+using namespace gw;
+
+constexpr std::uint8_t GROUND = 0x03;
+
+// A floor of 100k triangles: a 224 by 224 grid of quads, 0.25 apart, in four
+// objects (one object's collision data holds at most 65535 triangles).
+std::unique_ptr<world::World> dense_world() {
+    using namespace gw::test;
+    LevelFixture f;
+    f.add_part(1, "main");
+    constexpr int N = 224;
+    constexpr int STRIPS = 4;
+    for (int strip = 0; strip < STRIPS; ++strip) {
+        Triangles floor;
+        for (int i = strip * N / STRIPS; i < (strip + 1) * N / STRIPS; ++i)
+            for (int k = 0; k < N; ++k) {
+                const float x = static_cast<float>(i) * 0.25f - 28.0f, z = static_cast<float>(k) * 0.25f - 28.0f;
+                append(floor, quad({x, 0, z}, {x, 0, z + 0.25f}, {x + 0.25f, 0, z + 0.25f}, {x + 0.25f, 0, z}, GROUND));
+            }
+        const std::string name = "FLOOR" + std::to_string(strip);
+        f.add_placed(0, f.add_object(0, MapObject{name, 1 + strip, 0, floor}), 0x8001, identity_transform());
+    }
+    auto built = world::World::build(f.level(), f.instances(), std::nullopt);
+    if (!built) throw std::runtime_error("the dense level did not build");
+    return std::move(*built);
+}
+
+struct DeathScene {
+    std::unique_ptr<world::World> world;
+    world::SequenceTables scripts;
+    world::AnimationTable seqs;
+    std::map<std::uint32_t, CharacterSkin> skins;
+    std::map<std::uint8_t, Skeleton> skeletons;
+    CollisionBones bones;
+    anim::PoseAssets assets{scripts, seqs, skins, skeletons, bones};
+    std::vector<ai::SoundRow> sounds = std::vector<ai::SoundRow>(400);
+    std::array<ai::SurfaceRow, 64> surfaces{};
+    ai::TickRefs refs;
+    ai::Drones d;
+
+    explicit DeathScene(bool dense) : world(dense ? dense_world() : test::flat_world(std::nullopt, GROUND)) {
+        // The death script: 200 frames, an event on every one of them.
+        SequenceTable t;
+        t.value = 200;
+        for (std::uint16_t f = 1; f <= 200; ++f)
+            t.records.push_back({{f, f % 2 == 0 ? std::uint16_t{0} : std::uint16_t{6}}, 4});
+        scripts[player::DEATH_SCRIPT] = t;
+        surfaces[3] = {200, 0, 0, 300};
+        sounds[300] = {0, 5.0f, 9.0f, 3.0f, 0, 0};
+        refs.world = world.get();
+        refs.pose_assets = &assets;
+        refs.sounds = &sounds;
+        refs.surfaces = &surfaces;
+        d.player_health.health = 0.0f;
+        d.death.dying = true;
+    }
+};
+
+// Argument 1: the dense floor.
+void BM_PlayerDeathStep(benchmark::State& state) {
+    DeathScene s(state.range(0) != 0);
+    const Vec3 player{1.0f, 1.0f, 1.0f};
+    for (auto _ : state) {
+        s.d.death.frame = 51.0f;  // passes over frames 52 and 53
+        s.d.death.ticks = 25;
+        s.d.death.events.clear();
+        s.d.sound_events.requests.clear();
+        s.d.sound_events.voices.clear();
+        s.d.noises.clear();
+        player::player_death_step(s.d, s.refs, player, 100);
+        benchmark::DoNotOptimize(s.d.death.events.data());
+        benchmark::DoNotOptimize(s.d.noises.data());
+    }
+}
+BENCHMARK(BM_PlayerDeathStep)->Arg(0)->Arg(1);
+
+}  // namespace
