@@ -16,6 +16,7 @@
 #include "game/anim/anim_set.hpp"
 #include "game/player/death.hpp"
 #include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/dense_floor.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/world/world_fixture.hpp"
 
@@ -25,29 +26,6 @@ using gw::Vec3;
 using namespace gw;
 
 constexpr std::uint8_t GROUND = 0x03;
-
-// A floor of 100k triangles: a 224 by 224 grid of quads, 0.25 apart, in four
-// objects (one object's collision data holds at most 65535 triangles).
-std::unique_ptr<world::World> dense_world() {
-    using namespace gw::test;
-    LevelFixture f;
-    f.add_part(1, "main");
-    constexpr int N = 224;
-    constexpr int STRIPS = 4;
-    for (int strip = 0; strip < STRIPS; ++strip) {
-        Triangles floor;
-        for (int i = strip * N / STRIPS; i < (strip + 1) * N / STRIPS; ++i)
-            for (int k = 0; k < N; ++k) {
-                const float x = static_cast<float>(i) * 0.25f - 28.0f, z = static_cast<float>(k) * 0.25f - 28.0f;
-                append(floor, quad({x, 0, z}, {x, 0, z + 0.25f}, {x + 0.25f, 0, z + 0.25f}, {x + 0.25f, 0, z}, GROUND));
-            }
-        const std::string name = "FLOOR" + std::to_string(strip);
-        f.add_placed(0, f.add_object(0, MapObject{name, 1 + strip, 0, floor}), 0x8001, identity_transform());
-    }
-    auto built = world::World::build(f.level(), f.instances(), std::nullopt);
-    if (!built) throw std::runtime_error("the dense level did not build");
-    return std::move(*built);
-}
 
 struct DeathScene {
     std::unique_ptr<world::World> world;
@@ -62,7 +40,8 @@ struct DeathScene {
     ai::TickRefs refs;
     ai::Drones d;
 
-    explicit DeathScene(bool dense) : world(dense ? dense_world() : test::flat_world(std::nullopt, GROUND)) {
+    explicit DeathScene(bool dense)
+        : world(dense ? test::dense_floor_world(GROUND) : test::flat_world(std::nullopt, GROUND)) {
         // The death script: 200 frames, an event on every one of them.
         SequenceTable t;
         t.value = 200;

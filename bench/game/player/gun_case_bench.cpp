@@ -15,6 +15,7 @@
 #include "game/tick/tick.hpp"
 #include "game/player/gun_case.hpp"
 #include "game/world/world.hpp"
+#include "support/game/world/dense_floor.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 #include "support/game/world/world_fixture.hpp"
@@ -76,31 +77,8 @@ void BM_GunCaseLineTests(benchmark::State& state) {
 }
 BENCHMARK(BM_GunCaseLineTests);
 
-// A floor of 100k triangles: a 224 by 224 grid of quads, 0.25 apart, in four
-// objects (one object's collision data holds at most 65535 triangles).
-std::unique_ptr<gw::world::World> dense_world() {
-    using namespace gw::test;
-    LevelFixture f;
-    f.add_part(1, "main");
-    constexpr int N = 224;
-    constexpr int STRIPS = 4;
-    for (int strip = 0; strip < STRIPS; ++strip) {
-        Triangles floor;
-        for (int i = strip * N / STRIPS; i < (strip + 1) * N / STRIPS; ++i)
-            for (int k = 0; k < N; ++k) {
-                const float x = static_cast<float>(i) * 0.25f - 28.0f, z = static_cast<float>(k) * 0.25f - 28.0f;
-                append(floor, quad({x, 0, z}, {x, 0, z + 0.25f}, {x + 0.25f, 0, z + 0.25f}, {x + 0.25f, 0, z}));
-            }
-        const std::string name = "FLOOR" + std::to_string(strip);
-        f.add_placed(0, f.add_object(0, MapObject{name, 1 + strip, 0, floor}), 0x8001, identity_transform());
-    }
-    auto built = gw::world::World::build(f.level(), f.instances(), std::nullopt);
-    if (!built) throw std::runtime_error("the dense level did not build");
-    return std::move(*built);
-}
-
 void BM_GunCaseRoomTest(benchmark::State& state) {
-    const std::unique_ptr<gw::world::World> world = dense_world();
+    const std::unique_ptr<gw::world::World> world = gw::test::dense_floor_world();
     for (auto _ : state) {
         auto s = gw::script::gun_case_room_test(*world, {0.1f, 0.0f, 0.1f}, {0.0f, 0.0f, 1.0f});
         benchmark::DoNotOptimize(s);
