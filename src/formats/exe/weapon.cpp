@@ -94,6 +94,7 @@ float WeaponTable::real_88(std::size_t n) const { return n < weapons.size() ? f3
 float WeaponTable::real_8c(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_8C) : 0.0f; }
 std::uint8_t WeaponTable::ammo_type(std::size_t n) const { return n < weapons.size() ? weapons[n][W_AMMO_TYPE] : 0; }
 std::uint32_t WeaponTable::clip_size(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_CLIP) : 0; }
+std::uint32_t WeaponTable::idle_script(std::size_t n) const { return clip_size(n); }
 std::uint32_t WeaponTable::word_b0(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_B0) : 0; }
 std::uint32_t WeaponTable::word_b8(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_B8) : 0; }
 std::uint32_t WeaponTable::word_c0(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C0) : 0; }

@@ -70,6 +70,7 @@ struct WeaponTable {
     float real_8c(std::size_t n) const;
     std::uint8_t ammo_type(std::size_t n) const;
     std::uint32_t clip_size(std::size_t n) const;
+    std::uint32_t idle_script(std::size_t n) const;  // u32 at 0xA0, the bytes `clip_size` reads; the clip's capacity is `word_92`
     std::uint32_t word_b0(std::size_t n) const;
     std::uint32_t word_b8(std::size_t n) const;
     std::uint32_t word_c0(std::size_t n) const;

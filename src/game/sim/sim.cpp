@@ -9,4 +9,14 @@ void refer_to_navigation(ai::TickRefs& refs, const Sim& sim) {
     refs.ai_volumes = &sim.navigation.volumes;
 }
 
+player::PlayerSim player_sim(Sim& sim) {
+    return {.player = sim.player,
+            .drones = sim.drones,
+            .slot = sim.local_slot,
+            .world = sim.world.get(),
+            .weapons = sim.weapons ? &*sim.weapons : nullptr,
+            .gun_scripts = &sim.gun_scripts,
+            .multiplayer = sim.mp.has_value()};
+}
+
 }  // namespace gw::sim

@@ -24,17 +24,16 @@
 #include "game/nav/ai_volumes.hpp"
 #include "game/nav/door_links.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::sim {
 
-// One player's body: empty, or the walking body of that player. Position and
-// heading are read through the body; the slot keeps no copy of them.
-struct PlayerSlot {
-    std::optional<world::Body> body;
-};
+// One player's slot: empty, or the walking body of that player with the bytes
+// kept beside it. Position and heading are read through the body.
+using player::PlayerSlot;
 
 // The first two run-time members: when either is present the simulation keeps
 // per-slot vitals (network play).
@@ -173,7 +172,14 @@ struct Sim {
     std::array<std::uint8_t, 260> extra_table{};
     std::array<float, 4> view_a{0.0f, 1.0f, 1.0f, 1.0f};
     std::array<float, 2> view_b{100.0f, float_from_bits(0x3FAAAAABu)};  // 4/3
+
+    // The local player's tick state and the gun scripts it plays.
+    player::PlayerState player;
+    player::GunScripts gun_scripts;
 };
+
+// The parts of the simulation that the local player's tick works on.
+player::PlayerSim player_sim(Sim& sim);
 
 // Points the guard tick's level references at the simulation's navigation.
 void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);

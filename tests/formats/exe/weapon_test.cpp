@@ -164,6 +164,8 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
         .fire_interval(0x80000001)
         .ammo_kind(2)
         .rounds_per_shot(0xFE)
+        .clip_size(0x1234)
+        .idle_script(0x00ABCDEF)
         .ejection(1.0f, -2.0f, 3.0f);
     b.max_rounds(2, 500);
     const WeaponTable t = b.build();
@@ -184,6 +186,9 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
     EXPECT_EQ(t.fire_interval(1), 0x80000001u);
     EXPECT_EQ(t.ammo_type(1), 2);
     EXPECT_EQ(t.rounds_per_shot(1), 0xFE);
+    // The clip's capacity and the idle gun script are separate fields.
+    EXPECT_EQ(t.word_92(1), 0x1234);
+    EXPECT_EQ(t.idle_script(1), 0x00ABCDEFu);
     EXPECT_EQ(t.ejection(1), (std::array<float, 3>{1.0f, -2.0f, 3.0f}));
     EXPECT_EQ(t.max_rounds(2), 500);
     EXPECT_EQ(t.max_rounds(1), 0);
@@ -206,6 +211,7 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
         EXPECT_EQ(t.casing_delay(past), 0);
         EXPECT_EQ(t.fire_interval(past), 0u);
         EXPECT_EQ(t.rounds_per_shot(past), 0);
+        EXPECT_EQ(t.idle_script(past), 0u);
         EXPECT_EQ(t.ejection(past), (std::array<float, 3>{}));
     }
 }

@@ -41,5 +41,25 @@ TEST(Sim, GuardTickReadsTheSimulationsNavigation) {
     EXPECT_EQ(refs.cover_points, &sim.navigation.cover);
 }
 
+TEST(Sim, HandsThePlayerTickItsOwnParts) {
+    Sim sim;
+    EXPECT_EQ(sim.player.weapon, player::WeaponState{});
+    EXPECT_EQ(sim.player.weapon.variant_choice.size(), player::VARIANT_CHOICES);
+    EXPECT_EQ(sim.local_slot.notice, 0xFF);
+    player::PlayerSim parts = player_sim(sim);
+    EXPECT_EQ(&parts.player, &sim.player);
+    EXPECT_EQ(&parts.drones, &sim.drones);
+    EXPECT_EQ(&parts.slot, &sim.local_slot);
+    EXPECT_EQ(parts.weapons, nullptr);  // no table: every weapon lies outside it
+    EXPECT_TRUE(parts.weapon_table().weapons.empty());
+    EXPECT_EQ(parts.gun_scripts, &sim.gun_scripts);
+    EXPECT_FALSE(parts.multiplayer);
+    sim.weapons.emplace();
+    sim.mp.emplace();
+    const player::PlayerSim match = player_sim(sim);
+    EXPECT_EQ(match.weapons, &*sim.weapons);
+    EXPECT_TRUE(match.multiplayer);
+}
+
 }  // namespace
 }  // namespace gw::sim

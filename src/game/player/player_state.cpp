@@ -1,0 +1,45 @@
+#include "game/player/player_state.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "formats/exe/weapon.hpp"
+
+namespace gw::player {
+
+std::optional<std::uint16_t> gun_script_frames(const GunScripts* scripts, std::uint32_t script) {
+    if (scripts == nullptr) return std::nullopt;
+    const auto found = scripts->find(script);
+    if (found == scripts->end()) return std::nullopt;
+    return found->second.value;
+}
+
+SlotPoints local_slot_points(const PlayerSlot& slot) {
+    if (!slot.body) return {};
+    const world::Body& b = *slot.body;
+    SlotPoints s;
+    s.floor = {b.position.x, b.position.y - b.eye_height, b.position.z};
+    s.eye = {b.position.x, b.position.y - b.crouch_blend, b.position.z};
+    s.heading = b.heading;
+    s.eye_height = b.eye_height;
+    s.crouch_offset = b.crouch_blend;
+    s.posture = b.mode;
+    s.crouched = b.crouched ? 1 : 0;
+    return s;
+}
+
+const WeaponTable& PlayerSim::weapon_table() const {
+    static const WeaponTable empty;
+    return weapons != nullptr ? *weapons : empty;
+}
+
+std::size_t checked_index(std::size_t index, std::size_t size, const char* list) {
+    if (index < size) return index;
+    fmt::print(stderr, "player tick: index {} outside the {} ({} entries)\n", index, list, size);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace gw::player

@@ -1,0 +1,162 @@
+// What the simulation keeps for the local player's tick: the weapon and its
+// gun-script player, the trigger's bytes, the flags the scene step and the
+// tick exchange, the level's cel boxes, and the local player slot. `PlayerSim`
+// gathers the parts of the simulation that the tick works on for one call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/anim/anim_layers.hpp"
+#include "game/player/weapon_switch.hpp"
+#include "game/world/body.hpp"
+
+namespace gw::ai {
+struct Drones;
+struct SoundRow;
+}  // namespace gw::ai
+
+namespace gw::world {
+class World;
+struct CelGraph;
+}  // namespace gw::world
+
+namespace gw::player {
+
+// Gun scripts by address: the frame count is the table's `value`, its records
+// the script's events.
+using GunScripts = world::SequenceTables;
+
+// The frame count of a gun script; none when the table does not hold it.
+std::optional<std::uint16_t> gun_script_frames(const GunScripts* scripts, std::uint32_t script);
+
+// One player's slot: the walking body, when there is one, and the bytes the
+// scene step keeps beside it.
+struct PlayerSlot {
+    std::optional<world::Body> body;
+    std::uint8_t notice = 0xFF;  // what the player may act on here; 0xFF none
+    std::uint8_t no_weapons = 0;
+    std::uint8_t mount = 0;
+    std::uint8_t mount_kind = 0;
+    std::uint8_t lean = 0;
+    std::uint64_t word = 0;
+    std::array<std::uint8_t, 16> state{};
+};
+
+// The local slot's points. The body keeps its eye point; the floor lies its
+// eye height below, and the eye the player sees from is the eye point lowered
+// by the crouch offset (never raised by a second eye height).
+struct SlotPoints {
+    Vec3 floor;
+    Vec3 eye;
+    float heading = 0.0f;
+    float eye_height = 0.0f;
+    float crouch_offset = 0.0f;
+    std::uint8_t posture = 0;
+    std::uint8_t crouched = 0;
+};
+
+// The one reader of the local slot's position for the player's steps; a slot
+// without a body stands at the origin.
+SlotPoints local_slot_points(const PlayerSlot& slot);
+
+struct GunScriptPlayer {
+    std::uint32_t script = 0;  // its address; 0 none
+    float time = 0.0f;         // frame position, 0 the first frame
+    float rate = 0.0f;         // frames per tick; negative plays backwards
+    bool operator==(const GunScriptPlayer&) const = default;
+};
+
+// A box of the level's cels with its zone byte; the record of the cel is the
+// entry of the same index in the cel record list.
+struct CelBox {
+    Vec3 min;
+    Vec3 max;
+    std::uint8_t zone = 0;
+};
+using CelRecord = std::array<std::uint8_t, 16>;
+
+// The second random stream of a replay or late join: parked, and swapped in
+// for the length of each step. The tick is replaying while either is held.
+struct ReplayStream {
+    std::optional<Rng> parked;
+    std::optional<Rng> swapped_in;
+    bool active() const { return parked.has_value() || swapped_in.has_value(); }
+    bool operator==(const ReplayStream&) const = default;
+};
+
+struct LeanRecord {
+    std::uint32_t leaning = 0;  // leaning now
+    std::uint64_t slot_word = 0;
+    bool operator==(const LeanRecord&) const = default;
+};
+
+struct PlayerTickTrace;
+
+struct PlayerState {
+    WeaponState weapon;
+    GunScriptPlayer gun;
+    // The firing phase: a wind-up or wind-down playing on the gun-script player.
+    std::uint32_t phase_active = 0;
+    std::uint32_t phase_script = 0;
+    bool phase_winding_up = false;
+
+    // The trigger: held this tick and the last, whether this pull has fired,
+    // whether a shot may leave, and the latch the trigger gate keeps.
+    std::uint8_t trigger_held = 0;
+    std::uint8_t trigger_held_before = 0;
+    std::uint8_t pull_fired = 0;
+    std::uint8_t shot_allowed = 0;
+    std::uint8_t trigger_latch = 0;
+    bool fired_this_tick = false;
+    bool rapid_fire = false;  // unlimited fire, a developer switch
+    bool aim_assist = false;
+    std::uint8_t attach_permitted = 0;  // weapons 80 and 81 may be used; set by the tick's entry
+
+    std::uint8_t weapon_view_on = 0;  // the first-person weapon is posed
+    std::uint8_t scripted_hold = 0;   // a cut-scene event holds the player
+    std::uint8_t on_object = 0;       // the player stands on a moving object
+    std::uint8_t player_dead = 0;
+    std::uint8_t shown_weapon = 0;
+
+    // Bytes written after the gun update for the guards and the scene.
+    std::uint8_t latch_copy = 0;
+    std::uint8_t crouch_still = 0;
+    LeanRecord lean;
+
+    ReplayStream replay_stream;
+
+    // The level's cel boxes and their records, filled when the level loads.
+    std::vector<CelBox> cel_boxes;
+    std::vector<CelRecord> cel_records;
+
+    PlayerTickTrace* trace = nullptr;  // null in play
+};
+
+// The parts of the level's simulation that the player's tick reads and
+// writes, gathered by the simulation for one call.
+struct PlayerSim {
+    PlayerState& player;
+    ai::Drones& drones;
+    PlayerSlot& slot;                                   // the local slot
+    const world::World* world = nullptr;                // none: every floor probe misses
+    const WeaponTable* weapons = nullptr;               // none: no weapon lies inside the table
+    const GunScripts* gun_scripts = nullptr;            // none: no script is known
+    const std::vector<ai::SoundRow>* sounds = nullptr;  // the sound parameter table, absent on some levels
+    const world::CelGraph* cells = nullptr;
+    bool multiplayer = false;
+
+    // The weapon table, or an empty one.
+    const WeaponTable& weapon_table() const;
+};
+
+// An index into one of the simulation's own lists that the level load built
+// together with the list it came from: out of range is an internal fault, so
+// the process stops with the index and the list named.
+std::size_t checked_index(std::size_t index, std::size_t size, const char* list);
+
+}  // namespace gw::player
