@@ -140,10 +140,8 @@ void clear_inventory(objects::Inventory& inventory) {
     std::ranges::fill(inventory.rounds, std::int16_t{0});
     // Bounded by both lists: a carried held list may be shorter than its clip list.
     const std::size_t n = std::min({inventory.loaded.size(), inventory.held.size(), KIT_WEAPON_COUNT});
-    for (std::size_t i = 0; i < n; ++i) {
-        inventory.loaded[i] = 0;
-        inventory.held[i] = 0;
-    }
+    std::fill_n(inventory.loaded.begin(), n, std::int16_t{0});
+    std::fill_n(inventory.held.begin(), n, std::uint8_t{0});
 }
 
 std::uint8_t restore_carried_loadout(const objects::LevelCarry& carried, objects::Health& body,
