@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t LEVEL_BOUND_BYTE = 4;
 
 // The pick-up kinds whose first variants the kits hand out.
-constexpr std::uint16_t PISTOL_KIND = 6, KIND_30 = 30, KIND_67 = 67, KIND_74 = 74, KIND_86 = 86;
+constexpr std::uint16_t KIND_6 = 6, KIND_30 = 30, KIND_67 = 67, KIND_74 = 74, KIND_86 = 86;
 
 // Weapon numbers every level adds, and the fallback request.
 constexpr std::uint16_t COMMON_WEAPON = 78, HAND = 1;
@@ -83,16 +83,12 @@ constexpr std::array<KitRow, 16> KIT_ROWS = {{
     {0x07000018, 0x0700001B, SkipWhen::Never, Kit::FiftyOne},
 }};
 
-constexpr float ARMOUR_WITH_RIFLE_KIT = 50.0f;
+constexpr float ARMOUR_WITH_KIT_51 = 50.0f;
 
-Kit kit_of(std::uint32_t level_id, SkipWhen& skip) {
-    for (const KitRow& row : KIT_ROWS) {
-        if (level_id < row.first || level_id > row.last) continue;
-        skip = row.skip;
-        return row.kit;
-    }
-    skip = SkipWhen::Never;
-    return Kit::Default;
+KitRow kit_row(std::uint32_t level_id) {
+    for (const KitRow& row : KIT_ROWS)
+        if (level_id >= row.first && level_id <= row.last) return row;
+    return {level_id, level_id, SkipWhen::Never, Kit::Default};
 }
 
 // Gives the kit and returns its switch request.
@@ -114,7 +110,7 @@ std::uint8_t give_kit(Kit kit, const WeaponTable& table, std::span<const std::ui
         case Kit::FiftyOne:
             clear_inventory(inventory);
             give(51, 999);
-            body.armour = ARMOUR_WITH_RIFLE_KIT;
+            body.armour = ARMOUR_WITH_KIT_51;
             return 51;
         case Kit::Default: break;
     }
@@ -173,7 +169,7 @@ std::uint8_t restore_carried_loadout(const objects::LevelCarry& carried, objects
 void give_kit_a(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory) {
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(first_variant(KIND_74), 999);
     give(91, 999);
 }
@@ -181,7 +177,7 @@ void give_kit_a(const WeaponTable& table, std::span<const std::uint8_t> availabl
 void give_kit_b(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory) {
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(first_variant(KIND_74), 999);
     give(80, 0);
     give(84, 0);
@@ -192,7 +188,7 @@ void give_kit_c(const WeaponTable& table, std::span<const std::uint8_t> availabl
     body.armour = 0.0f;
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(first_variant(KIND_74), 999);
     give(80, 0);
     give(84, 0);
@@ -201,7 +197,7 @@ void give_kit_c(const WeaponTable& table, std::span<const std::uint8_t> availabl
 void give_kit_d(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory) {
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(first_variant(KIND_74), 999);
     give(first_variant(KIND_86), 0);
     give(88, 0);
@@ -213,7 +209,7 @@ void give_kit_d(const WeaponTable& table, std::span<const std::uint8_t> availabl
 void give_kit_e(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory) {
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(first_variant(KIND_30), 999);
     give(first_variant(KIND_74), 999);
     give(80, 0);
@@ -224,7 +220,7 @@ void give_kit_e(const WeaponTable& table, std::span<const std::uint8_t> availabl
 void give_kit_f(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory) {
     clear_inventory(inventory);
     const Giver give{table, available, inventory};
-    give(first_variant(PISTOL_KIND), 48);
+    give(first_variant(KIND_6), 48);
     give(17, 12);
     give(52, 5);
     give(55, 5);
@@ -251,11 +247,10 @@ std::uint8_t player_inventory_setup(std::uint32_t level_id, const objects::Level
     else
         clear_inventory(inventory);
 
-    SkipWhen skip = SkipWhen::Never;
-    const Kit kit = kit_of(level_id, skip);
-    const bool skipped =
-        (skip == SkipWhen::Holds2 && holds(inventory, 2)) || (skip == SkipWhen::Holds16 && holds(inventory, 16));
-    if (!skipped) request = give_kit(kit, table, available, inventory, body);
+    const KitRow row = kit_row(level_id);
+    const bool skipped = (row.skip == SkipWhen::Holds2 && holds(inventory, 2)) ||
+                         (row.skip == SkipWhen::Holds16 && holds(inventory, 16));
+    if (!skipped) request = give_kit(row.kit, table, available, inventory, body);
 
     const Giver give{table, available, inventory};
     give(COMMON_WEAPON, 999);

@@ -31,7 +31,7 @@ Sparse nonzero(const std::vector<std::int16_t>& counts) {
 }
 
 // Weapon 45 is no kit's; its request survives only where the kit is skipped.
-objects::LevelCarry pistol_and_16_carried() {
+objects::LevelCarry weapons_2_16_and_45_carried() {
     return test::CarryBuilder{}
         .hold(2, 5)
         .hold(16, 7)
@@ -152,7 +152,7 @@ TEST(PlayerInventorySetup, GivesEachLevelItsKitAndKeepsACarriedOneWhereTheKitIsS
     };
     const WeaponTable table = test::kit_weapon_table();
     const std::vector<std::uint8_t> all = test::availability();
-    const objects::LevelCarry carried = pistol_and_16_carried();
+    const objects::LevelCarry carried = weapons_2_16_and_45_carried();
     for (const Row& row : rows) {
         for (const std::uint32_t level : row.levels) {
             SCOPED_TRACE(testing::Message() << row.name << ", level " << std::hex << level);
@@ -186,7 +186,7 @@ TEST(PlayerInventorySetup, GivesEachLevelItsKitAndKeepsACarriedOneWhereTheKitIsS
 
 TEST(PlayerInventorySetup, SkipsAKitOnlyWhenTheHeldListReachesTheWeapon) {
     // The carried reserve of kind 1 (30) survives only a skipped kit; a kit
-    // that runs clears it and gives the pistol's 41 when its slot exists.
+    // that runs clears it and gives weapon 2 with its 41 spare rounds when its slot exists.
     struct Row {
         const char* name;
         std::uint32_t level;
