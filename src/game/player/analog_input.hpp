@@ -126,7 +126,7 @@ struct PlayerControl {
 };
 
 // The 40 slots of one pad frame for scheme min(scheme, 7); the mapper gives the
-// start-and-confirm option.
+// `start_confirm` option.
 ControlSlots read_pad_slots(std::uint16_t scheme, const PadState& pad, const InputMapper& mapper);
 
 // The curve's response to a stick magnitude m: entry trunc(m · 127), capped at
@@ -140,7 +140,11 @@ ControlSlots shape_sticks(ControlSlots slots, std::uint16_t scheme, const StickR
 
 // One frame of an accelerating rate: from `rate` toward `base` (or `base · mul`
 // while |input| ≥ 0.95) by (base · mul − base) / steps, reset to `base` while
-// |input| ≤ 0.05, limited to ±(base · mul + base) when that is positive.
+// |input| ≤ 0.05, limited to ±(base · mul + base) when that is positive. A
+// rate that the step carries across its target stops on it; one that the step
+// carries away from it moves on. With no step count (0 or less) or a step too
+// large for a float, the rate is the target at once, so tunables that were
+// never read still give finite rates.
 float approach_rate(float rate, float input, float base, float mul, float steps);
 
 // The frame's control values; updates the mapper's rates, crosshair and
