@@ -241,4 +241,16 @@ FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe) {
     return out;
 }
 
+std::optional<StickResponse> load_stick_mapping(const Executable& exe) {
+    for (const ElfSymbol& symbol : exe.symbols()) {
+        if (symbol.name != "gAnalogStickMappingFunction" || symbol.size != STICK_RESPONSE_SIZE) continue;
+        const auto bytes = exe.bytes_at(symbol.value, symbol.size);
+        if (!bytes) return std::nullopt;
+        StickResponse out{};
+        std::copy_n(bytes->data(), out.size(), out.begin());
+        return out;
+    }
+    return std::nullopt;
+}
+
 }  // namespace gw

@@ -1,10 +1,11 @@
 // Tables read straight from the game executable by symbol name: tuning values,
-// collision bone tables, map music and map guard data, multiplayer skins; and
-// the model kinds.
+// collision bone tables, map music and map guard data, multiplayer skins, the
+// analog sticks' response curve; and the model kinds.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -152,5 +153,15 @@ inline constexpr std::size_t MP_SKIN_COUNT = 29;
 inline constexpr std::size_t MP_SKIN_SIZE = 16;
 using MpSkin = std::array<std::uint8_t, MP_SKIN_SIZE>;
 FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe);
+
+// The analog sticks' response curve: entry i is the response, 0 to 255, to a
+// deflection of i/127; entry 128 answers every deflection past full (a diagonal).
+inline constexpr std::size_t STICK_RESPONSE_SIZE = 129;
+using StickResponse = std::array<std::uint8_t, STICK_RESPONSE_SIZE>;
+// The bytes of the first "gAnalogStickMappingFunction" symbol of exactly 129
+// bytes, from the first segment whose file bytes hold all of them; none when no
+// such symbol exists or no segment holds it whole. Symbols of that name with
+// another size are passed over.
+std::optional<StickResponse> load_stick_mapping(const Executable& exe);
 
 }  // namespace gw

@@ -1,8 +1,10 @@
 #include "formats/exe/exe_tables.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,85 @@ TEST(MapTables, ReadIdListStopsAtFiveOrTheEndMarkerAndChecksBounds) {
     EXPECT_TRUE(read_id_list(bytes, 20).value().empty());
     EXPECT_EQ(read_id_list(std::span(bytes).first(20), 4).error().message(),
               "read out of bounds for u32 at 0x14 (+0x4) in a 0x14-byte buffer");
+}
+
+TEST(StickMapping, CopiesTheTableBytesInOrder) {
+    const std::vector<std::uint8_t> bytes = test::stick_mapping_bytes();
+    test::ElfBuilder b;
+    b.append_table("before", std::vector<std::uint8_t>(3, 0xEE), 1);  // the table need not be aligned
+    test::append_stick_mapping(b, bytes);
+    b.append_table("after", std::vector<std::uint8_t>(3, 0xEE), 1);
+    auto exe = Executable::open(b.build().bytes);
+    ASSERT_TRUE(exe.has_value()) << exe.error().message();
+    const std::optional<StickResponse> table = load_stick_mapping(*exe);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(std::vector<std::uint8_t>(table->begin(), table->end()), bytes);
+}
+
+TEST(StickMapping, TakesTheFirstSymbolOf129BytesAndOnlyWhenOneSegmentHoldsIt) {
+    const std::vector<std::uint8_t> good = test::stick_mapping_bytes();
+    std::vector<std::uint8_t> other = good;
+    std::reverse(other.begin(), other.end());
+    const std::string name(test::STICK_MAPPING_SYMBOL);
+    struct Row {
+        const char* name;
+        std::function<void(test::ElfBuilder&)> make;
+        std::optional<std::vector<std::uint8_t>> want;
+    };
+    const Row rows[] = {
+        {"absent", [](test::ElfBuilder& b) { b.append_table("gAnalogStickMapping", test::stick_mapping_bytes()); },
+         std::nullopt},
+        {"128 bytes", [](test::ElfBuilder& b) { test::append_stick_mapping(b, test::stick_mapping_bytes(128)); },
+         std::nullopt},
+        {"130 bytes", [](test::ElfBuilder& b) { test::append_stick_mapping(b, test::stick_mapping_bytes(130)); },
+         std::nullopt},
+        {"a 128-byte symbol before one of 129",
+         [&](test::ElfBuilder& b) {
+             test::append_stick_mapping(b, test::stick_mapping_bytes(128));
+             test::append_stick_mapping(b, other);
+         },
+         other},
+        {"two of 129: the first in the symbol table, not the lowest address",
+         [&](test::ElfBuilder& b) {
+             b.add_load(0x2000, good).add_load(0x1000, other);
+             b.add_symbol(name, 0x2000, 129).add_symbol(name, 0x1000, 129);
+         },
+         good},
+        {"split across two adjacent segments",
+         [&](test::ElfBuilder& b) {
+             b.add_load(0x1000, std::vector<std::uint8_t>(good.begin(), good.begin() + 64));
+             b.add_load(0x1040, std::vector<std::uint8_t>(good.begin() + 64, good.end()));
+             b.add_symbol(name, 0x1000, 129);
+         },
+         std::nullopt},
+        {"split, then a later segment holding it whole",
+         [&](test::ElfBuilder& b) {
+             b.add_load(0x1000, std::vector<std::uint8_t>(other.begin(), other.begin() + 64));
+             b.add_load(0x1000, good);
+             b.add_symbol(name, 0x1000, 129);
+         },
+         good},
+        {"the first of 129 split, a second whole: the first decides",
+         [&](test::ElfBuilder& b) {
+             b.add_load(0x1000, std::vector<std::uint8_t>(good.begin(), good.begin() + 128));
+             b.add_symbol(name, 0x1000, 129);
+             test::append_stick_mapping(b, good);
+         },
+         std::nullopt},
+        {"in the zero-filled tail", [&](test::ElfBuilder& b) { b.append_bss(name, 129, 1); }, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ElfBuilder b;
+        row.make(b);
+        auto exe = Executable::open(b.build().bytes);
+        ASSERT_TRUE(exe.has_value()) << exe.error().message();
+        const std::optional<StickResponse> table = load_stick_mapping(*exe);
+        ASSERT_EQ(table.has_value(), row.want.has_value());
+        if (table) {
+            EXPECT_EQ(std::vector<std::uint8_t>(table->begin(), table->end()), *row.want);
+        }
+    }
 }
 
 }  // namespace

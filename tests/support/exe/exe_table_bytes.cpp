@@ -111,4 +111,14 @@ std::vector<std::uint8_t> map_drone_records(std::span<const MapDroneDataEntry> r
     return out.bytes;
 }
 
+std::vector<std::uint8_t> stick_mapping_bytes(std::size_t count) {
+    std::vector<std::uint8_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(7 * i + 3);
+    return out;
+}
+
+std::uint32_t append_stick_mapping(ElfBuilder& b, std::span<const std::uint8_t> bytes) {
+    return b.append_table(std::string(STICK_MAPPING_SYMBOL), bytes, 1);
+}
+
 }  // namespace gw::test

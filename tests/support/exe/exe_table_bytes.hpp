@@ -147,4 +147,12 @@ std::vector<std::uint8_t> map_music_records(std::span<const MapMusicRecord> reco
 // 16-byte MapDroneData records.
 std::vector<std::uint8_t> map_drone_records(std::span<const MapDroneDataEntry> records);
 
+// The analog sticks' response table: one byte per entry, 129 in the game.
+inline constexpr std::string_view STICK_MAPPING_SYMBOL = "gAnalogStickMappingFunction";
+// `count` entries, entry i = (7 i + 3) mod 256, so every entry differs from its neighbours.
+std::vector<std::uint8_t> stick_mapping_bytes(std::size_t count = 129);
+// Places `bytes` in the builder's table segment under the stick table's name,
+// with a symbol of their size, and returns their address.
+std::uint32_t append_stick_mapping(ElfBuilder& b, std::span<const std::uint8_t> bytes);
+
 }  // namespace gw::test
