@@ -141,6 +141,19 @@ struct LevelItem {
     std::uint8_t skip = 0;
     std::int32_t holder = -1;  // -1: nobody holds the item
     std::uint16_t kind = 0;
+    std::uint32_t attachment = 0;  // 0: none; else 1 + an index into `item_frames`
+    std::uint8_t flags = 0;        // bit 0: `yaw` and `pitch` give the item's facing
+    float yaw = 0.0f;              // radians
+    float pitch = 0.0f;
+    float dir_x = 0.0f;  // the facing as a horizontal direction, when bit 0 is clear
+    float dir_z = 0.0f;
+};
+inline constexpr std::uint8_t ITEM_OWN_ANGLES = 0x01;
+
+// A frame an item can be attached to; its matrix counts only while `state` is 0.
+struct ItemFrame {
+    std::uint8_t state = 0;
+    Mat4 matrix{};  // rows: right, up, forward, position
 };
 
 // v = (1 - max(d, 0) / R) x S in single precision.

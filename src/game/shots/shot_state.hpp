@@ -75,6 +75,7 @@ struct ShotState : GuardState {
     std::vector<PlacedMark> placed_marks;
     std::vector<FloatingExplosive> floating_explosives;
     std::vector<LevelItem> items;
+    std::vector<ItemFrame> item_frames;  // what the items' attachments name
     std::vector<BreakSound> break_sounds;
     std::vector<std::uint64_t> broken_ids;     // ids of the breakables broken by projectiles
     std::vector<ContactLogEntry> contact_log;  // this tick's projectile contacts

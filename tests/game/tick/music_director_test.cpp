@@ -1,5 +1,6 @@
 #include "game/tick/music_director.hpp"
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -412,6 +413,59 @@ TEST(MusicDirector, ActionAndCalmTracksRotateInTurn) {
     d.to_calm();
     EXPECT_EQ(d.take_commands(), (Commands{q(30), q(31)}));
     EXPECT_EQ(d.calm_turn, 2u);
+}
+
+// The action rotation on its own: `pending_track` is the track the director
+// considers playing, `current_track` the second one it keeps.
+TEST(MusicDirector, TheActionRotationTakesTheTurnsEntryOnlyWhenNeitherTrackIsInIt) {
+    constexpr std::uint64_t LAST_TURN = ~std::uint64_t{0};
+    struct Row {
+        const char* name;
+        std::optional<std::vector<std::uint32_t>> rotation;  // absent: no record
+        std::uint64_t turn;
+        std::uint32_t pending, current;
+        std::uint8_t flag;
+        Commands queued;
+        std::uint64_t turn_after;
+        std::uint32_t pending_after;
+    };
+    const Row rows[] = {
+        {"fresh", std::vector<std::uint32_t>{10, 11, 12}, 0, 1, 2, 1, {q1(10)}, 1, 10},
+        {"flag 0 travels", std::vector<std::uint32_t>{10, 11, 12}, 0, 1, 2, 0, {q(10)}, 1, 10},
+        {"pending in the rotation", std::vector<std::uint32_t>{10, 11, 12}, 1, 10, 2, 1, {}, 1, 10},
+        {"current in the rotation", std::vector<std::uint32_t>{10, 11, 12}, 1, 1, 12, 1, {}, 1, 1},
+        {"turn 5 of three takes index 2", std::vector<std::uint32_t>{10, 11, 12}, 5, 1, 2, 0, {q(12)}, 6, 12},
+        {"the last turn wraps to 0", std::vector<std::uint32_t>{10, 11, 12}, LAST_TURN, 1, 2, 0, {q(10)}, 0, 10},
+        {"a repeated track", std::vector<std::uint32_t>{7, 7}, 3, 1, 2, 0, {q(7)}, 4, 7},
+        {"nothing pending", std::vector<std::uint32_t>{10}, 0, MusicDirector::NO_TRACK, 0, 0, {q(10)}, 1, 10},
+        {"empty rotation", std::vector<std::uint32_t>{}, 4, 1, 2, 1, {}, 4, 1},
+        {"no record", std::nullopt, 4, 1, 2, 1, {}, 4, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MusicDirector d = MusicDirector::create({});
+        if (row.rotation) d.current = record(0x7000015, 1, *row.rotation, {30});
+        d.action_turn = row.turn;
+        d.pending_track = row.pending;
+        d.current_track = row.current;
+        d.to_action(row.flag);
+        EXPECT_EQ(d.take_commands(), row.queued);
+        EXPECT_EQ(d.action_turn, row.turn_after);
+        EXPECT_EQ(d.pending_track, row.pending_after);
+        EXPECT_EQ(d.current_track, row.current);
+        EXPECT_EQ(d.calm_turn, 0u);
+    }
+}
+
+TEST(MusicDirector, ASecondTurnRightAfterTheFirstDoesNothing) {
+    MusicDirector d = MusicDirector::create({});
+    d.current = record(0x7000015, 1, {10, 11, 12}, {30});
+    d.pending_track = 1;
+    d.current_track = 2;
+    d.to_action(1);
+    d.to_action(1);
+    EXPECT_EQ(d.take_commands(), Commands{q1(10)});
+    EXPECT_EQ(d.action_turn, 1u);
 }
 
 TEST(MusicDirector, TheEndCueRulePicksTheEndTrackByTheCurrentTrack) {
