@@ -3,7 +3,7 @@
 // `Inventory::give` calls on an inventory emptied the same way. The set-up adds
 // the clear, weapons 78 and 1, the strip and the request.
 //
-// Target: BM_DefaultKitSetup at most 1.5 times BM_FortyOneGives.
+// Target: DefaultKitSetup at most 1.5 times FortyOneGives.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ constexpr std::array<Gift, 41> GIFTS = {{
     {69, 999}, {31, 10},  {37, 999}, {27, 999}, {22, 999},
 }};
 
-void BM_DefaultKitSetup(benchmark::State& state) {
+void DefaultKitSetup(benchmark::State& state) {
     const WeaponTable table = test::kit_weapon_table();
     const std::vector<std::uint8_t> available = test::availability();
     objects::Inventory inv = objects::Inventory::item_table();
@@ -44,9 +44,9 @@ void BM_DefaultKitSetup(benchmark::State& state) {
         benchmark::DoNotOptimize(inv.held.data());
     }
 }
-BENCHMARK(BM_DefaultKitSetup);
+BENCHMARK(DefaultKitSetup);
 
-void BM_FortyOneGives(benchmark::State& state) {
+void FortyOneGives(benchmark::State& state) {
     const WeaponTable table = test::kit_weapon_table();
     objects::Inventory inv = objects::Inventory::item_table();
     for (auto _ : state) {
@@ -57,6 +57,6 @@ void BM_FortyOneGives(benchmark::State& state) {
         benchmark::DoNotOptimize(inv.held.data());
     }
 }
-BENCHMARK(BM_FortyOneGives);
+BENCHMARK(FortyOneGives);
 
 }  // namespace
