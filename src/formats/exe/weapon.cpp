@@ -7,17 +7,18 @@
 
 #include "formats/exe/ee.hpp"
 #include "formats/exe/executable.hpp"
+#include "formats/exe/weapon_preference.hpp"
 
 namespace gw {
 
 namespace {
 
 // Record field offsets read by the accessors and patches.
-constexpr std::size_t W_ID_LO = 0, W_ID_HI = 2, W_LINK = 5, W_FIRE_TEST = 8, W_FIRE = 12, W_WORDS = 48,
-                      W_NAME = 56, W_3C = 60, W_LIGHT = 76, W_EFFECT_BYTE = 80, W_COLOUR = 84, W_5C = 92,
-                      W_68 = 104, W_6D = 109, W_6E = 110, W_70 = 112, W_80 = 128, W_84 = 132, W_88 = 136,
-                      W_8C = 140, W_AMMO_TYPE = 144, W_92 = 146, W_CLIP = 160, W_B0 = 176, W_B8 = 184,
-                      W_C0 = 192, W_C4 = 196, W_C8 = 200, W_MODEL = 220;
+constexpr std::size_t W_ID_LO = 0, W_ID_HI = 2, W_LINK = 5, W_FIRE_TEST = 8, W_FIRE = 12, W_WORDS = 48, W_NAME = 56,
+                      W_3C = 60, W_LIGHT = 76, W_EFFECT_BYTE = 80, W_COLOUR = 84, W_5C = 92, W_68 = 104, W_6D = 109,
+                      W_6E = 110, W_70 = 112, W_80 = 128, W_84 = 132, W_88 = 136, W_8C = 140, W_AMMO_TYPE = 144,
+                      W_92 = 146, W_CLIP = 160, W_B0 = 176, W_B8 = 184, W_C0 = 192, W_C4 = 196, W_C8 = 200,
+                      W_MODEL = 220;
 constexpr std::size_t W_VARIANT = 5, W_REAL_08 = 0x08, W_REAL_0C = 0x0C, W_PELLETS = 0x18, W_RANGE = 0x1C,
                       W_DAMAGE = 0x20, W_SPREAD = 0x24, W_CASING_MATERIAL = 0x50, W_BEHAVIOUR = 0x6C, W_TRACER = 0x76,
                       W_CASING_DELAY = 0x78, W_EJECTION = 0xF8, W_FIRE_INTERVAL = 0x40, W_ROUNDS_PER_SHOT = 0x91;
@@ -32,11 +33,17 @@ constexpr std::size_t PATCHED_LINK_WEAPON = 55;
 
 namespace {
 template <std::size_t N>
-std::uint32_t u32_of(const std::array<std::uint8_t, N>& r, std::size_t at) { return le32(r.data() + at); }
+std::uint32_t u32_of(const std::array<std::uint8_t, N>& r, std::size_t at) {
+    return le32(r.data() + at);
+}
 template <std::size_t N>
-std::uint16_t u16_of(const std::array<std::uint8_t, N>& r, std::size_t at) { return le16(r.data() + at); }
+std::uint16_t u16_of(const std::array<std::uint8_t, N>& r, std::size_t at) {
+    return le16(r.data() + at);
+}
 template <std::size_t N>
-float f32_of(const std::array<std::uint8_t, N>& r, std::size_t at) { return std::bit_cast<float>(le32(r.data() + at)); }
+float f32_of(const std::array<std::uint8_t, N>& r, std::size_t at) {
+    return std::bit_cast<float>(le32(r.data() + at));
+}
 }  // namespace
 
 std::uint16_t WeaponTable::id_lo(std::size_t n) const { return n < weapons.size() ? u16_of(weapons[n], W_ID_LO) : 0; }
@@ -58,7 +65,9 @@ std::uint32_t WeaponTable::word_at(std::size_t n, std::size_t k) const {
     return u32_of(weapons[n], W_WORDS + 4 * k);
 }
 
-std::uint32_t WeaponTable::name_text_id(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_NAME) : 0; }
+std::uint32_t WeaponTable::name_text_id(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_NAME) : 0;
+}
 std::uint32_t WeaponTable::word_3c(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_3C) : 0; }
 
 std::optional<WeaponLight> WeaponTable::light(std::uint8_t n) const {
@@ -93,14 +102,18 @@ std::uint8_t WeaponTable::byte_84(std::uint8_t n) const { return n < weapons.siz
 float WeaponTable::real_88(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_88) : 1.0f; }
 float WeaponTable::real_8c(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_8C) : 0.0f; }
 std::uint8_t WeaponTable::ammo_type(std::size_t n) const { return n < weapons.size() ? weapons[n][W_AMMO_TYPE] : 0; }
-std::uint32_t WeaponTable::clip_size(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_CLIP) : 0; }
+std::uint32_t WeaponTable::clip_size(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_CLIP) : 0;
+}
 std::uint32_t WeaponTable::idle_script(std::size_t n) const { return clip_size(n); }
 std::uint32_t WeaponTable::word_b0(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_B0) : 0; }
 std::uint32_t WeaponTable::word_b8(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_B8) : 0; }
 std::uint32_t WeaponTable::word_c0(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C0) : 0; }
 std::uint32_t WeaponTable::word_c4(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C4) : 0; }
 std::uint32_t WeaponTable::word_c8(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_C8) : 0; }
-std::uint32_t WeaponTable::model_id(std::size_t n) const { return n < weapons.size() ? u32_of(weapons[n], W_MODEL) : 0; }
+std::uint32_t WeaponTable::model_id(std::size_t n) const {
+    return n < weapons.size() ? u32_of(weapons[n], W_MODEL) : 0;
+}
 
 std::uint8_t WeaponTable::variant(std::size_t n) const { return n < weapons.size() ? weapons[n][W_VARIANT] : 0; }
 float WeaponTable::real_08(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_REAL_08) : 0.0f; }
@@ -159,9 +172,12 @@ void patch_tables(WeaponTable& t, std::uint32_t model, std::uint8_t link) {
 
 void WeaponTable::patch_for_level(std::uint32_t level_id) {
     std::uint32_t model = 0x050000AB;
-    if (level_id >= 0x07000001 && level_id <= 0x07000004) model = 0x05000099;
-    else if (level_id == 0x07000007 || level_id == 0x07000008) model = 0x0500003D;
-    else if (level_id == 0x0700001B) model = 0x050000A1;
+    if (level_id >= 0x07000001 && level_id <= 0x07000004)
+        model = 0x05000099;
+    else if (level_id == 0x07000007 || level_id == 0x07000008)
+        model = 0x0500003D;
+    else if (level_id == 0x0700001B)
+        model = 0x050000A1;
     patch_tables(*this, model, 1);
 }
 
@@ -217,9 +233,6 @@ std::size_t WeaponTable::base_of(std::size_t n) const {
 }
 
 namespace {
-// Most wanted first.
-constexpr std::array<std::uint16_t, 18> WEAPON_PREFERENCE{66, 50, 26, 24, 28, 22, 21, 8,  16,
-                                                          14, 13, 12, 18, 6,  4,  2,  10, 1};
 // Current weapons of these classes are never switched away from.
 constexpr std::uint16_t KEEP_FIRST = 74, KEEP_LAST = 94;
 }  // namespace

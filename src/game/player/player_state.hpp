@@ -20,6 +20,10 @@ struct Drones;
 struct SoundRow;
 }  // namespace gw::ai
 
+namespace gw::anim {
+struct PoseAssets;
+}
+
 namespace gw::world {
 class World;
 struct CelGraph;
@@ -95,6 +99,50 @@ struct LeanRecord {
     bool operator==(const LeanRecord&) const = default;
 };
 
+// The last shot of the local player, as the guards and the HUD read it.
+struct ShotRecord {
+    Vec3 direction;
+    std::uint8_t weapon = 0;
+    bool automatic_latched = false;  // an automatic weapon with the trigger latch set
+    bool operator==(const ShotRecord&) const = default;
+};
+
+// The last thrown object, which the view follows: its position words and flags.
+struct FollowTarget {
+    std::uint64_t word_a = 0;
+    std::uint32_t word_b = 0;
+    std::uint64_t word_c = 0;
+    std::uint32_t word_d = 0;
+    std::uint16_t mark = 0;
+    bool operator==(const FollowTarget&) const = default;
+};
+
+// The laser sight, rebuilt every tick.
+namespace laser_state {
+inline constexpr std::uint32_t MISS = 0, HIT = 1, NONE = 2;
+}
+struct LaserRecord {
+    Vec3 origin;
+    Vec3 end;
+    std::uint32_t state = laser_state::NONE;
+    Vec3 hit_point;  // nudged off the surface; meaningless on a miss
+    Vec3 normal;
+    bool operator==(const LaserRecord&) const = default;
+};
+
+// The first-person view the held item is placed in: the bob phases, the
+// eased zoom, the screen's aspect and the aim's screen offset while the
+// item follows the aim.
+struct HeldView {
+    float bob_b = 0.0f;
+    float bob_c = 0.0f;
+    float zoom = 1.0f;
+    float aspect = float_from_bits(0x3FAAAAABu);  // 4/3
+    std::uint8_t aim_follow = 0;
+    std::array<float, 2> aim_screen{};
+    bool operator==(const HeldView&) const = default;
+};
+
 struct PlayerTickTrace;
 
 struct PlayerState {
@@ -134,6 +182,18 @@ struct PlayerState {
     std::vector<CelBox> cel_boxes;
     std::vector<CelRecord> cel_records;
 
+    // The aim: the recoil offset (also the held item's aim angles) and the kick that drives it.
+    std::array<float, 2> aim_offset{};
+    std::array<float, 2> recoil_kick{};
+    HeldView held_view;
+
+    // What the last shot left behind.
+    ShotRecord shot;
+    std::optional<std::uint32_t> last_shot_tick;
+    std::optional<Mat4> shot_transform;
+    std::optional<FollowTarget> follow_target;
+    LaserRecord laser;
+
     PlayerTickTrace* trace = nullptr;  // null in play
 };
 
@@ -148,6 +208,8 @@ struct PlayerSim {
     const GunScripts* gun_scripts = nullptr;            // none: no script is known
     const std::vector<ai::SoundRow>* sounds = nullptr;  // the sound parameter table, absent on some levels
     const world::CelGraph* cells = nullptr;
+    const anim::PoseAssets* pose = nullptr;             // skins, skeletons and sequences; none: nothing is posed
+    const script::BodyAnimLayers* body_anim = nullptr;  // the local player's own body animation
     bool multiplayer = false;
 
     // The weapon table, or an empty one.

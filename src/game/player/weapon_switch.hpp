@@ -17,6 +17,7 @@ namespace gw::player {
 
 struct PlayerSim;
 struct PlayerState;
+struct GunTiming;
 
 inline constexpr std::uint8_t EMPTY_HAND = 71;
 inline constexpr std::size_t VARIANT_CHOICES = 114;  // one per base weapon number of the game's table
@@ -72,6 +73,12 @@ struct WeaponState {
 
     // The state a level starts with: `weapon` in hand with its counts.
     static WeaponState start(std::uint8_t weapon, std::uint32_t clip, std::uint32_t reserve);
+
+    // One tick of the fire machine: pulls, bursts, the cooldown and the start
+    // of a reload. True when a shot is fired this tick.
+    bool update_fire(bool attack, bool reload, bool playing, const GunTiming& timing);
+    // One tick of a running reload.
+    void update_reload(bool fire, const GunTiming& timing);
 };
 
 // The key of a weapon's entry in the clip list: its base weapon when it is a
