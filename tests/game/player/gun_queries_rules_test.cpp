@@ -12,21 +12,15 @@
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
 #include "support/exe/weapon_records.hpp"
+#include "support/game/player/gun_script_kit.hpp"
 
 namespace gw::player {
 namespace {
 
 using test::WeaponTableBuilder;
 
-SequenceRecord step(std::uint8_t kind, std::vector<std::uint16_t> values) { return {std::move(values), kind}; }
-
-void add_script(GunScripts& s, std::uint32_t id, std::uint16_t frames, std::vector<SequenceRecord> steps = {}) {
-    SequenceTable t;
-    t.id = id;
-    t.value = frames;
-    t.records = std::move(steps);
-    s[id] = std::move(t);
-}
+using test::add_gun_script;
+using test::gun_step;
 
 // The parts of a level the gun queries read, with the player's state.
 struct GunLevel {
@@ -56,8 +50,8 @@ GunLevel wind_up_level() {
     WeaponTableBuilder b(48);
     b.weapon(40).slot(40).idle_script(IDLE).wind_up_script(WIND_UP);
     g.table = b.build();
-    add_script(g.scripts, IDLE, 20);
-    add_script(g.scripts, WIND_UP, 5);
+    add_gun_script(g.scripts, IDLE, 20);
+    add_gun_script(g.scripts, WIND_UP, 5);
     g.player.weapon = WeaponState::start(40, 0, 0);
     g.player.gun = {IDLE, 0.0f, 1.0f};
     return g;
@@ -354,17 +348,15 @@ TEST(FireScriptSounds, ListsTheLoopedSoundsOfBothFireScripts) {
     b.weapon(36).slot(36).fire_script(0x800).alt_fire_script(0x800);
     b.weapon(32).slot(32).fire_script(0x899);  // a script the table lacks
     g.table = b.build();
-    add_script(g.scripts, 0x800, 10,
-               {step(1, {3, 0x106}),    // remapped for weapon 30
-                step(1, {4}),           // too short to name a sound
-                step(4, {5, 3, 0x52}),  // a stop, not a start
-                step(1, {6, 0x51}),     // not looped
-                step(1, {7, 0x52, 9}),  // a longer step still names its sound
-                step(1, {8, 0x400})});  // past the sound table
-    add_script(g.scripts, 0x801, 10, {step(1, {1, 0x52})});
-    g.sounds.resize(0x300);
-    g.sounds[0x284].flags0 = 1;
-    g.sounds[0x52].flags0 = 1;
+    add_gun_script(g.scripts, 0x800, 10,
+                   {test::sound_start(3, 0x106),    // remapped for weapon 30
+                    gun_step(1, {4}),               // too short to name a sound
+                    test::sound_stop(5, 0x52),      // a stop, not a start
+                    test::sound_start(6, 0x51),     // not looped
+                    gun_step(1, {7, 0x52, 9}),      // a longer step still names its sound
+                    test::sound_start(8, 0x400)});  // past the sound table
+    add_gun_script(g.scripts, 0x801, 10, {test::sound_start(1, 0x52)});
+    g.sounds = test::sound_table(0x300, {0x284, 0x52});
     // Weapon 30 plays 0x106 as 0x284, which is looped; weapon 36 plays 0x106
     // itself, which is not. Its one script counts twice.
     EXPECT_EQ(fire_script_sounds(g.sim(), 30), (std::vector<std::uint32_t>{0x284, 0x52, 0x52}));

@@ -12,6 +12,7 @@
 #include "formats/exe/weapon_preference.hpp"
 #include "game/player/player_state.hpp"
 #include "support/exe/weapon_records.hpp"
+#include "support/game/player/gun_script_kit.hpp"
 
 namespace gw::player {
 namespace {
@@ -21,12 +22,7 @@ using test::WeaponTableBuilder;
 
 GunScripts scripts_of(std::initializer_list<std::pair<std::uint32_t, std::uint16_t>> frames) {
     GunScripts s;
-    for (const auto& [id, n] : frames) {
-        SequenceTable t;
-        t.id = id;
-        t.value = n;
-        s[id] = t;
-    }
+    for (const auto& [id, n] : frames) test::add_gun_script(s, id, n);
     return s;
 }
 
