@@ -15,6 +15,7 @@
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/player/weapon_rules.hpp"
+#include "support/game/player/first_person_kit.hpp"
 #include "support/game/player/player_kit.hpp"
 
 namespace gw::player {
@@ -35,11 +36,13 @@ constexpr Vec3 AIM{0.0f, 0.0f, 1.0f};
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-// A simulation holding the tests' weapons with `weapon` in hand.
+// A simulation holding the tests' weapons with `weapon` in hand; with
+// `posed`, the kit's first-person weapon model for the kit's weapon.
 struct Bench {
     test::PlayerSimBuilder builder;
     std::unique_ptr<sim::Sim> s;
     GunTiming timing;
+    std::unique_ptr<test::FirstPersonKit> fp;
 
     Bench() {
         test::WeaponTableBuilder& b = builder.weapons;
@@ -55,20 +58,41 @@ struct Bench {
         timing.rounds_per_pull = 1;
         timing.capacity = 10;
     }
+    // The kit's weapon in hand, posed at a frame of its fire script, the
+    // body turned and looking down by `pitch`.
+    test::WeaponRecordBuilder& posed(float pitch = -0.2f) {
+        fp = std::make_unique<test::FirstPersonKit>();
+        fp->arm(builder);
+        pitch_ = pitch;
+        return builder.weapons.weapon(test::FirstPersonKit::WEAPON);
+    }
     sim::Sim& hold(std::uint8_t weapon) {
         builder.start = weapon;
         s = builder.build();
         s->drones.rng = Rng::from_seed(0x5EED);
         s->drones.frame_counter = 0x1234;
+        if (fp) {
+            world::Body& body = *s->local_slot.body;
+            body.position = {2.0f, 1.5f, -1.0f};
+            body.heading = 0.6f;
+            body.pitch = pitch_;
+            s->player.gun = {test::FirstPersonKit::FIRE, 6.0f, 1.0f};
+        }
         return *s;
     }
     Vec3 shoot(Vec3 aim = AIM) {
-        PlayerSim parts = sim::player_sim(*s);
-        shot_step(parts, PlayerContext{}, timing, EYE, aim);
+        PlayerSim p = parts();
+        shot_step(p, PlayerContext{}, timing, EYE, aim);
         return aim;
     }
-    PlayerSim parts() { return sim::player_sim(*s); }
+    PlayerSim parts() { return fp ? fp->plug(*s) : sim::player_sim(*s); }
+    std::optional<Mat4> anim(std::uint32_t kind) { return first_person_anim(parts(), kind); }
+
+private:
+    float pitch_ = 0.0f;
 };
+
+Vec3 row3(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 
 TEST(ProjectileLifetime, FollowsTheFlagsTheFlightAndTheWeaponGroup) {
     struct Row {
@@ -183,23 +207,27 @@ TEST(ShotStep, LaunchesFromMidwayToTheMuzzleUnlessAnAutomaticIsLatched) {
         bool midway;
     };
     const Row rows[] = {{0x10000, 0, true}, {0x10040, 0, true}, {0x10000, 1, true}, {0x10040, 1, false}, {0, 0, false}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.flags + row.latch);
-        Bench b;
-        b.builder.weapons.weapon(ROCKET).model(0x0500001E).flags_68(row.flags);
-        sim::Sim& s = b.hold(ROCKET);
-        s.player.trigger_latch = row.latch;
-        PlayerSim parts = b.parts();
-        const std::optional<Mat4> anim = first_person_anim(parts, 0);
-        const Mat4 m = anim ? *anim : first_person_item_transform(parts);
-        const Vec3 muzzle{m[3][0], m[3][1], m[3][2]};
-        b.shoot();
-        ASSERT_EQ(s.drones.shots.size(), 1u);
-        const Vec3 expected =
-            row.midway ? Vec3{(EYE.x + muzzle.x) * 0.5f, (EYE.y + muzzle.y) * 0.5f, (EYE.z + muzzle.z) * 0.5f} : EYE;
-        EXPECT_EQ(s.drones.shots[0].pos, expected);
-        EXPECT_EQ(s.player.shot.automatic_latched, (row.flags & 0x40) != 0 && row.latch != 0);
-    }
+    for (const bool posed : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.flags + row.latch + (posed ? 100 : 0));
+            Bench b;
+            // Posed, the kit's weapon launches and its muzzle is the attachment; else the item's own place.
+            test::WeaponRecordBuilder& w = posed ? b.posed() : b.builder.weapons.weapon(ROCKET).model(0x0500001E);
+            w.behaviour(0x8).flags_70(0x4).damage(2.0f).range(40.0f).flags_68(row.flags);
+            const std::uint8_t weapon = posed ? test::FirstPersonKit::WEAPON : ROCKET;
+            sim::Sim& s = b.hold(weapon);
+            s.player.trigger_latch = row.latch;
+            const std::optional<Mat4> anim = b.anim(0);
+            ASSERT_EQ(anim.has_value(), posed);
+            const Vec3 muzzle = row3(anim ? *anim : first_person_item_transform(b.parts()));
+            b.shoot();
+            ASSERT_EQ(s.drones.shots.size(), 1u);
+            const Vec3 expected =
+                row.midway ? Vec3{(EYE.x + muzzle.x) * 0.5f, (EYE.y + muzzle.y) * 0.5f, (EYE.z + muzzle.z) * 0.5f}
+                           : EYE;
+            EXPECT_EQ(s.drones.shots[0].pos, expected);
+            EXPECT_EQ(s.player.shot.automatic_latched, (row.flags & 0x40) != 0 && row.latch != 0);
+        }
 }
 
 TEST(ShotStep, FlashesWithTheRecordsColourAndRadiusAtTheMuzzle) {
@@ -433,6 +461,106 @@ TEST(LaserStep, HasNoLaserWithoutTheSightAHoldOrAnAttachment) {
         PlayerSim parts = b.parts();
         laser_step(parts);
         EXPECT_EQ(s.player.laser.state, laser_state::NONE);
+    }
+}
+
+TEST(ShotStep, FlashesAndFramesTheShotAtThePosedWeaponsAttachments) {
+    struct Row {
+        const char* name;
+        std::uint32_t flags;
+        std::uint8_t toggle;
+        std::uint32_t flash, frame;  // attachment kinds
+    };
+    const Row rows[] = {
+        {"one muzzle", 0x2000, 0, 0, 1},
+        {"second muzzle while the toggle is 0", 0x42000, 0, 4, 5},
+        {"first muzzle while the toggle is 1", 0x42000, 1, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench b;
+        b.posed().muzzle_flash(1).flash_radius(2.0f).flags_68(row.flags);
+        sim::Sim& s = b.hold(test::FirstPersonKit::WEAPON);
+        s.player.weapon.alternate_toggle = row.toggle;
+        const std::optional<Mat4> flash = b.anim(row.flash), frame = b.anim(row.frame);
+        ASSERT_TRUE(flash && frame);
+        b.shoot();
+        ASSERT_EQ(s.drones.dynamic_lights.lights.size(), 1u);
+        EXPECT_EQ(s.drones.dynamic_lights.lights[0].position, row3(*flash));
+        EXPECT_EQ(s.player.shot_transform, frame);
+    }
+}
+
+TEST(ShotStep, TurnsTheAimToMeetFromTheMuzzleWhatTheEyesAimMeets) {
+    struct Row {
+        const char* name;
+        std::uint16_t group;
+        std::uint32_t flags;
+        std::uint8_t latch;
+        bool turned;
+    };
+    const Row rows[] = {
+        {"from the muzzle", 2, 0x10000, 0, true},
+        {"an automatic without its latch", 2, 0x10040, 0, true},
+        {"an automatic with its latch keeps the eye's aim", 2, 0x10040, 1, false},
+        {"a weapon whose shots leave from the eye", 2, 0, 0, false},
+        {"group 1 never turns", 1, 0x10000, 0, false},
+        {"group 91 never turns", 91, 0x10000, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench b;
+        b.posed().slot(row.group).flags_68(row.flags | 0x2000);
+        sim::Sim& s = b.hold(test::FirstPersonKit::WEAPON);
+        s.player.trigger_latch = row.latch;
+        const std::optional<Mat4> muzzle = b.anim(0);
+        ASSERT_TRUE(muzzle);
+        const Vec3 aim = b.shoot();
+        // Nothing stands in the aim's way above the floor: it meets its far point.
+        const Vec3 far{EYE.x + AIM.x * 256.0f, EYE.y + AIM.y * 256.0f, EYE.z + AIM.z * 256.0f};
+        const Vec3 m = row3(*muzzle);
+        const Vec3 to{far.x - m.x, far.y - m.y, far.z - m.z};
+        const float length = std::sqrt((to.x * to.x + to.y * to.y) + to.z * to.z);
+        EXPECT_EQ(aim, (row.turned ? Vec3{to.x / length, to.y / length, to.z / length} : AIM));
+        EXPECT_EQ(s.player.shot.direction, AIM);  // the record keeps the eye's aim
+    }
+}
+
+TEST(LaserStep, EndsWhereTheSightLineFromTheEyeMeetsTheWorldElseAHundredAhead) {
+    struct Row {
+        const char* name;
+        float pitch;
+        bool hit;
+    };
+    for (const Row& row : {Row{"looking down at the floor", -0.2f, true}, Row{"looking up", 0.2f, false}}) {
+        SCOPED_TRACE(row.name);
+        Bench b;
+        b.posed(row.pitch);
+        sim::Sim& s = b.hold(test::FirstPersonKit::WEAPON);
+        s.player.weapon.laser = true;
+        const std::optional<Mat4> m = b.anim(4);
+        ASSERT_TRUE(m);
+        const Vec3 o = row3(*m);
+        const Vec3 e{o.x + 100.0f * (*m)[2][0], o.y + 100.0f * (*m)[2][1], o.z + 100.0f * (*m)[2][2]};
+        const Vec3 start = local_slot_points(s.local_slot).eye;
+        PlayerSim parts = b.parts();
+        laser_step(parts);
+        const LaserRecord& l = s.player.laser;
+        EXPECT_EQ(l.origin, o);
+        if (!row.hit) {
+            EXPECT_EQ(l.state, laser_state::MISS);
+            EXPECT_EQ(l.end, e);
+            continue;
+        }
+        ASSERT_EQ(l.state, laser_state::HIT);
+        const std::optional<world::SurfaceHit> hit = s.world->capsule_sweep_simple(start, e);
+        ASSERT_TRUE(hit);
+        const float t = hit->fraction;
+        EXPECT_EQ(l.end,
+                  (Vec3{start.x + (e.x - start.x) * t, start.y + (e.y - start.y) * t, start.z + (e.z - start.z) * t}));
+        EXPECT_NEAR(l.end.y, 0.0f, 1e-4f);  // on the floor
+        EXPECT_EQ(l.normal, (Vec3{0.0f, 1.0f, 0.0f}));
+        EXPECT_EQ(l.hit_point, (Vec3{l.end.x, l.end.y + 0.01f, l.end.z}));
     }
 }
 
