@@ -143,8 +143,10 @@ void launch(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 eye, 
     s.speed = speed;
     // The pass ends a flight once `travelled` passes `range` and sets off a
     // timed weapon when `blast` runs below 0; both are the lifetime, the one
-    // as the distance flown in it, the other in ticks.
-    s.range = lifetime * speed;
+    // as the distance flown in it, the other in ticks. A projectile that
+    // cannot fly forward (speed 0, negative or not a number) would never pass
+    // its range: it ends at its first step.
+    s.range = speed > 0.0f ? lifetime * speed : -1.0f;
     s.blast = lifetime;
     s.damage = r.f32(0x0C);
     s.params = {r.f32(0x0C), r.f32(0x08)};

@@ -15,6 +15,7 @@
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/player/weapon_rules.hpp"
+#include "game/shots/shots.hpp"
 #include "support/game/player/first_person_kit.hpp"
 #include "support/game/player/player_kit.hpp"
 
@@ -170,6 +171,21 @@ TEST(ShotStep, LaunchesOneProjectileAlongTheScatteredAimAndNothingElse) {
     EXPECT_TRUE(s.drones.dynamic_lights.lights.empty());
     EXPECT_FALSE(s.player.fired_this_tick);
     EXPECT_FALSE(s.player.last_shot_tick.has_value());
+}
+
+TEST(ShotStep, AProjectileThatCannotFlyEndsAtItsFirstStep) {
+    for (const float speed : {0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(speed);
+        Bench b;
+        b.builder.weapons.weapon(ROCKET).damage(speed);
+        sim::Sim& s = b.hold(ROCKET);
+        b.shoot();
+        ASSERT_EQ(s.drones.shots.size(), 1u);
+        objects::Shot& p = s.drones.shots[0];
+        EXPECT_EQ(p.blast, 1.0f);
+        ai::shot_step(p, nullptr, {}, EYE, s.drones.rng, {}, {});
+        EXPECT_EQ(p.flight, 2);
+    }
 }
 
 TEST(ShotStep, GivesGuidanceFusesAndSoundsByWeapon) {
