@@ -65,7 +65,8 @@ constexpr std::uint32_t COUNTED_LAUNCH_SOUND = 1519;
 constexpr float FLASH_INTENSITY = 2.0f;
 constexpr std::uint8_t FLASH_LIGHT_KIND = 1;
 constexpr std::uint32_t SMOKE_SPRITE = 0x2000039;
-constexpr float AIM_REACH = 256.0f;  // the far point the aim correction traces toward
+constexpr float TWO_PI = SIN_TWO_PI;  // the float nearest 2π
+constexpr float AIM_REACH = 256.0f;   // the far point the aim correction traces toward
 constexpr float LASER_REACH = 100.0f;
 constexpr float LASER_NUDGE = 0.01f;
 constexpr float PUT_OFF = 10.0f;  // ticks past its expiry that a detonated projectile is put
@@ -171,7 +172,7 @@ void muzzle_flash(PlayerSim& sim, const Record& r, Vec3 eye, Vec3 aim) {
     const std::uint32_t colour = std::uint32_t{r.u8(0x54)} << 16 | std::uint32_t{r.u8(0x55)} << 8 | r.u8(0x56);
     d.dynamic_lights.add(r.f32(0x58), FLASH_INTENSITY, at, colour, 0, 0, FLASH_LIGHT_KIND, 0, d.rng);
     if ((r.flags() & NO_SMOKE) != 0) return;
-    const float angle = d.rng.below(SIN_TWO_PI);
+    const float angle = d.rng.below(TWO_PI);
     const objects::FlowSample flow = d.rigid_bodies.volume_at(at);
     objects::ParticleSpec spec;
     spec.sprite = SMOKE_SPRITE;
