@@ -17,7 +17,7 @@ namespace gw::player {
 
 // A weapon's firing and reload figures, read from its record each tick.
 struct GunTiming {
-    std::uint16_t rounds_per_pull = 0;  // one of four words, by the selector (at most 3)
+    std::uint32_t rounds_per_pull = 0;  // one of four words, by the selector (at most 3); more in rapid fire
     std::uint32_t fire_interval = 0;    // ticks between shots
     std::uint16_t capacity = 0;
     std::uint8_t rounds_per_shot = 0;
