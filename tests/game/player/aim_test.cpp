@@ -174,9 +174,7 @@ TEST(AimAssist, ALostLockLeavesHalfTheOffsetEveryCall) {
 class RandomBoxes : public ai::GuardSetup {
 public:
     std::vector<ai::BodyBox> boxes;
-    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override {
-        return {boxes[g.id]};
-    }
+    std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override { return {boxes[g.id]}; }
 };
 
 // The entry fraction of the segment into each box in double precision, the
