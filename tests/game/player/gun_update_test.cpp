@@ -4,6 +4,8 @@
 // weapon, the reload by redraw, rapid fire, and the random draws it makes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,6 +99,65 @@ TEST(GunUpdate, DrawsOnlyForTheRandomAlternativesFireEvent) {
         }
         EXPECT_EQ(t[i].draws, p[i].draws + (fire_tick ? 1u : 0u));
     }
+}
+
+TEST(GunUpdate, FireScriptsFollowUpOrKeepPlaying) {
+    // The follow-up: the alternative starts where the fire script ends, the
+    // weapon still counts as fired, and the idle script comes after it.
+    const std::uint32_t alt = gun_script(GunRole::Alt, guns::FOLLOW);
+    const auto follow = test::gun_sim(guns::FOLLOW, 8, 0);
+    const std::vector<GunTick> t = test::drive_gun(*follow, 0, 12, pulls_at({0}));
+    EXPECT_EQ(t[4].script, gun_script(GunRole::Fire, guns::FOLLOW));
+    EXPECT_EQ(t[5].script, alt);
+    EXPECT_EQ(t[5].time, 0.0f);
+    EXPECT_TRUE(t[5].fired);
+    EXPECT_TRUE(has_sound(t[6], 0x600 + guns::FOLLOW));
+    EXPECT_EQ(t[8].script, test::idle_script(guns::FOLLOW));
+    EXPECT_FALSE(t[8].fired);
+
+    // Held fire on a weapon that keeps playing: every tick shoots, but the
+    // fire script runs on to its end instead of starting again; the next shot
+    // after its end starts it anew.
+    const std::uint32_t f = gun_script(GunRole::Fire, guns::KEEP);
+    const std::uint32_t idle_keep = test::idle_script(guns::KEEP);
+    const auto keep = test::gun_sim(guns::KEEP, 30, 0);
+    const std::vector<GunTick> u = test::drive_gun(*keep, 0, 8, [](std::uint32_t) { return test::PULL; });
+    EXPECT_EQ(test::shot_ticks(u), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    const std::vector<std::uint32_t> scripts = {f, f, f, f, f, idle_keep, f, f};
+    const std::vector<float> times = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 0.0f, 1.0f};
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(u[i].script, scripts[i]);
+        EXPECT_EQ(u[i].time, times[i]);
+        EXPECT_EQ(has_sound(u[i], 0x500 + guns::KEEP), i == 0 || i == 6);
+    }
+}
+
+TEST(GunUpdate, RecoilEasesTheAimWhileShootingAndFadesAfter) {
+    const auto sim = test::gun_sim(guns::PISTOL, 8, 0);
+    sim->player.recoil_kick = {1.0f, 1.0f};
+    // Half of the kick's target at once, then halved every tick without the trigger.
+    test::drive_gun(*sim, 0, 1, pulls_at({0}));
+    const std::array<float, 2> eased = sim->player.aim_offset;
+    EXPECT_EQ(eased[0], -0.76966f * 0.5f);
+    EXPECT_EQ(eased[1], 0.57724f * 0.5f);
+    test::drive_gun(*sim, 1, 1, idle);
+    EXPECT_EQ(sim->player.aim_offset[0], eased[0] * 0.5f);
+    EXPECT_EQ(sim->player.aim_offset[1], eased[1] * 0.5f);
+
+    // The shot's aim leaves the view (straight ahead) by the eased offset.
+    const auto again = test::gun_sim(guns::PISTOL, 8, 0);
+    again->player.recoil_kick = {1.0f, 1.0f};
+    PlayerSim parts = sim::player_sim(*again);
+    const SlotPoints sp = local_slot_points(again->local_slot);
+    const Vec3 view{0.0f, 0.0f, 1.0f};
+    Vec3 aim = view;
+    again->player.shot_allowed = 1;
+    player_tick(parts, sp.floor, sp.floor, sp.eye, view, aim, 1, 1, 0, 0, 0);
+    const double yaw = static_cast<double>(eased[0]), pitch = static_cast<double>(eased[1]);
+    EXPECT_NEAR(aim.x, std::sin(yaw) * std::cos(pitch), 1e-6);
+    EXPECT_NEAR(aim.y, std::sin(pitch), 1e-6);
+    EXPECT_NEAR(aim.z, std::cos(yaw) * std::cos(pitch), 1e-6);
 }
 
 TEST(GunUpdate, ReloadsPlayTheirScriptsFromTheRightFrame) {

@@ -54,6 +54,8 @@ inline constexpr std::uint8_t REDRAW = 46;         // the alternative is a redra
 inline constexpr std::uint8_t RAPID = 47;          // automatic, capacity 30
 inline constexpr std::uint8_t CHARGING = 51;       // charge frames 8, capacity 20
 inline constexpr std::uint8_t NO_WEAPONS_OK = 48;  // fires although the slot allows no weapons
+inline constexpr std::uint8_t FOLLOW = 49;         // the alternative follows the fire script
+inline constexpr std::uint8_t KEEP = 53;           // automatic; a shot does not restart the playing fire script
 }  // namespace guns
 
 inline constexpr std::uint8_t GUN_AMMO = 7;  // the ammunition kind every firing weapon uses
@@ -103,6 +105,8 @@ inline WeaponTableBuilder gun_arsenal() {
     gun(guns::RAPID).flags_68(0x40).clip_size(30).fire_interval(3);
     gun(guns::CHARGING).charge_frames(CHARGE_FRAMES).clip_size(20);
     gun(guns::NO_WEAPONS_OK).flags_68(0x2);
+    gun(guns::FOLLOW).alt_fire_script(gun_script(GunRole::Alt, guns::FOLLOW)).flags_68(0x400);
+    gun(guns::KEEP).flags_68(0x100040).clip_size(30).u16(0x28, 30);
     b.weapon(arms::GADGET).rounds_per_shot(1).clip_size(8).u16(0x28, 1);
     return b;
 }
@@ -128,18 +132,18 @@ inline player::GunScripts gun_scripts() {
     player::GunScripts s = arsenal_scripts();
     for (const std::uint8_t w :
          {guns::CUE_3, guns::CUE_5, guns::CUE_30, guns::TOGGLE, guns::RANDOM, guns::EMPTY_ALT, guns::BURST, guns::WIND,
-          guns::REDRAW, guns::RAPID, guns::CHARGING, guns::NO_WEAPONS_OK})
+          guns::REDRAW, guns::RAPID, guns::CHARGING, guns::NO_WEAPONS_OK, guns::FOLLOW, guns::KEEP})
         gun_script_entry(s, idle_script(w), IDLE_FRAMES);
-    for (const std::uint8_t w :
-         {guns::PISTOL, guns::CUE_3, guns::CUE_4, guns::CUE_5, guns::CUE_30, guns::TOGGLE, guns::RANDOM,
-          guns::EMPTY_ALT, guns::BURST, guns::WIND, guns::REDRAW, guns::RAPID, guns::CHARGING, guns::NO_WEAPONS_OK}) {
+    for (const std::uint8_t w : {guns::PISTOL, guns::CUE_3, guns::CUE_4, guns::CUE_5, guns::CUE_30, guns::TOGGLE,
+                                 guns::RANDOM, guns::EMPTY_ALT, guns::BURST, guns::WIND, guns::REDRAW, guns::RAPID,
+                                 guns::CHARGING, guns::NO_WEAPONS_OK, guns::FOLLOW, guns::KEEP}) {
         const std::uint16_t cue = w == guns::CUE_3 || w == guns::CUE_4 || w == guns::CUE_5 ? 0x403
                                   : w == guns::CUE_30                                      ? 0x106
                                                                                            : 0x500 + w;
         const std::uint16_t frames = w == guns::CHARGING ? 12 : FIRE_FRAMES;
         sound_at(gun_script_entry(s, gun_script(GunRole::Fire, w), frames), 1, cue);
     }
-    for (const std::uint8_t w : {guns::TOGGLE, guns::RANDOM, guns::EMPTY_ALT, guns::REDRAW})
+    for (const std::uint8_t w : {guns::TOGGLE, guns::RANDOM, guns::EMPTY_ALT, guns::REDRAW, guns::FOLLOW})
         sound_at(gun_script_entry(s, gun_script(GunRole::Alt, w), ALT_FRAMES), 2, 0x600 + w);
     gun_script_entry(s, gun_script(GunRole::ReloadStart, 2), RELOAD_FRAMES);
     gun_script_entry(s, gun_script(GunRole::Reload, 2), RELOAD_FRAMES);
