@@ -1,32 +1,197 @@
 #include "game/player/gun_queries.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "formats/exe/weapon.hpp"
+#include "formats/exe/weapon_preference.hpp"
 #include "game/player/player_state.hpp"
+#include "game/tick/tick.hpp"
 
 namespace gw::player {
 
-bool fire_trigger_gate(PlayerSim&, bool trigger_held) { return trigger_held; }
+namespace {
 
-WeaponChoice out_of_ammo_choice(const PlayerSim&) { return {}; }
+// Flags of the word at 0x68 that the trigger gate reads.
+constexpr std::uint32_t AUTOMATIC = 0x40;
+constexpr std::uint32_t ONE_SHOT_PER_SCRIPT = 0x8000;
+constexpr std::uint32_t FALLS_TO_VARIANT = 0x10;
 
-std::vector<std::int16_t> effective_clips(const WeaponTable&, std::span<const std::int16_t> clips) {
-    return {clips.begin(), clips.end()};
+// The alternative fire script, the u32 at 0xB4: word 33 of the record's words from byte 48.
+constexpr std::size_t ALT_FIRE_WORD = (0xB4 - 48) / 4;
+
+constexpr std::uint8_t RELOAD_PHASE = 6, RELOAD_END_PHASE = 7;
+
+// A projectile of the player's still in flight: no target, not yet stopped.
+constexpr std::int64_t NO_TARGET = -1;
+constexpr std::uint8_t STOPPED = 2;
+
+// The groups of the weapons whose projectiles are still in flight, in list order.
+std::vector<std::uint16_t> collect_free_gun_slots(std::span<const objects::Shot> shots, const WeaponTable& table) {
+    std::vector<std::uint16_t> groups;
+    for (const objects::Shot& s : shots)
+        if (s.owner == NO_TARGET && s.flight < STOPPED) groups.push_back(table.id_hi(s.weapon));
+    return groups;
+}
+
+// Weapons that never give way to another when they run dry (51 charges
+// itself; 74 to 82 are gadgets).
+bool keeps_empty_weapon(std::uint8_t w) { return w == 1 || w == 50 || w == 51 || (w >= 74 && w <= 82); }
+
+// The firing phase ends on the weapon's idle script.
+void end_firing_phase(PlayerState& p, const WeaponTable& table) {
+    p.gun = {table.idle_script(p.weapon.current), 0.0f, 1.0f};
+    p.phase_active = 0;
+}
+
+// Steps a running wind-up or wind-down; a completed wind-up sets the latch.
+void step_firing_phase(PlayerSim& sim) {
+    PlayerState& p = sim.player;
+    const std::optional<std::uint16_t> frames = gun_script_frames(sim.gun_scripts, p.phase_script);
+    const float f = frames ? static_cast<float>(*frames) : 0.0f;
+    const float top = std::max(f - 1.0f, 0.0f);
+    if (p.phase_winding_up) {
+        p.gun.time = std::min(p.gun.time + p.gun.rate, top);
+        if (f <= 1.0f || p.gun.time >= f - 1.0f) {
+            p.trigger_latch = 1;
+            end_firing_phase(p, sim.weapon_table());
+        }
+        return;
+    }
+    const float s = p.gun.time + p.gun.rate;
+    p.gun.time = p.gun.rate < 0.0f ? std::max(s, 0.0f) : std::min(s, top);
+    if (f <= 1.0f || p.gun.time <= 0.0f || p.gun.time >= f - 1.0f) end_firing_phase(p, sim.weapon_table());
+}
+
+// Whether the trigger may not fire now: a switch runs (a variant swap of a
+// weapon that is not automatic excepted), an automatic weapon reloads, or a
+// one-shot automatic has fired its script and its latch is clear.
+bool trigger_blocked(const PlayerState& p, std::uint32_t flags) {
+    const WeaponState& w = p.weapon;
+    if (w.switch_state != switch_state::IDLE)
+        return !(w.switch_state == switch_state::VARIANT_SWAP && (flags & AUTOMATIC) == 0);
+    if ((flags & AUTOMATIC) == 0) return false;
+    if (w.gun_phase == RELOAD_PHASE || w.gun_phase == RELOAD_END_PHASE) return true;
+    if ((flags & ONE_SHOT_PER_SCRIPT) != 0 && w.fired) return p.trigger_latch == 0;
+    return false;
+}
+
+}  // namespace
+
+bool fire_trigger_gate(PlayerSim& sim, bool trigger_held) {
+    PlayerState& p = sim.player;
+    if (p.phase_active == 1) step_firing_phase(sim);
+    const WeaponTable& table = sim.weapon_table();
+    const std::uint8_t current = p.weapon.current;
+    const bool blocked = trigger_blocked(p, table.word_68(current));
+    if (blocked && p.trigger_latch != 0) p.pull_fired = 1;
+    if (table.word_b8(current) != 0) {
+        // A weapon with a firing phase fires only on the latch its wind-up set.
+        if (!(trigger_held && p.trigger_latch != 0)) p.trigger_latch = 0;
+        if (blocked) {
+            p.trigger_latch = 0;
+            return false;
+        }
+        return p.trigger_latch != 0;
+    }
+    p.trigger_latch = trigger_held && !blocked ? 1 : 0;
+    return p.trigger_latch != 0;
+}
+
+WeaponChoice out_of_ammo_choice(const PlayerSim& sim) {
+    const WeaponState& w = sim.player.weapon;
+    const std::uint8_t c = w.current;
+    if (keeps_empty_weapon(c)) return {false, c};
+    const WeaponTable& table = sim.weapon_table();
+    const objects::Inventory& inv = sim.drones.inventory;
+    const std::vector<std::int16_t> clips = effective_clips(table, inv.loaded);
+    const std::vector<std::uint16_t> live = collect_free_gun_slots(sim.drones.shots, table);
+    const RoundContext ctx{inv.rounds, clips, table, live};
+    if ((table.word_68(c) & FALLS_TO_VARIANT) != 0) {
+        // Such a weapon turns to its own variant first.
+        const auto next = static_cast<std::uint8_t>(c + table.variant(c));
+        if (gun_round_for_view(ctx, next)) return {true, next};
+    }
+    return first_preferred_weapon(w, WEAPON_PREFERENCE, inv.held, ctx);
+}
+
+std::vector<std::int16_t> effective_clips(const WeaponTable& table, std::span<const std::int16_t> clips) {
+    std::vector<std::int16_t> out(clips.begin(), clips.end());
+    // Upward through the copy itself: a variant whose group lies below it reads
+    // that group's entry as already rewritten.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint16_t group = table.id_hi(i);
+        if (group == i || group >= out.size() || i >= table.weapons.size()) continue;
+        if (table.variant(i) == 0 || table.ammo_type(i) != table.ammo_type(group)) continue;
+        out[i] = out[group];
+    }
+    return out;
 }
 
 std::optional<Mat4> first_person_anim(const PlayerSim&, std::uint32_t) { return std::nullopt; }
 
 std::optional<GuardUnderView> guard_under_view(const PlayerSim&, Vec3, Vec3) { return std::nullopt; }
 
-GuidanceState new_guidance_state(Vec3 direction) { return {.direction = direction}; }
+GuidanceState new_guidance_state(Vec3 direction) {
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-9f)) return {.direction = {0.0f, 1.0f, 0.0f}};
+    return {.direction = {direction.x / length, direction.y / length, direction.z / length}};
+}
 
-std::uint32_t remap_gun_sound(std::uint32_t id, std::uint8_t) { return id; }
+std::uint32_t remap_gun_sound(std::uint32_t id, std::uint8_t weapon) {
+    struct Remap {
+        std::uint32_t id;
+        std::uint8_t first, last;  // the weapons that play it as `played`
+        std::uint32_t played;
+    };
+    static constexpr std::array<Remap, 8> REMAPS{{
+        {0x001, 7, 7, 0x002},
+        {0x001, 9, 9, 0x002},
+        {0x004, 22, 23, 0x604},
+        {0x0FA, 20, 20, 0x1FB},
+        {0x106, 30, 35, 0x284},
+        {0x1E1, 16, 16, 0x602},
+        {0x403, 3, 3, 0x002},
+        {0x403, 5, 5, 0x002},
+    }};
+    for (const Remap& r : REMAPS)
+        if (r.id == id && weapon >= r.first && weapon <= r.last) return r.played;
+    return id;
+}
 
-std::vector<std::uint32_t> fire_script_sounds(const PlayerSim&, std::uint8_t) { return {}; }
+bool gun_sound_looped(const std::vector<ai::SoundRow>* sounds, std::uint32_t id) {
+    if (sounds == nullptr) return false;
+    const std::uint32_t index = id & 0xFFFFFu;
+    return index < sounds->size() && (*sounds)[index].flags0 == 1;
+}
+
+std::vector<std::uint32_t> fire_script_sounds(const PlayerSim& sim, std::uint8_t weapon) {
+    std::vector<std::uint32_t> out;
+    const WeaponTable& table = sim.weapon_table();
+    if (weapon >= table.weapons.size() || sim.gun_scripts == nullptr) return out;
+    for (const std::uint32_t script : {table.word_b0(weapon), table.word_at(weapon, ALT_FIRE_WORD)}) {
+        if (script == 0) continue;
+        const auto found = sim.gun_scripts->find(script);
+        if (found == sim.gun_scripts->end()) continue;
+        for (const SequenceRecord& step : found->second.records) {
+            // A sound step names its frame and then its sound; a shorter one names none.
+            if (step.kind != 1 || step.values.size() < 2) continue;
+            const std::uint32_t id = remap_gun_sound(step.values[1], weapon);
+            if (gun_sound_looped(sim.sounds, id)) out.push_back(id);
+        }
+    }
+    return out;
+}
 
 std::optional<std::array<Vec3, 7>> player_body_points(const PlayerSim&) { return std::nullopt; }
 
 std::vector<bool> collect_held_matches(std::span<const std::pair<std::uint64_t, std::uint64_t>> entries,
-                                       std::span<const std::uint64_t>) {
-    return std::vector<bool>(entries.size(), true);
+                                       std::span<const std::uint64_t> candidates) {
+    std::vector<bool> out;
+    out.reserve(entries.size());
+    for (const auto& [tag, handle] : entries)
+        out.push_back(tag != 1 || std::ranges::find(candidates, handle) != candidates.end());
+    return out;
 }
 
 }  // namespace gw::player

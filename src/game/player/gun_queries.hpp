@@ -21,6 +21,10 @@ namespace gw {
 struct WeaponTable;
 }
 
+namespace gw::ai {
+struct SoundRow;
+}
+
 namespace gw::player {
 
 struct PlayerSim;
@@ -57,6 +61,8 @@ GuidanceState new_guidance_state(Vec3 direction);
 
 // A gun script's sound id as weapon `weapon` plays it.
 std::uint32_t remap_gun_sound(std::uint32_t id, std::uint8_t weapon);
+// Whether the level's sound table (when there is one) marks sound `id` looped.
+bool gun_sound_looped(const std::vector<ai::SoundRow>* sounds, std::uint32_t id);
 // The looped sound ids that the fire scripts of `weapon` start.
 std::vector<std::uint32_t> fire_script_sounds(const PlayerSim& sim, std::uint8_t weapon);
 // Seven points of the player's posed body (single player, on foot); none otherwise.

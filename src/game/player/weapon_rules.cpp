@@ -1,22 +1,234 @@
 #include "game/player/weapon_rules.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/buf.hpp"
+#include "core/console_convert.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/objects/gadget_picks.hpp"
 
 namespace gw::player {
 
-GunTiming GunTiming::from_record(std::span<const std::uint8_t>, std::uint8_t, const GunScripts*) { return {}; }
+namespace {
 
-std::uint32_t reload_time(std::uint32_t, std::uint32_t, std::uint32_t, const GunScripts*) { return 0; }
+// Record offsets of the fields that time a weapon's shots and reloads.
+constexpr std::size_t R_ROUNDS_PER_PULL = 0x28, R_FIRE_INTERVAL = 0x40, R_CHARGE_FRAMES = 0x44, R_FLAGS = 0x68,
+                      R_AMMO_KIND = 0x90, R_ROUNDS_PER_SHOT = 0x91, R_CAPACITY = 0x92, R_RELOAD = 0xA4,
+                      R_RELOAD_START = 0xA8, R_RELOAD_END = 0xAC, R_FIRE_SCRIPT = 0xB0;
+// Every field above lies within the first 184 bytes of a record.
+constexpr std::size_t TIMED_RECORD_BYTES = 184;
 
-bool gun_round_for_view(const RoundContext&, std::uint8_t) { return false; }
+// Flags of the word at 0x68.
+constexpr std::uint32_t ROUND_BY_ROUND = 0x100;
+constexpr std::uint32_t RELOAD_UNSCALED = 0x200;
+constexpr std::uint32_t RELOAD_SKIPS_OPENING = 0x1000;
+constexpr std::uint32_t SETS_OFF_LIVE_SHOTS = 0x20000;
 
-WeaponChoice gun_check_clip(const WeaponState&, std::span<const std::uint16_t>, std::span<const std::uint8_t>,
-                            std::span<const std::int16_t>, std::span<const std::int16_t>, const WeaponTable&) {
-    return {};
+// Ticks a script the table lacks counts; the frames a reload skips when it
+// starts past the opening; the speed at which a lone loading script plays.
+constexpr std::uint32_t MISSING_SCRIPT_TICKS = 60;
+constexpr float SKIPPED_OPENING_FRAMES = 6.0f;
+constexpr float RELOAD_RATE = 1.35f;
+
+// Weapon 69 fires only from a store of at least 100 rounds in its own entry.
+constexpr std::uint8_t STORED_WEAPON = 69;
+constexpr std::int16_t STORED_MINIMUM = 100;
+constexpr std::uint16_t GROUP_WITHOUT_VARIANTS = 26;
+
+std::uint32_t u32_at(std::span<const std::uint8_t> r, std::size_t at) { return le32(r.data() + at); }
+std::uint16_t u16_at(std::span<const std::uint8_t> r, std::size_t at) { return le16(r.data() + at); }
+
+// The frames of a script named by a record: 0 for none, 60 when the table lacks it.
+std::uint32_t script_ticks(std::uint32_t script, const GunScripts* scripts) {
+    if (script == 0) return 0;
+    return gun_script_frames(scripts, script).value_or(MISSING_SCRIPT_TICKS);
 }
 
-bool WeaponState::update_fire(bool, bool, bool, const GunTiming&) { return false; }
+// Rules 1 and 2 of the usability test: rounds of the weapon's kind in reserve,
+// or in its clip entry (its group's, for a variant that shares the group's
+// ammunition); weapon 69 only from a store of at least 100, whatever the reserve.
+bool has_round(std::span<const std::int16_t> reserve, std::span<const std::int16_t> clips, const WeaponTable& table,
+               std::uint8_t w) {
+    const std::uint8_t kind = table.ammo_type(w);
+    if (w == STORED_WEAPON) return clips.size() > STORED_WEAPON && clips[STORED_WEAPON] >= STORED_MINIMUM;
+    if (kind < reserve.size() && reserve[kind] != 0) return true;
+    const std::uint16_t base = table.id_hi(w);
+    const std::size_t entry = base != w && table.ammo_type(base) == kind ? base : w;
+    if (entry < clips.size()) return kind == 0 || clips[entry] != 0;
+    return kind == 0;
+}
 
-void WeaponState::update_reload(bool, const GunTiming&) {}
+}  // namespace
+
+GunTiming GunTiming::from_record(std::span<const std::uint8_t> record, std::uint8_t selector,
+                                 const GunScripts* scripts) {
+    if (record.size() < TIMED_RECORD_BYTES) {
+        fmt::print(stderr, "gun timing: a weapon record of {} bytes, {} needed\n", record.size(), TIMED_RECORD_BYTES);
+        std::fflush(stderr);
+        std::abort();
+    }
+    const std::uint32_t flags = u32_at(record, R_FLAGS);
+    const std::uint32_t start = u32_at(record, R_RELOAD_START);
+    const std::uint32_t reload = u32_at(record, R_RELOAD);
+    GunTiming t;
+    t.rounds_per_pull = u16_at(record, R_ROUNDS_PER_PULL + 2 * std::size_t{std::min<std::uint8_t>(selector, 3)});
+    t.fire_interval = u32_at(record, R_FIRE_INTERVAL);
+    t.capacity = u16_at(record, R_CAPACITY);
+    t.rounds_per_shot = record[R_ROUNDS_PER_SHOT];
+    t.reload_time = player::reload_time(start, reload, flags, scripts);
+    t.full_reload_time = player::reload_time(start, reload, flags & ~RELOAD_SKIPS_OPENING, scripts);
+    t.start_frames = script_ticks(start, scripts);
+    t.reload_frames = script_ticks(reload, scripts);
+    t.end_frames = script_ticks(u32_at(record, R_RELOAD_END), scripts);
+    t.charge_frames = u32_at(record, R_CHARGE_FRAMES);
+    t.fire_script = u32_at(record, R_FIRE_SCRIPT);
+    t.ammo_kind = record[R_AMMO_KIND];
+    t.round_by_round = (flags & ROUND_BY_ROUND) != 0;
+    return t;
+}
+
+std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uint32_t flags,
+                          const GunScripts* scripts) {
+    const std::optional<std::uint16_t> a = opening != 0 ? gun_script_frames(scripts, opening) : std::nullopt;
+    const std::optional<std::uint16_t> b = loading != 0 ? gun_script_frames(scripts, loading) : std::nullopt;
+    if (opening != 0 && loading != 0) {
+        if (!a || !b) return MISSING_SCRIPT_TICKS;
+        return std::uint32_t{*a} + *b;
+    }
+    if (opening != 0) return a ? *a : MISSING_SCRIPT_TICKS;
+    if (loading == 0) return 0;
+    if (!b) return MISSING_SCRIPT_TICKS;
+    if ((flags & RELOAD_UNSCALED) != 0) return *b;
+    // A loading script alone plays faster than its frames; a reload that starts
+    // past the opening frames skips them.
+    const float skipped = (flags & RELOAD_SKIPS_OPENING) != 0 ? SKIPPED_OPENING_FRAMES : 0.0f;
+    const float frames = std::max(static_cast<float>(*b) - skipped, 0.0f);
+    return saturate_u32(std::ceil(frames / RELOAD_RATE));
+}
+
+bool gun_round_for_view(const RoundContext& ctx, std::uint8_t w) {
+    if (has_round(ctx.reserve, ctx.clips, ctx.table, w)) return true;
+    // A weapon that sets off its own shots stays usable while one is in flight.
+    if (ctx.table.ammo_type(w) == 0 || (ctx.table.word_68(w) & SETS_OFF_LIVE_SHOTS) == 0) return false;
+    return std::ranges::find(ctx.live_groups, ctx.table.id_hi(w)) != ctx.live_groups.end();
+}
+
+WeaponChoice first_preferred_weapon(const WeaponState& state, std::span<const std::uint16_t> priority,
+                                    std::span<const std::uint8_t> held, const RoundContext& ctx) {
+    WeaponChoice choice;
+    for (const std::uint16_t entry : priority) {
+        const std::uint16_t group = ctx.table.id_hi(static_cast<std::uint8_t>(entry));
+        // Group 26 is always taken plain, whatever variant was last chosen for it.
+        std::uint8_t candidate = static_cast<std::uint8_t>(GROUP_WITHOUT_VARIANTS);
+        if (group != GROUP_WITHOUT_VARIANTS) {
+            const std::uint8_t variant = group < state.variant_choice.size() ? state.variant_choice[group] : 0;
+            candidate = static_cast<std::uint8_t>(group + variant);
+        }
+        choice.weapon = candidate;
+        if (group >= held.size() || held[group] != 1) continue;
+        if (gun_round_for_view(ctx, candidate)) return {true, candidate};
+    }
+    return choice;
+}
+
+WeaponChoice gun_check_clip(const WeaponState& state, std::span<const std::uint16_t> priority,
+                            std::span<const std::uint8_t> held, std::span<const std::int16_t> clips,
+                            std::span<const std::int16_t> reserve, const WeaponTable& table) {
+    // Without live shots the last usability rule never holds.
+    return first_preferred_weapon(state, priority, held, RoundContext{reserve, clips, table, {}});
+}
+
+bool WeaponState::update_fire(bool attack, bool reload, bool playing, const GunTiming& timing) {
+    out_of_ammo = false;
+    const bool full = clip >= timing.capacity || reserve == 0;
+    const bool may_reload = reload && !playing && gun_phase == 0 && !full;
+    const bool uses_ammo = timing.ammo_kind != 0;
+    const std::uint32_t per_shot = std::max<std::uint32_t>(timing.rounds_per_shot, 1);  // 0 counts as 1
+
+    // A manual reload waits out the whole loading script; one the gun starts
+    // itself may skip the opening frames.
+    const auto start_reload = [&](bool manual) {
+        gun_phase = timing.start_frames != 0 ? 5 : 6;
+        manual_reload = manual;
+        const std::uint32_t computed = manual ? timing.full_reload_time : timing.reload_time;
+        reload_timer = std::max<std::uint32_t>(timing.start_frames != 0 ? timing.start_frames : computed, 1);
+    };
+    const auto pull = [&] {
+        if (!trigger_was_held && cooldown <= 0.0f) {
+            queued_shots = timing.rounds_per_pull;
+            cooldown = 1.0f;
+        }
+    };
+
+    if (attack) {
+        if (uses_ammo && clip < per_shot) {
+            trigger_was_held = true;
+            return false;
+        }
+        pull();
+    } else {
+        if (may_reload) {
+            start_reload(true);
+            return false;
+        }
+        queued_shots = 0;
+        if (uses_ammo && clip < per_shot) {
+            trigger_was_held = false;
+            if (gun_phase != 0 || playing) return false;
+            if (reserve == 0) {
+                out_of_ammo = true;
+            } else {
+                cooldown = 0.0f;
+                start_reload(false);
+            }
+            return false;
+        }
+    }
+
+    trigger_was_held = attack;
+    if (!(cooldown > 0.0f)) return false;
+    cooldown -= 1.0f;
+    if (cooldown > 0.0f || fire_blocked || gun_phase != 0) return false;
+    if (queued_shots == 0) return false;
+    --queued_shots;
+    if (uses_ammo) {
+        if (clip < per_shot) {
+            queued_shots = 0;
+            return false;
+        }
+        clip -= per_shot;
+    }
+    cooldown = std::max(static_cast<float>(timing.fire_interval), 1.0f);
+    if (timing.charge_frames != 0 || timing.fire_script != 0) fired = true;
+    shot_released = timing.charge_frames == 0;
+    return true;
+}
+
+void WeaponState::update_reload(bool fire, const GunTiming& timing) {
+    objects::GunState gun{.clip = clip,
+                          .reserve = reserve,
+                          .aux = queued_shots,
+                          .timer = reload_timer,
+                          .aux_flag = static_cast<std::uint8_t>(trigger_was_held ? 1 : 0),
+                          .more = 0,
+                          .state = gun_phase};
+    const objects::ReloadParams params{.capacity = timing.capacity,
+                                       .load_time = timing.reload_frames,
+                                       .finish_time = timing.end_frames,
+                                       .one_by_one = static_cast<std::uint8_t>(timing.round_by_round ? 1 : 0)};
+    objects::reload_step(gun, fire, params);
+    clip = gun.clip;
+    reserve = gun.reserve;
+    queued_shots = gun.aux;
+    reload_timer = gun.timer;
+    trigger_was_held = gun.aux_flag != 0;
+    reload_round_done = gun.more != 0;
+    gun_phase = gun.state;
+}
 
 }  // namespace gw::player

@@ -17,7 +17,7 @@ namespace gw::player {
 
 // A weapon's firing and reload figures, read from its record each tick.
 struct GunTiming {
-    std::uint32_t rounds_per_pull = 0;  // one of four words, by the selector (at most 3); more in rapid fire
+    std::uint32_t rounds_per_pull = 0;  // one of four u16 words, by the selector (at most 3); rapid fire widens it
     std::uint32_t fire_interval = 0;    // ticks between shots
     std::uint16_t capacity = 0;
     std::uint8_t rounds_per_shot = 0;
@@ -38,8 +38,8 @@ struct GunTiming {
                                  const GunScripts* scripts);
 };
 
-// Ticks of a reload from its opening and loading scripts (0 for none); a
-// script the table lacks counts 60.
+// Ticks of a reload from its opening and loading scripts (0 for none): 60
+// whenever a named script is missing from the table.
 std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uint32_t flags, const GunScripts* scripts);
 
 // What a holder carries, as the round test reads it.
@@ -59,6 +59,12 @@ struct WeaponChoice {
     std::uint8_t weapon = 0;  // when not found, the last candidate looked at
     bool operator==(const WeaponChoice&) const = default;
 };
+
+// The first weapon of `priority` whose group is held, taken with the variant
+// last chosen for its group (group 26 always plain), that can fire a round by
+// `gun_round_for_view`; when none, the last candidate looked at.
+WeaponChoice first_preferred_weapon(const WeaponState& state, std::span<const std::uint16_t> priority,
+                                    std::span<const std::uint8_t> held, const RoundContext& ctx);
 
 // The first weapon of `priority` that is held (by its group), taken with the
 // variant last chosen for it, and has rounds in reserve or in its clip.

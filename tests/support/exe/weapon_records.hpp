@@ -19,7 +19,7 @@ public:
     WeaponRecord bytes{};
 
     WeaponRecordBuilder& id_lo(std::uint16_t v) { return u16(0x00, v); }
-    WeaponRecordBuilder& slot(std::uint16_t v) { return u16(0x02, v); }  // id_hi
+    WeaponRecordBuilder& slot(std::uint16_t v) { return u16(0x02, v); }            // id_hi
     WeaponRecordBuilder& level_restricted(std::uint8_t v) { return u8(0x04, v); }  // 1: taken away where not available
     WeaponRecordBuilder& variant(std::uint8_t v) { return u8(0x05, v); }
     WeaponRecordBuilder& real_08(float v) { return f32(0x08, v); }
@@ -29,7 +29,7 @@ public:
     WeaponRecordBuilder& damage(float v) { return f32(0x20, v); }
     WeaponRecordBuilder& spread(float v) { return f32(0x24, v); }
     WeaponRecordBuilder& name_text(std::uint32_t v) { return u32(0x38, v); }
-    WeaponRecordBuilder& pickup_text(std::uint32_t v) { return u32(0x3C, v); }  // shown for pick-ups in multiplayer
+    WeaponRecordBuilder& pickup_text(std::uint32_t v) { return u32(0x3C, v); }    // shown for pick-ups in multiplayer
     WeaponRecordBuilder& fire_interval(std::uint32_t v) { return u32(0x40, v); }  // ticks
     WeaponRecordBuilder& charge_frames(std::uint32_t v) { return u32(0x44, v); }
     WeaponRecordBuilder& muzzle_flash(std::uint32_t v) { return u32(0x48, v); }
@@ -70,6 +70,9 @@ public:
     WeaponRecordBuilder& model(std::uint32_t v) { return u32(0xDC, v); }
     WeaponRecordBuilder& view_offset(float x, float y, float z) { return f32(0xE0, x).f32(0xE4, y).f32(0xE8, z); }
     WeaponRecordBuilder& ejection(float x, float y, float z) { return f32(0xF8, x).f32(0xFC, y).f32(0x100, z); }
+    // One of the four words of rounds per trigger pull, by mode 0 to 3.
+    WeaponRecordBuilder& rounds_per_pull(std::size_t mode, std::uint16_t v) { return u16(0x28 + 2 * mode, v); }
+    WeaponRecordBuilder& id_word(std::uint16_t v) { return u16(0x00, v); }  // the same word as id_lo
 
     WeaponRecordBuilder& u8(std::size_t at, std::uint8_t v);
     WeaponRecordBuilder& u16(std::size_t at, std::uint16_t v);
