@@ -14,6 +14,8 @@ float host_asinf(float x) { return ::asinf(x); }
 
 float host_atanf(float x) { return ::atanf(x); }
 
+float host_tanf(float x) { return ::tanf(x); }
+
 float host_roundf(float x) { return ::roundf(x); }
 
 float host_expf(float x) { return ::expf(x); }

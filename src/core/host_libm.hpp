@@ -17,6 +17,8 @@ float host_cosf(float x);
 float host_asinf(float x);
 // The standard single-precision arctangent.
 float host_atanf(float x);
+// The standard single-precision tangent.
+float host_tanf(float x);
 // The standard single-precision rounding to the nearest integer, halves away from zero.
 float host_roundf(float x);
 // The standard single-precision exponential.

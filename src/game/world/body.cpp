@@ -169,9 +169,10 @@ Body Body::spawn(const World& world, Vec3 p, float heading) {
 
 Vec3 Body::view_dir() const {
     if (flying) return fly_axes[2];
-    const float a = rtz_mul(pitch, HALF_PI);
-    const float ca = console_cos(a);
-    return {rtz_mul(console_sin(heading), ca), console_sin(a), rtz_mul(console_cos(heading), ca)};
+    // Each pair gives console_sin and console_cos bit for bit, for about the price of one.
+    const SineCosine a = console_sin_cos(rtz_mul(pitch, HALF_PI));
+    const SineCosine h = console_sin_cos(heading);
+    return {rtz_mul(h.sin, a.cos), a.sin, rtz_mul(h.cos, a.cos)};
 }
 
 Vec3 hand_point_at(Vec3 p, float heading) {
