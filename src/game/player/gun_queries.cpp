@@ -238,7 +238,6 @@ std::optional<GuardUnderView> guard_under_view(const PlayerSim& sim, Vec3 eye, V
     return best;
 }
 
-
 GuidanceState new_guidance_state(Vec3 direction) {
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(length > 1e-9f)) return {.direction = {0.0f, 1.0f, 0.0f}};
@@ -328,7 +327,6 @@ std::optional<std::array<Vec3, 7>> player_body_points(const PlayerSim& sim) {
     }
     return points;
 }
-
 
 std::vector<bool> collect_held_matches(std::span<const std::pair<std::uint64_t, std::uint64_t>> entries,
                                        std::span<const std::uint64_t> candidates) {

@@ -423,11 +423,7 @@ bool shot_happens(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, bool
 void sound_event(PlayerSim& sim, Vec3 eye, std::uint32_t script, std::uint16_t frame, std::uint16_t event_id) {
     const std::uint8_t weapon = sim.player.weapon.current;
     const std::uint32_t id = remap_gun_sound(event_id, weapon);
-    bool looped = false;
-    if (sim.sounds != nullptr) {
-        const std::size_t entry = id & 0xFFFFFu;
-        looped = entry < sim.sounds->size() && (*sim.sounds)[entry].flags0 == 1;
-    }
+    const bool looped = gun_sound_looped(sim.sounds, id);
     if (looped)
         sim.drones.sound_events.play_at_once(id, eye);
     else

@@ -52,6 +52,7 @@ SwitchRun run_600() {
             const std::uint8_t w = CHOICES[roll % CHOICES.size()];
             if (roll % 11 == 0 && sim->player.weapon.switch_state == 0) {
                 sim->player.weapon.gun_phase = 6;  // a reload holds the request back
+                sim->player.weapon.reload_timer = 9;
                 reload_end = t + 9;
                 sim->player.weapon.requested = w;
             } else if (roll % 7 == 0) {

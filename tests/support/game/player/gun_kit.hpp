@@ -51,7 +51,7 @@ inline constexpr std::uint8_t EMPTY_ALT = 42;      // the alternative plays on t
 inline constexpr std::uint8_t BURST = 43;          // three shots per pull, four ticks apart
 inline constexpr std::uint8_t WIND = 44;           // automatic with a wind-up and no wind-down
 inline constexpr std::uint8_t REDRAW = 46;         // the alternative is a redraw carrying the delayed shot
-inline constexpr std::uint8_t RAPID = 47;          // automatic, capacity 30
+inline constexpr std::uint8_t RAPID = 47;          // automatic, capacity 30, a pull holds 30 shots
 inline constexpr std::uint8_t CHARGING = 51;       // charge frames 8, capacity 20
 inline constexpr std::uint8_t NO_WEAPONS_OK = 48;  // fires although the slot allows no weapons
 inline constexpr std::uint8_t FOLLOW = 49;         // the alternative follows the fire script
@@ -102,7 +102,7 @@ inline WeaponTableBuilder gun_arsenal() {
         .charge_frames(2)
         .clip_size(1)
         .draw_script(draw_script(guns::REDRAW));
-    gun(guns::RAPID).flags_68(0x40).clip_size(30).fire_interval(3);
+    gun(guns::RAPID).flags_68(0x40).clip_size(30).fire_interval(3).u16(0x28, 30);
     gun(guns::CHARGING).charge_frames(CHARGE_FRAMES).clip_size(20);
     gun(guns::NO_WEAPONS_OK).flags_68(0x2);
     gun(guns::FOLLOW).alt_fire_script(gun_script(GunRole::Alt, guns::FOLLOW)).flags_68(0x400);
