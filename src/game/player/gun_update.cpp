@@ -122,7 +122,7 @@ bool gadget_target_in_range(const PlayerSim&) { return true; }
 // True when the gadget's own shot replaces the common one.
 bool gadget_shot(PlayerSim&, const PlayerContext&, Vec3) { return false; }
 
-// Step 1: the timing of the weapon in hand, unlimited under rapid fire.
+// The timing of the weapon in hand, unlimited under rapid fire.
 GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
@@ -144,7 +144,7 @@ GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
     return t;
 }
 
-// Step 2: the direction of this tick's shots.
+// The direction of this tick's shots.
 void aim_step(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in, Vec3& aim) {
     PlayerState& p = sim.player;
     if (in.trigger == 0 && p.shot_allowed == 0 && p.aim_assist) {
@@ -172,7 +172,7 @@ void aim_step(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in, 
     p.aim_offset = {p.aim_offset[0] * 0.5f, p.aim_offset[1] * 0.5f};
 }
 
-// Step 3: whether a fire animation still plays, as the fire machine asks.
+// Whether a fire animation still plays, as the fire machine asks.
 bool fire_animation_playing(const PlayerSim& sim, const GunRecord& rec, bool switching) {
     const PlayerState& p = sim.player;
     if (p.phase_active != 0 || switching || p.follow_target) return true;
@@ -180,7 +180,7 @@ bool fire_animation_playing(const PlayerSim& sim, const GunRecord& rec, bool swi
     return p.gun.time < last_frame(sim, p.gun.script);
 }
 
-// Step 4: the charging weapon drains its clip toward the shot and glows.
+// The charging weapon drains its clip toward the shot and glows.
 void charge_step(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, Vec3 eye) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
@@ -198,7 +198,7 @@ void charge_step(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, Vec3 
     sim.drones.dynamic_lights.add(5.0f, frame * 1.5f / c, eye, 0xFFFF00u, 0, 0, 1, 0, sim.drones.rng);
 }
 
-// Step 5: whether the attack is vetoed by the slot or the gadget in hand.
+// Whether the attack is vetoed by the slot or the gadget in hand.
 bool vetoed(const PlayerSim& sim, const GunRecord& rec) {
     const PlayerState& p = sim.player;
     const std::uint8_t w = p.weapon.current;
@@ -211,7 +211,7 @@ bool vetoed(const PlayerSim& sim, const GunRecord& rec) {
     return rec.base == 84 && p.trigger_latch == 0;
 }
 
-// Step 5: the fire machine with the attack that passed the gadgets and vetoes.
+// The fire machine with the attack that passed the gadgets and vetoes.
 // Returns the fire event; `attack` is left as the machine saw it.
 bool fire_acceptance(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in, const GunRecord& rec,
                      const GunTiming& t, bool switching, bool playing, bool& attack) {
@@ -239,7 +239,7 @@ bool fire_acceptance(PlayerSim& sim, const PlayerContext& ctx, const PlayerInput
     return event;
 }
 
-// Step 6: the idle count that the fidget waits for.
+// The idle count that the fidget waits for.
 void idle_counters(PlayerState& p, const PlayerInputs& in) {
     const WeaponState& w = p.weapon;
     if (w.gun_phase == 0 && w.switch_state == 0 && !w.fired && p.phase_active == 0) {
@@ -251,7 +251,7 @@ void idle_counters(PlayerState& p, const PlayerInputs& in) {
     }
 }
 
-// Step 8 without a fire event: the reload phases' scripts and the idle script's advance.
+// Without a fire event: the reload phases' scripts and the idle script's advance.
 void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& at) {
     PlayerState& p = sim.player;
     const WeaponState& w = p.weapon;
@@ -288,7 +288,7 @@ void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& 
     }
 }
 
-// Step 8 on a fire event: which fire script plays. True when it restarted.
+// On a fire event: which fire script plays. True when it restarted.
 bool choose_on_fire(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, const TickStart& at) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
@@ -314,7 +314,7 @@ bool choose_on_fire(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, co
     return true;
 }
 
-// Step 9: what follows a fire script that has run to its end.
+// What follows a fire script that has run to its end.
 void end_of_fire_script(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, bool attack) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
@@ -358,7 +358,7 @@ void end_of_fire_script(PlayerSim& sim, const GunRecord& rec, const GunTiming& t
     w.shot_released = false;
 }
 
-// Step 10: the idle fidget after 1200 quiet ticks.
+// The idle fidget after 1200 quiet ticks.
 void fidget_step(PlayerSim& sim, const GunRecord& rec) {
     PlayerState& p = sim.player;
     const WeaponState& w = p.weapon;
@@ -380,7 +380,7 @@ void fidget_step(PlayerSim& sim, const GunRecord& rec) {
     }
 }
 
-// Step 11: the wind-up on a fresh pull and the wind-down on an early release.
+// The wind-up on a fresh pull and the wind-down on a release.
 void wind_step(PlayerSim& sim, const GunRecord& rec, const PlayerInputs& in, const TickStart& at) {
     PlayerState& p = sim.player;
     const WeaponState& w = p.weapon;
@@ -409,7 +409,8 @@ void wind_step(PlayerSim& sim, const GunRecord& rec, const PlayerInputs& in, con
     if (p.phase_active != 0 && p.gun.script != p.phase_script) p.phase_active = 0;
 }
 
-// Step 12: whether the shot leaves this tick.
+// Whether the shot leaves this tick: on the fire event, or once the fire
+// script reaches the weapon's charge frames.
 bool shot_happens(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, bool fire_event) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
@@ -436,7 +437,7 @@ void sound_event(PlayerSim& sim, Vec3 eye, std::uint32_t script, std::uint16_t f
             sim.drones.frame_counter, script, frame, id, event_id, weapon, looped);
 }
 
-// Step 13: the events of the playing script between the last tick's frame and this one's.
+// The events of the playing script after the last tick's frame up to this one's.
 void script_events(PlayerSim& sim, Vec3 eye, bool restarted) {
     const PlayerState& p = sim.player;
     const std::uint32_t script = p.gun.script;

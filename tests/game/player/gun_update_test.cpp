@@ -211,6 +211,14 @@ TEST(GunUpdate, ReloadsPlayTheirScriptsFromTheRightFrame) {
         EXPECT_EQ(t[0].rate, row.rate);
         EXPECT_NE(sim->player.weapon.gun_phase, 0u);
     }
+    // An automatic weapon ignores the reload input while the trigger latch holds.
+    for (const std::uint8_t trigger : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(trigger);
+        const auto sim = test::gun_sim(guns::RAPID, 3, 20);
+        test::drive_gun(*sim, 0, 5, [&](std::uint32_t) { return GunInput{0, trigger, 1, 0}; });
+        EXPECT_EQ(sim->player.trigger_latch, trigger);
+        EXPECT_EQ(sim->player.weapon.clip, trigger != 0 ? 3u : 23u);
+    }
 }
 
 TEST(GunUpdate, FidgetStartsOnTheTwelveHundredthIdleTick) {
