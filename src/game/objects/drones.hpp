@@ -166,6 +166,10 @@ struct Shot {
     std::uint8_t flag_6c_17 = 0;     // bits 17, 3 and 2 of the weapon's behaviour word
     std::uint8_t flag_6c_3 = 0;
     std::uint8_t flag_6c_2 = 0;
+    // The player's launched projectiles: the weapon's projectile model (u32 at
+    // 0x5C, -1 read as 0) and its two f32 at byte 8, kept swapped (0x0C first).
+    std::uint32_t model = 0;
+    std::array<float, 2> params{};
     bool operator==(const Shot&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "game/player/gun_queries.hpp"
 #include "game/player/gun_update.hpp"
 #include "game/player/look_target.hpp"
+#include "game/player/shot_effects.hpp"
 #include "game/player/tick_bookkeeping.hpp"
 #include "game/player/use_key.hpp"
 #include "game/tick/tick.hpp"
@@ -175,6 +176,7 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
 
     mark(sim, 14);
     bookkeeping_after_guards(sim, ctx, in);
+    laser_step(sim);
 }
 
 }  // namespace gw::player

@@ -5,7 +5,13 @@
 // per tick, the laser sight.
 #pragma once
 
+#include <cstdint>
+
 #include "core/console_math.hpp"
+
+namespace gw {
+struct WeaponTable;
+}
 
 namespace gw::player {
 
@@ -17,5 +23,10 @@ struct GunTiming;
 void shot_step(PlayerSim& sim, const PlayerContext& ctx, const GunTiming& timing, Vec3 eye, Vec3& aim);
 // At the end of every tick: the laser record rebuilt.
 void laser_step(PlayerSim& sim);
+
+// The ticks a launched projectile of `weapon` lives: fixed by the weapon's
+// flags, else its range over its speed (at least 1; 1 for a speed of 0 or a
+// quotient that is not finite), then fixed again for a few weapon groups.
+float projectile_lifetime(const WeaponTable& table, std::uint8_t weapon);
 
 }  // namespace gw::player

@@ -83,6 +83,12 @@ std::optional<SweepHit> World::segment_sweep_simple(const Vec3& start, const Vec
     return segment_sweep(start, end, false, true);
 }
 
+std::optional<SurfaceHit> World::capsule_sweep_simple(const Vec3& start, const Vec3& end) const noexcept {
+    const std::optional<SweepHit> hit = segment_sweep_simple(start, end);
+    if (!hit) return std::nullopt;
+    return SurfaceHit{hit->fraction, hit->normal};
+}
+
 std::optional<SweepHit> World::segment_sweep_all(const Vec3& start, const Vec3& end,
                                                  bool skip_class_14) const noexcept {
     return segment_sweep(start, end, skip_class_14, false);

@@ -256,6 +256,9 @@ public:
                                           bool skip_pass_through) const noexcept;
     std::optional<SweepHit> segment_sweep_simple(const Vec3& start, const Vec3& end) const noexcept;
     std::optional<SweepHit> segment_sweep_all(const Vec3& start, const Vec3& end, bool skip_class_14) const noexcept;
+    // The sight line of the laser: the nearest front face, pass-through
+    // surfaces let by, answered as fraction and normal.
+    std::optional<SurfaceHit> capsule_sweep_simple(const Vec3& start, const Vec3& end) const noexcept;
     // From a body's cell: the static nodes of the cells its segment reaches
     // (class 14 passed over), then the moving objects near the segment.
     std::optional<SurfaceHit> segment_sweep_near(std::optional<std::uint64_t> cell, const Vec3& start,

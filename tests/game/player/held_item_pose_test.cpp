@@ -190,6 +190,12 @@ TEST(HeldItemAnimFrame, ChoosesTheStepThatHoldsTheFrameElseTheLast) {
     }
 }
 
+TEST(HeldItemAnimFrame, OfTwoStepsHoldingTheFrameTheFirstPlays) {
+    const FirstPersonKit fp;
+    const TrackBindings bindings{{FirstPersonKit::SEQ_A, {3, 7}}, {FirstPersonKit::SEQ_B, {3, 8}}};
+    EXPECT_EQ(held_item_anim_frame(fp.anim.scripts(), bindings, FirstPersonKit::OVERLAP, 8.0f, 3), (TrackFrame{7, 9}));
+}
+
 TEST(HeldItemAnimFrame, FindsNothingWithoutScriptStepOrMatchingBinding) {
     const FirstPersonKit fp;
     const auto& scripts = fp.anim.scripts();

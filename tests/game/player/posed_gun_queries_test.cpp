@@ -89,6 +89,15 @@ TEST(FirstPersonAnim, PlaysTheStepThatHoldsTheFrameElseTheLastFromItsFirstFrame)
     }
 }
 
+TEST(FirstPersonAnim, OfTwoStepsHoldingTheFrameTheFirstPlays) {
+    // OVERLAP plays SEQ_A over 1-20 and SEQ_B over 5-20; at frame 9 the pose
+    // is SEQ_A's frame 9, as FIRE plays it.
+    FirstPersonFixture fx;
+    const auto overlap = fx.anim(FirstPersonKit::OVERLAP, 8.0f);
+    ASSERT_TRUE(overlap.has_value());
+    EXPECT_EQ(overlap, fx.anim(FirstPersonKit::FIRE, 8.0f));
+}
+
 TEST(FirstPersonAnim, FindsNothingWhenAPieceIsMissing) {
     struct Row {
         const char* name;

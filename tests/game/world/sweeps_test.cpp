@@ -85,6 +85,20 @@ TEST(SegmentSweep, PassesOnlyWhatItsOptionsSkip) {
     }
 }
 
+TEST(CapsuleSweepSimple, LetsPassThroughSurfacesByAndAnswersTheFractionAndNormal) {
+    const test::SegmentRange range = test::segment_range();
+    for (std::size_t i = 0; i < range.lanes.size(); ++i) {
+        const test::Lane& lane = range.lanes[i];
+        SCOPED_TRACE(lane.name);
+        const std::optional<SurfaceHit> hit =
+            range.world->capsule_sweep_simple(test::SegmentRange::start(i), test::SegmentRange::end(i));
+        ASSERT_EQ(hit.has_value(), !lane.swept_past_pass_through);
+        if (!hit) continue;
+        EXPECT_EQ(hit->fraction, 0.5f);
+        EXPECT_EQ(hit->normal, (Vec3{0, 0, -1}));
+    }
+}
+
 TEST(SegmentSweep, KeepsTheEarlierOfTwoCoincidentTriangles) {
     // The same floor twice, in the static mesh (byte 1) and the second mesh (byte 2).
     const std::unique_ptr<World> world = world_of({

@@ -51,9 +51,10 @@ public:
     // LATE: SEQ_B over frames 5-9 only (12 frames);
     // OTHER: a step that plays SEQ_OTHER (10 frames);
     // EVENTS: events only, no sequence step (10 frames);
-    // STILL: SEQ_STILL over frames 1-10 (10 frames).
+    // STILL: SEQ_STILL over frames 1-10 (10 frames);
+    // OVERLAP: SEQ_A over frames 1-20 and SEQ_B over 5-20 (20 frames).
     static constexpr std::uint32_t FIRE = 0x00340002, LATE = 0x00350002, OTHER = 0x00360002, EVENTS = 0x00370002,
-                                   STILL = 0x00380002;
+                                   STILL = 0x00380002, OVERLAP = 0x00390002;
     static constexpr std::uint16_t FIRE_SOUND = 0x11;
 
     // Attachment kinds with their points: kind 5 first on no bone (never
@@ -119,6 +120,7 @@ public:
             gun_script(OTHER, 10, {kit::sequence_step(1, 10, SEQ_OTHER)}),
             gun_script(EVENTS, 10, {kit::sound_event(2, FIRE_SOUND), kit::action_event(4, 1)}),
             gun_script(STILL, 10, {kit::sequence_step(1, 10, SEQ_STILL)}),
+            gun_script(OVERLAP, 20, {kit::sequence_step(1, 20, SEQ_A), kit::sequence_step(5, 20, SEQ_B)}),
         };
     }
 
