@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include "formats/model/character.hpp"
-#include "game/player/gun_queries.hpp"
 #include "game/player/gun_update.hpp"
 #include "game/player/player_tick.hpp"
 #include "support/game/player/first_person_kit.hpp"
@@ -29,8 +28,8 @@ void GunUpdateIdle(benchmark::State& state) {
 BENCHMARK(GunUpdateIdle);
 
 // Fire held under rapid fire, so every tick shoots, with the first-person
-// weapon's script playing its sequence steps; the muzzle's matrix is asked
-// for as the shot asks for it.
+// weapon's script playing its sequence steps; the shot asks for the muzzle's
+// matrix on the posed weapon.
 void GunUpdateFiring(benchmark::State& state) {
     gw::test::PlayerSimBuilder b;
     b.weapons = gw::test::gun_arsenal();
@@ -52,7 +51,7 @@ void GunUpdateFiring(benchmark::State& state) {
     gw::Vec3 aim = in.view;
     for (auto _ : state) {
         gw::player::gun_update(parts, ctx, in, false, aim);
-        benchmark::DoNotOptimize(gw::player::first_person_anim(parts, 0));
+        benchmark::DoNotOptimize(aim);
         // The simulation's lists stay as short as in one tick.
         sim->drones.sound_events.requests.clear();
         sim->drones.sound_events.voices.clear();

@@ -12,6 +12,7 @@
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/player/aim.hpp"
+#include "game/player/gadgets.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/player/shot_effects.hpp"
@@ -113,14 +114,10 @@ void ask_for_another_weapon(PlayerSim& sim) {
     if (choice.found) sim.player.weapon.requested = choice.weapon;
 }
 
-// The rules of the gadgets that ride on the gun's steps. They belong to the
-// gadgets; until those are built every attack stands and the look target
-// stays as it is.
-bool gadget_decoration_accepts(PlayerSim&, const PlayerContext&) { return true; }
+// Every sixth tick the gun refreshes the look target the gadgets aim with.
+// That refresh belongs to the gadgets' look rules, which are not built yet;
+// until then the look target stays as it is.
 void gadget_look_refresh(PlayerSim&, const PlayerContext&) {}
-bool gadget_target_in_range(const PlayerSim&) { return true; }
-// True when the gadget's own shot replaces the common one.
-bool gadget_shot(PlayerSim&, const PlayerContext&, Vec3) { return false; }
 
 // The timing of the weapon in hand, unlimited under rapid fire.
 GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
@@ -218,11 +215,13 @@ bool fire_acceptance(PlayerSim& sim, const PlayerContext& ctx, const PlayerInput
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
     attack = in.fire != 0 && (rec.fire != 0 || rec.alt != 0 || w.current != EMPTY_HAND);
-    if ((w.current == 86 || w.current == 87) && attack) attack = gadget_decoration_accepts(sim, ctx);
+    // The tagging gadgets keep the attack only when they pick a decoration.
+    if ((w.current == 86 || w.current == 87) && attack) attack = gadget_accepts(sim, ctx, ctx.eye, attack);
     if (sim.drones.frame_counter % LOOK_PERIOD == 0) gadget_look_refresh(sim, ctx);
     bool veto = false;
     if (attack && (rec.base != 84 || in.trigger != 0)) {
-        if (w.current == 88 && !gadget_target_in_range(sim))
+        // The look-target gadget drops the attack out of range; the fire update still runs.
+        if (w.current == 88 && !gadget_accepts(sim, ctx, ctx.eye, attack))
             attack = false;
         else
             veto = vetoed(sim, rec);
@@ -490,8 +489,8 @@ void gun_update(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in
     const bool shot = shot_happens(sim, rec, timing, fire_event);
     script_events(sim, ctx.eye, restarted);
 
-    p.fired_this_tick = shot;
-    if (shot && !gadget_shot(sim, ctx, aim)) shot_step(sim, ctx, timing, ctx.eye, aim);
+    // The shot step runs the gadgets' own shots before what every weapon shares.
+    if (shot) shot_step(sim, ctx, timing, ctx.eye, aim);
 }
 
 }  // namespace gw::player

@@ -1,9 +1,9 @@
 // Six hundred ticks of the gun through whole player ticks: a pistol, a burst
 // gun, a shotgun, a rocket launcher, a grenade, a wind-up gun and a rifle
-// with a laser sight, each taken in turn and fired in its own rhythm (taps,
-// holds, reloads asked for, quiet stretches), with a sound table so the
-// guards hear the shots. The state is hashed every tick; the result is
-// frozen and must agree in every build.
+// with a laser sight on a posed first-person model, each taken in turn and
+// fired in its own rhythm (taps, holds, reloads asked for, quiet stretches),
+// with a sound table so the guards hear the shots. The state is hashed every
+// tick; the result is frozen and must agree in every build.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "core/state_hash.hpp"
 #include "game/player/player_tick.hpp"
+#include "support/game/player/first_person_kit.hpp"
 #include "support/game/player/gun_kit.hpp"
 
 namespace gw::player {
@@ -24,10 +25,11 @@ constexpr std::uint8_t SHOTGUN = 61;
 constexpr std::uint8_t ROCKET = 60;
 constexpr std::uint8_t GRENADE = 62;
 
-std::unique_ptr<sim::Sim> golden_sim() {
+std::unique_ptr<sim::Sim> golden_sim(const test::FirstPersonKit& fp) {
     test::PlayerSimBuilder b;
     b.weapons = test::gun_arsenal();
     b.scripts = test::gun_scripts();
+    fp.arm(b);
     const auto armed = [&](std::uint8_t w) -> test::WeaponRecordBuilder& {
         test::gun_script_entry(b.scripts, test::idle_script(w), test::IDLE_FRAMES);
         test::sound_at(test::gun_script_entry(b.scripts, test::gun_script(test::GunRole::Fire, w), test::FIRE_FRAMES),
@@ -48,10 +50,17 @@ std::unique_ptr<sim::Sim> golden_sim() {
             .u16(0x28, 1);
     };
     armed(SHOTGUN).pellets(6).muzzle_flash(1).flash_colour(0x12, 0x34, 0x56).flash_radius(3.0f);
-    armed(ROCKET).flags_70(0x4).real_08(2.0f).real_0c(0.5f).damage(30.0f).projectile_model(0x07001234u);
+    // A launched projectile with spread, 2 units a tick over its 40-unit range.
+    armed(ROCKET).behaviour(0x8).flags_70(0x4).real_08(2.0f).real_0c(0.5f).damage(2.0f).projectile_model(0x07001234u);
     armed(GRENADE).flags_68(0x20000).flags_70(0x200).real_08(1.0f).real_0c(0.25f).projectile_model(0x07005678u);
     b.weapons.weapon(guns::PISTOL).muzzle_flash(1).flash_colour(0xFF, 0x80, 0x10).flash_radius(2.0f);
-    b.weapons.weapon(guns::CUE_4).spread(1.0f);
+    // The laser rifle wears the posed first-person model and plays its scripts.
+    b.weapons.weapon(guns::CUE_4)
+        .spread(1.0f)
+        .model(test::FirstPersonKit::MODEL)
+        .idle_script(test::FirstPersonKit::STILL)
+        .fire_script(test::FirstPersonKit::FIRE)
+        .view_offset(0.125f, -0.25f, 0.5f);
     b.start = guns::PISTOL;
     auto s = b.build();
     objects::Inventory& inv = s->drones.inventory;
@@ -95,6 +104,13 @@ void hash_gun(StateHash& h, const sim::Sim& s, Vec3 aim) {
         h.f32(l.intensity);
         for (const std::uint8_t c : l.colour) h.u8(c);
     }
+    h.u64(s.drones.shots.size());
+    for (const objects::Shot& shot : s.drones.shots) {
+        h.u16(shot.weapon);
+        h.u32(shot.model);
+        for (const float f : {shot.pos.x, shot.pos.y, shot.pos.z, shot.dir.x, shot.dir.y, shot.dir.z, shot.blast})
+            h.f32(f);
+    }
     h.u64(s.drones.noises.size());
     for (const ai::Noise& n : s.drones.noises) {
         h.u32(n.sound);
@@ -105,13 +121,18 @@ void hash_gun(StateHash& h, const sim::Sim& s, Vec3 aim) {
 
 struct GunRun {
     std::uint64_t hash = 0;
-    std::uint32_t shots = 0;
+    std::uint32_t shots = 0;  // common shots
     std::uint32_t switches = 0;
     std::uint32_t sounds = 0;
+    std::uint32_t launched = 0;      // rockets put in the shot list
+    std::uint32_t laser_ticks = 0;   // ticks with a laser line
+    std::uint32_t weapons_used = 0;  // weapons of the rotation that fired at least once
 };
 
 GunRun run_600() {
-    const auto sim = golden_sim();
+    const test::FirstPersonKit fp;
+    const auto sim = golden_sim(fp);
+    std::array<bool, 256> fired_with{};
     std::vector<ai::SoundRow> table(0x520);
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i] = {0, 5.0f + static_cast<float>(i % 7), 15.0f, 1.0f, static_cast<std::uint8_t>(i % 5 == 0), 0};
@@ -146,8 +167,9 @@ GunRun run_600() {
         sim->drones.sound_events.requests.clear();
         sim->drones.sound_events.voices.clear();
         sim->drones.noises.clear();
-        PlayerSim parts = sim::player_sim(*sim);
+        PlayerSim parts = fp.plug(*sim);
         parts.sounds = &table;
+        const std::size_t shots_before = sim->drones.shots.size();
         const bool gate = fire_trigger_gate(parts, in.trigger != 0);
         sim->player.shot_allowed = in.trigger != 0 && gate ? 1 : 0;
         const std::uint8_t fire = in.fire != 0 && sim->player.shot_allowed != 0 ? 1 : 0;
@@ -159,8 +181,13 @@ GunRun run_600() {
         player_tick(parts, sp.floor, sp.floor, sp.eye, view, aim, fire, in.trigger, in.reload, 0, in.activity);
         hash_gun(h, *sim, aim);
         if (sim->player.fired_this_tick) ++r.shots;
+        if (sim->player.weapon.fired || sim->player.fired_this_tick) fired_with[sim->player.weapon.current] = true;
+        for (std::size_t i = shots_before; i < sim->drones.shots.size(); ++i)
+            if (sim->drones.shots[i].weapon == ROCKET) ++r.launched;
+        if (sim->player.laser.state != laser_state::NONE) ++r.laser_ticks;
         r.sounds += static_cast<std::uint32_t>(sim->drones.sound_events.requests.size());
     }
+    for (const std::uint8_t w : ROTATION) r.weapons_used += fired_with[w] ? 1 : 0;
     r.hash = h.value();
     return r;
 }
@@ -171,9 +198,13 @@ TEST(GunGolden, SixHundredTicksOfFiring) {
     EXPECT_EQ(a.hash, b.hash);
     // The run reaches what it is for.
     EXPECT_EQ(a.switches, 7u);
-    EXPECT_EQ(a.shots, 0u);
-    EXPECT_EQ(a.sounds, 0u);
-    EXPECT_EQ(a.hash, 0u) << a.shots << " " << a.sounds;
+    EXPECT_EQ(a.shots, 33u);
+    EXPECT_EQ(a.sounds, 48u);
+    EXPECT_EQ(a.launched, 6u);
+    EXPECT_EQ(a.laser_ticks, 72u);
+    EXPECT_EQ(a.weapons_used, 7u);
+    EXPECT_EQ(a.hash, 17292358060398790467u)
+        << a.shots << " " << a.sounds << " " << a.launched << " " << a.laser_ticks << " " << a.weapons_used;
 }
 
 }  // namespace
