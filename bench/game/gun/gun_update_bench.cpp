@@ -56,6 +56,8 @@ void GunUpdateFiring(benchmark::State& state) {
         sim->drones.sound_events.requests.clear();
         sim->drones.sound_events.voices.clear();
         sim->drones.noises.clear();
+        sim->drones.shots.clear();
+        sim->drones.dynamic_lights.lights.clear();
     }
 }
 BENCHMARK(GunUpdateFiring);
