@@ -194,6 +194,17 @@ struct PlayerState {
     std::optional<FollowTarget> follow_target;
     LaserRecord laser;
 
+    // The idle player: ticks without activity (to 0xFFFF), a countdown that
+    // activity restarts at 1200, and whether the fidget script plays.
+    std::uint16_t idle_ticks = 0;
+    std::uint16_t busy_timer = 0;
+    bool fidget_playing = false;
+
+    // The gun-script player and the pull-fired byte as the tick found them,
+    // before the switch and the trigger's release changed them.
+    GunScriptPlayer gun_at_start;
+    std::uint8_t pull_fired_at_start = 0;
+
     PlayerTickTrace* trace = nullptr;  // null in play
 };
 

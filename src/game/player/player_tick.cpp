@@ -126,6 +126,9 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
     const PlayerInputs in{base_point, body_point, eye, view, fire, trigger, reload, use, activity};
 
     mark(sim, 1);
+    p.gun_at_start = p.gun;
+    p.pull_fired_at_start = p.pull_fired;
+    p.fired_this_tick = false;
     p.trigger_held_before = p.trigger_held;
     p.trigger_held = trigger;
     if (trigger == 0) p.pull_fired = 0;

@@ -52,6 +52,7 @@ SwitchRun run_600() {
             const std::uint8_t w = CHOICES[roll % CHOICES.size()];
             if (roll % 11 == 0 && sim->player.weapon.switch_state == 0) {
                 sim->player.weapon.gun_phase = 6;  // a reload holds the request back
+                sim->player.weapon.reload_timer = 9;
                 reload_end = t + 9;
                 sim->player.weapon.requested = w;
             } else if (roll % 7 == 0) {
@@ -88,7 +89,7 @@ TEST(PlayerTickGolden, SixHundredTicksOfRequests) {
     EXPECT_EQ(a.switches, 43u);
     EXPECT_EQ(a.retargets, 8u);
     EXPECT_EQ(a.sounds, 84u);
-    EXPECT_EQ(a.hash, 5599036562016497547u) << a.switches << " " << a.retargets << " " << a.sounds;
+    EXPECT_EQ(a.hash, 7617543526185494343u) << a.switches << " " << a.retargets << " " << a.sounds;
 }
 
 }  // namespace

@@ -204,12 +204,13 @@ TEST(WeaponSwitch, ScriptsRunFromTimeZeroAtTheirRates) {
     EXPECT_EQ(rate(18), 1.25f);
     EXPECT_EQ(sim->player.weapon.previous, arms::RIFLE);
 
-    // An instant change starts the idle script at its first frame without advancing it.
+    // An instant change starts the idle script at its first frame; the switch
+    // does not advance it, the gun update of the same tick plays one frame.
     test::PlayerSimBuilder c;
     c.start = arms::DRAW_ONLY;
     const auto instant = c.build();
     const std::vector<test::SwitchTick> u = test::drive_ticks(*instant, 0, 11, {{{10, Kind::Request, arms::BARE}}});
-    EXPECT_EQ(u[10].time_bits, 0u);
+    EXPECT_EQ(u[10].time_bits, float_bits(1.0f));
     EXPECT_EQ(float_from_bits(u[10].rate_bits), 1.0f);
     EXPECT_EQ(u[10].current, arms::BARE);
 }

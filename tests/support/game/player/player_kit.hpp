@@ -144,7 +144,11 @@ inline std::vector<SwitchTick> drive_ticks(sim::Sim& s, std::uint32_t first, std
             if (a.tick != t) continue;
             switch (a.kind) {
                 case PlayerAction::Kind::Request: s.player.weapon.requested = a.value; break;
-                case PlayerAction::Kind::GunPhase: s.player.weapon.gun_phase = a.value; break;
+                case PlayerAction::Kind::GunPhase:
+                    // A reload phase that lasts until the next such action sets it back.
+                    s.player.weapon.gun_phase = a.value;
+                    s.player.weapon.reload_timer = a.value != 0 ? 0xFFFFu : 0u;
+                    break;
                 case PlayerAction::Kind::PickUp: s.drones.weapon_switch_request = {1, a.value}; break;
             }
         }
