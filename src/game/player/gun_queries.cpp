@@ -158,7 +158,11 @@ std::optional<std::vector<Mat4>> rooted_bones(std::vector<BonePose> channels, co
 
 }  // namespace
 
-std::optional<Mat4> first_person_anim(const PlayerSim& sim, std::uint32_t kind) {
+namespace {
+
+// The current weapon's model at the gun-script player's frame: its attachment
+// points, its bones and the held item's frame; none when a piece is missing.
+std::optional<FirstPersonPose::Posed> pose_first_person(const PlayerSim& sim) {
     if (sim.pose == nullptr || sim.gun_scripts == nullptr) return std::nullopt;
     const anim::PoseAssets& pose = *sim.pose;
     const WeaponTable& table = sim.weapon_table();
@@ -168,11 +172,6 @@ std::optional<Mat4> first_person_anim(const PlayerSim& sim, std::uint32_t kind) 
     if (skin == nullptr) return std::nullopt;
     const Skeleton* skeleton = find_in(pose.skeletons, skin->skeleton);
     if (skeleton == nullptr) return std::nullopt;
-
-    const std::vector<AttachPoint> points = attach_points(*skin);
-    const auto point =
-        std::find_if(points.begin(), points.end(), [&](const AttachPoint& a) { return a.kind == kind && a.bone >= 0; });
-    if (point == points.end()) return std::nullopt;
 
     const SequenceTable* script = find_in(*sim.gun_scripts, sim.player.gun.script);
     if (script == nullptr) return std::nullopt;
@@ -199,12 +198,27 @@ std::optional<Mat4> first_person_anim(const PlayerSim& sim, std::uint32_t kind) 
 
     auto channels = sample_bone_poses(*skeleton, *seq, *skin, local);
     if (!channels) return std::nullopt;
-    const auto bones = rooted_bones(std::move(*channels), *skin);
-    if (!bones || static_cast<std::size_t>(point->bone) >= bones->size()) return std::nullopt;
+    auto bones = rooted_bones(std::move(*channels), *skin);
+    if (!bones) return std::nullopt;
+    return FirstPersonPose::Posed{attach_points(*skin), std::move(*bones), first_person_item_transform(sim)};
+}
 
+}  // namespace
+
+std::optional<Mat4> FirstPersonPose::attachment(std::uint32_t kind) {
+    if (!posed_) posed_ = pose_first_person(sim_);
+    if (!*posed_) return std::nullopt;
+    const Posed& p = **posed_;
+    const auto point = std::find_if(p.points.begin(), p.points.end(),
+                                    [&](const AttachPoint& a) { return a.kind == kind && a.bone >= 0; });
+    if (point == p.points.end() || static_cast<std::size_t>(point->bone) >= p.bones.size()) return std::nullopt;
     const Mat4 a = quat_to_matrix(point->rotation, point->offset);
-    const Mat4 m = console_mat4_mul(a, (*bones)[static_cast<std::size_t>(point->bone)]);
-    return console_mat4_mul(m, first_person_item_transform(sim));
+    const Mat4 m = console_mat4_mul(a, p.bones[static_cast<std::size_t>(point->bone)]);
+    return console_mat4_mul(m, p.view);
+}
+
+std::optional<Mat4> first_person_anim(const PlayerSim& sim, std::uint32_t kind) {
+    return FirstPersonPose(sim).attachment(kind);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/model/skin.hpp"
 #include "game/player/weapon_rules.hpp"
 
 namespace gw {
@@ -40,6 +41,25 @@ std::vector<std::int16_t> effective_clips(const WeaponTable& table, std::span<co
 // The world matrix of the current weapon's first attachment point of `kind`,
 // posed at the gun-script player's frame; none when anything is missing.
 std::optional<Mat4> first_person_anim(const PlayerSim& sim, std::uint32_t kind);
+
+// The current weapon's first-person model posed once at the gun-script
+// player's frame, for a shot that reads several of its attachment points.
+class FirstPersonPose {
+public:
+    explicit FirstPersonPose(const PlayerSim& sim) : sim_(sim) {}
+    // `first_person_anim` of the sim as it stood when first asked.
+    std::optional<Mat4> attachment(std::uint32_t kind);
+
+    struct Posed {
+        std::vector<AttachPoint> points;
+        std::vector<Mat4> bones;  // model space, the root at the origin
+        Mat4 view{};              // the held item's frame
+    };
+
+private:
+    const PlayerSim& sim_;
+    std::optional<std::optional<Posed>> posed_;  // outer: not asked yet
+};
 
 struct GuardUnderView {
     std::uint64_t guard = 0;

@@ -111,7 +111,7 @@ ai::TickRefs aim_refs(const PlayerSim& sim) {
 }
 
 // A projectile that leaves along the spread aim and lives its lifetime.
-void launch(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 eye, Vec3 aim) {
+void launch(PlayerSim& sim, FirstPersonPose& model, const Record& r, const GunTiming& timing, Vec3 eye, Vec3 aim) {
     PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
     const WeaponTable& table = sim.weapon_table();
@@ -127,7 +127,7 @@ void launch(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 eye, 
 
     Vec3 from = eye;
     if (r.has_model() && (flags & FROM_MUZZLE) != 0 && !latched) {
-        std::optional<Vec3> muzzle = translation(first_person_anim(sim, MUZZLE));
+        std::optional<Vec3> muzzle = translation(model.attachment(MUZZLE));
         if (!muzzle) muzzle = translation(first_person_item_transform(sim));
         from = scale(add(eye, *muzzle), 0.5f);
     }
@@ -163,12 +163,11 @@ void launch(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 eye, 
 }
 
 // The flash's light at the muzzle and, unless the weapon makes none, its smoke.
-void muzzle_flash(PlayerSim& sim, const Record& r, Vec3 eye, Vec3 aim) {
+void muzzle_flash(PlayerSim& sim, FirstPersonPose& model, const Record& r, Vec3 eye, Vec3 aim) {
     const PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
     const bool second = (r.flags() & TWO_MUZZLES) != 0 && p.weapon.alternate_toggle == 0;
-    const Vec3 at =
-        translation(first_person_anim(sim, second ? SECOND_MUZZLE : MUZZLE)).value_or(add(eye, scale(aim, 0.5f)));
+    const Vec3 at = translation(model.attachment(second ? SECOND_MUZZLE : MUZZLE)).value_or(add(eye, scale(aim, 0.5f)));
     const std::uint32_t colour = std::uint32_t{r.u8(0x54)} << 16 | std::uint32_t{r.u8(0x55)} << 8 | r.u8(0x56);
     d.dynamic_lights.add(r.f32(0x58), FLASH_INTENSITY, at, colour, 0, 0, FLASH_LIGHT_KIND, 0, d.rng);
     if ((r.flags() & NO_SMOKE) != 0) return;
@@ -190,7 +189,8 @@ void muzzle_flash(PlayerSim& sim, const Record& r, Vec3 eye, Vec3 aim) {
 
 // The record guards and the HUD read, the muzzle frame, the aim turned to
 // meet at the muzzle what the eye's aim meets, and the rounds themselves.
-void common_shot(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 eye, Vec3& aim) {
+void common_shot(PlayerSim& sim, FirstPersonPose& model, const Record& r, const GunTiming& timing, Vec3 eye,
+                 Vec3& aim) {
     PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
     const WeaponTable& table = sim.weapon_table();
@@ -203,13 +203,13 @@ void common_shot(PlayerSim& sim, const Record& r, const GunTiming& timing, Vec3 
     p.shot = {aim, w, latched};
 
     const bool second = (flags & TWO_MUZZLES) != 0 && p.weapon.alternate_toggle == 0;
-    const std::optional<Mat4> frame = first_person_anim(sim, second ? SECOND_SHOT_FRAME : SHOT_FRAME);
+    const std::optional<Mat4> frame = model.attachment(second ? SECOND_SHOT_FRAME : SHOT_FRAME);
     p.shot_transform = frame ? *frame : first_person_item_transform(sim);
 
     const std::uint16_t base = table.id_hi(w);
     const bool unturned = base == 1 || base == 82 || base == 84 || base == 88 || base == 89 || base == 91;
     if (r.has_model() && (flags & FROM_MUZZLE) != 0 && !unturned && !latched) {
-        if (const std::optional<Vec3> muzzle = translation(first_person_anim(sim, MUZZLE))) {
+        if (const std::optional<Vec3> muzzle = translation(model.attachment(MUZZLE))) {
             const bool see_through = (r.u32(0x6C) & AIM_WITHOUT_EYE) == 0;
             const Vec3 point = script::aim_point(d, aim_refs(sim), eye, add(eye, scale(aim, AIM_REACH)), see_through);
             const Vec3 to = sub(point, *muzzle);
@@ -313,12 +313,14 @@ void shot_step(PlayerSim& sim, const PlayerContext& ctx, const GunTiming& timing
             return;
         }
     }
+    // Every attachment point of this shot comes from one posing of the weapon.
+    FirstPersonPose model(sim);
     if ((r.u32(0x6C) & LAUNCHED) != 0 && (r.u32(0x70) & SPREAD_PROJECTILE) != 0) {
-        launch(sim, r, timing, eye, aim);
+        launch(sim, model, r, timing, eye, aim);
         return;
     }
-    if (r.has_model() && r.u32(0x48) != 0) muzzle_flash(sim, r, eye, aim);
-    if (common) common_shot(sim, r, timing, eye, aim);
+    if (r.has_model() && r.u32(0x48) != 0) muzzle_flash(sim, model, r, eye, aim);
+    if (common) common_shot(sim, model, r, timing, eye, aim);
 }
 
 void laser_step(PlayerSim& sim) {
