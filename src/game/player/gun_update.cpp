@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/buf.hpp"
 #include "core/console_convert.hpp"
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
@@ -64,10 +65,7 @@ constexpr std::uint32_t LOOK_PERIOD = 6;
 constexpr std::uint32_t RANDOM_THRESHOLD = 0x828F;
 constexpr std::uint32_t RAPID_ROUNDS_PER_PULL = 0x7FFFFFFF;
 
-std::uint32_t u32_at(const WeaponRecord& r, std::size_t at) {
-    return std::uint32_t{r[at]} | std::uint32_t{r[at + 1]} << 8 | std::uint32_t{r[at + 2]} << 16 |
-           std::uint32_t{r[at + 3]} << 24;
-}
+std::uint32_t u32_at(const WeaponRecord& r, std::size_t at) { return le32(r.data() + at); }
 
 // The current weapon's record as this tick reads it.
 struct GunRecord {
@@ -84,7 +82,7 @@ struct GunRecord {
           behaviour(u32_at(r, REC_BEHAVIOUR)),
           fire(u32_at(r, REC_FIRE)),
           alt(u32_at(r, REC_ALT_FIRE)),
-          base(static_cast<std::uint16_t>(r[2] | r[3] << 8)) {}
+          base(le16(r.data() + 2)) {}
     std::uint32_t word(std::size_t at) const { return u32_at(bytes, at); }
     bool redraws() const { return (behaviour & REDRAW) != 0 && alt != 0; }
 };
