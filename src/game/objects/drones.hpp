@@ -271,7 +271,6 @@ struct Drones {
     Rng weather_rng;  // drawn by the weather only
     std::vector<ItemRecord> item_records;
     std::vector<ScriptMarker> script_markers;
-    GadgetCharge gadget_charge;
     std::vector<script::Trigger> triggers;
     std::vector<MarkerPoint> marker_points;
     Props props;

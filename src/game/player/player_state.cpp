@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "formats/exe/weapon.hpp"
+#include "game/player/match_link.hpp"
 
 namespace gw::player {
 
@@ -34,6 +35,8 @@ const WeaponTable& PlayerSim::weapon_table() const {
     static const WeaponTable empty;
     return weapons != nullptr ? *weapons : empty;
 }
+
+MatchLink& PlayerSim::match_link() const { return match != nullptr ? *match : MatchLink::neutral(); }
 
 std::size_t checked_index(std::size_t index, std::size_t size, const char* list) {
     if (index < size) return index;

@@ -12,12 +12,18 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/anim/anim_layers.hpp"
+#include "game/player/hud_feed.hpp"
 #include "game/player/weapon_switch.hpp"
 #include "game/world/body.hpp"
+
+namespace gw {
+class TextTable;
+}
 
 namespace gw::ai {
 struct Drones;
 struct SoundRow;
+struct TickRefs;
 }  // namespace gw::ai
 
 namespace gw::anim {
@@ -143,6 +149,35 @@ struct HeldView {
     bool operator==(const HeldView&) const = default;
 };
 
+// What the player's view rests on: kind 1 names an entry of the look-target list.
+struct LookTarget {
+    std::uint8_t kind = 0;
+    std::uint64_t index = 0;
+    bool operator==(const LookTarget&) const = default;
+};
+
+// The decoration last tagged by weapon 86 or 87.
+struct DecorationTag {
+    std::uint64_t index = 0;
+    bool by_87 = false;
+    bool operator==(const DecorationTag&) const = default;
+};
+
+// Where the aim meets the ground, and the fraction of the 100-unit ray (1 without a hit).
+struct BeamPoint {
+    Vec3 point;
+    float fraction = 1.0f;
+    bool operator==(const BeamPoint&) const = default;
+};
+
+// A request the application reads after the tick and clears as it takes it.
+struct LevelRequest {
+    std::uint32_t flag = 0;
+    std::uint32_t level = 0;
+    bool operator==(const LevelRequest&) const = default;
+};
+
+class MatchLink;
 struct PlayerTickTrace;
 
 struct PlayerState {
@@ -205,6 +240,23 @@ struct PlayerState {
     GunScriptPlayer gun_at_start;
     std::uint8_t pull_fired_at_start = 0;
 
+    // Gadgets, the use key and the look target.
+    std::optional<LookTarget> look_target;
+    std::optional<std::uint64_t> tagged_decoration;
+    std::optional<DecorationTag> decoration_tag;
+    bool beam_hit = false;  // the last beam of weapon 74 or 76 touched a guard
+    std::optional<BeamPoint> beam_point;
+    bool use_held = false;             // the use input of the previous tick
+    std::uint8_t crosshair_state = 2;  // 2 plain, 3 marked
+
+    // Around the guard pass.
+    std::optional<Mat4> attached_muzzle;
+    std::optional<std::array<float, 4>> objective_marker;
+
+    // The HUD feed and what it raises for the application.
+    HudFeed hud;
+    LevelRequest mission_over;
+
     PlayerTickTrace* trace = nullptr;  // null in play
 };
 
@@ -222,9 +274,14 @@ struct PlayerSim {
     const anim::PoseAssets* pose = nullptr;             // skins, skeletons and sequences; none: nothing is posed
     const script::BodyAnimLayers* body_anim = nullptr;  // the local player's own body animation
     bool multiplayer = false;
+    const TextTable* texts = nullptr;    // the level's text table; none: no line is made
+    const ai::TickRefs* refs = nullptr;  // the guard tick's tables; none: the fields above alone
+    MatchLink* match = nullptr;          // the running match; none: the neutral link
 
     // The weapon table, or an empty one.
     const WeaponTable& weapon_table() const;
+    // The running match, or the neutral link.
+    MatchLink& match_link() const;
 };
 
 // An index into one of the simulation's own lists that the level load built
