@@ -55,6 +55,26 @@ struct GadgetNoise {
     bool operator==(const GadgetNoise&) const = default;
 };
 
+// A four-character text waiting for the HUD: its characters become the four
+// arguments of one formatted line.
+struct FourCharText {
+    std::array<std::uint8_t, 4> chars{};
+    float ticks = 0.0f;
+    bool operator==(const FourCharText&) const = default;
+};
+
+// What a mission that ends into a drive level hands to the drive: written
+// whole by the hand-over and read by the application.
+struct DriveContext {
+    std::string name;
+    std::array<std::uint8_t, 96> mission_block{};
+    std::uint32_t result = 0;          // 1 minus the result flag
+    std::uint32_t result_flag_x4 = 0;  // the result flag times 4
+    std::uint32_t difficulty = 0;
+    std::uint8_t index = 0;  // the drive level's low byte
+    bool operator==(const DriveContext&) const = default;
+};
+
 struct HudFeed {
     std::array<std::deque<HudText>, 2> text_lists;  // 1 normally, 0 in the script text mode
     std::deque<HudText> pickup_texts;

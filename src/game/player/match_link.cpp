@@ -1,5 +1,7 @@
 #include "game/player/match_link.hpp"
 
+#include <fmt/format.h>
+
 #include "formats/text/text_table.hpp"
 
 namespace gw::player {
@@ -9,8 +11,20 @@ MatchLink& MatchLink::neutral() {
     return link;
 }
 
-std::string hud_mp_name_tag(const MatchNames& /*names*/, const TextTable* /*texts*/, std::uint64_t /*slot*/) {
-    return {};
+std::string hud_mp_name_tag(const MatchNames& names, const TextTable* texts, std::uint64_t slot) {
+    // The bots' names follow each other in the table from this id.
+    constexpr std::uint32_t BOT_NAMES = 0x010002E2;
+    constexpr std::uint32_t BOT_NAME_COUNT = 29;
+    if (slot < names.humans) {
+        if (slot < names.names.size() && names.names[slot]) return *names.names[slot];
+        return fmt::format("Player {}", slot + 1);
+    }
+    if (texts != nullptr && slot < names.bot_name_index.size() && names.bot_name_index[slot] < BOT_NAME_COUNT) {
+        // A table without the name reads as no table: the slot is named by its number.
+        if (const std::optional<std::string_view> name = texts->get(BOT_NAMES + names.bot_name_index[slot]))
+            return std::string(*name);
+    }
+    return fmt::format("Bot {}", slot - names.humans + 1);
 }
 
 }  // namespace gw::player

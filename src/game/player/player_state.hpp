@@ -257,6 +257,25 @@ struct PlayerState {
     HudFeed hud;
     LevelRequest mission_over;
 
+    // What the HUD feed reads besides its own record. The scripts, the match
+    // and the application set these; the feed only reads them, empties the
+    // queue and writes the hand-over's results.
+    std::uint8_t held_view_mode = 0;    // the view is held elsewhere: no gadget
+    float zoom = 1.0f;                  // the zoom factor the eased `held_view.zoom` follows
+    Vec3 marker_point;                  // the mission marker; the origin: none
+    std::uint8_t script_text_mode = 0;  // plain texts go to list 0, and only it ages
+    std::uint8_t clear_texts = 0;       // 1: both plain text lists are emptied once
+    std::vector<FourCharText> four_char_texts;
+    std::uint8_t mp_messages = 0;  // the match's messages are shown
+    std::array<std::uint8_t, 4> retry_word{};
+    std::uint8_t retry_permission = 0;
+    std::uint8_t handover_flag = 0;  // a drive hand-over has been made
+    std::uint8_t retry_flag = 0;     // a retry reloads the level
+    std::array<std::uint8_t, 96> mission_block{};
+    DriveContext drive_context;
+    std::uint8_t result_flag = 0;                 // 0 or 1
+    std::array<std::uint16_t, 10> found_items{};  // non-zero: the key item was found
+
     PlayerTickTrace* trace = nullptr;  // null in play
 };
 
