@@ -900,6 +900,8 @@ struct Drone {
     std::array<float, 4> watch_plane_a{};  // normal and offset
     std::array<float, 4> watch_plane_b{};
     std::uint8_t zone_code = 0;
+    std::array<std::uint8_t, 2> flags_t{2, 2};  // the first not 0: the guard may breathe puffs
+    std::uint32_t puff_phase = 0;               // added to the guard's puff phase
 };
 
 }  // namespace gw::objects

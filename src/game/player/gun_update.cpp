@@ -17,6 +17,7 @@
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/player/shot_effects.hpp"
+#include "game/player/sim_refs.hpp"
 #include "game/player/weapon_rules.hpp"
 #include "game/tick/tick.hpp"
 
@@ -143,13 +144,8 @@ GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
 void aim_step(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in, Vec3& aim) {
     PlayerState& p = sim.player;
     if (in.trigger == 0 && p.shot_allowed == 0 && p.aim_assist) {
-        ai::TickRefs refs;
-        refs.world = sim.world;
-        refs.weapons = sim.weapons;
-        refs.sounds = sim.sounds;
-        refs.level_id = ctx.level_id;
-        refs.difficulty = ctx.difficulty;
-        aim = script::aim_assist(sim.drones, refs, ctx.eye, in.view, p.weapon.current);
+        ai::TickRefs scratch;
+        aim = script::aim_assist(sim.drones, tick_refs(sim, scratch), ctx.eye, in.view, p.weapon.current);
         return;
     }
     if (p.shot_allowed != 0) {

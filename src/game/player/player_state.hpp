@@ -252,6 +252,7 @@ struct PlayerState {
     // Around the guard pass.
     std::optional<Mat4> attached_muzzle;
     std::optional<std::array<float, 4>> objective_marker;
+    std::uint8_t dead_before_guards = 0;  // the player-dead byte before this tick's guard pass
 
     // The HUD feed and what it raises for the application.
     HudFeed hud;

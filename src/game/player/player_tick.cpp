@@ -178,6 +178,8 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
     mark(sim, 14);
     bookkeeping_after_guards(sim, ctx, in);
     laser_step(sim);
+    player_cel_queries(sim);
+    if (!p.replay_stream.active()) step_slot_look(sim);
 }
 
 }  // namespace gw::player

@@ -19,6 +19,7 @@
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
 #include "game/player/player_tick.hpp"
+#include "game/player/sim_refs.hpp"
 #include "game/player/weapon_rules.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
@@ -97,17 +98,6 @@ float shot_inaccuracy(const Record& r, const PlayerState& p, const GunTiming& ti
     const std::uint32_t shots = std::uint32_t{timing.rounds_per_pull} - p.weapon.queued_shots;
     const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(timing.capacity, shots));
     return objects::weapon_spread(r.f32(0x24), r.f32(0x98), n, n, r.flags(), p.trigger_latch);
-}
-
-// The level references the aim trace reads, from what the player's tick holds.
-ai::TickRefs aim_refs(const PlayerSim& sim) {
-    ai::TickRefs refs;
-    refs.world = sim.world;
-    refs.weapons = sim.weapons;
-    refs.sounds = sim.sounds;
-    refs.level_id = sim.drones.level_id;
-    refs.difficulty = sim.drones.difficulty;
-    return refs;
 }
 
 // A projectile that leaves along the spread aim and lives its lifetime.
@@ -211,7 +201,9 @@ void common_shot(PlayerSim& sim, FirstPersonPose& model, const Record& r, const 
     if (r.has_model() && (flags & FROM_MUZZLE) != 0 && !unturned && !latched) {
         if (const std::optional<Vec3> muzzle = translation(model.attachment(MUZZLE))) {
             const bool see_through = (r.u32(0x6C) & AIM_WITHOUT_EYE) == 0;
-            const Vec3 point = script::aim_point(d, aim_refs(sim), eye, add(eye, scale(aim, AIM_REACH)), see_through);
+            ai::TickRefs scratch;
+            const Vec3 point =
+                script::aim_point(d, tick_refs(sim, scratch), eye, add(eye, scale(aim, AIM_REACH)), see_through);
             const Vec3 to = sub(point, *muzzle);
             const float length = std::max(std::sqrt(dot(to, to)), 1e-6f);
             aim = {to.x / length, to.y / length, to.z / length};

@@ -192,6 +192,63 @@ struct TickStartValues {
     bool operator==(const TickStartValues&) const = default;
 };
 
+// What the player tick reconciles around the guard pass.
+// An effect emitter as the player tick reads it: owner 1 with state 3 is the
+// player's first-person weapon effect, which wants the muzzle's frame.
+struct EffectEmitterMark {
+    std::uint8_t owner = 0;
+    std::uint8_t state = 0;
+    bool operator==(const EffectEmitterMark&) const = default;
+};
+// Scene-character instances that show the guards of one skin, and the slots
+// they are made of: tag 1 shows `guard`.
+struct InstanceGroup {
+    std::uint32_t key = 0;  // the skin
+    std::vector<std::uint64_t> slots;
+    bool operator==(const InstanceGroup&) const = default;
+};
+struct InstanceSlot {
+    std::uint32_t tag = 0;
+    std::uint64_t guard = 0;
+    bool operator==(const InstanceSlot&) const = default;
+};
+// A slot's animation record; (0xFFFF, 0xFF) makes it start afresh.
+struct InstanceAnim {
+    std::uint16_t sequence = 0;
+    std::uint8_t frame = 0;
+    bool operator==(const InstanceAnim&) const = default;
+};
+// Damage done to the match's objective this tick; source -1: no slot.
+struct DamageEvent {
+    float amount = 0.0f;
+    std::int64_t source = -1;
+    bool operator==(const DamageEvent&) const = default;
+};
+// An entry of the world effect list that the match's effect points become.
+struct PointEffect {
+    std::int64_t owner = 0;
+    Vec3 point;
+    float a = 0.0f;
+    float b = 0.0f;
+    std::uint32_t effect = 0;
+    float duration = 0.0f;
+    std::uint32_t word = 0;
+    bool operator==(const PointEffect&) const = default;
+};
+// An object that follows a script actor: while `state` is not 0 it takes the
+// transform of the last actor with its object id and stream byte.
+struct FollowedObject {
+    Mat4 transform{};
+    std::int64_t owner = -1;
+    Vec3 half_extents;
+    float scale = 0.0f;
+    std::uint32_t state = 0;
+    std::uint32_t object_id = 0;
+    std::uint8_t object_byte = 0;
+    std::uint16_t kind = 0;
+    bool operator==(const FollowedObject&) const = default;
+};
+
 struct Drones : ShotState {
     // A level's state as it starts: the created guards numbered in order and
     // all in play, the level's generator where their creation left it.
@@ -336,6 +393,21 @@ struct Drones : ShotState {
 
     TailState tail;                            // what the steps after the control-list loop keep
     std::optional<script::Progress> progress;  // the profile's progress while a mission runs
+
+    // Around the player tick's guard pass. The census of free instance groups
+    // goes into `spawn_quota`; the follow requests are the script scene's
+    // kind-0xF5 spawns; the mission clock is the tail's statistics clock.
+    std::vector<EffectEmitterMark> effect_emitters;
+    std::vector<InstanceGroup> instance_groups;
+    std::vector<InstanceSlot> instance_slots;
+    std::vector<InstanceAnim> instance_anim;     // one per instance slot
+    std::vector<std::uint64_t> rebind_requests;  // guards whose instances should show them again
+    std::vector<DamageEvent> damage_events;
+    float pending_damage = 0.0f;
+    std::vector<PointEffect> point_effects;
+    std::vector<FollowedObject> followed_objects;  // kept across ticks; removed elsewhere
+    // The flag byte of each of the level's two environment records, when present.
+    std::array<std::optional<std::uint8_t>, 2> environment_flags{};
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
