@@ -203,4 +203,18 @@ private:
 // The indices of the door placements, in order.
 std::vector<std::size_t> door_placement_indices(std::span<const Placement> placements);
 
+// The use key's side of a door. A door is usable when it has a use pick (its
+// use word) and flag bit 2 (0x04) is set.
+inline constexpr std::uint16_t DOOR_USE_KEY_BIT = 0x04;
+bool door_usable(const Door& door);
+// Where the door stands now: its transform, which the door step keeps current
+// along its key path.
+Mat4 door_world_transform(const Door& door);
+// The use key reaches the door from `point`: within its bounding sphere grown
+// by one and, when the world holds the door's model, at the model.
+bool door_in_reach(const world::World& world, Vec3 point, const Door& door, const Mat4& transform);
+// A use request on a usable door: it is marked opening and its open channel
+// set to 1 at `frame`. False (nothing changed) for a door that is not usable.
+bool door_open_request(Door& door, Channels& channels, std::uint32_t frame);
+
 }  // namespace gw::objects

@@ -312,6 +312,9 @@ struct Drones {
     std::vector<ExplosionDebris> explosion_pieces;
     std::vector<std::pair<std::int32_t, std::uint32_t>> sound_pairs;  // (value, key), searched by key
     std::vector<float> sound_values;                                  // by position
+    // The ladders the use key mounts a body on: the walk's guide lines, each
+    // found by its centre.
+    std::vector<HeadingSegment> ladders;
 
     // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
     void set_difficulty(std::uint32_t value);

@@ -91,4 +91,24 @@ void mounted_gun_step_first(ShotState& d, const WeaponTable& weapons, const worl
 void steam_puff(objects::ParticleList& particles, Rng& rng, Vec3 pos, Vec3 dir, std::uint32_t param,
                 std::optional<std::uint64_t> body);
 
+// A fixed gun as the use key sees it: the placement it came from, whether the
+// player is mounted on it, and the flag byte that mounting clears.
+struct FixedGun {
+    std::uint64_t placement = 0;
+    std::uint8_t mounted = 0;
+    std::uint8_t flags = 0;
+    bool operator==(const FixedGun&) const = default;
+};
+
+// Where a fixed gun is used from: its position and the reach around it.
+struct UseTarget {
+    Vec3 position;
+    float radius = 0.0f;
+    bool operator==(const UseTarget&) const = default;
+};
+
+// The use target can be used from `point`: the point lies within its radius
+// (equal counts) and, with a world, nothing solid lies between them.
+bool use_target_test(const UseTarget& target, const world::World* world, Vec3 point);
+
 }  // namespace gw::ai

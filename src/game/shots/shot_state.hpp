@@ -90,6 +90,10 @@ struct ShotState : GuardState {
     float flash_level = 0.0f;
     std::vector<std::vector<BlastSphere>> copter_spheres;  // per helicopter: its parts' world spheres
     std::vector<Vec3> alarm_noise_points;           // queued positions of sound 1095
+    // The fixed guns the use key mounts, with their use targets by the same
+    // index (a gun without one is never mounted).
+    std::vector<FixedGun> fixed_guns;
+    std::vector<UseTarget> fixed_gun_targets;
 };
 
 }  // namespace gw::ai

@@ -72,4 +72,23 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
         if (pick_in_reach(ctx.world, monitor_picks[j], q)) d.monitors.use_monitor(j, ctx.cameras);
 }
 
+bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame, Vec3 reference,
+                      const std::vector<bool>& matches, std::span<const objects::MonitorCamera> cameras) {
+    // The characters the use ray did not meet are passed by for this press only.
+    std::vector<objects::CharacterInstance>& actors = d.nis_scripts.actors;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hidden;
+    for (std::size_t i = 0; i < actors.size() && i < matches.size(); ++i) {
+        if (matches[i]) continue;
+        hidden.emplace_back(i, actors[i].use_flags);
+        actors[i].use_flags &= ~objects::CharacterInstance::USABLE;
+    }
+    bool used = d.use_objects.use_step(actors, d.channels, eye, view, frame, world.model_triangles, eye);
+    for (const auto& [i, flags] : hidden) actors[i].use_flags = flags;
+
+    const std::span<const objects::UsePick> monitor_picks = d.use_picks.monitor_picks;
+    for (std::size_t j = 0; j < monitor_picks.size() && j < d.monitors.list.size(); ++j)
+        if (pick_in_reach(world, monitor_picks[j], reference) && d.monitors.use_monitor(j, cameras)) used = true;
+    return used;
+}
+
 }  // namespace gw::ai

@@ -74,4 +74,12 @@ void raise_channel(Drones& d, std::uint8_t channel);
 void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
                          std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask);
 
+// The use key's press on the level's use targets, doors apart: the script
+// characters and use objects reached from `eye` + `view` (a character whose
+// entry in `matches` is false is passed by; entries past the list count as
+// true), and the monitors whose pick `reference` reaches, which switch to
+// their next camera. True when anything was used.
+bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame, Vec3 reference,
+                      const std::vector<bool>& matches, std::span<const objects::MonitorCamera> cameras);
+
 }  // namespace gw::ai

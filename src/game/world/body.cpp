@@ -214,10 +214,13 @@ bool Body::ground_check(World& world) {
 }
 
 void Body::attach_guide(std::uint64_t index, const World& world, const WalkContext& context) {
-    if (index >= context.guides.size() || mode_cooldown != 0 || mode == body_mode::LEDGE ||
-        mode == body_mode::GUIDE_LINE)
+    mount_ladder(index, world, context.guides);
+}
+
+void Body::mount_ladder(std::uint64_t index, const World& world, std::span<const HeadingSegment> ladders) {
+    if (index >= ladders.size() || mode_cooldown != 0 || mode == body_mode::LEDGE || mode == body_mode::GUIDE_LINE)
         return;
-    const HeadingSegment& g = context.guides[index];
+    const HeadingSegment& g = ladders[index];
     position = closest_point_on_heading_segment(g, position);
     velocity = {};
     const Vec3 from{position.x, position.y + 5.0f, position.z};

@@ -195,6 +195,10 @@ struct Body {
     // The ground test of a body that may not move this tick.
     bool ground_check(World& world);
     void attach_guide(std::uint64_t index, const World& world, const WalkContext& context);
+    // The use key's ladder: the guide line `index` of `ladders`, attached as
+    // `attach_guide` does (projected onto it, facing it, mode 7); nothing
+    // when the index is past the list or the body is already on one.
+    void mount_ladder(std::uint64_t index, const World& world, std::span<const HeadingSegment> ladders);
 
     // One tick. Returns `underwater`.
     bool walk(World& world, const WalkContext& context, const MoveInput& input);
