@@ -312,6 +312,7 @@ struct Drones {
     std::vector<ExplosionDebris> explosion_pieces;
     std::vector<std::pair<std::int32_t, std::uint32_t>> sound_pairs;  // (value, key), searched by key
     std::vector<float> sound_values;                                  // by position
+    std::vector<ViewProp> view_props;                                 // the props the player's view tests for its hints
 
     // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
     void set_difficulty(std::uint32_t value);
