@@ -315,6 +315,7 @@ struct Drones {
     // The ladders the use key mounts a body on: the walk's guide lines, each
     // found by its centre.
     std::vector<HeadingSegment> ladders;
+    std::vector<ViewProp> view_props;  // the props the player's view tests for its hints
 
     // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
     void set_difficulty(std::uint32_t value);

@@ -143,4 +143,16 @@ SegmentHit segment_hits_cylinder(Vec3 start, Vec3 end, const Cylinder& cylinder)
 
 Vec3 nearest_point_on_segment(Vec3 start, Vec3 end, Vec3 point);
 
+// A prop as the player's view sees it for the hints: whether it is destroyed,
+// its shape (a model of the world's shape map; none: the view passes it by),
+// its world box, its kind and, for kind 10, the channel its hint waits for.
+struct ViewProp {
+    std::uint8_t destroyed = 0;
+    std::optional<std::uint32_t> shape;
+    Box box{};
+    std::uint8_t kind = 0;
+    std::uint8_t channel = 0;  // 0: none
+    bool operator==(const ViewProp&) const = default;
+};
+
 }  // namespace gw::objects

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/objects/doors.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
@@ -72,6 +73,23 @@ std::vector<std::uint8_t> objects_draw_flags(std::span<const ShapeObject> object
         flags.push_back(drawn ? 1 : 0);
     }
     return flags;
+}
+
+std::optional<ObjectRayHit> door_under_view(std::span<const Door> doors, const world::World& world, Vec3 eye, Vec3 view,
+                                            float limit) {
+    std::optional<ObjectRayHit> best;
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+        const Mat4& m = doors[i].transform;
+        ShapeObject o;
+        o.rotation = {Vec3{m[0][0], m[0][1], m[0][2]}, Vec3{m[1][0], m[1][1], m[1][2]},
+                      Vec3{m[2][0], m[2][1], m[2][2]}};
+        o.translation = {m[3][0], m[3][1], m[3][2]};
+        o.shape_id = doors[i].glist;
+        const ObjectRayHit hit = objects_ray_hit(std::span(&o, 1), world, eye, view);
+        if (hit.hit && hit.fraction < limit && (!best || hit.fraction < best->fraction))
+            best = ObjectRayHit{true, i, hit.fraction};
+    }
+    return best;
 }
 
 }  // namespace gw::objects

@@ -1,9 +1,10 @@
 // Placed objects with a collision shape: the player's aim ray against their
-// shapes, and which of them the renderer draws.
+// shapes (and against the doors' shapes), and which of them the renderer draws.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,5 +43,13 @@ ObjectRayHit objects_ray_hit(std::span<const ShapeObject> objects, const world::
 // One byte per object: 1 when it is drawn.
 std::vector<std::uint8_t> objects_draw_flags(std::span<const ShapeObject> objects,
                                              std::span<const std::uint16_t, DRAW_STATE_COUNT> states);
+
+struct Door;
+
+// The door whose shape (its model at its current transform) the 50-unit view
+// ray meets first, front faces only; none unless that hit lies below `limit`,
+// a fraction of the ray. The earlier of two doors at the same fraction wins.
+std::optional<ObjectRayHit> door_under_view(std::span<const Door> doors, const world::World& world, Vec3 eye, Vec3 view,
+                                            float limit);
 
 }  // namespace gw::objects

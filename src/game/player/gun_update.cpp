@@ -15,6 +15,7 @@
 #include "game/player/aim.hpp"
 #include "game/player/gadgets.hpp"
 #include "game/player/gun_queries.hpp"
+#include "game/player/look_target.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/player/shot_effects.hpp"
 #include "game/player/sim_refs.hpp"
@@ -113,11 +114,6 @@ void ask_for_another_weapon(PlayerSim& sim) {
     if (choice.found) sim.player.weapon.requested = choice.weapon;
 }
 
-// Every sixth tick the gun refreshes the look target the gadgets aim with.
-// That refresh belongs to the gadgets' look rules, which are not built yet;
-// until then the look target stays as it is.
-void gadget_look_refresh(PlayerSim&, const PlayerContext&) {}
-
 // The timing of the weapon in hand, unlimited under rapid fire.
 GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
     PlayerState& p = sim.player;
@@ -209,9 +205,12 @@ bool fire_acceptance(PlayerSim& sim, const PlayerContext& ctx, const PlayerInput
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
     attack = in.fire != 0 && (rec.fire != 0 || rec.alt != 0 || w.current != EMPTY_HAND);
-    // The tagging gadgets keep the attack only when they pick a decoration.
-    if ((w.current == 86 || w.current == 87) && attack) attack = gadget_accepts(sim, ctx, ctx.eye, attack);
-    if (sim.drones.frame_counter % LOOK_PERIOD == 0) gadget_look_refresh(sim, ctx);
+    // The tagging gadgets keep the attack only when they pick a decoration
+    // (and forget an earlier pick without one); a spent gun case at rest
+    // gives way to its remote control.
+    if (w.current == 86 || w.current == 87 || w.current == 82) attack = gadget_accepts(sim, ctx, ctx.eye, attack);
+    // Every sixth tick the look target the gadgets aim with is refreshed.
+    if (sim.drones.frame_counter % LOOK_PERIOD == 0) refresh_look_target(sim, ctx);
     bool veto = false;
     if (attack && (rec.base != 84 || in.trigger != 0)) {
         // The look-target gadget drops the attack out of range; the fire update still runs.

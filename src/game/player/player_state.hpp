@@ -55,6 +55,10 @@ struct PlayerSlot {
     std::uint8_t lean = 0;
     std::uint64_t word = 0;
     std::array<std::uint8_t, 16> state{};
+    // The remote-control words: cleared and set to 1 when the player takes
+    // control of the gun case.
+    std::uint64_t remote_target = 0;
+    std::uint16_t remote_control = 0;
 };
 
 // The local slot's points. The body keeps its eye point; the floor lies its
@@ -248,6 +252,9 @@ struct PlayerState {
     std::optional<BeamPoint> beam_point;
     bool use_held = false;             // the use input of the previous tick
     std::uint8_t crosshair_state = 2;  // 2 plain, 3 marked
+    // The decoration the tagging gadget picked at this tick's fire acceptance;
+    // its shot tags only a decoration picked on the tick of the shot.
+    std::optional<std::uint64_t> decoration_picked;
 
     // Around the guard pass.
     std::optional<Mat4> attached_muzzle;

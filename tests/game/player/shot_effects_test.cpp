@@ -30,7 +30,8 @@ constexpr std::uint8_t COUNTED = 69;  // thrown, kept while its clip holds a hun
 constexpr std::uint8_t GUIDED = 58;   // launched, guided
 constexpr std::uint8_t TIMED = 59;    // launched, with a fuse
 constexpr std::uint8_t STICKY = 55;   // launched, no fuse at all
-constexpr std::uint8_t BEAM = 74;     // a gadget whose shot goes on
+constexpr std::uint8_t BEAM = 74;     // a gadget whose shot goes on only when its beam touches a guard
+constexpr std::uint8_t GOES_ON = 75;  // a gadget whose shot goes on
 
 constexpr Vec3 EYE{1.0f, 1.5f, -2.0f};
 constexpr Vec3 AIM{0.0f, 0.0f, 1.0f};
@@ -52,6 +53,7 @@ struct Bench {
         b.weapon(GRENADE).slot(GRENADE).ammo_kind(5).model(0x05000028).flags_68(0x20000);
         b.weapon(COUNTED).slot(COUNTED).ammo_kind(6).model(0x05000045).flags_68(0x20000);
         b.weapon(BEAM).slot(BEAM).ammo_kind(7).model(0x0500004A).muzzle_flash(1).flags_68(0x2000);
+        b.weapon(GOES_ON).slot(GOES_ON).ammo_kind(7).model(0x0500004B).muzzle_flash(1).flags_68(0x2000);
         for (const std::uint8_t w : {GUIDED, TIMED, STICKY})
             b.weapon(w).slot(w).id_lo(w).behaviour(0x8).flags_70(0x80).damage(1.0f).range(10.0f);
         for (const std::uint8_t w : {std::uint8_t{82}, std::uint8_t{83}, std::uint8_t{86}, std::uint8_t{87}})
@@ -372,17 +374,20 @@ TEST(ShotStep, GadgetsEndTheirShotOrGoOnAsAWeapon) {
         bool common;
         bool flash;
     };
-    const Row rows[] = {
-        {82, false, false}, {83, false, false}, {86, false, false}, {87, false, false}, {BEAM, true, true}};
+    const Row rows[] = {{82, false, false}, {83, false, false},  {86, false, false},
+                        {87, false, false}, {BEAM, false, true}, {GOES_ON, true, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int{row.weapon});
         Bench b;
         sim::Sim& s = b.hold(row.weapon);
         const Rng before = s.drones.rng;
+        // The gun case finds no room here and says so.
+        testing::internal::CaptureStderr();
         b.shoot();
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.player.fired_this_tick, row.common);
         EXPECT_EQ(s.drones.dynamic_lights.lights.size(), row.flash ? 1u : 0u);
-        if (!row.common) {
+        if (!row.common && !row.flash) {
             EXPECT_EQ(s.drones.rng, before);
         }
     }
