@@ -169,7 +169,7 @@ GunRun run_600() {
         sim->drones.noises.clear();
         PlayerSim parts = fp.plug(*sim);
         parts.sounds = &table;
-        const std::size_t shots_before = sim->drones.shots.size();
+        const ShotRecord shot_before = sim->player.shot;
         const bool gate = fire_trigger_gate(parts, in.trigger != 0);
         sim->player.shot_allowed = in.trigger != 0 && gate ? 1 : 0;
         const std::uint8_t fire = in.fire != 0 && sim->player.shot_allowed != 0 ? 1 : 0;
@@ -182,8 +182,9 @@ GunRun run_600() {
         hash_gun(h, *sim, aim);
         if (sim->player.fired_this_tick) ++r.shots;
         if (sim->player.weapon.fired || sim->player.fired_this_tick) fired_with[sim->player.weapon.current] = true;
-        for (std::size_t i = shots_before; i < sim->drones.shots.size(); ++i)
-            if (sim->drones.shots[i].weapon == ROCKET) ++r.launched;
+        // The guard pass may fly a launch out of the list within its tick: a
+        // launch is known by the shot record it leaves.
+        if (sim->player.shot != shot_before && sim->player.shot.weapon == ROCKET) ++r.launched;
         if (sim->player.laser.state != laser_state::NONE) ++r.laser_ticks;
         r.sounds += static_cast<std::uint32_t>(sim->drones.sound_events.requests.size());
     }
@@ -199,11 +200,11 @@ TEST(GunGolden, SixHundredTicksOfFiring) {
     // The run reaches what it is for.
     EXPECT_EQ(a.switches, 7u);
     EXPECT_EQ(a.shots, 33u);
-    EXPECT_EQ(a.sounds, 48u);
+    EXPECT_EQ(a.sounds, 112u);  // the guard pass's sounds too: the shots' flight among them
     EXPECT_EQ(a.launched, 6u);
     EXPECT_EQ(a.laser_ticks, 72u);
     EXPECT_EQ(a.weapons_used, 7u);
-    EXPECT_EQ(a.hash, 17292358060398790467u)
+    EXPECT_EQ(a.hash, 4957180716459862188u)
         << a.shots << " " << a.sounds << " " << a.launched << " " << a.laser_ticks << " " << a.weapons_used;
 }
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/switches.hpp"
+#include "game/player/gun_queries.hpp"
 #include "game/player/gun_update.hpp"
 #include "game/player/player_tick.hpp"
+#include "game/player/weapon_switch.hpp"
 #include "support/game/player/gun_kit.hpp"
 
 namespace gw::player {
@@ -41,6 +43,9 @@ bool has_sound(const GunTick& t, std::uint32_t id) {
         if (s == id) return true;
     return false;
 }
+
+// The sound of a shot that the guard pass flies in the tick it was fired.
+constexpr std::uint32_t SHOT_FLIGHT = 1042;
 
 TEST(GunUpdate, FireEventsChooseTheScriptByTheWeaponsFlags) {
     struct Row {
@@ -76,7 +81,10 @@ TEST(GunUpdate, FireEventsChooseTheScriptByTheWeaponsFlags) {
         SCOPED_TRACE(row.name);
         const auto sim = test::gun_sim(row.weapon, row.clip, 0);
         sim->drones.rng = {0, 1, row.rng_b};
-        const std::vector<GunTick> t = test::drive_gun(*sim, 0, 11, pulls_at({0, 10}));
+        std::vector<GunTick> t = test::drive_gun(*sim, 0, 10, pulls_at({0, 10}));
+        // The guard pass of every tick draws too: the second pull draws below the threshold.
+        sim->drones.rng = {0, 1, 1};
+        t.push_back(test::drive_gun(*sim, 10, 1, pulls_at({0, 10}))[0]);
         EXPECT_TRUE(t[0].shot);
         EXPECT_TRUE(t[10].shot);
         EXPECT_EQ((std::vector<std::uint32_t>{t[0].script, t[10].script}), row.expected);
@@ -252,12 +260,13 @@ TEST(GunUpdate, SoundEventsFireAfterTheLastTicksFrameUpToThisOne) {
     fire.records.push_back({{3, 3}, 4});  // too short for a stop: skipped
     // A pull at 0, release, and a pull at 2 while the same script plays.
     const std::vector<GunTick> t = test::drive_gun(*sim, 0, 5, pulls_at({0, 2}));
-    // The fire event restarts the script: everything up to frame 1 fires.
-    EXPECT_EQ(t[0].sounds, (std::vector<std::uint32_t>{0x502, 0x700}));
+    // The fire event restarts the script: everything up to frame 1 fires. The
+    // guard pass then flies the shot, which sounds last.
+    EXPECT_EQ(t[0].sounds, (std::vector<std::uint32_t>{0x502, 0x700, SHOT_FLIGHT}));
     // Time 1: frame 2 lies in (1, 2]; frame 1 is the lower bound and stays quiet.
     EXPECT_EQ(t[1].sounds, (std::vector<std::uint32_t>{0x702}));
     // The restart at the second pull counts from minus infinity again.
-    EXPECT_EQ(t[2].sounds, (std::vector<std::uint32_t>{0x502, 0x700}));
+    EXPECT_EQ(t[2].sounds, (std::vector<std::uint32_t>{0x502, 0x700, SHOT_FLIGHT}));
     EXPECT_EQ(t[3].sounds, (std::vector<std::uint32_t>{0x702}));
     EXPECT_TRUE(t[4].sounds.empty());
 }
@@ -272,7 +281,7 @@ TEST(GunUpdate, RemapsSoundIdsByTheWeaponInHand) {
         SCOPED_TRACE(row.weapon);
         const auto sim = test::gun_sim(row.weapon, 8, 0);
         const std::vector<GunTick> t = test::drive_gun(*sim, 0, 1, pulls_at({0}));
-        EXPECT_EQ(t[0].sounds, std::vector<std::uint32_t>{row.played});
+        EXPECT_EQ(t[0].sounds, (std::vector<std::uint32_t>{row.played, SHOT_FLIGHT}));
     }
 }
 
@@ -285,10 +294,19 @@ TEST(GunUpdate, SoundsPlayLoopedByTheTableAndReachTheGuards) {
     const std::string line =
         "tick 0: gun script 00400103 frame 1: sound 0x2 (remapped from 0x403 for weapon 0x3, looped true)\n";
     EXPECT_EQ(t[0].log, switch_present("GW_SOUNDLOG") ? line : "");
-    EXPECT_EQ(t[0].sounds, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(t[0].sounds, (std::vector<std::uint32_t>{2, SHOT_FLIGHT}));
 
+    // The tick's own guard pass takes its noises for hearing; the gun update
+    // alone leaves them in the list.
     const auto other = test::gun_sim(guns::PISTOL, 8, 0);
-    test::drive_gun(*other, 0, 1, pulls_at({0}), {&table, false});
+    PlayerSim parts = sim::player_sim(*other);
+    parts.sounds = &table;
+    other->player.shot_allowed = fire_trigger_gate(parts, true) ? 1 : 0;
+    const SlotPoints sp = local_slot_points(other->local_slot);
+    const PlayerInputs in{sp.floor, sp.floor, sp.eye, {0.0f, 0.0f, 1.0f}, 1, 1};
+    Vec3 aim = in.view;
+    load_snapshot(parts);
+    gun_update(parts, player_context(parts, in), in, false, aim);
     const auto heard = [](const sim::Sim& s) {
         for (const ai::Noise& n : s.drones.noises)
             if (n.sound == 0x502u) return std::optional<ai::Noise>(n);

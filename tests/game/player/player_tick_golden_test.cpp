@@ -89,7 +89,7 @@ TEST(PlayerTickGolden, SixHundredTicksOfRequests) {
     EXPECT_EQ(a.switches, 43u);
     EXPECT_EQ(a.retargets, 8u);
     EXPECT_EQ(a.sounds, 84u);
-    EXPECT_EQ(a.hash, 7617543526185494343u) << a.switches << " " << a.retargets << " " << a.sounds;
+    EXPECT_EQ(a.hash, 7072885019723583257u) << a.switches << " " << a.retargets << " " << a.sounds;
 }
 
 }  // namespace

@@ -366,13 +366,14 @@ TEST(GuardPuffs, SevenInEveryHundredAndTwentyTicksFromTheGuardsPhase) {
     const std::vector<std::uint32_t> expected = {0, 6, 12, 18, 24, 30, 36, 120, 126, 132, 138, 144, 150, 156};
     EXPECT_EQ(r.puff_frames(0, 239), expected);
 
-    // Guard 3 with an offset of 2: phase 3 x 128 + 2 = 386; the frame counter
-    // lies before it, so the difference wraps.
+    // Guard 3 with an offset of 2: phase 3 x 128 + 2 = 386. The frame counter
+    // lies before it, so k = frame - 386 + 2^32, and 2^32 leaves 16 over 120:
+    // the cycle starts at frame 10 (a difference in more bits would start it at 26).
     PuffRig late;
     late.d().guards = {late.posable(3)};
     late.d().guards[0].puff_phase = 2;
     std::vector<std::uint32_t> shifted;
-    for (const std::uint32_t f : expected) shifted.push_back(f + 386 - 360);
+    for (const std::uint32_t f : expected) shifted.push_back(f + 10);
     EXPECT_EQ(late.puff_frames(0, 239), shifted);
 }
 
