@@ -19,6 +19,7 @@ struct GadgetCharge {
     std::uint8_t armed = 0;   // 1 once selected in hand
     std::uint8_t flag_a = 0;  // 1 in the first active state
     std::uint8_t flag_b = 0;  // 1 in the second active state
+    bool operator==(const GadgetCharge&) const = default;
 };
 
 struct GadgetInputs {

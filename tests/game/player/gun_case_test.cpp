@@ -117,7 +117,7 @@ TEST(GunCaseRoomTest, NearTestAgreesWithExactDistances) {
         const world::Triangle t{{coord(random), coord(random), coord(random)},
                                 {coord(random), coord(random), coord(random)},
                                 {coord(random), coord(random), coord(random)}};
-        const double exact = *test::exact_squared_distance(p, test::KitTriangle{t.a, t.b, t.c});
+        const double exact = *test::exact_squared_distance(p, test::KitTriangle{{t.a, t.b, t.c}});
         if (std::fabs(exact - 0.36) < 1e-5) continue;  // too close to the limit to call
         EXPECT_EQ(gun_case_squared_distance(p, t) <= 0.36f, exact <= 0.36) << i;
         ++checked;

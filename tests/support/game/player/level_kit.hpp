@@ -100,6 +100,12 @@ struct PlayerLevel {
             p.part_kind = i % 4 == 0 ? at::PROP_KIND_HINT : 1;
             p.done = i % 5 == 4 ? 1 : 0;
             d.props.props.push_back(p);
+            // The view's hints test the same props by their boxes.
+            d.view_props.push_back(objects::ViewProp{.destroyed = p.done,
+                                                     .shape = static_cast<std::uint32_t>(i),
+                                                     .box = p.box,
+                                                     .kind = p.part_kind,
+                                                     .channel = p.channel});
         }
     }
 
