@@ -11,6 +11,7 @@
 #include "game/objects/gadget_picks.hpp"
 #include "game/player/gun_case.hpp"
 #include "game/player/player_tick.hpp"
+#include "game/player/sim_refs.hpp"
 #include "game/player/weapon_switch.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/geometry.hpp"
@@ -110,21 +111,12 @@ bool beam_shot(PlayerSim& sim, Vec3 eye, Vec3 aim) {
 }
 
 // Weapon 82: the case goes down at the body's feet, facing where the body looks.
-void deploy_case(PlayerSim& sim, const PlayerContext& ctx) {
+void deploy_case(PlayerSim& sim) {
     const Vec3 v = body_view(sim);
     const float length = std::max(std::sqrt(v.x * v.x + v.z * v.z), MIN_FLAT_LENGTH);
     const Vec3 facing{v.x / length, 0.0f, v.z / length};
-    ai::TickRefs own;
-    const ai::TickRefs* refs = sim.refs;
-    if (refs == nullptr) {
-        own.world = sim.world;
-        own.weapons = sim.weapons;
-        own.sounds = sim.sounds;
-        own.level_id = ctx.level_id;
-        own.difficulty = ctx.difficulty;
-        refs = &own;
-    }
-    if (script::deploy_gun_case(sim.drones, *refs, local_slot_points(sim.slot).floor, facing)) return;
+    ai::TickRefs scratch;
+    if (script::deploy_gun_case(sim.drones, tick_refs(sim, scratch), local_slot_points(sim.slot).floor, facing)) return;
     sim.player.weapon.clip += 1;
     fmt::print(stderr, "[guncase] no room to deploy — the round is refunded\n");
 }
@@ -169,7 +161,7 @@ bool gadget_accepts(PlayerSim& sim, const PlayerContext&, Vec3 eye, bool attack)
     }
 }
 
-bool gadget_shot(PlayerSim& sim, const PlayerContext& ctx, Vec3 eye, Vec3 aim) {
+bool gadget_shot(PlayerSim& sim, const PlayerContext& /*ctx*/, Vec3 eye, Vec3 aim) {
     PlayerState& p = sim.player;
     const std::uint8_t w = p.weapon.current;
     switch (w) {
@@ -189,7 +181,7 @@ bool gadget_shot(PlayerSim& sim, const PlayerContext& ctx, Vec3 eye, Vec3 aim) {
             p.beam_hit = true;
             p.beam_point = beam_ground_point(sim.world, eye, aim);
             return true;
-        case GUN_CASE: deploy_case(sim, ctx); return false;
+        case GUN_CASE: deploy_case(sim); return false;
         case REMOTE: take_control(sim); return false;
         default: return true;
     }

@@ -11,6 +11,7 @@
 #include "game/player/gun_case.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
+#include "game/player/sim_refs.hpp"
 #include "game/player/weapon_switch.hpp"
 #include "game/tick/player_interactions.hpp"
 #include "game/tick/tick.hpp"
@@ -35,19 +36,6 @@ float distance2(Vec3 a, Vec3 b) {
 
 bool box_holds(Vec3 lo, Vec3 hi, Vec3 p) {
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
-}
-
-// The guard tick's tables as the gun case needs them: the simulation's own
-// when it has them, else what the player's tick holds.
-ai::TickRefs gun_case_refs(const PlayerSim& sim) {
-    if (sim.refs != nullptr) return *sim.refs;
-    ai::TickRefs refs;
-    refs.world = sim.world;
-    refs.weapons = sim.weapons;
-    refs.sounds = sim.sounds;
-    refs.level_id = sim.drones.level_id;
-    refs.difficulty = sim.drones.difficulty;
-    return refs;
 }
 
 // The use ray: the script characters as (usable, index) entries matched
@@ -173,7 +161,8 @@ void use_key_step(PlayerSim& sim, const PlayerContext&, const PlayerInputs& in) 
 
     use_doors(sim, reference);
     mount_fixed_gun(sim, reference);
-    script::fold_gun_cases(d, gun_case_refs(sim), reference);
+    ai::TickRefs scratch;
+    script::fold_gun_cases(d, tick_refs(sim, scratch), reference);
 }
 
 }  // namespace gw::player
