@@ -16,7 +16,13 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/exe/drone.hpp"
+#include "formats/exe/exe_tables.hpp"
 #include "formats/exe/weapon.hpp"
+#include "formats/model/skeleton.hpp"
+#include "formats/model/skin.hpp"
+#include "game/anim/anim_set.hpp"
+#include "game/anim/body_layers.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/anim/model_id_map.hpp"
 #include "game/mp/combat_state.hpp"
@@ -24,6 +30,7 @@
 #include "game/nav/ai_volumes.hpp"
 #include "game/nav/door_links.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
@@ -114,6 +121,34 @@ constexpr std::array<T, SLOT_COUNT> per_slot(T value) {
     return a;
 }
 
+// The level's character assets: what posing a guard, a slot's body or any
+// other character of the scene reads. Owned here so that the drawing side
+// and the tick see the same tables for the life of the level.
+struct CharacterAssets {
+    world::SequenceTables scripts;                 // animation script id -> its steps
+    world::AnimationTable seqs;                    // sequence id -> its channels
+    std::map<std::uint32_t, CharacterSkin> skins;  // skin id -> skin
+    std::map<std::uint8_t, Skeleton> skeletons;    // skeleton id byte -> skeleton
+    CollisionBones collision_bones;
+    player::TrackBindings track_bindings;  // sequence number -> (model key, track)
+    bool death_table = false;              // the level has a death-animation table
+    std::optional<DroneAnimTables> anim_tables;
+
+    // The read-only view posing takes; it refers to this record.
+    anim::PoseAssets view() const { return {scripts, seqs, skins, skeletons, collision_bones}; }
+};
+
+// One actor entry of the cut-scene player as the posing reads it.
+struct CutsceneActor {
+    std::uint8_t active = 0;
+    std::uint32_t character_id = 0;
+    std::uint32_t script_id = 0;  // the animation script the actor plays
+    float frame = 0.0f;
+    std::uint32_t actor_key = 0;
+    std::uint8_t actor_sub_key = 0;
+    bool operator==(const CutsceneActor&) const = default;
+};
+
 struct Sim {
     ai::Drones drones;
     PlayerSlot local_slot;
@@ -176,6 +211,14 @@ struct Sim {
     // The local player's tick state and the gun scripts it plays.
     player::PlayerState player;
     player::GunScripts gun_scripts;
+
+    // Read by the frame's posing.
+    CharacterAssets assets;
+    std::vector<std::optional<std::uint64_t>> character_guards;  // per scene character: its guard
+    std::array<script::BodyAnimLayers, SLOT_COUNT> slot_body_anims{};
+    script::BodyAnimLayers local_body_anim;
+    std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
+    std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
 };
 
 // The parts of the simulation that the local player's tick works on.

@@ -1,0 +1,98 @@
+// Everything one drawn frame's skinned drawing needs from the simulation:
+// the pose of every character of the scene, the palette item matrices, one
+// hidden flag per character and the cut-scene actors' attachment colours.
+// The guards are posed as jobs on the pose pool; the rest on the caller.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include "core/console_math.hpp"
+
+namespace gw::scene {
+
+struct Scene;
+
+// What the caller's view contributes.
+struct ViewRecord {
+    Vec3 camera_right;
+    Vec3 camera_up;
+    std::uint8_t show_all = 0;    // the guards' and plain characters' hiding rules are off
+    std::uint8_t flashes_on = 0;  // the flickering flash items are drawn
+};
+
+// The arguments of `frame_state_for` besides the storage it writes.
+struct FrameSwitches {
+    const Scene* scene = nullptr;
+    ViewRecord view;
+    bool palette = false;      // set when the skin palette calls, clear for the renderer's points
+    std::uint64_t browse = 0;  // its low byte is the browse switch; the whole value is passed on
+    std::uint64_t browse_number = 0;
+    float frame_time = 0.0f;  // ticks elapsed, with a fraction
+};
+
+// The pose of one character: skinning matrices, model-space bone matrices and
+// the root from model to world space. No skin matrices: nothing of it is drawn.
+struct CharPose {
+    std::optional<std::vector<Mat4>> skin;
+    std::vector<Mat4> bones;
+    Mat4 root{};
+    bool posed() const { return skin.has_value(); }
+    bool operator==(const CharPose&) const = default;
+};
+// The no-pose state.
+inline CharPose no_pose() { return {}; }
+
+// A guard that glows in the player's special vision.
+struct GlowEntry {
+    std::uint64_t character = 0;
+    float distance = 0.0f;
+    std::uint8_t level = 0;
+    std::uint8_t vision_two = 0;
+    bool operator==(const GlowEntry&) const = default;
+};
+
+// A beam a guard's weapon casts from a point of its body.
+struct Beam {
+    Vec3 start;
+    Vec3 end;
+    bool operator==(const Beam&) const = default;
+};
+
+// A cut-scene actor's attachment entry: a matrix and a value.
+struct AttachmentColour {
+    Mat4 matrix{};
+    std::uint32_t value = 0;
+    bool operator==(const AttachmentColour&) const = default;
+};
+using ActorKey = std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>;  // (actor key, sub-key, character id)
+using AttachmentColours = std::map<ActorKey, std::vector<AttachmentColour>>;
+
+struct FrameState {
+    std::vector<CharPose> characters;        // one per scene character
+    std::vector<Mat4> palette;               // empty when the caller gave its own storage
+    std::vector<std::uint8_t> hidden_flags;  // one per scene character, 1 hidden
+    std::optional<AttachmentColours> attachment_colours;
+    bool operator==(const FrameState&) const = default;
+};
+
+// The world-space skin matrices a caller may ask for, per character index.
+using SkinOut = std::vector<std::optional<std::vector<Mat4>>>;
+
+// The frame's state. `palette`, when given, receives the item matrices (at
+// least as long as the palette item count); `skin_out`, when given, receives
+// each posed guard's world-space skin matrices at its character index.
+FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64_t browse_number, float frame_time,
+                           const ViewRecord& view, bool palette_flag, std::span<Mat4>* palette, SkinOut* skin_out);
+
+// The world point of every point item of the scene, from a frame state made
+// without a palette.
+std::vector<Vec3> frame_state_for_render(const Scene& scene, std::uint64_t browse, std::uint64_t browse_number,
+                                         float frame_time, const ViewRecord& view);
+
+}  // namespace gw::scene

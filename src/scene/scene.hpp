@@ -1,0 +1,272 @@
+// The drawing half of a loaded level: its skinned characters and the models
+// placed beside them, the lookup tables the frame's queries use, and the
+// level's simulation. Built once per level; afterwards only the simulation,
+// the item palette cache and the loader's records change. The members keep
+// the order in which the build's final assembly writes them; a record whose
+// behaviour is not built yet is an empty struct named after it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "formats/level/sequence.hpp"
+#include "formats/model/anim.hpp"
+#include "formats/model/skin.hpp"
+#include "game/anim/sampling.hpp"
+#include "game/sim/sim.hpp"
+#include "game/world/cel_graph.hpp"
+
+namespace gw::scene {
+
+inline constexpr Mat4 IDENTITY{
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+
+// One step of a character's start animation: the frames it covers and the
+// track of the character's model that plays them.
+struct StartAnimStep {
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    std::uint64_t track = 0;
+    bool operator==(const StartAnimStep&) const = default;
+};
+
+// The animation a placed character starts with: the script's entries, its
+// frame count and loop byte, and the steps that name the model's tracks.
+struct StartAnim {
+    std::vector<SequenceRecord> entries;
+    std::uint32_t frame_count = 0;
+    std::uint16_t word = 0;
+    std::uint8_t loop = 0;  // only 1 loops
+    std::vector<StartAnimStep> steps;
+};
+
+// A cut-scene actor binding: the script and the stream that drive it.
+struct ActorBinding {
+    std::uint32_t script = 0;  // the actor key
+    std::uint32_t stream = 0;  // its low byte is the actor sub-key
+    bool operator==(const ActorBinding&) const = default;
+};
+
+// One skinned character or view model.
+struct SkinnedModel {
+    CharacterSkin skin;
+    std::vector<Vec3> bones;  // the skeleton's rest point per bone
+    std::uint64_t skeleton_word = 0;
+    std::uint32_t skeleton_word2 = 0;
+    std::uint16_t skeleton_id = 0;  // its low byte is the model key
+    std::uint8_t skeleton_bones = 0;
+    std::vector<std::uint8_t> name;
+    std::optional<StartAnim> extra;
+    std::optional<std::vector<std::uint8_t>> alt_name;
+    std::optional<float> floor_below;  // the static floor under the placement, when found
+    Mat4 transform = IDENTITY;
+    std::optional<ActorBinding> script;
+    std::uint16_t spawn_state = 0;  // 2: held back (hidden)
+    std::uint16_t spawn_extra = 0;
+    // Not part of the record the build writes: the level object the character
+    // draws for, -1 when none.
+    std::int64_t object_binding = -1;
+
+    // The character's id as cut-scene actor entries name it: its skin's id.
+    std::uint32_t character_id() const { return skin.id; }
+    // The key of the model's animation track list: the skeleton id's low byte.
+    std::uint8_t model_key() const { return static_cast<std::uint8_t>(skeleton_id & 0xFF); }
+    // 1 when a cut-scene actor drives the character.
+    std::uint32_t actor_flag() const { return script ? 1u : 0u; }
+    std::uint32_t actor_key() const { return script ? script->script : 0u; }
+    std::uint8_t actor_sub_key() const { return script ? static_cast<std::uint8_t>(script->stream & 0xFF) : 0u; }
+};
+
+// A model the frame code places on its own: on a bone of a skinned model, or
+// as a free object.
+struct PoolSlot {
+    std::uint64_t slot = 0;
+    std::uint8_t pool_kind = 0;
+    std::uint32_t model_id = 0;
+};
+struct ModelSlot {
+    std::uint16_t slot = 0;
+    std::uint32_t model_id = 0;
+};
+struct SceneInstance {
+    std::uint64_t kind = 0;  // 0 on a bone of `owner`, 1 the free object `object_id`
+    std::uint64_t object_id = 0;
+    std::optional<PoolSlot> pool_slot;
+    std::uint32_t script_bound = 0;
+    std::uint32_t script_id = 0;
+    std::uint32_t script_model = 0;
+    std::uint8_t stream = 0;
+    std::uint8_t copy = 0;
+    std::int64_t bone = 0;
+    Mat4 transform = IDENTITY;
+    std::optional<ModelSlot> projectile_slot;
+    std::optional<ModelSlot> particle_slot;
+    std::uint8_t flash = 0;
+    std::array<std::uint8_t, 3> flash_colour{};
+    std::uint32_t owner = 0;
+    std::uint8_t ammo_marker = 0;
+    std::uint8_t ammo_marker_point = 0;
+    std::uint8_t load_marker = 0;
+    std::uint8_t load_marker_point = 0;
+    std::uint8_t spinner = 0;
+    std::uint8_t spinner_index = 0;
+    std::uint8_t detached = 0;
+    std::uint8_t alt_state_only = 0;
+    std::uint8_t hidden_in_alt_state = 0;
+    std::uint8_t digit = 0;
+    std::uint8_t digit_position = 0;
+    std::uint8_t digit_value = 0;
+};
+
+// A guard skin the build parked, with the characters that wear it.
+struct ParkedSkin {
+    std::vector<std::uint32_t> tags;
+    std::vector<std::uint64_t> characters;  // positions in `Scene::skinned_models`
+    Vec3 position;
+    std::uint32_t skin = 0;
+};
+
+// A decoded texture: RGBA bytes per frame.
+struct DecodedTexture {
+    std::vector<std::uint8_t> rgba;
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::uint64_t archive = 0;
+    std::uint32_t texture_index = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t ticks_per_frame = 0;
+};
+
+struct CelRecord {};
+struct Vertex {};
+struct DrawRecord {};
+struct VertexExtra {};
+struct HudSprites {};
+struct MpBody {};
+struct ColliderBox {};
+struct RowLight {};
+struct ItemPaletteCache {};
+struct AudioRecord {};
+struct LoaderRecord {};
+
+struct Box3 {
+    Vec3 min;
+    Vec3 max;
+};
+struct PlayerStart {
+    Vec3 position;
+    float heading = 0.0f;
+};
+struct Fog {
+    std::uint32_t colour = 0;
+    float value = 0.0f;
+};
+struct Pose71 {
+    Vec3 angles;
+    Vec3 position;
+};
+struct DestructibleAnchor {
+    Vec3 anchor;
+    std::uint64_t placement = 0;
+};
+struct CompanionKey {
+    std::array<std::uint32_t, 3> key{};
+    std::uint64_t placement = 0;
+};
+
+// An index into one of the scene's own tables: outside is a broken invariant
+// of the scene data, so the process stops with the index and the list named.
+std::size_t checked_index(std::size_t index, std::size_t size, const char* list);
+
+// A sample cache of one pose worker slot, under its own lock.
+struct PoseCache {
+    std::mutex lock;
+    anim::SampleCache cache;
+};
+inline constexpr std::size_t POSE_CACHE_COUNT = 8;
+
+// The eight caches, made empty with the scene. Movable with the scene; the
+// caches themselves stay where they were made.
+class PoseCaches {
+public:
+    // Cache k; k outside the eight is a broken invariant and stops the process.
+    PoseCache& slot(std::size_t k) const;
+
+private:
+    std::unique_ptr<std::array<PoseCache, POSE_CACHE_COUNT>> caches_ =
+        std::make_unique<std::array<PoseCache, POSE_CACHE_COUNT>>();
+};
+
+struct Scene {
+    std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
+    std::map<std::uint32_t, std::uint64_t> effect_texture_index;
+    std::vector<CelRecord> cels;
+    world::CelGraph cel_graph;
+    std::optional<DecodedTexture> special_texture;
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<DrawRecord> draws;
+    std::vector<DecodedTexture> decoded_textures;
+    std::vector<std::pair<std::uint32_t, DecodedTexture>> named_textures;
+    std::optional<HudSprites> hud_sprites;
+    std::set<std::uint32_t> sequence_models_flag_a;
+    std::map<std::uint8_t, std::uint64_t> view_models;                 // weapon number -> skinned model
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> slot_bodies;  // (slot, skinned model)
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint8_t>>
+        slot_weapon_instances;  // instance -> (slot, weapon)
+    std::vector<MpBody> mp_bodies;
+    Box3 bounds;
+    std::optional<PlayerStart> player_start;
+    std::vector<SkinnedModel> skinned_models;
+    std::vector<VertexExtra> vertex_extras;
+    std::map<std::uint8_t, std::vector<AnimChannelBlock>> anim_banks;  // model key -> its tracks
+    std::vector<SceneInstance> instances;
+    std::optional<sim::Sim> sim;
+    std::vector<ColliderBox> collider_boxes;
+    std::map<std::uint32_t, bool> collider_index;
+    std::vector<ParkedSkin> parked_skins;
+    std::map<std::uint8_t, std::uint64_t> drawn_kinds;
+    std::vector<Mat4> transforms_2e;
+    std::vector<RowLight> object_lights;
+    std::vector<RowLight> fixture_lights;
+    std::vector<Mat4> transforms_3b;
+    std::vector<Pose71> poses_71;
+    std::vector<std::uint16_t> placements_d8;
+    std::vector<std::pair<std::uint64_t, Mat4>> records_fe;
+    std::set<std::uint32_t> sequence_models_flag_c;
+    std::set<std::uint64_t> marked_doors;
+    std::set<std::uint32_t> sequence_models_flag_b;
+    std::vector<std::uint16_t> companion_owners;
+    std::vector<Vec3> fc_positions;
+    std::vector<std::uint8_t> fc_flags;
+    std::vector<std::uint16_t> type4_owners;
+    std::vector<DestructibleAnchor> destructible_anchors;
+    std::vector<CompanionKey> destructible_companion_keys;
+    std::vector<Vec3> marker_points;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> placed_part_characters;  // (skinned model, placement)
+    std::optional<std::shared_ptr<const ItemPaletteCache>> item_palette_cache;
+    std::uint32_t mp_anim_present = 0;
+    std::array<std::uint8_t, 320> mp_anim_block{};
+    std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`
+    std::array<std::optional<AudioRecord>, 4> audio_records;
+    std::vector<AudioRecord> pending_audio_items;
+    std::optional<Fog> fog;
+    std::optional<LoaderRecord> loader_record;
+    std::uint64_t static_vertex_count = 0;
+    std::uint64_t count_34 = 0;
+    std::uint16_t fixture_row_base = 0;
+
+    // The pose workers' sample caches, one per pool slot. Only posing touches
+    // them; they live with the scene so the simulation keeps no thread state.
+    PoseCaches pose_caches;
+};
+
+}  // namespace gw::scene
