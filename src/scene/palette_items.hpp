@@ -1,0 +1,113 @@
+// The matrix of every palette item of the frame: sprites facing the camera,
+// glow ribbons and halos, beams, the laser and its dot, match effects, props,
+// thrown and held objects, strands, projectiles, casings, effect-pool
+// records, light fixtures, zoom markers, cut-scene actors' parts, match
+// weapons, dropped parts, and the items that hang on a character's bone.
+// An item that is not posed keeps the hiding matrix.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "scene/frame_state.hpp"
+
+namespace gw::sim {
+struct Sim;
+}
+
+namespace gw::scene {
+
+struct Scene;
+struct SceneInstance;
+
+// The matrix an item keeps when it is not drawn: everything collapses to a
+// point far below the level.
+Mat4 hiding_matrix();
+// Invisible, but kept at its place.
+Mat4 collapsed_at(Vec3 p);
+
+// One entry of the frame's effect draw list.
+struct EffectDrawEntry {
+    std::uint64_t present = 0;   // 1: present
+    std::uint8_t pool_kind = 0;  // 0 first pool, 1 second, any other the third
+    std::uint64_t record = 0;    // index into that pool
+    bool operator==(const EffectDrawEntry&) const = default;
+};
+
+// The scene's item rows: which items are posed, and under what condition.
+struct ObjectGroup {
+    std::uint16_t reference = 0;
+    std::vector<std::uint32_t> items;
+};
+struct ModelGroup {
+    std::uint64_t key = 0;
+    std::uint8_t effect = 0;                                     // the key indexes the effect draw list
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // (item index, model id)
+};
+struct ItemRows {
+    std::vector<std::uint32_t> always;
+    std::vector<ObjectGroup> object_groups;
+    std::vector<ModelGroup> model_groups;
+    std::uint8_t attachment_flag = 0;
+};
+
+// What the item pass reads; the lists are the frame state's own.
+struct ItemContext {
+    FrameSwitches frame;  // the scene, the view record, the browse values and the frame time
+    std::span<const GlowEntry> glow;
+    std::span<const CharPose> characters;
+    Vec3 eye;
+    std::span<const Beam> beams;
+    const std::vector<EffectDrawEntry>* effects = nullptr;  // none without a simulation
+    const AttachmentColours* attachment_colours = nullptr;
+    const ItemRows* rows = nullptr;
+};
+
+// Writes the matrix of every posed item into `palette` (one slot per item of
+// `Scene::instances`); slots of items not posed keep what they hold.
+void pose_palette_items(const ItemContext& context, std::span<Mat4> palette);
+
+// The matrix of item v.
+Mat4 pose_palette_item(const ItemContext& context, std::uint64_t v, const SceneInstance& item);
+// The matrix of an item on a bone of its character.
+Mat4 character_item_matrix(const ItemContext& context, std::uint64_t v, const SceneInstance& item);
+
+// The cases of `pose_palette_item` after the sprite and key cases, each the
+// item's matrix or none when its binding is absent (the next case applies).
+// Variant-swap gates: true when the item is hidden by them.
+bool swap_gate_hidden(const ItemContext& context, const SceneInstance& item);
+std::optional<Mat4> object_binding_matrix(const ItemContext& context, const SceneInstance& item);
+std::optional<Mat4> effect_binding_matrix(const ItemContext& context, const SceneInstance& item);
+std::optional<Mat4> actor_binding_matrix(const ItemContext& context, const SceneInstance& item);
+// A match weapon item: the hiding matrix when it is hidden, none when the
+// item is not one (or is shown: the next case applies).
+std::optional<Mat4> mp_item_matrix(const ItemContext& context, std::uint64_t v);
+std::optional<Mat4> part_binding_matrix(const ItemContext& context, const SceneInstance& item);
+bool mp_item_hidden(std::uint64_t slot, std::uint8_t weapon, const sim::Sim& sim);
+
+// Matrix builders.
+struct SegmentBasis {
+    Mat4 matrix{};
+    bool vertical = false;
+};
+SegmentBasis segment_basis(Vec3 d, Vec3 p);
+Mat4 object_matrix(const ItemContext& context, std::uint64_t second_list_entry);
+Mat4 casing_matrix(const ItemContext& context, std::uint64_t casing);
+Mat4 light_fixture_matrix(const Mat4& basis, Vec3 p, bool kind4);
+Mat4 player_flash_matrix(const Mat4& l, std::uint32_t key);
+Mat4 flash_matrix(const Mat4& l, std::uint32_t key);
+Mat4 guard_flash_matrix(const Mat4& l, float a, float b, float c);
+// The four values of the flash hash: h0 and three xorshift steps.
+std::array<std::uint32_t, 4> flash_hash(std::uint32_t key);
+
+// Queries.
+std::optional<std::uint64_t> frame_guard_of(std::uint64_t browse, const Scene& scene, std::uint64_t character);
+float level_clock(const sim::Sim* sim);
+std::optional<std::uint64_t> held_item_entry(const Scene& scene, const sim::Sim* sim);
+
+}  // namespace gw::scene
