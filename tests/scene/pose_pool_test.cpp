@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,7 +41,7 @@ void ignore_free(const volatile void*) {}
 namespace gw::scene {
 namespace {
 
-// One counter per index, and the highest slot and the threads seen.
+// One counter per index, and the highest slot seen.
 struct Tally {
     explicit Tally(std::uint64_t count) : calls(count) {}
     std::vector<std::atomic<std::uint32_t>> calls;
