@@ -110,4 +110,12 @@ std::optional<std::uint64_t> frame_guard_of(std::uint64_t browse, const Scene& s
 float level_clock(const sim::Sim* sim);
 std::optional<std::uint64_t> held_item_entry(const Scene& scene, const sim::Sim* sim);
 
+// Items on a character's bone, past the hiding test of their character: the
+// bone's matrix (or its rest offset from the placement without a pose), the
+// clock hand's turn, the collapse of an unarmed guard's items and the gates.
+Mat4 bone_item_matrix(const ItemContext& context, std::uint64_t v, const SceneInstance& item);
+// The angle in [0, 2π) a clock hand has turned at `clock` (hundredths of a
+// second): hand 0 the hour, 1 the minute, 2 the second; others stop the process.
+float clock_hand_turn(float clock, std::uint8_t hand);
+
 }  // namespace gw::scene

@@ -285,6 +285,10 @@ struct PlayerState {
     std::array<std::uint16_t, 10> found_items{};  // non-zero: the key item was found
 
     PlayerTickTrace* trace = nullptr;  // null in play
+
+    // The four-character keypad display; zero bytes when blank. Digit pieces
+    // of the held weapon show it.
+    std::array<std::uint8_t, 4> digit_display{};
 };
 
 // The parts of the level's simulation that the player's tick reads and

@@ -219,6 +219,9 @@ struct Sim {
     script::BodyAnimLayers local_body_anim;
     std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
     std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    // Per match slot, the tick of its last shot, when it has fired; the
+    // slots' muzzle flashes show for that tick and the next.
+    std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};
 };
 
 // The parts of the simulation that the local player's tick works on.
