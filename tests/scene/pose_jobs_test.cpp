@@ -374,6 +374,30 @@ TEST(PoseGuardsOnPool, EachJobsPoseLandsInItsCharactersSlot) {
     EXPECT_EQ(s.cached_samples() == 0, memo_off);
 }
 
+// Enough jobs for the pool's workers to take some: each on its own slot's
+// cache, every pose still the bytes of the guard posed alone, frame after frame.
+TEST(PoseGuardsOnPool, ManyGuardsGiveTheBytesOfEachPosedAlone) {
+    GuardScene s;
+    const float heights[] = {0.0f, 0.1f, 0.9f, 1.5f};
+    for (std::uint32_t i = 0; i < 48; ++i) {
+        const float f = static_cast<float>(i % 11);
+        s.add_character(s.add_guard(heights[i % 4], f, {f, 0.5f * f, -f}));
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        for (objects::Drone& g : s.sim().drones.guards) g.anim_frame += 1.0f;
+        SkinOut skin_out;
+        const std::vector<GuardPoseSlot> slots = pose_guards_on_pool(s.frame(), &skin_out);
+        ASSERT_EQ(slots.size(), 48u);
+        for (std::uint64_t c = 0; c < slots.size(); ++c) {
+            ASSERT_TRUE(slots[c].has_value());
+            const CharPose fresh = s.fresh_pose(c);
+            EXPECT_TRUE(same_bits(*slots[c], fresh)) << c;
+            EXPECT_TRUE(same_bits(*skin_out[c], world_skin_matrices(*fresh.skin, fresh.root))) << c;
+        }
+    }
+}
+
 TEST(PoseGuardsOnPool, SkinOutIsExtendedAndOnlyPosedJobsReplaceTheirEntry) {
     GuardScene s;
     const std::uint64_t g = s.add_guard();
