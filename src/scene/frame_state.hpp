@@ -95,4 +95,30 @@ FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64
 std::vector<Vec3> frame_state_for_render(const Scene& scene, std::uint64_t browse, std::uint64_t browse_number,
                                          float frame_time, const ViewRecord& view);
 
+// The frame's parts that read the posed characters, each on its own so that
+// they can be checked without the rest of the frame.
+
+// Where the frame looks from: the active cut-scene camera's translation, else
+// the local player's eye. The origin without a simulation.
+Vec3 frame_eye_point(const Scene& scene);
+
+inline constexpr std::size_t GLOW_LIMIT = 8;
+inline constexpr std::size_t BEAM_LIMIT = 4;
+
+// The guards that glow in the player's special vision (vision mode 2, or a
+// zoomed weapon 26 or 27, which glows at every distance): one entry per guard,
+// for its first drawn character, the nearest GLOW_LIMIT kept (equal distances
+// in table order). Empty without a simulation.
+std::vector<GlowEntry> glow_list(const FrameSwitches& frame, std::span<const CharPose> characters, Vec3 eye);
+
+// The beams of the guards armed with weapon 24: from the first kind-11
+// attachment point of each drawn guard, 100 units along the point's negative
+// x axis or up to what the world puts in the way; one per start point, the
+// nearest BEAM_LIMIT to the eye kept. Empty without a simulation.
+std::vector<Beam> beam_list(const FrameSwitches& frame, std::span<const CharPose> characters, Vec3 eye);
+
+// The held item's own character, hidden while the view follows a thrown
+// object or a monitor shows a camera; none otherwise.
+std::optional<std::uint64_t> held_item_to_hide(const Scene& scene);
+
 }  // namespace gw::scene

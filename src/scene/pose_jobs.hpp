@@ -10,6 +10,7 @@
 
 #include "core/console_math.hpp"
 #include "scene/frame_state.hpp"
+#include "scene/pose_step.hpp"
 
 namespace gw::anim {
 struct PoseAssets;
@@ -42,12 +43,14 @@ struct JobResult {
     std::optional<std::vector<Mat4>> world_skin;
 };
 
-// A cell written once: the first set wins, a later one is dropped.
+// A cell written once: the first set wins, a later one is dropped. Any
+// thread may set it; it is read only once the pool has returned.
 class ResultCell {
 public:
     void set(JobResult value) noexcept;
     bool has_value() const noexcept { return ready_.load(std::memory_order_acquire); }
-    // The value; only after the pool has returned.
+    // The value, moved out; only after the pool has returned and only when
+    // `has_value`.
     JobResult take() noexcept;
 
 private:
@@ -71,5 +74,13 @@ void pose_guard_job(const JobContext& context, std::uint64_t k, std::uint64_t sl
 
 // S · root for every skin matrix S, in the console's arithmetic.
 std::vector<Mat4> world_skin_matrices(std::span<const Mat4> skin, const Mat4& root);
+
+// The guards' poses of one frame: with a simulation and the browse switch's
+// low byte 0, every job of `collect_pose_jobs` runs on the pose pool and its
+// pose lands in the slot of its character. The slots are empty when no job
+// ran, else one per scene character. `skin_out`, when given, is extended to
+// the character count (never shortened) and receives each posed job's
+// world-space skin matrices at its character index.
+std::vector<GuardPoseSlot> pose_guards_on_pool(const FrameSwitches& frame, SkinOut* skin_out);
 
 }  // namespace gw::scene

@@ -289,6 +289,8 @@ struct PlayerState {
     // The four-character keypad display; zero bytes when blank. Digit pieces
     // of the held weapon show it.
     std::array<std::uint8_t, 4> digit_display{};
+    // The goggles' view: 1 night vision, 2 x-ray (the guards glow); 0 plain.
+    std::uint16_t vision_mode = 0;
 };
 
 // The parts of the level's simulation that the player's tick reads and
