@@ -45,6 +45,8 @@ struct MpSlot {
 struct MpBot {
     std::uint8_t mode = 2;
     std::uint16_t counter = 12;
+    std::uint64_t slot = 0;  // the player slot the bot plays in
+    std::uint8_t dead = 0;   // 1 dying, 0 alive
     bool operator==(const MpBot&) const = default;
 };
 
@@ -61,6 +63,9 @@ struct MpState {
     std::uint16_t bot_setting_on = 0;  // 1: set
     std::uint8_t bot_setting_mode = 0;
     std::int16_t bot_setting_count = 0;
+    std::uint32_t human_slots = 0;  // the slots below it are human players, the rest bots
+    std::uint64_t local_slot = 0;   // the slot this machine's player plays in
+    std::vector<MpBot> bots;
 
     // Hands the match's bot setting to a bot the match creates.
     void apply_bot_setting(MpBot& bot) const;

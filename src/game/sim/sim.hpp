@@ -30,6 +30,7 @@
 #include "game/nav/ai_volumes.hpp"
 #include "game/nav/door_links.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/objects/key_path.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
@@ -219,6 +220,10 @@ struct Sim {
     script::BodyAnimLayers local_body_anim;
     std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
     std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    // The level's ledges (the local body's `ledge` names one) and the key
+    // paths that a ledge's view may follow, by their ids.
+    std::vector<world::Ledge> ledges;
+    std::vector<objects::KeyPath> key_paths;
 };
 
 // The parts of the simulation that the local player's tick works on.
