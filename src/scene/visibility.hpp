@@ -44,15 +44,27 @@ struct EyeView {
     bool operator==(const EyeView&) const = default;
 };
 
-// The hiding test of the glow, beam and item passes.
+// The hiding test of the glow, beam and item passes: `character_hidden`,
+// except while browsing, when only actors without their cut-scene entry hide.
 bool frame_character_hidden(const FrameSwitches& frame, const SkinnedModel& character, std::uint64_t index);
+// Whether character `index` of the scene is hidden this frame. A guard index
+// or a live bot's slot outside its table is a broken scene and stops the process.
 bool character_hidden(const Scene& scene, std::uint64_t index, const ViewRecord& view);
+// The pose of the latest active cut-scene actor entry for the character, not
+// counting entries attached as parts of other actors.
 std::optional<ActorPose> cutscene_actor_poses(const sim::Sim& sim, std::uint32_t actor_key, std::uint8_t sub_key,
                                               std::uint32_t character_id);
+// The track and frame of a guard's base animation for the model `model_key`;
+// a guard index outside the list stops the process.
 std::optional<AnimSource> guard_track_frame(const sim::Sim& sim, std::uint64_t guard, std::uint8_t model_key);
+// The track of its model a character without other animation shows: by the
+// browse number while browsing, else by its start animation.
 std::optional<AnimSource> static_anim(const Scene& scene, const SkinnedModel& character, std::uint64_t browse,
                                       std::uint64_t browse_number, float frame_time);
+// The view while the local body hangs from a ledge: from 4 units off, looking
+// back at the body's point on the ledge, or from the ledge's key path.
 std::optional<EyeView> mounted_gun_eye(const sim::Sim& sim);
+// The view of the last camera of the running cut-scene.
 std::optional<EyeView> cutscene_camera(const sim::Sim& sim);
 
 // The three callbacks the scene hands to other steps.

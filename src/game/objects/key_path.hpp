@@ -38,6 +38,12 @@ struct KeyPath {
     // while its pair still equals the keys; a path without them computes the
     // blend in full, with the same result.
     std::vector<KeyBlend> blends{};
+    // The path as a view follows it: its number among the level's paths, the
+    // frames one run takes, and set when the view looks at its target rather
+    // than along the path.
+    std::uint16_t id = 0;
+    std::uint16_t frame_count = 0;
+    std::uint8_t look_at = 0;
 
     // Fills `blends` for the current keys.
     void prepare();

@@ -30,6 +30,7 @@
 #include "game/nav/ai_volumes.hpp"
 #include "game/nav/door_links.hpp"
 #include "game/objects/hurt_zones.hpp"
+#include "game/objects/key_path.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
@@ -222,6 +223,10 @@ struct Sim {
     // Per match slot, the tick of its last shot, when it has fired; the
     // slots' muzzle flashes show for that tick and the next.
     std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};
+    // The level's ledges (the local body's `ledge` names one) and the key
+    // paths that a ledge's view may follow, by their ids.
+    std::vector<world::Ledge> ledges;
+    std::vector<objects::KeyPath> key_paths;
 };
 
 // The parts of the simulation that the local player's tick works on.

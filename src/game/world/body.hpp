@@ -44,7 +44,8 @@ struct Ledge {
     float half_length = 0;
     float yaw = 0;
     float tilt = 0;
-    std::uint16_t kind = 0;  // 1 never grabbed, 2 a sloping ledge, any other a plain ledge
+    std::uint16_t kind = 0;     // 1 never grabbed, 2 a sloping ledge, any other a plain ledge
+    std::uint16_t path_id = 0;  // the key path the view follows while hanging here; 0 none
 };
 inline constexpr std::uint16_t LEDGE_NEVER = 1;
 inline constexpr std::uint16_t LEDGE_SLOPING = 2;
