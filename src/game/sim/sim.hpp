@@ -219,6 +219,8 @@ struct Sim {
     script::BodyAnimLayers local_body_anim;
     std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
     std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    // Per slot, the last weapon other than 0 it held: what it shows while `slot_weapons` reads 0.
+    std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};
 };
 
 // The parts of the simulation that the local player's tick works on.
