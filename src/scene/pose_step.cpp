@@ -138,7 +138,8 @@ bool is_held_item(const Scene& scene, std::uint64_t index) {
     return held != scene.view_models.end() && held->second == index;
 }
 
-// Steps 2 to 4 for a character no pose job has posed.
+// A character no pose job has posed: the palette pass drops what the view
+// hides, then the first path that fits the character poses it.
 CharPose pose_one(const FrameSwitches& frame, std::uint64_t i, FrameSampleCache& cache) {
     const Scene& scene = *frame.scene;
     const SkinnedModel& character = scene.skinned_models[i];

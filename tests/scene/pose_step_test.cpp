@@ -360,5 +360,29 @@ TEST_F(PoseStepWithVisibility, AnyOtherCharacterShowsItsStaticAnimation) {
     EXPECT_EQ(got, source ? static_character_pose(scene, scene.skinned_models[i], *source, fresh) : no_pose());
 }
 
+TEST_F(PoseStepWithVisibility, ACutsceneActorShowsItsEntrysScriptAtItsPlacement) {
+    sim::Sim& s = level();
+    SkinnedModel actor = model();
+    actor.script = ActorBinding{0x07000001, 0x0102};
+    s.cutscene_actors.push_back({.active = 1,
+                                 .character_id = SKIN,
+                                 .script_id = OBJECT_SCRIPT,
+                                 .frame = 3.0f,
+                                 .actor_key = 0x07000001,
+                                 .actor_sub_key = 2});
+    const std::uint64_t i = add(actor);
+    std::vector<GuardPoseSlot> slots;
+    const CharPose got = pose_scene_characters(switches(1), slots, cache).at(i);
+    const std::optional<ActorPose> entry = cutscene_actor_poses(s, 0x07000001, 2, SKIN);
+    ASSERT_EQ(got.posed(), entry.has_value());
+    if (entry) {
+        const anim::ChannelList c = anim::pose_character(anim.scripts(), anim.sequences(), model_skeleton(actor),
+                                                         actor.skin, entry->script, entry->frame)
+                                        .value();
+        EXPECT_EQ(got.bones, pose_from_channels(c, actor).value());
+        EXPECT_EQ(got.root, placement);
+    }
+}
+
 }  // namespace
 }  // namespace gw::scene
