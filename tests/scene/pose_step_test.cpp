@@ -17,6 +17,7 @@
 #include "game/player/held_item_pose.hpp"
 #include "scene/posing.hpp"
 #include "scene/scene.hpp"
+#include "support/game/ai/body/pose_kit.hpp"
 #include "support/game/kit/anim_kit.hpp"
 
 namespace gw::scene {
@@ -238,6 +239,46 @@ TEST_F(PoseStep, GuardsArePosedAsGuardsOnlyWhileTheBrowseSwitchIsOff) {
             EXPECT_EQ(out[0].root, placement);
         }
     }
+}
+
+// A guard that also plays an animated object's script: posed as the guard,
+// at its position, while the browse switch is off, else as the object.
+TEST(PoseStepGuard, AGuardIsPosedAsItsGuardWhileTheBrowseSwitchIsOff) {
+    const test::PoseKit k;
+    const std::uint32_t skin = test::PoseKit::skin_id(6), script = test::PoseKit::script_id(6, 0.1f);
+    const Skeleton& skeleton = k.anim.skeletons().at(k.anim.skins().at(skin).skeleton);
+    SkinnedModel character;
+    character.skin = k.anim.skins().at(skin);
+    character.bones = skeleton.points;
+    character.skeleton_word = std::uint64_t{skeleton.word1} | std::uint64_t{skeleton.word2} << 32;
+    character.skeleton_word2 = skeleton.word3;
+    character.skeleton_id = skeleton.id;
+    character.skeleton_bones = skeleton.bone_count;
+    character.transform = rotation_from_angles({0.0f, 0.0f, 0.0f}, {9.0f, 0.0f, 9.0f});
+
+    Scene scene;
+    scene.skinned_models = {character};
+    scene.placed_part_characters = {{0, OBJECT_KEY}};
+    sim::Sim& s = scene.sim.emplace();
+    s.assets.scripts = k.anim.scripts();
+    s.assets.seqs = k.anim.sequences();
+    s.assets.skins = k.anim.skins();
+    s.assets.skeletons = k.anim.skeletons();
+    s.drones.guards = {k.guard(skin, script, 2.0f)};
+    s.drones.animated_objects = {{.object_key = OBJECT_KEY, .script = script, .fraction = 0.5f, .fraction_driven = 1}};
+    s.character_guards = {std::uint64_t{0}};
+
+    FrameSampleCache cache;
+    std::vector<GuardPoseSlot> slots;
+    const CharPose as_guard =
+        pose_scene_characters({.scene = &scene, .view = {}, .palette = false, .browse = 0}, slots, cache).at(0);
+    ASSERT_TRUE(as_guard.posed());
+    EXPECT_EQ(as_guard, pose_guard(s.drones.guards[0], s.assets.view(), character, nullptr));
+    const CharPose as_object =
+        pose_scene_characters({.scene = &scene, .view = {}, .palette = false, .browse = 2}, slots, cache).at(0);
+    ASSERT_TRUE(as_object.posed());
+    EXPECT_EQ(as_object.root, character.transform);
+    EXPECT_NE(as_object.root, as_guard.root);
 }
 
 TEST_F(PoseStep, AnAnimatedObjectPlaysItsScriptAtItsFractionOrWithTheFrameCounter) {
