@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/model/skeleton.hpp"
 #include "scene/frame_state.hpp"
+#include "scene/visibility.hpp"
 
 namespace gw::scene {
+
+struct Scene;
+struct SkinnedModel;
 
 // (character id, track index, frame) -> the sampled frame, shared within one
 // call by characters that show the same track frame.
@@ -30,6 +35,19 @@ using GuardPoseSlot = std::optional<CharPose>;
 
 // The hiding root: every vertex collapses to a point far below the level.
 Mat4 hiding_root();
+
+// The skeleton the character's samplers take, rebuilt from what the scene
+// keeps of it: the rest points, the translated-bone words (the first two in
+// `skeleton_word`, low word first, the third in `skeleton_word2`), the id and
+// the bone count.
+Skeleton model_skeleton(const SkinnedModel& character);
+
+// A character on one frame of its model's own track, stood by the track's
+// root height on the floor found under it (or relative to its placement when
+// none was found). No pose for a model without a track list in the scene, a
+// track outside it or a failed sample.
+CharPose static_character_pose(const Scene& scene, const SkinnedModel& character, AnimSource source,
+                               FrameSampleCache& cache);
 
 std::vector<CharPose> pose_scene_characters(const FrameSwitches& frame, std::vector<GuardPoseSlot>& guard_slots,
                                             FrameSampleCache& cache);

@@ -37,13 +37,16 @@ bool playable_step(const SequenceRecord& r) { return r.kind == 0 && r.values.siz
 }  // namespace
 
 Mat4 first_person_item_transform(const PlayerSim& sim) {
-    const PlayerState& p = sim.player;
+    return first_person_item_transform(sim.player, sim.slot, sim.weapon_table());
+}
+
+Mat4 first_person_item_transform(const PlayerState& p, const PlayerSlot& slot, const WeaponTable& weapons) {
     const HeldView& view = p.held_view;
     // A held item outside the table reads a zero offset.
-    const Vec3 o0 = view_offset(sim.weapon_table(), p.weapon.current);
+    const Vec3 o0 = view_offset(weapons, p.weapon.current);
 
-    const SlotPoints s = local_slot_points(sim.slot);
-    const float pitch = sim.slot.body ? sim.slot.body->pitch : 0.0f;
+    const SlotPoints s = local_slot_points(slot);
+    const float pitch = slot.body ? slot.body->pitch : 0.0f;
     const float h = s.heading;
     const float pa = pitch * HALF_PI;
     const float sh = host_sinf(h), ch = host_cosf(h);
@@ -51,7 +54,7 @@ Mat4 first_person_item_transform(const PlayerSim& sim) {
     const Vec3 r{ch, 0.0f, -sh};
     const Vec3 u{-sp * sh, cp, -sp * ch};
     // A slot without a body looks along +z, as a body with heading and pitch 0 would.
-    const Vec3 f = sim.slot.body ? sim.slot.body->view_dir() : Vec3{0.0f, 0.0f, 1.0f};
+    const Vec3 f = slot.body ? slot.body->view_dir() : Vec3{0.0f, 0.0f, 1.0f};
 
     float tx = view.aim_screen[0], ty = view.aim_screen[1];
     if (view.aim_follow == 0) {

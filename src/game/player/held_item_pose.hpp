@@ -11,12 +11,20 @@
 #include "core/console_math.hpp"
 #include "game/anim/anim_layers.hpp"
 
+namespace gw {
+struct WeaponTable;
+}
+
 namespace gw::player {
 
 struct PlayerSim;
+struct PlayerState;
+struct PlayerSlot;
 
 // The held item's model-to-world matrix: rows right, up, forward, then the position.
 Mat4 first_person_item_transform(const PlayerSim& sim);
+// The same from the parts it reads, for callers that hold the simulation read-only.
+Mat4 first_person_item_transform(const PlayerState& player, const PlayerSlot& slot, const WeaponTable& weapons);
 
 // Which track of which model plays a sequence.
 struct TrackBinding {

@@ -227,6 +227,8 @@ struct Sim {
     // paths that a ledge's view may follow, by their ids.
     std::vector<world::Ledge> ledges;
     std::vector<objects::KeyPath> key_paths;
+    // Per slot, the last weapon other than 0 it held: what it shows while `slot_weapons` reads 0.
+    std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};
 };
 
 // The parts of the simulation that the local player's tick works on.
