@@ -56,6 +56,16 @@ struct ItemRows {
     std::uint8_t attachment_flag = 0;
 };
 
+// One light of the light fixtures: a guided projectile's or a lit placed
+// weapon's position, direction, on-flag and two light bytes.
+struct LightRange {
+    Vec3 position;
+    Vec3 direction;
+    std::uint8_t on = 0;
+    std::array<std::uint8_t, 2> light{};
+    bool operator==(const LightRange&) const = default;
+};
+
 // What the item pass reads; the lists are the frame state's own.
 struct ItemContext {
     FrameSwitches frame;  // the scene, the view record, the browse values and the frame time
@@ -66,6 +76,9 @@ struct ItemContext {
     const std::vector<EffectDrawEntry>* effects = nullptr;  // none without a simulation
     const AttachmentColours* attachment_colours = nullptr;
     const ItemRows* rows = nullptr;
+    // The light fixtures' lights collected once for the whole pass; none:
+    // each fixture item collects them itself (same result, slower).
+    const std::vector<LightRange>* light_ranges = nullptr;
 };
 
 // Writes the matrix of every posed item into `palette` (one slot per item of
@@ -109,5 +122,20 @@ std::array<std::uint32_t, 4> flash_hash(std::uint32_t key);
 std::optional<std::uint64_t> frame_guard_of(std::uint64_t browse, const Scene& scene, std::uint64_t character);
 float level_clock(const sim::Sim* sim);
 std::optional<std::uint64_t> held_item_entry(const Scene& scene, const sim::Sim* sim);
+
+// The binding cases' own builders and queries.
+// The lights of the light fixtures, in the order the fixtures index them.
+std::vector<LightRange> collect_light_ranges(const sim::Sim& sim);
+// The index of the dynamic part record of a cut-scene actor's part.
+std::optional<std::uint64_t> actor_part_slot(const sim::Sim& sim, std::uint32_t actor_key, std::uint8_t sub_key);
+// The attachment entries the frame collected for an actor part, or null.
+const std::vector<AttachmentColour>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
+                                                       std::uint8_t sub_key, std::uint32_t owner);
+// An attachment entry's matrix, turned to face the camera for the parts of
+// the scene's camera-facing set.
+Mat4 attachment_matrix(const ItemContext& context, std::uint32_t owner, const Mat4& record);
+// The world points of the zoom markers: only while the view is zoomed in with
+// item 84 or 85 in hand.
+std::vector<Vec3> zoom_marker_points(const sim::Sim& sim);
 
 }  // namespace gw::scene

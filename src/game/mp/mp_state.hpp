@@ -41,10 +41,22 @@ struct MpSlot {
     bool operator==(const MpSlot&) const = default;
 };
 
+// An object of the match rules' list.
+struct MpRuleObject {
+    std::array<float, 3> position{};
+    std::array<float, 3> angles{};
+    std::int16_t life = 0;
+    std::uint16_t group = 0;
+    bool operator==(const MpRuleObject&) const = default;
+};
+
 // What a bot keeps of the match's bot setting.
 struct MpBot {
     std::uint8_t mode = 2;
     std::uint16_t counter = 12;
+    std::uint64_t slot = 0;
+    std::uint8_t weapon = 0;  // the weapon byte it holds
+    std::uint8_t dead = 0;
     bool operator==(const MpBot&) const = default;
 };
 
@@ -61,6 +73,9 @@ struct MpState {
     std::uint16_t bot_setting_on = 0;  // 1: set
     std::uint8_t bot_setting_mode = 0;
     std::int16_t bot_setting_count = 0;
+    std::uint32_t humans = 0;  // the human players take the first slots
+    std::vector<MpBot> bots;
+    std::vector<MpRuleObject> rule_objects;
 
     // Hands the match's bot setting to a bot the match creates.
     void apply_bot_setting(MpBot& bot) const;
@@ -130,8 +145,8 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
 
 // The slots in [first, end) that play in the match and are on team `team`
 // (team 2: any team), without `excluded`.
-std::vector<std::uint64_t> collect_team_slots(const MpState& mp, std::size_t first, std::size_t end,
-                                              std::uint32_t team, std::optional<std::uint64_t> excluded);
+std::vector<std::uint64_t> collect_team_slots(const MpState& mp, std::size_t first, std::size_t end, std::uint32_t team,
+                                              std::optional<std::uint64_t> excluded);
 // The slots in [first, end) of team `team` that play and are not out.
 std::vector<std::uint64_t> collect_active_team_slots(const MpState& mp, std::size_t first, std::size_t end,
                                                      std::uint32_t team);

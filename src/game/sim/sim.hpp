@@ -217,8 +217,10 @@ struct Sim {
     std::vector<std::optional<std::uint64_t>> character_guards;  // per scene character: its guard
     std::array<script::BodyAnimLayers, SLOT_COUNT> slot_body_anims{};
     script::BodyAnimLayers local_body_anim;
-    std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
-    std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    std::vector<CutsceneActor> cutscene_actors;                // the cut-scene player's actor entries
+    std::vector<std::uint64_t> cutscene_skips;                 // entries attached as parts of other actors
+    std::uint64_t local_player_id = 0;                         // the local player's slot
+    std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};  // the last non-zero weapon id per slot
 };
 
 // The parts of the simulation that the local player's tick works on.
