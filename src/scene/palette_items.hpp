@@ -56,6 +56,16 @@ struct ItemRows {
     std::uint8_t attachment_flag = 0;
 };
 
+// One light of the light fixtures: a guided projectile's or a lit placed
+// weapon's position, direction, on-flag and two light bytes.
+struct LightRange {
+    Vec3 position;
+    Vec3 direction;
+    std::uint8_t on = 0;
+    std::array<std::uint8_t, 2> light{};
+    bool operator==(const LightRange&) const = default;
+};
+
 // What the item pass reads; the lists are the frame state's own.
 struct ItemContext {
     FrameSwitches frame;  // the scene, the view record, the browse values and the frame time
@@ -66,6 +76,9 @@ struct ItemContext {
     const std::vector<EffectDrawEntry>* effects = nullptr;  // none without a simulation
     const AttachmentColours* attachment_colours = nullptr;
     const ItemRows* rows = nullptr;
+    // The light fixtures' lights collected once for the whole pass; none:
+    // each fixture item collects them itself (same result, slower).
+    const std::vector<LightRange>* light_ranges = nullptr;
 };
 
 // Writes the matrix of every posed item into `palette` (one slot per item of
@@ -117,5 +130,19 @@ Mat4 bone_item_matrix(const ItemContext& context, std::uint64_t v, const SceneIn
 // The angle in [0, 2π) a clock hand has turned at `clock` (hundredths of a
 // second): hand 0 the hour, 1 the minute, 2 the second; others stop the process.
 float clock_hand_turn(float clock, std::uint8_t hand);
+// The binding cases' own builders and queries.
+// The lights of the light fixtures, in the order the fixtures index them.
+std::vector<LightRange> collect_light_ranges(const sim::Sim& sim);
+// The index of the dynamic part record of a cut-scene actor's part.
+std::optional<std::uint64_t> actor_part_slot(const sim::Sim& sim, std::uint32_t actor_key, std::uint8_t sub_key);
+// The attachment entries the frame collected for an actor part, or null.
+const std::vector<AttachmentColour>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
+                                                       std::uint8_t sub_key, std::uint32_t owner);
+// An attachment entry's matrix, turned to face the camera for the parts of
+// the scene's camera-facing set.
+Mat4 attachment_matrix(const ItemContext& context, std::uint32_t owner, const Mat4& record);
+// The world points of the zoom markers: only while the view is zoomed in with
+// item 84 or 85 in hand.
+std::vector<Vec3> zoom_marker_points(const sim::Sim& sim);
 
 }  // namespace gw::scene

@@ -106,8 +106,10 @@ struct ThrownWeapon {
     float speed = 0.0f;            // the speed it was thrown with
     double value_08 = 0.0;         // the weapon row's double at byte 8
     std::uint32_t word_5c = 0;
-    std::uint16_t second = 0;    // 100 for weapon 59
-    std::uint8_t tick_byte = 0;  // low byte of the frame it was thrown in
+    std::uint16_t second = 0;        // 100 for weapon 59
+    std::uint8_t tick_byte = 0;      // low byte of the frame it was thrown in
+    std::uint8_t follow_hidden = 0;  // 1: not drawn while the view follows a thrown weapon
+    std::uint8_t hidden = 0;
     bool operator==(const ThrownWeapon&) const = default;
 };
 

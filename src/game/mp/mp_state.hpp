@@ -43,6 +43,15 @@ struct MpSlot {
     bool operator==(const MpSlot&) const = default;
 };
 
+// An object of the match rules' list.
+struct MpRuleObject {
+    std::array<float, 3> position{};
+    std::array<float, 3> angles{};
+    std::int16_t life = 0;
+    std::uint16_t group = 0;
+    bool operator==(const MpRuleObject&) const = default;
+};
+
 // What a bot keeps of the match's bot setting.
 struct MpBot {
     std::uint8_t mode = 2;
@@ -74,6 +83,7 @@ struct MpState {
     std::uint32_t human_slots = 0;  // slots below it belong to people, the rest to bots
     std::uint64_t local_slot = 0;
     std::vector<MpBot> bots;
+    std::vector<MpRuleObject> rule_objects;
 
     // Hands the match's bot setting to a bot the match creates.
     void apply_bot_setting(MpBot& bot) const;

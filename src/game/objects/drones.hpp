@@ -170,6 +170,9 @@ struct Shot {
     // 0x5C, -1 read as 0) and its two f32 at byte 8, kept swapped (0x0C first).
     std::uint32_t model = 0;
     std::array<float, 2> params{};
+    // The light a guided projectile carries: 0 off, 1 on, 2 none; and its two light bytes.
+    std::uint8_t light_on = 0;
+    std::array<std::uint8_t, 2> light_bytes{};
     bool operator==(const Shot&) const = default;
 };
 

@@ -18,6 +18,7 @@
 #include "core/rng.hpp"
 #include "game/ai/tick_refs.hpp"
 #include "game/mission/progress.hpp"
+#include "game/objects/drawn_records.hpp"
 #include "game/script/events.hpp"
 #include "game/script/script_object.hpp"
 #include "game/shots/shot_state.hpp"
@@ -408,6 +409,12 @@ struct Drones : ShotState {
     std::vector<FollowedObject> followed_objects;  // kept across ticks; removed elsewhere
     // The flag byte of each of the level's two environment records, when present.
     std::array<std::optional<std::uint8_t>, 2> environment_flags{};
+    // Read by the frame's item palette.
+    std::vector<objects::ArmedObject> armed_objects;  // the placed weapons, at most 32
+    std::map<std::uint64_t, objects::KeyedObject> keyed_objects;
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint64_t> actor_parts;  // (actor key, sub-key) -> part record
+    std::vector<objects::DynamicPartRecord> part_records;
+    std::optional<objects::SwitchablePoints> switchable_points;
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
