@@ -16,6 +16,9 @@
 #include "core/console_math.hpp"
 #include "scene/frame_state.hpp"
 
+namespace gw {
+struct CharacterSkin;
+}
 namespace gw::sim {
 struct Sim;
 }
@@ -109,5 +112,10 @@ std::array<std::uint32_t, 4> flash_hash(std::uint32_t key);
 std::optional<std::uint64_t> frame_guard_of(std::uint64_t browse, const Scene& scene, std::uint64_t character);
 float level_clock(const sim::Sim* sim);
 std::optional<std::uint64_t> held_item_entry(const Scene& scene, const sim::Sim* sim);
+
+// The bone a glow limb (0 to 14) starts from on `skin`: bone 4 for limb 0,
+// else the parent of the limb's end bone, 127 when that bone is not in the
+// skin. A limb above 14 is a broken invariant and stops the process.
+std::uint8_t body_glow_level(std::uint64_t limb, const CharacterSkin& skin);
 
 }  // namespace gw::scene

@@ -108,6 +108,10 @@ struct ThrownWeapon {
     std::uint32_t word_5c = 0;
     std::uint16_t second = 0;    // 100 for weapon 59
     std::uint8_t tick_byte = 0;  // low byte of the frame it was thrown in
+    // What the frame's drawing reads: a hidden object is not drawn, and a
+    // follow-hidden one not while the view follows a thrown object.
+    std::uint8_t follow_hidden = 0;
+    std::uint8_t hidden = 0;
     bool operator==(const ThrownWeapon&) const = default;
 };
 

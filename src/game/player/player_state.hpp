@@ -181,6 +181,13 @@ struct LevelRequest {
     bool operator==(const LevelRequest&) const = default;
 };
 
+// The held weapon's aim from its start to where it ends.
+struct AimLine {
+    Vec3 start;
+    Vec3 end;
+    bool operator==(const AimLine&) const = default;
+};
+
 class MatchLink;
 struct PlayerTickTrace;
 
@@ -285,6 +292,11 @@ struct PlayerState {
     std::array<std::uint16_t, 10> found_items{};  // non-zero: the key item was found
 
     PlayerTickTrace* trace = nullptr;  // null in play
+
+    // What the frame's drawing reads: the vision mode (1 and 2 change what is
+    // drawn) and the held weapon's aim line, while it has one.
+    std::uint16_t vision_mode = 0;
+    std::optional<AimLine> aim_line;
 };
 
 // The parts of the level's simulation that the player's tick reads and
