@@ -1,7 +1,8 @@
 // The palette item pass: 2,000 items over the key table's rows, and the
 // trigger-keyed items, whose lookup the pass indexes once per call, at 100 and
-// 500 triggers with as many items (a walk per item would grow 25-fold; the
-// indexed pass about 5-fold), beside that walk per item for comparison.
+// 500 triggers with as many items (a walk per item grows with the square of
+// the count, 25-fold; the indexed pass a little over 5-fold), beside that walk
+// per item for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
