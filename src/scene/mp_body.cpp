@@ -254,18 +254,18 @@ std::vector<LayerTriple> collect_mp_body_layers(const script::BodyAnimLayers& bo
 
 std::string mp_body_debug_line(std::uint64_t slot, Vec3 pos, float yaw, float speed,
                                const script::BodyAnimLayers* body) {
-    std::string layers = "None", phase = "None", aim_text = "None";
+    std::string layers = "none", phase = "none", aim_text = "none";
     if (body != nullptr) {
-        layers = "Some([";
+        layers = "[";
         bool first = true;
         for (const LayerTriple& t : collect_mp_body_layers(*body)) {
             if (!first) layers += ", ";
             first = false;
             layers += fmt::format("({}, {}, {})", t.kind, debug_float(t.frame), debug_float(t.level));
         }
-        layers += "])";
-        phase = fmt::format("Some({})", debug_float(body->move_phase));
-        aim_text = fmt::format("Some([{}, {}])", debug_float(body->look_angles[0]), debug_float(body->look_angles[1]));
+        layers += "]";
+        phase = debug_float(body->move_phase);
+        aim_text = fmt::format("[{}, {}]", debug_float(body->look_angles[0]), debug_float(body->look_angles[1]));
     }
     return fmt::format("[mpbody] slot {} pos [{}, {}, {}] yaw {} speed {} layers {} phase {} aim {}\n", slot,
                        debug_float(pos.x), debug_float(pos.y), debug_float(pos.z), fixed2(yaw), fixed2(speed), layers,

@@ -16,6 +16,9 @@
 #include "core/console_math.hpp"
 #include "scene/frame_state.hpp"
 
+namespace gw {
+struct CharacterSkin;
+}
 namespace gw::sim {
 struct Sim;
 }
@@ -144,5 +147,9 @@ Mat4 attachment_matrix(const ItemContext& context, std::uint32_t owner, const Ma
 // The world points of the zoom markers: only while the view is zoomed in with
 // item 84 or 85 in hand.
 std::vector<Vec3> zoom_marker_points(const sim::Sim& sim);
+// The bone a glow limb (0 to 14) starts from on `skin`: bone 4 for limb 0,
+// else the parent of the limb's end bone, 127 when that bone is not in the
+// skin. A limb above 14 is a broken invariant and stops the process.
+std::uint8_t body_glow_level(std::uint64_t limb, const CharacterSkin& skin);
 
 }  // namespace gw::scene

@@ -376,11 +376,11 @@ TEST(MpBodyDebugText, TheLineListsTheLayersPhaseAndAim) {
     };
     body.look_angles = {0.1f, -3.5f};
     EXPECT_EQ(mp_body_debug_line(3, {1.0f, 4.3f, -2.0f}, HALF_PI - 0.4f, 4.499f, &body),
-              "[mpbody] slot 3 pos [1.0, 4.3, -2.0] yaw 1.17 speed 4.50 layers Some([(Idle(100663312), 2.5, 0.25), "
+              "[mpbody] slot 3 pos [1.0, 4.3, -2.0] yaw 1.17 speed 4.50 layers [(Idle(100663312), 2.5, 0.25), "
               "(Walk { walk: 1, run: 2, run_weight: 0.5 }, 3.0, 0.25), (Strafe(7), 1e-5, 1.0), (OneShot(9), 2e16, "
-              "1.0)]) phase Some(0.37) aim Some([0.1, -3.5])\n");
+              "1.0)] phase 0.37 aim [0.1, -3.5]\n");
     EXPECT_EQ(mp_body_debug_line(17, {0.5f, 0.0f, 0.0f}, -0.004f, 0.0f, nullptr),
-              "[mpbody] slot 17 pos [0.5, 0.0, 0.0] yaw -0.00 speed 0.00 layers None phase None aim None\n");
+              "[mpbody] slot 17 pos [0.5, 0.0, 0.0] yaw -0.00 speed 0.00 layers none phase none aim none\n");
 }
 
 // Run by CTest with GW_MPBODY_DBG set and unset.

@@ -70,6 +70,11 @@ struct GunCase {
     float radius = 0;
     std::uint32_t voice = 0;
     std::array<std::uint8_t, 4> state{0, 0, 11, 0};
+    // The beam the case draws between its two points while it is active;
+    // the points count only with bit 0 of `point_flags`.
+    std::uint8_t active = 0;
+    std::uint32_t point_flags = 0;
+    std::array<Vec3, 2> points{};
 };
 
 struct PropBlast {

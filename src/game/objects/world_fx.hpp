@@ -84,6 +84,11 @@ struct FxSprite {
     std::uint32_t model = 0;
     float phase = 0.0f;
     std::uint8_t not_special_level = 1;
+    // What the frame's drawing reads: the sprite faces the camera, turned by
+    // `yaw` in the screen plane and scaled by `scale`.
+    std::uint8_t hidden = 0;
+    std::uint8_t vision_only = 0;  // drawn only in the second vision mode
+    float scale = 1.0f;
 };
 
 struct UvScroll {

@@ -181,6 +181,13 @@ struct LevelRequest {
     bool operator==(const LevelRequest&) const = default;
 };
 
+// The held weapon's aim from its start to where it ends.
+struct AimLine {
+    Vec3 start;
+    Vec3 end;
+    bool operator==(const AimLine&) const = default;
+};
+
 class MatchLink;
 struct PlayerTickTrace;
 
@@ -291,6 +298,8 @@ struct PlayerState {
     std::array<std::uint8_t, 4> digit_display{};
     // The goggles' view: 1 night vision, 2 x-ray (the guards glow); 0 plain.
     std::uint16_t vision_mode = 0;
+    // The held weapon's aim line, while it has one.
+    std::optional<AimLine> aim_line;
 };
 
 // The parts of the level's simulation that the player's tick reads and

@@ -120,6 +120,13 @@ struct Trigger {
     std::uint8_t need_channel = 0;
     std::uint8_t on_channel = 0;
     std::uint8_t off_channel = 0;
+    // The trigger's drawn marker, shown in the second vision mode: its id, and
+    // whether it is hidden outright or while its hide channel is set (that
+    // channel counts only with `channel_gate`). The mover's placement places it.
+    std::uint32_t id = 0;
+    std::uint8_t hidden = 0;
+    std::uint8_t hide_channel = 0;
+    std::uint8_t channel_gate = 0;
 
     // The trigger that a volume actor of the level script becomes, before its
     // owner is set: type 1 or 2, its part ids read as the parameters; none when

@@ -234,6 +234,8 @@ struct PointEffect {
     std::uint32_t effect = 0;
     float duration = 0.0f;
     std::uint32_t word = 0;
+    // Drawn along `forward`, its length min(a, max(b, 0)).
+    Vec3 forward{};
     bool operator==(const PointEffect&) const = default;
 };
 // An object that follows a script actor: while `state` is not 0 it takes the
