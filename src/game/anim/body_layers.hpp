@@ -86,6 +86,7 @@ struct BodyAnimLayers {
     std::uint8_t moving = 255;  // 0 idle, 1 moving, 255 undetermined
     std::uint8_t move_debounce = 0;
     std::uint8_t turning = 255;  // 0 no, 1 positive, 2 negative, 255 undetermined
+    std::uint8_t no_aim = 0;     // non-zero: the drawn body is not bent toward the aim
 
     bool operator==(const BodyAnimLayers&) const = default;
 

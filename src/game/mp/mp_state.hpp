@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/console_math.hpp"
+
 namespace gw::mp {
 
 // Scenario codes named by the objective reset and the HUD.
@@ -45,6 +47,14 @@ struct MpSlot {
 struct MpBot {
     std::uint8_t mode = 2;
     std::uint16_t counter = 12;
+    // The bot's body, as the drawn frame poses it.
+    std::uint64_t slot = 0;
+    std::uint8_t weapon = 0;
+    std::uint8_t dead = 0;  // 1 dying, 0 alive
+    Vec3 pos;
+    float heading = 0.0f;
+    std::uint32_t death_mark = 0;  // the dying ticks count from 180 frames before it
+    float body_height = 0.0f;      // 0 or less: the standing eye height
     bool operator==(const MpBot&) const = default;
 };
 
@@ -61,6 +71,9 @@ struct MpState {
     std::uint16_t bot_setting_on = 0;  // 1: set
     std::uint8_t bot_setting_mode = 0;
     std::int16_t bot_setting_count = 0;
+    std::uint32_t human_slots = 0;  // slots below it belong to people, the rest to bots
+    std::uint64_t local_slot = 0;
+    std::vector<MpBot> bots;
 
     // Hands the match's bot setting to a bot the match creates.
     void apply_bot_setting(MpBot& bot) const;
@@ -130,8 +143,8 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
 
 // The slots in [first, end) that play in the match and are on team `team`
 // (team 2: any team), without `excluded`.
-std::vector<std::uint64_t> collect_team_slots(const MpState& mp, std::size_t first, std::size_t end,
-                                              std::uint32_t team, std::optional<std::uint64_t> excluded);
+std::vector<std::uint64_t> collect_team_slots(const MpState& mp, std::size_t first, std::size_t end, std::uint32_t team,
+                                              std::optional<std::uint64_t> excluded);
 // The slots in [first, end) of team `team` that play and are not out.
 std::vector<std::uint64_t> collect_active_team_slots(const MpState& mp, std::size_t first, std::size_t end,
                                                      std::uint32_t team);

@@ -252,6 +252,17 @@ struct ScriptMarker {
     void step(ScriptHost& host, Channels& channels, std::array<std::uint8_t, 8>& results, std::uint32_t source);
 };
 
+// A level object that plays an animation script on its scene character: at
+// a fraction of the script when fraction-driven, else looping with the frame
+// counter.
+struct AnimatedObject {
+    std::uint64_t object_key = 0;
+    std::uint32_t script = 0;
+    float fraction = 0.0f;
+    std::uint8_t fraction_driven = 0;
+    bool operator==(const AnimatedObject&) const = default;
+};
+
 struct Drones {
     std::vector<Drone> guards;
     Channels channels;
@@ -316,6 +327,7 @@ struct Drones {
     // found by its centre.
     std::vector<HeadingSegment> ladders;
     std::vector<ViewProp> view_props;  // the props the player's view tests for its hints
+    std::vector<AnimatedObject> animated_objects;
 
     // Stores the level's difficulty at load: 0 counts as 1, above 4 as 4.
     void set_difficulty(std::uint32_t value);

@@ -285,6 +285,9 @@ struct PlayerState {
     std::array<std::uint16_t, 10> found_items{};  // non-zero: the key item was found
 
     PlayerTickTrace* trace = nullptr;  // null in play
+
+    // The goggles' view: 1 night vision, 2 x-ray (the guards glow); 0 plain.
+    std::uint16_t vision_mode = 0;
 };
 
 // The parts of the level's simulation that the player's tick reads and
