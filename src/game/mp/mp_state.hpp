@@ -51,7 +51,7 @@ struct MpBot {
     std::uint64_t slot = 0;
     std::uint8_t weapon = 0;
     std::uint8_t dead = 0;  // 1 dying, 0 alive
-    Vec3 pos;
+    Vec3 pos{};
     float heading = 0.0f;
     std::uint32_t death_mark = 0;  // the dying ticks count from 180 frames before it
     float body_height = 0.0f;      // 0 or less: the standing eye height
