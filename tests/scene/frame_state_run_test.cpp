@@ -11,6 +11,7 @@
 
 #include "scene/frame_state.hpp"
 #include "scene/pose_pool.hpp"
+#include "scene/pose_step.hpp"
 #include "support/scene/scene_kit.hpp"
 
 namespace gw::scene {
@@ -73,12 +74,57 @@ FrameCall scripted_call(std::uint32_t f) {
     return c;
 }
 
+// Whether a character is drawn at a frame of the scripted run, as the
+// hiding and posing rules fix it whatever the numbers.
+struct Checkpoint {
+    std::uint32_t frame;
+    std::uint64_t character;
+    bool posed;
+    const char* what;
+};
+
+std::vector<Checkpoint> checkpoints(const test::SceneLayout& at) {
+    const auto body = [&](std::uint64_t slot) {
+        for (std::size_t i = 0; i < std::size(SceneKit::BODY_SLOTS); ++i)
+            if (SceneKit::BODY_SLOTS[i] == slot) return at.slot_bodies[i];
+        return at.slot_bodies[0];
+    };
+    return {
+        {20, body(SceneKit::REMOTE_SLOT), true, "a person alive"},
+        {75, body(SceneKit::REMOTE_SLOT), true, "a person dying"},
+        {20, body(SceneKit::LIVE_BOT), true, "a bot alive"},
+        {20, body(SceneKit::DYING_BOT), true, "a bot dying"},
+        {20, body(SceneKit::MISSING_BOT), false, "a bot slot without its bot"},
+        {20, body(SceneKit::EMPTY_SLOT), false, "an empty person's slot"},
+        {20, body(SceneKit::LOCAL_SLOT), false, "the local player's own match body"},
+        {20, at.actors[0], true, "an actor playing"},
+        {105, at.actors[0], false, "an actor whose entry is inactive"},
+        {30, at.actors[1], true, "an actor on its second entry"},
+        {50, at.actors[1], false, "an actor whose second entry is skipped"},
+        {20, at.held_items[0], true, "the held item"},
+        {92, at.held_items[0], false, "a held item not held"},
+        {92, at.held_items[1], true, "the held item after the swap"},
+        {20, at.statics[0], true, "a plain character"},
+        {20, *at.held_back, false, "a character held back"},
+        {29, *at.held_back, true, "a character held back, for the renderer"},
+        {20, *at.parked, true, "a grouped character in play"},
+        {45, *at.parked, false, "a grouped character parked"},
+        {20, *at.animated_object, true, "a level object's script"},
+        {10, *at.leaving_guard, true, "a guard in play"},
+        {30, *at.leaving_guard, false, "a guard out of play"},
+        {20, *at.unposable_guard, false, "a guard without a body"},
+        {62, *at.unposable_guard, true, "a guard without a body, browsing its tracks"},
+        {20, *at.player_body, false, "the player's body off the mounted gun"},
+    };
+}
+
 TEST(FrameStateRun, ScriptedRunOfEveryPathMatchesItsFrozenHash) {
     SceneKit k;
     const test::SceneLayout& at = k.layout;
+    const std::vector<Checkpoint> points = checkpoints(at);
     StateHash h;
     SkinOut skin_out;
-    std::uint32_t player_body_posed = 0, unposable_posed = 0, glowing_posed = 0;
+    std::size_t checked = 0;
     for (std::uint32_t f = 0; f < 120; ++f) {
         SCOPED_TRACE(f);
         k.step(f);
@@ -91,25 +137,26 @@ TEST(FrameStateRun, ScriptedRunOfEveryPathMatchesItsFrozenHash) {
         test::hash_frame_state(h, s);
         if (c.skin_out) test::hash_skin_out(h, skin_out);
         if (f % 40 == 39) {
-            const std::vector<Vec3> points =
+            const std::vector<Vec3> render_points =
                 frame_state_for_render(k.scene, c.browse, c.browse_number, SceneKit::frame_time(f), view);
-            h.add(std::span<const Vec3>(points));
+            h.add(std::span<const Vec3>(render_points));
         }
 
-        // What the hiding and posing rules fix whatever else happens.
+        for (const Checkpoint& p : points) {
+            if (p.frame != f) continue;
+            ++checked;
+            EXPECT_EQ(s.characters[p.character].posed(), p.posed) << p.what;
+        }
         if ((c.browse & 0xFF) == 0) {
-            // The local player's own match body is hidden; so is the held-back
-            // character unless everything is shown.
-            EXPECT_EQ(s.hidden_flags[at.slot_bodies[0]], 1);
             EXPECT_EQ(s.hidden_flags[*at.held_back], view.show_all == 0 ? 1 : 0);
         }
-        player_body_posed += s.characters[*at.player_body].posed() ? 1 : 0;
-        unposable_posed += s.characters[*at.unposable_guard].posed() ? 1 : 0;
-        glowing_posed += s.characters[*at.glowing_guard].posed() ? 1 : 0;
+        // The zoomed scope hides its model below the level, posed all the same.
+        if (f >= 50 && f < 60) {
+            ASSERT_TRUE(s.characters[at.held_items[0]].posed());
+            EXPECT_EQ(s.characters[at.held_items[0]].root, hiding_root());
+        }
     }
-    EXPECT_EQ(player_body_posed, 0u);  // no mounted gun: the body is never drawn
-    EXPECT_EQ(unposable_posed, 0u);
-    EXPECT_GT(glowing_posed, 100u);
+    EXPECT_EQ(checked, points.size());
     expect_frozen(h.value(), SCRIPTED_RUN_HASH, "SCRIPTED_RUN_HASH");
 }
 
