@@ -1,0 +1,164 @@
+// Whole runs of the frame state over the scene kit's scene. The first must
+// give the same bits whatever the pose workers' count and whether their
+// sample caches are on: both switches are read once per process, so CTest
+// runs this suite under each combination and every run meets the same frozen
+// hash. The second varies the frame's switches over a scripted run that
+// takes every posing path, and freezes its hash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "scene/frame_state.hpp"
+#include "scene/pose_pool.hpp"
+#include "scene/pose_step.hpp"
+#include "support/scene/scene_kit.hpp"
+
+namespace gw::scene {
+namespace {
+
+using test::SceneKit;
+
+// Frozen once the frame state is complete; 0: not frozen yet, and the test
+// prints the value it computed.
+constexpr std::uint64_t SWITCH_RUN_HASH = 0;
+constexpr std::uint64_t SCRIPTED_RUN_HASH = 0;
+
+void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
+    std::printf("%s = 0x%016llXu\n", name, static_cast<unsigned long long>(computed));
+    if (frozen == 0) GTEST_SKIP() << name << " is not frozen yet; computed 0x" << std::hex << computed;
+    EXPECT_EQ(computed, frozen) << name;
+}
+
+// 200 frames of the full scene with more guards, the skin palette asking.
+std::uint64_t switch_run(SceneKit& k) {
+    StateHash h;
+    for (std::uint32_t f = 0; f < 200; ++f) {
+        k.step(f);
+        const FrameState s =
+            frame_state_for(k.scene, 0, 0, SceneKit::frame_time(f), SceneKit::view(f), true, nullptr, nullptr);
+        EXPECT_EQ(s.characters.size(), k.scene.skinned_models.size());
+        EXPECT_EQ(s.hidden_flags.size(), k.scene.skinned_models.size());
+        test::hash_frame_state(h, s);
+    }
+    return h.value();
+}
+
+TEST(FrameStateRun, TwoHundredFramesAreTheSameWhateverTheWorkersAndCaches) {
+    const char* threads = std::getenv("GW_POSE_THREADS");
+    std::printf("GW_POSE_THREADS %s, GW_NO_DRONE_MEMO %s, %llu pose workers\n", threads ? threads : "unset",
+                std::getenv("GW_NO_DRONE_MEMO") ? "set" : "unset",
+                static_cast<unsigned long long>(PosePool::workers()));
+    SceneKit k({.guards = 24});
+    const std::uint64_t first = switch_run(k);
+    // Again from the start over the caches the first pass filled.
+    EXPECT_EQ(switch_run(k), first);
+    expect_frozen(first, SWITCH_RUN_HASH, "SWITCH_RUN_HASH");
+}
+
+// The frame's switches of the scripted run.
+struct FrameCall {
+    bool palette = true;
+    std::uint64_t browse = 0;
+    std::uint64_t browse_number = 0;
+    bool skin_out = false;
+};
+
+FrameCall scripted_call(std::uint32_t f) {
+    FrameCall c;
+    c.palette = f % 30 != 29;                 // now and then the renderer's call: nothing hidden is left out
+    if (f >= 60 && f < 66) c.browse = 1;      // browse mode: no guard jobs, tracks by the browse number
+    if (f >= 66 && f < 70) c.browse = 0x100;  // a browse value whose low byte is 0: jobs, and the actor test
+    c.browse_number = f;
+    c.skin_out = f % 7 == 0;
+    return c;
+}
+
+// Whether a character is drawn at a frame of the scripted run, as the
+// hiding and posing rules fix it whatever the numbers.
+struct Checkpoint {
+    std::uint32_t frame;
+    std::uint64_t character;
+    bool posed;
+    const char* what;
+};
+
+std::vector<Checkpoint> checkpoints(const test::SceneLayout& at) {
+    const auto body = [&](std::uint64_t slot) {
+        for (std::size_t i = 0; i < std::size(SceneKit::BODY_SLOTS); ++i)
+            if (SceneKit::BODY_SLOTS[i] == slot) return at.slot_bodies[i];
+        return at.slot_bodies[0];
+    };
+    return {
+        {20, body(SceneKit::REMOTE_SLOT), true, "a person alive"},
+        {75, body(SceneKit::REMOTE_SLOT), true, "a person dying"},
+        {20, body(SceneKit::LIVE_BOT), true, "a bot alive"},
+        {20, body(SceneKit::DYING_BOT), true, "a bot dying"},
+        {20, body(SceneKit::MISSING_BOT), false, "a bot slot without its bot"},
+        {20, body(SceneKit::EMPTY_SLOT), false, "an empty person's slot"},
+        {20, body(SceneKit::LOCAL_SLOT), false, "the local player's own match body"},
+        {20, at.actors[0], true, "an actor playing"},
+        {105, at.actors[0], false, "an actor whose entry is inactive"},
+        {30, at.actors[1], true, "an actor on its second entry"},
+        {50, at.actors[1], false, "an actor whose second entry is skipped"},
+        {20, at.held_items[0], true, "the held item"},
+        {92, at.held_items[0], false, "a held item not held"},
+        {92, at.held_items[1], true, "the held item after the swap"},
+        {20, at.statics[0], true, "a plain character"},
+        {20, *at.held_back, false, "a character held back"},
+        {29, *at.held_back, true, "a character held back, for the renderer"},
+        {20, *at.parked, true, "a grouped character in play"},
+        {45, *at.parked, false, "a grouped character parked"},
+        {20, *at.animated_object, true, "a level object's script"},
+        {10, *at.leaving_guard, true, "a guard in play"},
+        {30, *at.leaving_guard, false, "a guard out of play"},
+        {20, *at.unposable_guard, false, "a guard without a body"},
+        {62, *at.unposable_guard, true, "a guard without a body, browsing its tracks"},
+        {20, *at.player_body, false, "the player's body off the mounted gun"},
+    };
+}
+
+TEST(FrameStateRun, ScriptedRunOfEveryPathMatchesItsFrozenHash) {
+    SceneKit k;
+    const test::SceneLayout& at = k.layout;
+    const std::vector<Checkpoint> points = checkpoints(at);
+    StateHash h;
+    SkinOut skin_out;
+    std::size_t checked = 0;
+    for (std::uint32_t f = 0; f < 120; ++f) {
+        SCOPED_TRACE(f);
+        k.step(f);
+        const FrameCall c = scripted_call(f);
+        const ViewRecord view = SceneKit::view(f);
+        const FrameState s = frame_state_for(k.scene, c.browse, c.browse_number, SceneKit::frame_time(f), view,
+                                             c.palette, nullptr, c.skin_out ? &skin_out : nullptr);
+        ASSERT_EQ(s.characters.size(), k.scene.skinned_models.size());
+        ASSERT_EQ(s.hidden_flags.size(), k.scene.skinned_models.size());
+        test::hash_frame_state(h, s);
+        if (c.skin_out) test::hash_skin_out(h, skin_out);
+        if (f % 40 == 39) {
+            const std::vector<Vec3> render_points =
+                frame_state_for_render(k.scene, c.browse, c.browse_number, SceneKit::frame_time(f), view);
+            h.add(std::span<const Vec3>(render_points));
+        }
+
+        for (const Checkpoint& p : points) {
+            if (p.frame != f) continue;
+            ++checked;
+            EXPECT_EQ(s.characters[p.character].posed(), p.posed) << p.what;
+        }
+        if ((c.browse & 0xFF) == 0) {
+            EXPECT_EQ(s.hidden_flags[*at.held_back], view.show_all == 0 ? 1 : 0);
+        }
+        // The zoomed scope hides its model below the level, posed all the same.
+        if (f >= 50 && f < 60) {
+            ASSERT_TRUE(s.characters[at.held_items[0]].posed());
+            EXPECT_EQ(s.characters[at.held_items[0]].root, hiding_root());
+        }
+    }
+    EXPECT_EQ(checked, points.size());
+    expect_frozen(h.value(), SCRIPTED_RUN_HASH, "SCRIPTED_RUN_HASH");
+}
+
+}  // namespace
+}  // namespace gw::scene
