@@ -12,16 +12,13 @@
 #include "game/script/script_queries.hpp"
 #include "game/tick/setup_collections.hpp"
 #include "scene/pose_jobs.hpp"
+#include "scene/palette_items.hpp"
 #include "scene/pose_step.hpp"
 #include "scene/scene.hpp"
 #include "scene/visibility.hpp"
 
 namespace gw::scene {
 namespace {
-
-// A palette matrix that collapses every vertex far below the level.
-constexpr Mat4 HIDING_MATRIX{
-    {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, -10000.0f, 0.0f, 1.0f}}};
 
 // Weapon 24 casts a beam from its bearer's kind-11 attachment point.
 constexpr std::uint32_t BEAM_WEAPON = 24;
@@ -54,20 +51,11 @@ const SkinnedModel& character_at(const Scene& scene, std::uint64_t index) {
     return scene.skinned_models[checked_index(index, scene.skinned_models.size(), "character list")];
 }
 
-// The palette items, their rows, the cut-scene actors' attachment colours,
-// the effect draw list and the point items are not built yet: until they
-// are, a scene has no palette item and no point item, the item rows never
-// ask for attachment colours, and there is no effect draw list. These steps
-// stand where that work will go and keep the frame's order.
-struct PaletteItemsPending {
-    static std::size_t palette_item_count(const Scene&) { return 0; }
+// The scene's point items and the palette rows of its objects come with the
+// scene queries: until then a scene has no point item, and these steps stand
+// where that work will go, keeping the frame's order.
+struct PointItemsPending {
     static std::size_t point_item_count(const Scene&) { return 0; }
-    // Writes the matrix of every palette item into `out`: with no items there
-    // is nothing to write.
-    static void pose_palette_items(const FrameSwitches&, std::span<const CharPose>, std::span<const GlowEntry>,
-                                   std::span<const Beam>, Vec3, std::span<Mat4> out) {
-        (void)out;
-    }
     // The object rows of a character drawn for a level object.
     static std::optional<std::vector<std::uint32_t>> object_palette_rows(const Scene&, std::uint64_t,
                                                                          const SkinnedModel&) {
@@ -203,12 +191,24 @@ FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64
     const std::vector<Beam> beams = beam_list(frame, out.characters, eye);
 
     {
-        ProfScope items("fs: attachments");
+        const std::optional<std::vector<EffectDrawEntry>> effects =
+            scene.sim ? std::optional(effect_draw_list(*scene.sim)) : std::nullopt;
+        const ItemRows rows = item_palette_rows(scene);
+        if (scene.sim && rows.attachment_flag != 0) out.attachment_colours = attachment_colours(*scene.sim);
+        const ItemContext items{frame,
+                                glow,
+                                out.characters,
+                                eye,
+                                beams,
+                                effects ? &*effects : nullptr,
+                                out.attachment_colours ? &*out.attachment_colours : nullptr,
+                                &rows};
+        ProfScope attachments("fs: attachments");
         if (palette != nullptr) {
-            PaletteItemsPending::pose_palette_items(frame, out.characters, glow, beams, eye, *palette);
+            pose_palette_items(items, *palette);
         } else {
-            out.palette.assign(PaletteItemsPending::palette_item_count(scene), HIDING_MATRIX);
-            PaletteItemsPending::pose_palette_items(frame, out.characters, glow, beams, eye, out.palette);
+            out.palette.assign(scene.instances.size(), hiding_matrix());
+            pose_palette_items(items, out.palette);
         }
     }
 
@@ -228,9 +228,9 @@ std::vector<Vec3> frame_state_for_render(const Scene& scene, std::uint64_t brows
         const SkinnedModel& character = scene.skinned_models[i];
         object_rows.push_back(character.object_binding == -1
                                   ? std::nullopt
-                                  : PaletteItemsPending::object_palette_rows(scene, i, character));
+                                  : PointItemsPending::object_palette_rows(scene, i, character));
     }
-    return PaletteItemsPending::palette_rows_closure(scene, state, object_rows);
+    return PointItemsPending::palette_rows_closure(scene, state, object_rows);
 }
 
 }  // namespace gw::scene

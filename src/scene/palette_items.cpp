@@ -439,6 +439,28 @@ Mat4 collapsed_at(Vec3 p) {
     return m;
 }
 
+std::vector<EffectDrawEntry> effect_draw_list(const sim::Sim& sim) {
+    const auto& d = sim.drones;
+    std::vector<EffectDrawEntry> out;
+    out.reserve(d.effects.debris.size() + d.breakables.debris.size() + d.explosion_pieces.size());
+    const auto add = [&](std::size_t count, std::uint8_t kind) {
+        for (std::size_t i = 0; i < count; ++i) out.push_back({1, kind, i});
+    };
+    add(d.effects.debris.size(), 0);
+    add(d.breakables.debris.size(), 1);
+    add(d.explosion_pieces.size(), 2);
+    return out;
+}
+
+ItemRows item_palette_rows(const Scene& scene) {
+    ItemRows rows;
+    rows.always.reserve(scene.instances.size());
+    for (std::size_t i = 0; i < scene.instances.size(); ++i) rows.always.push_back(static_cast<std::uint32_t>(i));
+    return rows;
+}
+
+AttachmentColours attachment_colours(const sim::Sim&) { return {}; }
+
 void pose_palette_items(const ItemContext& given, std::span<Mat4> palette) {
     const Scene& scene = *given.frame.scene;
     const auto& items = scene.instances;

@@ -84,6 +84,16 @@ struct ItemContext {
     const std::vector<LightRange>* light_ranges = nullptr;
 };
 
+// The frame's effect draw list: one entry per node of the three effect
+// pools, first pool first, each in its own order.
+std::vector<EffectDrawEntry> effect_draw_list(const sim::Sim& sim);
+// The scene's item rows. Until the scene's queries group the items by what
+// they follow, every item is posed each frame and each case tests its own
+// source; no row asks for the actors' attachment colours.
+ItemRows item_palette_rows(const Scene& scene);
+// The cut-scene actors' attachment entries; none are collected yet.
+AttachmentColours attachment_colours(const sim::Sim& sim);
+
 // Writes the matrix of every posed item into `palette` (one slot per item of
 // `Scene::instances`); slots of items not posed keep what they hold.
 void pose_palette_items(const ItemContext& context, std::span<Mat4> palette);

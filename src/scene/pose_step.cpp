@@ -11,15 +11,13 @@
 #include "game/player/held_item_pose.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/mp_body.hpp"
+#include "scene/palette_items.hpp"
 #include "scene/posing.hpp"
 #include "scene/scene.hpp"
 #include "scene/visibility.hpp"
 
 namespace gw::scene {
 namespace {
-
-// The far-below point the hiding root sends every vertex to.
-constexpr float HIDING_DEPTH = -10000.0f;
 
 CharPose posed(std::vector<Mat4> bones, const SkinnedModel& character, const Mat4& root) {
     CharPose out;
@@ -186,12 +184,7 @@ CharPose pose_one(const FrameSwitches& frame, std::uint64_t i, FrameSampleCache&
 
 }  // namespace
 
-Mat4 hiding_root() {
-    return {{{0.0f, 0.0f, 0.0f, 0.0f},
-             {0.0f, 0.0f, 0.0f, 0.0f},
-             {0.0f, 0.0f, 0.0f, 0.0f},
-             {0.0f, HIDING_DEPTH, 0.0f, 1.0f}}};
-}
+Mat4 hiding_root() { return hiding_matrix(); }
 
 Skeleton model_skeleton(const SkinnedModel& character) {
     Skeleton s;

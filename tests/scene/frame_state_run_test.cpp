@@ -19,15 +19,13 @@ namespace {
 
 using test::SceneKit;
 
-// Frozen once the frame state is complete; 0: not frozen yet, and the test
-// prints the value it computed.
-constexpr std::uint64_t SWITCH_RUN_HASH = 0;
-constexpr std::uint64_t SCRIPTED_RUN_HASH = 0;
+// The frozen hashes of the two runs: the same bits with any number of pose
+// workers, with or without the sample caches, in every build.
+constexpr std::uint64_t SWITCH_RUN_HASH = 0x44AF2A840A8F1852u;
+constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
-    std::printf("%s = 0x%016llXu\n", name, static_cast<unsigned long long>(computed));
-    if (frozen == 0) GTEST_SKIP() << name << " is not frozen yet; computed 0x" << std::hex << computed;
-    EXPECT_EQ(computed, frozen) << name;
+    EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;
 }
 
 // 200 frames of the full scene with more guards, the skin palette asking.
