@@ -12,6 +12,7 @@
 #include "game/objects/effects.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/world/geometry.hpp"
+#include "scene/mp_body.hpp"
 #include "scene/palette_items.hpp"
 #include "scene/scene.hpp"
 
@@ -261,20 +262,6 @@ Mat4 effect_matrix(const ItemContext& context, const sim::Sim& sim, const PoolSl
     }
 }
 
-// The weapon a match slot holds: its bot's, else the slot's own (its last
-// one while it holds none).
-std::uint8_t slot_weapon(std::uint64_t slot, const sim::Sim& sim) {
-    if (sim.mp) {
-        for (const mp::MpBot& bot : sim.mp->bots)
-            if (bot.slot == slot) return bot.weapon;
-    }
-    if (slot < sim::SLOT_COUNT) {
-        const std::uint8_t current = sim.slot_weapons[slot];
-        return current != 0 ? current : sim.slot_last_weapons[slot];
-    }
-    return 2;
-}
-
 bool slot_dying(std::uint64_t slot, const sim::Sim& sim) {
     if (!sim.mp) return false;
     if (slot < sim.mp->human_slots && slot < sim::SLOT_COUNT && slot != sim.mp->local_slot)
@@ -352,7 +339,7 @@ std::optional<Mat4> part_binding_matrix(const ItemContext& context, const SceneI
 }
 
 bool mp_item_hidden(std::uint64_t slot, std::uint8_t weapon, const sim::Sim& sim) {
-    return slot_weapon(slot, sim) != weapon || slot_dying(slot, sim);
+    return slot_weapon(sim, slot) != weapon || slot_dying(slot, sim);
 }
 
 Mat4 object_matrix(const ItemContext& context, std::uint64_t second_list_entry) {
