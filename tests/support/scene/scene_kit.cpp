@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "game/objects/drone.hpp"
+#include "game/player/player_state.hpp"
+#include "game/player/weapon_switch.hpp"
+#include "game/sim/sim.hpp"
 #include "support/game/kit/characters.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/kit/level_kit.hpp"
@@ -283,7 +286,179 @@ SceneKit::SceneKit(SceneKitOptions opts) : options(std::move(opts)) {
     s.drones.animated_objects.push_back({.object_key = OBJECT_KEY, .script = OBJECT_SCRIPT, .fraction_driven = 1});
     layout.animated_object = object;
 
+    if (options.palette_items) add_palette_items();
     step(0);
+}
+
+namespace {
+
+// The model ids the palette items and their records carry.
+constexpr std::uint32_t PROJECTILE_MODEL = 0x02000301;
+constexpr std::uint32_t CASING_MODEL = 0x02000302;
+constexpr std::uint32_t KEYED_MODEL = 0x02000303;
+constexpr std::uint32_t OTHER_KEYED_MODEL = 0x02000304;
+constexpr std::uint32_t SPRITE_MODEL = 0x02000305;
+constexpr std::uint64_t ITEM_KEY = 0x40;
+constexpr std::size_t CASING_SLOT = 2;
+// A level whose clock starts at a fixed hour, so the hands stand apart.
+constexpr std::uint32_t CLOCK_LEVEL = 0x07000005;
+
+Mat4 offset(Vec3 at) {
+    Mat4 m = scene::IDENTITY;
+    m[3] = {at.x, at.y, at.z, 1.0f};
+    return m;
+}
+
+}  // namespace
+
+void SceneKit::add_palette_items() {
+    std::vector<scene::SceneInstance>& items = scene.instances;
+    const auto add = [&](scene::SceneInstance item) {
+        items.push_back(std::move(item));
+        return static_cast<std::uint32_t>(items.size() - 1);
+    };
+    const auto keyed = [&](std::uint64_t key) {
+        scene::SceneInstance item;
+        item.kind = 1;
+        item.object_id = key;
+        return add(item);
+    };
+    const auto on_bone = [&](std::uint64_t character, std::int64_t bone) {
+        scene::SceneInstance item;
+        item.owner = static_cast<std::uint32_t>(character);
+        item.bone = bone;
+        item.transform = offset({0.125f, 0.0625f, -0.25f});
+        return item;
+    };
+
+    PaletteItemLayout p;
+    p.beam = keyed(6144);
+    p.beam_vision = keyed(6145);
+    p.halo = keyed(4096);
+    p.laser = keyed(37);
+    p.laser_dot = keyed(38);
+    {
+        scene::SceneInstance item;
+        item.projectile_slot = scene::ModelSlot{0, PROJECTILE_MODEL};
+        p.projectile = add(item);
+    }
+    {
+        scene::SceneInstance item;
+        item.pool_slot = scene::PoolSlot{CASING_SLOT, 1, CASING_MODEL};
+        p.casing = add(item);
+    }
+    {
+        scene::SceneInstance item;
+        item.pool_slot = scene::PoolSlot{ITEM_KEY, 0, KEYED_MODEL};
+        p.keyed = add(item);
+    }
+    for (const std::uint16_t slot : {std::uint16_t{0}, std::uint16_t{1}}) {
+        scene::SceneInstance item;
+        item.particle_slot = scene::ModelSlot{slot, SPRITE_MODEL};
+        (slot == 0 ? p.sprite : p.vision_sprite) = add(item);
+    }
+    const std::uint64_t beam_guard = *layout.beam_guard;
+    {
+        scene::SceneInstance item = on_bone(beam_guard, 14);
+        item.flash = 1;
+        p.guard_flash = add(item);
+    }
+    p.guard_item = add(on_bone(beam_guard, 5));
+    p.unarmed_item = add(on_bone(layout.guards[2], 2));
+    {
+        scene::SceneInstance item = on_bone(layout.held_items[0], 1);
+        item.flash = 1;
+        p.held_flash = add(item);
+    }
+    p.held_item = add(on_bone(layout.held_items[1], 2));
+    for (std::uint8_t hand = 0; hand < 3; ++hand) {
+        scene::SceneInstance item = on_bone(layout.statics[2], 3 + hand);
+        item.spinner = 1;
+        item.spinner_index = hand;
+        p.clock_hands[hand] = add(item);
+    }
+    {
+        scene::SceneInstance item = on_bone(beam_guard, 6);
+        item.hidden_in_alt_state = 1;
+        p.swap_hidden = add(item);
+    }
+    {
+        scene::SceneInstance item = on_bone(beam_guard, 7);
+        item.alt_state_only = 1;
+        p.swap_only = add(item);
+    }
+    std::uint64_t remote_body = 0;
+    for (const auto& [slot, c] : scene.slot_bodies)
+        if (slot == REMOTE_SLOT) remote_body = c;
+    p.match_weapon = add(on_bone(remote_body, 12));
+    scene.slot_weapon_instances[p.match_weapon] = {REMOTE_SLOT, 2};
+
+    sim::Sim& s = sim();
+    s.drones.level_id = CLOCK_LEVEL;
+    s.drones.shots.resize(1);
+    s.drones.world_fx.sprites.resize(2);
+    layout.palette = p;
+}
+
+void SceneKit::step_palette_items(std::uint32_t f) {
+    sim::Sim& s = sim();
+    const auto frac = [](std::uint32_t n) { return static_cast<float>(n); };
+    s.drones.frame_counter = f;
+    s.drones.tail.statistics.clock_elapsed = f * 37u;
+    if (f >= 110) s.player.vision_mode = 1;
+    s.player.weapon.switch_state = f >= 80 && f < 90 ? player::switch_state::VARIANT_SWAP : player::switch_state::IDLE;
+
+    // The laser: on for fifteen frames of twenty, hitting for the first eight.
+    player::LaserRecord& laser = s.player.laser;
+    const std::uint32_t l = f % 20;
+    laser.state = l < 8 ? player::laser_state::HIT : l < 15 ? player::laser_state::MISS : player::laser_state::NONE;
+    laser.origin = {0.0f, 1.5f, -6.0f};
+    laser.end = {0.5f + frac(l) * 0.125f, 1.0f, 20.0f};
+    laser.hit_point = laser.end;
+    laser.normal = {0.0f, 0.0f, -1.0f};
+
+    // A projectile flying across the room, then stopped.
+    objects::Shot& shot = s.drones.shots[0];
+    shot.flight = f % 16 < 10 ? 1 : 2;
+    shot.model = PROJECTILE_MODEL;
+    shot.pos = {-2.0f + frac(f % 16) * 0.25f, 1.25f, 0.5f};
+    shot.dir = {0.6f, 0.0f, 0.8f};
+    shot.speed = 0.5f;
+
+    // A casing that flies for six frames, lies landed for two, then is freed.
+    objects::Casing& casing = s.drones.casings.items[CASING_SLOT];
+    const std::uint32_t age = f % 12;
+    casing.state = age < 8 ? objects::CASING_FLYING : objects::CASING_FREE;
+    casing.landed = age >= 6 ? 1 : 0;
+    casing.model = CASING_MODEL;
+    casing.age = frac(age);
+    casing.position = {1.0f + frac(age) * 0.0625f, 1.5f - frac(age) * 0.125f, 3.0f};
+    casing.velocity = {0.0625f, 0.25f - frac(age) * 0.03125f, 0.125f};
+    casing.spin = {0.3f, 0.2f, 0.1f};
+
+    // The keyed object: its model, then another model, then gone.
+    switch ((f / 10) % 3) {
+        case 0: s.drones.keyed_objects[ITEM_KEY] = {KEYED_MODEL, offset({-1.0f, frac(f % 10) * 0.125f, 4.0f})}; break;
+        case 1: s.drones.keyed_objects[ITEM_KEY] = {OTHER_KEYED_MODEL, offset({-1.0f, 0.0f, 4.0f})}; break;
+        default: s.drones.keyed_objects.erase(ITEM_KEY); break;
+    }
+
+    // Two sprites: one turning and pulsing, hidden now and then; one seen
+    // only through the goggles.
+    std::vector<objects::FxSprite>& sprites = s.drones.world_fx.sprites;
+    sprites[0].model = SPRITE_MODEL;
+    sprites[0].position = {2.0f, 2.0f, 5.0f};
+    sprites[0].yaw = frac(f) * 0.0625f;
+    sprites[0].scale = 0.5f + frac(f % 8) * 0.0625f;
+    sprites[0].hidden = f % 25 >= 20 ? 1 : 0;
+    sprites[1].model = SPRITE_MODEL;
+    sprites[1].position = {-2.0f, 2.0f, 5.0f};
+    sprites[1].vision_only = 1;
+
+    // The beam guard fires every sixth frame; the player every fifth.
+    objects::Drone& guard = s.drones.guards[1];
+    guard.flash_records = {{.tick = f - f % 6, .rotation = frac(f % 6) * 0.25f, .offsets = {0.125f, 0.25f}}};
+    s.player.last_shot_tick = f - f % 5;
 }
 
 float SceneKit::frame_time(std::uint32_t frame) { return static_cast<float>(frame) * 0.5f; }
@@ -365,6 +540,7 @@ void SceneKit::step(std::uint32_t f) {
     s.player.vision_mode = f >= 30 && f < 45 ? 2 : 0;
 
     s.drones.animated_objects[0].fraction = frac(f % 25) * 0.04f;
+    if (layout.palette) step_palette_items(f);
 }
 
 void hash_frame_state(StateHash& h, const scene::FrameState& state) {

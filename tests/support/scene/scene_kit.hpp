@@ -14,6 +14,7 @@
 //   }
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -35,6 +36,33 @@ struct SceneKitOptions {
     // skin the level lacks and a second character bound to the first guard
     // (needs at least five guards). Then every other kind of character.
     bool extras = true;
+    // With the extras: a spread of palette items (`Scene::instances`) and the
+    // level records they read, moved by `step` (see `PaletteItemLayout`).
+    bool palette_items = false;
+};
+
+// Where the kit put each palette item: positions in `Scene::instances`, and
+// the frames that show or hide it.
+struct PaletteItemLayout {
+    std::uint32_t beam = 0;           // key 6144: the beam guard's beam outside vision mode 1
+    std::uint32_t beam_vision = 0;    // key 6145: the same beam in vision mode 1 (frames 110 to 119)
+    std::uint32_t halo = 0;           // key 4096: the glowing guard's halo in vision mode 2 (frames 30 to 44)
+    std::uint32_t laser = 0;          // key 37: the laser line while the laser is on (frame % 20 < 15)
+    std::uint32_t laser_dot = 0;      // key 38: its dot while it hits (frame % 20 < 8)
+    std::uint32_t projectile = 0;     // shot 0 while in flight (frame % 16 < 10)
+    std::uint32_t casing = 0;         // casing 2 while flying (frame % 12 < 8), landed from 6
+    std::uint32_t keyed = 0;          // keyed object: its model on (frame / 10) % 3 == 0
+    std::uint32_t sprite = 0;         // sprite 0, hidden when frame % 25 >= 20
+    std::uint32_t vision_sprite = 0;  // sprite 1, drawn only in vision mode 2
+    std::uint32_t guard_flash = 0;    // the beam guard's flash, shot on frames with frame % 6 == 0
+    std::uint32_t guard_item = 0;     // on the beam guard's bone
+    std::uint32_t unarmed_item = 0;   // on an unarmed guard's bone: collapsed
+    std::uint32_t held_flash = 0;     // the first held item's flash, shot when frame % 5 == 0
+    std::uint32_t held_item = 0;      // on the second held item, held from HELD_SWAP_FRAME
+    std::array<std::uint32_t, 3> clock_hands{};  // hour, minute and second hands on a static character
+    std::uint32_t swap_hidden = 0;               // hidden during the variant swap (frames 80 to 89)
+    std::uint32_t swap_only = 0;                 // drawn only during it
+    std::uint32_t match_weapon = 0;              // the person's weapon, hidden while the person dies (frames 70 to 99)
 };
 
 // Where the kit put each kind of character: positions in the scene's
@@ -52,6 +80,7 @@ struct SceneLayout {
     std::vector<std::uint64_t> held_items;     // in `HELD_WEAPONS` order
     std::optional<std::uint64_t> player_body;
     std::optional<std::uint64_t> animated_object;
+    std::optional<PaletteItemLayout> palette;  // with `SceneKitOptions::palette_items`
 };
 
 class SceneKit {
@@ -95,6 +124,9 @@ public:
     SceneKitOptions options;
 
 private:
+    void add_palette_items();
+    void step_palette_items(std::uint32_t frame);
+
     std::vector<Vec3> guard_homes_;
     std::vector<float> guard_headings_;
     Mat4 parked_home_{};
