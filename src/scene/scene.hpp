@@ -20,6 +20,7 @@
 #include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 #include "formats/model/skin.hpp"
+#include "formats/model/texture.hpp"
 #include "game/anim/sampling.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/cel_graph.hpp"
@@ -134,16 +135,24 @@ struct ParkedSkin {
     std::uint32_t skin = 0;
 };
 
-// A decoded texture: RGBA bytes per frame.
+// A texture ready to upload: every frame as RGBA, 4 bytes per pixel, row
+// after row.
 struct DecodedTexture {
-    std::vector<std::uint8_t> rgba;
-    std::vector<std::vector<std::uint8_t>> frames;
-    std::uint64_t archive = 0;
-    std::uint32_t texture_index = 0;
+    std::vector<std::uint8_t> pixels;               // frame 0
+    std::vector<std::vector<std::uint8_t>> frames;  // frames 1 to n - 1
+    std::uint64_t archive = 0;                      // the level part that holds it
+    std::uint32_t index = 0;                        // its index within that part
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t ticks_per_frame = 0;
+    bool operator==(const DecodedTexture&) const = default;
 };
+
+// Decodes every frame of a texture of level part `archive` through its
+// palette (alpha on the 0–255 scale). A texel past the texture's data, or one
+// that names no palette entry, decodes as (0, 0, 0, 0); the sizes and the
+// frame count stay as the record says.
+DecodedTexture decode_texture(std::uint64_t archive, const Texture& texture);
 
 struct CelRecord {};
 struct Vertex {};
