@@ -67,12 +67,7 @@ float layer_level(const script::AnimLayer& layer) {
 // The 1-based frame of a script at `time`: looping scripts wrap, the others
 // hold their last frame.
 float script_frame_at(const SequenceTable& script, float time) {
-    const float n = script.value == 0 ? 1.0f : static_cast<float>(script.value);
-    const float v = (time > 0.0f ? time : 0.0f) + 1.0f;
-    if (v <= n) return v;
-    // fmax, not std::max: an infinite time has a NaN remainder, which becomes the first frame.
-    if (script.flag) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
-    return n;
+    return frame_clamp(script.value, script.flag ? 1 : 0, time);
 }
 
 // The drone tables' standing animation for the body's speed, from the first

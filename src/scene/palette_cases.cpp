@@ -29,11 +29,8 @@ using world::sub;
 constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 constexpr Vec3 SIDE{1.0f, 0.0f, 0.0f};
 
-// Reference ranges of the object lists.
+// The bit that marks a strand reference.
 constexpr std::uint16_t STRAND_BIT = 0x8000;
-constexpr std::uint16_t SECOND_LIST = 512;
-constexpr std::uint16_t THIRD_LIST = 544;
-constexpr std::size_t PROJECTILE_WINDOW = 512;
 
 constexpr std::uint16_t LIT_WEAPON = 59;
 constexpr std::uint8_t LIGHT_NONE = 2;
@@ -287,9 +284,9 @@ std::optional<Mat4> object_binding_matrix(const ItemContext& context, const Scen
     const std::uint16_t reference = item.projectile_slot->slot;
     const std::uint32_t id = item.projectile_slot->model_id;
     if ((reference & STRAND_BIT) != 0) return strand_matrix(context, *sim, reference, id);
-    if (reference < SECOND_LIST) return projectile_matrix(*sim, reference, id);
-    if (reference < THIRD_LIST) return armed_object_matrix(*sim, reference - SECOND_LIST, id);
-    return thrown_matrix(*sim, reference - THIRD_LIST, id);
+    if (reference < SECOND_LIST_BASE) return projectile_matrix(*sim, reference, id);
+    if (reference < THIRD_LIST_BASE) return armed_object_matrix(*sim, reference - SECOND_LIST_BASE, id);
+    return thrown_matrix(*sim, reference - THIRD_LIST_BASE, id);
 }
 
 std::optional<Mat4> effect_binding_matrix(const ItemContext& context, const SceneInstance& item) {

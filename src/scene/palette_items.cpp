@@ -35,12 +35,6 @@ constexpr std::array<std::uint8_t, 15> GLOW_BONES{0, 19, 20, 21, 31, 32, 35, 49,
 constexpr std::array<std::uint8_t, 6> HELD_LASER_KEY{33, 32, 33, 32, 32, 34};
 constexpr std::uint8_t HELD_LASER_FIRST_ITEM = 74;
 
-// Object references: projectiles below 512 (the last 512 when the list is
-// longer), then the 32 entries of the second list, then the third list.
-constexpr std::uint16_t SECOND_LIST_BASE = 512;
-constexpr std::uint16_t THIRD_LIST_BASE = 544;
-constexpr std::size_t PROJECTILE_WINDOW = 512;
-
 constexpr float SHORTEST_SEGMENT = 0.0001f;
 constexpr float HALO_SIZE = 6.0f;
 constexpr float GLOW_RIBBON_WIDTH = 1.5f;

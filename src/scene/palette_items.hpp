@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +28,12 @@ namespace gw::scene {
 
 struct Scene;
 struct SceneInstance;
+
+// Object references: projectiles below 512 (the last 512 when the list is
+// longer), then the 32 entries of the second list, then the third list.
+inline constexpr std::uint16_t SECOND_LIST_BASE = 512;
+inline constexpr std::uint16_t THIRD_LIST_BASE = 544;
+inline constexpr std::size_t PROJECTILE_WINDOW = 512;
 
 // The matrix an item keeps when it is not drawn: everything collapses to a
 // point far below the level.

@@ -8,6 +8,7 @@
 #include "core/host_libm.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/posing.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
@@ -59,13 +60,7 @@ bool slot_body_hidden(const sim::Sim& sim, std::uint64_t s) {
 }
 
 // The start animation's frame at `time`, from 1: looping or held at the last.
-float start_anim_frame(const StartAnim& anim, float time) {
-    const float n = anim.frame_count == 0 ? 1.0f : static_cast<float>(anim.frame_count);
-    const float v = (time > 0.0f ? time : 0.0f) + 1.0f;
-    if (v <= n) return v;
-    if (anim.loop == 1) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
-    return n;
-}
+float start_anim_frame(const StartAnim& anim, float time) { return frame_clamp(anim.frame_count, anim.loop, time); }
 
 bool sequence_step(const SequenceRecord& step) { return step.kind == 0 && step.values.size() >= 3; }
 
