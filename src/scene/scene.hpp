@@ -22,7 +22,13 @@
 #include "formats/model/skin.hpp"
 #include "formats/model/texture.hpp"
 #include "game/anim/sampling.hpp"
+#include "formats/level/level.hpp"
+#include "formats/model/skeleton.hpp"
+#include "game/mp/match_start.hpp"
+#include "game/sim/anim_tables.hpp"
+#include "game/sim/build_tables.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/build.hpp"
 #include "game/world/cel_graph.hpp"
 
 namespace gw::scene {
@@ -215,6 +221,12 @@ private:
 };
 
 struct Scene {
+    // The scene of a loaded level and its simulation. `flagged_only` keeps
+    // the placements of the scene form; `tables` absent gives no simulation.
+    static Scene build(const Level& level, bool flagged_only, const std::map<std::uint8_t, Skeleton>& skeletons,
+                       const sim::AnimBanks& anim_banks, const sim::SceneBuildTables* tables, std::uint32_t difficulty,
+                       const mp::MatchStart* match_settings, LoadTimeline& timeline, BuildClock& clock);
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<CelRecord> cels;

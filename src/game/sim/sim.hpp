@@ -33,6 +33,9 @@
 #include "game/objects/key_path.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
+#include "game/sim/anim_tables.hpp"
+#include "game/sim/build_tables.hpp"
+#include "game/sim/placement_links.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -49,12 +52,6 @@ struct VitalsSwitch {};
 // The run-time members that the scene step and the match code fill.
 struct RunTimeRecord {};
 
-// An animation's per-frame movement: three tracks with one entry per frame.
-struct MovementTracks {
-    std::array<std::vector<std::uint32_t>, 3> tracks;
-    std::uint32_t frames = 1;
-};
-
 // What the simulation keeps of each scene character.
 struct CharacterEntry {
     std::uint16_t word = 0xFFFF;
@@ -70,7 +67,6 @@ struct CharacterSkeleton {
 };
 
 // Copies of the scene's animation tables.
-struct AnimIndex {};
 struct SkeletonTable {};
 struct WeaponModelTable {};
 struct SequenceCopy {};
@@ -90,28 +86,6 @@ struct Navigation {
 };
 
 struct PlayerFlags {};
-
-// The pair of guard lists of the executable's tables (16-byte entries each).
-struct GuardLists {
-    std::vector<std::array<std::uint8_t, 16>> first;
-    std::vector<std::array<std::uint8_t, 16>> second;
-};
-
-struct ObjectPlacementIndex {};
-struct EffectPlacementIndex {};
-struct WorldRefs {};
-struct PortalLinks {};
-
-// The placement indexes and the links made once the level objects exist.
-struct PlacementLinks {
-    ObjectPlacementIndex objects;
-    EffectPlacementIndex effects;
-    objects::HurtZones hurt_zones;
-    WorldRefs world_refs;
-    PortalLinks portal_links;
-    std::vector<std::uint8_t> effect_bytes;  // one per effect placement, zero
-    std::vector<std::uint8_t> link_bytes;    // one per portal-link placement, zero
-};
 
 inline constexpr std::size_t SLOT_COUNT = 16;
 
@@ -150,7 +124,14 @@ struct CutsceneActor {
     bool operator==(const CutsceneActor&) const = default;
 };
 
+struct SimInputs;
+struct TableCopies;
+
 struct Sim {
+    // The simulation of a level the scene build has gathered; none when the
+    // level has no primary part or the tables lack the pair of guard lists.
+    static std::optional<Sim> create(SimInputs inputs, TableCopies copies);
+
     ai::Drones drones;
     PlayerSlot local_slot;
     std::optional<VitalsSwitch> vitals_a;

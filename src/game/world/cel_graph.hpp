@@ -35,6 +35,19 @@ struct PortalDoor {
     std::uint32_t door = 0;     // index into the caller's door states
 };
 
+// The light and sound of one room cel of the primary part.
+struct CelZone {
+    Vec3 box_min, box_max;
+    float top = 0;  // -500 for a room with a switchable light
+    std::array<std::uint8_t, 3> colour_a{};
+    std::array<std::uint8_t, 3> colour_b{};  // while the zone's channel is set
+    std::int16_t sound = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t area = 0;  // 0: none
+    std::uint8_t sound_flag = 0;
+    bool operator==(const CelZone&) const = default;
+};
+
 struct VisibleCell {
     std::uint64_t cell = 0;
     std::uint16_t depth = 0;  // portals passed from the start cell
@@ -47,8 +60,11 @@ inline constexpr std::uint32_t CELL_KIND_8018 = 0x8018;
 struct CelGraph {
     std::vector<CelGraphCell> cells;
     std::vector<CelGraphPortal> portals;
-    std::vector<std::vector<std::uint32_t>> attached_cells;  // per cell: shown with it when in view
-    std::vector<PortalDoor> portal_doors;                    // per portal; a missing entry means no door
+    std::vector<std::vector<std::uint32_t>> attached_cells;     // per cell: shown with it when in view
+    std::vector<PortalDoor> portal_doors;                       // per portal; a missing entry means no door
+    std::vector<std::optional<std::uint64_t>> zone_cells;       // per zone, its cel
+    std::vector<std::optional<std::uint32_t>> placement_cells;  // per primary-part placement, its cel
+    std::uint64_t unresolved_portals = 0;                       // portal records with a side that did not resolve
 
     // The start cell, then the cells seen through portals, by depth; at most
     // 64. `door_shut` has a byte per door, nonzero when shut. A start cell the

@@ -1,0 +1,59 @@
+// The settings of one match as the front end and the network session fill
+// them: the 16 slot records, the bot profiles, the scenario and its limits,
+// the humans and bots, and the level options (weapon set, turrets, vehicles,
+// destructibles) with the seed of the match's own random choices. The match
+// state keeps a whole copy; the scene build reads the level options.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gw::mp {
+
+struct MatchSlot {
+    std::string name;
+    std::uint32_t team = 0;  // side 0 or 1; in scenario 0x400 the target mark
+    std::uint32_t character = 0;
+    std::uint32_t health_bonus = 0;  // added to the spawn health of 100
+    std::uint32_t map_markers = 1;   // nonzero: the HUD shows this slot the map markers
+    bool operator==(const MatchSlot&) const = default;
+};
+
+// 16 bytes of bot settings and the bot's character number.
+struct BotProfile {
+    std::array<std::uint8_t, 16> settings{};
+    std::uint16_t character = 0;
+    bool operator==(const BotProfile&) const = default;
+};
+
+struct MatchStart {
+    std::array<MatchSlot, 16> slots{};
+    std::vector<BotProfile> bot_profiles;
+    std::uint32_t enabled = 1;  // 0: every rule does nothing
+    std::uint32_t active = 0;
+    std::uint32_t team_play = 0;
+    std::uint32_t objective_scoring = 0;
+    std::uint32_t player_total = 0;
+    std::int32_t score_limit = 10;  // -1: none
+    std::int32_t duration = 600;    // seconds; -1: none
+    std::uint32_t scenario = 1;
+    std::uint32_t arena = 0;  // the level id played
+    std::uint32_t humans = 1;
+    std::uint32_t bots = 0;
+    std::uint32_t weapon_set = 0;  // below 10: a preset set; else drawn from the match seed
+    std::uint32_t spawn_rule = 0;  // 0 nearest free, 1 farthest, 2 random free
+    std::uint32_t player_overlay = 1;
+    std::uint32_t friendly_fire = 0;
+    std::uint32_t gun_turrets = 0;  // nonzero keeps the level's gun turrets
+    std::uint32_t vehicles = 0;
+    std::uint32_t bonus_weapon = 0;
+    std::uint32_t destructibles = 0;  // nonzero keeps the level's destructible objects
+    std::uint32_t match_seed = 0;
+    std::uint8_t running = 0;
+    std::uint16_t running_word = 0;
+    bool operator==(const MatchStart&) const = default;
+};
+
+}  // namespace gw::mp

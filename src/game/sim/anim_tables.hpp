@@ -1,0 +1,40 @@
+// The level's animations by id: where each sits among the banks the loader
+// grouped by skeleton, a copy of each for the simulation, and a character's
+// animation references resolved against its own bank.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "formats/model/anim.hpp"
+#include "game/anim/anim_layers.hpp"
+
+namespace gw::sim {
+
+// Skeleton id byte -> the animations loaded for it.
+using AnimBanks = std::map<std::uint8_t, std::vector<AnimChannelBlock>>;
+
+struct AnimIndexEntry {
+    std::uint8_t kind = 0;
+    std::uint64_t position = 0;  // in that kind's list
+    bool operator==(const AnimIndexEntry&) const = default;
+};
+using AnimIndex = std::map<std::uint32_t, AnimIndexEntry>;
+
+struct AnimRef {
+    std::vector<std::uint16_t> words;
+    std::uint8_t skip = 0;  // nonzero: not resolved
+};
+struct ResolvedAnimRef {
+    std::uint64_t key = 0;  // words 0, 1 and 2 in bits 0-15, 16-31 and 32-47
+    std::uint64_t position = 0;
+    bool operator==(const ResolvedAnimRef&) const = default;
+};
+
+AnimIndex build_anim_index(const AnimBanks& banks);
+world::AnimationTable build_anim_table(const AnimBanks& banks);
+std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const AnimRef> refs, const AnimIndex& index, std::uint8_t kind);
+
+}  // namespace gw::sim

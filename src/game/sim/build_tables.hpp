@@ -1,0 +1,45 @@
+// The executable's and the loader's tables that a level's scene build and
+// simulation creation consult. The level loader fills one record per load and
+// passes it by reference; a member that a load lacks stays absent and the
+// steps that need it skip their work.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "formats/exe/drone.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "formats/exe/weapon.hpp"
+#include "game/anim/anim_layers.hpp"
+
+namespace gw::sim {
+
+// The pair of guard lists of the executable's tables (16-byte entries each).
+struct GuardLists {
+    std::vector<std::array<std::uint8_t, 16>> first;
+    std::vector<std::array<std::uint8_t, 16>> second;
+    bool operator==(const GuardLists&) const = default;
+};
+
+struct SceneBuildTables {
+    std::uint32_t level_id = 0;
+    std::uint64_t progress = 0;  // the player's progress word
+    std::uint32_t seed = 0;      // the level generator's seed word; 0: the default seed
+    std::optional<WeaponTable> weapons;
+    std::optional<DroneTypes> guard_bits;  // guard bit descriptors and masks, with the type table
+    std::optional<GuardLists> guard_lists;
+    std::vector<std::array<std::uint16_t, 27>> drone_anim_rows;
+    std::optional<DroneAnimTables> anim_tables;
+    world::SequenceTables anim_scripts;  // animation script id -> its steps
+    TuningTable tuning{};
+    std::optional<std::vector<std::uint32_t>> mp_skins;
+    std::optional<std::array<std::uint8_t, 320>> mp_anim_block;
+    std::array<std::uint8_t, 260> extra_table{};
+    // The lists of 8-byte and 32-bit values the guards' state starts from.
+    std::optional<std::vector<std::array<std::uint8_t, 8>>> eight_byte_values;
+    std::optional<std::vector<std::uint32_t>> word_values;
+};
+
+}  // namespace gw::sim
