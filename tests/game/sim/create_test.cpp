@@ -101,6 +101,18 @@ TEST(SimCreate, MakesNoSimulationWithoutAPrimaryPartOrThePairOfGuardLists) {
     }
 }
 
+TEST(SimCreate, MakesNoSimulationFromALevelTheWorldCannotBeBuiltFrom) {
+    Fixture f;
+    f.level.entity_index[77] = EntityRef{9, 0};  // only a level made in memory can name a missing part
+    RecordingMarks marks;
+    testing::internal::CaptureStderr();
+    const std::optional<Sim> sim = f.create(&marks);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "sim: no simulation: the collision world did not build: model 0x0000004d: part 9 is not in the level\n");
+    EXPECT_FALSE(sim.has_value());
+    EXPECT_TRUE(marks.labels.empty());
+}
+
 TEST(SimCreate, MarksBothStagesInOrder) {
     Fixture f;
     RecordingMarks marks;
