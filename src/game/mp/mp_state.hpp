@@ -193,6 +193,8 @@ struct MpRuleObject {
 inline constexpr std::size_t FLAG_0 = 0, FLAG_1 = 1, HILL = 2, TARGET_ITEM = 3, HALF_0 = 4, HALF_1 = 5,
                              CARRIED_ITEM = 6;
 
+struct Debrief;
+
 struct MpState {
     static constexpr std::size_t SLOT_COUNT = 16;
     static constexpr std::size_t SPAWN_COUNT = 64;
@@ -278,6 +280,8 @@ struct MpState {
     void hit_objective(float damage, std::uint64_t attacker);
     void assign_target(bool after_kill, Rng& rng);
     std::optional<std::uint64_t> pick_slot(std::optional<std::uint64_t> exclude, Rng& rng) const;
+    // The results page's figures at the end of the match.
+    Debrief build_debrief() const;
 
     // Gives a freshly made bot the match's forced weapon, if any.
     void apply_forced_weapon(MpBot& bot) const;
