@@ -19,6 +19,42 @@ namespace {
 using mp::MpState;
 using test::MatchStartBuilder;
 
+TEST(MpScenarioTable, ListsTheThirteenScenariosWithTheirSidesAndObjectiveScoring) {
+    struct Row {
+        std::uint32_t code;
+        bool sides, by_objectives;
+        std::uint32_t name_text, kind;
+    };
+    const Row rows[] = {
+        {0, false, false, 0x0300013A, 0},
+        {1, false, false, 0x03000099, 0},
+        {0x20000002, true, false, 0x0300009A, 0},
+        {0x20000004, true, false, 0x0300009B, 0},
+        {0x60000008, true, true, 0x030000A4, 0x39},
+        {0x10, false, false, 0x0300009C, 0},
+        {0x20000040, true, false, 0x0300009D, 0x3B},
+        {0x20000080, true, false, 0x0300009E, 0x3C},
+        {0x20000100, true, false, 0x0300009F, 0},
+        {0x20000200, true, false, 0x030000A0, 0x3D},
+        {0x400, false, false, 0x030000A1, 0x38},
+        {0x40000800, false, true, 0x030000A2, 0},
+        {0x60001000, true, true, 0x030000A3, 0x3A},
+    };
+    ASSERT_EQ(mp::scenario_table.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const mp::ScenarioRow& t = mp::scenario_table[i];
+        EXPECT_EQ(t.code, rows[i].code);
+        EXPECT_EQ(t.name_text, rows[i].name_text);
+        EXPECT_EQ(t.kind, rows[i].kind);
+        // The help texts come in pairs.
+        EXPECT_EQ(t.help_text_2, t.help_text + 1);
+        const MpState s = MatchStartBuilder{}.scenario(t.code).state();
+        EXPECT_EQ(s.setup.team_play, rows[i].sides ? 1u : 0u);
+        EXPECT_EQ(s.setup.objective_scoring, rows[i].by_objectives ? 1u : 0u);
+    }
+}
+
 TEST(MpStateCreate, CopiesTheSettingsWithTheScenarioBitsAndTheTimeLimit) {
     struct Row {
         std::uint32_t scenario;
