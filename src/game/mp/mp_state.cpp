@@ -373,7 +373,7 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
                             std::uint32_t own_team) {
     constexpr std::uint32_t GREY = 0x7F7F7FFF;
     HudFigures f;
-    const bool three = team_game != 0 || status != 0 || view.scenario == SCENARIO_1024;
+    const bool three = team_game != 0 || status != 0 || view.scenario == SCENARIO_TARGET;
     if (three) {
         f.icons.push_back({3, 0x3000188, 16.0f, 16.0f, GREY, 30, 1});
         f.icons.push_back({4, 0x3000187, 16.0f, 34.0f, GREY, 30, 1});
@@ -391,7 +391,7 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
         }
     const std::int32_t t = own ? own->first : 0, u = own ? own->second : 0;
     std::string figures = fmt::format("{}\n{}", t, u);
-    if ((view.scenario == SCENARIO_1024 || view.scenario == 0x40000800) && own)
+    if ((view.scenario == SCENARIO_TARGET || view.scenario == 0x40000800) && own)
         figures = fmt::format("{}\n{}", saturate_i32(own->value), figures);
     else if (team_game == 0)
         figures = "\n" + figures;
@@ -410,7 +410,7 @@ HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, 
     };
     const std::array<std::uint8_t, 4>& b = view.objective_bytes;
     switch (view.scenario) {
-        case SCENARIO_1024:
+        case SCENARIO_TARGET:
             if (view.flags[0].flag == 1 && view.flags[0].holder == view.local_player)
                 objective(1, 0x3000180, 16.0f, 384.0f, GREY);
             if (view.flags[1].flag == 1 && view.flags[1].holder == view.local_player)

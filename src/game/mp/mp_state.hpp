@@ -33,7 +33,6 @@ inline constexpr std::uint32_t SCENARIO_HALVES = 0x20000200;
 inline constexpr std::uint32_t SCENARIO_TARGET = 0x400;
 inline constexpr std::uint32_t SCENARIO_HILL = 0x40000800;
 inline constexpr std::uint32_t SCENARIO_TEAM_HILL = 0x60001000;
-inline constexpr std::uint32_t SCENARIO_1024 = SCENARIO_TARGET;
 inline constexpr std::uint32_t TEAM_BIT = 0x20000000;
 inline constexpr std::uint32_t OBJECTIVE_BIT = 0x40000000;
 

@@ -19,6 +19,42 @@ namespace {
 using mp::MpState;
 using test::MatchStartBuilder;
 
+TEST(MpScenarioTable, ListsTheThirteenScenariosWithTheirSidesAndObjectiveScoring) {
+    struct Row {
+        std::uint32_t code;
+        bool sides, by_objectives;
+        std::uint32_t name_text, kind;
+    };
+    const Row rows[] = {
+        {0, false, false, 0x0300013A, 0},
+        {1, false, false, 0x03000099, 0},
+        {0x20000002, true, false, 0x0300009A, 0},
+        {0x20000004, true, false, 0x0300009B, 0},
+        {0x60000008, true, true, 0x030000A4, 0x39},
+        {0x10, false, false, 0x0300009C, 0},
+        {0x20000040, true, false, 0x0300009D, 0x3B},
+        {0x20000080, true, false, 0x0300009E, 0x3C},
+        {0x20000100, true, false, 0x0300009F, 0},
+        {0x20000200, true, false, 0x030000A0, 0x3D},
+        {0x400, false, false, 0x030000A1, 0x38},
+        {0x40000800, false, true, 0x030000A2, 0},
+        {0x60001000, true, true, 0x030000A3, 0x3A},
+    };
+    ASSERT_EQ(mp::scenario_table.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const mp::ScenarioRow& t = mp::scenario_table[i];
+        EXPECT_EQ(t.code, rows[i].code);
+        EXPECT_EQ(t.name_text, rows[i].name_text);
+        EXPECT_EQ(t.kind, rows[i].kind);
+        // The help texts come in pairs.
+        EXPECT_EQ(t.help_text_2, t.help_text + 1);
+        const MpState s = MatchStartBuilder{}.scenario(t.code).state();
+        EXPECT_EQ(s.setup.team_play, rows[i].sides ? 1u : 0u);
+        EXPECT_EQ(s.setup.objective_scoring, rows[i].by_objectives ? 1u : 0u);
+    }
+}
+
 TEST(MpStateCreate, CopiesTheSettingsWithTheScenarioBitsAndTheTimeLimit) {
     struct Row {
         std::uint32_t scenario;
@@ -71,8 +107,8 @@ TEST(MpStateCreate, HumansAreClampedAndThePlayerTotalCountsTheBotsThatFit) {
         std::vector<std::uint64_t> bot_slots;
     };
     const Row rows[] = {
-        {0, 3, 1, 4, {1, 2, 3}}, {20, 3, 16, 16, {}}, {4, 20, 16, 16, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        {15, 4, 16, 16, {15}},   {2, 0, 2, 2, {}},
+        {0, 3, 1, 4, {1, 2, 3}}, {20, 3, 16, 16, {}}, {4, 20, 4, 16, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {15, 4, 15, 16, {15}},   {2, 0, 2, 2, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.humans << " humans, " << row.bots << " bots");
@@ -517,6 +553,131 @@ TEST(MpStateChooseSpawn, AgreesWithABruteForceScan) {
         Rng rng = Rng::from_seed(round);
         EXPECT_EQ(s.choose_spawn(side, slot, rng), expected) << "round " << round;
         EXPECT_EQ(rng, draws) << "round " << round;
+    }
+}
+
+// ---- bots at level load ----------------------------------------------------
+
+// Points 10 m apart along x. The yaw of each point is a small bit pattern, so
+// the point two places on names the aim kind of a bot.
+test::Arena line_arena(std::size_t count, std::uint32_t first_kind_bits = 1) {
+    test::Arena arena;
+    for (std::size_t i = 0; i < count; ++i)
+        arena.spawn({10.0f * static_cast<float>(i), 0.5f, 0.0f},
+                    std::bit_cast<float>(static_cast<std::uint32_t>(first_kind_bits + i % 5)));
+    return arena;
+}
+
+TEST(MpStateSetupSlots, BuiltInProfilesAndTheNearestPoints) {
+    // Rule 0 draws nothing for the points: bot j takes point j.
+    const test::Arena arena = line_arena(6);
+    Rng rng = Rng::from_seed(100);
+    const Rng start = rng;
+    const MpState s = arena.load(MatchStartBuilder{}.bots(3).build(), rng);
+    ASSERT_EQ(s.bots.size(), 3u);
+    const std::uint8_t characters[] = {6, 7, 8};
+    const float healths[] = {150.0f, 100.0f, 100.0f};
+    Rng aims = start;
+    for (std::size_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const mp::MpBot& b = s.bots[j];
+        const std::size_t slot = 1 + j;
+        EXPECT_EQ(b.slot, slot);
+        EXPECT_EQ(b.list_position, j);
+        EXPECT_EQ(b.character, characters[j]);
+        EXPECT_EQ(s.setup.slots[slot].character, characters[j]);
+        EXPECT_EQ(s.setup.slots[slot].team, 0u);
+        EXPECT_EQ(b.health, healths[j]);
+        EXPECT_EQ(b.position, s.spawns[j].pos);
+        EXPECT_EQ(b.yaw, s.spawns[j].angles.y);
+        EXPECT_EQ(s.scores[slot].present, 1u);
+        EXPECT_EQ(s.scores[slot].pos, s.spawns[j].pos);
+        // The kind is the yaw pattern of point j + 2: 3, 4, 5 here. The
+        // ranges are drawn again from the match generator after all bots.
+        const std::uint32_t kind = std::bit_cast<std::uint32_t>(s.spawns[j + 2].angles.y);
+        EXPECT_EQ(kind, 3 + j);
+        EXPECT_EQ(b.ranges, mp::bot_aim_params(aims, kind));
+        EXPECT_EQ(b.ranges_copy, b.ranges);
+    }
+    EXPECT_EQ(rng, aims);
+    EXPECT_EQ(rng.draws, 3u + 2u + 3u);  // kinds 3, 4 and 5
+    EXPECT_EQ(s.scores[0].present, 0u);  // level load seats the humans itself
+}
+
+TEST(MpStateSetupSlots, RuleTwoDrawsOnePickPerBotBeforeTheAims) {
+    for (std::uint32_t bots : {1u, 4u, 15u}) {
+        SCOPED_TRACE(bots);
+        const test::Arena arena = line_arena(40);
+        Rng rng = Rng::from_seed(bots * 31);
+        const Rng start = rng;
+        const MpState s = arena.load(MatchStartBuilder{}.bots(bots).spawn_rule(2).build(), rng);
+        ASSERT_EQ(s.bots.size(), bots);
+        // Every bot found candidates: one pick each, then the aims in list order.
+        Rng ledger = start;
+        for (std::uint32_t j = 0; j < bots; ++j) ledger.step();
+        for (const mp::MpBot& b : s.bots) {
+            const auto point = static_cast<std::size_t>(b.position.x / 10.0f);
+            ASSERT_EQ(s.spawns[point].pos, b.position);
+            const std::uint32_t kind = std::bit_cast<std::uint32_t>(s.spawns[point + 2].angles.y);
+            EXPECT_EQ(b.ranges, mp::bot_aim_params(ledger, kind));
+        }
+        EXPECT_EQ(rng, ledger);
+    }
+}
+
+TEST(MpStateSetupSlots, APointNearTheEndGivesKindZero) {
+    // Only point 62 is in use: the point two on lies past the 64.
+    MpState s = MatchStartBuilder{}.bots(1).state();
+    s.spawns[62] = {{5.0f, 1.0f, 5.0f}, 0, {0.0f, 0.25f, 0.0f}, 0, 1};
+    s.spawns[63].angles.y = std::bit_cast<float>(4u);
+    s.reset_clock();
+    Rng rng = Rng::from_seed(4);
+    Rng aims = rng;
+    s.setup_slots(rng);
+    ASSERT_EQ(s.bots.size(), 1u);
+    EXPECT_EQ(s.bots[0].position, (Vec3{5.0f, 1.0f, 5.0f}));
+    EXPECT_EQ(s.bots[0].ranges, mp::bot_aim_params(aims, 0));
+    EXPECT_EQ(rng.draws, 3u);
+}
+
+TEST(MpStateSetupSlots, SidesComeFromTheTeamsOrFromTheProfile) {
+    test::Arena arena;
+    for (std::size_t i = 0; i < 64; ++i) arena.spawn({static_cast<float>(i) * 4.0f, 0.5f, 0.0f}, 0.0f, i < 32 ? 0 : 1);
+    // With teams, slot 2 plays for side 1 whatever its profile says.
+    const mp::MatchStart teams = MatchStartBuilder{}
+                                     .scenario(0x20000002)
+                                     .bots(2)
+                                     .team(2, 7)
+                                     .profile(test::bot_profile(1, 20, 250))
+                                     .profile(test::bot_profile(0, 21))
+                                     .build();
+    Rng rng = Rng::from_seed(8);
+    const MpState t = arena.load(teams, rng);
+    ASSERT_EQ(t.bots.size(), 2u);
+    EXPECT_EQ(t.setup.slots[1].team, 0u);
+    EXPECT_EQ(t.setup.slots[2].team, 1u);
+    EXPECT_LT(t.bots[0].position.x, 32.0f * 4.0f);
+    EXPECT_GE(t.bots[1].position.x, 32.0f * 4.0f);
+    EXPECT_EQ(t.bots[0].health, 250.0f);
+    EXPECT_EQ(t.bots[1].character, 21);
+    // Without teams the profile's byte 15 is the side; every point serves it.
+    // The second bot has no profile of its own: built-in profile 1.
+    const mp::MatchStart free_for_all = MatchStartBuilder{}.bots(2).profile(test::bot_profile(1, 20)).build();
+    const MpState f = arena.load(free_for_all, rng);
+    EXPECT_EQ(f.setup.slots[1].team, 1u);
+    EXPECT_EQ(f.setup.slots[2].team, 0u);
+    EXPECT_EQ(f.bots[1].character, 7);
+}
+
+TEST(MpStateSetupSlots, TheForcedWeaponGoesToEveryBot) {
+    MpState s = MatchStartBuilder{}.bots(2).state();
+    s.forced_weapon = mp::ForcedWeapon{33, 0};
+    s.reset_clock();
+    Rng rng = Rng::from_seed(2);
+    s.setup_slots(rng);
+    for (const mp::MpBot& b : s.bots) {
+        EXPECT_EQ(b.weapon, 33);
+        EXPECT_EQ(b.clip, 1);
     }
 }
 
