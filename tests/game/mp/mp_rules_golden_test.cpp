@@ -204,8 +204,15 @@ test::Arena forty_placements() {
     return arena;
 }
 
+// What a match's script reached, so the hash is known to cover the rules.
+struct Reach {
+    std::size_t announcements = 0, blasts = 0, feed = 0, history = 0;
+    float team_total = 0.0f;
+    bool target = false;
+};
+
 // One match: the set-up, the three humans placed, then the script.
-void play(const test::Arena& arena, std::size_t row, Script& script, test::StateHasher& h) {
+Reach play(const test::Arena& arena, std::size_t row, Script& script, test::StateHasher& h) {
     const std::uint32_t code = scenario_table[row].code;
     MatchStart settings = test::MatchStartBuilder{}
                               .scenario(code)
@@ -270,13 +277,34 @@ void play(const test::Arena& arena, std::size_t row, Script& script, test::State
     }
     hash_state(h, s);
     h.add(rng.draws).add(rng.a).add(rng.b);
+    return {s.announcements.size(),
+            s.pending_blasts.size(),
+            s.kill_feed.size(),
+            s.kill_history.size(),
+            s.team_scores[0] * s.team_scores[0] + s.team_scores[1] * s.team_scores[1],
+            s.target.has_value()};
 }
 
 TEST(MpRulesGolden, TwoHundredScriptedEventsUnderEveryScenario) {
     const test::Arena arena = forty_placements();
     Script script;
     test::StateHasher h;
-    for (std::size_t row = 0; row < scenario_table.size(); ++row) play(arena, row, script, h);
+    for (std::size_t row = 0; row < scenario_table.size(); ++row) {
+        const Reach r = play(arena, row, script, h);
+        const std::uint32_t code = scenario_table[row].code;
+        SCOPED_TRACE(code);
+        EXPECT_GT(r.feed, 0u);
+        EXPECT_GT(r.history, 0u);
+        // Items are carried and dropped where the scenario has them, the
+        // defended item goes up, sides score, and the target role is handed on.
+        const bool carried = code == 0x20000004 || code == 0x20000100 || code == 0x20000200;
+        EXPECT_EQ(r.announcements > 0, carried);
+        EXPECT_EQ(r.blasts > 0, code == 0x20000040 || code == 0x20000080);
+        if (code == 0x20000002 || code == 0x20000040 || code == 0x20000080) {
+            EXPECT_GT(r.team_total, 0.0f);
+        }
+        EXPECT_EQ(r.target, code == 0x400);
+    }
     EXPECT_EQ(h.value(), 0u) << std::hex << "0x" << h.value();
 }
 
