@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -25,7 +26,7 @@ constexpr std::uint32_t SCENARIO_SINGLE_LINE = 0x10;
 // with everything (NaN) stays where it is, so the order is always defined.
 // The lists are a handful of rows, where this beats a merge sort's buffer.
 template <class T, class Key>
-void sort_descending(std::vector<T>& items, Key key) {
+void sort_descending(std::span<T> items, Key key) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         T moving = std::move(items[i]);
         const auto k = key(moving);
@@ -79,6 +80,35 @@ void add_item_markers(const MpState& state, std::vector<MapMarker>& out) {
     }
 }
 
+enum class RankedBy : std::uint8_t { Kills, WholeScore, Nothing };
+
+RankedBy ranked_by(std::uint32_t scenario) {
+    switch (scenario) {
+        case SCENARIO_KILLS:
+        case SCENARIO_TEAM_KILLS: return RankedBy::Kills;
+        case SCENARIO_ELIMINATION:
+        case SCENARIO_TARGET:
+        case SCENARIO_TEAM_FLAGS:
+        case SCENARIO_ATTACK_0:
+        case SCENARIO_ATTACK_1:
+        case SCENARIO_CARRY:
+        case SCENARIO_HALVES:
+        case SCENARIO_HILL:
+        case SCENARIO_UPLINKS:
+        case SCENARIO_TEAM_HILL: return RankedBy::WholeScore;
+        default: return RankedBy::Nothing;
+    }
+}
+
+std::int32_t ranking_value(RankedBy by, const ScoreRecord& r) {
+    switch (by) {
+        case RankedBy::Kills: return r.kills;
+        case RankedBy::WholeScore: return saturate_i32(r.score);
+        case RankedBy::Nothing: break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<HudPiece> MpHud::centre_message(const CentreMessageInput& match) {
@@ -118,7 +148,7 @@ RankedRows MpHud::score_rows(const MpHudData& data, std::uint64_t cap) {
         out.rows.push_back(
             {0, r.slot, r.team, key, r.kills, r.deaths, static_cast<std::uint8_t>(r.slot == data.viewed_slot ? 1 : 0)});
     }
-    sort_descending(out.rows, [](const RankedRow& r) { return r.key; });
+    sort_descending(std::span(out.rows), [](const RankedRow& r) { return r.key; });
     for (std::size_t i = 0; i < out.rows.size(); ++i)
         out.rows[i].place = i > 0 && out.rows[i].key == out.rows[i - 1].key ? out.rows[i - 1].place : i;
 
@@ -196,22 +226,7 @@ MpHudData MpHud::scoreboard(const MpState& state, std::uint64_t viewed_slot, boo
 }
 
 std::int32_t debrief_value(const MpState& state, std::uint64_t slot) {
-    const ScoreRecord& r = state.scores.at(slot);
-    switch (state.setup.scenario) {
-        case SCENARIO_KILLS:
-        case SCENARIO_TEAM_KILLS: return r.kills;
-        case SCENARIO_ELIMINATION:
-        case SCENARIO_TARGET:
-        case SCENARIO_TEAM_FLAGS:
-        case SCENARIO_ATTACK_0:
-        case SCENARIO_ATTACK_1:
-        case SCENARIO_CARRY:
-        case SCENARIO_HALVES:
-        case SCENARIO_HILL:
-        case SCENARIO_UPLINKS:
-        case SCENARIO_TEAM_HILL: return saturate_i32(r.score);
-        default: return 0;
-    }
+    return ranking_value(ranked_by(state.setup.scenario), state.scores.at(slot));
 }
 
 Debrief MpState::build_debrief() const {
@@ -221,20 +236,20 @@ Debrief MpState::build_debrief() const {
         std::int32_t value;
         std::size_t slot;
     };
-    std::vector<Ranked> order;
-    order.reserve(n);
-    for (std::size_t s = 0; s < n; ++s) order.push_back({debrief_value(*this, s), s});
+    std::array<Ranked, SLOT_COUNT> order{};
+    const RankedBy by = ranked_by(setup.scenario);
+    for (std::size_t s = 0; s < n; ++s) order[s] = {ranking_value(by, scores[s]), s};
     // The results page ranks by neighbour swaps while the left value is
     // smaller, until a pass swaps nothing: largest first, equal values in
     // slot order, which is exactly the order of a stable insertion.
-    sort_descending(order, [](const Ranked& r) { return r.value; });
+    sort_descending(std::span(order.data(), n), [](const Ranked& r) { return r.value; });
 
     Debrief out;
     out.rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t s = order[i].slot;
         const ScoreRecord& r = scores[s];
-        DebriefRow row;
+        DebriefRow& row = out.rows.emplace_back();
         if (s < humans)
             row.name = setup.slots[s].name;
         else
@@ -247,7 +262,6 @@ Debrief MpState::build_debrief() const {
         row.slot = static_cast<std::uint8_t>(s);
         row.place =
             i > 0 && order[i].value == order[i - 1].value ? out.rows[i - 1].place : static_cast<std::uint8_t>(i);
-        out.rows.push_back(std::move(row));
     }
 
     if ((setup.scenario & TEAM_BIT) != 0) {
