@@ -1,6 +1,7 @@
 // The match tests' kit: match settings built by name, a flat arena world, the
 // level's spawn and item placements in entity order, and the level-load order
 // of the set-up calls. Inline, so the support library needs no simulation code.
+// Weapon records for match tests come from support/exe/weapon_records.hpp.
 #pragma once
 
 #include <array>
