@@ -42,7 +42,7 @@ bool debug_lines_on() {
 }
 
 // Slots below it belong to people; without a match every slot does.
-std::uint64_t human_slots(const sim::Sim& sim) { return sim.mp ? sim.mp->human_slots : sim::SLOT_COUNT; }
+std::uint64_t human_slots(const sim::Sim& sim) { return sim.mp ? sim.mp->setup.humans : sim::SLOT_COUNT; }
 std::uint64_t local_slot(const sim::Sim& sim) { return sim.mp ? sim.mp->local_slot : 0; }
 
 const mp::MpBot* bot_of(const sim::Sim& sim, std::uint64_t slot) {
@@ -105,7 +105,7 @@ float height_offset(const sim::Sim& sim, std::uint64_t slot) {
         return STAND_HEIGHT;
     }
     const mp::MpBot* bot = bot_of(sim, slot);
-    return bot != nullptr && bot->body_height > 0.0f ? bot->body_height : STAND_HEIGHT;
+    return bot != nullptr && bot->body.eye_height > 0.0f ? bot->body.eye_height : STAND_HEIGHT;
 }
 
 // Bends the upper body toward the slot's aim when its weapon is held along the body.
@@ -176,12 +176,12 @@ CharPose dying_body(const sim::Sim& sim, const SkinnedModel& character, Vec3 pos
 CharPose bot_body(const sim::Sim& sim, std::uint64_t slot, const SkinnedModel& character) {
     const mp::MpBot* bot = bot_of(sim, slot);
     if (bot == nullptr) return no_pose();
-    const Vec3 pos{bot->pos.x, bot->pos.y - BOT_DROP, bot->pos.z};
+    const Vec3 pos{bot->position.x, bot->position.y - BOT_DROP, bot->position.z};
     if (bot->dead == 1) {
-        const std::int64_t start = std::max<std::int64_t>(std::int64_t{bot->death_mark} - DEATH_MARK_LEAD, 0);
-        return dying_body(sim, character, pos, bot->heading, std::int64_t{sim.drones.frame_counter} - start + 1);
+        const std::int64_t start = std::max<std::int64_t>(std::int64_t{bot->respawn_tick} - DEATH_MARK_LEAD, 0);
+        return dying_body(sim, character, pos, bot->yaw, std::int64_t{sim.drones.frame_counter} - start + 1);
     }
-    if (bot->dead == 0 && slot <= LAST_SLOT) return living_body(sim, slot, character, pos, HALF_PI - bot->heading);
+    if (bot->dead == 0 && slot <= LAST_SLOT) return living_body(sim, slot, character, pos, HALF_PI - bot->yaw);
     return no_pose();
 }
 

@@ -261,7 +261,7 @@ Mat4 effect_matrix(const ItemContext& context, const sim::Sim& sim, const PoolSl
 
 bool slot_dying(std::uint64_t slot, const sim::Sim& sim) {
     if (!sim.mp) return false;
-    if (slot < sim.mp->human_slots && slot < sim::SLOT_COUNT && slot != sim.mp->local_slot)
+    if (slot < sim.mp->setup.humans && slot < sim::SLOT_COUNT && slot != sim.mp->local_slot)
         return sim.slot_dead[slot] != 0 && sim.slots[slot].body.has_value();
     for (const mp::MpBot& bot : sim.mp->bots)
         if (bot.slot == slot) return bot.dead != 0;

@@ -48,7 +48,7 @@ bool in_any_group(const Scene& scene, std::uint64_t index) {
 bool slot_body_hidden(const sim::Sim& sim, std::uint64_t s) {
     if (!sim.mp) return true;
     const mp::MpState& mp = *sim.mp;
-    if (s >= mp.human_slots) {
+    if (s >= mp.setup.humans) {
         const auto bot = std::ranges::find(mp.bots, s, &mp::MpBot::slot);
         if (bot == mp.bots.end()) return true;
         // A live bot's slot indexes the per-slot tables its body reads.

@@ -95,7 +95,7 @@ protected:
     sim::Sim& level() { return *scene.sim; }
     mp::MpState& match(std::uint32_t humans) {
         mp::MpState& m = level().mp.emplace();
-        m.human_slots = humans;
+        m.setup.humans = humans;
         return m;
     }
     void occupy(std::uint64_t slot, Vec3 pos, float heading) {
@@ -107,8 +107,8 @@ protected:
         mp::MpBot bot;
         bot.slot = slot;
         bot.dead = dead;
-        bot.pos = pos;
-        bot.heading = heading;
+        bot.position = pos;
+        bot.yaw = heading;
         level().mp->bots.push_back(bot);
         return level().mp->bots.back();
     }
@@ -200,7 +200,7 @@ TEST_F(MpBody, ADyingBodyShowsTheDeathScriptByItsTicks) {
     add_bot(16, 1, {1.0f, 2.0f, 3.0f}, 0.4f);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        level().mp->bots[0].death_mark = row.mark;
+        level().mp->bots[0].respawn_tick = row.mark;
         level().drones.frame_counter = row.frame_counter;
         const CharPose got = pose_mp_body(scene, 16, character);
         ASSERT_TRUE(got.posed());
@@ -246,7 +246,7 @@ TEST_F(MpBody, ALivingBodyIsTurnedAndStoodByItsHeightOffset) {
             occupy(row.slot, pos, 0.3f);
             level().slots[row.slot].body->eye_height = 1.25f;
         } else {
-            add_bot(row.slot, 0, {1.0f, 5.7f, 2.0f}, 0.3f).body_height = row.bot_height;
+            add_bot(row.slot, 0, {1.0f, 5.7f, 2.0f}, 0.3f).body.eye_height = row.bot_height;
             pos.y = 5.7f - 0.7f;
         }
         const CharPose got = pose_mp_body(scene, row.slot, character);

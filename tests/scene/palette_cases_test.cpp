@@ -714,7 +714,7 @@ TEST(PaletteMatchItems, HiddenByWeaponOrDeath) {
     s.slot_dead[0] = 12;
     s.slots[0].body.emplace();
     s.mp.emplace();
-    s.mp->human_slots = 5;
+    s.mp->setup.humans = 5;
     s.mp->local_slot = 0;
     mp::MpBot bot;
     bot.slot = 5;

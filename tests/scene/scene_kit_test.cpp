@@ -38,7 +38,7 @@ std::uint64_t input_hash(const SceneKit& k) {
         if (b) h.add(b->position).add(b->heading);
     h.add(s.slot_dead);
     if (s.mp)
-        for (const mp::MpBot& b : s.mp->bots) h.add(b.pos).add(b.heading).add(b.dead);
+        for (const mp::MpBot& b : s.mp->bots) h.add(b.position).add(b.yaw).add(b.dead);
     for (const script::BodyAnimLayers& l : s.slot_body_anims) {
         h.add(l.look_angles).add(l.move_phase);
         for (const script::AnimLayer& a : l.layers) h.add(a.time);
@@ -149,7 +149,7 @@ TEST(SceneKit, ActorsAnimatedObjectAndSlotBodiesPose) {
     // Slot bodies: the people's slots are below the human count, each bot
     // slot has its bot but the missing one, and the moving slots' layers pose.
     ASSERT_TRUE(s.mp);
-    EXPECT_EQ(s.mp->human_slots, SceneKit::HUMAN_SLOTS);
+    EXPECT_EQ(s.mp->setup.humans, SceneKit::HUMAN_SLOTS);
     EXPECT_EQ(s.mp->local_slot, SceneKit::LOCAL_SLOT);
     ASSERT_EQ(k.scene.slot_bodies.size(), std::size(SceneKit::BODY_SLOTS));
     for (const auto& [slot, c] : k.scene.slot_bodies) {

@@ -70,7 +70,7 @@ struct HiddenRow {
 TEST(CharacterHidden, TheFirstRuleThatAppliesDecides) {
     const auto match = [](Scene& s) {
         mp::MpState mp;
-        mp.human_slots = SLOT_MODE_BOTS;
+        mp.setup.humans = SLOT_MODE_BOTS;
         mp.local_slot = 1;
         s.sim->mp = mp;
     };
@@ -155,7 +155,7 @@ TEST(CharacterHidden, TheFirstRuleThatAppliesDecides) {
         {"a human slot past the sixteen",
          [&](Scene& s) {
              match(s);
-             s.sim->mp->human_slots = 40;
+             s.sim->mp->setup.humans = 40;
              s.slot_bodies = {{16, 0}};
          },
          0, false, true},

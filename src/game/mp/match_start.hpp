@@ -21,10 +21,17 @@ struct MatchSlot {
     bool operator==(const MatchSlot&) const = default;
 };
 
-// 16 bytes of bot settings and the bot's character number.
+// One bot's settings, 18 bytes as the front end stores them. Bytes 0, 2, 6, 8,
+// 10, 11, 12 and 16 go into the bot record; the rest are named below.
 struct BotProfile {
-    std::array<std::uint8_t, 16> settings{};
-    std::uint16_t character = 0;
+    std::array<std::uint8_t, 18> bytes{};
+
+    // The health figure of bytes 4..5, low byte first; 0 means the standard 100.
+    std::uint16_t health() const { return static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8); }
+    // The bot's side when the match is not played in teams.
+    std::uint8_t side() const { return bytes[15]; }
+    std::uint8_t character() const { return bytes[16]; }
+
     bool operator==(const BotProfile&) const = default;
 };
 
@@ -51,8 +58,14 @@ struct MatchStart {
     std::uint32_t bonus_weapon = 0;
     std::uint32_t destructibles = 0;  // nonzero keeps the level's destructible objects
     std::uint32_t match_seed = 0;
-    std::uint8_t running = 0;
-    std::uint16_t running_word = 0;
+    std::uint8_t running = 0;        // the per-tick rules run only while it is set
+    std::uint16_t running_word = 0;  // cleared with `running` when a match state is made
+    std::uint32_t locational_damage = 0;
+    std::uint32_t triple_damage = 0;
+
+    // The settings of a new match before the front end fills them in.
+    static MatchStart defaults() { return MatchStart{}; }
+
     bool operator==(const MatchStart&) const = default;
 };
 

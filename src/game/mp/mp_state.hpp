@@ -1,6 +1,7 @@
-// The multiplayer match state that the guard system and the head-up display
-// read and reset: the scenario, its objectives and points, the bot setting,
-// and the figures the HUD draws for the local player.
+// The whole state of one multiplayer match: the copy of its settings, the
+// scenario's items, the 64 spawn points, the bots, one score record per slot,
+// the queues the rules fill for the scene and the HUD, and the match clock.
+// Also the figures the HUD draws for the local player.
 #pragma once
 
 #include <array>
@@ -11,39 +12,174 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/mp/bots/mp_bot.hpp"
+#include "game/mp/match_start.hpp"
 
 namespace gw::mp {
 
-// Scenario codes named by the objective reset and the HUD.
-inline constexpr std::uint32_t SCENARIO_1024 = 1024;
+// Scenario codes: bit 29 marks a team scenario, bit 30 one scored by its
+// objectives, the low 13 bits one bit per kind.
+inline constexpr std::uint32_t SCENARIO_NONE = 0;
+inline constexpr std::uint32_t SCENARIO_KILLS = 1;
+inline constexpr std::uint32_t SCENARIO_TEAM_KILLS = 0x20000002;
 inline constexpr std::uint32_t SCENARIO_TEAM_FLAGS = 0x20000004;
+inline constexpr std::uint32_t SCENARIO_UPLINKS = 0x60000008;
+inline constexpr std::uint32_t SCENARIO_ELIMINATION = 0x10;
+inline constexpr std::uint32_t SCENARIO_ATTACK_0 = 0x20000040;  // side 1 attacks the item side 0 defends
+inline constexpr std::uint32_t SCENARIO_ATTACK_1 = 0x20000080;  // side 0 attacks the item side 1 defends
+inline constexpr std::uint32_t SCENARIO_CARRY = 0x20000100;
+inline constexpr std::uint32_t SCENARIO_HALVES = 0x20000200;
+inline constexpr std::uint32_t SCENARIO_TARGET = 0x400;
+inline constexpr std::uint32_t SCENARIO_HILL = 0x40000800;
+inline constexpr std::uint32_t SCENARIO_TEAM_HILL = 0x60001000;
+inline constexpr std::uint32_t TEAM_BIT = 0x20000000;
+inline constexpr std::uint32_t OBJECTIVE_BIT = 0x40000000;
 
-struct ObjectiveRecord {
-    std::uint32_t state = 0;  // 2: at its base
-    std::uint32_t word = 0;   // cleared whenever the state is set to 2
-    bool operator==(const ObjectiveRecord&) const = default;
+// One row of the front end's scenario list.
+struct ScenarioRow {
+    std::uint32_t name_text = 0;
+    std::uint32_t help_text = 0;
+    std::uint32_t help_text_2 = 0;
+    std::uint32_t code = 0;
+    std::uint32_t kind = 0;  // carried for the front end; no rule reads it
+    bool operator==(const ScenarioRow&) const = default;
+};
+extern const std::array<ScenarioRow, 13> scenario_table;
+
+// Sound and text ids the rules queue.
+inline constexpr std::uint32_t SIDE_0_NAME = 455;
+inline constexpr std::uint32_t SIDE_1_NAME = 456;
+
+// A level object's volume as the level gives it: a present word and two
+// corners (lower x, y, z, then upper x, y, z).
+struct LevelVolume {
+    std::uint32_t present = 0;
+    std::array<float, 6> box{};
+    bool operator==(const LevelVolume&) const = default;
 };
 
-struct LinkedPair {
-    std::uint32_t active = 0;
-    std::uint32_t linked = 0;
-    bool operator==(const LinkedPair&) const = default;
+// The head of a placement's volume: the rules test `present`, read the first
+// word of `head` as a distance term and add `turned` to the item's position.
+struct TriggerVolume {
+    std::uint32_t present = 0;  // bit 0
+    Vec3 offset;                // the volume's first three values
+    LevelVolume head;
+    Vec3 turned;  // `offset` turned by the placement's angles
+    bool operator==(const TriggerVolume&) const = default;
 };
 
-struct ScenarioPoint {
-    std::uint32_t claim = 0;
-    bool operator==(const ScenarioPoint&) const = default;
+// One scenario item.
+struct ObjectiveItem {
+    static constexpr std::uint64_t IN_WORLD = 0, CARRIED = 1, ABSENT = 2;
+
+    std::uint64_t state = 0;
+    std::uint64_t carrier = 0;  // slot while carried
+    TriggerVolume volume;
+    Vec3 pos;
+    Vec3 home;
+    std::uint16_t status = 0;  // per role: home/carried/dropped, owner side, hit points, ...
+    std::uint16_t flag2 = 0;   // per role: destroyed flag, second half mark, ...
+    std::uint16_t timer = 0;
+    std::int16_t attacker = 0;  // destructible item: last slot that hit it; else -1
+    std::int16_t holder = 0;    // -1 for none
+    std::uint16_t side = 0;
+    std::uint16_t spare_word = 0;
+    std::uint8_t spare_byte = 0;
+    bool operator==(const ObjectiveItem&) const = default;
 };
 
-// A match slot's score record and team.
-struct MpSlot {
-    std::uint32_t in_match = 0;  // first word of the score record: non-zero while the slot plays
-    std::uint8_t out_flag = 0;
-    std::uint32_t team = 0;
-    bool operator==(const MpSlot&) const = default;
+// A scenario item placed in the level, as level load records it.
+struct ObjectivePlacement {
+    TriggerVolume volume;  // `present` 0: no volume, the other words mean nothing
+    Vec3 angles;
+    std::array<std::uint8_t, 32> zeros{};
+    std::uint32_t zero_word = 0;
+    Vec3 position;
+    float w = 1.0f;
+    std::array<std::uint32_t, 7> properties{};  // [0] the type 0..9, [1] the side
+    std::uint32_t entity_id = 0;
+    bool operator==(const ObjectivePlacement&) const = default;
 };
 
-// An object of the match rules' list.
+struct SpawnPoint {
+    Vec3 pos;
+    std::uint32_t unset_word = 0;
+    Vec3 angles;  // [1] (y) is the yaw a body is placed with
+    std::uint32_t use_tick = 0;
+    std::uint16_t in_use = 0;  // 1 once the point was added
+    bool operator==(const SpawnPoint&) const = default;
+};
+
+struct KillFeedEntry {
+    std::uint64_t kind = 0;  // 1 lines about slots, 0 the own-item line
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint32_t text = 0;
+    std::uint16_t ticks = 0;
+    bool operator==(const KillFeedEntry&) const = default;
+};
+
+struct Announcement {
+    std::uint32_t text = 0;
+    std::uint32_t has_argument = 0;  // always 1
+    std::uint32_t argument = 0;      // 455 names side 0, 456 side 1
+    bool operator==(const Announcement&) const = default;
+};
+
+// An explosion for the combat step.
+struct Blast {
+    Vec3 centre;
+    float radius = 0.0f;
+    float damage = 0.0f;
+    std::uint32_t weapon_kind = 0;
+    std::int64_t owner = -1;  // -1 none
+    bool operator==(const Blast&) const = default;
+};
+
+struct ScoreRecord {
+    std::uint32_t present = 0;  // bit 0: `pos` holds the slot's position
+    Vec3 pos;                   // feet
+    std::uint16_t team_hit_timer = 0;
+    std::uint16_t own_item_timer = 0;
+    float score = 0.0f;
+    std::int32_t kills = 0;
+    std::int32_t deaths = 0;
+    std::int32_t spawn_kills = 0;
+    std::uint32_t spawn_tick = 0;
+    std::int16_t last_killer = 0;    // -1 none or a suicide
+    std::int16_t last_attacker = 0;  // -2 after spawn
+    std::uint16_t carry = 0;         // bit 0 flag, 1 carried item, 2 first half, 3 second half, 4 in the hill
+    std::uint8_t dead = 0;
+    bool operator==(const ScoreRecord&) const = default;
+};
+
+struct Banner {
+    std::uint32_t shown = 0;
+    std::uint32_t text = 0;
+    bool operator==(const Banner&) const = default;
+};
+
+struct KillPair {
+    std::uint64_t killer = 0;
+    std::uint64_t victim = 0;
+    bool operator==(const KillPair&) const = default;
+};
+
+struct WinnerName {
+    enum class Kind : std::uint8_t { Undecided, NoSingleWinner, Named };
+    Kind kind = Kind::Undecided;
+    std::string name;  // Named only
+    bool operator==(const WinnerName&) const = default;
+};
+
+struct ForcedWeapon {
+    std::uint8_t weapon = 0;
+    std::int16_t clip = 0;
+    bool operator==(const ForcedWeapon&) const = default;
+};
+
+// An object of the scene's rule-object list (drawn by group).
 struct MpRuleObject {
     std::array<float, 3> position{};
     std::array<float, 3> angles{};
@@ -52,47 +188,115 @@ struct MpRuleObject {
     bool operator==(const MpRuleObject&) const = default;
 };
 
-// What a bot keeps of the match's bot setting.
-struct MpBot {
-    std::uint8_t mode = 2;
-    std::uint16_t counter = 12;
-    // The bot's body, as the drawn frame poses it.
-    std::uint64_t slot = 0;
-    std::uint8_t weapon = 0;
-    std::uint8_t dead = 0;  // 1 dying, 0 alive
-    Vec3 pos{};
-    float heading = 0.0f;
-    std::uint32_t death_mark = 0;  // the dying ticks count from 180 frames before it
-    float body_height = 0.0f;      // 0 or less: the standing eye height
-    bool operator==(const MpBot&) const = default;
-};
+// Objective roles.
+inline constexpr std::size_t FLAG_0 = 0, FLAG_1 = 1, HILL = 2, TARGET_ITEM = 3, HALF_0 = 4, HALF_1 = 5,
+                             CARRIED_ITEM = 6;
+
+struct Debrief;
 
 struct MpState {
     static constexpr std::size_t SLOT_COUNT = 16;
+    static constexpr std::size_t SPAWN_COUNT = 64;
+    static constexpr std::size_t QUEUE_LIMIT = 64;
+    static constexpr std::size_t LIST_LIMIT = 8;  // uplinks and each spot list
 
-    std::uint32_t scenario = 0;
-    std::array<ObjectiveRecord, 7> objectives{};
-    std::array<LinkedPair, 2> carriers{};
-    std::array<LinkedPair, 2> second_pairs{};
-    std::vector<ScenarioPoint> points;
-    std::vector<std::uint64_t> changes;  // tagged ids the network layer sends
-    std::array<MpSlot, SLOT_COUNT> slots{};
-    std::uint16_t bot_setting_on = 0;  // 1: set
-    std::uint8_t bot_setting_mode = 0;
-    std::int16_t bot_setting_count = 0;
-    std::uint32_t human_slots = 0;  // slots below it belong to people, the rest to bots
-    std::uint64_t local_slot = 0;
+    std::optional<std::uint64_t> marked_slot;
+    std::array<ObjectiveItem, 7> objectives{};
+    std::vector<std::uint32_t> sounds;
+    std::vector<Announcement> announcements;
+    std::vector<KillFeedEntry> kill_feed;
+    std::vector<ObjectiveItem> uplinks;
+    std::vector<Blast> pending_blasts;
+    Banner banner;
+    std::array<std::optional<Vec3>, 2> bases{};
+    std::array<std::optional<Vec3>, 2> sites{};
+    std::array<TriggerVolume, 2> base_volumes{};
+    std::array<TriggerVolume, 2> site_volumes{};
+    std::optional<Vec3> armed_pos;
+    std::array<float, SLOT_COUNT> zone_sound_time{};
+    std::uint16_t arm_ticks = 0;
+    std::uint16_t fuse = 0;
+    std::optional<std::uint64_t> target;
+    std::optional<std::uint64_t> hunter;
+    MatchStart setup;
+    std::vector<SpawnPoint> spawns;
+    std::array<std::uint32_t, 2> spawn_counts{};
+    std::uint32_t spawn_total = 0;
+    std::vector<ObjectivePlacement> placements;
+    std::array<std::vector<ObjectivePlacement>, 5> spots{};
     std::vector<MpBot> bots;
+    std::vector<KillPair> kill_history;
+    std::vector<std::uint64_t> removed_items;
+    WinnerName winner_name;
+    std::array<ScoreRecord, SLOT_COUNT> scores{};
+    std::array<float, 2> team_scores{};
+    std::uint32_t phase = 0;
+    float clock = 0.0f;
+    float time_limit = 0.0f;
+    float restart_timer = 0.0f;
+    float run_time = 0.0f;
+    float end_timer = 0.0f;
+    std::int32_t top_score = 0;
+    std::uint8_t time_up = 0;
+    std::uint8_t limit_reached = 0;
+    std::uint8_t results_shown = 0;
+    std::uint8_t finished = 0;
+    std::uint8_t restarted = 0;
+    std::uint32_t tick = 0;
+    std::optional<ForcedWeapon> forced_weapon;
+
+    // The scene's own fields beside the match: the slot this machine plays
+    // and the rule objects it draws.
+    std::uint64_t local_slot = 0;
     std::vector<MpRuleObject> rule_objects;
 
-    // Hands the match's bot setting to a bot the match creates.
-    void apply_bot_setting(MpBot& bot) const;
-    // Puts the objective that the tagged id names back; true (and the id
-    // logged in `changes`) when something changed.
-    bool reset_objective(std::uint64_t tagged);
+    // A new match from its settings (humans kept within 1..16).
+    static MpState create(MatchStart settings);
+    // Starts the match: `active` from `enabled`, the player total, `running`.
+    void reset_clock();
+    // Both queues keep the newest 64.
+    void push_sound(std::uint32_t id);
+    void push_announcement(std::uint32_t text, std::uint32_t has_argument, std::uint32_t argument);
+
+    // Records a spawn point placed in the level; `world` gives its floor.
+    void add_spawn_point(Vec3 position, Vec3 angles, std::uint16_t side, const world::World& world);
+    // Records a scenario item placed in the level.
+    void add_placement(Vec3 position, Vec3 angles, std::uint32_t type, const std::array<std::uint32_t, 7>& properties,
+                       std::uint32_t entity_id, const std::optional<LevelVolume>& volume);
+    // Places the scenario's items from the recorded placements.
+    void init_objectives(Rng& rng);
+    // A spawn point for `slot` on `side` by the match's spawn rule.
+    std::uint32_t choose_spawn(std::uint16_t side, std::uint64_t slot, Rng& rng) const;
+    // Creates the bots.
+    void setup_slots(Rng& rng);
+    // Names the first target of scenario 0x400.
+    void start_target_rules(Rng& rng);
+
+    // Deaths, hits and scoring.
+    void register_kill(std::uint64_t victim, bool by_slot, std::uint64_t killer, bool drop_now, bool double_kill,
+                       Rng& rng);
+    bool allow_hit(std::uint64_t victim, std::uint64_t attacker);
+    void hit_objective(float damage, std::uint64_t attacker);
+    void assign_target(bool after_kill, Rng& rng);
+    std::optional<std::uint64_t> pick_slot(std::optional<std::uint64_t> exclude, Rng& rng) const;
+    // The results page's figures at the end of the match.
+    Debrief build_debrief() const;
+
+    // Gives a freshly made bot the match's forced weapon, if any.
+    void apply_forced_weapon(MpBot& bot) const;
+    // Takes the scenario item `handle` out of the level; true (and the
+    // handle kept in `removed_items`) when something changed.
+    bool remove_item(std::uint64_t handle);
 
     bool operator==(const MpState&) const = default;
 };
+
+// One draw, then (r16 x n) >> 16; no draw when n is 0.
+std::uint32_t pick_among(Rng& rng, std::uint64_t n);
+
+// Turns `offset` by the rotations about the first, second and third axes,
+// applied third first, with the console's sines.
+Vec3 turned_offset(Vec3 angles, Vec3 offset);
 
 // What the HUD reads of the match.
 struct MpPlayerFigures {

@@ -186,6 +186,8 @@ struct Body {
     std::uint8_t land_ticks = 0;
     std::uint8_t gravity_ticks = 0;
 
+    bool operator==(const Body&) const = default;
+
     // A body standing 1.1 above the ground below `p` (or at `p` with no
     // ground within 9 below).
     static Body spawn(const World& world, Vec3 p, float heading);

@@ -17,7 +17,7 @@ using mp::HudIcon;
 using mp::MpFiguresView;
 using mp::MpState;
 
-TEST(MpState, ResetObjectiveFollowsTheScenarioTable) {
+TEST(MpState, RemoveItemFollowsTheScenarioTable) {
     struct Row {
         const char* name;
         std::uint32_t scenario;
@@ -28,77 +28,94 @@ TEST(MpState, ResetObjectiveFollowsTheScenarioTable) {
         {"flag 0 home", 0x20000004, 0x1000, true},
         {"flag 1 home", 0x20000004, 0x1001, true},
         {"flag 2 is no flag", 0x20000004, 0x1002, false},
-        {"flag already home", 0x20000004, 0x1000 | 0x10000, false},
-        {"carrier 1", 0x20000004, 0x2001, true},
-        {"carrier not active", 0x20000004, 0x2000, false},
+        {"flag already absent", 0x20000004, 0x1000 | 0x10000, false},
+        {"base 1", 0x20000004, 0x2001, true},
+        {"base not present", 0x20000004, 0x2000, false},
         {"class of another scenario", 0x20000004, 0x5000, false},
         {"objective 3 (0x40)", 0x20000040, 0x5000, true},
         {"objective 3 (0x80)", 0x20000080, 0x5007, true},
         {"objective 6", 0x20000100, 0x7000, true},
-        {"second pair 0", 0x20000100, 0x8000, true},
-        {"second pair 2", 0x20000100, 0x8002, false},
+        {"site 0", 0x20000100, 0x8000, true},
+        {"site 2", 0x20000100, 0x8002, false},
         {"objective c + 4", 0x20000200, 0x6001, true},
         {"objective 2 (0x800)", 0x40000800, 0x4000, true},
         {"objective 2 (0x1000)", 0x60001000, 0x4003, true},
-        {"point 2", 0x60000008, 0x3002, true},
-        {"point beyond", 0x60000008, 0x3003, false},
+        {"uplink 2", 0x60000008, 0x3002, true},
+        {"uplink beyond", 0x60000008, 0x3003, false},
         {"unknown scenario", 0x12345678, 0x1000, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MpState s;
-        s.scenario = row.scenario;
-        for (mp::ObjectiveRecord& o : s.objectives) o = {1, 77};
-        s.carriers = {{{0, 5}, {1, 6}}};
-        s.second_pairs = {{{1, 7}, {0, 8}}};
-        s.points = {{9}, {9}, {9}};
-        // The high bits of this row's id mark an objective already at its base.
-        const bool home = (row.tagged & 0x10000) != 0;
+        s.setup.scenario = row.scenario;
+        for (mp::ObjectiveItem& o : s.objectives) {
+            o.state = 1;
+            o.carrier = 77;
+        }
+        s.bases[1] = Vec3{1.0f, 2.0f, 3.0f};
+        s.base_volumes[0].present = 5;
+        s.base_volumes[1].present = 6;
+        s.sites[0] = Vec3{4.0f, 5.0f, 6.0f};
+        s.site_volumes[0].present = 7;
+        s.site_volumes[1].present = 8;
+        s.uplinks.resize(3);
+        for (mp::ObjectiveItem& u : s.uplinks) u.volume.present = 9;
+        // The high bits of this row's id mark an objective already absent.
+        const bool absent = (row.tagged & 0x10000) != 0;
         const std::uint64_t tagged = row.tagged & 0xFFFF;
-        if (home) s.objectives[tagged & 0x0FFF] = {2, 77};
+        if (absent) s.objectives[tagged & 0x0FFF].state = 2;
         const MpState before = s;
 
-        EXPECT_EQ(s.reset_objective(tagged), row.applies);
+        EXPECT_EQ(s.remove_item(tagged), row.applies);
         if (!row.applies) {
             EXPECT_EQ(s, before);  // nothing changes, nothing is logged
             continue;
         }
-        EXPECT_EQ(s.changes, (std::vector<std::uint64_t>{tagged}));
+        EXPECT_EQ(s.removed_items, (std::vector<std::uint64_t>{tagged}));
         const std::uint64_t c = tagged & 0x0FFF;
+        const auto taken = [](const mp::ObjectiveItem& o) { return o.state == 2 && o.carrier == 0; };
         switch (tagged & 0xF000) {
-            case 0x1000: EXPECT_EQ(s.objectives[c], (mp::ObjectiveRecord{2, 0})); break;
-            case 0x2000: EXPECT_EQ(s.carriers[c], (mp::LinkedPair{0, 0})); break;
-            case 0x5000: EXPECT_EQ(s.objectives[3], (mp::ObjectiveRecord{2, 0})); break;
-            case 0x7000: EXPECT_EQ(s.objectives[6], (mp::ObjectiveRecord{2, 0})); break;
-            case 0x8000: EXPECT_EQ(s.second_pairs[c], (mp::LinkedPair{0, 0})); break;
-            case 0x6000: EXPECT_EQ(s.objectives[c + 4], (mp::ObjectiveRecord{2, 0})); break;
-            case 0x4000: EXPECT_EQ(s.objectives[2], (mp::ObjectiveRecord{2, 0})); break;
-            case 0x3000: EXPECT_EQ(s.points[c].claim, 0u); break;
+            case 0x1000: EXPECT_TRUE(taken(s.objectives[c])); break;
+            case 0x2000:
+                EXPECT_FALSE(s.bases[c].has_value());
+                EXPECT_EQ(s.base_volumes[c].present, 0u);
+                break;
+            case 0x5000: EXPECT_TRUE(taken(s.objectives[3])); break;
+            case 0x7000: EXPECT_TRUE(taken(s.objectives[6])); break;
+            case 0x8000:
+                EXPECT_FALSE(s.sites[c].has_value());
+                EXPECT_EQ(s.site_volumes[c].present, 0u);
+                break;
+            case 0x6000: EXPECT_TRUE(taken(s.objectives[c + 4])); break;
+            case 0x4000: EXPECT_TRUE(taken(s.objectives[2])); break;
+            case 0x3000: EXPECT_EQ(s.uplinks[c].volume.present, 0u); break;
             default: FAIL();
         }
     }
 }
 
-TEST(MpState, BotSettingAppliesOnlyWhenOnWithAMode) {
+TEST(MpState, ForcedWeaponAppliesOnlyWhenPresentWithAWeapon) {
     struct Row {
         std::uint16_t on;
-        std::uint8_t mode;
-        std::int16_t count;
-        mp::MpBot expected;
+        std::uint8_t weapon;
+        std::int16_t clip;
+        std::uint8_t expected_weapon;
+        std::int16_t expected_clip;
     };
     const Row rows[] = {
-        {1, 3, 7, {3, 7}},  {1, 3, 1, {3, 1}},  {1, 3, -5, {3, 1}}, {1, 3, 2, {3, 2}},
-        {1, 0, 7, {2, 12}}, {0, 3, 7, {2, 12}}, {2, 3, 7, {2, 12}},
+        {1, 3, 7, 3, 7},  {1, 3, 1, 3, 1},  {1, 3, -5, 3, 1}, {1, 3, 2, 3, 2},
+        {1, 0, 7, 2, 12}, {0, 3, 7, 2, 12}, {2, 3, 7, 2, 12},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.count);
+        SCOPED_TRACE(row.clip);
         MpState s;
-        s.bot_setting_on = row.on;
-        s.bot_setting_mode = row.mode;
-        s.bot_setting_count = row.count;
+        if (row.on == 1) s.forced_weapon = mp::ForcedWeapon{row.weapon, row.clip};
         mp::MpBot bot;
-        s.apply_bot_setting(bot);
-        EXPECT_EQ(bot, row.expected);
+        bot.weapon = 2;
+        bot.clip = 12;
+        s.apply_forced_weapon(bot);
+        EXPECT_EQ(bot.weapon, row.expected_weapon);
+        EXPECT_EQ(bot.clip, row.expected_clip);
     }
 }
 
@@ -263,7 +280,7 @@ TEST(HudGameFigures, ObjectiveIconsByScenario) {
 
 TEST(TeamSlots, SelectByMatchTeamOutFlagAndExclusion) {
     mp::MpState mp;
-    // slot: in match, out, team
+    // slot: present, dead, team
     const std::array<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>, 8> slots = {{
         {1, 0, 0},
         {1, 0, 1},
@@ -274,9 +291,14 @@ TEST(TeamSlots, SelectByMatchTeamOutFlagAndExclusion) {
         {1, 0, 1},
         {0, 0, 0},
     }};
+    const auto place = [&mp](std::size_t s, std::uint32_t present, std::uint8_t dead, std::uint32_t team) {
+        mp.scores[s].present = present;
+        mp.scores[s].dead = dead;
+        mp.setup.slots[s].team = team;
+    };
     for (std::size_t s = 0; s < slots.size(); ++s)
-        mp.slots[s] = {std::get<0>(slots[s]), std::get<1>(slots[s]), std::get<2>(slots[s])};
-    mp.slots[15] = {1, 0, 1};
+        place(s, std::get<0>(slots[s]), std::get<1>(slots[s]), std::get<2>(slots[s]));
+    place(15, 1, 0, 1);
     using V = std::vector<std::uint64_t>;
     EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, std::nullopt), (V{1, 3, 6, 15}));
     EXPECT_EQ(collect_team_slots(mp, 0, 16, 1, 3), (V{1, 6, 15}));

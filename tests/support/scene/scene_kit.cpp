@@ -225,10 +225,19 @@ SceneKit::SceneKit(SceneKitOptions opts) : options(std::move(opts)) {
 
     // The match: the local player, a person, an empty slot and bots.
     mp::MpState& match = s.mp.emplace();
-    match.human_slots = HUMAN_SLOTS;
+    match.setup.humans = HUMAN_SLOTS;
     match.local_slot = LOCAL_SLOT;
-    match.bots.push_back({.slot = LIVE_BOT, .pos = {6.0f, 1.0f, 2.0f}, .heading = 0.5f, .body_height = 1.25f});
-    match.bots.push_back({.slot = DYING_BOT, .dead = 1, .pos = {8.0f, 1.0f, 2.0f}, .heading = 2.0f, .death_mark = 150});
+    mp::MpBot& live = match.bots.emplace_back();
+    live.slot = LIVE_BOT;
+    live.position = {6.0f, 1.0f, 2.0f};
+    live.yaw = 0.5f;
+    live.body.eye_height = 1.25f;
+    mp::MpBot& dying = match.bots.emplace_back();
+    dying.slot = DYING_BOT;
+    dying.dead = 1;
+    dying.position = {8.0f, 1.0f, 2.0f};
+    dying.yaw = 2.0f;
+    dying.respawn_tick = 150;
     for (const std::uint64_t slot : BODY_SLOTS) {
         const float x = static_cast<float>(slot) * 2.0f - 4.0f;
         const std::uint64_t c = character(ARMED_SKIN, placed({x, 0.0f, -10.0f}));
@@ -522,8 +531,8 @@ void SceneKit::step(std::uint32_t f) {
     remote.heading = frac(f % 64) * 0.0625f;
     s.slot_dead[REMOTE_SLOT] = f >= 70 && f < 100 ? f - 69 : 0;
     mp::MpState& match = *s.mp;
-    match.bots[0].pos = {6.0f + frac(f % 30) * 0.0625f, 1.0f, 2.0f};
-    match.bots[0].heading = 0.5f + frac(f % 32) * 0.03125f;
+    match.bots[0].position = {6.0f + frac(f % 30) * 0.0625f, 1.0f, 2.0f};
+    match.bots[0].yaw = 0.5f + frac(f % 32) * 0.03125f;
     for (const std::uint64_t slot : {REMOTE_SLOT, LIVE_BOT}) {
         script::BodyAnimLayers& layers = s.slot_body_anims[slot];
         layers.layers[0].time = frac((f + static_cast<std::uint32_t>(slot)) % 12) + 1.0f;

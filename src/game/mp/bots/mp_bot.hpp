@@ -1,0 +1,191 @@
+// The record of one match bot: its two goals, its inventory, its combat
+// ranges, its body and route, and the bytes its brain and the match rules
+// share. A new bot comes from `MpBot::create`; the bot steps change it in place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/mp/match_start.hpp"
+#include "game/world/body.hpp"
+
+namespace gw::mp {
+
+// One of the bot's two goals.
+struct BotGoal {
+    Vec3 point;
+    std::uint32_t zero_word = 0;
+    std::uint64_t target = 0;  // a target-table index (kind 3) or an item handle (kind 2; 0 any)
+    float time_limit = 0.0f;   // goal timer value from which the goal may be interrupted
+    float start_time = 0.0f;   // seconds: think ticks / 60
+    float duration = 0.0f;     // seconds; 300 when the bots' own rules set it
+    float health_need = 0.0f;
+    float ammo_need = 0.0f;
+    float ammo_need_again = 0.0f;
+    float weight = 0.0f;
+    std::uint8_t resume_state = 0;  // state requested when the goal times out
+    std::uint8_t mark = 0;          // bit 0: the opponent choice fell back to the objective
+    std::uint8_t kind = 0;          // 0 none, 1 pick-up, 2 scenario item, 3 follow a slot
+    std::uint8_t flags = 0;         // bit 4 blocks class-6 states on the way
+    std::uint8_t flags_mark = 0;    // 0xFE, written with `flags`
+    std::uint8_t status = 0;        // 1 on the way, 3 arrived, 12 route failed
+    std::uint8_t number = 0;        // printed first in the bot log's goal triples
+    std::uint8_t source = 0;        // 9 for slot goals
+    bool operator==(const BotGoal&) const = default;
+};
+
+// What a bot carries.
+struct BotInventory {
+    static constexpr std::size_t WEAPONS = 83;
+    static constexpr std::size_t POOLS = 33;
+
+    std::array<std::int16_t, WEAPONS> clip{};  // a variant sharing its base's rounds uses the base's entry
+    std::array<std::int16_t, POOLS> ammo{};    // ammunition kinds above 32 share pool 32
+    std::uint8_t armour = 0;                   // 0..50
+    std::uint8_t spawn_weapon = 0;             // its rounds never run out
+    std::array<std::uint8_t, WEAPONS> owned{};
+    std::uint8_t ready = 0;  // 1 after a reset: the bot counts as armed
+    bool operator==(const BotInventory&) const = default;
+};
+
+// A shot the bot asks for during its step; the bot step resolves the list.
+struct BotShot {
+    std::uint32_t tick = 0;  // the bot's think-tick count
+    Vec3 origin;             // the bot's eye point
+    Vec3 direction;          // unit vector
+    std::uint8_t weapon = 0;
+    bool operator==(const BotShot&) const = default;
+};
+
+// The three combat ranges of a bot; A is always 4.
+struct AimRanges {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    bool operator==(const AimRanges&) const = default;
+};
+
+// Draws a bot's combat ranges for its kind. Takes two or three unit draws and
+// then steps both halves once more; the draw count grows by 2 for kind 4, by 3
+// otherwise.
+AimRanges bot_aim_params(Rng& rng, std::uint32_t kind);
+
+// The four profiles of bots that the match settings give none for.
+extern const std::array<BotProfile, 4> BUILT_IN_PROFILES;
+
+struct MpBot {
+    static constexpr float EYE_RAISE = 0.7f;  // the eye point stands this far above the body
+
+    std::optional<std::uint64_t> opponent;  // target-table index; 16 is the objective entry
+    std::optional<std::uint64_t> previous_opponent;
+    std::array<BotGoal, 2> goals{};
+    float round_figure = 0.0f;
+    float max_round_figure = 0.0f;
+    std::uint32_t forced_state = 0;
+    std::uint32_t goal_start_state = 0;
+    std::uint32_t goal_flags = 0;  // bit 1 forbids chasing; bit 2 from the last cleared goal's source
+    std::uint32_t regen_tick = 0;
+    std::uint32_t perception_flags = 0;  // bit 2: sighting flag
+    std::uint32_t unseen = 0;
+    std::uint32_t seen = 0;
+    float sighting_time = 0.0f;
+    AimRanges ranges;
+    float next_fire_time = 0.0f;
+    std::uint32_t burst_end_tick = 0;
+    std::uint32_t burst_left = 0;
+    std::uint32_t last_shot_tick = 0;
+    std::uint32_t next_shot_tick = 0;
+    std::uint32_t reload_until = 0;
+    float opponent_distance = 0.0f;
+    float goal_timer = 0.0f;
+    AimRanges ranges_copy;
+    BotInventory inventory;
+    std::uint16_t profile_health = 0;
+    std::uint16_t goal_check = 0;  // 0xFFFF, written before each goal check
+    std::uint16_t slot_word = 0;
+    std::uint16_t list_position = 0;
+    std::uint16_t visibility = 0;  // one bit per slot
+    std::int16_t clip = 0;
+    std::uint8_t sighted = 0;
+    std::uint8_t weapon_review = 0;
+    std::uint8_t memory_skill = 0;
+    std::uint8_t aim_skill = 0;
+    std::uint8_t size = 0;  // arrival radius index
+    std::uint8_t weapon_choice = 0;
+    std::uint8_t role = 0;          // 2 makes team-mates hostile, 5 changes goal time limits
+    std::uint8_t perk = 0;          // bit 1, 2: damage factors; bit 3 long sight; bit 4 regeneration
+    std::uint8_t current_goal = 0;  // 0, 1 or 0xFF
+    std::uint8_t state_class = 0;
+    std::uint8_t weapon = 0;
+    std::uint8_t requested_weapon = 0;
+    std::uint8_t think_result = 0;  // the slot the role choice named; 255 none
+    std::uint8_t count = 0;
+    std::uint8_t objective_reached = 0;
+    std::uint8_t targeted = 0;
+    std::uint8_t sight_cursor = 0;
+    std::uint8_t near_objective = 0;
+    std::uint8_t fire_latch = 0;
+    std::uint8_t burst_finished = 0;
+    std::uint8_t weapon_set = 0;
+    std::uint8_t character = 0;     // profile byte 16
+    std::uint8_t profile_byte = 0;  // profile byte 8
+    world::Body body;
+    std::vector<BotShot> shots;
+    std::vector<std::uint64_t> visited_items;
+    std::vector<std::uint64_t> state_trace;
+    std::vector<std::uint16_t> route;
+    std::uint64_t route_area = 0;
+    std::uint64_t route_cursor = 0;
+    Vec3 destination;
+    std::uint32_t plan_tick = 0;
+    Vec3 segment_start;
+    Vec3 segment_step;
+    std::int32_t segment_steps = 0;
+    std::int32_t segment_index = 0;
+    Vec3 waypoint;
+    std::uint8_t route_valid = 0;
+    std::uint32_t steer_flag = 0;
+    float steer_x = 0.0f, steer_z = 0.0f;
+    float steer_strength = 0.0f;
+    std::uint32_t health_override_flag = 0;
+    float health_override = 0.0f;
+    float aim_factor = 0.0f;
+    std::int16_t burst_interval = 0;
+    std::uint16_t burst_count = 0;
+    std::uint64_t pickup_claim = 0;  // all bits set: none
+    float pickup_value = 0.0f;
+    Vec3 stuck_point;
+    std::uint32_t stuck_tick = 0;
+    Vec3 position;  // the eye point
+    float yaw = 0.0f;
+    std::uint32_t think_ticks = 0;
+    std::uint32_t state_timer = 0;
+    std::uint8_t request_pending = 0;
+    std::uint8_t requested_state = 0;
+    std::uint16_t weapon_class = 0;
+    std::uint8_t stuck_jump = 0;
+    std::uint8_t brain_state = 0;
+    std::uint8_t stuck_count = 0;
+    std::vector<std::uint32_t> weapon_shots;
+    std::uint64_t slot = 0;
+    float health = 0.0f;
+    float max_health = 0.0f;
+    std::uint32_t shots_fired = 0;
+    std::uint32_t deaths = 0;
+    std::uint32_t spawns = 0;
+    std::uint32_t respawn_tick = 0;
+    std::uint16_t team = 0;
+    std::uint8_t dead = 0;
+
+    // A fresh bot for `slot` with its eye at `eye` facing `yaw`. Draws its
+    // combat ranges from `rng`. The list position is derived from the slot
+    // until the caller stores the real one.
+    static MpBot create(const BotProfile& profile, std::uint32_t slot, Vec3 eye, float yaw, std::uint32_t kind,
+                        Rng& rng);
+
+    bool operator==(const MpBot&) const = default;
+};
+
+}  // namespace gw::mp
