@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -117,6 +118,29 @@ TEST(SceneBuildTimeline, CreationMarksMeasureFromThePreviousMarkAndLeaveThePhase
     EXPECT_DOUBLE_EQ(e[3].second, 0.005);
     EXPECT_LE(e[1].second + e[2].second, e[3].second);
     EXPECT_DOUBLE_EQ(e[4].second, 0.001);
+}
+
+TEST(SceneBuildWithSim, DISABLED_CreationMarksStandBetweenTheTwoSimEntriesAndFitInTheTotal) {
+    const sim::SceneBuildTables tables = full_tables();
+    const mp::MatchStart match;
+    testing::internal::CaptureStderr();
+    const Built b = build(primary_level(), &tables, &match);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(b.scene.sim.has_value());
+
+    std::vector<std::string> want = PHASE_LABELS;
+    const auto total = std::find(want.begin(), want.end(), "b9 sim create (total)");
+    want.insert(total, {"b9a collision world + scope", "b9b nav/cover/volumes/drone creates"});
+    EXPECT_EQ(labels(b.timeline), want);
+    const auto& e = b.timeline.entries;
+    ASSERT_EQ(e.size(), 19u);
+    EXPECT_LE(e[15].second + e[16].second, e[17].second);
+    for (const auto& [label, seconds] : e) EXPECT_GT(seconds, 0.0) << label;
+
+    // Nothing drawn hands the simulation no view model, and without HUD sprites the lock stays shut.
+    EXPECT_TRUE(b.scene.sim->view_model_list.empty());
+    EXPECT_FALSE(b.scene.sim->player_body.has_value());
+    EXPECT_NE(err.find("[mp-props] gunimps 0 turrets [] destroy 0"), std::string::npos) << err;
 }
 
 TEST(SceneBuildFog, FollowsTheLevelsRowOfTheFogTable) {
