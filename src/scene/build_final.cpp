@@ -43,12 +43,6 @@ std::optional<DecodedTexture> special_texture(const Level& level) {
     return std::nullopt;
 }
 
-// Until the guards' state carries the lock gate there is nothing to set.
-template <class State>
-void set_lock_available(State& drones, bool on) {
-    if constexpr (requires { drones.lock_available = on; }) drones.lock_available = on;
-}
-
 std::uint64_t drawn(const std::map<std::uint8_t, std::uint64_t>& kinds, std::uint8_t kind) {
     const auto it = kinds.find(kind);
     return it == kinds.end() ? 0 : it->second;
@@ -153,7 +147,7 @@ Scene SceneBuilder::assemble() {
         scene_.breakable_texture_slots =
             breakable_texture_slots(level_, scene_.sim->drones.breakables, scene_.decoded_textures);
     if (scene_.sim)
-        set_lock_available(scene_.sim->drones, lock_gate(true, scene_.hud_sprites.has_value(), scene_.named_textures));
+        scene_.sim->drones.lock_available = lock_gate(true, scene_.hud_sprites.has_value(), scene_.named_textures);
 
     scene_.anim_banks = anim_banks_;
     scene_.item_palette_cache.reset();

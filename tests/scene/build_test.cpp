@@ -120,7 +120,7 @@ TEST(SceneBuildTimeline, CreationMarksMeasureFromThePreviousMarkAndLeaveThePhase
     EXPECT_DOUBLE_EQ(e[4].second, 0.001);
 }
 
-TEST(SceneBuildWithSim, DISABLED_CreationMarksStandBetweenTheTwoSimEntriesAndFitInTheTotal) {
+TEST(SceneBuildWithSim, CreationMarksStandBetweenTheTwoSimEntriesAndFitInTheTotal) {
     const sim::SceneBuildTables tables = full_tables();
     const mp::MatchStart match;
     testing::internal::CaptureStderr();
@@ -140,6 +140,7 @@ TEST(SceneBuildWithSim, DISABLED_CreationMarksStandBetweenTheTwoSimEntriesAndFit
     // Nothing drawn hands the simulation no view model, and without HUD sprites the lock stays shut.
     EXPECT_TRUE(b.scene.sim->view_model_list.empty());
     EXPECT_FALSE(b.scene.sim->player_body.has_value());
+    EXPECT_FALSE(b.scene.sim->drones.lock_available);
     EXPECT_NE(err.find("[mp-props] gunimps 0 turrets [] destroy 0"), std::string::npos) << err;
 }
 
@@ -170,20 +171,22 @@ TEST(SceneBuildFog, FollowsTheLevelsRowOfTheFogTable) {
     }
 }
 
-// Each row would have a simulation but for the one thing it lacks.
+// Each row would have a simulation but for the one thing it lacks. Creation
+// learns that the guard lists are missing only after its first mark.
 TEST(SceneBuildSim, IsAbsentWithoutTablesGuardBitsWeaponsGuardListsOrPrimaryPart) {
     struct Row {
         const char* name;
         bool tables;
         void (*strip)(sim::SceneBuildTables&);
         bool primary;
+        bool first_mark;
     };
     const Row rows[] = {
-        {"no tables", false, [](sim::SceneBuildTables&) {}, true},
-        {"no guard bits", true, [](sim::SceneBuildTables& t) { t.guard_bits.reset(); }, true},
-        {"no weapon table", true, [](sim::SceneBuildTables& t) { t.weapons.reset(); }, true},
-        {"no guard lists", true, [](sim::SceneBuildTables& t) { t.guard_lists.reset(); }, true},
-        {"no primary part", true, [](sim::SceneBuildTables&) {}, false},
+        {"no tables", false, [](sim::SceneBuildTables&) {}, true, false},
+        {"no guard bits", true, [](sim::SceneBuildTables& t) { t.guard_bits.reset(); }, true, false},
+        {"no weapon table", true, [](sim::SceneBuildTables& t) { t.weapons.reset(); }, true, false},
+        {"no guard lists", true, [](sim::SceneBuildTables& t) { t.guard_lists.reset(); }, true, true},
+        {"no primary part", true, [](sim::SceneBuildTables&) {}, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,7 +198,10 @@ TEST(SceneBuildSim, IsAbsentWithoutTablesGuardBitsWeaponsGuardListsOrPrimaryPart
         EXPECT_FALSE(b.scene.sim.has_value());
         EXPECT_TRUE(b.scene.breakable_texture_slots.empty());
         EXPECT_EQ(b.scene.fog.enabled, row.tables ? 1u : 0u);
-        EXPECT_EQ(labels(b.timeline), PHASE_LABELS);
+        std::vector<std::string> want = PHASE_LABELS;
+        if (row.first_mark)
+            want.insert(std::find(want.begin(), want.end(), "b9 sim create (total)"), "b9a collision world + scope");
+        EXPECT_EQ(labels(b.timeline), want);
     }
 }
 
