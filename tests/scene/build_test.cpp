@@ -234,7 +234,7 @@ TEST(SceneBuildSpecialTexture, IsTheFirstTextureNamed0x3000045InPartOrder) {
 
 // The collider index is built by the shared model-flag table; the build
 // keeps what it gives, the later part's model deciding a shared id.
-TEST(SceneBuildColliderIndex, DISABLED_TheLaterPartsModelDecidesASharedId) {
+TEST(SceneBuildColliderIndex, TheLaterPartsModelDecidesASharedId) {
     Level level = primary_level();
     const auto model = [](std::int32_t id, std::uint32_t flags) {
         LevelEntity e;
