@@ -266,7 +266,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
 
     // Links and indexes over the level objects.
     link_doors_to_portals(graph, sim.drones.doors.doors);
-    sim.placement_links = build_placement_links(level, difficulty, graph, *world);
+    sim.placement_links = build_placement_links(level, difficulty, graph, *world, sim.drones.doors.doors);
     sim.trigger_cels = find_trigger_cels(sim.drones.triggers, level, graph, world.get());
     sim.model_extents = build_model_extent_map(level);
 
