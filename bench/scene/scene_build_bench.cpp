@@ -123,6 +123,19 @@ void BM_DecodeTextureYardstickMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeTextureYardstickMemcpy);
 
+// The copy alone, into lists made once: what is left without the fresh pages.
+void BM_DecodeTextureYardstickMemcpyReused(benchmark::State& state) {
+    const std::vector<std::uint8_t> source(std::size_t{256} * 256 * 4, 0x5A);
+    std::vector<std::vector<std::uint8_t>> frames(4, std::vector<std::uint8_t>(source.size()));
+    for (auto _ : state) {
+        for (std::vector<std::uint8_t>& out : frames) std::memcpy(out.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(frames.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 256 * 256 * 4 * 4);
+}
+BENCHMARK(BM_DecodeTextureYardstickMemcpyReused);
+
 void BM_CelAtPoint1000(benchmark::State& state) {
     const test::LevelSceneKit kit({.rooms = 1000, .guards = 0, .colliders = 0, .turrets = 0, .destructibles = 0});
     const world::CelGraph graph = kit.cel_graph();

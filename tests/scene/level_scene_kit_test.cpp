@@ -68,10 +68,10 @@ TEST(LevelSceneKit, SceneDifferencesNameTheMember) {
     scene::Scene a, b;
     EXPECT_EQ(scene_hash(a), scene_hash(b));
     EXPECT_EQ(scene_differences(a, b), std::vector<std::string>{});
-    b.fog = scene::Fog{0x4C2E24, 9987520.0f};
     b.collider_index[7] = true;
+    b.drawn_kinds[0x34] = 2;
     EXPECT_NE(scene_hash(a), scene_hash(b));
-    EXPECT_EQ(scene_differences(a, b), (std::vector<std::string>{"collider_index", "fog"}));
+    EXPECT_EQ(scene_differences(a, b), (std::vector<std::string>{"collider_index", "drawn_kinds"}));
     b = scene::Scene{};
     b.sim.emplace();
     EXPECT_EQ(scene_differences(a, b).front(), "sim");

@@ -240,6 +240,42 @@ void hash_decoded(StateHash& h, const scene::DecodedTexture& t) {
     h.add(t.archive).add(t.index).add(t.width).add(t.height).add(t.ticks_per_frame);
 }
 
+// The scene's records that the build is filling in step by step: each is
+// hashed by the fields it has (its count alone while it has none).
+template <class Zone>
+void hash_cels(StateHash& h, const std::vector<Zone>& cels) {
+    h.add(cels.size());
+    if constexpr (requires(const Zone& z) { z.box_min; })
+        for (const Zone& z : cels)
+            h.add(z.box_min)
+                .add(z.box_max)
+                .add(z.top)
+                .add(z.colour_a)
+                .add(z.colour_b)
+                .add(z.sound)
+                .add(z.channel)
+                .add(z.area)
+                .add(z.sound_flag);
+}
+
+template <class Box>
+void hash_colliders(StateHash& h, const std::vector<Box>& boxes) {
+    h.add(boxes.size());
+    if constexpr (requires(const Box& b) { b.name; })
+        for (const Box& b : boxes) h.add_text(b.name).add(b.name.size()).add(b.min).add(b.max);
+}
+
+template <class Fog>
+void hash_fog(StateHash& h, const Fog& fog) {
+    if constexpr (requires { fog.has_value(); }) {
+        h.add(fog.has_value());
+        if (fog) hash_fog(h, *fog);
+    } else {
+        if constexpr (requires { fog.enabled; }) h.add(fog.enabled);
+        h.add(fog.colour).add(fog.value);
+    }
+}
+
 template <class K, class V>
 void hash_map(StateHash& h, const std::map<K, V>& m) {
     h.add(m.size());
@@ -249,7 +285,7 @@ void hash_map(StateHash& h, const std::map<K, V>& m) {
 void scene_sections(Sections& s, const scene::Scene& sc) {
     hash_map(s.open("breakable_texture_slots"), sc.breakable_texture_slots);
     hash_map(s.open("effect_texture_index"), sc.effect_texture_index);
-    s.open("cels").add(sc.cels.size());
+    hash_cels(s.open("cels"), sc.cels);
     hash_cel_graph_into(s.open("cel_graph"), sc.cel_graph);
     {
         StateHash& h = s.open("special_texture");
@@ -292,15 +328,11 @@ void scene_sections(Sections& s, const scene::Scene& sc) {
             for (const AnimChannelBlock& b : blocks) h.add(b.id).add(b.frame_count).add(b.channels.size());
         }
     }
-    s.open("colliders").add(sc.collider_boxes.size());
+    hash_colliders(s.open("colliders"), sc.collider_boxes);
     hash_map(s.open("collider_index"), sc.collider_index);
     hash_map(s.open("drawn_kinds"), sc.drawn_kinds);
     s.open("parked_skins").add(sc.parked_skins.size());
-    {
-        StateHash& h = s.open("fog");
-        h.add(sc.fog.has_value());
-        if (sc.fog) h.add(sc.fog->colour).add(sc.fog->value);
-    }
+    hash_fog(s.open("fog"), sc.fog);
     s.open("mp_anim").add(sc.mp_anim_present).add(sc.mp_anim_block);
     s.open("counts").add(sc.static_vertex_count).add(sc.count_34).add(sc.fixture_row_base);
     s.open("sim").add(sc.sim.has_value());
