@@ -99,6 +99,52 @@ void hash_weapon_set(StateHash& h, const Turret& turret) {
     if constexpr (requires { turret.weapon_set; }) h.add(turret.weapon_set);
 }
 
+// The movement of a special animation: its key count and three tracks.
+template <class Motion>
+void hash_motion(StateHash& h, const Motion& m) {
+    if constexpr (requires { m.key_count(); }) {
+        h.add(m.key_count()).add(m.x()).add(m.y()).add(m.z());
+    } else {
+        h.add(m.frames);
+        for (const auto& track : m.tracks) h.add(track);
+    }
+}
+
+// The cells the placement links found for their spheres, blocks and doors.
+template <class Links>
+void hash_placement_links(StateHash& h, const Links& l) {
+    if constexpr (requires { l.ray_probes; }) {
+        h.add(l.ray_probes.size());
+        for (const auto& p : l.ray_probes) h.add(p.sphere.centre).add(p.sphere.radius).add(p.cell);
+        h.add(l.objects.size());
+        for (const auto& b : l.objects) h.add(b.centre).add(b.radius).add(b.cell).add(b.triangles.size());
+        h.add(l.second_index.size());
+        for (const auto& d : l.second_index) h.add(d.entity).add(d.centre).add(d.radius);
+        h.add(l.portal_links.size());
+        for (const auto& p : l.portal_links) h.add(p.sphere.centre).add(p.cels);
+        h.add(l.effects.size());
+        for (const auto& e : l.effects) h.add(e.sphere.centre).add(e.cels);
+        h.add(l.door_cels);
+    }
+}
+
+// What creation keeps beside the guards once it keeps it: the part kinds,
+// the trigger cels, the model extents, the guard bits and the state's lists.
+template <class Sim>
+void hash_creation_tables(StateHash& h, const Sim& sim) {
+    if constexpr (requires { sim.trigger_cels; }) {
+        h.add(sim.trigger_cels).add(sim.guard_bits.has_value()).add(sim.drone_type_rows.size());
+        h.add(sim.part_kinds.size());
+        for (const auto& [part, kind] : sim.part_kinds) h.add(part).add(kind);
+        h.add(sim.model_extents.size());
+        for (const auto& [id, e] : sim.model_extents) h.add(id).add(e.centre).add(e.box_max);
+    }
+    if constexpr (requires { sim.drones.table_words; }) {
+        h.add(sim.drones.lock_available).add(sim.drones.table_words).add(sim.drones.table_entries.size());
+        for (const auto& e : sim.drones.table_entries) h.add(e);
+    }
+}
+
 void hash_box(StateHash& h, const objects::Box& b) { h.add(b.min).add(b.max); }
 
 void hash_cel_graph_into(StateHash& h, const world::CelGraph& g) {
@@ -178,8 +224,8 @@ void sim_sections(Sections& s, const sim::Sim& sim) {
         for (const auto& [id, e] : sim.anim_index) h.add(id).add(e.kind).add(e.position);
         h.add(sim.special_anims.size());
         for (const auto& [id, m] : sim.special_anims) {
-            h.add(id).add(m.frames);
-            for (const auto& track : m.tracks) h.add(track);
+            h.add(id);
+            hash_motion(h, m);
         }
     }
     {
@@ -220,10 +266,12 @@ void sim_sections(Sections& s, const sim::Sim& sim) {
             .add(sim.small_flag)
             .add(sim.small_mark);
     }
-    s.open("sim.links")
-        .add(sim.placement_links.effect_bytes)
-        .add(sim.placement_links.link_bytes)
-        .add(sim.object_pickups.size());
+    {
+        StateHash& h = s.open("sim.links");
+        h.add(sim.placement_links.effect_bytes).add(sim.placement_links.link_bytes).add(sim.object_pickups.size());
+        hash_placement_links(h, sim.placement_links);
+        hash_creation_tables(h, sim);
+    }
     {
         StateHash& h = s.open("sim.view_models");
         h.add(sim.view_model_list).add(sim.slot_bodies.size());
