@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -160,13 +161,11 @@ struct DecodedTexture {
 // frame count stay as the record says.
 DecodedTexture decode_texture(std::uint64_t archive, const Texture& texture);
 
-struct CelRecord {};
 struct Vertex {};
 struct DrawRecord {};
 struct VertexExtra {};
 struct HudSprites {};
 struct MpBody {};
-struct ColliderBox {};
 struct RowLight {};
 struct ItemPaletteCache {};
 struct AudioRecord {};
@@ -180,9 +179,18 @@ struct PlayerStart {
     Vec3 position;
     float heading = 0.0f;
 };
+// The level's fog; the renderer ignores colour and value while `enabled` is 0.
 struct Fog {
-    std::uint32_t colour = 0;
+    std::uint32_t enabled = 0;  // 0 or 1
+    std::uint32_t colour = 0;   // in the low three bytes
     float value = 0.0f;
+    bool operator==(const Fog&) const = default;
+};
+// The box of one world mesh whose model collides, through its placement.
+struct ColliderBox {
+    std::string name;  // the model's name, each invalid UTF-8 sequence replaced
+    Vec3 min;
+    Vec3 max;
 };
 struct Pose71 {
     Vec3 angles;
@@ -229,7 +237,7 @@ struct Scene {
 
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
-    std::vector<CelRecord> cels;
+    std::vector<world::CelZone> cels;
     world::CelGraph cel_graph;
     std::optional<DecodedTexture> special_texture;
     std::vector<Vertex> vertices;
@@ -279,7 +287,7 @@ struct Scene {
     std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`
     std::array<std::optional<AudioRecord>, 4> audio_records;
     std::vector<AudioRecord> pending_audio_items;
-    std::optional<Fog> fog;
+    Fog fog;
     std::optional<LoaderRecord> loader_record;
     std::uint64_t static_vertex_count = 0;
     std::uint64_t count_34 = 0;

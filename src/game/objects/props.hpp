@@ -69,7 +69,8 @@ struct GunCase {
     float corner_z = 0;
     float radius = 0;
     std::uint32_t voice = 0;
-    std::array<std::uint8_t, 4> state{0, 0, 11, 0};
+    std::array<std::uint8_t, 4> state{0, 0, 11, 0};  // the third byte is the weapon
+    std::uint8_t weapon_set = 0;                     // a match's weapon set index for the turret, 0..9
     // The beam the case draws between its two points while it is active;
     // the points count only with bit 0 of `point_flags`.
     std::uint8_t active = 0;

@@ -2,8 +2,42 @@
 
 namespace gw::sim {
 
-AnimIndex build_anim_index(const AnimBanks&) { return {}; }
-world::AnimationTable build_anim_table(const AnimBanks&) { return {}; }
-std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const AnimRef>, const AnimIndex&, std::uint8_t) { return {}; }
+namespace {
+
+// Animation ids of the character animations a reference's third word names.
+constexpr std::uint32_t CHARACTER_ANIM_BASE = 0x04000000;
+
+}  // namespace
+
+// Both tables walk the banks in ascending kind byte (the map's order) and
+// each bank in list order, so an id met again ends with its last entry.
+AnimIndex build_anim_index(const AnimBanks& banks) {
+    AnimIndex index;
+    for (const auto& [kind, anims] : banks)
+        for (std::size_t j = 0; j < anims.size(); ++j) index.insert_or_assign(anims[j].id, AnimIndexEntry{kind, j});
+    return index;
+}
+
+world::AnimationTable build_anim_table(const AnimBanks& banks) {
+    world::AnimationTable table;
+    for (const auto& [kind, anims] : banks)
+        for (const AnimChannelBlock& anim : anims) table.insert_or_assign(anim.id, anim);
+    return table;
+}
+
+std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const AnimRef> refs, const AnimIndex& index,
+                                              std::uint8_t kind) {
+    std::vector<ResolvedAnimRef> out;
+    for (const AnimRef& ref : refs) {
+        // A reference too short to name an animation resolves to nothing.
+        if (ref.skip != 0 || ref.words.size() < 3) continue;
+        const auto found = index.find(CHARACTER_ANIM_BASE | ref.words[2]);
+        if (found == index.end() || found->second.kind != kind) continue;
+        const std::uint64_t key =
+            std::uint64_t{ref.words[0]} | std::uint64_t{ref.words[1]} << 16 | std::uint64_t{ref.words[2]} << 32;
+        out.push_back({key, found->second.position});
+    }
+    return out;
+}
 
 }  // namespace gw::sim

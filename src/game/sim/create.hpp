@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,10 @@
 #include "game/sim/build_tables.hpp"
 #include "game/sim/links.hpp"
 #include "game/sim/sim.hpp"
+#include "game/objects/props.hpp"
+#include "game/player/player_state.hpp"
 #include "game/world/cel_graph.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::sim {
 
@@ -66,5 +70,34 @@ struct TableCopies {
     std::optional<WeaponTable> weapons;
     const SceneBuildTables* tables = nullptr;
 };
+
+// The steps of creation that stand on their own.
+
+// The cel of each static object of the world that stands for one of the
+// primary part's cel placements: the running number of that placement among
+// the cel placements (kind bit 15) of every part, in part then placement
+// order. Entries follow the world's own object numbering (the cel placements
+// that resolve to a model with collision that reaches the static mesh); an
+// object whose model has flag 0x10 is no dynamic collider and stays absent.
+std::vector<world::CellMapping> collider_cel_numbers(const Level& level, std::size_t primary);
+
+// The room of each of those objects: a number naming a room cel (kind
+// 0xC023 or 0xC047) is its own room; any other is filed under the last cel
+// whose contained list holds it; absent when none does or the number lies
+// outside the graph.
+std::vector<world::CellMapping> collider_rooms(const world::CelGraph& graph,
+                                               std::span<const world::CellMapping> numbers);
+
+// The match's options on the level objects: the gun turrets' weapon set
+// indices (or no turrets) and the destructibles kept or dropped.
+void apply_match_options(objects::Props& props, const mp::MatchStart& settings);
+
+// The player's cel boxes and their 16-byte records, one per scene cel zone:
+// the box with the zone's area byte; the record holds the zone's two
+// colours, sound, channel, area, sound flag and top, packed little-endian.
+void fill_player_cels(player::PlayerState& player, std::span<const world::CelZone> zones);
+
+// One entry per level part, by index: the part's kind byte.
+std::map<std::uint64_t, std::uint8_t> extend_sim_map(const Level& level);
 
 }  // namespace gw::sim

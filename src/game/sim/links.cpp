@@ -1,20 +1,229 @@
 #include "game/sim/links.hpp"
 
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/diag.hpp"
+#include "core/host_libm.hpp"
+#include "core/switches.hpp"
+#include "game/world/cel_queries.hpp"
+#include "game/world/geometry.hpp"
+
 namespace gw::sim {
 
-std::vector<world::Portal> build_world_portals(std::span<const world::CelGraphPortal>) { return {}; }
-std::map<std::uint64_t, std::uint64_t> guard_table(std::span<const objects::Drone>) { return {}; }
+namespace {
+
+// A door's centre stands in a portal's plane when nearer than this.
+constexpr float DOOR_PLANE_REACH = 0.25f;
+// Barycentric slack, so a door on a triangle's edge (the quad's diagonal)
+// counts as inside.
+constexpr float DOOR_EDGE_SLACK = 0.0001f;
+constexpr float DEGENERATE_DETERMINANT = 1e-12f;
+
+// Room cel kinds that take object cels in.
+constexpr std::uint32_t ROOM_KIND = 0xC023;
+constexpr std::uint32_t SWITCHED_ROOM_KIND = 0xC047;
+// Object cel kinds with bit 0 cleared.
+constexpr std::uint32_t OBJECT_KIND = 0x8018;
+// The score of a room cel without a collision triangle.
+constexpr float NO_TRIANGLE_DISTANCE = 1e8f;
+
+constexpr std::uint32_t MODEL_FLAG_COLLIDER = 0x800;
+
+// Whether p, projected on triangle abc's plane, lies inside it.
+bool inside_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 e1 = world::sub(b, a);
+    const Vec3 e2 = world::sub(c, a);
+    const Vec3 v = world::sub(p, a);
+    const float d00 = world::dot(e1, e1);
+    const float d01 = world::dot(e1, e2);
+    const float d11 = world::dot(e2, e2);
+    const float d20 = world::dot(v, e1);
+    const float d21 = world::dot(v, e2);
+    const float den = d00 * d11 - d01 * d01;
+    if (!(std::fabs(den) >= DEGENERATE_DETERMINANT)) return false;
+    const float s = (d11 * d20 - d01 * d21) / den;
+    const float t = (d00 * d21 - d01 * d20) / den;
+    return s >= -DOOR_EDGE_SLACK && t >= -DOOR_EDGE_SLACK && s + t <= 1.0f + DOOR_EDGE_SLACK;
+}
+
+bool door_in_portal(const Vec3& p, const world::CelGraphPortal& portal) {
+    const world::Plane& plane = portal.plane;
+    const float offset = world::dot({plane[0], plane[1], plane[2]}, p) + plane[3];
+    if (!(std::fabs(offset) < DOOR_PLANE_REACH)) return false;
+    const std::array<Vec3, 4>& q = portal.corners;
+    return inside_triangle(p, q[0], q[1], q[2]) || inside_triangle(p, q[2], q[3], q[0]);
+}
+
+bool holds(const world::CelGraphCell& cel, const Vec3& p) {
+    return cel.box_min.x <= p.x && p.x <= cel.box_max.x && cel.box_min.y <= p.y && p.y <= cel.box_max.y &&
+           cel.box_min.z <= p.z && p.z <= cel.box_max.z;
+}
+
+bool all_zero(const world::CelGraphCell& cel) {
+    return cel.radius == 0.0f && cel.box_min == Vec3{} && cel.box_max == Vec3{};
+}
+
+// The room cel an object cel is filed under.
+std::optional<std::uint64_t> room_of(const world::CelGraph& graph, std::size_t object, const world::World* world) {
+    const world::CelGraphCell& cel = graph.cells[object];
+    if (world == nullptr) return world::cel_at_point(graph, cel.centre, nullptr);
+    // Where rooms nest, the one with collision nearest the centre takes it.
+    std::optional<std::uint64_t> best;
+    float best_score = 0.0f;
+    for (std::size_t j = 0; j < graph.cells.size(); ++j) {
+        const world::CelGraphCell& room = graph.cells[j];
+        if (room.kind() != ROOM_KIND && room.kind() != SWITCHED_ROOM_KIND) continue;
+        if (!(room.radius >= cel.radius) || !holds(room, cel.centre)) continue;
+        const float score = world->surface_distance_in_cell(j, cel.centre).value_or(NO_TRIANGLE_DISTANCE);
+        if (!best || score < best_score) {
+            best = j;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+// The model of a placement of the primary part: its own part's model by index
+// for id -1, else the level-wide id's; none when anything is out of range.
+const LevelEntity* placement_model(const Level& level, std::size_t primary, const Placement& placement) {
+    if (placement.entity_id == -1) {
+        const std::vector<LevelEntity>& own = level.parts[primary].entities;
+        return placement.entity_index < own.size() ? &own[placement.entity_index] : nullptr;
+    }
+    const auto found = level.entity_index.find(placement.entity_id);
+    if (found == level.entity_index.end() || found->second.part >= level.parts.size()) return nullptr;
+    const std::vector<LevelEntity>& models = level.parts[found->second.part].entities;
+    return found->second.entity < models.size() ? &models[found->second.entity] : nullptr;
+}
+
+}  // namespace
+
+std::vector<world::Portal> build_world_portals(std::span<const world::CelGraphPortal> portals) {
+    std::vector<world::Portal> out;
+    out.reserve(portals.size());
+    for (const world::CelGraphPortal& portal : portals) {
+        const std::array<Vec3, 4>& q = portal.corners;
+        const Vec3 sum = world::add(world::add(world::add(q[0], q[1]), q[2]), q[3]);
+        out.push_back({{world::Triangle{q[0], q[1], q[2]}, world::Triangle{q[0], q[2], q[3]}},
+                       portal.cell_a,
+                       portal.cell_b,
+                       world::scale(sum, 0.25f)});
+    }
+    return out;
+}
+
+std::map<std::uint64_t, std::uint64_t> guard_table(std::span<const objects::Drone> guards) {
+    std::map<std::uint64_t, std::uint64_t> table;
+    for (std::size_t i = 0; i < guards.size(); ++i) table.insert_or_assign(guards[i].control_key, i);
+    return table;
+}
+
 std::vector<std::optional<std::uint64_t>> map_bodies_to_guards(std::span<const BodySource> bodies,
-                                                               const std::map<std::uint64_t, std::uint64_t>&) {
-    return std::vector<std::optional<std::uint64_t>>(bodies.size());
+                                                               const std::map<std::uint64_t, std::uint64_t>& guards) {
+    std::vector<std::optional<std::uint64_t>> out;
+    out.reserve(bodies.size());
+    for (const BodySource& body : bodies) {
+        const auto found = body.tag == 1 ? guards.find(body.key) : guards.end();
+        out.push_back(found != guards.end() ? std::optional<std::uint64_t>{found->second} : std::nullopt);
+    }
+    return out;
 }
-std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const script::Trigger> triggers, const Level&,
-                                                            const world::CelGraph&, const world::World*) {
-    return std::vector<std::optional<std::uint64_t>>(triggers.size());
+
+std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const script::Trigger> triggers,
+                                                            const Level& level, const world::CelGraph& graph,
+                                                            const world::World* world) {
+    std::vector<std::optional<std::uint64_t>> out;
+    out.reserve(triggers.size());
+    const std::optional<std::size_t> primary = level.primary_part();
+    for (const script::Trigger& trigger : triggers) {
+        if (!primary || *primary >= level.parts.size() ||
+            trigger.placement_index >= level.parts[*primary].placements.size()) {
+            out.emplace_back();
+            continue;
+        }
+        const Placement& placement = level.parts[*primary].placements[trigger.placement_index];
+        const LevelEntity* model = placement_model(level, *primary, placement);
+        if (model == nullptr) {
+            out.emplace_back();
+            continue;
+        }
+        // The model's centre turned about the vertical axis only, with the
+        // host library's sine and cosine.
+        const float s = host_sinf(placement.angles.y);
+        const float c = host_cosf(placement.angles.y);
+        const Vec3& m = model->bounds_centre;
+        const Vec3& at = placement.position;
+        const Vec3 point{(c * m.x + s * m.z) + at.x, m.y + at.y, (c * m.z - s * m.x) + at.z};
+        out.push_back(world::cel_at_point(graph, point, world));
+    }
+    return out;
 }
-std::uint64_t link_doors_to_portals(world::CelGraph&, std::span<const objects::Door>) { return 0; }
-void fill_contained_cels(world::CelGraph&, const world::World*) {}
-std::map<std::uint32_t, bool> build_model_flag_map(const Level&) { return {}; }
-std::map<std::uint32_t, ModelExtent> build_model_extent_map(const Level&) { return {}; }
+
+std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const objects::Door> doors) {
+    // A link list shorter than the portal list (a graph made by hand) grows
+    // with unlinked entries, which mean the same as missing ones.
+    if (graph.portal_doors.size() < graph.portals.size()) graph.portal_doors.resize(graph.portals.size());
+    std::vector<std::uint8_t> linked_here(graph.portals.size(), 0);
+    std::uint64_t closing = 0;
+    for (std::size_t d = 0; d < doors.size(); ++d) {
+        const objects::Door& door = doors[d];
+        if (door.portal_door == 0) continue;
+        bool closed_one = false;
+        for (std::size_t i = 0; i < graph.portals.size(); ++i) {
+            world::PortalDoor& link = graph.portal_doors[i];
+            if (link.present != 0 || link.door != 0) continue;
+            if (!door_in_portal(door.sph_pos, graph.portals[i])) continue;
+            link = {1, static_cast<std::uint32_t>(d)};
+            linked_here[i] = 1;
+            closed_one = true;
+        }
+        if (closed_one) ++closing;
+    }
+    if (switch_present("GW_PORTAL_DEBUG"))
+        for (std::size_t i = 0; i < graph.portals.size(); ++i) {
+            if (linked_here[i] == 0) continue;
+            const std::uint32_t d = graph.portal_doors[i].door;
+            diag_line(fmt::format("[doorlink] portal {} (cells {} <-> {}) <- door {} (placement {})", i,
+                                  graph.portals[i].cell_a, graph.portals[i].cell_b, d, doors[d].placement));
+        }
+    return closing;
+}
+
+void fill_contained_cels(world::CelGraph& graph, const world::World* world) {
+    // Each room's new entries are gathered in index order and put in front of
+    // its list at the end, highest index first: the same lists as inserting
+    // each at the front, without moving a long list once per entry.
+    std::map<std::uint64_t, std::vector<std::uint32_t>> gathered;
+    for (std::size_t i = 0; i < graph.cells.size(); ++i) {
+        const world::CelGraphCell& cel = graph.cells[i];
+        if ((cel.kind() & 0xFFFEu) != OBJECT_KIND || all_zero(cel)) continue;
+        const std::optional<std::uint64_t> room = room_of(graph, i, world);
+        if (!room || *room == i || *room >= graph.attached_cells.size()) continue;
+        gathered[*room].push_back(static_cast<std::uint32_t>(i));
+    }
+    for (auto& [room, cels] : gathered) {
+        std::vector<std::uint32_t>& list = graph.attached_cells[room];
+        list.insert(list.begin(), cels.rbegin(), cels.rend());
+    }
+}
+
+std::map<std::uint32_t, bool> build_model_flag_map(const Level& level) {
+    std::map<std::uint32_t, bool> map;
+    for (const LevelPart& part : level.parts)
+        for (const LevelEntity& model : part.entities)
+            map.insert_or_assign(static_cast<std::uint32_t>(model.id), (model.flags & MODEL_FLAG_COLLIDER) != 0);
+    return map;
+}
+
+std::map<std::uint32_t, ModelExtent> build_model_extent_map(const Level& level) {
+    std::map<std::uint32_t, ModelExtent> map;
+    for (const LevelPart& part : level.parts)
+        for (const LevelEntity& model : part.entities)
+            map.insert_or_assign(static_cast<std::uint32_t>(model.id), ModelExtent{model.bounds_centre, model.box_max});
+    return map;
+}
 
 }  // namespace gw::sim

@@ -35,6 +35,7 @@
 #include "game/player/player_state.hpp"
 #include "game/sim/anim_tables.hpp"
 #include "game/sim/build_tables.hpp"
+#include "game/sim/links.hpp"
 #include "game/sim/placement_links.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
@@ -66,10 +67,11 @@ struct CharacterSkeleton {
     std::uint32_t skeleton = 0;
 };
 
-// Copies of the scene's animation tables.
-struct SkeletonTable {};
+// Copies of the scene's animation tables. The level's weapon model table
+// has no source yet and stays empty.
+using SkeletonTable = std::map<std::uint8_t, Skeleton>;
 struct WeaponModelTable {};
-struct SequenceCopy {};
+using SequenceCopy = world::SequenceTables;
 
 // A skin the scene parked, with the characters that wear it.
 struct ParkedSkin {
@@ -84,8 +86,6 @@ struct Navigation {
     std::vector<nav::AiVolume> volumes;
     std::vector<nav::AiPoint> points;
 };
-
-struct PlayerFlags {};
 
 inline constexpr std::size_t SLOT_COUNT = 16;
 
@@ -160,12 +160,16 @@ struct Sim {
     std::vector<ParkedSkin> parked_skins;
     Navigation navigation;
     anim::ModelIdMap id_map;
-    PlayerFlags player_flags;
+    std::map<std::uint64_t, std::uint8_t> part_kinds;  // every level part by index: its kind
     std::vector<std::uint64_t> view_model_list;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> slot_bodies;  // (slot, skinned model)
     std::optional<WeaponTable> weapons;
+    std::optional<DroneTypes> guard_bits;
+    std::vector<ai::DroneTypeRow> drone_type_rows;  // by guard type, from the guard bits
     std::optional<GuardLists> guard_lists;
     PlacementLinks placement_links;
+    std::vector<std::optional<std::uint64_t>> trigger_cels;  // per trigger of the level objects, its room cel
+    std::map<std::uint32_t, ModelExtent> model_extents;      // by model id
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> object_pickups;  // → pick-up list position
     std::set<std::uint8_t> view_model_weapons;
     float small_float = 0.37f;
@@ -190,7 +194,7 @@ struct Sim {
     std::array<float, 4> view_a{0.0f, 1.0f, 1.0f, 1.0f};
     std::array<float, 2> view_b{100.0f, float_from_bits(0x3FAAAAABu)};  // 4/3
 
-    // The local player's tick state and the gun scripts it plays.
+    // The local player's tick state (its weapon record among it) and the gun scripts it plays.
     player::PlayerState player;
     player::GunScripts gun_scripts;
 

@@ -417,6 +417,19 @@ struct Drones : ShotState {
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint64_t> actor_parts;  // (actor key, sub-key) -> part record
     std::vector<objects::DynamicPartRecord> part_records;
     std::optional<objects::SwitchablePoints> switchable_points;
+    // The scene step runs the keypad lock step only while this is set; the
+    // scene build sets it once it knows the lock's pictures are loaded.
+    bool lock_available = false;
+    // The two value lists of the executable's tables the state starts from
+    // (8-byte entries and 32-bit words), when the tables hold them.
+    std::vector<std::array<std::uint8_t, 8>> table_entries;
+    std::vector<std::uint32_t> table_words;
+
+    // Replaces both value lists, dropping the old ones.
+    void set_table_lists(std::vector<std::array<std::uint8_t, 8>> entries, std::vector<std::uint32_t> words) {
+        table_entries = std::move(entries);
+        table_words = std::move(words);
+    }
 
     // One tick of the level: the fixed sequence of passes.
     void tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
