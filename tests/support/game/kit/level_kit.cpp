@@ -172,6 +172,8 @@ void LevelKit::ai_path(const AiPathDesc& desc) { ai_path(primary(), desc); }
 void LevelKit::ai_path(std::size_t part, const AiPathDesc& desc) { fixture_.add_ai_path(part, kit::ai_path(desc)); }
 void LevelKit::light(const MapLight& l) { light(primary(), l); }
 void LevelKit::light(std::size_t part, const MapLight& l) { fixture_.add_light(part, l); }
+void LevelKit::portal(std::size_t part, const Portal& p) { fixture_.add_portal(part, p); }
+void LevelKit::texture(std::size_t part, const TextureSpec& t) { fixture_.add_texture(part, t); }
 
 std::size_t LevelKit::guard(Vec3 position, float heading, std::vector<PlacementParam> params, std::int32_t entity_id) {
     return place({.kind_word = placement_kind::GUARD,
@@ -242,6 +244,30 @@ std::vector<std::string> level_differences(const Level& a, const Level& b) {
                     d.vec(light + ".position", pa.lights[k].position, pb.lights[k].position);
                     d.real(light + ".radius", pa.lights[k].radius, pb.lights[k].radius);
                     d.vec(light + ".colour", pa.lights[k].colour, pb.lights[k].colour);
+                }
+            if (d.size(at + ".portals", pa.portals.size(), pb.portals.size()))
+                for (std::size_t k = 0; k < pa.portals.size(); ++k) {
+                    const std::string portal = fmt::format("{}.portals[{}]", at, k);
+                    for (std::size_t c = 0; c < 4; ++c)
+                        d.vec(fmt::format("{}.corners[{}]", portal, c), pa.portals[k].corners[c],
+                              pb.portals[k].corners[c]);
+                    d.field(portal + ".cel_a", pa.portals[k].cel_a, pb.portals[k].cel_a);
+                    d.field(portal + ".cel_b", pa.portals[k].cel_b, pb.portals[k].cel_b);
+                    d.field(portal + ".aux", pa.portals[k].aux, pb.portals[k].aux);
+                }
+            if (d.size(at + ".textures", pa.textures.textures.size(), pb.textures.textures.size()))
+                for (std::size_t k = 0; k < pa.textures.textures.size(); ++k) {
+                    const Texture& ta = pa.textures.textures[k];
+                    const Texture& tb = pb.textures.textures[k];
+                    const std::string texture = fmt::format("{}.textures[{}]", at, k);
+                    d.field(texture + ".index", ta.index, tb.index);
+                    d.field(texture + ".id", ta.id, tb.id);
+                    d.field(texture + ".size", fmt::format("{}x{}x{}", ta.width, ta.height, ta.frames),
+                            fmt::format("{}x{}x{}", tb.width, tb.height, tb.frames));
+                    d.field(texture + ".flags", fmt::format("{} {} {}", ta.flags, ta.aux, ta.rate),
+                            fmt::format("{} {} {}", tb.flags, tb.aux, tb.rate));
+                    d.field(texture + ".palette", fmt::format("{}", ta.palette), fmt::format("{}", tb.palette));
+                    d.field(texture + ".pixels", fmt::format("{}", ta.pixels), fmt::format("{}", tb.pixels));
                 }
             d.field(at + ".ai_paths.has_value()", pa.ai_paths.has_value(), pb.ai_paths.has_value());
             if (pa.ai_paths && pb.ai_paths && d.size(at + ".ai_paths", pa.ai_paths->size(), pb.ai_paths->size()))

@@ -104,6 +104,11 @@ public:
     void ai_path(std::size_t part, const AiPathDesc& desc);
     void light(const MapLight& light);
     void light(std::size_t part, const MapLight& light);
+    // A portal record between the cels of two placements without id, named
+    // by their model indices.
+    void portal(std::size_t part, const Portal& portal);
+    // A texture record; its position in the part's list is its index.
+    void texture(std::size_t part, const TextureSpec& texture);
 
     // Placements of the primary part that the next issues read most; each
     // returns its index in the primary part's placements.
@@ -137,8 +142,9 @@ private:
 };
 
 // Every field of two levels that both the kit and the archive reader fill
-// (parts with their names, kinds, entities, placements, lights and AI paths,
-// and the entity index); empty when they agree, else one line per difference.
+// (parts with their names, kinds, entities, placements, lights, portals,
+// textures and AI paths, and the entity index); empty when they agree, else
+// one line per difference.
 std::vector<std::string> level_differences(const Level& a, const Level& b);
 
 }  // namespace gw::test::kit

@@ -45,6 +45,36 @@ Vec3 mean(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
             ((a.z + b.z) + (c.z + d.z)) * 0.25f};
 }
 
+// The texture the reader makes of the blocks `add_textures` writes for `spec`.
+Texture texture_of(const TextureSpec& spec, std::size_t index) {
+    Texture t;
+    t.index = index;
+    t.id = spec.id;
+    t.flags = spec.eight_bit ? 1 : 0;
+    t.aux = spec.aux;
+    t.width = static_cast<std::uint16_t>(spec.width);
+    t.height = static_cast<std::uint16_t>(spec.height);
+    t.frames = spec.frames;
+    t.rate = spec.rate;
+    const std::size_t colours = spec.eight_bit ? 256 : 16;
+    for (std::size_t i = 0; i < colours; ++i)
+        t.palette.push_back(i < spec.stored_palette.size()
+                                ? spec.stored_palette[i]
+                                : Rgba8{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                        static_cast<std::uint8_t>(i / 2), 128});
+    if (spec.eight_bit)
+        for (std::size_t g = 0; g < 256; g += 32)
+            std::swap_ranges(t.palette.begin() + static_cast<std::ptrdiff_t>(g + 8),
+                             t.palette.begin() + static_cast<std::ptrdiff_t>(g + 16),
+                             t.palette.begin() + static_cast<std::ptrdiff_t>(g + 16));
+    const std::size_t texels = std::size_t{t.width} * t.height * t.frames;
+    for (std::size_t k = 0; k < texels; ++k) {
+        const std::uint8_t index_byte = k < spec.indices.size() ? spec.indices[k] : static_cast<std::uint8_t>(k % 16);
+        t.pixels.push_back(spec.eight_bit ? index_byte : static_cast<std::uint8_t>(index_byte & 0x0F));
+    }
+    return t;
+}
+
 Mat4 moved(float x, float y, float z, float scale = 1) { return scale_translate(scale, {x, y, z}); }
 
 }  // namespace
@@ -62,7 +92,7 @@ std::vector<PlacementParam> contact_damage_params(std::uint8_t cause, std::optio
 }
 
 std::size_t LevelFixture::add_part(std::uint8_t kind, std::string name) {
-    parts_.push_back(Part{kind, std::move(name), {}, {}, {}, {}});
+    parts_.push_back(Part{kind, std::move(name), {}, {}, {}, {}, {}, {}});
     return parts_.size() - 1;
 }
 
@@ -112,6 +142,13 @@ void LevelFixture::add_ai_path(std::size_t part, AiPath path) {
     paths->push_back(std::move(path));
 }
 
+void LevelFixture::add_portal(std::size_t part, Portal portal) { parts_.at(part).portals.push_back(portal); }
+
+void LevelFixture::add_texture(std::size_t part, TextureSpec texture) {
+    if (texture.pixel_bytes) throw std::invalid_argument("a fixture texture holds all its texels");
+    parts_.at(part).textures.push_back(std::move(texture));
+}
+
 Level LevelFixture::level() const {
     Level level;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
@@ -123,6 +160,9 @@ Level LevelFixture::level() const {
         out.placements = part.placements;
         out.lights = part.lights;
         out.ai_paths = part.ai_paths;
+        out.portals = part.portals;
+        for (std::size_t t = 0; t < part.textures.size(); ++t)
+            out.textures.textures.push_back(texture_of(part.textures[t], t));
         for (const MapObject& o : part.objects) {
             LevelEntity e;
             e.name = o.name;
@@ -152,6 +192,7 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
     LevelArchiveBuilder archive;
     for (const Part& part : parts_) {
         LevelChainBuilder chain;
+        if (!part.textures.empty()) chain.textures(part.textures);
         for (const MapObject& o : part.objects) {
             EntitySpec entity;
             entity.id = o.id;
@@ -179,6 +220,16 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
             for (const MapLight& l : part.lights)
                 lights.push_back({array_of(l.position), l.radius * l.radius, array_of(l.colour)});
             chain.lights(lights);
+        }
+        if (!part.portals.empty()) {
+            std::vector<PortalSpec> portals;
+            for (const Portal& p : part.portals)
+                portals.push_back(
+                    {{array_of(p.corners[0]), array_of(p.corners[1]), array_of(p.corners[2]), array_of(p.corners[3])},
+                     p.cel_a,
+                     p.cel_b,
+                     p.aux});
+            chain.portals(portals);
         }
         if (part.ai_paths) {
             std::vector<AiPathSpec> paths;

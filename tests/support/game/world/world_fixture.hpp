@@ -19,6 +19,7 @@
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
 #include "support/game/world/geometry_kit.hpp"
+#include "support/model/texture_builder.hpp"
 
 namespace gw::test {
 
@@ -135,6 +136,11 @@ public:
     void add_light(std::size_t part, MapLight light);
     // An AI path at the end of the part's AI path block; a part without one has no block.
     void add_ai_path(std::size_t part, AiPath path);
+    // A portal record at the end of the part's portal block; its cels name
+    // model indices of placements without id.
+    void add_portal(std::size_t part, Portal portal);
+    // A texture at the end of the part's texture blocks (no `pixel_bytes`).
+    void add_texture(std::size_t part, TextureSpec texture);
 
     Level level() const;
     const std::vector<PlacedInstance>& instances() const { return instances_; }
@@ -155,6 +161,8 @@ private:
         std::vector<Placement> placements;
         std::vector<MapLight> lights;
         std::optional<std::vector<AiPath>> ai_paths;
+        std::vector<Portal> portals;
+        std::vector<TextureSpec> textures;
     };
     std::vector<Part> parts_;
     std::vector<PlacedInstance> instances_;
