@@ -18,11 +18,13 @@
 namespace gw::test {
 namespace {
 
-// Frozen once every part of the build is in; a value of 0 is not frozen yet.
-constexpr std::uint64_t SINGLE_CREATE = 0;
-constexpr std::uint64_t MATCH_CREATE = 0;
-constexpr std::uint64_t SINGLE_BUILD = 0;
-constexpr std::uint64_t MATCH_BUILD = 0;
+// The drawing phases of the build are still empty, so the scene's own cel
+// graph is too: the values through the scene cover fewer links than the
+// ones created from the kit's graph.
+constexpr std::uint64_t SINGLE_CREATE = 0x8F8B64A1496C4CF1;
+constexpr std::uint64_t MATCH_CREATE = 0xCDA796FC19A6A9E9;
+constexpr std::uint64_t SINGLE_BUILD = 0x044DCDFE45D9C7DA;
+constexpr std::uint64_t MATCH_BUILD = 0x72B32BED2F94A682;
 
 struct Created {
     std::optional<sim::Sim> sim;
