@@ -23,6 +23,7 @@
 #include "formats/model/skin.hpp"
 #include "formats/model/texture.hpp"
 #include "game/anim/sampling.hpp"
+#include "formats/exe/hud.hpp"
 #include "formats/level/level.hpp"
 #include "formats/model/skeleton.hpp"
 #include "game/mp/match_start.hpp"
@@ -161,12 +162,87 @@ struct DecodedTexture {
 // frame count stay as the record says.
 DecodedTexture decode_texture(std::uint64_t archive, const Texture& texture);
 
-struct Vertex {};
-struct DrawRecord {};
-struct VertexExtra {};
-struct HudSprites {};
-struct MpBody {};
-struct RowLight {};
+// The scene's vertex: 28 bytes as the renderer uploads them.
+struct Vertex {
+    Vec3 position;  // after the instance transform
+    float s = 0, t = 0;
+    std::array<std::uint8_t, 4> colour{};  // R, G, B, A
+    std::array<std::int8_t, 3> normal{};   // scaled to +-127
+    std::uint8_t normal_mode = 0;          // 0, 64 or 127
+    bool operator==(const Vertex&) const = default;
+};
+
+// What binds one vertex to its owner or to the object it moves with.
+struct VertexExtra {
+    std::uint32_t instance_present = 0;
+    std::uint32_t instance = 0;
+    std::uint16_t object_a_present = 0, object_a = 0;
+    std::uint16_t object_b_present = 0, object_b = 0;
+    std::uint16_t object_c_present = 0, object_c = 0;
+    std::uint32_t owner = 0;  // 0: no owner
+    Vec3 model_position;      // before the instance transform
+    float weight = 0;
+    std::array<std::uint16_t, 2> indices{};
+    std::int16_t tag = 0;  // -1 for an object-index record
+    bool operator==(const VertexExtra&) const = default;
+};
+
+// The renderer's state of one draw, in the order its five bytes are stored.
+struct DrawState {
+    std::uint8_t zwrite = 0;
+    std::uint8_t pass = 0;
+    std::uint8_t blend = 0;
+    std::uint8_t atest = 0;
+    std::uint8_t fog = 0;
+    bool operator==(const DrawState&) const = default;
+};
+
+// One draw per material batch.
+struct DrawRecord {
+    std::uint64_t texture_present = 0;
+    std::uint64_t texture_part = 0;
+    std::uint32_t texture_index = 0;
+    std::uint32_t object_index = 0;
+    std::uint32_t object_tag = 2;  // 0 or 1: present with that flag; 2: absent
+    std::uint32_t object_last = 0;
+    std::int16_t cel_found = 0;
+    std::int16_t cel_index = 0;
+    Vec3 anchor;
+    float radius = 0;
+    std::uint32_t owner = 0;
+    std::int32_t special = 0;
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+    std::uint8_t switch_channel = 0;
+    std::uint8_t switch_state = 2;  // 2: no switch
+    std::uint16_t mesh_flags = 0;
+    DrawState draw;
+    std::uint8_t group = 0;
+    bool operator==(const DrawRecord&) const = default;
+};
+
+// The HUD's sprite and font set, as every 2-D drawer reads it.
+using HudSprites = HudTables;
+
+// The parked body of one dressed match slot.
+struct MpBody {
+    std::vector<std::uint64_t> skinned_models;  // its part models, in skin part order
+    std::map<std::uint32_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+        animations;  // script -> (key, animation)
+    std::uint64_t slot = 0;
+    std::uint32_t character = 0;             // position in the match skins
+    std::array<std::uint32_t, 3> mp_skin{};  // skin id first
+    std::uint8_t skeleton_id = 0;
+    bool operator==(const MpBody&) const = default;
+};
+
+// The light anchor of one palette row.
+struct RowLight {
+    Vec3 point;  // the mesh's reference point in its own frame
+    Vec3 colour;
+    std::uint8_t flag = 2;  // 0 or 1 as given; 2: no anchor
+    bool operator==(const RowLight&) const = default;
+};
 struct ItemPaletteCache {};
 struct AudioRecord {};
 struct LoaderRecord {};
