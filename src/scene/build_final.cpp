@@ -142,12 +142,11 @@ Scene SceneBuilder::assemble() {
         const std::string line = mp_props_line(scene_.sim ? &*scene_.sim : nullptr, scene_.drawn_kinds);
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    scene_.breakable_texture_slots.clear();
-    if (scene_.sim)
+    if (scene_.sim) {
         scene_.breakable_texture_slots =
             breakable_texture_slots(level_, scene_.sim->drones.breakables, scene_.decoded_textures);
-    if (scene_.sim)
         scene_.sim->drones.lock_available = lock_gate(true, scene_.hud_sprites.has_value(), scene_.named_textures);
+    }
 
     scene_.anim_banks = anim_banks_;
     scene_.item_palette_cache.reset();

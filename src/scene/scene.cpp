@@ -1,8 +1,11 @@
 #include "scene/scene.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -16,18 +19,21 @@ std::size_t checked_index(std::size_t index, std::size_t size, const char* list)
 }
 
 DecodedTexture decode_texture(std::uint64_t archive, const Texture& texture) {
+    // One 32-bit colour per possible index: an index past the palette reads
+    // as (0, 0, 0, 0), as do the texels past the data (the list starts zeroed).
+    std::array<std::uint32_t, 256> colours{};
     const std::vector<Rgba8> palette = expand_palette(texture.palette);
+    for (std::size_t i = 0; i < std::min(palette.size(), colours.size()); ++i)
+        colours[i] = std::bit_cast<std::uint32_t>(palette[i]);
     const std::size_t texels = std::size_t{texture.width} * texture.height;
     const std::size_t count = texture.frames == 0 ? 1 : texture.frames;
     const auto frame = [&](std::size_t k) {
         std::vector<std::uint8_t> out(texels * 4);
         const std::size_t first = k * texels;
-        for (std::size_t t = 0; t < texels; ++t) {
-            const std::size_t at = first + t;
-            if (at >= texture.pixels.size() || texture.pixels[at] >= palette.size()) continue;  // stays (0, 0, 0, 0)
-            const Rgba8& c = palette[texture.pixels[at]];
-            std::copy(c.begin(), c.end(), out.begin() + static_cast<std::ptrdiff_t>(t * 4));
-        }
+        const std::size_t present = first < texture.pixels.size() ? std::min(texels, texture.pixels.size() - first) : 0;
+        const std::uint8_t* in = texture.pixels.data() + (present != 0 ? first : 0);
+        std::uint8_t* to = out.data();
+        for (std::size_t t = 0; t < present; ++t) std::memcpy(to + t * 4, &colours[in[t]], 4);
         return out;
     };
     DecodedTexture out;

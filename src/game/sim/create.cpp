@@ -275,8 +275,10 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
 
     // The copies of the tables and the rest of the assembly.
     sim.guard_lists = std::move(guard_lists);
-    sim.weapons = weapons;
-    sim.guard_bits = guard_bits;
+    // The scene build's copies move in; the tables' own are copied only
+    // when it made none.
+    sim.weapons = copies.weapons ? std::move(copies.weapons) : tables->weapons;
+    sim.guard_bits = copies.guard_bits ? std::move(copies.guard_bits) : tables->guard_bits;
     sim.drone_type_rows = std::move(type_rows);
     sim.player.weapon = player::WeaponState::start(START_WEAPON, START_CLIP, START_RESERVE);
     if (tables->mp_anim_block) {
@@ -286,11 +288,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
     sim.extra_table = tables->extra_table;
     fill_player_cels(sim.player, inputs.cels);
     sim.parked_skins = std::move(inputs.parked_skins);
-    if (inputs.skeletons != nullptr) {
-        sim.skeletons = *inputs.skeletons;
-        sim.assets.skeletons = *inputs.skeletons;
-    }
-    sim.sequences = tables->anim_scripts;
+    if (inputs.skeletons != nullptr) sim.assets.skeletons = *inputs.skeletons;
     sim.assets.scripts = tables->anim_scripts;
     sim.assets.seqs = std::move(inputs.anim_ids);
     sim.assets.skins = level.skins;

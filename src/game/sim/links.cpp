@@ -57,11 +57,6 @@ bool door_in_portal(const Vec3& p, const world::CelGraphPortal& portal) {
     return inside_triangle(p, q[0], q[1], q[2]) || inside_triangle(p, q[2], q[3], q[0]);
 }
 
-bool holds(const world::CelGraphCell& cel, const Vec3& p) {
-    return cel.box_min.x <= p.x && p.x <= cel.box_max.x && cel.box_min.y <= p.y && p.y <= cel.box_max.y &&
-           cel.box_min.z <= p.z && p.z <= cel.box_max.z;
-}
-
 bool all_zero(const world::CelGraphCell& cel) {
     return cel.radius == 0.0f && cel.box_min == Vec3{} && cel.box_max == Vec3{};
 }
@@ -76,7 +71,7 @@ std::optional<std::uint64_t> room_of(const world::CelGraph& graph, std::size_t o
     for (std::size_t j = 0; j < graph.cells.size(); ++j) {
         const world::CelGraphCell& room = graph.cells[j];
         if (room.kind() != ROOM_KIND && room.kind() != SWITCHED_ROOM_KIND) continue;
-        if (!(room.radius >= cel.radius) || !holds(room, cel.centre)) continue;
+        if (!(room.radius >= cel.radius) || !world::cel_holds(room, cel.centre)) continue;
         const float score = world->surface_distance_in_cell(j, cel.centre).value_or(NO_TRIANGLE_DISTANCE);
         if (!best || score < best_score) {
             best = j;
@@ -84,19 +79,6 @@ std::optional<std::uint64_t> room_of(const world::CelGraph& graph, std::size_t o
         }
     }
     return best;
-}
-
-// The model of a placement of the primary part: its own part's model by index
-// for id -1, else the level-wide id's; none when anything is out of range.
-const LevelEntity* placement_model(const Level& level, std::size_t primary, const Placement& placement) {
-    if (placement.entity_id == -1) {
-        const std::vector<LevelEntity>& own = level.parts[primary].entities;
-        return placement.entity_index < own.size() ? &own[placement.entity_index] : nullptr;
-    }
-    const auto found = level.entity_index.find(placement.entity_id);
-    if (found == level.entity_index.end() || found->second.part >= level.parts.size()) return nullptr;
-    const std::vector<LevelEntity>& models = level.parts[found->second.part].entities;
-    return found->second.entity < models.size() ? &models[found->second.entity] : nullptr;
 }
 
 }  // namespace
@@ -145,11 +127,12 @@ std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const scri
             continue;
         }
         const Placement& placement = level.parts[*primary].placements[trigger.placement_index];
-        const LevelEntity* model = placement_model(level, *primary, placement);
-        if (model == nullptr) {
+        const std::optional<EntityRef> ref = level.entity_of_placement(*primary, placement);
+        if (!ref) {
             out.emplace_back();
             continue;
         }
+        const LevelEntity* model = &level.parts[ref->part].entities[ref->entity];
         // The model's centre turned about the vertical axis only, with the
         // host library's sine and cosine.
         const float s = host_sinf(placement.angles.y);

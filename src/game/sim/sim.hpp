@@ -67,11 +67,10 @@ struct CharacterSkeleton {
     std::uint32_t skeleton = 0;
 };
 
-// Copies of the scene's animation tables. The level's weapon model table
-// has no source yet and stays empty.
-using SkeletonTable = std::map<std::uint8_t, Skeleton>;
+// The level's weapon model table; it has no source yet and stays empty. The
+// copies of the skeletons and the animation scripts are the character
+// assets' own (`Sim::assets`).
 struct WeaponModelTable {};
-using SequenceCopy = world::SequenceTables;
 
 // A skin the scene parked, with the characters that wear it.
 struct ParkedSkin {
@@ -154,9 +153,7 @@ struct Sim {
     std::vector<std::optional<CharacterScript>> character_scripts;
     std::vector<CharacterSkeleton> character_skeletons;
     AnimIndex anim_index;
-    SkeletonTable skeletons;
     WeaponModelTable weapon_models;
-    SequenceCopy sequences;
     std::vector<ParkedSkin> parked_skins;
     Navigation navigation;
     anim::ModelIdMap id_map;

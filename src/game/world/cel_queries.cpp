@@ -10,11 +10,6 @@ namespace gw::world {
 
 namespace {
 
-bool cel_holds(const CelGraphCell& cel, const Vec3& p) {
-    return cel.box_min.x <= p.x && p.x <= cel.box_max.x && cel.box_min.y <= p.y && p.y <= cel.box_max.y &&
-           cel.box_min.z <= p.z && p.z <= cel.box_max.z;
-}
-
 // The point of segment ab nearest to p; a segment of no length is its end a.
 Vec3 closest_on_segment(const Vec3& p, const Vec3& a, const Vec3& b) {
     const Vec3 ab = sub(b, a);
@@ -29,6 +24,11 @@ Vec3 closest_on_segment(const Vec3& p, const Vec3& a, const Vec3& b) {
 float length_of(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 }  // namespace
+
+bool cel_holds(const CelGraphCell& cel, const Vec3& p) {
+    return cel.box_min.x <= p.x && p.x <= cel.box_max.x && cel.box_min.y <= p.y && p.y <= cel.box_max.y &&
+           cel.box_min.z <= p.z && p.z <= cel.box_max.z;
+}
 
 std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const Vec3& p, const World* world) {
     std::array<std::uint64_t, CEL_POINT_CANDIDATES> candidates{};

@@ -26,6 +26,9 @@ inline constexpr float CEL_PROBE_LENGTH = 256.0f;
 // A sphere's walk stops expanding once it has found more cels than this.
 inline constexpr std::size_t CEL_SPHERE_EXPANSION_LIMIT = 125;
 
+// Whether the cel's box holds `p`, faces included; a NaN coordinate is never held.
+bool cel_holds(const CelGraphCell& cel, const Vec3& p);
+
 // The room cel holding `p`: a cel with the room flag whose box holds it (ends
 // included; a NaN coordinate is held by nothing). Where several do, the world
 // settles them by probes up and down through each cel's own geometry, the
