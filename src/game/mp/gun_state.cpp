@@ -13,7 +13,7 @@ void mark(std::array<std::uint64_t, 2>& taken, std::uint16_t kind) {
 }
 }  // namespace
 
-GunState GunState::create() { return GunState{objects::Inventory::item_table(), {}, 0.0f, 0, 0}; }
+GunState GunState::create() { return GunState{.inventory = objects::Inventory::item_table()}; }
 
 bool GunState::has_taken(std::uint16_t kind) const {
     return kind < TAKEN_KINDS && (taken[kind / 64] >> (kind % 64) & 1) != 0;

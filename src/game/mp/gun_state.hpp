@@ -16,10 +16,12 @@ namespace gw::mp {
 
 struct GunState {
     objects::Inventory inventory;          // rounds held per base weapon in `loaded`
-    std::array<std::uint64_t, 2> taken{};  // bit k: a pick-up of kind k (below 128) was taken
+    std::array<std::uint64_t, 2> taken{};  // bit k: weapon or pick-up kind k (below 128) was granted
     float cooldown = 0.0f;                 // ticks until the next shot may go
+    std::uint32_t stage_timer = 0;         // ticks left in the current reload stage
+    std::uint8_t trigger = 0;              // the trigger input of the latest tick
     std::uint8_t held_weapon = 0;
-    std::uint8_t reload_stage = 0;  // not 0: switching or reloading, no shot
+    std::uint8_t reload_stage = 0;  // 0 idle, 5 opening, 6 loading, 7 closing: no shot while not 0
 
     bool operator==(const GunState&) const = default;
 
