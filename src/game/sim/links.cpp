@@ -61,24 +61,38 @@ bool all_zero(const world::CelGraphCell& cel) {
     return cel.radius == 0.0f && cel.box_min == Vec3{} && cel.box_max == Vec3{};
 }
 
-// The room cel an object cel is filed under.
-std::optional<std::uint64_t> room_of(const world::CelGraph& graph, std::size_t object, const world::World* world) {
+bool takes_objects(const world::CelGraphCell& cel) {
+    return cel.kind() == ROOM_KIND || cel.kind() == SWITCHED_ROOM_KIND;
+}
+
+// The room cel an object cel is filed under. `rooms` bins the cels that may
+// answer: the room-flag cels without a world, the room kinds with one.
+std::optional<std::uint64_t> room_of(const world::CelGraph& graph, const world::BoxBins& rooms, std::size_t object,
+                                     const world::World* world) {
     const world::CelGraphCell& cel = graph.cells[object];
-    if (world == nullptr) return world::cel_at_point(graph, cel.centre, nullptr);
+    if (world == nullptr) return world::cel_at_point(graph, rooms, cel.centre, nullptr);
     // Where rooms nest, the one with collision nearest the centre takes it.
     std::optional<std::uint64_t> best;
     float best_score = 0.0f;
-    for (std::size_t j = 0; j < graph.cells.size(); ++j) {
+    rooms.for_each_near(cel.centre, [&](std::uint32_t j) {
         const world::CelGraphCell& room = graph.cells[j];
-        if (room.kind() != ROOM_KIND && room.kind() != SWITCHED_ROOM_KIND) continue;
-        if (!(room.radius >= cel.radius) || !world::cel_holds(room, cel.centre)) continue;
+        if (!(room.radius >= cel.radius) || !world::cel_holds(room, cel.centre)) return true;
         const float score = world->surface_distance_in_cell(j, cel.centre).value_or(NO_TRIANGLE_DISTANCE);
         if (!best || score < best_score) {
             best = j;
             best_score = score;
         }
-    }
+        return true;
+    });
     return best;
+}
+
+world::BoxBins room_kind_bins(const world::CelGraph& graph) {
+    std::vector<world::BinnedBox> boxes;
+    for (std::size_t j = 0; j < graph.cells.size(); ++j)
+        if (takes_objects(graph.cells[j]))
+            boxes.push_back({static_cast<std::uint32_t>(j), graph.cells[j].box_min, graph.cells[j].box_max});
+    return world::BoxBins(boxes);
 }
 
 }  // namespace
@@ -120,6 +134,7 @@ std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const scri
     std::vector<std::optional<std::uint64_t>> out;
     out.reserve(triggers.size());
     const std::optional<std::size_t> primary = level.primary_part();
+    const world::BoxBins rooms = world::room_cel_bins(graph);
     for (const script::Trigger& trigger : triggers) {
         if (!primary || *primary >= level.parts.size() ||
             trigger.placement_index >= level.parts[*primary].placements.size()) {
@@ -140,7 +155,7 @@ std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const scri
         const Vec3& m = model->bounds_centre;
         const Vec3& at = placement.position;
         const Vec3 point{(c * m.x + s * m.z) + at.x, m.y + at.y, (c * m.z - s * m.x) + at.z};
-        out.push_back(world::cel_at_point(graph, point, world));
+        out.push_back(world::cel_at_point(graph, rooms, point, world));
     }
     return out;
 }
@@ -180,10 +195,11 @@ void fill_contained_cels(world::CelGraph& graph, const world::World* world) {
     // its list at the end, highest index first: the same lists as inserting
     // each at the front, without moving a long list once per entry.
     std::map<std::uint64_t, std::vector<std::uint32_t>> gathered;
+    const world::BoxBins rooms = world != nullptr ? room_kind_bins(graph) : world::room_cel_bins(graph);
     for (std::size_t i = 0; i < graph.cells.size(); ++i) {
         const world::CelGraphCell& cel = graph.cells[i];
         if ((cel.kind() & 0xFFFEu) != OBJECT_KIND || all_zero(cel)) continue;
-        const std::optional<std::uint64_t> room = room_of(graph, i, world);
+        const std::optional<std::uint64_t> room = room_of(graph, rooms, i, world);
         if (!room || *room == i || *room >= graph.attached_cells.size()) continue;
         gathered[*room].push_back(static_cast<std::uint32_t>(i));
     }

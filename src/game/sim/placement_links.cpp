@@ -10,11 +10,12 @@ namespace gw::sim {
 namespace {
 
 // The cels a sphere reaches, starting from the cell that holds its centre.
-std::vector<std::uint64_t> sphere_cels(const world::CelGraph& graph, const world::World& world, const Vec3& centre,
-                                       float radius) {
+std::vector<std::uint64_t> sphere_cels(const world::CelGraph& graph,
+                                       std::span<const std::vector<std::uint32_t>> cel_portals,
+                                       const world::World& world, const Vec3& centre, float radius) {
     const std::optional<std::uint64_t> start = world.cell_of_point(centre);
     if (!start) return {};
-    return world::cels_touching_sphere(graph, *start, centre, radius);
+    return world::cels_touching_sphere(graph, cel_portals, *start, centre, radius);
 }
 
 }  // namespace
@@ -40,17 +41,18 @@ PlacementLinks build_placement_links(const Level& level, std::uint32_t difficult
         if (const std::optional<std::uint64_t> cell = world.cell_of_point(block.centre))
             block.cell = static_cast<std::uint32_t>(*cell);
 
+    const std::vector<std::vector<std::uint32_t>> cel_portals = world::cel_portal_lists(graph);
     std::vector<objects::WorldSphereB> links = objects::build_world_spheres_b(level);
     out.portal_links.reserve(links.size());
     for (objects::WorldSphereB& sphere : links) {
-        std::vector<std::uint64_t> cels = sphere_cels(graph, world, sphere.centre, sphere.radius);
+        std::vector<std::uint64_t> cels = sphere_cels(graph, cel_portals, world, sphere.centre, sphere.radius);
         out.portal_links.push_back({std::move(sphere), std::move(cels)});
     }
 
     std::vector<objects::WorldSphereC> effects = objects::build_world_spheres_c(level, difficulty);
     out.effects.reserve(effects.size());
     for (objects::WorldSphereC& sphere : effects) {
-        std::vector<std::uint64_t> cels = sphere_cels(graph, world, sphere.centre, sphere.radius);
+        std::vector<std::uint64_t> cels = sphere_cels(graph, cel_portals, world, sphere.centre, sphere.radius);
         out.effects.push_back({std::move(sphere), std::move(cels)});
     }
 

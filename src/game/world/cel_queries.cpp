@@ -1,5 +1,6 @@
 #include "game/world/cel_queries.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -30,13 +31,13 @@ bool cel_holds(const CelGraphCell& cel, const Vec3& p) {
            cel.box_min.z <= p.z && p.z <= cel.box_max.z;
 }
 
-std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const Vec3& p, const World* world) {
-    std::array<std::uint64_t, CEL_POINT_CANDIDATES> candidates{};
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < graph.cells.size() && count < CEL_POINT_CANDIDATES; ++i) {
-        const CelGraphCell& cel = graph.cells[i];
-        if ((cel.flags & CEL_ROOM_FLAG) != 0 && cel_holds(cel, p)) candidates[count++] = i;
-    }
+namespace {
+
+using Candidates = std::array<std::uint64_t, CEL_POINT_CANDIDATES>;
+
+// Settles among the first room cels holding `p`, listed in index order.
+std::optional<std::uint64_t> settle(const CelGraph& graph, const Candidates& candidates, std::size_t count,
+                                    const Vec3& p, const World* world) {
     if (count == 0) return std::nullopt;
     if (count == 1) return candidates[0];
 
@@ -85,11 +86,62 @@ std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const Vec3& p, 
     return best ? *best : candidates[0];
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const Vec3& p, const World* world) {
+    Candidates candidates{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < graph.cells.size() && count < CEL_POINT_CANDIDATES; ++i) {
+        const CelGraphCell& cel = graph.cells[i];
+        if ((cel.flags & CEL_ROOM_FLAG) != 0 && cel_holds(cel, p)) candidates[count++] = i;
+    }
+    return settle(graph, candidates, count, p, world);
+}
+
+BoxBins room_cel_bins(const CelGraph& graph) {
+    std::vector<BinnedBox> boxes;
+    for (std::size_t i = 0; i < graph.cells.size(); ++i) {
+        const CelGraphCell& cel = graph.cells[i];
+        if ((cel.flags & CEL_ROOM_FLAG) != 0)
+            boxes.push_back({static_cast<std::uint32_t>(i), cel.box_min, cel.box_max});
+    }
+    return BoxBins(boxes);
+}
+
+std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const BoxBins& rooms, const Vec3& p,
+                                          const World* world) {
+    Candidates candidates{};
+    std::size_t count = 0;
+    rooms.for_each_near(p, [&](std::uint32_t i) {
+        if (i < graph.cells.size() && cel_holds(graph.cells[i], p)) candidates[count++] = i;
+        return count < CEL_POINT_CANDIDATES;
+    });
+    return settle(graph, candidates, count, p, world);
+}
+
+std::vector<std::vector<std::uint32_t>> cel_portal_lists(const CelGraph& graph) {
+    std::vector<std::vector<std::uint32_t>> lists(graph.cells.size());
+    for (std::size_t i = 0; i < graph.portals.size(); ++i) {
+        const CelGraphPortal& portal = graph.portals[i];
+        if (portal.cell_a < lists.size()) lists[portal.cell_a].push_back(static_cast<std::uint32_t>(i));
+        if (portal.cell_b < lists.size() && portal.cell_b != portal.cell_a)
+            lists[portal.cell_b].push_back(static_cast<std::uint32_t>(i));
+    }
+    return lists;
+}
+
 std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph, std::uint64_t start, const Vec3& centre,
                                                 float radius) {
+    return cels_touching_sphere(graph, cel_portal_lists(graph), start, centre, radius);
+}
+
+std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph,
+                                                std::span<const std::vector<std::uint32_t>> cel_portals,
+                                                std::uint64_t start, const Vec3& centre, float radius) {
     std::vector<std::uint64_t> found{start};
-    std::vector<std::uint8_t> visited(graph.cells.size(), 0);
-    if (start < visited.size()) visited[start] = 1;
+    // Only a cel the graph has is ever entered, and the walk stops soon after
+    // 125 cels, so the found list itself serves as the visited set.
+    auto seen = [&](std::uint64_t cel) { return std::find(found.begin(), found.end(), cel) != found.end(); };
     const Vec3 low{centre.x - radius, centre.y - radius, centre.z - radius};
     const Vec3 high{centre.x + radius, centre.y + radius, centre.z + radius};
     // The result is its own first-in-first-out queue: cels are taken in the
@@ -97,15 +149,18 @@ std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph, std::uint
     for (std::size_t next = 0; next < found.size(); ++next) {
         if (found.size() > CEL_SPHERE_EXPANSION_LIMIT) break;
         const std::uint64_t cel = found[next];
-        for (const CelGraphPortal& portal : graph.portals) {
-            std::uint64_t other = 0;
-            if (portal.cell_a == cel)
-                other = portal.cell_b;
-            else if (portal.cell_b == cel)
-                other = portal.cell_a;
-            else
-                continue;
-            if (other >= visited.size() || visited[other] != 0) continue;
+        // Only the start can lie outside the lists; a portal may still name it.
+        std::vector<std::uint32_t> outside;
+        if (cel >= cel_portals.size())
+            for (std::size_t i = 0; i < graph.portals.size(); ++i)
+                if (graph.portals[i].cell_a == cel || graph.portals[i].cell_b == cel)
+                    outside.push_back(static_cast<std::uint32_t>(i));
+        for (const std::uint32_t p : cel < cel_portals.size() ? std::span<const std::uint32_t>(cel_portals[cel])
+                                                              : std::span<const std::uint32_t>(outside)) {
+            if (p >= graph.portals.size()) continue;
+            const CelGraphPortal& portal = graph.portals[p];
+            const std::uint64_t other = portal.cell_a == cel ? portal.cell_b : portal.cell_a;
+            if (other >= graph.cells.size() || seen(other)) continue;
             const std::array<Vec3, 4>& q = portal.corners;
             Vec3 q_min = q[0], q_max = q[0];
             for (std::size_t i = 1; i < 4; ++i) widen_box(q_min, q_max, q[i]);
@@ -115,7 +170,6 @@ std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph, std::uint
             bool touches = point_triangle_distance(centre, q[0], q[1], q[2]) < radius;
             if (!touches) touches = point_triangle_distance(centre, q[0], q[2], q[3]) < radius;
             if (!touches) continue;
-            visited[other] = 1;
             found.push_back(other);
         }
     }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/world/box_bins.hpp"
 #include "game/world/cel_graph.hpp"
 
 namespace gw::world {
@@ -37,12 +39,25 @@ bool cel_holds(const CelGraphCell& cel, const Vec3& p);
 // the probe length wins, else the first candidate.
 std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const Vec3& p, const World* world);
 
+// The room cels' boxes binned for point lookups, for a caller that locates
+// many points in one graph; the answer is the same as without them.
+BoxBins room_cel_bins(const CelGraph& graph);
+std::optional<std::uint64_t> cel_at_point(const CelGraph& graph, const BoxBins& rooms, const Vec3& p,
+                                          const World* world);
+
 // The start cel first, then, breadth first through the portals, the cels a
 // sphere reaches: a portal lets the sphere through when it comes strictly
 // closer than `radius` to either of its two triangles. Cels the graph lacks
 // are never entered.
 std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph, std::uint64_t start, const Vec3& centre,
                                                 float radius);
+
+// Per cel, the portals with that cel on either side, in portal order; with
+// them a walk looks only at the portals of the cels it enters.
+std::vector<std::vector<std::uint32_t>> cel_portal_lists(const CelGraph& graph);
+std::vector<std::uint64_t> cels_touching_sphere(const CelGraph& graph,
+                                                std::span<const std::vector<std::uint32_t>> cel_portals,
+                                                std::uint64_t start, const Vec3& centre, float radius);
 
 // The distance from `p` to the nearest point of triangle abc, in single
 // precision. A triangle without area is measured as the segment it covers.

@@ -72,9 +72,10 @@ CellLookup World::cell_at(const Vec3& p) const {
     CellLookup found;
     if (!cell_graph_) return found;
     const WorldCellGraph& graph = *cell_graph_;
-    for (std::size_t c = 0; c < graph.cell_boxes.size() && found.candidates.size() < MAX_CELL_CANDIDATES; ++c)
-        if (c < graph.cell_locate.size() && graph.cell_locate[c] == 1 && box_holds(graph.cell_boxes[c], p))
-            found.candidates.push_back(c);
+    graph.locate_bins.for_each_near(p, [&](std::uint32_t c) {
+        if (box_holds(graph.cell_boxes[c], p)) found.candidates.push_back(c);
+        return found.candidates.size() < MAX_CELL_CANDIDATES;
+    });
     if (found.candidates.empty()) return found;
     if (found.candidates.size() == 1) {
         found.cell = found.candidates.front();

@@ -176,7 +176,18 @@ std::optional<float> World::surface_distance_in_cell(std::uint64_t cell, const V
     };
     // A node in both lists is visited twice; the second visit changes nothing.
     for (const std::uint32_t n : cell_graph_->cell_nodes[cell]) visit(n);
-    for (const std::uint32_t n : cell_graph_->always_nodes) visit(n);
+    if (!best || !std::isfinite(*best) || !std::isfinite(p.x) || !std::isfinite(p.z)) {
+        for (const std::uint32_t n : cell_graph_->always_nodes) visit(n);
+        return best;
+    }
+    // The reach only shrinks from here on, so a node the box skip passes over
+    // at the present reach is passed over in the full walk too: only the
+    // nodes near enough now need visiting, in the walk's own order. The range
+    // is widened past the skip's own rounding; the skip itself still decides.
+    const double reach = static_cast<double>(*best) * (1.0 + 1e-5) + 1e-5 * (std::fabs(p.x) + std::fabs(p.z)) + 1e-30;
+    const Vec3 low{static_cast<float>(p.x - reach), p.y, static_cast<float>(p.z - reach)};
+    const Vec3 high{static_cast<float>(p.x + reach), p.y, static_cast<float>(p.z + reach)};
+    for (const std::uint32_t n : cell_graph_->always_bins.near_range(low, high)) visit(n);
     return best;
 }
 

@@ -112,8 +112,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
                 WorldError{fmt::format("instance {}: part {} is not in the level", i, instance.part)});
         const LevelPart& part = level.parts[instance.part];
         if (instance.entity >= part.entities.size())
-            return std::unexpected(WorldError{
-                fmt::format("instance {}: object {} is not in part {}", i, instance.entity, instance.part)});
+            return std::unexpected(
+                WorldError{fmt::format("instance {}: object {} is not in part {}", i, instance.entity, instance.part)});
         const LevelEntity& entity = part.entities[instance.entity];
         if (!entity.collision || (entity.flags & OBJECT_NOT_STATIC) != 0) continue;
         const auto model = expanded.get(instance.part, instance.entity);
@@ -122,7 +122,7 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         ((entity.flags & OBJECT_SECOND_MESH) != 0 ? second_triangles : static_triangles) += (*model)->triangles.size();
     }
     const std::pair<CollisionMesh*, std::size_t> sizes[] = {{&world->static_mesh, static_triangles},
-                                                             {&world->second_mesh, second_triangles}};
+                                                            {&world->second_mesh, second_triangles}};
     for (const auto& [mesh, count] : sizes) {
         mesh->triangles.reserve(count);
         mesh->materials.reserve(count);
@@ -179,8 +179,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
             return std::unexpected(
                 WorldError{fmt::format("model {:#010x}: part {} is not in the level", model, ref.part)});
         if (ref.entity >= level.parts[ref.part].entities.size())
-            return std::unexpected(WorldError{
-                fmt::format("model {:#010x}: object {} is not in part {}", model, ref.entity, ref.part)});
+            return std::unexpected(
+                WorldError{fmt::format("model {:#010x}: object {} is not in part {}", model, ref.entity, ref.part)});
         if (auto added = add_model(model, ref.part, ref.entity); !added) return std::unexpected(added.error());
     }
     for (std::size_t p = 0; p < level.parts.size(); ++p) {
@@ -197,7 +197,13 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
     if (cells) {
         const std::size_t cell_count = cells->cell_boxes.size();
         world->cell_graph_ = WorldCellGraph{
-            std::move(cells->cell_boxes), std::move(cells->portals), std::move(cells->cell_locate), {}, {}, {}};
+            std::move(cells->cell_boxes), std::move(cells->portals), std::move(cells->cell_locate), {}, {}, {}, {}, {}};
+        std::vector<BinnedBox> locating;
+        const WorldCellGraph& g = *world->cell_graph_;
+        for (std::size_t c = 0; c < cell_count && c < g.cell_locate.size(); ++c)
+            if (g.cell_locate[c] == 1)
+                locating.push_back({static_cast<std::uint32_t>(c), g.cell_boxes[c].min, g.cell_boxes[c].max});
+        world->cell_graph_->locate_bins = BoxBins(locating);
         world->cell_graph_->cell_nodes.resize(cell_count);
         std::vector<std::vector<std::uint32_t>>& touching = world->cell_graph_->cell_portals;
         touching.resize(cell_count);
@@ -230,6 +236,10 @@ void World::group_nodes_by_cell(std::span<const CellMapping> mapping) {
             always.push_back(node);
         }
     }
+    std::vector<BinnedBox> boxes;
+    boxes.reserve(always.size());
+    for (const std::uint32_t n : always) boxes.push_back({n, static_mesh.nodes[n].min, static_mesh.nodes[n].max});
+    cell_graph_->always_bins = BoxBins(boxes);
     cell_graph_->cell_nodes = std::move(lists);
     cell_graph_->always_nodes = std::move(always);
 }

@@ -19,6 +19,7 @@
 
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
+#include "game/world/box_bins.hpp"
 #include "game/world/collision_mesh.hpp"
 #include "game/world/line_queries.hpp"
 #include "game/world/object_queries.hpp"
@@ -55,6 +56,8 @@ struct WorldCellGraph {
     // Per cell, the portals with that cell on either side, in portal order: a
     // flood visits exactly the portals a scan of the whole list would match.
     std::vector<std::vector<std::uint32_t>> cell_portals;
+    BoxBins locate_bins;  // the boxes of the cells that take part in point location
+    BoxBins always_bins;  // the boxes of the always-visited nodes, by node number
 };
 
 // Where one static-mesh object lies in the cell graph, if anywhere.
@@ -112,7 +115,7 @@ public:
     // of `static_mesh`, also one whose collision yields no triangle: object
     // marks, contact-damage keys and node owners use this numbering.
     CollisionMesh static_mesh;
-    CollisionMesh second_mesh;  // objects with flag 0x1000; an object without triangles is dropped
+    CollisionMesh second_mesh;               // objects with flag 0x1000; an object without triangles is dropped
     std::vector<std::uint8_t> object_marks;  // per static object: bit 15 of its placement's kind word
 
     // The model maps are looked up by id only; no result depends on their order.

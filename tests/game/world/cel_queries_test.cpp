@@ -74,10 +74,13 @@ TEST(CelAtPoint, WithoutAWorldMatchesAPlainScanOverRandomRooms) {
             if (rng.one_in(6)) c.flags &= ~CEL_ROOM_FLAG;
             graph.cells.push_back(c);
         }
+        const BoxBins bins = room_cel_bins(graph);
         for (int probe = 0; probe < 200; ++probe) {
-            const Vec3 p{rng.grid(-4, 4, 0.5f), rng.grid(-300, 300, 0.5f), rng.grid(-4, 4, 0.5f)};
-            ASSERT_EQ(cel_at_point(graph, p, nullptr), test::plain_room_at(graph, p))
+            const Vec3 p{rng.grid(-10, 10, 0.5f), rng.grid(-300, 300, 0.5f), rng.grid(-10, 10, 0.5f)};
+            const std::optional<std::uint64_t> plain = test::plain_room_at(graph, p);
+            ASSERT_EQ(cel_at_point(graph, p, nullptr), plain)
                 << "round " << round << " point (" << p.x << ", " << p.y << ", " << p.z << ")";
+            ASSERT_EQ(cel_at_point(graph, bins, p, nullptr), plain) << "binned, round " << round;
         }
     }
 }
@@ -148,6 +151,7 @@ TEST(CelAtPoint, WithAWorldTheNearestSurfaceOfEachCelsOwnGeometryDecides) {
         SCOPED_TRACE(row.name);
         const std::unique_ptr<World> world = test::cel_world(graph, row.geometry);
         EXPECT_EQ(cel_at_point(graph, row.p, world.get()), row.cel);
+        EXPECT_EQ(cel_at_point(graph, room_cel_bins(graph), row.p, world.get()), row.cel);
     }
     // A world without geometry scores nothing: the first candidate; outside
     // every box, nothing.
@@ -200,9 +204,11 @@ TEST(CelsTouchingSphere, WalksBreadthFirstThroughPortalsTheSphereComesStrictlyCl
     p.cell_b = 1;
     quad.portals = {p};
     EXPECT_EQ(cels_touching_sphere(quad, 0, {9, -1.5f, 1.5f}, 1.5f), (Cels{0, 1}));
-    // A portal into a cel the graph lacks is never followed.
+    // A portal into a cel the graph lacks is never followed, but a start the
+    // graph lacks still goes through the portals that name it.
     quad.portals[0].cell_b = 7;
     EXPECT_EQ(cels_touching_sphere(quad, 0, {9, -1.5f, 1.5f}, 1.5f), (Cels{0}));
+    EXPECT_EQ(cels_touching_sphere(quad, 7, {9, -1.5f, 1.5f}, 1.5f), (Cels{7, 0}));
 }
 
 TEST(CelsTouchingSphere, StopsExpandingOnceMoreThan125CelsAreFound) {
