@@ -38,9 +38,10 @@ VariantAnswer variant_usable(std::uint8_t weapon, std::uint8_t offset, std::uint
 // The next (`direction` > 0) or previous (< 0) usable weapon of the firearms
 // or, with `gadgets`, the gadgets, from the group of the weapon last asked
 // for, wrapping round the group; a weapon counts when it is selectable and
-// owned. A variant that ran dry gives way to its plain weapon, and its
-// variant byte is cleared. Direction 0, or 114 steps without a usable weapon,
-// answer not found (with the last number walked).
+// owned. Each weapon is taken with its chosen variant (gadget 84 always
+// plain); a variant that ran dry gives way to its plain weapon, and its
+// variant byte is cleared. Direction 0 answers not found (weapon 0); 114 steps
+// without a usable weapon answer not found with the last number walked.
 WeaponChoice cycle_weapon(player::WeaponState& state, int direction, bool gadgets, std::span<const std::uint8_t> owned,
                           const UsableContext& ctx);
 
