@@ -52,15 +52,17 @@ std::uint32_t script_ticks(std::uint32_t script, const GunScripts* scripts) {
 // Rules 1 and 2 of the usability test: rounds of the weapon's kind in reserve,
 // or in its clip entry (its group's, for a variant that shares the group's
 // ammunition); weapon 69 only from a store of at least 100, whatever the reserve.
-bool has_round(std::span<const std::int16_t> reserve, std::span<const std::int16_t> clips, const WeaponTable& table,
-               std::uint8_t w) {
+// A round found through the clip list is answered by the weapon's group.
+WeaponChoice has_round(std::span<const std::int16_t> reserve, std::span<const std::int16_t> clips,
+                       const WeaponTable& table, std::uint8_t w) {
     const std::uint8_t kind = table.ammo_type(w);
-    if (w == STORED_WEAPON) return clips.size() > STORED_WEAPON && clips[STORED_WEAPON] >= STORED_MINIMUM;
-    if (kind < reserve.size() && reserve[kind] != 0) return true;
+    if (w == STORED_WEAPON) return {clips.size() > STORED_WEAPON && clips[STORED_WEAPON] >= STORED_MINIMUM, w};
+    if (kind < reserve.size() && reserve[kind] != 0) return {true, w};
     const std::uint16_t base = table.id_hi(w);
+    const auto group = static_cast<std::uint8_t>(base);
     const std::size_t entry = base != w && table.ammo_type(base) == kind ? base : w;
-    if (entry < clips.size()) return kind == 0 || clips[entry] != 0;
-    return kind == 0;
+    if (entry < clips.size()) return {kind == 0 || clips[entry] != 0, group};
+    return {kind == 0, group};
 }
 
 }  // namespace
@@ -111,11 +113,14 @@ std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uin
     return saturate_u32(std::ceil(frames / RELOAD_RATE));
 }
 
-bool gun_round_for_view(const RoundContext& ctx, std::uint8_t w) {
-    if (has_round(ctx.reserve, ctx.clips, ctx.table, w)) return true;
+WeaponChoice gun_round_answer(const RoundContext& ctx, std::uint8_t w) {
+    const WeaponChoice round = has_round(ctx.reserve, ctx.clips, ctx.table, w);
+    if (round.found) return round;
     // A weapon that sets off its own shots stays usable while one is in flight.
-    if (ctx.table.ammo_type(w) == 0 || (ctx.table.word_68(w) & SETS_OFF_LIVE_SHOTS) == 0) return false;
-    return std::ranges::find(ctx.live_groups, ctx.table.id_hi(w)) != ctx.live_groups.end();
+    // It needs an ammunition kind: weapon 69 without one is usable only from its store.
+    const bool live = ctx.table.ammo_type(w) != 0 && (ctx.table.word_68(w) & SETS_OFF_LIVE_SHOTS) != 0 &&
+                      std::ranges::find(ctx.live_groups, ctx.table.id_hi(w)) != ctx.live_groups.end();
+    return {live, w};
 }
 
 WeaponChoice first_preferred_weapon(const WeaponState& state, std::span<const std::uint16_t> priority,

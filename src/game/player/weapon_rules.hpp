@@ -50,15 +50,19 @@ struct RoundContext {
     std::span<const std::uint16_t> live_groups;  // groups of the holder's projectiles still in flight
 };
 
-// Whether weapon `w` can fire a round now.
-bool gun_round_for_view(const RoundContext& ctx, std::uint8_t w);
-
 // A weapon to change to.
 struct WeaponChoice {
     bool found = false;
     std::uint8_t weapon = 0;  // when not found, the last candidate looked at
     bool operator==(const WeaponChoice&) const = default;
 };
+
+// Whether weapon `w` can fire a round now (`found`), and the weapon that
+// answered: `w` itself when its reserve, its store (weapon 69) or a shot in
+// flight decides, its group when the clip list does.
+WeaponChoice gun_round_answer(const RoundContext& ctx, std::uint8_t w);
+// The same question without the answering weapon.
+inline bool gun_round_for_view(const RoundContext& ctx, std::uint8_t w) { return gun_round_answer(ctx, w).found; }
 
 // The first weapon of `priority` whose group is held, taken with the variant
 // last chosen for its group (group 26 always plain), that can fire a round by
