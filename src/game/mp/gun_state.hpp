@@ -11,6 +11,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/objects/inventory.hpp"
+#include "game/player/player_state.hpp"
 
 namespace gw::mp {
 
@@ -36,10 +37,21 @@ struct GunState {
     // `alternate` picks the alternate item where a kind has one.
     std::uint64_t take_pickup(const WeaponTable& table, const objects::PickupGift& gift, bool may_take, float& armour,
                               std::uint32_t alternate);
+
+    // One tick of slot `slot`'s gun with that slot's inputs: a weapon change
+    // abandons any reload; the first tick with a weapon below 128 gives it with
+    // two clips (a weapon from 128 up on every tick); an idle gun cools down or
+    // starts a reload (by itself when the clip cannot pay a shot and the
+    // trigger is up, or on `reload`); a reload runs through its opening,
+    // loading and closing stages, timed by the weapon's reload animations in
+    // `anims`. A slot past the list is left alone.
+    static void tick(std::span<GunState> guns, std::size_t slot, std::uint8_t weapon, std::uint8_t trigger,
+                     std::uint8_t reload, const WeaponTable& table, const player::GunScripts* anims);
 };
 
 // True when slot `slot` may fire `weapon` now, having paid the rounds and
-// started the cooldown. A slot past the list has no gun record and always may.
+// started the cooldown: the record's fire interval, a whole number of ticks,
+// at least one. A slot past the list has no gun record and always may.
 bool mp_fire_gate(std::span<GunState> guns, std::size_t slot, std::size_t weapon, const WeaponTable& table);
 
 // `GunState::take_pickup` for slot `slot`; none for a slot past the list.

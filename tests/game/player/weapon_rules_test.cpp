@@ -70,6 +70,13 @@ TEST(GunTiming, ReadsEveryFieldFromItsOwnBytes) {
     EXPECT_EQ(bare.end_frames, 0u);
     EXPECT_FALSE(bare.round_by_round);
 
+    // A lone loading script: a reload the gun starts itself skips the opening
+    // frames, the full one counts them.
+    r.reload_start_script(0);
+    const GunTiming lone = GunTiming::from_record(r.bytes, 0, &scripts);
+    EXPECT_EQ(lone.reload_time, 16u);       // ceil((27 - 6) / 1.35)
+    EXPECT_EQ(lone.full_reload_time, 20u);  // ceil(27 / 1.35)
+
     // Only the first 184 bytes are needed.
     EXPECT_EQ(GunTiming::from_record(std::span(r.bytes).first(184), 0, &scripts).capacity, 0x0809);
 }
