@@ -119,18 +119,17 @@ std::uint8_t give_kit(Kit kit, const WeaponTable& table, std::span<const std::ui
     return 2;
 }
 
-// Takes away every held level-bound weapon the level does not load. Weapons
-// past the table's end have no record to say so, and stay.
-void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available,
-                       objects::Inventory& inventory) {
+}  // namespace
+
+void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory,
+                       std::uint8_t missing) {
     const std::size_t n = std::min(inventory.held.size(), KIT_WEAPON_COUNT);
     for (std::size_t i = 0; i < n; ++i) {
         if (inventory.held[i] == 0 || i >= table.weapons.size()) continue;
-        if (availability(available, i) != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
+        const std::uint8_t shown = i < available.size() ? available[i] : missing;
+        if (shown != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
     }
 }
-
-}  // namespace
 
 void clear_inventory(objects::Inventory& inventory) {
     std::ranges::fill(inventory.rounds, std::int16_t{0});
