@@ -39,8 +39,8 @@ std::uint8_t equip(const MatchStart& settings, const WeaponSet& set, std::uint64
         inventory.give(table, weapon, rounds, is_available(available, weapon, missing));
     };
     const std::uint16_t weapon = mp_base_weapon(table, set[0]);
-    // Two clips as the 16-bit count the gift takes.
     give(FISTS_SLOT_WEAPON, 0);
+    // Two clips, as the 16-bit count the gift takes.
     give(weapon, static_cast<std::int16_t>(2u * table.word_92(weapon)));
     if (weapon == PAIRED_WEAPON)
         inventory.add_ammo(table, PAIRED_ROUNDS, static_cast<std::int16_t>(table.word_92(PAIRED_ROUNDS)));
