@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace gw::player {
 
@@ -125,6 +126,15 @@ void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> a
                        std::uint8_t missing) {
     const std::size_t n = std::min(inventory.held.size(), KIT_WEAPON_COUNT);
     for (std::size_t i = 0; i < n; ++i) {
+        // Eight flags at a time past the runs of weapons not held: a freshly
+        // equipped match slot holds only a handful.
+        if (std::uint64_t eight = 0; i % 8 == 0 && n - i >= 8) {
+            std::memcpy(&eight, inventory.held.data() + i, sizeof eight);
+            if (eight == 0) {
+                i += 7;
+                continue;
+            }
+        }
         if (inventory.held[i] == 0 || i >= table.weapons.size()) continue;
         const std::uint8_t shown = i < available.size() ? available[i] : missing;
         if (shown != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
