@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace gw::player {
 
@@ -119,18 +120,26 @@ std::uint8_t give_kit(Kit kit, const WeaponTable& table, std::span<const std::ui
     return 2;
 }
 
-// Takes away every held level-bound weapon the level does not load. Weapons
-// past the table's end have no record to say so, and stay.
-void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available,
-                       objects::Inventory& inventory) {
+}  // namespace
+
+void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory,
+                       std::uint8_t missing) {
     const std::size_t n = std::min(inventory.held.size(), KIT_WEAPON_COUNT);
     for (std::size_t i = 0; i < n; ++i) {
+        // Eight flags at a time past the runs of weapons not held: a freshly
+        // equipped match slot holds only a handful.
+        if (std::uint64_t eight = 0; i % 8 == 0 && n - i >= 8) {
+            std::memcpy(&eight, inventory.held.data() + i, sizeof eight);
+            if (eight == 0) {
+                i += 7;
+                continue;
+            }
+        }
         if (inventory.held[i] == 0 || i >= table.weapons.size()) continue;
-        if (availability(available, i) != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
+        const std::uint8_t shown = i < available.size() ? available[i] : missing;
+        if (shown != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
     }
 }
-
-}  // namespace
 
 void clear_inventory(objects::Inventory& inventory) {
     std::ranges::fill(inventory.rounds, std::int16_t{0});

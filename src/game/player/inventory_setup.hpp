@@ -41,6 +41,12 @@ std::uint8_t restore_carried_loadout(const objects::LevelCarry& carried, objects
 // marks and keys stay.
 void clear_inventory(objects::Inventory& inventory);
 
+// Takes away every held level-bound weapon (record byte 4 is 1) whose byte in
+// `available` is not 1; a number past the list's end reads as `missing`.
+// Weapons past the table's end have no record to say so, and stay.
+void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory,
+                       std::uint8_t missing = 0);
+
 // The level kits; each clears the inventory first. Kit c also takes the armour away.
 void give_kit_a(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory);
 void give_kit_b(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory);

@@ -161,6 +161,9 @@ struct Sim {
     std::vector<std::uint64_t> view_model_list;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> slot_bodies;  // (slot, skinned model)
     std::optional<WeaponTable> weapons;
+    // Per weapon number, 1 when the level loads the weapon's model: level
+    // load's copy, which the match equipment reads. Empty until it is filled.
+    std::vector<std::uint8_t> weapon_availability;
     std::optional<DroneTypes> guard_bits;
     std::vector<ai::DroneTypeRow> drone_type_rows;  // by guard type, from the guard bits
     std::optional<GuardLists> guard_lists;
