@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/anim/body_glow.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/scene.hpp"
 
@@ -27,9 +28,6 @@ constexpr std::uint64_t LASER_KEYS_END = 48;
 constexpr std::uint64_t POINT_PAIR_KEYS = 35;
 constexpr std::uint64_t HELD_LASER_KEYS = 32;
 constexpr std::uint64_t SECOND_LIST_KEYS_END = 32;
-
-// The bones a glow limb runs to, by limb number.
-constexpr std::array<std::uint8_t, 15> GLOW_BONES{0, 19, 20, 21, 31, 32, 35, 49, 50, 51, 52, 53, 54, 55, 56};
 
 // The held weapon's laser key for items 74 to 79; every other item uses 32.
 constexpr std::array<std::uint8_t, 6> HELD_LASER_KEY{33, 32, 33, 32, 32, 34};
@@ -219,7 +217,7 @@ Mat4 glow_limb_matrix(const ItemContext& context, std::uint64_t g, std::uint64_t
     const auto& models = context.frame.scene->skinned_models;
     if (!pose || c >= models.size()) return hiding_matrix();
     const std::size_t a = body_glow_level(s - 1, models[c].skin);
-    const std::size_t b = GLOW_BONES[s - 1];
+    const std::size_t b = anim::GLOW_BODY_PARTS[s - 1];
     if (a >= pose->bones.size() || b >= pose->bones.size()) return hiding_matrix();
     return beam_matrix(bone_point(*pose, b), bone_point(*pose, a), context.eye);
 }
@@ -510,11 +508,7 @@ SegmentBasis segment_basis(Vec3 d, Vec3 p) {
 }
 
 std::uint8_t body_glow_level(std::uint64_t limb, const CharacterSkin& skin) {
-    const std::size_t k = checked_index(limb, GLOW_BONES.size(), "glow limbs");
-    if (k == 0) return 4;
-    const std::uint8_t bone = GLOW_BONES[k];
-    if (bone >= skin.bone_map.size()) return 127;
-    return skin.bone_map[bone] & 0x7F;
+    return static_cast<std::uint8_t>(anim::body_glow_node(limb, skin.bone_map));
 }
 
 }  // namespace gw::scene

@@ -3,46 +3,19 @@
 #include <cmath>
 
 #include "game/anim/anim_set.hpp"
+#include "game/anim/value_tracks.hpp"
 
 namespace gw::world {
-namespace {
 
-// floor(v) clamped to [lo, hi] as an integer; NaN gives lo. Clamping in float
-// first keeps the conversion defined for every input.
-std::uint32_t floor_clamped(float v, std::uint32_t lo, std::uint32_t hi) {
-    if (!(v >= static_cast<float>(lo))) return lo;
-    if (v >= static_cast<float>(hi)) return hi;
-    return static_cast<std::uint32_t>(std::floor(v));
-}
-
-}  // namespace
-
-std::optional<Vec3> anim_root_point(const SequenceTables& sequences, const AnimationTable& animations,
-                                    std::uint32_t key, float time) {
+std::optional<Vec3> anim_vec3_at(const SequenceTables& sequences, const AnimationTable& animations, std::uint32_t key,
+                                 float time) {
     const auto seq = sequences.find(key);
     if (seq == sequences.end()) return std::nullopt;
     const auto at = anim::script_seq_at(seq->second, time);
     if (!at) return std::nullopt;
-    const float local = at->local_time;
     const auto anim = animations.find(at->sequence);
     if (anim == animations.end() || anim->second.channels.size() < 3) return std::nullopt;
-    const AnimChannelBlock& block = anim->second;
-    const std::uint32_t keys = block.frame_count == 0 ? 1u : block.frame_count;
-    const std::uint32_t k = floor_clamped(local, 1, keys);
-    const float fraction = local - std::floor(local);  // NaN for an infinite time: no move
-    const bool move = std::fabs(fraction) > 0.0002f && k < keys;
-    std::array<float, 3> out{};
-    for (std::uint32_t c = 0; c < 3; ++c) {
-        float v = anim_value(block, c, k);
-        if (move) {
-            const float next = anim_value(block, c, k + 1);
-            const float moved = v + (next - v) * fraction;
-            // Never past the next key's value, whichever way the channel runs.
-            v = next >= v ? std::fmin(moved, next) : std::fmax(moved, next);
-        }
-        out[c] = v;
-    }
-    return Vec3{out[0], out[1], out[2]};
+    return anim::anim_sample_vec3(anim->second, at->local_time);
 }
 
 std::vector<LayerMotion> fade_layer_motion(std::span<const FadeLayer> layers, const SequenceTables& sequences,
@@ -52,8 +25,8 @@ std::vector<LayerMotion> fade_layer_motion(std::span<const FadeLayer> layers, co
     for (const FadeLayer& layer : layers) {
         LayerMotion m;
         if (layer.step != 0.0f) {  // a NaN step counts as non-zero
-            const auto a = anim_root_point(sequences, animations, layer.sequence, layer.time);
-            const auto b = anim_root_point(sequences, animations, layer.sequence, layer.time - layer.step);
+            const auto a = anim_vec3_at(sequences, animations, layer.sequence, layer.time);
+            const auto b = anim_vec3_at(sequences, animations, layer.sequence, layer.time - layer.step);
             if (a && b && std::isfinite(a->x)) {
                 m.dx = a->x - b->x;
                 m.dz = a->z - b->z;

@@ -39,12 +39,14 @@ struct LayerMotion {
     float weight = 0.0f;
 };
 
-// The root point (channels 0 to 2) of sequence `key` at `time`; none when the
-// key, a usable kind-0 entry, the animation or its three channels are missing.
-// A kind-0 entry with fewer than three values is passed over: it names no
-// frame range or animation.
-std::optional<Vec3> anim_root_point(const SequenceTables& sequences, const AnimationTable& animations,
-                                    std::uint32_t key, float time);
+// The three-channel value (channels 0 to 2, a root point or position offset)
+// of sequence `key` at `time`: the entry that holds the time's frame, sampled
+// with `anim_sample_vec3` at its own time. None when the key, a usable kind-0
+// entry, the animation or its three channels are missing; never a zero vector
+// in their place. A kind-0 entry with fewer than three values is passed over:
+// it names no frame range or animation.
+std::optional<Vec3> anim_vec3_at(const SequenceTables& sequences, const AnimationTable& animations, std::uint32_t key,
+                                 float time);
 
 // One result per layer, in layer order.
 std::vector<LayerMotion> fade_layer_motion(std::span<const FadeLayer> layers, const SequenceTables& sequences,

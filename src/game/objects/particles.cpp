@@ -146,29 +146,60 @@ void footstep_splash(ParticleList& particles, Rng& rng, std::uint8_t material, V
                    FlowSample{});
 }
 
-// Its own record, not spawn_particle's: no flow sample, no start or end values,
-// only the current ones and their rates.
-void ParticleList::spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey) {
-    constexpr std::uint32_t RISING_PUFF_SPRITE = 0x200001F;
-    constexpr float RISING_PUFF_LIFE = 64.0f;
-    // 1.5 degrees in radians as this puff's own literal, one unit above SPIN_LIMIT.
-    constexpr float RISING_PUFF_SPIN = 0.026179941f;
-    float spin = rtz_mul(rng.next_unit(), RISING_PUFF_SPIN);
+namespace {
+
+// The two puffs below write their own records, not spawn_particle's: no flow
+// sample of their own, no start or end values (`sprite` and `life` stay 0),
+// only the current values and their rates.
+constexpr std::uint32_t PUFF_ID = 0x200001F;
+// 1.5 degrees in radians as these puffs' own literal, one unit above SPIN_LIMIT.
+constexpr float PUFF_SPIN = 0.026179941f;
+
+// The spin of the draw just made, its sign taken from one more draw (bit 15 of
+// the new second half set: negative).
+float drawn_spin(Rng& rng) {
+    float spin = rtz_mul(rng.unit(), PUFF_SPIN);
     rng.step();
     if ((rng.b & 0x8000u) != 0) spin = flip_sign(spin);
+    return spin;
+}
+
+}  // namespace
+
+void ParticleList::spawn_still_puff(Rng& rng, Vec3 position, std::uint32_t word, float value) {
+    rng.step();  // drawn and not used
+    rng.step();
+    const float spin = drawn_spin(rng);
     if (particles.size() >= CAPACITY) return;
     Particle p;
-    p.sprite = RISING_PUFF_SPRITE;
-    p.sprite_copy = RISING_PUFF_SPRITE;
+    p.flow_present = word;
+    p.flow_value = value;
+    p.position = position;
+    p.sprite_copy = PUFF_ID;
+    p.size = 0.1f;
+    p.size_rate = 0.0033333334f;
+    p.colour = {64.0f, 64.0f, 64.0f, 255.0f};
+    p.colour_rate = {0.0f, 0.0f, 0.0f, -2.1166666f};
+    p.spin = spin;
+    p.life_left = 120.0f;
+    p.kind = PARTICLE_DRIFTING;
+    particles.push_back(p);
+}
+
+void ParticleList::spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey) {
+    rng.step();
+    const float spin = drawn_spin(rng);
+    if (particles.size() >= CAPACITY) return;
+    Particle p;
     p.position = position;
     p.velocity = {0.0f, 0.016666668f, 0.0f};
+    p.sprite_copy = PUFF_ID;
     p.size = 2.0f;
     p.size_rate = (end_size - 2.0f) * 0.015625f;
     const auto g = static_cast<float>(grey);
     p.colour = {g, g, g, static_cast<float>(191 - int{grey})};
     p.spin = spin;
-    p.life = RISING_PUFF_LIFE;
-    p.life_left = RISING_PUFF_LIFE;
+    p.life_left = 64.0f;
     p.kind = 3;
     particles.push_back(p);
 }

@@ -87,6 +87,10 @@ struct ParticleList {
     // A grey puff that rises 1 m/s and grows from 2 to `end_size` in 64 ticks
     // (the helicopters' damage smoke). Two draws, also on a full list.
     void spawn_rising_puff(Rng& rng, Vec3 position, float end_size, std::uint8_t grey);
+    // A dark puff that stays where it is, grows slowly and fades out over its
+    // 120 ticks; (`word`, `value`) become its two leading words. Three draws,
+    // also on a full list.
+    void spawn_still_puff(Rng& rng, Vec3 position, std::uint32_t word, float value);
 
     // One frame of every particle: moves, fades and ages them, drops the dead
     // ones (the others keep their order) and then appends what the emitting

@@ -57,7 +57,7 @@ Tables tables() {
     return t;
 }
 
-TEST(AnimRootPoint, SamplesTheEntryThatHoldsTheFrame) {
+TEST(AnimVec3At, SamplesTheEntryThatHoldsTheFrame) {
     const Tables t = tables();
     struct Row {
         const char* name;
@@ -79,7 +79,7 @@ TEST(AnimRootPoint, SamplesTheEntryThatHoldsTheFrame) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto p = anim_root_point(t.sequences, t.animations, row.key, row.time);
+        const auto p = anim_vec3_at(t.sequences, t.animations, row.key, row.time);
         ASSERT_EQ(p.has_value(), row.point.has_value());
         if (p) {
             EXPECT_EQ(p->x, row.point->x);
@@ -89,17 +89,17 @@ TEST(AnimRootPoint, SamplesTheEntryThatHoldsTheFrame) {
     }
 }
 
-TEST(AnimRootPoint, PassesOverAKindZeroEntryWithFewerThanThreeValues) {
+TEST(AnimVec3At, PassesOverAKindZeroEntryWithFewerThanThreeValues) {
     Tables t = tables();
     // Last in the list and naming no range or animation: reading it would go
     // past its values. The last whole kind-0 entry serves instead.
     t.sequences[7].records.push_back({{30}, 0});
-    const auto p = anim_root_point(t.sequences, t.animations, 7, 40.0f);
+    const auto p = anim_vec3_at(t.sequences, t.animations, 7, 40.0f);
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->x, 138.0f);
     // A sequence with only a short kind-0 entry has none.
     t.sequences[11].records.push_back({{1, 10}, 0});
-    EXPECT_FALSE(anim_root_point(t.sequences, t.animations, 11, 5.0f).has_value());
+    EXPECT_FALSE(anim_vec3_at(t.sequences, t.animations, 11, 5.0f).has_value());
 }
 
 TEST(FadeLayerMotion, GivesEachLayerItsRootStepAndWeight) {
@@ -144,7 +144,7 @@ TEST(FadeLayerMotion, AnInfiniteRootAtTheLayerTimeGivesNoMotion) {
     spec.id = 0x04000003;
     spec.channels = {test::constant_channel(INF, 20), line_channel(5.0f, 0.0f), line_channel(0.0f, -1.0f)};
     t.animations[0x04000003] = block_of(spec);
-    ASSERT_TRUE(std::isinf(anim_root_point(t.sequences, t.animations, 7, 5.0f)->x));
+    ASSERT_TRUE(std::isinf(anim_vec3_at(t.sequences, t.animations, 7, 5.0f)->x));
     const FadeLayer layer{7, 5.0f, 1.0f, 1.0f, 2.0f};
     const LayerMotion m = fade_layer_motion({&layer, 1}, t.sequences, t.animations)[0];
     EXPECT_EQ(m.dx, 0.0f);

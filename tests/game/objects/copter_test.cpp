@@ -210,8 +210,10 @@ TEST(RisingPuff, TakesTwoDrawsAlsoOnAFullList) {
     if ((copy.b & 0x8000u) != 0) spin = flip_sign(spin);
     EXPECT_EQ(float_bits(p.spin), float_bits(spin));
     EXPECT_EQ(p.kind, 3);
-    EXPECT_EQ(p.sprite, 0x200001Fu);
-    EXPECT_EQ(p.life, 64.0f);
+    // The id and life sit in the current values; the start values stay 0.
+    EXPECT_EQ(p.sprite_copy, 0x200001Fu);
+    EXPECT_EQ(p.sprite, 0u);
+    EXPECT_EQ(p.life, 0.0f);
     EXPECT_EQ(p.life_left, 64.0f);
     EXPECT_EQ(p.size, 2.0f);
     EXPECT_EQ(p.size_rate, 0.03125f);

@@ -244,5 +244,46 @@ TEST(FootstepSplash, RisesOnlyFromTheTwoSoftGroundsByTheLowSixBits) {
     EXPECT_EQ(rng.draws, 2u);
 }
 
+TEST(StillPuff, SpendsOneDrawThenTakesItsSpinAndSignFromTheNextTwo) {
+    bool saw_negative = false, saw_positive = false;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        ParticleList list;
+        Rng rng = Rng::from_seed(seed);
+        Rng copy = rng;
+        list.spawn_still_puff(rng, {1, 2, 3}, 0xABCD, 2.5f);
+        EXPECT_EQ(rng.draws, 3u);
+        ASSERT_EQ(list.particles.size(), 1u);
+        copy.step();
+        copy.step();
+        const float magnitude = rtz_mul(copy.unit(), 0.026179941f);
+        copy.step();
+        const bool negative = (copy.b & 0x8000u) != 0;
+        (negative ? saw_negative : saw_positive) = true;
+        const Particle& p = list.particles[0];
+        EXPECT_EQ(float_bits(p.spin), float_bits(negative ? flip_sign(magnitude) : magnitude));
+
+        Particle want;
+        want.flow_present = 0xABCD;
+        want.flow_value = 2.5f;
+        want.position = {1, 2, 3};
+        want.sprite_copy = 0x200001F;
+        want.size = 0.1f;
+        want.size_rate = 0.0033333334f;
+        want.colour = {64, 64, 64, 255};
+        want.colour_rate = {0, 0, 0, -2.1166666f};
+        want.spin = p.spin;
+        want.life_left = 120.0f;
+        want.kind = 7;
+        EXPECT_EQ(p, want);  // every other word 0: no velocity, no start values
+
+        ParticleList full = full_list();
+        full.spawn_still_puff(rng, {}, 0, 0.0f);
+        EXPECT_EQ(rng.draws, 6u);
+        EXPECT_EQ(full.particles.size(), ParticleList::CAPACITY);
+    }
+    EXPECT_TRUE(saw_negative && saw_positive);
+}
+
 }  // namespace
 }  // namespace gw::objects
