@@ -117,7 +117,6 @@ Scene SceneBuilder::run() {
 
 void SceneBuilder::gather_instances() { anim_index_ = sim::build_anim_index(anim_banks_); }
 void SceneBuilder::placed_pickups() {}
-void SceneBuilder::cel_graph() {}
 void SceneBuilder::static_world() {}
 void SceneBuilder::characters() {}
 void SceneBuilder::view_models() {}

@@ -237,12 +237,7 @@ struct MpBody {
 };
 
 // The light anchor of one palette row.
-struct RowLight {
-    Vec3 point;  // the mesh's reference point in its own frame
-    Vec3 colour;
-    std::uint8_t flag = 2;  // 0 or 1 as given; 2: no anchor
-    bool operator==(const RowLight&) const = default;
-};
+using RowLight = world::RowLight;
 struct ItemPaletteCache {};
 struct AudioRecord {};
 struct LoaderRecord {};

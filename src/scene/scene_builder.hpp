@@ -69,6 +69,11 @@ Fog level_fog(const sim::SceneBuildTables* tables);
 // part or model the level lacks is skipped.
 std::vector<ColliderBox> collect_collider_boxes(const Level& level, std::span<const MeshInstance> instances);
 
+// The position and heading (second angle) of the first of the primary part's
+// placements, in order, whose model's name is "Player1" once Unicode white
+// space is trimmed from both ends (letter case as written); none without.
+std::optional<PlayerStart> find_player_start(const Level& level);
+
 // The view models of weapons 1 to 114, in weapon order.
 std::vector<std::uint64_t> view_model_list(const std::map<std::uint8_t, std::uint64_t>& view_models);
 

@@ -18,13 +18,13 @@
 namespace gw::test {
 namespace {
 
-// The drawing phases of the build are still empty, so the scene's own cel
-// graph is too: the values through the scene cover fewer links than the
-// ones created from the kit's graph.
+// Through the scene, creation takes the scene's own cel graph and zones;
+// its inputs differ from the kit's (characters, player start), so the two
+// pairs of values differ.
 constexpr std::uint64_t SINGLE_CREATE = 0x8F8B64A1496C4CF1;
 constexpr std::uint64_t MATCH_CREATE = 0xCDA796FC19A6A9E9;
-constexpr std::uint64_t SINGLE_BUILD = 0x044DCDFE45D9C7DA;
-constexpr std::uint64_t MATCH_BUILD = 0x72B32BED2F94A682;
+constexpr std::uint64_t SINGLE_BUILD = 0x0A64388F8CE29895;
+constexpr std::uint64_t MATCH_BUILD = 0x47B9CB675E38276D;
 
 struct Created {
     std::optional<sim::Sim> sim;

@@ -1,12 +1,17 @@
 #include "game/world/cel_graph.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/channels.hpp"
 #include "core/switches.hpp"
+#include "formats/level/level.hpp"
+#include "game/world/cel_queries.hpp"
 #include "game/world/geometry.hpp"
 
 namespace gw::world {
@@ -303,6 +308,208 @@ std::vector<std::uint8_t> CelGraph::visible_flags_culled(std::uint64_t start, co
         }
     }
     return flags;
+}
+
+namespace {
+
+constexpr std::uint32_t CEL_PLACEMENT = 0x8000;  // kind-word bit of the placements that become cels
+constexpr std::uint32_t ROOM_KIND = 0xC023;
+constexpr std::uint32_t SWITCHED_ROOM_KIND = 0xC047;  // a room whose light a channel switches
+constexpr std::uint32_t OBJECT_CEL_KIND = 0x8019;
+constexpr std::uint32_t ROOM_CLASS = 8u << 24;
+constexpr std::uint32_t OBJECT_CEL_FLAG_803D = 0x02u << 16;  // the one object cel kind with a flag
+constexpr std::uint8_t DEFAULT_ZONE_LIGHT = 60;
+constexpr std::uint16_t ROOM_SOUND = 0x9898;
+constexpr float SWITCHED_ROOM_TOP = -500.0f;  // the step takes a top at -400 or below as none
+// A point inside more zones is settled among these, so a deep nest of boxes
+// costs a bounded scan.
+constexpr std::size_t ZONE_CANDIDATES = 64;
+constexpr std::uint32_t LIGHT_POINT_FLAG = 1u << 11;
+constexpr std::uint8_t NO_LIGHT_POINT = 2;
+constexpr std::uint64_t NO_CEL = std::numeric_limits<std::uint64_t>::max();
+
+// The cel's kind code: kind in the low 16 bits, flags in bits 16-23 (0x04:
+// a room, located in), class in bits 24-31. Kinds outside the table make
+// inert cels that only keep their index.
+std::uint32_t cel_kind_code(std::uint32_t kind_word) {
+    switch (kind_word & 0xFFFFu) {
+        case 0x8017:
+        case 0x8018:
+        case 0x8019: return OBJECT_CEL_KIND;
+        case 0x803D: return OBJECT_CEL_KIND | OBJECT_CEL_FLAG_803D;
+        case ROOM_KIND: return ROOM_KIND | CEL_ROOM_FLAG | ROOM_CLASS;
+        case SWITCHED_ROOM_KIND: return SWITCHED_ROOM_KIND | CEL_ROOM_FLAG | ROOM_CLASS;
+        default: return 0;
+    }
+}
+
+// The bounding sphere of the model's box turned and moved by the placement.
+// Coordinates that come out NaN are left out of the extent.
+void place_sphere(CelGraphCell& cel, const LevelEntity& model, const Placement& placement) {
+    const Mat4 m = rotation_from_angles(placement.angles, placement.position);
+    constexpr float big = std::numeric_limits<float>::max();
+    Vec3 lo{big, big, big}, hi{-big, -big, -big};
+    for (unsigned k = 0; k < 8; ++k) {
+        const Vec3 corner{(k & 1u) != 0 ? model.box_max.x : model.box_min.x,
+                          (k & 2u) != 0 ? model.box_max.y : model.box_min.y,
+                          (k & 4u) != 0 ? model.box_max.z : model.box_min.z};
+        widen_box(lo, hi, transform_point(m, corner));
+    }
+    cel.centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    const Vec3 extent = sub(hi, lo);
+    cel.radius = 0.5f * std::sqrt(dot(extent, extent));
+}
+
+CelZone make_zone(const LevelEntity& model, const Placement& placement, std::uint32_t kind) {
+    const auto low_byte = [&](std::uint32_t tag) { return static_cast<std::uint8_t>(placement.param(tag) & 0xFFu); };
+    CelZone zone;
+    zone.box_min = model.box_min;
+    zone.box_max = model.box_max;
+    zone.colour_a = {low_byte(0), low_byte(1), low_byte(2)};
+    if (zone.colour_a == ZoneColour{}) zone.colour_a = {DEFAULT_ZONE_LIGHT, DEFAULT_ZONE_LIGHT, DEFAULT_ZONE_LIGHT};
+    if (kind == SWITCHED_ROOM_KIND) {
+        zone.top = SWITCHED_ROOM_TOP;
+        zone.colour_b = {low_byte(6), low_byte(7), low_byte(8)};
+        if (zone.colour_b == ZoneColour{}) zone.colour_b = zone.colour_a;
+        zone.sound = std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(placement.param(9) & 0xFFFFu));
+        zone.channel = low_byte(5);
+    } else {
+        zone.top = model.box_max.y;
+        zone.colour_b = zone.colour_a;
+        zone.sound = std::bit_cast<std::int16_t>(ROOM_SOUND);
+    }
+    zone.area = low_byte(4);
+    zone.sound_flag = placement.param(3) != 0 ? 1 : 0;
+    return zone;
+}
+
+// The unit normal of (c1 - c0) x (c2 - c1) with d = -(n . c0); a portal whose
+// first three corners give no cross product has the zero plane.
+Plane portal_plane(const std::array<Vec3, 4>& c) {
+    const Vec3 normal = cross(sub(c[1], c[0]), sub(c[2], c[1]));
+    const float length = std::sqrt(dot(normal, normal));
+    if (length == 0.0f) return {0, 0, 0, 0};
+    const Vec3 unit{normal.x / length, normal.y / length, normal.z / length};
+    return {unit.x, unit.y, unit.z, -dot(unit, c[0])};
+}
+
+// The zone of the smallest box among the first 64 that hold `p`; the first
+// of equal volumes.
+std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const Vec3& p) {
+    std::optional<std::size_t> best;
+    float best_volume = 0.0f;
+    std::size_t holders = 0;
+    for (std::size_t i = 0; i < zones.size() && holders < ZONE_CANDIDATES; ++i) {
+        const CelZone& z = zones[i];
+        if (!(z.box_min.x <= p.x && p.x <= z.box_max.x && z.box_min.y <= p.y && p.y <= z.box_max.y &&
+              z.box_min.z <= p.z && p.z <= z.box_max.z))
+            continue;
+        ++holders;
+        const float volume = ((z.box_max.x - z.box_min.x) * (z.box_max.y - z.box_min.y)) * (z.box_max.z - z.box_min.z);
+        if (!best || volume < best_volume) {
+            best = i;
+            best_volume = volume;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+CelGraphBuild build_cel_graph(const Level& level) {
+    CelGraphBuild out;
+    CelGraph& graph = out.graph;
+    const std::optional<std::size_t> primary = level.primary_part();
+    // Model index -> the cel of the last placement without an id that names
+    // it, over the whole level: the portal records name their cels this way.
+    // It grows to the largest index placed, so a small level pays for a small
+    // table.
+    std::vector<std::uint64_t> by_model_index;
+    const auto cel_of_model = [&](std::uint16_t index) {
+        return index < by_model_index.size() ? by_model_index[index] : NO_CEL;
+    };
+
+    for (std::size_t part = 0; part < level.parts.size(); ++part) {
+        const bool in_primary = primary && *primary == part;
+        for (const Placement& placement : level.parts[part].placements) {
+            if ((placement.kind_word & CEL_PLACEMENT) == 0) {
+                if (in_primary) graph.placement_cells.push_back(std::nullopt);
+                continue;
+            }
+            const std::uint32_t kind = placement.kind_word & 0xFFFFu;
+            CelGraphCell cel;
+            cel.flags = cel_kind_code(placement.kind_word);
+            const std::optional<EntityRef> ref = level.entity_of_placement(part, placement);
+            const LevelEntity* model = ref ? &level.parts[ref->part].entities[ref->entity] : nullptr;
+            if (model) {
+                place_sphere(cel, *model, placement);
+                cel.box_min = model->box_min;
+                cel.box_max = model->box_max;
+            }
+            const std::uint64_t index = graph.cells.size();
+            graph.cells.push_back(cel);
+            graph.attached_cells.emplace_back();
+            if (in_primary) {
+                graph.placement_cells.push_back(static_cast<std::uint32_t>(index));
+                if (model && (kind == ROOM_KIND || kind == SWITCHED_ROOM_KIND)) {
+                    out.zones.push_back(make_zone(*model, placement, kind));
+                    graph.zone_cells.push_back(index);
+                }
+            }
+            if (placement.entity_id == -1) {
+                if (placement.entity_index >= by_model_index.size())
+                    by_model_index.resize(std::size_t{placement.entity_index} + 1, NO_CEL);
+                by_model_index[placement.entity_index] = index;
+            }
+        }
+    }
+
+    for (const LevelPart& part : level.parts)
+        for (const Portal& record : part.portals) {
+            const std::uint64_t a = cel_of_model(record.cel_a), b = cel_of_model(record.cel_b);
+            if (a == NO_CEL || b == NO_CEL) {
+                ++graph.unresolved_portals;
+                continue;
+            }
+            CelGraphPortal portal;
+            portal.corners = record.corners;
+            portal.cell_a = a;
+            portal.cell_b = b;
+            portal.plane = portal_plane(record.corners);
+            portal.flags = record.aux;
+            graph.portals.push_back(portal);
+        }
+    graph.portal_doors.assign(graph.portals.size(), PortalDoor{});
+    return out;
+}
+
+std::optional<ZoneColour> zone_colour_at(std::span<const CelZone> zones, const Vec3& p, bool second) {
+    const std::optional<std::size_t> zone = smallest_zone(zones, p);
+    if (!zone) return std::nullopt;
+    return second ? zones[*zone].colour_b : zones[*zone].colour_a;
+}
+
+std::optional<ZoneColour> cel_for_point(std::span<const CelZone> zones, const Channels& channels, const Vec3& p) {
+    const std::optional<std::size_t> zone = smallest_zone(zones, p);
+    if (!zone) return std::nullopt;
+    const CelZone& z = zones[*zone];
+    return channels.is_set(z.channel) ? z.colour_b : z.colour_a;
+}
+
+Vec3 colour_to_floats(const ZoneColour& colour) {
+    const auto scale_byte = [](std::uint8_t v) { return static_cast<float>((std::uint32_t{v} * 255u) >> 8) / 255.0f; };
+    return {scale_byte(colour[0]), scale_byte(colour[1]), scale_byte(colour[2])};
+}
+
+RowLight model_light_point(std::span<const LevelPart> parts, std::span<const CelZone> zones, std::uint64_t part,
+                           std::uint64_t model, const Mat4& transform, std::uint8_t tag) {
+    const RowLight none{.point = {}, .colour = {}, .flag = NO_LIGHT_POINT};
+    if (part >= parts.size() || model >= parts[part].entities.size()) return none;
+    const LevelEntity& entity = parts[part].entities[model];
+    if ((entity.flags & LIGHT_POINT_FLAG) == 0) return none;
+    const Vec3 at = transform_point(transform, entity.bounds_centre);
+    const ZoneColour white{255, 255, 255};
+    return {entity.bounds_centre, colour_to_floats(zone_colour_at(zones, at, false).value_or(white)), tag};
 }
 
 }  // namespace gw::world

@@ -12,6 +12,12 @@
 #include "core/console_math.hpp"
 #include "game/world/planes.hpp"
 
+namespace gw {
+struct Channels;
+struct Level;
+struct LevelPart;
+}  // namespace gw
+
 namespace gw::world {
 
 struct CelGraphCell {
@@ -83,6 +89,53 @@ struct CelGraph {
                                                    std::optional<std::span<const std::uint8_t>> door_shut,
                                                    std::span<const Plane, 4> cull) const;
 };
+
+// Colour bytes: red, green, blue.
+using ZoneColour = std::array<std::uint8_t, 3>;
+
+// What the scene build makes of a level's cel placements and portal records.
+struct CelGraphBuild {
+    std::vector<CelZone> zones;  // one per room cel of the primary part whose model resolved
+    CelGraph graph;
+};
+
+// The cels of every placement with kind bit 15 (all parts, part then
+// placement order), the portals whose two model indices name such a
+// placement without an id (the later of two naming the same index wins), the
+// primary part's zones, zone cels and placement cels, empty contained lists
+// and door links at zero. A placement whose model does not resolve keeps its
+// place as a zero cel; a portal with a side that does not resolve is only
+// counted.
+CelGraphBuild build_cel_graph(const Level& level);
+
+// The colour of the smallest zone (by box volume) among the first 64 whose
+// boxes hold `p`, faces included; a later zone replaces the kept one only
+// when strictly smaller. Colour B with `second`, else colour A; none when no
+// zone holds the point.
+std::optional<ZoneColour> zone_colour_at(std::span<const CelZone> zones, const Vec3& p, bool second);
+
+// The same zone's light as the step sees it: colour B while the zone's
+// channel is set, else colour A.
+std::optional<ZoneColour> cel_for_point(std::span<const CelZone> zones, const Channels& channels, const Vec3& p);
+
+// Each byte v as ((v * 255) >> 8) / 255, so 255 gives 254/255 and a full
+// white tints very slightly: x red, y green, z blue.
+Vec3 colour_to_floats(const ZoneColour& colour);
+
+// The light anchor of one placed model.
+struct RowLight {
+    Vec3 point;  // the model's reference point in its own frame
+    Vec3 colour;
+    std::uint8_t flag = 2;  // the caller's tag, or 2: the model has no light point
+    bool operator==(const RowLight&) const = default;
+};
+
+// A model with the light-point flag (bit 11 of its flags word) takes colour A
+// of the zone at its reference point moved by `transform` (254/255 on every
+// channel in no zone) and the caller's `tag`; any other model, or a part or
+// model the level lacks, gets tag 2 and no colour.
+RowLight model_light_point(std::span<const LevelPart> parts, std::span<const CelZone> zones, std::uint64_t part,
+                           std::uint64_t model, const Mat4& transform, std::uint8_t tag);
 
 // One plane per edge (eye, p[i], p[i + 1]), facing inward for a clockwise
 // polygon; (0, 0, 0, 0) for an edge in line with the eye.

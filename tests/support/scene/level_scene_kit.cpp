@@ -500,6 +500,13 @@ LevelSceneKit::LevelSceneKit(LevelSceneOptions options) : options_(options) {
              .entity_id = DESTRUCTIBLE_MODEL,
              .params = {{3, 50 + 10 * static_cast<std::uint32_t>(k)}, {5, 200}}}));
     }
+    if (options_.player_start) {
+        const std::size_t marker = kit_.model(MAIN, {.name = "Player1"}).entity;
+        kit_.place(MAIN, {.kind_word = 0x01,
+                          .position = {6, 1.5f, -4},
+                          .angles = {0, 0.5f, 0},
+                          .entity_index = static_cast<std::uint16_t>(marker)});
+    }
     // Textures: one without a name first, then the three named ones.
     auto texture = [&](std::uint32_t id, std::uint32_t width, std::uint32_t height, std::uint8_t frames,
                        std::uint8_t rate, bool eight_bit) {

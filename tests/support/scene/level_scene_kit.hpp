@@ -64,6 +64,8 @@ struct LevelSceneOptions {
     std::size_t colliders = 6;  // object cels with collision, dealt over the rooms in turn
     std::size_t turrets = 3;
     std::size_t destructibles = 2;
+    // A mesh named "Player1" placed where `sim_inputs` starts the player.
+    bool player_start = false;
     // For the benchmarks: `placements` placements in all (rooms, doors and the
     // listed kinds first, colliders filling the rest) and one room per 50.
     static LevelSceneOptions scaled(std::size_t placements, std::size_t guards);
