@@ -7,8 +7,8 @@ namespace gw::world {
 
 namespace {
 
-// About one bin per box, at most this many per side.
-constexpr std::size_t MAX_BINS_PER_SIDE = 512;
+// At most this many bins along either side.
+constexpr std::size_t MAX_BINS_PER_SIDE = 4096;
 // A box covering more bins than this (and more than an eighth of them) is seen
 // by every lookup instead, so one level-sized box cannot fill every bin.
 constexpr std::size_t WIDE_BOX_BINS = 64;
@@ -46,13 +46,24 @@ BoxBins::BoxBins(std::span<const BinnedBox> boxes) {
         min_z = std::min<double>(min_z, b.min.z);
         max_z = std::max<double>(max_z, b.max.z);
     }
-    const auto side = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(boxes.size())))), 1, MAX_BINS_PER_SIDE);
-    columns_ = rows_ = side;
+    // About one bin per box, shaped like the boxes' extent: a level laid out
+    // in a long row gets long rows of bins, not a square of mostly empty ones.
+    const double width = max_x - min_x, depth = max_z - min_z;
+    const double n = static_cast<double>(std::max<std::size_t>(boxes.size(), 1));
+    double across = std::sqrt(n);
+    if (width > 0.0 && depth > 0.0)
+        across = std::sqrt(n * width / depth);
+    else if (width > 0.0)
+        across = n;
+    else if (depth > 0.0)
+        across = 1.0;
+    columns_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(across)), 1, MAX_BINS_PER_SIDE);
+    rows_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(n / static_cast<double>(columns_))), 1,
+                                    MAX_BINS_PER_SIDE);
     origin_x_ = min_x;
     origin_z_ = min_z;
-    scale_x_ = max_x > min_x ? static_cast<double>(side) / (max_x - min_x) : 0.0;
-    scale_z_ = max_z > min_z ? static_cast<double>(side) / (max_z - min_z) : 0.0;
+    scale_x_ = width > 0.0 ? static_cast<double>(columns_) / width : 0.0;
+    scale_z_ = depth > 0.0 ? static_cast<double>(rows_) / depth : 0.0;
     const std::size_t bins = columns_ * rows_;
     const std::size_t wide = std::max(WIDE_BOX_BINS, bins / 8);
 

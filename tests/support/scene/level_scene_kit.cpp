@@ -451,7 +451,7 @@ LevelSceneKit::LevelSceneKit(LevelSceneOptions options) : options_(options) {
         p.corners = {Vec3{x, 0, 1}, Vec3{x, 3, 1}, Vec3{x, 3, -1}, Vec3{x, 0, -1}};
         p.cel_a = static_cast<std::uint16_t>(room_models_[r]);
         p.cel_b = static_cast<std::uint16_t>(room_models_[r + 1]);
-        p.aux = static_cast<std::uint16_t>(r);
+        p.aux = 0;  // open both ways
         kit_.portal(MAIN, p);
     }
     // Collider object cels, dealt over the rooms; every fourth is flagged 0x10.
