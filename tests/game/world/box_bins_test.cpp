@@ -1,5 +1,6 @@
 #include "game/world/box_bins.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -81,9 +82,11 @@ TEST(BoxBins, ARangeListsEveryBoxMeetingItOnceInIndexOrder) {
         const std::vector<std::uint32_t> near = bins.near_range(low, high);
         ASSERT_TRUE(std::is_sorted(near.begin(), near.end()));
         ASSERT_EQ(std::adjacent_find(near.begin(), near.end()), near.end());
-        for (const BinnedBox& b : boxes)
-            if (meets_xz(b, low, high))
+        for (const BinnedBox& b : boxes) {
+            if (meets_xz(b, low, high)) {
                 ASSERT_TRUE(std::binary_search(near.begin(), near.end(), b.index)) << "box " << b.index;
+            }
+        }
     }
     // A range with a NaN end cannot be binned: every box comes back.
     EXPECT_EQ(bins.near_range({std::numeric_limits<float>::quiet_NaN(), 0, 0}, {1, 0, 1}).size(), boxes.size());
