@@ -27,9 +27,7 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::uint32_t CEL_PLACEMENT = 0x8000;      // kind-word bit of the scene's cel placements
 constexpr std::uint32_t NO_DYNAMIC_COLLIDER = 0x10;  // model flag: the object is filed under no cel
-constexpr std::uint32_t ROOM_KIND_A = 0xC023, ROOM_KIND_B = 0xC047;
 constexpr std::uint32_t CELL_LOCATE_BIT = 18;
 constexpr std::uint32_t TURRET_SEED_MASK = 0x67DF13A1u;
 constexpr std::uint32_t PRESET_SET_COUNT = mp::PRESET_WEAPON_SETS.size();
@@ -81,7 +79,7 @@ std::vector<world::CellMapping> collider_cel_numbers(const Level& level, std::si
     std::uint32_t running = 0;
     for (std::size_t p = 0; p < level.parts.size(); ++p) {
         for (const Placement& placement : level.parts[p].placements) {
-            if ((placement.kind_word & CEL_PLACEMENT) == 0) continue;
+            if ((placement.kind_word & world::CEL_PLACEMENT) == 0) continue;
             const std::uint32_t number = running++;
             if (p != primary) continue;
             const std::optional<EntityRef> ref = level.entity_of_placement(p, placement);
@@ -115,7 +113,7 @@ std::vector<world::CellMapping> collider_rooms(const world::CelGraph& graph,
             continue;
         }
         const std::uint32_t kind = graph.cells[n.cell].kind();
-        if (kind == ROOM_KIND_A || kind == ROOM_KIND_B)
+        if (kind == world::CELL_KIND_C023 || kind == world::CELL_KIND_C047)
             out.push_back(n);
         else
             out.push_back({room[n.cell].has_value(), room[n.cell].value_or(0)});

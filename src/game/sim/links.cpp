@@ -23,10 +23,10 @@ constexpr float DOOR_EDGE_SLACK = 0.0001f;
 constexpr float DEGENERATE_DETERMINANT = 1e-12f;
 
 // Room cel kinds that take object cels in.
-constexpr std::uint32_t ROOM_KIND = 0xC023;
-constexpr std::uint32_t SWITCHED_ROOM_KIND = 0xC047;
+constexpr std::uint32_t ROOM_KIND = world::CELL_KIND_C023;
+constexpr std::uint32_t SWITCHED_ROOM_KIND = world::CELL_KIND_C047;
 // Object cel kinds with bit 0 cleared.
-constexpr std::uint32_t OBJECT_KIND = 0x8018;
+constexpr std::uint32_t OBJECT_KIND = world::CELL_KIND_8018;
 // The score of a room cel without a collision triangle.
 constexpr float NO_TRIANGLE_DISTANCE = 1e8f;
 

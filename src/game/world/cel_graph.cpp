@@ -312,9 +312,8 @@ std::vector<std::uint8_t> CelGraph::visible_flags_culled(std::uint64_t start, co
 
 namespace {
 
-constexpr std::uint32_t CEL_PLACEMENT = 0x8000;  // kind-word bit of the placements that become cels
-constexpr std::uint32_t ROOM_KIND = 0xC023;
-constexpr std::uint32_t SWITCHED_ROOM_KIND = 0xC047;  // a room whose light a channel switches
+constexpr std::uint32_t ROOM_KIND = CELL_KIND_C023;
+constexpr std::uint32_t SWITCHED_ROOM_KIND = CELL_KIND_C047;
 constexpr std::uint32_t OBJECT_CEL_KIND = 0x8019;
 constexpr std::uint32_t ROOM_CLASS = 8u << 24;
 constexpr std::uint32_t OBJECT_CEL_FLAG_803D = 0x02u << 16;  // the one object cel kind with a flag

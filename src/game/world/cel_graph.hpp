@@ -60,8 +60,11 @@ struct VisibleCell {
 };
 
 // Cell kinds the culled flags treat apart.
-inline constexpr std::uint32_t CELL_KIND_C023 = 0xC023;
-inline constexpr std::uint32_t CELL_KIND_8018 = 0x8018;
+inline constexpr std::uint32_t CELL_KIND_C023 = 0xC023;  // a room
+inline constexpr std::uint32_t CELL_KIND_C047 = 0xC047;  // a room whose light a channel switches
+inline constexpr std::uint32_t CELL_KIND_8018 = 0x8018;  // an object cel (0x8019 too: bit 0 aside)
+// Kind-word bit of the placements that become cels.
+inline constexpr std::uint32_t CEL_PLACEMENT = 0x8000;
 
 struct CelGraph {
     std::vector<CelGraphCell> cells;
