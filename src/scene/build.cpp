@@ -115,7 +115,6 @@ Scene SceneBuilder::run() {
     return assemble();
 }
 
-void SceneBuilder::gather_instances() { anim_index_ = sim::build_anim_index(anim_banks_); }
 void SceneBuilder::placed_pickups() {}
 void SceneBuilder::static_world() {}
 void SceneBuilder::characters() {}

@@ -4,6 +4,7 @@
 // characters, pools, materials and textures extend it in their own files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,25 +24,44 @@
 #include "game/sim/create.hpp"
 #include "game/sim/links.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/batch_map.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
 
 // One placed mesh of the level: the model at (part, mesh) of the level's
-// parts, through its placement's transform.
+// parts, through its placement's transform, with the placement's own fields.
 struct MeshInstance {
+    std::vector<PlacementParam> tags{};   // the placement's tag list, copied
+    std::uint32_t model_id = 0xFFFFFFFF;  // all ones: the model is the part's own at `mesh_word`
+    std::uint32_t kind = 0;               // low byte the kind, bit 15 the scene mark
+    Vec3 position{};
+    Vec3 angles{};
+    std::array<std::uint32_t, 9> params{};  // the words after the angles, carried unread
+    std::uint16_t mesh_word = 0;
     std::uint64_t part = 0;
     std::uint64_t mesh = 0;  // in the part's models
     Mat4 transform = IDENTITY;
+
+    std::uint8_t kind_byte() const { return static_cast<std::uint8_t>(kind & 0xFF); }
+    // Borrows `tags`: the instance must outlive the reference.
+    MeshRef mesh_ref() const { return {tags, part, mesh, transform}; }
 };
 
-// One body-part model of a placed character.
+// One body-part model of a placed character; parked copies have no placement.
 struct EntityInstance {
-    std::uint64_t part = 0;
-    std::uint64_t mesh = 0;
-    Mat4 transform = IDENTITY;
+    std::optional<std::uint64_t> placement;  // in the primary part's placements
+    MeshInstance instance;
 };
+
+// A position as its three floats' bit patterns, so positions compare bit
+// for bit (0.0 and -0.0 differ, a NaN equals itself).
+using PositionBits = std::array<std::uint32_t, 3>;
+PositionBits position_bits(const Vec3& p);
+
+// Guard skin per guard position, for the guards whose skin the difficulty changed.
+using GuardSkinOverrides = std::map<PositionBits, std::uint32_t>;
 
 // The build's phase clock and the load timeline it writes. An entry measures
 // since the last reset and then resets; simulation creation's marks measure
@@ -142,6 +162,8 @@ private:
     sim::AnimIndex anim_index_;
     std::vector<MeshInstance> mesh_instances_;
     std::vector<EntityInstance> entity_instances_;
+    GuardSkinOverrides guard_skin_overrides_;
+    std::vector<EntityTransform> entity_transforms_;              // the level's switched geometry, by channel
     std::vector<std::optional<std::uint64_t>> character_states_;  // per skinned model, its placement
     std::vector<sim::BodySource> body_sources_;
 };

@@ -268,11 +268,18 @@ TEST(SceneBuildColliderBoxes, OnePerCollidingInstanceCornerByCornerANaNTakingThe
     Mat4 flip = IDENTITY;  // y mirrored, then moved by (10, 0, 0)
     flip[1][1] = -1.0f;
     flip[3][0] = 10.0f;
+    const auto at = [](std::uint64_t part, std::uint64_t mesh, const Mat4& transform) {
+        MeshInstance instance;
+        instance.part = part;
+        instance.mesh = mesh;
+        instance.transform = transform;
+        return instance;
+    };
     const MeshInstance instances[] = {
-        {0, 0, flip},     {0, 1, IDENTITY},  // no collision
-        {1, 0, IDENTITY},                    // no such part
-        {0, 3, IDENTITY},                    // no such model
-        {0, 2, flip},
+        at(0, 0, flip),     at(0, 1, IDENTITY),  // no collision
+        at(1, 0, IDENTITY),                      // no such part
+        at(0, 3, IDENTITY),                      // no such model
+        at(0, 2, flip),
     };
     const std::vector<ColliderBox> boxes = collect_collider_boxes(level, instances);
     ASSERT_EQ(boxes.size(), 2u);

@@ -776,4 +776,14 @@ std::vector<std::string> scene_differences(const scene::Scene& a, const scene::S
     return out;
 }
 
+void add_skin(Level& level, std::uint32_t skin, std::vector<std::optional<std::uint32_t>> part_ids) {
+    level.skins[skin].part_refs = std::move(part_ids);
+}
+
+void give_geometry(Level& level, EntityRef model) {
+    GfxPacket packet;
+    packet.batches.emplace_back().vertices.emplace_back();
+    level.parts.at(model.part).entities.at(model.entity).graphics.packets.push_back(std::move(packet));
+}
+
 }  // namespace gw::test

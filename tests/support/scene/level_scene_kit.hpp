@@ -162,6 +162,13 @@ private:
     sim::AnimIndex anim_index_;
 };
 
+// Touches for an in-memory level where the archive builders write nothing:
+// a skin whose body parts are the models of `part_ids` (none: an absent
+// part), and a model with one packet holding one vertex, which is what
+// makes a model drawable.
+void add_skin(Level& level, std::uint32_t skin, std::vector<std::optional<std::uint32_t>> part_ids);
+void give_geometry(Level& level, EntityRef model);
+
 // The simulation's state that creation fills, fed into `h`: the generator,
 // the guards, the level-object lists (gun turrets, destructibles, doors), the
 // guard and character links, the special animations, navigation and the
