@@ -364,8 +364,16 @@ void BatchMap::add_mesh(std::span<const LevelPart> parts, const MeshRef& mesh, s
             batch.radius = larger_radius(larger_radius(batch.radius, scaled_radius), std::sqrt(far2));
 
             const auto vertex_base = static_cast<std::uint32_t>(base);
-            for (const auto& tri : strip.triangle_indices())
-                for (const std::uint16_t k : tri) batch.indices.push_back(vertex_base + k);
+            const std::vector<std::array<std::uint16_t, 3>> triangles = strip.triangle_indices();
+            const std::size_t at = batch.indices.size();
+            batch.indices.resize(at + 3 * triangles.size());
+            std::uint32_t* index = batch.indices.data() + at;
+            for (const auto& tri : triangles) {
+                index[0] = vertex_base + tri[0];
+                index[1] = vertex_base + tri[1];
+                index[2] = vertex_base + tri[2];
+                index += 3;
+            }
         }
     }
 }
