@@ -47,8 +47,8 @@ struct BatchKey {
     std::array<std::uint32_t, 3> anchor{};  // anchor words
     std::uint32_t order = 0;
     std::int32_t room_zone = -1;            // compared unsigned, so -1 sorts last
-    std::optional<TextureKey> texture;      // absent sorts first
-    Draw draw;
+    std::optional<TextureKey> texture{};    // absent sorts first
+    Draw draw{};
     std::uint16_t model_flags = 0;
 
     std::strong_ordering operator<=>(const BatchKey& other) const;
@@ -71,12 +71,12 @@ struct Batch {
 // Who a mesh's vertices belong to.
 struct SkinOwner {
     std::uint32_t owner = 0;
-    std::optional<std::uint32_t> instance;
+    std::optional<std::uint32_t> instance{};
 };
 
 // One placed mesh as the batch map reads it.
 struct MeshRef {
-    std::span<const PlacementParam> tags;
+    std::span<const PlacementParam> tags{};
     std::uint64_t part = 0;
     std::uint64_t mesh = 0;  // the model's index in its part
     Mat4 transform = IDENTITY;
@@ -84,14 +84,14 @@ struct MeshRef {
 
 // Everything of `add_mesh` besides the mesh and its kind.
 struct AddMeshOptions {
-    std::optional<SkinOwner> owner;
+    std::optional<SkinOwner> owner{};
     Box3* bounds = nullptr;  // grown by every finite vertex position when given
     std::array<std::optional<std::uint16_t>, 3> objects{};  // objects A, B, C; the first present is used
     Vec3 colour_scale{1.0f, 1.0f, 1.0f};
-    std::span<const world::CelZone> zones;  // searched for the anchor zone of kind 2
+    std::span<const world::CelZone> zones{};  // searched for the anchor zone of kind 2
     std::int32_t room_zone = -1;            // the zone whose room cel the mesh itself is
     std::int32_t cel = -1;                  // the holding cel, -2 / -3 the special classes, -1 none
-    std::optional<std::array<std::uint32_t, 3>> anchor_override;
+    std::optional<std::array<std::uint32_t, 3>> anchor_override{};
 };
 
 // Per key: (vertices, indices, skin records) at the time of the snapshot.
@@ -110,6 +110,10 @@ public:
     std::vector<std::pair<BatchKey, Batch>> growth_since(const BatchSizes& snapshot) const;
     // Appends the growth as one more copy, its present skin instances set to `instance`.
     void merge_growth(std::span<const std::pair<BatchKey, Batch>> growth, std::uint32_t instance);
+    // The same `copies` times, copy c bound to instance `first_instance + c`
+    // (wrapping): the batches are found and grown once for all the copies.
+    void repeat_growth(std::span<const std::pair<BatchKey, Batch>> growth, std::uint32_t first_instance,
+                       std::uint64_t copies);
 
     const std::map<BatchKey, Batch>& batches() const { return batches_; }
     // Hands the batches over (the materials phase drains them); the map is empty after.
@@ -125,7 +129,9 @@ using SlotRule = std::function<SceneInstance(std::uint64_t k)>;
 
 // Cuts the model once into `map` (kind 4, bound to the next instance) and
 // repeats its geometry for `count` slots, each bound to its own instance
-// record appended to `instances`. `tmpl` gives the copied placement fields.
+// record appended to `instances`. `tmpl` gives the copied placement fields
+// and the transform the geometry is cut with. A pool of no slots adds
+// nothing: geometry bound to a record that is never made would dangle.
 void build_pool(std::span<const LevelPart> parts, const MeshRef& tmpl, std::uint64_t count, const SlotRule& rule,
                 std::span<const world::CelZone> zones, BatchMap& map, std::vector<SceneInstance>& instances);
 

@@ -166,6 +166,9 @@ private:
     std::vector<EntityTransform> entity_transforms_;              // the level's switched geometry, by channel
     std::vector<std::optional<std::uint64_t>> character_states_;  // per skinned model, its placement
     std::vector<sim::BodySource> body_sources_;
+    BatchMap batches_;
+    std::vector<TextureKey> used_textures_;  // the draws' textures, for b7
+    bool instance_batch_met_ = false;        // else b7 settles the static vertex count
 };
 
 }  // namespace gw::scene

@@ -280,6 +280,7 @@ std::vector<std::array<std::uint16_t, 3>> GfxBatch::triangle_indices() const {
         const std::int32_t flag = vertices[k].flag;
         const bool draws = skinned != 0 ? (flag & 0x8000) == 0 : flag != -1;
         if (!draws) continue;
+        if (out.empty()) out.reserve(vertices.size() - k);  // once, for every triangle left
         const auto a = static_cast<std::uint16_t>(k - 2), b = static_cast<std::uint16_t>(k - 1),
                    c = static_cast<std::uint16_t>(k);
         if (k % 2 == 0) out.push_back({a, b, c});

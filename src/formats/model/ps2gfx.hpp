@@ -37,6 +37,14 @@ struct GfxBatch {
     std::uint64_t alpha = 0, test = 0, zbuf = 0;  // ALPHA_1, TEST_1, ZBUF_1 at the kick
     std::uint16_t prim = 0, nloop = 0, regs_high = 0;
     std::uint8_t eop = 0, skinned = 0;
+    // The strip's material words as the scene build reads them: texture mode
+    // (1: textured), index into the part's textures, and the tag word (16:
+    // the normals stay in the model's frame). The chain walk does not know
+    // where the game keeps them, so it leaves all three 0 and every strip it
+    // reads draws untextured until it learns to fill them.
+    std::uint32_t texture_mode = 0;
+    std::uint32_t texture_index = 0;
+    std::uint16_t tag_word = 0;
 
     // The strip as a triangle list with the strip's alternating winding.
     std::vector<std::array<std::uint16_t, 3>> triangle_indices() const;

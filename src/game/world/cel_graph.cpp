@@ -392,8 +392,8 @@ Plane portal_plane(const std::array<Vec3, 4>& c) {
     return {unit.x, unit.y, unit.z, -dot(unit, c[0])};
 }
 
-// The zone of the smallest box among the first 64 that hold `p`; the first
-// of equal volumes.
+}  // namespace
+
 std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const Vec3& p) {
     std::optional<std::size_t> best;
     float best_volume = 0.0f;
@@ -412,8 +412,6 @@ std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const V
     }
     return best;
 }
-
-}  // namespace
 
 CelGraphBuild build_cel_graph(const Level& level) {
     CelGraphBuild out;

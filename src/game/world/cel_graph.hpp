@@ -111,6 +111,11 @@ struct CelGraphBuild {
 // counted.
 CelGraphBuild build_cel_graph(const Level& level);
 
+// The smallest zone (by box volume) among the first 64 whose boxes hold `p`,
+// faces included; a later zone replaces the kept one only when strictly
+// smaller. None when no zone holds the point.
+std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const Vec3& p);
+
 // The colour of the smallest zone (by box volume) among the first 64 whose
 // boxes hold `p`, faces included; a later zone replaces the kept one only
 // when strictly smaller. Colour B with `second`, else colour A; none when no

@@ -1,0 +1,475 @@
+#include "scene/batch_map.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "formats/level/records.hpp"
+#include "formats/model/ps2gfx.hpp"
+
+namespace gw::scene {
+
+namespace {
+
+constexpr std::uint32_t OWNER_TAG = 0x5C1D0000;  // third anchor word of an owner's batches
+constexpr std::uint32_t SPECIAL_ORDER_BIT = 0x80000000;
+constexpr std::uint32_t TAG_PASS_SWITCH = 4;  // the placement tag that moves kinds 0 and 1 to pass 0
+constexpr std::uint32_t POOL_MODEL_ON_TOP = 0x02000832;
+constexpr std::uint32_t MODEL_FLAG_OWN_PASS = 0x1;
+constexpr std::uint32_t MODEL_FLAG_ON_TOP = 0x2000;
+constexpr std::uint16_t TAG_MODEL_FRAME_NORMALS = 16;
+constexpr std::int32_t CEL_SPECIAL_A = -2;
+constexpr std::int32_t CEL_SPECIAL_B = -3;
+
+// The graphics registers a strip's material reads, as the packets leave them.
+struct RegisterState {
+    std::uint64_t alpha = 0x44;
+    std::uint64_t test = 0x5001B;
+    std::uint64_t zbuf = 0x31000000;
+
+    void apply(const RegWrite& w) {
+        switch (w.reg) {
+            case gs_reg::ALPHA_1: alpha = w.value; break;
+            case gs_reg::TEST_1: test = w.value; break;
+            case gs_reg::ZBUF_1: zbuf = w.value; break;
+            default: break;
+        }
+    }
+};
+
+std::uint8_t blend_of(std::uint64_t alpha) {
+    const std::uint64_t a = alpha & 3, b = (alpha >> 2) & 3, c = (alpha >> 4) & 3;
+    if (a == 0 && b == 2 && c == 0) return 1;
+    if (a == 0 && b == 2 && c == 1) return 4;
+    if (a == 2 && b == 0 && c == 0) return 2;
+    if (c == 2 && ((alpha >> 8) & 0xFF) == 0) return 3;
+    return 0;
+}
+
+std::uint8_t atest_of(std::uint64_t test) {
+    const std::uint64_t enabled = test & 1, method = (test >> 1) & 7, ref = (test >> 4) & 0xFF;
+    if (enabled == 0 || method <= 1) return 0;
+    if (method == 5) return ref == 0 ? 0 : ref == 1 ? 1 : 2;
+    if (method == 6) return ref <= 126 ? 1 : 2;
+    return 1;  // methods 2, 3, 4 and 7
+}
+
+// The larger of two radii; a NaN on either side is passed over.
+float larger_radius(float kept, float other) {
+    if (std::isnan(kept)) return other;
+    return other > kept ? other : kept;
+}
+
+std::uint8_t scale_channel(std::uint8_t value, float scale) {
+    const float scaled = std::round(static_cast<float>(value) * scale);
+    if (!(scaled > 0.0f)) return 0;  // NaN too
+    if (scaled >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
+
+std::int8_t normal_byte(float value) {
+    if (std::isnan(value)) return 0;
+    const float clamped = std::clamp(value, -128.0f, 127.0f);
+    return static_cast<std::int8_t>(static_cast<int>(clamped));  // truncates toward zero
+}
+
+bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A NaN side of the box (an unset box) takes the point.
+void grow(Box3& box, const Vec3& p) {
+    const auto low = [](float& edge, float v) { if (!(edge <= v)) edge = v; };
+    const auto high = [](float& edge, float v) { if (!(edge >= v)) edge = v; };
+    low(box.min.x, p.x);
+    low(box.min.y, p.y);
+    low(box.min.z, p.z);
+    high(box.max.x, p.x);
+    high(box.max.y, p.y);
+    high(box.max.z, p.z);
+}
+
+// One strip's material, worked out before any vertex is cut.
+struct StripMaterial {
+    std::optional<TextureKey> texture;
+    Draw draw;
+    std::uint32_t order = 0;
+};
+
+// Pass and fog of a mesh, the same for all its strips.
+std::pair<std::uint8_t, std::uint8_t> pass_and_fog(std::uint8_t kind, std::span<const PlacementParam> tags,
+                                                   bool owned, const LevelEntity& model, std::int32_t room_zone,
+                                                   std::int32_t cel) {
+    std::uint8_t pass = 0, fog = 0;
+    const bool own_pass = (model.flags & MODEL_FLAG_OWN_PASS) != 0;
+    switch (kind) {
+        case 0:
+        case 1: {
+            const auto tag = std::ranges::find(tags, TAG_PASS_SWITCH, &PlacementParam::tag);
+            const bool switched = tag != tags.end() && tag->value == 1;
+            pass = switched ? 0 : 4;
+            fog = switched ? 1 : 0;
+            break;
+        }
+        case 2:
+            pass = room_zone == -1 && own_pass ? 3 : 1;
+            fog = room_zone == -1 && own_pass ? 2 : 1;
+            break;
+        case 3:
+            pass = !owned && own_pass ? 3 : 2;
+            fog = !owned && own_pass ? 2 : 1;
+            break;
+        default: {
+            const bool on_top = static_cast<std::uint32_t>(model.id) == POOL_MODEL_ON_TOP &&
+                                (model.flags & MODEL_FLAG_ON_TOP) != 0;
+            pass = on_top ? 6 : 5;
+            fog = 0;
+            break;
+        }
+    }
+    if (cel == CEL_SPECIAL_B) {
+        pass = 6;
+        fog = 0;
+    } else if (cel == CEL_SPECIAL_A && kind >= 3) {
+        pass = 7;
+    }
+    return {pass, fog};
+}
+
+// Walks the packets' register writes: a write applies from the first strip it
+// names, in list order among the writes due at one strip; writes due past a
+// packet's last strip apply before the next packet's first. The state runs
+// on from packet to packet.
+std::vector<StripMaterial> strip_materials(const Ps2Gfx& gfx, std::uint64_t part_index, std::uint64_t texture_count,
+                                           std::uint8_t pass, std::uint8_t fog) {
+    std::vector<StripMaterial> out;
+    RegisterState regs;
+    std::vector<const RegWrite*> due;
+    for (const GfxPacket& packet : gfx.packets) {
+        due.clear();
+        for (const RegWrite& w : packet.reg_writes) due.push_back(&w);
+        // The reader records writes in strip order; a stable sort keeps list order among equals.
+        if (!std::ranges::is_sorted(due, {}, &RegWrite::batch))
+            std::ranges::stable_sort(due, {}, &RegWrite::batch);
+        std::size_t next = 0;
+        for (std::size_t s = 0; s < packet.batches.size(); ++s) {
+            while (next < due.size() && due[next]->batch <= s) regs.apply(*due[next++]);
+            const GfxBatch& strip = packet.batches[s];
+            StripMaterial m;
+            m.draw = {.pass = pass,
+                      .blend = blend_of(regs.alpha),
+                      .zwrite = ((regs.zbuf >> 32) & 1) == 0,
+                      .atest = atest_of(regs.test),
+                      .fog = fog};
+            if (strip.texture_mode == 1 && strip.texture_index < texture_count)
+                m.texture = TextureKey{part_index, strip.texture_index};
+            out.push_back(m);
+        }
+        while (next < due.size()) regs.apply(*due[next++]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::strong_ordering BatchKey::operator<=>(const BatchKey& other) const {
+    if (const auto c = kind <=> other.kind; c != 0) return c;
+    if (const auto c = anchor <=> other.anchor; c != 0) return c;
+    if (const auto c = order <=> other.order; c != 0) return c;
+    if (const auto c = static_cast<std::uint32_t>(room_zone) <=> static_cast<std::uint32_t>(other.room_zone); c != 0)
+        return c;
+    if (const auto c = texture <=> other.texture; c != 0) return c;  // absent first
+    if (const auto c = draw <=> other.draw; c != 0) return c;
+    return model_flags <=> other.model_flags;
+}
+
+void BatchMap::add_mesh(std::span<const LevelPart> parts, const MeshRef& mesh, std::uint8_t kind,
+                        const AddMeshOptions& options) {
+    const LevelPart& part = parts[mesh.part];
+    const LevelEntity& model = part.entities[mesh.mesh];
+
+    Mat4 m = mesh.transform;
+    if (kind == 0) m[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+    const bool owned = options.owner.has_value();
+    const auto [pass, fog] = pass_and_fog(kind, mesh.tags, owned, model, options.room_zone, options.cel);
+
+    Vec3 anchor = transform_point(m, model.bounds_centre);
+    if (kind == 2 && options.anchor_override) {
+        const auto& w = *options.anchor_override;
+        anchor = {std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1]), std::bit_cast<float>(w[2])};
+    }
+    std::array<std::uint32_t, 3> words{};
+    if (options.anchor_override) words = *options.anchor_override;
+    else if (kind == 2)
+        words = {std::bit_cast<std::uint32_t>(anchor.x), std::bit_cast<std::uint32_t>(anchor.y),
+                 std::bit_cast<std::uint32_t>(anchor.z)};
+    else if (kind == 3 && owned) words = {options.owner->owner, 0, OWNER_TAG};
+
+    // The matrix is column-major: row i of its 3 x 3 part is m[0..2][i].
+    float largest_norm = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float norm = std::sqrt((m[0][i] * m[0][i] + m[1][i] * m[1][i]) + m[2][i] * m[2][i]);
+        if (norm > largest_norm) largest_norm = norm;  // a NaN norm is passed over
+    }
+    const float scaled_radius = model.bounds_radius * largest_norm;
+
+    std::optional<std::uint16_t> anchor_zone;
+    if (kind == 2) {
+        if (const auto zone = world::smallest_zone(options.zones, anchor))
+            anchor_zone = static_cast<std::uint16_t>(*zone);
+    }
+
+    std::vector<StripMaterial> materials =
+        strip_materials(model.graphics, mesh.part, part.textures.textures.size(), pass, fog);
+    const std::uint32_t special_bit = options.cel == CEL_SPECIAL_A ? SPECIAL_ORDER_BIT : 0;
+    const auto flags16 = static_cast<std::uint16_t>(model.flags & 0xFFFF);
+    if (kind == 3) {
+        // The mesh's distinct materials in order of first use; each joins an
+        // equal material among the owner's existing batches when there is one.
+        std::vector<std::size_t> first_use;
+        for (StripMaterial& sm : materials) {
+            const auto same = std::ranges::find_if(first_use, [&](std::size_t k) {
+                return materials[k].texture == sm.texture && materials[k].draw == sm.draw;
+            });
+            if (same != first_use.end()) {
+                sm.order = materials[*same].order;
+                continue;
+            }
+            std::uint32_t order = static_cast<std::uint32_t>(first_use.size()) | special_bit;
+            const BatchKey probe{.kind = 3, .anchor = words, .order = 0, .room_zone = 0, .texture = std::nullopt,
+                                 .draw = {}, .model_flags = 0};
+            for (auto it = batches_.lower_bound(probe);
+                 it != batches_.end() && it->first.kind == 3 && it->first.anchor == words; ++it) {
+                const BatchKey& k = it->first;
+                if ((k.order & SPECIAL_ORDER_BIT) == special_bit && k.room_zone == options.room_zone &&
+                    k.texture == sm.texture && k.draw == sm.draw && k.model_flags == flags16) {
+                    order = k.order;
+                    break;
+                }
+            }
+            sm.order = order;
+            first_use.push_back(static_cast<std::size_t>(&sm - materials.data()));
+        }
+    } else if (kind != 2) {
+        for (StripMaterial& sm : materials) sm.order = special_bit;
+    }
+
+    const std::optional<std::uint16_t> object = options.objects[0]   ? options.objects[0]
+                                                : options.objects[1] ? options.objects[1]
+                                                                     : options.objects[2];
+    const std::size_t object_slot = options.objects[0] ? 0 : options.objects[1] ? 1 : 2;
+    const bool skinned = owned || object.has_value();
+    const bool rotate_normals = !owned && !object.has_value();
+    const Vec3 scale = options.colour_scale;
+    const bool scale_colour = !(scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f);
+    const std::uint8_t model_frame_mode = owned && !options.owner->instance ? 127 : 64;
+
+    SkinRef skin_template;
+    if (owned) {
+        skin_template.instance_present = options.owner->instance ? 1 : 0;
+        skin_template.instance = options.owner->instance.value_or(0);
+        skin_template.owner = options.owner->owner;
+    } else if (object) {
+        std::uint16_t* slots[3][2] = {{&skin_template.object_a_present, &skin_template.object_a},
+                                      {&skin_template.object_b_present, &skin_template.object_b},
+                                      {&skin_template.object_c_present, &skin_template.object_c}};
+        *slots[object_slot][0] = 1;
+        *slots[object_slot][1] = *object;
+        skin_template.tag = -1;
+    }
+
+    std::size_t strip_number = 0;
+    for (std::size_t p = 0; p < model.graphics.packets.size(); ++p) {
+        const GfxPacket& packet = model.graphics.packets[p];
+        for (std::size_t s = 0; s < packet.batches.size(); ++s, ++strip_number) {
+            const GfxBatch& strip = packet.batches[s];
+            const StripMaterial& sm = materials[strip_number];
+            const std::uint32_t order =
+                kind == 2 ? static_cast<std::uint32_t>(p << 16) | static_cast<std::uint32_t>(s) : sm.order;
+            const BatchKey key{.kind = kind,
+                               .anchor = words,
+                               .order = order,
+                               .room_zone = options.room_zone,
+                               .texture = sm.texture,
+                               .draw = sm.draw,
+                               .model_flags = flags16};
+            Batch& batch = batches_[key];
+            batch.anchor_zone = anchor_zone;
+            batch.centre = anchor;
+            batch.cel = options.cel;
+
+            const std::size_t base = batch.vertices.size();
+            const std::size_t n = strip.vertices.size();
+            batch.vertices.resize(base + n);
+            if (skinned) batch.skin.resize(batch.skin.size() + n, skin_template);
+            SkinRef* skin = skinned ? batch.skin.data() + (batch.skin.size() - n) : nullptr;
+            const bool frame_normals = strip.tag_word == TAG_MODEL_FRAME_NORMALS;
+            float far2 = 0.0f;
+            for (std::size_t i = 0; i < n; ++i) {
+                const GfxVertex& in = strip.vertices[i];
+                BatchVertex& out = batch.vertices[base + i];
+                const Vec3 local{in.position[0], in.position[1], in.position[2]};
+                out.position = transform_point(m, local);
+                if (options.bounds && finite(out.position)) grow(*options.bounds, out.position);
+                const float dx = out.position.x - anchor.x, dy = out.position.y - anchor.y,
+                            dz = out.position.z - anchor.z;
+                const float d2 = (dx * dx + dy * dy) + dz * dz;
+                if (std::isfinite(d2) && d2 > far2) far2 = d2;
+
+                if (std::isfinite(in.uv[0]) && std::isfinite(in.uv[1])) {
+                    out.s = in.uv[0];
+                    out.t = in.uv[1];
+                } else {
+                    out.s = 0.0f;
+                    out.t = 0.0f;
+                }
+
+                out.colour = in.colour;
+                if (scale_colour) {
+                    out.colour[0] = scale_channel(in.colour[0], scale.x);
+                    out.colour[1] = scale_channel(in.colour[1], scale.y);
+                    out.colour[2] = scale_channel(in.colour[2], scale.z);
+                }
+
+                float nx = in.normal[0], ny = in.normal[1], nz = in.normal[2];
+                std::uint8_t mode = 0;
+                if (frame_normals) {
+                    mode = model_frame_mode;
+                } else if (rotate_normals) {
+                    const float rx = (m[0][0] * nx + m[1][0] * ny) + m[2][0] * nz;
+                    const float ry = (m[0][1] * nx + m[1][1] * ny) + m[2][1] * nz;
+                    const float rz = (m[0][2] * nx + m[1][2] * ny) + m[2][2] * nz;
+                    nx = rx;
+                    ny = ry;
+                    nz = rz;
+                }
+                const float length = std::sqrt((nx * nx + ny * ny) + nz * nz);
+                if (length > 1e-6f) {
+                    out.normal = {normal_byte(nx / length * 127.0f), normal_byte(ny / length * 127.0f),
+                                  normal_byte(nz / length * 127.0f)};
+                    out.normal_mode = mode;
+                } else {  // NaN too
+                    out.normal = {0, 0, 0};
+                    out.normal_mode = 0;
+                }
+
+                if (skin) {
+                    SkinRef& r = skin[i];
+                    r.model_position = local;
+                    r.weight = in.weight;
+                    r.indices = {in.bone_a, in.bone_b};
+                    if (owned) r.tag = static_cast<std::int16_t>(static_cast<std::uint32_t>(in.flag) >> 16);
+                }
+            }
+            batch.radius = larger_radius(larger_radius(batch.radius, scaled_radius), std::sqrt(far2));
+
+            const auto vertex_base = static_cast<std::uint32_t>(base);
+            const std::vector<std::array<std::uint16_t, 3>> triangles = strip.triangle_indices();
+            const std::size_t at = batch.indices.size();
+            batch.indices.resize(at + 3 * triangles.size());
+            std::uint32_t* index = batch.indices.data() + at;
+            for (const auto& tri : triangles) {
+                index[0] = vertex_base + tri[0];
+                index[1] = vertex_base + tri[1];
+                index[2] = vertex_base + tri[2];
+                index += 3;
+            }
+        }
+    }
+}
+
+BatchSizes BatchMap::sizes() const {
+    BatchSizes out;
+    for (const auto& [key, batch] : batches_)
+        out.emplace_hint(out.end(), key,
+                         std::array<std::uint64_t, 3>{batch.vertices.size(), batch.indices.size(), batch.skin.size()});
+    return out;
+}
+
+std::vector<std::pair<BatchKey, Batch>> BatchMap::growth_since(const BatchSizes& snapshot) const {
+    std::vector<std::pair<BatchKey, Batch>> out;
+    auto snap = snapshot.begin();
+    for (const auto& [key, batch] : batches_) {
+        while (snap != snapshot.end() && snap->first < key) ++snap;
+        std::array<std::uint64_t, 3> was{};
+        if (snap != snapshot.end() && snap->first == key) was = snap->second;
+        const std::uint64_t nv = batch.vertices.size(), ni = batch.indices.size(), ns = batch.skin.size();
+        const std::uint64_t from_v = std::min(was[0], nv), from_i = std::min(was[1], ni),
+                            from_s = std::min(was[2], ns);
+        if (!(nv > was[0] || ni > from_i || ns > was[2])) continue;
+        Batch grown;
+        grown.vertices.assign(batch.vertices.begin() + static_cast<std::ptrdiff_t>(from_v), batch.vertices.end());
+        const auto shift = static_cast<std::uint32_t>(was[0]);
+        grown.indices.reserve(ni - from_i);
+        for (std::uint64_t i = from_i; i < ni; ++i) grown.indices.push_back(batch.indices[i] - shift);
+        grown.skin.assign(batch.skin.begin() + static_cast<std::ptrdiff_t>(from_s), batch.skin.end());
+        grown.anchor_zone = batch.anchor_zone;
+        grown.centre = batch.centre;
+        grown.radius = batch.radius;
+        grown.cel = batch.cel;
+        out.emplace_back(key, std::move(grown));
+    }
+    return out;
+}
+
+void BatchMap::merge_growth(std::span<const std::pair<BatchKey, Batch>> growth, std::uint32_t instance) {
+    repeat_growth(growth, instance, 1);
+}
+
+void BatchMap::repeat_growth(std::span<const std::pair<BatchKey, Batch>> growth, std::uint32_t first_instance,
+                             std::uint64_t copies) {
+    if (copies == 0) return;
+    for (const auto& [key, piece] : growth) {
+        Batch& target = batches_[key];
+        // Room for every copy at once; a count too large to reserve is left to grow.
+        const auto reserve = [&](auto& list, std::size_t each) {
+            if (each != 0 && copies <= (list.max_size() - list.size()) / each)
+                list.reserve(list.size() + each * static_cast<std::size_t>(copies));
+        };
+        reserve(target.vertices, piece.vertices.size());
+        reserve(target.indices, piece.indices.size());
+        reserve(target.skin, piece.skin.size());
+        for (std::uint64_t c = 0; c < copies; ++c) {
+            const auto base = static_cast<std::uint32_t>(target.vertices.size());
+            target.vertices.insert(target.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+            const std::size_t at = target.indices.size();
+            target.indices.resize(at + piece.indices.size());
+            std::uint32_t* out = target.indices.data() + at;
+            for (std::size_t i = 0; i < piece.indices.size(); ++i) out[i] = piece.indices[i] + base;
+            const std::size_t skin_at = target.skin.size();
+            target.skin.insert(target.skin.end(), piece.skin.begin(), piece.skin.end());
+            const auto instance = static_cast<std::uint32_t>(first_instance + c);
+            for (std::size_t i = skin_at; i < target.skin.size(); ++i) {
+                SkinRef& r = target.skin[i];
+                if (r.instance_present != 0) {
+                    r.instance_present = 1;
+                    r.instance = instance;
+                }
+            }
+        }
+        target.centre = piece.centre;
+        target.anchor_zone = piece.anchor_zone;
+        target.cel = piece.cel;
+        target.radius = larger_radius(target.radius, piece.radius);
+    }
+}
+
+void build_pool(std::span<const LevelPart> parts, const MeshRef& tmpl, std::uint64_t count, const SlotRule& rule,
+                std::span<const world::CelZone> zones, BatchMap& map, std::vector<SceneInstance>& instances) {
+    if (count == 0) return;
+    const BatchSizes snapshot = map.sizes();
+    const std::uint64_t base = instances.size();
+    AddMeshOptions options;
+    options.owner = SkinOwner{.owner = 0, .instance = static_cast<std::uint32_t>(base)};
+    options.zones = zones;
+    map.add_mesh(parts, tmpl, 4, options);
+    if (count > 1) map.repeat_growth(map.growth_since(snapshot), static_cast<std::uint32_t>(base + 1), count - 1);
+    instances.reserve(instances.size() + count);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        SceneInstance slot = rule(k);
+        slot.transform = IDENTITY;
+        instances.push_back(std::move(slot));
+    }
+}
+
+}  // namespace gw::scene
