@@ -126,7 +126,6 @@ void SceneBuilder::occluder_pools() {}
 void SceneBuilder::misc_placements() {}
 void SceneBuilder::placed_objects() {}
 void SceneBuilder::materials() {}
-void SceneBuilder::decode_textures() {}
 void SceneBuilder::floor_below() {}
 
 void SceneBuilder::create_sim() {

@@ -23,6 +23,7 @@
 #include "game/sim/create.hpp"
 #include "game/sim/links.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/batch_map.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
 
@@ -144,6 +145,8 @@ private:
     std::vector<EntityInstance> entity_instances_;
     std::vector<std::optional<std::uint64_t>> character_states_;  // per skinned model, its placement
     std::vector<sim::BodySource> body_sources_;
+    std::vector<TextureKey> used_textures_;  // of the drained batches, ascending, each once
+    bool instance_batch_met_ = false;        // a batch of kind 3 or more was drained
 };
 
 }  // namespace gw::scene
