@@ -124,7 +124,6 @@ void SceneBuilder::impact_pools() {}
 void SceneBuilder::occluder_pools() {}
 void SceneBuilder::misc_placements() {}
 void SceneBuilder::placed_objects() {}
-void SceneBuilder::decode_textures() {}
 void SceneBuilder::floor_below() {}
 
 void SceneBuilder::create_sim() {

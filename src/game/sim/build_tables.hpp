@@ -11,6 +11,7 @@
 
 #include "formats/exe/drone.hpp"
 #include "formats/exe/exe_tables.hpp"
+#include "formats/exe/hud.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/anim/anim_layers.hpp"
 
@@ -40,6 +41,7 @@ struct SceneBuildTables {
     // The lists of 8-byte and 32-bit values the guards' state starts from.
     std::optional<std::vector<std::array<std::uint8_t, 8>>> eight_byte_values;
     std::optional<std::vector<std::uint32_t>> word_values;
+    std::optional<HudTables> hud_sprites;  // the HUD's sprite and font set; the scene keeps its own copy
 };
 
 }  // namespace gw::sim
