@@ -1,6 +1,7 @@
 #include "scene/build.hpp"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "core/profiler.hpp"
@@ -115,8 +116,11 @@ Scene SceneBuilder::run() {
     return assemble();
 }
 
-void SceneBuilder::placed_pickups() {}
-void SceneBuilder::static_world() {}
+void SceneBuilder::placed_pickups() {
+    // The bounds start empty, so the first finite vertex a mesh phase adds sets both corners.
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    scene_.bounds = Box3{{INF, INF, INF}, {-INF, -INF, -INF}};
+}
 void SceneBuilder::characters() {}
 void SceneBuilder::view_models() {}
 void SceneBuilder::projectile_pools() {}
