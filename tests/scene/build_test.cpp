@@ -15,6 +15,7 @@
 
 #include "scene/scene.hpp"
 #include "scene/scene_builder.hpp"
+#include "support/scene/mesh_kit.hpp"
 
 namespace gw::scene {
 namespace {
@@ -205,22 +206,13 @@ TEST(SceneBuildSim, IsAbsentWithoutTablesGuardBitsWeaponsGuardListsOrPrimaryPart
     }
 }
 
-Texture texture(std::uint32_t id, std::size_t index, std::uint8_t colour) {
-    Texture t;
-    t.id = id;
-    t.index = index;
-    t.width = 1;
-    t.height = 1;
-    t.palette = {{colour, 0, 0, 128}};
-    t.pixels = {0};
-    return t;
-}
-
 TEST(SceneBuildSpecialTexture, IsTheFirstTextureNamed0x3000045InPartOrder) {
     Level level = primary_level();
-    level.parts[0].textures.textures = {texture(0x3000044, 0, 1), texture(0x3000046, 1, 2)};
+    level.parts[0].textures.textures = {test::one_texel_texture(0x3000044, 0, 1),
+                                        test::one_texel_texture(0x3000046, 1, 2)};
     LevelPart& second = level.parts.emplace_back();
-    second.textures.textures = {texture(0x3000001, 0, 3), texture(0x3000045, 1, 4), texture(0x3000045, 2, 5)};
+    second.textures.textures = {test::one_texel_texture(0x3000001, 0, 3), test::one_texel_texture(0x3000045, 1, 4),
+                                test::one_texel_texture(0x3000045, 2, 5)};
 
     const Built b = build(level, nullptr);
     ASSERT_TRUE(b.scene.special_texture.has_value());

@@ -14,28 +14,16 @@
 
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
+#include "support/scene/mesh_kit.hpp"
 
 namespace gw::scene {
 namespace {
-
-// A 1x1 texture whose one texel has red `colour`, so a decode shows which
-// texture it came from.
-Texture texture(std::uint32_t id, std::size_t index, std::uint8_t colour) {
-    Texture t;
-    t.id = id;
-    t.index = index;
-    t.width = 1;
-    t.height = 1;
-    t.palette = {{colour, 0, 0, 128}};
-    t.pixels = {0};
-    return t;
-}
 
 // A part whose texture k has name id ids[k] and colour base + k.
 LevelPart part_with(std::vector<std::uint32_t> ids, std::uint8_t base) {
     LevelPart part;
     for (std::size_t k = 0; k < ids.size(); ++k)
-        part.textures.textures.push_back(texture(ids[k], k, static_cast<std::uint8_t>(base + k)));
+        part.textures.textures.push_back(test::one_texel_texture(ids[k], k, static_cast<std::uint8_t>(base + k)));
     return part;
 }
 
@@ -116,8 +104,8 @@ TEST(FindNamedTextures, FirstPartWinsMissingIdsSkippedRepeatedIdsDecodedAgain) {
         {named[1].first, red(named[1].second)},
         {named[2].first, red(named[2].second)},
     };
-    EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{
-                        {0x3000003, 20}, {0x3000001, 10}, {0x3000003, 20}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0x3000003, 20}, {0x3000001, 10}, {0x3000003, 20}}));
     EXPECT_EQ(named[0].second.archive, 1u);
 }
 

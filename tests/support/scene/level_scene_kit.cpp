@@ -303,6 +303,58 @@ void hash_fog(StateHash& h, const Fog& fog) {
     }
 }
 
+}  // namespace
+
+void hash_geometry(StateHash& h, const scene::Scene& sc) {
+    h.add(sc.vertices.size());
+    for (const scene::Vertex& v : sc.vertices)
+        h.add(v.position).add(v.s).add(v.t).add(v.colour).add(v.normal).add(v.normal_mode);
+    h.add(sc.indices);
+    h.add(sc.vertex_extras.size());
+    for (const scene::VertexExtra& e : sc.vertex_extras)
+        h.add(e.instance_present)
+            .add(e.instance)
+            .add(e.object_a_present)
+            .add(e.object_a)
+            .add(e.object_b_present)
+            .add(e.object_b)
+            .add(e.object_c_present)
+            .add(e.object_c)
+            .add(e.owner)
+            .add(e.model_position)
+            .add(e.weight)
+            .add(e.indices)
+            .add(e.tag);
+    h.add(sc.draws.size());
+    for (const scene::DrawRecord& d : sc.draws)
+        h.add(d.texture_present)
+            .add(d.texture_part)
+            .add(d.texture_index)
+            .add(d.object_index)
+            .add(d.object_tag)
+            .add(d.object_last)
+            .add(d.cel_found)
+            .add(d.cel_index)
+            .add(d.anchor)
+            .add(d.radius)
+            .add(d.owner)
+            .add(d.special)
+            .add(d.first_index)
+            .add(d.index_count)
+            .add(d.switch_channel)
+            .add(d.switch_state)
+            .add(d.mesh_flags)
+            .add(d.draw.zwrite)
+            .add(d.draw.pass)
+            .add(d.draw.blend)
+            .add(d.draw.atest)
+            .add(d.draw.fog)
+            .add(d.group);
+    h.add(sc.static_vertex_count).add(sc.marker_points);
+}
+
+namespace {
+
 template <class K, class V>
 void hash_map(StateHash& h, const std::map<K, V>& m) {
     h.add(m.size());
@@ -319,7 +371,7 @@ void scene_sections(Sections& s, const scene::Scene& sc) {
         h.add(sc.special_texture.has_value());
         if (sc.special_texture) hash_decoded(h, *sc.special_texture);
     }
-    s.open("geometry").add(sc.vertices.size()).add(sc.indices).add(sc.draws.size()).add(sc.vertex_extras.size());
+    hash_geometry(s.open("geometry"), sc);
     {
         StateHash& h = s.open("decoded_textures");
         h.add(sc.decoded_textures.size());

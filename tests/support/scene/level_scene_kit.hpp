@@ -182,6 +182,9 @@ std::uint64_t sim_hash(const sim::Sim& sim);
 // One hash over every member of the scene the build fills today (the
 // timeline aside), its simulation through `hash_sim`.
 std::uint64_t scene_hash(const scene::Scene& scene);
+// Every field of the scene's vertex, index, extra and draw lists, the static
+// vertex count and the marker points.
+void hash_geometry(StateHash& h, const scene::Scene& scene);
 // The names of the members (and simulation sections) whose hashes differ;
 // empty when the scenes agree.
 std::vector<std::string> scene_differences(const scene::Scene& a, const scene::Scene& b);

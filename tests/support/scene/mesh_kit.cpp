@@ -62,4 +62,15 @@ LevelPart mesh_part(std::vector<LevelEntity> models, std::size_t textures) {
     return part;
 }
 
+Texture one_texel_texture(std::uint32_t id, std::size_t index, std::uint8_t colour) {
+    Texture t;
+    t.id = id;
+    t.index = index;
+    t.width = 1;
+    t.height = 1;
+    t.palette = {{colour, 0, 0, 128}};
+    t.pixels = {0};
+    return t;
+}
+
 }  // namespace gw::test

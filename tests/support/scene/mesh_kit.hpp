@@ -37,6 +37,10 @@ struct MeshModelOptions {
 };
 LevelEntity mesh_model(std::vector<GfxPacket> packets, const MeshModelOptions& options = {});
 
+// A 1x1 texture record with name id `id` at `index` whose one texel has red
+// `colour`, so a decode shows which texture it came from.
+Texture one_texel_texture(std::uint32_t id, std::size_t index, std::uint8_t colour);
+
 // A part holding `models` and `textures` empty texture records.
 LevelPart mesh_part(std::vector<LevelEntity> models, std::size_t textures = 0);
 
