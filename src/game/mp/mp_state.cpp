@@ -270,6 +270,23 @@ std::uint32_t MpState::choose_spawn(std::uint16_t side, std::uint64_t slot, Rng&
     }
 }
 
+std::optional<std::pair<std::uint32_t, float>> MpState::spawn_slot(std::uint64_t slot, Rng& rng) {
+    if (setup.enabled == 0 || phase != 0) return std::nullopt;
+    ScoreRecord& record = scores.at(slot);
+    // Both are signed: a limit of -1 keeps out every slot that comes back from a death.
+    if (setup.scenario == SCENARIO_ELIMINATION && record.deaths >= setup.score_limit) return std::nullopt;
+    const MatchSlot& match_slot = setup.slots.at(slot);
+    const std::uint32_t point = choose_spawn(static_cast<std::uint16_t>(match_slot.team & 0xFFFFu), slot, rng);
+    record.present = 1;
+    record.pos = spawns.at(point).pos;
+    record.spawn_kills = 0;
+    record.last_attacker = -2;
+    record.carry = 0;
+    record.dead = 0;
+    record.spawn_tick = tick;
+    return std::pair{point, static_cast<float>(match_slot.health_bonus) + 100.0f};
+}
+
 void MpState::setup_slots(Rng& rng) {
     const std::uint32_t humans = setup.humans;
     const std::uint32_t n = humans > SLOT_COUNT ? 0 : std::min<std::uint32_t>(setup.bots, SLOT_COUNT - humans);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -267,6 +268,11 @@ struct MpState {
     void init_objectives(Rng& rng);
     // A spawn point for `slot` on `side` by the match's spawn rule.
     std::uint32_t choose_spawn(std::uint16_t side, std::uint64_t slot, Rng& rng) const;
+    // Enters `slot` into the match again: its spawn point and its spawn
+    // health, with its score record reset for the new life. None while the
+    // match is disabled or past its first phase, and in scenario 0x10 for a
+    // slot whose deaths reached the limit.
+    std::optional<std::pair<std::uint32_t, float>> spawn_slot(std::uint64_t slot, Rng& rng);
     // Creates the bots.
     void setup_slots(Rng& rng);
     // Names the first target of scenario 0x400.

@@ -25,6 +25,7 @@
 #include "game/anim/body_layers.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/anim/model_id_map.hpp"
+#include "game/mp/bots/bot_pickup_entry.hpp"
 #include "game/mp/combat_state.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/nav/ai_volumes.hpp"
@@ -214,6 +215,8 @@ struct Sim {
     std::vector<objects::KeyPath> key_paths;
     // Per slot, the last weapon other than 0 it held: what it shows while `slot_weapons` reads 0.
     std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};
+    // The bots' pick-up table, in the order of the level's pick-up list; kept between ticks.
+    std::vector<mp::BotPickupEntry> bot_pickups;
 };
 
 // The parts of the simulation that the local player's tick works on.

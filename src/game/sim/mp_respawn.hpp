@@ -1,0 +1,33 @@
+// The match's respawns as the simulation makes them: bodies placed at the
+// chosen spawn points, the slots' vitals, the guns re-equipped, and the
+// sounds the match rules queued handed to the level's sound events.
+#pragma once
+
+#include <cstdint>
+
+#include "game/sim/sim.hpp"
+
+namespace gw::objects {
+struct SoundEvents;
+}
+
+namespace gw::sim {
+
+// Once per tick: a new round's respawns, the bots that died since the last
+// tick, the per-slot death marks, then the equipment of every respawned slot.
+// Nothing without a match or a world.
+void respawn_slots(Sim& sim);
+
+// The local player's death as the player tick sees it: registered with the
+// match (unless `skip_registration`), and a respawn once it has been dead
+// for 300 ticks.
+void mp_local_death(Sim& sim, bool skip_registration);
+
+// Places a late joiner's body into an empty slot 1..15; false (changing
+// nothing) for slot 0, an occupied slot or a simulation without a match.
+bool respawn_slot_at_join(Sim& sim, std::uint64_t slot);
+
+// Plays every sound the match rules queued this tick and empties the queue.
+void drain_match_sounds(Sim& sim, objects::SoundEvents& sounds);
+
+}  // namespace gw::sim
