@@ -294,6 +294,40 @@ struct MpState {
     // handle kept in `removed_items`) when something changed.
     bool remove_item(std::uint64_t handle);
 
+    // The scenario's item rules, once per tick after the slots' positions
+    // are in: the hill flags from the slots' reference points, then
+    // `step_objectives`.
+    void tick_rules(float dt, Rng& rng);
+    // Counts the tick and runs the running scenario's item rules: uplinks,
+    // the hill, the destructible item's time-out, flags, halves or the
+    // carried item. `hill_flags` marks the slots standing in the hill.
+    void step_objectives(float dt, const std::array<std::uint8_t, SLOT_COUNT>& hill_flags, Rng& rng);
+    // The first slot from 0 up that can touch an item at `centre`: present,
+    // alive, spawned at least 4 ticks ago, on `side` (2: any side), not
+    // `excluded`, with its reference point within `radius_term` + 1.0576.
+    std::optional<std::uint64_t> slot_near(Vec3 centre, float radius_term, std::uint32_t side,
+                                           std::optional<std::uint64_t> excluded) const;
+    // Where a slot touches items from: its feet raised to the hands (a bot's
+    // 0.7 lower). None for a slot without a position.
+    std::optional<Vec3> slot_ref_point(std::uint64_t slot) const;
+    void take_flag(std::size_t flag, std::uint64_t slot);
+    void take_half(std::size_t half, std::uint64_t slot);
+    void take_item(std::uint64_t slot);
+    // A side's team score as the sum of its slots' whole scores.
+    void update_team_score(std::uint32_t side);
+    // The armed halves go off: the marked slot dies, the other side scores
+    // and both halves go back to spots.
+    void detonate(Rng& rng);
+
+    // Once per tick after the item rules: the feed pauses, the clock, the
+    // limits and the phase.
+    void tick_phase(float dt, bool skip, Rng& rng);
+    // Ends play (phase 3) and names the winner, if one slot won alone.
+    std::optional<std::uint64_t> decide_winner();
+    // Starts the next round of the destructible item: the clock, the items
+    // taken out and placed anew, the kill marks forgotten.
+    void new_round(Rng& rng);
+
     bool operator==(const MpState&) const = default;
 };
 
