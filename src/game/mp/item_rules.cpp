@@ -4,7 +4,6 @@
 // compare these results bit for bit.
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,9 +67,8 @@ std::uint16_t tick_count(float dt) {
     if (!(ticks > 0.5f)) return 1;
     if (ticks >= 65535.0f) return 65535;
     // Nearest, ties to even, without the floating-point environment.
-    const float below = std::floor(ticks);
-    const float frac = ticks - below;
-    auto n = static_cast<std::uint32_t>(below);
+    auto n = static_cast<std::uint32_t>(ticks);
+    const float frac = ticks - static_cast<float>(n);
     if (frac > 0.5f || (frac == 0.5f && (n & 1u) != 0)) ++n;
     return static_cast<std::uint16_t>(n);
 }
