@@ -74,11 +74,18 @@ struct WorldFxRequest {
 };
 
 inline constexpr std::int64_t BLAST_NO_SOURCE = -1;
-// A trip mine's beam: its direction and whether it is switched on.
-struct TripBeam {
-    Vec3 direction;
-    std::uint8_t on = 0;
-    bool operator==(const TripBeam&) const = default;
+// What a placed or stuck object carries once it lands: a trip mine's beam
+// and arming, a timed bomb's seconds display and beep count.
+struct ThrownAttachment {
+    Vec3 beam;                  // the beam's direction: the surface normal it stuck to
+    float arming_timer = 0.0f;  // ticks until a trip mine arms
+    Vec3 back;                  // minus the normal
+    std::int16_t quarter_count = 0;  // the last quarter-second count a timed bomb beeped by
+    std::uint8_t display_on = 0;
+    std::uint8_t tens = 0;
+    std::uint8_t ones = 0;
+    std::uint8_t armed = 0;  // a trip mine's beam is live
+    bool operator==(const ThrownAttachment&) const = default;
 };
 // A weapon thrown or placed in the level. Finished at state 2 or more.
 struct ThrownWeapon {
@@ -93,8 +100,9 @@ struct ThrownWeapon {
     std::optional<Vec3> linked_forward;  // the forward vector of the linked transform
     std::uint64_t has_target = 0;        // 1 while a homing charge follows guard `target`
     std::uint64_t target = 0;
-    std::optional<TripBeam> attachment;  // a trip mine's beam
+    std::optional<ThrownAttachment> attachment;
     Vec3 velocity;
+    float age = 0.0f;       // ticks counted by the match's object step
     float life = 0.0f;      // fuse or lifetime in ticks; 7777 or more: no fuse
     float strength = 0.0f;  // blast strength; a homing charge's contact stun
     float radius = 0.0f;
@@ -110,6 +118,9 @@ struct ThrownWeapon {
     std::uint8_t tick_byte = 0;      // low byte of the frame it was thrown in
     std::uint8_t follow_hidden = 0;  // 1: not drawn while the view follows a thrown weapon
     std::uint8_t hidden = 0;
+    std::uint8_t at_rest = 0;  // stopped bouncing; its fuse still runs
+    std::uint8_t landed = 0;   // stuck to a surface
+    std::uint8_t held = 0;     // kept from going off by age
     bool operator==(const ThrownWeapon&) const = default;
 };
 

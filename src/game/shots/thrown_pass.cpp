@@ -210,9 +210,9 @@ void ThrownPass::beams() {
     const WeaponTable* t = a.refs.weapons;
     const auto [r, s] = t && t->weapons.size() >= 59 ? blast_pair(t, W_TRIP_MINE) : std::pair{8.0f, 100.0f};
     for (ThrownWeapon& o : d.thrown_weapons) {
-        if (o.weapon != W_TRIP_MINE || o.deployed == 0 || o.state > 1 || !o.attachment || o.attachment->on != 1)
+        if (o.weapon != W_TRIP_MINE || o.deployed == 0 || o.state > 1 || !o.attachment || o.attachment->armed != 1)
             continue;
-        Vec3 end = world::add(o.position, world::scale(o.attachment->direction, BEAM_LENGTH));
+        Vec3 end = world::add(o.position, world::scale(o.attachment->beam, BEAM_LENGTH));
         float fraction = 1.0f;
         if (ray_hits(a.refs.world, o.position, end, &fraction))
             end = world::add(o.position, world::scale(world::sub(end, o.position), std::min(fraction, 1.0f)));

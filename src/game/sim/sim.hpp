@@ -217,6 +217,12 @@ struct Sim {
     std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};
     // The bots' pick-up table, in the order of the level's pick-up list; kept between ticks.
     std::vector<mp::BotPickupEntry> bot_pickups;
+    // The match's effects of the tick and what they keep between ticks.
+    mp::MpFxState mp_fx;
+    // The local slot's view along its guided shot.
+    mp::GuidedView guided_view;
+    // The match's damage factors: overall scale, head, leg, arm.
+    std::array<float, 4> mp_damage_factors{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // The parts of the simulation that the local player's tick works on.

@@ -13,6 +13,7 @@
 #include "formats/exe/drone.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/shots/bullet_kit.hpp"
+#include "support/game/shots/grenade_kit.hpp"
 #include "support/game/ai/states/fake_brain.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
@@ -257,7 +258,7 @@ TEST(ThrownPass, TripBeamEndsAtItsHitAndTripsOnlyWithinIt) {
         Fixture f;
         f.level->view.body_pos = r.player;
         ThrownWeapon mine = thrown(W_TRIP, {0, 0.5f, -20}, 1);
-        mine.attachment = TripBeam{{1, 0, 0}, 1};
+        mine.attachment = test::armed_beam({1, 0, 0});
         mine.owner = 4;
         f.d.thrown_weapons.push_back(mine);
         f.run();
@@ -285,7 +286,7 @@ TEST(ThrownPass, PlayerBeyondTheBeamsHitPointDoesNotTripIt) {
     f.level->refs.world = built->get();
     f.level->view.body_pos = {80, 0.5f, -20};  // on the beam's line, past the wall
     ThrownWeapon mine = thrown(W_TRIP, {0, 0.5f, -20}, 1);
-    mine.attachment = TripBeam{{1, 0, 0}, 1};
+    mine.attachment = test::armed_beam({1, 0, 0});
     f.d.thrown_weapons.push_back(mine);
     f.run();
     EXPECT_EQ(f.d.thrown_weapons[0].state, 1);

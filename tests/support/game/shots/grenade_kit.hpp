@@ -37,12 +37,20 @@ public:
 
 // A trip mine of weapon `weapon` that nobody set, armed at `at` with its
 // beam along +x.
+// An armed trip mine's attachment with its beam along `beam`.
+inline ai::ThrownAttachment armed_beam(Vec3 beam) {
+    ai::ThrownAttachment a;
+    a.beam = beam;
+    a.armed = 1;
+    return a;
+}
+
 inline ai::ThrownWeapon trip_mine(std::uint16_t weapon, Vec3 at) {
     ai::ThrownWeapon mine;
     mine.weapon = weapon;
     mine.position = at;
     mine.deployed = 1;
-    mine.attachment = ai::TripBeam{{1, 0, 0}, 1};
+    mine.attachment = armed_beam({1, 0, 0});
     mine.owner = -1;
     return mine;
 }
