@@ -20,26 +20,10 @@ world::Body body_at(const Sim& sim, std::uint32_t point) {
     return world::Body::spawn(*sim.world, spawn.pos, spawn.angles.y);
 }
 
-void clear_local_death(Sim& sim) {
-    ai::DeathState& death = sim.drones.death;
-    death.events.clear();
-    death.ticks = 0;
-    death.dying = false;
-}
-
 std::size_t human_slots(const mp::MpState& mp) { return std::min<std::size_t>(mp.setup.humans, SLOT_COUNT); }
 
 bool slot_in_play(const Sim& sim, std::size_t slot) {
     return slot == sim.mp->local_slot || sim.slots[slot].body.has_value();
-}
-
-// The gun of `slot`, when the combat state keeps one, equipped afresh.
-void reequip_gun(Sim& sim, std::uint64_t slot) {
-    if (slot >= sim.combat.guns.size()) return;
-    // Without a weapon table every weapon reads as modelless, and nothing is given.
-    static const WeaponTable NO_TABLE{};
-    const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
-    mp::mp_equip_gun(sim.combat.guns[slot], sim.mp->setup, slot, table, sim.weapon_availability);
 }
 
 // A new round: every human slot still in the match is placed anew.
@@ -110,6 +94,21 @@ void mark_vitals(Sim& sim) {
 
 }  // namespace
 
+void clear_local_death(Sim& sim) {
+    ai::DeathState& death = sim.drones.death;
+    death.events.clear();
+    death.ticks = 0;
+    death.dying = false;
+}
+
+void reequip_slot_gun(Sim& sim, std::uint64_t slot) {
+    if (slot >= sim.combat.guns.size()) return;
+    // Without a weapon table every weapon reads as modelless, and nothing is given.
+    static const WeaponTable NO_TABLE{};
+    const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
+    mp::mp_equip_gun(sim.combat.guns[slot], sim.mp->setup, slot, table, sim.weapon_availability);
+}
+
 void respawn_slots(Sim& sim) {
     // A simulation without its world has nowhere to place a body.
     if (!sim.mp || !sim.world) return;
@@ -118,7 +117,7 @@ void respawn_slots(Sim& sim) {
     mark_dead_bots(sim);
     mark_vitals(sim);
     if (std::ranges::find(respawned, sim.mp->local_slot) != respawned.end()) apply_mp_equip(sim);
-    for (const std::uint64_t s : respawned) reequip_gun(sim, s);
+    for (const std::uint64_t s : respawned) reequip_slot_gun(sim, s);
 }
 
 void mp_local_death(Sim& sim, bool skip_registration) {
@@ -140,7 +139,7 @@ void mp_local_death(Sim& sim, bool skip_registration) {
     mp.scores[0].present = 1;
     mp.scores[0].pos = body.position;
     apply_mp_equip(sim);
-    reequip_gun(sim, 0);
+    reequip_slot_gun(sim, 0);
 }
 
 bool respawn_slot_at_join(Sim& sim, std::uint64_t slot) {

@@ -27,6 +27,13 @@ void mp_local_death(Sim& sim, bool skip_registration);
 // nothing) for slot 0, an occupied slot or a simulation without a match.
 bool respawn_slot_at_join(Sim& sim, std::uint64_t slot);
 
+// The local player's death sequence forgotten: its records and its count.
+void clear_local_death(Sim& sim);
+
+// The gun of `slot`, when the combat state keeps one, equipped afresh: the
+// match's weapon set and the slot's weapon in its hands, no reload.
+void reequip_slot_gun(Sim& sim, std::uint64_t slot);
+
 // Plays every sound the match rules queued this tick and empties the queue.
 void drain_match_sounds(Sim& sim, objects::SoundEvents& sounds);
 
