@@ -9,13 +9,10 @@
 #include "core/console_convert.hpp"
 #include "core/rng.hpp"
 #include "game/mp/mp_state.hpp"
+#include "game/mp/rule_ids.hpp"
 
 namespace gw::mp {
 namespace {
-
-constexpr std::uint32_t SOUND_ROLE_KILL = 331;
-constexpr std::uint32_t SOUND_ALERT = 332;
-constexpr std::uint32_t SOUND_DROP = 335;
 
 constexpr std::uint32_t TEXT_TEAM_HIT_BY = 0x2000029;
 constexpr std::uint32_t TEXT_TEAM_HIT_ON = 0x200002A;
@@ -27,8 +24,6 @@ constexpr std::uint32_t TEXT_FLAG_DROPPED = 0x2000039;
 constexpr std::uint32_t TEXT_FIRST_HALF_DROPPED = 0x2000040;
 constexpr std::uint32_t TEXT_SECOND_HALF_DROPPED = 0x2000041;
 constexpr std::uint32_t TEXT_ITEM_DROPPED = 0x2000046;
-constexpr std::uint32_t TEXT_SIDE_0 = 455;
-constexpr std::uint32_t TEXT_SIDE_1 = 456;
 
 constexpr std::uint16_t FEED_TICKS = 180;
 constexpr std::uint16_t OWN_ITEM_FEED_TICKS = 90;
@@ -37,13 +32,6 @@ constexpr std::uint16_t OWN_ITEM_QUIET_TICKS = 90;
 constexpr std::uint16_t DROP_NOW_TIMER = 1800;
 constexpr std::size_t FEED_LIMIT = 64;
 constexpr std::size_t KILL_HISTORY_LIMIT = 64;
-
-constexpr std::uint16_t CARRY_FLAG = 1u << 0;
-constexpr std::uint16_t CARRY_ITEM = 1u << 1;
-constexpr std::uint16_t CARRY_FIRST_HALF = 1u << 2;
-constexpr std::uint16_t CARRY_SECOND_HALF = 1u << 3;
-
-std::uint32_t side_name(std::uint64_t side) { return side == 0 ? TEXT_SIDE_0 : TEXT_SIDE_1; }
 
 // Two slots are on one side when their team words of the settings match.
 bool same_side(const MatchStart& setup, std::uint64_t a, std::uint64_t b) {

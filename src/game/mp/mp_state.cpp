@@ -109,6 +109,19 @@ ObjectiveItem flag_at(const ObjectivePlacement& p) {
     return o;
 }
 
+// The destructible item at one of its spots, whole again, when the
+// scenario has one.
+void place_target_item(MpState& m, Rng& rng) {
+    const std::uint32_t scenario = m.setup.scenario;
+    if (scenario != SCENARIO_ATTACK_0 && scenario != SCENARIO_ATTACK_1) return;
+    const std::vector<ObjectivePlacement>& list = m.spots[scenario == SCENARIO_ATTACK_0 ? 0 : 4];
+    if (list.empty()) return;
+    ObjectiveItem& item = m.objectives[TARGET_ITEM];
+    item = item_at(list[pick_among(rng, list.size())]);
+    item.status = 2000;
+    item.side = scenario == SCENARIO_ATTACK_0 ? 0 : 1;
+}
+
 }  // namespace
 
 void MpState::push_sound(std::uint32_t id) { push_newest(sounds, id); }
@@ -216,12 +229,7 @@ void MpState::init_objectives(Rng& rng) {
     auto picked = [&](const std::vector<ObjectivePlacement>& list) {
         return item_at(list[pick_among(rng, list.size())]);
     };
-    if ((scenario == SCENARIO_ATTACK_0 && !spots[0].empty()) || (scenario == SCENARIO_ATTACK_1 && !spots[4].empty())) {
-        ObjectiveItem& item = objectives[TARGET_ITEM];
-        item = picked(spots[scenario == SCENARIO_ATTACK_0 ? 0 : 4]);
-        item.status = 2000;
-        item.side = scenario == SCENARIO_ATTACK_0 ? 0 : 1;
-    }
+    place_target_item(*this, rng);
     if (scenario == SCENARIO_CARRY && !spots[1].empty()) objectives[CARRIED_ITEM] = picked(spots[1]);
     if (scenario == SCENARIO_HALVES) {
         if (!spots[2].empty()) objectives[HALF_0] = picked(spots[2]);
@@ -384,6 +392,38 @@ bool MpState::remove_item(std::uint64_t handle) {
     }
     if (applied) removed_items.push_back(handle);
     return applied;
+}
+
+void MpState::new_round(Rng& rng) {
+    clock = 0.0f;
+    restart_timer = 0.0f;
+    banner.shown = 0;
+    pending_blasts.clear();
+    // Only items still in the level are taken out; each taken one is listed.
+    const std::uint32_t scenario = setup.scenario;
+    switch (scenario) {
+        case SCENARIO_TEAM_FLAGS:
+            for (const std::uint64_t handle : {0x1000, 0x1001, 0x2000, 0x2001}) remove_item(handle);
+            break;
+        case SCENARIO_TEAM_HILL:
+        case SCENARIO_HILL: remove_item(0x4000); break;
+        case SCENARIO_ATTACK_0:
+        case SCENARIO_ATTACK_1: remove_item(0x5000); break;
+        case SCENARIO_HALVES:
+            remove_item(0x6000);
+            remove_item(0x6001);
+            break;
+        case SCENARIO_CARRY:
+            for (const std::uint64_t handle : {0x7000, 0x8000, 0x8001}) remove_item(handle);
+            break;
+        default: break;
+    }
+    for (std::uint64_t i = 0; i < uplinks.size(); ++i) remove_item(0x3000 + i);
+    place_target_item(*this, rng);
+    for (ScoreRecord& r : scores) {
+        r.last_killer = -1;
+        r.last_attacker = -1;
+    }
 }
 
 HudFigures hud_game_figures(const MpFiguresView& view, std::uint32_t team_game, std::uint32_t status,
