@@ -22,8 +22,7 @@ ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour) {
     return {static_cast<std::uint8_t>(left), damage - absorbed};
 }
 
-ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
-                               std::uint8_t armour) {
+float scaled_damage(float damage, const DamageScales& scales, std::uint16_t part) {
     const float e = scales.scale * damage;
     float f = part == NO_BODY_PART ? damage : e;
     if (scales.by_part == 1) {
@@ -35,6 +34,12 @@ ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::ui
             f = e * scales.part_scale;
     }
     if (scales.triple != 0) f = f * 3.0f;
+    return f;
+}
+
+ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
+                               std::uint8_t armour) {
+    const float f = scaled_damage(damage, scales, part);
     // Kept as a product rather than 0 so an infinite hit still reaches the
     // armour as a NaN, which takes all of it.
     const bool piercing = hit_kind >= FIRST_PIERCING_KIND && hit_kind <= LAST_PIERCING_KIND;

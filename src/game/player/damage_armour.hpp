@@ -30,8 +30,13 @@ struct ArmouredHit {
 // passes its whole damage as `to_armour`.
 ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour);
 
-// Single precision in a fixed order, so every machine deals the same damage.
-// Hit kinds 1 to 7 pass through armour and leave it as it was.
+// The damage a hit on `part` deals before armour: the overall scale (not for
+// `NO_BODY_PART`), the part's factor with `by_part`, then the triple. Single
+// precision in a fixed order, so every machine deals the same damage.
+float scaled_damage(float damage, const DamageScales& scales, std::uint16_t part);
+
+// `scaled_damage` less what the armour takes. Hit kinds 1 to 7 pass through
+// armour and leave it as it was.
 ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
                                std::uint8_t armour);
 

@@ -1,0 +1,59 @@
+#include "game/sim/shot_targets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/game/mp/combat_damage_kit.hpp"
+
+namespace gw::sim {
+namespace {
+
+world::Body body_at(Vec3 position, float heading, float eye_height, float crouch) {
+    world::Body b;
+    b.position = position;
+    b.heading = heading;
+    b.eye_height = eye_height;
+    b.crouch_blend = crouch;
+    return b;
+}
+
+TEST(ShotTargets, ListsTheSlotsBodiesThenTheBotsLowered) {
+    Sim sim = test::damage_sim(1);
+    sim.local_slot.body = body_at({1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0.25f);
+    sim.slots[0].body = body_at({9.0f, 9.0f, 9.0f}, 0.0f, 1.0f, 0.0f);  // the local slot is 2: not this one
+    sim.slots[2].body = body_at({8.0f, 8.0f, 8.0f}, 0.0f, 1.0f, 0.0f);  // replaced by the local body
+    sim.slots[5].body = body_at({4.0f, 5.0f, 6.0f}, -1.0f, 1.5f, 0.0f);
+    sim.slots[7].body = body_at({0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
+    sim.slot_dead[5] = 3;
+    sim.slot_health[7] = 0.0f;
+    mp::MpBot live = test::damage_bot(9, 0, {10.0f, 3.0f, 1.0f});
+    live.yaw = 2.0f;
+    mp::MpBot dead = test::damage_bot(10, 1, {0.0f, 0.7f, 0.0f});
+    dead.dead = 1;
+    sim.mp->bots = {live, dead};
+
+    const std::vector<mp::ShotTarget> targets = shot_targets(sim, 2);
+    const std::vector<mp::ShotTarget> expected = {
+        {0, {9.0f, 9.0f, 9.0f}, 10.0f, 0.0f, 1},
+        {2, {1.0f, 2.0f, 3.0f}, (2.0f + 1.0f) - 0.25f, 0.5f, 1},
+        {5, {4.0f, 5.0f, 6.0f}, 6.5f, -1.0f, 0},  // dead counter running
+        {7, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 0},   // no health
+        {9, {10.0f, 3.0f - 0.7f, 1.0f}, 3.0f, 2.0f, 1},
+        {10, {0.0f, 0.7f - 0.7f, 0.0f}, 0.7f, 0.0f, 0},
+    };
+    EXPECT_EQ(targets, expected);
+}
+
+TEST(ShotTargets, WithoutAMatchOnlyTheSlotsCount) {
+    Sim sim = test::damage_sim(2);
+    sim.mp.reset();
+    const std::vector<mp::ShotTarget> targets = shot_targets(sim, 0);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].id, 0u);
+    EXPECT_EQ(targets[1].id, 1u);
+}
+
+}  // namespace
+}  // namespace gw::sim
