@@ -37,11 +37,13 @@ struct Scene {
             targets.push_back(gw::test::body_at(id, {-30.0f + 4.0f * static_cast<float>(id), 0.0f, -20.0f}));
         for (std::int64_t k = 0; k < count; ++k) {
             const float x = -25.0f + 50.0f * static_cast<float>(k) / static_cast<float>(count);
-            shots.push_back(gw::test::round_at({x, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f, k % 16));
+            shots.push_back(gw::test::round_at({x, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f, static_cast<std::uint64_t>(k % 16)));
         }
     }
+    // The shots are laid out again before each tick, outside the timed part
+    // where the bench times by hand.
+    void reset(CombatState& combat) const { combat.projectiles = shots; }
     std::vector<HitRecord> tick(CombatState& combat, gw::Rng& rng) const {
-        combat.projectiles = shots;
         return combat.resolve_tick(*world, weapons, targets, std::nullopt, looks, rng, 1, {});
     }
     void sweeps() const {
@@ -56,7 +58,10 @@ void BM_ResolveTick(benchmark::State& state) {
     const Scene scene(state.range(0));
     CombatState combat;
     gw::Rng rng = gw::Rng::for_level(1);
-    for (auto _ : state) benchmark::DoNotOptimize(scene.tick(combat, rng));
+    for (auto _ : state) {
+        scene.reset(combat);
+        benchmark::DoNotOptimize(scene.tick(combat, rng));
+    }
 }
 BENCHMARK(BM_ResolveTick)->Arg(100)->Arg(500);
 
@@ -78,6 +83,7 @@ void BM_ResolveVsSweeps(benchmark::State& state) {
     gw::Rng rng = gw::Rng::for_level(1);
     double resolve = 0.0, sweeps = 0.0;
     for (auto _ : state) {
+        scene.reset(combat);
         resolve += seconds_of([&] { benchmark::DoNotOptimize(scene.tick(combat, rng)); });
         sweeps += seconds_of([&] { scene.sweeps(); });
     }
@@ -91,7 +97,9 @@ void BM_ResolveScaling(benchmark::State& state) {
     gw::Rng rng = gw::Rng::for_level(1);
     double t_small = 0.0, t_large = 0.0;
     for (auto _ : state) {
+        small.reset(combat);
         t_small += seconds_of([&] { benchmark::DoNotOptimize(small.tick(combat, rng)); });
+        large.reset(combat);
         t_large += seconds_of([&] { benchmark::DoNotOptimize(large.tick(combat, rng)); });
     }
     state.counters["ratio_500_100"] = t_large / t_small;

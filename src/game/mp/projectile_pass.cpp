@@ -53,9 +53,18 @@ struct BodyContact {
     float t = 0.0f;
 };
 BodyContact first_body(Vec3 start, Vec3 d, std::uint64_t owner, std::span<const ShotTarget> targets) {
+    // Bodies outside the segment's horizontal box widened by a metre cannot
+    // be met: the cylinder is 0.35 wide, and the margin dwarfs the rounding
+    // of the exact test, so skipping them changes no result.
+    constexpr float MARGIN = 1.0f;
+    const float x0 = std::min(start.x, start.x + d.x) - MARGIN, x1 = std::max(start.x, start.x + d.x) + MARGIN;
+    const float z0 = std::min(start.z, start.z + d.z) - MARGIN, z1 = std::max(start.z, start.z + d.z) + MARGIN;
     BodyContact best;
     for (const ShotTarget& target : targets) {
         if (target.alive == 0 || target.id == owner) continue;
+        if (!(target.position.x >= x0 && target.position.x <= x1 && target.position.z >= z0 &&
+              target.position.z <= z1))
+            continue;
         const std::optional<float> t = body_cylinder_hit(start, d, target);
         if (t && (best.target == nullptr || *t < best.t)) best = {&target, *t};
     }
