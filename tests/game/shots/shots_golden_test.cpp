@@ -1,12 +1,14 @@
 // Golden hashes of long shot scripts: the same bits and the same number of
 // draws in every build, optimised or not, with sanitizers or not.
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "game/objects/casings.hpp"
 #include "game/objects/drones.hpp"
-#include "game/shots/net_shots.hpp"
+#include "game/mp/combat_state.hpp"
 #include "game/objects/sound_events.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/state_hasher.hpp"
@@ -50,68 +52,84 @@ WeaponTable match_weapons() {
     return t.build();
 }
 
-void hash_shots(test::StateHasher& h, const NetShots& s) {
-    h.add(static_cast<std::uint64_t>(s.bullets.size()));
-    for (const NetBullet& b : s.bullets)
-        h.add(b.result)
-            .add(b.owner)
-            .add(b.origin)
-            .add(b.direction)
-            .add(b.range)
-            .add(b.full_range)
-            .add(b.spare)
-            .add(b.reach)
-            .add(b.fire_pair)
-            .add(b.frame)
-            .add(b.weapon)
-            .add(b.quarter_range)
-            .add(b.active)
-            .add(b.flag_6c_3)
-            .add(b.flag_6c_17)
-            .add(b.beam)
-            .add(b.flag_70_mask)
-            .add(b.spent);
+// A lock fed as the optional it once was: a presence byte, then the id.
+std::optional<std::uint64_t> lock_of(std::uint64_t has_target, std::uint64_t target) {
+    return has_target != 0 ? std::optional<std::uint64_t>(target) : std::nullopt;
+}
+
+// The combat state's shot side, fed in the order and encoding the value was
+// frozen with: projectiles, thrown objects, shot records, one 16-bit guided
+// mark per slot.
+void hash_shots(test::StateHasher& h, const mp::CombatState& s) {
     h.add(static_cast<std::uint64_t>(s.projectiles.size()));
-    for (const NetProjectile& p : s.projectiles) {
-        h.add(p.result).add(p.owner).add(p.aim.has_value());
-        if (p.aim) h.add(p.aim->values).add(p.aim->direction).add(p.aim->zero).add(p.aim->zero_a).add(p.aim->zero_b);
+    for (const mp::Projectile& b : s.projectiles)
+        h.add(lock_of(b.has_target, b.target))
+            .add(b.owner)
+            .add(b.position)
+            .add(b.direction)
+            .add(b.speed)
+            .add(b.max_speed)
+            .add(b.travelled)
+            .add(b.range)
+            .add(std::array<float, 2>{b.damage, b.blast_radius})
+            .add(b.fired_frame)
+            .add(b.weapon)
+            .add(b.accelerating)
+            .add(b.first_step)
+            .add(b.arcing)
+            .add(b.homing)
+            .add(b.guided)
+            .add(b.explodes)
+            .add(b.spent);
+    h.add(static_cast<std::uint64_t>(s.thrown.size()));
+    for (const mp::ThrownObject& p : s.thrown) {
+        h.add(lock_of(p.has_target, p.target)).add(static_cast<std::uint64_t>(p.owner)).add(p.attachment.has_value());
+        if (p.attachment) {
+            const ai::ThrownAttachment& a = *p.attachment;
+            h.add(std::array<float, 4>{a.beam.x, a.beam.y, a.beam.z, a.arming_timer})
+                .add(a.back)
+                .add(static_cast<std::uint16_t>(a.quarter_count))
+                .add(a.display_on)
+                .add(a.tens);
+        }
         h.add(p.position)
             .add(p.velocity)
             .add(p.speed)
             .add(p.age)
-            .add(p.fuse)
-            .add(p.fire_pair)
+            .add(p.life)
+            .add(std::array<float, 2>{p.strength, p.radius})
             .add(p.word_5c)
-            .add(p.zero_a)
+            .add(std::uint32_t{0})
             .add(p.weapon)
-            .add(p.counter)
-            .add(p.zero_b)
+            .add(p.second)
+            .add(std::uint32_t{0})
             .add(p.state)
-            .add(p.zero_c)
-            .add(p.frame_byte);
+            .add(std::uint8_t{0})
+            .add(p.tick_byte);
     }
-    h.add(static_cast<std::uint64_t>(s.fire_events.size()));
-    for (const NetShotEvent& e : s.fire_events) h.add(e.slot).add(e.origin).add(e.direction).add(e.weapon);
-    h.add(s.beam_marks);
+    h.add(static_cast<std::uint64_t>(s.shots.size()));
+    for (const mp::ShotRecord& e : s.shots) h.add(e.slot).add(e.origin).add(e.direction).add(e.weapon);
+    for (const mp::GuidedBytes& g : s.guided)
+        h.add(static_cast<std::uint16_t>(g.active | static_cast<unsigned>(g.linger) << 8));
 }
 
 TEST(ShotGolden, AThousandNetworkedShotsOverMixedWeaponsAndSlots) {
     const WeaponTable w = match_weapons();
     const std::uint8_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 58, 59, 60};
-    NetShots shots;
+    mp::CombatState shots;
     Rng rng = Rng::for_level(0x0700001D);
     Script script;
     for (std::uint32_t call = 0; call < 1000; ++call) {
         // The combat step's share: projectiles age and some go off.
-        for (NetProjectile& p : shots.projectiles) {
+        for (mp::ThrownObject& p : shots.thrown) {
             p.age += 1.0f;
-            if (p.age > p.fuse) p.state = 2;
+            if (p.age > p.life) p.state = 2;
         }
         const std::uint8_t weapon = kinds[script.next() % std::size(kinds)];
         const std::uint64_t slot = script.next() % 20;
         const Vec3 origin{script.unit() * 50.0f, script.unit() * 5.0f, script.unit() * 50.0f};
         const Vec3 dir = call % 97 == 0 ? Vec3{} : script.direction();
-        shots.fire(w, slot, weapon, origin, dir, rng, call);
+        mp::net_shot_spread(shots, w, slot, weapon, origin, dir, rng, call);
     }
     test::StateHasher h;
     hash_shots(h, shots);
