@@ -2,10 +2,11 @@
 // per-slot limit of placed charges, trip beams, and every blast of the tick
 // with the charges it sets off in turn.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "game/mp/combat_state.hpp"
 #include "game/world/geometry.hpp"
@@ -22,8 +23,8 @@ constexpr std::uint32_t F_NO_BLAST = 0x22000;  // flash and smoke: no blast of t
 constexpr float MIN_BLAST = 0.00019999999f;    // damage and radius below this do nothing
 constexpr std::size_t PLACED_PER_SLOT = 6;
 constexpr float BEAM_LENGTH = 200.0f;
-// A target's body as a blast reaches it: a point ahead of and beside its feet
-// marker, and a body half-size taken off the distance.
+// A target's body as a blast reaches it: a point ahead of, beside and below
+// its position, and a body's reach taken off the distance.
 constexpr float BODY_AHEAD = 0.2402f, BODY_ASIDE = 0.1347f, BODY_DOWN = 0.1267f, BODY_REACH = 1.0576f;
 
 std::uint64_t attacker_of(std::int64_t owner) { return static_cast<std::uint64_t>(owner); }
@@ -37,7 +38,7 @@ Blast blast_of(const ThrownObject& o, Vec3 centre) { return Blast{centre, o.radi
 float length(Vec3 v) { return std::sqrt(world::dot(v, v)); }
 
 // The parameter at which the segment first enters a target's body cylinder:
-// 0.35 m about the vertical through its feet, from 1.1 m below them to
+// 0.35 m about the vertical through its position, from 1.1 m below that to
 // 0.15 m above its head. None when it misses.
 std::optional<float> body_cylinder_t(Vec3 start, Vec3 end, const ShotTarget& target) {
     constexpr float R2 = 0.122499995f;
