@@ -24,6 +24,7 @@ namespace gw::ai {
 struct Drones;
 struct SoundRow;
 struct TickRefs;
+class MatchServices;
 }  // namespace gw::ai
 
 namespace gw::anim {
@@ -319,6 +320,9 @@ struct PlayerSim {
     const TextTable* texts = nullptr;    // the level's text table; none: no line is made
     const ai::TickRefs* refs = nullptr;  // the guard tick's tables; none: the fields above alone
     MatchLink* match = nullptr;          // the running match; none: the neutral link
+    // How the guard tick moves thrown objects while a match runs; none: the
+    // guard tick's own neutral services. Used only without `refs`.
+    ai::MatchServices* match_services = nullptr;
 
     // The weapon table, or an empty one.
     const WeaponTable& weapon_table() const;

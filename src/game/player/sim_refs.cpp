@@ -17,6 +17,7 @@ const ai::TickRefs& tick_refs(const PlayerSim& sim, ai::TickRefs& scratch) {
     scratch.nav = &no_navigation;
     scratch.level_id = sim.drones.level_id;
     scratch.difficulty = sim.drones.difficulty;
+    if (sim.match_services != nullptr) scratch.match = sim.match_services;
     return scratch;
 }
 

@@ -11,7 +11,8 @@ struct PlayerSim;
 
 // The simulation's own references when it has them; else `scratch` filled
 // from what the player's tick carries (the world, the weapon and sound tables,
-// the level and difficulty) with an empty navigation graph, and returned.
+// the level and difficulty, the match's services) with an empty navigation
+// graph, and returned.
 const ai::TickRefs& tick_refs(const PlayerSim& sim, ai::TickRefs& scratch);
 
 }  // namespace gw::player

@@ -1,5 +1,7 @@
 #include "game/sim/sim.hpp"
 
+#include "game/mp/match_services.hpp"
+
 namespace gw::sim {
 
 void refer_to_navigation(ai::TickRefs& refs, const Sim& sim) {
@@ -16,7 +18,8 @@ player::PlayerSim player_sim(Sim& sim) {
             .world = sim.world.get(),
             .weapons = sim.weapons ? &*sim.weapons : nullptr,
             .gun_scripts = &sim.gun_scripts,
-            .multiplayer = sim.mp.has_value()};
+            .multiplayer = sim.mp.has_value(),
+            .match_services = sim.mp ? &mp::match_services() : nullptr};
 }
 
 }  // namespace gw::sim
