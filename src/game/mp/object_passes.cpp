@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/mp/combat_state.hpp"
+#include "game/mp/projectile_pass.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
@@ -36,30 +37,6 @@ bool owned_by(const ThrownObject& o, std::uint64_t slot) {
 Blast blast_of(const ThrownObject& o, Vec3 centre) { return Blast{centre, o.radius, o.strength, o.weapon, o.owner}; }
 
 float length(Vec3 v) { return std::sqrt(world::dot(v, v)); }
-
-// The parameter at which the segment first enters a target's body cylinder:
-// 0.35 m about the vertical through its position, from 1.1 m below that to
-// 0.15 m above its head. None when it misses.
-std::optional<float> body_cylinder_t(Vec3 start, Vec3 end, const ShotTarget& target) {
-    constexpr float R2 = 0.122499995f;
-    const float dx = end.x - start.x, dz = end.z - start.z;
-    const float ox = start.x - target.position.x, oz = start.z - target.position.z;
-    const float a = dx * dx + dz * dz;
-    const float c = (ox * ox + oz * oz) - R2;
-    float t = 0.0f;
-    if (a < 1e-12f) {
-        if (!(c <= 0.0f)) return std::nullopt;
-    } else {
-        const float b = 2.0f * (dx * ox + dz * oz);
-        const float disc = b * b - 4.0f * a * c;
-        if (disc < 0.0f) return std::nullopt;
-        if (!(c <= 0.0f)) t = (-b - std::sqrt(disc)) / (2.0f * a);
-    }
-    if (!(t >= 0.0f && t <= 1.0f)) return std::nullopt;
-    const float y = start.y + t * (end.y - start.y);
-    if (!(y >= target.position.y - 1.1f && y <= target.head_height + 0.15f)) return std::nullopt;
-    return t;
-}
 
 float distance2_to_segment(Vec3 p, Vec3 start, Vec3 seg, float seg2) {
     const float u = std::clamp(world::dot(world::sub(p, start), seg) / seg2, 0.0f, 1.0f);
@@ -125,7 +102,7 @@ void CombatState::step_objects(const world::World& world, const WeaponTable& wea
             std::optional<float> first;
             for (const ShotTarget& t : targets) {
                 if (t.alive == 0 || owned_by(o, t.id)) continue;
-                const std::optional<float> hit = body_cylinder_t(before, o.position, t);
+                const std::optional<float> hit = body_cylinder_hit(before, world::sub(o.position, before), t);
                 if (hit && (!first || *hit < *first)) first = hit;
             }
             if (first) {

@@ -269,14 +269,15 @@ TEST(MpProjectilePass, ContactsOfOneTick) {
         const Tick t = one_tick(*world, p, row.targets, row.objective);
         std::optional<std::uint64_t> victim;
         bool objective_hit = false;
-        for (const HitRecord& h : t.hits) {
+        // The round's own contact comes first; its blast's hits follow from the blast pass.
+        if (!t.hits.empty()) {
+            const HitRecord& h = t.hits.front();
             if (const auto* round = std::get_if<RoundHit>(&h)) victim = round->victim;
             if (const auto* o = std::get_if<ObjectiveHit>(&h)) {
                 objective_hit = true;
                 EXPECT_EQ(*o, (ObjectiveHit{10.0f, 2}));
             }
         }
-        EXPECT_EQ(t.hits.size(), (victim || objective_hit) ? 1u : 0u);
         EXPECT_EQ(victim, row.victim);
         EXPECT_EQ(objective_hit, row.objective_hit);
         EXPECT_EQ(t.combat.projectiles.size(), row.flies_on ? 1u : 0u);
@@ -292,8 +293,9 @@ TEST(MpProjectilePass, RecordsTheRoundAndItsBlastAtTheHitPoint) {
     Projectile p = round_at({0.1f, 1.2f, 0.0f}, FORWARD, 3.0f, 2);
     p.explodes = 1;
     const Tick t = one_tick(*world, p, {body_at(4, {0.0f, 0.0f, 1.0f})});
-    ASSERT_EQ(t.hits.size(), 1u);
+    ASSERT_EQ(t.hits.size(), 2u);  // the round, then its blast on the same body
     const RoundHit& h = std::get<RoundHit>(t.hits[0]);
+    EXPECT_EQ(std::get<BlastHit>(t.hits[1]).victim, 4u);
     const float front = 1.0f - std::sqrt(0.1225f - 0.01f);
     EXPECT_EQ(h.part, PART_BODY);
     EXPECT_EQ(h.weapon, 7);
