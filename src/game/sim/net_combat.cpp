@@ -11,7 +11,6 @@
 #include "core/profiler.hpp"
 #include "core/switches.hpp"
 #include "game/mp/combat_state.hpp"
-#include "game/mp/equipment.hpp"
 #include "game/player/directions.hpp"
 #include "game/player/player_state.hpp"
 #include "game/player/tick_bookkeeping.hpp"
