@@ -133,6 +133,7 @@ Outcome run_scenario() {
     charge.weapon = W_TRIP;
     charge.position = {1.5f, 0.2f, 3.0f};
     charge.deployed = 1;
+    charge.landed = 1;
     charge.owner = 2;
     d.thrown_weapons.push_back(charge);
 
@@ -185,9 +186,9 @@ TEST(ShotsDoorsRun, SixHundredTicksOfPelletsGrenadesMinesAndDoorsThroughRunTick)
     EXPECT_GT(o.door_sounds, 0u);
     EXPECT_GT(o.door_moves, 0u);
     EXPECT_GT(o.explosions, 0u);
-    EXPECT_EQ(o.mid, 0x1eb137c9b2d1a7a7ull) << std::hex << o.mid;
-    EXPECT_EQ(o.end, 0x1339210d51666b35ull) << std::hex << o.end;
-    EXPECT_EQ(o.draws, 5392u);
+    EXPECT_EQ(o.mid, 0x663add25e8f36adcull) << std::hex << o.mid;
+    EXPECT_EQ(o.end, 0x6459721fb7460ae9ull) << std::hex << o.end;
+    EXPECT_EQ(o.draws, 2336u);
 }
 
 }  // namespace

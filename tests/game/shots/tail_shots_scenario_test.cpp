@@ -102,6 +102,7 @@ TEST(TailShotsScenario, SixHundredTicksOfPelletsGrenadesAndMines) {
 
     const TickArgs args{level->refs, level->view, nullptr};
     std::uint64_t mid = 0;
+    std::size_t grenade_blasts = 0;
     for (std::uint32_t tick = 0; tick < 600; ++tick) {
         d.frame_counter = tick;
         for (std::size_t g = 0; g < 3; ++g) {
@@ -126,14 +127,17 @@ TEST(TailShotsScenario, SixHundredTicksOfPelletsGrenadesAndMines) {
         thrown_compact(d);
         flee_live_grenades(d, args);
         if (tick == 299) mid = hash_shots(d);
+        for (const ImpactEffect& e : d.impact_effects)
+            if (e.weapon == W_GRENADE) ++grenade_blasts;
         d.impact_effects.clear();  // the blast pass would take them
         d.shot_tracers.clear();
         d.noises.clear();
     }
     const std::uint64_t end = hash_shots(d);
-    EXPECT_EQ(mid, 0xc9b6e5aac4b9c94dull) << std::hex << mid;
-    EXPECT_EQ(end, 0x656d6ceec9b2c131ull) << std::hex << end;
-    EXPECT_EQ(d.rng.draws, 2178u);
+    EXPECT_GT(grenade_blasts, 0u);  // the thrown grenades fly, bounce and go off by the match's rules
+    EXPECT_EQ(mid, 0xb7bfd9aaf0f1a586ull) << std::hex << mid;
+    EXPECT_EQ(end, 0x4e475dc92b0d31eaull) << std::hex << end;
+    EXPECT_EQ(d.rng.draws, 2160u);
 }
 
 }  // namespace
