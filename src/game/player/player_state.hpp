@@ -60,6 +60,14 @@ struct PlayerSlot {
     // control of the gun case.
     std::uint64_t remote_target = 0;
     std::uint16_t remote_control = 0;
+    // A remote slot's attach of weapons 80 and 81: set when its body is drawn
+    // to a sphere marker, with the marker's centre; while the flag or the
+    // blocking byte is set no new attach is made.
+    std::uint32_t attach_flag = 0;
+    Vec3 attach_point;
+    std::uint32_t attach_word = 0;
+    std::uint8_t attached = 0;
+    std::uint8_t attach_blocked = 0;
 };
 
 // The local slot's points. The body keeps its eye point; the floor lies its

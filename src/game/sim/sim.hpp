@@ -38,6 +38,7 @@
 #include "game/sim/build_tables.hpp"
 #include "game/sim/links.hpp"
 #include "game/sim/placement_links.hpp"
+#include "game/sim/slot_bodies.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -223,6 +224,16 @@ struct Sim {
     mp::GuidedView guided_view;
     // The match's damage factors: overall scale, head, leg, arm.
     std::array<float, 4> mp_damage_factors{1.0f, 1.0f, 1.0f, 1.0f};
+    // The other slots' body step: how often a lost body was pushed back into
+    // its cell, the slots that occupy a mounted gun (set by the scene step),
+    // the bodies' sounds of the tick in slot order (the frame's sound code
+    // takes them), the water surface per cell, and what every slot's walk
+    // meets besides the world (its water level is set per slot).
+    std::uint64_t slot_clamps = 0;
+    std::array<std::uint8_t, SLOT_COUNT> slot_mounted{};
+    std::vector<world::SoundAt> slot_body_events;
+    std::vector<CellFloor> cell_floors;
+    world::WalkContext slot_walk;
 };
 
 // The parts of the simulation that the local player's tick works on.
