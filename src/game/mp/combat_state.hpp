@@ -208,7 +208,8 @@ struct MpShotFx {
     std::uint8_t kind = 0;  // 0 no contact, 1 into the world; the bots' shots: 2 a slot hit, 3 a bot hit
     std::uint8_t material = 0;
     Vec3 normal;
-    std::uint64_t slot = 0;  // the shooter; a bot's hit: its victim
+    std::uint64_t victim = 0;  // the bots' shots of kinds 2 and 3: the slot or the bot hit
+    std::uint64_t slot = 0;    // the shooter
     Vec3 origin;
     Vec3 direction;
     Vec3 end;

@@ -57,7 +57,8 @@ std::int32_t truncated(float v) {
     return static_cast<std::int32_t>(v);
 }
 
-// The hurt flash after a hit dealing `dealt`: a whole number up to 255.
+}  // namespace
+
 float raised_flash(float previous, float dealt) {
     float p = previous;
     if (!(p >= 0.0f)) p = 0.0f;
@@ -68,6 +69,8 @@ float raised_flash(float previous, float dealt) {
     if (sum > FLASH_LIMIT) sum = FLASH_LIMIT;
     return static_cast<float>(truncated(sum));
 }
+
+namespace {
 
 // Where a round came from as the HUD marks it, seen from heading `h`.
 std::uint8_t hit_direction_bits(Vec3 d, float h) {

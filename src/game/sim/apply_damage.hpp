@@ -17,6 +17,11 @@ namespace gw::sim {
 // triple damage settings.
 mp::DamageFactors match_damage_factors(const Sim& sim);
 
+// The local player's hurt flash after a hit dealing `dealt`: the previous
+// flash held to 0..255 and cut to a whole number, raised by at most 128, and
+// kept a whole number up to 255.
+float raised_flash(float previous, float dealt);
+
 // Applies `hit` of this tick. `local_slot` is the slot this machine plays; one
 // of 16 or more is a caller's fault and stops the process before anything is
 // applied. The bots' pain and death lines are drawn from `speech_lines` (none:

@@ -22,13 +22,6 @@ constexpr std::uint64_t VOICED_BOTS = 16;  // bots whose previous bark is cut sh
 
 bool fx_log() { return switch_present("GW_MPFX_LOG"); }
 
-void keep_sound(mp::MpFxState& fx, const mp::MpSoundEntry& entry) {
-    std::vector<mp::MpSoundEntry>& record = fx.sound_record;
-    if (record.size() >= SOUND_RECORD_LIMIT)
-        record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(SOUND_RECORD_CUT));
-    record.push_back(entry);
-}
-
 // The local player's eye point; the origin without a body.
 Vec3 local_eye(const Sim& sim) {
     if (!sim.local_slot.body) return {};
@@ -43,6 +36,13 @@ void stop_voice(objects::SoundEvents& sounds, std::uint32_t handle) {
 }
 
 }  // namespace
+
+void keep_mp_sound(mp::MpFxState& fx, const mp::MpSoundEntry& entry) {
+    std::vector<mp::MpSoundEntry>& record = fx.sound_record;
+    if (record.size() >= SOUND_RECORD_LIMIT)
+        record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(SOUND_RECORD_CUT));
+    record.push_back(entry);
+}
 
 std::optional<std::uint32_t> speech_line_ready(std::span<const ai::SpeechLine> lines,
                                                std::vector<ai::CuePlayed>& memory, std::uint64_t line,
@@ -59,11 +59,15 @@ std::optional<std::uint32_t> speech_line_ready(std::span<const ai::SpeechLine> l
 }
 
 void mp_sound_at(Sim& sim, std::uint32_t id, Vec3 position, std::optional<std::uint64_t> slot) {
+    mp_sound_at(sim, id, position, slot, fx_log());
+}
+
+void mp_sound_at(Sim& sim, std::uint32_t id, Vec3 position, std::optional<std::uint64_t> slot, bool log) {
     if (id == 0 || (id & NO_SOUND_LOW_BITS) == NO_SOUND_LOW_BITS) return;
     sim.drones.sound_events.play_at(id, position);
     const std::uint64_t owner = slot.value_or(NO_SLOT);
-    keep_sound(sim.mp_fx, {sim.drones.frame, id, position, owner});
-    if (!fx_log()) return;
+    keep_mp_sound(sim.mp_fx, {sim.drones.frame, id, position, owner});
+    if (!log) return;
     const Vec3 eye = local_eye(sim);
     const float dx = position.x - eye.x, dy = position.y - eye.y, dz = position.z - eye.z;
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -95,16 +99,11 @@ void bot_bark(Sim& sim, std::span<const ai::SpeechLine> speech_lines, std::uint6
     if (bot < VOICED_BOTS && fx.barks[bot].active != 0) stop_voice(sounds, fx.barks[bot].voice);
     const Vec3 at = speaker->position;
     const std::uint32_t voice = sounds.play_at(*sound, at);
-    keep_sound(fx, {frame, *sound, at, bot});
+    keep_mp_sound(fx, {frame, *sound, at, bot});
     if (bot < fx.barks.size()) fx.barks[bot] = {voice != 0 ? 1u : 0u, voice};
     if (fx_log())
         fmt::print(stderr, "[mpfx] f{} bot bark slot {} trigger {:#x} line {:#x} sfx {} at ({:.2f}, {:.2f}, {:.2f})\n",
                    frame, bot, trigger, line, *sound, at.x, at.y, at.z);
 }
-
-// The effects themselves (lights, tracers, impacts, the local player's hurt
-// sound, footsteps and the delayed gun cues) are not made yet; the tick's
-// events stay in the list until they are.
-void step_mp_fx(Sim&) {}
 
 }  // namespace gw::sim

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <variant>
+#include <vector>
 
 #include "game/mp/gun_state.hpp"
 #include "game/player/directions.hpp"
@@ -107,6 +109,7 @@ TEST(NetCombat, ShotsThatMayNotGoLeaveNoTrace) {
         EXPECT_TRUE(sim.combat.shots.empty());
         EXPECT_TRUE(sim.combat.projectiles.empty());
         EXPECT_TRUE(sim.mp_fx.events.empty());
+        EXPECT_EQ(sim.mp_fx.last_shots[1], mp::MpLastShot{});
         EXPECT_EQ(sim.drones.rng, before);
         EXPECT_EQ(sim.combat.guns[1], quiet.combat.guns[1]);
     }
@@ -127,15 +130,23 @@ TEST(NetCombat, SlotsShootInSlotOrderAndTheTraceFollowsTheAim) {
     EXPECT_EQ(sim.combat.shots[1].slot, 2u);
     // Three draws per pellet, five pellets each, and a first step per pellet.
     EXPECT_GE(sim.drones.rng.draws, draws + 2 * 5 * 3);
+    // The effects take the tick's shot events: each shot's muzzle effect
+    // leaves from the point the aim, before spread, puts beside its eyes.
     const Vec3 aimed = player::unpack_direction(player::pack_direction(aim));
-    std::size_t shots = 0;
-    for (const mp::MpFxEvent& e : sim.mp_fx.events)
-        if (const auto* fx = std::get_if<mp::MpShotFx>(&e)) {
-            EXPECT_EQ(fx->direction, aimed);  // before spread
-            EXPECT_EQ(fx->weapon, SHOTGUN);
-            ++shots;
-        }
-    EXPECT_EQ(shots, 2u);
+    EXPECT_TRUE(sim.mp_fx.events.empty());
+    const std::vector<ai::PlayerBullet>& rounds = sim.drones.player_bullets;
+    ASSERT_EQ(rounds.size(), 2u * 5u);
+    const float across = std::max(std::sqrt(aimed.x * aimed.x + aimed.z * aimed.z), 1e-6f);
+    for (std::size_t k = 0; k < rounds.size(); ++k) {
+        const world::Body& body = *sim.slots[1 + k / 5].body;
+        const Vec3 eye{body.position.x, body.position.y + body.eye_height - body.crouch_blend, body.position.z};
+        const Vec3 muzzle{eye.x + 0.55f * aimed.x + (0.3f * -aimed.z) / across, (eye.y + 0.55f * aimed.y) - 0.35f,
+                          eye.z + 0.55f * aimed.z + (0.3f * aimed.x) / across};
+        EXPECT_EQ(rounds[k].pos, muzzle) << "round " << k;
+        EXPECT_EQ(rounds[k].weapon, SHOTGUN);
+    }
+    EXPECT_EQ(sim.mp_fx.last_shots[1], (mp::MpLastShot{1, 100}));
+    EXPECT_EQ(sim.mp_fx.last_shots[2], (mp::MpLastShot{1, 100}));
 }
 
 TEST(NetCombat, AKilledSlotCountsUpToItsRespawn) {
@@ -195,7 +206,7 @@ struct InputScript {
 bool same_state(const Sim& a, const Sim& b) {
     return a.combat == b.combat && a.slot_health == b.slot_health && a.slot_dead == b.slot_dead &&
            a.slot_values == b.slot_values && a.drones.rng == b.drones.rng && a.mp->scores == b.mp->scores &&
-           a.mp->kill_feed == b.mp->kill_feed && a.mp_fx.events == b.mp_fx.events;
+           a.mp->kill_feed == b.mp->kill_feed && a.mp_fx == b.mp_fx;
 }
 
 TEST(NetCombat, TwoSimulationsFedTheSameInputsStayEqual) {
