@@ -44,6 +44,20 @@ inline constexpr std::uint64_t LOCAL = 2;  // the slot this peer plays: it sees 
 inline constexpr std::uint64_t BOT_IDS[] = {4, 5};
 inline constexpr std::uint32_t PHASE = 100;  // ticks with one weapon
 
+// The fire scripts whose sound cues the shots play: the rifle's report at
+// once and its echo five ticks later; the shotgun's cue 0x403, which plays as
+// sound 2 for weapon 3.
+inline constexpr std::uint32_t RIFLE_CUES = 0x700, SHOTGUN_CUES = 0x701;
+
+inline void add_cue_scripts(sim::Sim& s) {
+    SequenceTable rifle;
+    rifle.records = {{{0, 0x120}, 1}, {{5, 0x121}, 1}};
+    s.gun_scripts[RIFLE_CUES] = rifle;
+    SequenceTable shotgun;
+    shotgun.records = {{{1, 0x403}, 1}};
+    s.gun_scripts[SHOTGUN_CUES] = shotgun;
+}
+
 inline WeaponTable weapons() {
     constexpr std::uint32_t NO_SPREAD = 0x400000, DETONATES = 0x20000;
     constexpr std::uint32_t ARCS = 0x8, ACCELERATES = 0x200, HOMES = 0x20000, STEERED = 0x4;
@@ -51,9 +65,12 @@ inline WeaponTable weapons() {
     // going off makes a blast (and whose fuse is fixed, unless its kind sets one).
     constexpr std::uint32_t EXPLODES = 0x100000, THROWN = 0x100, BLASTS = 0x200;
     WeaponTableBuilder b(120);
-    b.weapon(RIFLE).slot(RIFLE).damage(4.0f).range(60.0f).real_0c(18.0f).flags_68(NO_SPREAD).fire_interval(6);
+    // The rifle and the shotgun light their muzzles (words 72 and 220) and
+    // smoke; the rest fire dark.
+    b.weapon(RIFLE).slot(RIFLE).damage(4.0f).range(60.0f).real_0c(18.0f).flags_68(NO_SPREAD).fire_interval(6)
+        .muzzle_flash(1).model(0x51).flash_colour(255, 200, 120).flash_radius(3.0f).fire_script(RIFLE_CUES);
     b.weapon(SHOTGUN).slot(SHOTGUN).damage(3.0f).range(25.0f).real_0c(6.0f).pellets(5).spread(30.0f).fire_interval(
-        20);
+        20).muzzle_flash(1).model(0x52).flash_colour(255, 180, 90).flash_radius(4.0f).fire_script(SHOTGUN_CUES);
     b.weapon(ROCKET).slot(ROCKET).damage(2.0f).range(90.0f).real_0c(45.0f).real_08(4.0f).behaviour(ACCELERATES).flags_70(
         EXPLODES).fire_interval(40);
     b.weapon(LAUNCHER).slot(LAUNCHER).damage(0.8f).range(90.0f).real_0c(35.0f).real_08(3.0f).behaviour(ARCS).flags_70(
@@ -94,9 +111,11 @@ inline sim::Sim make_sim() {
     sim::Sim s;
     s.world = thrown_world();
     s.mp = MatchStartBuilder{}.humans(SLOTS).state();
+    s.mp->local_slot = LOCAL;
     for (const Vec3& p : STARTS) s.mp->add_spawn_point(p, {}, 0, *s.world);
     s.mp->reset_clock();
     s.weapons = weapons();
+    add_cue_scripts(s);
     s.combat.guns.assign(SLOTS, mp::GunState::create());
     for (std::size_t i = 0; i < SLOTS; ++i) {
         player::PlayerSlot& slot = slot_of(s, i);
@@ -171,7 +190,8 @@ inline std::array<sim::SlotInput, sim::SLOT_COUNT> inputs(const sim::Sim& s, std
 }
 
 // What the match's other steps would do between combat ticks: the slots
-// pace along x, and a dead bot comes back when its time is up.
+// pace along x, a dead bot comes back when its time is up, and the
+// particles age.
 inline void between_ticks(sim::Sim& s, std::uint32_t t) {
     const float step = (t / 100) % 2 == 0 ? 0.02f : -0.02f;
     for (std::size_t i = 0; i < SLOTS; ++i) {
@@ -183,6 +203,7 @@ inline void between_ticks(sim::Sim& s, std::uint32_t t) {
             bot.dead = 0;
             bot.health = bot.max_health;
         }
+    s.drones.particles.update(s.drones.frame);
     ++s.drones.frame;
 }
 
@@ -236,6 +257,31 @@ inline std::uint64_t hash_sim(const sim::Sim& s) {
     if (s.guided_view.active) h.add(*s.guided_view.active);
     h.add(s.drones.player_health.health).add(s.drones.player_health.armour);
     h.add(s.drones.rng.a).add(s.drones.rng.b).add(s.drones.rng.draws);
+    return h.value();
+}
+
+// What the match's effects keep between ticks, with the particles they made.
+inline std::uint64_t hash_effects(const sim::Sim& s) {
+    StateHash h;
+    const mp::MpFxState& fx = s.mp_fx;
+    h.add(static_cast<std::uint64_t>(fx.events.size())).add(static_cast<std::uint64_t>(fx.requests.size()));
+    h.add(static_cast<std::uint64_t>(fx.tracers.size()));
+    for (const mp::MpTracer& t : fx.tracers) h.add(t.position).add(t.direction).add(t.speed).add(t.remaining);
+    h.add(static_cast<std::uint64_t>(fx.delayed.size()));
+    for (const mp::MpDelayedSound& d : fx.delayed) h.add(d.slot).add(d.due).add(d.sound);
+    h.add(static_cast<std::uint64_t>(fx.sound_record.size()));
+    for (const mp::MpSoundEntry& e : fx.sound_record) h.add(e.frame).add(e.sound).add(e.position).add(e.slot);
+    for (const mp::MpLastShot& l : fx.last_shots) h.add(l.fired).add(l.frame);
+    for (const mp::MpBarkVoice& b : fx.barks) h.add(b.active).add(b.voice);
+    for (const mp::MpBodyWatch& w : fx.watch) h.add(w.tracked).add(w.last);
+    h.add(fx.mute).add(fx.death_announced).add(fx.footstep_distance);
+    const objects::ParticleList& p = s.drones.particles;
+    h.add(p.seed).add(p.tag).add(static_cast<std::uint64_t>(p.particles.size()));
+    for (const objects::Particle& q : p.particles)
+        h.add(q.flow_present).add(q.flow_value).add(q.still).add(q.start_size).add(q.end_size).add(q.sprite).add(
+            q.start_colour).add(q.end_colour).add(q.life).add(q.position).add(q.velocity).add(q.sprite_copy).add(
+            q.size).add(q.size_rate).add(q.colour).add(q.colour_rate).add(q.spin).add(q.life_left).add(
+            q.orientation).add(q.tag).add(q.marker).add(q.still_flag).add(q.kind);
     return h.value();
 }
 
