@@ -10,8 +10,13 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
+#include "game/mp/bots/bot_weapons.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/world/body.hpp"
+
+namespace gw {
+class StateHash;
+}
 
 namespace gw::mp {
 
@@ -50,6 +55,52 @@ struct BotInventory {
     std::array<std::uint8_t, WEAPONS> owned{};
     std::uint8_t ready = 0;  // 1 after a reset: the bot counts as armed
     bool operator==(const BotInventory&) const = default;
+
+    // Empties and refills the inventory for a spawn: weapon 1, the spawn
+    // weapon with two clips, the attacking side's charge and character 26's
+    // own weapon, less the weapons this arena has no model for. Answers the
+    // weapon to hold.
+    std::uint8_t reset(const BotWeaponInfo& info, std::uint8_t spawn, std::uint32_t scenario, std::uint16_t team,
+                       std::uint8_t character);
+    // Adds a weapon with `rounds`, or only its rounds when its base weapon is
+    // already owned. False when nothing was taken.
+    bool give(const BotWeaponInfo& info, std::uint32_t weapon, std::uint32_t rounds);
+    // A pick-up of `kind` (0 weapon, 1 ammunition, 3 health and armour) walked
+    // over. `single_pistol` makes a second pistol count as the first.
+    BotPickupTake take_pickup(const BotWeaponInfo& info, std::uint32_t kind, std::uint32_t weapon, std::uint32_t rounds,
+                              bool single_pistol, float health, float max_health);
+    // The rounds in the weapon's clip; 1 for the spawn weapon, which never runs dry.
+    std::int32_t clip_rounds(const BotWeaponInfo& info, std::uint32_t weapon) const;
+    // Spends `rounds` of the weapon's clip; false when the shot may not go.
+    bool take_rounds(const BotWeaponInfo& info, std::uint32_t weapon, std::uint32_t rounds);
+    // The owned, usable guns in preference order; `filtered` keeps only those
+    // of the bot's weapon style (weapons 1 and 6 always stay).
+    BotCandidates candidates(const BotWeaponInfo& info, bool filtered, std::uint8_t style) const;
+    // The weapon to fight with at `distance`: 0 when none is `wanted` or
+    // nothing is at hand. Mode 5 takes the most preferred weapon whatever the
+    // range.
+    std::uint8_t choose_weapon(const BotWeaponInfo& info, bool wanted, float distance, std::uint8_t mode,
+                               std::uint8_t style) const;
+    // True when the opponent is inside the current weapon's blast radius and
+    // another weapon that is safe at close range is at hand.
+    bool prefers_other_for_range(const BotWeaponInfo& info, std::uint8_t current, float distance,
+                                 std::uint8_t mode) const;
+    // Feeds ready, the clips (low byte first), owned, the pools, armour and
+    // the spawn weapon.
+    void hash(StateHash& h) const;
+
+    // The clip a weapon loads from: a variant with its base weapon's
+    // ammunition shares the base's clip.
+    static std::size_t clip_entry(const BotWeaponInfo& info, std::size_t weapon);
+    // The pool of an ammunition type; the types past the last share it.
+    static std::size_t pool_of(std::size_t type) { return type < POOLS ? type : POOLS - 1; }
+    // A weapon without ammunition, or with rounds in its pool or clip, or the spawn weapon.
+    bool usable(const BotWeaponInfo& info, std::size_t weapon) const;
+
+private:
+    // Adds rounds to the weapon's pool up to its maximum; false when none go in.
+    bool add_to_pool(const BotWeaponInfo& info, std::size_t weapon, std::uint32_t rounds);
+    void fill_candidates(const BotWeaponInfo& info, bool filtered, std::uint8_t style, BotCandidates& out) const;
 };
 
 // A shot the bot asks for during its step; the bot step resolves the list.
@@ -184,6 +235,17 @@ struct MpBot {
     // until the caller stores the real one.
     static MpBot create(const BotProfile& profile, std::uint32_t slot, Vec3 eye, float yaw, std::uint32_t kind,
                         Rng& rng);
+
+    // Makes goal `index` (0 or 1) the current goal, dropping the one before;
+    // goal 1 gets a time limit by its kind, drawn for most kinds. False, and
+    // nothing changes, for any other index.
+    bool activate_goal(Rng& rng, std::size_t index, std::uint8_t resume_state);
+    // Drops the goals that lead to `item` (a scenario-item goal on handle 0
+    // leads to any); true when the current goal went, and the bot then
+    // forces state 0xF9.
+    bool drop_goals_for_item(std::uint64_t item);
+    // Empties goal `index`, leaving its point and figures.
+    void clear_goal(std::size_t index);
 
     bool operator==(const MpBot&) const = default;
 };
