@@ -1,5 +1,8 @@
 #include "game/sim/shot_targets.hpp"
 
+#include <optional>
+#include <utility>
+
 namespace gw::sim {
 
 std::vector<mp::ShotTarget> shot_targets(const Sim& sim, std::uint64_t local_slot) {
@@ -25,6 +28,14 @@ std::vector<mp::ShotTarget> shot_targets(const Sim& sim, std::uint64_t local_slo
                            .alive = static_cast<std::uint8_t>(bot.dead == 0 ? 1 : 0)});
     }
     return targets;
+}
+
+void swap_local_slot(Sim& sim, std::uint64_t n) {
+    if (n < 1 || n >= SLOT_COUNT) return;
+    if (sim.mp) sim.mp->local_slot = n;
+    std::optional<world::Body> taken = std::exchange(sim.slots[n].body, std::nullopt);
+    if (!taken) return;
+    sim.slots[0].body = std::exchange(sim.local_slot.body, std::move(taken));
 }
 
 }  // namespace gw::sim

@@ -55,5 +55,36 @@ TEST(ShotTargets, WithoutAMatchOnlyTheSlotsCount) {
     EXPECT_EQ(targets[1].id, 1u);
 }
 
+// The local player takes over slot n's body: the old local body goes to slot
+// 0 (whose own is dropped), slot n is left empty; an empty slot n changes
+// only the local number; 0 and 16 change nothing.
+TEST(SwapLocalSlot, TheLocalPlayerTakesOverAnotherSlotsBody) {
+    const auto x_of = [](const std::optional<world::Body>& b) { return b ? b->position.x : -1.0f; };
+    struct Row {
+        std::uint64_t n;
+        std::uint64_t local_after;
+        float local_x, slot0_x, slot_n_x;
+    };
+    // Bodies stand at x = 0 (local), 7 (slot 0), 1, 2 (slots 1, 2); slot 3 is empty.
+    const Row rows[] = {
+        {2, 2, 2.0f, 0.0f, -1.0f},
+        {3, 3, 0.0f, 7.0f, -1.0f},
+        {0, 0, 0.0f, 7.0f, 7.0f},
+        {16, 0, 0.0f, 7.0f, -1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.n);
+        Sim sim = test::damage_sim(3);
+        sim.slots[0].body = body_at({7.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
+        swap_local_slot(sim, row.n);
+        EXPECT_EQ(sim.mp->local_slot, row.local_after);
+        EXPECT_EQ(x_of(sim.local_slot.body), row.local_x);
+        EXPECT_EQ(x_of(sim.slots[0].body), row.slot0_x);
+        if (row.n < SLOT_COUNT) {
+            EXPECT_EQ(x_of(sim.slots[row.n].body), row.slot_n_x);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gw::sim
