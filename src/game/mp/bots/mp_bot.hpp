@@ -247,6 +247,13 @@ struct MpBot {
     // Empties goal `index`, leaving its point and figures.
     void clear_goal(std::size_t index);
 
+    // The bot's state as one value for the peers' comparison: every field in
+    // record order, an optional as a tag byte and then its value, the
+    // inventory in its place and the body's motion, but none of the lists and
+    // none of what the match's own bot figures carry (slot, health, maximum
+    // health, the three counters, respawn tick, team, dead).
+    std::uint64_t hash() const;
+
     bool operator==(const MpBot&) const = default;
 };
 
