@@ -6,6 +6,7 @@
 #include "core/state_hash.hpp"
 #include "game/mp/bots/bot_weapons.hpp"
 #include "game/mp/bots/mp_bot.hpp"
+#include "game/mp/mp_state.hpp"
 
 namespace gw::mp {
 
@@ -21,7 +22,6 @@ constexpr std::uint8_t HEAVY_KIND = 4;
 constexpr std::uint8_t RANGE_FREE_MODE = 5;
 
 // The attacking side of the two destructible-item scenarios carries the charge.
-constexpr std::uint32_t SCENARIO_DESTROY_RED = 0x20000080, SCENARIO_DESTROY_BLUE = 0x20000040;
 constexpr std::uint32_t CHARGE_WEAPON = 59;
 constexpr std::uint8_t OWN_WEAPON_CHARACTER = 26;
 constexpr std::uint32_t OWN_WEAPON = 69;
@@ -111,7 +111,7 @@ std::uint8_t BotInventory::reset(const BotWeaponInfo& info, std::uint8_t spawn, 
     spawn_weapon = spawn;
     give(info, DEFAULT_WEAPON, DEFAULT_ROUNDS);
     give(info, spawn, static_cast<std::uint16_t>(2u * row_or_zero(info, spawn).clip_size));
-    if ((scenario == SCENARIO_DESTROY_RED && team == 0) || (scenario == SCENARIO_DESTROY_BLUE && team == 1))
+    if ((scenario == SCENARIO_ATTACK_1 && team == 0) || (scenario == SCENARIO_ATTACK_0 && team == 1))
         give(info, CHARGE_WEAPON, 1);
     std::uint8_t hold = spawn;
     if (character == OWN_WEAPON_CHARACTER) {
