@@ -30,6 +30,9 @@ public:
     // Starts over at the offset basis, as for the next component.
     void reset() { state_ = OFFSET_BASIS; }
     std::uint64_t value() const { return state_; }
+    // The bytes fed since construction (a reset keeps counting): what a plain
+    // FNV over the same input would have to walk.
+    std::uint64_t fed() const { return fed_; }
 
     // The four feeds of the network contract: one byte, or the 4 or 8 bytes of
     // a word (a float by its bit pattern), least significant first.
@@ -116,9 +119,13 @@ public:
     }
 
 private:
-    void step(std::uint8_t b) { state_ = (state_ ^ b) * PRIME; }
+    void step(std::uint8_t b) {
+        state_ = (state_ ^ b) * PRIME;
+        ++fed_;
+    }
 
     std::uint64_t state_ = OFFSET_BASIS;
+    std::uint64_t fed_ = 0;
 };
 
 // Three 32-bit values (a float by its bits), fed as a counted array.

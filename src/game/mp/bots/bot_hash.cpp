@@ -18,6 +18,11 @@ void feed_ranges(StateHash& h, const AimRanges& r) { h.add(r.a).add(r.b).add(r.c
 
 std::uint64_t MpBot::hash() const {
     StateHash h;
+    feed_hash(h);
+    return h.value();
+}
+
+void MpBot::feed_hash(StateHash& h) const {
     h.add(opponent).add(previous_opponent);
     for (const BotGoal& g : goals) feed_goal(h, g);
     h.add(round_figure).add(max_round_figure).add(forced_state).add(goal_start_state).add(goal_flags).add(regen_tick);
@@ -44,7 +49,6 @@ std::uint64_t MpBot::hash() const {
     h.add(pickup_claim).add(pickup_value).add(stuck_point).add(stuck_tick).add(position).add(yaw).add(think_ticks);
     h.add(state_timer).add(request_pending).add(requested_state).add(weapon_class).add(stuck_jump).add(
         brain_state).add(stuck_count);
-    return h.value();
 }
 
 }  // namespace gw::mp

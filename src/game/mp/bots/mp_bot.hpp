@@ -253,6 +253,8 @@ struct MpBot {
     // none of what the match's own bot figures carry (slot, health, maximum
     // health, the three counters, respawn tick, team, dead).
     std::uint64_t hash() const;
+    // The same fields fed into a running hash.
+    void feed_hash(StateHash& h) const;
 
     bool operator==(const MpBot&) const = default;
 };
