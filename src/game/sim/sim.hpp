@@ -218,6 +218,8 @@ struct Sim {
     std::array<std::uint8_t, SLOT_COUNT> slot_last_weapons{};
     // The bots' pick-up table, in the order of the level's pick-up list; kept between ticks.
     std::vector<mp::BotPickupEntry> bot_pickups;
+    // The bots' weapon summary, built on the bots' first step.
+    std::optional<mp::BotWeaponInfo> bot_weapons;
     // The match's effects of the tick and what they keep between ticks.
     mp::MpFxState mp_fx;
     // The local slot's view along its guided shot.

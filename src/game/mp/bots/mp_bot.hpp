@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -19,6 +20,9 @@ class StateHash;
 }
 
 namespace gw::mp {
+
+struct BotContext;
+struct BotTarget;
 
 // One of the bot's two goals.
 struct BotGoal {
@@ -122,6 +126,16 @@ struct AimRanges {
 // then steps both halves once more; the draw count grows by 2 for kind 4, by 3
 // otherwise.
 AimRanges bot_aim_params(Rng& rng, std::uint32_t kind);
+
+// The skill factor of a skill byte: 0.3, 0.5, 0.7, 0.85, and 1.0 from 4 up.
+float bot_skill(std::uint8_t skill);
+
+// An evasive or attack move: whether one was found, and its state.
+struct BotMove {
+    bool found = false;
+    std::uint8_t state = 0;
+    bool operator==(const BotMove&) const = default;
+};
 
 // The four profiles of bots that the match settings give none for.
 extern const std::array<BotProfile, 4> BUILT_IN_PROFILES;
@@ -246,6 +260,48 @@ struct MpBot {
     bool drop_goals_for_item(std::uint64_t item);
     // Empties goal `index`, leaving its point and figures.
     void clear_goal(std::size_t index);
+
+    // Perception and weapons, before the state machine.
+    // Marks the targets hostile, team-mate and visible as this bot sees
+    // them, with at most one line test per call; keeps the visibility mask,
+    // the sight cursor and the targeted byte.
+    void mark_targets(std::uint64_t own_slot, std::uint32_t own_team, bool team_mode, const world::World& world,
+                      std::span<BotTarget> targets, bool targeted);
+    // Whether the current opponent is perceived this tick: the seen and
+    // unseen counters and the sighting.
+    void perceive_opponent(const BotContext& ctx);
+    // Keeps or drops the opponent, then looks for a nearer one, with the
+    // objective entry as the last resort.
+    void find_opponent(const BotContext& ctx);
+    // Arms an unarmed bot, reviews the weapon when the opponent changed and
+    // refreshes the round figures.
+    void weapon_bookkeeping(const BotContext& ctx);
+    // A new burst of shots, unless one is running; and the schedule of the
+    // next shot of a running burst (the interval it keeps).
+    void start_burst(Rng& rng);
+    std::uint32_t restart_burst(Rng& rng, bool new_burst);
+
+    // Goals and the movement tests of the state machine.
+    // True when the current goal ended (a request may have been made).
+    bool check_goal(const BotContext& ctx);
+    // The slot the bot's role sends it after; 255 for none.
+    std::uint8_t choose_role_target(const BotContext& ctx) const;
+    // Sets up and activates goal `index` (0 or 1); `search` lets goal 1 look
+    // for a scenario item first.
+    bool choose_goal(const BotContext& ctx, Rng& rng, std::size_t index, bool search);
+    // The needs a goal weighs pick-ups by, stored in goal `index`.
+    void set_valuation(std::size_t index, const BotContext& ctx);
+    // Claims pick-up `index` for 45 seconds from now; the claim's value.
+    float claim_pickup(std::uint64_t index);
+    // Room to back off from the opponent.
+    bool can_back_off(const BotContext& ctx) const;
+    // A step of `distance` to side `sign` (+1 or -1) is free and has ground.
+    bool side_step_clear(const world::World& world, float sign, float distance) const;
+    BotMove choose_attack_move(const BotContext& ctx, Rng& rng);
+    // Draws only: the bot's reaction to an opponent that faces it.
+    void aim_reaction(const BotContext& ctx, Rng& rng) const;
+    // The bot fights with its inventory (else with its plain clip).
+    bool weapon_logic() const { return inventory.ready == 1; }
 
     // The bot's state as one value for the peers' comparison: every field in
     // record order, an optional as a tag byte and then its value, the

@@ -1,0 +1,52 @@
+// A bot's tick: perception, opponent choice and weapons, then the state
+// machine of its 55 states (class and state work, firing, the walk and the
+// request loop).
+#pragma once
+
+#include <cstdint>
+
+#include "core/console_math.hpp"
+#include "core/rng.hpp"
+#include "game/mp/bots/bot_context.hpp"
+#include "game/mp/bots/mp_bot.hpp"
+
+namespace gw::mp {
+
+// Bot states with behaviour.
+inline constexpr std::uint8_t BOT_INITIAL = 0xC3, BOT_ENGAGE = 0xCF, BOT_CHASE = 0xD0, BOT_FIGHT = 0xD2,
+                              BOT_LOST = 0xD3, BOT_STRAFE_LEFT = 0xD4, BOT_STRAFE_RIGHT = 0xD5,
+                              BOT_CHASE_VARIANT = 0xD6, BOT_CLOSE = 0xD7, BOT_DIAGONAL_LEFT = 0xDB,
+                              BOT_DIAGONAL_RIGHT = 0xDC, BOT_RELOAD = 0xDD, BOT_SWITCH = 0xDE, BOT_GO_TO_GOAL = 0xEB,
+                              BOT_GOAL_SIGHTING = 0xEC, BOT_OBJECTIVE_REACHED = 0xEE, BOT_TEAM_ATTACK = 0xF7,
+                              BOT_THINK = 0xF9;
+
+// The class of a state (0 outside 195..249).
+std::uint8_t bot_state_class(std::uint32_t state);
+
+// The state machine's limits on one step's chained transitions and on the
+// records the bot keeps of them.
+inline constexpr std::size_t BOT_CHAIN_LIMIT = 16;
+inline constexpr std::size_t BOT_TRACE_LIMIT = 4096;
+
+struct BotBrain {
+    // One tick of a live bot; `fire` lets it shoot.
+    static void step(MpBot& bot, BotContext& ctx, Rng& rng, bool fire);
+};
+
+// Asks the state machine for `state`.
+inline void request_state(MpBot& bot, std::uint8_t state) {
+    bot.request_pending = 1;
+    bot.requested_state = state;
+}
+
+// The evasive move of the zone rule: bit 0 of `mask` allows the +1 side,
+// bit 1 the -1 side, bit 2 a close attack. 0: no move.
+std::uint8_t evasive_move(MpBot& bot, const BotContext& ctx, Rng& rng, std::uint8_t mask);
+
+// The steps of a bot's tick that fire, walk and plan its routes.
+void bot_fire_step(MpBot& bot, BotContext& ctx, Rng& rng);
+void bot_walk_step(MpBot& bot, BotContext& ctx, Rng& rng);
+// Plans a route to `target`, arriving within `tolerance`; false when none.
+bool plan_route(MpBot& bot, const BotContext& ctx, Vec3 target, float tolerance);
+
+}  // namespace gw::mp
