@@ -33,6 +33,14 @@ struct BotBrain {
     static void step(MpBot& bot, BotContext& ctx, Rng& rng, bool fire);
 };
 
+// The parts of the step, in their order: the class work (false when a
+// forced state took the tick over, which skips the state work), the state
+// work, the weapon states' turn toward the opponent, and the request loop.
+bool bot_class_work(MpBot& bot, BotContext& ctx, Rng& rng);
+void bot_state_work(MpBot& bot, BotContext& ctx, Rng& rng);
+void bot_face_opponent(MpBot& bot, const BotContext& ctx);
+void bot_request_loop(MpBot& bot, BotContext& ctx, Rng& rng);
+
 // Asks the state machine for `state`.
 inline void request_state(MpBot& bot, std::uint8_t state) {
     bot.request_pending = 1;
