@@ -78,31 +78,6 @@ std::string present_triples(const mp::MpState& mp, std::size_t first, std::size_
     return listed(parts, [](const std::string& s) { return s; });
 }
 
-// The 17th target: the destructible item, when the snapshot has it.
-std::optional<mp::BotTarget> objective_target(const mp::BotObjectives& snapshot, const mp::MpBot& bot,
-                                              const world::World& world) {
-    const mp::BotObjective& item = snapshot.item;
-    if (item.state == mp::ObjectiveItem::ABSENT || !(item.radius > 0.0f)) return std::nullopt;
-    const float dx = item.point.x - bot.position.x, dy = item.point.y - bot.position.y,
-                dz = item.point.z - bot.position.z;
-    const float d2 = dx * dx + dy * dy + dz * dz;
-    const float d = std::sqrt(d2);
-    std::uint32_t flags = FLAGS_IN_SIGHT;
-    if (!(d <= item.radius)) {
-        const auto hit = world.capsule_sweep_simple(bot.position, item.point);
-        if (hit && hit->fraction + SIGHT_MARGIN < (d - item.radius) / d) flags = mp::TARGET_HOSTILE;
-    }
-    return mp::BotTarget{.slot = mp::OBJECTIVE_ENTRY,
-                         .pos = item.point,
-                         .team = snapshot.objective_team,
-                         .flags = flags,
-                         .dist2 = d * d,
-                         .hp = static_cast<float>(static_cast<std::int16_t>(item.status)),
-                         .score = 0.0f,
-                         .yaw = 0.0f,
-                         .alive = true};
-}
-
 // The loaded weapon models: the model of every weapon the level loads; a
 // weapon past the end of the level's list counts as loaded, as it does for
 // the match equipment.
@@ -233,6 +208,30 @@ void collect_bot_pickups(const Sim& sim, std::vector<mp::BotPickupEntry>& table)
     }
 }
 
+std::optional<mp::BotTarget> bot_objective_target(const mp::BotObjectives& snapshot, const mp::MpBot& bot,
+                                                  const world::World& world) {
+    const mp::BotObjective& item = snapshot.item;
+    if (item.state == mp::ObjectiveItem::ABSENT || !(item.radius > 0.0f)) return std::nullopt;
+    const float dx = item.point.x - bot.position.x, dy = item.point.y - bot.position.y,
+                dz = item.point.z - bot.position.z;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    const float d = std::sqrt(d2);
+    std::uint32_t flags = FLAGS_IN_SIGHT;
+    if (!(d <= item.radius)) {
+        const auto hit = world.capsule_sweep_simple(bot.position, item.point);
+        if (hit && hit->fraction + SIGHT_MARGIN < (d - item.radius) / d) flags = mp::TARGET_HOSTILE;
+    }
+    return mp::BotTarget{.slot = mp::OBJECTIVE_ENTRY,
+                         .pos = item.point,
+                         .team = snapshot.objective_team,
+                         .flags = flags,
+                         .dist2 = d * d,
+                         .hp = static_cast<float>(static_cast<std::int16_t>(item.status)),
+                         .score = 0.0f,
+                         .yaw = 0.0f,
+                         .alive = true};
+}
+
 void resolve_bot_shots(Sim&, std::size_t, std::span<const mp::BotShot>, std::span<const mp::BotTarget>, bool) {}
 
 bool bot_may_respawn(const mp::MpState& mp, const mp::MpBot& bot, std::uint64_t slot, std::uint32_t tick) {
@@ -343,7 +342,7 @@ void step_mp_bots(Sim& sim) {
         mp::BotContext ctx;
         ctx.targets.assign(targets.begin(), targets.end());
         bot.mark_targets(slot, team, team_mode, *sim.world, ctx.targets, targeted);
-        if (const auto entry = objective_target(snapshot, bot, *sim.world)) ctx.targets.push_back(*entry);
+        if (const auto entry = bot_objective_target(snapshot, bot, *sim.world)) ctx.targets.push_back(*entry);
 
         ctx.pickups = &pickups;
         ctx.slot = slot;

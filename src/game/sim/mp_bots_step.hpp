@@ -25,6 +25,12 @@ std::array<mp::BotTarget, SLOT_COUNT> build_bot_targets(const Sim& sim);
 // every claim cleared, when the number of eligible pick-ups changed.
 void collect_bot_pickups(const Sim& sim, std::vector<mp::BotPickupEntry>& table);
 
+// The destructible item as a bot's 17th target, when the snapshot has it
+// with a radius: hostile, and visible unless the line to it is blocked
+// before it reaches the item's radius.
+std::optional<mp::BotTarget> bot_objective_target(const mp::BotObjectives& snapshot, const mp::MpBot& bot,
+                                                  const world::World& world);
+
 // Resolves the shots that bot `bot_index` asked for during its step, in
 // order, against `targets` (the tick's table of the slots); `vitals` says
 // whether the simulation keeps per-slot vitals.

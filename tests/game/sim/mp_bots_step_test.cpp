@@ -348,6 +348,43 @@ TEST(StepMpBots, AThinkingBotHandsOverItsShotsSpeedAndHealth) {
     EXPECT_EQ(mp.scores[2].pos, mp.bots[0].position);
 }
 
+TEST(BotObjectiveTarget, HostileAndVisibleUnlessTheLineIsBlockedShortOfTheItem) {
+    // The arena's block has its top at y = 2 over x, z in 20..30.
+    struct Row {
+        const char* what;
+        std::uint64_t state;
+        float radius;
+        Vec3 eye, point;
+        std::optional<std::uint32_t> flags;
+    };
+    const Row rows[] = {
+        {"an absent item", 2, 3.0f, {0, 6, 0}, {0, 1, 0}, std::nullopt},
+        {"an item without a radius", 0, 0.0f, {0, 6, 0}, {0, 1, 0}, std::nullopt},
+        {"a clear line", 0, 1.0f, {0, 6, 0}, {0, 0.5f, 0}, 6},
+        {"within the radius, through the block", 1, 6.0f, {25, 6, 25}, {25, 0.5f, 25}, 6},
+        {"the block stands between", 0, 1.0f, {25, 6, 25}, {25, 0.5f, 25}, 2},
+        {"the block lies within the radius", 0, 4.0f, {25, 6, 25}, {25, 0.5f, 25}, 6},
+    };
+    const auto world = test::arena_world();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        mp::BotObjectives snapshot;
+        snapshot.objective_team = 0;
+        snapshot.item.state = row.state;
+        snapshot.item.radius = row.radius;
+        snapshot.item.point = row.point;
+        snapshot.item.status = 0xFFF6;  // hit points below zero
+        const mp::MpBot bot = live_bot(3, 0, row.eye);
+        const auto entry = bot_objective_target(snapshot, bot, *world);
+        ASSERT_EQ(entry.has_value(), row.flags.has_value());
+        if (!entry) continue;
+        EXPECT_EQ(entry->flags, *row.flags);
+        EXPECT_EQ(*entry, (mp::BotTarget{.slot = 16, .pos = row.point, .team = 0, .flags = *row.flags,
+                                         .dist2 = 5.5f * 5.5f, .hp = -10.0f, .score = 0.0f, .yaw = 0.0f,
+                                         .alive = true}));
+    }
+}
+
 TEST(PreferredBotWeapon, TheBaseOfTheSetsFirstWeapon) {
     test::BotSummaryBuilder summary;
     for (std::size_t w = 0; w < mp::BotWeaponInfo::ROWS; ++w) summary.row(w).base = static_cast<std::uint8_t>(w + 100);
