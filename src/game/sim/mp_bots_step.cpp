@@ -18,7 +18,7 @@ namespace gw::sim {
 namespace {
 
 constexpr const char* BOTLOG = "GW_BOTLOG";
-constexpr std::uint32_t LOG_PERIOD = 60;           // ticks between the periodic log lines
+constexpr std::uint32_t LOG_PERIOD = 60;             // ticks between the periodic log lines
 constexpr std::uint32_t SWITCH_LOG_THINK_TICKS = 3;  // a weapon switch is logged from this think tick on
 constexpr float SLOT_HEALTH_WITHOUT_VITALS = 100.0f;
 constexpr float SPAWN_HEALTH = 100.0f;
@@ -106,8 +106,7 @@ void respawn_bot(Sim& sim, std::size_t i, std::uint64_t slot) {
     const mp::SpawnPoint& spawn = mp.spawns[point];
     const world::Body body = world::Body::spawn(*sim.world, spawn.pos, spawn.angles.y);
     const Vec3 eye = raised(body.position);
-    mp::MpBot bot =
-        mp::MpBot::create(profile, static_cast<std::uint32_t>(slot), eye, body.heading, 0, sim.drones.rng);
+    mp::MpBot bot = mp::MpBot::create(profile, static_cast<std::uint32_t>(slot), eye, body.heading, 0, sim.drones.rng);
     mp.apply_forced_weapon(bot);
 
     bot.weapon_shots = std::move(old.weapon_shots);
@@ -252,8 +251,8 @@ std::string bot_objectives_line(std::uint32_t tick, const mp::MpState& mp) {
     const std::string hill = listed(mp.scores, [](const mp::ScoreRecord& r) {
         return std::string((r.carry & mp::CARRY_HILL) != 0 ? "true" : "false");
     });
-    const std::string uplinks = listed(
-        mp.uplinks, [](const mp::ObjectiveItem& u) { return fmt::format("({}, {})", u.status, u.holder); });
+    const std::string uplinks =
+        listed(mp.uplinks, [](const mp::ObjectiveItem& u) { return fmt::format("({}, {})", u.status, u.holder); });
     const mp::ObjectiveItem& site = mp.objectives[mp::TARGET_ITEM];
     const mp::ObjectiveItem& carried = mp.objectives[mp::CARRIED_ITEM];
     return fmt::format(
@@ -309,7 +308,8 @@ void step_mp_bots(Sim& sim) {
     collect_bot_pickups(sim, sim.bot_pickups);
     std::vector<mp::BotPickupEntry> pickups = std::move(sim.bot_pickups);
     sim.bot_pickups.clear();
-    if (!sim.bot_weapons && sim.weapons) sim.bot_weapons = mp::build_bot_weapon_info(*sim.weapons, loaded_weapon_models(sim));
+    if (!sim.bot_weapons && sim.weapons)
+        sim.bot_weapons = mp::build_bot_weapon_info(*sim.weapons, loaded_weapon_models(sim));
 
     const std::vector<std::uint64_t> removed = std::exchange(mp.removed_items, {});
     const std::uint32_t tick = sim.drones.frame;

@@ -49,8 +49,8 @@ Sim match_sim(MatchStartBuilder settings, std::uint32_t humans, std::size_t bots
     sim.mp = settings.humans(humans).state();
     sim.mp->add_spawn_point(SPAWN, {0.0f, 0.5f, 0.0f}, 0, *sim.world);
     for (std::size_t i = 0; i < bots; ++i)
-        sim.mp->bots.push_back(live_bot(humans + i, static_cast<std::uint16_t>(i),
-                                        {static_cast<float>(i) * 3.0f, 1.7f, 10.0f}));
+        sim.mp->bots.push_back(
+            live_bot(humans + i, static_cast<std::uint16_t>(i), {static_cast<float>(i) * 3.0f, 1.7f, 10.0f}));
     sim.drones.frame = FRAME;
     sim.drones.rng = Rng::from_seed(7);
     return sim;
@@ -137,9 +137,19 @@ TEST(StepMpBots, ARespawnMakesANewBotThatKeepsTheMatchFigures) {
     old.respawn_tick = FRAME;
     old.brain_state = 0xD2;
     old.opponent = 2;
-    mp.scores[3] = {.present = 0, .pos = {}, .team_hit_timer = 0, .own_item_timer = 0, .score = 4.0f, .kills = 1,
-                    .deaths = 3, .spawn_kills = 2, .spawn_tick = 5, .last_killer = 1, .last_attacker = 1,
-                    .carry = 0x11, .dead = 1};
+    mp.scores[3] = {.present = 0,
+                    .pos = {},
+                    .team_hit_timer = 0,
+                    .own_item_timer = 0,
+                    .score = 4.0f,
+                    .kills = 1,
+                    .deaths = 3,
+                    .spawn_kills = 2,
+                    .spawn_tick = 5,
+                    .last_killer = 1,
+                    .last_attacker = 1,
+                    .carry = 0x11,
+                    .dead = 1};
 
     const Rng before = sim.drones.rng;
     step_mp_bots(sim);
@@ -193,14 +203,35 @@ TEST(BuildBotTargets, SlotsWithAndWithoutPerSlotVitals) {
 
     const auto human = [&](std::uint64_t s, Vec3 feet, float yaw, std::uint32_t team, float hp, bool alive,
                            float score) {
-        return mp::BotTarget{.slot = s, .pos = raised(feet), .team = team, .flags = 0,
-                             .dist2 = 0.0f, .hp = hp, .score = score, .yaw = yaw, .alive = alive};
+        return mp::BotTarget{.slot = s,
+                             .pos = raised(feet),
+                             .team = team,
+                             .flags = 0,
+                             .dist2 = 0.0f,
+                             .hp = hp,
+                             .score = score,
+                             .yaw = yaw,
+                             .alive = alive};
     };
     const Vec3 feet0 = sim.slots[0].body->position, feet1 = sim.local_slot.body->position;
-    const mp::BotTarget bot3{.slot = 3, .pos = {0.0f, 1.7f, 10.0f}, .team = 1, .flags = 0, .dist2 = 0.0f,
-                             .hp = 100.0f, .score = 2.0f, .yaw = 1.25f, .alive = true};
-    const mp::BotTarget bot4{.slot = 4, .pos = {3.0f, 1.7f, 10.0f}, .team = 0, .flags = 0, .dist2 = 0.0f,
-                             .hp = 0.0f, .score = 0.0f, .yaw = 0.0f, .alive = false};
+    const mp::BotTarget bot3{.slot = 3,
+                             .pos = {0.0f, 1.7f, 10.0f},
+                             .team = 1,
+                             .flags = 0,
+                             .dist2 = 0.0f,
+                             .hp = 100.0f,
+                             .score = 2.0f,
+                             .yaw = 1.25f,
+                             .alive = true};
+    const mp::BotTarget bot4{.slot = 4,
+                             .pos = {3.0f, 1.7f, 10.0f},
+                             .team = 0,
+                             .flags = 0,
+                             .dist2 = 0.0f,
+                             .hp = 0.0f,
+                             .score = 0.0f,
+                             .yaw = 0.0f,
+                             .alive = false};
 
     {
         SCOPED_TRACE("without vitals: slot 0 by the player's health, the rest at 100");
@@ -247,8 +278,9 @@ TEST(StepMpBots, BotsPastTheLastSlotGetNoEntryAndDoNoHarm) {
 TEST(CollectBotPickups, KeepsTheClaimsWhileTheCountHoldsAndClearsThemWhenItChanges) {
     Sim sim = match_sim(MatchStartBuilder{}, 1, 0);
     // States 2, 4 and 6 are not for bots.
-    sim.drones.pickups = {pickup(0, 7, {1.0f, 0.0f, 0.0f}), pickup(2, 8, {}), pickup(3, 0, {2.0f, 0.0f, 0.0f}, 1),
-                          pickup(4, 9, {}), pickup(1, 12, {3.0f, 0.0f, 0.0f}), pickup(6, 10, {})};
+    sim.drones.pickups = {pickup(0, 7, {1.0f, 0.0f, 0.0f}),    pickup(2, 8, {}),
+                          pickup(3, 0, {2.0f, 0.0f, 0.0f}, 1), pickup(4, 9, {}),
+                          pickup(1, 12, {3.0f, 0.0f, 0.0f}),   pickup(6, 10, {})};
     mp::BotPickupEntry stale;
     stale.per_bot.fill(5);
     stale.id = 99;
@@ -379,8 +411,14 @@ TEST(BotObjectiveTarget, HostileAndVisibleUnlessTheLineIsBlockedShortOfTheItem) 
         ASSERT_EQ(entry.has_value(), row.flags.has_value());
         if (!entry) continue;
         EXPECT_EQ(entry->flags, *row.flags);
-        EXPECT_EQ(*entry, (mp::BotTarget{.slot = 16, .pos = row.point, .team = 0, .flags = *row.flags,
-                                         .dist2 = 5.5f * 5.5f, .hp = -10.0f, .score = 0.0f, .yaw = 0.0f,
+        EXPECT_EQ(*entry, (mp::BotTarget{.slot = 16,
+                                         .pos = row.point,
+                                         .team = 0,
+                                         .flags = *row.flags,
+                                         .dist2 = 5.5f * 5.5f,
+                                         .hp = -10.0f,
+                                         .score = 0.0f,
+                                         .yaw = 0.0f,
                                          .alive = true}));
     }
 }
@@ -488,7 +526,8 @@ TEST(StepMpBots, ThePeriodicLinesComeOnMultiplesOfSixtyUnderTheSwitch) {
     sim.mp->bots[0].brain_state = 0xF9;
     const std::string head = bot_objectives_line(120, *sim.mp) + "\n" + bot_summary_line(sim.mp->bots[0], 1) + "\n";
     sim.drones.frame = 120;
-    EXPECT_EQ(captured_step(sim).find("[botlog]"), std::string::npos);  // the switch is off
+    ::unsetenv("GW_BOTLOG");
+    EXPECT_EQ(captured_step(sim).find("[botlog]"), std::string::npos);
     const ScopedVariable log("GW_BOTLOG", "1");
     EXPECT_EQ(captured_step(sim).substr(0, head.size()), head);
     sim.drones.frame = 121;
