@@ -378,7 +378,8 @@ TEST(BotGoalChoice, ClaimedPickUpsWaitForTheirPass) {
         {"flag bit 5 lets claims in", 9.0f, 0.0f, 0x20, 0},
         // Last pass: the near one's distance x4500, the far one's x max(|now - c| x 50, 1).
         {"a running claim weighs 4500", 20.0f, 9.9f, 0, 1},
-        {"a long lapsed claim weighs more", 20.0f, -30.0f, 0, 0},
+        {"a claim lapsed 20 s ago weighs 1000", 20.0f, -10.0f, 0, 1},
+        {"a claim lapsed 40 s ago weighs 2000", 20.0f, -30.0f, 0, 0},
         {"a claim just lapsed weighs 1", 10.0f, 9.99f, 0, 1},
     };
     for (const Row& row : rows) {
@@ -474,6 +475,16 @@ TEST(BotGoalChoice, NeedsWeighTheFirstTwoPassesOnly) {
     fresh.goals[0].ammo_need = 10.0f;
     ASSERT_TRUE(fresh.choose_goal(s.ctx, rng, 0, false));
     EXPECT_EQ(fresh.count, 1);
+
+    // The second pass still weighs by the needs: a held weapon (second
+    // ammunition need) and rounds for a weapon not held, both passed over first.
+    s.pickups = {test::pickup_entry({20, 0, 0}, 0, 10), test::pickup_entry({10, 0, 0}, 1, 11)};
+    MpBot second = chooser();
+    second.inventory = test::inventory_with({10});
+    second.goals[0].ammo_need = 0.001f;
+    second.goals[0].ammo_need_again = 10.0f;
+    ASSERT_TRUE(second.choose_goal(s.ctx, rng, 0, false));
+    EXPECT_EQ(second.count, 0);
 }
 
 TEST(BotGoalChoice, FlagBitOneAllowsASinglePass) {
@@ -651,16 +662,20 @@ TEST(BotObjectiveSearch, AnUplinkAfterOwnedOnesIsExaminedInEachTurn) {
         std::uint16_t first_status, second_status;
         std::vector<BotGoalRow> rows;
         std::uint32_t team;
+        std::uint16_t r16;
         std::uint8_t result;
         std::uint16_t id;
         std::uint64_t draws;
     };
     const Row rows[] = {
-        {"second free", 0, 1, {}, 0, 0, 0x3001, 0},
-        {"second taken: remembered, drawn once more", 0, 1, {{9, 2, 0x3001}}, 0, 0, 0x3001, 1},
-        {"both taken: one draw per later turn", 1, 1, {{9, 2, 0x3001}, {10, 2, 0x3000}}, 0, 0, 0x3000, 1},
-        {"both owned", 0, 0, {}, 0, 2, 0, 0},
-        {"no side", 1, 1, {}, 2, 2, 0, 0},
+        {"second free", 0, 1, {}, 0, 0, 0, 0x3001, 0},
+        {"second taken: remembered, drawn once more", 0, 1, {{9, 2, 0x3001}}, 0, 0, 0, 0x3001, 1},
+        {"both taken: one draw per later turn", 1, 1, {{9, 2, 0x3001}, {10, 2, 0x3000}}, 0, 0, 0, 0x3000, 1},
+        // Three rows: the second turn's draw keeps its uplink when (r16 x 3) >> 16 = 2.
+        {"both taken, draw misses", 1, 1, {{9, 2, 0x3001}, {10, 2, 0x3000}, {11, 0, 0}}, 0, 43690, 0, 0x3000, 1},
+        {"both taken, draw hits", 1, 1, {{9, 2, 0x3001}, {10, 2, 0x3000}, {11, 0, 0}}, 0, 43691, 0, 0x3001, 1},
+        {"both owned", 0, 0, {}, 0, 0, 2, 0, 0},
+        {"no side", 1, 1, {}, 2, 0, 2, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -668,7 +683,7 @@ TEST(BotObjectiveSearch, AnUplinkAfterOwnedOnesIsExaminedInEachTurn) {
         s.objectives.uplinks = {test::objective_at({0, 0, 10}, row.first_status),
                                 test::objective_at({0, 0, 12}, row.second_status)};
         s.objectives.goal_rows = row.rows;
-        Rng rng = test::rng_giving_r16(0);
+        Rng rng = test::rng_giving_r16(row.r16);
         const ObjectiveGoal found = find_objective_goal(searcher(), s.ctx, rng);
         EXPECT_EQ(found.result, row.result);
         EXPECT_EQ(found.id, row.id);
