@@ -487,6 +487,8 @@ bool MpBot::choose_goal(const BotContext& ctx, Rng& rng, std::size_t index, bool
             }
         }
         if (best) {
+            // The record keeps the last choice in a byte; tables of the
+            // level's pick-ups stay far below 256 entries.
             count = static_cast<std::uint8_t>(*best);
             if (a > 1) return false;
             BotGoal& g = goals[0];
