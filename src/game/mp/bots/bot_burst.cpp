@@ -9,7 +9,7 @@ namespace gw::mp {
 
 namespace {
 
-constexpr float CLOSE_RANGE = 2.5f;     // nearer opponents raise the aim factor
+constexpr float CLOSE_RANGE = 2.5f;         // nearer opponents raise the aim factor
 constexpr float SLOW_MIN_INTERVAL = 60.0f;  // ticks between shots of the slow weapons at least
 
 bool slow_weapon(std::uint8_t w) { return w == 6 || w == 10 || w == 14 || w == 15 || w == 16; }

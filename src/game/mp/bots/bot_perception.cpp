@@ -25,10 +25,10 @@ constexpr float VIEW_HALF_ANGLE = 1.9634955f;
 constexpr float QUARTER_TURN = 1.5707964f;
 constexpr float CLOSE_SIGHT = 2.0f;  // nearer than this is perceived whatever the angle
 constexpr float SIGHT_SCORE = 0.7f;
-constexpr float SEARCH_RANGE2 = 576.0f;      // 24 m
+constexpr float SEARCH_RANGE2 = 576.0f;         // 24 m
 constexpr float LONG_SEARCH_RANGE2 = 90000.0f;  // 300 m with the long-sight perk
-constexpr float CLOSE_MEMORY = 2.5f;  // an opponent nearer than this is remembered longer
-constexpr float OBJECTIVE_REACH2 = 16.0f;  // the objective fallback needs the body within 4 m
+constexpr float CLOSE_MEMORY = 2.5f;            // an opponent nearer than this is remembered longer
+constexpr float OBJECTIVE_REACH2 = 16.0f;       // the objective fallback needs the body within 4 m
 
 float dist2_between(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -214,7 +214,8 @@ void MpBot::weapon_bookkeeping(const BotContext& ctx) {
     const bool close = opponent && opponent_distance < CLOSE_MEMORY;
 
     if (!weapon_logic()) {
-        weapon = inventory.reset(info, ctx.preferred_weapon, ctx.scenario, team, character);
+        weapon =
+            inventory.reset(info, ctx.preferred_weapon, ctx.scenario, static_cast<std::uint16_t>(ctx.team), character);
         if (weapon < BotInventory::WEAPONS && inventory.owned[weapon] != 0) {
             const std::size_t entry = BotInventory::clip_entry(info, weapon);
             const std::int16_t rounds = entry < BotInventory::WEAPONS ? inventory.clip[entry] : std::int16_t{1};

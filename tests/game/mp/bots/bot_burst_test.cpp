@@ -29,14 +29,30 @@ struct Shooter {
     bool armed = true;
     float aim_factor = 0.0f;
 
-    Shooter with_weapon(std::uint8_t w) const { return set([&](Shooter& s) { s.weapon = w; }); }
-    Shooter skill(std::uint8_t k) const { return set([&](Shooter& s) { s.aim_skill = k; }); }
-    Shooter opponent(float d) const { return set([&](Shooter& s) { s.opponent_at = d; }); }
-    Shooter bursts(std::uint16_t b) const { return set([&](Shooter& s) { s.burst = b; }); }
-    Shooter every(std::int16_t i) const { return set([&](Shooter& s) { s.interval = i; }); }
-    Shooter at(std::uint32_t t) const { return set([&](Shooter& s) { s.tick = t; }); }
-    Shooter last(std::uint32_t t) const { return set([&](Shooter& s) { s.last_shot = t; }); }
-    Shooter aim(float f) const { return set([&](Shooter& s) { s.aim_factor = f; }); }
+    Shooter with_weapon(std::uint8_t w) const {
+        return set([&](Shooter& s) { s.weapon = w; });
+    }
+    Shooter skill(std::uint8_t k) const {
+        return set([&](Shooter& s) { s.aim_skill = k; });
+    }
+    Shooter opponent(float d) const {
+        return set([&](Shooter& s) { s.opponent_at = d; });
+    }
+    Shooter bursts(std::uint16_t b) const {
+        return set([&](Shooter& s) { s.burst = b; });
+    }
+    Shooter every(std::int16_t i) const {
+        return set([&](Shooter& s) { s.interval = i; });
+    }
+    Shooter at(std::uint32_t t) const {
+        return set([&](Shooter& s) { s.tick = t; });
+    }
+    Shooter last(std::uint32_t t) const {
+        return set([&](Shooter& s) { s.last_shot = t; });
+    }
+    Shooter aim(float f) const {
+        return set([&](Shooter& s) { s.aim_factor = f; });
+    }
 
 private:
     template <class F>

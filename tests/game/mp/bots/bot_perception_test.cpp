@@ -49,10 +49,10 @@ TEST(BotSightMarking, TestsOneLinePerCallFromTheCursor) {
     std::vector<BotTarget> t = empty_table();
     t[1] = test::bot_target(1, {2, 1.5f, 0});  // the bot itself
     t[1].flags = 0xF;
-    t[2].flags = 0xF;                            // dead
-    t[3] = test::bot_target(3, {5, 1.5f, 0});    // in the open
-    t[6] = test::bot_target(6, {0, 1.5f, 20});   // behind the wall
-    t[9] = test::bot_target(9, {-5, 1.5f, 0});   // in the open
+    t[2].flags = 0xF;                           // dead
+    t[3] = test::bot_target(3, {5, 1.5f, 0});   // in the open
+    t[6] = test::bot_target(6, {0, 1.5f, 20});  // behind the wall
+    t[9] = test::bot_target(9, {-5, 1.5f, 0});  // in the open
     // Stale marks: slot 6 seen, slot 9 not.
     bot.visibility = 1u << 6;
 
@@ -60,7 +60,8 @@ TEST(BotSightMarking, TestsOneLinePerCallFromTheCursor) {
         std::uint8_t cursor;
         bool visible3, visible6, visible9;
     };
-    const Step steps[] = {{4, true, true, false}, {7, true, false, false}, {10, true, false, true}, {0, true, false, true}};
+    const Step steps[] = {
+        {4, true, true, false}, {7, true, false, false}, {10, true, false, true}, {0, true, false, true}};
     for (const Step& s : steps) {
         bot.mark_targets(1, 0, false, arena(), t, true);
         EXPECT_EQ(bot.sight_cursor, s.cursor);
@@ -272,8 +273,16 @@ TEST(BotOpponentChoice, SearchTakesTheLowestWeightedDistance) {
     const Row rows[] = {
         {"nearest", {{2, {8, 1.5f, 0}}, {4, {5, 1.5f, 0}}}, 0, 1, 4},
         {"tie: earlier slot", {{2, {5, 1.5f, 1}}, {4, {5, 1.5f, -1}}}, 0, 1, 2},
-        {"carrier counts a quarter", {{2, {8, 1.5f, 0}, HOSTILE | TARGET_VISIBLE, CARRY_FLAG}, {4, {5, 1.5f, 0}}}, 0, 1, 2},
-        {"the hill bit is no carry", {{2, {8, 1.5f, 0}, HOSTILE | TARGET_VISIBLE, CARRY_HILL}, {4, {5, 1.5f, 0}}}, 0, 1, 4},
+        {"carrier counts a quarter",
+         {{2, {8, 1.5f, 0}, HOSTILE | TARGET_VISIBLE, CARRY_FLAG}, {4, {5, 1.5f, 0}}},
+         0,
+         1,
+         2},
+        {"the hill bit is no carry",
+         {{2, {8, 1.5f, 0}, HOSTILE | TARGET_VISIBLE, CARRY_HILL}, {4, {5, 1.5f, 0}}},
+         0,
+         1,
+         4},
         {"not visible", {{2, {5, 1.5f, 0}, HOSTILE}}, 0, 1, std::nullopt},
         {"team-mate", {{2, {5, 1.5f, 0}, HOSTILE | TARGET_VISIBLE | TARGET_TEAM_MATE}}, 0, 1, std::nullopt},
         {"not hostile", {{2, {5, 1.5f, 0}, TARGET_VISIBLE}}, 0, 1, std::nullopt},
@@ -420,12 +429,9 @@ TEST_F(BotWeaponBookkeeping, ReviewsTheWeaponWhenTheOpponentOrItsSightingChanges
         bool reviewed;
     };
     const Row rows[] = {
-        {"same opponent", 3, 3, 2, 1, true, false},
-        {"first opponent", 3, std::nullopt, 2, 1, true, true},
-        {"other opponent", 3, 5, 2, 1, true, true},
-        {"a pick-up asked", 3, 3, 0, 1, true, true},
-        {"newly sighted", 3, 3, 2, 0, true, true},
-        {"not sighted: nothing wanted", 3, 5, 2, 0, false, false},
+        {"same opponent", 3, 3, 2, 1, true, false}, {"first opponent", 3, std::nullopt, 2, 1, true, true},
+        {"other opponent", 3, 5, 2, 1, true, true}, {"a pick-up asked", 3, 3, 0, 1, true, true},
+        {"newly sighted", 3, 3, 2, 0, true, true},  {"not sighted: nothing wanted", 3, 5, 2, 0, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
