@@ -326,6 +326,9 @@ void MpState::setup_slots(Rng& rng) {
         apply_forced_weapon(bot);
         bot.list_position = static_cast<std::uint16_t>(bots.size());
         bot.health = health;
+        // The spawn health is the bot's ceiling: a respawn and a health pick-up
+        // go back to it, and nothing else sets it.
+        bot.max_health = health;
 
         ScoreRecord& record = scores[slot];
         record.present = 1;

@@ -97,17 +97,17 @@ constexpr std::array<ScenarioSetting, 13> SETTINGS = {{
 // The hash of each match, by row of the scenario table.
 const std::array<std::uint64_t, 13> GOLDEN = {{
     0x397B5D2E43426D87u,  // none
-    0xC240229AB8CB1796u,  // kills
+    0xD2EA6C270236101Au,  // kills
     0xDB9CF6C1A8566E09u,  // team kills
-    0x585A1907C80DEFD7u,  // flags
+    0xB8351CC606AD6A97u,  // flags
     0x46ADBAD60B676F29u,  // uplinks
-    0x0381B487F39CBBF3u,  // elimination
+    0xC928E15D40768AABu,  // elimination
     0x72375D9838F0ECFBu,  // destructible item, side 0 defends
-    0x72BE1894E67E6BBDu,  // destructible item, side 1 defends
+    0x44E610C1AAC141EDu,  // destructible item, side 1 defends
     0xF1782DC315F30782u,  // carried item
-    0x223986CB22BB6115u,  // halves
-    0x2F83E08BD9EEC297u,  // target
-    0xB19DF48712947C10u,  // hill
+    0x8F8D577FCDB1E70Du,  // halves
+    0x63962965E54626BFu,  // target
+    0x8510C1FD57D2C7D4u,  // hill
     0x8FFAD0ACE624FC5Cu,  // team hill
 }};
 

@@ -155,7 +155,7 @@ TEST(MpRulesGolden, TwoHundredScriptedEventsUnderEveryScenario) {
         }
         EXPECT_EQ(r.target, code == 0x400);
     }
-    EXPECT_EQ(h.value(), 0x6766F3B0DCD9A978u) << std::hex << "0x" << h.value();
+    EXPECT_EQ(h.value(), 0x4FEA6C7819164DFEu) << std::hex << "0x" << h.value();
 }
 
 }  // namespace
