@@ -346,7 +346,9 @@ void step_mp_bots(Sim& sim) {
 
         ctx.pickups = &pickups;
         ctx.slot = slot;
-        ctx.nav = &sim.navigation.graph;
+        // A level without navigation data leaves the bots' movement tests to the world.
+        const nav::NavGraph& graph = sim.navigation.graph;
+        ctx.nav = graph.paths.empty() && !graph.has_walls ? nullptr : &graph;
         ctx.objectives = &snapshot;
         ctx.weapons = sim.bot_weapons ? &*sim.bot_weapons : nullptr;
         ctx.world = sim.world.get();

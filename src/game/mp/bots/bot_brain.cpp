@@ -150,7 +150,7 @@ bool class_work(MpBot& bot, BotContext& ctx, Rng& rng) {
     if ((bot.perk & 0x08) != 0 && !sighting(bot) && bot.opponent && *bot.opponent < 16 && ctx.world != nullptr) {
         const BotTarget* t = opponent_entry(bot, ctx);
         if (t != nullptr && t->alive && (t->flags & TARGET_HOSTILE) != 0 &&
-            ctx.world->segment_clear_simple(bot.position, t->pos, 0))
+            !ctx.world->segment_blocked(bot.position, t->pos, false, false))
             bot.perception_flags |= SIGHTING;
     }
     if ((bot.perk & 0x10) != 0 && static_cast<float>(bot.think_ticks) >= static_cast<float>(bot.regen_tick)) {
