@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/mp/bots/bot_brain.hpp"
+#include "game/mp/bots/bot_objectives.hpp"
 #include "game/sim/mp_bots_step.hpp"
 #include "support/game/mp/bots_match_kit.hpp"
 
