@@ -345,14 +345,7 @@ void think(MpBot& bot, BotContext& ctx, Rng& rng) {
         bot.clear_goal(1);
         const ObjectiveGoal found = find_objective_goal(bot, ctx, rng);
         if (found.result == ObjectiveGoal::FOUND) {
-            BotGoal& g = bot.goals[1];
-            g.kind = 2;
-            g.mark = 0;
-            g.status = 0;
-            g.point = found.point;
-            g.zero_word = 0;
-            g.source = found.reason;
-            g.target = found.id;
+            set_objective_goal(bot.goals[1], found);
             if (bot.activate_goal(rng, 1, BOT_THINK)) request_state(bot, BOT_GO_TO_GOAL);
             return;
         }

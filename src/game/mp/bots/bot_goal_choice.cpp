@@ -398,14 +398,7 @@ bool MpBot::choose_goal(const BotContext& ctx, Rng& rng, std::size_t index, bool
         if (search) {
             const ObjectiveGoal found = find_objective_goal(*this, ctx, rng);
             if (found.result == ObjectiveGoal::FOUND) {
-                BotGoal& g = goals[1];
-                g.kind = ITEM_KIND;
-                g.mark = 0;
-                g.status = 0;
-                g.point = found.point;
-                g.zero_word = 0;
-                g.source = found.reason;
-                g.target = found.id;
+                set_objective_goal(goals[1], found);
                 return activate_goal(rng, 1, BOT_THINK);
             }
             if (found.result == ObjectiveGoal::AT_HILL) return false;

@@ -165,4 +165,14 @@ std::optional<BotObjective> bot_objective_record(const BotObjectives& objectives
     }
 }
 
+void set_objective_goal(BotGoal& goal, const ObjectiveGoal& found) {
+    goal.kind = 2;
+    goal.mark = 0;
+    goal.status = 0;
+    goal.point = found.point;
+    goal.zero_word = 0;
+    goal.source = found.reason;
+    goal.target = found.id;
+}
+
 }  // namespace gw::mp

@@ -31,4 +31,7 @@ struct ObjectiveGoal {
 };
 ObjectiveGoal find_objective_goal(const MpBot& bot, const BotContext& ctx, Rng& rng);
 
+// Makes `goal` a fresh scenario-item goal on what the search found.
+void set_objective_goal(BotGoal& goal, const ObjectiveGoal& found);
+
 }  // namespace gw::mp
