@@ -174,17 +174,17 @@ void MpBot::find_opponent(const BotContext& ctx) {
         if (t.slot >= SLOTS || t.slot == ctx.slot || !t.alive) continue;
         if ((t.flags & TARGET_HOSTILE) == 0 || (t.flags & TARGET_TEAM_MATE) != 0) continue;
         if (!(t.dist2 < limit)) continue;
+        float score = t.dist2;
+        if (ctx.objectives != nullptr && (ctx.objectives->slot_carry[t.slot] & 0xF) != 0) score *= 0.25f;
+        // A candidate that cannot beat the best so far needs no sight test.
+        if (best && !(score < best_score)) continue;
         if (!long_sight) {
             if (!in_front(yaw, t.pos.x - position.x, t.pos.z - position.z)) continue;
             if ((t.flags & TARGET_VISIBLE) == 0) continue;
             if (ctx.search == 1 && !within_sight(*this, t.pos)) continue;
         }
-        float score = t.dist2;
-        if (ctx.objectives != nullptr && (ctx.objectives->slot_carry[t.slot] & 0xF) != 0) score *= 0.25f;
-        if (!best || score < best_score) {
-            best = i;
-            best_score = score;
-        }
+        best = i;
+        best_score = score;
     }
     if (best) {
         opponent = *best;
