@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint32_t SIGHTING = 1u << 2;
 constexpr std::uint32_t NO_CHASE = 1u << 1;     // goal flags: the bot may not chase
 constexpr std::uint32_t LAST_SOURCE = 1u << 2;  // goal flags: the last cleared goal was an enemy flag
-constexpr std::uint8_t NO_GOAL = 0xFF;
 constexpr std::uint8_t BLOCKS_CLASS_6 = 1u << 4;  // a goal's flags
 constexpr std::uint32_t UNSEEN_STALE = 300;
 constexpr std::uint32_t UNSEEN_FRESH = 16;  // below: the opponent was seen lately
