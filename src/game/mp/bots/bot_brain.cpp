@@ -27,11 +27,6 @@ constexpr std::array<std::uint8_t, 7> HEAVY_WEAPONS{45, 44, 42, 51, 43, 46, 47};
 
 constexpr std::uint32_t SCENARIO_ITEM_DEFENCE_0 = 0x20000040, SCENARIO_ITEM_DEFENCE_1 = 0x20000080;
 
-std::uint32_t r16(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
-}
-
 float now_seconds(const MpBot& bot) { return static_cast<float>(bot.think_ticks) / 60.0f; }
 bool sighting(const MpBot& bot) { return (bot.perception_flags & SIGHTING) != 0; }
 bool may_walk(const BotContext& ctx) { return ctx.no_walk == 0; }
@@ -112,7 +107,7 @@ void review_weapon(MpBot& bot, const BotContext& ctx, const BotWeaponInfo& info,
     }
     if (d <= 1.5f && in_front && w != 1) {
         if ((bot.perk & 0x04) != 0) return;
-        const std::uint32_t r = r16(rng);
+        const std::uint32_t r = bot_r16(rng);
         const bool close_safe_lost = (w >= 52 && w <= 55) || (w >= 58 && w <= 64) || w == 82 || w == 83;
         if (close_safe_lost || ((r * 200u) >> 16) == 199u) switch_to(bot, 1);
         return;
@@ -399,7 +394,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
         if (!bot.opponent) {
             request_state(bot, BOT_LOST);
         } else if (bot.fire_latch != 0 && bot.burst_finished == 0) {
-            if (r16(rng) < 21846u) request_attack_move(bot, ctx, rng, std::nullopt);
+            if (bot_r16(rng) < 21846u) request_attack_move(bot, ctx, rng, std::nullopt);
         } else if (may_walk(ctx)) {
             if (d <= r.a && bot.can_back_off(ctx))
                 request_state(bot, BOT_CLOSE);
@@ -443,7 +438,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
                 bot.aim_reaction(ctx, rng);
                 bool requested = false;
                 if (bot.burst_finished != 0 || bot.fire_latch == 0) {
-                    if ((r16(rng) & 0x4000u) != 0) {
+                    if ((bot_r16(rng) & 0x4000u) != 0) {
                         const BotMove m = bot.choose_attack_move(ctx, rng);
                         if (m.found) {
                             request_state(bot, m.state);
@@ -477,7 +472,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
             steer(bot, f.cos, -f.sin, 0.8f);
         else
             steer(bot, -f.cos, f.sin, 0.8f);
-        if (((r16(rng) * 5u) >> 16) == 3u) request_attack_move(bot, ctx, rng, std::nullopt);
+        if (rng.below_int(5) == 3u) request_attack_move(bot, ctx, rng, std::nullopt);
         break;
     }
     case BOT_RELOAD:
@@ -573,7 +568,7 @@ void change_weapon(MpBot& bot, const BotContext& ctx) {
 void enter_state(MpBot& bot, BotContext& ctx, Rng& rng) {
     switch (bot.brain_state) {
     case BOT_ENGAGE:
-        if (r16(rng) < 21846u) request_attack_move(bot, ctx, rng, std::nullopt);
+        if (bot_r16(rng) < 21846u) request_attack_move(bot, ctx, rng, std::nullopt);
         break;
     case BOT_FIGHT:
         bot.start_burst(rng);
@@ -581,7 +576,7 @@ void enter_state(MpBot& bot, BotContext& ctx, Rng& rng) {
     case BOT_STRAFE_LEFT:
     case BOT_STRAFE_RIGHT:
         if (bot.fire_latch == 0) bot.start_burst(rng);
-        bot.state_timer = bot.think_ticks + 120u + 60u * ((r16(rng) >> 13) & 7u);
+        bot.state_timer = bot.think_ticks + 120u + 60u * ((bot_r16(rng) >> 13) & 7u);
         break;
     case BOT_DIAGONAL_LEFT:
     case BOT_DIAGONAL_RIGHT:
@@ -754,7 +749,7 @@ std::uint8_t evasive_move(MpBot& bot, const BotContext& ctx, Rng& rng, std::uint
         {D5, DC, DB, D4},
         {D5, D4, DC, DB},
     }};
-    const std::uint32_t k = (r16(rng) * 5u) >> 16;
+    const std::uint32_t k = rng.below_int(5);
     if (k < ORDERS.size() && ctx.world != nullptr) {
         for (const Candidate& c : ORDERS[k]) {
             const bool allowed = c.sign > 0.0f ? (mask & 1u) != 0 : (mask & 2u) != 0;

@@ -41,6 +41,12 @@ void bot_state_work(MpBot& bot, BotContext& ctx, Rng& rng);
 void bot_face_opponent(MpBot& bot, const BotContext& ctx);
 void bot_request_loop(MpBot& bot, BotContext& ctx, Rng& rng);
 
+// One draw of the match generator: the low 16 bits of its new second word.
+inline std::uint32_t bot_r16(Rng& rng) {
+    rng.step();
+    return rng.b & 0xFFFFu;
+}
+
 // Asks the state machine for `state`.
 inline void request_state(MpBot& bot, std::uint8_t state) {
     bot.request_pending = 1;

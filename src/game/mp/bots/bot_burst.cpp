@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 
 namespace gw::mp {
@@ -19,11 +20,6 @@ std::uint32_t saturating_u32(float x) {
     if (!(x > 0.0f)) return 0;
     if (x >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(x);
-}
-
-std::uint32_t r16_of(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
 }
 
 float aim_factor_of(const MpBot& bot) {
@@ -54,7 +50,7 @@ void MpBot::start_burst(Rng& rng) {
 
     if (weapon_logic()) {
         const float factor = aim_factor_of(*this);
-        const std::uint32_t r16 = r16_of(rng);
+        const std::uint32_t r16 = bot_r16(rng);
         burst_left = scaled_burst(burst_count, factor, std::numeric_limits<std::uint32_t>::max());
         aim_factor = factor;
         next_shot_tick = std::max(think_ticks + saturating_u32(60.0f / factor) + ((r16 * 15u) >> 16),
@@ -65,9 +61,9 @@ void MpBot::start_burst(Rng& rng) {
     float interval = std::max(static_cast<float>(burst_interval), 0.0f);
     if (slow_weapon(weapon)) interval = std::max(interval, SLOW_MIN_INTERVAL);
     if (weapon == 6 || weapon == 10) {
-        burst_left = ((r16_of(rng) * 3u) >> 16) + 2;
+        burst_left = rng.below_int(3) + 2;
     } else if (weapon == 11 || weapon == 12 || weapon == 13) {
-        burst_left = 1 + ((r16_of(rng) >> 15) & 1u);
+        burst_left = 1 + ((bot_r16(rng) >> 15) & 1u);
     } else if (burst_count > 3) {
         // A factor that is not a number carries through to the conversion.
         const float scaled = static_cast<float>(burst_count) * aim_factor;
@@ -82,7 +78,7 @@ std::uint32_t MpBot::restart_burst(Rng& rng, bool new_burst) {
     std::uint32_t delay = 0;
     if (new_burst) {
         const float factor = aim_factor_of(*this);
-        const std::uint32_t r16 = r16_of(rng);
+        const std::uint32_t r16 = bot_r16(rng);
         burst_left = scaled_burst(burst_count, factor, std::numeric_limits<std::int32_t>::max());
         aim_factor = factor;
         delay = ((r16 * 15u) >> 16) + saturating_u32(60.0f / factor);

@@ -35,11 +35,6 @@ constexpr std::size_t SLOTS = 16;
 
 float seconds_now(const MpBot& bot) { return static_cast<float>(bot.think_ticks) / TICKS_PER_SECOND; }
 
-std::uint16_t r16(Rng& rng) {
-    rng.step();
-    return static_cast<std::uint16_t>(rng.b & 0xFFFFu);
-}
-
 // The bot's side and carry bits as the snapshot gives them.
 struct Standing {
     std::uint32_t team = 0;
@@ -132,7 +127,7 @@ void search_halves(const BotObjectives& o, const BotContext& ctx, const Standing
             remembered = i;
         } else if (!examined) {
             remembered = i;
-        } else if (((std::uint32_t{r16(rng)} * 100u) >> 16 & 0x20u) != 0) {
+        } else if ((rng.below_int(100) & 0x20u) != 0) {
             remembered = i;
         }
         examined = true;
@@ -162,7 +157,7 @@ void search_uplinks(const BotObjectives& o, const BotContext& ctx, const Standin
         if (other_bot_goes_for(o, ctx, s.team, id)) {
             if (!remembered)
                 remembered = at;
-            else if (((std::uint64_t{r16(rng)} * m) >> 16) == j + 1)
+            else if (rng.below_int(m) == j + 1)
                 remembered = at;
         } else {
             score_goal_candidate(scale, id, o.uplinks[at].position, REASON_UPLINK, best);

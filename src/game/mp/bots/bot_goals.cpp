@@ -51,8 +51,7 @@ bool MpBot::activate_goal(Rng& rng, std::size_t index, std::uint8_t resume_state
         // Limit a serves team 0, b the other team; the patient role waits on team 0.
         std::uint32_t a = 0, b = 0;
         const auto drawn = [&rng](std::uint32_t base, std::uint32_t spread) {
-            rng.step();
-            return base + (((rng.b & 0xFFFFu) * spread) >> 16);
+            return base + rng.below_int(spread);
         };
         std::uint32_t x = 0;
         bool timed = true;

@@ -31,11 +31,6 @@ bool step_free(const world::World& world, Vec3 from, Vec3 to) {
            world.segment_clear_simple(lowered(from, ANKLE_DROP), lowered(to, ANKLE_DROP), BOT_SEGMENT_FLAGS);
 }
 
-std::uint16_t r16(Rng& rng) {
-    rng.step();
-    return static_cast<std::uint16_t>(rng.b & 0xFFFFu);
-}
-
 struct AttackMove {
     std::uint8_t state;
     float sign, distance;
@@ -74,8 +69,8 @@ bool MpBot::side_step_clear(const world::World& world, float sign, float distanc
 BotMove MpBot::choose_attack_move(const BotContext& ctx, Rng& rng) {
     aim_reaction(ctx, rng);
     const std::int32_t n = std::int32_t{memory_skill} - std::int32_t{size} + 4;
-    if ((std::int32_t{r16(rng)} * n) >> 16 != n - 1) return {};
-    const AttackMove& move = ATTACK_MOVES[(r16(rng) >> 14) & 3u];
+    if ((static_cast<std::int32_t>(bot_r16(rng)) * n) >> 16 != n - 1) return {};
+    const AttackMove& move = ATTACK_MOVES[(bot_r16(rng) >> 14) & 3u];
     if (ctx.no_walk != 0 || ctx.world == nullptr) return {.found = false, .state = move.state};
     return {.found = side_step_clear(*ctx.world, move.sign, move.distance), .state = move.state};
 }
@@ -88,12 +83,12 @@ void MpBot::aim_reaction(const BotContext& ctx, Rng& rng) const {
     const float toward_bot = console_atan2(flip_sign(dx), flip_sign(dz));
     if (std::fabs(wrapped_angle_delta(t.yaw, toward_bot)) >= FACING_LIMIT) return;
     // The reaction's figures are not used; its draws keep the generator in step.
-    switch ((std::uint32_t{r16(rng)} * 3u) >> 16) {
+    switch (rng.below_int(3)) {
         case 0:
-            r16(rng);
-            r16(rng);
+            rng.step();
+            rng.step();
             break;
-        case 1: r16(rng); break;
+        case 1: rng.step(); break;
         default: break;
     }
 }
