@@ -231,8 +231,6 @@ std::optional<mp::BotTarget> bot_objective_target(const mp::BotObjectives& snaps
                          .alive = true};
 }
 
-void resolve_bot_shots(Sim&, std::size_t, std::span<const mp::BotShot>, std::span<const mp::BotTarget>, bool) {}
-
 bool bot_may_respawn(const mp::MpState& mp, const mp::MpBot& bot, std::uint64_t slot, std::uint32_t tick) {
     if (tick < bot.respawn_tick || mp.setup.enabled == 0 || mp.phase != 0) return false;
     // Both are signed: a limit of -1 keeps every bot that died out.
@@ -352,6 +350,8 @@ void step_mp_bots(Sim& sim) {
         ctx.objectives = &snapshot;
         ctx.weapons = sim.bot_weapons ? &*sim.bot_weapons : nullptr;
         ctx.world = sim.world.get();
+        ctx.body_world = sim.world.get();
+        ctx.walk = &sim.slot_walk;
         ctx.scenario = mp.setup.scenario;
         ctx.team = team;
         ctx.health = bot.health;

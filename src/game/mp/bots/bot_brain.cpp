@@ -704,13 +704,7 @@ bool judge(MpBot& bot, BotContext& ctx, Rng& rng, std::uint8_t s) {
 }
 
 void request_loop(MpBot& bot, BotContext& ctx, Rng& rng) {
-    // An entry that asks again and again would chain without end; past the
-    // limit the request waits for the next step.
-    std::size_t accepted = 0;
-    while (bot.request_pending != 0 && accepted < BOT_CHAIN_LIMIT) {
-        bot.request_pending = 0;
-        if (judge(bot, ctx, rng, bot.requested_state)) ++accepted;
-    }
+    bot_chain_requests(bot, [&](std::uint8_t state) { return judge(bot, ctx, rng, state); });
 }
 
 }  // namespace
@@ -719,6 +713,10 @@ bool bot_class_work(MpBot& bot, BotContext& ctx, Rng& rng) { return class_work(b
 void bot_state_work(MpBot& bot, BotContext& ctx, Rng& rng) { state_work(bot, ctx, rng); }
 void bot_face_opponent(MpBot& bot, const BotContext& ctx) { face_opponent(bot, ctx); }
 void bot_request_loop(MpBot& bot, BotContext& ctx, Rng& rng) { request_loop(bot, ctx, rng); }
+
+bool bot_world_solid(const world::World* world) {
+    return world != nullptr && (!world->static_mesh.triangles.empty() || !world->second_mesh.triangles.empty());
+}
 
 std::uint8_t bot_state_class(std::uint32_t state) {
     if (state < 195 || state > 249) return 0;

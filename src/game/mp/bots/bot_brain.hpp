@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/mp/bots/bot_context.hpp"
 #include "game/mp/bots/mp_bot.hpp"
+#include "game/nav/graph.hpp"
 
 namespace gw::mp {
 
@@ -57,10 +59,40 @@ inline void request_state(MpBot& bot, std::uint8_t state) {
 // bit 1 the -1 side, bit 2 a close attack. 0: no move.
 std::uint8_t evasive_move(MpBot& bot, const BotContext& ctx, Rng& rng, std::uint8_t mask);
 
-// The steps of a bot's tick that fire, walk and plan its routes.
+// Runs the judge on each pending request, in turn; an accepted request's
+// entry work may ask again. An entry that asks again and again would chain
+// without end, so past `BOT_CHAIN_LIMIT` accepted transitions the request
+// waits for the next step.
+template <class Judge>
+void bot_chain_requests(MpBot& bot, Judge&& judge) {
+    std::size_t accepted = 0;
+    while (bot.request_pending != 0 && accepted < BOT_CHAIN_LIMIT) {
+        bot.request_pending = 0;
+        if (judge(bot.requested_state)) ++accepted;
+    }
+}
+
+// The steps of a bot's tick that fire and walk.
 void bot_fire_step(MpBot& bot, BotContext& ctx, Rng& rng);
 void bot_walk_step(MpBot& bot, BotContext& ctx, Rng& rng);
-// Plans a route to `target`, arriving within `tolerance`; false when none.
-bool plan_route(MpBot& bot, const BotContext& ctx, Vec3 target, float tolerance);
+
+// Whether the bots' world has collision geometry to walk on and plan in;
+// without it a bot slides straight toward where it is going.
+bool bot_world_solid(const world::World* world);
+
+// Moves the bot toward `target` (its feet's goal) along a route over the
+// navigation areas, writing its steering request with `strength` and turning
+// it; false while the bot is stuck, so callers give up what they chase.
+bool plan_route(MpBot& bot, const BotContext& ctx, Vec3 target, float strength);
+
+// A navigation point near a position and its horizontal distance.
+struct NavCandidate {
+    std::uint16_t point = 0;
+    float distance = 0.0f;
+    bool operator==(const NavCandidate&) const = default;
+};
+// At most three points of `area` that a bot at `point` can walk to: the
+// nearest ten within 30 m and 3 m of height are examined, nearest first.
+std::vector<NavCandidate> nav_point_candidates(const nav::NavPath& area, const world::World& world, Vec3 point);
 
 }  // namespace gw::mp

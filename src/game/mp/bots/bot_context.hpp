@@ -15,6 +15,7 @@
 
 namespace gw::world {
 class World;
+struct WalkContext;
 }
 namespace gw::nav {
 struct NavGraph;
@@ -100,6 +101,8 @@ struct BotContext {
     const BotObjectives* objectives = nullptr;
     const BotWeaponInfo* weapons = nullptr;
     const world::World* world = nullptr;
+    world::World* body_world = nullptr;           // the same world, for the body's walk
+    const world::WalkContext* walk = nullptr;     // what the body meets besides the world
     std::uint32_t zero_word = 0;
     std::uint32_t scenario = 0;
     std::uint32_t team = 0;

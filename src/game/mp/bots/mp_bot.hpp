@@ -293,6 +293,11 @@ struct MpBot {
     void set_valuation(std::size_t index, const BotContext& ctx);
     // Claims pick-up `index` for 45 seconds from now; the claim's value.
     float claim_pickup(std::uint64_t index);
+    // Takes a match pick-up (its state, weapon and rounds words) into the
+    // inventory; `health` is the bot's health in and out. 0xFF when nothing
+    // was taken, else the take's result, which may force a weapon review.
+    std::uint8_t take_pickup(const BotWeaponInfo& info, std::uint32_t state, std::uint32_t weapon, std::int32_t rounds,
+                             std::uint32_t team, float& health);
     // Room to back off from the opponent.
     bool can_back_off(const BotContext& ctx) const;
     // A step of `distance` to side `sign` (+1 or -1) is free and has ground.

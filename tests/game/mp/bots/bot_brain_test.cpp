@@ -178,6 +178,34 @@ TEST(BotBrainRequests, EntriesChainInOneLoop) {
     EXPECT_EQ(bot.request_pending, 0);
 }
 
+TEST(BotBrainRequests, AnEntryThatAlwaysAsksAgainStopsAtTheChainLimit) {
+    // Each accepted state's entry asks for the next one; a refusal in between
+    // does not count toward the limit.
+    MpBot bot = bot_in(0xC4);
+    std::size_t judged = 0, accepted = 0;
+    const auto judge = [&](std::uint8_t state) {
+        ++judged;
+        const bool accept = judged % 3 != 0;
+        if (accept) ++accepted;
+        request_state(bot, static_cast<std::uint8_t>(state + 1));
+        return accept;
+    };
+    request_state(bot, 0xC5);
+    bot_chain_requests(bot, judge);
+    EXPECT_EQ(accepted, BOT_CHAIN_LIMIT);
+    EXPECT_EQ(judged, BOT_CHAIN_LIMIT + BOT_CHAIN_LIMIT / 2 - 1);
+    // The last entry's request waits for the next step, which takes it first.
+    EXPECT_EQ(bot.request_pending, 1);
+    const auto waiting = bot.requested_state;
+    std::uint8_t first = 0;
+    bot_chain_requests(bot, [&](std::uint8_t state) {
+        if (first == 0) first = state;
+        return false;
+    });
+    EXPECT_EQ(first, waiting);
+    EXPECT_EQ(bot.request_pending, 0);
+}
+
 TEST(BotBrainRequests, TraceKeepsItsNewestRecords) {
     MpBot bot = bot_in(0xC4);
     BotContext ctx = still_context();
