@@ -4,8 +4,20 @@
 
 #include "game/sim/sim.hpp"
 
+namespace gw::ai {
+struct TickRefs;
+}  // namespace gw::ai
+
 namespace gw::sim {
 
-void mp_pickups(Sim& sim);
+// Runs once per tick after the bots' step. Every present pick-up goes to
+// the first human slot (in slot order) standing at it, else to the first
+// live bot (in list order) at it: the local player takes it into its own
+// inventory, a remote human gets its armour and the sound, a bot takes it
+// into its inventory and claims it in the bots' pick-up table. `refs` gives
+// the level's tables (the sound table, the loaded item models); without it
+// only the simulation's world and weapon table are known, and no sound is
+// played.
+void mp_pickups(Sim& sim, const ai::TickRefs* refs = nullptr);
 
 }  // namespace gw::sim
