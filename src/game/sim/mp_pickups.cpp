@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -42,8 +45,7 @@ std::optional<std::size_t> human_taker(const Sim& sim, const ai::Pickup& p, bool
         const PlayerSlot& record = human_record(sim, s);
         if (!record.body || !human_alive(sim, s, vitals)) continue;
         const world::Body& body = *record.body;
-        if (ai::pickup_take_test(p, *sim.world, BODY_VOLUME_MODE, BODY_VOLUME_OBJECT, body.position,
-                                 body.hand_point()))
+        if (ai::pickup_take_test(p, *sim.world, BODY_VOLUME_MODE, BODY_VOLUME_OBJECT, body.position, body.hand_point()))
             return s;
     }
     return std::nullopt;
@@ -149,11 +151,12 @@ void mp_pickups(Sim& sim, const ai::TickRefs* refs) {
     if (!sim.mp) return;
     sim.drones.pickups_off = 1;
     if (!sim.world) return;
-    ai::TickRefs own;
+    std::optional<ai::TickRefs> own;
     if (refs == nullptr) {
-        own.world = sim.world.get();
-        own.weapons = sim.weapons ? &*sim.weapons : nullptr;
-        refs = &own;
+        own.emplace();
+        own->world = sim.world.get();
+        own->weapons = sim.weapons ? &*sim.weapons : nullptr;
+        refs = &*own;
     }
     const bool vitals = vitals_kept(sim);
     for (std::size_t i = 0; i < sim.drones.pickups.size(); ++i) {

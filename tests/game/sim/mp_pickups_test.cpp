@@ -28,7 +28,9 @@ struct ScopedVariable {
     ~ScopedVariable() { ::unsetenv(name); }
 };
 
-world::Body body_at(const world::World& world, float x, float z) { return world::Body::spawn(world, {x, 1.0f, z}, 0.0f); }
+world::Body body_at(const world::World& world, float x, float z) {
+    return world::Body::spawn(world, {x, 1.0f, z}, 0.0f);
+}
 
 PlayerSlot& slot_of(Sim& sim, std::size_t s) { return s == sim.mp->local_slot ? sim.local_slot : sim.slots[s]; }
 
@@ -42,12 +44,13 @@ Sim match(std::uint32_t humans, std::size_t bots, MatchStartBuilder settings = {
     sim.mp->local_slot = 0;
     sim.vitals_a = VitalsSwitch{};
     sim.drones.frame = FRAME;
-    for (std::size_t s = 0; s < humans; ++s) slot_of(sim, s).body = body_at(*sim.world, -60.0f, 10.0f * float(s));
+    for (std::size_t s = 0; s < humans; ++s)
+        slot_of(sim, s).body = body_at(*sim.world, -60.0f, 10.0f * static_cast<float>(s));
     for (std::size_t i = 0; i < bots; ++i) {
         mp::MpBot bot;
         bot.slot = humans + i;
         bot.list_position = static_cast<std::uint16_t>(i);
-        bot.body = body_at(*sim.world, 60.0f, 10.0f * float(i));
+        bot.body = body_at(*sim.world, 60.0f, 10.0f * static_cast<float>(i));
         bot.position = {bot.body.position.x, bot.body.position.y + mp::MpBot::EYE_RAISE, bot.body.position.z};
         bot.health = 100.0f;
         bot.profile_health = 100;
@@ -115,8 +118,7 @@ TEST(MpPickups, TheFirstQualifiedTakerTakesIt) {
         sim.drones.pickups = {item(ai::PICKUP_ARMOUR, 0, 30)};
         mp_pickups(sim);
         for (std::size_t s = 1; s < 4; ++s) EXPECT_EQ(sim.slot_values[s], row.human == s ? 50.0f : 0.0f) << s;
-        for (std::size_t b = 0; b < 3; ++b)
-            EXPECT_EQ(sim.mp->bots[b].inventory.armour, row.bot == b ? 30 : 0) << b;
+        for (std::size_t b = 0; b < 3; ++b) EXPECT_EQ(sim.mp->bots[b].inventory.armour, row.bot == b ? 30 : 0) << b;
         EXPECT_FALSE(present(sim.drones.pickups[0]));
         EXPECT_EQ(sim.drones.pickups_off, 1);
     }
