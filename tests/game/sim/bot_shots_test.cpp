@@ -249,8 +249,9 @@ TEST(ResolveBotShots, AWallBeforeTheCharacterTakesTheShot) {
 }
 
 TEST(ResolveBotShots, TheDestructibleItemConsumesShotsOnlyInItsScenarios) {
-    // The item's sphere (radius 1) sits on the line at x = 0; bot 3 stands
-    // behind it at x = 10 unless a case moves it before it.
+    // The item stands 1 m below the line at x = 0 and its volume's offset
+    // lifts its sphere (radius 0.8) onto it; bot 3 stands behind it at
+    // x = 10 unless a case moves it before it.
     struct Row {
         const char* name;
         std::uint32_t scenario;
@@ -286,7 +287,7 @@ TEST(ResolveBotShots, TheDestructibleItemConsumesShotsOnlyInItsScenarios) {
         item.pos = item_at;
         item.volume.present = row.volume;
         item.volume.offset = item.volume.turned = {0.0f, 1.0f, 0.0f};
-        item.volume.head.present = std::bit_cast<std::uint32_t>(1.0f);
+        item.volume.head.present = std::bit_cast<std::uint32_t>(0.8f);
         item.status = 50;
 
         const auto events = fire(sim, humans_at({}), {shot(RIFLE, muzzle, direction)});
