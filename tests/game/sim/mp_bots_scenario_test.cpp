@@ -1,6 +1,6 @@
 // Six thousand ticks of one scripted human and seven bots in three
 // scenarios (kills, team flags, uplinks): perception, opponent choice,
-// weapons, goals and the state machine, with firing, walking and route
+// weapons, goals, the state machine, firing and walking, with route
 // planning still neutral. Frozen as the bots' and the match's hashes every
 // 600 ticks; the bot log never changes them.
 #include <gtest/gtest.h>
@@ -85,9 +85,9 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
         std::uint64_t folded;  // the bots' and the match's hashes of every checkpoint
     };
     const Row rows[] = {
-        {mp::SCENARIO_KILLS, 0x00A700DB6C860EF0u},
-        {mp::SCENARIO_TEAM_FLAGS, 0x6C8D0E15D127BF61u},
-        {mp::SCENARIO_UPLINKS, 0x0235113AF3FAF85Du},
+        {mp::SCENARIO_KILLS, 0x1B55AAAC71F76ADDu},
+        {mp::SCENARIO_TEAM_FLAGS, 0xF2D26E7CBDC93DD4u},
+        {mp::SCENARIO_UPLINKS, 0x21622AC3F6095C83u},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << row.scenario);

@@ -36,6 +36,8 @@ mp::MpBot live_bot(std::uint64_t slot, std::uint16_t list_position, Vec3 eye) {
     bot.slot = slot;
     bot.list_position = list_position;
     bot.position = eye;
+    // The walk puts the eye back above the body each tick.
+    bot.body.position = bot.body.previous_position = {eye.x, eye.y - mp::MpBot::EYE_RAISE, eye.z};
     bot.health = bot.max_health = 100.0f;
     bot.current_goal = 0xFF;
     bot.pickup_claim = ~std::uint64_t{0};
