@@ -447,6 +447,15 @@ TEST(BotFollowRoute, TakesOneStepPerCall) {
     f.on_segment(0, 25, 0, {0, 0, 3.0f});
     f.step();
     EXPECT_EQ(f.bot.segment_index, 0);
+
+    // Nor one behind the wall at z = 10, unless it is nearer than 0.4.
+    Follower w({5.0f, 15.0f}, feet_at(0, 9.5f));
+    w.on_segment(0, 25, 12, {0, 0, 0.4f});  // waypoint at z = 9.8, the next at 10.2
+    w.step();
+    EXPECT_EQ(w.bot.segment_index, 12);
+    w.bot.position.z = 9.9f;
+    w.step();
+    EXPECT_EQ(w.bot.segment_index, 13);
 }
 
 TEST(BotFollowRoute, BacksUpWhenTheWaypointIsOutOfSight) {
