@@ -88,13 +88,22 @@ std::int32_t saturating_i32(float f) {
     return static_cast<std::int32_t>(f);
 }
 
+// The first point of the route from k on that its area holds; the
+// destination past the last.
+Vec3 next_held_point(const MpBot& bot, const nav::NavPath* area, std::uint64_t k) {
+    for (; k < bot.route.size(); ++k)
+        if (const std::optional<Vec3> p = route_point(bot, area, k)) return *p;
+    return bot.destination;
+}
+
 // The segment from route point k toward the next (the destination after the
-// last). A point the area does not hold stands for the destination.
+// last). Points the area does not hold are skipped: the segment runs on to the
+// next held point, and a missing point's own segment has no length.
 void set_up_segment(MpBot& bot, const nav::NavPath* area, std::uint64_t k) {
     Vec3 p = bot.destination, q = bot.destination;
     if (k < bot.route.size()) {
-        p = route_point(bot, area, k).value_or(bot.destination);
-        if (k + 1 < bot.route.size()) q = route_point(bot, area, k + 1).value_or(bot.destination);
+        q = next_held_point(bot, area, k + 1);
+        p = route_point(bot, area, k).value_or(q);
     }
     const Vec3 d{q.x - p.x, q.y - p.y, q.z - p.z};
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

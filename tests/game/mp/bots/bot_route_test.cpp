@@ -155,8 +155,16 @@ TEST(BotRouteSearch, SkipsEdgesAndRoutePointsOutsideTheArea) {
     const BotContext ctx = context(&graph);
     EXPECT_TRUE(plan_route(bot, ctx, bot.destination, 1.0f));
     EXPECT_EQ(bot.route_cursor, 1u);
-    EXPECT_EQ(bot.waypoint, bot.destination);  // the missing point stands for the destination
-    EXPECT_FLOAT_EQ(remaining_route_length(bot, graph), 9.0f + 4.0f + 4.0f);
+    EXPECT_EQ(bot.waypoint, eye_of(area.nodes[1].position()));  // on to the next point the area holds
+    EXPECT_FLOAT_EQ(remaining_route_length(bot, graph), 5.0f + 4.0f);
+
+    // Backed up onto point 0 from behind the wall, its segment runs on past
+    // the missing point.
+    bot.position = {0, EYE_Y, 12};
+    EXPECT_TRUE(plan_route(bot, ctx, bot.destination, 1.0f));
+    EXPECT_EQ(bot.route_cursor, 0u);
+    EXPECT_EQ(bot.segment_steps, 12);
+    EXPECT_NEAR(bot.segment_step.z, 0.4f, 1e-6f);
 
     bot.route_area = 3;  // an area the graph lacks
     EXPECT_TRUE(plan_route(bot, ctx, bot.destination, 1.0f));
