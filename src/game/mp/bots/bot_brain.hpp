@@ -84,6 +84,9 @@ bool bot_world_solid(const world::World* world);
 // navigation areas, writing its steering request with `strength` and turning
 // it; false while the bot is stuck, so callers give up what they chase.
 bool plan_route(MpBot& bot, const BotContext& ctx, Vec3 target, float strength);
+// How far the bot still has to go along its route: feet to the waypoint, on
+// through the route's later points to the destination. 0 without a route.
+float remaining_route_length(const MpBot& bot, const nav::NavGraph& graph);
 
 // A navigation point near a position and its horizontal distance.
 struct NavCandidate {
