@@ -1,7 +1,7 @@
 // The bots' step of a match in full play: one human and 15 bots (or 5, to
 // show the cost grows with the bots and nothing else) on the open arena,
-// with 0, 50 or 200 pick-ups besides the four standard ones. Firing and
-// walking are still neutral. BrainStep and MarkTargets measure one bot's
+// with 0, 50 or 200 pick-ups besides the four standard ones, firing,
+// walking and planning routes. BrainStep and MarkTargets measure one bot's
 // brain step and its sight marking in the same state.
 // Targets: StepMpBots/15 at most 0.3 ms for every pick-up count;
 // StepMpBots 15 bots at most 3.5x 5 bots; BrainStep at most 5x MarkTargets.
@@ -53,6 +53,8 @@ struct OneBot {
         ctx.objectives = &snapshot;
         ctx.weapons = sim.bot_weapons ? &*sim.bot_weapons : nullptr;
         ctx.world = sim.world.get();
+        ctx.body_world = sim.world.get();
+        ctx.walk = &sim.slot_walk;
         ctx.scenario = sim.mp->setup.scenario;
     }
 };

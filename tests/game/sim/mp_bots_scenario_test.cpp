@@ -1,7 +1,7 @@
 // Six thousand ticks of one scripted human and seven bots in three
 // scenarios (kills, team flags, uplinks): perception, opponent choice,
-// weapons, goals, the state machine, firing and walking, with route
-// planning still neutral. Frozen as the bots' and the match's hashes every
+// weapons, goals, the state machine, firing, walking and routes (the arena
+// has no navigation points: the bots walk straight). Frozen as the bots' and the match's hashes every
 // 600 ticks; the bot log never changes them.
 #include <gtest/gtest.h>
 
@@ -85,9 +85,9 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
         std::uint64_t folded;  // the bots' and the match's hashes of every checkpoint
     };
     const Row rows[] = {
-        {mp::SCENARIO_KILLS, 0x1B55AAAC71F76ADDu},
-        {mp::SCENARIO_TEAM_FLAGS, 0xF2D26E7CBDC93DD4u},
-        {mp::SCENARIO_UPLINKS, 0x21622AC3F6095C83u},
+        {mp::SCENARIO_KILLS, 0xB5597E36AFA24E77u},
+        {mp::SCENARIO_TEAM_FLAGS, 0xEEE467F21751156Eu},
+        {mp::SCENARIO_UPLINKS, 0x1BD46C2686DCB1E8u},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << row.scenario);

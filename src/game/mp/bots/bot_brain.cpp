@@ -260,7 +260,14 @@ void go_to_goal(MpBot& bot, BotContext& ctx, Rng& /*rng*/) {
         }
     }
     const float radius = arrival_radius(bot);
-    if (!reached) reached = std::fabs(target.y - bot.position.y) < 2.0f && horizontal(bot.position, target) < radius;
+    if (!reached) {
+        // Standing beside the goal with a wall between is not arriving: a
+        // route that still leads there counts with its remaining length.
+        float distance = horizontal(bot.position, target);
+        if (bot.route_valid != 0 && ctx.nav != nullptr && horizontal(bot.destination, target) <= 3.0f)
+            distance = std::max(distance, remaining_route_length(bot, *ctx.nav));
+        reached = std::fabs(target.y - bot.position.y) < 2.0f && distance < radius;
+    }
     if (*reached) {
         g.status = 3;
         return;

@@ -522,6 +522,30 @@ TEST(BotBrainStateWork, GoalNavigation) {
         EXPECT_EQ(bot.request_pending, 0);
     }
     {
+        // Beside the goal, but the bot's route there goes round a wall: its
+        // remaining length counts while the route ends within 3 m of the goal.
+        nav::NavGraph graph;
+        graph.paths.resize(1);
+        graph.paths[0].nodes = {{.zone = std::nullopt, .x = 0.0f, .y = 0.3f, .z = 5.0f, .flags = 0},
+                                {.zone = std::nullopt, .x = 0.6f, .y = 0.3f, .z = 5.0f, .flags = 0}};
+        BotContext routed = still_context();
+        routed.nav = &graph;
+        MpBot bot = bot_in(BOT_GO_TO_GOAL);
+        bot.size = 0;
+        bot.current_goal = 0;
+        bot.goals[0].kind = 1;
+        bot.goals[0].point = {0.6f, 1.0f, 0.0f};
+        bot.route = {0, 1};
+        bot.route_valid = 1;
+        bot.waypoint = {0.0f, 1.0f, 5.0f};
+        bot.destination = {0.6f, 1.0f, 0.0f};
+        bot_state_work(bot, routed, rng);
+        EXPECT_EQ(bot.goals[0].status, 1);
+        bot.destination = {0.6f, 1.0f, 3.5f};
+        bot_state_work(bot, routed, rng);
+        EXPECT_EQ(bot.goals[0].status, 3);
+    }
+    {
         // A stuck bot plans no route: the pick-up is claimed and the bot thinks again.
         MpBot bot = bot_in(BOT_GO_TO_GOAL);
         BotContext walking = still_context();
