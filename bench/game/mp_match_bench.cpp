@@ -59,16 +59,17 @@ BENCHMARK(MatchTick)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(3000);
 
-// A bot at one corner of the arena that must plan anew every call.
+// A bot on one side of the arena, its target behind both blocks on the
+// middle line, planning anew every call.
 void PlanRoute(benchmark::State& state) {
     gw::sim::Sim s = warmed(1000, 0);
     gw::mp::BotContext ctx;
     ctx.nav = &s.navigation.graph;
     ctx.world = s.world.get();
     gw::mp::MpBot bot = s.mp->bots[0];
-    bot.position = {-50.0f, 1.1f, -50.0f};
+    bot.position = {0.0f, 1.1f, -45.0f};
     bot.stuck_count = 0;
-    const gw::Vec3 target{50.0f, 0.4f, 50.0f};
+    const gw::Vec3 target{0.0f, 0.4f, 45.0f};
     for (auto _ : state) {
         bot.route_valid = 0;
         benchmark::DoNotOptimize(gw::mp::plan_route(bot, ctx, target, 1.0f));

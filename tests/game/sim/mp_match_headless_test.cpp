@@ -35,7 +35,8 @@ struct Outcome {
     std::string fault;  // the first broken rule
     std::uint32_t bot_deaths = 0, respawns = 0, shots = 0, pickups_taken = 0;
     std::uint32_t routed = 0;  // bot ticks with route points to follow
-    std::uint32_t phase = 0;
+    std::uint32_t new_rounds = 0;
+    bool ended = false;  // play ended (phase 3) at some tick
 };
 
 // Plays `ticks` ticks, checking the match's rules after each.
@@ -55,7 +56,11 @@ Outcome play(std::uint32_t scenario, std::uint32_t ticks) {
     for (const ai::Pickup& p : s.drones.pickups) present += p.gone == 0 && p.pick_state != 2 ? 1 : 0;
     for (std::uint32_t t = 1; t <= ticks; ++t) {
         const std::uint32_t phase = mp.phase;
+        // A new round brings every slot back at once, however recently it died.
+        const bool new_round = mp.restarted != 0;
         hm::tick(s, t, human_died_at);
+        r.new_rounds += new_round ? 1 : 0;
+        r.ended = r.ended || mp.phase == 3;
 
         for (std::size_t i = 0; i < mp.bots.size(); ++i) {
             const mp::MpBot& bot = mp.bots[i];
@@ -69,7 +74,7 @@ Outcome play(std::uint32_t scenario, std::uint32_t ticks) {
             }
             if (bot.dead == 0 && was_dead[i] != 0) {
                 ++r.respawns;
-                if (t < died[i] + 180) fault(t, "a bot back within 180 ticks of its death");
+                if (!new_round && t < died[i] + 180) fault(t, "a bot back within 180 ticks of its death");
             }
             was_dead[i] = bot.dead;
             r.routed += bot.route.empty() ? 0 : 1;
@@ -98,7 +103,6 @@ Outcome play(std::uint32_t scenario, std::uint32_t ticks) {
         r.hashes.push_back(net_component_hashes(s, 0).combined());
     }
     for (const mp::MpBot& bot : mp.bots) r.shots += bot.shots_fired;
-    r.phase = mp.phase;
     return r;
 }
 
@@ -147,7 +151,21 @@ TEST(MpHeadlessMatch, EveryScenarioPlaysSoundAndAlikeTwice) {
 constexpr std::uint32_t FULL = 36000;
 
 // By row of the scenario table: the last tick's combined hash of the full run.
-constexpr std::array<std::uint64_t, 13> FULL_GOLDEN = {{0}};
+constexpr std::array<std::uint64_t, 13> FULL_GOLDEN = {{
+    0x881D7805049A3CD7U,
+    0xD25A794C74BBD984U,
+    0x83F7F02B92AD75AEU,
+    0x3C3A51AED28B0918U,
+    0xA9938C06F1337AADU,
+    0xA59EEE819FD73F2CU,
+    0xA30955650D273507U,
+    0x71667480DDA0CFF9U,
+    0x74C09F637B4D715EU,
+    0xF6FECAABD2146447U,
+    0xDF4C255AA18FCB0FU,
+    0x59E97324F6CF94FCU,
+    0x30B90CE87F54813DU,
+}};
 
 // Ten minutes of every scenario: the matches reach their results.
 TEST(MpHeadlessMatchLong, DISABLED_EveryScenarioPlaysTenMinutes) {
@@ -158,7 +176,12 @@ TEST(MpHeadlessMatchLong, DISABLED_EveryScenarioPlaysTenMinutes) {
         const Outcome b = play(code, FULL);
         EXPECT_EQ(a.fault, "");
         EXPECT_EQ(a.hashes, b.hashes);
-        EXPECT_GE(a.phase, 3u) << "the match did not end";
+        // The destructible item's matches play round after round until the
+        // score limit; the others end by time or by score.
+        if (code == mp::SCENARIO_ATTACK_0 || code == mp::SCENARIO_ATTACK_1)
+            EXPECT_GT(a.new_rounds, 0u);
+        else
+            EXPECT_TRUE(a.ended) << "the match did not end";
         EXPECT_EQ(a.hashes.back(), FULL_GOLDEN[row]) << "now 0x" << std::hex << a.hashes.back();
     }
 }

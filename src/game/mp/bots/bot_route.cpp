@@ -223,25 +223,41 @@ BotPathTree bot_shortest_paths(const nav::NavPath& area, std::span<const NavCand
     BotPathTree tree{.cost = std::vector<float>(n, INF), .previous = std::vector<std::uint16_t>(n, NO_POINT)};
     for (const NavCandidate& c : starts)
         if (c.point < n) tree.cost[c.point] = std::min(tree.cost[c.point], c.distance);
-    std::vector<std::uint8_t> visited(n, 0);
-    // Quadratic on purpose: an area holds few points and this keeps the order
-    // of equal costs plain (lowest index first).
-    for (;;) {
-        std::optional<std::size_t> u;
-        for (std::size_t i = 0; i < n; ++i)
-            if (visited[i] == 0 && tree.cost[i] < INF && (!u || tree.cost[i] < tree.cost[*u])) u = i;
-        if (!u) break;
-        visited[*u] = 1;
-        if (*u >= area.node_links.size()) continue;
-        for (const std::uint16_t e : area.node_links[*u]) {
+    // Each round settles the cheapest point not yet settled, the lowest index
+    // of equal costs first, by a plain scan: no heap, so the order of equal
+    // costs stays obvious. The scan covers only the open points (reached, not
+    // yet settled), which picks exactly the point a scan of the whole area
+    // would, at a fraction of its work on a large area.
+    std::vector<std::uint8_t> visited(n, 0), opened(n, 0);
+    std::vector<std::uint16_t> open;
+    const auto reach = [&](std::size_t p) {
+        if (visited[p] == 0 && opened[p] == 0 && tree.cost[p] < INF) {
+            opened[p] = 1;
+            open.push_back(static_cast<std::uint16_t>(p));
+        }
+    };
+    for (std::size_t p = 0; p < n; ++p) reach(p);
+    while (!open.empty()) {
+        std::size_t at = 0;
+        for (std::size_t k = 1; k < open.size(); ++k) {
+            const float ck = tree.cost[open[k]], cb = tree.cost[open[at]];
+            if (ck < cb || (ck == cb && open[k] < open[at])) at = k;
+        }
+        const std::size_t u = open[at];
+        open[at] = open.back();
+        open.pop_back();
+        visited[u] = 1;
+        if (u >= area.node_links.size()) continue;
+        for (const std::uint16_t e : area.node_links[u]) {
             if (e >= area.links.size()) continue;
             const nav::NavLink& link = area.links[e];
             if (link.from >= n || link.to >= n) continue;
-            const std::uint16_t other = link.from == *u ? link.to : link.from;
-            const float c = tree.cost[*u] + link.length;
+            const std::uint16_t other = link.from == u ? link.to : link.from;
+            const float c = tree.cost[u] + link.length;
             if (c < tree.cost[other]) {
                 tree.cost[other] = c;
-                tree.previous[other] = static_cast<std::uint16_t>(*u);
+                tree.previous[other] = static_cast<std::uint16_t>(u);
+                reach(other);
             }
         }
     }
