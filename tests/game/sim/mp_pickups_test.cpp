@@ -11,6 +11,7 @@
 
 #include "game/ai/tick_refs.hpp"
 #include "support/game/mp/bot_kit.hpp"
+#include "support/game/mp/bots_match_kit.hpp"
 #include "support/game/mp/match_kit.hpp"
 
 namespace gw::sim {
@@ -67,11 +68,7 @@ void bot_to_spot(Sim& sim, std::size_t b) { sim.mp->bots[b].body = body_at(*sim.
 
 ai::Pickup item(std::uint16_t kind, std::uint16_t weapon = 0, std::int16_t rounds = 0,
                 std::uint16_t respawn = ai::PICKUP_NO_RESPAWN) {
-    ai::Pickup p;
-    p.matrix[3] = {SPOT.x, SPOT.y, SPOT.z, 1.0f};
-    p.kind = kind;
-    p.weapon = weapon;
-    p.rounds = rounds;
+    ai::Pickup p = test::bots_match::pickup(SPOT, kind, weapon, rounds);
     p.respawn_units = respawn;
     return p;
 }

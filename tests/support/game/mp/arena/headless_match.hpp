@@ -28,6 +28,7 @@
 #include "game/sim/mp_respawn.hpp"
 #include "game/sim/sim.hpp"
 #include "support/exe/weapon_records.hpp"
+#include "support/game/mp/bots_match_kit.hpp"
 #include "support/game/mp/match_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/world/world_fixture.hpp"
@@ -166,11 +167,7 @@ inline WeaponTable match_weapons() {
 
 inline ai::Pickup pickup(Vec3 at, std::uint16_t kind, std::uint16_t weapon, std::int16_t rounds,
                          std::uint16_t respawn) {
-    ai::Pickup p;
-    p.matrix[3] = {at.x, at.y, at.z, 1.0f};
-    p.kind = kind;
-    p.weapon = weapon;
-    p.rounds = rounds;
+    ai::Pickup p = bots_match::pickup(at, kind, weapon, rounds);
     p.respawn_units = respawn;
     p.hold_radius = 0.5f;
     return p;
