@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/profiler.hpp"
+#include "scene/floor_below.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_builder.hpp"
 
@@ -128,7 +129,7 @@ void SceneBuilder::impact_pools() {}
 void SceneBuilder::occluder_pools() {}
 void SceneBuilder::misc_placements() {}
 void SceneBuilder::placed_objects() {}
-void SceneBuilder::floor_below() {}
+void SceneBuilder::floor_below() { find_floors(scene_.skinned_models, scene_.vertices, scene_.indices, scene_.draws); }
 
 void SceneBuilder::create_sim() {
     world::AnimationTable anim_ids = sim::build_anim_table(anim_banks_);

@@ -1,0 +1,56 @@
+// The floor under each character: the highest static-world triangle straight
+// below (or a little above) its placed position, found by a brute-force scan
+// of every static triangle for every character.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/console_math.hpp"
+#include "scene/scene.hpp"
+
+namespace gw::scene {
+
+// Draws of this group are the static world; instance batches (3 and above)
+// never hold a floor.
+inline constexpr std::uint8_t STATIC_WORLD_GROUP = 2;
+
+// How far above and below the placed height a floor may lie.
+inline constexpr float FLOOR_REACH_UP = 0.5f;
+inline constexpr float FLOOR_REACH_DOWN = -3.0f;
+
+// One static triangle with its height span, worked out once per scene so the
+// per-character scan rejects most triangles on two comparisons.
+struct FloorTriangle {
+    float lowest = 0.0f;  // NaN corners ignored; NaN when all three are
+    float highest = 0.0f;
+    Vec3 a, b, c;
+};
+
+// The whole triangles of the static-world draws, in draw order. A draw whose
+// index count is not a multiple of three ends at its last whole triangle, a
+// range running past the index list is cut at its end, and a triangle with
+// an index past the vertex list is left out.
+std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertices,
+                                                  std::span<const std::uint32_t> indices,
+                                                  std::span<const DrawRecord> draws);
+
+// The height of the highest triangle under `position` in the x/z plane whose
+// height there lies from 3.0 below to 0.5 above `position.y`; the first of
+// equal heights wins. Triangles upright in x/z are ignored. None when no
+// triangle qualifies.
+std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 position);
+
+// Sets `floor_below` of every model from the floor under its placed
+// position (its transform's translation row). With GW_FLOOR_PROBE set, any
+// value, then writes one probe line per model to the standard error stream.
+void find_floors(std::span<SkinnedModel> models, std::span<const Vertex> vertices,
+                 std::span<const std::uint32_t> indices, std::span<const DrawRecord> draws);
+
+// The probe's diagnostic line for the character at `index` of the skinned
+// models, line end included.
+std::string floor_probe_line(std::size_t index, std::uint32_t skin, Vec3 position, std::optional<float> floor);
+
+}  // namespace gw::scene

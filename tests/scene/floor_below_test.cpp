@@ -1,0 +1,333 @@
+#include "scene/floor_below.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/scene.hpp"
+#include "support/float_bits.hpp"
+
+namespace gw::scene {
+namespace {
+
+// Vertex, index and draw lists of a small static world, built triangle by
+// triangle.
+struct World {
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<DrawRecord> draws;
+
+    // One draw of the given group holding the given triangles.
+    World& draw(std::uint8_t group, const std::vector<std::array<Vec3, 3>>& triangles) {
+        DrawRecord d;
+        d.first_index = static_cast<std::uint32_t>(indices.size());
+        d.index_count = static_cast<std::uint32_t>(triangles.size() * 3);
+        d.group = group;
+        for (const std::array<Vec3, 3>& t : triangles)
+            for (const Vec3& p : t) {
+                Vertex v;
+                v.position = p;
+                indices.push_back(static_cast<std::uint32_t>(vertices.size()));
+                vertices.push_back(v);
+            }
+        draws.push_back(d);
+        return *this;
+    }
+
+    std::optional<float> floor(Vec3 p) const { return floor_at(gather_floor_triangles(vertices, indices, draws), p); }
+};
+
+// A right triangle of legs 4 in x/z at height y, its corner at the origin:
+// (1, ?, 1) lies inside with weights of quarters, exact in floats.
+std::array<Vec3, 3> flat(float y, float size = 4.0f) { return {{{0, y, 0}, {size, y, 0}, {0, y, size}}}; }
+
+constexpr Vec3 AT{1.0f, 10.0f, 1.0f};  // window from 7.0 to 10.5
+
+TEST(FloorBelow, WindowBoundsAreInclusiveAndExact) {
+    struct Case {
+        const char* what;
+        std::array<Vec3, 3> triangle;
+        std::optional<float> want;
+    };
+    const std::vector<Case> cases{
+        {"flat floor at the placed height", flat(10.0f), 10.0f},
+        {"floor exactly 0.5 above", flat(10.5f), 10.5f},
+        {"floor 0.6 above", flat(10.6f), std::nullopt},
+        {"floor exactly 3.0 below", flat(7.0f), 7.0f},
+        {"floor 3.01 below", flat(6.99f), std::nullopt},
+        // Corners reach into the window, but the height under the point does not.
+        {"slope from 0 to 12, 3.0 under the point", {{{0, 0, 0}, {4, 12, 0}, {0, 0, 4}}}, std::nullopt},
+        {"slope from 9 to 21, 12.0 under the point", {{{0, 9, 0}, {4, 21, 0}, {0, 9, 4}}}, std::nullopt},
+        // Corners outside the window on both sides, the height under the point inside.
+        {"slope from 0 to 36, 9.0 under the point", {{{0, 0, 0}, {4, 36, 0}, {0, 0, 4}}}, 9.0f},
+        {"point on a corner", {{{1, 8, 1}, {5, 8, 1}, {1, 8, 5}}}, 8.0f},
+        {"point on an edge", {{{1, 8, 0}, {1, 8, 4}, {4, 8, 0}}}, 8.0f},
+        {"point just outside in x/z", {{{1.001f, 8, 0}, {1.001f, 8, 4}, {4, 8, 0}}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<float> got = World{}.draw(2, {c.triangle}).floor(AT);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(test::bits(*got), test::bits(*c.want));
+        }
+    }
+}
+
+TEST(FloorBelow, HighestFloorWinsAndTiesKeepTheFirst) {
+    // -0.0 and 0.0 compare equal, so the sign of the result tells which was kept.
+    struct Case {
+        const char* what;
+        std::vector<std::array<Vec3, 3>> first_draw, second_draw;
+        float want;
+    };
+    const std::vector<Case> cases{
+        {"higher first", {flat(9.0f)}, {flat(8.0f)}, 9.0f},
+        {"higher second", {flat(8.0f)}, {flat(9.0f)}, 9.0f},
+        {"higher later in the same draw", {flat(8.0f), flat(9.5f), flat(7.5f)}, {}, 9.5f},
+        {"one above the window loses to a lower one", {flat(10.6f)}, {flat(7.5f)}, 7.5f},
+        {"tie: -0.0 first", {flat(-0.0f)}, {flat(0.0f)}, -0.0f},
+        {"tie: 0.0 first", {flat(0.0f)}, {flat(-0.0f)}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.draw(2, c.first_draw);
+        if (!c.second_draw.empty()) w.draw(2, c.second_draw);
+        const Vec3 at = c.want == 0.0f ? Vec3{1, 0, 1} : AT;
+        const std::optional<float> got = w.floor(at);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(test::bits(*got), test::bits(c.want));
+    }
+}
+
+TEST(FloorBelow, OnlyStaticWorldDrawsCount) {
+    for (const std::uint8_t group : std::vector<std::uint8_t>{0, 1, 3, 4, 255}) {
+        SCOPED_TRACE(static_cast<int>(group));
+        EXPECT_EQ(World{}.draw(group, {flat(9.0f)}).floor(AT), std::nullopt);
+        // A higher instance batch does not hide the static floor under it.
+        EXPECT_EQ(World{}.draw(2, {flat(8.0f)}).draw(group, {flat(9.0f)}).draw(2, {}).floor(AT), 8.0f);
+    }
+    EXPECT_EQ(World{}.floor(AT), std::nullopt);
+}
+
+TEST(FloorBelow, TrianglesUprightOrTinyInXzAreIgnored) {
+    struct Case {
+        const char* what;
+        std::array<Vec3, 3> triangle;
+        Vec3 at;
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"upright wall through the point", {{{0, 8, 1}, {4, 8, 1}, {0, 10, 1}}}, AT, false},
+        {"sliver of legs 3e-5: det 9e-10", {{{0, 9, 0}, {3e-5f, 9, 0}, {0, 9, 3e-5f}}}, {1e-5f, 10, 1e-5f}, false},
+        {"sliver of legs 4e-5: det 1.6e-9", {{{0, 9, 0}, {4e-5f, 9, 0}, {0, 9, 4e-5f}}}, {1e-5f, 10, 1e-5f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(World{}.draw(2, {c.triangle}).floor(c.at).has_value(), c.found);
+    }
+}
+
+// Lists a scene should never hold, walked without reading outside them: the
+// walk takes only whole triangles inside the draw and the index list, and
+// skips a triangle naming no vertex. The lists are built to their exact size,
+// so a read past either end is caught by the address sanitizer.
+TEST(FloorBelow, MalformedListsAreWalkedInsideTheirBounds) {
+    std::vector<Vertex> vertices(6);  // 0 to 2 a floor at 8.0, 3 to 5 one at 9.0
+    for (std::size_t i = 0; i < 3; ++i) vertices[i].position = flat(8.0f)[i];
+    for (std::size_t i = 0; i < 3; ++i) vertices[3 + i].position = flat(9.0f)[i];
+    const auto draw = [](std::uint32_t first, std::uint32_t count, std::uint8_t group = 2) {
+        DrawRecord d;
+        d.first_index = first;
+        d.index_count = count;
+        d.group = group;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> indices;
+        std::vector<DrawRecord> draws;
+        std::optional<float> want;
+    };
+    const std::vector<Case> cases{
+        // The fourth index would start a triangle with the next draw's indices.
+        {"4-index draw before an instance draw", {0, 1, 2, 3, 4, 5}, {draw(0, 4), draw(4, 2, 3)}, 8.0f},
+        {"4-index draw at the list's end", {0, 1, 2, 3}, {draw(0, 4)}, 8.0f},
+        {"5-index draw", {0, 1, 2, 3, 4}, {draw(0, 5)}, 8.0f},
+        {"2-index draw", {3, 4}, {draw(0, 2)}, std::nullopt},
+        {"range past the list's end", {3, 4, 5, 0, 1, 2}, {draw(3, 9)}, 8.0f},
+        {"range starting past the list's end", {3, 4, 5}, {draw(6, 3), draw(100, 3)}, std::nullopt},
+        {"count near the top of its range", {0, 1, 2}, {draw(0, 0xFFFFFFFF)}, 8.0f},
+        {"index past the vertex list", {3, 4, 6, 0, 1, 2}, {draw(0, 6)}, 8.0f},
+        {"index at the top of its range", {3, 0xFFFFFFFF, 5, 0, 1, 2}, {draw(0, 6)}, 8.0f},
+        {"triangle after a bad one still counts", {0, 1, 6, 3, 4, 5}, {draw(0, 6)}, 9.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(floor_at(gather_floor_triangles(vertices, c.indices, c.draws), AT), c.want);
+    }
+}
+
+TEST(FloorBelow, NanCornersAndPositionsFindNothingFromThem) {
+    constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+    // The height span ignores a NaN corner, but the height under the point is NaN.
+    EXPECT_EQ(World{}.draw(2, {{{{0, 9, 0}, {4, NAN_F, 0}, {0, 9, 4}}}}).floor(AT), std::nullopt);
+    EXPECT_EQ(World{}.draw(2, {{{{0, NAN_F, 0}, {4, NAN_F, 0}, {0, NAN_F, 4}}}, flat(8.0f)}).floor(AT), 8.0f);
+    EXPECT_EQ(World{}.draw(2, {flat(8.0f)}).floor({NAN_F, 10, 1}), std::nullopt);
+    EXPECT_EQ(World{}.draw(2, {flat(8.0f)}).floor({1, NAN_F, 1}), std::nullopt);
+}
+
+// A small deterministic generator for the oracle's fixtures.
+struct Lcg {
+    std::uint64_t state;
+    float uniform(float lo, float hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+        return static_cast<float>(lo + (hi - lo) * unit);
+    }
+};
+
+// The floor by a vertical ray in double precision: the point's side of each
+// edge in x/z, then the triangle's plane. None is given when the answer sits
+// too near an edge or a window bound for float rounding to settle it.
+struct OracleAnswer {
+    bool settled = true;
+    std::optional<double> floor;
+};
+OracleAnswer ray_floor(const std::vector<std::array<Vec3, 3>>& triangles, Vec3 p) {
+    constexpr double MARGIN = 1e-3;
+    const double top = static_cast<double>(p.y) + 0.5, bottom = static_cast<double>(p.y) - 3.0;
+    OracleAnswer answer;
+    for (const std::array<Vec3, 3>& t : triangles) {
+        const double ax = t[0].x, ay = t[0].y, az = t[0].z;
+        const double ex1 = t[1].x - ax, ey1 = t[1].y - ay, ez1 = t[1].z - az;
+        const double ex2 = t[2].x - ax, ey2 = t[2].y - ay, ez2 = t[2].z - az;
+        const double twice_area = ex1 * ez2 - ez1 * ex2;  // the normal's y, signed
+        if (std::fabs(twice_area) < 1e-3) continue;
+        const auto side = [&](const Vec3& a, const Vec3& b) {
+            const double s = (static_cast<double>(b.x) - a.x) * (static_cast<double>(p.z) - a.z) -
+                             (static_cast<double>(b.z) - a.z) * (static_cast<double>(p.x) - a.x);
+            return s / twice_area;  // the weight of the corner opposite the edge
+        };
+        const double w0 = side(t[1], t[2]), w1 = side(t[2], t[0]), w2 = side(t[0], t[1]);
+        const double least = std::min({w0, w1, w2});
+        if (least < -MARGIN) continue;
+        if (least < MARGIN) {
+            answer.settled = false;
+            continue;
+        }
+        const double nx = ey1 * ez2 - ez1 * ey2, nz = ex1 * ey2 - ey1 * ex2;
+        const double h = ay + (nx * (p.x - ax) + nz * (p.z - az)) / twice_area;
+        if (std::fabs(h - top) < MARGIN || std::fabs(h - bottom) < MARGIN) answer.settled = false;
+        if (h < bottom || h > top) continue;
+        if (!answer.floor || h > *answer.floor) answer.floor = h;
+    }
+    return answer;
+}
+
+TEST(FloorBelow, AgreesWithADoublePrecisionRayAwayFromEdges) {
+    Lcg rng{0x5EED};
+    std::vector<std::array<Vec3, 3>> triangles;
+    World w;
+    for (int i = 0; i < 300; ++i) {
+        std::array<Vec3, 3> t;
+        const float cx = rng.uniform(-20, 20), cz = rng.uniform(-20, 20), cy = rng.uniform(-6, 6);
+        for (Vec3& v : t) v = {cx + rng.uniform(-6, 6), cy + rng.uniform(-2, 2), cz + rng.uniform(-6, 6)};
+        triangles.push_back(t);
+    }
+    // Spread over several draws, with instance draws between them that never count.
+    for (std::size_t i = 0; i < triangles.size(); i += 50) {
+        const auto first = triangles.begin() + static_cast<std::ptrdiff_t>(i);
+        w.draw(2, std::vector<std::array<Vec3, 3>>(first, first + 50));
+        w.draw(3, {flat(5.0f, 100.0f)});
+    }
+    const std::vector<FloorTriangle> gathered = gather_floor_triangles(w.vertices, w.indices, w.draws);
+    ASSERT_EQ(gathered.size(), triangles.size());
+    int found = 0, checked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vec3 p{rng.uniform(-24, 24), rng.uniform(-6, 8), rng.uniform(-24, 24)};
+        const OracleAnswer want = ray_floor(triangles, p);
+        if (!want.settled) continue;
+        ++checked;
+        const std::optional<float> got = floor_at(gathered, p);
+        ASSERT_EQ(got.has_value(), want.floor.has_value()) << p.x << ", " << p.y << ", " << p.z;
+        if (!got) continue;
+        ++found;
+        EXPECT_NEAR(*got, *want.floor, 1e-4) << p.x << ", " << p.y << ", " << p.z;
+    }
+    // The fixture must exercise both answers on most points.
+    EXPECT_GT(checked, 1500);
+    EXPECT_GT(found, 300);
+    EXPECT_GT(checked - found, 300);
+}
+
+// The switch is read at every call, so setting it here counts.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+SkinnedModel character(std::uint32_t skin, Vec3 at, std::optional<float> stale = std::nullopt) {
+    SkinnedModel m;
+    m.skin.id = skin;
+    m.transform[3] = {at.x, at.y, at.z, 1.0f};
+    m.floor_below = stale;
+    return m;
+}
+
+TEST(FloorBelow, FindFloorsSetsEveryCharacterAndProbesOnlyWhenSwitched) {
+    World w;
+    w.draw(2, {flat(8.0f, 40.0f)});
+    const std::string with_lines =
+        "floor probe: character 0 skin 0500002a at [10.0, 10.25, 10.0]: placement \u2212 floor = Some(2.25)\n"
+        "floor probe: character 1 skin 00000000 at [0.1, -4.0, 2.0]: placement \u2212 floor = None\n"
+        "floor probe: character 2 skin ffffffff at [-1.0, 8.0, 3.5]: placement \u2212 floor = None\n"
+        "floor probe: character 3 skin 05000001 at [30.0, 8.0, 2.5]: placement \u2212 floor = Some(0.0)\n";
+    struct Case {
+        const char* what;
+        const char* value;  // none: unset
+        std::string want;
+    };
+    const std::vector<Case> cases{
+        {"unset", nullptr, ""},
+        {"empty value", "", with_lines},
+        {"any value", "0", with_lines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SkinnedModel> models{character(0x0500002A, {10, 10.25f, 10}), character(0, {0.1f, -4, 2}, 3.0f),
+                                         character(0xFFFFFFFF, {-1, 8, 3.5f}, 8.0f),
+                                         character(0x05000001, {30, 8, 2.5f})};
+        const ScopedEnv env("GW_FLOOR_PROBE", c.value);
+        testing::internal::CaptureStderr();
+        find_floors(models, w.vertices, w.indices, w.draws);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want);
+        EXPECT_EQ(models[0].floor_below, 8.0f);
+        EXPECT_EQ(models[1].floor_below, std::nullopt);  // a stale value does not survive
+        EXPECT_EQ(models[2].floor_below, std::nullopt);
+        EXPECT_EQ(models[3].floor_below, 8.0f);
+    }
+}
+
+}  // namespace
+}  // namespace gw::scene
