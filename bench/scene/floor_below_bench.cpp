@@ -1,6 +1,7 @@
 // The floor search of the scene build, characters × static triangles, timed
-// against a loop that only does the height-window rejection on the scene's
-// own lists in the same run, the ratio reported as a counter:
+// in the same run against loops that only do the height-window rejection:
+// one on the scene's own lists ("ratio"), one on the gathered triangles the
+// search scans ("ratio_gathered"):
 //   100 / 300 characters over 50k / 200k static triangles (aim at 300 × 200k:
 //   at most 150 ms, and at most 1.5 times the rejection loop).
 #include <benchmark/benchmark.h>
@@ -101,11 +102,22 @@ std::uint64_t window_survivors(const BenchWorld& w) {
     return survivors;
 }
 
+// The same rejection on the triangles as the search holds them.
+std::uint64_t gathered_window_survivors(const BenchWorld& w, const std::vector<scene::FloorTriangle>& triangles) {
+    std::uint64_t survivors = 0;
+    for (const scene::SkinnedModel& m : w.characters) {
+        const float top = m.transform[3][1] + 0.5f, bottom = m.transform[3][1] + -3.0f;
+        for (const scene::FloorTriangle& t : triangles) survivors += (t.lowest > top || t.highest < bottom) ? 0 : 1;
+    }
+    return survivors;
+}
+
 void BM_FloorBelowVsWindowOnly(benchmark::State& state) {
     const auto characters = static_cast<std::uint32_t>(state.range(0));
     const auto triangles = static_cast<std::uint32_t>(state.range(1));
     BenchWorld w = bench_world(triangles, characters);
-    double search_time = 0, window_time = 0;
+    const std::vector<scene::FloorTriangle> gathered = scene::gather_floor_triangles(w.vertices, w.indices, w.draws);
+    double search_time = 0, window_time = 0, gathered_time = 0;
     std::uint64_t found = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -115,14 +127,19 @@ void BM_FloorBelowVsWindowOnly(benchmark::State& state) {
         const Clock::time_point t1 = Clock::now();
         benchmark::DoNotOptimize(window_survivors(w));
         const Clock::time_point t2 = Clock::now();
+        benchmark::DoNotOptimize(gathered_window_survivors(w, gathered));
+        const Clock::time_point t3 = Clock::now();
         search_time += seconds(t0, t1);
         window_time += seconds(t1, t2);
+        gathered_time += seconds(t2, t3);
     }
     for (const scene::SkinnedModel& m : w.characters) found += m.floor_below ? 1 : 0;
     const double n = static_cast<double>(state.iterations());
     state.counters["search_ms"] = search_time / n * 1e3;
     state.counters["window_ms"] = window_time / n * 1e3;
+    state.counters["window_gathered_ms"] = gathered_time / n * 1e3;
     state.counters["ratio"] = search_time / window_time;
+    state.counters["ratio_gathered"] = search_time / gathered_time;
     state.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(BM_FloorBelowVsWindowOnly)
