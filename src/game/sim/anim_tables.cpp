@@ -25,16 +25,15 @@ world::AnimationTable build_anim_table(const AnimBanks& banks) {
     return table;
 }
 
-std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const AnimRef> refs, const AnimIndex& index,
+std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const SequenceRecord> entries, const AnimIndex& index,
                                               std::uint8_t kind) {
     std::vector<ResolvedAnimRef> out;
-    for (const AnimRef& ref : refs) {
-        // A reference too short to name an animation resolves to nothing.
-        if (ref.skip != 0 || ref.words.size() < 3) continue;
-        const auto found = index.find(CHARACTER_ANIM_BASE | ref.words[2]);
+    for (const SequenceRecord& entry : entries) {
+        if (entry.kind != 0 || entry.values.size() < 3) continue;
+        const std::vector<std::uint16_t>& w = entry.values;
+        const auto found = index.find(CHARACTER_ANIM_BASE | w[2]);
         if (found == index.end() || found->second.kind != kind) continue;
-        const std::uint64_t key =
-            std::uint64_t{ref.words[0]} | std::uint64_t{ref.words[1]} << 16 | std::uint64_t{ref.words[2]} << 32;
+        const std::uint64_t key = std::uint64_t{w[0]} | std::uint64_t{w[1]} << 16 | std::uint64_t{w[2]} << 32;
         out.push_back({key, found->second.position});
     }
     return out;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 #include "game/anim/anim_layers.hpp"
 
@@ -23,10 +24,6 @@ struct AnimIndexEntry {
 };
 using AnimIndex = std::map<std::uint32_t, AnimIndexEntry>;
 
-struct AnimRef {
-    std::vector<std::uint16_t> words;
-    std::uint8_t skip = 0;  // nonzero: not resolved
-};
 struct ResolvedAnimRef {
     std::uint64_t key = 0;  // words 0, 1 and 2 in bits 0-15, 16-31 and 32-47
     std::uint64_t position = 0;
@@ -35,6 +32,11 @@ struct ResolvedAnimRef {
 
 AnimIndex build_anim_index(const AnimBanks& banks);
 world::AnimationTable build_anim_table(const AnimBanks& banks);
-std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const AnimRef> refs, const AnimIndex& index, std::uint8_t kind);
+// The animations an animation script names for a character: each entry of
+// kind 0 names, by its third word, an animation of the character's own bank
+// (`kind`, the skin's skeleton id); the others, and an entry too short to
+// name one, resolve to nothing.
+std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const SequenceRecord> entries, const AnimIndex& index,
+                                              std::uint8_t kind);
 
 }  // namespace gw::sim

@@ -43,11 +43,12 @@ TEST(ResolveAnimRef, KeepsReferencesToAnimationsOfTheCharactersOwnKind) {
         {2, {anim(0x04000012, 0), anim(0x04000013, 0)}},
         {5, {anim(0x04000020, 0)}},
     });
-    const std::vector<AnimRef> refs = {
+    // The script entries: the word list, then the kind (0 names an animation).
+    const std::vector<SequenceRecord> refs = {
         {{0x0001, 0x0002, 0x0013}, 0},          // resolves: position 1
         {{0x0003, 0x0004, 0x0012, 0x0099}, 0},  // words past the third are not read
-        {{0x0005, 0x0006, 0x0012}, 1},          // the skip flag
-        {{0x0007, 0x0008, 0x0020}, 0},          // an animation of another kind
+        {{0x0005, 0x0006, 0x0012}, 1},          // an entry of another kind
+        {{0x0007, 0x0008, 0x0020}, 0},          // an animation of another bank
         {{0x0009, 0x000A, 0x0030}, 0},          // no such animation
         {{0x0012, 0x0012}, 0},                  // too short to name one
         {{}, 0},
