@@ -16,7 +16,6 @@
 namespace gw::sim {
 namespace {
 
-constexpr const char* BOTLOG = "GW_BOTLOG";
 constexpr float MIN_LENGTH2 = 1e-9f;      // a shorter segment hits no character and no objective
 constexpr float BOT_REACH2 = 0.36f;       // 0.6 m around a bot's eye point
 constexpr float HUMAN_REACH2 = 0.49f;     // 0.7 m around a human's chest

@@ -17,7 +17,6 @@
 namespace gw::sim {
 namespace {
 
-constexpr const char* BOTLOG = "GW_BOTLOG";
 constexpr std::uint32_t LOG_PERIOD = 60;             // ticks between the periodic log lines
 constexpr std::uint32_t SWITCH_LOG_THINK_TICKS = 3;  // a weapon switch is logged from this think tick on
 constexpr float SLOT_HEALTH_WITHOUT_VITALS = 100.0f;
@@ -45,7 +44,6 @@ std::uint32_t slot_team(const mp::MpState& mp, std::uint64_t slot) {
     return slot < SLOT_COUNT ? mp.setup.slots[slot].team : 0;
 }
 
-bool vitals_kept(const Sim& sim) { return sim.vitals_a.has_value() || sim.vitals_b.has_value(); }
 
 std::string optional_text(const std::optional<std::uint64_t>& v) {
     return v ? fmt::format("Some({})", *v) : std::string("None");
@@ -141,7 +139,7 @@ std::array<mp::BotTarget, SLOT_COUNT> build_bot_targets(const Sim& sim) {
     std::array<mp::BotTarget, SLOT_COUNT> targets{};
     if (!sim.mp) return targets;
     const mp::MpState& mp = *sim.mp;
-    const bool vitals = vitals_kept(sim);
+    const bool vitals = per_slot_vitals(sim);
     for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
         const PlayerSlot& record = slot_record(sim, s);
         if (!record.body) continue;
@@ -312,7 +310,7 @@ void step_mp_bots(Sim& sim) {
     const std::vector<std::uint64_t> removed = std::exchange(mp.removed_items, {});
     const std::uint32_t tick = sim.drones.frame;
     const std::uint8_t preferred = preferred_bot_weapon(mp.setup, sim.bot_weapons);
-    const bool vitals = vitals_kept(sim);
+    const bool vitals = per_slot_vitals(sim);
     mp::BotObjectives snapshot = mp::build_bot_objectives(mp);
     const bool team_mode = mp.setup.team_play != 0 || mp.setup.scenario == mp::SCENARIO_TARGET;
     const bool periodic = tick % LOG_PERIOD == 0;

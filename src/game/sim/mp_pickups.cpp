@@ -13,12 +13,12 @@
 #include "core/switches.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/tick_refs.hpp"
+#include "game/sim/mp_bots_step.hpp"
 #include "game/tick/pickup_pass.hpp"
 
 namespace gw::sim {
 namespace {
 
-constexpr const char* BOTLOG = "GW_BOTLOG";
 constexpr std::uint8_t HIDDEN_UNTIL_RESPAWN = 2;  // a pick-up's state byte while it waits to come back
 constexpr std::uint8_t NOTHING_TAKEN = 0xFF;
 constexpr float FULL_ARMOUR = 50.0f;
@@ -26,7 +26,6 @@ constexpr float FULL_ARMOUR = 50.0f;
 // looks through the whole world, as the local player's own pass does.
 constexpr std::uint64_t BODY_VOLUME_MODE = 0, BODY_VOLUME_OBJECT = 0;
 
-bool vitals_kept(const Sim& sim) { return sim.vitals_a.has_value() || sim.vitals_b.has_value(); }
 
 const PlayerSlot& human_record(const Sim& sim, std::size_t s) {
     return s == sim.mp->local_slot ? sim.local_slot : sim.slots[s];
@@ -158,7 +157,7 @@ void mp_pickups(Sim& sim, const ai::TickRefs* refs) {
         own->weapons = sim.weapons ? &*sim.weapons : nullptr;
         refs = &*own;
     }
-    const bool vitals = vitals_kept(sim);
+    const bool vitals = per_slot_vitals(sim);
     for (std::size_t i = 0; i < sim.drones.pickups.size(); ++i) {
         const ai::Pickup& p = sim.drones.pickups[i];
         if (p.gone != 0 || p.pick_state == HIDDEN_UNTIL_RESPAWN) continue;

@@ -79,7 +79,7 @@ void mark_dead_bots(Sim& sim) {
 
 void mark_vitals(Sim& sim) {
     const mp::MpState& mp = *sim.mp;
-    const bool network_play = sim.vitals_a.has_value() || sim.vitals_b.has_value();
+    const bool network_play = per_slot_vitals(sim);
     if (network_play) {
         for (std::size_t s = 0; s < human_slots(mp); ++s) {
             if (!slot_in_play(sim, s) || mp.scores[s].dead != 1 || sim.slot_dead[s] != 0) continue;

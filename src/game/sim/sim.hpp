@@ -241,6 +241,10 @@ struct Sim {
 // The parts of the simulation that the local player's tick works on.
 player::PlayerSim player_sim(Sim& sim);
 
+// Network play: the simulation keeps every slot's vitals, not only the
+// local player's.
+inline bool per_slot_vitals(const Sim& sim) { return sim.vitals_a.has_value() || sim.vitals_b.has_value(); }
+
 // Points the guard tick's level references at the simulation's navigation.
 void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);
 
