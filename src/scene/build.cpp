@@ -122,8 +122,30 @@ void SceneBuilder::placed_pickups() {
     constexpr float INF = std::numeric_limits<float>::infinity();
     scene_.bounds = Box3{{INF, INF, INF}, {-INF, -INF, -INF}};
 }
-void SceneBuilder::characters() {}
-void SceneBuilder::view_models() {}
+void SceneBuilder::characters() {
+    placed_characters();
+    placed_part_characters();
+    parked_mp_bodies();
+}
+
+void SceneBuilder::view_models() {
+    build_view_models();
+    build_slot_bodies();
+    build_player_body();
+    // Every body so far, in the order it was added: the simulation maps those
+    // that stand on a placement to the guard made from the same placement.
+    body_sources_.clear();
+    body_sources_.reserve(character_states_.size());
+    for (const std::optional<std::uint64_t>& placement : character_states_)
+        body_sources_.push_back(placement ? sim::BodySource{1, *placement} : sim::BodySource{0, 0});
+}
+
+void SceneBuilder::add_model(const MeshInstance& tmpl, EntityRef model, const Mat4& transform, std::uint8_t group,
+                             std::optional<SkinOwner> owner, Box3* bounds, std::int32_t cel, Vec3 colour) {
+    batches_.add_mesh(level_.parts, MeshRef{tmpl.tags, model.part, model.entity, transform}, group,
+                      AddMeshOptions{.owner = owner, .bounds = bounds, .colour_scale = colour, .zones = scene_.cels,
+                                     .cel = cel});
+}
 void SceneBuilder::projectile_pools() {}
 void SceneBuilder::impact_pools() {}
 void SceneBuilder::occluder_pools() {}

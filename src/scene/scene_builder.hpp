@@ -146,6 +146,23 @@ private:
     void colliders();         // b10: special texture, collider boxes and index, the sim hand-over
     Scene assemble();         // after b10
 
+    // The three steps of b5a, in their order.
+    void placed_characters();       // characters and guards with their held weapons, parked guard copies
+    void placed_part_characters();  // kind-0xF3 placements: characters of bone-bound models only
+    void parked_mp_bodies();        // one parked body per match slot
+    // The opening steps of b5b, in their order.
+    void build_view_models();  // the first-person view of every weapon
+    void build_slot_bodies();  // a third-person body per occupied match slot, with every weapon on its hand
+    void build_player_body();  // the single player's body, by level
+
+    // Cuts model `model` into the batch map through the placement fields of
+    // `tmpl` and `transform`, the group being the batch kind. `owner` is the
+    // palette reference (none: no skinned model); `bounds` grows the scene's
+    // bounds when given; `cel` -1, or -2 for the first-person views.
+    void add_model(const MeshInstance& tmpl, EntityRef model, const Mat4& transform, std::uint8_t group,
+                   std::optional<SkinOwner> owner, Box3* bounds, std::int32_t cel = -1,
+                   Vec3 colour = {1.0f, 1.0f, 1.0f});
+
     const Level& level_;
     const bool flagged_only_;
     const std::map<std::uint8_t, Skeleton>& skeletons_;

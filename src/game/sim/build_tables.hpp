@@ -37,6 +37,8 @@ struct SceneBuildTables {
     TuningTable tuning{};
     std::optional<std::vector<std::uint32_t>> mp_skins;
     std::optional<std::array<std::uint8_t, 320>> mp_anim_block;
+    std::array<std::uint32_t, 16> slot_skins{};                 // per match slot; 0: empty
+    std::optional<std::array<std::uint32_t, 10>> digit_models;  // the models of the digits 0 to 9
     std::array<std::uint8_t, 260> extra_table{};
     // The lists of 8-byte and 32-bit values the guards' state starts from.
     std::optional<std::vector<std::array<std::uint8_t, 8>>> eight_byte_values;
