@@ -132,6 +132,7 @@ void SceneBuilder::view_models() {
     build_view_models();
     build_slot_bodies();
     build_player_body();
+    build_object_slots();
     // Every body so far, in the order it was added: the simulation maps those
     // that stand on a placement to the guard made from the same placement.
     body_sources_.clear();

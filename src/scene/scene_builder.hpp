@@ -154,6 +154,7 @@ private:
     void build_view_models();  // the first-person view of every weapon
     void build_slot_bodies();  // a third-person body per occupied match slot, with every weapon on its hand
     void build_player_body();  // the single player's body, by level
+    void build_object_slots();  // free objects found by id: a pool, singles, chains, pairs, level objects
 
     // Cuts model `model` into the batch map through the placement fields of
     // `tmpl` and `transform`, the group being the batch kind. `owner` is the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/state_hash.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/level/level.hpp"
 #include "formats/model/skeleton.hpp"
@@ -71,6 +72,28 @@ sim::SceneBuildTables character_tables(std::uint32_t level_id = 0x07000005);
 // The scene of the level (every placement, not only the flagged ones).
 scene::Scene build_character_scene(const CharacterLevel& level, const sim::SceneBuildTables* tables,
                                    const mp::MatchStart* match = nullptr);
+
+// A populated level for the goldens and benchmarks of the character phases:
+// `guards` guards over four three-part skins (weapons, start animations and
+// spawner groups varied), their parked copies, a static entity, a placed-part
+// character, 114 weapons with view skins and third-person and flash models,
+// and `slots` occupied match slots (humans first) dressed from the match skins.
+struct CharacterCrowd {
+    std::size_t guards = 12;
+    std::size_t slots = 16;
+};
+struct CrowdScene {
+    CharacterLevel level;
+    sim::SceneBuildTables tables;
+    mp::MatchStart match;
+};
+CrowdScene character_crowd(const CharacterCrowd& options = {});
+
+// Every field of the scene's character lists fed into `h`: skinned models,
+// instances, view models, slot bodies and their weapon instances, the player
+// body, parked skins, placed-part characters, match bodies and the match
+// animation block.
+void hash_characters(StateHash& h, const scene::Scene& scene);
 
 // The palette references that break the build's rule: a vertex extra bound to
 // an instance must name a record that exists and whose owner is the extra's
