@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "formats/level/script_ops.hpp"
 #include "game/world/entity_lookup.hpp"
 
 namespace gw::objects {
@@ -26,9 +27,6 @@ constexpr std::uint8_t KIND_SPAWNER = 0xF1;
 constexpr std::uint32_t FIRST_CHARACTER_MODEL = 0x6000000;
 constexpr std::uint32_t FLAG_SWITCH_OR_ITEM = 8;
 constexpr std::uint32_t ENTITY_MOVES = 0x00080000;
-
-// The stream code that names an object and the one that ends a stream's walk.
-constexpr std::uint8_t OP_END_OF_OBJECTS = 0xFF;
 
 constexpr float SEARCHLIGHT_LIGHT_RADIUS = 500.0f;
 constexpr std::uint32_t FLAG_SCRIPT_OBJECT = 0x40;
@@ -277,18 +275,17 @@ std::map<std::uint32_t, ObjectBox> build_object_boxes(const Level& level, std::s
         const auto script = level.cutscene_scripts.find(model);
         if (script == level.cutscene_scripts.end()) continue;
         for (const NisStream& stream : script->second.streams) {
-            for (const NisEvent& event : stream.decode()) {
-                if (const nis::Other* other = event.get<nis::Other>(); other && other->op == OP_END_OF_OBJECTS) break;
-                const nis::Op7* named = event.get<nis::Op7>();
-                if (!named || boxes.contains(named->id)) continue;
-                const LevelEntity* entity = entity_named(level, named->id);
+            for (const ScriptOp& op : script_ops(stream)) {
+                if (op.code == SCRIPT_OP_END) break;
+                if (op.code != SCRIPT_OP_MODEL || boxes.contains(op.word1)) continue;
+                const LevelEntity* entity = entity_named(level, op.word1);
                 if (!entity) continue;
                 constexpr float BIG = std::numeric_limits<float>::max();
                 ObjectBox box{{BIG, BIG, BIG}, {-BIG, -BIG, -BIG}};
                 for (const GfxPacket& packet : entity->graphics.packets)
                     for (const GfxBatch& strip : packet.batches)
                         for (const GfxVertex& v : strip.vertices) grow_box(box, v.position);
-                if (box.max.x >= box.min.x) boxes.emplace(named->id, box);
+                if (box.max.x >= box.min.x) boxes.emplace(op.word1, box);
             }
         }
     }
