@@ -8,6 +8,7 @@
 #include "scene/floor_below.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_builder.hpp"
+#include "scene/script_gathering.hpp"
 
 namespace gw::scene {
 
@@ -132,6 +133,10 @@ void SceneBuilder::view_models() {
     build_view_models();
     build_slot_bodies();
     build_player_body();
+    if (const std::optional<std::size_t> primary = level_.primary_part(); primary && *primary < level_.parts.size()) {
+        DecodedScripts scripts(level_.cutscene_scripts);
+        build_script_objects(gather_scripts(level_, scripts), scripts);
+    }
     build_object_slots();
     // Every body so far, in the order it was added: the simulation maps those
     // that stand on a placement to the guard made from the same placement.

@@ -20,9 +20,6 @@ namespace {
 
 constexpr std::uint8_t FIRST_WEAPON = 1;
 constexpr std::uint8_t LAST_WEAPON = 114;
-// Batch groups: 3 joins the owner's batches of equal material, 4 keeps batches of its own.
-constexpr std::uint8_t GROUP_OWNED = 3;
-constexpr std::uint8_t GROUP_LOOSE = 4;
 constexpr std::int32_t FIRST_PERSON_CLASS = -2;
 constexpr std::int32_t NO_CLASS = -1;
 
@@ -48,54 +45,6 @@ std::array<std::uint8_t, 3> view_flash_colour(const WeaponTable& table, std::siz
     if (n >= table.weapons.size()) return {};
     const WeaponRecord& r = table.weapons[n];
     return {r[COLOUR_AT + 2], r[COLOUR_AT + 1], r[COLOUR_AT]};
-}
-
-std::vector<std::uint8_t> name_bytes(const Level& level, EntityRef model) {
-    const std::string& name = level.parts[model.part].entities[model.entity].name;
-    return {name.begin(), name.end()};
-}
-
-// A record on bone `bone` of skinned model `owner`; every flag off.
-SceneInstance bound_instance(std::uint32_t owner, std::int64_t bone, const Mat4& transform) {
-    SceneInstance rec;
-    rec.kind = 0;
-    rec.bone = bone;
-    rec.transform = transform;
-    rec.owner = owner;
-    return rec;
-}
-
-// Adds `model` bound to the record that is pushed right after it, so the
-// palette reference of its vertices names that record. Returns the record's index.
-template <class Add>
-std::uint32_t attach(Add& add, std::vector<SceneInstance>& instances, EntityRef model, std::uint8_t group,
-                     SceneInstance record) {
-    const auto at = static_cast<std::uint32_t>(instances.size());
-    add(model, group, SkinOwner{record.owner, at});
-    instances.push_back(std::move(record));
-    return at;
-}
-
-// A third-person body's own models: the skin's present body parts, then the
-// models on its part bones. Returns the name of the last body part added
-// (empty when none was).
-template <class Add>
-std::vector<std::uint8_t> add_body_models(const Level& level, const CharacterSkin& skin, std::uint32_t c,
-                                          std::vector<SceneInstance>& instances, Add& add) {
-    std::vector<std::uint8_t> name;
-    for (const std::optional<std::uint32_t>& part : skin.part_refs) {
-        if (!part) continue;
-        const std::optional<EntityRef> model = indexed_model(level, *part);
-        if (!model) continue;
-        add(*model, GROUP_OWNED, SkinOwner{c, std::nullopt});
-        name = name_bytes(level, *model);
-    }
-    for (const auto& [bone, id] : skin.part_bones) {
-        if (!id) continue;
-        if (const std::optional<EntityRef> model = indexed_model(level, *id))
-            attach(add, instances, *model, GROUP_OWNED, bound_instance(c, bone, IDENTITY));
-    }
-    return name;
 }
 
 std::string hex_list(const std::array<std::uint32_t, 16>& ids) {

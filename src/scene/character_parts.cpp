@@ -49,6 +49,20 @@ std::optional<AttachPoint> first_attach_point(std::span<const AttachPoint> point
     return *it;
 }
 
+std::vector<std::uint8_t> name_bytes(const Level& level, EntityRef model) {
+    const std::string& name = level.parts[model.part].entities[model.entity].name;
+    return {name.begin(), name.end()};
+}
+
+SceneInstance bound_instance(std::uint32_t owner, std::int64_t bone, const Mat4& transform) {
+    SceneInstance rec;
+    rec.kind = 0;
+    rec.bone = bone;
+    rec.transform = transform;
+    rec.owner = owner;
+    return rec;
+}
+
 Mat4 attach_matrix(const AttachPoint& point) { return quat_to_matrix(point.rotation, point.offset); }
 
 std::vector<std::uint32_t> mp_anim_script_ids(const std::array<std::uint8_t, 320>& block) {

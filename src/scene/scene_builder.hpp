@@ -16,6 +16,7 @@
 
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
+#include "formats/level/script_ops.hpp"
 #include "formats/model/skeleton.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/breakables.hpp"
@@ -117,6 +118,8 @@ std::map<std::uint32_t, std::uint64_t> breakable_texture_slots(const Level& leve
 bool lock_gate(bool has_sim, bool has_hud_sprites,
                std::span<const std::pair<std::uint32_t, DecodedTexture>> named_textures);
 
+struct ScriptGathering;
+
 class SceneBuilder {
 public:
     SceneBuilder(const Level& level, bool flagged_only, const std::map<std::uint8_t, Skeleton>& skeletons,
@@ -154,6 +157,11 @@ private:
     void build_view_models();  // the first-person view of every weapon
     void build_slot_bodies();  // a third-person body per occupied match slot, with every weapon on its hand
     void build_player_body();  // the single player's body, by level
+    // What the level's scripts can show: their models, copied by weight, and their characters.
+    void build_script_objects(const ScriptGathering& gathering, DecodedScripts& scripts);
+    // The character script `s` spawns in stream `t` from skin `skin`, armed by `next` (the following stream).
+    void script_character(const MeshInstance& tmpl, std::uint32_t s, std::size_t t, std::uint32_t skin,
+                          const std::vector<ScriptOp>* next);
     void build_object_slots();  // free objects found by id: a pool, singles, chains, pairs, level objects
 
     // Cuts model `model` into the batch map through the placement fields of
