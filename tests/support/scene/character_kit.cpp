@@ -121,6 +121,7 @@ constexpr std::uint32_t BONE_SKIN = 0x05000020, BONE_MODELS = 0x02000500;
 constexpr std::uint32_t VIEW_SKINS = 0x05000100, VIEW_PARTS = 0x02000400;
 constexpr std::uint32_t HELD_MODELS = 0x02000200, FLASH_MODELS = 0x02000300, FP_FLASH = 0x02000380;
 constexpr std::uint32_t SLEEVE = 0x020009d0, OPTIONAL_MODEL = 0x02000390;
+constexpr std::uint32_t FLOOR_MODEL = 0x02000120;
 constexpr std::uint32_t START_SCRIPT = 0x06000501, MP_SCRIPT = 0x06000502;
 
 SequenceRecord anim_entry(std::uint16_t start, std::uint16_t end, std::uint16_t anim) {
@@ -210,19 +211,31 @@ CrowdScene character_crowd(const CharacterCrowd& options) {
     c.tables.drone_anim_rows.assign(422, {});
     for (auto& row : c.tables.drone_anim_rows) row[0] = static_cast<std::uint16_t>(START_SCRIPT & 0xFFFF);
 
-    // Spawner groups: every third guard's group holds one guard back.
+    // Spawner groups: each of every third guard's own group shows it; a
+    // shared group of two shows the first two of its members and holds the
+    // rest back; a holding group holds all of its members with a value.
+    constexpr std::uint32_t SHARED_GROUP = 7, HOLDING_GROUP = 9;
+    k.place(0xF1, {0.0f, 0.0f, -1.0f}, {{0, 2}, {1, SHARED_GROUP}, {2, 2}});
+    k.place(0xF1, {0.0f, 0.0f, -2.0f}, {{0, 2}, {1, HOLDING_GROUP}, {2, 0}, {4, 5}});
     for (std::size_t g = 0; g < options.guards; ++g) {
         const auto skin = static_cast<std::uint32_t>(GUARD_SKIN + g % 4);
-        std::vector<PlacementParam> tags{{0, skin}, {4, static_cast<std::uint32_t>(g % 3 == 0 ? 100 + g : 0)}};
+        const auto own_group = static_cast<std::uint32_t>(100 + g);
+        const std::uint32_t group = g % 3 == 0 ? own_group : g % 3 == 1 ? SHARED_GROUP : g % 2 == 0 ? HOLDING_GROUP : 0;
+        std::vector<PlacementParam> tags{{0, skin}, {4, group}};
         if (g % 7 != 0) tags.push_back({9, static_cast<std::uint32_t>(1 + g % 114)});
         if (g % 5 == 0) tags.push_back({1, START_SCRIPT});
         k.place(0x0F, {2.0f * static_cast<float>(g), 0.0f, 3.0f}, std::move(tags), -1,
                 {0.0f, 0.25f * static_cast<float>(g), 0.0f});
-        if (g % 3 == 0)
-            k.place(0xF1, {2.0f * static_cast<float>(g), 0.0f, 0.0f},
-                    {{1, 0}, {2, 1}, {4, static_cast<std::uint32_t>(100 + g)}});
+        if (g % 3 == 0) k.place(0xF1, {2.0f * static_cast<float>(g), 0.0f, 0.0f}, {{0, 2}, {1, own_group}, {2, 1}});
     }
     k.place(0x10, {5.0f, 0.0f, -5.0f}, {{0, STATIC_SKIN}});
+    // A floor under the guards' row, so they find the floor below them.
+    const EntityRef floor = k.add_model(FLOOR_MODEL, false, {}, "floor");
+    GfxBatch& strip = k.level.parts[floor.part].entities[floor.entity].graphics.packets[0].batches[0];
+    const float far_x = 2.0f * static_cast<float>(options.guards) + 10.0f;
+    strip.vertices = {strip_vertex(-10.0f, -0.25f, -10.0f), strip_vertex(far_x, -0.25f, -10.0f),
+                      strip_vertex(-10.0f, -0.25f, 10.0f), strip_vertex(far_x, -0.25f, 10.0f)};
+    k.place(0x19, {}, {}, static_cast<std::int32_t>(FLOOR_MODEL));
     k.place(0xF3, {-4.0f, 0.0f, 1.0f}, {{0, BONE_SKIN}}, -1, {0.0f, 1.0f, 0.0f});
 
     // The match: its skins are the four guard skins in turn.
