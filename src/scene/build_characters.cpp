@@ -52,8 +52,6 @@ constexpr std::uint8_t UNSET_POINT = 255;
 // A match's bodies: at most 16 slots, parked one unit apart from this corner.
 constexpr std::uint32_t MATCH_SLOTS = 16;
 constexpr float PARKED_BODY_AT = -1000000.0f;
-// The match skin list's entries are four words; a body keeps the first three.
-constexpr std::size_t MP_SKIN_WORDS = 4;
 
 std::vector<std::uint8_t> name_bytes(const std::string& name) { return {name.begin(), name.end()}; }
 
@@ -265,8 +263,8 @@ void SceneBuilder::parked_mp_bodies() {
     scene_.mp_anim_block = tables_->mp_anim_block.value_or(std::array<std::uint8_t, 320>{});
     if (!tables_->mp_anim_block || !match_settings_ || !tables_->mp_skins) return;
 
-    const std::vector<std::uint32_t>& mp_skins = *tables_->mp_skins;
-    const std::size_t skin_entries = mp_skins.size() / MP_SKIN_WORDS;
+    const std::vector<MpSkin>& mp_skins = *tables_->mp_skins;
+    const std::size_t skin_entries = mp_skins.size();
     const std::uint32_t humans = std::clamp<std::uint32_t>(match_settings_->humans, 1, MATCH_SLOTS);
     const std::uint32_t bots = std::min(MATCH_SLOTS - humans, match_settings_->bots);
     const std::vector<std::uint32_t> script_ids = mp_anim_script_ids(*tables_->mp_anim_block);
@@ -280,7 +278,7 @@ void SceneBuilder::parked_mp_bodies() {
                        s, k);
             continue;
         }
-        const std::uint32_t skin_id = mp_skins[k * MP_SKIN_WORDS];
+        const std::uint32_t skin_id = mp_skin_word(mp_skins[k], 0);
         const auto skin_it = level_.skins.find(skin_id);
         if (skin_it == level_.skins.end()) {
             fmt::print(stderr, "mp body: slot {} skin {:08x} is not in this arena's archive\n", s, skin_id);
@@ -333,7 +331,7 @@ void SceneBuilder::parked_mp_bodies() {
         }
         body.slot = s;
         body.character = k;
-        body.mp_skin = {mp_skins[k * MP_SKIN_WORDS], mp_skins[k * MP_SKIN_WORDS + 1], mp_skins[k * MP_SKIN_WORDS + 2]};
+        body.mp_skin = {mp_skin_word(mp_skins[k], 0), mp_skin_word(mp_skins[k], 1), mp_skin_word(mp_skins[k], 2)};
         body.skeleton_id = skin.skeleton;
         scene_.mp_bodies.push_back(std::move(body));
         ++built;

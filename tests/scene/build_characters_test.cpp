@@ -465,12 +465,11 @@ struct Arena {
     explicit Arena(std::size_t entries = 29) {
         k.add_skin(SOLDIER, SKELETON, {BODY, std::nullopt, HEAD});
         t.mp_skins.emplace();
-        for (std::uint32_t e = 0; e < entries; ++e)
-            t.mp_skins->insert(t.mp_skins->end(), {SOLDIER, 0x100 + e, 0x200 + e, 0x300 + e});
+        for (std::uint32_t e = 0; e < entries; ++e) t.mp_skins->push_back(test::mp_skin(SOLDIER, 0x100 + e, 0x200 + e, 0x300 + e));
         t.mp_anim_block.emplace();
         t.mp_anim_block->fill(0);
     }
-    void set_entry(std::uint32_t e, std::uint32_t skin) { (*t.mp_skins)[4 * e] = skin; }
+    void set_entry(std::uint32_t e, std::uint32_t skin) { (*t.mp_skins)[e] = test::mp_skin(skin, 0x100 + e, 0x200 + e, 0x300 + e); }
     Scene build() { return test::build_character_scene(k, &t, &match); }
 };
 

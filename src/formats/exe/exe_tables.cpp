@@ -229,6 +229,12 @@ FormatResult<MapTables> load_map_music(const Executable& exe) {
     return out;
 }
 
+std::uint32_t mp_skin_word(const MpSkin& entry, std::size_t k) {
+    const std::size_t at = 4 * k;
+    return std::uint32_t{entry[at]} | std::uint32_t{entry[at + 1]} << 8 | std::uint32_t{entry[at + 2]} << 16 |
+           std::uint32_t{entry[at + 3]} << 24;
+}
+
 FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe) {
     GW_TRY(const SymbolValue table, exe.symbol("MP_skins"));
     if (table.size != MP_SKIN_COUNT * MP_SKIN_SIZE)

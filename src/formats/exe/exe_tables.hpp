@@ -153,6 +153,8 @@ inline constexpr std::size_t MP_SKIN_COUNT = 29;
 inline constexpr std::size_t MP_SKIN_SIZE = 16;
 using MpSkin = std::array<std::uint8_t, MP_SKIN_SIZE>;
 FormatResult<std::vector<MpSkin>> load_mp_skins(const Executable& exe);
+// Little-endian word `k` (0 to 3) of a match skin entry.
+std::uint32_t mp_skin_word(const MpSkin& entry, std::size_t k);
 
 // The analog sticks' response curve: entry i is the response, 0 to 255, to a
 // deflection of i/127; entry 128 answers every deflection past full (a diagonal).

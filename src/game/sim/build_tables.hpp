@@ -35,7 +35,7 @@ struct SceneBuildTables {
     std::optional<DroneAnimTables> anim_tables;
     world::SequenceTables anim_scripts;  // animation script id -> its steps
     TuningTable tuning{};
-    std::optional<std::vector<std::uint32_t>> mp_skins;
+    std::optional<std::vector<MpSkin>> mp_skins;  // the match skins; an entry's first word is its skin
     std::optional<std::array<std::uint8_t, 320>> mp_anim_block;
     std::array<std::uint32_t, 16> slot_skins{};                 // per match slot; 0: empty
     std::optional<std::array<std::uint32_t, 10>> digit_models;  // the models of the digits 0 to 9

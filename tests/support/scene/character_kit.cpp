@@ -86,6 +86,14 @@ std::size_t CharacterLevel::place(std::uint32_t kind_word, Vec3 position, std::v
     return placements.size() - 1;
 }
 
+MpSkin mp_skin(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
+    MpSkin e{};
+    const std::array<std::uint32_t, 4> words{w0, w1, w2, w3};
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t b = 0; b < 4; ++b) e[4 * k + b] = static_cast<std::uint8_t>(words[k] >> (8 * b));
+    return e;
+}
+
 WeaponTable weapon_table(std::size_t count) {
     WeaponTable t;
     t.weapons.resize(count);
@@ -239,9 +247,8 @@ CrowdScene character_crowd(const CharacterCrowd& options) {
     k.place(0xF3, {-4.0f, 0.0f, 1.0f}, {{0, BONE_SKIN}}, -1, {0.0f, 1.0f, 0.0f});
 
     // The match: its skins are the four guard skins in turn.
-    c.tables.mp_skins = std::vector<std::uint32_t>{};
-    for (std::uint32_t e = 0; e < 29; ++e)
-        for (std::uint32_t word = 0; word < 4; ++word) c.tables.mp_skins->push_back(word == 0 ? GUARD_SKIN + e % 4 : e * 4 + word);
+    c.tables.mp_skins = std::vector<MpSkin>{};
+    for (std::uint32_t e = 0; e < 29; ++e) c.tables.mp_skins->push_back(mp_skin(GUARD_SKIN + e % 4, 4 * e + 1, 4 * e + 2, 4 * e + 3));
     c.tables.mp_anim_block = std::array<std::uint8_t, 320>{};
     (*c.tables.mp_anim_block)[0] = static_cast<std::uint8_t>(MP_SCRIPT);
     (*c.tables.mp_anim_block)[1] = static_cast<std::uint8_t>(MP_SCRIPT >> 8);

@@ -61,6 +61,9 @@ public:
                       std::int32_t model_id = -1, Vec3 angles = {});
 };
 
+// A match skin entry of four little-endian words, the skin first.
+MpSkin mp_skin(std::uint32_t w0, std::uint32_t w1 = 0, std::uint32_t w2 = 0, std::uint32_t w3 = 0);
+
 // A weapon table of `count` zero records (weapons 0 to count - 1).
 WeaponTable weapon_table(std::size_t count = 115);
 // Writes record `n` of `table`.
