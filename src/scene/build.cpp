@@ -152,10 +152,6 @@ void SceneBuilder::add_model(const MeshInstance& tmpl, EntityRef model, const Ma
                       AddMeshOptions{.owner = owner, .bounds = bounds, .colour_scale = colour, .zones = scene_.cels,
                                      .cel = cel});
 }
-void SceneBuilder::projectile_pools() {}
-void SceneBuilder::impact_pools() {}
-void SceneBuilder::occluder_pools() {}
-void SceneBuilder::misc_placements() {}
 void SceneBuilder::placed_objects() {}
 void SceneBuilder::floor_below() { find_floors(scene_.skinned_models, scene_.vertices, scene_.indices, scene_.draws); }
 

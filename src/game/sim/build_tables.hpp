@@ -12,6 +12,7 @@
 #include "formats/exe/drone.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/hud.hpp"
+#include "formats/exe/sfx.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/anim/anim_layers.hpp"
 
@@ -44,6 +45,10 @@ struct SceneBuildTables {
     std::optional<std::vector<std::array<std::uint8_t, 8>>> eight_byte_values;
     std::optional<std::vector<std::uint32_t>> word_values;
     std::optional<HudTables> hud_sprites;  // the HUD's sprite and font set; the scene keeps its own copy
+    // The impact effect table, and the model ids read with it (0: none);
+    // the build's effect pools come from both.
+    std::optional<std::vector<EffectInfo>> effects;
+    std::vector<std::uint32_t> effect_model_ids;
 };
 
 }  // namespace gw::sim
