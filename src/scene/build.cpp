@@ -1,7 +1,6 @@
 #include "scene/build.hpp"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 #include "core/profiler.hpp"
@@ -118,11 +117,6 @@ Scene SceneBuilder::run() {
     return assemble();
 }
 
-void SceneBuilder::placed_pickups() {
-    // The bounds start empty, so the first finite vertex a mesh phase adds sets both corners.
-    constexpr float INF = std::numeric_limits<float>::infinity();
-    scene_.bounds = Box3{{INF, INF, INF}, {-INF, -INF, -INF}};
-}
 void SceneBuilder::characters() {
     placed_characters();
     placed_part_characters();

@@ -27,6 +27,7 @@
 #include "game/sim/sim.hpp"
 #include "scene/batch_map.hpp"
 #include "scene/build.hpp"
+#include "scene/build_pickups.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
@@ -195,6 +196,12 @@ private:
     BatchMap batches_;
     std::vector<TextureKey> used_textures_;  // the draws' textures, for b7
     bool instance_batch_met_ = false;        // else b7 settles the static vertex count
+    // b2's products for the later phases.
+    WeaponTable weapon_tables_;                      // a copy of the tables' weapon table; empty without one
+    anim::ModelIdMap id_map_;                        // the level's models by id
+    std::optional<ai::ItemKindWeapons> mp_weapons_;  // the match's five weapons
+    bool mission_bit_ = false;                       // the player has this mission's bonus
+    std::vector<ai::Pickup> pickups_;                // placed first, then those the scripts carry
 };
 
 }  // namespace gw::scene

@@ -65,9 +65,10 @@ std::optional<Pickup> Pickup::from_placement(Vec3 position, Vec3 angles, std::ui
 }
 
 std::optional<Pickup> Pickup::for_item_kind(Vec3 position, Vec3 angles, std::uint16_t item_kind,
-                                            const WeaponTable& table, const PickupModels& models) {
+                                            const WeaponTable& table, const PickupModels& models,
+                                            const ItemKindWeapons& weapons) {
     if (item_kind < ITEM_KIND_FIRST || item_kind > ITEM_KIND_LAST) return std::nullopt;
-    const std::uint16_t w = table.id_hi(ITEM_KIND_WEAPONS[item_kind - ITEM_KIND_FIRST]);
+    const std::uint16_t w = table.id_hi(weapons[item_kind - ITEM_KIND_FIRST]);
     // The model comes from the word at 0x80 here, while the take reads the
     // model id field: the two may differ, and each caller keeps its own.
     const std::uint32_t m = table.word_80(w);

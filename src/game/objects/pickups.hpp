@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/console_math.hpp"
 #include "game/objects/inventory.hpp"
@@ -23,8 +24,10 @@ class World;
 
 namespace gw::ai {
 
-// The weapon records that item kinds 7 to 11 stand for.
-inline constexpr std::array<std::uint16_t, 5> ITEM_KIND_WEAPONS{6, 28, 30, 24, 44};
+// A choice of weapon records for item kinds 7 to 11, one each in kind order.
+using ItemKindWeapons = std::array<std::uint16_t, 5>;
+// The weapon records that item kinds 7 to 11 stand for unless a match chooses others.
+inline constexpr ItemKindWeapons ITEM_KIND_WEAPONS{6, 28, 30, 24, 44};
 inline constexpr std::uint16_t ITEM_KIND_FIRST = 7;
 inline constexpr std::uint16_t ITEM_KIND_LAST = 11;
 
@@ -78,6 +81,11 @@ struct Pickup {
     std::uint8_t spinning = 0;
     std::uint8_t pick_state = 1;  // 0 falling, 1 present, 2 waiting to come back
     std::uint8_t companion = 0;   // dropped together with another pick-up
+    // The level model the pick-up is drawn with, as (part, model) indices;
+    // none for a weapon's own model.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> model_ref;
+    std::uint32_t placement_value = 0;  // the placement's own tag-6 value
+    std::uint8_t placed = 0;            // 1: a level script put it there
 
     static std::optional<Pickup> from_placement(Vec3 position, Vec3 angles, std::uint16_t kind, std::uint16_t weapon,
                                                 std::uint16_t rounds, std::uint16_t take_channel,
@@ -85,8 +93,10 @@ struct Pickup {
                                                 std::uint8_t life_seconds, std::uint32_t model_id, Vec3 hold_offset,
                                                 float hold_radius, const WeaponTable& table, const PickupModels& models,
                                                 bool allow_kind_6);
+    // `weapons` names the weapon record each of the kinds 7 to 11 stands for.
     static std::optional<Pickup> for_item_kind(Vec3 position, Vec3 angles, std::uint16_t item_kind,
-                                               const WeaponTable& table, const PickupModels& models);
+                                               const WeaponTable& table, const PickupModels& models,
+                                               const ItemKindWeapons& weapons = ITEM_KIND_WEAPONS);
 
     Vec3 position() const { return {matrix[3][0], matrix[3][1], matrix[3][2]}; }
     // One fall step; only a falling pick-up moves.
@@ -96,6 +106,8 @@ struct Pickup {
     Vec3 hold_point() const;
     // What `Inventory::give_pickup` reads of the pick-up.
     objects::PickupGift gift() const { return {kind, weapon, rounds, label}; }
+
+    bool operator==(const Pickup&) const = default;
 };
 
 // True when a taker at `taker` reaches the pick-up and the line from `from`

@@ -20,6 +20,7 @@
 #include "game/objects/level_objects.hpp"
 #include "game/player/weapon_switch.hpp"
 #include "game/script/triggers.hpp"
+#include "game/sim/level_pickups.hpp"
 #include "game/sim/placement_links.hpp"
 #include "game/tick/spawners.hpp"
 #include "game/world/body.hpp"
@@ -64,12 +65,22 @@ void put_u32(player::CelRecord& r, std::size_t at, std::uint32_t v) {
     for (std::size_t k = 0; k < 4; ++k) r[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
 }
 
-// The pick-ups that the level places and that its objects carry, with the
-// table from the carried items' keys to their places in the pick-up list.
-// Their builders come later; until then the level starts without pick-ups.
-void place_level_items(Sim& sim, const SimInputs& inputs) {
-    (void)sim;
-    (void)inputs;
+// The pick-ups that the level places and that its scripts carry, appended to
+// the guards' pick-up list, with the table from each carried pick-up's
+// (script key, stream) to its place in that list. The scene build draws the
+// same list from the same walk.
+void place_level_items(Sim& sim, const SimInputs& inputs, const SceneBuildTables& tables,
+                       const std::optional<WeaponTable>& weapons) {
+    static const WeaponTable NO_TABLE{};
+    const anim::ModelIdMap id_map = anim::build_model_id_map(*inputs.level);
+    std::optional<ai::ItemKindWeapons> match_weapons;
+    if (inputs.match_settings != nullptr) match_weapons = mp::mp_weapon_set(*inputs.match_settings);
+    LevelPickups items = collect_level_pickups(*inputs.level, match_weapons, weapons ? *weapons : NO_TABLE, id_map,
+                                               tables.level_id, mission_bonus_bit(&tables));
+    const std::uint64_t before = sim.drones.pickups.size();
+    for (auto& [key, position] : items.positions) sim.object_pickups[key] = position + before;
+    sim.drones.pickups.insert(sim.drones.pickups.end(), std::make_move_iterator(items.pickups.begin()),
+                              std::make_move_iterator(items.pickups.end()));
 }
 
 }  // namespace
@@ -270,7 +281,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
     sim.model_extents = build_model_extent_map(level);
 
     sim.special_anims = special_animations(tables->anim_scripts, inputs.anim_ids);
-    place_level_items(sim, inputs);
+    place_level_items(sim, inputs, *tables, weapons);
 
     // The copies of the tables and the rest of the assembly.
     sim.guard_lists = std::move(guard_lists);
