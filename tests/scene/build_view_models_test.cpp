@@ -55,9 +55,12 @@ std::string describe(const scene::SceneInstance& r) {
     return s;
 }
 
+// The records of the phase, without the projectile pools that a weapon's
+// loaded-ammunition model also makes later in the build.
 std::vector<std::string> describe_all(const scene::Scene& s) {
     std::vector<std::string> out;
-    for (const scene::SceneInstance& r : s.instances) out.push_back(describe(r));
+    for (const scene::SceneInstance& r : s.instances)
+        if (!r.projectile_slot) out.push_back(describe(r));
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The character phases frozen on a crowd: guards over four skins with their
 // weapons, start animations, spawner groups and parked copies, a static
 // entity, a placed-part character, 114 weapons' view models, 16 dressed
-// match slots and their parked bodies, the script and free objects. The
+// match slots and their parked bodies, the projectile pools of the weapons'
+// loaded ammunition, the script and free objects. The
 // hash covers every field of the character lists and the geometry they add.
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(CharacterGolden, CrowdOfCharactersViewModelsAndSlots) {
     EXPECT_FALSE(first.parked_skins.empty());
     EXPECT_EQ(first.placed_part_characters.size(), 1u);
     EXPECT_EQ(crowd_hash(first), crowd_hash(second));
-    EXPECT_EQ(crowd_hash(first), 0x367F73DBB64F828Au);
+    EXPECT_EQ(crowd_hash(first), 0x8A3F21E2295BE158u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "formats/level/nis.hpp"
+#include "formats/level/script_ops.hpp"
 #include "game/mission/progress.hpp"
 
 namespace gw::sim {
@@ -23,7 +23,6 @@ constexpr std::uint32_t TAG_KIND = 0, TAG_ITEM = 1, TAG_AMOUNT = 2, TAG_VALUE_3 
 // A script's place-pick-up event binds an actor of this type; the code past
 // the end mark is never met.
 constexpr std::uint8_t PLACE_PICKUP_ACTOR = 0xF0;
-constexpr std::uint8_t END_OF_EVENTS = 0xFF;
 
 struct MissionLevel {
     std::uint32_t level = 0;
@@ -65,12 +64,12 @@ std::optional<EntityRef> model_of(const Level& level, std::uint32_t reference) {
 }
 
 // The stream's first place-pick-up event.
-const nis::Op7* first_place_event(const std::vector<NisEvent>& events) {
-    for (const NisEvent& event : events) {
-        if (const nis::Other* other = event.get<nis::Other>(); other && other->op == END_OF_EVENTS) break;
-        if (const nis::Op7* actor = event.get<nis::Op7>(); actor && actor->byte == PLACE_PICKUP_ACTOR) return actor;
+std::optional<ScriptOp> first_place_event(const std::vector<ScriptOp>& ops) {
+    for (const ScriptOp& op : ops) {
+        if (op.code == SCRIPT_OP_END) break;
+        if (op.code == SCRIPT_OP_MODEL && op.byte == PLACE_PICKUP_ACTOR) return op;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Vec3 stream_point(const NisScript& script, const NisStream& stream) {
@@ -131,15 +130,14 @@ PlacedPickups collect_placed_pickups(const Level& level, const WeaponTable& tabl
         std::uint8_t number = 0;
         for (const NisStream& stream : script.streams) {
             const std::uint8_t n = number++;
-            const std::vector<NisEvent> events = stream.decode();
-            const nis::Op7* place = first_place_event(events);
-            if (place == nullptr) continue;
-            const std::optional<EntityRef> ref = model_of(level, place->id);
+            const std::optional<ScriptOp> place = first_place_event(script_ops(stream));
+            if (!place) continue;
+            const std::optional<EntityRef> ref = model_of(level, place->word2);
             if (!ref) continue;
             const LevelEntity& model = level.parts[ref->part].entities[ref->entity];
             if (!known_model(spheres, model)) continue;
 
-            const std::vector<std::uint32_t>& ops = place->ids;
+            const std::vector<std::uint32_t>& ops = place->list;
             const auto operand = [&ops](std::size_t k) { return k < ops.size() ? low16(ops[k]) : std::uint16_t{0}; };
             const std::uint16_t item = operand(1);
             std::optional<ai::Pickup> p = ai::Pickup::from_placement(
