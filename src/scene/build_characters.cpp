@@ -21,8 +21,6 @@ namespace gw::scene {
 namespace {
 
 constexpr std::uint8_t GROUP_STATIC = 2;
-constexpr std::uint8_t GROUP_CHARACTER = 3;
-constexpr std::uint8_t GROUP_FLASH = 4;
 
 constexpr std::uint32_t TAG_SKIN = 0;
 constexpr std::uint32_t TAG_WEAPON = 9;
@@ -36,7 +34,7 @@ constexpr std::uint32_t FLAG_TINT = 0x800;
 constexpr float PARKED_HEIGHT = -999000.0f;
 
 constexpr std::uint16_t NO_SPAWNER = 0xFFFF;
-constexpr std::uint16_t SPAWN_NONE = 0, SPAWN_SHOWN = 1, SPAWN_HELD = 2;
+constexpr std::uint16_t SPAWN_SHOWN = 1, SPAWN_HELD = 2;
 
 // The held weapon: the default without a weapon tag, the skin that holds
 // nothing by default, and the class whose guards hold weapon 20 for any of
@@ -52,8 +50,6 @@ constexpr std::uint8_t UNSET_POINT = 255;
 // A match's bodies: at most 16 slots, parked one unit apart from this corner.
 constexpr std::uint32_t MATCH_SLOTS = 16;
 constexpr float PARKED_BODY_AT = -1000000.0f;
-
-std::vector<std::uint8_t> name_bytes(const std::string& name) { return {name.begin(), name.end()}; }
 
 // The start animation block of a character whose script is `script`.
 StartAnim start_anim_of(const SequenceTable& script, const sim::AnimIndex& index, std::uint8_t skeleton) {
@@ -127,10 +123,10 @@ void SceneBuilder::placed_characters() {
         }
 
         const auto c = static_cast<std::uint32_t>(scene_.skinned_models.size());
-        add_model(instance, model_ref, instance.transform, GROUP_CHARACTER, SkinOwner{c, std::nullopt}, &scene_.bounds);
+        add_model(instance, model_ref, instance.transform, GROUP_OWNED, SkinOwner{c, std::nullopt}, &scene_.bounds);
 
         SkinnedModel character = skinned_model_of(skin, skeleton_it->second);
-        character.name = name_bytes(model.name);
+        character.name = name_bytes(level_, model_ref);
         character.transform = instance.transform;
         if (tables_) {
             if (const std::optional<std::uint32_t> id = start_anim_id(*tables_, instance.tags, tables_->level_id)) {
@@ -180,33 +176,25 @@ void SceneBuilder::placed_characters() {
         const std::optional<EntityRef> weapon_model = indexed_model(level_, effect->word);
         if (!hand || !weapon_model) continue;
 
-        const auto a = static_cast<std::uint32_t>(scene_.instances.size());
-        add_model(instance, *weapon_model, IDENTITY, GROUP_CHARACTER, SkinOwner{c, a}, nullptr);
-        SceneInstance held;
-        held.bone = hand->bone;
-        held.transform = attach_matrix(*hand);
-        held.owner = c;
-        scene_.instances.push_back(held);
-
-        add_model(instance, *weapon_model, IDENTITY, GROUP_CHARACTER, SkinOwner{c, a + 1}, nullptr);
+        auto add = [this, &instance](EntityRef m, std::uint8_t group, SkinOwner owner) {
+            add_model(instance, m, IDENTITY, group, owner, nullptr);
+        };
+        const SceneInstance held = bound_instance(c, hand->bone, attach_matrix(*hand));
+        attach(add, scene_.instances, *weapon_model, GROUP_OWNED, held);
         SceneInstance detached = held;
         detached.bone = 0;
         detached.detached = 1;
-        scene_.instances.push_back(detached);
+        attach(add, scene_.instances, *weapon_model, GROUP_OWNED, detached);
 
         const std::optional<WeaponLight> light = weapons.light(static_cast<std::uint8_t>(*w));
         if (!light) continue;
         const std::optional<AttachPoint> muzzle = first_attach_point(points, point_kind + 1);
         const std::optional<EntityRef> flash_model = indexed_model(level_, light->word);
         if (!muzzle || !flash_model) continue;
-        add_model(instance, *flash_model, IDENTITY, GROUP_FLASH, SkinOwner{c, a + 2}, nullptr);
-        SceneInstance flash;
-        flash.bone = muzzle->bone;
-        flash.transform = attach_matrix(*muzzle);
+        SceneInstance flash = bound_instance(c, muzzle->bone, attach_matrix(*muzzle));
         flash.flash = 1;
         flash.flash_colour = light->colour;
-        flash.owner = c;
-        scene_.instances.push_back(flash);
+        attach(add, scene_.instances, *flash_model, GROUP_LOOSE, flash);
     }
 }
 
@@ -239,7 +227,7 @@ void SceneBuilder::placed_part_characters() {
             const std::optional<EntityRef> model = indexed_model(level_, *model_id);
             if (!model) continue;
             const MeshInstance tmpl = instance_of_placement(placement, *model, IDENTITY);
-            add_model(tmpl, *model, IDENTITY, GROUP_CHARACTER,
+            add_model(tmpl, *model, IDENTITY, GROUP_OWNED,
                       SkinOwner{c, static_cast<std::uint32_t>(scene_.instances.size())}, nullptr);
             SceneInstance on_bone;
             on_bone.bone = bone;
@@ -307,10 +295,10 @@ void SceneBuilder::parked_mp_bodies() {
             const auto c = static_cast<std::uint32_t>(scene_.skinned_models.size());
             tmpl.part = model->part;
             tmpl.mesh = model->entity;
-            add_model(tmpl, *model, transform, GROUP_CHARACTER, SkinOwner{c, std::nullopt}, &scene_.bounds);
+            add_model(tmpl, *model, transform, GROUP_OWNED, SkinOwner{c, std::nullopt}, &scene_.bounds);
             character_states_.push_back(std::nullopt);
             SkinnedModel character = skinned_model_of(skin, skeleton_it->second);
-            character.name = name_bytes(mesh.name);
+            character.name = name_bytes(level_, *model);
             character.transform = transform;
             scene_.skinned_models.push_back(std::move(character));
             body.skinned_models.push_back(c);
