@@ -164,6 +164,8 @@ private:
     void script_character(const MeshInstance& tmpl, std::uint32_t s, std::size_t t, std::uint32_t skin,
                           const std::vector<ScriptOp>* next);
     void build_object_slots();  // free objects found by id: a pool, singles, chains, pairs, level objects
+    // The second half of b5f: the remaining misc placements, the match props, the drawn kinds.
+    void misc_props();
 
     // Cuts model `model` into the batch map through the placement fields of
     // `tmpl` and `transform`, the group being the batch kind. `owner` is the
