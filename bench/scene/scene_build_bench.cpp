@@ -164,7 +164,7 @@ std::unique_ptr<BuildLevel> build_level(std::size_t placements, std::size_t tria
     }
     for (const std::uint32_t id : {SHOT, IMPACT, PARTICLE, DEBRIS}) add_model(id, false);
     out->tables = out->kit.tables();
-    test::set_weapon(*out->tables.weapons, 40, WeaponRecordBuilder{}.word_5c(SHOT));
+    test::set_weapon(*out->tables.weapons, 40, test::WeaponRecordBuilder{}.word_5c(SHOT));
     EffectInfo e;
     e.effect_kind = IMPACT;
     e.emitters[0].sprite = PARTICLE;
@@ -174,20 +174,21 @@ std::unique_ptr<BuildLevel> build_level(std::size_t placements, std::size_t tria
     return out;
 }
 
-// The bytes of the pools' share of the scene's lists: the draws of the pool
-// group, the vertices their indices reach and those vertices' extras.
+// The bytes of the pools' share of the scene's lists: the indices of the
+// pool group's draws, and per draw the vertices its indices reach, each with
+// its vertex extra (every pool vertex is bound to its slot's instance).
 std::size_t pool_bytes(const scene::Scene& s) {
-    std::size_t indices = 0;
-    std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
+    std::size_t indices = 0, vertices = 0;
     for (const scene::DrawRecord& d : s.draws) {
         if (d.group != 4) continue;
         indices += d.index_count;
+        std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
         for (std::uint32_t k = d.first_index; k < d.first_index + d.index_count && k < s.indices.size(); ++k) {
             lo = std::min(lo, s.indices[k]);
             hi = std::max(hi, s.indices[k]);
         }
+        if (lo <= hi) vertices += hi - lo + 1;
     }
-    const std::size_t vertices = lo <= hi ? hi - lo + 1 : 0;
     return indices * sizeof(std::uint32_t) + vertices * (sizeof(scene::Vertex) + sizeof(scene::VertexExtra));
 }
 
