@@ -41,21 +41,21 @@ RegressionLevel mission_all() { return mission_level(false); }
 // clang-format off
 const LevelCase LEVELS[] = {
     {"mission", mission,
-     {{{"vertices", 7983, 0x639DD39C3451F8E4}, {"indices", 11523, 0xB938C90EAFCF1626}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
-       {"draws", 69, 0xBFECA108A3361F22}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0xF56EC16DBCC091A8}}},
-     0xCEF8C099B910239E},
+     {{{"vertices", 7983, 0x4A7634FA0D24FE18}, {"indices", 11523, 0xB938C90EAFCF1626}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
+       {"draws", 69, 0x56DDB78283DA7553}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
+     0x86BA1C3BBA27B41B},
     {"mission, every placement", mission_all,
-     {{{"vertices", 8077, 0x3032C1DB618380AB}, {"indices", 11685, 0xB58C00CEBD495606}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
-       {"draws", 87, 0xAC350D212AE46397}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0xF56EC16DBCC091A8}}},
-     0xCEF8C099B910239E},
+     {{{"vertices", 8077, 0x2E88AE9E191CCC27}, {"indices", 11685, 0xB58C00CEBD495606}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
+       {"draws", 87, 0xEF0AFFA0A58E9A7F}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
+     0x86BA1C3BBA27B41B},
     {"match arena", match_arena,
      {{{"vertices", 7103, 0xD618CC96B0FF2CF7}, {"indices", 9957, 0x3BC129E3D6AD8024}, {"vertex_extras", 7078, 0x0235E8A7F7DE68F5},
-       {"draws", 37, 0x65AF2F3C401532BF}, {"instances", 1840, 0x337CF01F8E067C78}, {"skinned_models", 32, 0x43F6F3565FF0960E}}},
-     0x29980237A04BA55D},
+       {"draws", 37, 0x65AF2F3C401532BF}, {"instances", 1840, 0x337CF01F8E067C78}, {"skinned_models", 32, 0x23E73A8F72CB42E1}}},
+     0x31235144F4CA9873},
 };
 // The instance, skinned-model, light-row and pick-up lists of a single-player
 // and a match load.
-constexpr std::uint64_t MISSION_PLACED = 0x64BEC9178C7C4551, ARENA_PLACED = 0x8B91298227FB4707;
+constexpr std::uint64_t MISSION_PLACED = 0x3C3FA527F8AF1BFD, ARENA_PLACED = 0xEFB3C200B05E760F;
 // clang-format on
 
 // The frozen table of a level as it stands in this file, for re-freezing.
@@ -136,6 +136,12 @@ TEST(SceneRegression, LevelsHoldWhatTheyFreeze) {
         EXPECT_GT(count(*s, pooled), 0u);
         EXPECT_FALSE(s->skinned_models.empty());
     }
+    // Some guards changed into their class's variant skin.
+    std::size_t variants = 0;
+    for (const scene::SkinnedModel& m : a.skinned_models)
+        for (std::size_t k = regression::WORN_SKINS; k < regression::SKIN_IDS.size(); ++k)
+            variants += m.skin.id == regression::SKIN_IDS[k] ? 1 : 0;
+    EXPECT_GT(variants, 0u);
     EXPECT_FALSE(a.sim->drones.pickups.empty());
     EXPECT_FALSE(a.sim->drones.guards.empty());
     // The ladder is drawn only with the scene form's placements: one draw more.

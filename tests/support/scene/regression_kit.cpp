@@ -123,7 +123,7 @@ LevelChainBuilder props_chain() {
         c.model({.id = static_cast<std::int32_t>(pool_models[k]), .name = fmt::format("pool {}", k)},
                 drawn(strip_graphics(3 + k % 3, 100 + 2 * static_cast<float>(k), 0, 0,
                                      static_cast<std::uint8_t>(20 * k))));
-    for (std::uint32_t s = 0; s < SKINS; ++s)
+    for (std::uint32_t s = 0; s < SKIN_IDS.size(); ++s)
         for (std::uint32_t p = 0; p < 3; ++p)
             c.model({.id = static_cast<std::int32_t>(FIRST_PART + 3 * s + p), .name = fmt::format("body {} {}", s, p)},
                     drawn(skinned_graphics(static_cast<float>(p), static_cast<std::uint8_t>(40 * s + p))));
@@ -191,7 +191,7 @@ LevelChainBuilder main_chain(bool mission) {
         for (std::uint32_t g = 0; g < 8; ++g) {
             const float x = static_cast<float>(g % ROOMS) * ROOM_WIDTH + 4 + static_cast<float>(g / ROOMS) * 3;
             ps.push_back(turned(place(0x0F, -1, {x, 0.2f, 2 - static_cast<float>(g % 2) * 4},
-                                      {{0, FIRST_SKIN + g % SKINS},
+                                      {{0, SKIN_IDS[g % WORN_SKINS]},
                                        {3, 0x100 + g},
                                        {5, 100},
                                        {8, g % 2 ? 12u : 0u},
@@ -199,6 +199,7 @@ LevelChainBuilder main_chain(bool mission) {
                                        {10, g},
                                        {14, g % 7},
                                        {15, g % 3},
+                                       {18, g % 8 < 4 ? 0x20u : 0u},
                                        {20, 0x20002}}),
                                 {0, 0.4f * static_cast<float>(g), 0}));
         }
@@ -290,9 +291,9 @@ LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton) {
     sk.word2 = skeleton.word2;
     sk.word3 = skeleton.word3;
     a.skeleton(sk);
-    for (std::uint32_t s = 0; s < SKINS; ++s) {
+    for (std::uint32_t s = 0; s < SKIN_IDS.size(); ++s) {
         SkinSpec skin;
-        skin.id = FIRST_SKIN + s;
+        skin.id = SKIN_IDS[s];
         skin.skeleton = skeleton.id_byte();
         skin.bone_map.assign(skeleton.bone_count, 0x80);
         if (!skin.bone_map.empty()) skin.bone_map[0] = 0xFF;
@@ -331,7 +332,7 @@ RegressionLevel match_arena() {
     out.banks = base.anim_banks();
     out.tables = regression_tables(base, ARENA_LEVEL);
     std::vector<MpSkin> skins;
-    for (std::uint32_t s = 0; s < SKINS; ++s) skins.push_back(mp_skin(FIRST_SKIN + s, FIRST_PART + 3 * s, 0, s));
+    for (std::uint32_t s = 0; s < WORN_SKINS; ++s) skins.push_back(mp_skin(SKIN_IDS[s], FIRST_PART + 3 * s, 0, s));
     out.tables.mp_skins = skins;
     mp::MatchStart m = LevelSceneKit::match(12, 1, 1, 0x5EED4321);
     m.humans = 4;
@@ -340,8 +341,8 @@ RegressionLevel match_arena() {
     m.vehicles = 3;
     m.arena = ARENA_LEVEL;
     for (std::uint32_t k = 0; k < 8; ++k) {
-        out.tables.slot_skins[k] = FIRST_SKIN + k % SKINS;
-        m.slots[k].character = k % SKINS;
+        out.tables.slot_skins[k] = SKIN_IDS[k % WORN_SKINS];
+        m.slots[k].character = k % WORN_SKINS;
         m.slots[k].team = k % 2;
         m.slots[k].name = fmt::format("player {}", k);
     }

@@ -9,6 +9,7 @@
 //   for (const test::ListDigest& d : test::list_digests(scene)) ...
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,9 +33,12 @@ inline constexpr std::uint32_t SHOT_A = 0x02000600, SHOT_B = 0x02000601;  // wea
 inline constexpr std::uint32_t IMPACT_KIND = 0x02000700, LISTED_EFFECT = 0x02000800;
 inline constexpr std::uint32_t PARTICLE = 0x02000039, DEBRIS = 0x0200012B, SECOND_FAMILY = 0x02000918;
 inline constexpr std::uint32_t OCCLUDER = 0x02000273, MARKER = 0x020002CA, DIGIT_0 = 0x02000791;
-// Guard and match skins on the kit's skeleton, three skinned parts each.
-inline constexpr std::uint32_t FIRST_SKIN = 0x05000036, FIRST_PART = 0x02000101;
-inline constexpr std::uint32_t SKINS = 4;
+// Skins on the kit's skeleton, three skinned parts each: the four the guards
+// and match slots wear, then the three that guard classes change into by
+// difficulty.
+inline constexpr std::array<std::uint32_t, 7> SKIN_IDS{0x05000036, 0x05000078, 0x0500001E, 0x05000026,
+                                                       0x05000038, 0x0500002F, 0x05000006};
+inline constexpr std::uint32_t WORN_SKINS = 4, FIRST_PART = 0x02000101;
 inline constexpr std::uint32_t OBJECT_SCRIPT = 0x06000201;
 }  // namespace regression
 
@@ -51,7 +55,8 @@ struct RegressionLevel {
 };
 
 // A mission level: rooms in a row with portals and doors, guards over four
-// skins (two difficulty variants), pick-ups, a script object, searchlights,
+// skins (the first four marked for their class's skin variant, which one
+// class has), pick-ups, a script object, searchlights,
 // breakables, coronas, wires and ladders (one of each kind left out by its
 // model's flags), a scan placement and markers, textures, and the weapon and
 // effect tables that make every effect pool.
