@@ -1,0 +1,90 @@
+// Whole levels for the scene build's regression: written as level archive
+// bytes (graphics, collision, skins, scripts, textures and placements) and
+// read back through the level reader, so that the reader and the build are
+// frozen together. Beside the bytes, the executable's tables, the skeletons
+// and animation banks that a level load hands to the build.
+//
+//   const test::RegressionLevel level = test::mission_level();
+//   const scene::Scene scene = test::build_regression(level);
+//   for (const test::ListDigest& d : test::list_digests(scene)) ...
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/state_hash.hpp"
+#include "formats/level/level.hpp"
+#include "formats/model/skeleton.hpp"
+#include "game/mp/match_start.hpp"
+#include "game/sim/anim_tables.hpp"
+#include "game/sim/build_tables.hpp"
+#include "scene/scene.hpp"
+
+namespace gw::test {
+
+namespace regression {
+inline constexpr std::uint32_t MISSION_LEVEL = 0x07000005, ARENA_LEVEL = 0x07000011;
+// Models of the effect pools (the level holds each).
+inline constexpr std::uint32_t SHOT_A = 0x02000600, SHOT_B = 0x02000601;  // weapons' loaded ammunition
+inline constexpr std::uint32_t IMPACT_KIND = 0x02000700, LISTED_EFFECT = 0x02000800;
+inline constexpr std::uint32_t PARTICLE = 0x02000039, DEBRIS = 0x0200012B, SECOND_FAMILY = 0x02000918;
+inline constexpr std::uint32_t OCCLUDER = 0x02000273, MARKER = 0x020002CA, DIGIT_0 = 0x02000791;
+// Skins on the kit's skeleton, three skinned parts each: the four the guards
+// and match slots wear, then the three that guard classes change into by
+// difficulty.
+inline constexpr std::array<std::uint32_t, 7> SKIN_IDS{0x05000036, 0x05000078, 0x0500001E, 0x05000026,
+                                                       0x05000038, 0x0500002F, 0x05000006};
+inline constexpr std::uint32_t WORN_SKINS = 4, FIRST_PART = 0x02000101;
+inline constexpr std::uint32_t OBJECT_SCRIPT = 0x06000201;
+}  // namespace regression
+
+struct RegressionLevel {
+    std::string name;
+    std::vector<std::uint8_t> bytes;  // the level archive
+    Level level;                      // read from `bytes`
+    bool flagged_only = true;
+    std::map<std::uint8_t, Skeleton> skeletons;
+    sim::AnimBanks banks;
+    sim::SceneBuildTables tables;
+    std::optional<mp::MatchStart> match;
+    std::uint32_t difficulty = 2;
+};
+
+// A mission level: rooms in a row with portals and doors, guards over four
+// skins (the first four marked for their class's skin variant, which one
+// class has), pick-ups, a script object, searchlights,
+// breakables, coronas, wires and ladders (one of each kind left out by its
+// model's flags), a scan placement and markers, textures, and the weapon and
+// effect tables that make every effect pool.
+RegressionLevel mission_level(bool flagged_only = true);
+// A match arena: 8 players (4 humans, 4 bots) dressed from the match skins,
+// gun turrets, destructibles, vehicles (mode 3), and the effect pools.
+RegressionLevel match_arena();
+
+scene::Scene build_regression(const RegressionLevel& level);
+
+// One list of the scene, hashed element by element, each element fed field
+// by field.
+struct ListDigest {
+    std::string list;
+    std::uint64_t count = 0;
+    std::uint64_t hash = 0;              // over the count and every element's hash
+    std::vector<std::uint64_t> elements;  // one hash per element
+};
+// The vertex, index, vertex-extra, draw, instance and skinned-model lists.
+std::vector<ListDigest> list_digests(const scene::Scene& scene);
+// The combination of the digests' hashes.
+std::uint64_t lists_hash(const std::vector<ListDigest>& digests);
+// Where two scenes' lists first differ: list, element and field; empty when
+// they agree.
+std::string first_list_difference(const scene::Scene& a, const scene::Scene& b);
+
+// The lists a load hands to the frame code: instances, skinned models, the
+// light rows (fixture and object) and the simulation's pick-ups.
+std::uint64_t placed_lists_hash(const scene::Scene& scene);
+
+}  // namespace gw::test
