@@ -117,7 +117,7 @@ struct PickupLevel {
     }
 };
 
-void BM_PickupPass(benchmark::State& state) {
+void BM_PickupPassTenInReach(benchmark::State& state) {
     PickupLevel level;
     const TickArgs a{level.level->refs, level.level->view, nullptr};
     for (auto _ : state) {
@@ -126,7 +126,7 @@ void BM_PickupPass(benchmark::State& state) {
         benchmark::DoNotOptimize(level.d.pickups.data());
     }
 }
-BENCHMARK(BM_PickupPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickupPassTenInReach)->Unit(benchmark::kMicrosecond);
 
 // The yardstick: the ten line tests the pass makes for the pick-ups in reach.
 void BM_TenLineTests(benchmark::State& state) {

@@ -97,7 +97,7 @@ void BM_DynamicPartsPlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_DynamicPartsPlainCopy);
 
-void BM_PickupPass(benchmark::State& state) {
+void BM_PickupPassTakers(benchmark::State& state) {
     auto level = test::empty_level_refs();
     const TickArgs a{level->refs, level->view, nullptr};
     Drones d;
@@ -127,7 +127,7 @@ void BM_PickupPass(benchmark::State& state) {
     for (auto _ : state) pickup_pass(d, a);
     state.SetLabel(takers == 0 ? "single player" : fmt::format("{} takers", takers));
 }
-BENCHMARK(BM_PickupPass)->Arg(0)->Arg(1)->Arg(16);
+BENCHMARK(BM_PickupPassTakers)->Arg(0)->Arg(1)->Arg(16);
 
 }  // namespace
 }  // namespace gw::ai
