@@ -131,6 +131,24 @@ void BM_ApplyHitAndReact(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyHitAndReact);
 
+// The set-up of each pass above alone: the copy of the guard (most of the
+// pass's time) and the two hits handed to it. The hit and its reaction cost
+// the pass less this.
+void BM_ApplyHitSetUpOnly(benchmark::State& state) {
+    Drone base = test::hit_guard(0x56);
+    base.health = 1.0e6f;
+    base.max_health = 1.0e6f;
+    for (auto _ : state) {
+        Drone g = base;
+        test::give_hit(g, 10.0f, 10, 20);
+        benchmark::DoNotOptimize(&g);
+        test::give_hit(g, 10.0f, 2, 20);
+        benchmark::DoNotOptimize(&g);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ApplyHitSetUpOnly);
+
 void BM_DropWeapon(benchmark::State& state) {
     test::HitLevel lv;
     lv.weapons = test::weapon_rows({{41, 0x303, 6, 12, 41, 0}});

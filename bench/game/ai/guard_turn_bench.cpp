@@ -2,8 +2,9 @@
 //
 // Targets: one turn of an awake guard with a brain that does nothing and
 // visible-cell flags (no sight lines) within 1.5 us; ticks of 16, 64 and 256
-// such guards, 64 guards within 4.5x the time of 16 (256/64 is reported: every
-// turn copies the tick's guard lists, so a tick grows with the square).
+// such guards, 64 guards within 4.5x the time of 16 and 256 within 5x the
+// time of 64 (the turns share the tick's guard lists rather than copy them,
+// and the passes among guards look only at the guards near each one).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

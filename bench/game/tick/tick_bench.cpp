@@ -1,6 +1,8 @@
 // One guard tick for 0, 16, 64 and 256 guards in play, profiling off (run
 // without GW_PROFILE), and once more with the state hash printed, so the
 // optimised build's golden value can be compared with the tests' one.
+//
+// Target: 256 guards within 4.5x the time of 64.
 #include "game/tick/tick.hpp"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "formats/exe/drone.hpp"
 #include "game/ai/behaviour.hpp"
@@ -29,14 +31,59 @@ float dist3(Vec3 a, Vec3 b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+constexpr float CROWD_RADIUS = 1.5f;
+
 // The crowding test: another guard stands within 1.5 of the point.
 bool crowded(const Drone& guard, Vec3 point) {
     for (std::size_t i = 0; i < guard.guard_spots.size(); ++i) {
         if (i == guard.id) continue;
         const objects::StandSpot& spot = guard.guard_spots[i];
-        if ((spot.flags & 1u) != 0 && dist3(spot.position, point) <= 1.5f) return true;
+        if ((spot.flags & 1u) != 0 && dist3(spot.position, point) <= CROWD_RADIUS) return true;
     }
     return false;
+}
+
+// The same test for many points against one guard's spots: the other guards'
+// spots sorted by x, so a point looks only at the spots within 1.5 along x.
+class Crowd {
+public:
+    explicit Crowd(const Drone& guard) {
+        for (std::size_t i = 0; i < guard.guard_spots.size(); ++i) {
+            const objects::StandSpot& spot = guard.guard_spots[i];
+            const Vec3 p = spot.position;
+            // A coordinate that is not a number makes every distance one too,
+            // and such a distance is never within the radius.
+            if (i == guard.id || (spot.flags & 1u) == 0 || std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
+                continue;
+            spots_.push_back(p);
+        }
+        std::ranges::sort(spots_, [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+    }
+
+    // The sweep stops at the first spot more than 1.5 away along x. A rounded
+    // difference only grows with the distance of its operands, so every spot
+    // past it is as far along x; a difference beyond 1.5 squares beyond 2.25
+    // (the next float above 1.5 squares to 2.2500004), no added square brings
+    // the sum back, and the square root of any float above 2.25 rounds above
+    // 1.5. So the spots passed over all fail the test.
+    bool crowded(Vec3 point) const {
+        const auto start = std::ranges::lower_bound(spots_, point.x, {}, &Vec3::x);
+        for (auto k = start; k != spots_.end() && !(k->x - point.x > CROWD_RADIUS); ++k)
+            if (dist3(*k, point) <= CROWD_RADIUS) return true;
+        for (auto k = start; k != spots_.begin() && !((k - 1)->x - point.x < -CROWD_RADIUS); --k)
+            if (dist3(*(k - 1), point) <= CROWD_RADIUS) return true;
+        return false;
+    }
+
+private:
+    std::vector<Vec3> spots_;
+};
+
+// Whether the point is crowded, through the claim's crowd once it is made.
+bool crowded(const Drone& guard, Vec3 point, std::optional<Crowd>* crowd) {
+    if (crowd == nullptr) return crowded(guard, point);
+    if (!*crowd) crowd->emplace(guard);
+    return (*crowd)->crowded(point);
 }
 
 // Steps 6 to 9 of a claim: let go of the old point, then take point `i`.
@@ -78,8 +125,10 @@ CoverMoves cover_moves(const Drone& guard, const TickRefs& refs, std::uint32_t f
     return m;
 }
 
-std::uint8_t cover_usable(const Drone& guard, const TickRefs& refs, std::uint64_t point, std::uint8_t move_hint,
-                          bool strict) {
+namespace {
+
+std::uint8_t usable(const Drone& guard, const TickRefs& refs, std::uint64_t point, std::uint8_t move_hint, bool strict,
+                    std::optional<Crowd>* crowd) {
     if (refs.cover_points == nullptr || point >= refs.cover_points->size() || point >= guard.cover_table.size())
         return 0;
     const CoverPoint& p = (*refs.cover_points)[point];
@@ -112,8 +161,15 @@ std::uint8_t cover_usable(const Drone& guard, const TickRefs& refs, std::uint64_
         if (!defines(refs, 15) || (mf & 0x08u) == 0 || !bit(guard, refs, 15)) return 0;
         kind = 3;
     }
-    if (guard.in_cover == 0 && crowded(guard, p.position)) return 0;
+    if (guard.in_cover == 0 && crowded(guard, p.position, crowd)) return 0;
     return kind;
+}
+
+}  // namespace
+
+std::uint8_t cover_usable(const Drone& guard, const TickRefs& refs, std::uint64_t point, std::uint8_t move_hint,
+                          bool strict) {
+    return usable(guard, refs, point, move_hint, strict, nullptr);
 }
 
 bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
@@ -130,6 +186,7 @@ bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
     const float reach = guard.dist_to_player * guard.dist_to_player;
     std::optional<std::uint64_t> chosen;
     std::uint8_t chosen_class = 0, chosen_kind = 0;
+    std::optional<Crowd> crowd;
     for (std::uint64_t i = 0; i < points.size(); ++i) {
         const CoverPoint& p = points[i];
         if (p.nav_links.found == 0 || p.nav_links.area != guard.nav_area) continue;
@@ -139,7 +196,7 @@ bool claim_cover(Drone& guard, const TickRefs& refs, bool strict) {
         if (c == 0xFF) continue;
         if (!(static_cast<float>(c) * static_cast<float>(c) <= reach)) continue;
         if (chosen && c >= chosen_class) continue;
-        const std::uint8_t kind = cover_usable(guard, refs, i, 0, strict);
+        const std::uint8_t kind = usable(guard, refs, i, 0, strict, &crowd);
         if (kind == 0) continue;
         chosen = i;
         chosen_class = c;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/shared_list.hpp"
 #include "game/ai/cover_point.hpp"
 #include "game/ai/guard_turn.hpp"
 #include "game/ai/senses/alert_watch.hpp"
@@ -144,8 +145,8 @@ struct GuardState : objects::Drones {
     std::uint32_t stats_mode = 0;
     std::vector<std::uint64_t> contact_guards;  // guards held in contact with the player
     std::vector<DelayedMessage> delayed_messages;
-    std::vector<objects::AllySpot> shown_in_order;  // the shown guards in update order, lent as every guard's `allies`
-    std::vector<objects::GuardSpot> live_guard_points;  // the live guards, copied as every guard's `other_guards`
+    SharedList<objects::AllySpot> shown_in_order;  // the shown guards in update order, shared as every guard's `allies`
+    SharedList<objects::GuardSpot> live_guard_points;  // the live guards, shared as every guard's `other_guards`
     std::uint8_t player_seen_now = 0;
     std::uint8_t player_seen_before = 0;
     std::uint32_t alert_level = 0;

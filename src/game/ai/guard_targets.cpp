@@ -31,6 +31,17 @@ GuardTargets pick_guard_targets(std::span<const Drone> guards, std::uint16_t& ra
     GuardTargets out;
     out.choices.assign(n, TargetChoice{});
     out.cursors = collect_scan_cursors(guards, 0, n);
+    // The targetable team-1 guards in list order, with the two coordinates the
+    // range test reads: the scan below visits only these, since every other
+    // guard is passed over without a test or a ray.
+    struct Candidate {
+        std::uint64_t index = 0;
+        float x = 0.0f, z = 0.0f;
+    };
+    std::vector<Candidate> candidates;
+    for (std::uint64_t k = 0; k < n; ++k)
+        if (targetable(guards[k]) && guards[k].team == 1) candidates.push_back({k, guards[k].pos.x, guards[k].pos.z});
+    const std::size_t m = candidates.size();
     for (std::uint64_t i = 0; i < n; ++i) {
         const Drone& g = guards[i];
         if (g.in_play == 0 || g.team != 2) continue;
@@ -45,28 +56,34 @@ GuardTargets pick_guard_targets(std::span<const Drone> guards, std::uint16_t& ra
             keep = eyes_clear(world, g, j) && targetable(j);
             range2 = g.attack_range * g.attack_range;
         }
+        // The scan goes once round the list from the cursor; a scan that
+        // stops leaves the cursor just after the guard it stopped at, one that
+        // goes all the way round leaves it where it started.
         const std::uint64_t start = out.cursors[i] % n;
         const std::uint16_t r0 = ray_count;
         std::uint64_t after_last = start;
         bool chosen = false;
-        for (std::uint64_t t = 0; t < n; ++t) {
-            const std::uint64_t k = (start + t) % n;
-            const std::uint64_t next = k + 1 == n ? 0 : k + 1;
-            after_last = next;
+        const std::size_t first = static_cast<std::size_t>(
+            std::ranges::lower_bound(candidates, start, {}, &Candidate::index) - candidates.begin());
+        for (std::size_t t = 0; t < m; ++t) {
+            const Candidate& c = candidates[first + t < m ? first + t : first + t - m];
+            const std::uint64_t k = c.index;
             if (k == i || (opponent && k == *opponent)) continue;
-            const Drone& c = guards[k];
-            if (!targetable(c) || c.team != 1) continue;
-            const float dx = c.pos.x - g.pos.x, dz = c.pos.z - g.pos.z;
+            const float dx = c.x - g.pos.x, dz = c.z - g.pos.z;
             if (!(dx * dx + dz * dz < range2)) continue;
             ++ray_count;
-            if (eyes_clear(world, g, c)) {
+            const std::uint64_t next = k + 1 == n ? 0 : k + 1;
+            if (eyes_clear(world, g, guards[k])) {
                 out.cursors[i] = next;
-                out.choices[i] = choice_of(g, k, c);
+                out.choices[i] = choice_of(g, k, guards[k]);
                 chosen = true;
                 break;
             }
             // The counter wraps: from 65535 the budget is not spent after one ray.
-            if (!(ray_count <= r0)) break;
+            if (!(ray_count <= r0)) {
+                after_last = next;
+                break;
+            }
         }
         if (chosen) continue;
         out.cursors[i] = after_last;

@@ -110,8 +110,6 @@ bool guard_clones_misc(GuardState& d, const TickArgs& a, std::uint64_t guard) {
     ControlLoop& loop = d.control_loop;
     const std::uint32_t t = d.frame;
 
-    g.present_guards = loop.present;
-    g.listed_guards = loop.listed;
     g.allies = d.shown_in_order;
     g.other_guards = d.live_guard_points;
 

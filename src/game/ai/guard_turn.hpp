@@ -41,7 +41,6 @@ struct GuardSnapshotB {
 };
 
 using objects::ListedGuard;
-using objects::PresentGuard;
 
 // The states whose guards count toward the alert watch.
 bool roster_state(std::uint8_t state);
@@ -139,7 +138,6 @@ struct ControlLoop {
     std::vector<std::uint8_t> able, woken;
     std::vector<GuardSnapshotA> snapshot_a;
     std::vector<GuardSnapshotB> snapshot_b;
-    std::vector<PresentGuard> present;
     std::vector<ListedGuard> listed;
     std::optional<ViewFrustum> frustum;  // of the player's view, for every guard's gate
     // Filled by the turns.

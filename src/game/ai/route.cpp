@@ -251,7 +251,7 @@ bool try_goal_near_target(Drone& guard, const TickRefs& refs) {
 }
 
 bool try_goal_at_ally(Drone& guard, const TickRefs& refs, Rng& rng) {
-    const std::vector<objects::AllySpot> allies = guard.allies;
+    const SharedList<objects::AllySpot> allies = guard.allies;  // kept whatever the goal's walk changes
     for (const objects::AllySpot& a : allies) {
         if (a.flags == 2) break;
         if (a.id == guard.id || (a.flags & 1) == 0) continue;

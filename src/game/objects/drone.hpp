@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/shared_list.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/pickups.hpp"
 #include "game/anim/anim_layers.hpp"
@@ -147,13 +148,7 @@ struct StateLogEntry {
     bool operator==(const StateLogEntry&) const = default;
 };
 
-// The tick's guard lists that every guard takes a copy of for its turn.
-struct PresentGuard {
-    std::uint32_t present = 0;  // awake
-    Vec3 pos;
-    bool operator==(const PresentGuard&) const = default;
-};
-
+// A guard the spawners brought into play, as the neighbour rule reads it.
 struct ListedGuard {
     std::uint64_t guard = 0;
     Vec3 pos;
@@ -543,8 +538,6 @@ struct Drone {
     std::uint8_t anim_mark_6 = 0;
     std::uint8_t anim_mark_7 = 0;
     std::array<std::uint8_t, 2> anim_mark_15{};
-    std::vector<PresentGuard> present_guards;  // the turn's copies of the tick's guard lists
-    std::vector<ListedGuard> listed_guards;
     // The tick's shared scratch containers, lent to the guard for its turn only.
     std::vector<std::vector<std::uint16_t>> lent_node_lists_a, lent_node_lists_b;
     std::vector<BlockedLink> lent_blocked_links;
@@ -586,8 +579,8 @@ struct Drone {
     std::optional<NavRoute> move_route;
     std::optional<NavRoute> patrol_route;
     std::int32_t patrol_index = 0;
-    std::vector<GuardSpot> other_guards;
-    std::vector<AllySpot> allies;
+    SharedList<GuardSpot> other_guards;  // the tick's lists, shared by every guard's turn
+    SharedList<AllySpot> allies;
     Vec3 player_pos;
     std::optional<std::uint16_t> flag2_node;
     std::optional<std::uint16_t> flag2_first;

@@ -64,7 +64,6 @@ void control_loop_open(Drones& d, const TickArgs& a) {
                                    static_cast<std::uint8_t>(g.in_play != 0 ? g.awake : 0)});
         loop.snapshot_b.push_back({g.health, g.pos, g.dead, g.drone_type,
                                    static_cast<std::uint8_t>(g.partner.index ? 1 : 0)});
-        loop.present.push_back({g.awake == 1 ? 1u : 0u, g.pos});
         loop.able.push_back(g.in_play != 0 && g.awake != 0 && g.dead == 0 ? 1 : 0);
         loop.woken.push_back(g.woken);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <random>
 
 #include "game/ai/behaviour.hpp"
 #include "support/game/ai/states/calm_kit.hpp"
@@ -143,6 +145,55 @@ TEST(ClaimCover, TakesTheLowestClassFirstAmongEqualsAndRunsToIt) {
     // Running already: true at once.
     EXPECT_TRUE(claim_cover(l.g, l.refs, false));
     EXPECT_EQ(l.g.cover_claim, 1u);
+}
+
+// The claim looks at the guards' spots through a sweep along x: it must pick
+// the point the plain crowding test of each point picks. Spots stand exactly
+// 1.5 along x from a point (crowded) or one float further (not), on either
+// side, among spots far off, with the guard's own spot on a point.
+TEST(ClaimCover, SweptCrowdingAgreesWithThePointByPointTest) {
+    std::mt19937 gen(37);
+    std::uniform_int_distribution<int> coord(-6, 6), cls(1, 4), pick(0, 5);
+    const float edge = 1.5f, past = std::nextafter(1.5f, 2.0f);
+    int crowded_edges = 0;
+    for (int scene = 0; scene < 150; ++scene) {
+        SCOPED_TRACE(scene);
+        CoverLevel l;
+        for (int k = 0; k < 12; ++k)
+            l.add({static_cast<float>(coord(gen)), 0.0f, static_cast<float>(coord(gen))},
+                  static_cast<std::uint8_t>(cls(gen)));
+        l.g.guard_spots.push_back({1, l.level.cover[0].position});  // its own spot
+        for (int k = 0; k < 10; ++k) {
+            const Vec3 at = l.level.cover[static_cast<std::size_t>(coord(gen) + 6) % 12].position;
+            switch (pick(gen)) {
+                case 0: l.g.guard_spots.push_back({1, {at.x + edge, at.y, at.z}}); break;
+                case 1: l.g.guard_spots.push_back({1, {at.x - edge, at.y, at.z}}); break;
+                case 2: l.g.guard_spots.push_back({1, {at.x + past, at.y, at.z}}); break;
+                case 3: l.g.guard_spots.push_back({1, {at.x - past, at.y, at.z}}); break;
+                case 4: l.g.guard_spots.push_back({0, at}); break;  // not standing there
+                default:
+                    l.g.guard_spots.push_back(
+                        {1, {static_cast<float>(coord(gen)), 0.0f, static_cast<float>(coord(gen)) + 0.5f}});
+                    break;
+            }
+        }
+        std::optional<std::uint64_t> want;
+        std::uint8_t want_class = 0;
+        for (std::uint64_t i = 0; i < l.level.cover.size(); ++i) {
+            const std::uint8_t c = l.level.cover[i].nav_links.node_class[0];
+            if (want && c >= want_class) continue;
+            if (cover_usable(l.g, l.refs, i, 0, false) == 0) continue;
+            want = i;
+            want_class = c;
+        }
+        for (std::uint64_t i = 0; i < l.level.cover.size(); ++i)
+            crowded_edges += cover_usable(l.g, l.refs, i, 0, false) == 0 ? 1 : 0;
+        ASSERT_EQ(claim_cover(l.g, l.refs, false), want.has_value());
+        if (want) {
+            EXPECT_EQ(l.g.cover_claim, want);
+        }
+    }
+    EXPECT_GT(crowded_edges, 200);
 }
 
 TEST(ClaimCover, RefusalsLeaveTheOldClaim) {

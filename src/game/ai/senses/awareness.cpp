@@ -117,32 +117,36 @@ void aim_test(GuardState& d, const TickArgs& a) {
 }
 
 void crowding(GuardState& d) {
-    // The awake guards' ground positions, one column per coordinate: every
-    // guard sweeps them all without a branch, several at a time.
-    std::vector<float> xs, zs;
-    std::vector<std::uint32_t> index;
-    xs.reserve(d.guards.size());
-    zs.reserve(d.guards.size());
-    index.reserve(d.guards.size());
-    for (std::size_t j = 0; j < d.guards.size(); ++j) {
-        if (d.guards[j].awake == 0) continue;
-        xs.push_back(d.guards[j].pos.x);
-        zs.push_back(d.guards[j].pos.z);
-        index.push_back(static_cast<std::uint32_t>(j));
-    }
-    const std::size_t n = xs.size();
-    const float *ox = xs.data(), *oz = zs.data();
-    const std::uint32_t* oi = index.data();
+    constexpr float CROWD_RANGE = 3.0f;
+    // The awake guards' ground positions sorted by x. A guard whose x is not
+    // a number is near nobody (the sum is not a number), so it stays out.
+    struct Spot {
+        float x = 0.0f, z = 0.0f;
+        std::uint32_t index = 0;
+    };
+    std::vector<Spot> spots;
+    spots.reserve(d.guards.size());
+    for (std::size_t j = 0; j < d.guards.size(); ++j)
+        if (d.guards[j].awake != 0 && !std::isnan(d.guards[j].pos.x))
+            spots.push_back({d.guards[j].pos.x, d.guards[j].pos.z, static_cast<std::uint32_t>(j)});
+    std::ranges::sort(spots, [](const Spot& p, const Spot& q) { return p.x < q.x; });
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         Drone& g = d.guards[i];
         const float gx = g.pos.x, gz = g.pos.z;
-        const auto self = static_cast<std::uint32_t>(i);
-        std::uint32_t near = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const float dx = ox[k] - gx, dz = oz[k] - gz;
-            near |= ((dx * dx + dz * dz < CROWD_RANGE_SQ) & (oi[k] != self)) ? 1u : 0u;
-        }
-        g.crowded = near != 0 ? 1 : 0;
+        const auto near = [&](const Spot& o) {
+            const float dx = o.x - gx, dz = o.z - gz;
+            return dx * dx + dz * dz < CROWD_RANGE_SQ && o.index != i;
+        };
+        // The sweep stops at the first guard more than 3 away along x: a
+        // rounded difference only grows with the distance of its operands,
+        // so every guard past it is as far, and a difference beyond 3 squares
+        // beyond 9, which no added square brings back under 9.
+        const auto start = std::ranges::lower_bound(spots, gx, {}, &Spot::x);
+        bool crowded = false;
+        for (auto k = start; !crowded && k != spots.end() && !(k->x - gx > CROWD_RANGE); ++k) crowded = near(*k);
+        for (auto k = start; !crowded && k != spots.begin() && !((k - 1)->x - gx < -CROWD_RANGE); --k)
+            crowded = near(*(k - 1));
+        g.crowded = crowded ? 1 : 0;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/ai/shared_services.hpp"
 #include "game/ai/senses/view.hpp"
 #include "game/objects/guard_scans.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::ai {
 
@@ -77,7 +78,7 @@ void shouts(GuardState& d, const TickArgs& a) {
 void threats(GuardState& d, const TickArgs& a) {
     SharedPassServices& s = shared_services(a.refs);
     std::vector<objects::AllyScan> nearest;
-    if (a.refs.world != nullptr) objects::scan_nearest_allies(d.guards, 0, d.guards.size(), *a.refs.world, nearest);
+    if (a.refs.world != nullptr) nearest = nearest_allies(d.guards, *a.refs.world);
     for (std::size_t i = 0; i < d.guards.size(); ++i) {
         const objects::AllyScan t = i < nearest.size() ? nearest[i] : objects::AllyScan{};
         const float second = s.distance_to_near_guard(d, i);
@@ -233,6 +234,66 @@ float SharedPassServices::distance_to_near_guard(const GuardState& d, std::uint6
 SharedPassServices& SharedPassServices::neutral() {
     static SharedPassServices services;
     return services;
+}
+
+std::vector<objects::AllyScan> nearest_allies(std::span<const Drone> guards, const world::World& world) {
+    constexpr float REACH = 20.0f;
+    constexpr float REACH2 = 400.0f;
+    constexpr float EYE_HEIGHT = 0.6f;
+    const auto eye = [](Vec3 p) { return Vec3{p.x, p.y + EYE_HEIGHT, p.z}; };
+    struct Ally {
+        float x = 0.0f;
+        std::uint32_t index = 0;
+    };
+    struct Near {
+        float distance = 0.0f;
+        std::uint32_t index = 0;
+    };
+    // An ally whose x is not a number is never within reach (its distance is
+    // not a number either), so it stays out of the sorted list.
+    std::vector<Ally> allies;
+    for (std::size_t j = 0; j < guards.size(); ++j)
+        if (objects::qualifies_as_ally(guards[j]) && !std::isnan(guards[j].pos.x))
+            allies.push_back({guards[j].pos.x, static_cast<std::uint32_t>(j)});
+    std::ranges::sort(allies, [](const Ally& p, const Ally& q) { return p.x < q.x || (p.x == q.x && p.index < q.index); });
+
+    std::vector<objects::AllyScan> out(guards.size());
+    std::vector<Near> near;
+    for (std::size_t i = 0; i < guards.size(); ++i) {
+        const Vec3 pi = guards[i].pos;
+        if (std::isnan(pi.x)) continue;  // every distance is not a number: no ally
+        near.clear();
+        // The distance exactly as the pairwise scan works it out.
+        const auto consider = [&](const Ally& e) {
+            if (e.index == i) return;
+            const Vec3 pj = guards[e.index].pos;
+            const float dx = pj.x - pi.x, dy = pj.y - pi.y, dz = pj.z - pi.z;
+            const float d2 = (dx * dx + dy * dy) + dz * dz;
+            if (d2 > REACH2) return;
+            const float dist = std::sqrt(d2);
+            if (dist < objects::NO_ALLY_DISTANCE) near.push_back({dist, e.index});
+        };
+        // The sweep stops at the first ally more than 20 m away along x: a
+        // rounded difference only grows with the distance of the operands, so
+        // every ally past it is as far along x, and a difference beyond 20
+        // squares beyond 400, which no added square brings back.
+        const auto start = std::ranges::lower_bound(allies, pi.x, {}, &Ally::x);
+        for (auto k = start; k != allies.end() && !(k->x - pi.x > REACH); ++k) consider(*k);
+        for (auto k = start; k != allies.begin() && !((k - 1)->x - pi.x < -REACH); --k) consider(*(k - 1));
+        // The pairwise scan keeps the first ally in guard order that is nearer
+        // than every one before it and in sight: the nearest ally in sight,
+        // the lowest index among equals. The sight test has no side effects,
+        // so testing from the nearest on finds the same ally with the fewest tests.
+        std::ranges::sort(near, [](const Near& p, const Near& q) {
+            return p.distance < q.distance || (p.distance == q.distance && p.index < q.index);
+        });
+        for (const Near& c : near) {
+            if (world.first_solid_hit(eye(pi), eye(guards[c.index].pos))) continue;
+            out[i] = {c.distance, static_cast<std::int32_t>(c.index)};
+            break;
+        }
+    }
+    return out;
 }
 
 std::vector<objects::PendingEvent> take_guard_alerts(std::span<objects::Drone> guards) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ai/guard_state.hpp"
+#include "game/objects/guard_scans.hpp"
 
 namespace gw::ai {
 
@@ -29,6 +30,11 @@ HeardSum hear_noises(Vec3 listener, std::span<const Noise> noises, std::uint32_t
 void hearing_pass(GuardState& d, const TickArgs& a);
 // Threats, pairing, watch-zone codes and burning spots.
 void threat_pass(GuardState& d, const TickArgs& a);
+
+// For every guard, the nearest qualifying ally within 20 m whose eyes it can
+// see: the answer of `objects::scan_nearest_allies` over all the guards, found
+// through a sweep over the allies sorted by x instead of every pair.
+std::vector<objects::AllyScan> nearest_allies(std::span<const objects::Drone> guards, const world::World& world);
 
 // The events raised by the guards in play and awake, taken from them in guard
 // order.

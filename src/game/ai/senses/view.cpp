@@ -19,8 +19,7 @@ std::optional<ViewFrustum> ViewFrustum::from_look(Vec3 eye, Vec3 look) {
     const float len = std::sqrt(len2);
     const Vec3 n{look.x / len, look.y / len, look.z / len};
     const float h = console_atan2(n.x, n.z);
-    const float s = console_sin(h);
-    const float c = console_cos(h);
+    const auto [s, c] = console_sin_cos(h);  // both at once, each as console_sin and console_cos answer
     const Vec3 r{c, 0.0f, flip_sign(s)};
     const Vec3 u{flip_sign(s) * n.y, s * n.x + c * n.z, flip_sign(c) * n.y};
     ViewFrustum f;

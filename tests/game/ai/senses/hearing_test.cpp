@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 
@@ -18,6 +19,7 @@
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/ai/states/fake_brain.hpp"
 #include "support/game/console_sum_model.hpp"
+#include "support/game/objects/use_path_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::ai {
@@ -331,6 +333,60 @@ public:
         marks.push_back({point.x, radius, mark});
     }
 };
+
+// The swept search answers what the pairwise scan answers, on crowds wider
+// than the 20 m reach (so the sweep must stop at the right ally), on an
+// integer grid (so equal distances are common and the lower index must win),
+// behind a wall, with guards that do not qualify and with positions that are
+// not numbers or infinite.
+TEST(Threats, SweptAllySearchAgreesWithThePairwiseScan) {
+    const auto world = test::walled_world(0.5f);
+    std::mt19937 gen(91);
+    std::uniform_int_distribution<int> x(-30, 30), z(-8, 8), y(0, 1), pick(0, 19);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    int found = 0, ties = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Drone> guards;
+        const int count = 1 + round * 3;
+        for (int k = 0; k < count; ++k) {
+            Drone g = test::guard_at({static_cast<float>(x(gen)), 0.5f * static_cast<float>(y(gen)),
+                                      static_cast<float>(z(gen))});
+            g.started = 1;
+            g.held_weapon = 10;
+            switch (pick(gen)) {
+                case 0: g.held_weapon = 1; break;
+                case 1: g.dead = 1; break;
+                case 2: g.pos.x = nan; break;
+                case 3: g.pos.y = nan; break;
+                case 4: g.pos.x = pick(gen) < 10 ? inf : -inf; break;
+                case 5: g.pos.x += 0.25f; break;
+                default: break;
+            }
+            guards.push_back(g);
+        }
+        std::vector<objects::AllyScan> want;
+        objects::scan_nearest_allies(guards, 0, guards.size(), *world, want);
+        const std::vector<objects::AllyScan> got = nearest_allies(guards, *world);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(fmt::format("round {} guard {}", round, i));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].distance), std::bit_cast<std::uint32_t>(want[i].distance));
+            EXPECT_EQ(got[i].ally, want[i].ally);
+            found += want[i].ally >= 0 ? 1 : 0;
+            for (std::size_t j = 0; j < guards.size(); ++j) {
+                if (want[i].ally < 0 || j == i || static_cast<std::int32_t>(j) == want[i].ally) continue;
+                const Vec3 d{guards[j].pos.x - guards[i].pos.x, guards[j].pos.y - guards[i].pos.y,
+                             guards[j].pos.z - guards[i].pos.z};
+                ties += objects::qualifies_as_ally(guards[j]) &&
+                                std::sqrt((d.x * d.x + d.y * d.y) + d.z * d.z) == want[i].distance
+                            ? 1
+                            : 0;
+            }
+        }
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_GT(ties, 0) << "the crowds should hold allies at equal distances";
+}
 
 TEST(DangerMarks, ThrownObjectsThenProjectilesThenShotsWhileUnfinished) {
     HearLevel h;

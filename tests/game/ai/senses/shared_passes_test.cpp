@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/switches.hpp"
@@ -288,6 +289,27 @@ TEST(Crowding, CountsAwakeNeighboursWithinThreeAgainstANaiveScan) {
         }
         EXPECT_EQ(p.d.guards[i].crowded, crowded ? 1 : 0) << i;
     }
+}
+
+// The crowding test looks only at guards near along x: a neighbour just under
+// 3 away along x is found from either side, one exactly 3 away is not, and a
+// guard whose position is not a number is near nobody.
+TEST(Crowding, FindsNeighboursJustInsideThreeAlongXFromEitherSide) {
+    const float inside = std::nextafter(3.0f, 0.0f);
+    PassLevel p;
+    p.add({0.0f, 0.0f, 0.0f});    // 0: crowded by 1
+    p.add({inside, 0.0f, 0.0f});  // 1: crowded by 0
+    p.add({20.0f, 0.0f, 0.0f});           // 2: 3 from 3 only
+    p.add({23.0f, 0.0f, 0.0f});           // 3
+    p.add({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f});  // 4
+    p.add({-5.0f, 0.0f, 2.9f});  // 5: crowded by 6, across z
+    p.add({-5.0f, 0.0f, 0.0f});  // 6
+    p.add({30.0f, 0.0f, 0.0f});            // 7: nobody awake near
+    p.add({30.0f, 0.0f, 1.0f}).awake = 0;  // 8: asleep, but 7 stands near
+
+    guard_awareness(p.d, p.args());
+    const std::uint8_t want[] = {1, 1, 0, 0, 0, 1, 1, 0, 1};
+    for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(p.d.guards[i].crowded, want[i]) << i;
 }
 
 TEST(ArmedPartner, NeedsAnArmedLiveGuardWithinTwentyAndAClearLine) {
