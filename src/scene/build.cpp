@@ -146,7 +146,6 @@ void SceneBuilder::add_model(const MeshInstance& tmpl, EntityRef model, const Ma
                       AddMeshOptions{.owner = owner, .bounds = bounds, .colour_scale = colour, .zones = scene_.cels,
                                      .cel = cel});
 }
-void SceneBuilder::placed_objects() {}
 void SceneBuilder::floor_below() { find_floors(scene_.skinned_models, scene_.vertices, scene_.indices, scene_.draws); }
 
 void SceneBuilder::create_sim() {

@@ -113,10 +113,10 @@ sim::SceneBuildTables character_tables(std::uint32_t level_id) {
 }
 
 scene::Scene build_character_scene(const CharacterLevel& level, const sim::SceneBuildTables* tables,
-                                   const mp::MatchStart* match) {
+                                   const mp::MatchStart* match, bool flagged_only) {
     StepClock clock;
     scene::LoadTimeline timeline;
-    return scene::Scene::build(level.level, false, level.skeletons, level.banks, tables, 1, match, timeline, clock);
+    return scene::Scene::build(level.level, flagged_only, level.skeletons, level.banks, tables, 1, match, timeline, clock);
 }
 
 namespace {

@@ -72,9 +72,9 @@ void set_weapon(WeaponTable& table, std::size_t n, const WeaponRecordBuilder& re
 // Tables with a weapon table of 115 zero records and `level_id`.
 sim::SceneBuildTables character_tables(std::uint32_t level_id = 0x07000005);
 
-// The scene of the level (every placement, not only the flagged ones).
+// The scene of the level: every placement unless `flagged_only`.
 scene::Scene build_character_scene(const CharacterLevel& level, const sim::SceneBuildTables* tables,
-                                   const mp::MatchStart* match = nullptr);
+                                   const mp::MatchStart* match = nullptr, bool flagged_only = false);
 
 // A populated level for the goldens and benchmarks of the character phases:
 // `guards` guards over four three-part skins (weapons, start animations and
