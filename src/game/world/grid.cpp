@@ -14,6 +14,7 @@
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
 #include "game/world/collision_mesh.hpp"
+#include "game/world/grid_boxes.hpp"
 #include "game/world/world_objects.hpp"
 
 namespace gw::world {
@@ -326,11 +327,19 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
 }
 
 NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from, const Vec3& to) {
-    // Past this length on any axis a block scan is cheaper than the walk.
+    // Up to this length on every axis the walk is always the cheaper; past
+    // it, the walk is taken while it crosses fewer cells than half the mesh's
+    // blocks, since a block scan tests every block of the level however
+    // short the segment's way through it. Either source gives the same nodes.
     constexpr float GRID_REACH = 6.0f;
     const Vec3 d = sub(to, from);
-    const bool short_segment =
-        std::fabs(d.x) <= GRID_REACH && std::fabs(d.y) <= GRID_REACH && std::fabs(d.z) <= GRID_REACH;
+    bool short_segment = std::fabs(d.x) <= GRID_REACH && std::fabs(d.y) <= GRID_REACH && std::fabs(d.z) <= GRID_REACH;
+    if (!short_segment && mesh.grid) {
+        const double cells =
+            (std::fabs(static_cast<double>(d.x)) + std::fabs(static_cast<double>(d.y)) +
+             std::fabs(static_cast<double>(d.z))) / static_cast<double>(mesh.grid->cell_size);
+        short_segment = cells * 2.0 <= static_cast<double>(mesh.blocks.size());
+    }
     if (mesh.grid && !mesh.blocks.empty() && short_segment && walkable(from) && walkable(to)) {
         const WorldGrid& grid = *mesh.grid;
         if (const std::optional<Walk> walk = start_walk(grid, from, to)) {
@@ -372,6 +381,65 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
         }
     }
     return mesh.blocks.empty() ? NodeCandidates::all_nodes(mesh, from, d) : NodeCandidates::blocks(mesh, from, d);
+}
+
+bool grid_nodes_overlapping(const CollisionMesh& mesh, const Vec3& min, const Vec3& max,
+                            std::vector<std::uint32_t>& out) {
+    if (!mesh.grid || !box_valid(min, max)) return false;
+    const WorldGrid& grid = *mesh.grid;
+    // The box's cells are found as the build found each node's: a node whose
+    // box overlaps the query box is listed in a cell of this range or in the
+    // overflow list. Per axis, node.min <= max and min <= node.max; every step
+    // of the cell formula (the 0.05 margins, the origin, the division, floor,
+    // the saturation and the clamp to the grid) is rounded monotonically, so
+    // the node's first cell is at most the box's last and the box's first at
+    // most the node's last: the two clamped ranges meet. The block walk's
+    // own block test changes nothing: a block's box holds each of its nodes'
+    // boxes, so a node that passes its own test passes its block's.
+    const std::array<std::uint64_t, 3> axis_cells{grid.cells_x, grid.cells_y, grid.cells_z};
+    std::array<std::uint64_t, 3> lo{}, hi{};
+    std::uint64_t covered = 1;
+    for (std::size_t a = 0; a < 3; ++a) {
+        const float o = axis_of(grid.origin, a);
+        const auto last = static_cast<std::int64_t>(axis_cells[a]) - 1;
+        const std::int64_t l =
+            saturate_i64(static_cast<double>(std::floor((axis_of(min, a) - 0.05f - o) / grid.cell_size)));
+        const std::int64_t h =
+            saturate_i64(static_cast<double>(std::floor((axis_of(max, a) + 0.05f - o) / grid.cell_size)));
+        lo[a] = static_cast<std::uint64_t>(std::clamp<std::int64_t>(l, 0, last));
+        hi[a] = static_cast<std::uint64_t>(std::clamp<std::int64_t>(h, 0, last));
+        covered *= hi[a] - lo[a] + 1;
+    }
+    // Past one cell per block (and a few cells more in a small mesh) the
+    // block walk is the cheaper of the two.
+    if (covered > std::max<std::size_t>(mesh.blocks.size(), 64)) return false;
+
+    VisitStamps& seen = candidate_stamps;
+    const std::uint32_t stamp = next_stamp(seen, mesh.nodes.size());
+    std::uint32_t* const marks = seen.marks.data();
+    const std::size_t first = out.size();
+    auto take = [&](std::uint32_t n) {
+        if (marks[n] == stamp) return;
+        marks[n] = stamp;
+        const Node& node = mesh.nodes[n];
+        if (boxes_overlap(min, max, node.min, node.max)) out.push_back(n);
+    };
+    for (std::uint64_t z = lo[2]; z <= hi[2]; ++z)
+        for (std::uint64_t y = lo[1]; y <= hi[1]; ++y)
+            for (std::uint64_t x = lo[0]; x <= hi[0]; ++x)
+                for (const std::uint32_t n : cell_items(grid, x + grid.cells_x * (y + grid.cells_y * z))) take(n);
+    for (const std::uint32_t n : grid.overflow_nodes) take(n);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+
+    if (verify_on()) {
+        std::vector<std::uint32_t> scan;
+        NodesInBox nodes(mesh, min, max);
+        while (const std::optional<std::uint32_t> n = nodes.next())
+            if (boxes_overlap(min, max, mesh.nodes[*n].min, mesh.nodes[*n].max)) scan.push_back(*n);
+        const std::vector<std::uint32_t> grid_list(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        if (scan != grid_list) verify_failed("box nodes differ", min, max, grid_list, scan);
+    }
+    return true;
 }
 
 NodeCandidates NodeCandidates::list(const CollisionMesh& mesh, std::span<const std::uint32_t> nodes) {

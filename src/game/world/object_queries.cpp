@@ -10,6 +10,7 @@
 #include "core/host_libm.hpp"
 #include "game/world/capsule_push.hpp"
 #include "game/world/cell_walk.hpp"
+#include "game/world/grid_boxes.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
 
@@ -314,11 +315,20 @@ namespace {
 template <class Step>
 void walk_level(const CollisionMesh& statics, const CollisionMesh& moving, const CapsuleBox& box, Step&& step) {
     for (const CollisionMesh* mesh : {&statics, &moving}) {
+        auto visit = [&](std::uint32_t n) {
+            const Node& node = mesh->nodes[n];
+            for (std::uint64_t i = node.first; i < node.end; ++i) step(mesh->triangles[i], capsule_material(*mesh, i));
+        };
+        // The grid lists the nodes the block walk would find, in its order.
+        std::vector<std::uint32_t> listed;
+        if (grid_nodes_overlapping(*mesh, box.min, box.max, listed)) {
+            for (const std::uint32_t n : listed) visit(n);
+            continue;
+        }
         NodesInBox nodes(*mesh, box.min, box.max);
         while (const std::optional<std::uint32_t> n = nodes.next()) {
             const Node& node = mesh->nodes[*n];
-            if (!boxes_overlap(box.min, box.max, node.min, node.max)) continue;
-            for (std::uint64_t i = node.first; i < node.end; ++i) step(mesh->triangles[i], capsule_material(*mesh, i));
+            if (boxes_overlap(box.min, box.max, node.min, node.max)) visit(*n);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/collision_mesh.hpp"
+#include "game/world/grid_boxes.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/world/ray_scan.hpp"
@@ -208,6 +209,99 @@ TEST(WorldGrid, CandidatesAndAnyHitAgreeWithTheBlockScan) {
         }
         EXPECT_GT(hits, mesh->triangles.size() < 100 ? 10u : 500u);
     }
+}
+
+// A floor of 10,000 nodes in 313 blocks with crates on it.
+CollisionMesh wide_floor_mesh() {
+    std::vector<Triangles> objects{test::floor_grid({0, 0, 0}, 400, 200, 0.25f)};
+    for (int k = 0; k < 40; ++k) {
+        const float x = static_cast<float>(k % 8) * 12 + 1, z = static_cast<float>(k / 8) * 10 + 1;
+        objects.push_back(test::box({x, 0, z}, {x + 1, 1 + static_cast<float>(k % 3), z + 1}, test::Facing::Outside));
+    }
+    return test::assembled_mesh(objects);
+}
+
+TEST(WorldGrid, WalksLongSegmentsWhenTheyCrossFewerCellsThanTheBlocks) {
+    // A long segment still takes the walk while it crosses fewer cells than
+    // half the blocks: the block scan would test every block of the level.
+    const CollisionMesh mesh = wide_floor_mesh();
+    ASSERT_GT(mesh.blocks.size(), 300u);
+    struct Row { const char* name; Vec3 from, to; NodeCandidates::Mode mode; };
+    const Row rows[] = {
+        {"40 m", {1, 0.0005f, 1}, {41, 0.0005f, 31}, NodeCandidates::Mode::List},
+        {"1 km", {1, 0.0005f, 1}, {1001, 0.0005f, 31}, NodeCandidates::Mode::Blocks},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const NodeCandidates candidates = WorldGrid::candidates(mesh, row.from, row.to);
+        EXPECT_EQ(candidates.mode(), row.mode);
+        const std::vector<std::uint32_t> nodes = drain(candidates);
+        EXPECT_GT(nodes.size(), 24u);
+        EXPECT_EQ(nodes, block_scan(mesh, row.from, row.to));
+    }
+    for (const auto& [from, to] : seeded_segments(12, 2000, {-2, -1, -2}, {102, 4, 52}, 40))
+        ASSERT_EQ(drain(WorldGrid::candidates(mesh, from, to)), block_scan(mesh, from, to));
+}
+
+// The nodes the block walk yields whose own box overlaps the query box.
+std::vector<std::uint32_t> box_scan(const CollisionMesh& mesh, const Vec3& min, const Vec3& max) {
+    std::vector<std::uint32_t> out;
+    NodesInBox nodes(mesh, min, max);
+    while (const std::optional<std::uint32_t> n = nodes.next())
+        if (boxes_overlap(min, max, mesh.nodes[*n].min, mesh.nodes[*n].max)) out.push_back(*n);
+    return out;
+}
+
+TEST(WorldGrid, ListsTheNodesOverlappingABoxAsTheBlockWalkDoes) {
+    const CollisionMesh soup = test::assembled_mesh(std::vector<Triangles>{
+        test::soup(7, {.count = 900, .min = {-30, -3, -30}, .max = {30, 3, 30}, .max_edge = 3})});
+    const CollisionMesh floor = wide_floor_mesh();
+    for (const CollisionMesh* mesh : {&soup, &floor}) {
+        ASSERT_TRUE(mesh->grid);
+        std::vector<std::pair<Vec3, Vec3>> boxes;
+        // Boxes that only touch a node's box, on its low and its high side.
+        for (std::size_t n = 0; n < mesh->nodes.size(); n += 7) {
+            const Node& node = mesh->nodes[n];
+            boxes.emplace_back(Vec3{node.max.x, node.min.y, node.min.z}, Vec3{node.max.x + 1, node.max.y, node.max.z});
+            boxes.emplace_back(Vec3{node.min.x, node.min.y - 1, node.min.z}, Vec3{node.max.x, node.min.y, node.max.z});
+            boxes.emplace_back(node.max, node.max);
+        }
+        // Capsule-sized boxes anywhere, some beyond the mesh's bounds.
+        test::SplitMix64 rng(13);
+        for (int k = 0; k < 3000; ++k) {
+            const Vec3 low{rng.grid(-40, 110, 1.0f / 64), rng.grid(-6, 8, 1.0f / 64), rng.grid(-40, 60, 1.0f / 64)};
+            const Vec3 size{rng.grid(0, 2, 1.0f / 64), rng.grid(0, 2, 1.0f / 64), rng.grid(0, 2, 1.0f / 64)};
+            boxes.emplace_back(low, add(low, size));
+        }
+        std::size_t served = 0, listed = 0;
+        for (const auto& [min, max] : boxes) {
+            std::vector<std::uint32_t> nodes{99};  // appended to, never cleared
+            if (!grid_nodes_overlapping(*mesh, min, max, nodes)) {
+                ASSERT_EQ(nodes.size(), 1u);
+                continue;
+            }
+            nodes.erase(nodes.begin());
+            ASSERT_EQ(nodes, box_scan(*mesh, min, max)) << min.x << " " << min.y << " " << min.z;
+            ++served;
+            listed += nodes.size();
+        }
+        EXPECT_GT(served, boxes.size() * 9 / 10);
+        EXPECT_GT(listed, served);
+    }
+    // Boxes the grid leaves to the block walk.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<Vec3, Vec3> refused[] = {
+        {{0, 0, 0}, {nan, 1, 1}},      // not a number
+        {{2, 0, 0}, {1, 1, 1}},        // max below min
+        {{-1e9f, -10, -1e9f}, {1e9f, 10, 1e9f}},  // more cells than blocks
+    };
+    for (const auto& [min, max] : refused) {
+        std::vector<std::uint32_t> nodes;
+        EXPECT_FALSE(grid_nodes_overlapping(floor, min, max, nodes));
+        EXPECT_TRUE(nodes.empty());
+    }
+    std::vector<std::uint32_t> none;
+    EXPECT_FALSE(grid_nodes_overlapping(CollisionMesh{}, {0, 0, 0}, {1, 1, 1}, none));
 }
 
 TEST(WorldGrid, StartsWithClearMarksWhenItsScratchGrows) {
