@@ -5,8 +5,12 @@
 // same bullets' world queries alone (one run); 256 bullets within 4.5x of 64;
 // `segment_triangle` at 20M tests per second or more.
 //
-// The world of this level is the flat test floor, so its queries are far
-// cheaper than a real level's: the second target reads against that.
+// The world of the first level is the flat test floor, where a world query
+// costs almost nothing, so a ratio against it measures nothing but the other
+// tests. The fair reading of the second target is the same level in a
+// furnished room (walls, a floor grid, crates, clumps of shards and a pane,
+// about 1,560 triangles, as in the world's own benchmarks): the phase and the
+// world queries of the same bullets there, at 16, 64 and 256 bullets.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +24,8 @@
 #include "game/world/world.hpp"
 #include "support/game/shots/bullet_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/game/world/world_fixture.hpp"
 
 namespace {
 
@@ -28,6 +34,33 @@ using namespace gw::ai;
 
 constexpr std::uint16_t PISTOL = 2;
 
+// One furnished room around the guns: walls, floor and ceiling seen from
+// inside, a floor grid, 24 crates, 60 clumps of 16 shards and a pane.
+std::unique_ptr<gw::world::World> furnished_room() {
+    gw::test::Triangles t = gw::test::box({-7, 0, -7}, {7, 6, 7}, gw::test::Facing::Inside);
+    gw::test::append(t, gw::test::floor_grid({-6, 0.0625f, -6}, 12, 12, 1));
+    for (int k = 0; k < 24; ++k) {
+        const float x = static_cast<float>(k % 6) * 2 - 5, z = static_cast<float>(k / 6) * 2 - 3;
+        gw::test::append(t, gw::test::box({x, 0, z}, {x + 0.5f, 0.5f + static_cast<float>(k % 3) * 0.25f, z + 0.5f},
+                                          gw::test::Facing::Outside));
+    }
+    for (int k = 0; k < 60; ++k) {
+        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
+        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
+        gw::test::append(t, gw::test::soup(100 + static_cast<std::uint64_t>(k),
+                                           {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1},
+                                            .max_edge = 0.5f}));
+    }
+    gw::test::append(t, gw::test::pane({-2, 0, 3}, 4, 3));
+    gw::test::LevelFixture f;
+    f.add_part(1, "main");
+    f.add_placed(0, f.add_object(0, {"room", 1, 0, t}), 0x8001, gw::test::identity_transform());
+    auto built = gw::world::World::build(f.level(), f.instances(), std::nullopt);
+    return built ? std::move(*built) : nullptr;
+}
+
+enum class Floor { Flat, Room };
+
 struct BulletLevel {
     std::unique_ptr<gw::test::TickLevel> level = gw::test::empty_level_refs();
     gw::WeaponTable weapons = gw::test::weapon_table(8, {{PISTOL, {.id_lo = 0x21, .damage = 4.0f, .flags_6d = 0x08}}});
@@ -35,7 +68,11 @@ struct BulletLevel {
     Drones d;
     std::vector<PlayerBullet> fired;
 
-    explicit BulletLevel(std::int64_t bullets) {
+    explicit BulletLevel(std::int64_t bullets, Floor floor = Floor::Flat) {
+        if (floor == Floor::Room) {
+            level->world = furnished_room();
+            level->refs.world = level->world.get();
+        }
         level->refs.weapons = &weapons;
         level->refs.bullet_services = &services;
         services.clearance = [](const gw::objects::Drone& g, const Vec3& s, const Vec3& e) {
@@ -87,8 +124,12 @@ struct BulletLevel {
     }
 };
 
-void BM_BulletsPhase(benchmark::State& state) {
-    BulletLevel l(state.range(0));
+void run_phase(benchmark::State& state, Floor floor) {
+    BulletLevel l(state.range(0), floor);
+    if (!l.level->world) {
+        state.SkipWithError("the room did not build");
+        return;
+    }
     for (auto _ : state) {
         l.d.player_bullets = l.fired;
         run_bullets_phase(l.d, l.level->refs);
@@ -99,11 +140,14 @@ void BM_BulletsPhase(benchmark::State& state) {
         benchmark::DoNotOptimize(l.d.player_bullets.data());
     }
 }
-BENCHMARK(BM_BulletsPhase)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // The yardstick: only the world query of each of the same bullets.
-void BM_BulletsWorldQueriesAlone(benchmark::State& state) {
-    BulletLevel l(state.range(0));
+void world_queries(benchmark::State& state, Floor floor) {
+    BulletLevel l(state.range(0), floor);
+    if (!l.level->world) {
+        state.SkipWithError("the room did not build");
+        return;
+    }
     const gw::world::World& world = *l.level->world;
     for (auto _ : state) {
         for (const PlayerBullet& b : l.fired) {
@@ -112,7 +156,18 @@ void BM_BulletsWorldQueriesAlone(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BulletsWorldQueriesAlone)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletsPhase(benchmark::State& state) { run_phase(state, Floor::Flat); }
+BENCHMARK(BM_BulletsPhase)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletsWorldQueriesAlone(benchmark::State& state) { world_queries(state, Floor::Flat); }
+BENCHMARK(BM_BulletsWorldQueriesAlone)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletsPhaseInARoom(benchmark::State& state) { run_phase(state, Floor::Room); }
+BENCHMARK(BM_BulletsPhaseInARoom)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletsWorldQueriesInARoom(benchmark::State& state) { world_queries(state, Floor::Room); }
+BENCHMARK(BM_BulletsWorldQueriesInARoom)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_SegmentTriangle(benchmark::State& state) {
     std::vector<gw::world::Triangle> tris;

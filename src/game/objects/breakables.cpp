@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "game/objects/placed_turns.hpp"
+
 namespace gw::objects {
 
 namespace {
@@ -179,7 +181,7 @@ Breakables Breakables::build(const Level& level) {
         if (p.kind() != BREAKABLE_PLACEMENT_KIND) continue;
         Breakable b;
         b.placement = i;
-        b.transform = rotation_from_angles_b(p.angles, p.position);
+        b.transform = placed_turn(p.angles, p.position);
         const std::optional<std::uint32_t> mask = p.find_param(2);
         b.immune_mask = mask && *mask != 0 ? static_cast<std::uint16_t>(~*mask & 0xFFFF) : 0;
         b.kind = static_cast<std::uint8_t>(p.param(0) & 0xFF);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/objects/drones.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/objects/script_host.hpp"
 #include "game/objects/use_objects.hpp"
 
@@ -37,7 +38,7 @@ void Cars::build(const Level& level, bool load_flag, std::uint32_t mode, std::ui
         } else {
             car.active = mode == 1 ? 0 : 1;
         }
-        car.transform = rotation_from_angles_b(p.angles, p.position);
+        car.transform = placed_turn(p.angles, p.position);
         car.start_transform = car.transform;
         car.index = static_cast<std::uint16_t>(count);
         slots[count] = car;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
@@ -83,7 +84,7 @@ std::vector<Copter> Copter::build(std::span<const Placement> placements, std::sp
                 break;
             }
         c.placement = i;
-        c.transform = rotation_from_angles_b(p.angles, p.position);
+        c.transform = placed_turn(p.angles, p.position);
         c.script_ids = {p.param(4), p.param(5)};
         c.wait_channel = static_cast<std::uint16_t>(p.param(6));
         c.done_channel = static_cast<std::uint16_t>(p.param(7));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/capsule_push.hpp"
 
@@ -122,7 +123,7 @@ Doors Doors::build(std::span<const Placement> placements, std::span<const std::v
         }
         d.passable = (d.object_flags & 0x60) != 0;
 
-        const Mat4 pose = rotation_from_angles_b(p.angles, p.position);
+        const Mat4 pose = placed_turn(p.angles, p.position);
         d.transform = pose;
         {
             const Vec3 c = d.local_centre;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/objects/placed_turns.hpp"
 #include "game/world/segment_geometry.hpp"
 
 namespace gw::objects {
@@ -51,7 +52,7 @@ HurtZones build_hurt_zones(const Level& level) {
         if (p.kind() != HURT_ZONE_PLACEMENT_KIND) continue;
         HurtZone z;
         z.placement = i;
-        z.transform = rotation_from_angles_b(p.angles, p.position);
+        z.transform = placed_turn(p.angles, p.position);
         if (const std::optional<EntityRef> ref = level.entity_of_placement(*primary, p)) {
             const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
             if (e.collision) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/level/script_ops.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 
 namespace gw::objects {
@@ -171,7 +172,7 @@ void script_markers(Drones& drones, std::span<const Placement> p) {
         if (s.kind() != KIND_SCRIPT_MARKER) continue;
         ScriptMarker m;
         m.placement_index = i;
-        m.transform = rotation_from_angles_b(s.angles, s.position);
+        m.transform = placed_turn(s.angles, s.position);
         m.tags_8_to_11 = {s.param(8), s.param(9), s.param(10), s.param(11)};
         m.delay = static_cast<float>(static_cast<std::int32_t>(s.param(3)));
         m.tag0 = s.param(0);
@@ -195,7 +196,7 @@ void items(Drones& drones, std::span<const Placement> p, const LevelObjectConstr
         std::optional<ItemRecord> item = c.item_from_placement(i, p[i].params);
         if (!item || !scripts.contains(item->first_model) || !scripts.contains(item->second_model)) continue;
         item->position = p[i].position;
-        const Mat4 m = rotation_from_angles_b(p[i].angles, p[i].position);
+        const Mat4 m = placed_turn(p[i].angles, p[i].position);
         item->facing = item->facing_flag != 0 ? Vec3{-m[1][0], -m[1][1], -m[1][2]} : Vec3{m[2][0], m[2][1], m[2][2]};
         for (std::size_t k = 0; k < 2; ++k) {
             CharacterInstance a;
@@ -263,7 +264,7 @@ CharacterInstance placed_character(std::uint64_t index, std::uint32_t model_id, 
     c.placement_index = index;
     c.model_id = model_id;
     c.flags = flags;
-    c.transform = rotation_from_angles_b(placement.angles, placement.position);
+    c.transform = placed_turn(placement.angles, placement.position);
     c.previous_transform = c.transform;
     return c;
 }
@@ -412,7 +413,7 @@ void build_level_objects(Drones& drones, const Level& level, std::uint32_t level
 std::optional<ObjectTransform> placed_entity_object(const Level& level, std::size_t part, const Placement& placement) {
     const std::optional<ResolvedEntity> e = resolve_entity(level, part, placement);
     if (!e || (e->entity->flags & ENTITY_MOVES) == 0 || !e->entity->collision) return std::nullopt;
-    return ObjectTransform{e->model_id, rotation_from_angles(placement.angles, placement.position)};
+    return ObjectTransform{e->model_id, placed_turn_zyx(placement.angles, placement.position)};
 }
 
 std::vector<ObjectTransform> collect_kind_e8_objects(const Level& level, std::size_t part,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/level/records.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 
 namespace gw::objects {
@@ -65,7 +66,7 @@ Locks build_locks(std::span<const Placement> placements, std::uint32_t difficult
         const Placement& p = placements[i];
         if (p.kind() != KIND_LOCK) continue;
         const SphereMarker sphere = placement_sphere(resolve_entity(level, primary_part, p), p);
-        const Mat4 m = rotation_from_angles_b(p.angles, {});
+        const Mat4 m = placed_turn(p.angles, {});
         Lock l;
         l.placement = i;
         l.centre = sphere.centre;
@@ -105,7 +106,7 @@ TriangleObjects build_triangle_objects(std::span<const Placement> placements, co
         const Placement& p = placements[i];
         if (p.kind() != KIND_TRIANGLE_OBJECT) continue;
         const auto found = resolve_entity(level, primary_part, p);
-        const Mat4 m = rotation_from_angles_b(p.angles, p.position);
+        const Mat4 m = placed_turn(p.angles, p.position);
         TriangleObject o;
         o.placement = i;
         o.position = p.position;

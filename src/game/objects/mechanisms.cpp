@@ -5,6 +5,7 @@
 
 #include "formats/level/records.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/objects/path_objects.hpp"
 
@@ -69,14 +70,14 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                     {static_cast<std::uint16_t>(p.param(0)), static_cast<std::uint16_t>(p.param(1))});
                 break;
             case KIND_GUN: {
-                const Mat4 m = rotation_from_angles_b(p.angles, p.position);
+                const Mat4 m = placed_turn(p.angles, p.position);
                 out.guns.push_back({p.position, column_2(m), static_cast<std::uint16_t>(p.param(1)),
                                     static_cast<std::uint16_t>(p.param(0)), false});
                 break;
             }
             case KIND_MARKED: {
                 MarkedObject o;
-                o.transform = rotation_from_angles_b(p.angles, p.position);
+                o.transform = placed_turn(p.angles, p.position);
                 o.centre = p.position;
                 if (const auto found = resolve_entity(level, primary_part, p)) {
                     o.centre = transform_point(o.transform, found->entity->bounds_centre);
@@ -113,7 +114,7 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                 break;
             }
             case KIND_POINTER: {
-                const Mat4 m = rotation_from_angles_b(p.angles, p.position);
+                const Mat4 m = placed_turn(p.angles, p.position);
                 out.pointers.push_back({p.entity_index, p.position, column_2(m), false});
                 break;
             }

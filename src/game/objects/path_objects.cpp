@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
@@ -143,7 +144,7 @@ PathRotators build_path_rotators(std::span<const Placement> placements,
         const float h = static_cast<float>(p.param(1)) * HALF_DEGREE;
         r.cone_cos = console_sin(h + QUARTER_TURN);
         r.cone_sin = console_sin(h);
-        r.transform = rotation_from_angles_b(p.angles, p.position);
+        r.transform = placed_turn(p.angles, p.position);
         r.rotation = matrix_to_quat(r.transform);
         r.position = p.position;
         r.beam_length = static_cast<float>(static_cast<std::int32_t>(p.param(2)));

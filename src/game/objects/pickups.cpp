@@ -8,6 +8,7 @@
 
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
@@ -45,7 +46,7 @@ std::optional<Pickup> Pickup::from_placement(Vec3 position, Vec3 angles, std::ui
     if (kind >= ITEM_KIND_FIRST && kind <= ITEM_KIND_LAST) return for_item_kind(position, angles, kind, table, models);
     if (model_id == 0) return std::nullopt;
     Pickup p;
-    p.matrix = rotation_from_angles_b(angles, position);
+    p.matrix = objects::placed_turn(angles, position);
     if (kind == 0 && rounds == 0) rounds = table.word_92(weapon);
     p.own_sound_on = own_sound != ITEM_SOUND_NONE ? 1 : 0;
     p.own_sound = own_sound;
@@ -77,7 +78,7 @@ std::optional<Pickup> Pickup::for_item_kind(Vec3 position, Vec3 angles, std::uin
     Pickup p;
     p.hold_offset = found->second.hold_offset;
     p.hold_radius = found->second.hold_radius;
-    p.matrix = rotation_from_angles_b(angles, position);
+    p.matrix = objects::placed_turn(angles, position);
     p.own_sound_on = 1;
     p.own_sound = ITEM_KIND_SOUND;
     p.model_id = m;

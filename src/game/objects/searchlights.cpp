@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/world.hpp"
 
@@ -115,7 +116,7 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
 
         Searchlight s;
         s.placement = index;
-        s.transform = rotation_from_angles_b(p.angles, p.position);
+        s.transform = placed_turn(p.angles, p.position);
         s.position = p.position;
         s.yaw_centre = p.angles.y;
         std::tie(s.amplitude, s.pitch_centre) = sweep_limits(p.param(4), p.param(5));
@@ -158,7 +159,7 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
             s.light_option = 0;
             s.position = add(s.position, {SPOT_PARK, SPOT_PARK, SPOT_PARK});
             s.visible = false;
-            s.transform = rotation_from_angles(p.angles, s.position);
+            s.transform = placed_turn_zyx(p.angles, s.position);
         }
         out.lights.push_back(s);
     }

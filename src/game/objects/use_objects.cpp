@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/level/records.hpp"
+#include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/area_queries.hpp"
 #include "game/world/world.hpp"
@@ -82,7 +83,7 @@ UseObjects build_use_object_lists(std::span<const Placement> placements) {
             UseObject o;
             o.position = p.position;
             o.centre = p.position;
-            o.transform = rotation_from_angles_b(p.angles, p.position);
+            o.transform = placed_turn(p.angles, p.position);
             o.pick_transform = o.transform;
             o.message = low16(p.param(0));
             o.shootable = p.param(3) != 0;
@@ -108,7 +109,7 @@ UseObjects build_use_object_lists(std::span<const Placement> placements) {
 
 UsePick use_pick_shape(const Level& level, std::size_t part, const Placement& placement) {
     UsePick pick;
-    pick.transform = rotation_from_angles_b(placement.angles, placement.position);
+    pick.transform = placed_turn(placement.angles, placement.position);
     if (const auto found = resolve_entity(level, part, placement)) {
         const Vec3 s = placement.scale;
         pick.centre = transform_point(pick.transform, found->entity->bounds_centre);
@@ -155,7 +156,7 @@ void UseObjects::build(const Level& level, std::size_t primary_part) {
         if (p.kind() != KIND_USE_OBJECT) continue;
         if (next == use_objects.size()) break;
         UseObject& o = use_objects[next++];
-        o.transform = rotation_from_angles_b(p.angles, p.position);
+        o.transform = placed_turn(p.angles, p.position);
         if (const auto found = resolve_entity(level, primary_part, p)) {
             const UsePick pick = use_pick_shape(level, primary_part, p);
             o.object_flags = found->entity->flags;

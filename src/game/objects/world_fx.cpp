@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "game/objects/placed_turns.hpp"
 
 namespace gw::objects {
 
@@ -57,7 +58,7 @@ FxEmitter placement_emitter(std::uint64_t index, const Placement& pl, const Effe
     e.placement = static_cast<std::int64_t>(index);
     e.orientation = pl.orientation;
     e.matrix_mode = 0;
-    e.matrix = rotation_from_angles_b(pl.angles, pl.position);
+    e.matrix = placed_turn(pl.angles, pl.position);
     e.position = pl.position;
     e.angles = pl.angles;
     e.def_id = pl.param(0);
@@ -231,7 +232,7 @@ WorldFx WorldFx::build(const Level& level, std::uint32_t level_id) {
         const auto index32 = static_cast<std::uint32_t>(index);
         switch (pl.kind()) {
             case FX_FADE_MARK: {
-                const Mat4 m = rotation_from_angles_b(pl.angles, pl.position);
+                const Mat4 m = placed_turn(pl.angles, pl.position);
                 fx.fade_marks.push_back({index,
                                          pl.position,
                                          row3(m, 1),

@@ -110,6 +110,7 @@ struct Phase {
     std::vector<ItemShape> item_shapes;
     std::vector<HeliSnapshot> helis;
     std::vector<TaggedBox> tag2;
+    std::vector<ObjectShotHit> thrown_hits;  // one bullet's coarse answers, by weapon
 
     void fly(PlayerBullet& b, std::uint64_t index);
     void tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& start, const Vec3& end, const Vec3& seg);
@@ -221,9 +222,13 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         }
 
         // 5. Thrown weapons, coarse.
+        // The exact pass below asks the same question of the same weapons
+        // (nothing between changes them or the shapes), so it reads these answers.
         const ShapeMaps maps{refs.world, refs.spheres};
+        thrown_hits.clear();
         for (const ThrownWeapon& w : d.thrown_weapons) {
             const ObjectShotHit h = object_hit(maps, start, end, w);
+            thrown_hits.push_back(h);
             if (h.hit && (!f.ho || h.t < f.to)) {
                 f.ho = true;
                 f.to = h.t;
@@ -241,8 +246,10 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         // 7. Thrown weapons, exact.
         if (b.done == 0) {
             NearestObject o;
-            for (std::size_t w = 0; w < d.thrown_weapons.size(); ++w)
-                nearest_object_hit(maps, start, end, o, w, d.thrown_weapons[w]);
+            for (std::size_t w = 0; w < thrown_hits.size(); ++w) {
+                const ObjectShotHit& h = thrown_hits[w];
+                if (h.hit && (!o.hit || h.t < o.t)) o = {true, w, h.t, h.material};
+            }
             if (o.hit && thrown_weapon_taken(o.t, o.material, f)) {
                 b.done = 1;
                 ThrownWeapon& w = d.thrown_weapons[o.index];
@@ -722,6 +729,10 @@ void run_bullets_phase(ShotState& d, const TickRefs& refs) {
     BulletServices& services = refs.bullet_services ? *refs.bullet_services : BulletServices::neutral();
     d.bullet_impacts.clear();
     d.bullet_segments.clear();
+    // Nothing drains the class segments later in the tick, so they hold this
+    // phase's bullets only, like the other segment lists; kept across ticks they
+    // would grow by every bullet of the level.
+    d.bullet_class_segments.clear();
     d.fired_weapon_ids.clear();
     d.bullet_damage_segments.clear();
     for (objects::EventObject& e : d.event_objects) {
@@ -750,6 +761,7 @@ void run_bullets_phase(ShotState& d, const TickRefs& refs) {
                 hit_spheres(running),
                 services.item_shapes(),
                 copter_snapshots(d),
+                {},
                 {}};
     std::vector<PlayerBullet> bullets = std::exchange(d.player_bullets, {});
     d.bullet_touch_flags.clear();

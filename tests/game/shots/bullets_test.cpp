@@ -124,6 +124,9 @@ TEST(BulletsPhase, LaterTicksAddOneTracerLightPerTickAndBendWithGravity) {
         const float g = -9.8f * 0.016666668f * 0.016666668f;
         const float vy = before.dir.y * before.speed + g;
         EXPECT_FLOAT_EQ(after.dir.y * after.speed, vy);
+        // Each tick's segment lists hold that tick's bullets only.
+        ASSERT_EQ(b.d.bullet_class_segments.size(), 1u);
+        EXPECT_EQ(b.d.bullet_class_segments[0], (BulletClassSegment{before.pos, b.d.bullet_segments.at(0).end, 3}));
     }
 }
 
