@@ -2,7 +2,8 @@
 // yardstick in the same run, the ratio reported as a counter:
 //   add_mesh of 1k / 10k / 100k vertices against a transform_point copy of
 //   the same vertices (aim: ratio at most 3);
-//   build_pool of 576 slots against 576 add_mesh calls (aim: speedup at least 10);
+//   build_pool of 576 slots against 576 add_mesh calls (aim: speedup at least 10),
+//   once as a load runs it and once with the allocator keeping its pages;
 //   the materials assembly of 1M vertices against a memcpy of its bytes
 //   (aim: ratio at most 2.5).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -114,6 +116,19 @@ void BM_BuildPoolVsAddMesh(benchmark::State& state) {
     state.counters["speedup"] = add_time / pool_time;
 }
 BENCHMARK(BM_BuildPoolVsAddMesh)->Unit(benchmark::kMicrosecond);
+
+// The same with the allocator keeping the pages it has handed out. Both sides
+// write the same 5 MB of fresh lists per run; where first touching a page is
+// dear (a virtual machine) that cost swamps the work both do, and the figure
+// above measures the machine's page faults more than the pool's copies.
+void BM_BuildPoolVsAddMeshResident(benchmark::State& state) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    BM_BuildPoolVsAddMesh(state);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);  // glibc's defaults
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+}
+BENCHMARK(BM_BuildPoolVsAddMeshResident)->Unit(benchmark::kMicrosecond);
 
 void BM_AssembleMaterialsVsMemcpy(benchmark::State& state) {
     // 1,000 batches of 1,000 vertices, a third of them with skin records.

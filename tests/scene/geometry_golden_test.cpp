@@ -1,4 +1,4 @@
-// The static world a level's load draws, frozen: the scene kit's level with
+// The geometry a level's load draws, frozen: the scene kit's level with
 // a strip or two on every model (some textured, some behind register writes
 // that change the blend, the alpha test and the depth write), built through
 // the whole scene build. The hash covers every field of the vertex, index,
@@ -70,13 +70,14 @@ TEST(GeometryGolden, StaticWorldOfTheKitLevel) {
     const scene::Scene first = build(level, kit, tables);
     ASSERT_FALSE(first.draws.empty());
     ASSERT_FALSE(first.indices.empty());
-    // Only the static world draws yet: every draw is of kind 2, every vertex
-    // static, and the bounds hold every vertex.
-    for (const scene::DrawRecord& d : first.draws) EXPECT_EQ(d.group, 2u);
-    EXPECT_EQ(first.static_vertex_count, first.vertices.size());
-    for (const scene::Vertex& v : first.vertices) {
-        EXPECT_LE(first.bounds.min.x, v.position.x);
-        EXPECT_GE(first.bounds.max.y, v.position.y);
+    // The static world and the rowed objects (the kit's doors and turrets)
+    // draw; the static vertices come first and the bounds hold every one.
+    for (const scene::DrawRecord& d : first.draws) EXPECT_TRUE(d.group == 2u || d.group == 3u) << d.group;
+    ASSERT_LE(first.static_vertex_count, first.vertices.size());
+    EXPECT_GT(first.static_vertex_count, 0u);
+    for (std::size_t i = 0; i < first.static_vertex_count; ++i) {
+        EXPECT_LE(first.bounds.min.x, first.vertices[i].position.x);
+        EXPECT_GE(first.bounds.max.y, first.vertices[i].position.y);
     }
     const std::uint64_t value = geometry_hash(first);
     EXPECT_EQ(geometry_hash(build(level, kit, tables)), value);
