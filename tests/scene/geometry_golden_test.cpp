@@ -17,7 +17,7 @@
 namespace gw::test {
 namespace {
 
-constexpr std::uint64_t GEOMETRY = 0x1805024380AF62DE;
+constexpr std::uint64_t GEOMETRY = 0xD1B0B95FE850708F;
 
 // Model m of part p gets strips placed apart from every other model's, a
 // texture for every second model of a part that has textures, and every

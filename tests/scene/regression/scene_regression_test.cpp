@@ -41,21 +41,21 @@ RegressionLevel mission_all() { return mission_level(false); }
 // clang-format off
 const LevelCase LEVELS[] = {
     {"mission", mission,
-     {{{"vertices", 7983, 0x4A7634FA0D24FE18}, {"indices", 11523, 0xB938C90EAFCF1626}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
-       {"draws", 69, 0x56DDB78283DA7553}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
+     {{{"vertices", 8008, 0xFA6757417B0E6968}, {"indices", 11556, 0x108822357D13E775}, {"vertex_extras", 7965, 0xA29088D5DB6D33F5},
+       {"draws", 72, 0x75F2014AF43A2CB6}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
      0x86BA1C3BBA27B41B},
     {"mission, every placement", mission_all,
-     {{{"vertices", 8077, 0x2E88AE9E191CCC27}, {"indices", 11685, 0xB58C00CEBD495606}, {"vertex_extras", 7940, 0xA5BD2D83356108FF},
-       {"draws", 87, 0xEF0AFFA0A58E9A7F}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
+     {{{"vertices", 8102, 0x7B8EB592B336B1A3}, {"indices", 11718, 0x119D81516A886B66}, {"vertex_extras", 7965, 0xA29088D5DB6D33F5},
+       {"draws", 90, 0xF6343FAED3BC4F52}, {"instances", 2004, 0x888A427F83531EFE}, {"skinned_models", 60, 0x8D5364FFEE358F11}}},
      0x86BA1C3BBA27B41B},
     {"match arena", match_arena,
-     {{{"vertices", 7103, 0xD618CC96B0FF2CF7}, {"indices", 9957, 0x3BC129E3D6AD8024}, {"vertex_extras", 7078, 0x0235E8A7F7DE68F5},
-       {"draws", 37, 0x65AF2F3C401532BF}, {"instances", 1840, 0x337CF01F8E067C78}, {"skinned_models", 32, 0x23E73A8F72CB42E1}}},
-     0x31235144F4CA9873},
+     {{{"vertices", 7180, 0x3ED15D4F0A090EE5}, {"indices", 10092, 0x3F3DF24912C64D24}, {"vertex_extras", 7104, 0x47230251C408B9F7},
+       {"draws", 48, 0xDFDDABE993B0DECE}, {"instances", 1840, 0x337CF01F8E067C78}, {"skinned_models", 32, 0x23E73A8F72CB42E1}}},
+     0xCFB8288432914CBC},
 };
 // The instance, skinned-model, light-row and pick-up lists of a single-player
 // and a match load.
-constexpr std::uint64_t MISSION_PLACED = 0x3C3FA527F8AF1BFD, ARENA_PLACED = 0xEFB3C200B05E760F;
+constexpr std::uint64_t MISSION_PLACED = 0xBF4A691A6344BD3F, ARENA_PLACED = 0x0B4D04ACC697C424;
 // clang-format on
 
 // The frozen table of a level as it stands in this file, for re-freezing.
@@ -147,6 +147,11 @@ TEST(SceneRegression, LevelsHoldWhatTheyFreeze) {
     // The ladder is drawn only with the scene form's placements: one draw more.
     EXPECT_NE(a.vertices.size(), b.vertices.size());
     EXPECT_EQ(c.sim->drones.props.gun_cases.size(), 3u);
+    // The match's seed keeps the first vehicle's own mesh (with its extra) and
+    // draws the second as the two variants the level holds.
+    EXPECT_EQ(c.drawn_kinds.at(0xDA), 4u);
+    EXPECT_EQ(c.drawn_kinds.at(0x34), 3u);
+    EXPECT_EQ(c.destructible_anchors.size(), 3u);
 }
 
 // A moved list is named down to the element and the field.

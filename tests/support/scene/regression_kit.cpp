@@ -166,6 +166,12 @@ LevelChainBuilder main_chain(bool mission) {
              .box_max = {1, 2, 2}, .name = "car"},
             drawn(strip_graphics(6, -1, 0, 0, 5), solid_box({-1, 0, -2}, {1, 2, 2})));
     c.model({.id = PLAYER_MARK, .name = "Player1"}, visual_only());
+    if (!mission) {
+        // The vehicles' variant set (the third left out) and the unrotated extra.
+        for (const std::int32_t id : {0x02000194, 0x02000B4D, 0x02000505})
+            c.model({.id = id, .bounds_centre = {0, 1, 0}, .name = fmt::format("vehicle part {:x}", id)},
+                    drawn(strip_graphics(4, 0, 1, 0, static_cast<std::uint8_t>(id & 0x7F))));
+    }
 
     std::vector<PlacementSpec> ps;
     for (std::size_t r = 0; r < ROOMS; ++r) {
@@ -334,7 +340,8 @@ RegressionLevel match_arena() {
     std::vector<MpSkin> skins;
     for (std::uint32_t s = 0; s < WORN_SKINS; ++s) skins.push_back(mp_skin(SKIN_IDS[s], FIRST_PART + 3 * s, 0, s));
     out.tables.mp_skins = skins;
-    mp::MatchStart m = LevelSceneKit::match(12, 1, 1, 0x5EED4321);
+    // This seed keeps the first vehicle's own mesh and turns the second into the variants.
+    mp::MatchStart m = LevelSceneKit::match(12, 1, 1, 0x5EED4324);
     m.humans = 4;
     m.bots = 4;
     m.player_total = 8;
