@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <map>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +14,13 @@
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/character_kit.hpp"
+#include "support/scene/hide_variable.hpp"
 
 namespace gw::scene {
 namespace {
 
 using test::CharacterLevel;
+using test::HideVariable;
 
 constexpr std::uint32_t MODEL = 0x02000700;
 constexpr std::uint32_t CORONA = 0x3E, WIRE = 0x22, LADDER = 0x3A;
@@ -41,29 +42,6 @@ std::vector<Vec3> static_positions(const Scene& scene) {
                 out.push_back(scene.vertices[scene.indices[d.first_index + i]].position);
     return out;
 }
-
-// Sets GW_HIDE for one test and restores what was there.
-class HideVariable {
-public:
-    explicit HideVariable(const std::optional<std::string>& value) {
-        if (const char* old = std::getenv("GW_HIDE")) old_ = old;
-        if (value)
-            setenv("GW_HIDE", value->c_str(), 1);
-        else
-            unsetenv("GW_HIDE");
-    }
-    ~HideVariable() {
-        if (old_)
-            setenv("GW_HIDE", old_->c_str(), 1);
-        else
-            unsetenv("GW_HIDE");
-    }
-    HideVariable(const HideVariable&) = delete;
-    HideVariable& operator=(const HideVariable&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(BuildMisc, WhichCoronasWiresAndLaddersAreDrawn) {
     struct Case {

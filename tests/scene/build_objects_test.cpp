@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,9 +14,12 @@
 #include "scene/build_pickups.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/character_kit.hpp"
+#include "support/scene/hide_variable.hpp"
 
 namespace gw::scene {
 namespace {
+
+using test::HideVariable;
 
 constexpr std::size_t FIXTURES = 0, OBJECTS = 1, ITEMS = 2;
 constexpr std::uint32_t LIT = 0x800;
@@ -27,26 +29,6 @@ constexpr std::array<std::uint32_t, 7> PARTS_34{0x2000B05, 0x2000A3B, 0x2000B06,
 constexpr std::uint32_t SPARE_A = 0x02000F00, SPARE_B = 0x02000F01;
 // Models are told apart by where their vertices lie: model m sits at x = 10 m.
 constexpr std::uint64_t PART_34_MARK = 500, SPARE_A_MARK = 600, SPARE_B_MARK = 601;
-
-// Sets GW_HIDE for one test and restores what was there.
-class HideVariable {
-public:
-    explicit HideVariable(const char* value) {
-        if (const char* old = std::getenv("GW_HIDE")) old_ = old;
-        setenv("GW_HIDE", value, 1);
-    }
-    ~HideVariable() {
-        if (old_)
-            setenv("GW_HIDE", old_->c_str(), 1);
-        else
-            unsetenv("GW_HIDE");
-    }
-    HideVariable(const HideVariable&) = delete;
-    HideVariable& operator=(const HideVariable&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 // One placement of the test level and what its model is like.
 struct Obj {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/game/kit/level_kit.hpp"
+#include "support/scene/hide_variable.hpp"
 #include "support/scene/level_scene_kit.hpp"
 
 namespace gw::test {
@@ -119,25 +120,6 @@ TEST(HidePatterns, SplitsAtCommasDroppingEmptyPiecesAndMatchesRawSubstrings) {
         for (const std::string& name : row.shown) EXPECT_FALSE(hide.hides(name)) << name;
     }
 }
-
-// Sets GW_HIDE for one test and restores what was there.
-class HideVariable {
-public:
-    HideVariable() {
-        if (const char* old = std::getenv("GW_HIDE")) old_ = old;
-    }
-    ~HideVariable() {
-        if (old_)
-            setenv("GW_HIDE", old_->c_str(), 1);
-        else
-            unsetenv("GW_HIDE");
-    }
-    HideVariable(const HideVariable&) = delete;
-    HideVariable& operator=(const HideVariable&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(HidePatterns, ReadsTheVariableAtEachCallAndTakesInvalidTextAsUnset) {
     const HideVariable keep;
