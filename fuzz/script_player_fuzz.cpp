@@ -1,8 +1,9 @@
 // The script player on arbitrary scripts: the bytes are read as a script, and
-// three players of it (the second looping, the third skipped) run 40 ticks on
+// three players of it (the second looping, the third skipped) run up to 40 ticks on
 // a table world. Traps on a tick of more passes than its limit, on a bound
 // entity or sub-player index outside its list, and where the player's decoder
 // and the reader's decoder disagree about an instruction that fits whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -129,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every outer call may lend its nested players up to twice its own pass limit,
     // and a script that keeps spawning sub-players spends that whole budget each
     // tick; under the sanitizers a deep nest costs tens of microseconds a pass. Forty
-    // ticks (twenty past the skip) keep such an input within the fuzzer's time limit.
-    for (std::uint32_t tick = 0; tick < 40; ++tick) {
+    // ticks (twenty past the skip) keep such an input within the fuzzer's time limit,
+    // and a long script (whose budget grows with its length) gets fewer ticks, so
+    // that the run's passes stay under about two million.
+    const std::uint32_t ticks = std::clamp<std::uint32_t>(2'000'000 / (3 * 2 * limit), 2, 40);
+    for (std::uint32_t tick = 0; tick < ticks; ++tick) {
         events.clear();
         if (tick == 20 && skip) {
             players[2].skip |= SKIP_ALLOWED;
