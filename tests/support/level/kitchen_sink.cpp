@@ -13,23 +13,16 @@ using namespace kitchen;
 
 constexpr std::uint32_t MOVES = 0x00080000;
 
-// An object script instruction that names object `id`, with no list.
-void name_object(std::vector<std::uint8_t>& code, std::uint32_t id) {
-    LeWriter w;
-    w.u8(7).u32(id).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
-    code.insert(code.end(), w.bytes.begin(), w.bytes.end());
-}
-
 NisScriptSpec object_script() {
     NisScriptSpec s;
     s.end_time = 30;
     std::vector<std::uint8_t> first;
-    name_object(first, STATUE);
-    name_object(first, STATUE);
+    append_name_object(first, STATUE);
+    append_name_object(first, STATUE);
     first.push_back(0xFF);  // ends the walk: the next object is not boxed
-    name_object(first, DOOR);
+    append_name_object(first, DOOR);
     std::vector<std::uint8_t> second;
-    name_object(second, ZONE);
+    append_name_object(second, ZONE);
     s.streams.push_back({.param_a = 1, .param_b = 0, .code = first});
     s.streams.push_back({.param_a = 2, .param_b = 0, .code = second});
     return s;

@@ -110,6 +110,12 @@ std::vector<std::uint8_t> ai_paths_payload(const std::vector<AiPathSpec>& paths,
     return std::move(w.bytes);
 }
 
+void append_name_object(std::vector<std::uint8_t>& code, std::uint32_t id) {
+    LeWriter w;
+    w.u8(7).u32(id).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    code.insert(code.end(), w.bytes.begin(), w.bytes.end());
+}
+
 std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& s) {
     LeWriter w;
     w.u16(0x1C).u16(s.flag).u16(s.stream_count.value_or(static_cast<std::uint16_t>(s.streams.size())));

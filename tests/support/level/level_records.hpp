@@ -87,6 +87,8 @@ struct NisScriptSpec {
     std::uint32_t gap = 0;  // bytes between the key header and the first key
 };
 std::vector<std::uint8_t> nis_script_entry(const NisScriptSpec& script);
+// Appends an object instruction naming object `id`, with no list, to a stream's code.
+void append_name_object(std::vector<std::uint8_t>& code, std::uint32_t id);
 
 struct SkinSpec {
     std::uint32_t id = 0x05000001;

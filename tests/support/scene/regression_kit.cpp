@@ -10,7 +10,6 @@
 #include "support/exe/weapon_records.hpp"
 #include "support/game/world/collision_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
-#include "support/le_writer.hpp"
 #include "support/level/level_archive.hpp"
 #include "support/scene/character_kit.hpp"
 #include "support/scene/level_scene_kit.hpp"
@@ -78,19 +77,12 @@ ModelBlocks drawn(GfxBlockBuilder g, std::optional<Triangles> collision = std::n
 
 std::array<float, 3> arr(Vec3 v) { return {v.x, v.y, v.z}; }
 
-// An object script instruction that names object `id`, with no list.
-void name_object(std::vector<std::uint8_t>& code, std::uint32_t id) {
-    LeWriter w;
-    w.u8(7).u32(id).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
-    code.insert(code.end(), w.bytes.begin(), w.bytes.end());
-}
-
 NisScriptSpec object_script() {
     NisScriptSpec s;
     s.end_time = 30;
     std::vector<std::uint8_t> code;
-    name_object(code, static_cast<std::uint32_t>(CRATE));
-    name_object(code, static_cast<std::uint32_t>(DOOR));
+    append_name_object(code, static_cast<std::uint32_t>(CRATE));
+    append_name_object(code, static_cast<std::uint32_t>(DOOR));
     s.streams.push_back({.param_a = 1, .param_b = 0, .code = code});
     return s;
 }
