@@ -16,6 +16,10 @@
 // to time the build alone.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -122,6 +126,35 @@ void BM_WorldBuild(benchmark::State& state) {
                                                             benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldBuild)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
+
+// The same builds, each on memory the process has handed back to the system.
+// BM_WorldBuild does not time the two sizes alike: the 640-room triangle table
+// (about 36 MB) is above the largest block glibc keeps in its heap, so every
+// build maps it afresh and pays a page fault per page it first writes, while
+// the 64-room build reuses the pages the previous build freed. Here the freed
+// memory is returned (outside the timing) after every build, so both sizes
+// pay for first touching every page they write, as a level's one build in a
+// running game does.
+void BM_WorldBuildFreshPages(benchmark::State& state) {
+#if defined(__GLIBC__)
+    const Level& level = rooms_level(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<World> world = build(level);
+        benchmark::DoNotOptimize(world.get());
+        state.PauseTiming();
+        world.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = static_cast<double>(level.triangles);
+    state.counters["per_triangle"] = benchmark::Counter(static_cast<double>(level.triangles),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+#else
+    state.SkipWithError("needs glibc's malloc_trim");
+#endif
+}
+BENCHMARK(BM_WorldBuildFreshPages)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
 
 // Casts with every surface solid, as first_hit makes them. Argument: rooms in the level.
 template <int Reach>

@@ -6,27 +6,35 @@
 
 namespace gw::world {
 
+void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, std::uint32_t owner,
+                      std::vector<Node>& nodes, std::vector<std::uint32_t>& owners) {
+    for (std::uint64_t w = first; w < end; w += NODE_TRIANGLES) {
+        Node node{w, std::min(w + NODE_TRIANGLES, end), empty_box_min(), empty_box_max()};
+        for (std::uint64_t i = node.first; i < node.end; ++i) {
+            const Triangle& t = mesh.triangles[i];
+            widen_box(node.min, node.max, t.a);
+            widen_box(node.min, node.max, t.b);
+            widen_box(node.min, node.max, t.c);
+        }
+        nodes.push_back(node);
+        owners.push_back(owner);
+    }
+}
+
 void build_collision(CollisionMesh& mesh) {
     const std::vector<Node> objects = std::move(mesh.nodes);
-    mesh.nodes.clear();
-    mesh.nodes.reserve(mesh.triangles.size() / NODE_TRIANGLES + objects.size());
-    mesh.node_owners.clear();
-    mesh.node_owners.reserve(mesh.nodes.capacity());
-    for (std::size_t o = 0; o < objects.size(); ++o) {
-        const Node& object = objects[o];
-        for (std::uint64_t w = object.first; w < object.end; w += NODE_TRIANGLES) {
-            Node node{w, std::min(w + NODE_TRIANGLES, object.end), empty_box_min(), empty_box_max()};
-            for (std::uint64_t i = node.first; i < node.end; ++i) {
-                const Triangle& t = mesh.triangles[i];
-                widen_box(node.min, node.max, t.a);
-                widen_box(node.min, node.max, t.b);
-                widen_box(node.min, node.max, t.c);
-            }
-            mesh.nodes.push_back(node);
-            mesh.node_owners.push_back(static_cast<std::uint32_t>(o));
-        }
-    }
+    std::vector<Node> nodes;
+    nodes.reserve(mesh.triangles.size() / NODE_TRIANGLES + objects.size());
+    std::vector<std::uint32_t> owners;
+    owners.reserve(nodes.capacity());
+    for (std::size_t o = 0; o < objects.size(); ++o)
+        cut_object_nodes(mesh, objects[o].first, objects[o].end, static_cast<std::uint32_t>(o), nodes, owners);
+    finish_collision(mesh, std::move(nodes), std::move(owners));
+}
 
+void finish_collision(CollisionMesh& mesh, std::vector<Node> nodes, std::vector<std::uint32_t> owners) {
+    mesh.nodes = std::move(nodes);
+    mesh.node_owners = std::move(owners);
     mesh.blocks.clear();
     mesh.blocks.reserve((mesh.nodes.size() + BLOCK_NODES - 1) / BLOCK_NODES);
     for (std::uint64_t k = 0; k < mesh.nodes.size(); k += BLOCK_NODES) {

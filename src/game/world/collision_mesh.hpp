@@ -60,6 +60,18 @@ struct CollisionMesh {
 // nodes into blocks of 32, and builds the grid over the node boxes.
 void build_collision(CollisionMesh& mesh);
 
+// Cuts one object range (triangles first .. end - 1, already in the mesh) into
+// nodes of at most 16 triangles, as build_collision cuts it, appending them
+// and their owner to `nodes` and `owners`.
+void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, std::uint32_t owner,
+                      std::vector<Node>& nodes, std::vector<std::uint32_t>& owners);
+
+// Finishes a mesh whose nodes were cut already (by cut_object_nodes, object
+// by object, in order): takes the nodes and their owners, groups them into
+// blocks and builds the grid. The mesh comes out as build_collision makes it
+// from the same object ranges.
+void finish_collision(CollisionMesh& mesh, std::vector<Node> nodes, std::vector<std::uint32_t> owners);
+
 struct TriangleHit {
     bool hit = false;
     std::uint64_t triangle = 0;  // the hit triangle, or the range's end without a hit

@@ -144,12 +144,6 @@ std::uint32_t next_stamp(VisitStamps& v, std::size_t node_count) {
     return v.stamp;
 }
 
-bool node_on_segment(const CollisionMesh& mesh, std::uint32_t n, const SegmentSlab& slab) {
-    const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
-    const Node& node = mesh.nodes[n];
-    return slab.overlaps(block.min, block.max) && slab.overlaps(node.min, node.max);
-}
-
 void insertion_sort(std::vector<std::uint32_t>& v) {
     for (std::size_t i = 1; i < v.size(); ++i) {
         const std::uint32_t x = v[i];
@@ -300,10 +294,16 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
     std::uint32_t* const marks = visits.marks.data();
     const Vec3 direction = sub(to, from);
     const SegmentSlab slab(from, direction);
+    const Node* const nodes = mesh.nodes.data();
+    const NodeBlock* const blocks = mesh.blocks.data();
+    // The node's own box is tested before its block's (most nodes fail their
+    // own): both tests are pure, so their order changes no answer.
     auto accepts = [&](std::uint32_t n) {
         if (marks[n] == stamp) return false;
         marks[n] = stamp;
-        return node_on_segment(mesh, n, slab) && test(mesh, n);
+        const Node& node = nodes[n];
+        const NodeBlock& block = blocks[n / BLOCK_NODES];
+        return slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max) && test(mesh, n);
     };
     bool hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
         for (const std::uint32_t n : cell_items(grid, cell))

@@ -1,6 +1,7 @@
 #include "game/world/world.hpp"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include <fmt/format.h>
@@ -20,27 +21,36 @@ struct ModelCollision {
     std::optional<std::uint32_t> given_to;  // the model id whose maps took the lists
 };
 
-// Appends one object's triangles, placed by `transform`, and its range. The
-// object is one-sided when it has a triangle and every material byte is 0x40.
-void append_object(CollisionMesh& mesh, const ModelCollision& model, const Mat4& transform, std::uint8_t pass_mark,
-                   bool keep_empty) {
+// A mesh being assembled: its nodes are cut object by object as each object's
+// triangles are placed, while they are still in the cache, instead of in a
+// second pass over the whole triangle table.
+struct MeshAssembly {
+    CollisionMesh* mesh;
+    std::vector<Node> nodes;
+    std::vector<std::uint32_t> owners;
+    std::uint32_t objects = 0;  // object ranges so far: the owner number of the next
+};
+
+// Appends one object's triangles, placed by `transform`, and cuts its nodes.
+// The object is one-sided when it has a triangle and every material byte is
+// 0x40. An object without triangles takes an owner number only with `keep_empty`.
+void append_object(MeshAssembly& assembly, const ModelCollision& model, const Mat4& transform,
+                   std::uint8_t pass_mark, bool keep_empty) {
+    CollisionMesh& mesh = *assembly.mesh;
     const std::uint64_t first = mesh.triangles.size();
-    Vec3 low = empty_box_min(), high = empty_box_max();
     bool one_sided = !model.triangles.empty();
     for (std::size_t i = 0; i < model.triangles.size(); ++i) {
         const Triangle& t = model.triangles[i];
-        const Triangle placed{transform_point(transform, t.a), transform_point(transform, t.b),
-                              transform_point(transform, t.c)};
-        mesh.triangles.push_back(placed);
-        mesh.materials.push_back(model.materials[i]);
-        mesh.pass_marks.push_back(pass_mark);
-        widen_box(low, high, placed.a);
-        widen_box(low, high, placed.b);
-        widen_box(low, high, placed.c);
+        mesh.triangles.push_back(
+            {transform_point(transform, t.a), transform_point(transform, t.b), transform_point(transform, t.c)});
         one_sided = one_sided && model.materials[i] == MATERIAL_PASS_THROUGH;
     }
+    mesh.materials.insert(mesh.materials.end(), model.materials.begin(),
+                          model.materials.begin() + static_cast<std::ptrdiff_t>(model.triangles.size()));
+    mesh.pass_marks.insert(mesh.pass_marks.end(), model.triangles.size(), pass_mark);
     mesh.one_sided_marks.insert(mesh.one_sided_marks.end(), model.triangles.size(), one_sided ? 1 : 0);
-    if (!model.triangles.empty() || keep_empty) mesh.nodes.push_back({first, mesh.triangles.size(), low, high});
+    if (model.triangles.empty() && !keep_empty) return;
+    cut_object_nodes(mesh, first, mesh.triangles.size(), assembly.objects++, assembly.nodes, assembly.owners);
 }
 
 // Each level object's collision is expanded once, however many instances and
@@ -123,11 +133,19 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
     }
     const std::pair<CollisionMesh*, std::size_t> sizes[] = {{&world->static_mesh, static_triangles},
                                                             {&world->second_mesh, second_triangles}};
-    for (const auto& [mesh, count] : sizes) {
+    std::array<MeshAssembly, 2> assemblies{MeshAssembly{&world->static_mesh, {}, {}, 0},
+                                           MeshAssembly{&world->second_mesh, {}, {}, 0}};
+    std::array<std::size_t, 2> object_counts{};
+    for (const Accepted& a : accepted) ++object_counts[(a.flags & OBJECT_SECOND_MESH) != 0 ? 1 : 0];
+    for (std::size_t m = 0; m < 2; ++m) {
+        const auto& [mesh, count] = sizes[m];
         mesh->triangles.reserve(count);
         mesh->materials.reserve(count);
         mesh->pass_marks.reserve(count);
         mesh->one_sided_marks.reserve(count);
+        // Each object's last node may hold fewer than 16 triangles.
+        assemblies[m].nodes.reserve(count / NODE_TRIANGLES + object_counts[m]);
+        assemblies[m].owners.reserve(count / NODE_TRIANGLES + object_counts[m]);
     }
 
     std::vector<CellMapping> initial_cells;
@@ -136,12 +154,12 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         const PlacedInstance& instance = *a.instance;
         const std::uint8_t pass_mark = (a.flags & OBJECT_PASS_THROUGH) != 0 ? 1 : 0;
         if ((a.flags & OBJECT_SECOND_MESH) != 0) {
-            append_object(world->second_mesh, *a.model, instance.transform, pass_mark, false);
+            append_object(assemblies[1], *a.model, instance.transform, pass_mark, false);
             continue;
         }
         if (cells) initial_cells.push_back({true, object_number});
         world->object_marks.push_back((instance.kind_word & 0x8000) != 0 ? 1 : 0);
-        append_object(world->static_mesh, *a.model, instance.transform, pass_mark, true);
+        append_object(assemblies[0], *a.model, instance.transform, pass_mark, true);
         if (const auto damage = kind_228_params(instance))
             world->contact_damage.insert_or_assign(object_number,
                                                    ContactDamage{damage->first, damage->second, instance.id16});
@@ -191,8 +209,8 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         }
     }
 
-    build_collision(world->static_mesh);
-    build_collision(world->second_mesh);
+    for (MeshAssembly& assembly : assemblies)
+        finish_collision(*assembly.mesh, std::move(assembly.nodes), std::move(assembly.owners));
 
     if (cells) {
         const std::size_t cell_count = cells->cell_boxes.size();
