@@ -55,9 +55,20 @@ public:
 
     // The match state's shapes: a one-byte code widened to four bytes, a
     // sequence's element count as eight bytes, and a point as a counted array
-    // of three words.
-    void code(std::uint8_t v) { u32(v); }
-    void count(std::uint64_t n) { u64(n); }
+    // of three words. Their high bytes are mostly zero, and a zero byte only
+    // multiplies: those runs go in as one product (`zeros`).
+    void code(std::uint8_t v) {
+        step(v);
+        zeros(3);
+    }
+    void count(std::uint64_t n) {
+        if (n > 0xFFu) [[unlikely]] {
+            u64(n);
+            return;
+        }
+        step(static_cast<std::uint8_t>(n));
+        zeros(7);
+    }
     void point(const std::array<std::uint32_t, 3>& p) {
         count(3);
         for (const std::uint32_t v : p) u32(v);
@@ -119,6 +130,22 @@ public:
     }
 
 private:
+    // n zero bytes, n at most 8. A zero byte leaves the xor as it was, so n
+    // of them are n multiplications by the prime: one by its n-th power (all
+    // modulo 2^64, where the product is associative). The byte-wise steps are
+    // a chain of n dependent multiplications; this is one.
+    void zeros(std::size_t n) {
+        state_ *= PRIME_POWERS[n];
+        fed_ += n;
+    }
+
+    static constexpr std::array<std::uint64_t, 9> PRIME_POWERS = [] {
+        std::array<std::uint64_t, 9> powers{};
+        powers[0] = 1;
+        for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * PRIME;
+        return powers;
+    }();
+
     void step(std::uint8_t b) {
         state_ = (state_ ^ b) * PRIME;
         ++fed_;

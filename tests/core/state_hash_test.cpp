@@ -46,6 +46,29 @@ TEST(StateHash, FollowsTheFnv1a64Vectors) {
     EXPECT_EQ(point.value(), spelled.value());
 }
 
+// Counts and codes take their zero high bytes as one product; each must still
+// be its bytes, one by one, on either side of the one-byte range.
+TEST(StateHash, CountsAndCodesAreTheirBytes) {
+    for (const std::uint64_t n : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{0xFF}, std::uint64_t{0x100},
+                                  std::uint64_t{0x1234}, std::numeric_limits<std::uint64_t>::max()}) {
+        StateHash counted, bytes;
+        counted.u8(0x5A);
+        bytes.u8(0x5A);
+        counted.count(n);
+        for (std::size_t k = 0; k < 8; ++k) bytes.u8(static_cast<std::uint8_t>(n >> (8 * k)));
+        EXPECT_EQ(counted.value(), bytes.value()) << n;
+        EXPECT_EQ(counted.fed(), bytes.fed()) << n;
+    }
+    for (const std::uint8_t c : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{0xFF}}) {
+        StateHash code, bytes;
+        code.code(c);
+        code.code(c);
+        for (int k = 0; k < 2; ++k) bytes.add_bytes(std::vector<std::uint8_t>{c, 0, 0, 0});
+        EXPECT_EQ(code.value(), bytes.value()) << int{c};
+        EXPECT_EQ(code.fed(), bytes.fed()) << int{c};
+    }
+}
+
 TEST(StateHash, HashesTheMatchStateAsTheIndependentEncoderWritesIt) {
     const MpStateHashInput filled = test::filled_state_hash_input();
     EXPECT_EQ(state_hash(filled), test::plain_fnv1a(test::state_hash_bytes(filled)));

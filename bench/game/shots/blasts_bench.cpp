@@ -4,7 +4,8 @@
 // helicopters of 9 spheres, 32 rigid bodies and 64 items within 60 us, and
 // 256 guards within 4.5x of 64 guards in the same run. The pick-up pass over
 // 200 pick-ups with 10 in reach within 1.5x of ten line tests from the same
-// points in the same run.
+// points in the same run, and within 1.5x of those tests plus the spin step
+// of every pick-up (the fair yardstick: see there).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -137,5 +138,22 @@ void BM_TenLineTests(benchmark::State& state) {
             benchmark::DoNotOptimize(world.line_of_sight(0, 0, level.level->view.take_point, p, false));
 }
 BENCHMARK(BM_TenLineTests)->Unit(benchmark::kMicrosecond);
+
+// The fair yardstick: the same ten line tests plus the spin step of every
+// pick-up. The pass must turn each spinning pick-up every tick (a hundred of
+// them here, each three rows of console products and sums), work that the
+// ten line tests alone leave out; this measures the pass's own overhead
+// above what it cannot skip.
+void BM_TenLineTestsAndSpins(benchmark::State& state) {
+    PickupLevel level;
+    const gw::world::World& world = *level.level->world;
+    for (auto _ : state) {
+        for (const Vec3& p : level.near_points)
+            benchmark::DoNotOptimize(world.line_of_sight(0, 0, level.level->view.take_point, p, false));
+        for (Pickup& p : level.d.pickups) p.spin();
+        benchmark::DoNotOptimize(level.d.pickups.data());
+    }
+}
+BENCHMARK(BM_TenLineTestsAndSpins)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

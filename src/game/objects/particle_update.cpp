@@ -2,6 +2,10 @@
 // guards' tick.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/objects/particles.hpp"
 
 namespace gw::objects {
@@ -97,47 +101,70 @@ bool low_byte(std::uint32_t w) { return (w & 0xFFu) != 0; }
 
 namespace {
 
+// The motions as bits, by kind; the two emitting kinds by the frames they
+// emit on (`emitting_on`).
+constexpr std::uint8_t RISES = 1, DRIFTS = 2, FALLS = 4, EMITS_FOURTH = 8, EMITS_EIGHTH = 16;
+constexpr std::array<std::uint8_t, 256> MOTION_OF = [] {
+    std::array<std::uint8_t, 256> m{};
+    m[MOTION_DRIFT] = DRIFTS;
+    m[PARTICLE_MOVING] = FALLS;
+    m[PARTICLE_DRIFTING] = RISES;
+    m[PARTICLE_SLOW_SPIN] = RISES;
+    m[PARTICLE_STILL] = EMITS_FOURTH;
+    m[PARTICLE_STILL_SHORT] = EMITS_EIGHTH;
+    return m;
+}();
+
+// The emitting bits whose frame test `frame` passes.
+std::uint8_t emitting_on(std::uint32_t frame) {
+    return static_cast<std::uint8_t>(((frame & 3u) == 3u ? EMITS_FOURTH : 0u) |
+                                     ((frame & 7u) == 7u ? EMITS_EIGHTH : 0u));
+}
+
 // The step itself, inlined into the update's loop. Each motion builds the new
 // position in locals and stores it once.
-[[gnu::always_inline]] inline bool step_particle(std::uint32_t frame, std::vector<ParticleEmission>& emissions,
-                                                 Particle& p) {
+[[gnu::always_inline]] inline bool step_particle(std::uint32_t frame, std::uint8_t emitting,
+                                                 std::vector<ParticleEmission>& emissions, Particle& p) {
     const bool ceiling = low_byte(p.flow_present);
-    switch (p.kind) {
-        case MOTION_DRIFT: {
-            const Vec3 v{p.velocity.x * DRIFT_DRAG, p.velocity.y * DRIFT_DRAG, p.velocity.z * DRIFT_DRAG};
-            float y = p.position.y + (v.y + RISE_PER_FRAME);
-            if (ceiling && y > p.flow_value) y = p.flow_value;
-            p.position = {p.position.x + v.x, y, p.position.z + v.z};
-            p.velocity = v;
-            break;
-        }
-        case PARTICLE_MOVING: {
-            const Vec3 v = p.velocity;
-            p.position = {p.position.x + v.x, p.position.y + (v.y - FALL_PER_FRAME), p.position.z + v.z};
-            p.velocity = {v.x * FALL_DRAG, v.y * FALL_DRAG, v.z * FALL_DRAG};
-            break;
-        }
-        case PARTICLE_DRIFTING:
-        case PARTICLE_SLOW_SPIN: {
-            float y = (p.position.y + p.velocity.y) + RISE_PER_FRAME;
-            if (ceiling && y > p.flow_value) y = p.flow_value;
-            p.position = {p.position.x + p.velocity.x, y, p.position.z + p.velocity.z};
-            break;
-        }
-        case PARTICLE_STILL:
-            // Unsigned: a birth frame ahead of `frame` reads as long ago.
-            if ((frame & 3u) == 3u && frame - p.tag >= 20u && low_byte(p.still))
+    // Tests of one bit each rather than a switch: the kinds are mixed in a
+    // list, and conditional branches predict that far better than the jump
+    // table a switch becomes.
+    const std::uint8_t motion = MOTION_OF[p.kind];
+    if ((motion & RISES) != 0) {
+        float y = (p.position.y + p.velocity.y) + RISE_PER_FRAME;
+        if (ceiling && y > p.flow_value) y = p.flow_value;
+        p.position = {p.position.x + p.velocity.x, y, p.position.z + p.velocity.z};
+    } else if ((motion & DRIFTS) != 0) {
+        const Vec3 v{p.velocity.x * DRIFT_DRAG, p.velocity.y * DRIFT_DRAG, p.velocity.z * DRIFT_DRAG};
+        float y = p.position.y + (v.y + RISE_PER_FRAME);
+        if (ceiling && y > p.flow_value) y = p.flow_value;
+        p.position = {p.position.x + v.x, y, p.position.z + v.z};
+        p.velocity = v;
+    } else if ((motion & FALLS) != 0) {
+        const Vec3 v = p.velocity;
+        p.position = {p.position.x + v.x, p.position.y + (v.y - FALL_PER_FRAME), p.position.z + v.z};
+        p.velocity = {v.x * FALL_DRAG, v.y * FALL_DRAG, v.z * FALL_DRAG};
+    } else if ((motion & emitting) != 0) [[unlikely]] {
+        // Unsigned: a birth frame ahead of `frame` reads as long ago.
+        if (p.kind == PARTICLE_STILL) {
+            if (frame - p.tag >= 20u && low_byte(p.still))
                 emit(emissions, p, {0.0f, ONE_SIXTIETH, 0.0f}, MOTION_EMITTED_RISE);
-            break;
-        case PARTICLE_STILL_SHORT:
-            if ((frame & 7u) == 7u && low_byte(p.still))
-                emit(emissions, p, {0.0f, 1.0f / 1800.0f, 0.0f}, PARTICLE_DRIFTING);
-            break;
-        default: break;  // the other kinds, the rising puff's 3 among them, stay where they are
+        } else if (low_byte(p.still)) {
+            emit(emissions, p, {0.0f, 1.0f / 1800.0f, 0.0f}, PARTICLE_DRIFTING);
+        }
     }
+    // The other kinds, the rising puff's 3 among them, stay where they are.
     p.size = p.size + p.size_rate;
-    // max then min keeps a NaN as it is, as a clamp would.
+    // max then min keeps a NaN as it is, as a clamp would. The four lanes at
+    // once: the vector max(0, c) is c < 0 ? 0 : c as std::max(c, 0) is (a NaN
+    // or -0 kept), and min(255, c) is 255 < c ? 255 : c as std::min(c, 255).
+    // Four compare-and-branch pairs on values near the bounds mispredicted.
+#if defined(__SSE2__)
+    const __m128 colour = _mm_add_ps(_mm_loadu_ps(p.colour.data()), _mm_loadu_ps(p.colour_rate.data()));
+    _mm_storeu_ps(p.colour.data(), _mm_min_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_setzero_ps(), colour)));
+#else
     for (std::size_t i = 0; i < 4; ++i) p.colour[i] = std::min(std::max(p.colour[i] + p.colour_rate[i], 0.0f), 255.0f);
+#endif
     p.life_left = p.life_left - 1.0f;
     return p.life_left > 0.0f;
 }
@@ -145,16 +172,21 @@ namespace {
 }  // namespace
 
 bool particle_step(std::uint32_t frame, std::vector<ParticleEmission>& emissions, Particle& p) {
-    return step_particle(frame, emissions, p);
+    return step_particle(frame, emitting_on(frame), emissions, p);
 }
 
 void ParticleList::update(std::uint32_t frame) {
     tag = frame;
     std::vector<ParticleEmission> emissions;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        if (!step_particle(frame, emissions, particles[i])) continue;
-        if (kept != i) particles[kept] = particles[i];
+    const std::uint8_t emitting = emitting_on(frame);
+    // The emissions go to their own list, so the list's place and count hold
+    // for the loop.
+    Particle* const list = particles.data();
+    const std::size_t n = particles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!step_particle(frame, emitting, emissions, list[i])) continue;
+        if (kept != i) list[kept] = list[i];
         ++kept;
     }
     particles.resize(kept);

@@ -91,7 +91,15 @@ std::optional<Pickup> Pickup::for_item_kind(Vec3 position, Vec3 angles, std::uin
     return p;
 }
 
-Vec3 Pickup::hold_point() const { return objects::pickup_point({0, 1, 2}, hold_offset, matrix); }
+// `pickup_point` with the rows 0, 1 and 2, written out: it runs for every
+// pick-up on every tick, and each column's sum keeps its order.
+Vec3 Pickup::hold_point() const {
+    const Vec3 p = hold_offset;
+    const Mat4& m = matrix;
+    return {((m[0][0] * p.x + m[1][0] * p.y) + m[2][0] * p.z) + m[3][0],
+            ((m[0][1] * p.x + m[1][1] * p.y) + m[2][1] * p.z) + m[3][1],
+            ((m[0][2] * p.x + m[1][2] * p.y) + m[2][2] * p.z) + m[3][2]};
+}
 
 void Pickup::fall(const world::World& world) {
     if (pick_state != 0) return;
@@ -128,9 +136,39 @@ void Pickup::spin() {
     // The same two sines every tick, so they are taken once.
     static const float s = console_sin(SPIN_ANGLE);
     static const float c = console_sin(SPIN_COS_ANGLE);
+    // When every entry read is zero or of magnitude 2^-60 to 2^61, the
+    // products and sums need none of their range checks: s and c lie in
+    // [2^-6, 1), so each product is zero or of magnitude 2^-67 to 2^61, a
+    // single normal (the mask of its exact double rounds it); and two such
+    // operands, aligned, are multiples of 2^-90 below 2^62, so their sum is
+    // zero or a single normal too. The products and sums then stay in double
+    // registers, as the console sine's do (`detail::mul` and
+    // `detail::console_add` without checks; the values are ones that singles
+    // hold exactly, so the loads and stores are the only conversions).
+    // Rotated rows stay far inside that range; anything else (subnormals,
+    // infinities, NaN, the very large) takes the checked single functions.
+    const auto in_range = [](float v) -> bool {
+        const std::uint32_t u = float_bits(v);
+        const std::uint32_t e = (u >> 23) & 0xFFu;
+        return (e - 67u <= 120u) | ((u << 1) == 0u);
+    };
+    const bool fast = in_range(matrix[0][0]) & in_range(matrix[0][2]) & in_range(matrix[1][0]) &
+                      in_range(matrix[1][2]) & in_range(matrix[2][0]) & in_range(matrix[2][2]);
+    if (fast) [[likely]] {
+        const double sd = s, cd = c;
+        for (std::size_t row = 0; row < 3; ++row) {
+            // Both from the old pair: b taken from the new a would shrink the
+            // rows a little every tick.
+            const double a = matrix[row][0], b = matrix[row][2];
+            const double x = detail::console_add<true>(detail::mul<true>(sd, b), detail::mul<true>(cd, a));
+            const double z =
+                detail::console_add<true>(detail::mul<true>(cd, b), detail::flip_sign(detail::mul<true>(sd, a)));
+            matrix[row][0] = static_cast<float>(x);
+            matrix[row][2] = static_cast<float>(z);
+        }
+        return;
+    }
     for (std::size_t row = 0; row < 3; ++row) {
-        // Both from the old pair: b taken from the new a would shrink the
-        // rows a little every tick.
         const float a = matrix[row][0], b = matrix[row][2];
         matrix[row][0] = console_add(rtz_mul(s, b), rtz_mul(c, a));
         matrix[row][2] = console_add(rtz_mul(c, b), flip_sign(rtz_mul(s, a)));
@@ -144,6 +182,21 @@ std::string take_test_log_line(const Pickup& p, Vec3 taker, Vec3 centre, float d
         p.weapon, p.kind, p.pick_state, taker.x, taker.y, taker.z, centre.x, centre.y, centre.z, dist, reach, los);
 }
 
+namespace {
+
+// Out of the reach test's way: most pick-ups are out of reach, and this is
+// only reached after a line test.
+[[gnu::noinline]] bool line_clear(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
+                                  std::uint64_t ignore_object, Vec3 taker, Vec3 from, Vec3 h, float d2, float r) {
+    const std::optional<float> hit = world.line_of_sight(ignore_mode, ignore_object, from, h, false);
+    const bool los = !hit || *hit >= PICKUP_LINE_CLEAR;
+    if (pickup_log_on())
+        std::fprintf(stderr, "%s\n", take_test_log_line(pickup, taker, h, std::sqrt(d2), r, los).c_str());
+    return los;
+}
+
+}  // namespace
+
 bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
                       std::uint64_t ignore_object, Vec3 taker, Vec3 from) {
     const Vec3 h = pickup.hold_point();
@@ -151,11 +204,7 @@ bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint
     const Vec3 d{h.x - taker.x, h.y - taker.y, h.z - taker.z};
     const float d2 = (d.x * d.x + d.y * d.y) + d.z * d.z;
     if (d2 >= r * r) return false;
-    const std::optional<float> hit = world.line_of_sight(ignore_mode, ignore_object, from, h, false);
-    const bool los = !hit || *hit >= PICKUP_LINE_CLEAR;
-    if (pickup_log_on())
-        std::fprintf(stderr, "%s\n", take_test_log_line(pickup, taker, h, std::sqrt(d2), r, los).c_str());
-    return los;
+    return line_clear(pickup, world, ignore_mode, ignore_object, taker, from, h, d2, r);
 }
 
 }  // namespace gw::ai

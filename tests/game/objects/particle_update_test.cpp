@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -205,6 +207,32 @@ TEST(ParticleStep, MovesOnlyTheDriftFallAndRiseMotions) {
         EXPECT_EQ(p.life_left, 1.0f);
         EXPECT_FALSE(particle_step(0, emissions, p));
         EXPECT_TRUE(emissions.empty());
+    }
+}
+
+// The colour clamp keeps what max-then-min keeps: a NaN with its payload, -0,
+// and each bound exactly; every kind clamps alike.
+TEST(ParticleStep, ColourClampKeepsNaNAndNegativeZero) {
+    const float nan = test::from_bits(0x7FC01234u);
+    const std::array<float, 4> colour{-0.0f, 254.5f, 0.25f, nan};
+    const std::array<float, 4> rate{-0.0f, 1.0f, -1.0f, 0.0f};
+    for (const std::uint8_t kind :
+         {std::uint8_t{0}, std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{9}, std::uint8_t{11}, std::uint8_t{200}}) {
+        ParticleList list;
+        Particle p;
+        p.kind = kind;
+        p.life_left = 5.0f;
+        p.colour = colour;
+        p.colour_rate = rate;
+        list.particles.push_back(p);
+        list.update(1);
+        const std::array<float, 4>& out = list.particles.at(0).colour;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float expected = std::min(std::max(colour[i] + rate[i], 0.0f), 255.0f);
+            EXPECT_EQ(bits(out[i]), bits(expected)) << int{kind} << " lane " << i;
+        }
+        EXPECT_EQ(bits(out[0]), 0x80000000u);
+        EXPECT_EQ(bits(out[3]), 0x7FC01234u);
     }
 }
 

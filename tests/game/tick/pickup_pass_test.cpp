@@ -1,8 +1,10 @@
 #include "game/tick/pickup_pass.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -100,6 +102,53 @@ TEST(Pickups, SpinTurnsBySixtiethsOfARadianAndKeepsTheRowsUnit) {
     EXPECT_EQ(p.matrix[1][1], 1.0f);
     // 60 radians after 3600 ticks.
     EXPECT_NEAR(std::atan2(p.matrix[2][0], p.matrix[2][2]), std::remainder(60.0, 2 * 3.14159265358979), 2e-2);
+}
+
+// The spin step is console products and sums: each row's pair must come out
+// as rtz_mul and console_add give it, also for entries outside the range of
+// the step's unchecked path (subnormal products, huge values, infinities, NaN)
+// and on both sides of that range's bounds.
+TEST(Pickups, SpinIsTheConsoleProductsAndSumsForEveryEntry) {
+    const float s = console_sin(0.016666668f), c = console_sin(1.587463f);
+    const auto f = [](std::uint32_t pattern) { return std::bit_cast<float>(pattern); };
+    // Plain entries; 2^-60 and just below it; just below 2^61 and 2^61; entries
+    // with subnormal products; the largest single, an infinity and a NaN.
+    const float entries[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             -0.75f,
+                             0.3f,
+                             f(0x21800000u),
+                             f(0x217FFFFFu),
+                             f(0x5DFFFFFFu),
+                             f(0x5E000000u),
+                             f(0x00800000u),
+                             f(0x80000003u),
+                             f(0x03A00001u),
+                             f(0x7F7FFFFFu),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const float a : entries)
+        for (const float b : entries) {
+            // Which of two NaN a sum gives back is the compiler's choice of
+            // operand order, in the step and in the reference alike.
+            if (std::isnan(a) && std::isnan(b)) continue;
+            Pickup p = pickup_at({0.0f, 0.0f, 0.0f});
+            p.spinning = 1;
+            // Row 0 takes the pair under test; rows 1 and 2 stay in range
+            // unless the pair itself leaves it.
+            p.matrix[0][0] = a;
+            p.matrix[0][2] = b;
+            p.matrix[2][0] = 0.25f;
+            p.matrix[2][2] = -0.5f;
+            p.spin();
+            EXPECT_EQ(bits(p.matrix[0][0]), bits(console_add(rtz_mul(s, b), rtz_mul(c, a)))) << a << " " << b;
+            EXPECT_EQ(bits(p.matrix[0][2]), bits(console_add(rtz_mul(c, b), flip_sign(rtz_mul(s, a)))))
+                << a << " " << b;
+            EXPECT_EQ(bits(p.matrix[2][0]), bits(console_add(rtz_mul(s, -0.5f), rtz_mul(c, 0.25f))));
+            EXPECT_EQ(bits(p.matrix[2][2]), bits(console_add(rtz_mul(c, -0.5f), flip_sign(rtz_mul(s, 0.25f)))));
+        }
 }
 
 WeaponTable pickup_table() {
