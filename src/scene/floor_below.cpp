@@ -114,14 +114,23 @@ std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 pos
 //   order, so it keeps each triangle's place and takes an equal height from
 //   an earlier place: the same triangle, the same bits.
 FloorIndex::FloorIndex(std::span<const FloorTriangle> triangles) : reach_(index_reach(triangles)) {
+    // Sorted as small keys, then copied out once in their order.
+    std::vector<std::pair<float, std::uint32_t>> keys;
+    keys.reserve(triangles.size());
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const FloorTriangle& t = triangles[i];
         const Entry e{.lowest_plus_reach = t.lowest + reach_, .index = static_cast<std::uint32_t>(i), .triangle = t};
-        (t.highest <= e.lowest_plus_reach ? sorted_ : tall_).push_back(e);  // a NaN corner span: tall
+        if (t.highest <= e.lowest_plus_reach)
+            keys.emplace_back(t.lowest, e.index);
+        else
+            tall_.push_back(e);  // a NaN corner span too
     }
-    std::ranges::sort(sorted_, [](const Entry& a, const Entry& b) {
-        return a.triangle.lowest < b.triangle.lowest || (a.triangle.lowest == b.triangle.lowest && a.index < b.index);
-    });
+    std::ranges::sort(keys);  // lowest corner, then place: never NaN here
+    sorted_.reserve(keys.size());
+    for (const auto& [lowest, i] : keys) {
+        const FloorTriangle& t = triangles[i];
+        sorted_.push_back(Entry{.lowest_plus_reach = t.lowest + reach_, .index = i, .triangle = t});
+    }
 }
 
 std::pair<std::size_t, std::size_t> FloorIndex::band(float bottom, float top) const {
@@ -165,6 +174,7 @@ std::string floor_probe_line(std::size_t index, std::uint32_t skin, Vec3 positio
 
 void find_floors(std::span<SkinnedModel> models, std::span<const Vertex> vertices,
                  std::span<const std::uint32_t> indices, std::span<const DrawRecord> draws) {
+    if (models.empty()) return;  // nothing to look for, nothing to probe
     const FloorIndex index(gather_floor_triangles(vertices, indices, draws));
     for (SkinnedModel& model : models) model.floor_below = index.floor_at(placed_position(model));
     if (!switch_present("GW_FLOOR_PROBE")) return;
