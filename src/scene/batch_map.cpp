@@ -7,6 +7,7 @@
 
 #include "formats/level/records.hpp"
 #include "formats/model/ps2gfx.hpp"
+#include "scene/zone_index.hpp"
 
 namespace gw::scene {
 
@@ -215,7 +216,8 @@ void BatchMap::add_mesh(std::span<const LevelPart> parts, const MeshRef& mesh, s
 
     std::optional<std::uint16_t> anchor_zone;
     if (kind == 2) {
-        if (const auto zone = world::smallest_zone(options.zones, anchor))
+        if (const auto zone = options.zone_index ? options.zone_index->smallest_zone(anchor)
+                                                 : world::smallest_zone(options.zones, anchor))
             anchor_zone = static_cast<std::uint16_t>(*zone);
     }
 

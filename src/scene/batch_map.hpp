@@ -23,6 +23,8 @@
 
 namespace gw::scene {
 
+class ZoneIndex;
+
 // A texture of the level: its part and its index in that part's textures.
 struct TextureKey {
     std::uint64_t part = 0;
@@ -89,6 +91,7 @@ struct AddMeshOptions {
     std::array<std::optional<std::uint16_t>, 3> objects{};  // objects A, B, C; the first present is used
     Vec3 colour_scale{1.0f, 1.0f, 1.0f};
     std::span<const world::CelZone> zones{};  // searched for the anchor zone of kind 2
+    const ZoneIndex* zone_index = nullptr;    // when given, `zones` indexed: searched in its place
     std::int32_t room_zone = -1;            // the zone whose room cel the mesh itself is
     std::int32_t cel = -1;                  // the holding cel, -2 / -3 the special classes, -1 none
     std::optional<std::array<std::uint32_t, 3>> anchor_override{};

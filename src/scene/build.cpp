@@ -144,6 +144,7 @@ void SceneBuilder::add_model(const MeshInstance& tmpl, EntityRef model, const Ma
                              std::optional<SkinOwner> owner, Box3* bounds, std::int32_t cel, Vec3 colour) {
     batches_.add_mesh(level_.parts, MeshRef{tmpl.tags, model.part, model.entity, transform}, group,
                       AddMeshOptions{.owner = owner, .bounds = bounds, .colour_scale = colour, .zones = scene_.cels,
+                                     .zone_index = &zone_index_,
                                      .cel = cel});
 }
 void SceneBuilder::floor_below() { find_floors(scene_.skinned_models, scene_.vertices, scene_.indices, scene_.draws); }

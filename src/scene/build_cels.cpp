@@ -37,6 +37,7 @@ void SceneBuilder::cel_graph() {
     // them, and the graph, from the scene.
     world::CelGraphBuild built = world::build_cel_graph(level_);
     scene_.cels = std::move(built.zones);
+    zone_index_ = ZoneIndex(scene_.cels);
     scene_.cel_graph = std::move(built.graph);
 }
 

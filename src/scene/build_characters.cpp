@@ -116,7 +116,7 @@ void SceneBuilder::placed_characters() {
             Vec3 colour{1.0f, 1.0f, 1.0f};
             if ((model.flags & FLAG_TINT) != 0)
                 colour = world::colour_to_floats(
-                    world::zone_colour_at(scene_.cels, transform_point(instance.transform, model.bounds_centre), false)
+                    zone_index_.zone_colour_at(transform_point(instance.transform, model.bounds_centre), false)
                         .value_or(world::ZoneColour{255, 255, 255}));
             add_model(instance, model_ref, instance.transform, GROUP_STATIC, std::nullopt, &scene_.bounds, -1, colour);
             continue;

@@ -113,8 +113,7 @@ void SceneBuilder::misc_props() {
     // The cel colour of `mesh` through `transform`: its light point's colour
     // when it has one, else white.
     const auto colour_of = [&](EntityRef mesh, const Mat4& transform) {
-        const RowLight light =
-            world::model_light_point(level_.parts, scene_.cels, mesh.part, mesh.entity, transform, 0);
+        const RowLight light = zone_index_.model_light_point(level_.parts, mesh.part, mesh.entity, transform, 0);
         return light.flag == NO_LIGHT ? Vec3{1.0f, 1.0f, 1.0f} : light.colour;
     };
     const auto draw = [&](const Placement& p, EntityRef mesh, const Mat4& transform, Vec3 colour, Box3* bounds) {
@@ -197,6 +196,7 @@ void SceneBuilder::misc_props() {
                                                  .objects = {},
                                                  .colour_scale = colour_of(*companion, transform),
                                                  .zones = scene_.cels,
+                                                 .zone_index = &zone_index_,
                                                  .room_zone = -1,
                                                  .cel = -1,
                                                  .anchor_override = key});

@@ -80,6 +80,7 @@ void SceneBuilder::placed_objects() {
                               std::optional<std::uint64_t> row, Section section, std::int32_t cel) {
             AddMeshOptions options;
             options.zones = scene_.cels;
+            options.zone_index = &zone_index_;
             options.cel = cel;
             if (row) options.objects[section] = static_cast<std::uint16_t>(*row);
             batches_.add_mesh(level_.parts, MeshRef{tags, mesh.part, mesh.entity, transform},
@@ -87,8 +88,7 @@ void SceneBuilder::placed_objects() {
         };
         const auto anchor = [&](std::vector<RowLight>& lights, std::uint64_t row, EntityRef mesh, const Mat4& transform,
                                 std::uint8_t flag) {
-            store_light(lights, row,
-                        world::model_light_point(level_.parts, scene_.cels, mesh.part, mesh.entity, transform, flag));
+            store_light(lights, row, zone_index_.model_light_point(level_.parts, mesh.part, mesh.entity, transform, flag));
         };
         // Draws with a row and stores the row's anchor.
         const auto draw_lit = [&](const Placement& p, EntityRef mesh, const Mat4& transform, std::uint64_t row,

@@ -154,6 +154,7 @@ void SceneBuilder::impact_pools() {
             instance_of_placement(record, EntityRef{record.part, record.entity}, record.transform);
         AddMeshOptions options;
         options.zones = scene_.cels;
+        options.zone_index = &zone_index_;
         if (record.param < CHANNELS && (mask & (1u << record.param)) != 0)
             options.anchor_override =
                 std::array<std::uint32_t, 3>{record.param, record.switch_on ? 1u : 0u, SWITCH_TAG};

@@ -49,27 +49,121 @@ std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertic
     return triangles;
 }
 
+namespace {
+
+// The height of `t` under (px, pz) when it lies in the window, else none.
+inline std::optional<float> height_in_window(const FloorTriangle& t, float px, float pz, float bottom, float top) {
+    if (t.lowest > top || t.highest < bottom) return std::nullopt;
+    const Vec3 &v0 = t.a, &v1 = t.b, &v2 = t.c;
+    const float det = (v0.z - v2.z) * (v2.x - v1.x) + (v0.x - v2.x) * (v1.z - v2.z);
+    if (std::fabs(det) < MIN_DETERMINANT) return std::nullopt;
+    const float l0 = ((v2.x - v1.x) * (pz - v2.z) + (v1.z - v2.z) * (px - v2.x)) / det;
+    const float l1 = ((v0.x - v2.x) * (pz - v2.z) + (v2.z - v0.z) * (px - v2.x)) / det;
+    if (l0 < 0.0f || l1 < 0.0f) return std::nullopt;
+    const float l2 = (1.0f - l0) - l1;
+    if (l2 < 0.0f) return std::nullopt;
+    const float h = v2.y * l2 + (v1.y * l1 + v0.y * l0);
+    // Written as a test that passes, so a NaN height is never taken.
+    if (!(bottom <= h && h <= top)) return std::nullopt;
+    return h;
+}
+
+// The spans the sorted list takes: most of a level's, so few triangles stay
+// in the list read whole, yet no more than the window's own height.
+float index_reach(std::span<const FloorTriangle> triangles) {
+    std::vector<float> spans;
+    spans.reserve(triangles.size());
+    for (const FloorTriangle& t : triangles) {
+        const float span = t.highest - t.lowest;
+        if (span >= 0.0f) spans.push_back(span);  // NaN spans aside
+    }
+    if (spans.empty()) return 0.0f;
+    const auto at = spans.begin() + static_cast<std::ptrdiff_t>(spans.size() * 9 / 10);
+    std::ranges::nth_element(spans, at);
+    return std::min(*at, FLOOR_REACH_UP - FLOOR_REACH_DOWN);
+}
+
+}  // namespace
+
 std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 position) {
     const float px = position.x, pz = position.z;
     const float top = position.y + FLOOR_REACH_UP;
     const float bottom = position.y + FLOOR_REACH_DOWN;
     std::optional<float> best;
     for (const FloorTriangle& t : triangles) {
-        if (t.lowest > top || t.highest < bottom) continue;
-        const Vec3 &v0 = t.a, &v1 = t.b, &v2 = t.c;
-        const float det = (v0.z - v2.z) * (v2.x - v1.x) + (v0.x - v2.x) * (v1.z - v2.z);
-        if (std::fabs(det) < MIN_DETERMINANT) continue;
-        const float l0 = ((v2.x - v1.x) * (pz - v2.z) + (v1.z - v2.z) * (px - v2.x)) / det;
-        const float l1 = ((v0.x - v2.x) * (pz - v2.z) + (v2.z - v0.z) * (px - v2.x)) / det;
-        if (l0 < 0.0f || l1 < 0.0f) continue;
-        const float l2 = (1.0f - l0) - l1;
-        if (l2 < 0.0f) continue;
-        const float h = v2.y * l2 + (v1.y * l1 + v0.y * l0);
-        // Written as a test that passes, so a NaN height is never taken.
-        if (!(bottom <= h && h <= top)) continue;
-        if (!best || h > *best) best = h;
+        const std::optional<float> h = height_in_window(t, px, pz, bottom, top);
+        if (h && (!best || *h > *best)) best = h;
     }
     return best;
+}
+
+// Why the index answers as the scan does:
+// - A triangle is filed with the short ones only when highest <= L(lowest),
+//   where L(v) is v + reach rounded to a float. Rounding never reverses an
+//   order, so L never decreases, and along the list sorted by lowest corner
+//   L(lowest) never decreases either.
+// - The scan's window test passes a triangle only when lowest <= top and
+//   highest >= bottom; for a short one highest >= bottom gives
+//   L(lowest) >= bottom. Both conditions hold on one contiguous stretch of
+//   the sorted list, found by two binary searches; every short triangle
+//   outside it fails the window test. The stretch and the tall list are then
+//   put through the scan's own test.
+// - The scan keeps the first of equal heights: its answer is the highest
+//   height, from the triangle earliest in the full list among those giving a
+//   height equal to it (0.0 and -0.0 are equal). The index reads in another
+//   order, so it keeps each triangle's place and takes an equal height from
+//   an earlier place: the same triangle, the same bits.
+FloorIndex::FloorIndex(std::span<const FloorTriangle> triangles) : reach_(index_reach(triangles)) {
+    // Sorted as small keys, then copied out once in their order.
+    std::vector<std::pair<float, std::uint32_t>> keys;
+    keys.reserve(triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const FloorTriangle& t = triangles[i];
+        const Entry e{.lowest_plus_reach = t.lowest + reach_, .index = static_cast<std::uint32_t>(i), .triangle = t};
+        if (t.highest <= e.lowest_plus_reach)
+            keys.emplace_back(t.lowest, e.index);
+        else
+            tall_.push_back(e);  // a NaN corner span too
+    }
+    std::ranges::sort(keys);  // lowest corner, then place: never NaN here
+    sorted_.reserve(keys.size());
+    for (const auto& [lowest, i] : keys) {
+        const FloorTriangle& t = triangles[i];
+        sorted_.push_back(Entry{.lowest_plus_reach = t.lowest + reach_, .index = i, .triangle = t});
+    }
+}
+
+std::pair<std::size_t, std::size_t> FloorIndex::band(float bottom, float top) const {
+    // A NaN bound empties the stretch, as it fails every window test.
+    const auto first =
+        std::ranges::partition_point(sorted_, [&](const Entry& e) { return !(e.lowest_plus_reach >= bottom); });
+    const auto last = std::ranges::partition_point(sorted_, [&](const Entry& e) { return e.triangle.lowest <= top; });
+    const auto a = static_cast<std::size_t>(first - sorted_.begin()), b = static_cast<std::size_t>(last - sorted_.begin());
+    return {a, std::max(a, b)};
+}
+
+std::optional<float> FloorIndex::floor_at(Vec3 position) const {
+    const float px = position.x, pz = position.z;
+    const float top = position.y + FLOOR_REACH_UP;
+    const float bottom = position.y + FLOOR_REACH_DOWN;
+    std::optional<float> best;
+    std::uint32_t best_index = 0;
+    const auto take = [&](const Entry& e) {
+        const std::optional<float> h = height_in_window(e.triangle, px, pz, bottom, top);
+        if (h && (!best || *h > *best || (*h == *best && e.index < best_index))) {
+            best = h;
+            best_index = e.index;
+        }
+    };
+    const auto [a, b] = band(bottom, top);
+    for (std::size_t k = a; k < b; ++k) take(sorted_[k]);
+    for (const Entry& e : tall_) take(e);
+    return best;
+}
+
+std::size_t FloorIndex::read_at(Vec3 position) const {
+    const auto [a, b] = band(position.y + FLOOR_REACH_DOWN, position.y + FLOOR_REACH_UP);
+    return b - a + tall_.size();
 }
 
 std::string floor_probe_line(std::size_t index, std::uint32_t skin, Vec3 position, std::optional<float> floor) {
@@ -80,8 +174,9 @@ std::string floor_probe_line(std::size_t index, std::uint32_t skin, Vec3 positio
 
 void find_floors(std::span<SkinnedModel> models, std::span<const Vertex> vertices,
                  std::span<const std::uint32_t> indices, std::span<const DrawRecord> draws) {
-    const std::vector<FloorTriangle> triangles = gather_floor_triangles(vertices, indices, draws);
-    for (SkinnedModel& model : models) model.floor_below = floor_at(triangles, placed_position(model));
+    if (models.empty()) return;  // nothing to look for, nothing to probe
+    const FloorIndex index(gather_floor_triangles(vertices, indices, draws));
+    for (SkinnedModel& model : models) model.floor_below = index.floor_at(placed_position(model));
     if (!switch_present("GW_FLOOR_PROBE")) return;
     for (std::size_t i = 0; i < models.size(); ++i)
         fmt::print(stderr, "{}",

@@ -3,9 +3,11 @@
 // of every static triangle for every character.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -42,6 +44,33 @@ std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertic
 // equal heights wins. Triangles upright in x/z are ignored. None when no
 // triangle qualifies.
 std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 position);
+
+// The same triangles sorted by their lowest corner, so a search reads only
+// those whose height span can meet its window. Most triangles of a level
+// span little height; those spanning more than the index's reach (and those
+// whose span is NaN) stay in a list every search reads whole.
+class FloorIndex {
+public:
+    explicit FloorIndex(std::span<const FloorTriangle> triangles);
+
+    // The same answer as `floor_at` over the triangles the index was made of.
+    std::optional<float> floor_at(Vec3 position) const;
+
+    // How many triangles a search at `position` reads.
+    std::size_t read_at(Vec3 position) const;
+
+private:
+    struct Entry {
+        float lowest_plus_reach = 0.0f;  // lowest + reach, rounded as floats round
+        std::uint32_t index = 0;         // the triangle's place in the full list
+        FloorTriangle triangle;
+    };
+    std::pair<std::size_t, std::size_t> band(float bottom, float top) const;
+
+    float reach_ = 0.0f;
+    std::vector<Entry> sorted_;  // short triangles, by lowest corner
+    std::vector<Entry> tall_;
+};
 
 // Sets `floor_below` of every model from the floor under its placed
 // position (its transform's translation row). With GW_FLOOR_PROBE set, any

@@ -29,6 +29,7 @@
 #include "scene/build.hpp"
 #include "scene/build_pickups.hpp"
 #include "scene/scene.hpp"
+#include "scene/zone_index.hpp"
 
 namespace gw::scene {
 
@@ -196,6 +197,7 @@ private:
     std::vector<std::optional<std::uint64_t>> character_states_;  // per skinned model, its placement
     std::vector<sim::BodySource> body_sources_;
     BatchMap batches_;
+    ZoneIndex zone_index_;                   // the scene's cels, indexed as b3 makes them
     std::vector<TextureKey> used_textures_;  // the draws' textures, for b7
     bool instance_batch_met_ = false;        // else b7 settles the static vertex count
     // b2's products for the later phases.

@@ -97,7 +97,8 @@ std::vector<std::optional<std::uint32_t>> placement_cel_list(const Level& level,
 
 StaticWorldPlan plan_static_world(const Level& level, std::span<const MeshInstance> instances,
                                   const world::CelGraph& graph, std::span<const world::CelZone> zones,
-                                  bool flagged_only, bool collision_report_on, const HideReader& read_hide) {
+                                  bool flagged_only, bool collision_report_on, const HideReader& read_hide,
+                                  const ZoneIndex* zone_index) {
     StaticWorldPlan plan;
     const std::vector<std::optional<std::uint32_t>> cels = placement_cel_list(level, graph, flagged_only);
     std::size_t next_room = 0, next_cel = 0;
@@ -138,8 +139,9 @@ StaticWorldPlan plan_static_world(const Level& level, std::span<const MeshInstan
         Vec3 tint{1.0f, 1.0f, 1.0f};
         if (!marked && (model.flags & FLAG_TINT) != 0) {
             const Vec3 at = transform_point(instance.transform, model.bounds_centre);
-            tint = world::colour_to_floats(
-                world::zone_colour_at(zones, at, false).value_or(world::ZoneColour{255, 255, 255}));
+            const std::optional<world::ZoneColour> colour =
+                zone_index ? zone_index->zone_colour_at(at, false) : world::zone_colour_at(zones, at, false);
+            tint = world::colour_to_floats(colour.value_or(world::ZoneColour{255, 255, 255}));
         }
         if (marked && !room && (model.flags & FLAG_MARKER) != 0)
             plan.marker_points.push_back(transform_point(instance.transform, model.bounds_centre));

@@ -53,7 +53,8 @@ using HideReader = std::function<HidePatterns()>;
 // one that does not is a fault of the caller and throws std::logic_error.
 StaticWorldPlan plan_static_world(const Level& level, std::span<const MeshInstance> instances,
                                   const world::CelGraph& graph, std::span<const world::CelZone> zones,
-                                  bool flagged_only, bool collision_report_on, const HideReader& read_hide);
+                                  bool flagged_only, bool collision_report_on, const HideReader& read_hide,
+                                  const ZoneIndex* zone_index = nullptr);
 
 // A float as the shortest decimal that reads back to it, always with a
 // fraction ("1.0", "-2.5", "0.1"); "inf", "-inf" and "nan" as they are.

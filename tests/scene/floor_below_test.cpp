@@ -270,6 +270,63 @@ TEST(FloorBelow, AgreesWithADoublePrecisionRayAwayFromEdges) {
     EXPECT_GT(checked - found, 300);
 }
 
+// The index reads a stretch of triangles sorted by height and gives the
+// scan's answer bit for bit: ties of 0.0 and -0.0 from triangles in either
+// order, tall and sliver triangles, NaN corners and infinite ones, windows
+// meeting corners exactly. A spread world shows it reads a small part.
+TEST(FloorBelow, IndexAnswersAsTheScanAndReadsLess) {
+    constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN(), INF = std::numeric_limits<float>::infinity();
+    Lcg rng{0xF1008};
+    std::vector<std::array<Vec3, 3>> triangles{
+        flat(0.0f), flat(-0.0f), flat(-0.0f), flat(0.0f),                    // equal heights, different bits
+        {{{0, -0.0f, 0}, {4, 0.0f, 0}, {0, -0.0f, 4}}},                        // a mixed one
+        {{{0, -20, 0}, {4, 40, 0}, {0, -20, 4}}},                              // tall
+        {{{0, 1, 0}, {4, NAN_F, 0}, {0, 1, 4}}},                               // NaN corner
+        {{{0, NAN_F, 0}, {4, NAN_F, 0}, {0, NAN_F, 4}}},                       // all NaN
+        {{{0, -INF, 0}, {4, 2, 0}, {0, 2, 4}}},                                // an infinite corner
+        {{{0, 3, 0}, {4, 3, 0}, {8, 3.0000002f, 0.0000001f}}},                  // a sliver
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::array<Vec3, 3> t;
+        const float cx = rng.uniform(-10, 10), cz = rng.uniform(-10, 10), cy = rng.uniform(-20, 20);
+        const float rise = i % 10 == 0 ? 8.0f : 0.3f;
+        for (Vec3& v : t) v = {cx + rng.uniform(-3, 3), cy + rng.uniform(-rise, rise), cz + rng.uniform(-3, 3)};
+        if (i % 7 == 0) t[1].y = t[0].y;
+        triangles.push_back(t);
+    }
+    World w;
+    w.draw(2, triangles);
+    const std::vector<FloorTriangle> gathered = gather_floor_triangles(w.vertices, w.indices, w.draws);
+    const FloorIndex index(gathered);
+    std::vector<Vec3> points{{1, 0, 1}, {1, -0.0f, 1}, {1, 0.5f, 1}, {1, 3.0f, 1}, {1, -0.5f, 1}, {1, 2.5f, 1},
+                             {1, NAN_F, 1}, {NAN_F, 1, 1}, {1, INF, 1}, {1, -INF, 1}, {4, 3.5f, 0}};
+    for (int i = 0; i < 3000; ++i) points.push_back({rng.uniform(-14, 14), rng.uniform(-24, 24), rng.uniform(-14, 14)});
+    for (const FloorTriangle& t : gathered) {  // windows with a bound on a lowest or highest corner
+        points.push_back({t.a.x, t.lowest - FLOOR_REACH_UP, t.a.z});
+        points.push_back({t.a.x, t.highest - FLOOR_REACH_DOWN, t.a.z});
+    }
+    int found = 0;
+    std::size_t read = 0;
+    for (const Vec3& p : points) {
+        const std::optional<float> want = floor_at(gathered, p), got = index.floor_at(p);
+        ASSERT_EQ(got.has_value(), want.has_value()) << p.x << ", " << p.y << ", " << p.z;
+        if (got) {
+            EXPECT_EQ(test::bits(*got), test::bits(*want)) << p.x << ", " << p.y << ", " << p.z;
+        }
+        found += got ? 1 : 0;
+        read += index.read_at(p);
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_LT(read, points.size() * gathered.size() / 4);
+    // A tall triangle is read after the sorted ones yet comes first in the
+    // list: its +0.0 wins over the flat -0.0 read before it.
+    World ties;
+    ties.draw(2, {{{{0, -20, 0}, {4, 40, 0}, {0, 0, 4}}}, flat(-0.0f)});
+    const std::vector<FloorTriangle> tied = gather_floor_triangles(ties.vertices, ties.indices, ties.draws);
+    ASSERT_EQ(test::bits(*floor_at(tied, {1, 0, 1})), test::bits(0.0f));
+    EXPECT_EQ(test::bits(*FloorIndex(tied).floor_at({1, 0, 1})), test::bits(0.0f));
+}
+
 // The switch is read at every call, so setting it here counts.
 class ScopedEnv {
 public:
