@@ -314,8 +314,8 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
 
     if (verify_on()) {
         bool scan = false;
-        NodeCandidates nodes = NodeCandidates::blocks(mesh, from, direction);
-        while (const std::optional<std::uint32_t> n = nodes.next()) {
+        NodeCandidates scanned = NodeCandidates::blocks(mesh, from, direction);
+        while (const std::optional<std::uint32_t> n = scanned.next()) {
             if (test(mesh, *n)) {
                 scan = true;
                 break;
