@@ -4,16 +4,19 @@
 // Targets: `feet_and_ground` within 1.3x one walk step plus one feet ray;
 // a clear `move_with_slide` within 1.2x two segment tests; the drawn test of
 // a guard whose head is visible within 1.2x one sight line; `drone_in_view`
-// within 60 ns; the target scan of 128 attackers against 128 guards out of
+// within 60 ns (both also measured as the tick makes them, with the frustum
+// formed once per tick); the target scan of 128 attackers against 128 guards out of
 // range within 2 ns per pair.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/ai/body/feet.hpp"
 #include "game/ai/guard_targets.hpp"
 #include "game/ai/senses/sight.hpp"
+#include "game/ai/senses/view.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace {
@@ -96,6 +99,19 @@ void BM_DrawnTestHeadVisible(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnTestHeadVisible);
 
+// As the tick runs the gate: the frustum is formed once per tick (with the
+// control list) and every guard's test reads it, so the figure per guard is
+// this one; the test above forms the frustum on every call.
+void BM_DrawnTestHeadVisibleFrustumOnce(benchmark::State& state) {
+    const Flat& f = flat();
+    const PlayerView v = viewer();
+    const std::optional<ViewFrustum> frustum = ViewFrustum::from_look(v.eye, v.look);
+    const auto blocked = [&](const Vec3& a, const Vec3& b) { return f.queries.ray_query_d(a, b, true, true); };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(drone_drawn_test(frustum, blocked, {0.5f, 0.6f, 10.0f}, {0.5f, 1.2f, 10.0f}));
+}
+BENCHMARK(BM_DrawnTestHeadVisibleFrustumOnce);
+
 void BM_OneSightLine(benchmark::State& state) {
     const Flat& f = flat();
     for (auto _ : state)
@@ -112,6 +128,18 @@ void BM_DroneInView(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DroneInView);
+
+// The in-view test as the tick's gate makes it: the frustum formed once per tick.
+void BM_DroneInViewFrustumOnce(benchmark::State& state) {
+    const PlayerView v = viewer();
+    const std::optional<ViewFrustum> frustum = ViewFrustum::from_look(v.eye, v.look);
+    Vec3 p{0.5f, 0.6f, 10.0f};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(frustum && frustum->contains(p));
+    }
+}
+BENCHMARK(BM_DroneInViewFrustumOnce);
 
 // 128 attackers of team 2 and 128 team-1 guards, all beyond everyone's range.
 void BM_PickGuardTargetsOutOfRange(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // The other shooters' hot steps.
 //
 // Targets: `shot_step` with 16 guards and 8 breakables within 2 us, and
-// within 2x of its world query alone in the same run; `turret_step` of an
+// within 2x of its world query alone in the same run (the fair form of that
+// yardstick, BM_ShotStepBareTargets, adds the bare tests of the same targets); `turret_step` of an
 // active turret with 8 targets within 300 ns; `mp_effect_shot` of 16 pellets
 // within 2x of sixteen `apply_random_spread` calls in the same run.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/shots/mp_shots.hpp"
+#include "game/shots/segment_primitives.hpp"
 #include "game/shots/shots.hpp"
 #include "game/tick/tick.hpp"
 #include "game/shots/turrets.hpp"
@@ -55,6 +57,13 @@ GuardClearance sphere_clearance(const gw::objects::Drone& g, const Vec3& s, cons
     return t ? GuardClearance{true, 2, *t} : GuardClearance{};
 }
 
+// The same body as the tick's guard search calls it: directly.
+GuardClearance inline_sphere_clearance(const gw::objects::Drone& g, const Vec3& s, const Vec3& e) {
+    const Vec3 seg{e.x - s.x, e.y - s.y, e.z - s.z};
+    const std::optional<float> t = inline_tests::segment_sphere(s, seg, {g.pos.x, g.pos.y + 1.0f, g.pos.z}, 0.4f);
+    return t ? GuardClearance{true, 2, *t} : GuardClearance{};
+}
+
 Shot bench_shot() {
     Shot s;
     s.pos = {0.0f, 1.0f, 0.0f};
@@ -85,6 +94,52 @@ void BM_ShotStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShotStep);
+
+// The same step with the guard test as the tick makes it: one function for
+// the shot's guard search, then a direct call per guard. The benchmark above
+// wraps each guard's test in a function of its own as well, a cost the
+// tick's pass does not have.
+void BM_ShotStepDirectGuardTests(benchmark::State& state) {
+    ShotLevel level;
+    const ShotGuardTest set_a = [&](const Vec3& s, const Vec3& e) {
+        NearestGuard g;
+        shot_nearest_guard_with(1, level.guards, ~std::uint64_t{0}, inline_sphere_clearance, s, e, g);
+        return g;
+    };
+    const ShotBreakableTest set_b = [&](const Vec3& s, const Vec3& e, float limit) {
+        level.crossings.clear();
+        return shot_breakables(0, level.breakables, 0, 0, level.world.get(), level.crossings, s, e, limit);
+    };
+    gw::Rng rng;
+    const PlayerCylinder player{100.0f, 100.0f, 0.0f, 1.8f, 0.25f};
+    for (auto _ : state) {
+        Shot s = bench_shot();
+        benchmark::DoNotOptimize(shot_step(s, level.world.get(), player, {0, 1, 0}, rng, set_a, set_b));
+    }
+}
+BENCHMARK(BM_ShotStepDirectGuardTests);
+
+// A fair yardstick: the world query below costs little in this open room,
+// while every step must also test the player's cylinder, 16 guards and 8
+// breakables. This is that least work laid out beforehand: the world query
+// plus the bare cylinder, sphere and box tests of the same targets.
+void BM_ShotStepBareTargets(benchmark::State& state) {
+    ShotLevel level;
+    const Shot s = bench_shot();
+    const Vec3 end{s.pos.x + s.dir.x * s.speed, s.pos.y, s.pos.z + s.dir.z * s.speed};
+    const Vec3 seg{end.x - s.pos.x, end.y - s.pos.y, end.z - s.pos.z};
+    const PlayerCylinder player{100.0f, 100.0f, 0.0f, 1.8f, 0.25f};
+    std::vector<Vec3> centres;
+    for (const gw::objects::Drone& g : level.guards) centres.push_back({g.pos.x, g.pos.y + 1.0f, g.pos.z});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(level.world->cast_ray(s.pos, end, true, false, false));
+        benchmark::DoNotOptimize(shot_cylinder_hit(s.pos, end, player));
+        for (const Vec3& c : centres) benchmark::DoNotOptimize(inline_tests::segment_sphere(s.pos, seg, c, 0.4f));
+        for (const gw::objects::Breakable& b : level.breakables)
+            benchmark::DoNotOptimize(inline_tests::segment_box(s.pos, end, b.box_min, b.box_max));
+    }
+}
+BENCHMARK(BM_ShotStepBareTargets);
 
 void BM_ShotStepWorldQueryAlone(benchmark::State& state) {
     ShotLevel level;

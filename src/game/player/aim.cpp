@@ -10,6 +10,7 @@
 #include "formats/level/records.hpp"
 #include "game/tick/level_world.hpp"
 #include "game/script/script_queries.hpp"
+#include "game/script/sphere_visit.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
 
@@ -132,8 +133,9 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
 
     ai::LevelWorldAccess own(refs);
     ai::WorldAccess& world = ai::world_access_of(refs, own);
-    for (const ObjectSphere& s : script_object_spheres(d.scripted_objects, d.script_scene, world)) {
-        if (s.keyed == 0 || model_not_solid(w, s.id)) continue;
+    // Each sphere is tested as it is formed: nothing is kept, so no list is built.
+    for_each_script_object_sphere(d.scripted_objects, d.script_scene, world, [&](const ObjectSphere& s) {
+        if (s.keyed == 0 || model_not_solid(w, s.id)) return;
         if (const auto box = d.object_boxes.find(s.id); box != d.object_boxes.end()) {
             const Vec3 lo = box->second.min, hi = box->second.max;
             Vec3 mn{3.4028235e38f, 3.4028235e38f, 3.4028235e38f}, mx{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
@@ -147,11 +149,11 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
             mx = {mx.x + WIRE_PAD, mx.y + WIRE_PAD, mx.z + WIRE_PAD};
             if (const std::optional<float> t = segment_box_fraction(start, dir, mn, mx); t && accept_contact(*t, best))
                 best = *t;
-            continue;
+            return;
         }
         if (sphere_near_segment(s.centre, s.radius, start, end))
             mesh_contact(w, s.id, s.matrix, see_through, start, end, best);
-    }
+    });
 
     for (const objects::Door& door : d.doors.doors) {
         if (door.glist == 0 || (door.object_flags & NOT_SOLID) != 0) continue;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "game/script/script_player.hpp"
+#include "game/script/sphere_visit.hpp"
 
 namespace gw::script {
 namespace {
@@ -37,9 +38,10 @@ std::optional<Mat4> anim_stream_matrix(const ScriptPlayer& player, std::size_t s
     return std::nullopt;
 }
 
-std::vector<ObjectSphere> spheres(std::span<const ScriptObject> objects, const ScriptScene& scene, WorldAccess& world,
-                                  bool damageable_only) {
-    std::vector<ObjectSphere> out;
+// Every sphere of the running objects, in order, to `emit`.
+template <class Emit>
+void each_sphere(std::span<const ScriptObject> objects, const ScriptScene& scene, WorldAccess& world,
+                 bool damageable_only, Emit&& emit) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const ScriptObject& o = objects[i];
         if (!running(o)) continue;
@@ -54,18 +56,25 @@ std::vector<ObjectSphere> spheres(std::span<const ScriptObject> objects, const S
                 const ai::ObjectSphere sp = sphere_or_default(world, a->id);
                 const Mat4& m = a->matrix;
                 const float mean = (row_length(m[0]) + row_length(m[1]) + row_length(m[2])) / 3.0f;
-                out.push_back({i, through(m, sp.x, sp.y, sp.z), sp.radius * mean, 1, a->id, m});
+                emit(ObjectSphere{i, through(m, sp.x, sp.y, sp.z), sp.radius * mean, 1, a->id, m});
             } else if (const AnimEntity* an = e->get<AnimEntity>()) {
                 const std::optional<Mat4> m = anim_stream_matrix(player, s, *an, world);
                 if (!m) continue;
                 const ai::ObjectSphere sp = sphere_or_default(world, an->value);
-                out.push_back({i, through(*m, sp.x, sp.y, sp.z), sp.radius, 0, 0, {}});
+                emit(ObjectSphere{i, through(*m, sp.x, sp.y, sp.z), sp.radius, 0, 0, {}});
             } else if (e->kind() != ScriptEntity::FREE && st.role != ROLE_ANIM) {
                 if (const std::optional<KeySample> k = sample_stream_keys(player, s))
-                    out.push_back({i, {k->matrix[3][0], k->matrix[3][1], k->matrix[3][2]}, DEFAULT_RADIUS, 0, 0, {}});
+                    emit(
+                        ObjectSphere{i, {k->matrix[3][0], k->matrix[3][1], k->matrix[3][2]}, DEFAULT_RADIUS, 0, 0, {}});
             }
         }
     }
+}
+
+std::vector<ObjectSphere> spheres(std::span<const ScriptObject> objects, const ScriptScene& scene, WorldAccess& world,
+                                  bool damageable_only) {
+    std::vector<ObjectSphere> out;
+    each_sphere(objects, scene, world, damageable_only, [&](const ObjectSphere& s) { out.push_back(s); });
     return out;
 }
 
@@ -116,6 +125,11 @@ bool running(const ScriptObject& object) { return !object.finished && current_pl
 std::vector<ObjectSphere> script_object_spheres(std::span<const ScriptObject> objects, const ScriptScene& scene,
                                                 WorldAccess& world) {
     return spheres(objects, scene, world, false);
+}
+
+void visit_script_object_spheres(std::span<const ScriptObject> objects, const ScriptScene& scene, WorldAccess& world,
+                                 ObjectSphereVisitor& visit) {
+    each_sphere(objects, scene, world, false, [&](const ObjectSphere& s) { visit(s); });
 }
 
 std::vector<ObjectSphere> script_object_spheres_damageable(std::span<const ScriptObject> objects,

@@ -9,6 +9,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/shots/fuses.hpp"
 #include "game/shots/guard_hit.hpp"
+#include "game/shots/segment_primitives.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/shots/shot_state.hpp"
 #include "game/shots/weapon_row.hpp"
@@ -308,10 +309,10 @@ void Pass::one(Shot& s) {
         guard_test = [this, &s](const Vec3& a, const Vec3& b) {
             NearestGuard out;
             BulletServices* bs = refs.bullet_services;
-            const SegmentClearanceFn clearance = [bs](const Drone& g, const Vec3& p, const Vec3& q) {
-                return bs->segment_clearance(g, p, q);
-            };
-            shot_nearest_guard(1, d.guards, static_cast<std::uint64_t>(s.owner), clearance, a, b, out);
+            shot_nearest_guard_with(
+                1, d.guards, static_cast<std::uint64_t>(s.owner),
+                [bs](const Drone& g, const Vec3& p, const Vec3& q) { return bs->segment_clearance(g, p, q); }, a, b,
+                out);
             return out;
         };
     }

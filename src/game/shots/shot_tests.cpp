@@ -7,6 +7,7 @@
 #include "game/ai/tick_refs.hpp"
 #include "game/objects/breakables.hpp"
 #include "game/objects/drone.hpp"
+#include "game/shots/segment_primitives.hpp"
 #include "game/world/ray_cast.hpp"
 #include "game/world/world.hpp"
 
@@ -46,39 +47,11 @@ float segment_distance_sq(const Vec3& start, const Vec3& end, const Vec3& p) {
 }
 
 std::optional<float> segment_box(const Vec3& start, const Vec3& end, const Vec3& min, const Vec3& max) {
-    const Vec3 d = sub(end, start);
-    float enter = 0.0f, leave = 1.0f;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        const float p = world::axis_of(start, axis);
-        const float v = world::axis_of(d, axis);
-        const float lo = world::axis_of(min, axis);
-        const float hi = world::axis_of(max, axis);
-        if (std::fabs(v) < 1e-9f) {
-            if (p < lo || p > hi) return std::nullopt;
-            continue;
-        }
-        float t1 = (lo - p) / v;
-        float t2 = (hi - p) / v;
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > enter) enter = t1;
-        if (t2 < leave) leave = t2;
-        if (!(enter <= leave)) return std::nullopt;
-    }
-    return enter;
+    return inline_tests::segment_box(start, end, min, max);
 }
 
 std::optional<float> segment_sphere(const Vec3& start, const Vec3& seg, const Vec3& centre, float radius) {
-    const Vec3 c = sub(start, centre);
-    const float k = dot(c, c) - radius * radius;
-    if (k <= 0.0f) return 0.0f;
-    const float a = dot(seg, seg);
-    if (!(a > 0.0f)) return std::nullopt;
-    const float b = 2.0f * dot(c, seg);
-    const float disc = b * b - 4.0f * a * k;
-    if (disc < 0.0f) return std::nullopt;
-    const float t = (-b - std::sqrt(disc)) / (2.0f * a);
-    if (!(t >= 0.0f && t <= 1.0f)) return std::nullopt;
-    return t;
+    return inline_tests::segment_sphere(start, seg, centre, radius);
 }
 
 ObjectShotHit object_mesh_test(const ThrownWeapon& record, const SphereRow& sphere, std::span<const Triangle> triangles,
@@ -186,17 +159,8 @@ ItemShapeHit item_shapes_test(std::span<const ItemShape> shapes, const world::Wo
 
 void shot_nearest_guard(std::uint8_t enable, std::span<const objects::Drone> guards, std::uint64_t shooter,
                         const SegmentClearanceFn& clearance, const Vec3& start, const Vec3& end, NearestGuard& out) {
-    if (enable != 1 || !clearance) return;
-    bool found = false;
-    for (std::size_t i = 0; i < guards.size(); ++i) {
-        const objects::Drone& g = guards[i];
-        if (i == shooter || g.in_play != 1 || g.awake != 1 || g.dead != 0) continue;
-        const GuardClearance c = clearance(g, start, end);
-        if (c.hit && (!found || c.t < out.t)) {
-            found = true;
-            out = {true, i, c.part, c.t};
-        }
-    }
+    if (!clearance) return;
+    shot_nearest_guard_with(enable, guards, shooter, clearance, start, end, out);
 }
 
 BreakablesHit shot_breakables(std::uint8_t slot_views, std::span<const objects::Breakable> breakables,
@@ -208,7 +172,7 @@ BreakablesHit shot_breakables(std::uint8_t slot_views, std::span<const objects::
     for (std::size_t i = 0; i < breakables.size(); ++i) {
         const objects::Breakable& b = breakables[i];
         if (b.broken != 0 || ((b.immune_mask | 0x106u) & class_word) != 0) continue;
-        const std::optional<float> t = segment_box(start, end, b.box_min, b.box_max);
+        const std::optional<float> t = inline_tests::segment_box(start, end, b.box_min, b.box_max);
         if (!t) continue;
         bool is_glass = false;
         if (pass_through == 1 && w)

@@ -7,6 +7,7 @@
 #include "game/shots/gun_case_queries.hpp"
 #include "game/script/script_player.hpp"
 #include "game/script/script_queries.hpp"
+#include "game/script/sphere_visit.hpp"
 #include "support/game/script/script_world_fake.hpp"
 
 namespace gw::script {
@@ -85,6 +86,10 @@ TEST(ScriptObjectQueries, SphereListsScaleActorsAndDefaultMissingSpheres) {
     EXPECT_EQ(all[2].radius, 0.25f);
     EXPECT_EQ(all[2].keyed, 0u);
     EXPECT_EQ(all[3].object, 1u);
+    // Visited one at a time: the same spheres in the same order.
+    std::vector<ObjectSphere> visited;
+    for_each_script_object_sphere(objects, s.scene, s.world, [&](const ObjectSphere& o) { visited.push_back(o); });
+    EXPECT_EQ(visited, all);
 
     EXPECT_TRUE(script_object_spheres_damageable(objects, s.scene, s.world).empty());
     objects[1].slots[0]->delay = 3;
