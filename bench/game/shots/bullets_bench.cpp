@@ -34,24 +34,9 @@ using namespace gw::ai;
 
 constexpr std::uint16_t PISTOL = 2;
 
-// One furnished room around the guns: walls, floor and ceiling seen from
-// inside, a floor grid, 24 crates, 60 clumps of 16 shards and a pane.
-std::unique_ptr<gw::world::World> furnished_room() {
-    gw::test::Triangles t = gw::test::box({-7, 0, -7}, {7, 6, 7}, gw::test::Facing::Inside);
-    gw::test::append(t, gw::test::floor_grid({-6, 0.0625f, -6}, 12, 12, 1));
-    for (int k = 0; k < 24; ++k) {
-        const float x = static_cast<float>(k % 6) * 2 - 5, z = static_cast<float>(k / 6) * 2 - 3;
-        gw::test::append(t, gw::test::box({x, 0, z}, {x + 0.5f, 0.5f + static_cast<float>(k % 3) * 0.25f, z + 0.5f},
-                                          gw::test::Facing::Outside));
-    }
-    for (int k = 0; k < 60; ++k) {
-        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
-        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
-        gw::test::append(t, gw::test::soup(100 + static_cast<std::uint64_t>(k),
-                                           {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1},
-                                            .max_edge = 0.5f}));
-    }
-    gw::test::append(t, gw::test::pane({-2, 0, 3}, 4, 3));
+// The furnished room of the world benchmarks, around the guns.
+std::unique_ptr<gw::world::World> room_world() {
+    const gw::test::Triangles t = gw::test::furnished_room(1);
     gw::test::LevelFixture f;
     f.add_part(1, "main");
     f.add_placed(0, f.add_object(0, {"room", 1, 0, t}), 0x8001, gw::test::identity_transform());
@@ -70,7 +55,7 @@ struct BulletLevel {
 
     explicit BulletLevel(std::int64_t bullets, Floor floor = Floor::Flat) {
         if (floor == Floor::Room) {
-            level->world = furnished_room();
+            level->world = room_world();
             level->refs.world = level->world.get();
         }
         level->refs.weapons = &weapons;

@@ -25,33 +25,12 @@ using gw::world::World;
 constexpr float ROOM = 16.0f;  // rooms stand on a lattice of this pitch
 constexpr std::size_t ROOMS = 64;
 
-// One furnished room of about 1,560 triangles: walls, floor and ceiling seen
-// from inside, a floor grid, crates, a pane and clumps of shards.
-Triangles room(std::uint64_t seed) {
-    namespace kit = gw::test;
-    Triangles t = kit::box({-7, 0, -7}, {7, 6, 7}, kit::Facing::Inside);
-    kit::append(t, kit::floor_grid({-6, 0.0625f, -6}, 12, 12, 1));
-    for (int k = 0; k < 24; ++k) {
-        const float x = static_cast<float>(k % 6) * 2 - 5, z = static_cast<float>(k / 6) * 2 - 3;
-        kit::append(t, kit::box({x, 0, z}, {x + 0.5f, 0.5f + static_cast<float>(k % 3) * 0.25f, z + 0.5f},
-                                kit::Facing::Outside));
-    }
-    for (int k = 0; k < 60; ++k) {
-        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
-        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
-        kit::append(t, kit::soup(seed * 100 + static_cast<std::uint64_t>(k),
-                                 {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1}, .max_edge = 0.5f}));
-    }
-    kit::append(t, kit::pane({-2, 0, 3}, 4, 3));
-    return t;
-}
-
 const World& rooms_world() {
     static const std::unique_ptr<World> world = [] {
         gw::test::LevelFixture f;
         f.add_part(1, "main");
         std::vector<Triangles> layouts;
-        for (std::uint64_t k = 0; k < 16; ++k) layouts.push_back(room(k + 1));
+        for (std::uint64_t k = 0; k < 16; ++k) layouts.push_back(gw::test::furnished_room(k + 1));
         for (std::size_t r = 0; r < ROOMS; ++r) {
             const gw::EntityRef object =
                 f.add_object(0, {"room", static_cast<std::int32_t>(r + 1), 0, layouts[r % 16]});

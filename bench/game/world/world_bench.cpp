@@ -41,28 +41,6 @@ using gw::world::World;
 constexpr float ROOM = 16.0f;        // rooms stand on a lattice of this pitch
 constexpr std::size_t NEAR_ROOMS = 64;  // about 100k triangles
 
-// One room: walls, floor and ceiling seen from inside, a floor grid, crates,
-// a pane, and 60 clumps of 16 shards each; about 1,560 triangles. As in a
-// real level, triangles that lie together are stored together.
-Triangles room(std::uint64_t seed) {
-    Triangles t = gw::test::box({-7, 0, -7}, {7, 6, 7}, gw::test::Facing::Inside);
-    gw::test::append(t, gw::test::floor_grid({-6, 0.0625f, -6}, 12, 12, 1));
-    for (int k = 0; k < 24; ++k) {
-        const float x = static_cast<float>(k % 6) * 2 - 5, z = static_cast<float>(k / 6) * 2 - 3;
-        gw::test::append(t, gw::test::box({x, 0, z}, {x + 0.5f, 0.5f + static_cast<float>(k % 3) * 0.25f, z + 0.5f},
-                                          gw::test::Facing::Outside));
-    }
-    for (int k = 0; k < 60; ++k) {
-        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
-        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
-        gw::test::append(t, gw::test::soup(seed * 100 + static_cast<std::uint64_t>(k),
-                                           {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1},
-                                            .max_edge = 0.5f}));
-    }
-    gw::test::append(t, gw::test::pane({-2, 0, 3}, 4, 3));
-    return t;
-}
-
 struct Level {
     gw::Level level;
     std::vector<gw::PlacedInstance> instances;
@@ -78,7 +56,7 @@ const Level& rooms_level(std::size_t rooms) {
     gw::test::LevelFixture f;
     f.add_part(1, "main");
     std::vector<Triangles> layouts;
-    for (std::uint64_t k = 0; k < 16; ++k) layouts.push_back(room(k + 1));
+    for (std::uint64_t k = 0; k < 16; ++k) layouts.push_back(gw::test::furnished_room(k + 1));
     for (std::size_t r = 0; r < rooms; ++r) {
         const gw::EntityRef object = f.add_object(0, {"room", static_cast<std::int32_t>(r + 1), 0, layouts[r % 16]});
         const Vec3 at{static_cast<float>(r % 8) * ROOM, 0, static_cast<float>(r / 8) * ROOM};

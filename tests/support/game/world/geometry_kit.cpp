@@ -226,4 +226,21 @@ bool on_grid(std::span<const KitTriangle> triangles, float quantum) {
     return true;
 }
 
+Triangles furnished_room(std::uint64_t seed) {
+    Triangles t = box({-7, 0, -7}, {7, 6, 7}, Facing::Inside);
+    append(t, floor_grid({-6, 0.0625f, -6}, 12, 12, 1));
+    for (int k = 0; k < 24; ++k) {
+        const float x = static_cast<float>(k % 6) * 2 - 5, z = static_cast<float>(k / 6) * 2 - 3;
+        append(t, box({x, 0, z}, {x + 0.5f, 0.5f + static_cast<float>(k % 3) * 0.25f, z + 0.5f}, Facing::Outside));
+    }
+    for (int k = 0; k < 60; ++k) {
+        const float x = static_cast<float>(k % 10) - 5, z = static_cast<float>(k / 10) * 2 - 5;
+        const Vec3 at{x, 1 + static_cast<float>(k % 4), z};
+        append(t, soup(seed * 100 + static_cast<std::uint64_t>(k),
+                       {.count = 16, .min = at, .max = {at.x + 1, at.y + 1, at.z + 1}, .max_edge = 0.5f}));
+    }
+    append(t, pane({-2, 0, 3}, 4, 3));
+    return t;
+}
+
 }  // namespace gw::test

@@ -123,6 +123,12 @@ struct SoupOptions {
 // Random non-degenerate triangles inside [min, max], reproducible from `seed`.
 Triangles soup(std::uint64_t seed, const SoupOptions& options = {});
 
+// A furnished room 14 x 6 x 14 around the origin, about 1,560 triangles:
+// walls, floor and ceiling seen from inside, a floor grid, 24 crates, 60
+// clumps of 16 shards (seeded from `seed`) and a pane. Triangles that lie
+// together are stored together, as in a real level.
+Triangles furnished_room(std::uint64_t seed);
+
 // Transforms as the level stores them: rows 0-2 the axes, row 3 the
 // translation (fourth column 0, 0, 0, 1).
 Mat4 identity_transform();
