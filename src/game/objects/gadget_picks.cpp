@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
@@ -34,6 +38,43 @@ Vec3 along(Vec3 origin, Vec3 direction, float length) { return add(origin, scale
 
 }  // namespace
 
+namespace {
+
+// The first two tests of lock_pick for four locks at once: a lane of the
+// result is set where the lock is off the ray or off its sphere. Each lane
+// takes the scalar loop's single-precision operations in the scalar loop's
+// order (`dot` sums x and y first, `along` adds the scaled direction to the
+// origin), and the packed operations round every lane exactly as their scalar
+// forms do (no contraction: the build forbids it), so each lane holds the
+// scalar loop's value, bit for bit but for which payload a NaN carries. Only
+// compares read them, and a packed compare is false for a NaN as `<` and `>`
+// are, so a NaN lock falls the same way.
+#if defined(__SSE2__)
+int rejected_of_four(const Lock* l, Vec3 origin, Vec3 direction, float r, float root_r) {
+    const __m128 cx = _mm_setr_ps(l[0].centre.x, l[1].centre.x, l[2].centre.x, l[3].centre.x);
+    const __m128 cy = _mm_setr_ps(l[0].centre.y, l[1].centre.y, l[2].centre.y, l[3].centre.y);
+    const __m128 cz = _mm_setr_ps(l[0].centre.z, l[1].centre.z, l[2].centre.z, l[3].centre.z);
+    const __m128 radius = _mm_setr_ps(l[0].radius, l[1].radius, l[2].radius, l[3].radius);
+    const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+    const __m128 vx = _mm_set1_ps(direction.x), vy = _mm_set1_ps(direction.y), vz = _mm_set1_ps(direction.z);
+    const __m128 along_ray =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(cx, ox), vx), _mm_mul_ps(_mm_sub_ps(cy, oy), vy)),
+                   _mm_mul_ps(_mm_sub_ps(cz, oz), vz));
+    const __m128 d = _mm_div_ps(along_ray, _mm_set1_ps(r));
+    const __m128 offx = _mm_sub_ps(_mm_add_ps(ox, _mm_mul_ps(vx, d)), cx);
+    const __m128 offy = _mm_sub_ps(_mm_add_ps(oy, _mm_mul_ps(vy, d)), cy);
+    const __m128 offz = _mm_sub_ps(_mm_add_ps(oz, _mm_mul_ps(vz, d)), cz);
+    const __m128 dist2 =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(offx, offx), _mm_mul_ps(offy, offy)), _mm_mul_ps(offz, offz));
+    const __m128 off_ray = _mm_or_ps(_mm_cmplt_ps(d, _mm_setzero_ps()),
+                                     _mm_cmpgt_ps(_mm_mul_ps(_mm_set1_ps(root_r), d), _mm_set1_ps(PICK_RAY_LENGTH)));
+    const __m128 off_sphere = _mm_cmpgt_ps(dist2, _mm_mul_ps(radius, radius));
+    return _mm_movemask_ps(_mm_or_ps(off_ray, off_sphere));
+}
+#endif
+
+}  // namespace
+
 LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<const Lock> locks,
                          const world::World& world, float max_distance) {
     const world::RayCast cast = world.cast_ray(origin, along(origin, direction, PICK_RAY_LENGTH), true, false, false);
@@ -46,7 +87,7 @@ LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<con
     const float root_r = std::sqrt(r);
     std::optional<std::size_t> best;
     float best_d = 0.0f;
-    for (std::size_t i = 0; i < locks.size(); ++i) {
+    const auto consider = [&](std::size_t i) {
         const Lock& lock = locks[i];
         // Both first tests are formed for every lock and joined without short
         // cuts: most locks fail one of them at random, and a branch per test
@@ -57,21 +98,36 @@ LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<con
         const bool off_ray = (d < 0.0f) | (root_r * d > PICK_RAY_LENGTH);
         const bool off_sphere = dist2 > lock.radius * lock.radius;
         if (off_ray | off_sphere) {
-            if (!log) continue;
+            if (!log) return;
             if (off_ray)
                 fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, d);
             else
                 fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(dist2));
-            continue;
+            return;
         }
-        if (d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) continue;
+        if (d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) return;
         const Vec3 to_player = sub(lock.centre, player);
-        if (std::sqrt(dot(to_player, to_player)) > max_distance) continue;
+        if (std::sqrt(dot(to_player, to_player)) > max_distance) return;
         if (!best || d < best_d) {
             best = i;
             best_d = d;
         }
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Without the log most locks end at the first two tests; four at a time
+    // they cost one branch per four, and a lock that passes them goes through
+    // `consider` again, which repeats the same tests with the same bits. The
+    // log writes its lines from the loop below, lock by lock.
+    for (; !log && i + 4 <= locks.size(); i += 4) {
+        const int rejected = rejected_of_four(&locks[i], origin, direction, r, root_r);
+        if (rejected == 0xF) [[likely]]
+            continue;
+        for (std::size_t k = 0; k < 4; ++k)
+            if ((rejected & (1 << k)) == 0) consider(i + k);
     }
+#endif
+    for (; i < locks.size(); ++i) consider(i);
     if (!best) return {};
     const Lock& chosen = locks[*best];
     const bool usable = chosen.state == 0 && !chosen.unlocked && (chosen.lock_kind & ~std::uint16_t{2}) == 0;

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/objects/pickup_log.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/world.hpp"
 
@@ -26,8 +26,6 @@ constexpr std::uint16_t ITEM_KIND_RESPAWN = 3;
 constexpr std::uint32_t LIFE_TICKS_PER_SECOND = 60;
 
 float length3(Vec3 v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
-
-bool pickup_log_on() { return switch_present("GW_PICKUPLOG"); }
 
 void set_position(Mat4& m, Vec3 p) {
     m[3][0] = p.x;
@@ -187,10 +185,11 @@ namespace {
 // Out of the reach test's way: most pick-ups are out of reach, and this is
 // only reached after a line test.
 [[gnu::noinline]] bool line_clear(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
-                                  std::uint64_t ignore_object, Vec3 taker, Vec3 from, Vec3 h, float d2, float r) {
+                                  std::uint64_t ignore_object, Vec3 taker, Vec3 from, Vec3 h, float d2, float r,
+                                  PickupLog& log) {
     const std::optional<float> hit = world.line_of_sight(ignore_mode, ignore_object, from, h, false);
     const bool los = !hit || *hit >= PICKUP_LINE_CLEAR;
-    if (pickup_log_on())
+    if (log.on())
         std::fprintf(stderr, "%s\n", take_test_log_line(pickup, taker, h, std::sqrt(d2), r, los).c_str());
     return los;
 }
@@ -199,12 +198,18 @@ namespace {
 
 bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
                       std::uint64_t ignore_object, Vec3 taker, Vec3 from) {
+    PickupLog log;
+    return pickup_take_test(pickup, world, ignore_mode, ignore_object, taker, from, log);
+}
+
+bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
+                      std::uint64_t ignore_object, Vec3 taker, Vec3 from, PickupLog& log) {
     const Vec3 h = pickup.hold_point();
     const float r = pickup.hold_radius + PICKUP_REACH_MARGIN;
     const Vec3 d{h.x - taker.x, h.y - taker.y, h.z - taker.z};
     const float d2 = (d.x * d.x + d.y * d.y) + d.z * d.z;
     if (d2 >= r * r) return false;
-    return line_clear(pickup, world, ignore_mode, ignore_object, taker, from, h, d2, r);
+    return line_clear(pickup, world, ignore_mode, ignore_object, taker, from, h, d2, r, log);
 }
 
 }  // namespace gw::ai

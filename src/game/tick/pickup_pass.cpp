@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/objects/pickup_log.hpp"
 #include "game/tick/item_kind.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/tick/tick.hpp"
@@ -26,8 +26,6 @@ const WeaponTable& table_of(const TickRefs& refs) {
     static const WeaponTable empty;
     return refs.weapons ? *refs.weapons : empty;
 }
-
-bool pickup_log_on() { return switch_present("GW_PICKUPLOG"); }
 
 // The use-up of a taken pick-up.
 void use_up(Pickup& p, std::uint32_t respawn_extra) {
@@ -73,15 +71,17 @@ std::uint16_t switch_target(std::uint16_t weapon, std::uint32_t variant_offset) 
 
 std::string give_word_text(std::uint64_t word) { return take_result_text(ItemKind::from_give_word(word)); }
 
-std::uint64_t take_pickups(Drones& d, const TickRefs& refs, std::uint64_t index, std::uint32_t frame,
-                           bool consume_on_refusal) {
+namespace {
+
+std::uint64_t take_pickup(Drones& d, const TickRefs& refs, std::uint64_t index, std::uint32_t frame,
+                          bool consume_on_refusal, PickupLog& log) {
     if (index >= d.pickups.size()) return objects::GIVE_NONE;
     const WeaponTable& table = table_of(refs);
     Pickup& p = d.pickups[index];
     const bool loaded = refs.pickup_models && refs.pickup_models->contains(table.model_id(p.weapon));
     const std::uint64_t r = d.inventory.give_pickup(table, p.gift(), loaded, d.player_health.armour, d.weapon_variant);
     const auto code = static_cast<std::uint16_t>(r & 0xFFFF);
-    if (pickup_log_on())
+    if (log.on())
         std::fprintf(stderr, "%s\n",
                      fmt::format("[take] tick {} weapon {:#x} kind {} rounds {} loaded {} → {}", frame, p.weapon,
                                  p.kind, p.rounds, loaded, give_word_text(r))
@@ -119,6 +119,14 @@ std::uint64_t take_pickups(Drones& d, const TickRefs& refs, std::uint64_t index,
     return r;
 }
 
+}  // namespace
+
+std::uint64_t take_pickups(Drones& d, const TickRefs& refs, std::uint64_t index, std::uint32_t frame,
+                           bool consume_on_refusal) {
+    PickupLog log;
+    return take_pickup(d, refs, index, frame, consume_on_refusal, log);
+}
+
 void follow_carriers(std::vector<CarryLink>& carried, std::vector<Pickup>& pickups,
                      std::span<const CarrierView> carriers) {
     std::erase_if(carried, [&](const CarryLink& link) {
@@ -135,6 +143,7 @@ namespace {
 
 // The single player is the only taker.
 void single_player_pickups(Drones& d, const TickArgs& a) {
+    PickupLog log;
     for (std::size_t i = 0; i < d.pickups.size(); ++i) {
         Pickup& p = d.pickups[i];
         if (p.gone != 0) continue;
@@ -146,34 +155,35 @@ void single_player_pickups(Drones& d, const TickArgs& a) {
         if (a.refs.world) p.fall(*a.refs.world);
         if (d.player_health.health > 0.0f && d.pickups_off == 0 && a.refs.world &&
             pickup_take_test(p, *a.refs.world, a.view.ignore_mode, a.view.ignore_object, a.view.body_pos,
-                             a.view.take_point)) {
-            take_pickups(d, a.refs, i, d.frame, false);
+                             a.view.take_point, log)) {
+            take_pickup(d, a.refs, i, d.frame, false, log);
             continue;
         }
         lifetime_step(p);
     }
 }
 
-const PickupTaker* find_taker(const Pickup& p, const world::World& world, std::span<const PickupTaker> takers) {
+const PickupTaker* find_taker(const Pickup& p, const world::World& world, std::span<const PickupTaker> takers,
+                              PickupLog& log) {
     for (const PickupTaker& t : takers)
         if (t.taker_kind == 0 && t.active != 0 &&
-            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.eye_point))
+            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.eye_point, log))
             return &t;
     for (const PickupTaker& t : takers)
         if (t.taker_kind == 1 && t.active != 0 &&
-            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.body_point))
+            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.body_point, log))
             return &t;
     return nullptr;
 }
 
 // The local player's share of a match take: the inventory, the switch and
 // the record. The consumption is every machine's, whatever this gives.
-void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PickupTaker& taker) {
+void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PickupTaker& taker, PickupLog& log) {
     const WeaponTable& table = table_of(refs);
     const bool loaded = refs.pickup_models && refs.pickup_models->contains(table.model_id(p.weapon));
     float armour = taker.armour;
     const std::uint64_t r = d.inventory.give_pickup(table, p.gift(), loaded, armour, d.frame);
-    if (pickup_log_on())
+    if (log.on())
         std::fprintf(stderr, "%s\n",
                      fmt::format("[take-net] tick {} slot {} weapon {:#x} kind {} → {}", d.frame, taker.slot, p.weapon,
                                  p.kind, give_word_text(r))
@@ -193,6 +203,7 @@ void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PickupTa
 void taker_pickups(Drones& d, const TickArgs& a) {
     d.net_takes.clear();
     const std::vector<PickupTaker>& takers = *d.pickup_takers;
+    PickupLog log;
     for (std::size_t i = 0; i < d.pickups.size(); ++i) {
         Pickup& p = d.pickups[i];
         if (p.gone != 0) continue;
@@ -202,14 +213,14 @@ void taker_pickups(Drones& d, const TickArgs& a) {
         }
         p.spin();
         if (a.refs.world) p.fall(*a.refs.world);
-        const PickupTaker* taker = a.refs.world ? find_taker(p, *a.refs.world, takers) : nullptr;
+        const PickupTaker* taker = a.refs.world ? find_taker(p, *a.refs.world, takers, log) : nullptr;
         if (!taker) {
             lifetime_step(p);
             continue;
         }
         // The first taker found decides: full armour leaves the pick-up for this tick.
         if (p.kind == PICKUP_ARMOUR && taker->taker_kind == 0 && taker->armour >= ARMOUR_FULL) continue;
-        if (taker->local == 1) local_take(d, a.refs, p, *taker);
+        if (taker->local == 1) local_take(d, a.refs, p, *taker, log);
         if (p.take_channel != 0) d.channels.set(p.take_channel, 1, d.frame);
         use_up(p, 0);
         std::optional<std::uint32_t> sound;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -87,6 +88,66 @@ TEST(LockPick, LogsTheRayAndSphereRejectionsOnlyWithTheSwitch) {
     // A direction too short to divide by returns before the switch and the list.
     EXPECT_EQ(logged(true, [&] { got = lock_pick(ORIGIN, {1e-5f, 0, 0}, ORIGIN, locks, *wall, 100.0f); }), "");
     EXPECT_EQ(got, (LockPickResult{0, 0}));
+}
+
+// Without the switch the first two tests run four locks at a time; with it
+// every lock goes through them one by one (the log is written in list
+// order). Both must choose alike, so the switch serves as the yardstick:
+// locks are set on the edge of their sphere and of the ray's ends, where
+// one rounding step taken otherwise would flip a test, among NaNs,
+// infinities and signed zeros, in lists of every length around the fours.
+TEST(LockPick, TheFourAtATimeTestsChooseAsTheLockByLockLoop) {
+    const auto wall = test::walled_world(10.0f);
+    const auto open = test::walled_world(60.0f);
+    std::mt19937 rng(20261217);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), -0.0f, 0.0f};
+    int chosen = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const Vec3 origin{unit(rng) * 4 - 2, unit(rng) * 2, unit(rng) * 4 - 2};
+        const float scale = 0.25f + unit(rng) * 3;
+        const Vec3 direction{scale * (0.5f + unit(rng)), scale * (unit(rng) - 0.5f), scale * (unit(rng) - 0.5f)};
+        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                       direction.z * direction.z);
+        std::vector<Lock> locks;
+        const int count = 1 + round % 13;
+        for (int k = 0; k < count; ++k) {
+            // Along the ray from a little behind the origin to a little past its 50 units.
+            float t = (unit(rng) * 52 - 1) / length;
+            // Every other list at the ray's far end, on the ray, give or take a
+            // few units in the last place: one step rounded otherwise moves a
+            // lock across the end and changes which one is nearest.
+            const bool far_end = round % 2 == 1;
+            if (far_end) t = 50.0f / length * (1.0f + (unit(rng) - 0.5f) * 4e-7f);
+            const float radius = 0.05f + unit(rng) * 2;
+            // Off the ray by the radius give or take a few units in the last place.
+            const float side = far_end ? 0.0f : radius * (1.0f + (unit(rng) - 0.5f) * 4e-7f);
+            const Vec3 normal{-direction.z / length, 0.0f, direction.x / length};
+            Vec3 centre{origin.x + direction.x * t + normal.x * side, origin.y + direction.y * t,
+                        origin.z + direction.z * t + normal.z * side};
+            float r = radius;
+            if (unit(rng) < 0.1f) {
+                const float v = specials[rng() % std::size(specials)];
+                switch (rng() % 4) {
+                    case 0: centre.x = v; break;
+                    case 1: centre.y = v; break;
+                    case 2: centre.z = v; break;
+                    default: r = v;
+                }
+            }
+            locks.push_back(lock_at(centre, r, static_cast<std::uint16_t>(rng() % 3)));
+        }
+        const float reach = round % 2 == 1 ? 100.0f : 10.0f + unit(rng) * 60;
+        const world::World& world = round % 2 == 0 ? *wall : *open;
+        const LockPickResult four = lock_pick(origin, direction, origin, locks, world, reach);
+        LockPickResult one;
+        logged(true, [&] { one = lock_pick(origin, direction, origin, locks, world, reach); });
+        EXPECT_EQ(four, one);
+        chosen += one.flag != 0 || one.index != 0 ? 1 : 0;
+    }
+    EXPECT_GT(chosen, 100) << "the lists should pick a lock often enough to compare choices";
 }
 
 TEST(UseObjectRayPick, PassesFlaggedObjectsBackFacesAndHighMaterials) {

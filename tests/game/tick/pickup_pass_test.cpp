@@ -343,7 +343,7 @@ TEST(Pickups, ASoundEntryWithFlagBitZeroPlaysButIsNotHeard) {
     EXPECT_TRUE(f.d.noises.empty());
 }
 
-// The log switch is read at every call, so setting it here takes effect at once.
+// The log switch is read once in every pass, so setting it here takes effect with the next pass.
 TEST(Pickups, TheLogShowsTakeTestsWithinReachAndTheTake) {
     TakeFixture f;
     f.d.pickups.push_back(pickup_at({0.0f, 0.0f, 0.5f}));
