@@ -74,8 +74,6 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
         const Lanes e2x = Lanes{t[0].c.x, t[1].c.x, t[2].c.x, t[3].c.x} - ax;
         const Lanes e2y = Lanes{t[0].c.y, t[1].c.y, t[2].c.y, t[3].c.y} - ay;
         const Lanes e2z = Lanes{t[0].c.z, t[1].c.z, t[2].c.z, t[3].c.z} - az;
-        const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-        const Lanes facing = (nx * dx + ny * dy) + nz * dz;
         const Lanes px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
         const Lanes det = (e1x * px + e1y * py) + e1z * pz;
         const Lanes sx = start.x - ax, sy = start.y - ay, sz = start.z - az;
@@ -88,8 +86,12 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
             inv = one / det;
             u = ((sx * px + sy * py) + sz * pz) * inv;
         }
-        const Masks early = ~(facing >= zero) & ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
+        // The facing test waits as well: it is pure, and a lane that fails by
+        // u or by an edge-on determinant fails whatever it says.
+        const Masks early = ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
         if ((early[0] | early[1] | early[2] | early[3]) == 0) continue;
+        const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+        const Lanes facing = (nx * dx + ny * dy) + nz * dz;
         const Lanes qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
         Lanes w, f;
         if constexpr (Form == HitForm::Divide) {
@@ -99,7 +101,7 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
             w = ((dx * qx + dy * qy) + dz * qz) * inv;
             f = ((e2x * qx + e2y * qy) + e2z * qz) * inv;
         }
-        const Masks hit = early & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
+        const Masks hit = early & ~(facing >= zero) & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
         for (int k = 0; k < 4; ++k)
             if (hit[k] != 0 && found(i + static_cast<std::uint64_t>(k), f[k])) return true;
     }

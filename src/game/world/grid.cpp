@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -112,6 +114,138 @@ bool run_walk(const WorldGrid& grid, Walk w, Visit&& visit) {
         w.cell[axis] += w.step[axis];
         w.crossing[axis] += w.increment[axis];
     }
+}
+
+// The same walk one cell at a time, for the queries that look a cell ahead.
+class WalkCursor {
+public:
+    WalkCursor(const WorldGrid& grid, const Walk& walk)
+        : walk_(walk), counts_{grid.cells_x, grid.cells_y, grid.cells_z}, cells_x_(grid.cells_x),
+          cells_y_(grid.cells_y) {}
+
+    // The next cell of the walk that lies in the grid, or none at the walk's end.
+    std::optional<std::uint64_t> next() {
+        while (!done_) {
+            bool inside = true;
+            for (std::size_t a = 0; a < 3; ++a)
+                inside = inside && walk_.cell[a] >= 0 && static_cast<std::uint64_t>(walk_.cell[a]) < counts_[a];
+            std::uint64_t cell = 0;
+            if (inside) {
+                const auto x = static_cast<std::uint64_t>(walk_.cell[0]);
+                const auto y = static_cast<std::uint64_t>(walk_.cell[1]);
+                const auto z = static_cast<std::uint64_t>(walk_.cell[2]);
+                cell = x + cells_x_ * (y + cells_y_ * z);
+            }
+            // The step of run_walk: equal crossings step along x before y before z.
+            const std::array<double, 3>& t = walk_.crossing;
+            const std::size_t axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
+            if (!(t[axis] <= WALK_END)) {
+                done_ = true;
+            } else {
+                walk_.cell[axis] += walk_.step[axis];
+                walk_.crossing[axis] += walk_.increment[axis];
+            }
+            if (inside) return cell;
+        }
+        return std::nullopt;
+    }
+
+private:
+    Walk walk_;
+    std::array<std::uint64_t, 3> counts_;
+    std::uint64_t cells_x_, cells_y_;
+    bool done_ = false;
+};
+
+// Walks the cells as run_walk does, but asks for the lists of the cell after
+// the current one before visiting the current one: the walk waits on those
+// loads, and a cell's visit gives them time to arrive. Prefetches change no
+// answer.
+template <class Visit>
+bool run_walk_ahead(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
+    WalkCursor cursor(grid, walk);
+    std::optional<std::uint64_t> cell = cursor.next();
+    while (cell) {
+        const std::optional<std::uint64_t> after = cursor.next();
+        if (after) __builtin_prefetch(grid.items.data() + grid.cell_starts[*after]);
+        if (visit(*cell)) return true;
+        cell = after;
+    }
+    return false;
+}
+
+// SegmentSlab::overlaps for the boxes the grid's cells list, three axes at
+// once. It gives the same answer on those boxes:
+// - The build lists a node in cells only when its box is valid (finite, no
+//   maximum below its minimum), and a walk's ends are finite and below 1e6,
+//   so the direction is finite and a non-flat axis has a finite, non-zero
+//   reciprocal. Every crossing (lo - p) * r is then a number, never NaN (at
+//   worst an overflow to an infinity), so the NaN cases of min_number and
+//   max_number never arise and plain minimum and maximum pick the same values.
+// - Each lane rounds the very operations of the scalar test (no contraction).
+// - overlaps() narrows [0, 1] axis by axis and fails as soon as the interval
+//   is empty; the near end only rises and the far end only falls, so it fails
+//   exactly when the largest near end exceeds the smallest far end, which is
+//   what is compared here.
+// A segment flat on some axis keeps the scalar test (`usable` is false).
+class CellSlab {
+public:
+    using Lanes = float __attribute__((vector_size(16)));
+
+    CellSlab(const Vec3& from, const Vec3& direction) {
+        usable_ = true;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const float d = axis_of(direction, a);
+            if (std::fabs(d) < 1e-12f) usable_ = false;
+            start_[a] = axis_of(from, a);
+            reciprocal_[a] = 1.0f / d;  // as SegmentSlab forms it
+        }
+        start_[3] = 0;
+        reciprocal_[3] = 0;
+    }
+    bool usable() const { return usable_; }
+
+    // The node's box is valid (it is listed in a cell).
+    bool overlaps(const Node& node) const {
+        static_assert(offsetof(Node, max) == offsetof(Node, min) + 12 && sizeof(Node) == offsetof(Node, max) + 12);
+        constexpr float PAD = 0.001f;
+        // Lanes min.x min.y min.z max.x, and min.z max.x max.y max.z: two loads inside the node.
+        Lanes low, high;
+        std::memcpy(&low, &node.min, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char*>(&node.max) - 4, sizeof high);
+        high = __builtin_shufflevector(high, high, 1, 2, 3, 0);
+        const Lanes pad = {PAD, PAD, PAD, PAD};
+        const Lanes t1 = ((low - pad) - start_) * reciprocal_;
+        const Lanes t2 = ((high + pad) - start_) * reciprocal_;
+        // Per lane the nearer and the farther crossing; lane 3 (no axis)
+        // gives 0 to the near end, and its far end is set to 1.
+        const Lanes near = t1 < t2 ? t1 : t2;
+        const Lanes far = (t1 < t2 ? t2 : t1) + far_floor_;
+        const Lanes near_2 = near > __builtin_shufflevector(near, near, 2, 3, 0, 1) ? near
+                                 : __builtin_shufflevector(near, near, 2, 3, 0, 1);
+        const Lanes far_2 = far < __builtin_shufflevector(far, far, 2, 3, 0, 1) ? far
+                                : __builtin_shufflevector(far, far, 2, 3, 0, 1);
+        const float near_all = near_2[0] > near_2[1] ? near_2[0] : near_2[1];
+        const float far_all = far_2[0] < far_2[1] ? far_2[0] : far_2[1];
+        return !(near_all > far_all);
+    }
+
+private:
+    Lanes start_{}, reciprocal_{};
+    // Lane 3's crossings are both 0 (a finite number times 0), so adding 1
+    // there makes its far end 1; the other lanes add 0, which changes no
+    // number (an infinity stays an infinity, -0 + 0 = +0 compares the same).
+    Lanes far_floor_ = {0, 0, 0, 1};
+    bool usable_ = false;
+};
+
+// Asks for the triangles of a node ahead of its test.
+void prefetch_triangles(const CollisionMesh& mesh, const Node& node) {
+    if (node.first >= node.end || node.end > mesh.triangles.size()) return;
+    const char* p = reinterpret_cast<const char*>(mesh.triangles.data() + node.first);
+    const char* const end = reinterpret_cast<const char*>(mesh.triangles.data() + node.end);
+    for (; p < end; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
 }
 
 std::span<const std::uint32_t> cell_items(const WorldGrid& grid, std::uint64_t cell) {
@@ -305,11 +439,32 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
         const NodeBlock& block = blocks[n / BLOCK_NODES];
         return slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max) && test(mesh, n);
     };
-    bool hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
-        for (const std::uint32_t n : cell_items(grid, cell))
-            if (accepts(n)) return true;
-        return false;
-    });
+    // The nodes a cell lists have valid boxes, so their box test is the
+    // three-lane one (see CellSlab) and their block's test is left out: the
+    // block's box holds the node's (finish_collision widens it by every node
+    // box of the block, so its bounds are at or beyond the node's, numbers or
+    // infinities, never NaN). Each step of a crossing, (bound - pad - p) * r,
+    // rounds monotonically, so on every axis the block's crossings lie at or
+    // beyond the node's, the block's interval holds the node's, and a node
+    // that passes its own test passes its block's.
+    const CellSlab cell_slab(from, direction);
+    bool hit = false;
+    if (cell_slab.usable()) {
+        hit = run_walk_ahead(grid, *walk, [&](std::uint64_t cell) {
+            for (const std::uint32_t n : cell_items(grid, cell)) {
+                if (marks[n] == stamp) continue;
+                marks[n] = stamp;
+                if (cell_slab.overlaps(nodes[n]) && test(mesh, n)) return true;
+            }
+            return false;
+        });
+    } else {
+        hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
+            for (const std::uint32_t n : cell_items(grid, cell))
+                if (accepts(n)) return true;
+            return false;
+        });
+    }
     if (!hit) hit = std::any_of(grid.overflow_nodes.begin(), grid.overflow_nodes.end(), accepts);
 
     if (verify_on()) {
@@ -363,10 +518,30 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
                 const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
                 if (slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max)) list.push_back(n);
             };
-            run_walk(grid, *walk, [&](std::uint64_t cell) {
-                for (const std::uint32_t n : cell_items(grid, cell)) take(n);
-                return false;
-            });
+            // The listed nodes' boxes are valid: the three-lane test without
+            // the block's, as in any_hit.
+            const CellSlab cell_slab(from, d);
+            std::uint32_t* const marks = seen.marks.data();
+            const Node* const node_boxes = mesh.nodes.data();
+            if (cell_slab.usable()) {
+                run_walk_ahead(grid, *walk, [&](std::uint64_t cell) {
+                    for (const std::uint32_t n : cell_items(grid, cell)) {
+                        if (marks[n] == stamp) continue;
+                        marks[n] = stamp;
+                        if (cell_slab.overlaps(node_boxes[n])) {
+                            // The caller tests every kept node's triangles next.
+                            prefetch_triangles(mesh, node_boxes[n]);
+                            list.push_back(n);
+                        }
+                    }
+                    return false;
+                });
+            } else {
+                run_walk(grid, *walk, [&](std::uint64_t cell) {
+                    for (const std::uint32_t n : cell_items(grid, cell)) take(n);
+                    return false;
+                });
+            }
             for (const std::uint32_t n : grid.overflow_nodes) take(n);
             if (list.size() < 21) insertion_sort(list);
             else std::sort(list.begin(), list.end());

@@ -211,6 +211,63 @@ TEST(WorldGrid, CandidatesAndAnyHitAgreeWithTheBlockScan) {
     }
 }
 
+// The walk tests the boxes its cells list three axes at once and leaves out
+// their blocks' boxes; segments through the padded faces, edges and corners
+// of the boxes (a float either side of them), ending on them, and with
+// components just above the flat limit must still find the nodes the block
+// scan finds, and any_hit must stop exactly when that list is not empty.
+TEST(WorldGrid, AgreesWithTheBlockScanOnSegmentsGrazingThePaddedBoxes) {
+    const std::vector<std::pair<Vec3, Vec3>> boxes{
+        {{0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}},
+        {{1.501f, 0.25f, 0.75f}, {2.75f, 0.5f, 3}},
+        {{-3, -1, -2}, {-2.999f, 2, 4}},     // a sheet a millimetre thick
+        {{4, 4, 4}, {4, 5, 6}},              // flat on x
+        {{3000, 10, 3000}, {3001, 11, 3001}},  // far out: crossings with little of the pad left
+    };
+    std::vector<Triangles> objects;
+    for (const auto& [min, max] : boxes) objects.push_back(spanning(min, max));
+    const CollisionMesh mesh = test::assembled_mesh(objects);
+    ASSERT_TRUE(mesh.grid);
+    ASSERT_TRUE(mesh.grid->overflow_nodes.empty());
+
+    constexpr float PAD = 0.001f;
+    const float tiny[] = {1e-11f, -2e-12f, 1.5e-12f};
+    test::SplitMix64 rng(31);
+    std::size_t found = 0, missed = 0;
+    for (const auto& [min, max] : boxes) {
+        for (int k = 0; k < 4000; ++k) {
+            // A point on the padded boundary (or a float either side) on
+            // every axis, or in the middle of the box on some.
+            Vec3 q;
+            for (std::size_t a = 0; a < 3; ++a) {
+                float v = 0;
+                switch (rng.below(3)) {
+                    case 0: v = axis_of(min, a) - PAD; break;
+                    case 1: v = axis_of(max, a) + PAD; break;
+                    default: v = (axis_of(min, a) + axis_of(max, a)) / 2; break;
+                }
+                if (rng.one_in(3)) v = std::nextafter(v, rng.one_in(2) ? 1e9f : -1e9f);
+                (a == 0 ? q.x : a == 1 ? q.y : q.z) = v;
+            }
+            Vec3 d{rng.grid(-2, 2, 1.0f / 64), rng.grid(-2, 2, 1.0f / 64), rng.grid(-2, 2, 1.0f / 64)};
+            if (rng.one_in(3)) (rng.one_in(2) ? d.x : rng.one_in(2) ? d.y : d.z) = tiny[rng.below(3)];
+            // Through q, from q, or up to q.
+            const float before = rng.one_in(3) ? 0.0f : rng.grid(0.125f, 1, 1.0f / 64);
+            const float after = rng.one_in(3) ? 0.0f : rng.grid(0.125f, 1, 1.0f / 64);
+            const Vec3 from = sub(q, scale(d, before)), to = add(q, scale(d, after));
+            const std::vector<std::uint32_t> expected = block_scan(mesh, from, to);
+            ASSERT_EQ(drain(WorldGrid::candidates(mesh, from, to)), expected)
+                << from.x << " " << from.y << " " << from.z << " -> " << to.x << " " << to.y << " " << to.z;
+            const WorldGrid::AnyHit any = WorldGrid::any_hit(mesh, from, to, [](std::uint32_t) { return true; });
+            ASSERT_EQ(any, expected.empty() ? WorldGrid::AnyHit::None : WorldGrid::AnyHit::Hit);
+            (expected.empty() ? missed : found) += 1;
+        }
+    }
+    // Both answers are common, so a test that is off at the boundary shows.
+    EXPECT_GT(found, 4000u);
+    EXPECT_GT(missed, 4000u);
+}
+
 // A floor of 10,000 nodes in 313 blocks with crates on it.
 CollisionMesh wide_floor_mesh() {
     std::vector<Triangles> objects{test::floor_grid({0, 0, 0}, 400, 200, 0.25f)};
