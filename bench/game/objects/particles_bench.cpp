@@ -51,56 +51,50 @@ void BM_ParticleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate);
 
-// The same list, renewed every 128 frames. Over a longer run the drag
+// Runs `step` on the same list, renewed every 128 frames. Over a longer run the drag
 // brings the falling and drifting particles' velocities down to the
 // smallest subnormal, where 0.95 and 0.933 times the value round back to it:
 // from then on every update multiplies subnormals, which this processor
 // does far more slowly than normal numbers, and the figure above measures
 // that more than the update. No particle lives that long in a level (their
-// lives are at most a few hundred frames), so this is the update's figure;
-// the yardstick below renews its list alike.
-void BM_ParticleUpdateRenewed(benchmark::State& state) {
+// lives are at most a few hundred frames), so the renewed update is the
+// update's figure, and its yardstick renews its list alike.
+template <class Step>
+void run_renewed(benchmark::State& state, Step&& step) {
     const ParticleList fresh = mixed_list();
     ParticleList list = fresh;
     std::uint32_t frame = 0;
     for (auto _ : state) {
         frame = (frame + 4) & ~3u;
         if ((frame & 511u) == 0) list.particles = fresh.particles;
-        list.update(frame);
+        step(list, frame);
         benchmark::DoNotOptimize(list.particles.data());
     }
+}
+
+void bare_velocity_add(ParticleList& list) {
+    for (Particle& p : list.particles) {
+        p.position.x += p.velocity.x;
+        p.position.y += p.velocity.y;
+        p.position.z += p.velocity.z;
+    }
+    benchmark::DoNotOptimize(list.particles.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_ParticleUpdateRenewed(benchmark::State& state) {
+    run_renewed(state, [](ParticleList& list, std::uint32_t frame) { list.update(frame); });
 }
 BENCHMARK(BM_ParticleUpdateRenewed);
 
 void BM_BareVelocityAddRenewed(benchmark::State& state) {
-    const ParticleList fresh = mixed_list();
-    ParticleList list = fresh;
-    std::uint32_t frame = 0;
-    for (auto _ : state) {
-        frame = (frame + 4) & ~3u;
-        if ((frame & 511u) == 0) list.particles = fresh.particles;
-        for (Particle& p : list.particles) {
-            p.position.x += p.velocity.x;
-            p.position.y += p.velocity.y;
-            p.position.z += p.velocity.z;
-        }
-        benchmark::DoNotOptimize(list.particles.data());
-        benchmark::ClobberMemory();
-    }
+    run_renewed(state, [](ParticleList& list, std::uint32_t) { bare_velocity_add(list); });
 }
 BENCHMARK(BM_BareVelocityAddRenewed);
 
 void BM_BareVelocityAdd(benchmark::State& state) {
     ParticleList list = mixed_list();
-    for (auto _ : state) {
-        for (Particle& p : list.particles) {
-            p.position.x += p.velocity.x;
-            p.position.y += p.velocity.y;
-            p.position.z += p.velocity.z;
-        }
-        benchmark::DoNotOptimize(list.particles.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) bare_velocity_add(list);
 }
 BENCHMARK(BM_BareVelocityAdd);
 

@@ -74,14 +74,8 @@ Shot bench_shot() {
     return s;
 }
 
-void BM_ShotStep(benchmark::State& state) {
-    ShotLevel level;
-    const SegmentClearanceFn clearance = sphere_clearance;
-    const ShotGuardTest set_a = [&](const Vec3& s, const Vec3& e) {
-        NearestGuard g;
-        shot_nearest_guard(1, level.guards, ~std::uint64_t{0}, clearance, s, e, g);
-        return g;
-    };
+// Steps the bench shot with `set_a` as its guard test and the breakables' test.
+void run_shot_steps(benchmark::State& state, ShotLevel& level, const ShotGuardTest& set_a) {
     const ShotBreakableTest set_b = [&](const Vec3& s, const Vec3& e, float limit) {
         level.crossings.clear();
         return shot_breakables(0, level.breakables, 0, 0, level.world.get(), level.crossings, s, e, limit);
@@ -93,6 +87,16 @@ void BM_ShotStep(benchmark::State& state) {
         benchmark::DoNotOptimize(shot_step(s, level.world.get(), player, {0, 1, 0}, rng, set_a, set_b));
     }
 }
+
+void BM_ShotStep(benchmark::State& state) {
+    ShotLevel level;
+    const SegmentClearanceFn clearance = sphere_clearance;
+    run_shot_steps(state, level, [&](const Vec3& s, const Vec3& e) {
+        NearestGuard g;
+        shot_nearest_guard(1, level.guards, ~std::uint64_t{0}, clearance, s, e, g);
+        return g;
+    });
+}
 BENCHMARK(BM_ShotStep);
 
 // The same step with the guard test as the tick makes it: one function for
@@ -101,21 +105,11 @@ BENCHMARK(BM_ShotStep);
 // tick's pass does not have.
 void BM_ShotStepDirectGuardTests(benchmark::State& state) {
     ShotLevel level;
-    const ShotGuardTest set_a = [&](const Vec3& s, const Vec3& e) {
+    run_shot_steps(state, level, [&](const Vec3& s, const Vec3& e) {
         NearestGuard g;
         shot_nearest_guard_with(1, level.guards, ~std::uint64_t{0}, inline_sphere_clearance, s, e, g);
         return g;
-    };
-    const ShotBreakableTest set_b = [&](const Vec3& s, const Vec3& e, float limit) {
-        level.crossings.clear();
-        return shot_breakables(0, level.breakables, 0, 0, level.world.get(), level.crossings, s, e, limit);
-    };
-    gw::Rng rng;
-    const PlayerCylinder player{100.0f, 100.0f, 0.0f, 1.8f, 0.25f};
-    for (auto _ : state) {
-        Shot s = bench_shot();
-        benchmark::DoNotOptimize(shot_step(s, level.world.get(), player, {0, 1, 0}, rng, set_a, set_b));
-    }
+    });
 }
 BENCHMARK(BM_ShotStepDirectGuardTests);
 

@@ -88,6 +88,14 @@ std::vector<std::pair<Vec3, Vec3>> rays(float reach, std::size_t count) {
     return out;
 }
 
+// The level's triangle count, and the time per triangle.
+void count_triangles(benchmark::State& state, const Level& level) {
+    state.counters["triangles"] = static_cast<double>(level.triangles);
+    state.counters["per_triangle"] = benchmark::Counter(static_cast<double>(level.triangles),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
 void BM_WorldBuild(benchmark::State& state) {
     const Level& level = rooms_level(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -98,10 +106,7 @@ void BM_WorldBuild(benchmark::State& state) {
         world.reset();
         state.ResumeTiming();
     }
-    state.counters["triangles"] = static_cast<double>(level.triangles);
-    state.counters["per_triangle"] = benchmark::Counter(static_cast<double>(level.triangles),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    count_triangles(state, level);
 }
 BENCHMARK(BM_WorldBuild)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
 
@@ -124,10 +129,7 @@ void BM_WorldBuildFreshPages(benchmark::State& state) {
         malloc_trim(0);
         state.ResumeTiming();
     }
-    state.counters["triangles"] = static_cast<double>(level.triangles);
-    state.counters["per_triangle"] = benchmark::Counter(static_cast<double>(level.triangles),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    count_triangles(state, level);
 #else
     state.SkipWithError("needs glibc's malloc_trim");
 #endif

@@ -150,8 +150,8 @@ void Pickup::spin() {
         const std::uint32_t e = (u >> 23) & 0xFFu;
         return (e - 67u <= 120u) | ((u << 1) == 0u);
     };
-    const bool fast = in_range(matrix[0][0]) & in_range(matrix[0][2]) & in_range(matrix[1][0]) &
-                      in_range(matrix[1][2]) & in_range(matrix[2][0]) & in_range(matrix[2][2]);
+    const bool fast = in_range(matrix[0][0]) && in_range(matrix[0][2]) && in_range(matrix[1][0]) &&
+                      in_range(matrix[1][2]) && in_range(matrix[2][0]) && in_range(matrix[2][2]);
     if (fast) [[likely]] {
         const double sd = s, cd = c;
         for (std::size_t row = 0; row < 3; ++row) {
