@@ -221,10 +221,10 @@ public:
         // gives 0 to the near end, and its far end is set to 1.
         const Lanes near = t1 < t2 ? t1 : t2;
         const Lanes far = (t1 < t2 ? t2 : t1) + far_floor_;
-        const Lanes near_2 = near > __builtin_shufflevector(near, near, 2, 3, 0, 1) ? near
-                                 : __builtin_shufflevector(near, near, 2, 3, 0, 1);
-        const Lanes far_2 = far < __builtin_shufflevector(far, far, 2, 3, 0, 1) ? far
-                                : __builtin_shufflevector(far, far, 2, 3, 0, 1);
+        const Lanes near_turned = __builtin_shufflevector(near, near, 2, 3, 0, 1);
+        const Lanes far_turned = __builtin_shufflevector(far, far, 2, 3, 0, 1);
+        const Lanes near_2 = near > near_turned ? near : near_turned;
+        const Lanes far_2 = far < far_turned ? far : far_turned;
         const float near_all = near_2[0] > near_2[1] ? near_2[0] : near_2[1];
         const float far_all = far_2[0] < far_2[1] ? far_2[0] : far_2[1];
         return !(near_all > far_all);
