@@ -92,31 +92,7 @@ std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Ve
     return w;
 }
 
-// Visits the cells of the walk that lie in the grid, in walk order, until
-// `visit` returns true; returns whether it did.
-template <class Visit>
-bool run_walk(const WorldGrid& grid, Walk w, Visit&& visit) {
-    const std::array<std::uint64_t, 3> counts{grid.cells_x, grid.cells_y, grid.cells_z};
-    for (;;) {
-        bool inside = true;
-        for (std::size_t a = 0; a < 3; ++a)
-            inside = inside && w.cell[a] >= 0 && static_cast<std::uint64_t>(w.cell[a]) < counts[a];
-        if (inside) {
-            const auto x = static_cast<std::uint64_t>(w.cell[0]);
-            const auto y = static_cast<std::uint64_t>(w.cell[1]);
-            const auto z = static_cast<std::uint64_t>(w.cell[2]);
-            if (visit(x + grid.cells_x * (y + grid.cells_y * z))) return true;
-        }
-        // Equal crossings step along x before y before z.
-        const std::array<double, 3>& t = w.crossing;
-        const std::size_t axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
-        if (!(t[axis] <= WALK_END)) return false;
-        w.cell[axis] += w.step[axis];
-        w.crossing[axis] += w.increment[axis];
-    }
-}
-
-// The same walk one cell at a time, for the queries that look a cell ahead.
+// The cell walk, one cell at a time.
 class WalkCursor {
 public:
     WalkCursor(const WorldGrid& grid, const Walk& walk)
@@ -136,7 +112,7 @@ public:
                 const auto z = static_cast<std::uint64_t>(walk_.cell[2]);
                 cell = x + cells_x_ * (y + cells_y_ * z);
             }
-            // The step of run_walk: equal crossings step along x before y before z.
+            // Equal crossings step along x before y before z.
             const std::array<double, 3>& t = walk_.crossing;
             const std::size_t axis = (t[0] <= t[1] && t[0] <= t[2]) ? 0 : (t[1] <= t[2] ? 1 : 2);
             if (!(t[axis] <= WALK_END)) {
@@ -156,6 +132,16 @@ private:
     std::uint64_t cells_x_, cells_y_;
     bool done_ = false;
 };
+
+// Visits the cells of the walk that lie in the grid, in walk order, until
+// `visit` returns true; returns whether it did.
+template <class Visit>
+bool run_walk(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
+    WalkCursor cursor(grid, walk);
+    while (const std::optional<std::uint64_t> cell = cursor.next())
+        if (visit(*cell)) return true;
+    return false;
+}
 
 // Walks the cells as run_walk does, but asks for the lists of the cell after
 // the current one before visiting the current one: the walk waits on those
