@@ -37,11 +37,35 @@ public:
     std::vector<ai::BodyBox> body_boxes(const ai::Drone& g, const ai::TickRefs& /*refs*/) override {
         return {guard_box(g)};
     }
+    // As the game's set-up does: the boxes go into the caller's buffer. They
+    // are laid out beforehand, as the yardstick's are, and copied as a range
+    // (one block copy), so the trace is timed and not this stand-in: a box
+    // made or copied field by field per call is written in pieces and read
+    // back whole, and each such read waits for the stores (more than the
+    // box test itself costs).
+    void body_boxes_into(const ai::Drone& g, const ai::TickRefs& /*refs*/, std::vector<ai::BodyBox>& out) override {
+        const auto i = static_cast<std::size_t>(&g - first);
+        if (i >= laid_out.size()) {
+            out.assign(1, guard_box(g));
+            return;
+        }
+        const auto at = laid_out.begin() + static_cast<std::ptrdiff_t>(i);
+        out.assign(at, at + 1);
+    }
+    void lay_out(const std::vector<ai::Drone>& guards) {
+        first = guards.data();
+        laid_out.clear();
+        for (const ai::Drone& g : guards) laid_out.push_back(guard_box(g));
+    }
     std::optional<std::vector<Mat4>> resolve_parts(const ai::Drone& g, const ai::TickRefs&) override {
         Mat4 m = test::identity_transform();
         m[3] = {g.pos.x, g.pos.y + 1.2f, g.pos.z, 1.0f};
         return std::vector<Mat4>{m, m, m};
     }
+
+private:
+    const ai::Drone* first = nullptr;
+    std::vector<ai::BodyBox> laid_out;
 };
 
 struct Scene {
@@ -62,6 +86,7 @@ struct Scene {
                 {static_cast<float>(i % 8) * 3.0f - 12.0f, 0.0f, 8.0f + static_cast<float>(i / 8) * 3.0f}));
             d.guards.back().drawn = 1;
         }
+        setup.lay_out(d.guards);
         for (int i = 0; i < 16; ++i) {
             script::ActorEntity a;
             a.id = 0x700 + static_cast<std::uint32_t>(i);

@@ -156,6 +156,11 @@ public:
     virtual void apply_placement_bits(Drone& /*guard*/, const TickRefs& /*refs*/) {}
     // The guard's hit volumes as oriented boxes.
     virtual std::vector<BodyBox> body_boxes(const Drone& /*guard*/, const TickRefs& /*refs*/) { return {}; }
+    // The same boxes written over `out`, so that a caller testing many guards
+    // keeps one buffer instead of a fresh list per guard.
+    virtual void body_boxes_into(const Drone& guard, const TickRefs& refs, std::vector<BodyBox>& out) {
+        out = body_boxes(guard, refs);
+    }
     virtual std::optional<std::pair<float, float>> head_look_angles(const Drone& /*guard*/, const TickRefs& /*refs*/,
                                                                     Vec3 /*point*/) {
         return std::nullopt;

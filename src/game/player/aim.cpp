@@ -35,10 +35,10 @@ float f32_at(const WeaponTable& t, std::size_t n, std::size_t at) {
 float dot3(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// Whether the sphere reaches the segment's nearest point to its centre.
-bool sphere_near_segment(Vec3 centre, float radius, Vec3 start, Vec3 end) {
-    const Vec3 dir = minus(end, start);
-    const float len2 = dot3(dir, dir);
+// Whether the sphere reaches the segment's nearest point to its centre; `dir`
+// is the segment's end less its start and `len2` its squared length, worked
+// out once per trace rather than once per sphere.
+bool sphere_near_segment(Vec3 centre, float radius, Vec3 start, Vec3 dir, float len2) {
     float u = len2 == 0.0f ? 0.0f : dot3(minus(centre, start), dir) / len2;
     u = std::clamp(u, 0.0f, 1.0f);
     const Vec3 near{start.x + dir.x * u, start.y + dir.y * u, start.z + dir.z * u};
@@ -130,6 +130,7 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
         see_through ? w.first_hit_through(start, end) : w.first_hit_from_cell(w.cell_of_point(start), start, end);
     if (level) best = *level;
     const Vec3 dir = minus(end, start);
+    const float len2 = dot3(dir, dir);
 
     ai::LevelWorldAccess own(refs);
     ai::WorldAccess& world = ai::world_access_of(refs, own);
@@ -151,20 +152,22 @@ float trace_segment(const ai::Drones& d, const ai::TickRefs& refs, Vec3 start, V
                 best = *t;
             return;
         }
-        if (sphere_near_segment(s.centre, s.radius, start, end))
+        if (sphere_near_segment(s.centre, s.radius, start, dir, len2))
             mesh_contact(w, s.id, s.matrix, see_through, start, end, best);
     });
 
     for (const objects::Door& door : d.doors.doors) {
         if (door.glist == 0 || (door.object_flags & NOT_SOLID) != 0) continue;
         const Vec3 centre = transform_point(door.transform, door.local_centre);
-        if (sphere_near_segment(centre, door.sph_r, start, end))
+        if (sphere_near_segment(centre, door.sph_r, start, dir, len2))
             mesh_contact(w, door.glist, door.transform, see_through, start, end, best);
     }
 
+    std::vector<ai::BodyBox> boxes;  // one buffer for every guard's boxes
     for (const ai::Drone& g : d.guards) {
         if (g.in_play != 1 || g.awake == 0 || g.dead != 0 || !(g.health > 0.0f)) continue;
-        for (const ai::BodyBox& box : refs.setup->body_boxes(g, refs)) {
+        refs.setup->body_boxes_into(g, refs, boxes);
+        for (const ai::BodyBox& box : boxes) {
             if (std::ranges::any_of(box.axes, [](Vec3 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }))
                 continue;
             if (const std::optional<float> t = segment_body_box_fraction(start, dir, box);

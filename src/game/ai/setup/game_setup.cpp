@@ -44,8 +44,14 @@ std::optional<Mat4> GameSetup::use_type_table(const Drone& guard, const TickRefs
 }
 
 std::vector<BodyBox> GameSetup::body_boxes(const Drone& guard, const TickRefs& refs) {
-    if (refs.pose_assets == nullptr) return {};
     std::vector<BodyBox> out;
+    GameSetup::body_boxes_into(guard, refs, out);
+    return out;
+}
+
+void GameSetup::body_boxes_into(const Drone& guard, const TickRefs& refs, std::vector<BodyBox>& out) {
+    out.clear();
+    if (refs.pose_assets == nullptr) return;
     for (const anim::HitVolume& v : hit_volumes(guard, *refs.pose_assets)) {
         const Mat4& m = v.matrix;
         out.push_back({.axes = {Vec3{m[0][0], m[0][1], m[0][2]}, Vec3{m[1][0], m[1][1], m[1][2]},
@@ -53,7 +59,6 @@ std::vector<BodyBox> GameSetup::body_boxes(const Drone& guard, const TickRefs& r
                        .centre = {m[3][0], m[3][1], m[3][2]},
                        .half = {v.size_x, v.size_y, v.depth}});
     }
-    return out;
 }
 
 std::optional<std::pair<float, float>> GameSetup::head_look_angles(const Drone& guard, const TickRefs& refs,

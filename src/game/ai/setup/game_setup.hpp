@@ -59,6 +59,7 @@ public:
     std::optional<Mat4> use_type_table(const Drone& guard, const TickRefs& refs, std::uint8_t part) override;
     // The hit volumes: axes their rows 0 to 2, centre row 3, half extents their three sizes.
     std::vector<BodyBox> body_boxes(const Drone& guard, const TickRefs& refs) override;
+    void body_boxes_into(const Drone& guard, const TickRefs& refs, std::vector<BodyBox>& out) override;
     std::optional<std::pair<float, float>> head_look_angles(const Drone& guard, const TickRefs& refs,
                                                             Vec3 point) override;
     // The attachment matrix of the held weapon's effect byte (0 when the byte is 0xFF).

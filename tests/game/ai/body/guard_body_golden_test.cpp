@@ -54,6 +54,10 @@ public:
         note(2);
         return GameSetup::body_boxes(g, refs);
     }
+    void body_boxes_into(const Drone& g, const TickRefs& refs, std::vector<BodyBox>& out) override {
+        note(2);
+        GameSetup::body_boxes_into(g, refs, out);
+    }
     std::optional<std::pair<float, float>> head_look_angles(const Drone& g, const TickRefs& refs, Vec3 point) override {
         note(3);
         return GameSetup::head_look_angles(g, refs, point);

@@ -92,6 +92,21 @@ TEST(PoseSeams, BodyBoxesAreTheHitVolumes) {
         EXPECT_EQ(boxes[i].centre, (Vec3{m[3][0], m[3][1], m[3][2]}));
         EXPECT_EQ(boxes[i].half, (Vec3{volumes[i].size_x, volumes[i].size_y, volumes[i].depth}));
     }
+    // Into a buffer still holding earlier boxes (the aim reuses one across
+    // guards): the same boxes with nothing left over, and none at all once
+    // the guard cannot be posed.
+    std::vector<BodyBox> buffer(boxes.size() + 3);
+    s.setup.body_boxes_into(g, s.refs, buffer);
+    ASSERT_EQ(buffer.size(), boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(buffer[i].axes, boxes[i].axes);
+        EXPECT_EQ(buffer[i].centre, boxes[i].centre);
+        EXPECT_EQ(buffer[i].half, boxes[i].half);
+    }
+    s.refs.pose_assets = nullptr;
+    s.setup.body_boxes_into(g, s.refs, buffer);
+    EXPECT_TRUE(buffer.empty());
+    s.refs.pose_assets = &s.k.assets;
 
     Drones d;
     d.guards.push_back(g);
