@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/world.hpp"
@@ -76,7 +77,9 @@ std::vector<Copter> Copter::build(std::span<const Placement> placements, std::sp
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         // A kind-0x2F placement with parameter 0 set is a path only.
-        if (p.kind() != KIND_COPTER || p.param(0) != 0) continue;
+        if (p.kind() != KIND_COPTER) continue;
+        const PlacementTags<10> tags(p);
+        if (tags[0] != 0) continue;
         Copter c;
         for (std::size_t j = paths.size(); j-- > 0;)
             if (paths[j].placement == i) {
@@ -85,11 +88,11 @@ std::vector<Copter> Copter::build(std::span<const Placement> placements, std::sp
             }
         c.placement = i;
         c.transform = placed_turn(p.angles, p.position);
-        c.script_ids = {p.param(4), p.param(5)};
-        c.wait_channel = static_cast<std::uint16_t>(p.param(6));
-        c.done_channel = static_cast<std::uint16_t>(p.param(7));
-        c.delay_channel = static_cast<std::uint16_t>(p.param(8));
-        c.delay = static_cast<std::uint16_t>(p.param(9));
+        c.script_ids = {tags[4], tags[5]};
+        c.wait_channel = static_cast<std::uint16_t>(tags[6]);
+        c.done_channel = static_cast<std::uint16_t>(tags[7]);
+        c.delay_channel = static_cast<std::uint16_t>(tags[8]);
+        c.delay = static_cast<std::uint16_t>(tags[9]);
         c.health = health_for(difficulty);
         out.push_back(std::move(c));
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/console_convert.hpp"
+#include "formats/level/placement_tags.hpp"
 
 namespace gw::objects {
 namespace {
@@ -86,23 +87,24 @@ Props Props::build(const Level& level) {
         const LevelEntity* entity = ref ? &level.parts[ref->part].entities[ref->entity] : nullptr;
         switch (p.kind()) {
             case PROP_KIND: {
+                const PlacementTags<7> tags(p);
                 Prop prop;
                 prop.placement = i;
                 prop.position = p.position;
                 if (entity && std::isfinite(entity->bounds_radius) && entity->bounds_radius > 0)
                     prop.radius = entity->bounds_radius;
                 prop.box = box;
-                prop.health = static_cast<float>(p.param(3));
-                prop.blast_strength = static_cast<float>(p.param(5)) * 0.01f;
+                prop.health = static_cast<float>(tags[3]);
+                prop.blast_strength = static_cast<float>(tags[5]) * 0.01f;
                 if (ref && ref->entity + 1 < level.parts[ref->part].entities.size())
                     prop.linked_id = static_cast<std::uint32_t>(level.parts[ref->part].entities[ref->entity + 1].id);
                 // Wraps like the console's 32-bit product.
-                prop.delay = static_cast<std::int32_t>(p.param(6) * static_cast<std::uint32_t>(-30));
-                prop.watch_channel = low_half(p.param(1));
-                if (const std::optional<std::uint32_t> mask = p.find_param(4); mask && *mask != 0)
+                prop.delay = static_cast<std::int32_t>(tags[6] * static_cast<std::uint32_t>(-30));
+                prop.watch_channel = low_half(tags[1]);
+                if (const std::optional<std::uint32_t> mask = tags.find(4); mask && *mask != 0)
                     prop.immune_mask = low_half(~*mask);
-                prop.channel = low_byte(p.param(0));
-                prop.blast_kind = low_byte(p.param(2));
+                prop.channel = low_byte(tags[0]);
+                prop.blast_kind = low_byte(tags[2]);
                 out.props.push_back(prop);
                 break;
             }
