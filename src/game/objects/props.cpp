@@ -54,22 +54,29 @@ Box placement_bounds(const Level& level, std::size_t part, const Placement& plac
     const std::optional<EntityRef> ref = level.entity_of_placement(part, placement);
     if (!ref) return {};
     const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
-    std::vector<Vec3> points;
+    const auto turn = [&placement] {
+        return placement_rotation(placement.kind(), (placement.kind_word & 0x8000) != 0, placement.angles,
+                                  placement.position, placement.orientation);
+    };
+    // The box opens on the first point turned and widens by every point in
+    // turn, the first again included, read in place rather than gathered.
     if (has_stored_box(e)) {
+        const Mat4 m = turn();
+        Box box{transform_point(m, e.box_min), transform_point(m, e.box_min)};
         for (float x : {e.box_min.x, e.box_max.x})
             for (float y : {e.box_min.y, e.box_max.y})
-                for (float z : {e.box_min.z, e.box_max.z}) points.push_back({x, y, z});
-    } else if (e.collision) {
-        // A mesh whose triangle ranges do not expand gives no points, hence the zero box.
-        if (auto tris = e.collision->triangle_points())
-            for (const TrianglePoints& t : *tris)
-                for (const Vec3f& p : t) points.push_back({p[0], p[1], p[2]});
+                for (float z : {e.box_min.z, e.box_max.z}) widen(box, transform_point(m, {x, y, z}));
+        return box;
     }
-    if (points.empty()) return {};
-    const Mat4 m = placement_rotation(placement.kind(), (placement.kind_word & 0x8000) != 0, placement.angles,
-                                      placement.position, placement.orientation);
-    Box box{transform_point(m, points[0]), transform_point(m, points[0])};
-    for (const Vec3& p : points) widen(box, transform_point(m, p));
+    if (!e.collision) return {};
+    // A mesh whose triangle ranges do not expand gives no points, hence the zero box.
+    const auto tris = e.collision->triangle_points();
+    if (!tris || tris->empty()) return {};
+    const Mat4 m = turn();
+    const Vec3f& first = tris->front()[0];
+    Box box{transform_point(m, {first[0], first[1], first[2]}), transform_point(m, {first[0], first[1], first[2]})};
+    for (const TrianglePoints& t : *tris)
+        for (const Vec3f& p : t) widen(box, transform_point(m, {p[0], p[1], p[2]}));
     return box;
 }
 
