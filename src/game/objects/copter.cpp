@@ -74,6 +74,12 @@ float Copter::health_for(std::uint32_t difficulty) {
 std::vector<Copter> Copter::build(std::span<const Placement> placements, std::span<const EnvPath> paths,
                                   std::uint32_t difficulty) {
     std::vector<Copter> out;
+    // EnvObjects::build lists at most one path per placement, in placement
+    // order; there the only path of a placement, so also its last, is found by
+    // halving. Paths in any other order are searched from the end.
+    const bool ascending = std::adjacent_find(paths.begin(), paths.end(), [](const EnvPath& a, const EnvPath& b) {
+                               return a.placement >= b.placement;
+                           }) == paths.end();
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         // A kind-0x2F placement with parameter 0 set is a path only.
@@ -81,11 +87,17 @@ std::vector<Copter> Copter::build(std::span<const Placement> placements, std::sp
         const PlacementTags<10> tags(p);
         if (tags[0] != 0) continue;
         Copter c;
-        for (std::size_t j = paths.size(); j-- > 0;)
-            if (paths[j].placement == i) {
-                c.path = j;
-                break;
-            }
+        if (ascending) {
+            const auto at = std::lower_bound(paths.begin(), paths.end(), i,
+                                             [](const EnvPath& e, std::size_t v) { return e.placement < v; });
+            if (at != paths.end() && at->placement == i) c.path = static_cast<std::size_t>(at - paths.begin());
+        } else {
+            for (std::size_t j = paths.size(); j-- > 0;)
+                if (paths[j].placement == i) {
+                    c.path = j;
+                    break;
+                }
+        }
         c.placement = i;
         c.transform = placed_turn(p.angles, p.position);
         c.script_ids = {tags[4], tags[5]};

@@ -28,46 +28,45 @@ bool in_box(const Vec3& p, const Vec3& min, const Vec3& max) {
     return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
 
-// The volumes holding a point, found without a test of every volume: the
-// volumes ordered by min.x, in blocks that know their largest max.x. It only
-// compares, so every volume in_box accepts is visited: its min.x is at most
-// p.x, which puts it in the ordered prefix, and its max.x, so also its block's
-// largest, is at least p.x. A volume with a NaN x bound holds no point and is
-// left out.
+// The volumes holding a point, visited in index order, as a scan of every
+// volume meets them, but skipping whole blocks of volumes at a time: each
+// block of consecutive volumes keeps the box around all of them, and a
+// volume holds only points inside its block's box (in_box only compares). A
+// volume with a NaN bound holds no point and is left out.
 class VolumeIndex {
 public:
     struct Holding {
-        std::optional<std::size_t> first;  // the lowest index, as a scan in order meets it first
-        std::size_t count = 0;
+        std::optional<std::size_t> first;  // the lowest index holding the point
+        std::size_t count = 0;             // how many hold it, counted up to the asked limit
     };
 
     explicit VolumeIndex(const std::vector<Volume>& volumes) {
         order_.reserve(volumes.size());
         for (std::size_t i = 0; i < volumes.size(); ++i)
-            if (!std::isnan(volumes[i].min.x) && !std::isnan(volumes[i].max.x)) order_.push_back({volumes[i].min.x, i});
-        std::sort(order_.begin(), order_.end());
-        block_max_.reserve(order_.size() / BLOCK + 1);
+            if (!has_nan(volumes[i].min) && !has_nan(volumes[i].max)) order_.push_back(i);
         for (std::size_t i = 0; i < order_.size(); ++i) {
-            const float m = volumes[order_[i].second].max.x;
-            if (i % BLOCK == 0)
-                block_max_.push_back(m);
-            else
-                block_max_.back() = std::max(block_max_.back(), m);
+            const Volume& v = volumes[order_[i]];
+            if (i % BLOCK == 0) {
+                blocks_.push_back({v.min, v.max});
+                continue;
+            }
+            Block& b = blocks_.back();
+            b.min = {std::min(b.min.x, v.min.x), std::min(b.min.y, v.min.y), std::min(b.min.z, v.min.z)};
+            b.max = {std::max(b.max.x, v.max.x), std::max(b.max.y, v.max.y), std::max(b.max.z, v.max.z)};
         }
     }
 
-    Holding holding(const std::vector<Volume>& volumes, const Vec3& p) const {
+    // Stops at `limit` holders: the first is all a current needs, and a
+    // second is all a body needs to count as in two or more.
+    Holding holding(const std::vector<Volume>& volumes, const Vec3& p, std::size_t limit) const {
         Holding h;
-        const std::size_t k = static_cast<std::size_t>(
-            std::partition_point(order_.begin(), order_.end(), [&p](const auto& e) { return e.first <= p.x; }) -
-            order_.begin());
-        for (std::size_t b = 0; b * BLOCK < k; ++b) {
-            if (!(block_max_[b] >= p.x)) continue;
-            for (std::size_t i = b * BLOCK; i < std::min(k, (b + 1) * BLOCK); ++i) {
-                const std::size_t v = order_[i].second;
-                if (!in_box(p, volumes[v].min, volumes[v].max)) continue;
-                if (!h.first || v < *h.first) h.first = v;
-                ++h.count;
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            if (!in_box(p, blocks_[b].min, blocks_[b].max)) continue;
+            for (std::size_t i = b * BLOCK; i < std::min(order_.size(), (b + 1) * BLOCK); ++i) {
+                const Volume& v = volumes[order_[i]];
+                if (!in_box(p, v.min, v.max)) continue;
+                if (!h.first) h.first = order_[i];
+                if (++h.count == limit) return h;
             }
         }
         return h;
@@ -75,8 +74,12 @@ public:
 
 private:
     static constexpr std::size_t BLOCK = 8;
-    std::vector<std::pair<float, std::size_t>> order_;  // (min.x, volume)
-    std::vector<float> block_max_;
+    struct Block {
+        Vec3 min, max;
+    };
+    static bool has_nan(const Vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+    std::vector<std::size_t> order_;  // the volumes without a NaN bound, in index order
+    std::vector<Block> blocks_;
 };
 
 // Parameters 0 and 3 are signed in the level data, like kind 228's value.
@@ -164,7 +167,7 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
     const VolumeIndex volume_index(out.volumes);
     for (const std::size_t at : current_at) {
         const Placement& placement = placements[at];
-        const std::optional<std::size_t> holder = volume_index.holding(out.volumes, placement.position).first;
+        const std::optional<std::size_t> holder = volume_index.holding(out.volumes, placement.position, 1).first;
         if (!holder || out.volumes[*holder].has_current != 0) continue;
         Volume* const volume = &out.volumes[*holder];
         const Placement& pool = placements[volume->cell];
@@ -249,7 +252,7 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
             }
             if (at.candidates >= 2) ++out.multi_volume_count;
         } else {
-            const VolumeIndex::Holding holding = volume_index.holding(out.volumes, centre);
+            const VolumeIndex::Holding holding = volume_index.holding(out.volumes, centre, 2);
             if (holding.first) volume = &out.volumes[*holding.first];
             if (holding.count >= 2) ++out.multi_volume_count;
         }
