@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/world.hpp"
@@ -73,23 +74,37 @@ float Copter::health_for(std::uint32_t difficulty) {
 std::vector<Copter> Copter::build(std::span<const Placement> placements, std::span<const EnvPath> paths,
                                   std::uint32_t difficulty) {
     std::vector<Copter> out;
+    // EnvObjects::build lists at most one path per placement, in placement
+    // order; there the only path of a placement, so also its last, is found by
+    // halving. Paths in any other order are searched from the end.
+    const bool ascending = std::adjacent_find(paths.begin(), paths.end(), [](const EnvPath& a, const EnvPath& b) {
+                               return a.placement >= b.placement;
+                           }) == paths.end();
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         // A kind-0x2F placement with parameter 0 set is a path only.
-        if (p.kind() != KIND_COPTER || p.param(0) != 0) continue;
+        if (p.kind() != KIND_COPTER) continue;
+        const PlacementTags<10> tags(p);
+        if (tags[0] != 0) continue;
         Copter c;
-        for (std::size_t j = paths.size(); j-- > 0;)
-            if (paths[j].placement == i) {
-                c.path = j;
-                break;
-            }
+        if (ascending) {
+            const auto at = std::lower_bound(paths.begin(), paths.end(), i,
+                                             [](const EnvPath& e, std::size_t v) { return e.placement < v; });
+            if (at != paths.end() && at->placement == i) c.path = static_cast<std::size_t>(at - paths.begin());
+        } else {
+            for (std::size_t j = paths.size(); j-- > 0;)
+                if (paths[j].placement == i) {
+                    c.path = j;
+                    break;
+                }
+        }
         c.placement = i;
         c.transform = placed_turn(p.angles, p.position);
-        c.script_ids = {p.param(4), p.param(5)};
-        c.wait_channel = static_cast<std::uint16_t>(p.param(6));
-        c.done_channel = static_cast<std::uint16_t>(p.param(7));
-        c.delay_channel = static_cast<std::uint16_t>(p.param(8));
-        c.delay = static_cast<std::uint16_t>(p.param(9));
+        c.script_ids = {tags[4], tags[5]};
+        c.wait_channel = static_cast<std::uint16_t>(tags[6]);
+        c.done_channel = static_cast<std::uint16_t>(tags[7]);
+        c.delay_channel = static_cast<std::uint16_t>(tags[8]);
+        c.delay = static_cast<std::uint16_t>(tags[9]);
         c.health = health_for(difficulty);
         out.push_back(std::move(c));
     }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "formats/level/placement_tags.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/capsule_push.hpp"
@@ -93,20 +94,21 @@ Doors Doors::build(std::span<const Placement> placements, std::span<const std::v
     for (std::size_t index = 0; index < placements.size(); ++index) {
         const Placement& p = placements[index];
         if (!is_door(p)) continue;
+        const PlacementTags<12> tags(p);
         Door d;
         d.placement = index;
-        auto low16 = [&](std::uint32_t tag) { return static_cast<std::uint16_t>(p.param(tag) & 0xFFFF); };
+        auto low16 = [&](std::size_t tag) { return static_cast<std::uint16_t>(tags[tag] & 0xFFFF); };
         d.kind = low16(0);
         d.grp = low16(1);
         d.ch_open = low16(2);
         d.ch_lock = low16(3);
-        d.near_open = p.param(4) != 0;
+        d.near_open = tags[4] != 0;
         d.snd_open = low16(5);
         d.snd_close = low16(6);
         d.snd_locked = low16(7);
-        d.flags = static_cast<std::uint16_t>((p.param(8) | p.param(9)) & 0xFFFF);
-        d.appr = static_cast<std::uint8_t>(p.param(10) & 0xFF);
-        d.locked = static_cast<std::uint8_t>(p.param(11) & 0xFF);
+        d.flags = static_cast<std::uint16_t>((tags[8] | tags[9]) & 0xFFFF);
+        d.appr = static_cast<std::uint8_t>(tags[10] & 0xFF);
+        d.locked = static_cast<std::uint8_t>(tags[11] & 0xFF);
 
         const std::uint16_t declared = static_cast<std::uint16_t>(p.key_path_word & 0xFFFF);
         const std::uint16_t frames = static_cast<std::uint16_t>(p.key_path_word >> 16);

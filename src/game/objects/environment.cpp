@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 
 namespace gw::objects {
@@ -62,19 +63,20 @@ EnvObjects EnvObjects::build(std::span<const Placement> placements,
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         if (p.kind() != KIND_ENV_PATH) continue;
+        const PlacementTags<11> tags(p);
         EnvPath e;
         const auto k = static_cast<std::uint16_t>(p.key_path_word & 0xFFFFu);
-        const std::uint32_t tag10 = p.param(10);
+        const std::uint32_t tag10 = tags[10];
         const std::uint32_t rate = tag10 != 0 ? tag10 : p.key_path_word >> 16;
         const std::size_t block = p.key_path_index & 0xFFFFu;
         if (k != 0 && block < key_path_blocks.size()) e.keys = KeyPath::read_keys(key_path_blocks[block]);
         e.placement = i;
         e.speed = env_path_speed(k, rate);
         e.last_key = static_cast<std::uint16_t>(k - 1);
-        e.tag1 = static_cast<std::uint16_t>(p.param(1));
-        e.start_key = std::min(static_cast<std::uint16_t>(p.param(3)), e.last_key);
-        e.tag2 = static_cast<std::uint16_t>(p.param(2));
-        e.tag0 = static_cast<std::uint16_t>(p.param(0));
+        e.tag1 = static_cast<std::uint16_t>(tags[1]);
+        e.start_key = std::min(static_cast<std::uint16_t>(tags[3]), e.last_key);
+        e.tag2 = static_cast<std::uint16_t>(tags[2]);
+        e.tag0 = static_cast<std::uint16_t>(tags[0]);
         out.paths.push_back(std::move(e));
     }
     return out;

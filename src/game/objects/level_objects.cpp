@@ -1,9 +1,11 @@
 #include "game/objects/level_objects.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/script_ops.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
@@ -59,8 +61,8 @@ void marker_points(Drones& drones, std::span<const Placement> p0) {
     drones.marker_points.clear();
     for (const Placement& p : p0) {
         if (p.kind() != KIND_MARKER) continue;
-        drones.marker_points.push_back(
-            {p.position, p.angles.y, static_cast<float>(p.param(1)), p.param(2), low16(p.param(0))});
+        const PlacementTags<3> t(p);
+        drones.marker_points.push_back({p.position, p.angles.y, static_cast<float>(t[1]), t[2], low16(t[0])});
     }
 }
 
@@ -170,18 +172,19 @@ void script_markers(Drones& drones, std::span<const Placement> p) {
     for (std::size_t i = 0; i < p.size(); ++i) {
         const Placement& s = p[i];
         if (s.kind() != KIND_SCRIPT_MARKER) continue;
+        const PlacementTags<12> t(s);
         ScriptMarker m;
         m.placement_index = i;
         m.transform = placed_turn(s.angles, s.position);
-        m.tags_8_to_11 = {s.param(8), s.param(9), s.param(10), s.param(11)};
-        m.delay = static_cast<float>(static_cast<std::int32_t>(s.param(3)));
-        m.tag0 = s.param(0);
-        m.miss_model = s.param(1);
-        m.hit_model = s.param(2);
-        m.target_channel = low16(s.param(4));
-        m.miss_channel = low16(s.param(5));
-        m.hit_channel = low16(s.param(6));
-        m.start_channel = low16(s.param(7));
+        m.tags_8_to_11 = {t[8], t[9], t[10], t[11]};
+        m.delay = static_cast<float>(static_cast<std::int32_t>(t[3]));
+        m.tag0 = t[0];
+        m.miss_model = t[1];
+        m.hit_model = t[2];
+        m.target_channel = low16(t[4]);
+        m.miss_channel = low16(t[5]);
+        m.hit_channel = low16(t[6]);
+        m.start_channel = low16(t[7]);
         drones.script_markers.push_back(m);
     }
 }
@@ -240,7 +243,8 @@ void spawners(Drones& drones, std::span<const Placement> p, const LevelObjectCon
     drones.guard_clones.clear();
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].kind() != KIND_SPAWNER) continue;
-        const std::uint32_t mode = p[i].param(0), group_id = p[i].param(1);
+        const PlacementTags<2> t(p[i]);
+        const std::uint32_t mode = t[0], group_id = t[1];
         if (mode < 2 || group_id == 0) continue;
         if (!c.spawner_from_placement) continue;
         std::vector<std::uint64_t> candidates;
@@ -272,7 +276,15 @@ CharacterInstance placed_character(std::uint64_t index, std::uint32_t model_id, 
 std::map<std::uint32_t, ObjectBox> build_object_boxes(const Level& level, std::span<const std::uint32_t> models) {
     std::map<std::uint32_t, ObjectBox> boxes;
     if (level.cutscene_scripts.empty()) return boxes;
+    // Many script objects share a model, and a model's second pass adds nothing:
+    // each box depends only on the entity its op names, so every name the first
+    // pass met is either in the map or names no entity (or an empty one) again.
+    // Decoding the model's streams once is therefore enough.
+    std::vector<std::uint32_t> seen;
     for (const std::uint32_t model : models) {
+        const auto at = std::lower_bound(seen.begin(), seen.end(), model);
+        if (at != seen.end() && *at == model) continue;
+        seen.insert(at, model);
         const auto script = level.cutscene_scripts.find(model);
         if (script == level.cutscene_scripts.end()) continue;
         for (const NisStream& stream : script->second.streams) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
@@ -42,16 +43,18 @@ ScriptObjects build_script_objects(std::span<const Placement> placements, const 
     ScriptObjects out;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
-        if (p.kind() != KIND_SCRIPT_OBJECT || p.param(0) < SCRIPT_MODEL_FLOOR) continue;
+        if (p.kind() != KIND_SCRIPT_OBJECT) continue;
+        const PlacementTags<5> tags(p);
+        if (tags[0] < SCRIPT_MODEL_FLOOR) continue;
         const auto found = resolve_entity(level, primary_part, p);
         const SphereMarker sphere = placement_sphere(found, p);
         ScriptObject o;
         o.placement = i;
-        o.tag1 = static_cast<std::uint16_t>(p.param(1));
-        o.tag2 = static_cast<std::uint16_t>(p.param(2));
-        o.tag3 = static_cast<std::uint16_t>(p.param(3));
-        o.tag4 = static_cast<std::uint16_t>(p.param(4));
-        o.model_id = p.param(0);
+        o.tag1 = static_cast<std::uint16_t>(tags[1]);
+        o.tag2 = static_cast<std::uint16_t>(tags[2]);
+        o.tag3 = static_cast<std::uint16_t>(tags[3]);
+        o.tag4 = static_cast<std::uint16_t>(tags[4]);
+        o.model_id = tags[0];
         o.centre = sphere.centre;
         out.objects.push_back(o);
         out.spheres.push_back({sphere.centre, std::max(sphere.radius, 1.0f)});
@@ -65,18 +68,19 @@ Locks build_locks(std::span<const Placement> placements, std::uint32_t difficult
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         if (p.kind() != KIND_LOCK) continue;
+        const PlacementTags<7> tags(p);
         const SphereMarker sphere = placement_sphere(resolve_entity(level, primary_part, p), p);
         const Mat4 m = placed_turn(p.angles, {});
         Lock l;
         l.placement = i;
         l.centre = sphere.centre;
         l.radius = sphere.radius;
-        l.pair = sound_half(p.param(4)) << 16 | sound_half(p.param(3));
+        l.pair = sound_half(tags[4]) << 16 | sound_half(tags[3]);
         l.facing = {m[2][0], m[2][1], m[2][2]};
-        l.channel = static_cast<std::uint16_t>(p.param(5));
-        l.lock_kind = static_cast<std::uint16_t>(p.param(0));
-        l.key = static_cast<std::uint16_t>(p.param(1));
-        l.flag6 = p.param(6) != 0;
+        l.channel = static_cast<std::uint16_t>(tags[5]);
+        l.lock_kind = static_cast<std::uint16_t>(tags[0]);
+        l.key = static_cast<std::uint16_t>(tags[1]);
+        l.flag6 = tags[6] != 0;
         l.unlocked = l.flag6 && difficulty == 1;
         l.opened = l.unlocked;
         out.locks.push_back(std::move(l));

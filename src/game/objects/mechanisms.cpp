@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/drones.hpp"
 #include "game/objects/placed_turns.hpp"
@@ -76,6 +77,7 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                 break;
             }
             case KIND_MARKED: {
+                const PlacementTags<4> tags(p);
                 MarkedObject o;
                 o.transform = placed_turn(p.angles, p.position);
                 o.centre = p.position;
@@ -84,12 +86,12 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                     o.base_flags = found->entity->flags;
                     o.model_id = marked_model_id(level, primary_part, p, *found->entity);
                 }
-                o.flags = o.base_flags | (p.param(0) != 0 ? MARKED_SHOWN : 0u);
-                o.channel_a = static_cast<std::uint16_t>(p.param(0));
-                o.channel_b = static_cast<std::uint16_t>(p.param(1));
-                o.range = static_cast<std::uint16_t>(p.param(2));
+                o.flags = o.base_flags | (tags[0] != 0 ? MARKED_SHOWN : 0u);
+                o.channel_a = static_cast<std::uint16_t>(tags[0]);
+                o.channel_b = static_cast<std::uint16_t>(tags[1]);
+                o.range = static_cast<std::uint16_t>(tags[2]);
                 o.index = static_cast<std::uint16_t>(out.marked.size());
-                o.mode = static_cast<std::uint8_t>(p.param(3));
+                o.mode = static_cast<std::uint8_t>(tags[3]);
                 out.marked.push_back(o);
                 break;
             }
@@ -104,12 +106,13 @@ Mechanisms build_mechanisms(std::span<const Placement> placements,
                 break;
             }
             case KIND_RULE: {
-                if (p.params.empty() || p.param(0) == 0 || p.param(2) == RULE_NO_TARGET) break;
+                const PlacementTags<4> tags(p);
+                if (p.params.empty() || tags[0] == 0 || tags[2] == RULE_NO_TARGET) break;
                 ChannelRule r;
-                r.target = p.param(2);
-                r.trigger = static_cast<std::uint16_t>(p.param(0));
-                r.stop = static_cast<std::uint16_t>(p.param(1));
-                r.latch = static_cast<std::uint8_t>(p.param(3));
+                r.target = tags[2];
+                r.trigger = static_cast<std::uint16_t>(tags[0]);
+                r.stop = static_cast<std::uint16_t>(tags[1]);
+                r.latch = static_cast<std::uint8_t>(tags[3]);
                 out.rules.push_back(r);
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
@@ -99,16 +100,17 @@ PathMovers build_path_movers(std::span<const Placement> placements,
         PathObject o;
         o.keys = path_keys(key_path_blocks[item]);
         if (o.keys.keys.empty()) continue;
+        const PlacementTags<7> tags(p);
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(c, o.keys.keys.size()));
         const auto last = static_cast<std::uint16_t>(n - 1);
-        o.smooth = p.param(6) != 0;
+        o.smooth = tags[6] != 0;
         o.placement = i;
         o.transform = o.keys.sample(0, last, 0.0f, o.smooth).value_or(identity());
         const std::uint32_t rate_bits = p.key_path_word >> 16;
         o.rate = rate_bits != 0 ? rate_bits : DEFAULT_RATE;
         const float t = static_cast<float>(last) / static_cast<float>(o.rate);
         if (t > 0.0f) {
-            const float x = static_cast<float>(p.param(5)) / t;
+            const float x = static_cast<float>(tags[5]) / t;
             o.stop_time = static_cast<float>(saturating_truncate(x)) * t;
         }
         if (const auto found = resolve_entity(level, primary_part, p)) {
@@ -116,11 +118,11 @@ PathMovers build_path_movers(std::span<const Placement> placements,
             o.centre = found->entity->bounds_centre;
             o.radius = found->entity->bounds_radius;
         }
-        o.channel = static_cast<std::uint16_t>(p.param(3));
-        o.state = static_cast<std::uint16_t>(p.param(0));
-        o.flags = static_cast<std::uint16_t>(p.param(2));
-        o.tag1 = static_cast<std::uint16_t>(p.param(1));
-        const std::uint32_t sound = p.param(4);
+        o.channel = static_cast<std::uint16_t>(tags[3]);
+        o.state = static_cast<std::uint16_t>(tags[0]);
+        o.flags = static_cast<std::uint16_t>(tags[2]);
+        o.tag1 = static_cast<std::uint16_t>(tags[1]);
+        const std::uint32_t sound = tags[4];
         o.start_sound = sound != 0 ? static_cast<std::uint16_t>(sound) : NO_START_SOUND;
         out.movers.push_back(std::move(o));
     }
@@ -133,6 +135,7 @@ PathRotators build_path_rotators(std::span<const Placement> placements,
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         if (!is_rotator_kind(p.kind_word)) continue;
+        const PlacementTags<9> tags(p);
         PathRotator r;
         r.placement = i;
         const auto c = static_cast<std::uint16_t>(p.key_path_word & 0xFFFF);
@@ -141,21 +144,21 @@ PathRotators build_path_rotators(std::span<const Placement> placements,
         if (rate != 0) r.advance = static_cast<float>(r.last_key) * TICK * (60.0f / static_cast<float>(rate));
         const std::size_t item = p.key_path_index & 0xFFFF;
         if (item < key_path_blocks.size()) r.keys = path_keys(key_path_blocks[item]);
-        const float h = static_cast<float>(p.param(1)) * HALF_DEGREE;
+        const float h = static_cast<float>(tags[1]) * HALF_DEGREE;
         r.cone_cos = console_sin(h + QUARTER_TURN);
         r.cone_sin = console_sin(h);
         r.transform = placed_turn(p.angles, p.position);
         r.rotation = matrix_to_quat(r.transform);
         r.position = p.position;
-        r.beam_length = static_cast<float>(static_cast<std::int32_t>(p.param(2)));
+        r.beam_length = static_cast<float>(static_cast<std::int32_t>(tags[2]));
         r.beam_reach = r.beam_length;
-        r.alarm_channel = static_cast<std::uint16_t>(p.param(3));
-        r.disable_channel = static_cast<std::uint16_t>(p.param(4));
-        r.group = static_cast<std::uint8_t>(p.param(6) & 0xFF);
-        r.is_camera = (p.param(5) & 0xFF) == 0;
-        r.beam_mode = p.param(0);
-        r.tag7 = p.param(7);
-        r.channel = static_cast<std::uint16_t>(p.param(8));
+        r.alarm_channel = static_cast<std::uint16_t>(tags[3]);
+        r.disable_channel = static_cast<std::uint16_t>(tags[4]);
+        r.group = static_cast<std::uint8_t>(tags[6] & 0xFF);
+        r.is_camera = (tags[5] & 0xFF) == 0;
+        r.beam_mode = tags[0];
+        r.tag7 = tags[7];
+        r.channel = static_cast<std::uint16_t>(tags[8]);
         out.rotators.push_back(std::move(r));
     }
     return out;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/console_convert.hpp"
+#include "formats/level/placement_tags.hpp"
 
 namespace gw::objects {
 namespace {
@@ -53,22 +54,29 @@ Box placement_bounds(const Level& level, std::size_t part, const Placement& plac
     const std::optional<EntityRef> ref = level.entity_of_placement(part, placement);
     if (!ref) return {};
     const LevelEntity& e = level.parts[ref->part].entities[ref->entity];
-    std::vector<Vec3> points;
+    const auto turn = [&placement] {
+        return placement_rotation(placement.kind(), (placement.kind_word & 0x8000) != 0, placement.angles,
+                                  placement.position, placement.orientation);
+    };
+    // The box opens on the first point turned and widens by every point in
+    // turn, the first again included, read in place rather than gathered.
     if (has_stored_box(e)) {
+        const Mat4 m = turn();
+        Box box{transform_point(m, e.box_min), transform_point(m, e.box_min)};
         for (float x : {e.box_min.x, e.box_max.x})
             for (float y : {e.box_min.y, e.box_max.y})
-                for (float z : {e.box_min.z, e.box_max.z}) points.push_back({x, y, z});
-    } else if (e.collision) {
-        // A mesh whose triangle ranges do not expand gives no points, hence the zero box.
-        if (auto tris = e.collision->triangle_points())
-            for (const TrianglePoints& t : *tris)
-                for (const Vec3f& p : t) points.push_back({p[0], p[1], p[2]});
+                for (float z : {e.box_min.z, e.box_max.z}) widen(box, transform_point(m, {x, y, z}));
+        return box;
     }
-    if (points.empty()) return {};
-    const Mat4 m = placement_rotation(placement.kind(), (placement.kind_word & 0x8000) != 0, placement.angles,
-                                      placement.position, placement.orientation);
-    Box box{transform_point(m, points[0]), transform_point(m, points[0])};
-    for (const Vec3& p : points) widen(box, transform_point(m, p));
+    if (!e.collision) return {};
+    // A mesh whose triangle ranges do not expand gives no points, hence the zero box.
+    const auto tris = e.collision->triangle_points();
+    if (!tris || tris->empty()) return {};
+    const Mat4 m = turn();
+    const Vec3f& first = tris->front()[0];
+    Box box{transform_point(m, {first[0], first[1], first[2]}), transform_point(m, {first[0], first[1], first[2]})};
+    for (const TrianglePoints& t : *tris)
+        for (const Vec3f& p : t) widen(box, transform_point(m, {p[0], p[1], p[2]}));
     return box;
 }
 
@@ -86,23 +94,24 @@ Props Props::build(const Level& level) {
         const LevelEntity* entity = ref ? &level.parts[ref->part].entities[ref->entity] : nullptr;
         switch (p.kind()) {
             case PROP_KIND: {
+                const PlacementTags<7> tags(p);
                 Prop prop;
                 prop.placement = i;
                 prop.position = p.position;
                 if (entity && std::isfinite(entity->bounds_radius) && entity->bounds_radius > 0)
                     prop.radius = entity->bounds_radius;
                 prop.box = box;
-                prop.health = static_cast<float>(p.param(3));
-                prop.blast_strength = static_cast<float>(p.param(5)) * 0.01f;
+                prop.health = static_cast<float>(tags[3]);
+                prop.blast_strength = static_cast<float>(tags[5]) * 0.01f;
                 if (ref && ref->entity + 1 < level.parts[ref->part].entities.size())
                     prop.linked_id = static_cast<std::uint32_t>(level.parts[ref->part].entities[ref->entity + 1].id);
                 // Wraps like the console's 32-bit product.
-                prop.delay = static_cast<std::int32_t>(p.param(6) * static_cast<std::uint32_t>(-30));
-                prop.watch_channel = low_half(p.param(1));
-                if (const std::optional<std::uint32_t> mask = p.find_param(4); mask && *mask != 0)
+                prop.delay = static_cast<std::int32_t>(tags[6] * static_cast<std::uint32_t>(-30));
+                prop.watch_channel = low_half(tags[1]);
+                if (const std::optional<std::uint32_t> mask = tags.find(4); mask && *mask != 0)
                     prop.immune_mask = low_half(~*mask);
-                prop.channel = low_byte(p.param(0));
-                prop.blast_kind = low_byte(p.param(2));
+                prop.channel = low_byte(tags[0]);
+                prop.blast_kind = low_byte(tags[2]);
                 out.props.push_back(prop);
                 break;
             }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
+#include "formats/level/placement_tags.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/world.hpp"
@@ -109,8 +111,14 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
     Searchlights out;
     const std::vector<std::uint64_t> indices = searchlight_placement_indices(placements);
     out.lights.reserve(indices.size());
+    // The lights built so far that have a finite x, ordered by that x, and the
+    // ones near the current placement, for the grouping below.
+    std::vector<std::pair<float, std::uint64_t>> by_x;
+    by_x.reserve(indices.size());
+    std::vector<std::uint64_t> near;
     for (const std::uint64_t index : indices) {
         const Placement& p = placements[index];
+        const PlacementTags<6> tags(p);
         rng.step();
         const std::uint32_t y = rng.b & 0xFFFFu;
 
@@ -119,7 +127,7 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
         s.transform = placed_turn(p.angles, p.position);
         s.position = p.position;
         s.yaw_centre = p.angles.y;
-        std::tie(s.amplitude, s.pitch_centre) = sweep_limits(p.param(4), p.param(5));
+        std::tie(s.amplitude, s.pitch_centre) = sweep_limits(tags[4], tags[5]);
         s.sweep_time = static_cast<float>((y * SWEEP_PHASES) >> 16);
         s.yaw = p.angles.y;
         if (const auto found = resolve_entity(level, primary_part, p)) {
@@ -129,18 +137,36 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
             s.lamp_radius = found->entity->bounds_radius;
         }
         s.base_position = p.position;
-        s.role = low_byte(p.param(0));
-        s.on_channel = low_byte(p.param(1));
-        s.off_channel = low_byte(p.param(2));
-        s.alarm_channel = low_byte(p.param(3));
-        const std::optional<std::uint32_t> on = p.find_param(1);
+        s.role = low_byte(tags[0]);
+        s.on_channel = low_byte(tags[1]);
+        s.off_channel = low_byte(tags[2]);
+        s.alarm_channel = low_byte(tags[3]);
+        const std::optional<std::uint32_t> on = tags.find(1);
         s.state = on && *on != 0 ? SEARCHLIGHT_OFF : SEARCHLIGHT_SWEEPING;
         s.visible = s.role < SEARCHLIGHT_SPOT;
 
         // A part with a role past the glare has no slot: it is neither linked
         // nor hidden, since without a slot the on channel could never show it again.
+        //
+        // Only the lights whose x rounds to within 4 of the placement's are
+        // visited, from the last as before. The others cannot be in reach: their
+        // d.x is at least 4 in size, or infinite, or NaN (a light with a NaN or
+        // infinite x, and every light when the placement's own x is one, fails
+        // the test on its own). The sum (x² + y²) + z², rounded at each step,
+        // never drops below its rounded first term, so it is at least 16 or NaN
+        // and fails the test too. Rounding keeps the order, so d.x grows with
+        // the other light's x: the lights with |d.x| < 4 are one run of by_x.
         const std::uint64_t self = out.lights.size();
-        for (std::size_t j = out.lights.size(); j-- > 0;) {
+        near.clear();
+        if (std::isfinite(p.position.x)) {
+            const float x = p.position.x;
+            const auto lo =
+                std::partition_point(by_x.begin(), by_x.end(), [x](const auto& e) { return e.first - x <= -4.0f; });
+            const auto hi = std::partition_point(lo, by_x.end(), [x](const auto& e) { return e.first - x < 4.0f; });
+            for (auto e = lo; e != hi; ++e) near.push_back(e->second);
+            std::sort(near.begin(), near.end(), std::greater<>());
+        }
+        for (const std::uint64_t j : near) {
             Searchlight& other = out.lights[j];
             const Vec3 d = sub(other.position, p.position);
             if (!(dot(d, d) < GROUP_DISTANCE2)) continue;
@@ -160,6 +186,10 @@ Searchlights Searchlights::build(std::span<const Placement> placements, Rng& rng
             s.position = add(s.position, {SPOT_PARK, SPOT_PARK, SPOT_PARK});
             s.visible = false;
             s.transform = placed_turn_zyx(p.angles, s.position);
+        }
+        if (std::isfinite(s.position.x)) {
+            const std::pair<float, std::uint64_t> e{s.position.x, self};
+            by_x.insert(std::upper_bound(by_x.begin(), by_x.end(), e), e);
         }
         out.lights.push_back(s);
     }

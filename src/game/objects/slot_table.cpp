@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 
 namespace gw::objects {
@@ -104,18 +105,19 @@ SlotTable build_slot_table(std::span<const Placement> placements) {
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         if (p.kind() != KIND_SLOT) continue;
-        const std::uint32_t index = p.param(0) & 0xFFFFu;
+        const PlacementTags<5> tags(p);
+        const std::uint32_t index = tags[0] & 0xFFFFu;
         if (index >= SlotTable::SLOT_COUNT) continue;
         Slot& s = table.slots[index];
         const auto link = static_cast<std::uint32_t>(i + 1);
-        if ((p.param(1) & 0xFFu) != 0) {
+        if ((tags[1] & 0xFFu) != 0) {
             s.second = link;
-            s.reload = static_cast<std::uint16_t>(p.param(3));
-            s.range = slot_range_ticks(p.param(2));
+            s.reload = static_cast<std::uint16_t>(tags[3]);
+            s.range = slot_range_ticks(tags[2]);
         } else {
             s.first = link;
         }
-        s.key = static_cast<std::uint8_t>(p.param(4));
+        s.key = static_cast<std::uint8_t>(tags[4]);
         s.wait_ticks = 0;
         s.delay = 0;
         s.pulse = 0;

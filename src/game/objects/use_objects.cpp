@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
@@ -80,27 +81,29 @@ UseObjects build_use_object_lists(std::span<const Placement> placements) {
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];
         if (p.kind() == KIND_USE_OBJECT) {
+            const PlacementTags<4> tags(p);
             UseObject o;
             o.position = p.position;
             o.centre = p.position;
             o.transform = placed_turn(p.angles, p.position);
             o.pick_transform = o.transform;
-            o.message = low16(p.param(0));
-            o.shootable = p.param(3) != 0;
-            o.channel = low8(p.param(1));
-            o.usable = low8(p.param(2));
+            o.message = low16(tags[0]);
+            o.shootable = tags[3] != 0;
+            o.channel = low8(tags[1]);
+            o.usable = low8(tags[2]);
             out.use_objects.push_back(o);
         } else if (p.kind() == KIND_SWITCH) {
+            const PlacementTags<7> tags(p);
             UseSwitch s;
             s.placement = i;
             s.position = p.position;
-            s.channel = low8(p.param(0));
-            s.disable_channel = low8(p.param(5));
-            s.rest_value = low8(p.param(3));
+            s.channel = low8(tags[0]);
+            s.disable_channel = low8(tags[5]);
+            s.rest_value = low8(tags[3]);
             s.last_value = s.rest_value;
-            s.once = p.param(4) != 0;
-            s.hold_time = low16(p.param(2));
-            s.slot = p.param(6);
+            s.once = tags[4] != 0;
+            s.hold_time = low16(tags[2]);
+            s.slot = tags[6];
             out.switches.push_back(s);
         }
     }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "formats/level/placement_tags.hpp"
 #include "game/objects/placed_turns.hpp"
 
 namespace gw::objects {
@@ -61,14 +62,15 @@ FxEmitter placement_emitter(std::uint64_t index, const Placement& pl, const Effe
     e.matrix = placed_turn(pl.angles, pl.position);
     e.position = pl.position;
     e.angles = pl.angles;
-    e.def_id = pl.param(0);
-    const std::uint32_t p1 = pl.param(1);
+    const PlacementTags<6> t(pl);
+    e.def_id = t[0];
+    const std::uint32_t p1 = t[1];
     e.lifetime = p1 == 0 ? -1.0f : p1 == 1 ? 0.0f : static_cast<float>(p1) * TICK;
-    e.blink_period = signed_param(pl.param(5));
+    e.blink_period = signed_param(t[5]);
     e.seed = static_cast<std::uint32_t>(index);
-    e.enable_channel = static_cast<std::uint16_t>(pl.param(2));
-    e.disable_channel = static_cast<std::uint16_t>(pl.param(3));
-    e.output_channel = static_cast<std::uint16_t>(pl.param(4));
+    e.enable_channel = static_cast<std::uint16_t>(t[2]);
+    e.disable_channel = static_cast<std::uint16_t>(t[3]);
+    e.output_channel = static_cast<std::uint16_t>(t[4]);
     e.on = 1;
     e.expired = e.lifetime == 0.0f ? 1 : 0;
     e.burst = 0;
@@ -232,17 +234,19 @@ WorldFx WorldFx::build(const Level& level, std::uint32_t level_id) {
         const auto index32 = static_cast<std::uint32_t>(index);
         switch (pl.kind()) {
             case FX_FADE_MARK: {
+                const PlacementTags<2> t(pl);
                 const Mat4 m = placed_turn(pl.angles, pl.position);
                 fx.fade_marks.push_back({index,
                                          pl.position,
                                          row3(m, 1),
-                                         static_cast<std::uint16_t>(pl.param(1)),
-                                         static_cast<std::uint16_t>(pl.param(0)),
+                                         static_cast<std::uint16_t>(t[1]),
+                                         static_cast<std::uint16_t>(t[0]),
                                          {}});
                 break;
             }
             case FX_SMOKE_VENT: {
-                const std::uint32_t p0 = pl.param(0), p1 = pl.param(1);
+                const PlacementTags<2> t(pl);
+                const std::uint32_t p0 = t[0], p1 = t[1];
                 const bool unset = p0 == 0 && p1 == 0;
                 fx.smoke_vents.push_back({index, pl.position, unset ? 1.0f : signed_param(p0),
                                           unset ? 30 : static_cast<std::int32_t>(p1), index32});
@@ -252,29 +256,35 @@ WorldFx WorldFx::build(const Level& level, std::uint32_t level_id) {
                 fx.drift_sources.push_back({index, 0.0f, 0.0f, pl.position, index32, 0, pl.angles.y, 0.0f});
                 break;
             case FX_SPRITE: {
-                std::uint32_t model = pl.param(1);
+                const PlacementTags<2> t(pl);
+                std::uint32_t model = t[1];
                 if (model == SPRITE_MODEL_A)
                     model = unit_hash(index32 ^ 0x5EEu) >= 0.5f ? SPRITE_MODEL_A : SPRITE_MODEL_B;
-                fx.sprites.push_back({index, pl.position, pl.angles.y, pl.param(0), model, unit_hash(index32 ^ 0x5EFu),
+                fx.sprites.push_back({index, pl.position, pl.angles.y, t[0], model, unit_hash(index32 ^ 0x5EFu),
                                       static_cast<std::uint8_t>(level_id != SPECIAL_LEVEL ? 1 : 0)});
                 break;
             }
-            case FX_UV_SCROLL:
-                fx.scrolls.push_back({index, static_cast<float>(pl.param(1)) * 0.001f,
-                                      static_cast<float>(pl.param(2)) * 0.001f, 0.0f, 0.0f, pl.param(4),
-                                      signed_param(pl.param(0)), signed_param(pl.param(3))});
-                break;
-            case FX_FLASH_TIMER: {
-                const float length = signed_param(pl.param(1)) * 60.0f;
-                fx.flash_timers.push_back({index, length, length, 0.0f, static_cast<std::uint16_t>(pl.param(0)),
-                                           static_cast<std::uint16_t>(pl.param(2)),
-                                           static_cast<std::uint8_t>(pl.param(3)),
-                                           static_cast<std::uint8_t>(pl.param(4)), 0});
+            case FX_UV_SCROLL: {
+                const PlacementTags<5> t(pl);
+                fx.scrolls.push_back({index, static_cast<float>(t[1]) * 0.001f, static_cast<float>(t[2]) * 0.001f, 0.0f,
+                                      0.0f, t[4], signed_param(t[0]), signed_param(t[3])});
                 break;
             }
-            case FX_BOLT_END: ends.push_back({index, pl.param(0), pl.param(1), pl.param(2), pl.position}); break;
+            case FX_FLASH_TIMER: {
+                const PlacementTags<5> t(pl);
+                const float length = signed_param(t[1]) * 60.0f;
+                fx.flash_timers.push_back({index, length, length, 0.0f, static_cast<std::uint16_t>(t[0]),
+                                           static_cast<std::uint16_t>(t[2]), static_cast<std::uint8_t>(t[3]),
+                                           static_cast<std::uint8_t>(t[4]), 0});
+                break;
+            }
+            case FX_BOLT_END: {
+                const PlacementTags<3> t(pl);
+                ends.push_back({index, t[0], t[1], t[2], pl.position});
+                break;
+            }
             case FX_EMITTER: {
-                const auto def = fx.defs.find(pl.param(0));
+                const auto def = fx.defs.find(PlacementTags<1>(pl)[0]);
                 if (def != fx.defs.end()) fx.emitters.push_back(placement_emitter(index, pl, def->second));
                 break;
             }

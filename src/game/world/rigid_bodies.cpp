@@ -1,9 +1,11 @@
 #include "game/world/rigid_bodies.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "core/host_libm.hpp"
+#include "formats/level/placement_tags.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
@@ -25,6 +27,60 @@ constexpr std::uint16_t FLAG_STEPPED = 0x20;
 bool in_box(const Vec3& p, const Vec3& min, const Vec3& max) {
     return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
+
+// The volumes holding a point, visited in index order, as a scan of every
+// volume meets them, but skipping whole blocks of volumes at a time: each
+// block of consecutive volumes keeps the box around all of them, and a
+// volume holds only points inside its block's box (in_box only compares). A
+// volume with a NaN bound holds no point and is left out.
+class VolumeIndex {
+public:
+    struct Holding {
+        std::optional<std::size_t> first;  // the lowest index holding the point
+        std::size_t count = 0;             // how many hold it, counted up to the asked limit
+    };
+
+    explicit VolumeIndex(const std::vector<Volume>& volumes) {
+        order_.reserve(volumes.size());
+        for (std::size_t i = 0; i < volumes.size(); ++i)
+            if (!has_nan(volumes[i].min) && !has_nan(volumes[i].max)) order_.push_back(i);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            const Volume& v = volumes[order_[i]];
+            if (i % BLOCK == 0) {
+                blocks_.push_back({v.min, v.max});
+                continue;
+            }
+            Block& b = blocks_.back();
+            b.min = {std::min(b.min.x, v.min.x), std::min(b.min.y, v.min.y), std::min(b.min.z, v.min.z)};
+            b.max = {std::max(b.max.x, v.max.x), std::max(b.max.y, v.max.y), std::max(b.max.z, v.max.z)};
+        }
+    }
+
+    // Stops at `limit` holders: the first is all a current needs, and a
+    // second is all a body needs to count as in two or more.
+    Holding holding(const std::vector<Volume>& volumes, const Vec3& p, std::size_t limit) const {
+        Holding h;
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            if (!in_box(p, blocks_[b].min, blocks_[b].max)) continue;
+            for (std::size_t i = b * BLOCK; i < std::min(order_.size(), (b + 1) * BLOCK); ++i) {
+                const Volume& v = volumes[order_[i]];
+                if (!in_box(p, v.min, v.max)) continue;
+                if (!h.first) h.first = order_[i];
+                if (++h.count == limit) return h;
+            }
+        }
+        return h;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 8;
+    struct Block {
+        Vec3 min, max;
+    };
+    static bool has_nan(const Vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+    std::vector<std::size_t> order_;  // the volumes without a NaN bound, in index order
+    std::vector<Block> blocks_;
+};
 
 // Parameters 0 and 3 are signed in the level data, like kind 228's value.
 float signed_param(std::uint32_t value) { return static_cast<float>(static_cast<std::int32_t>(value)); }
@@ -88,8 +144,13 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
     if (!primary) return out;
     const std::vector<Placement>& placements = level.parts[*primary].placements;
 
+    // One walk over the placements finds the volumes and notes, in placement
+    // order, the currents and the bodies that the two loops below build.
+    std::vector<std::size_t> current_at, body_at;
     for (std::size_t p = 0; p < placements.size(); ++p) {
         const Placement& placement = placements[p];
+        if (placement.kind() == KIND_CURRENT) current_at.push_back(p);
+        if (placement.kind() == KIND_BODY) body_at.push_back(p);
         const std::uint32_t word = placement.kind_word & 0xFFFF;
         if (word != KIND_WORD_POOL && word != KIND_WORD_DEPTH) continue;
         const auto resolved = objects::resolve_entity(level, *primary, placement);
@@ -102,16 +163,13 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
         out.volumes.push_back(v);
     }
 
-    for (const Placement& placement : placements) {
-        if (placement.kind() != KIND_CURRENT) continue;
-        Volume* volume = nullptr;
-        for (Volume& v : out.volumes) {
-            if (in_box(placement.position, v.min, v.max)) {
-                volume = &v;
-                break;
-            }
-        }
-        if (volume == nullptr || volume->has_current != 0) continue;
+    // The volumes do not move from here on; only their current changes.
+    const VolumeIndex volume_index(out.volumes);
+    for (const std::size_t at : current_at) {
+        const Placement& placement = placements[at];
+        const std::optional<std::size_t> holder = volume_index.holding(out.volumes, placement.position, 1).first;
+        if (!holder || out.volumes[*holder].has_current != 0) continue;
+        Volume* const volume = &out.volumes[*holder];
         const Placement& pool = placements[volume->cell];
         const auto resolved = objects::resolve_entity(level, *primary, pool);
         if (!resolved || !(resolved->entity->bounds_radius > 0.0f)) continue;
@@ -133,7 +191,7 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
         // the third axis of the placement's rotation.
         const Mat4 turn = rotation_from_angles(placement.angles, {});
         current.direction = {turn[2][0], turn[2][1], turn[2][2]};
-        const std::optional<std::uint32_t> p3 = placement.find_param(3);
+        const std::optional<std::uint32_t> p3 = PlacementTags<4>(placement).find(3);
         const float w = p3 ? signed_param(*p3) * 0.1f : 0.0f;
         current.strength = w;
         current.active = w;
@@ -143,15 +201,15 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
         out.currents.push_back(current);
     }
 
-    for (std::size_t p = 0; p < placements.size(); ++p) {
+    for (const std::size_t p : body_at) {
         const Placement& placement = placements[p];
-        if (placement.kind() != KIND_BODY) continue;
         const auto resolved = objects::resolve_entity(level, *primary, placement);
         if (!resolved) continue;
         const LevelEntity& object = *resolved->entity;
+        const PlacementTags<5> tags(placement);
         RigidBody body;
-        body.shape = static_cast<std::uint16_t>(placement.param(2));
-        const std::optional<std::uint32_t> p0 = placement.find_param(0);
+        body.shape = static_cast<std::uint16_t>(tags[2]);
+        const std::optional<std::uint32_t> p0 = tags.find(0);
         body.mass = p0 && *p0 != 0 ? signed_param(*p0) : 3.0f;
         const Vec3 size = sub(object.box_max, object.box_min);
         const float sx2 = size.x * size.x, sy2 = size.y * size.y, sz2 = size.z * size.z;
@@ -194,13 +252,9 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
             }
             if (at.candidates >= 2) ++out.multi_volume_count;
         } else {
-            std::size_t holding = 0;
-            for (const Volume& v : out.volumes) {
-                if (!in_box(centre, v.min, v.max)) continue;
-                if (volume == nullptr) volume = &v;
-                ++holding;
-            }
-            if (holding >= 2) ++out.multi_volume_count;
+            const VolumeIndex::Holding holding = volume_index.holding(out.volumes, centre, 2);
+            if (holding.first) volume = &out.volumes[*holding.first];
+            if (holding.count >= 2) ++out.multi_volume_count;
         }
         if (volume != nullptr) {
             body.in_current = volume->has_current;
@@ -217,7 +271,7 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
         body.lever = std::fabs(object.box_min.y);
         body.object_id = object.id;
         body.model = resolved->model_id;
-        const std::optional<std::uint32_t> p4 = placement.find_param(4);
+        const std::optional<std::uint32_t> p4 = tags.find(4);
         body.impact_param = p4 && *p4 != 0 ? *p4 : 0xFFFFu;
         body.bounce = body.shape == 0 ? -0.5f : -0.75f;
         body.linear_damping_time = body.shape == 0 ? 1.0f : 0.0f;
@@ -226,7 +280,7 @@ RigidBodies RigidBodies::build(const Level& level, const World* world) {
         body.model_radius = object.bounds_radius;
         body.placement_index = static_cast<std::uint16_t>(p);
         body.contact_mode = body.shape == 0 ? 0x101 : 0;
-        body.param3 = static_cast<std::uint8_t>(placement.param(3) & 0xFF);
+        body.param3 = static_cast<std::uint8_t>(tags[3] & 0xFF);
         out.bodies.push_back(std::move(body));
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,28 @@ TEST(Copter, IsBuiltFromKind2FPlacementsWithoutType) {
     EXPECT_EQ(c.state, CopterState::Start);
     EXPECT_EQ(copters[1].path, std::optional<std::size_t>{2});
     EXPECT_FALSE(copters[1].smoke_point.has_value());
+}
+
+TEST(Copter, TakesTheLastPathListedForItsPlacementInAnyOrder) {
+    const std::vector<Placement> placements{test::of_kind(0x01), flight_placement({}), flight_placement({})};
+    struct Row {
+        std::vector<std::uint64_t> path_placements;
+        std::optional<std::size_t> first, second;
+    };
+    const Row rows[] = {
+        {{0, 1, 2}, 1, 2},  // as EnvObjects::build lists them
+        {{0, 2}, std::nullopt, 1},
+        {{2, 1, 0, 1}, 3, 0},  // out of order, placement 1 twice
+        {{}, std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::vector<EnvPath> paths(row.path_placements.size());
+        for (std::size_t k = 0; k < paths.size(); ++k) paths[k].placement = row.path_placements[k];
+        const auto copters = Copter::build(placements, paths, 1);
+        ASSERT_EQ(copters.size(), 2u);
+        EXPECT_EQ(copters[0].path, row.first) << row.path_placements.size();
+        EXPECT_EQ(copters[1].path, row.second) << row.path_placements.size();
+    }
 }
 
 TEST(Copter, ActorIsHiddenWhileItsChannelIsOff) {

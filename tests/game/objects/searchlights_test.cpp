@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,37 @@ TEST(Searchlights, APartWithARoleAboveFourNearAHeadIsNeitherLinkedNorHidden) {
     // A head built after its parts visits them from the last: the earliest glare ends in the slot.
     EXPECT_EQ(head.links[SEARCHLIGHT_GLARE], std::optional<std::uint64_t>(2));
     for (std::size_t k = 1; k < 4; ++k) EXPECT_FALSE(head.links[k].has_value());
+}
+
+TEST(Searchlights, GroupsByDistanceWhateverTheOrderOfThePartsAlongX) {
+    Rng rng = Rng::for_level(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float FAR = 16777216.0f;  // 2^24, where x steps by 2
+    const Searchlights s = build(
+        {
+            searchlight_placement({.role = 4, .position = {102.5f, 0, 0}}),
+            searchlight_placement({.role = 4, .position = {98, 1, 0}}),
+            searchlight_placement({.role = 3, .position = {103.5f, 0, 0}}),  // 3.5 away along x alone
+            searchlight_placement({.role = 3, .position = {nan, 0, 0}}),
+            searchlight_placement({.role = 1, .position = {100, 0, 0}, .on = 5}),
+            searchlight_placement({.role = 3, .position = {97.5f, 0.5f, 0.5f}}),
+            searchlight_placement({.role = 0, .position = {100, 0, 2.9f}}),
+            searchlight_placement({.role = 1, .position = {FAR, 0, 0}}),
+            searchlight_placement({.role = 4, .position = {FAR + 2, 0, 0}}),
+            searchlight_placement({.role = 3, .position = {FAR + 4, 0, 0}}),
+        },
+        rng);
+    const Searchlight& head = s.lights[4];
+    // Both glares are in reach; visited from the last, the earlier one keeps the slot.
+    EXPECT_EQ(head.links[SEARCHLIGHT_GLARE], std::optional<std::uint64_t>(0));
+    EXPECT_FALSE(s.lights[1].visible);
+    EXPECT_EQ(head.links[SEARCHLIGHT_BEAM], std::optional<std::uint64_t>(5));
+    EXPECT_EQ(head.links[SEARCHLIGHT_YOKE], std::optional<std::uint64_t>(6));
+    EXPECT_FALSE(head.links[SEARCHLIGHT_SPOT].has_value());
+    const Searchlight& far = s.lights[7];
+    EXPECT_EQ(far.links[SEARCHLIGHT_GLARE], std::optional<std::uint64_t>(8));
+    for (const std::uint8_t role : {SEARCHLIGHT_YOKE, SEARCHLIGHT_SPOT, SEARCHLIGHT_BEAM})
+        EXPECT_FALSE(far.links[role].has_value()) << int{role};
 }
 
 TEST(Searchlights, BuildFromALevelReadFromItsBytes) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #if defined(GW_HAVE_EIGEN)
@@ -163,6 +164,46 @@ TEST(RigidBodies, SecondCurrentInAVolumeAndBodiesInTwoVolumes) {
     EXPECT_EQ(built.volumes.size(), 3u);
     EXPECT_EQ(built.multi_volume_count, 1u);
     EXPECT_EQ(built.bodies.at(0).volume_cell, 1u);
+}
+
+TEST(RigidBodies, ABodyAndACurrentTakeTheFirstOfTheVolumesHoldingThemInPlacementOrder) {
+    PoolSpec spec;
+    spec.with_current = false;
+    spec.bodies.push_back({pool_model::CRATE, {100.5f, 1, 1}, {}, {}});
+    Level level = test::pool_level(spec);
+    LevelPart& part = level.parts.at(0);
+    const Placement pool = part.placements.at(0);
+    const auto add_volume = [&](float min_x, float max_x) {
+        LevelEntity e = part.entities.at(pool_model::POOL);
+        e.box_min = {min_x, 0, 0};
+        e.box_max = {max_x, 10, 10};
+        part.entities.push_back(e);
+        Placement v = pool;
+        v.entity_index = static_cast<std::uint16_t>(part.entities.size() - 1);
+        part.placements.push_back(v);
+    };
+    // Volumes 2 to 13 run down along x; volume 12, (100, 105), holds the body and the current.
+    for (int k = 0; k < 12; ++k)
+        add_volume(200.0f - 10.0f * static_cast<float>(k), 205.0f - 10.0f * static_cast<float>(k));
+    add_volume(-1000, 1000);  // 14: lowest along x, holding both
+    add_volume(std::numeric_limits<float>::quiet_NaN(), 1000);
+    add_volume(100.5f, 100.5f);  // 16: only the body, on both faces
+    Placement current = pool;
+    current.kind_word = 0xDF;
+    current.position = {102, 1, 1};
+    current.params = {{3, 20}};
+    part.placements.push_back(current);
+
+    const RigidBodies built = RigidBodies::build(level, nullptr);
+    ASSERT_EQ(built.volumes.size(), 17u);
+    ASSERT_EQ(built.currents.size(), 1u);
+    EXPECT_EQ(built.volumes[12].has_current, 1u);
+    EXPECT_EQ(built.volumes[14].has_current, 0u);
+    ASSERT_EQ(built.bodies.size(), 1u);
+    const RigidBody& body = built.bodies[0];
+    EXPECT_EQ(body.volume_cell, built.volumes[12].cell);
+    EXPECT_EQ(body.in_current, 1u);
+    EXPECT_EQ(built.multi_volume_count, 1u);
 }
 
 TEST(RigidBodies, VolumeAtReportsBoundariesOverlapsAndTheFlow) {
