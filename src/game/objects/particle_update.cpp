@@ -123,6 +123,9 @@ std::uint8_t emitting_on(std::uint32_t frame) {
 
 // The step itself, inlined into the update's loop. Each motion builds the new
 // position in locals and stores it once.
+// `Emits` false: `emitting` is 0, so no particle emits and the loop makes no
+// call (its constants then stay in registers).
+template <bool Emits>
 [[gnu::always_inline]] inline bool step_particle(std::uint32_t frame, std::uint8_t emitting,
                                                  std::vector<ParticleEmission>& emissions, Particle& p) {
     const bool ceiling = low_byte(p.flow_present);
@@ -144,7 +147,7 @@ std::uint8_t emitting_on(std::uint32_t frame) {
         const Vec3 v = p.velocity;
         p.position = {p.position.x + v.x, p.position.y + (v.y - FALL_PER_FRAME), p.position.z + v.z};
         p.velocity = {v.x * FALL_DRAG, v.y * FALL_DRAG, v.z * FALL_DRAG};
-    } else if ((motion & emitting) != 0) [[unlikely]] {
+    } else if (Emits && (motion & emitting) != 0) [[unlikely]] {
         // Unsigned: a birth frame ahead of `frame` reads as long ago.
         if (p.kind == PARTICLE_STILL) {
             if (frame - p.tag >= 20u && low_byte(p.still))
@@ -169,26 +172,42 @@ std::uint8_t emitting_on(std::uint32_t frame) {
     return p.life_left > 0.0f;
 }
 
+// Steps the `n` particles at `list` in order and packs the living to the
+// front, keeping their order; the count kept. Until the first death every
+// particle stays where it is, so that stretch needs no packing.
+template <bool Emits>
+std::size_t step_all(std::uint32_t frame, std::uint8_t emitting, std::vector<ParticleEmission>& emissions,
+                     Particle* const list, const std::size_t n) {
+    std::size_t i = 0;
+    for (; i < n; ++i)
+        if (!step_particle<Emits>(frame, emitting, emissions, list[i])) break;
+    if (i == n) return n;
+    std::size_t kept = i;
+    for (++i; i < n; ++i) {
+        if (!step_particle<Emits>(frame, emitting, emissions, list[i])) continue;
+        list[kept] = list[i];
+        ++kept;
+    }
+    return kept;
+}
+
 }  // namespace
 
 bool particle_step(std::uint32_t frame, std::vector<ParticleEmission>& emissions, Particle& p) {
-    return step_particle(frame, emitting_on(frame), emissions, p);
+    return step_particle<true>(frame, emitting_on(frame), emissions, p);
 }
 
 void ParticleList::update(std::uint32_t frame) {
     tag = frame;
     std::vector<ParticleEmission> emissions;
-    std::size_t kept = 0;
     const std::uint8_t emitting = emitting_on(frame);
     // The emissions go to their own list, so the list's place and count hold
-    // for the loop.
+    // for the loop. Most frames emit nothing (the emitting kinds emit on
+    // every fourth or eighth), and those take the loop without the test.
     Particle* const list = particles.data();
     const std::size_t n = particles.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!step_particle(frame, emitting, emissions, list[i])) continue;
-        if (kept != i) list[kept] = list[i];
-        ++kept;
-    }
+    const std::size_t kept = emitting != 0 ? step_all<true>(frame, emitting, emissions, list, n)
+                                           : step_all<false>(frame, emitting, emissions, list, n);
     particles.resize(kept);
 
     for (const ParticleEmission& e : emissions) {

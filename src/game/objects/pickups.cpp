@@ -89,15 +89,8 @@ std::optional<Pickup> Pickup::for_item_kind(Vec3 position, Vec3 angles, std::uin
     return p;
 }
 
-// `pickup_point` with the rows 0, 1 and 2, written out: it runs for every
-// pick-up on every tick, and each column's sum keeps its order.
-Vec3 Pickup::hold_point() const {
-    const Vec3 p = hold_offset;
-    const Mat4& m = matrix;
-    return {((m[0][0] * p.x + m[1][0] * p.y) + m[2][0] * p.z) + m[3][0],
-            ((m[0][1] * p.x + m[1][1] * p.y) + m[2][1] * p.z) + m[3][1],
-            ((m[0][2] * p.x + m[1][2] * p.y) + m[2][2] * p.z) + m[3][2]};
-}
+// Inline in the pass's header, which the take test there needs.
+Vec3 Pickup::hold_point() const { return hold_point_of(matrix, hold_offset); }
 
 void Pickup::fall(const world::World& world) {
     if (pick_state != 0) return;
@@ -180,36 +173,18 @@ std::string take_test_log_line(const Pickup& p, Vec3 taker, Vec3 centre, float d
         p.weapon, p.kind, p.pick_state, taker.x, taker.y, taker.z, centre.x, centre.y, centre.z, dist, reach, los);
 }
 
-namespace {
-
-// Out of the reach test's way: most pick-ups are out of reach, and this is
-// only reached after a line test.
-[[gnu::noinline]] bool line_clear(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
-                                  std::uint64_t ignore_object, Vec3 taker, Vec3 from, Vec3 h, float d2, float r,
-                                  PickupLog& log) {
+bool take_line_clear(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
+                     std::uint64_t ignore_object, Vec3 taker, Vec3 from, Vec3 h, float d2, float r, PickupLog& log) {
     const std::optional<float> hit = world.line_of_sight(ignore_mode, ignore_object, from, h, false);
     const bool los = !hit || *hit >= PICKUP_LINE_CLEAR;
-    if (log.on())
-        std::fprintf(stderr, "%s\n", take_test_log_line(pickup, taker, h, std::sqrt(d2), r, los).c_str());
+    if (log.on()) std::fprintf(stderr, "%s\n", take_test_log_line(pickup, taker, h, std::sqrt(d2), r, los).c_str());
     return los;
 }
-
-}  // namespace
 
 bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
                       std::uint64_t ignore_object, Vec3 taker, Vec3 from) {
     PickupLog log;
     return pickup_take_test(pickup, world, ignore_mode, ignore_object, taker, from, log);
-}
-
-bool pickup_take_test(const Pickup& pickup, const world::World& world, std::uint64_t ignore_mode,
-                      std::uint64_t ignore_object, Vec3 taker, Vec3 from, PickupLog& log) {
-    const Vec3 h = pickup.hold_point();
-    const float r = pickup.hold_radius + PICKUP_REACH_MARGIN;
-    const Vec3 d{h.x - taker.x, h.y - taker.y, h.z - taker.z};
-    const float d2 = (d.x * d.x + d.y * d.y) + d.z * d.z;
-    if (d2 >= r * r) return false;
-    return line_clear(pickup, world, ignore_mode, ignore_object, taker, from, h, d2, r, log);
 }
 
 }  // namespace gw::ai

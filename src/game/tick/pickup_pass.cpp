@@ -144,6 +144,36 @@ namespace {
 // The single player is the only taker.
 void single_player_pickups(Drones& d, const TickArgs& a) {
     PickupLog log;
+    // What the loop reads of the level, the player and the view, taken once:
+    // the calls it makes could change them as far as the compiler knows, so
+    // it read them again for every pick-up. Only a take could change any of
+    // them, and they are read again after one.
+    const world::World* const world = a.refs.world;
+    const auto may_take = [&] { return d.player_health.health > 0.0f && d.pickups_off == 0 && world; };
+    bool taking = may_take();
+    struct Taker {
+        std::uint64_t mode, object;
+        Vec3 body, eye;
+    };
+    const auto taker_now = [&] {
+        return Taker{a.view.ignore_mode, a.view.ignore_object, a.view.body_pos, a.view.take_point};
+    };
+    Taker taker = taker_now();
+    // Every pick-up's own steps first, then the take tests in list order. A
+    // spin or fall reads and writes its own pick-up only (and the world,
+    // which nothing here changes), while a take, a time-out or a respawn step
+    // changes only its pick-up and the player's side: so each pick-up is
+    // tested exactly as it was when each one's steps ran just before its
+    // test, and a fall can never make a pick-up wait (state 2). Apart, the
+    // turns run back to back and the tests read matrices stored long before,
+    // rather than each test waiting on the turn just made.
+    for (Pickup& p : d.pickups) {
+        if (p.gone != 0 || p.pick_state == 2) continue;
+        // Both steps do nothing unless these hold; the tests here save the
+        // calls for the pick-ups that lie still.
+        if (p.spinning == 1) p.spin();
+        if (world && p.pick_state == 0) p.fall(*world);
+    }
     for (std::size_t i = 0; i < d.pickups.size(); ++i) {
         Pickup& p = d.pickups[i];
         if (p.gone != 0) continue;
@@ -151,12 +181,10 @@ void single_player_pickups(Drones& d, const TickArgs& a) {
             respawn_step(p);
             continue;
         }
-        p.spin();
-        if (a.refs.world) p.fall(*a.refs.world);
-        if (d.player_health.health > 0.0f && d.pickups_off == 0 && a.refs.world &&
-            pickup_take_test(p, *a.refs.world, a.view.ignore_mode, a.view.ignore_object, a.view.body_pos,
-                             a.view.take_point, log)) {
+        if (taking && pickup_take_test(p, *world, taker.mode, taker.object, taker.body, taker.eye, log)) {
             take_pickup(d, a.refs, i, d.frame, false, log);
+            taking = may_take();
+            taker = taker_now();
             continue;
         }
         lifetime_step(p);

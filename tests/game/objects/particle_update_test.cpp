@@ -290,6 +290,32 @@ TEST(ParticleUpdate, KeepsTheOrderOfTheLivingAndSetsTheFrame) {
 }
 
 // A still particle as `spawn_particle` makes it after the update of frame 100.
+// Every pattern of deaths over six particles, on a frame that emits and one
+// that does not: the living keep their order whatever comes first, a run of
+// survivors, a death or the end.
+TEST(ParticleUpdate, EveryPatternOfDeathsKeepsTheLivingInOrder) {
+    for (const std::uint32_t frame : {77u, 79u}) {
+        for (unsigned living = 0; living < 64; ++living) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " living " << living);
+            ParticleList list;
+            std::vector<float> want;
+            for (unsigned i = 0; i < 6; ++i) {
+                Particle p;
+                p.kind = 1;
+                const bool lives = ((living >> i) & 1u) != 0;
+                p.life_left = lives ? 5.0f : 1.0f;
+                p.size = static_cast<float>(i);
+                if (lives) want.push_back(p.size);
+                list.particles.push_back(p);
+            }
+            list.update(frame);
+            std::vector<float> got;
+            for (const Particle& p : list.particles) got.push_back(p.size);
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
 TEST(ParticleUpdate, StillEmitterMadeAfterFrameHundredFirstEmitsAt123) {
     ParticleList list;
     list.update(100);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +150,47 @@ TEST(Pickups, SpinIsTheConsoleProductsAndSumsForEveryEntry) {
             EXPECT_EQ(bits(p.matrix[2][0]), bits(console_add(rtz_mul(s, -0.5f), rtz_mul(c, 0.25f))));
             EXPECT_EQ(bits(p.matrix[2][2]), bits(console_add(rtz_mul(c, -0.5f), flip_sign(rtz_mul(s, 0.25f)))));
         }
+}
+
+// The hold point is each column's ((r0 x + r1 y) + r2 z) + r3 in singles, in
+// that order, however it is computed, and the take test measures from it to
+// the bit: with a reach of one unit of 1.1, a taker on the point reaches it
+// and one a unit away along x does not. Turned rows and uneven offsets, so
+// a regrouped sum would round differently somewhere.
+TEST(Pickups, TheHoldPointKeepsEachColumnsSumOrderToTheBit) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const auto flat = test::flat_world();
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), far(50.0f, 90.0f);
+    int regrouped_differs = 0;
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const float sx = i % 2 == 0 ? 1.0f : -1.0f, sz = i % 3 == 0 ? 1.0f : -1.0f;
+        Pickup p = pickup_at({sx * far(gen), far(gen) - 40.0f, sz * far(gen)});
+        for (std::size_t r = 0; r < 3; ++r)
+            for (const std::size_t c : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) p.matrix[r][c] = unit(gen);
+        p.spinning = 1;
+        for (int k = 0; k < i % 4; ++k) p.spin();
+        p.hold_offset = {unit(gen), unit(gen), unit(gen)};
+        p.hold_radius = std::nextafter(-PICKUP_REACH_MARGIN, 0.0f);
+        const Mat4& m = p.matrix;
+        const Vec3 o = p.hold_offset;
+        float want[3], other[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            want[c] = ((m[0][c] * o.x + m[1][c] * o.y) + m[2][c] * o.z) + m[3][c];
+            other[c] = m[0][c] * o.x + (m[1][c] * o.y + (m[2][c] * o.z + m[3][c]));
+            regrouped_differs += bits(want[c]) != bits(other[c]) ? 1 : 0;
+        }
+        const Vec3 h = p.hold_point();
+        EXPECT_EQ(bits(h.x), bits(want[0]));
+        EXPECT_EQ(bits(h.y), bits(want[1]));
+        EXPECT_EQ(bits(h.z), bits(want[2]));
+        const Vec3 on{want[0], want[1], want[2]}, above{want[0], want[1] + 1.0f, want[2]};
+        const Vec3 beside{std::nextafter(want[0], 1000.0f), want[1], want[2]};
+        EXPECT_TRUE(pickup_take_test(p, *flat, 0, 0, on, above));
+        EXPECT_FALSE(pickup_take_test(p, *flat, 0, 0, beside, above));
+    }
+    EXPECT_GT(regrouped_differs, 0) << "the cases tell the sum orders apart";
 }
 
 WeaponTable pickup_table() {
@@ -389,6 +431,31 @@ TEST(Pickups, TheSinglePlayerPassRespawnsAfterSixHundredAndOneTicks) {
     EXPECT_EQ(back, 601);
     EXPECT_EQ(f.d.pickups[0].hidden, 0);
     EXPECT_EQ(f.d.pickups[1].gone, 1) << "the untouched one timed out";
+}
+
+// The take test sees where this tick's spin or fall left the pick-up: with a
+// reach of one unit of 1.1, only a taker on that very hold point takes it.
+// The other pick-ups, before and after it in the list, lie out of reach.
+TEST(Pickups, TheTakeTestSeesThisTicksSpinAndFall) {
+    for (const bool falls : {false, true}) {
+        SCOPED_TRACE(falls);
+        TakeFixture f;
+        Pickup p = pickup_at({0.5f, 3.0f, 0.25f});
+        p.hold_offset = {0.75f, 0.25f, -0.5f};
+        p.hold_radius = std::nextafter(-PICKUP_REACH_MARGIN, 0.0f);
+        p.spinning = falls ? 0 : 1;
+        p.pick_state = falls ? 0 : 1;
+        Pickup moved = p;
+        moved.spin();
+        moved.fall(*f.level->refs.world);
+        ASSERT_NE(moved.hold_point(), p.hold_point());
+        f.d.pickups = {pickup_at({40.0f, 0.0f, 0.0f}), p, pickup_at({-40.0f, 0.0f, 0.0f})};
+        f.level->view.body_pos = moved.hold_point();
+        const TickArgs a{f.level->refs, f.level->view, nullptr};
+        pickup_pass(f.d, a);
+        ASSERT_EQ(f.d.pickup_takes.size(), 1u);
+        EXPECT_EQ(f.d.pickups[1].matrix, moved.matrix);
+    }
 }
 
 TEST(Pickups, WithThePlayerDeadPickupsFallAndTimeOutButAreNotTaken) {
