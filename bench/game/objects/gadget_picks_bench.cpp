@@ -81,7 +81,8 @@ void BM_LockPick50(benchmark::State& state) {
 }
 BENCHMARK(BM_LockPick50)->Arg(0)->Arg(1);  // the sparse room, the cluttered one
 
-// The ray and the switch read without a lock to test: what the lock loop adds is the difference.
+// The ray without a lock to test (nor the switch read, which only a lock needs): what the
+// locks add is the difference.
 void BM_LockPickNoLocks(benchmark::State& state) {
     const LockScene s(state.range(0) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(lock_pick(s.origin, s.direction, s.origin, {}, *s.world, 2.0f));

@@ -1,8 +1,12 @@
 #include "game/objects/gadget_picks.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/switches.hpp"
+#include "game/objects/lock_lanes.hpp"
 #include "game/script/triggers.hpp"
 #include "game/world/segment_geometry.hpp"
 #include "game/world/world.hpp"
@@ -40,94 +45,173 @@ Vec3 along(Vec3 origin, Vec3 direction, float length) { return add(origin, scale
 
 namespace {
 
-// The first two tests of lock_pick for four locks at once: a lane of the
-// result is set where the lock is off the ray or off its sphere. Each lane
-// takes the scalar loop's single-precision operations in the scalar loop's
-// order (`dot` sums x and y first, `along` adds the scaled direction to the
-// origin), and the packed operations round every lane exactly as their scalar
-// forms do (no contraction: the build forbids it), so each lane holds the
-// scalar loop's value, bit for bit but for which payload a NaN carries. Only
-// compares read them, and a packed compare is false for a NaN as `<` and `>`
-// are, so a NaN lock falls the same way.
+// The first two tests of lock_pick for one lock: the lock's distance along the
+// ray in units of the direction's length squared, and its squared distance
+// off the ray. Both tests are formed for every lock and joined without short
+// cuts: most locks fail one of them at random, and a branch per test would be
+// mispredicted about as often as the work it saves.
+struct FirstTests {
+    float d;
+    float dist2;
+    bool off_ray;
+    bool off_sphere;
+};
+
+FirstTests first_tests(const Lock& lock, Vec3 origin, Vec3 direction, float r, float root_r) {
+    const float d = dot(sub(lock.centre, origin), direction) / r;
+    const Vec3 off = sub(along(origin, direction, d), lock.centre);
+    const float dist2 = dot(off, off);
+    const bool off_ray = (d < 0.0f) | (root_r * d > PICK_RAY_LENGTH);
+    return {d, dist2, off_ray, dist2 > lock.radius * lock.radius};
+}
+
+constexpr std::size_t MAX_RUN = 64;  // locks per mask
+
+std::uint64_t rejected_one_by_one(std::span<const Lock> locks, Vec3 origin, Vec3 direction, float r, float root_r) {
+    std::uint64_t rejected = 0;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        const FirstTests t = first_tests(locks[i], origin, direction, r, root_r);
+        rejected |= static_cast<std::uint64_t>(t.off_ray | t.off_sphere) << i;
+    }
+    return rejected;
+}
+
 #if defined(__SSE2__)
-int rejected_of_four(const Lock* l, Vec3 origin, Vec3 direction, float r, float root_r) {
-    const __m128 cx = _mm_setr_ps(l[0].centre.x, l[1].centre.x, l[2].centre.x, l[3].centre.x);
-    const __m128 cy = _mm_setr_ps(l[0].centre.y, l[1].centre.y, l[2].centre.y, l[3].centre.y);
-    const __m128 cz = _mm_setr_ps(l[0].centre.z, l[1].centre.z, l[2].centre.z, l[3].centre.z);
-    const __m128 radius = _mm_setr_ps(l[0].radius, l[1].radius, l[2].radius, l[3].radius);
+// The same tests four locks at a time. Each lane takes the scalar test's
+// single-precision operations in the scalar test's order (`dot` sums x and y
+// first, `along` adds the scaled direction to the origin), and the packed
+// operations round every lane exactly as their scalar forms do (no
+// contraction: the build forbids it), so each lane holds the scalar test's
+// value, bit for bit but for which payload a NaN carries. Only compares read
+// them, and a packed compare is false for a NaN as `<` and `>` are, so a NaN
+// lock falls the same way.
+//
+// A lock's centre and radius lie side by side, so one unaligned load takes all
+// four and a transpose of four such rows gives the lanes; loads and shuffles
+// move bits unchanged. A run whose length is not a multiple of four fills its
+// last four with the last lock repeated; the caller drops the lanes past the end.
+static_assert(std::is_standard_layout_v<Lock>);
+static_assert(offsetof(Lock, radius) == offsetof(Lock, centre) + 3 * sizeof(float));
+
+__m128 centre_and_radius(const Lock& lock) {
+    return _mm_loadu_ps(
+        reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(&lock) + offsetof(Lock, centre)));
+}
+
+struct FourLocks {
+    __m128 cx, cy, cz, radius;
+};
+
+FourLocks transpose_four(const Lock& l0, const Lock& l1, const Lock& l2, const Lock& l3) {
+    const __m128 a = centre_and_radius(l0), b = centre_and_radius(l1);
+    const __m128 c = centre_and_radius(l2), e = centre_and_radius(l3);
+    const __m128 xy01 = _mm_unpacklo_ps(a, b), xy23 = _mm_unpacklo_ps(c, e);
+    const __m128 zr01 = _mm_unpackhi_ps(a, b), zr23 = _mm_unpackhi_ps(c, e);
+    return {_mm_movelh_ps(xy01, xy23), _mm_movehl_ps(xy23, xy01), _mm_movelh_ps(zr01, zr23), _mm_movehl_ps(zr23, zr01)};
+}
+
+struct Lane {
+    __m128 v;
+};
+
+// Stage by stage over every four rather than four by four: one four's steps
+// form a long chain, each step waiting on the last, and short stages over all
+// the fours keep the processor's pipes fuller.
+std::uint64_t rejected_four_at_a_time(std::span<const Lock> locks, Vec3 origin, Vec3 direction, float r, float root_r) {
     const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
     const __m128 vx = _mm_set1_ps(direction.x), vy = _mm_set1_ps(direction.y), vz = _mm_set1_ps(direction.z);
-    const __m128 along_ray =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(cx, ox), vx), _mm_mul_ps(_mm_sub_ps(cy, oy), vy)),
-                   _mm_mul_ps(_mm_sub_ps(cz, oz), vz));
-    const __m128 d = _mm_div_ps(along_ray, _mm_set1_ps(r));
-    const __m128 offx = _mm_sub_ps(_mm_add_ps(ox, _mm_mul_ps(vx, d)), cx);
-    const __m128 offy = _mm_sub_ps(_mm_add_ps(oy, _mm_mul_ps(vy, d)), cy);
-    const __m128 offz = _mm_sub_ps(_mm_add_ps(oz, _mm_mul_ps(vz, d)), cz);
-    const __m128 dist2 =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(offx, offx), _mm_mul_ps(offy, offy)), _mm_mul_ps(offz, offz));
-    const __m128 off_ray = _mm_or_ps(_mm_cmplt_ps(d, _mm_setzero_ps()),
-                                     _mm_cmpgt_ps(_mm_mul_ps(_mm_set1_ps(root_r), d), _mm_set1_ps(PICK_RAY_LENGTH)));
-    const __m128 off_sphere = _mm_cmpgt_ps(dist2, _mm_mul_ps(radius, radius));
-    return _mm_movemask_ps(_mm_or_ps(off_ray, off_sphere));
+    std::array<FourLocks, MAX_RUN / 4> fours;
+    std::array<Lane, MAX_RUN / 4> d, dist2;
+    const std::size_t whole = locks.size() / 4, count = (locks.size() + 3) / 4;
+    for (std::size_t k = 0; k < whole; ++k)
+        fours[k] = transpose_four(locks[4 * k], locks[4 * k + 1], locks[4 * k + 2], locks[4 * k + 3]);
+    if (whole < count) {
+        const auto lock = [&](std::size_t k) -> const Lock& { return locks[std::min(k, locks.size() - 1)]; };
+        fours[whole] = transpose_four(lock(4 * whole), lock(4 * whole + 1), lock(4 * whole + 2), lock(4 * whole + 3));
+    }
+    const __m128 rr = _mm_set1_ps(r);
+    for (std::size_t k = 0; k < count; ++k) {
+        const FourLocks& f = fours[k];
+        const __m128 along_ray =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(f.cx, ox), vx), _mm_mul_ps(_mm_sub_ps(f.cy, oy), vy)),
+                       _mm_mul_ps(_mm_sub_ps(f.cz, oz), vz));
+        d[k].v = _mm_div_ps(along_ray, rr);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const FourLocks& f = fours[k];
+        const __m128 offx = _mm_sub_ps(_mm_add_ps(ox, _mm_mul_ps(vx, d[k].v)), f.cx);
+        const __m128 offy = _mm_sub_ps(_mm_add_ps(oy, _mm_mul_ps(vy, d[k].v)), f.cy);
+        const __m128 offz = _mm_sub_ps(_mm_add_ps(oz, _mm_mul_ps(vz, d[k].v)), f.cz);
+        dist2[k].v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(offx, offx), _mm_mul_ps(offy, offy)), _mm_mul_ps(offz, offz));
+    }
+    const __m128 root = _mm_set1_ps(root_r), length = _mm_set1_ps(PICK_RAY_LENGTH);
+    std::uint64_t rejected = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const __m128 off_ray =
+            _mm_or_ps(_mm_cmplt_ps(d[k].v, _mm_setzero_ps()), _mm_cmpgt_ps(_mm_mul_ps(root, d[k].v), length));
+        const __m128 off_sphere = _mm_cmpgt_ps(dist2[k].v, _mm_mul_ps(fours[k].radius, fours[k].radius));
+        rejected |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_or_ps(off_ray, off_sphere))) << (4 * k);
+    }
+    return rejected;
 }
 #endif
 
 }  // namespace
+
+std::uint64_t locks_on_ray(std::span<const Lock> locks, Vec3 origin, Vec3 direction, [[maybe_unused]] LockLanes lanes) {
+    locks = locks.first(std::min(locks.size(), MAX_RUN));
+    if (locks.empty()) return 0;
+    const float r = dot(direction, direction);
+    const float root_r = std::sqrt(r);
+    const std::uint64_t all = ~std::uint64_t{0} >> (MAX_RUN - locks.size());
+#if defined(__SSE2__)
+    if (lanes == LockLanes::Four) return ~rejected_four_at_a_time(locks, origin, direction, r, root_r) & all;
+#endif
+    return ~rejected_one_by_one(locks, origin, direction, r, root_r) & all;
+}
 
 LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<const Lock> locks,
                          const world::World& world, float max_distance) {
     const world::RayCast cast = world.cast_ray(origin, along(origin, direction, PICK_RAY_LENGTH), true, false, false);
     const float limit = cast.nearest ? PICK_RAY_LENGTH * *cast.nearest : PICK_RAY_LENGTH;
     const float r = dot(direction, direction);
-    if (r < MIN_DIRECTION_SQUARED) return {};
+    if (r < MIN_DIRECTION_SQUARED || locks.empty()) return {};
     const bool log = switch_present("GW_DECPICK_DEBUG");
-    if (locks.empty()) return {};
 
     const float root_r = std::sqrt(r);
     std::optional<std::size_t> best;
     float best_d = 0.0f;
     const auto consider = [&](std::size_t i) {
         const Lock& lock = locks[i];
-        // Both first tests are formed for every lock and joined without short
-        // cuts: most locks fail one of them at random, and a branch per test
-        // would be mispredicted about as often as the work it saves.
-        const float d = dot(sub(lock.centre, origin), direction) / r;
-        const Vec3 off = sub(along(origin, direction, d), lock.centre);
-        const float dist2 = dot(off, off);
-        const bool off_ray = (d < 0.0f) | (root_r * d > PICK_RAY_LENGTH);
-        const bool off_sphere = dist2 > lock.radius * lock.radius;
-        if (off_ray | off_sphere) {
+        const FirstTests t = first_tests(lock, origin, direction, r, root_r);
+        if (t.off_ray | t.off_sphere) {
             if (!log) return;
-            if (off_ray)
-                fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, d);
+            if (t.off_ray)
+                fmt::print(stderr, "decpick {}: REJ ray t={}\n", i, t.d);
             else
-                fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(dist2));
+                fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(t.dist2));
             return;
         }
-        if (d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) return;
+        if (t.d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) return;
         const Vec3 to_player = sub(lock.centre, player);
         if (std::sqrt(dot(to_player, to_player)) > max_distance) return;
-        if (!best || d < best_d) {
+        if (!best || t.d < best_d) {
             best = i;
-            best_d = d;
+            best_d = t.d;
         }
     };
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Without the log most locks end at the first two tests; four at a time
-    // they cost one branch per four, and a lock that passes them goes through
-    // `consider` again, which repeats the same tests with the same bits. The
-    // log writes its lines from the loop below, lock by lock.
-    for (; !log && i + 4 <= locks.size(); i += 4) {
-        const int rejected = rejected_of_four(&locks[i], origin, direction, r, root_r);
-        if (rejected == 0xF) [[likely]]
-            continue;
-        for (std::size_t k = 0; k < 4; ++k)
-            if ((rejected & (1 << k)) == 0) consider(i + k);
+    if (log) {
+        // The log writes its lines lock by lock, in list order.
+        for (std::size_t i = 0; i < locks.size(); ++i) consider(i);
+    } else {
+        // Without the log most locks end at the first two tests; taken four at
+        // a time they cost no branch, and a lock that passes them goes through
+        // `consider`, which repeats them with the same bits.
+        for (std::size_t i = 0; i < locks.size(); i += MAX_RUN)
+            for (std::uint64_t on = locks_on_ray(locks.subspan(i), origin, direction, LockLanes::Four); on != 0;
+                 on &= on - 1)
+                consider(i + static_cast<std::size_t>(std::countr_zero(on)));
     }
-#endif
-    for (; i < locks.size(); ++i) consider(i);
     if (!best) return {};
     const Lock& chosen = locks[*best];
     const bool usable = chosen.state == 0 && !chosen.unlocked && (chosen.lock_kind & ~std::uint16_t{2}) == 0;

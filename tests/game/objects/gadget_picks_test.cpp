@@ -1,6 +1,8 @@
 #include "game/objects/gadget_picks.hpp"
+#include "game/objects/lock_lanes.hpp"
 #include "game/script/triggers.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -148,6 +150,59 @@ TEST(LockPick, TheFourAtATimeTestsChooseAsTheLockByLockLoop) {
         chosen += one.flag != 0 || one.index != 0 ? 1 : 0;
     }
     EXPECT_GT(chosen, 100) << "the lists should pick a lock often enough to compare choices";
+}
+
+// The four-lane tests against the lock-by-lock ones, mask for mask: runs of
+// every length from 1 to 64 (whole fours and a last one to three locks), with
+// locks on the edge of their sphere or at the ray's far end, where one
+// rounding step taken otherwise flips a test, and NaNs, infinities and
+// signed zeros in any field.
+TEST(LockLanes, FourAtATimeGiveTheLockByLockBits) {
+    std::mt19937 rng(1217);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), -0.0f, 0.0f};
+    const auto ulps = [&] { return 1.0f + (unit(rng) - 0.5f) * 4e-7f; };  // a few units in the last place
+    int passed = 0, rejected = 0;
+    for (std::size_t count = 1; count <= 64; ++count) {
+        SCOPED_TRACE(count);
+        const Vec3 origin{unit(rng) * 4 - 2, unit(rng) * 2, unit(rng) * 4 - 2};
+        const float scale = 0.25f + unit(rng) * 3;
+        const Vec3 direction{scale * (0.5f + unit(rng)), scale * (unit(rng) - 0.5f), scale * (unit(rng) - 0.5f)};
+        const float length =
+            std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+        // Off the ray along all three axes, so every term of the squared distance counts.
+        const Vec3 across{direction.y * 0.2f - direction.z, direction.z * 0.3f - direction.x * 0.2f,
+                          direction.x - direction.y * 0.3f};
+        const float across_length = std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z);
+        const Vec3 normal{across.x / across_length, across.y / across_length, across.z / across_length};
+        std::vector<Lock> locks;
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool far_end = rng() % 3 == 0;
+            const float t = far_end ? 50.0f / length * ulps() : (unit(rng) * 52 - 1) / length;
+            const float radius = 0.05f + unit(rng) * 2;
+            const float side = far_end ? 0.0f : radius * ulps();
+            Vec3 centre{origin.x + direction.x * t + normal.x * side, origin.y + direction.y * t + normal.y * side,
+                        origin.z + direction.z * t + normal.z * side};
+            float r = radius;
+            if (unit(rng) < 0.1f) {
+                const float v = specials[rng() % std::size(specials)];
+                switch (rng() % 4) {
+                    case 0: centre.x = v; break;
+                    case 1: centre.y = v; break;
+                    case 2: centre.z = v; break;
+                    default: r = v;
+                }
+            }
+            locks.push_back(lock_at(centre, r));
+        }
+        const std::uint64_t one = locks_on_ray(locks, origin, direction, LockLanes::One);
+        EXPECT_EQ(locks_on_ray(locks, origin, direction, LockLanes::Four), one);
+        passed += std::popcount(one);
+        rejected += static_cast<int>(count) - std::popcount(one);
+    }
+    EXPECT_GT(passed, 300) << "both outcomes should be common enough to compare";
+    EXPECT_GT(rejected, 300) << "both outcomes should be common enough to compare";
 }
 
 TEST(UseObjectRayPick, PassesFlaggedObjectsBackFacesAndHighMaterials) {
