@@ -42,6 +42,16 @@ std::string logged(bool on, F&& pick) {
     return out;
 }
 
+// Puts `v` in the field of a lock's centre or radius that `pick` names.
+void spoil_field(Vec3& centre, float& radius, float v, std::uint64_t pick) {
+    switch (pick % 4) {
+        case 0: centre.x = v; break;
+        case 1: centre.y = v; break;
+        case 2: centre.z = v; break;
+        default: radius = v;
+    }
+}
+
 TEST(LockPick, ChoosesTheNearestLockOnTheRayWithinTheWallAndTheReach) {
     const auto wall = test::walled_world(10.0f);
     const auto open = test::walled_world(60.0f);  // the wall lies past the 50-unit ray
@@ -132,12 +142,7 @@ TEST(LockPick, TheFourAtATimeTestsChooseAsTheLockByLockLoop) {
             float r = radius;
             if (unit(rng) < 0.1f) {
                 const float v = specials[rng() % std::size(specials)];
-                switch (rng() % 4) {
-                    case 0: centre.x = v; break;
-                    case 1: centre.y = v; break;
-                    case 2: centre.z = v; break;
-                    default: r = v;
-                }
+                spoil_field(centre, r, v, rng());
             }
             locks.push_back(lock_at(centre, r, static_cast<std::uint16_t>(rng() % 3)));
         }
@@ -187,12 +192,7 @@ TEST(LockLanes, FourAtATimeGiveTheLockByLockBits) {
             float r = radius;
             if (unit(rng) < 0.1f) {
                 const float v = specials[rng() % std::size(specials)];
-                switch (rng() % 4) {
-                    case 0: centre.x = v; break;
-                    case 1: centre.y = v; break;
-                    case 2: centre.z = v; break;
-                    default: r = v;
-                }
+                spoil_field(centre, r, v, rng());
             }
             locks.push_back(lock_at(centre, r));
         }
