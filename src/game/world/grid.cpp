@@ -468,6 +468,9 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
 }
 
 NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from, const Vec3& to) {
+    // A mesh without nodes (the second mesh of most levels) has none to offer:
+    // an empty list, without setting up a scan.
+    if (mesh.nodes.empty()) return NodeCandidates::list(mesh, {});
     // Up to this length on every axis the walk is always the cheaper; past
     // it, the walk is taken while it crosses fewer cells than half the mesh's
     // blocks, since a block scan tests every block of the level however

@@ -72,8 +72,6 @@ bool scan_node(const CollisionMesh& mesh, const Node& node, bool static_part, co
 template <class Found>
 bool scan_static_candidates(const CollisionMesh& mesh, const SegmentFilter& filter, const Vec3& start, const Vec3& end,
                             Found&& found) {
-    // A mesh without nodes has no candidates (the second mesh of most levels).
-    if (mesh.nodes.empty()) return false;
     const Vec3 d = sub(end, start);
     NodeCandidates nodes = WorldGrid::candidates(mesh, start, end);
     while (const std::optional<std::uint32_t> n = nodes.next())
@@ -85,7 +83,6 @@ bool scan_static_candidates(const CollisionMesh& mesh, const SegmentFilter& filt
 // visits the candidate nodes from the start point on, so a blocked segment
 // usually ends early; the nodes it can visit are the candidates' nodes.
 bool static_mesh_blocks(const CollisionMesh& mesh, const SegmentFilter& filter, const Vec3& start, const Vec3& end) {
-    if (mesh.nodes.empty()) return false;
     const Vec3 d = sub(end, start);
     auto blocks = [](float) { return true; };
     auto node_blocks = [&](std::uint32_t n) { return scan_node(mesh, mesh.nodes[n], true, filter, start, d, blocks); };
@@ -111,9 +108,8 @@ bool scan_second_and_dynamic(const World& world, const WorldDynamic& dynamic, co
             return true;
         }
     }
-    const CollisionMesh& moving = dynamic.mesh;
-    if (moving.nodes.empty()) return false;
     const Vec3 d = sub(end, start);
+    const CollisionMesh& moving = dynamic.mesh;
     NodeCandidates nodes = WorldGrid::candidates(moving, start, end);
     while (const std::optional<std::uint32_t> n = nodes.next()) {
         if (skip_node(*n) || filter.skips_object(dynamic, *n)) continue;
