@@ -2,7 +2,8 @@
 // worth of use objects, and the lock pick beside the one world ray it casts.
 //
 // Targets: use_object_ray_pick over 100 objects within 20 us; lock_pick with
-// 50 locks within 1.3x of one World::cast_ray of the same ray (GW_DECPICK_DEBUG unset).
+// 50 locks within 1.3x of one World::cast_ray of the same ray (GW_DECPICK_DEBUG unset),
+// in the usual frame and in the dearest, where a lock within reach needs the ray.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,32 +67,42 @@ struct LockScene {
     std::vector<Lock> locks;
     Vec3 origin{-15.0f, 1.6f, 0.5f};
     Vec3 direction{0.8f, 0.05f, 0.6f};
-    explicit LockScene(bool clutter) : world(room_world(clutter)) {
-        // Locks along the walls; a few on the ray, most rejected by one test or another.
+    // Locks along the walls, every one rejected by the ray or the sphere test;
+    // `in_reach` moves one onto the ray 0.6 units ahead, within the player's
+    // reach, so the world ray has to be cast for it.
+    LockScene(bool clutter, bool in_reach) : world(room_world(clutter)) {
         for (int k = 0; k < 50; ++k)
             locks.push_back(gw::test::lock_at({-18.0f + static_cast<float>(k) * 0.7f, 1.0f + static_cast<float>(k % 4),
                                                static_cast<float>(k % 9) * 2.0f - 8.0f},
                                               0.3f, static_cast<std::uint16_t>(k % 3)));
+        if (in_reach)
+            locks[25].centre = {origin.x + 0.6f * direction.x, origin.y + 0.6f * direction.y,
+                                origin.z + 0.6f * direction.z};
     }
 };
 
+// The usual frame: no lock on the ray within reach, so no world ray is cast.
 void BM_LockPick50(benchmark::State& state) {
-    const LockScene s(state.range(0) != 0);
+    const LockScene s(state.range(0) != 0, false);
     for (auto _ : state) benchmark::DoNotOptimize(lock_pick(s.origin, s.direction, s.origin, s.locks, *s.world, 2.0f));
 }
 BENCHMARK(BM_LockPick50)->Arg(0)->Arg(1);  // the sparse room, the cluttered one
 
-// The ray without a lock to test (nor the switch read, which only a lock needs): what the
-// locks add is the difference.
-void BM_LockPickNoLocks(benchmark::State& state) {
-    const LockScene s(state.range(0) != 0);
-    for (auto _ : state) benchmark::DoNotOptimize(lock_pick(s.origin, s.direction, s.origin, {}, *s.world, 2.0f));
+// The dearest frame: a lock on the ray within reach, so the world ray is cast
+// as well; what the locks add is the difference to the ray alone.
+void BM_LockPick50InReach(benchmark::State& state) {
+    const LockScene s(state.range(0) != 0, true);
+    for (auto _ : state) {
+        const LockPickResult pick = lock_pick(s.origin, s.direction, s.origin, s.locks, *s.world, 2.0f);
+        if (pick.index != 25) state.SkipWithError("the lock in reach was not chosen");
+        benchmark::DoNotOptimize(pick);
+    }
 }
-BENCHMARK(BM_LockPickNoLocks)->Arg(0)->Arg(1);  // the sparse room, the cluttered one
+BENCHMARK(BM_LockPick50InReach)->Arg(0)->Arg(1);  // the sparse room, the cluttered one
 
 // The yardstick: the world ray lock_pick casts, alone.
 void BM_LockPickRayAlone(benchmark::State& state) {
-    const LockScene s(state.range(0) != 0);
+    const LockScene s(state.range(0) != 0, false);
     const Vec3 end{s.origin.x + 50.0f * s.direction.x, s.origin.y + 50.0f * s.direction.y,
                    s.origin.z + 50.0f * s.direction.z};
     for (auto _ : state) benchmark::DoNotOptimize(s.world->cast_ray(s.origin, end, true, false, false));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -65,6 +66,40 @@ FirstTests first_tests(const Lock& lock, Vec3 origin, Vec3 direction, float r, f
     return {d, dist2, off_ray, dist2 > lock.radius * lock.radius};
 }
 
+// lock_pick's reach test: the lock's centre farther from the player than the
+// reach. A NaN distance or reach is not farther.
+bool out_of_reach(const Lock& lock, Vec3 player, float reach) {
+    const Vec3 to_player = sub(lock.centre, player);
+    return std::sqrt(dot(to_player, to_player)) > reach;
+}
+
+// The reach test without the root: the largest float s whose rounded root is
+// no more than `reach`, so that sqrt(s) > reach exactly when s > the bound.
+// For a finite reach r > 0, let m be the midpoint between r and the next float
+// up. The root of a float is never exactly such a midpoint (m has 25
+// significant bits, so m² has at least 25 and is no float), so a root rounds
+// to r or below exactly when it lies below m, that is when s < m². m is exact
+// in a double and so is m² (at most 50 bits), and the largest float below m²
+// is m² rounded to a float, stepped down once when it came out above.
+// Squared distances are never negative (nor -0), which settles the edges: a
+// NaN reach rejects nothing (no comparison with NaN holds), a negative one
+// every distance but a NaN (-inf lies below them all), ±0 every one above 0,
+// +inf none, and one whose m² passes the largest float only +inf.
+[[maybe_unused]] float reach_square_bound(float reach) {
+    constexpr float LARGEST = std::numeric_limits<float>::max();
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    if (std::isnan(reach) || reach == INF) return reach;
+    if (reach < 0.0f) return -INF;
+    if (reach == 0.0f) return 0.0f;
+    if (reach >= 0x1p64f) return LARGEST;  // its square alone passes the largest float
+    const float up = std::bit_cast<float>(std::bit_cast<std::uint32_t>(reach) + 1);
+    const double m = (double{reach} + double{up}) / 2;
+    const double square = m * m;
+    if (square > double{LARGEST}) return LARGEST;
+    const float near = static_cast<float>(square);
+    return double{near} < square ? near : std::bit_cast<float>(std::bit_cast<std::uint32_t>(near) - 1);
+}
+
 constexpr std::size_t MAX_RUN = 64;  // locks per mask
 
 std::uint64_t rejected_one_by_one(std::span<const Lock> locks, Vec3 origin, Vec3 direction, float r, float root_r) {
@@ -74,6 +109,13 @@ std::uint64_t rejected_one_by_one(std::span<const Lock> locks, Vec3 origin, Vec3
         rejected |= static_cast<std::uint64_t>(t.off_ray | t.off_sphere) << i;
     }
     return rejected;
+}
+
+std::uint64_t beyond_reach_one_by_one(std::span<const Lock> locks, Vec3 player, float reach) {
+    std::uint64_t beyond = 0;
+    for (std::size_t i = 0; i < locks.size(); ++i)
+        beyond |= static_cast<std::uint64_t>(out_of_reach(locks[i], player, reach)) << i;
+    return beyond;
 }
 
 #if defined(__SSE2__)
@@ -110,25 +152,44 @@ FourLocks transpose_four(const Lock& l0, const Lock& l1, const Lock& l2, const L
     return {_mm_movelh_ps(xy01, xy23), _mm_movehl_ps(xy23, xy01), _mm_movelh_ps(zr01, zr23), _mm_movehl_ps(zr23, zr01)};
 }
 
+// Four k of a run: locks 4k .. 4k + 3, the last lock standing in past the end.
+[[gnu::always_inline]] inline FourLocks four_of(std::span<const Lock> locks, std::size_t k) {
+    if (4 * k + 4 <= locks.size())
+        return transpose_four(locks[4 * k], locks[4 * k + 1], locks[4 * k + 2], locks[4 * k + 3]);
+    const auto lock = [&](std::size_t i) -> const Lock& { return locks[std::min(i, locks.size() - 1)]; };
+    return transpose_four(lock(4 * k), lock(4 * k + 1), lock(4 * k + 2), lock(4 * k + 3));
+}
+
 struct Lane {
     __m128 v;
 };
 
+// The fours of a run that hold a lock `only` names, by number.
+struct PickedFours {
+    std::array<std::uint8_t, MAX_RUN / 4> at;
+    std::size_t count = 0;
+};
+
+PickedFours picked_fours(std::size_t run, std::uint64_t only) {
+    PickedFours p;
+    for (std::size_t k = 0; 4 * k < run; ++k)
+        if (((only >> (4 * k)) & 0xFu) != 0) p.at[p.count++] = static_cast<std::uint8_t>(k);
+    return p;
+}
+
 // Stage by stage over every four rather than four by four: one four's steps
 // form a long chain, each step waiting on the last, and short stages over all
-// the fours keep the processor's pipes fuller.
-std::uint64_t rejected_four_at_a_time(std::span<const Lock> locks, Vec3 origin, Vec3 direction, float r, float root_r) {
+// the fours keep the processor's pipes fuller. Fours that hold no lock `only`
+// names are not tested and come back rejected.
+std::uint64_t rejected_four_at_a_time(std::span<const Lock> locks, Vec3 origin, Vec3 direction, float r, float root_r,
+                                      std::uint64_t only) {
     const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
     const __m128 vx = _mm_set1_ps(direction.x), vy = _mm_set1_ps(direction.y), vz = _mm_set1_ps(direction.z);
+    const PickedFours picked = picked_fours(locks.size(), only);
+    const std::size_t count = picked.count;
     std::array<FourLocks, MAX_RUN / 4> fours;
     std::array<Lane, MAX_RUN / 4> d, dist2;
-    const std::size_t whole = locks.size() / 4, count = (locks.size() + 3) / 4;
-    for (std::size_t k = 0; k < whole; ++k)
-        fours[k] = transpose_four(locks[4 * k], locks[4 * k + 1], locks[4 * k + 2], locks[4 * k + 3]);
-    if (whole < count) {
-        const auto lock = [&](std::size_t k) -> const Lock& { return locks[std::min(k, locks.size() - 1)]; };
-        fours[whole] = transpose_four(lock(4 * whole), lock(4 * whole + 1), lock(4 * whole + 2), lock(4 * whole + 3));
-    }
+    for (std::size_t k = 0; k < count; ++k) fours[k] = four_of(locks, picked.at[k]);
     const __m128 rr = _mm_set1_ps(r);
     for (std::size_t k = 0; k < count; ++k) {
         const FourLocks& f = fours[k];
@@ -145,38 +206,81 @@ std::uint64_t rejected_four_at_a_time(std::span<const Lock> locks, Vec3 origin, 
         dist2[k].v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(offx, offx), _mm_mul_ps(offy, offy)), _mm_mul_ps(offz, offz));
     }
     const __m128 root = _mm_set1_ps(root_r), length = _mm_set1_ps(PICK_RAY_LENGTH);
-    std::uint64_t rejected = 0;
+    std::uint64_t rejected = ~std::uint64_t{0};
     for (std::size_t k = 0; k < count; ++k) {
         const __m128 off_ray =
             _mm_or_ps(_mm_cmplt_ps(d[k].v, _mm_setzero_ps()), _mm_cmpgt_ps(_mm_mul_ps(root, d[k].v), length));
         const __m128 off_sphere = _mm_cmpgt_ps(dist2[k].v, _mm_mul_ps(fours[k].radius, fours[k].radius));
-        rejected |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_or_ps(off_ray, off_sphere))) << (4 * k);
+        const std::size_t shift = 4 * std::size_t{picked.at[k]};
+        rejected &= ~(std::uint64_t{0xF} << shift);
+        rejected |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_or_ps(off_ray, off_sphere))) << shift;
     }
     return rejected;
+}
+
+// out_of_reach four locks at a time: the squared distance in the same order
+// of operations (the difference, then `dot`'s x and y first), each packed
+// operation rounding as its scalar form does, compared with the reach's
+// square bound in place of taking the root.
+std::uint64_t beyond_reach_four_at_a_time(std::span<const Lock> locks, Vec3 player, float reach) {
+    const __m128 px = _mm_set1_ps(player.x), py = _mm_set1_ps(player.y), pz = _mm_set1_ps(player.z);
+    const __m128 bound = _mm_set1_ps(reach_square_bound(reach));
+    std::uint64_t beyond = 0;
+    for (std::size_t k = 0; 4 * k < locks.size(); ++k) {
+        const FourLocks f = four_of(locks, k);
+        const __m128 dx = _mm_sub_ps(f.cx, px), dy = _mm_sub_ps(f.cy, py), dz = _mm_sub_ps(f.cz, pz);
+        const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        beyond |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmpgt_ps(square, bound))) << (4 * k);
+    }
+    return beyond;
 }
 #endif
 
 }  // namespace
 
-std::uint64_t locks_on_ray(std::span<const Lock> locks, Vec3 origin, Vec3 direction, [[maybe_unused]] LockLanes lanes) {
+std::uint64_t locks_on_ray(std::span<const Lock> locks, Vec3 origin, Vec3 direction, [[maybe_unused]] LockLanes lanes,
+                           std::uint64_t only) {
     locks = locks.first(std::min(locks.size(), MAX_RUN));
     if (locks.empty()) return 0;
     const float r = dot(direction, direction);
     const float root_r = std::sqrt(r);
+    const std::uint64_t wanted = only & (~std::uint64_t{0} >> (MAX_RUN - locks.size()));
+#if defined(__SSE2__)
+    if (lanes == LockLanes::Four) return ~rejected_four_at_a_time(locks, origin, direction, r, root_r, wanted) & wanted;
+#endif
+    return ~rejected_one_by_one(locks, origin, direction, r, root_r) & wanted;
+}
+
+std::uint64_t locks_in_reach(std::span<const Lock> locks, Vec3 player, float reach, [[maybe_unused]] LockLanes lanes) {
+    locks = locks.first(std::min(locks.size(), MAX_RUN));
+    if (locks.empty()) return 0;
     const std::uint64_t all = ~std::uint64_t{0} >> (MAX_RUN - locks.size());
 #if defined(__SSE2__)
-    if (lanes == LockLanes::Four) return ~rejected_four_at_a_time(locks, origin, direction, r, root_r) & all;
+    if (lanes == LockLanes::Four) return ~beyond_reach_four_at_a_time(locks, player, reach) & all;
 #endif
-    return ~rejected_one_by_one(locks, origin, direction, r, root_r) & all;
+    return ~beyond_reach_one_by_one(locks, player, reach) & all;
 }
 
 LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<const Lock> locks,
                          const world::World& world, float max_distance) {
-    const world::RayCast cast = world.cast_ray(origin, along(origin, direction, PICK_RAY_LENGTH), true, false, false);
-    const float limit = cast.nearest ? PICK_RAY_LENGTH * *cast.nearest : PICK_RAY_LENGTH;
     const float r = dot(direction, direction);
     if (r < MIN_DIRECTION_SQUARED || locks.empty()) return {};
     const bool log = switch_present("GW_DECPICK_DEBUG");
+
+    // The world ray only bounds how far a lock may stand behind the first
+    // wall, and that test is the last a lock meets: most calls find no lock on
+    // the ray within the player's reach, and cast nothing. The ray has no
+    // effect but its answer, and the silent tests only reject, so which lock
+    // is chosen does not depend on their order.
+    std::optional<float> wall_limit;
+    const auto limit = [&] {
+        if (!wall_limit) {
+            const world::RayCast cast =
+                world.cast_ray(origin, along(origin, direction, PICK_RAY_LENGTH), true, false, false);
+            wall_limit = cast.nearest ? PICK_RAY_LENGTH * *cast.nearest : PICK_RAY_LENGTH;
+        }
+        return *wall_limit;
+    };
 
     const float root_r = std::sqrt(r);
     std::optional<std::size_t> best;
@@ -192,9 +296,8 @@ LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<con
                 fmt::print(stderr, "decpick {}: REJ sphere d={}\n", i, std::sqrt(t.dist2));
             return;
         }
-        if (t.d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit) return;
-        const Vec3 to_player = sub(lock.centre, player);
-        if (std::sqrt(dot(to_player, to_player)) > max_distance) return;
+        if (out_of_reach(lock, player, max_distance)) return;
+        if (t.d - std::max(lock.radius, MIN_LOCK_RADIUS) > limit()) return;
         if (!best || t.d < best_d) {
             best = i;
             best_d = t.d;
@@ -204,13 +307,20 @@ LockPickResult lock_pick(Vec3 origin, Vec3 direction, Vec3 player, std::span<con
         // The log writes its lines lock by lock, in list order.
         for (std::size_t i = 0; i < locks.size(); ++i) consider(i);
     } else {
-        // Without the log most locks end at the first two tests; taken four at
-        // a time they cost no branch, and a lock that passes them goes through
-        // `consider`, which repeats them with the same bits.
-        for (std::size_t i = 0; i < locks.size(); i += MAX_RUN)
-            for (std::uint64_t on = locks_on_ray(locks.subspan(i), origin, direction, LockLanes::Four); on != 0;
-                 on &= on - 1)
+        // Without the log nothing is written for a rejected lock, and the
+        // tests only reject, so they may run in any order: the reach test
+        // first, as it is the cheapest and ends most locks (the player stands
+        // near few of a level's locks), then the first two tests for the fours
+        // holding a lock in reach. Taken four at a time they cost no branch,
+        // and a lock that passes them goes through `consider`, which repeats
+        // them with the same bits.
+        for (std::size_t i = 0; i < locks.size(); i += MAX_RUN) {
+            const std::span<const Lock> run = locks.subspan(i);
+            const std::uint64_t near = locks_in_reach(run, player, max_distance, LockLanes::Four);
+            if (near == 0) continue;
+            for (std::uint64_t on = locks_on_ray(run, origin, direction, LockLanes::Four, near); on != 0; on &= on - 1)
                 consider(i + static_cast<std::size_t>(std::countr_zero(on)));
+        }
     }
     if (!best) return {};
     const Lock& chosen = locks[*best];

@@ -198,11 +198,50 @@ TEST(LockLanes, FourAtATimeGiveTheLockByLockBits) {
         }
         const std::uint64_t one = locks_on_ray(locks, origin, direction, LockLanes::One);
         EXPECT_EQ(locks_on_ray(locks, origin, direction, LockLanes::Four), one);
+        // Testing only some locks (about a quarter, so whole fours go untested) clears the rest.
+        const auto quarter = [&] { return std::uint64_t{rng() & rng()}; };
+        const std::uint64_t only = quarter() << 32 | quarter();
+        EXPECT_EQ(locks_on_ray(locks, origin, direction, LockLanes::Four, only), one & only);
         passed += std::popcount(one);
         rejected += static_cast<int>(count) - std::popcount(one);
     }
     EXPECT_GT(passed, 300) << "both outcomes should be common enough to compare";
     EXPECT_GT(rejected, 300) << "both outcomes should be common enough to compare";
+}
+
+// The four-lane reach test compares squared distances with a bound instead of
+// taking roots; at the edge of the reach, where the root of one square rounds
+// to the reach and that of the next float up rounds past it, both must fall
+// as the lock-by-lock test's rounded root does. Squares stepping a unit in the
+// last place at a time across the edge, for reaches of every kind (binade
+// edges, squares below the smallest float and past the largest, zeros, signs,
+// infinities, NaN); a bound of reach² alone fails most of the finite rows.
+TEST(LockLanes, TheReachTestFallsAsTheRoundedRootAtTheEdge) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float reaches[] = {2.0f,    0.7f,   1.5f,   1.0f,    std::nextafter(2.0f, 0.0f), 1e-3f,   12345.678f,
+                             3e18f,   1.8446743e19f,  3e19f,   std::numeric_limits<float>::max(), 1e-20f,
+                             std::numeric_limits<float>::denorm_min(), 0.0f, -0.0f, -1.0f, inf, -inf,
+                             std::numeric_limits<float>::quiet_NaN()};
+    const Vec3 player{0.0f, 0.0f, 0.0f};
+    int edges = 0;
+    for (const float reach : reaches) {
+        SCOPED_TRACE(reach);
+        // Across x the reach and its neighbours, across y a few units in the last
+        // place of the square: the sums step through the floats around reach².
+        const float across = std::isfinite(reach) ? std::fabs(reach) : 1.0f;
+        const float unit = std::nextafter(across * across, inf) - across * across;
+        std::vector<Lock> locks;
+        for (const float x : {std::nextafter(across, 0.0f), across, std::nextafter(across, inf)})
+            for (int k = 0; k < 8; ++k)
+                locks.push_back(lock_at({x, std::sqrt(static_cast<float>(k) * unit), 0.0f}, 1.0f));
+        locks.push_back(lock_at({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}, 1.0f));
+        locks.push_back(lock_at({inf, 0.0f, 0.0f}, 1.0f));
+        const std::uint64_t one = locks_in_reach(locks, player, reach, LockLanes::One);
+        EXPECT_EQ(locks_in_reach(locks, player, reach, LockLanes::Four), one);
+        const std::uint64_t edge_locks = (std::uint64_t{1} << 24) - 1;
+        if ((one & edge_locks) != 0 && (one & edge_locks) != edge_locks) ++edges;
+    }
+    EXPECT_GE(edges, 8) << "most finite reaches should put the edge among the locks";
 }
 
 TEST(UseObjectRayPick, PassesFlaggedObjectsBackFacesAndHighMaterials) {
