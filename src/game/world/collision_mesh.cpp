@@ -2,21 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace gw::world {
 
+namespace {
+
+using Lanes = float __attribute__((vector_size(16)));
+
+Vec3 vec3_of(Lanes v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
 void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, std::uint32_t owner,
                       std::vector<Node>& nodes, std::vector<std::uint32_t>& owners) {
+    // widen_box three axes at once: per lane, `p < low ? p : low` is its
+    // `if (p < low) low = p`, and likewise for the high corner, so a NaN
+    // coordinate is passed over and of two equal bounds (+0 and -0) the one
+    // already held is kept, exactly as there. Lane 3 holds whatever float
+    // follows a corner and is never read.
+    static_assert(sizeof(Triangle) == 36 && offsetof(Triangle, b) == 12 && offsetof(Triangle, c) == 24);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const char* const base = reinterpret_cast<const char*>(mesh.triangles.data());
     for (std::uint64_t w = first; w < end; w += NODE_TRIANGLES) {
-        Node node{w, std::min(w + NODE_TRIANGLES, end), empty_box_min(), empty_box_max()};
-        for (std::uint64_t i = node.first; i < node.end; ++i) {
-            const Triangle& t = mesh.triangles[i];
-            widen_box(node.min, node.max, t.a);
-            widen_box(node.min, node.max, t.b);
-            widen_box(node.min, node.max, t.c);
+        const std::uint64_t node_end = std::min(w + NODE_TRIANGLES, end);
+        Lanes low = {inf, inf, inf, inf};
+        Lanes high = {-inf, -inf, -inf, -inf};
+        auto take = [&](Lanes v) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        };
+        for (std::uint64_t i = w; i < node_end; ++i) {
+            // Three 16-byte loads inside the triangle: a and b with the float
+            // after each, and c with the float before it, turned into place.
+            const char* t = base + i * sizeof(Triangle);
+            Lanes a, b, c;
+            std::memcpy(&a, t, sizeof a);
+            std::memcpy(&b, t + 12, sizeof b);
+            std::memcpy(&c, t + 20, sizeof c);
+            take(a);
+            take(b);
+            take(__builtin_shufflevector(c, c, 1, 2, 3, 0));
         }
-        nodes.push_back(node);
+        nodes.push_back({w, node_end, vec3_of(low), vec3_of(high)});
         owners.push_back(owner);
     }
 }

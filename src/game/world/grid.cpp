@@ -309,76 +309,77 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     grid.origin = {low.x - 0.1f, low.y - 0.1f, low.z - 0.1f};
 
     // Cell ranges per node, in single precision; a node touching a face is
-    // counted in the cells on both sides of it.
+    // counted in the cells on both sides of it. A node's range is worked out
+    // again where the lists are filled rather than kept: the same arithmetic
+    // on the same box gives the same cells, and a large level's ranges would
+    // be megabytes written once and read once.
     struct Span {
         std::array<std::uint64_t, 3> lo{}, hi{};
     };
     const std::array<std::uint64_t, 3> axis_cells{grid.cells_x, grid.cells_y, grid.cells_z};
     const std::uint64_t cell_count = grid.cells_x * grid.cells_y * grid.cells_z;
-    std::vector<Span> spans(mesh.nodes.size());
-    std::vector<std::uint8_t> in_cells(mesh.nodes.size(), 0);
-    std::vector<std::uint32_t> counts_per_cell(cell_count, 0);
-    std::uint64_t total_items = 0;
-    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
-        const Node& node = mesh.nodes[n];
-        if (!box_valid(node.min, node.max)) {
-            grid.overflow_nodes.push_back(static_cast<std::uint32_t>(n));
-            continue;
-        }
+    // None when the box lies outside the grid on some axis.
+    auto span_of = [&](const Node& node) -> std::optional<Span> {
         Span span;
-        bool outside = false;
-        for (std::size_t a = 0; a < 3 && !outside; ++a) {
+        for (std::size_t a = 0; a < 3; ++a) {
             const float o = axis_of(grid.origin, a);
             const float lo = std::floor((axis_of(node.min, a) - 0.05f - o) / grid.cell_size);
             const float hi = std::floor((axis_of(node.max, a) + 0.05f - o) / grid.cell_size);
             const std::int64_t lo_cell = saturate_i64(static_cast<double>(lo));
             const std::int64_t hi_cell = saturate_i64(static_cast<double>(hi));
             const auto count = static_cast<std::int64_t>(axis_cells[a]);
-            if (hi_cell < 0 || lo_cell >= count) {
-                outside = true;
-                break;
-            }
+            if (hi_cell < 0 || lo_cell >= count) return std::nullopt;
             span.lo[a] = static_cast<std::uint64_t>(std::max<std::int64_t>(lo_cell, 0));
             span.hi[a] = static_cast<std::uint64_t>(std::min<std::int64_t>(hi_cell, count - 1));
         }
-        const std::uint64_t covered = outside ? 0
-                                              : (span.hi[0] - span.lo[0] + 1) * (span.hi[1] - span.lo[1] + 1) *
-                                                    (span.hi[2] - span.lo[2] + 1);
+        return span;
+    };
+    auto for_each_cell = [&](const Span& span, auto&& visit) {
+        for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)
+            for (std::uint64_t y = span.lo[1]; y <= span.hi[1]; ++y)
+                for (std::uint64_t x = span.lo[0]; x <= span.hi[0]; ++x)
+                    visit(x + grid.cells_x * (y + grid.cells_y * z));
+    };
+
+    // Each cell's count goes in its own start, which a running sum then turns
+    // into the end of its list.
+    std::vector<std::uint32_t>& starts = grid.cell_starts;
+    starts.assign(cell_count + 1, 0);
+    std::vector<std::uint8_t> in_cells(mesh.nodes.size(), 0);
+    std::uint64_t total_items = 0;
+    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+        const Node& node = mesh.nodes[n];
+        const std::optional<Span> span = box_valid(node.min, node.max) ? span_of(node) : std::nullopt;
+        const std::uint64_t covered = !span ? 0
+                                            : (span->hi[0] - span->lo[0] + 1) * (span->hi[1] - span->lo[1] + 1) *
+                                                  (span->hi[2] - span->lo[2] + 1);
         // The lists are indexed in 32 bits; a node that would carry them past
         // that is kept once, in the overflow list, where queries still find it.
         const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - total_items;
-        if (outside || covered > MAX_NODE_CELLS || covered > room) {
+        if (!span || covered > MAX_NODE_CELLS || covered > room) {
             grid.overflow_nodes.push_back(static_cast<std::uint32_t>(n));
             continue;
         }
         total_items += covered;
-        spans[n] = span;
         in_cells[n] = 1;
-        for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)
-            for (std::uint64_t y = span.lo[1]; y <= span.hi[1]; ++y)
-                for (std::uint64_t x = span.lo[0]; x <= span.hi[0]; ++x)
-                    ++counts_per_cell[x + grid.cells_x * (y + grid.cells_y * z)];
+        for_each_cell(*span, [&](std::uint64_t c) { ++starts[c]; });
     }
-
-    grid.cell_starts.resize(cell_count + 1);
     std::uint32_t total = 0;
     for (std::uint64_t c = 0; c < cell_count; ++c) {
-        grid.cell_starts[c] = total;
-        total += counts_per_cell[c];
+        total += starts[c];
+        starts[c] = total;
     }
-    grid.cell_starts[cell_count] = total;
+    starts[cell_count] = total;
 
-    // Nodes in ascending order keep every cell's list ascending.
+    // Filled from the back, nodes in descending order: each cell's list comes
+    // out ascending, and each start steps back from its list's end to its
+    // list's beginning.
     grid.items.resize(total);
-    std::vector<std::uint32_t>& next_free = counts_per_cell;
-    std::copy(grid.cell_starts.begin(), grid.cell_starts.end() - 1, next_free.begin());
-    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+    for (std::size_t n = mesh.nodes.size(); n-- > 0;) {
         if (in_cells[n] == 0) continue;
-        const Span& span = spans[n];
-        for (std::uint64_t z = span.lo[2]; z <= span.hi[2]; ++z)
-            for (std::uint64_t y = span.lo[1]; y <= span.hi[1]; ++y)
-                for (std::uint64_t x = span.lo[0]; x <= span.hi[0]; ++x)
-                    grid.items[next_free[x + grid.cells_x * (y + grid.cells_y * z)]++] = static_cast<std::uint32_t>(n);
+        for_each_cell(*span_of(mesh.nodes[n]), [&](std::uint64_t c) {
+            grid.items[--starts[c]] = static_cast<std::uint32_t>(n);
+        });
     }
     return grid;
 }

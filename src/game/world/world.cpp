@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@ inline Vec3 vec3_of(const Vec3f& p) { return {p[0], p[1], p[2]}; }
 struct ModelCollision {
     std::vector<Triangle> triangles;
     std::vector<std::uint8_t> materials;
+    bool one_sided = false;  // it has a triangle, and every material byte is 0x40
     std::optional<std::uint32_t> given_to;  // the model id whose maps took the lists
 };
 
@@ -31,25 +33,43 @@ struct MeshAssembly {
     std::uint32_t objects = 0;  // object ranges so far: the owner number of the next
 };
 
+// transform_point three axes at once. Lane c of ((c0 x + c1 y) + c2 z) + c3,
+// with column k of the matrix in ck, is transform_point's axis c: the same
+// products and sums, rounded in the same order (the build never fuses them).
+class PlacePoints {
+public:
+    explicit PlacePoints(const Mat4& m) {
+        std::memcpy(&c0_, m[0].data(), sizeof c0_);
+        std::memcpy(&c1_, m[1].data(), sizeof c1_);
+        std::memcpy(&c2_, m[2].data(), sizeof c2_);
+        std::memcpy(&c3_, m[3].data(), sizeof c3_);
+    }
+    Vec3 operator()(const Vec3& p) const {
+        const Lanes x = {p.x, p.x, p.x, p.x}, y = {p.y, p.y, p.y, p.y}, z = {p.z, p.z, p.z, p.z};
+        const Lanes v = ((c0_ * x + c1_ * y) + c2_ * z) + c3_;
+        return {v[0], v[1], v[2]};
+    }
+
+private:
+    using Lanes = float __attribute__((vector_size(16)));
+    static_assert(sizeof(Mat4) == 4 * sizeof(Lanes));
+    Lanes c0_, c1_, c2_, c3_;
+};
+
 // Appends one object's triangles, placed by `transform`, and cuts its nodes.
-// The object is one-sided when it has a triangle and every material byte is
-// 0x40. An object without triangles takes an owner number only with `keep_empty`.
+// An object without triangles takes an owner number only with `keep_empty`.
 void append_object(MeshAssembly& assembly, const ModelCollision& model, const Mat4& transform,
                    std::uint8_t pass_mark, bool keep_empty) {
     CollisionMesh& mesh = *assembly.mesh;
     const std::uint64_t first = mesh.triangles.size();
-    bool one_sided = !model.triangles.empty();
-    for (std::size_t i = 0; i < model.triangles.size(); ++i) {
-        const Triangle& t = model.triangles[i];
-        mesh.triangles.push_back(
-            {transform_point(transform, t.a), transform_point(transform, t.b), transform_point(transform, t.c)});
-        one_sided = one_sided && model.materials[i] == MATERIAL_PASS_THROUGH;
-    }
+    const std::size_t count = model.triangles.size();
+    const PlacePoints place(transform);
+    for (const Triangle& t : model.triangles) mesh.triangles.push_back({place(t.a), place(t.b), place(t.c)});
     mesh.materials.insert(mesh.materials.end(), model.materials.begin(),
-                          model.materials.begin() + static_cast<std::ptrdiff_t>(model.triangles.size()));
-    mesh.pass_marks.insert(mesh.pass_marks.end(), model.triangles.size(), pass_mark);
-    mesh.one_sided_marks.insert(mesh.one_sided_marks.end(), model.triangles.size(), one_sided ? 1 : 0);
-    if (model.triangles.empty() && !keep_empty) return;
+                          model.materials.begin() + static_cast<std::ptrdiff_t>(count));
+    mesh.pass_marks.insert(mesh.pass_marks.end(), count, pass_mark);
+    mesh.one_sided_marks.insert(mesh.one_sided_marks.end(), count, model.one_sided ? 1 : 0);
+    if (count == 0 && !keep_empty) return;
     cut_object_nodes(mesh, first, mesh.triangles.size(), assembly.objects++, assembly.nodes, assembly.owners);
 }
 
@@ -70,10 +90,13 @@ public:
             ModelCollision model;
             model.triangles.reserve(expanded.size());
             model.materials.reserve(expanded.size());
+            bool one_sided = !expanded.empty();
             for (const MaterialTriangle& t : expanded) {
                 model.triangles.push_back({vec3_of(t.corners[0]), vec3_of(t.corners[1]), vec3_of(t.corners[2])});
                 model.materials.push_back(t.material);
+                one_sided = one_sided && t.material == MATERIAL_PASS_THROUGH;
             }
+            model.one_sided = one_sided;
             slot = std::move(model);
         }
         return &*slot;
@@ -113,8 +136,11 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         const ModelCollision* model;
         std::uint32_t flags;
     };
+    struct MeshSize {
+        std::size_t triangles = 0, nodes = 0, objects = 0;
+    };
     std::vector<Accepted> accepted;
-    std::size_t static_triangles = 0, second_triangles = 0;
+    std::array<MeshSize, 2> sizes{};
     for (std::size_t i = 0; i < instances.size(); ++i) {
         const PlacedInstance& instance = instances[i];
         if (instance.part >= level.parts.size())
@@ -129,26 +155,28 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
         const auto model = expanded.get(instance.part, instance.entity);
         if (!model) return std::unexpected(WorldError{fmt::format("instance {}: {}", i, model.error().message())});
         accepted.push_back({&instance, *model, entity.flags});
-        ((entity.flags & OBJECT_SECOND_MESH) != 0 ? second_triangles : static_triangles) += (*model)->triangles.size();
+        MeshSize& size = sizes[(entity.flags & OBJECT_SECOND_MESH) != 0 ? 1 : 0];
+        const std::size_t count = (*model)->triangles.size();
+        size.triangles += count;
+        // The nodes cut_object_nodes makes: each object's last may hold fewer than 16.
+        size.nodes += (count + NODE_TRIANGLES - 1) / NODE_TRIANGLES;
+        ++size.objects;
     }
-    const std::pair<CollisionMesh*, std::size_t> sizes[] = {{&world->static_mesh, static_triangles},
-                                                            {&world->second_mesh, second_triangles}};
     std::array<MeshAssembly, 2> assemblies{MeshAssembly{&world->static_mesh, {}, {}, 0},
                                            MeshAssembly{&world->second_mesh, {}, {}, 0}};
-    std::array<std::size_t, 2> object_counts{};
-    for (const Accepted& a : accepted) ++object_counts[(a.flags & OBJECT_SECOND_MESH) != 0 ? 1 : 0];
     for (std::size_t m = 0; m < 2; ++m) {
-        const auto& [mesh, count] = sizes[m];
-        mesh->triangles.reserve(count);
-        mesh->materials.reserve(count);
-        mesh->pass_marks.reserve(count);
-        mesh->one_sided_marks.reserve(count);
-        // Each object's last node may hold fewer than 16 triangles.
-        assemblies[m].nodes.reserve(count / NODE_TRIANGLES + object_counts[m]);
-        assemblies[m].owners.reserve(count / NODE_TRIANGLES + object_counts[m]);
+        CollisionMesh& mesh = *assemblies[m].mesh;
+        mesh.triangles.reserve(sizes[m].triangles);
+        mesh.materials.reserve(sizes[m].triangles);
+        mesh.pass_marks.reserve(sizes[m].triangles);
+        mesh.one_sided_marks.reserve(sizes[m].triangles);
+        assemblies[m].nodes.reserve(sizes[m].nodes);
+        assemblies[m].owners.reserve(sizes[m].nodes);
     }
+    world->object_marks.reserve(sizes[0].objects);
 
     std::vector<CellMapping> initial_cells;
+    if (cells) initial_cells.reserve(sizes[0].objects);
     std::uint32_t object_number = 0;
     for (const Accepted& a : accepted) {
         const PlacedInstance& instance = *a.instance;

@@ -1,6 +1,8 @@
 #include "game/world/collision_mesh.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -79,6 +81,34 @@ TEST(CollisionMesh, BoxesPassOverNaNCoordinates) {
     EXPECT_EQ(mesh.nodes[1].min.x, inf);
     EXPECT_EQ(mesh.nodes[1].max.x, -inf);
     EXPECT_FALSE(box_valid(mesh.nodes[1].min, mesh.nodes[1].max));
+}
+
+TEST(CollisionMesh, BoxesKeepTheBoundTheyHoldAgainstAnEqualZeroOfTheOtherSign) {
+    // A corner replaces a bound only when strictly beyond it: of +0 and -0 the
+    // one met first stays, on either corner, and NaN never takes part. One
+    // object per row, the x coordinates of its triangle's corners in order.
+    struct Row { float x0, x1, x2, min_x, max_x; };
+    const Row rows[] = {
+        {+0.0f, -0.0f, 1.0f, +0.0f, 1.0f},
+        {-0.0f, +0.0f, -1.0f, -1.0f, -0.0f},
+        {-0.0f, +0.0f, +0.0f, -0.0f, -0.0f},
+        {+0.0f, -0.0f, -0.0f, +0.0f, +0.0f},
+        {NaN, -0.0f, +0.0f, -0.0f, -0.0f},
+        {-inf, NaN, +0.0f, -inf, +0.0f},
+    };
+    std::vector<Triangles> objects;
+    for (const Row& r : rows) objects.push_back({KitTriangle{{{{r.x0, 0, 0}, {r.x1, 1, 0}, {r.x2, 0, 1}}}}});
+    const CollisionMesh mesh = test::assembled_mesh(objects);
+    ASSERT_EQ(mesh.nodes.size(), std::size(rows));
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        SCOPED_TRACE(n);
+        const Node& node = mesh.nodes[n];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(node.min.x), std::bit_cast<std::uint32_t>(rows[n].min_x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(node.max.x), std::bit_cast<std::uint32_t>(rows[n].max_x));
+        EXPECT_EQ(node.min.y, 0.0f);
+        EXPECT_EQ(node.max.y, 1.0f);
+        EXPECT_EQ(node.max.z, 1.0f);
+    }
 }
 
 TEST(NodeTrianglesHit, IsOneSidedWithInclusiveBounds) {

@@ -1,9 +1,12 @@
 #include "game/world/world.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <bit>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,27 @@ TEST(World, BuildsTheStaticMeshFromTheAcceptedInstancesInOrder) {
     EXPECT_EQ(world->second_mesh.one_sided_marks, world->second_mesh.pass_marks);
     EXPECT_EQ(world->second_mesh.node_owners, (std::vector<std::uint32_t>{0, 1}));
     EXPECT_EQ(world->gravity, -9.8f);
+}
+
+TEST(World, PlacesCornersWithTheSumsRoundedInTheirOrder) {
+    // Per axis the terms cancel at a different step, so any other grouping of
+    // ((M0 x + M4 y) + M8 z) + M12 gives another answer: at (1, 1, 1),
+    // x = ((1e8 - 1e8) + 1) + 0 = 1, y = ((1 + 1e8) - 1e8) + 0 = 0 and
+    // z = ((1e8 + 1) + 0) - 1e8 = 0, where 1e8 + 1 rounds to 1e8.
+    const Mat4 m = {{{1e8f, 1, 1e8f, 0}, {-1e8f, 1e8f, 1, 0}, {1, -1e8f, 0, 0}, {0, 0, -1e8f, 1}}};
+    test::LevelFixture f;
+    f.add_part(1, "main");
+    const EntityRef object = f.add_object(0, {"tile", 1, 0, Triangles{KitTriangle{{{{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}}}}});
+    f.add_placed(0, object, 0x8001, m);
+    const std::unique_ptr<World> world = test::built_world(f.level(), f.instances(), test::CellInput{});
+    ASSERT_EQ(world->static_mesh.triangles.size(), 1u);
+    const Triangle& model = world->model_triangles.at(1).at(0);
+    const Triangle& placed = world->static_mesh.triangles[0];
+    ASSERT_EQ(model.a, (Vec3{1, 1, 1}));
+    EXPECT_EQ(placed.a, (Vec3{1, 0, 0}));
+    const std::pair<Vec3, Vec3> corners[] = {{model.a, placed.a}, {model.b, placed.b}, {model.c, placed.c}};
+    using Bits = std::array<std::uint32_t, 3>;
+    for (const auto& [from, to] : corners) EXPECT_EQ(std::bit_cast<Bits>(to), std::bit_cast<Bits>(transform_point(m, from)));
 }
 
 TEST(World, DropsAnEmptyObjectFromTheSecondMeshOnly) {
