@@ -63,15 +63,14 @@ inline TriangleLanes triangle_lanes(const Triangle* t) {
     struct Columns {
         Lanes c0, c1, c2, c3;
     };
-    auto transpose = [](const Lanes (&r)[4]) {
+    auto transpose = [](const Lanes(&r)[4]) {
         const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
         const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
         const Lanes high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
         const Lanes high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-        return Columns{__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
-                       __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
-                       __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
-                       __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+        return Columns{
+            __builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
     };
     const Columns a = transpose(lo), b = transpose(mid), c = transpose(hi);
     return {a.c0, a.c1, a.c2, b.c0, b.c1, b.c2, c.c1, c.c2, c.c3};

@@ -223,8 +223,17 @@ public:
         const Lanes t2 = ((high + pad) - start_) * reciprocal_;
         // Per lane the nearer and the farther crossing; lane 3 (no axis)
         // gives 0 to the near end, and its far end is set to 1.
+#if defined(__SSE__)
+        // minps(a, b) is a < b ? a : b and maxps(a, b) is a > b ? a : b, lane
+        // by lane, so these are the two selections below to the bit, NaN and
+        // zeros of either sign included; as one instruction each.
+        const __m128 a = reinterpret_cast<__m128>(t1), b = reinterpret_cast<__m128>(t2);
+        const Lanes near = reinterpret_cast<Lanes>(_mm_min_ps(a, b));
+        const Lanes far = reinterpret_cast<Lanes>(_mm_max_ps(b, a)) + far_floor_;
+#else
         const Lanes near = t1 < t2 ? t1 : t2;
         const Lanes far = (t1 < t2 ? t2 : t1) + far_floor_;
+#endif
         const Lanes near_turned = __builtin_shufflevector(near, near, 2, 3, 0, 1);
         const Lanes far_turned = __builtin_shufflevector(far, far, 2, 3, 0, 1);
         const Lanes near_2 = near > near_turned ? near : near_turned;
