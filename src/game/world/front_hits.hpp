@@ -12,15 +12,69 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "game/world/geometry.hpp"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace gw::world {
 
 enum class HitForm { Divide, Reciprocal };
+
+// One bit per lane of a comparison's mask (all ones or all zeros), lane 0 the lowest.
+inline unsigned lane_bits(std::int32_t __attribute__((vector_size(16))) mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
+#endif
+}
+
+// Four triangles' corners, one coordinate per vector and one triangle per lane.
+struct TriangleLanes {
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes ax, ay, az, bx, by, bz, cx, cy, cz;
+};
+
+// Reads four consecutive triangles as twelve 16-byte loads, each inside its
+// own triangle (its corner a and b.x, its corner b and c.x, and b.z with its
+// corner c), and turns them into lanes with shuffles: a third of the loads
+// and fewer shuffles than reading the 36 numbers one at a time. Only the
+// places of the numbers change, never their bits.
+inline TriangleLanes triangle_lanes(const Triangle* t) {
+    static_assert(sizeof(Triangle) == 36 && offsetof(Triangle, b) == 12 && offsetof(Triangle, c) == 24);
+    using Lanes = TriangleLanes::Lanes;
+    const char* const bytes = reinterpret_cast<const char*>(t);
+    Lanes lo[4], mid[4], hi[4];  // per triangle: (ax ay az bx), (bx by bz cx), (bz cx cy cz)
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::memcpy(&lo[k], bytes + 36 * k, sizeof(Lanes));
+        std::memcpy(&mid[k], bytes + 36 * k + 12, sizeof(Lanes));
+        std::memcpy(&hi[k], bytes + 36 * k + 20, sizeof(Lanes));
+    }
+    // The four-by-four transpose, in the pairings of the unpack and move
+    // instructions: lanes 0..2 of `lo` and `mid`, lanes 1..3 of `hi`.
+    struct Columns {
+        Lanes c0, c1, c2, c3;
+    };
+    auto transpose = [](const Lanes(&r)[4]) {
+        const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+        const Lanes high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const Lanes high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+        return Columns{
+            __builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+    };
+    const Columns a = transpose(lo), b = transpose(mid), c = transpose(hi);
+    return {a.c0, a.c1, a.c2, b.c0, b.c1, b.c2, c.c1, c.c2, c.c3};
+}
 
 // The scalar test: the fraction t of a front face the segment from `start`
 // along `d` meets, or none (a back face, an edge-on triangle, a segment in the
@@ -64,16 +118,10 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
     const Lanes flat = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
     std::uint64_t i = first;
     for (; i + 4 <= end; i += 4) {
-        const Triangle* t = &triangles[i];
-        const Lanes ax = {t[0].a.x, t[1].a.x, t[2].a.x, t[3].a.x};
-        const Lanes ay = {t[0].a.y, t[1].a.y, t[2].a.y, t[3].a.y};
-        const Lanes az = {t[0].a.z, t[1].a.z, t[2].a.z, t[3].a.z};
-        const Lanes e1x = Lanes{t[0].b.x, t[1].b.x, t[2].b.x, t[3].b.x} - ax;
-        const Lanes e1y = Lanes{t[0].b.y, t[1].b.y, t[2].b.y, t[3].b.y} - ay;
-        const Lanes e1z = Lanes{t[0].b.z, t[1].b.z, t[2].b.z, t[3].b.z} - az;
-        const Lanes e2x = Lanes{t[0].c.x, t[1].c.x, t[2].c.x, t[3].c.x} - ax;
-        const Lanes e2y = Lanes{t[0].c.y, t[1].c.y, t[2].c.y, t[3].c.y} - ay;
-        const Lanes e2z = Lanes{t[0].c.z, t[1].c.z, t[2].c.z, t[3].c.z} - az;
+        const TriangleLanes v = triangle_lanes(&triangles[i]);
+        const Lanes ax = v.ax, ay = v.ay, az = v.az;
+        const Lanes e1x = v.bx - ax, e1y = v.by - ay, e1z = v.bz - az;
+        const Lanes e2x = v.cx - ax, e2y = v.cy - ay, e2z = v.cz - az;
         const Lanes px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
         const Lanes det = (e1x * px + e1y * py) + e1z * pz;
         const Lanes sx = start.x - ax, sy = start.y - ay, sz = start.z - az;
@@ -89,7 +137,7 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
         // The facing test waits as well: it is pure, and a lane that fails by
         // u or by an edge-on determinant fails whatever it says.
         const Masks early = ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
-        if ((early[0] | early[1] | early[2] | early[3]) == 0) continue;
+        if (lane_bits(early) == 0) continue;
         const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
         const Lanes facing = (nx * dx + ny * dy) + nz * dz;
         const Lanes qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
@@ -102,8 +150,11 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
             f = ((e2x * qx + e2y * qy) + e2z * qz) * inv;
         }
         const Masks hit = early & ~(facing >= zero) & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
-        for (int k = 0; k < 4; ++k)
-            if (hit[k] != 0 && found(i + static_cast<std::uint64_t>(k), f[k])) return true;
+        // The hit lanes in ascending order.
+        for (unsigned bits = lane_bits(hit); bits != 0; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (found(i + static_cast<std::uint64_t>(k), f[k])) return true;
+        }
     }
     for (; i < end; ++i)
         if (const std::optional<float> f = front_hit<Form>(start, d, triangles[i]))

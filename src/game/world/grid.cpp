@@ -10,6 +10,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -23,8 +27,9 @@ namespace gw::world {
 
 namespace {
 
+// Asked on every query: read once, then one load and one test.
 bool verify_on() {
-    static const OnceSwitch verify("GW_GRID_VERIFY", SwitchRule::Present);
+    static constinit const FastSwitch verify("GW_GRID_VERIFY");
     return verify.on();
 }
 
@@ -46,6 +51,17 @@ std::int64_t saturate_i64(double v) {
     if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
     if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(v);
+}
+
+// saturate_i64(std::floor(v)) without the library's floor, which the
+// default target has no instruction for. Below 2^62 in magnitude the
+// truncation is exact and fits, and floor is the truncation less one
+// where it rose (v negative with a fraction); elsewhere, an infinity and
+// NaN included, the two calls themselves.
+std::int64_t floor_to_i64(double v) {
+    if (!(std::fabs(v) < 4611686018427387904.0)) return saturate_i64(std::floor(v));
+    const auto truncated = static_cast<std::int64_t>(v);
+    return static_cast<double>(truncated) > v ? truncated - 1 : truncated;
 }
 
 // A segment end the grid can take: finite and below 1e6 in magnitude.
@@ -83,7 +99,7 @@ std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Ve
     constexpr double inf = std::numeric_limits<double>::infinity();
     Walk w;
     for (std::size_t a = 0; a < 3; ++a) {
-        w.cell[a] = saturate_i64(std::floor(s[a]));
+        w.cell[a] = floor_to_i64(s[a]);
         w.step[a] = d[a] > 0.0 ? 1 : d[a] < 0.0 ? -1 : 0;
         w.increment[a] = d[a] == 0.0 ? inf : 1.0 / std::fabs(d[a]);
         const double c = static_cast<double>(w.cell[a]);
@@ -92,10 +108,11 @@ std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Ve
     return w;
 }
 
-// The cell walk, one cell at a time.
+// The cell walk, one cell at a time. It steps the caller's walk in place:
+// a copy of the walk costs a short query more than its first step.
 class WalkCursor {
 public:
-    WalkCursor(const WorldGrid& grid, const Walk& walk)
+    WalkCursor(const WorldGrid& grid, Walk& walk)
         : walk_(walk), counts_{grid.cells_x, grid.cells_y, grid.cells_z}, cells_x_(grid.cells_x),
           cells_y_(grid.cells_y) {}
 
@@ -127,7 +144,7 @@ public:
     }
 
 private:
-    Walk walk_;
+    Walk& walk_;
     std::array<std::uint64_t, 3> counts_;
     std::uint64_t cells_x_, cells_y_;
     bool done_ = false;
@@ -136,7 +153,7 @@ private:
 // Visits the cells of the walk that lie in the grid, in walk order, until
 // `visit` returns true; returns whether it did.
 template <class Visit>
-bool run_walk(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
+bool run_walk(const WorldGrid& grid, Walk& walk, Visit&& visit) {
     WalkCursor cursor(grid, walk);
     while (const std::optional<std::uint64_t> cell = cursor.next())
         if (visit(*cell)) return true;
@@ -148,7 +165,7 @@ bool run_walk(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
 // loads, and a cell's visit gives them time to arrive. Prefetches change no
 // answer.
 template <class Visit>
-bool run_walk_ahead(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
+bool run_walk_ahead(const WorldGrid& grid, Walk& walk, Visit&& visit) {
     WalkCursor cursor(grid, walk);
     std::optional<std::uint64_t> cell = cursor.next();
     while (cell) {
@@ -177,6 +194,7 @@ bool run_walk_ahead(const WorldGrid& grid, const Walk& walk, Visit&& visit) {
 class CellSlab {
 public:
     using Lanes = float __attribute__((vector_size(16)));
+    using Masks = std::int32_t __attribute__((vector_size(16)));
 
     CellSlab(const Vec3& from, const Vec3& direction) {
         usable_ = true;
@@ -205,15 +223,32 @@ public:
         const Lanes t2 = ((high + pad) - start_) * reciprocal_;
         // Per lane the nearer and the farther crossing; lane 3 (no axis)
         // gives 0 to the near end, and its far end is set to 1.
+#if defined(__SSE__)
+        // minps(a, b) is a < b ? a : b and maxps(a, b) is a > b ? a : b, lane
+        // by lane, so these are the two selections below to the bit, NaN and
+        // zeros of either sign included; as one instruction each.
+        const __m128 a = reinterpret_cast<__m128>(t1), b = reinterpret_cast<__m128>(t2);
+        const Lanes near = reinterpret_cast<Lanes>(_mm_min_ps(a, b));
+        const Lanes far = reinterpret_cast<Lanes>(_mm_max_ps(b, a)) + far_floor_;
+#else
         const Lanes near = t1 < t2 ? t1 : t2;
         const Lanes far = (t1 < t2 ? t2 : t1) + far_floor_;
+#endif
         const Lanes near_turned = __builtin_shufflevector(near, near, 2, 3, 0, 1);
         const Lanes far_turned = __builtin_shufflevector(far, far, 2, 3, 0, 1);
         const Lanes near_2 = near > near_turned ? near : near_turned;
         const Lanes far_2 = far < far_turned ? far : far_turned;
-        const float near_all = near_2[0] > near_2[1] ? near_2[0] : near_2[1];
-        const float far_all = far_2[0] < far_2[1] ? far_2[0] : far_2[1];
-        return !(near_all > far_all);
+        // Lanes 0 and 1 hold the two halves' nearer and farther ends. With no
+        // NaN, the largest near end exceeds the smallest far end exactly when
+        // some near end exceeds some far end: lane against lane, and lane
+        // against the other lane.
+        const Lanes far_crossed = __builtin_shufflevector(far_2, far_2, 1, 0, 3, 2);
+        const Masks apart = (near_2 > far_2) | (near_2 > far_crossed);
+#if defined(__SSE__)
+        return (_mm_movemask_ps(reinterpret_cast<__m128>(apart)) & 3) == 0;
+#else
+        return (apart[0] | apart[1]) == 0;
+#endif
     }
 
 private:
@@ -386,7 +421,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
 
 std::optional<std::vector<std::uint64_t>> WorldGrid::cells_on(const Vec3& from, const Vec3& to) const {
     if (!walkable(from) || !walkable(to)) return std::nullopt;
-    const std::optional<Walk> walk = start_walk(*this, from, to);
+    std::optional<Walk> walk = start_walk(*this, from, to);
     if (!walk) return std::nullopt;
     std::vector<std::uint64_t> cells;
     run_walk(*this, *walk, [&](std::uint64_t cell) {
@@ -405,7 +440,7 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
     if (!mesh.grid || mesh.blocks.empty()) return AnyHit::Unusable;
     if (!walkable(from) || !walkable(to)) return AnyHit::Unusable;
     const WorldGrid& grid = *mesh.grid;
-    const std::optional<Walk> walk = start_walk(grid, from, to);
+    std::optional<Walk> walk = start_walk(grid, from, to);
     if (!walk) return AnyHit::Unusable;
 
     VisitStamps& visits = visit_stamps;
@@ -414,9 +449,11 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
     // in a local, the thread's storage is looked up once per walk, not per node.
     std::uint32_t* const marks = visits.marks.data();
     const Vec3 direction = sub(to, from);
-    const SegmentSlab slab(from, direction);
     const Node* const nodes = mesh.nodes.data();
     const NodeBlock* const blocks = mesh.blocks.data();
+    // The scalar box test, set up only when a walk needs it (a segment flat
+    // on some axis, or a node no cell lists): its setup is pure.
+    std::optional<SegmentSlab> slab;
     // The node's own box is tested before its block's (most nodes fail their
     // own): both tests are pure, so their order changes no answer.
     auto accepts = [&](std::uint32_t n) {
@@ -424,7 +461,7 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
         marks[n] = stamp;
         const Node& node = nodes[n];
         const NodeBlock& block = blocks[n / BLOCK_NODES];
-        return slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max) && test(mesh, n);
+        return slab->overlaps(node.min, node.max) && slab->overlaps(block.min, block.max) && test(mesh, n);
     };
     // The nodes a cell lists have valid boxes, so their box test is the
     // three-lane one (see CellSlab) and their block's test is left out: the
@@ -446,13 +483,17 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
             return false;
         });
     } else {
+        slab.emplace(from, direction);
         hit = run_walk(grid, *walk, [&](std::uint64_t cell) {
             for (const std::uint32_t n : cell_items(grid, cell))
                 if (accepts(n)) return true;
             return false;
         });
     }
-    if (!hit) hit = std::any_of(grid.overflow_nodes.begin(), grid.overflow_nodes.end(), accepts);
+    if (!hit && !grid.overflow_nodes.empty()) {
+        if (!slab) slab.emplace(from, direction);
+        hit = std::any_of(grid.overflow_nodes.begin(), grid.overflow_nodes.end(), accepts);
+    }
 
     if (verify_on()) {
         bool scan = false;
@@ -487,7 +528,7 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
     }
     if (mesh.grid && !mesh.blocks.empty() && short_segment && walkable(from) && walkable(to)) {
         const WorldGrid& grid = *mesh.grid;
-        if (const std::optional<Walk> walk = start_walk(grid, from, to)) {
+        if (std::optional<Walk> walk = start_walk(grid, from, to)) {
             // Each node is looked at once, however many visited cells hold it,
             // and kept when the segment passes its box and its block's box
             // (in that order: most nodes fail their own box, and the answer of
@@ -496,7 +537,8 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
             // nodes the segment cannot touch.
             VisitStamps& seen = candidate_stamps;
             const std::uint32_t stamp = next_stamp(seen, mesh.nodes.size());
-            const SegmentSlab slab(from, d);
+            // The scalar box test, set up only when needed, as in any_hit.
+            std::optional<SegmentSlab> slab;
             // This thread's list, kept with its capacity from call to call.
             thread_local std::vector<std::uint32_t> kept;
             std::vector<std::uint32_t>& list = kept;
@@ -506,7 +548,7 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
                 seen.marks[n] = stamp;
                 const Node& node = mesh.nodes[n];
                 const NodeBlock& block = mesh.blocks[n / BLOCK_NODES];
-                if (slab.overlaps(node.min, node.max) && slab.overlaps(block.min, block.max)) list.push_back(n);
+                if (slab->overlaps(node.min, node.max) && slab->overlaps(block.min, block.max)) list.push_back(n);
             };
             // The listed nodes' boxes are valid: the three-lane test without
             // the block's, as in any_hit.
@@ -527,11 +569,13 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
                     return false;
                 });
             } else {
+                slab.emplace(from, d);
                 run_walk(grid, *walk, [&](std::uint64_t cell) {
                     for (const std::uint32_t n : cell_items(grid, cell)) take(n);
                     return false;
                 });
             }
+            if (!grid.overflow_nodes.empty() && !slab) slab.emplace(from, d);
             for (const std::uint32_t n : grid.overflow_nodes) take(n);
             if (list.size() < 21) insertion_sort(list);
             else std::sort(list.begin(), list.end());

@@ -90,6 +90,9 @@ TEST(WorldGrid, WalksCellsInTheirOrder) {
         {"ends within the tolerance", {1, 1, 1}, {1.9999995f, 1, 1}, {cell(0, 0, 0), cell(1, 0, 0)}},
         {"ends short of a face", {1, 1, 1}, {1.99f, 1, 1}, {cell(0, 0, 0)}},
         {"starts outside", {-3, 1, 1}, {1, 1, 1}, {cell(0, 0, 0)}},
+        // The start cell is the floor, not the truncation, of a negative coordinate.
+        {"along y, half a cell outside on x", {-1, 1, 1}, {-1, 5, 1}, {}},
+        {"along y, a whole cell outside on x", {-2, 1, 1}, {-2, 5, 1}, {}},
         {"passes outside", {-3, -3, 1}, {-3, 20, 1}, {}},
     };
     for (const Row& row : rows) {
