@@ -84,8 +84,7 @@ RayCast World::cast_ray(const Vec3& start, const Vec3& end, bool with_second_mes
                                         });
                                     });
     }
-    // Most levels leave the second mesh empty: nothing to set up for it.
-    if (with_second_mesh && !second_mesh.nodes.empty()) {
+    if (with_second_mesh) {
         NodeCandidates seconds = WorldGrid::candidates(second_mesh, start, end);
         while (const std::optional<std::uint32_t> n = seconds.next()) {
             const Node& node = second_mesh.nodes[*n];

@@ -100,10 +100,7 @@ bool static_mesh_blocks(const CollisionMesh& mesh, const SegmentFilter& filter, 
 template <bool StopAtFirst, class SkipNode, class Found>
 bool scan_second_and_dynamic(const World& world, const WorldDynamic& dynamic, const SegmentFilter& filter,
                              const Vec3& start, const Vec3& end, SkipNode&& skip_node, Found&& found) {
-    // A mesh without nodes (the second mesh of most levels, the dynamic mesh
-    // of a level with nothing moving) has no triangle to test: nothing to
-    // set up for it.
-    if ((filter.flags & segment_flag::SKIP_SECOND_MESH) == 0 && !world.second_mesh.nodes.empty()) {
+    if ((filter.flags & segment_flag::SKIP_SECOND_MESH) == 0) {
         // A yes-or-no caller can stop at the first node that blocks.
         if constexpr (StopAtFirst) {
             if (static_mesh_blocks(world.second_mesh, filter, start, end)) return true;
@@ -111,9 +108,8 @@ bool scan_second_and_dynamic(const World& world, const WorldDynamic& dynamic, co
             return true;
         }
     }
-    const CollisionMesh& moving = dynamic.mesh;
-    if (moving.nodes.empty()) return false;
     const Vec3 d = sub(end, start);
+    const CollisionMesh& moving = dynamic.mesh;
     NodeCandidates nodes = WorldGrid::candidates(moving, start, end);
     while (const std::optional<std::uint32_t> n = nodes.next()) {
         if (skip_node(*n) || filter.skips_object(dynamic, *n)) continue;
