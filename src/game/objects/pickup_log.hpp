@@ -4,11 +4,8 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/console_math.hpp"
+#include "core/float_lanes.hpp"
 #include "game/objects/pickups.hpp"
 
 namespace gw::ai {
@@ -26,29 +23,10 @@ private:
 
 // `Pickup::hold_point` (`pickup_point` with the rows 0, 1 and 2): `offset`
 // through rows 0, 1 and 2 of `m` plus row 3, each column's sum
-// ((m[0][j] * x + m[1][j] * y) + m[2][j] * z) + m[3][j] in that order. Here so
-// that the pass's reach test, which runs for every pick-up on every tick, is
-// inlined into it.
-inline Vec3 hold_point_of(const Mat4& m, Vec3 offset) {
-#if defined(__SSE2__)
-    // The four columns at once: lane j gets the same single products and sums
-    // in the same order as written out below (lane-wise they are the same
-    // IEEE operations, and nothing is fused), so lanes 0 to 2 are its values
-    // bit for bit; lane 3 is not read.
-    __m128 h = _mm_mul_ps(_mm_loadu_ps(m[0].data()), _mm_set1_ps(offset.x));
-    h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(m[1].data()), _mm_set1_ps(offset.y)));
-    h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(m[2].data()), _mm_set1_ps(offset.z)));
-    h = _mm_add_ps(h, _mm_loadu_ps(m[3].data()));
-    alignas(16) float out[4];
-    _mm_store_ps(out, h);
-    return {out[0], out[1], out[2]};
-#else
-    const Vec3 p = offset;
-    return {((m[0][0] * p.x + m[1][0] * p.y) + m[2][0] * p.z) + m[3][0],
-            ((m[0][1] * p.x + m[1][1] * p.y) + m[2][1] * p.z) + m[3][1],
-            ((m[0][2] * p.x + m[1][2] * p.y) + m[2][2] * p.z) + m[3][2]};
-#endif
-}
+// ((m[0][j] * x + m[1][j] * y) + m[2][j] * z) + m[3][j] in that order, the
+// columns at once. Here so that the pass's reach test, which runs for every
+// pick-up on every tick, is inlined into it.
+inline Vec3 hold_point_of(const Mat4& m, Vec3 offset) { return PointTransform(m)(offset); }
 
 // The line half of the take test, for a hold point `h` within reach (`d2`
 // its squared distance, `r` the reach): out of the reach test's way, since

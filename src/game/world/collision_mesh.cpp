@@ -7,15 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/float_lanes.hpp"
+
 namespace gw::world {
-
-namespace {
-
-using Lanes = float __attribute__((vector_size(16)));
-
-Vec3 vec3_of(Lanes v) { return {v[0], v[1], v[2]}; }
-
-}  // namespace
 
 void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint64_t end, std::uint32_t owner,
                       std::vector<Node>& nodes, std::vector<std::uint32_t>& owners) {
@@ -47,7 +41,7 @@ void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint6
             take(b);
             take(__builtin_shufflevector(c, c, 1, 2, 3, 0));
         }
-        nodes.push_back({w, node_end, vec3_of(low), vec3_of(high)});
+        nodes.push_back({w, node_end, first_three(low), first_three(high)});
         owners.push_back(owner);
     }
 }

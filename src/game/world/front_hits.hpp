@@ -18,28 +18,15 @@
 #include <optional>
 #include <vector>
 
+#include "core/float_lanes.hpp"
 #include "game/world/geometry.hpp"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace gw::world {
 
 enum class HitForm { Divide, Reciprocal };
 
-// One bit per lane of a comparison's mask (all ones or all zeros), lane 0 the lowest.
-inline unsigned lane_bits(std::int32_t __attribute__((vector_size(16))) mask) {
-#if defined(__SSE__)
-    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
-#else
-    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
-#endif
-}
-
 // Four triangles' corners, one coordinate per vector and one triangle per lane.
 struct TriangleLanes {
-    using Lanes = float __attribute__((vector_size(16)));
     Lanes ax, ay, az, bx, by, bz, cx, cy, cz;
 };
 
@@ -50,7 +37,6 @@ struct TriangleLanes {
 // places of the numbers change, never their bits.
 inline TriangleLanes triangle_lanes(const Triangle* t) {
     static_assert(sizeof(Triangle) == 36 && offsetof(Triangle, b) == 12 && offsetof(Triangle, c) == 24);
-    using Lanes = TriangleLanes::Lanes;
     const char* const bytes = reinterpret_cast<const char*>(t);
     Lanes lo[4], mid[4], hi[4];  // per triangle: (ax ay az bx), (bx by bz cx), (bz cx cy cz)
     for (std::size_t k = 0; k < 4; ++k) {
@@ -111,8 +97,6 @@ inline std::optional<float> front_hit(const Vec3& start, const Vec3& d, const Tr
 template <HitForm Form, class Found>
 bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t first, std::uint64_t end, const Vec3& start,
                       const Vec3& d, Found&& found) {
-    using Lanes = float __attribute__((vector_size(16)));
-    using Masks = std::int32_t __attribute__((vector_size(16)));
     const Lanes dx = {d.x, d.x, d.x, d.x}, dy = {d.y, d.y, d.y, d.y}, dz = {d.z, d.z, d.z, d.z};
     const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
     const Lanes flat = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
@@ -136,7 +120,7 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
         }
         // The facing test waits as well: it is pure, and a lane that fails by
         // u or by an edge-on determinant fails whatever it says.
-        const Masks early = ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
+        const LaneMasks early = ~((det < flat) & (det > -flat)) & (u >= zero) & (u <= one);
         if (lane_bits(early) == 0) continue;
         const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
         const Lanes facing = (nx * dx + ny * dy) + nz * dz;
@@ -149,7 +133,7 @@ bool front_hits_until(const std::vector<Triangle>& triangles, std::uint64_t firs
             w = ((dx * qx + dy * qy) + dz * qz) * inv;
             f = ((e2x * qx + e2y * qy) + e2z * qz) * inv;
         }
-        const Masks hit = early & ~(facing >= zero) & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
+        const LaneMasks hit = early & ~(facing >= zero) & ~(w < zero) & ~(u + w > one) & (f >= zero) & (f <= one);
         // The hit lanes in ascending order.
         for (unsigned bits = lane_bits(hit); bits != 0; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);

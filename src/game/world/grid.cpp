@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/float_lanes.hpp"
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
 #include "game/world/collision_mesh.hpp"
@@ -193,9 +194,6 @@ bool run_walk_ahead(const WorldGrid& grid, Walk& walk, Visit&& visit) {
 // A segment flat on some axis keeps the scalar test (`usable` is false).
 class CellSlab {
 public:
-    using Lanes = float __attribute__((vector_size(16)));
-    using Masks = std::int32_t __attribute__((vector_size(16)));
-
     CellSlab(const Vec3& from, const Vec3& direction) {
         usable_ = true;
         for (std::size_t a = 0; a < 3; ++a) {
@@ -243,12 +241,8 @@ public:
         // some near end exceeds some far end: lane against lane, and lane
         // against the other lane.
         const Lanes far_crossed = __builtin_shufflevector(far_2, far_2, 1, 0, 3, 2);
-        const Masks apart = (near_2 > far_2) | (near_2 > far_crossed);
-#if defined(__SSE__)
-        return (_mm_movemask_ps(reinterpret_cast<__m128>(apart)) & 3) == 0;
-#else
-        return (apart[0] | apart[1]) == 0;
-#endif
+        const LaneMasks apart = (near_2 > far_2) | (near_2 > far_crossed);
+        return (lane_bits(apart) & 3u) == 0;
     }
 
 private:

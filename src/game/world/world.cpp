@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/float_lanes.hpp"
 #include "formats/level/records.hpp"
 
 namespace gw::world {
@@ -33,29 +33,6 @@ struct MeshAssembly {
     std::uint32_t objects = 0;  // object ranges so far: the owner number of the next
 };
 
-// transform_point three axes at once. Lane c of ((c0 x + c1 y) + c2 z) + c3,
-// with column k of the matrix in ck, is transform_point's axis c: the same
-// products and sums, rounded in the same order (the build never fuses them).
-class PlacePoints {
-public:
-    explicit PlacePoints(const Mat4& m) {
-        std::memcpy(&c0_, m[0].data(), sizeof c0_);
-        std::memcpy(&c1_, m[1].data(), sizeof c1_);
-        std::memcpy(&c2_, m[2].data(), sizeof c2_);
-        std::memcpy(&c3_, m[3].data(), sizeof c3_);
-    }
-    Vec3 operator()(const Vec3& p) const {
-        const Lanes x = {p.x, p.x, p.x, p.x}, y = {p.y, p.y, p.y, p.y}, z = {p.z, p.z, p.z, p.z};
-        const Lanes v = ((c0_ * x + c1_ * y) + c2_ * z) + c3_;
-        return {v[0], v[1], v[2]};
-    }
-
-private:
-    using Lanes = float __attribute__((vector_size(16)));
-    static_assert(sizeof(Mat4) == 4 * sizeof(Lanes));
-    Lanes c0_, c1_, c2_, c3_;
-};
-
 // Appends one object's triangles, placed by `transform`, and cuts its nodes.
 // An object without triangles takes an owner number only with `keep_empty`.
 void append_object(MeshAssembly& assembly, const ModelCollision& model, const Mat4& transform,
@@ -63,7 +40,7 @@ void append_object(MeshAssembly& assembly, const ModelCollision& model, const Ma
     CollisionMesh& mesh = *assembly.mesh;
     const std::uint64_t first = mesh.triangles.size();
     const std::size_t count = model.triangles.size();
-    const PlacePoints place(transform);
+    const PointTransform place(transform);
     for (const Triangle& t : model.triangles) mesh.triangles.push_back({place(t.a), place(t.b), place(t.c)});
     mesh.materials.insert(mesh.materials.end(), model.materials.begin(),
                           model.materials.begin() + static_cast<std::ptrdiff_t>(count));

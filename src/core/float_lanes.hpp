@@ -1,0 +1,54 @@
+// Four floats in one vector register, for the lane forms of the console's
+// single-precision arithmetic. Each lane rounds the very operation its scalar
+// form does (nothing is fused: the build forbids contraction), so a lane form
+// that keeps the scalar form's operations and their order gives its bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "core/console_math.hpp"
+
+namespace gw {
+
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMasks = std::int32_t __attribute__((vector_size(16)));
+
+// One bit per lane of a comparison's mask (all ones or all zeros), lane 0 the lowest.
+inline unsigned lane_bits(LaneMasks mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
+#endif
+}
+
+inline Vec3 first_three(Lanes v) { return {v[0], v[1], v[2]}; }
+
+// A matrix's transform of points, three columns at once: lane c of
+// ((m[0]·x + m[1]·y) + m[2]·z) + m[3] is ((m[0][c] x + m[1][c] y) + m[2][c] z) + m[3][c],
+// transform_point's axis c to the bit. The rows are loaded once, so a loop
+// that stores floats as it goes need not read the matrix again.
+class PointTransform {
+public:
+    explicit PointTransform(const Mat4& m) {
+        static_assert(sizeof(Mat4) == 4 * sizeof(Lanes));
+        std::memcpy(&r0_, m[0].data(), sizeof r0_);
+        std::memcpy(&r1_, m[1].data(), sizeof r1_);
+        std::memcpy(&r2_, m[2].data(), sizeof r2_);
+        std::memcpy(&r3_, m[3].data(), sizeof r3_);
+    }
+    Vec3 operator()(const Vec3& p) const {
+        const Lanes x = {p.x, p.x, p.x, p.x}, y = {p.y, p.y, p.y, p.y}, z = {p.z, p.z, p.z, p.z};
+        return first_three(((r0_ * x + r1_ * y) + r2_ * z) + r3_);
+    }
+
+private:
+    Lanes r0_, r1_, r2_, r3_;
+};
+
+}  // namespace gw
