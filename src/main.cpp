@@ -3,9 +3,14 @@
 
 #include <fmt/format.h>
 
+#include "core/page_advice.hpp"
 #include "formats/disc/iso9660.hpp"
+#include "platform/memory.hpp"
 
 int main(int argc, char** argv) {
+    // A level's collision tables are tens of megabytes written once: large
+    // pages spare most of the faults of their first writes.
+    gw::set_large_table_advice(&gw::platform::advise_large_pages);
     if (argc != 2) {
         fmt::print(stderr, "usage: glasswingport IMAGE\n");
         return 2;

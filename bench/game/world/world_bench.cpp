@@ -11,7 +11,9 @@
 //
 // A large build touches fresh memory for every list it makes; where freed
 // memory goes back to the system between runs, the 1M build also measures the
-// page faults of its first touches. With glibc, run it as
+// page faults of its first touches. The program asks for large pages for the
+// build's big tables (see core/page_advice.hpp), and the builds run with and
+// without that advice (`advised`). With glibc, run it as
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=4294967295
 // to time the build alone.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include "support/game/world/oracles.hpp"
 #include "support/game/world/ray_scan.hpp"
 #include "support/game/world/world_fixture.hpp"
+#include "support/platform/page_advice.hpp"
 
 namespace {
 
@@ -98,6 +101,7 @@ void count_triangles(benchmark::State& state, const Level& level) {
 
 void BM_WorldBuild(benchmark::State& state) {
     const Level& level = rooms_level(static_cast<std::size_t>(state.range(0)));
+    const gw::test::ProgramPageAdvice advice(state.range(1) != 0);
     for (auto _ : state) {
         std::unique_ptr<World> world = build(level);
         benchmark::DoNotOptimize(world.get());
@@ -108,7 +112,10 @@ void BM_WorldBuild(benchmark::State& state) {
     }
     count_triangles(state, level);
 }
-BENCHMARK(BM_WorldBuild)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldBuild)
+    ->ArgNames({"rooms", "advised"})
+    ->ArgsProduct({{64, 640}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // The same builds, each on memory the process has handed back to the system.
 // BM_WorldBuild does not time the two sizes alike: the 640-room triangle table
@@ -121,6 +128,7 @@ BENCHMARK(BM_WorldBuild)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
 void BM_WorldBuildFreshPages(benchmark::State& state) {
 #if defined(__GLIBC__)
     const Level& level = rooms_level(static_cast<std::size_t>(state.range(0)));
+    const gw::test::ProgramPageAdvice advice(state.range(1) != 0);
     for (auto _ : state) {
         std::unique_ptr<World> world = build(level);
         benchmark::DoNotOptimize(world.get());
@@ -134,7 +142,10 @@ void BM_WorldBuildFreshPages(benchmark::State& state) {
     state.SkipWithError("needs glibc's malloc_trim");
 #endif
 }
-BENCHMARK(BM_WorldBuildFreshPages)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldBuildFreshPages)
+    ->ArgNames({"rooms", "advised"})
+    ->ArgsProduct({{64, 640}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // Casts with every surface solid, as first_hit makes them. Argument: rooms in the level.
 template <int Reach>

@@ -19,6 +19,7 @@
 
 #include "core/float_lanes.hpp"
 #include "core/host_libm.hpp"
+#include "core/page_advice.hpp"
 #include "core/switches.hpp"
 #include "game/world/collision_mesh.hpp"
 #include "game/world/grid_boxes.hpp"
@@ -373,6 +374,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     // Each cell's count goes in its own start, which a running sum then turns
     // into the end of its list.
     std::vector<std::uint32_t>& starts = grid.cell_starts;
+    reserve_large_table(starts, cell_count + 1);
     starts.assign(cell_count + 1, 0);
     std::vector<std::uint8_t> in_cells(mesh.nodes.size(), 0);
     std::uint64_t total_items = 0;
@@ -403,6 +405,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
     // Filled from the back, nodes in descending order: each cell's list comes
     // out ascending, and each start steps back from its list's end to its
     // list's beginning.
+    reserve_large_table(grid.items, total);
     grid.items.resize(total);
     for (std::size_t n = mesh.nodes.size(); n-- > 0;) {
         if (in_cells[n] == 0) continue;

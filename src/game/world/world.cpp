@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/float_lanes.hpp"
+#include "core/page_advice.hpp"
 #include "formats/level/records.hpp"
 
 namespace gw::world {
@@ -143,12 +144,13 @@ std::expected<std::unique_ptr<World>, WorldError> World::build(const Level& leve
                                            MeshAssembly{&world->second_mesh, {}, {}, 0}};
     for (std::size_t m = 0; m < 2; ++m) {
         CollisionMesh& mesh = *assemblies[m].mesh;
-        mesh.triangles.reserve(sizes[m].triangles);
-        mesh.materials.reserve(sizes[m].triangles);
-        mesh.pass_marks.reserve(sizes[m].triangles);
-        mesh.one_sided_marks.reserve(sizes[m].triangles);
-        assemblies[m].nodes.reserve(sizes[m].nodes);
-        assemblies[m].owners.reserve(sizes[m].nodes);
+        // Each list is written through once, right after it is reserved.
+        reserve_large_table(mesh.triangles, sizes[m].triangles);
+        reserve_large_table(mesh.materials, sizes[m].triangles);
+        reserve_large_table(mesh.pass_marks, sizes[m].triangles);
+        reserve_large_table(mesh.one_sided_marks, sizes[m].triangles);
+        reserve_large_table(assemblies[m].nodes, sizes[m].nodes);
+        reserve_large_table(assemblies[m].owners, sizes[m].nodes);
     }
     world->object_marks.reserve(sizes[0].objects);
 
