@@ -4,6 +4,7 @@
 // that keeps the scalar form's operations and their order gives its bits.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +29,18 @@ inline unsigned lane_bits(LaneMasks mask) {
 }
 
 inline Vec3 first_three(Lanes v) { return {v[0], v[1], v[2]}; }
+
+inline Lanes splat(float v) { return Lanes{v, v, v, v}; }
+
+// The square root of each lane, rounded as the scalar root is (both are the
+// correctly rounded root).
+inline Lanes lane_sqrt(Lanes v) {
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
 
 // A matrix's transform of points, three columns at once: lane c of
 // ((m[0]·x + m[1]·y) + m[2]·z) + m[3] is ((m[0][c] x + m[1][c] y) + m[2][c] z) + m[3][c],

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/float_lanes.hpp"
 #include "formats/level/records.hpp"
 #include "formats/model/ps2gfx.hpp"
 #include "scene/zone_index.hpp"
@@ -73,6 +74,40 @@ std::int8_t normal_byte(float value) {
     if (std::isnan(value)) return 0;
     const float clamped = std::clamp(value, -128.0f, 127.0f);
     return static_cast<std::int8_t>(static_cast<int>(clamped));  // truncates toward zero
+}
+
+// The inputs of four vertices' normal bytes: each normal, turned by the
+// matrix's 3 x 3 part when `turn` is given, divided by its length and scaled
+// by 127, with a bit per vertex whose length is above 1e-6 (a NaN length is
+// not). Lanes past `count` hold nothing of use. Each lane takes the scalar
+// form's operations in its order, (n.x² + n.y²) + n.z² and the turn's
+// (m[0][c] x + m[1][c] y) + m[2][c] z among them, and the packed root and
+// division round as the scalar ones do, so every lane is the scalar value;
+// four at a time, the vertices share one root and three divisions.
+struct FourNormals {
+    Lanes x, y, z;
+    unsigned long_enough;
+};
+
+FourNormals four_normals(const GfxVertex* v, std::size_t count, const Mat4* turn) {
+    Lanes nx{}, ny{}, nz{};
+    for (std::size_t k = 0; k < count; ++k) {
+        nx[k] = v[k].normal[0];
+        ny[k] = v[k].normal[1];
+        nz[k] = v[k].normal[2];
+    }
+    if (turn) {
+        const Mat4& m = *turn;
+        const Lanes rx = (splat(m[0][0]) * nx + splat(m[1][0]) * ny) + splat(m[2][0]) * nz;
+        const Lanes ry = (splat(m[0][1]) * nx + splat(m[1][1]) * ny) + splat(m[2][1]) * nz;
+        const Lanes rz = (splat(m[0][2]) * nx + splat(m[1][2]) * ny) + splat(m[2][2]) * nz;
+        nx = rx;
+        ny = ry;
+        nz = rz;
+    }
+    const Lanes length = lane_sqrt((nx * nx + ny * ny) + nz * nz);
+    const Lanes scale = splat(127.0f);
+    return {nx / length * scale, ny / length * scale, nz / length * scale, lane_bits(length > splat(1e-6f))};
 }
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -307,11 +342,18 @@ void BatchMap::add_mesh(std::span<const LevelPart> parts, const MeshRef& mesh, s
             SkinRef* skin = skinned ? batch.skin.data() + (batch.skin.size() - n) : nullptr;
             const bool frame_normals = strip.tag_word == TAG_MODEL_FRAME_NORMALS;
             float far2 = 0.0f;
+            const PointTransform place(m);
+            // Model-frame normals stay as they are; the others turn with the
+            // mesh unless an owner or object poses them.
+            const Mat4* const turn = !frame_normals && rotate_normals ? &m : nullptr;
+            FourNormals normals{};
             for (std::size_t i = 0; i < n; ++i) {
                 const GfxVertex& in = strip.vertices[i];
+                const std::size_t lane = i % 4;
+                if (lane == 0) normals = four_normals(&in, std::min<std::size_t>(4, n - i), turn);
                 BatchVertex& out = batch.vertices[base + i];
                 const Vec3 local{in.position[0], in.position[1], in.position[2]};
-                out.position = transform_point(m, local);
+                out.position = place(local);
                 if (options.bounds && finite(out.position)) grow(*options.bounds, out.position);
                 const float dx = out.position.x - anchor.x, dy = out.position.y - anchor.y,
                             dz = out.position.z - anchor.z;
@@ -333,23 +375,10 @@ void BatchMap::add_mesh(std::span<const LevelPart> parts, const MeshRef& mesh, s
                     out.colour[2] = scale_channel(in.colour[2], scale.z);
                 }
 
-                float nx = in.normal[0], ny = in.normal[1], nz = in.normal[2];
-                std::uint8_t mode = 0;
-                if (frame_normals) {
-                    mode = model_frame_mode;
-                } else if (rotate_normals) {
-                    const float rx = (m[0][0] * nx + m[1][0] * ny) + m[2][0] * nz;
-                    const float ry = (m[0][1] * nx + m[1][1] * ny) + m[2][1] * nz;
-                    const float rz = (m[0][2] * nx + m[1][2] * ny) + m[2][2] * nz;
-                    nx = rx;
-                    ny = ry;
-                    nz = rz;
-                }
-                const float length = std::sqrt((nx * nx + ny * ny) + nz * nz);
-                if (length > 1e-6f) {
-                    out.normal = {normal_byte(nx / length * 127.0f), normal_byte(ny / length * 127.0f),
-                                  normal_byte(nz / length * 127.0f)};
-                    out.normal_mode = mode;
+                if ((normals.long_enough >> lane & 1u) != 0) {
+                    out.normal = {normal_byte(normals.x[lane]), normal_byte(normals.y[lane]),
+                                  normal_byte(normals.z[lane])};
+                    out.normal_mode = frame_normals ? model_frame_mode : 0;
                 } else {  // NaN too
                     out.normal = {0, 0, 0};
                     out.normal_mode = 0;

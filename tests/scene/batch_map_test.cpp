@@ -389,6 +389,33 @@ TEST(BatchMapVertices, NormalsAndTheirModeFollowTheTagWordOwnerAndObject) {
     }
 }
 
+TEST(BatchMapVertices, TurnedNormalsRoundAsTheScalarStepsAtEveryPlaceOfAStrip) {
+    // A turn about z by 0.3 and about x by 1.1 radians (columns, as floats).
+    // For each normal below, one other grouping of the steps gives a
+    // different byte: the turn as m0 x + (m1 y + m2 z) (the first and fifth
+    // vertex), the squared length as x² + (y² + z²) (the second and sixth),
+    // 127 multiplied before the division (the third). Six vertices fill one
+    // group of four and part of the next.
+    const Mat4 turn{{{0x1.e921dep-1f, 0x1.128722p-3f, 0x1.0db0dp-2f, 0},
+                     {-0x1.2e9cdap-2f, 0x1.bbbcacp-2f, 0x1.b3eb16p-1f, 0},
+                     {0, -0x1.c84c56p-1f, 0x1.d07b7ep-2f, 0},
+                     {5, -6, 7, 1}}};
+    using Normal = std::array<std::int8_t, 3>;
+    const Normal in[] = {{-127, -62, -124}, {-117, 106, -7}, {-127, 99, 53}, {0, 0, 0}, {-127, -51, 73}, {-117, 106, 7}};
+    const Normal out[] = {{-69, 45, -96}, {-115, 29, 45}, {-112, -16, 56}, {0, 0, 0}, {-86, -85, -35}, {-114, 19, 50}};
+    GfxBatch strip = zigzag_strip(6);
+    for (std::size_t i = 0; i < 6; ++i) strip.vertices[i].normal = in[i];
+    const std::vector<LevelPart> parts{mesh_part({mesh_model({packet({strip})})})};
+    BatchMap map;
+    map.add_mesh(parts, mesh_ref(0, turn), 2, {});
+    const Batch& b = only(map).second;
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.vertices[i].normal, out[i]);
+        EXPECT_EQ(b.vertices[i].normal_mode, 0);
+    }
+}
+
 TEST(BatchMapVertices, NonFiniteTextureCoordinatesBecomeZero) {
     GfxBatch strip = zigzag_strip(3);
     strip.vertices[0].uv = {0.25f, NaN};
