@@ -2,7 +2,7 @@
 // (the collision world's triangles, nodes and grid). Such a table is written
 // page by page right after it is reserved; where the system maps each large
 // block afresh, every first write of a small page is a fault, and at a
-// thousand rooms those faults cost about a third of the build. The program
+// million triangles those faults are a large share of the build. The program
 // installs a way to ask for large pages at start-up; without one the advice
 // does nothing. Advice never changes a table's contents, only its mapping.
 #pragma once
