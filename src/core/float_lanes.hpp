@@ -32,6 +32,21 @@ inline Vec3 first_three(Lanes v) { return {v[0], v[1], v[2]}; }
 
 inline Lanes splat(float v) { return Lanes{v, v, v, v}; }
 
+// The four-by-four transpose: lane k of column j is lane j of row k. Four
+// rows of four numbers each (one record per row) become one vector per field,
+// in the pairings of the unpack and move instructions. Bits only move.
+struct LaneColumns {
+    Lanes c0, c1, c2, c3;
+};
+inline LaneColumns transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, const Lanes& r3) {
+    const Lanes low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Lanes low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Lanes high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Lanes high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
+
 // The square root of each lane, rounded as the scalar root is (both are the
 // correctly rounded root).
 inline Lanes lane_sqrt(Lanes v) {

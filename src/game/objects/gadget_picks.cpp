@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "core/float_lanes.hpp"
 #include "core/switches.hpp"
 #include "game/objects/lock_lanes.hpp"
 #include "game/script/triggers.hpp"
@@ -145,11 +146,10 @@ struct FourLocks {
 };
 
 FourLocks transpose_four(const Lock& l0, const Lock& l1, const Lock& l2, const Lock& l3) {
-    const __m128 a = centre_and_radius(l0), b = centre_and_radius(l1);
-    const __m128 c = centre_and_radius(l2), e = centre_and_radius(l3);
-    const __m128 xy01 = _mm_unpacklo_ps(a, b), xy23 = _mm_unpacklo_ps(c, e);
-    const __m128 zr01 = _mm_unpackhi_ps(a, b), zr23 = _mm_unpackhi_ps(c, e);
-    return {_mm_movelh_ps(xy01, xy23), _mm_movehl_ps(xy23, xy01), _mm_movelh_ps(zr01, zr23), _mm_movehl_ps(zr23, zr01)};
+    const auto row = [](const Lock& l) { return reinterpret_cast<Lanes>(centre_and_radius(l)); };
+    const LaneColumns c = transpose(row(l0), row(l1), row(l2), row(l3));
+    return {reinterpret_cast<__m128>(c.c0), reinterpret_cast<__m128>(c.c1), reinterpret_cast<__m128>(c.c2),
+            reinterpret_cast<__m128>(c.c3)};
 }
 
 // Four k of a run: locks 4k .. 4k + 3, the last lock standing in past the end.

@@ -16,8 +16,8 @@ void cut_object_nodes(const CollisionMesh& mesh, std::uint64_t first, std::uint6
     // widen_box three axes at once: per lane, `p < low ? p : low` is its
     // `if (p < low) low = p`, and likewise for the high corner, so a NaN
     // coordinate is passed over and of two equal bounds (+0 and -0) the one
-    // already held is kept, exactly as there. Lane 3 holds whatever float
-    // follows a corner and is never read.
+    // already held is kept, exactly as there. Lane 3 holds a neighbouring
+    // number of the same triangle and is never read.
     static_assert(sizeof(Triangle) == 36 && offsetof(Triangle, b) == 12 && offsetof(Triangle, c) == 24);
     constexpr float inf = std::numeric_limits<float>::infinity();
     const char* const base = reinterpret_cast<const char*>(mesh.triangles.data());

@@ -44,21 +44,10 @@ inline TriangleLanes triangle_lanes(const Triangle* t) {
         std::memcpy(&mid[k], bytes + 36 * k + 12, sizeof(Lanes));
         std::memcpy(&hi[k], bytes + 36 * k + 20, sizeof(Lanes));
     }
-    // The four-by-four transpose, in the pairings of the unpack and move
-    // instructions: lanes 0..2 of `lo` and `mid`, lanes 1..3 of `hi`.
-    struct Columns {
-        Lanes c0, c1, c2, c3;
-    };
-    auto transpose = [](const Lanes(&r)[4]) {
-        const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-        const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-        const Lanes high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-        const Lanes high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-        return Columns{
-            __builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
-            __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
-    };
-    const Columns a = transpose(lo), b = transpose(mid), c = transpose(hi);
+    // Lanes 0..2 of `lo` and `mid`, lanes 1..3 of `hi`.
+    const LaneColumns a = transpose(lo[0], lo[1], lo[2], lo[3]);
+    const LaneColumns b = transpose(mid[0], mid[1], mid[2], mid[3]);
+    const LaneColumns c = transpose(hi[0], hi[1], hi[2], hi[3]);
     return {a.c0, a.c1, a.c2, b.c0, b.c1, b.c2, c.c1, c.c2, c.c3};
 }
 
