@@ -171,13 +171,16 @@ std::optional<float> segment_hits_triangle_object(const TriangleObject& object, 
         // One reciprocal per triangle, multiplied in: its rounding is part of the result.
         const float inv = 1.0f / det;
         const Vec3 s = sub(a, tri[0]);
+        // Each range test is written to fail on NaN: a triangle whose products
+        // overflow (coordinates near the float limit) gives inf * 0 and must
+        // not come back as a hit at no fraction at all.
         const float u = dot(s, q) * inv;
-        if (u < 0.0f || u > 1.0f) continue;
+        if (!(u >= 0.0f && u <= 1.0f)) continue;
         const Vec3 r = cross(s, e1);
         const float v = dot(d, r) * inv;
-        if (v < 0.0f || u + v > 1.0f) continue;
+        if (!(v >= 0.0f && u + v <= 1.0f)) continue;
         const float t = dot(e2, r) * inv;
-        if (t < 0.0f || t > 1.0f) continue;
+        if (!(t >= 0.0f && t <= 1.0f)) continue;
         if (!best || t < *best) best = t;
     }
     return best;

@@ -193,6 +193,19 @@ TEST(SegmentHitsTriangleObject, KeepsTheNearestHitAndNeedsTheSegmentInsideTheSph
     EXPECT_EQ(segment_hits_triangle_object(small, {5, 0, 0}, {5, 0, 0}), std::nullopt);
 }
 
+TEST(SegmentHitsTriangleObject, AnOverflowingTriangleIsNoHitRatherThanANaNFraction) {
+    // Legs of 1e20: the determinant overflows to infinity, so 1/det is 0, and
+    // e2 . r overflows too, leaving t = inf * 0; u and v stay finite times 0.
+    TriangleObject o;
+    o.triangles.push_back({Vec3{0, 0, 0}, Vec3{1e20f, 0, 0}, Vec3{0, 1e20f, 0}});
+    o.centre = {1, 1, 0};
+    o.radius = 10.0f;
+    EXPECT_EQ(segment_hits_triangle_object(o, {1, 1, 3}, {1, 1, -3}), std::nullopt);
+    // The same test still takes an ordinary hit after it in the list.
+    for (const test::KitTriangle& t : facing_square()) o.triangles.push_back(t.corners);
+    EXPECT_EQ(segment_hits_triangle_object(o, {0.2f, 0.3f, 2}, {0.2f, 0.3f, -2}), 0.5f);
+}
+
 TEST(SegmentHitsTriangleObject, AgreesWithExactArithmeticAwayFromEdges) {
     std::mt19937 gen(25);
     std::uniform_real_distribution<float> coord(-4.0f, 4.0f);
