@@ -136,6 +136,35 @@ double sin_polynomial(double x) {
     return add<InRange>(add<InRange>(add<InRange>(add<InRange>(a, b), c), x), d);
 }
 
+// The reduction's passes while |x| >= 4, each x ∓ 2π by console_add,
+// taken a whole binade's run at a time. For x in a binade [2^k, 2^(k+1))
+// with k >= 2, x is the larger operand of every pass, so x keeps all its bits
+// and 2π is cut by the alignment mask for distance k - 2: the same aligned
+// value c for the whole binade. The exact sum |x| - c is then narrowed toward
+// zero; while it stays in the binade, that floors it to the binade's grid,
+// on which x lies, so the pass subtracts ceil(c / ulp) ulp: one step s for
+// every x of the binade. A pass from y stays in the binade exactly when
+// |y| - s does (the floored sum is at least 2^k iff the exact one is). So
+// after one real pass, the next floor((|y| - 2^k) / s) passes each take s,
+// and one more real pass leaves the binade. Every value here is a multiple
+// of the binade's ulp below 2^27, so the quotient of two such multiples
+// floors correctly in double and the products and differences are exact.
+// Without this an argument near 2^27 takes some 2^24 passes.
+double skip_whole_turns(double x) {
+    const double turn = x < 0.0 ? SIN_TWO_PI : SIN_NEG_TWO_PI;
+    while (std::fabs(x) >= 4.0) {
+        const double next = console_add(x, turn);
+        const double step = std::fabs(x) - std::fabs(next);
+        const double binade_floor = double_from_bits(double_bits(std::fabs(x)) & 0x7FF0000000000000u);
+        if (!(step > 0.0)) break;  // only from 2^27 on, outside the domain
+        x = next;
+        if (std::fabs(next) < binade_floor) continue;
+        const double passes = std::floor((std::fabs(next) - binade_floor) / step);
+        x = std::copysign(std::fabs(next) - passes * step, next);
+    }
+    return x;
+}
+
 }  // namespace
 
 double sin_general(double x) {
@@ -143,6 +172,7 @@ double sin_general(double x) {
         return static_cast<double>(std::numeric_limits<float>::quiet_NaN());
     // Reduction into [-π, π). A pass never overshoots the other end, so the
     // passes continue in one direction.
+    x = skip_whole_turns(x);
     while (x >= SIN_PI) x = console_add(x, SIN_NEG_TWO_PI);
     while (x < SIN_NEG_PI) x = console_add(x, SIN_TWO_PI);
     // Reflection into [-π/2, π/2]: ±π plus x with its sign bit flipped.

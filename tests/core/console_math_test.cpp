@@ -205,6 +205,25 @@ TEST(ConsoleSine, MatchesAStepByStepTranscription) {
     }
 }
 
+TEST(ConsoleSine, FarArgumentsReduceAsPassByPass) {
+    // The reduction takes each binade's run of equal passes at once: around
+    // every binade's ends (where a pass leaves it and the step changes) and at
+    // random places in it, the bits are those of one pass at a time. The
+    // transcription's passes make this slow from about 2^22 on, so the binades
+    // above it give only their last argument.
+    std::mt19937 rng(5);
+    std::vector<float> args;
+    for (std::uint32_t e = 129; e <= 153; ++e) {
+        const std::uint32_t low = e << 23, high = low | 0x7FFFFFu;
+        if (e <= 149)
+            for (std::uint32_t u : {low, low + 1, low + 2, high - 1, low | static_cast<std::uint32_t>(rng() & 0x7FFFFFu)})
+                args.push_back(from_bits(u));
+        args.push_back(from_bits(high));
+    }
+    for (float x : args)
+        for (float a : {x, -x}) EXPECT_EQ(hex(console_sin(a)), hex(reference_sin(a))) << hex(a);
+}
+
 TEST(ConsoleArctangent, MatchesAStepByStepTranscription) {
     for (float x : spread_operands(0, 254)) EXPECT_EQ(hex(console_atan_core(x)), hex(reference_atan(x))) << hex(x);
 }
