@@ -1,5 +1,5 @@
 // The script player on arbitrary scripts: the bytes are read as a script, and
-// three players of it (the second looping, the third skipped) run up to 40 ticks on
+// three players of it (the second looping, the third skipped) run up to 10 ticks on
 // a table world. Traps on a tick of more passes than its limit, on a bound
 // entity or sub-player index outside its list, and where the player's decoder
 // and the reader's decoder disagree about an instruction that fits whole.
@@ -129,14 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ScriptEvent> events;
     // Every outer call may lend its nested players up to twice its own pass limit,
     // and a script that keeps spawning sub-players spends that whole budget each
-    // tick; under the sanitizers a deep nest costs tens of microseconds a pass. Forty
-    // ticks (twenty past the skip) keep such an input within the fuzzer's time limit,
-    // and a long script (whose budget grows with its length) gets fewer ticks, so
-    // that the run's passes stay under about two million.
-    const std::uint32_t ticks = std::clamp<std::uint32_t>(2'000'000 / (3 * 2 * limit), 2, 40);
+    // tick, and each pass of a deep nest samples the keys of every stream that
+    // plays a sub-player: for a 60-frame script of five streams, 10 to 17 ms a
+    // player's tick optimised, and over 100 ms under the fuzzer's instrumentation.
+    // Ten ticks (the skip begins in the seventh) keep such an input within the
+    // fuzzer's time limit, and a long script (whose budget grows with its length)
+    // gets fewer ticks, so that the run's passes stay under about 600,000.
+    const std::uint32_t ticks = std::clamp<std::uint32_t>(600'000 / (3 * 2 * limit), 2, 10);
     for (std::uint32_t tick = 0; tick < ticks; ++tick) {
         events.clear();
-        if (tick == 20 && skip) {
+        if (tick == 6 && skip) {
             players[2].skip |= SKIP_ALLOWED;
             begin_skip(players[2], subs, scene, events);
         }
