@@ -5,6 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#include "core/float_lanes.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw::player {
 
 namespace {
@@ -125,28 +131,61 @@ std::uint8_t give_kit(Kit kit, const WeaponTable& table, std::span<const std::ui
 void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory,
                        std::uint8_t missing) {
     const std::size_t n = std::min(inventory.held.size(), KIT_WEAPON_COUNT);
-    for (std::size_t i = 0; i < n; ++i) {
-        // Eight flags at a time past the runs of weapons not held: a freshly
-        // equipped match slot holds only a handful.
-        if (std::uint64_t eight = 0; i % 8 == 0 && n - i >= 8) {
-            std::memcpy(&eight, inventory.held.data() + i, sizeof eight);
-            if (eight == 0) {
-                i += 7;
-                continue;
-            }
-        }
-        if (inventory.held[i] == 0 || i >= table.weapons.size()) continue;
+    const auto strip = [&](std::size_t i) {
+        if (i >= table.weapons.size()) return;
         const std::uint8_t shown = i < available.size() ? available[i] : missing;
         if (shown != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
+    };
+    // The held flags as bits, sixteen at a time, then only the held ones
+    // visited: a freshly equipped match slot holds a handful among a hundred,
+    // and a branch per flag is one the predictor cannot learn. Stripping flag
+    // i writes only flag i, so the bits read first are the flags a
+    // flag-by-flag pass would meet.
+    static_assert(KIT_WEAPON_COUNT <= 128);
+    std::array<std::uint64_t, 2> held{};
+    const std::uint8_t* const flags = inventory.held.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+        const auto zero = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+        held[i / 64] |= (~zero & 0xFFFFu) << (i % 64);
     }
+#endif
+    for (; i < n; ++i)
+        if (flags[i] != 0) held[i / 64] |= std::uint64_t{1} << (i % 64);
+    for (std::size_t word = 0; word < held.size(); ++word)
+        for (std::uint64_t bits = held[word]; bits != 0; bits &= bits - 1)
+            strip(64 * word + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
+namespace {
+
+// Zeroes `count` elements with 16-byte stores, the last one overlapping its
+// neighbour. A fill or memset of these few hundred bytes becomes a string
+// store, whose start-up costs more than the stores themselves, and a slot is
+// cleared at every respawn.
+template <class T>
+void zero_elements(T* data, std::size_t count) {
+    auto* const bytes = reinterpret_cast<unsigned char*>(data);
+    const std::size_t size = count * sizeof(T);
+    if (size < sizeof(Lanes)) {
+        for (std::size_t k = 0; k < size; ++k) bytes[k] = 0;
+        return;
+    }
+    const Lanes zero{};
+    for (std::size_t k = 0; k + sizeof zero <= size; k += sizeof zero) std::memcpy(bytes + k, &zero, sizeof zero);
+    std::memcpy(bytes + size - sizeof zero, &zero, sizeof zero);
+}
+
+}  // namespace
+
 void clear_inventory(objects::Inventory& inventory) {
-    std::ranges::fill(inventory.rounds, std::int16_t{0});
+    zero_elements(inventory.rounds.data(), inventory.rounds.size());
     // Bounded by both lists: a carried held list may be shorter than its clip list.
     const std::size_t n = std::min({inventory.loaded.size(), inventory.held.size(), KIT_WEAPON_COUNT});
-    std::fill_n(inventory.loaded.begin(), n, std::int16_t{0});
-    std::fill_n(inventory.held.begin(), n, std::uint8_t{0});
+    zero_elements(inventory.loaded.data(), n);
+    zero_elements(inventory.held.data(), n);
 }
 
 std::uint8_t restore_carried_loadout(const objects::LevelCarry& carried, objects::Health& body,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -266,6 +268,37 @@ TEST(PlayerInventorySetup, StripsHeldLevelBoundWeaponsTheLevelDoesNotLoad) {
     }
 }
 
+// Every flag of held lists of several lengths, with flag bytes other than 1,
+// against the rule taken flag by flag: a flag in any place of the list (the
+// first and last of each run of sixteen, either side of the 64th) is looked
+// at, whatever non-zero byte it holds, and none past the weapons looked at.
+TEST(PlayerInventorySetup, StripLooksAtEveryHeldFlagWhateverItsByteAndPlace) {
+    constexpr std::size_t TABLE = 110;  // the last few weapons looked at have no record
+    test::WeaponTableBuilder b(TABLE);
+    for (std::size_t w = 0; w < TABLE; ++w) b.weapon(w).level_restricted(w % 5 == 4 ? 2 : 1);
+    const WeaponTable table = b.build();
+    std::vector<std::uint8_t> available(100);  // weapons past it read as `missing`
+    for (std::size_t w = 0; w < available.size(); ++w) available[w] = static_cast<std::uint8_t>(w % 3 == 0);
+    constexpr std::array<std::uint8_t, 4> FLAG_BYTES = {1, 2, 0x80, 0xFF};
+    for (const std::size_t length : {std::size_t{120}, std::size_t{114}, std::size_t{65}, std::size_t{17}}) {
+        for (const std::uint8_t missing : {std::uint8_t{0}, std::uint8_t{1}}) {
+            SCOPED_TRACE(testing::Message() << "held list " << length << ", missing " << int{missing});
+            objects::Inventory inv = objects::Inventory::item_table();
+            inv.held.assign(length, 0);
+            for (std::size_t w = 0; w < length; ++w)
+                if (w % 7 != 6) inv.held[w] = FLAG_BYTES[w % FLAG_BYTES.size()];
+            const std::vector<std::uint8_t> before = inv.held;
+            strip_unavailable(table, available, inv, missing);
+            for (std::size_t w = 0; w < length; ++w) {
+                const std::uint8_t shown = w < available.size() ? available[w] : missing;
+                const bool stripped =
+                    w < KIT_WEAPON_COUNT && w < TABLE && before[w] != 0 && shown != 1 && w % 5 != 4;
+                EXPECT_EQ(inv.held[w], stripped ? 0 : before[w]) << "weapon " << w;
+            }
+        }
+    }
+}
+
 TEST(PlayerInventorySetup, GivesOnlyWhatTheAvailabilityListAllows) {
     const std::vector<std::size_t> level_bound = {6, 16, 51, 84, 88};
     {
@@ -386,6 +419,24 @@ TEST(PlayerInventorySetup, ClearStopsAtTheEndOfAShortCarriedHeldList) {
     for (std::size_t i = 10; i < 114; ++i) EXPECT_EQ(r.inventory.loaded[i], 5) << "clip " << i;
     EXPECT_EQ(nonzero(r.inventory.rounds), (Sparse{{1, 41}}));  // weapons 74, 78 and 91 have no held entry
     EXPECT_EQ(r.request, 2);
+}
+
+// Lists of odd lengths around the weapons looked at: every entry up to the
+// shorter of them and 114 is cleared, none after it, and every round count.
+TEST(PlayerInventorySetup, ClearEmptiesEachListToItsBoundAndNoFurther) {
+    for (const auto& [loaded_count, held_count, kinds] :
+         {std::tuple<std::size_t, std::size_t, std::size_t>{130, 130, 41}, {114, 113, 7}, {9, 33, 1}, {15, 15, 0}}) {
+        SCOPED_TRACE(testing::Message() << loaded_count << " clips, " << held_count << " held, " << kinds << " kinds");
+        objects::Inventory inv;
+        inv.rounds.assign(kinds, -1);
+        inv.loaded.assign(loaded_count, -1);
+        inv.held.assign(held_count, 0xFF);
+        clear_inventory(inv);
+        const std::size_t bound = std::min({loaded_count, held_count, KIT_WEAPON_COUNT});
+        EXPECT_EQ(inv.rounds, std::vector<std::int16_t>(kinds, 0));
+        for (std::size_t i = 0; i < loaded_count; ++i) EXPECT_EQ(inv.loaded[i], i < bound ? 0 : -1) << "clip " << i;
+        for (std::size_t i = 0; i < held_count; ++i) EXPECT_EQ(inv.held[i], i < bound ? 0 : 0xFF) << "held " << i;
+    }
 }
 
 }  // namespace
