@@ -87,7 +87,9 @@ std::size_t DynamicLights::add(float radius, float intensity, Vec3 position, std
                                std::uint16_t channel, std::uint16_t life, std::uint8_t kind, std::uint16_t blink,
                                Rng& rng) {
     rng.step();
-    DynamicLight l;
+    // Written where it stays: a record built elsewhere and copied in has its
+    // narrow fields read back by the copy's wide loads before they retire.
+    DynamicLight& l = lights.emplace_back();
     l.position = position;
     l.radius = radius;
     l.intensity = intensity;
@@ -100,7 +102,6 @@ std::size_t DynamicLights::add(float radius, float intensity, Vec3 position, std
     l.colour = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                 static_cast<std::uint8_t>(colour >> 16)};
     l.kind = kind;
-    lights.push_back(l);
     return lights.size() - 1;
 }
 

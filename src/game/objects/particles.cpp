@@ -17,9 +17,13 @@ float per_tick(float per_second) { return narrow_toward_zero(static_cast<double>
 
 bool is_still(std::uint8_t kind) { return kind == PARTICLE_STILL || kind == PARTICLE_STILL_SHORT; }
 
-// The record with everything that does not depend on how the spread was drawn.
-Particle make_particle(const ParticleSpec& spec, float life, Vec3 velocity, float spin) {
-    Particle p;
+// A new particle at the end of the list, with everything that does not
+// depend on how the spread was drawn; none when the list is full. The record
+// is written where it stays: built elsewhere and copied in, its narrow fields
+// would be read back by the copy's wide loads before their stores retire.
+Particle* append(ParticleList& list, const ParticleSpec& spec, float life, Vec3 velocity, float spin) {
+    if (list.particles.size() >= ParticleList::CAPACITY) return nullptr;
+    Particle& p = list.particles.emplace_back();
     p.start_size = spec.start_size;
     p.end_size = spec.end_size;
     p.sprite = spec.sprite;
@@ -40,13 +44,7 @@ Particle make_particle(const ParticleSpec& spec, float life, Vec3 velocity, floa
     p.spin = spin;
     p.life_left = life;
     p.kind = spec.kind;
-    return p;
-}
-
-Particle* append(ParticleList& list, const Particle& p) {
-    if (list.particles.size() >= ParticleList::CAPACITY) return nullptr;
-    list.particles.push_back(p);
-    return &list.particles.back();
+    return &p;
 }
 
 }  // namespace
@@ -83,13 +81,14 @@ Particle* spawn_particle(ParticleList& list, Rng& rng, const ParticleSpec& spec,
     }
 
     const float life = spec.kind == PARTICLE_STILL_SHORT ? spec.life * 0.5f : spec.life;
-    Particle p = make_particle(spec, life, velocity, spin);
-    p.flow_present = flow.found;
-    p.flow_value = flow.top;
-    p.still = is_still(spec.kind) ? 1 : 0;
-    p.still_flag = static_cast<std::uint8_t>(p.still);
-    p.tag = list.tag;
-    return append(list, p);
+    Particle* const p = append(list, spec, life, velocity, spin);
+    if (p == nullptr) return nullptr;
+    p->flow_present = flow.found;
+    p->flow_value = flow.top;
+    p->still = is_still(spec.kind) ? 1 : 0;
+    p->still_flag = static_cast<std::uint8_t>(p->still);
+    p->tag = list.tag;
+    return p;
 }
 
 Particle* ParticleList::spawn_hashed(const ParticleSpec& spec) {
@@ -107,7 +106,7 @@ Particle* ParticleList::spawn_hashed(const ParticleSpec& spec) {
     } else {
         velocity = {0.0f, per_tick(1.0f), 0.0f};
     }
-    return append(*this, make_particle(spec, spec.life, velocity, spin));
+    return append(*this, spec, spec.life, velocity, spin);
 }
 
 void ParticleList::cycle_puffs(Rng& rng, std::uint32_t now, std::uint32_t start, Vec3 point, Vec3 direction,
