@@ -64,9 +64,10 @@ Vec3 apply_random_spread(Vec3 dir, float spread, Rng& rng) {
     const float s = rtz_mul(rtz_mul(u1, spread + spread) - spread, 0.0014f);
     const float a = rtz_mul(u2, SIN_TWO_PI);
     const float b = rtz_mul(u3, SIN_PI);
-    const float cos_b = console_cos(b);
-    const Vec3 offset{rtz_mul(rtz_mul(s, console_sin(a)), cos_b), rtz_mul(rtz_mul(s, console_cos(a)), cos_b),
-                      rtz_mul(s, console_sin(b))};
+    // Each pair in one evaluation, with the bits of the separate calls.
+    const SineCosine turn = console_sin_cos(a), tilt = console_sin_cos(b);
+    const Vec3 offset{rtz_mul(rtz_mul(s, turn.sin), tilt.cos), rtz_mul(rtz_mul(s, turn.cos), tilt.cos),
+                      rtz_mul(s, tilt.sin)};
     const Vec3 n = normalised(dir);
     return normalised({n.x + offset.x, n.y + offset.y, n.z + offset.z});
 }
