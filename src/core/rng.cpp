@@ -15,7 +15,7 @@ Rng Rng::from_seed(std::uint32_t seed) {
 float Rng::unit() const {
     std::uint32_t w = ((a & 0xFFFFu) << 16) | (b & 0xFFFFu);
     // Only the 24 leading bits survive; the truncated word converts exactly.
-    const int length = std::bit_width(w);
+    const int length = static_cast<int>(std::bit_width(w));
     if (length > 24) w &= ~((std::uint32_t{1} << (length - 24)) - 1u);
     return static_cast<float>(w) * 0x1p-32f;
 }
