@@ -13,6 +13,7 @@
 #include "core/profiler.hpp"
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "formats/model/anim.hpp"
 #include "game/anim/anim_set.hpp"
 #include "game/anim/slot_body.hpp"
 #include "game/sim/sim.hpp"
@@ -67,7 +68,7 @@ float layer_level(const script::AnimLayer& layer) {
 // The 1-based frame of a script at `time`: looping scripts wrap, the others
 // hold their last frame.
 float script_frame_at(const SequenceTable& script, float time) {
-    return frame_clamp(script.value, script.flag ? 1 : 0, time);
+    return anim_frame_clamp(script.value, script.flag ? 1 : 0, time);
 }
 
 // The drone tables' standing animation for the body's speed, from the first

@@ -16,15 +16,6 @@ float stand_lift(float root_height) {
     return std::max(lifted, 0.2f);
 }
 
-float frame_clamp(std::uint32_t frame_count, std::uint8_t looping, float time) {
-    const float n = frame_count == 0 ? 1.0f : static_cast<float>(frame_count);
-    const float v = (time > 0.0f ? time : 0.0f) + 1.0f;
-    if (v <= n) return v;
-    // fmax, not std::max: an infinite time has a NaN remainder, which becomes the first frame.
-    if (looping == 1) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
-    return n;
-}
-
 std::optional<std::vector<Mat4>> pose_from_channels(const anim::ChannelList& channels, const SkinnedModel& character) {
     FormatResult<std::vector<Mat4>> bones = pose_matrices(channels, character.skin);
     if (!bones) return std::nullopt;

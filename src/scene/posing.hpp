@@ -27,11 +27,6 @@ struct SkinnedModel;
 // exactly 0 stands it at y (1), else max(h − 0.02, 0.2); NaN gives 0.2.
 float stand_lift(float root_height);
 
-// An animation's 1-based frame at `time` for a frame count (0 counts as 1)
-// and a loop flag (only 1 loops): looping ones wrap, the others hold their
-// last frame; a negative or NaN time is frame 1.
-float frame_clamp(std::uint32_t frame_count, std::uint8_t looping, float time);
-
 // Model-space bone matrices, one per channel, each combined with its parent's;
 // none when the skin's bone map cannot pose the channels.
 std::optional<std::vector<Mat4>> pose_from_channels(const anim::ChannelList& channels, const SkinnedModel& character);

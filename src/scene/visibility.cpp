@@ -6,6 +6,7 @@
 
 #include "core/console_convert.hpp"
 #include "core/host_libm.hpp"
+#include "formats/model/anim.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/posing.hpp"
@@ -60,7 +61,7 @@ bool slot_body_hidden(const sim::Sim& sim, std::uint64_t s) {
 }
 
 // The start animation's frame at `time`, from 1: looping or held at the last.
-float start_anim_frame(const StartAnim& anim, float time) { return frame_clamp(anim.frame_count, anim.loop, time); }
+float start_anim_frame(const StartAnim& anim, float time) { return anim_frame_clamp(anim.frame_count, anim.loop, time); }
 
 bool sequence_step(const SequenceRecord& step) { return step.kind == 0 && step.values.size() >= 3; }
 

@@ -99,12 +99,16 @@ float anim_value(const AnimChannelBlock& block, std::uint64_t channel, std::uint
 }
 
 float anim_frame_clamp(const AnimChannelBlock& block, float time) {
-    const float n = block.frame_count == 0 ? 1.0f : static_cast<float>(block.frame_count);
+    return anim_frame_clamp(block.frame_count, block.looping, time);
+}
+
+float anim_frame_clamp(std::uint32_t frame_count, std::uint8_t looping, float time) {
+    const float n = frame_count == 0 ? 1.0f : static_cast<float>(frame_count);
     // A time that is not a number counts as 0, like a negative one.
     const float v = (time > 0.0f ? time : 0.0f) + 1.0f;
     if (v <= n) return v;
     // fmax, not std::max: an infinite time has a NaN remainder, which becomes the first frame.
-    if (block.looping == 1) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
+    if (looping == 1) return std::fmax(std::fmod(v - 1.0f, n) + 1.0f, 1.0f);
     return n;
 }
 

@@ -32,4 +32,10 @@ float anim_value(const AnimChannelBlock& block, std::uint64_t channel, std::uint
 // holding the last frame.
 float anim_frame_clamp(const AnimChannelBlock& block, float time);
 
+// The same for any animation script, from its frame count (0 counts as 1) and
+// loop byte (only 1 loops): the scene's start animations and the match bodies'
+// scripts keep the two outside a channel block. A negative or NaN time is
+// frame 1.
+float anim_frame_clamp(std::uint32_t frame_count, std::uint8_t looping, float time);
+
 }  // namespace gw
