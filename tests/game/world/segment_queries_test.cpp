@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -103,6 +105,47 @@ TEST(SegmentClear, IsBlockedOnlyByFrontFacesItReaches) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(world->segment_clear_simple(row.from, row.to, 0), row.clear);
         EXPECT_EQ(world->first_hit_filtered(row.from, row.to, 0).has_value(), !row.clear);
+    }
+}
+
+// The front test rounds: on a thin triangle and a segment running almost along
+// it, it finds a hit where the segment passes more than a centimetre outside
+// the triangle's box. A node whose box the segment meets must have every one
+// of its triangles tested; a finer box (per triangle or per four) would pass
+// over this one and let the segment through.
+TEST(SegmentClear, IsBlockedByAThinTriangleItPassesOutsideTheBoxOf) {
+    const KitTriangle thin{{Vec3{0x1.2e24p-2f, 0x1.b62p-4f, -0x1.9508p-2f},
+                            Vec3{-0x1.6158p-2f, -0x1.fb48p-3f, -0x1.86b8p-2f},
+                            Vec3{-0x1.3cp-4f, -0x1.969p-4f, -0x1.8cb8p-2f}}};
+    const Vec3 from{0x1.5e70b6p-2f, 0x1.0ddafcp-3f, -0x1.b28472p-2f};
+    const Vec3 to{-0x1.879d5ep-2f, -0x1.14357p-2f, -0x1.a2508ap-2f};
+    // A wide triangle seen from behind (it never blocks) gives the node a box
+    // around the whole segment.
+    constexpr float W = 0.46875f;
+    KitTriangle wide{{Vec3{-W, -W, -W}, Vec3{W, W, -W}, Vec3{W, -W, W}}};
+    const std::array<double, 3> n = test::front_normal(wide);
+    const Vec3 d = sub(to, from);
+    if (n[0] * d.x + n[1] * d.y + n[2] * d.z < 0) std::swap(wide.corners[1], wide.corners[2]);
+
+    // The segment misses the thin triangle's box grown by 1 cm on every side.
+    double near = 0, far = 1;
+    for (std::size_t a = 0; a < 3; ++a) {
+        const auto axis = [a](const Vec3& p) { return double{a == 0 ? p.x : a == 1 ? p.y : p.z}; };
+        const double lo = std::min({axis(thin.corners[0]), axis(thin.corners[1]), axis(thin.corners[2])}) - 0.01;
+        const double hi = std::max({axis(thin.corners[0]), axis(thin.corners[1]), axis(thin.corners[2])}) + 0.01;
+        const double t1 = (lo - axis(from)) / axis(d), t2 = (hi - axis(from)) / axis(d);
+        near = std::max(near, std::min(t1, t2));
+        far = std::min(far, std::max(t1, t2));
+    }
+    ASSERT_GT(near, far);
+
+    const std::unique_ptr<World> both = world_of({{"trim", 1, 0, Triangles{thin, wide}}});
+    const std::unique_ptr<World> wide_only = world_of({{"trim", 1, 0, Triangles{wide}}});
+    for (const std::uint32_t flags : {0x000u, 0x00Cu}) {
+        SCOPED_TRACE(flags);
+        EXPECT_FALSE(both->segment_clear_simple(from, to, flags));
+        EXPECT_EQ(bits(both->first_hit_filtered(from, to, flags)), 0x3E9EAA43u);
+        EXPECT_TRUE(wide_only->segment_clear_simple(from, to, flags));
     }
 }
 
