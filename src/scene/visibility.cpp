@@ -61,7 +61,9 @@ bool slot_body_hidden(const sim::Sim& sim, std::uint64_t s) {
 }
 
 // The start animation's frame at `time`, from 1: looping or held at the last.
-float start_anim_frame(const StartAnim& anim, float time) { return anim_frame_clamp(anim.frame_count, anim.loop, time); }
+float start_anim_frame(const StartAnim& anim, float time) {
+    return anim_frame_clamp(anim.frame_count, anim.loop, time);
+}
 
 bool sequence_step(const SequenceRecord& step) { return step.kind == 0 && step.values.size() >= 3; }
 

@@ -126,6 +126,23 @@ std::uint8_t give_kit(Kit kit, const WeaponTable& table, std::span<const std::ui
     return 2;
 }
 
+// Zeroes `count` elements with 16-byte stores, the last one overlapping its
+// neighbour. A fill or memset of these few hundred bytes becomes a string
+// store, whose start-up costs more than the stores themselves, and a slot is
+// cleared at every respawn.
+template <class T>
+void zero_elements(T* data, std::size_t count) {
+    auto* const bytes = reinterpret_cast<unsigned char*>(data);
+    const std::size_t size = count * sizeof(T);
+    if (size < sizeof(Lanes)) {
+        for (std::size_t k = 0; k < size; ++k) bytes[k] = 0;
+        return;
+    }
+    const Lanes zero{};
+    for (std::size_t k = 0; k + sizeof zero <= size; k += sizeof zero) std::memcpy(bytes + k, &zero, sizeof zero);
+    std::memcpy(bytes + size - sizeof zero, &zero, sizeof zero);
+}
+
 }  // namespace
 
 void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> available, objects::Inventory& inventory,
@@ -158,27 +175,6 @@ void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> a
         for (std::uint64_t bits = held[word]; bits != 0; bits &= bits - 1)
             strip(64 * word + static_cast<std::size_t>(std::countr_zero(bits)));
 }
-
-namespace {
-
-// Zeroes `count` elements with 16-byte stores, the last one overlapping its
-// neighbour. A fill or memset of these few hundred bytes becomes a string
-// store, whose start-up costs more than the stores themselves, and a slot is
-// cleared at every respawn.
-template <class T>
-void zero_elements(T* data, std::size_t count) {
-    auto* const bytes = reinterpret_cast<unsigned char*>(data);
-    const std::size_t size = count * sizeof(T);
-    if (size < sizeof(Lanes)) {
-        for (std::size_t k = 0; k < size; ++k) bytes[k] = 0;
-        return;
-    }
-    const Lanes zero{};
-    for (std::size_t k = 0; k + sizeof zero <= size; k += sizeof zero) std::memcpy(bytes + k, &zero, sizeof zero);
-    std::memcpy(bytes + size - sizeof zero, &zero, sizeof zero);
-}
-
-}  // namespace
 
 void clear_inventory(objects::Inventory& inventory) {
     zero_elements(inventory.rounds.data(), inventory.rounds.size());
