@@ -52,4 +52,9 @@ PoseCache& PoseCaches::slot(std::size_t k) const {
     return (*caches_)[checked_index(k, POSE_CACHE_COUNT, "pose caches")];
 }
 
+Scene::Scene() = default;
+Scene::Scene(Scene&&) = default;
+Scene& Scene::operator=(Scene&&) = default;
+Scene::~Scene() = default;
+
 }  // namespace gw::scene

@@ -300,6 +300,17 @@ private:
 };
 
 struct Scene {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    Scene(Scene&&);
+    Scene& operator=(Scene&&);
+    ~Scene();
+
     // The scene of a loaded level and its simulation. `flagged_only` keeps
     // the placements of the scene form; `tables` absent gives no simulation.
     static Scene build(const Level& level, bool flagged_only, const std::map<std::uint8_t, Skeleton>& skeletons,

@@ -343,4 +343,18 @@ std::array<float, 4> sample_keys(std::span<const CurveKey> curve, float t) {
     return out;
 }
 
+LevelPart::LevelPart() = default;
+LevelPart::LevelPart(const LevelPart&) = default;
+LevelPart& LevelPart::operator=(const LevelPart&) = default;
+LevelPart::LevelPart(LevelPart&&) noexcept = default;
+LevelPart& LevelPart::operator=(LevelPart&&) noexcept = default;
+LevelPart::~LevelPart() = default;
+
+Level::Level() = default;
+Level::Level(const Level&) = default;
+Level& Level::operator=(const Level&) = default;
+Level::Level(Level&&) noexcept = default;
+Level& Level::operator=(Level&&) noexcept = default;
+Level::~Level() = default;
+
 }  // namespace gw

@@ -67,6 +67,17 @@ struct EffectDef {
 
 // One map block chain of the archive.
 struct LevelPart {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    LevelPart();
+    LevelPart(const LevelPart&);
+    LevelPart& operator=(const LevelPart&);
+    LevelPart(LevelPart&&) noexcept;
+    LevelPart& operator=(LevelPart&&) noexcept;
+    ~LevelPart();
+
     std::string name;
     TextureSet textures;
     std::vector<LevelEntity> entities;
@@ -124,6 +135,17 @@ struct SkinAttachmentList {
 // The maps keyed by id are ordered, so anything that walks them sees the same
 // order on every run and every machine.
 struct Level {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Level();
+    Level(const Level&);
+    Level& operator=(const Level&);
+    Level(Level&&) noexcept;
+    Level& operator=(Level&&) noexcept;
+    ~Level();
+
     std::vector<LevelPart> parts;   // one per map block chain, directory order
     std::vector<MapSound> map_sounds;  // those of the archive's last map-sound block
     std::map<std::uint32_t, CharacterSkin> skins;

@@ -138,6 +138,17 @@ struct ScorchMark {
 };
 
 struct GuardState : objects::Drones {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    GuardState();
+    GuardState(const GuardState&);
+    GuardState& operator=(const GuardState&);
+    GuardState(GuardState&&);
+    GuardState& operator=(GuardState&&) noexcept;
+    ~GuardState();
+
     std::uint32_t frame = 0;     // the tick number; the tick mirrors it into frame_counter
     std::uint8_t ai_active = 1;  // 0: no guard takes a turn (a paused level)
     std::vector<ControlEntry> control_list;

@@ -129,6 +129,17 @@ struct GuidedBytes {
 };
 
 struct CombatState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    CombatState();
+    CombatState(const CombatState&);
+    CombatState& operator=(const CombatState&);
+    CombatState(CombatState&&) noexcept;
+    CombatState& operator=(CombatState&&) noexcept;
+    ~CombatState();
+
     std::vector<Projectile> projectiles;
     std::vector<ThrownObject> thrown;
     std::vector<Blast> blasts;        // of the last resolved tick

@@ -532,4 +532,11 @@ std::vector<std::uint64_t> collect_active_team_slots(const MpState& mp, std::siz
     return out;
 }
 
+MpState::MpState() = default;
+MpState::MpState(const MpState&) = default;
+MpState& MpState::operator=(const MpState&) = default;
+MpState::MpState(MpState&&) noexcept = default;
+MpState& MpState::operator=(MpState&&) noexcept = default;
+MpState::~MpState() = default;
+
 }  // namespace gw::mp

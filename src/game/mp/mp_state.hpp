@@ -196,6 +196,17 @@ inline constexpr std::size_t FLAG_0 = 0, FLAG_1 = 1, HILL = 2, TARGET_ITEM = 3, 
 struct Debrief;
 
 struct MpState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    MpState();
+    MpState(const MpState&);
+    MpState& operator=(const MpState&);
+    MpState(MpState&&) noexcept;
+    MpState& operator=(MpState&&) noexcept;
+    ~MpState();
+
     static constexpr std::size_t SLOT_COUNT = 16;
     static constexpr std::size_t SPAWN_COUNT = 64;
     static constexpr std::size_t QUEUE_LIMIT = 64;

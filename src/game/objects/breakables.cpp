@@ -379,4 +379,11 @@ void Breakables::step_pieces() {
     debris.resize(kept);
 }
 
+Breakables::Breakables() = default;
+Breakables::Breakables(const Breakables&) = default;
+Breakables& Breakables::operator=(const Breakables&) = default;
+Breakables::Breakables(Breakables&&) noexcept = default;
+Breakables& Breakables::operator=(Breakables&&) noexcept = default;
+Breakables::~Breakables() = default;
+
 }  // namespace gw::objects

@@ -127,6 +127,17 @@ struct BreakGuardContext {
 };
 
 struct Breakables {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Breakables();
+    Breakables(const Breakables&);
+    Breakables& operator=(const Breakables&);
+    Breakables(Breakables&&) noexcept;
+    Breakables& operator=(Breakables&&) noexcept;
+    ~Breakables();
+
     std::vector<Breakable> items;
     std::vector<BreakShard> shards;
     std::vector<BreakDebris> debris;

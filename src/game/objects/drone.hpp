@@ -268,6 +268,17 @@ struct TimedEvent {
 };
 
 struct Drone {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Drone();
+    Drone(const Drone&);
+    Drone& operator=(const Drone&);
+    Drone(Drone&&) noexcept;
+    Drone& operator=(Drone&&) noexcept;
+    ~Drone();
+
     // What the level objects read and write.
     std::uint8_t in_play = 0;  // 1: takes part in the level
     std::uint8_t drone_type = 0;

@@ -181,6 +181,17 @@ struct Shot {
 // objects it starts, the tick's script events and the keyed script instances
 // live in the guard system's record, which these operations take whole.
 struct NisScripts {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    NisScripts();
+    NisScripts(const NisScripts&);
+    NisScripts& operator=(const NisScripts&);
+    NisScripts(NisScripts&&) noexcept;
+    NisScripts& operator=(NisScripts&&) noexcept;
+    ~NisScripts();
+
     NisActors actors;
     std::array<std::vector<std::uint64_t>, 6> lists;
     ScriptTable scripts;
@@ -267,6 +278,17 @@ struct AnimatedObject {
 };
 
 struct Drones {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Drones();
+    Drones(const Drones&);
+    Drones& operator=(const Drones&);
+    Drones(Drones&&);
+    Drones& operator=(Drones&&) noexcept;
+    ~Drones();
+
     std::vector<Drone> guards;
     Channels channels;
     std::uint32_t frame_counter = 0;

@@ -225,4 +225,11 @@ void Mechanisms::step(Channels& channels, const WeaponTable& weapons, Rng& rng, 
     std::erase_if(rules, [](const ChannelRule& r) { return r.done; });
 }
 
+Mechanisms::Mechanisms() = default;
+Mechanisms::Mechanisms(const Mechanisms&) = default;
+Mechanisms& Mechanisms::operator=(const Mechanisms&) = default;
+Mechanisms::Mechanisms(Mechanisms&&) noexcept = default;
+Mechanisms& Mechanisms::operator=(Mechanisms&&) noexcept = default;
+Mechanisms::~Mechanisms() = default;
+
 }  // namespace gw::objects

@@ -85,6 +85,17 @@ struct Pointer {
 };
 
 struct Mechanisms {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Mechanisms();
+    Mechanisms(const Mechanisms&);
+    Mechanisms& operator=(const Mechanisms&);
+    Mechanisms(Mechanisms&&) noexcept;
+    Mechanisms& operator=(Mechanisms&&) noexcept;
+    ~Mechanisms();
+
     static constexpr std::size_t RULE_TABLE_SIZE = 64;
 
     std::vector<Spinner> spinners;

@@ -443,4 +443,11 @@ void WorldFx::tick(Channels& channels, std::uint32_t frame, ParticleList& partic
     std::erase_if(emitters, [](const FxEmitter& e) { return e.done > 2; });
 }
 
+WorldFx::WorldFx() = default;
+WorldFx::WorldFx(const WorldFx&) = default;
+WorldFx& WorldFx::operator=(const WorldFx&) = default;
+WorldFx::WorldFx(WorldFx&&) noexcept = default;
+WorldFx& WorldFx::operator=(WorldFx&&) noexcept = default;
+WorldFx::~WorldFx() = default;
+
 }  // namespace gw::objects

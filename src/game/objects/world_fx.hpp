@@ -176,6 +176,17 @@ struct BoltPairing {
 };
 
 struct WorldFx {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    WorldFx();
+    WorldFx(const WorldFx&);
+    WorldFx& operator=(const WorldFx&);
+    WorldFx(WorldFx&&) noexcept;
+    WorldFx& operator=(WorldFx&&) noexcept;
+    ~WorldFx();
+
     std::vector<FadeMark> fade_marks;
     std::vector<SmokeVent> smoke_vents;
     std::vector<DriftSource> drift_sources;

@@ -598,4 +598,11 @@ std::optional<ScreenPoint> project_to_screen(const PlayerSim& sim) {
     return ScreenPoint{256.0f + (dot(r) / spread) * (256.0f * 0.75f), 224.0f - (dot(u) / spread) * 224.0f};
 }
 
+HudFeed::HudFeed() = default;
+HudFeed::HudFeed(const HudFeed&) = default;
+HudFeed& HudFeed::operator=(const HudFeed&) = default;
+HudFeed::HudFeed(HudFeed&&) = default;
+HudFeed& HudFeed::operator=(HudFeed&&) noexcept = default;
+HudFeed::~HudFeed() = default;
+
 }  // namespace gw::player

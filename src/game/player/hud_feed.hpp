@@ -76,6 +76,17 @@ struct DriveContext {
 };
 
 struct HudFeed {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    HudFeed();
+    HudFeed(const HudFeed&);
+    HudFeed& operator=(const HudFeed&);
+    HudFeed(HudFeed&&);
+    HudFeed& operator=(HudFeed&&) noexcept;
+    ~HudFeed();
+
     std::array<std::deque<HudText>, 2> text_lists;  // 1 normally, 0 in the script text mode
     std::deque<HudText> pickup_texts;
     std::deque<HudText> objective_texts;

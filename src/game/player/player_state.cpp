@@ -45,4 +45,11 @@ std::size_t checked_index(std::size_t index, std::size_t size, const char* list)
     std::abort();
 }
 
+PlayerState::PlayerState() = default;
+PlayerState::PlayerState(const PlayerState&) = default;
+PlayerState& PlayerState::operator=(const PlayerState&) = default;
+PlayerState::PlayerState(PlayerState&&) = default;
+PlayerState& PlayerState::operator=(PlayerState&&) noexcept = default;
+PlayerState::~PlayerState() = default;
+
 }  // namespace gw::player

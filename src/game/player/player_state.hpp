@@ -201,6 +201,17 @@ class MatchLink;
 struct PlayerTickTrace;
 
 struct PlayerState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    PlayerState();
+    PlayerState(const PlayerState&);
+    PlayerState& operator=(const PlayerState&);
+    PlayerState(PlayerState&&);
+    PlayerState& operator=(PlayerState&&) noexcept;
+    ~PlayerState();
+
     WeaponState weapon;
     GunScriptPlayer gun;
     // The firing phase: a wind-up or wind-down playing on the gun-script player.

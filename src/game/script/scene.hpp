@@ -123,6 +123,17 @@ struct EntitySpawnF5 {
 
 // One per level.
 struct ScriptScene {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    ScriptScene();
+    ScriptScene(const ScriptScene&);
+    ScriptScene& operator=(const ScriptScene&);
+    ScriptScene(ScriptScene&&) noexcept;
+    ScriptScene& operator=(ScriptScene&&) noexcept;
+    ~ScriptScene();
+
     std::vector<ScriptEntity> entities;
     std::vector<EntitySpawnF0> spawns_f0;
     std::vector<EntitySpawnF5> spawns_f5;

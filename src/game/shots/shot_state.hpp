@@ -27,6 +27,17 @@
 namespace gw::ai {
 
 struct ShotState : GuardState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    ShotState();
+    ShotState(const ShotState&);
+    ShotState& operator=(const ShotState&);
+    ShotState(ShotState&&);
+    ShotState& operator=(ShotState&&) noexcept;
+    ~ShotState();
+
     std::uint8_t paused_tick = 0;  // set for the duration of a paused call
     MissionStatistics statistics;
     std::optional<std::array<float, 2>> player_motion_override;  // replaces the view's planar motion when set

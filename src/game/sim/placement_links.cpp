@@ -84,4 +84,11 @@ std::map<std::uint32_t, MovementTracks> special_animations(const world::Sequence
     return out;
 }
 
+PlacementLinks::PlacementLinks() = default;
+PlacementLinks::PlacementLinks(const PlacementLinks&) = default;
+PlacementLinks& PlacementLinks::operator=(const PlacementLinks&) = default;
+PlacementLinks::PlacementLinks(PlacementLinks&&) noexcept = default;
+PlacementLinks& PlacementLinks::operator=(PlacementLinks&&) noexcept = default;
+PlacementLinks::~PlacementLinks() = default;
+
 }  // namespace gw::sim

@@ -48,6 +48,17 @@ struct PortalLinkC {
 
 // The placement indexes and the links made once the level objects exist.
 struct PlacementLinks {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    PlacementLinks();
+    PlacementLinks(const PlacementLinks&);
+    PlacementLinks& operator=(const PlacementLinks&);
+    PlacementLinks(PlacementLinks&&) noexcept;
+    PlacementLinks& operator=(PlacementLinks&&) noexcept;
+    ~PlacementLinks();
+
     std::vector<RayProbe> ray_probes;  // kind 0x3E
     // Kind 0x22, each block's `cell` set to the cell of its centre: the
     // objects' world references.

@@ -22,4 +22,16 @@ player::PlayerSim player_sim(Sim& sim) {
             .match_services = sim.mp ? &mp::match_services() : nullptr};
 }
 
+Sim::Sim() = default;
+Sim::Sim(Sim&&) = default;
+Sim& Sim::operator=(Sim&&) noexcept = default;
+Sim::~Sim() = default;
+
+Navigation::Navigation() = default;
+Navigation::Navigation(const Navigation&) = default;
+Navigation& Navigation::operator=(const Navigation&) = default;
+Navigation::Navigation(Navigation&&) noexcept = default;
+Navigation& Navigation::operator=(Navigation&&) noexcept = default;
+Navigation::~Navigation() = default;
+
 }  // namespace gw::sim

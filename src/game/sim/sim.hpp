@@ -82,6 +82,17 @@ struct ParkedSkin {
 
 // The one owner of the level's navigation data; the guard tick points at it.
 struct Navigation {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Navigation();
+    Navigation(const Navigation&);
+    Navigation& operator=(const Navigation&);
+    Navigation(Navigation&&) noexcept;
+    Navigation& operator=(Navigation&&) noexcept;
+    ~Navigation();
+
     nav::NavGraph graph;
     std::vector<ai::CoverPoint> cover;
     std::vector<nav::AiVolume> volumes;
@@ -129,6 +140,17 @@ struct SimInputs;
 struct TableCopies;
 
 struct Sim {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Sim();
+    Sim(const Sim&) = delete;
+    Sim& operator=(const Sim&) = delete;
+    Sim(Sim&&);
+    Sim& operator=(Sim&&) noexcept;
+    ~Sim();
+
     // The simulation of a level the scene build has gathered; none when the
     // level has no primary part or the tables lack the pair of guard lists.
     static std::optional<Sim> create(SimInputs inputs, TableCopies copies);

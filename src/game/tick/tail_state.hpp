@@ -119,6 +119,17 @@ public:
 
 // What the tail keeps in the level's state besides the shared records.
 struct TailState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    TailState();
+    TailState(const TailState&);
+    TailState& operator=(const TailState&);
+    TailState(TailState&&) noexcept;
+    TailState& operator=(TailState&&) noexcept;
+    ~TailState();
+
     std::vector<world::WorldObject> dynamic_parts;  // built after the loop, handed to the World
     std::size_t subtitled_requests = 0;             // sound requests already given their subtitles
     float second_flash = 0.0f;                      // falls with the HUD flash

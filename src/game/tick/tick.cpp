@@ -216,4 +216,11 @@ void Drones::run_tick(const TickRefs& refs, const PlayerView& view, const world:
     unit_input_flag = states[2];
 }
 
+Drones::Drones() = default;
+Drones::Drones(const Drones&) = default;
+Drones& Drones::operator=(const Drones&) = default;
+Drones::Drones(Drones&&) = default;
+Drones& Drones::operator=(Drones&&) noexcept = default;
+Drones::~Drones() = default;
+
 }  // namespace gw::ai

@@ -253,6 +253,17 @@ struct FollowedObject {
 };
 
 struct Drones : ShotState {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    Drones();
+    Drones(const Drones&);
+    Drones& operator=(const Drones&);
+    Drones(Drones&&);
+    Drones& operator=(Drones&&) noexcept;
+    ~Drones();
+
     // A level's state as it starts: the created guards numbered in order and
     // all in play, the level's generator where their creation left it.
     static Drones create(std::vector<Drone> guards, Rng rng);

@@ -515,4 +515,11 @@ void RigidBodies::world_objects(std::vector<WorldObject>& out) const {
     }
 }
 
+RigidBodies::RigidBodies() = default;
+RigidBodies::RigidBodies(const RigidBodies&) = default;
+RigidBodies& RigidBodies::operator=(const RigidBodies&) = default;
+RigidBodies::RigidBodies(RigidBodies&&) noexcept = default;
+RigidBodies& RigidBodies::operator=(RigidBodies&&) noexcept = default;
+RigidBodies::~RigidBodies() = default;
+
 }  // namespace gw::world

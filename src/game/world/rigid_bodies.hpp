@@ -145,6 +145,17 @@ struct SweepResult {
 SweepResult sweep_contacts(const World& world, std::uint64_t cell, Vec3& start, Vec3& end, float radius, Vec3& tracked);
 
 struct RigidBodies {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    RigidBodies();
+    RigidBodies(const RigidBodies&);
+    RigidBodies& operator=(const RigidBodies&);
+    RigidBodies(RigidBodies&&) noexcept;
+    RigidBodies& operator=(RigidBodies&&) noexcept;
+    ~RigidBodies();
+
     std::vector<RigidBody> bodies;
     std::vector<Current> currents;
     std::vector<Volume> volumes;

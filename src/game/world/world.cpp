@@ -345,4 +345,6 @@ bool portal_near_capsule(const Vec3& from, const Vec3& to, float radius, const P
     return false;
 }
 
+World::~World() = default;
+
 }  // namespace gw::world

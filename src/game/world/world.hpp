@@ -110,6 +110,7 @@ public:
 
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+    ~World();
 
     // Objects are numbered in instance order, counting every accepted instance
     // of `static_mesh`, also one whose collision yields no triangle: object

@@ -95,4 +95,11 @@ MpBot MpBot::create(const BotProfile& profile, std::uint32_t slot, Vec3 eye, flo
     return bot;
 }
 
+MpBot::MpBot() = default;
+MpBot::MpBot(const MpBot&) = default;
+MpBot& MpBot::operator=(const MpBot&) = default;
+MpBot::MpBot(MpBot&&) noexcept = default;
+MpBot& MpBot::operator=(MpBot&&) noexcept = default;
+MpBot::~MpBot() = default;
+
 }  // namespace gw::mp

@@ -141,6 +141,17 @@ struct BotMove {
 extern const std::array<BotProfile, 4> BUILT_IN_PROFILES;
 
 struct MpBot {
+    // Made, copied, moved and destroyed out of line: the record is large, and a
+    // file that did any of these inline compiled the code of all its members
+    // again. Every member has an initialiser of its own, so the constructor
+    // leaves nothing unset that a value-initialisation would have zeroed.
+    MpBot();
+    MpBot(const MpBot&);
+    MpBot& operator=(const MpBot&);
+    MpBot(MpBot&&) noexcept;
+    MpBot& operator=(MpBot&&) noexcept;
+    ~MpBot();
+
     static constexpr float EYE_RAISE = 0.7f;  // the eye point stands this far above the body
 
     std::optional<std::uint64_t> opponent;  // target-table index; 16 is the objective entry
