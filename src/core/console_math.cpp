@@ -483,7 +483,7 @@ float heading_in_turn(float h) {
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // v scaled to length 1 by the reciprocal root of (x² + y²) + z²; a zero vector stays zero.
-Vec3 normalised(Vec3 v) {
+Vec3 normalised_by_reciprocal_root(Vec3 v) {
     const float l = (v.x * v.x + v.y * v.y) + v.z * v.z;
     if (l == 0.0f) return {};
     const float inv = 1.0f / std::sqrt(l);
@@ -582,11 +582,11 @@ Vec3 vector_from_angles(float s, float a, float b) {
 }
 
 Mat4 basis_from_forward(Vec3 forward, Vec3 up, Vec3 fallback) {
-    const Vec3 f = normalised(forward);
-    Vec3 u = normalised(up);
+    const Vec3 f = normalised_by_reciprocal_root(forward);
+    Vec3 u = normalised_by_reciprocal_root(up);
     if (std::fabs((f.x * u.x + f.y * u.y) + f.z * u.z) > BASIS_PARALLEL) u = fallback;
-    const Vec3 x = normalised(cross(u, f));
-    const Vec3 y = normalised(cross(f, x));
+    const Vec3 x = normalised_by_reciprocal_root(cross(u, f));
+    const Vec3 y = normalised_by_reciprocal_root(cross(f, x));
     Mat4 m{};
     m[0] = {x.x, x.y, x.z, 0.0f};
     m[1] = {y.x, y.y, y.z, 0.0f};

@@ -47,7 +47,7 @@ std::uint32_t Rng::coin() {
 namespace {
 
 // Plain single-precision normalisation; a zero vector stays as it is.
-Vec3 normalised(Vec3 v) {
+Vec3 normalised_by_division(Vec3 v) {
     const float length2 = (v.x * v.x + v.y * v.y) + v.z * v.z;
     if (!(length2 > 0.0f)) return v;
     const float length = std::sqrt(length2);
@@ -68,8 +68,8 @@ Vec3 apply_random_spread(Vec3 dir, float spread, Rng& rng) {
     const SineCosine turn = console_sin_cos(a), tilt = console_sin_cos(b);
     const Vec3 offset{rtz_mul(rtz_mul(s, turn.sin), tilt.cos), rtz_mul(rtz_mul(s, turn.cos), tilt.cos),
                       rtz_mul(s, tilt.sin)};
-    const Vec3 n = normalised(dir);
-    return normalised({n.x + offset.x, n.y + offset.y, n.z + offset.z});
+    const Vec3 n = normalised_by_division(dir);
+    return normalised_by_division({n.x + offset.x, n.y + offset.y, n.z + offset.z});
 }
 
 }  // namespace gw

@@ -17,7 +17,7 @@ void store_be32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // Compresses `count` consecutive 64-byte blocks into `h`.
-void compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* data, std::size_t count) {
+void sha1_compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* data, std::size_t count) {
     for (; count > 0; --count, data += 64) {
         // The schedule is kept as a rolling window of 16 words.
         std::uint32_t w[16];
@@ -60,7 +60,7 @@ Sha1Digest finish(std::array<std::uint32_t, 5>& h, const std::uint8_t* tail, std
     const std::size_t blocks = tail_len < 56 ? 1 : 2;
     const std::uint64_t bits = total * 8;
     for (int i = 0; i < 8; ++i) last[blocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    compress(h, last, blocks);
+    sha1_compress(h, last, blocks);
     Sha1Digest out;
     for (int i = 0; i < 5; ++i) store_be32(out.data() + 4 * i, h[i]);
     return out;
@@ -80,10 +80,10 @@ void Sha1::update(std::span<const std::uint8_t> bytes) {
         p += take;
         left -= take;
         if (buffered_ < 64) return;
-        compress(h_, block_.data(), 1);
+        sha1_compress(h_, block_.data(), 1);
         buffered_ = 0;
     }
-    compress(h_, p, left / 64);
+    sha1_compress(h_, p, left / 64);
     p += left / 64 * 64;
     left %= 64;
     if (left > 0) std::memcpy(block_.data(), p, left);
@@ -95,7 +95,7 @@ Sha1Digest Sha1::finalize() && { return finish(h_, block_.data(), buffered_, tot
 Sha1Digest sha1(std::span<const std::uint8_t> bytes) {
     std::array<std::uint32_t, 5> h{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
     const std::size_t whole = bytes.size() / 64;
-    compress(h, bytes.data(), whole);
+    sha1_compress(h, bytes.data(), whole);
     return finish(h, bytes.data() + whole * 64, bytes.size() % 64, bytes.size());
 }
 

@@ -22,7 +22,7 @@ constexpr std::uint32_t K[64] = {
 using State = std::array<std::uint32_t, 8>;
 
 // Compresses `count` consecutive 64-byte blocks into `h`.
-void compress(State& h, const std::uint8_t* data, std::size_t count) {
+void sha256_compress(State& h, const std::uint8_t* data, std::size_t count) {
     for (; count > 0; --count, data += 64) {
         std::uint32_t w[64];
         for (int t = 0; t < 16; ++t) w[t] = be32(data + 4 * t);
@@ -64,7 +64,7 @@ void compress(State& h, const std::uint8_t* data, std::size_t count) {
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     State h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const std::size_t whole = bytes.size() / 64;
-    compress(h, bytes.data(), whole);
+    sha256_compress(h, bytes.data(), whole);
 
     const std::size_t tail_len = bytes.size() % 64;
     std::uint8_t last[128] = {};
@@ -73,7 +73,7 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     const std::size_t blocks = tail_len < 56 ? 1 : 2;
     const std::uint64_t bits = std::uint64_t{bytes.size()} * 8;
     for (int i = 0; i < 8; ++i) last[blocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    compress(h, last, blocks);
+    sha256_compress(h, last, blocks);
 
     Sha256Digest out;
     for (int i = 0; i < 8; ++i)

@@ -8,13 +8,13 @@
 #include "core/float_lanes.hpp"
 #include "formats/level/records.hpp"
 #include "formats/model/ps2gfx.hpp"
+#include "scene/scene_codes.hpp"
 #include "scene/zone_index.hpp"
 
 namespace gw::scene {
 
 namespace {
 
-constexpr std::uint32_t OWNER_TAG = 0x5C1D0000;  // third anchor word of an owner's batches
 constexpr std::uint32_t SPECIAL_ORDER_BIT = 0x80000000;
 constexpr std::uint32_t TAG_PASS_SWITCH = 4;  // the placement tag that moves kinds 0 and 1 to pass 0
 constexpr std::uint32_t POOL_MODEL_ON_TOP = 0x02000832;

@@ -15,23 +15,13 @@
 #include "scene/character_parts.hpp"
 #include "scene/placement_mesh.hpp"
 #include "scene/scene_builder.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
 namespace {
 
-constexpr std::uint8_t GROUP_STATIC = 2;
-
-constexpr std::uint32_t TAG_SKIN = 0;
-constexpr std::uint32_t TAG_WEAPON = 9;
-constexpr std::uint8_t KIND_GUARD = 0x0F;
 constexpr std::uint8_t KIND_PART_CHARACTER = 0xF3;
-
-// Models with this flag take the colour of the cel they stand in.
-constexpr std::uint32_t FLAG_TINT = 0x800;
-
-// Guard copies the build parks out of the world stand at or below this height.
-constexpr float PARKED_HEIGHT = -999000.0f;
 
 constexpr std::uint16_t NO_SPAWNER = 0xFFFF;
 constexpr std::uint16_t SPAWN_SHOWN = 1, SPAWN_HELD = 2;
@@ -43,7 +33,7 @@ constexpr std::uint32_t DEFAULT_WEAPON = 1;
 constexpr std::uint32_t UNARMED_SKIN = 0x0500001E;
 constexpr std::uint16_t KIND_SHARED_RIFLE = 11;
 constexpr std::uint32_t SHARED_RIFLE = 20;
-constexpr std::uint32_t LAST_WEAPON = 114;
+constexpr std::uint32_t LAST_HELD_WEAPON = 114;
 // An unset hand point byte names the first point kind.
 constexpr std::uint8_t UNSET_POINT = 255;
 
@@ -85,7 +75,7 @@ std::optional<std::uint32_t> held_weapon(std::span<const PlacementParam> tags, s
     std::uint32_t w = tag9.value_or(skin == UNARMED_SKIN ? 0 : DEFAULT_WEAPON);
     if (model_kind(skin, tag9.value_or(0), level_id).kind == KIND_SHARED_RIFLE && (w == 18 || w == 20 || w == 21))
         w = SHARED_RIFLE;
-    if (w > LAST_WEAPON) return std::nullopt;
+    if (w > LAST_HELD_WEAPON) return std::nullopt;
     return w;
 }
 

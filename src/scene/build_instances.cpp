@@ -8,18 +8,15 @@
 #include <utility>
 
 #include "formats/exe/exe_tables.hpp"
+#include "scene/character_anims.hpp"
 #include "scene/placement_mesh.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
 namespace {
 
-constexpr std::uint8_t KIND_GUARD = 0x0F;
-constexpr std::uint8_t KIND_WIRE = 0x22, KIND_SWITCHED_A = 0x2A, KIND_SWITCHED_B = 0xD4;
-constexpr std::uint32_t SCENE_MARK_AND_KIND = 0x80FF;
-constexpr std::uint32_t UNMARKED_KIND_20 = 0x20;
-
-constexpr std::uint32_t TAG_SKIN = 0, TAG_DIFFICULTY = 2, TAG_WEAPON = 9;
+constexpr std::uint32_t TAG_DIFFICULTY = 2;
 constexpr std::array<std::uint32_t, 3> TYPE_BIT_TAGS = {18, 19, 20};
 
 constexpr std::uint32_t SKIN_FAMILY_MASK = 0xFF000000, SKIN_FAMILY = 0x05000000;
@@ -42,12 +39,6 @@ MeshInstance mesh_instance(const PlacedInstance& placed) {
 bool above_difficulty(const std::vector<PlacementParam>& tags, std::uint32_t difficulty) {
     const auto tag = std::ranges::find(tags, TAG_DIFFICULTY, &PlacementParam::tag);
     return tag != tags.end() && tag->value > difficulty;
-}
-
-std::optional<std::uint32_t> first_tag(const std::vector<PlacementParam>& tags, std::uint32_t number) {
-    const auto tag = std::ranges::find(tags, number, &PlacementParam::tag);
-    if (tag == tags.end()) return std::nullopt;
-    return tag->value;
 }
 
 // The guard of placement `index` given `skin`: one entity instance per

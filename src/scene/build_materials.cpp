@@ -7,13 +7,12 @@
 #include <utility>
 
 #include "scene/scene_builder.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
 namespace {
 
-constexpr std::uint32_t OWNER_TAG = 0x5C1D0000;   // third anchor word: the first two name an owner
-constexpr std::uint32_t SWITCH_TAG = 0x5C1E0000;  // third anchor word: channel and initial state
 constexpr std::uint8_t FIRST_INSTANCE_KIND = 3;
 constexpr std::uint32_t FLOAT_EXPONENT = 0x7F800000;
 

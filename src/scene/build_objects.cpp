@@ -15,6 +15,7 @@
 #include "scene/character_parts.hpp"
 #include "scene/placement_mesh.hpp"
 #include "scene/scene_builder.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
@@ -26,8 +27,8 @@ constexpr std::uint8_t SEARCHLIGHT = 0xDE, FIXTURE = 0xFC, DOOR = 0xDB, PATH_MOV
 constexpr std::uint8_t KIND_2E = 0x2E, KIND_34 = 0x34, KIND_28 = 0x28, KIND_3B = 0x3B, KIND_71 = 0x71, KIND_D8 = 0xD8,
                        KIND_FE = 0xFE, KIND_E8 = 0xE8;
 
-constexpr std::uint8_t GROUP_ROWED = 3, GROUP_STATIC = 2;
-constexpr std::int32_t NO_CLASS = -1, TYPE4_CLASS = -3;
+constexpr std::uint8_t GROUP_ROWED = 3;
+constexpr std::int32_t TYPE4_CLASS = -3;
 constexpr std::uint32_t TYPE4_SEARCHLIGHT = 4;  // the value of its first tag 0
 
 constexpr std::uint32_t FLAG_FIXTURE_LIT = 0x04;    // bit 2: the fixture's own flag byte

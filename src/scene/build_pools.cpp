@@ -11,6 +11,7 @@
 #include "scene/character_parts.hpp"
 #include "scene/placement_mesh.hpp"
 #include "scene/scene_builder.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
@@ -21,7 +22,6 @@ constexpr std::uint64_t FIRST_FAMILY_SLOTS = 576, SECOND_FAMILY_SLOTS = 128;
 constexpr std::array<std::uint32_t, 2> SECOND_FAMILY_MODELS{0x02000918, 0x02000481};
 constexpr std::uint8_t POOL_GROUP = 4;
 
-constexpr std::uint32_t SWITCH_TAG = 0x5C1E0000;  // third anchor word of switched geometry
 constexpr std::uint32_t CHANNELS = 32;
 
 // The models of the impact table's fixed entries (23 entries; 0 = none).

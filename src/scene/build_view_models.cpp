@@ -13,15 +13,15 @@
 
 #include "scene/character_parts.hpp"
 #include "scene/scene_builder.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
 namespace {
 
-constexpr std::uint8_t FIRST_WEAPON = 1;
-constexpr std::uint8_t LAST_WEAPON = 114;
+constexpr std::uint8_t FIRST_VIEW_WEAPON = 1;
+constexpr std::uint8_t LAST_VIEW_WEAPON = 114;
 constexpr std::int32_t FIRST_PERSON_CLASS = -2;
-constexpr std::int32_t NO_CLASS = -1;
 
 // The sleeves the view models are worn with, the first the level holds winning.
 constexpr std::array<std::uint32_t, 8> SLEEVE_IDS = {0x020009d0, 0x02000900, 0x020001f7, 0x02000929,
@@ -87,7 +87,7 @@ void SceneBuilder::build_view_models() {
     };
     std::vector<SceneInstance>& instances = scene_.instances;
 
-    for (std::uint8_t w = FIRST_WEAPON; w <= LAST_WEAPON; ++w) {
+    for (std::uint8_t w = FIRST_VIEW_WEAPON; w <= LAST_VIEW_WEAPON; ++w) {
         const std::uint32_t skin_id = weapons.model_id(w);
         if (skin_id == 0) continue;
         const auto skin_it = level_.skins.find(skin_id);
@@ -216,7 +216,7 @@ void SceneBuilder::build_slot_bodies() {
 
         if (weapons) {
             const std::vector<AttachPoint> points = attach_points(skin);
-            for (std::uint8_t w = FIRST_WEAPON; w <= LAST_WEAPON; ++w) {
+            for (std::uint8_t w = FIRST_VIEW_WEAPON; w <= LAST_VIEW_WEAPON; ++w) {
                 const std::optional<WeaponEffect> held = weapons->effect(w);
                 if (!held) continue;
                 // 255 marks a weapon without its own hand point: it takes the first.

@@ -38,10 +38,10 @@ std::uint32_t low_word(std::uint64_t v) { return static_cast<std::uint32_t>(v); 
 // r(h): the top 24 bits of a hash word as a fraction in [0, 1).
 float unit_fraction(std::uint32_t h) { return static_cast<float>(h >> 8) * 0x1p-24f; }
 
-float length_of(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
+float length_of_components(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 
 Vec3 unit_row(const Mat4& m, std::size_t row) {
-    const float len = std::max(length_of(m[row][0], m[row][1], m[row][2]), 1e-9f);
+    const float len = std::max(length_of_components(m[row][0], m[row][1], m[row][2]), 1e-9f);
     return {m[row][0] / len, m[row][1] / len, m[row][2] / len};
 }
 
@@ -252,7 +252,7 @@ struct FlashAim {
 FlashAim flash_aim(const Mat4& l) {
     const std::array<float, 4>& f = l[0];
     return {gw::atan2(flip_sign(f[1]), std::sqrt(f[0] * f[0] + f[2] * f[2])),
-            gw::atan2(flip_sign(f[0]), flip_sign(f[2])), length_of(f[0], f[1], f[2])};
+            gw::atan2(flip_sign(f[0]), flip_sign(f[2])), length_of_components(f[0], f[1], f[2])};
 }
 
 }  // namespace

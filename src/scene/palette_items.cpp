@@ -8,11 +8,17 @@
 
 #include "game/anim/body_glow.hpp"
 #include "game/sim/sim.hpp"
+#include "game/world/geometry.hpp"
+#include "scene/matrix_rows.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
 
 namespace {
+
+using world::add;
+using world::cross;
+using world::sub;
 
 // Keys of the key table, in the order their rows are tried.
 constexpr std::uint64_t TRIGGER_KEYS = 8192;
@@ -39,15 +45,11 @@ constexpr float GLOW_RIBBON_WIDTH = 1.5f;
 constexpr float LASER_DOT_LIFT = 0.01f;
 constexpr float UNSET_ROOT_HEIGHT = -9999.0f;
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 scaled(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 float length(Vec3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3 translation(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 std::array<float, 4> row(Vec3 v, float w) { return {v.x, v.y, v.z, w}; }
 
-void scale_row(Mat4& m, std::size_t r, float s) {
+void scale_row_xyz(Mat4& m, std::size_t r, float s) {
     for (std::size_t c = 0; c < 3; ++c) m[r][c] *= s;
 }
 
@@ -73,7 +75,7 @@ Mat4 stretched_segment(Vec3 d, Vec3 p) {
     const float l = length(d);
     if (!(l >= SHORTEST_SEGMENT)) return hiding_matrix();
     Mat4 m = segment_basis(d, p).matrix;
-    scale_row(m, 2, l);
+    scale_row_xyz(m, 2, l);
     return m;
 }
 
@@ -83,7 +85,7 @@ Mat4 angled_segment(Vec3 d, Vec3 p) {
     if (!(l >= SHORTEST_SEGMENT)) return hiding_matrix();
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     Mat4 m = rotation_from_angles_b({flip_sign(gw::atan2(d.y, flat)), gw::atan2(d.x, d.z), 0.0f}, p);
-    scale_row(m, 2, l);
+    scale_row_xyz(m, 2, l);
     return m;
 }
 
@@ -93,8 +95,8 @@ Mat4 beam_matrix(Vec3 a, Vec3 b, Vec3 eye) {
     const Vec3 d = sub(a, b);
     const Vec3 to_eye = sub(eye, a);
     Mat4 m = basis_from_forward(d, to_eye, to_eye);
-    scale_row(m, 0, GLOW_RIBBON_WIDTH);
-    scale_row(m, 2, length(d));
+    scale_row_xyz(m, 0, GLOW_RIBBON_WIDTH);
+    scale_row_xyz(m, 2, length(d));
     m[3] = row(a, 1.0f);
     return m;
 }
@@ -251,7 +253,7 @@ Mat4 match_effect_matrix(const ItemContext& context, std::uint64_t key) {
     const ai::PointEffect& effect = effects[effects.size() - 1 - back];
     Mat4 m = basis_from_forward(effect.forward, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
     m[3] = row(effect.point, 1.0f);
-    scale_row(m, 2, std::min(effect.a, std::max(effect.b, 0.0f)));
+    scale_row_xyz(m, 2, std::min(effect.a, std::max(effect.b, 0.0f)));
     return m;
 }
 
@@ -280,14 +282,14 @@ Mat4 laser_matrix(const ItemContext& context, std::uint64_t key) {
         if ((key == 41) != (sim->player.vision_mode == 1)) return hiding_matrix();
         if (!(v >= SHORTEST_SEGMENT) || sim->player.weapon_view_on == 0) return hiding_matrix();
         Mat4 m = segment_basis(d, laser.origin).matrix;
-        scale_row(m, 2, v);
+        scale_row_xyz(m, 2, v);
         return m;
     }
     if ((laser.state & 1) == 0) return hiding_matrix();
     const Vec3 at = add(laser.hit_point, scaled(laser.normal, LASER_DOT_LIFT));
     Mat4 m = segment_basis(laser.normal, at).matrix;
     const float size = std::min(v * v / 2000.0f + 1.0f, 4.0f);
-    for (std::size_t r = 0; r < 3; ++r) scale_row(m, r, size);
+    for (std::size_t r = 0; r < 3; ++r) scale_row_xyz(m, r, size);
     return m;
 }
 

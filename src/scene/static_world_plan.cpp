@@ -10,22 +10,20 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 
 namespace {
 
 constexpr std::uint32_t SCENE_MARK = 0x8000;
-constexpr std::uint32_t SCENE_MARK_AND_KIND = 0x80FF;
 constexpr std::uint32_t ROOM_A = 0xC023, ROOM_B = 0xC047;  // whole 16-bit kind words
-constexpr std::uint8_t KIND_WIRE = 0x22, KIND_SWITCHED_A = 0x2A, KIND_SWITCHED_B = 0xD4;
-constexpr std::uint32_t UNMARKED_KIND_20 = 0x20, UNMARKED_KIND_E2 = 0xE2;
+constexpr std::uint32_t UNMARKED_KIND_E2 = 0xE2;
 // Doors, searchlights and kind-0xFC fixtures are drawn as moving objects.
 constexpr std::uint8_t KIND_DOOR = 0xDB, KIND_SEARCHLIGHT = 0xDE, KIND_FIXTURE = 0xFC;
 constexpr std::uint8_t KIND_SHOWN_DESPITE_SKIP = 0xE8;
 
 constexpr std::uint32_t FLAG_SKIP = 0x10;
-constexpr std::uint32_t FLAG_TINT = 0x800;
 constexpr std::uint32_t FLAG_MARKER = 0x40000;
 
 bool is_room(std::uint32_t kind_word) {

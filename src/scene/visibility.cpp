@@ -9,14 +9,14 @@
 #include "formats/model/anim.hpp"
 #include "game/script/script_queries.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/matrix_rows.hpp"
 #include "scene/posing.hpp"
 #include "scene/scene.hpp"
+#include "scene/scene_codes.hpp"
 
 namespace gw::scene {
 namespace {
 
-// The level parks a character out of play by moving it this far down.
-constexpr float PARKED_HEIGHT = -999000.0f;
 constexpr std::uint16_t SPAWN_HIDDEN = 2;
 constexpr std::uint16_t ON_LEDGE_ACTION = 11;
 constexpr std::uint8_t SIDLE_RIGHT = 7;
@@ -36,8 +36,6 @@ EyeView look_along(Vec3 eye, Vec3 d, float factor) {
     const float sine = std::clamp(d.y / std::max(length, MIN_LENGTH), -1.0f, 1.0f);
     return {eye, host_atan2f(d.x, d.z), host_asinf(sine), factor};
 }
-
-Vec3 translation(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 
 bool in_any_group(const Scene& scene, std::uint64_t index) {
     return std::ranges::any_of(scene.parked_skins, [&](const ParkedSkin& group) {

@@ -18,6 +18,7 @@
 #include <Eigen/Geometry>
 #endif
 
+#include "core/console_checks.hpp"
 #include "core/sha256.hpp"
 #include "support/float_bits.hpp"
 
@@ -27,10 +28,6 @@ namespace {
 using test::bits;
 using test::from_bits;
 
-std::string hex(float x) { return fmt::format("{:#010x}", bits(x)); }
-#define EXPECT_BITS(got, want) EXPECT_EQ(hex(got), hex(from_bits(want)))
-
-constexpr std::uint32_t NEG_ZERO = 0x80000000u;
 constexpr float PI = from_bits(0x40490FDBu);
 constexpr float HALF = from_bits(0x3FC90FDBu);
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -489,14 +486,6 @@ TEST(ConsoleAngles, ApplyYawKeepsTheZeroTermsOfTheTurn) {
         SCOPED_TRACE(fmt::format("{} {} {} {} angle {}", hex(in.x), hex(in.y), hex(in.z), hex(in.w), hex(angle)));
         EXPECT_EQ(shown(quat_apply_yaw(in, angle)), shown(yaw_by_steps(in, angle)));
     }
-}
-
-// The quaternion product in double precision.
-using DQuat = std::array<double, 4>;
-DQuat hamilton(const DQuat& p, const DQuat& q) {
-    return {
-        p[3] * q[0] + p[0] * q[3] + p[1] * q[2] - p[2] * q[1], p[3] * q[1] - p[0] * q[2] + p[1] * q[3] + p[2] * q[0],
-        p[3] * q[2] + p[0] * q[1] - p[1] * q[0] + p[2] * q[3], p[3] * q[3] - p[0] * q[0] - p[1] * q[1] - p[2] * q[2]};
 }
 
 TEST(ConsoleAngles, ApplyYawIsTheTurnByMinusTheAngleAboutTheVerticalAxis) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/console_checks.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw {
@@ -18,15 +19,10 @@ namespace {
 using test::bits;
 using test::from_bits;
 
-// Bit patterns print as hex so a failing row shows which bit is off.
-std::string hex(float x) { return fmt::format("{:#010x}", bits(x)); }
-#define EXPECT_BITS(got, want) EXPECT_EQ(hex(got), hex(from_bits(want)))
-
 constexpr std::uint32_t ONE = 0x3F800000u;
 constexpr std::uint32_t ONE_PLUS_ONE_ULP = 0x3F800001u;
 constexpr std::uint32_t ONE_PLUS_TWO_ULP = 0x3F800002u;
-constexpr std::uint32_t NEG_ZERO = 0x80000000u;
-constexpr std::uint32_t INF = 0x7F800000u;
+constexpr std::uint32_t INF_BITS = 0x7F800000u;
 // The console's π, 2π and π/2 by their bits rather than the module's constants,
 // so that a wrong constant in the module cannot agree with itself.
 constexpr float CONSOLE_PI = from_bits(0x40490FDBu);       // 3.1415927
@@ -141,7 +137,8 @@ float reference_sin(float x) {
 
 float reference_atan(float x) {
     const std::uint32_t ix = bits(x) & 0x7FFFFFFFu;
-    if (ix >= 0x50800000u) return ix > INF ? rtz_add(x, x) : x > 0.0f ? from_bits(0x3FC90FDAu) : from_bits(0xBFC90FDAu);
+    if (ix >= 0x50800000u)
+        return ix > INF_BITS ? rtz_add(x, x) : x > 0.0f ? from_bits(0x3FC90FDAu) : from_bits(0xBFC90FDAu);
     int k = -1;
     float r = x;
     if (ix < 0x3EE00000u) {
@@ -230,7 +227,7 @@ TEST(ConsoleArctangent, MatchesAStepByStepTranscription) {
 
 TEST(ConsoleArctangent, GivesTheConsoleBitsForAtan2) {
     struct Row { const char* name; float y, x; std::uint32_t want; };
-    const float inf = from_bits(INF);
+    const float inf = from_bits(INF_BITS);
     const Row rows[] = {
         {"+0, -1", 0.0f, -1.0f, 0x40490FDAu},
         {"-0, -1", -0.0f, -1.0f, 0xC0490FDAu},
@@ -451,12 +448,6 @@ DMat rot_x(double a) { return {{{1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -s
 DMat rot_y(double b) { return {{{std::cos(b), 0, -std::sin(b)}, {0, 1, 0}, {std::sin(b), 0, std::cos(b)}}}; }
 DMat rot_z(double c) { return {{{std::cos(c), std::sin(c), 0}, {-std::sin(c), std::cos(c), 0}, {0, 0, 1}}}; }
 
-// Quaternions (x, y, z, w) in double precision.
-using DQuat = std::array<double, 4>;
-DQuat hamilton(const DQuat& p, const DQuat& q) {
-    return {p[3] * q[0] + p[0] * q[3] + p[1] * q[2] - p[2] * q[1], p[3] * q[1] - p[0] * q[2] + p[1] * q[3] + p[2] * q[0],
-            p[3] * q[2] + p[0] * q[1] - p[1] * q[0] + p[2] * q[3], p[3] * q[3] - p[0] * q[0] - p[1] * q[1] - p[2] * q[2]};
-}
 DQuat axis_quat(std::size_t axis, double angle) {
     DQuat q{0, 0, 0, std::cos(angle / 2.0)};
     q[axis] = std::sin(angle / 2.0);

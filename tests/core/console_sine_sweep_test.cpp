@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/console_checks.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw {
@@ -131,8 +132,6 @@ float console_sin(float x) { return static_cast<float>(sin(x)); }
 float console_cos(float x) { return static_cast<float>(sin(console_add(x, f32(0x3FC90FDBu)))); }
 
 }  // namespace frozen
-
-std::string hex(float x) { return fmt::format("{:#010x}", bits(x)); }
 
 // Counts the arguments whose sine or cosine differs from the frozen routine in
 // any way the public entry points offer, and names the first of them.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/level/records.hpp"
+#include "scene/scene_test_values.hpp"
 #include "support/float_bits.hpp"
 #include "support/scene/mesh_kit.hpp"
 
@@ -25,14 +26,11 @@ using scene::MeshRef;
 using scene::SkinOwner;
 using scene::TextureKey;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
-
 MeshRef mesh_ref(std::uint64_t mesh = 0, const Mat4& transform = scene::IDENTITY) {
     return {.tags = {}, .part = 0, .mesh = mesh, .transform = transform};
 }
 
-Mat4 translation(float x, float y, float z) {
+Mat4 translation_by(float x, float y, float z) {
     Mat4 m = scene::IDENTITY;
     m[3] = {x, y, z, 1.0f};
     return m;
@@ -321,7 +319,7 @@ TEST(BatchMapGeometry, RadiusAndBoundsSkipNonFiniteVerticesAndAShortStripStillUp
 
     // A two-vertex strip of the same material: no triangle, but its centre,
     // cel and radius land in the batch.
-    map.add_mesh(parts, mesh_ref(1, translation(0, 0, 7)), 1, {.bounds = &box, .cel = 12});
+    map.add_mesh(parts, mesh_ref(1, translation_by(0, 0, 7)), 1, {.bounds = &box, .cel = 12});
     const Batch& b = only(map).second;
     EXPECT_EQ(b.indices.size(), 6u);
     EXPECT_EQ(b.vertices.size(), 6u);
@@ -438,7 +436,7 @@ TEST(BatchMapVertices, SkinRecordsNameTheOwnerOrTheFirstObjectGiven) {
     strip.vertices[0].bone_b = 6;
     strip.vertices[0].flag = static_cast<std::int32_t>(0xFFFE0000u);
     const std::vector<LevelPart> parts{mesh_part({mesh_model({packet({strip})})})};
-    const Mat4 moved = translation(100, 0, 0);
+    const Mat4 moved = translation_by(100, 0, 0);
 
     scene::SkinRef owned;
     owned.instance_present = 1;
@@ -508,7 +506,7 @@ TEST(BatchMapAnchor, KindTwoTakesTheSmallestZoneHoldingItsAnchorOrTheOverride) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BatchMap map;
-        map.add_mesh(parts, mesh_ref(0, translation(0.5f, 0.5f, 0.5f)), row.kind,
+        map.add_mesh(parts, mesh_ref(0, translation_by(0.5f, 0.5f, 0.5f)), row.kind,
                      {.zones = zones, .anchor_override = row.override_words});
         const auto& [key, batch] = only(map);
         EXPECT_EQ(batch.anchor_zone, row.zone);
@@ -556,7 +554,7 @@ TEST(BuildPool, EqualsOneCutPerSlotBoundToItsOwnRecord) {
                    mesh_model({packet({zigzag_strip(6)})})},
                   1)};
     const std::vector<PlacementParam> tags{{4, 1}};
-    const MeshRef tmpl{.tags = tags, .part = 0, .mesh = 0, .transform = translation(1, 2, 3)};
+    const MeshRef tmpl{.tags = tags, .part = 0, .mesh = 0, .transform = translation_by(1, 2, 3)};
     for (const std::uint64_t count : {1u, 4u}) {
         SCOPED_TRACE(count);
         // Both maps already hold a batch the pool's model falls into.
@@ -566,7 +564,7 @@ TEST(BuildPool, EqualsOneCutPerSlotBoundToItsOwnRecord) {
         scene::build_pool(parts, tmpl, count, [](std::uint64_t k) {
             scene::SceneInstance s;
             s.projectile_slot = scene::ModelSlot{static_cast<std::uint16_t>(k), 0x02000001};
-            s.transform = translation(9, 9, 9);
+            s.transform = translation_by(9, 9, 9);
             return s;
         }, {}, pooled, instances);
         for (std::uint64_t k = 0; k < count; ++k)

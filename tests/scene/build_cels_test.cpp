@@ -89,7 +89,7 @@ TEST(FindPlayerStart, FirstResolvingPlacementOfThePrimaryPart) {
     EXPECT_FALSE(scene::find_player_start(without_primary.level()).has_value());
 }
 
-scene::Scene build(const LevelSceneKit& kit, const sim::SceneBuildTables& tables) {
+scene::Scene build_kit_scene(const LevelSceneKit& kit, const sim::SceneBuildTables& tables) {
     scene::LoadTimeline timeline;
     SteppingClock clock;
     return scene::Scene::build(kit.level(), true, kit.skeletons(), kit.anim_banks(), &tables, 2, nullptr, timeline,
@@ -142,7 +142,7 @@ TEST(SceneCelGraph, BuildsTheKitsHandMadeGraphAndZones) {
         SCOPED_TRACE(rooms);
         const LevelSceneKit kit({.rooms = rooms});
         // Without a simulation only the contained lists are filled, by box.
-        const scene::Scene scene = build(kit, kit.tables({.guard_bits = false}));
+        const scene::Scene scene = build_kit_scene(kit, kit.tables({.guard_bits = false}));
         ASSERT_FALSE(scene.sim.has_value());
         world::CelGraph want = kit.cel_graph();
         sim::fill_contained_cels(want, nullptr);
@@ -157,7 +157,7 @@ TEST(SceneCelGraph, BuildsTheKitsHandMadeGraphAndZones) {
 TEST(SceneCelGraph, CreationTakesTheStartGraphAndZones) {
     const LevelSceneKit kit({.player_start = true});
     const sim::SceneBuildTables tables = kit.tables();
-    const scene::Scene scene = build(kit, tables);
+    const scene::Scene scene = build_kit_scene(kit, tables);
     ASSERT_TRUE(scene.sim.has_value());
     ASSERT_TRUE(scene.player_start.has_value());
     EXPECT_EQ(scene.player_start->position, (Vec3{6, 1.5f, -4}));

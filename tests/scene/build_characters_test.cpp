@@ -11,14 +11,14 @@
 
 #include "core/console_math.hpp"
 #include "scene/scene.hpp"
+#include "scene/scene_test_values.hpp"
 #include "support/scene/character_kit.hpp"
 
 namespace gw::scene {
 namespace {
 
-constexpr std::uint8_t SKELETON = 6;
 constexpr std::uint32_t BODY = 0x02000100, HEAD = 0x02000101, LEGS = 0x02000102;
-constexpr std::uint32_t GUN = 0x02000200, FLASH = 0x02000201;
+constexpr std::uint32_t GUN_PART = 0x02000200, FLASH = 0x02000201;
 constexpr std::uint32_t SOLDIER = 0x05000001, TRIO = 0x05000003;
 constexpr std::uint32_t KIND_CHARACTER = 0x10, KIND_GUARD = 0x0F, KIND_SPAWNER = 0xF1, KIND_PART_CHARACTER = 0xF3;
 
@@ -59,7 +59,7 @@ test::CharacterLevel armoury() {
     k.add_model(BODY, true, {}, "body");
     k.add_model(HEAD, true, {0, 1, 0}, "head");
     k.add_model(LEGS, true, {0, 2, 0}, "legs");
-    k.add_model(GUN, false, {0, 3, 0}, "gun");
+    k.add_model(GUN_PART, false, {0, 3, 0}, "gun");
     k.add_model(FLASH, false, {0, 4, 0}, "flash");
     return k;
 }
@@ -67,8 +67,9 @@ test::CharacterLevel armoury() {
 // Weapon 1 on hand point kind 2 with its flash on kind 3.
 sim::SceneBuildTables armed_tables() {
     sim::SceneBuildTables t = test::character_tables();
-    test::set_weapon(*t.weapons, 1,
-                     test::WeaponRecordBuilder{}.effect(GUN).attachment(2).u32(0x4C, FLASH).flash_colour(10, 20, 30));
+    test::set_weapon(
+        *t.weapons, 1,
+        test::WeaponRecordBuilder{}.effect(GUN_PART).attachment(2).u32(0x4C, FLASH).flash_colour(10, 20, 30));
     return t;
 }
 
@@ -172,11 +173,12 @@ TEST(BuildCharacters, TheWeaponACharacterHolds) {
 
         sim::SceneBuildTables t = test::character_tables();
         for (const std::uint32_t w : weapons)
-            test::set_weapon(*t.weapons, w,
-                             test::WeaponRecordBuilder{}.effect(GUN).attachment(static_cast<std::uint8_t>(20 + w)));
-        test::set_weapon(*t.weapons, 4, test::WeaponRecordBuilder{}.effect(GUN).attachment(90));
+            test::set_weapon(
+                *t.weapons, w,
+                test::WeaponRecordBuilder{}.effect(GUN_PART).attachment(static_cast<std::uint8_t>(20 + w)));
+        test::set_weapon(*t.weapons, 4, test::WeaponRecordBuilder{}.effect(GUN_PART).attachment(90));
         test::set_weapon(*t.weapons, 5, test::WeaponRecordBuilder{}.effect(0x02000999).attachment(21));
-        test::set_weapon(*t.weapons, 6, test::WeaponRecordBuilder{}.effect(GUN).attachment(255));
+        test::set_weapon(*t.weapons, 6, test::WeaponRecordBuilder{}.effect(GUN_PART).attachment(255));
         const Scene s = test::build_character_scene(k, &t);
 
         ASSERT_EQ(s.skinned_models.size(), 1u);
@@ -212,7 +214,8 @@ TEST(BuildCharacters, TheFlashNeedsItsPointAndModel) {
         if (c.muzzle_point) k.add_attach_point(SOLDIER, 3, 2);
         k.place(KIND_CHARACTER, {1, 0, 1}, {{0, SOLDIER}});
         sim::SceneBuildTables t = test::character_tables();
-        test::set_weapon(*t.weapons, 1, test::WeaponRecordBuilder{}.effect(GUN).attachment(2).u32(0x4C, c.flash_model));
+        test::set_weapon(*t.weapons, 1,
+                         test::WeaponRecordBuilder{}.effect(GUN_PART).attachment(2).u32(0x4C, c.flash_model));
         const Scene s = test::build_character_scene(k, &t);
         EXPECT_EQ(s.instances.size(), c.instances);
         EXPECT_EQ(draws_of_group(s, 4), c.instances == 3 ? 1u : 0u);
@@ -254,7 +257,7 @@ TEST(BuildCharacters, UnskinnedMeshesDrawStaticAndUnknownSkeletonsAreSkipped) {
         test::CharacterLevel k;
         k.add_skeleton(SKELETON);
         k.add_model(BODY, c.skinned_model);
-        k.add_model(GUN, false);
+        k.add_model(GUN_PART, false);
         k.add_skin(SOLDIER, c.skeleton, {BODY}, c.bone_records);
         k.add_attach_point(SOLDIER, 2, 1);
         // A placement model the level lacks, so the static world draws nothing of it.
@@ -524,7 +527,7 @@ TEST(BuildCharacters, SlotsThatCannotBeDressed) {
     Arena arena;
     arena.k.add_model(0x02000400, false);
     arena.k.add_skin(UNLOADED, 9, {BODY});
-    arena.k.add_skin(HOLLOW, SKELETON, {0x02000400, GUN});
+    arena.k.add_skin(HOLLOW, SKELETON, {0x02000400, GUN_PART});
     arena.set_entry(1, ABSENT);
     arena.set_entry(2, UNLOADED);
     arena.set_entry(3, HOLLOW);

@@ -23,10 +23,10 @@ using scene::MeshInstance;
 
 constexpr std::uint32_t GUARD = 0x0F, PROP = 0x05;
 constexpr std::uint32_t SKIN_A = 0x05000036;  // guard class 1: variant 0x05000038
-constexpr std::uint32_t VARIANT_A = 0x05000038;
+constexpr std::uint32_t SKIN_A_VARIANT = 0x05000038;
 constexpr std::uint32_t SKIN_B = 0x0500002E;  // guard class 2: variant 0x0500002F, which no level here holds
-constexpr std::uint32_t VARIANT_B = 0x0500002F;
-constexpr std::uint32_t BODY = 0x200, HEAD = 0x201, VARIANT_BODY = 0x202;
+constexpr std::uint32_t SKIN_B_VARIANT = 0x0500002F;
+constexpr std::uint32_t BODY_MODEL = 0x200, HEAD_MODEL = 0x201, VARIANT_BODY = 0x202;
 
 // Guard bits whose difficulty-2 descriptor (number 5) reads bit 0 of tag 18.
 sim::SceneBuildTables variant_tables(std::uint32_t level_id = 0x07000005) {
@@ -40,13 +40,13 @@ sim::SceneBuildTables variant_tables(std::uint32_t level_id = 0x07000005) {
     return tables;
 }
 
-// A primary part with the three body models (ids BODY, HEAD, VARIANT_BODY)
+// A primary part with the three body models (ids BODY_MODEL, HEAD_MODEL, VARIANT_BODY)
 // and skins A (body and head, a missing part between), B (body) and A's variant.
 struct GuardLevel {
     kit::LevelKit kit;
     GuardLevel() {
         kit.part(1, "main");
-        for (const std::uint32_t id : {BODY, HEAD, VARIANT_BODY})
+        for (const std::uint32_t id : {BODY_MODEL, HEAD_MODEL, VARIANT_BODY})
             kit.model({.name = "body", .id = static_cast<std::int32_t>(id)});
     }
     std::size_t place(std::uint32_t kind, Vec3 at, std::vector<PlacementParam> tags) {
@@ -54,9 +54,9 @@ struct GuardLevel {
     }
     Level level() const {
         Level level = kit.level();
-        add_skin(level, SKIN_A, {BODY, std::nullopt, HEAD});
-        add_skin(level, SKIN_B, {BODY});
-        add_skin(level, VARIANT_A, {VARIANT_BODY});
+        add_skin(level, SKIN_A, {BODY_MODEL, std::nullopt, HEAD_MODEL});
+        add_skin(level, SKIN_B, {BODY_MODEL});
+        add_skin(level, SKIN_A_VARIANT, {VARIANT_BODY});
         return level;
     }
 };
@@ -154,8 +154,8 @@ TEST(GatherInstances, GuardsAboveTheDifficultyLeaveAndSkinVariantsReplaceEveryth
     EXPECT_EQ(variant.model_id, 0xFFFFFFFFu);
     EXPECT_EQ(variant.tags, level.parts[0].placements[guard].params);
     EXPECT_EQ(variant.transform, rotation_from_angles({0.1f, 0.2f, 0.3f}, spot));
-    EXPECT_EQ(got.guard_skin_overrides, (scene::GuardSkinOverrides{{scene::position_bits(spot), VARIANT_A},
-                                                                   {scene::position_bits({4, 0, 0}), VARIANT_B}}));
+    EXPECT_EQ(got.guard_skin_overrides, (scene::GuardSkinOverrides{{scene::position_bits(spot), SKIN_A_VARIANT},
+                                                                   {scene::position_bits({4, 0, 0}), SKIN_B_VARIANT}}));
 }
 
 TEST(GatherInstances, TheReskinnedLevelSwapsItsGuardSkinAtEveryDifficulty) {
@@ -225,17 +225,17 @@ TEST(PlacementTagValues, DifficultyDescriptorBitsAndSkinClass) {
         std::optional<std::uint32_t> variant;
     };
     const std::vector<Row> rows = {
-        {"difficulty 1 reads descriptor 9", 1, 0x0000, 10, {{18, 1}}, SKIN_A, VARIANT_A},
-        {"difficulty 3 reads descriptor 8", 3, 0x0000, 9, {{18, 1}}, SKIN_A, VARIANT_A},
+        {"difficulty 1 reads descriptor 9", 1, 0x0000, 10, {{18, 1}}, SKIN_A, SKIN_A_VARIANT},
+        {"difficulty 3 reads descriptor 8", 3, 0x0000, 9, {{18, 1}}, SKIN_A, SKIN_A_VARIANT},
         {"descriptor list one short", 3, 0x0000, 8, {{18, 1}}, SKIN_A, std::nullopt},
         {"difficulty 0", 0, 0x0000, 10, {{18, 1}}, SKIN_A, std::nullopt},
         {"difficulty 4", 4, 0x0000, 10, {{18, 1}}, SKIN_A, std::nullopt},
         {"bits clear", 2, 0x0000, 10, {{18, 2}}, SKIN_A, std::nullopt},
         {"mask past the masks", 2, 0x0500, 10, {{18, 1}}, SKIN_A, std::nullopt},
-        {"sel 4 reads tag 19", 2, 0x0004, 10, {{18, 0}, {19, 1}}, SKIN_A, VARIANT_A},
-        {"sel 3 reads tag 18", 2, 0x0003, 10, {{18, 1}, {20, 0}}, SKIN_A, VARIANT_A},
-        {"first tag counts", 2, 0x0002, 10, {{20, 1}, {20, 0}}, SKIN_A, VARIANT_A},
-        {"shift by sel / 8", 2, 0x0108, 10, {{18, 0x100}}, SKIN_A, VARIANT_A},
+        {"sel 4 reads tag 19", 2, 0x0004, 10, {{18, 0}, {19, 1}}, SKIN_A, SKIN_A_VARIANT},
+        {"sel 3 reads tag 18", 2, 0x0003, 10, {{18, 1}, {20, 0}}, SKIN_A, SKIN_A_VARIANT},
+        {"first tag counts", 2, 0x0002, 10, {{20, 1}, {20, 0}}, SKIN_A, SKIN_A_VARIANT},
+        {"shift by sel / 8", 2, 0x0108, 10, {{18, 0x100}}, SKIN_A, SKIN_A_VARIANT},
         {"shifted out", 2, 0x0108, 10, {{18, 0x80}}, SKIN_A, std::nullopt},
         {"class 3", 2, 0x0000, 10, {{18, 1}}, 0x05000004, 0x05000006},
         {"class 4 has none", 2, 0x0000, 10, {{18, 1}}, 0x05000054, std::nullopt},

@@ -176,8 +176,8 @@ TEST(AssembleMaterials, ARecordCarriesTheKeyAndTheBatchScalars) {
 }
 
 TEST(AssembleMaterials, TheRadiusGrowsToTheFarthestFiniteVertexOnly) {
-    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float INF = std::numeric_limits<float>::infinity();
+    constexpr float NAN_COORD = std::numeric_limits<float>::quiet_NaN();
+    constexpr float INF_COORD = std::numeric_limits<float>::infinity();
     struct Row {
         const char* name;
         float builder;
@@ -187,7 +187,7 @@ TEST(AssembleMaterials, TheRadiusGrowsToTheFarthestFiniteVertexOnly) {
     const Row rows[] = {
         {"within the builder's radius", 5, {1, -2, 4}, 5},
         {"a farther vertex", 1, {1, -2, 4}, 4},
-        {"infinite and NaN vertices", 1, {2, INF, NaN, -INF, 3e30f}, 2},
+        {"infinite and NaN vertices", 1, {2, INF_COORD, NAN_COORD, -INF_COORD, 3e30f}, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -25,8 +25,8 @@ using test::HideVariable;
 constexpr std::uint32_t MODEL = 0x02000700;
 constexpr std::uint32_t CORONA = 0x3E, WIRE = 0x22, LADDER = 0x3A;
 
-Scene build(const CharacterLevel& k, bool flagged_only, const mp::MatchStart* match = nullptr,
-            std::uint32_t level_id = 0x07000005) {
+Scene build_scene_of(const CharacterLevel& k, bool flagged_only, const mp::MatchStart* match = nullptr,
+                     std::uint32_t level_id = 0x07000005) {
     LoadTimeline timeline;
     const sim::SceneBuildTables tables = test::character_tables(level_id);
     return Scene::build(k.level, flagged_only, k.skeletons, k.banks, &tables, 1, match, timeline,
@@ -87,7 +87,7 @@ TEST(BuildMisc, WhichCoronasWiresAndLaddersAreDrawn) {
         k.add_model(MODEL, false, {}, c.mesh_name, c.flags);
         if (!c.geometry) k.level.parts[0].entities[0].graphics.packets[0].batches[0].vertices.clear();
         k.place(c.kind, {5, 0, 0}, {}, static_cast<std::int32_t>(MODEL));
-        EXPECT_EQ(static_positions(build(k, c.flagged_only)).size(), c.world + (c.drawn ? 6 : 0));
+        EXPECT_EQ(static_positions(build_scene_of(k, c.flagged_only)).size(), c.world + (c.drawn ? 6 : 0));
     }
 }
 
@@ -112,7 +112,7 @@ TEST(BuildMisc, PlacementMeshByIdOrByMeshWord) {
             k.add_model(0x02000702, false);
             const std::size_t at = k.place(kind, {}, {}, c.model_id);
             k.level.parts[0].placements[at].entity_index = c.mesh_word;
-            EXPECT_EQ(static_positions(build(k, true)).size(), 6 * c.meshes);
+            EXPECT_EQ(static_positions(build_scene_of(k, true)).size(), 6 * c.meshes);
         }
 }
 
@@ -136,7 +136,7 @@ TEST(BuildMisc, CoronaTurnsTheOtherWayAboutTheThirdAxis) {
         CharacterLevel k;
         k.add_model(MODEL, false, corner);
         k.place(c.kind, position, {}, static_cast<std::int32_t>(MODEL), angles);
-        const std::vector<Vec3> drawn = static_positions(build(k, true));
+        const std::vector<Vec3> drawn = static_positions(build_scene_of(k, true));
         EXPECT_NE(std::ranges::find(drawn, transform_point(c.drawn_by, corner)), drawn.end());
         EXPECT_EQ(std::ranges::find(drawn, transform_point(c.not_by, corner)), drawn.end());
     }
@@ -236,7 +236,7 @@ TEST(BuildMisc, MiscPlacementsAdmittedCountedOrDrawn) {
         if (!c.geometry) k.level.parts[0].entities[0].graphics.packets[0].batches[0].vertices.clear();
         if (c.companion_entry) k.level.parts[0].entity_refs = {0};
         k.place(c.kind, {5, 0, 0}, c.tags, static_cast<std::int32_t>(MODEL));
-        const Scene scene = build(k, true, c.match ? &*c.match : nullptr, c.level_id);
+        const Scene scene = build_scene_of(k, true, c.match ? &*c.match : nullptr, c.level_id);
         std::map<std::uint8_t, std::uint64_t> counted;
         if (c.counted != 0) counted[static_cast<std::uint8_t>(c.kind)] = c.counted;
         EXPECT_EQ(scene.drawn_kinds, counted);
@@ -284,7 +284,7 @@ TEST(BuildMisc, VehicleDrawsItsOwnMeshAndExtrasOrTheRaisedVariants) {
         VehicleLevel v;
         v.k.place(VEHICLE, position, {}, static_cast<std::int32_t>(MODEL), angles);
         const mp::MatchStart match = match_with(2);
-        const Scene scene = build(v.k, true, &match);
+        const Scene scene = build_scene_of(v.k, true, &match);
         const std::vector<Vec3> drawn = static_positions(scene);
         EXPECT_TRUE(drawn_at(drawn, transform_point(raised, VehicleLevel::A)));
         EXPECT_TRUE(drawn_at(drawn, transform_point(raised, VehicleLevel::B)));
@@ -298,7 +298,7 @@ TEST(BuildMisc, VehicleDrawsItsOwnMeshAndExtrasOrTheRaisedVariants) {
         VehicleLevel v;
         v.k.place(VEHICLE, position, {}, static_cast<std::int32_t>(MODEL), angles);
         const mp::MatchStart match = match_with(1);
-        const Scene scene = build(v.k, true, with_match ? &match : nullptr);
+        const Scene scene = build_scene_of(v.k, true, with_match ? &match : nullptr);
         own_and_extras(static_positions(scene));
         EXPECT_EQ(scene.drawn_kinds, (std::map<std::uint8_t, std::uint64_t>{{VEHICLE, 3}}));
         // Only the own mesh grows the bounds: its strip spans x 0..1, y 0..1 before the placement.
@@ -313,7 +313,7 @@ TEST(BuildMisc, VehicleDrawsItsOwnMeshAndExtrasOrTheRaisedVariants) {
         v.k.level.parts[0].entities[2].graphics.packets[0].batches[0].vertices.clear();  // variant B
         v.k.place(VEHICLE, position, {}, static_cast<std::int32_t>(MODEL), angles);
         const mp::MatchStart match = match_with(7);
-        const Scene scene = build(v.k, true, &match);
+        const Scene scene = build_scene_of(v.k, true, &match);
         EXPECT_EQ(static_positions(scene).size(), 12u);
         EXPECT_EQ(scene.drawn_kinds, (std::map<std::uint8_t, std::uint64_t>{{VEHICLE, 2}}));
     }
@@ -334,7 +334,7 @@ TEST(BuildMisc, RandomVehicleChoiceFollowsTheMatchSeed) {
             if (i % 5 == 0) v.k.place(0x30, {static_cast<float>(10 * i), 50, 0});  // not a vehicle: no step
         }
         const mp::MatchStart match = match_with(3, true, true, match_seed);
-        const Scene scene = build(v.k, true, &match);
+        const Scene scene = build_scene_of(v.k, true, &match);
         const std::vector<Vec3> drawn = static_positions(scene);
 
         std::uint32_t seed = match_seed ^ 0x63CB0FBBu;
@@ -394,7 +394,7 @@ TEST(BuildMisc, MiscMeshesTakeTheCelColourAtTheirReferencePoint) {
                     static_cast<std::int32_t>(0x02000800));
         }
         k.place(c.kind, {5, 0, 0}, {}, static_cast<std::int32_t>(MODEL));
-        EXPECT_EQ(static_colour_at(build(k, true), {5, 0, 0}), std::optional<Rgb>(c.colour));
+        EXPECT_EQ(static_colour_at(build_scene_of(k, true), {5, 0, 0}), std::optional<Rgb>(c.colour));
     }
 }
 
@@ -444,7 +444,7 @@ TEST(BuildMisc, DestructibleCompanionAndAnchor) {
         k.place(0x30, {100, 0, 0});  // a drawn neighbour moves the destructible to index 1
         const std::size_t at = k.place(DESTRUCTIBLE, position, {}, static_cast<std::int32_t>(MODEL), angles);
         k.level.parts[0].placements[at].entity_index = c.mesh_word;
-        const Scene scene = build(k, true);
+        const Scene scene = build_scene_of(k, true);
 
         ASSERT_EQ(scene.destructible_anchors.size(), 1u);
         EXPECT_EQ(scene.destructible_anchors[0].anchor, transform_point(placed, {0.5f, 0.25f, 0}));

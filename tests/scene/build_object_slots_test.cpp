@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "scene/character_level_models.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/character_kit.hpp"
 
@@ -29,12 +30,6 @@ std::vector<std::uint64_t> concat(std::vector<std::vector<std::uint64_t>> parts)
     std::vector<std::uint64_t> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
-}
-
-CharacterLevel with_models(const std::vector<std::uint32_t>& ids) {
-    CharacterLevel k;
-    for (const std::uint32_t id : ids) k.add_model(id, false);
-    return k;
 }
 
 const std::vector<std::uint32_t> SINGLES{0x02000131, 0x0200026d, 0x020006c1, 0x02000133,

@@ -64,8 +64,8 @@ sim::SceneBuildTables pickup_tables(const LevelSceneKit& kit) {
     return t;
 }
 
-scene::Scene build(const Level& level, const LevelSceneKit& kit, const sim::SceneBuildTables* tables,
-                   const mp::MatchStart* match) {
+scene::Scene build_pickup_scene(const Level& level, const LevelSceneKit& kit, const sim::SceneBuildTables* tables,
+                                const mp::MatchStart* match) {
     scene::LoadTimeline timeline;
     SteppingClock clock;
     return scene::Scene::build(level, true, kit.skeletons(), kit.anim_banks(), tables, 2, match, timeline, clock);
@@ -84,7 +84,7 @@ TEST(BuildPickups, TheSceneAndTheSimulationStartFromOneList) {
         EXPECT_EQ(phase.pickups[2].placed, 1);
         EXPECT_EQ(phase.mp_weapons.has_value(), m != nullptr);
 
-        const scene::Scene s = build(level, kit, &tables, m);
+        const scene::Scene s = build_pickup_scene(level, kit, &tables, m);
         ASSERT_TRUE(s.sim);
         const std::vector<ai::Pickup>& list = s.sim->drones.pickups;
         ASSERT_GE(list.size(), phase.pickups.size());

@@ -11,6 +11,7 @@
 #include "core/console_math.hpp"
 #include "scene/batch_map.hpp"
 #include "scene/build_pools.hpp"
+#include "scene/character_level_models.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/character_kit.hpp"
 #include "support/scene/mesh_kit.hpp"
@@ -69,12 +70,6 @@ std::vector<std::string> slot_runs(const Scene& scene) {
         out.push_back(r.field == "other" ? r.field
                                          : fmt::format("{} {:08x} {}+{}", r.field, r.model, r.first, r.count));
     return out;
-}
-
-CharacterLevel with_models(const std::vector<std::uint32_t>& ids) {
-    CharacterLevel k;
-    for (const std::uint32_t id : ids) k.add_model(id, false);
-    return k;
 }
 
 // Each slot of a real pool owns a copy of the model's geometry: in every

@@ -14,7 +14,7 @@ namespace {
 using test::CharacterLevel;
 using test::ScriptAsm;
 
-constexpr std::uint32_t BASE = 0x06000052, BASE_2 = 0x06000027, S = 0x06000300, COUNTED = 0x06000301;
+constexpr std::uint32_t BASE = 0x06000052, BASE_2 = 0x06000027, S = 0x06000300, COUNTED_SCRIPT = 0x06000301;
 constexpr std::uint32_t M = 0x02000700, M2 = 0x02000701;
 
 void script(CharacterLevel& k, std::uint32_t id, const std::vector<ScriptAsm>& streams) {
@@ -44,7 +44,7 @@ std::vector<Copy> numbered(std::uint32_t s, std::uint32_t m, std::uint8_t stream
     return out;
 }
 
-Scene build(const CharacterLevel& k) {
+Scene build_checked_scene(const CharacterLevel& k) {
     const sim::SceneBuildTables tables = test::character_tables();
     Scene scene = test::build_character_scene(k, &tables);
     EXPECT_TRUE(test::palette_reference_faults(scene).empty());
@@ -70,7 +70,7 @@ TEST(BuildScriptObjects, CopiesByWeight) {
         std::vector<ScriptAsm> own(1);
         own[0].actor(M, 0);
         script(k, S, own);
-        const std::vector<Copy> got = copies(build(k));
+        const std::vector<Copy> got = copies(build_checked_scene(k));
         // The base script is visited first; S, found through it, right after.
         std::vector<Copy> want = numbered(BASE, M, 0, 4);
         const std::vector<Copy> nested = numbered(S, M, 0, c.references == 0 ? 0 : c.expected);
@@ -87,7 +87,7 @@ TEST(BuildScriptObjects, EachModelOncePerStreamAndSkippedKinds) {
     streams[0].actor(M, 0).actor(M, 1).actor(M2, 242).op(0xFF).actor(M2, 0);  // twice, a skipped kind, after the end
     streams[1].actor(M, 0);
     script(k, BASE, streams);
-    const Scene scene = build(k);
+    const Scene scene = build_checked_scene(k);
     std::vector<Copy> want = numbered(BASE, M, 0, 4);
     const std::vector<Copy> second = numbered(BASE, M, 1, 4);
     want.insert(want.end(), second.begin(), second.end());
@@ -106,13 +106,13 @@ TEST(BuildScriptObjects, ModelSetsAndPlacementOnlyModels) {
     script(k, BASE_2, base);
     std::vector<ScriptAsm> counted(1);
     counted[0].actor(M, 0);
-    script(k, COUNTED, counted);
-    k.place(56, {}, {{0, COUNTED}});
-    const Scene scene = build(k);
+    script(k, COUNTED_SCRIPT, counted);
+    k.place(56, {}, {{0, COUNTED_SCRIPT}});
+    const Scene scene = build_checked_scene(k);
     EXPECT_EQ(scene.sequence_models_flag_a, (std::set<std::uint32_t>{M}));
     EXPECT_EQ(scene.sequence_models_flag_b, (std::set<std::uint32_t>{M2}));
     EXPECT_EQ(scene.sequence_models_flag_c, (std::set<std::uint32_t>{0x02000702}));
-    for (const Copy& c : copies(scene)) EXPECT_NE(c.script, COUNTED);
+    for (const Copy& c : copies(scene)) EXPECT_NE(c.script, COUNTED_SCRIPT);
     EXPECT_EQ(copies(scene).size(), 12u);
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/scene.hpp"
+#include "scene/scene_test_values.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/scene/character_kit.hpp"
 
@@ -26,10 +27,9 @@ namespace {
 using test::WeaponRecordBuilder;
 
 constexpr std::uint32_t SLEEVE = 0x02000900;
-constexpr std::uint32_t GUN = 0x05000100;    // the view skin under test
+constexpr std::uint32_t GUN_SKIN = 0x05000100;  // the view skin under test
 constexpr std::uint32_t PLAIN = 0x05000101;  // weapon 1's view skin, with nothing on it
 constexpr std::uint32_t SPINNER_SKIN = 0x0500004b;
-constexpr std::uint8_t SKELETON = 6;
 
 // Every field of a record that differs from a plain bone-bound one, so a
 // stray flag shows up in the comparison. A placed record shows the
@@ -66,7 +66,7 @@ std::vector<std::string> describe_all(const scene::Scene& s) {
 
 // How many vertex extras name instance `i`, and whether any extra bound to an
 // instance names another one.
-std::size_t extras_of_instance(const scene::Scene& s, std::uint32_t i) {
+std::size_t extras_naming_instance(const scene::Scene& s, std::uint32_t i) {
     std::size_t n = 0;
     for (const scene::VertexExtra& e : s.vertex_extras)
         if (e.instance_present != 0 && e.instance == i) ++n;
@@ -101,7 +101,7 @@ struct ViewKit {
     test::CharacterLevel k;
     sim::SceneBuildTables tables = test::character_tables();
 
-    explicit ViewKit(std::uint32_t skin = GUN) {
+    explicit ViewKit(std::uint32_t skin = GUN_SKIN) {
         k.add_skeleton(SKELETON);
         k.add_model(SLEEVE, true, {}, "sleeve");
         k.add_skin(PLAIN, SKELETON, {});
@@ -125,39 +125,39 @@ TEST(BuildViewModels, EachAttachmentStepAddsItsModelOnlyWhenTheLevelHoldsIt) {
         const char* expect;
     };
     const Row rows[] = {
-        {"part bone", 5, GUN,
+        {"part bone", 5, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder&, bool present) {
-             v.k.add_part_bone(GUN, 1, std::nullopt);
-             v.k.add_part_bone(GUN, 2, 0x02000300);
+             v.k.add_part_bone(GUN_SKIN, 1, std::nullopt);
+             v.k.add_part_bone(GUN_SKIN, 2, 0x02000300);
              if (present) v.k.add_model(0x02000300);
          },
          "owner 1 bone 2"},
-        {"flash", 5, GUN,
+        {"flash", 5, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder& r, bool present) {
-             v.point(GUN, 0, 1);
+             v.point(GUN_SKIN, 0, 1);
              // The third-person flash at 0x4C is in the level either way: only 0x48 counts.
              r.muzzle_flash(0x02000400).u32(0x4C, 0x02000401).flash_colour(10, 20, 30);
              v.k.add_model(0x02000401);
              if (present) v.k.add_model(0x02000400);
          },
          "owner 1 bone 1 flash 1:30,20,10 at 0,1,0"},
-        {"ammunition markers", 5, GUN,
+        {"ammunition markers", 5, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder& r, bool present) {
-             v.point(GUN, 9, 3);
+             v.point(GUN_SKIN, 9, 3);
              r.slot(26);
              if (present) v.k.add_model(0x02000132);
          },
          "owner 1 bone 3 ammo 1:9 at 9,3,0"},
-        {"optional model", 5, GUN,
+        {"optional model", 5, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder& r, bool present) {
-             v.point(GUN, 0, 1);
+             v.point(GUN_SKIN, 0, 1);
              r.flags_68(0x800).u32(0x7C, 0x02000600);
              if (present) v.k.add_model(0x02000600);
          },
          "owner 1 bone 1 alt-only at 0,1,0"},
-        {"loaded ammunition", 5, GUN,
+        {"loaded ammunition", 5, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder& r, bool present) {
-             v.point(GUN, 5, 2);
+             v.point(GUN_SKIN, 5, 2);
              r.slot(17).word_5c(0x02000700);
              if (present) v.k.add_model(0x02000700);
          },
@@ -168,9 +168,9 @@ TEST(BuildViewModels, EachAttachmentStepAddsItsModelOnlyWhenTheLevelHoldsIt) {
              if (present) v.k.add_model(0x02000877);
          },
          "owner 1 bone 3 spinner 1:1 at 2,3,0"},
-        {"digit", 86, GUN,
+        {"digit", 86, GUN_SKIN,
          [](ViewKit& v, WeaponRecordBuilder&, bool present) {
-             v.point(GUN, 1, 2);
+             v.point(GUN_SKIN, 1, 2);
              v.tables.digit_models = std::array<std::uint32_t, 10>{};
              for (std::uint32_t d = 0; d < 10; ++d) (*v.tables.digit_models)[d] = 0x02000a00 + d;
              if (present) v.k.add_model(0x02000a03);
@@ -194,7 +194,7 @@ TEST(BuildViewModels, EachAttachmentStepAddsItsModelOnlyWhenTheLevelHoldsIt) {
             EXPECT_GT(extras_of_owner_alone(s, 1), 0u);  // the sleeve
             if (present) {
                 EXPECT_EQ(describe_all(s), std::vector<std::string>{row.expect});
-                EXPECT_GT(extras_of_instance(s, 0), 0u);
+                EXPECT_GT(extras_naming_instance(s, 0), 0u);
             } else {
                 EXPECT_TRUE(s.instances.empty());
                 EXPECT_EQ(bound_extras(s), 0u);
@@ -220,11 +220,11 @@ TEST(BuildViewModels, WearsTheFirstSleeveTheLevelHoldsOnEveryWeapon) {
         SCOPED_TRACE(row.name);
         test::CharacterLevel k;
         k.add_skeleton(SKELETON);
-        k.add_skin(GUN, SKELETON, {});
+        k.add_skin(GUN_SKIN, SKELETON, {});
         for (const auto& [id, name] : row.sleeves) k.add_model(id, true, {}, name);
         sim::SceneBuildTables t = test::character_tables();
-        test::set_weapon(*t.weapons, 3, WeaponRecordBuilder{}.model(GUN));
-        test::set_weapon(*t.weapons, 114, WeaponRecordBuilder{}.model(GUN));
+        test::set_weapon(*t.weapons, 3, WeaponRecordBuilder{}.model(GUN_SKIN));
+        test::set_weapon(*t.weapons, 114, WeaponRecordBuilder{}.model(GUN_SKIN));
         const scene::Scene s = test::build_character_scene(k, &t);
 
         if (!row.worn) {
@@ -259,19 +259,19 @@ TEST(BuildViewModels, SkipsWeaponsItCannotDressAndEverythingWithoutAWeaponTable)
          {{1, 0}}},
         {"skeleton missing",
          [](ViewKit& v) {
-             v.k.level.skins.at(GUN).skeleton = 9;
-             test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN));
+             v.k.level.skins.at(GUN_SKIN).skeleton = 9;
+             test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN_SKIN));
          },
          {{1, 0}}},
         {"weapon 115 lies past the range",
-         [](ViewKit& v) { test::set_weapon(*v.tables.weapons, 115, WeaponRecordBuilder{}.model(GUN)); },
+         [](ViewKit& v) { test::set_weapon(*v.tables.weapons, 115, WeaponRecordBuilder{}.model(GUN_SKIN)); },
          {{1, 0}}},
         {"no weapon table", [](ViewKit& v) { v.tables.weapons.reset(); }, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ViewKit v;
-        v.k.add_part_bone(GUN, 2, SLEEVE);
+        v.k.add_part_bone(GUN_SKIN, 2, SLEEVE);
         row.setup(v);
         const scene::Scene s = v.build();
         EXPECT_EQ(s.view_models, row.view_models);
@@ -334,19 +334,21 @@ TEST(BuildViewModels, AttachmentsFollowTheStepOrderEachBoundToTheRecordAfterIt) 
     };
     EXPECT_EQ(describe_all(s), expect);
 
-    for (std::uint32_t i = 0; i < s.instances.size(); ++i) EXPECT_GT(extras_of_instance(s, i), 0u) << "record " << i;
+    for (std::uint32_t i = 0; i < s.instances.size(); ++i)
+        EXPECT_GT(extras_naming_instance(s, i), 0u) << "record " << i;
     EXPECT_TRUE(test::palette_reference_faults(s).empty());
 }
 
 TEST(BuildViewModels, PassesOverPointsWithoutABoneAndUsesTheFirstMuzzleOnly) {
     ViewKit v;
-    v.point(GUN, 0, -1);
-    v.point(GUN, 0, 2);
-    v.point(GUN, 0, 3);
+    v.point(GUN_SKIN, 0, -1);
+    v.point(GUN_SKIN, 0, 2);
+    v.point(GUN_SKIN, 0, 3);
     v.k.add_model(0x02000400);
     v.k.add_model(0x02000600);
-    test::set_weapon(*v.tables.weapons, 5,
-                     WeaponRecordBuilder{}.model(GUN).muzzle_flash(0x02000400).flags_68(0x800).u32(0x7C, 0x02000600));
+    test::set_weapon(
+        *v.tables.weapons, 5,
+        WeaponRecordBuilder{}.model(GUN_SKIN).muzzle_flash(0x02000400).flags_68(0x800).u32(0x7C, 0x02000600));
     const scene::Scene s = v.build();
     EXPECT_EQ(describe_all(s),
               (std::vector<std::string>{"owner 1 bone 2 flash 1:0,0,0 at 0,2,0", "owner 1 bone 2 alt-only at 0,2,0"}));
@@ -357,9 +359,9 @@ TEST(BuildViewModels, AttachPointRotationPlacesTheModel) {
     ViewKit v;
     const Quat turn{0.0f, 0.70710677f, 0.0f, 0.70710677f};
     const Vec3 offset{1.0f, 2.0f, 3.0f};
-    v.k.add_attach_point(GUN, 0, 2, turn, offset);
+    v.k.add_attach_point(GUN_SKIN, 0, 2, turn, offset);
     v.k.add_model(0x02000400);
-    test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN).muzzle_flash(0x02000400));
+    test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN_SKIN).muzzle_flash(0x02000400));
     const scene::Scene s = v.build();
     ASSERT_EQ(s.instances.size(), 1u);
     EXPECT_EQ(s.instances[0].transform, quat_to_matrix(turn, offset));
@@ -367,11 +369,11 @@ TEST(BuildViewModels, AttachPointRotationPlacesTheModel) {
 
 TEST(BuildViewModels, AmmunitionMarkerClassWithoutTheMarkerStillRunsTheLaterSteps) {
     ViewKit v;
-    v.point(GUN, 0, 1);
-    v.point(GUN, 8, 2);
+    v.point(GUN_SKIN, 0, 1);
+    v.point(GUN_SKIN, 8, 2);
     v.k.add_model(0x02000600);
     test::set_weapon(*v.tables.weapons, 5,
-                     WeaponRecordBuilder{}.model(GUN).slot(27).flags_68(0x800).u32(0x7C, 0x02000600));
+                     WeaponRecordBuilder{}.model(GUN_SKIN).slot(27).flags_68(0x800).u32(0x7C, 0x02000600));
     const scene::Scene s = v.build();
     EXPECT_EQ(describe_all(s), std::vector<std::string>{"owner 1 bone 1 alt-only at 0,1,0"});
     EXPECT_EQ(s.view_models.count(5), 1u);
@@ -387,13 +389,13 @@ TEST(BuildViewModels, DigitsOnlyOnWeapons86And87WithTheDigitModels) {
     for (const Row& row : rows) {
         SCOPED_TRACE(fmt::format("weapon {}, digit models {}", row.weapon, row.digit_models));
         ViewKit v;
-        for (std::uint32_t kind = 0; kind < 4; ++kind) v.point(GUN, kind, static_cast<std::int32_t>(kind));
+        for (std::uint32_t kind = 0; kind < 4; ++kind) v.point(GUN_SKIN, kind, static_cast<std::int32_t>(kind));
         for (std::uint32_t d = 0; d < 10; ++d) v.k.add_model(0x02000a00 + d);
         if (row.digit_models) {
             v.tables.digit_models = std::array<std::uint32_t, 10>{};
             for (std::uint32_t d = 0; d < 10; ++d) (*v.tables.digit_models)[d] = 0x02000a00 + d;
         }
-        test::set_weapon(*v.tables.weapons, row.weapon, WeaponRecordBuilder{}.model(GUN));
+        test::set_weapon(*v.tables.weapons, row.weapon, WeaponRecordBuilder{}.model(GUN_SKIN));
         const scene::Scene s = v.build();
         ASSERT_EQ(s.instances.size(), row.records);
         for (std::size_t i = 0; i < s.instances.size(); ++i) {
@@ -409,16 +411,16 @@ TEST(BuildViewModels, DigitsOnlyOnWeapons86And87WithTheDigitModels) {
 
 TEST(BuildViewModels, DrawAsFirstPersonWhileBodiesDrawAsPlainModels) {
     ViewKit v;
-    v.point(GUN, 0, 1);
+    v.point(GUN_SKIN, 0, 1);
     v.k.add_model(0x02000400);
     test::set_weapon(*v.tables.weapons, 1, WeaponRecordBuilder{});
-    test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN).muzzle_flash(0x02000400));
+    test::set_weapon(*v.tables.weapons, 5, WeaponRecordBuilder{}.model(GUN_SKIN).muzzle_flash(0x02000400));
     // The view skin also stands in a slot, with a held weapon and its flash.
-    v.point(GUN, 1, 2);
+    v.point(GUN_SKIN, 1, 2);
     v.k.add_model(0x02000200);
     v.k.add_model(0x02000300);
-    v.k.add_part_bone(GUN, 3, 0x02000200);
-    v.tables.slot_skins[0] = GUN;
+    v.k.add_part_bone(GUN_SKIN, 3, 0x02000200);
+    v.tables.slot_skins[0] = GUN_SKIN;
     test::set_weapon(*v.tables.weapons, 7, WeaponRecordBuilder{}.effect(0x02000200).u32(0x4C, 0x02000300));
     testing::internal::CaptureStderr();
     const scene::Scene s = v.build();
@@ -515,7 +517,8 @@ TEST(SlotBodies, GiveEachOccupiedSlotItsBodyWithEveryWeaponOnItsHand) {
     EXPECT_EQ(text(s.skinned_models[1].name), "torso");
     EXPECT_FALSE(s.skinned_models[0].alt_name);
     EXPECT_GT(extras_of_owner_alone(s, 1), 0u);
-    for (std::uint32_t i = 0; i < s.instances.size(); ++i) EXPECT_GT(extras_of_instance(s, i), 0u) << "record " << i;
+    for (std::uint32_t i = 0; i < s.instances.size(); ++i)
+        EXPECT_GT(extras_naming_instance(s, i), 0u) << "record " << i;
     EXPECT_FALSE(s.player_body);
     EXPECT_EQ(lines, std::vector<std::string>{"mp: bodies [(3, 0), (5, 1)] (slot, character) from skins "
                                               "[0, 0, 0, 5000010, 0, 5000011, 0, 5000099, 0, 0, 0, 0, 0, 0, 0, 0]"});
@@ -525,9 +528,9 @@ TEST(SlotBodies, GiveEachOccupiedSlotItsBodyWithEveryWeaponOnItsHand) {
 TEST(SlotBodies, FollowTheViewModelsAndGoWithoutWeaponsWithoutAWeaponTable) {
     BodyKit b;
     b.k.add_model(SLEEVE);
-    b.k.add_skin(GUN, SKELETON, {});
+    b.k.add_skin(GUN_SKIN, SKELETON, {});
     b.tables.slot_skins[0] = BODY_A;
-    test::set_weapon(*b.tables.weapons, 9, WeaponRecordBuilder{}.model(GUN).effect(HELD));
+    test::set_weapon(*b.tables.weapons, 9, WeaponRecordBuilder{}.model(GUN_SKIN).effect(HELD));
 
     const auto [with_weapons, lines] = b.build();
     EXPECT_EQ(with_weapons.view_models, (std::map<std::uint8_t, std::uint64_t>{{9, 0}}));
@@ -613,8 +616,8 @@ TEST(PlayerBody, TakesItsSkinByLevel) {
 TEST(PlayerBody, FollowsTheViewModelsAndMayHaveNoNamedPart) {
     BodyKit b;
     b.k.add_model(SLEEVE);
-    b.k.add_skin(GUN, SKELETON, {});
-    test::set_weapon(*b.tables.weapons, 2, WeaponRecordBuilder{}.model(GUN));
+    b.k.add_skin(GUN_SKIN, SKELETON, {});
+    test::set_weapon(*b.tables.weapons, 2, WeaponRecordBuilder{}.model(GUN_SKIN));
     // No present part in the level; the part bone still hangs on.
     b.k.add_skin(0x05000007, SKELETON, {std::nullopt, 0x02000199});
     b.k.add_part_bone(0x05000007, 2, 0x02000102);
@@ -625,7 +628,7 @@ TEST(PlayerBody, FollowsTheViewModelsAndMayHaveNoNamedPart) {
     EXPECT_FALSE(s.skinned_models[1].alt_name);
     EXPECT_EQ(describe_all(s), std::vector<std::string>{"owner 1 bone 2"});
     EXPECT_EQ(extras_of_owner_alone(s, 1), 0u);
-    EXPECT_GT(extras_of_instance(s, 0), 0u);
+    EXPECT_GT(extras_naming_instance(s, 0), 0u);
     EXPECT_TRUE(test::palette_reference_faults(s).empty());
 
     // A skin whose skeleton is missing gives no body.

@@ -19,14 +19,14 @@ namespace {
 
 using test::PoseKit;
 
-Mat4 translation(Vec3 t) {
+Mat4 translation_matrix(Vec3 t) {
     Mat4 m = IDENTITY;
     m[3] = {t.x, t.y, t.z, 1.0f};
     return m;
 }
 
 // A drawn pose: its skin matrices are its bones.
-CharPose posed(std::vector<Mat4> bones = {IDENTITY}, Mat4 root = IDENTITY) {
+CharPose drawn_pose(std::vector<Mat4> bones = {IDENTITY}, Mat4 root = IDENTITY) {
     CharPose p;
     p.skin = bones;
     p.bones = std::move(bones);
@@ -55,7 +55,7 @@ struct FrameScene {
         sim().drones.guards.push_back(g);
         return sim().drones.guards.size() - 1;
     }
-    std::uint64_t add_character(std::optional<std::uint64_t> guard, CharPose pose = posed(),
+    std::uint64_t add_character(std::optional<std::uint64_t> guard, CharPose pose = drawn_pose(),
                                 std::vector<AttachPoint> points = {}) {
         SkinnedModel m;
         for (const AttachPoint& p : points) m.skin.records.push_back(test::kit::attach_record(p));
@@ -92,7 +92,7 @@ TEST(FrameEyePoint, TheCutSceneCameraElseThePlayersEye) {
     EXPECT_EQ(frame_eye_point(scene), (Vec3{1.0f, 1.75f, 3.0f}));
     // The last camera of the script scene is the active one.
     for (const float x : {4.0f, 7.0f})
-        s.drones.script_scene.entities.push_back({script::CameraEntity{.matrix = translation({x, 5.0f, 6.0f})}});
+        s.drones.script_scene.entities.push_back({script::CameraEntity{.matrix = translation_matrix({x, 5.0f, 6.0f})}});
     EXPECT_EQ(frame_eye_point(scene), (Vec3{7.0f, 5.0f, 6.0f}));
 }
 
@@ -211,7 +211,8 @@ TEST(BeamList, StartsAtTheFirstBeamPointAndRunsAHundredAlongItsNegativeX) {
         {.rotation = {0.0f, 0.0f, 0.0f, 1.0f}, .kind = 11, .bone = 1, .offset = {0.0f, 0.5f, 0.0f}},
         {.kind = 11, .bone = 0, .offset = {3.0f, 3.0f, 3.0f}},
     };
-    s.add_character(s.add_guard({}, BEAM_WEAPON), posed({IDENTITY, bone1}, translation({10.0f, 0.0f, 2.0f})), points);
+    s.add_character(s.add_guard({}, BEAM_WEAPON),
+                    drawn_pose({IDENTITY, bone1}, translation_matrix({10.0f, 0.0f, 2.0f})), points);
     // The offset goes through the bone, then the root: (-0.5, 1, 0) + (10, 0, 2).
     EXPECT_EQ(s.beams(), (std::vector<Beam>{{{9.5f, 1.0f, 2.0f}, {9.5f, -99.0f, 2.0f}}}));
 }
@@ -233,11 +234,11 @@ TEST(BeamList, SkipsGuardsThatCastNoBeam) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FrameScene s;
-        s.add_character(s.add_guard({}, row.weapon), row.drawn ? posed() : no_pose(), row.points);
+        s.add_character(s.add_guard({}, row.weapon), row.drawn ? drawn_pose() : no_pose(), row.points);
         EXPECT_TRUE(s.beams().empty());
     }
     FrameScene s;
-    s.add_character(std::nullopt, posed(), {BEAM_POINT});
+    s.add_character(std::nullopt, drawn_pose(), {BEAM_POINT});
     const std::uint64_t past = s.add_guard({}, BEAM_WEAPON);
     s.sim().character_guards.push_back(past);  // past the posed characters
     EXPECT_TRUE(s.beams().empty());
@@ -249,9 +250,10 @@ TEST(BeamList, OneBeamPerStartTheNearestFourFirst) {
     FrameScene s;
     const float xs[] = {6, 2, 6, 9, 1, 3, 2};  // the second 6 starts where the first does
     for (const float x : xs)
-        s.add_character(s.add_guard({}, BEAM_WEAPON), posed({IDENTITY}, translation({x, 0.0f, 0.0f})), {BEAM_POINT});
+        s.add_character(s.add_guard({}, BEAM_WEAPON), drawn_pose({IDENTITY}, translation_matrix({x, 0.0f, 0.0f})),
+                        {BEAM_POINT});
     // Two different starts at the same distance keep table order.
-    s.poses[6].root = translation({-2.0f, 0.0f, 0.0f});
+    s.poses[6].root = translation_matrix({-2.0f, 0.0f, 0.0f});
     std::vector<float> starts;
     for (const Beam& b : s.beams()) starts.push_back(b.start.x);
     EXPECT_EQ(starts, (std::vector<float>{1.0f, 2.0f, -2.0f, 3.0f}));
@@ -269,7 +271,7 @@ TEST(BeamList, TheWorldStopsTheBeamWhereItHits) {
     // wall at z = 10, a quarter of its length away.
     const Mat4 root{
         {{0.0f, 0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.5f, -15.0f, 1.0f}}};
-    s.add_character(s.add_guard({}, BEAM_WEAPON), posed({IDENTITY}, root), {BEAM_POINT});
+    s.add_character(s.add_guard({}, BEAM_WEAPON), drawn_pose({IDENTITY}, root), {BEAM_POINT});
     const Vec3 start{0.0f, 1.5f, -15.0f};
     const std::optional<world::SurfaceHit> hit = s.sim().world->capsule_sweep_simple(start, {0.0f, 1.5f, 85.0f});
     ASSERT_TRUE(hit);
@@ -342,7 +344,7 @@ struct PosedScene {
     }
 };
 
-bool same_bits(const CharPose& a, const CharPose& b) {
+bool same_pose_bits(const CharPose& a, const CharPose& b) {
     const auto same = [](const std::vector<Mat4>& x, const std::vector<Mat4>& y) {
         return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(Mat4)) == 0);
     };
@@ -374,7 +376,7 @@ TEST(FrameStateFor, TakesTheGuardsPosesFromTheirJobs) {
     for (std::size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
         const CharPose fresh = pose_guard(p.scene.sim->drones.guards[c], assets, p.scene.skinned_models[c], nullptr);
-        EXPECT_TRUE(same_bits(state.characters[c], fresh));
+        EXPECT_TRUE(same_pose_bits(state.characters[c], fresh));
         ASSERT_TRUE(skin_out[c].has_value());
         EXPECT_EQ(*skin_out[c], world_skin_matrices(*fresh.skin, fresh.root));
     }
@@ -393,11 +395,11 @@ TEST(FrameStateFor, BrowsingRunsNoGuardJob) {
 TEST(FrameStateFor, TheCallersPaletteKeepsWhatTheItemsDoNotWrite) {
     PosedScene p;
     p.add_guarded_character(1.0f, {1.0f, 2.0f, 3.0f});
-    std::vector<Mat4> storage(3, translation({7.0f, 8.0f, 9.0f}));
+    std::vector<Mat4> storage(3, translation_matrix({7.0f, 8.0f, 9.0f}));
     std::span<Mat4> palette(storage);
     const FrameState state = frame_state_for(p.scene, 0, 0, 0.0f, {}, true, &palette, nullptr);
     EXPECT_TRUE(state.palette.empty());
-    EXPECT_EQ(storage, std::vector<Mat4>(3, translation({7.0f, 8.0f, 9.0f})));
+    EXPECT_EQ(storage, std::vector<Mat4>(3, translation_matrix({7.0f, 8.0f, 9.0f})));
 }
 
 TEST(FrameStateFor, HidesTheHeldItemWhileTheViewFollowsAThrownObject) {

@@ -44,7 +44,7 @@ Level with_strips(Level level) {
     return level;
 }
 
-scene::Scene build(const Level& level, const LevelSceneKit& kit, const sim::SceneBuildTables& tables) {
+scene::Scene build_level_scene(const Level& level, const LevelSceneKit& kit, const sim::SceneBuildTables& tables) {
     scene::LoadTimeline timeline;
     SteppingClock clock;
     return scene::Scene::build(level, true, kit.skeletons(), kit.anim_banks(), &tables, 2, nullptr, timeline, clock);
@@ -67,7 +67,7 @@ TEST(GeometryGolden, StaticWorldOfTheKitLevel) {
     const LevelSceneKit kit;
     const sim::SceneBuildTables tables = kit.tables();
     const Level level = with_strips(kit.level());
-    const scene::Scene first = build(level, kit, tables);
+    const scene::Scene first = build_level_scene(level, kit, tables);
     ASSERT_FALSE(first.draws.empty());
     ASSERT_FALSE(first.indices.empty());
     // The static world and the rowed objects (the kit's doors and turrets)
@@ -80,7 +80,7 @@ TEST(GeometryGolden, StaticWorldOfTheKitLevel) {
         EXPECT_GE(first.bounds.max.y, first.vertices[i].position.y);
     }
     const std::uint64_t value = geometry_hash(first);
-    EXPECT_EQ(geometry_hash(build(level, kit, tables)), value);
+    EXPECT_EQ(geometry_hash(build_level_scene(level, kit, tables)), value);
     EXPECT_EQ(value, GEOMETRY) << "geometry hash " << value << "u";
 }
 

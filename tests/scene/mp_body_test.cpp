@@ -20,6 +20,7 @@
 #include "scene/pose_step.hpp"
 #include "scene/posing.hpp"
 #include "scene/scene.hpp"
+#include "scene/scene_test_values.hpp"
 #include "support/game/kit/anim_kit.hpp"
 
 namespace gw::scene {
@@ -27,14 +28,12 @@ namespace {
 
 namespace kit = test::kit;
 
-constexpr std::uint32_t SKIN = 0x05000001;
 constexpr std::uint32_t RUN = 0x06000021, WALK = 0x06000022, STAND = 0x06000023, DEATH = 0x06000151;
 constexpr std::uint32_t MISSING = 0x06000029;
-constexpr std::uint16_t FRAMES = 8;
 constexpr float EYE = 1.0347183f;
 constexpr float ROOT_HEIGHT = 0.5f;  // every script's: a lift of 0.48
 
-kit::ChannelRule rule(std::uint32_t number) {
+kit::ChannelRule body_rule(std::uint32_t number) {
     return [number](std::uint32_t c, std::uint32_t f) {
         if (c == 1) return ROOT_HEIGHT;
         if (c == 0 || c == 2) return 0.0625f * static_cast<float>(f);
@@ -61,7 +60,7 @@ protected:
                            .frame_count = FRAMES,
                            .skeleton = body.id,
                            .channels = kit::channel_count(body),
-                           .rule = rule(number)});
+                           .rule = body_rule(number)});
             anim.script({.id = id, .length = FRAMES, .steps = {kit::sequence_step(1, FRAMES, number)}});
             ++number;
         }

@@ -11,23 +11,22 @@
 #include "support/exe/weapon_records.hpp"
 #include "game/objects/effects.hpp"
 #include "game/script/scene.hpp"
+#include "scene/matrix_rows.hpp"
 #include "scene/palette_items.hpp"
+#include "scene/palette_test_kit.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
 namespace {
 
-constexpr Vec3 RIGHT{1.0f, 0.0f, 0.0f};
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
-
 // A scene with a level state and the context the item pass would hand over.
-struct Level {
+struct ItemLevel {
     Scene scene;
     ItemContext context;
     std::vector<EffectDrawEntry> effects;
     AttachmentColours colours;
 
-    explicit Level(bool with_sim = true) {
+    explicit ItemLevel(bool with_sim = true) {
         if (with_sim) scene.sim.emplace();
         context.frame.scene = &scene;
         context.frame.view.camera_right = RIGHT;
@@ -44,7 +43,6 @@ struct Level {
     test::WeaponTableBuilder table;
 };
 
-Vec3 translation(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 Vec3 row(const Mat4& m, std::size_t r) { return {m[r][0], m[r][1], m[r][2]}; }
 bool hidden(const std::optional<Mat4>& m) { return m && *m == hiding_matrix(); }
 
@@ -57,12 +55,6 @@ SceneInstance effect_item(std::uint64_t e, std::uint8_t kind, std::uint32_t id) 
     SceneInstance item;
     item.pool_slot = PoolSlot{e, kind, id};
     return item;
-}
-
-void expect_near(Vec3 a, Vec3 b, float tolerance = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 TEST(PaletteSwapGates, HideByTheVariantSwap) {
@@ -80,7 +72,7 @@ TEST(PaletteSwapGates, HideByTheVariantSwap) {
         {false, 0, 0, 1, true}, {false, 0, 1, 0, false},  // without a level state no swap plays
     };
     for (const Case& c : cases) {
-        Level level(c.with_sim);
+        ItemLevel level(c.with_sim);
         if (c.with_sim) level.sim().player.weapon.switch_state = c.switch_state;
         SceneInstance item;
         item.hidden_in_alt_state = c.hidden_in_swap;
@@ -92,15 +84,15 @@ TEST(PaletteSwapGates, HideByTheVariantSwap) {
 }
 
 TEST(PaletteObjectBinding, AbsentOrWithoutLevelState) {
-    Level plain;
+    ItemLevel plain;
     EXPECT_FALSE(object_binding_matrix(plain.context, SceneInstance{}));
-    Level bare(false);
+    ItemLevel bare(false);
     EXPECT_TRUE(hidden(object_binding_matrix(bare.context, object_item(0, 7))));
 }
 
 // Past 512 projectiles a reference counts from the end of the list.
 TEST(PaletteObjectBinding, ProjectileReferencesSlideWithALongList) {
-    Level level;
+    ItemLevel level;
     level.drones().shots.resize(600);
     for (std::size_t i = 0; i < 600; ++i) {
         objects::Shot& s = level.drones().shots[i];
@@ -136,7 +128,7 @@ TEST(PaletteObjectBinding, ProjectileStateModelAndDirection) {
         {1, 5, 0, {0.0f, 0.0f, 1.0f}, 0.0f, Vec3{0.0f, 1.0f, 0.0f}},  // no velocity: straight up
     };
     for (const Case& c : cases) {
-        Level level;
+        ItemLevel level;
         objects::Shot s;
         s.flight = c.flight;
         s.model = c.model;
@@ -156,7 +148,7 @@ TEST(PaletteObjectBinding, ProjectileStateModelAndDirection) {
         EXPECT_EQ(translation(*m), s.pos);
         EXPECT_EQ((*m)[3][3], 1.0f);
     }
-    Level empty;
+    ItemLevel empty;
     EXPECT_TRUE(hidden(object_binding_matrix(empty.context, object_item(3, 5))));
 }
 
@@ -175,7 +167,7 @@ TEST(PaletteObjectBinding, StrandsSkipMatchesAndScaleTheirWidth) {
         {1, 6, 2, true, 3.0f},  {2, 6, 2, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        Level level;
+        ItemLevel level;
         const auto strand = [&](std::uint32_t state, std::uint32_t id, Vec3 end) {
             objects::Tracer t;
             t.state = state;
@@ -239,7 +231,7 @@ TEST(PaletteObjectBinding, PlacedWeaponsPickTheirDirection) {
         {1, 0, 0, 0, 31, std::nullopt},
     };
     for (const Case& c : cases) {
-        Level level;
+        ItemLevel level;
         level.weapon(30, 0x2000500, 30);
         level.weapon(31, 0x2000501, 31);
         objects::ArmedObject a;
@@ -262,7 +254,7 @@ TEST(PaletteObjectBinding, PlacedWeaponsPickTheirDirection) {
         expect_near(row(*m, 2), *c.forward);
         EXPECT_EQ(translation(*m), a.position);
     }
-    Level outside;
+    ItemLevel outside;
     EXPECT_TRUE(hidden(object_binding_matrix(outside.context, object_item(543, 1))));
 }
 
@@ -279,7 +271,7 @@ TEST(PaletteObjectBinding, ThrownWeaponsHideWhileTheViewFollowsOne) {
         {0, false, 1, 0x2000600, false}, {0, false, 0, 0x2000601, false},
     };
     for (const Case& c : cases) {
-        Level level;
+        ItemLevel level;
         level.weapon(40, 0x2000600, 40);
         ai::ThrownWeapon t;
         t.weapon = 40;
@@ -298,7 +290,7 @@ TEST(PaletteObjectBinding, ThrownWeaponsHideWhileTheViewFollowsOne) {
 }
 
 TEST(PaletteObjectMatrix, UsesTheRestDirectionAndLength) {
-    Level level;
+    ItemLevel level;
     objects::ArmedObject a;
     a.held = 1;
     a.hold_flags = 1;
@@ -316,7 +308,7 @@ TEST(PaletteObjectMatrix, UsesTheRestDirectionAndLength) {
 }
 
 TEST(PaletteEffectBinding, KeyedObjectsPointsAndUnknownKinds) {
-    Level level;
+    ItemLevel level;
     Mat4 stored = IDENTITY;
     stored[3] = {1.0f, 2.0f, 3.0f, 1.0f};
     level.drones().keyed_objects[0x1234] = {77, stored};
@@ -333,14 +325,14 @@ TEST(PaletteEffectBinding, KeyedObjectsPointsAndUnknownKinds) {
     EXPECT_EQ(*effect_binding_matrix(level.context, effect_item(0, 3, 0)), at_point);
     EXPECT_TRUE(hidden(effect_binding_matrix(level.context, effect_item(1, 3, 0))));
     EXPECT_TRUE(hidden(effect_binding_matrix(level.context, effect_item(0, 10, 0))));
-    Level bare(false);
+    ItemLevel bare(false);
     EXPECT_TRUE(hidden(effect_binding_matrix(bare.context, effect_item(0, 3, 0))));
 }
 
 // A casing flying straight along z, its fall made up by its vertical speed,
 // is not turned; along x it is turned a quarter about y.
 TEST(PaletteEffectBinding, CasingsTurnWithTheirFlight) {
-    Level level;
+    ItemLevel level;
     objects::Casing& c = level.drones().casings.items[3];
     c.state = objects::CASING_FLYING;
     c.model = 0x2000300;
@@ -370,7 +362,7 @@ TEST(PaletteEffectBinding, CasingsTurnWithTheirFlight) {
 }
 
 TEST(PaletteEffectBinding, PoolRecordsThroughTheDrawList) {
-    Level level;
+    ItemLevel level;
     objects::Debris spun;
     spun.position = {1.0f, 2.0f, 3.0f};
     spun.spin = {0.0f, 0.01f, 0.0f};
@@ -426,7 +418,7 @@ TEST(PaletteEffectBinding, ZoomMarkersAndSwitchablePointsFaceTheCamera) {
         bool drawn;
     };
     for (const Zoom& z : {Zoom{2.0f, 84, true}, Zoom{2.0f, 85, true}, Zoom{1.0f, 84, false}, Zoom{2.0f, 83, false}}) {
-        Level level;
+        ItemLevel level;
         level.sim().player.zoom = z.zoom;
         level.sim().player.weapon.current = z.held;
         objects::MarkerPoint marker;
@@ -452,7 +444,7 @@ TEST(PaletteEffectBinding, ZoomMarkersAndSwitchablePointsFaceTheCamera) {
         {false, 1, 1, 7, 0x07000001, std::nullopt},
     };
     for (const Switchable& c : cases) {
-        Level level;
+        ItemLevel level;
         level.drones().level_id = c.level_id;
         if (c.present)
             level.drones().switchable_points = objects::SwitchablePoints{c.active, {{c.on, {2.0f, 3.0f, 4.0f}}}};
@@ -464,7 +456,7 @@ TEST(PaletteEffectBinding, ZoomMarkersAndSwitchablePointsFaceTheCamera) {
 
 // Grouped match objects: the occurrence counts only live entries of its group.
 TEST(PaletteEffectBinding, GroupedMatchObjectsSkipByOccurrence) {
-    Level level;
+    ItemLevel level;
     level.sim().mp.emplace();
     const auto object = [](std::uint16_t group, std::int16_t life, float x) {
         mp::MpRuleObject o;
@@ -487,14 +479,14 @@ TEST(PaletteEffectBinding, GroupedMatchObjectsSkipByOccurrence) {
         else
             EXPECT_EQ(m, hiding_matrix()) << "e " << c.e;
     }
-    Level no_match;
+    ItemLevel no_match;
     EXPECT_TRUE(hidden(effect_binding_matrix(no_match.context, effect_item(0, 9, 0))));
 }
 
 // Lights come from the guided projectiles of weapon 59 up to the first without
 // a light, then from the lit placed weapons of base weapon 59.
 TEST(PaletteLightFixtures, CollectTheLightsInOrder) {
-    Level level;
+    ItemLevel level;
     level.weapon(59, 0, 59);
     level.weapon(60, 0, 59);
     level.weapon(61, 0, 61);
@@ -545,7 +537,7 @@ TEST(PaletteLightFixtures, CollectTheLightsInOrder) {
 // The lights collected once for the pass give every fixture the matrix it
 // gets when it collects them itself.
 TEST(PaletteLightFixtures, OncePerPassEqualsPerItem) {
-    Level level;
+    ItemLevel level;
     level.weapon(59, 0, 59);
     Rng rng = Rng::from_seed(0x1234);
     const auto next = [&] {
@@ -654,7 +646,7 @@ TEST(PaletteActorBinding, HiddenPartsAndAttachmentEntries) {
         {"no list", false, false, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
-        Level level;
+        ItemLevel level;
         if (c.camera_hidden_owner) level.scene.sequence_models_flag_a.insert(50);
         if (c.camera) level.drones().script_scene.entities.push_back({script::CameraEntity{}});
         if (c.part_owner != 0) {
@@ -671,14 +663,14 @@ TEST(PaletteActorBinding, HiddenPartsAndAttachmentEntries) {
         ASSERT_TRUE(m);
         EXPECT_EQ(*m, c.drawn ? record : hiding_matrix()) << c.name;
     }
-    Level level;
+    ItemLevel level;
     EXPECT_FALSE(actor_binding_matrix(level.context, SceneInstance{}));
     EXPECT_TRUE(hidden(actor_binding_matrix(level.context, actor_item(7, 2, 50, 0))));  // no attachment colours
 }
 
 // A part of the camera-facing set keeps its scale and place but turns to the camera.
 TEST(PaletteActorBinding, CameraFacingPartsTurnToTheCamera) {
-    Level level;
+    ItemLevel level;
     level.scene.sequence_models_flag_b.insert(50);
     level.context.frame.view.camera_right = {0.0f, 0.0f, 2.0f};
     level.context.frame.view.camera_up = {0.0f, 1.0f, 0.0f};
@@ -700,7 +692,7 @@ TEST(PaletteMatchItems, HiddenByWeaponOrDeath) {
         std::uint8_t weapon;
         bool hidden;
     };
-    Level level;
+    ItemLevel level;
     sim::Sim& s = level.sim();
     s.slot_weapons[1] = 7;
     s.slot_weapons[2] = 0;
@@ -748,7 +740,7 @@ TEST(PaletteMatchItems, HiddenByWeaponOrDeath) {
 }
 
 TEST(PaletteMatchItems, OnlyItemsOfTheMapAreGated) {
-    Level level;
+    ItemLevel level;
     level.scene.slot_weapon_instances[4] = {1, 7};
     level.scene.slot_weapon_instances[5] = {1, 8};
     level.sim().slot_weapons[1] = 7;
@@ -756,13 +748,13 @@ TEST(PaletteMatchItems, OnlyItemsOfTheMapAreGated) {
     EXPECT_FALSE(mp_item_matrix(level.context, 4));  // shown: the next case poses it
     EXPECT_TRUE(hidden(mp_item_matrix(level.context, 5)));
     EXPECT_FALSE(mp_item_matrix(level.context, (std::uint64_t{1} << 32) | 4));
-    Level bare(false);
+    ItemLevel bare(false);
     bare.scene.slot_weapon_instances[4] = {1, 7};
     EXPECT_TRUE(hidden(mp_item_matrix(bare.context, 4)));
 }
 
 TEST(PalettePartBinding, TheGuardsFirstKeptPart) {
-    Level level;
+    ItemLevel level;
     level.sim().character_guards = {std::nullopt, std::uint64_t{3}};
     const auto part = [](std::uint32_t present, std::uint64_t guard, std::uint8_t state, std::uint8_t detached,
                          float x) {
@@ -791,18 +783,18 @@ TEST(PalettePartBinding, TheGuardsFirstKeptPart) {
 }
 
 TEST(PalettePartBinding, FrameGuardOf) {
-    Level level;
+    ItemLevel level;
     level.sim().character_guards = {std::nullopt, std::uint64_t{3}};
     EXPECT_EQ(frame_guard_of(0, level.scene, 1), std::optional<std::uint64_t>{3});
     EXPECT_EQ(frame_guard_of(0, level.scene, 0), std::nullopt);
     EXPECT_EQ(frame_guard_of(1, level.scene, 1), std::nullopt);
     EXPECT_EQ(frame_guard_of(0x100, level.scene, 1), std::nullopt);
-    const Level bare(false);
+    const ItemLevel bare(false);
     EXPECT_EQ(frame_guard_of(0, bare.scene, 9), std::nullopt);
 }
 
 TEST(PalettePartBindingDeathTest, ACharacterOutsideTheGuardTableStops) {
-    Level level;
+    ItemLevel level;
     level.sim().character_guards = {std::nullopt, std::uint64_t{3}};
     EXPECT_DEATH((void)frame_guard_of(0, level.scene, 2), "character-to-guard table");
 }

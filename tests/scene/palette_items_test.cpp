@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "game/sim/sim.hpp"
+#include "scene/matrix_rows.hpp"
+#include "scene/palette_test_kit.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
 namespace {
-
-constexpr Vec3 RIGHT{1.0f, 0.0f, 0.0f};
-constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 
 Mat4 translated(Vec3 p) {
     Mat4 m = IDENTITY;
@@ -23,17 +22,10 @@ Mat4 translated(Vec3 p) {
     return m;
 }
 
-Vec3 translation(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 Vec3 row3(const Mat4& m, std::size_t r) { return {m[r][0], m[r][1], m[r][2]}; }
 double length(Vec3 v) {
     const double x = v.x, y = v.y, z = v.z;
     return std::sqrt(x * x + y * y + z * z);
-}
-
-void expect_near(Vec3 a, Vec3 b, float tolerance = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 // A character posed with bone i at (i, 2i, 0) and the root at the origin.

@@ -31,14 +31,14 @@ bool drawn(const Mat4& m) {
     return false;
 }
 
-struct Expected {
+struct ExpectedItem {
     std::uint32_t frame;
     std::uint32_t item;
     bool drawn;
     const char* what;
 };
 
-std::vector<Expected> expectations(const test::PaletteItemLayout& p) {
+std::vector<ExpectedItem> expectations(const test::PaletteItemLayout& p) {
     return {
         {10, p.beam, true, "the beam outside vision mode 1"},
         {114, p.beam, false, "the beam's even key in vision mode 1"},
@@ -86,7 +86,7 @@ std::vector<Expected> expectations(const test::PaletteItemLayout& p) {
 TEST(PaletteRun, ScriptedRunOfThePaletteItemsMatchesItsFrozenHash) {
     SceneKit k({.guard_bones = {60}, .palette_items = true});
     ASSERT_TRUE(k.layout.palette);
-    const std::vector<Expected> expected = expectations(*k.layout.palette);
+    const std::vector<ExpectedItem> expected = expectations(*k.layout.palette);
     StateHash h;
     std::size_t checked = 0;
     std::vector<std::uint32_t> drawn_per_frame;
@@ -98,7 +98,7 @@ TEST(PaletteRun, ScriptedRunOfThePaletteItemsMatchesItsFrozenHash) {
         ASSERT_EQ(s.palette.size(), k.scene.instances.size());
         test::hash_frame_state(h, s);
         drawn_per_frame.push_back(static_cast<std::uint32_t>(std::ranges::count_if(s.palette, drawn)));
-        for (const Expected& e : expected) {
+        for (const ExpectedItem& e : expected) {
             if (e.frame != f) continue;
             EXPECT_EQ(drawn(s.palette[e.item]), e.drawn) << e.what << " (item " << e.item << ")";
             ++checked;

@@ -221,3 +221,5 @@ TEST(PoseWorkerCount, TakesTheSwitchOrASixthOfTheProcessorsAtMostThree) {
 
 }  // namespace
 }  // namespace gw::scene
+
+#undef GW_COUNT_ALLOCATIONS

@@ -17,6 +17,7 @@
 #include "game/player/held_item_pose.hpp"
 #include "scene/posing.hpp"
 #include "scene/scene.hpp"
+#include "scene/scene_test_values.hpp"
 #include "support/game/ai/body/pose_kit.hpp"
 #include "support/game/kit/anim_kit.hpp"
 
@@ -25,13 +26,12 @@ namespace {
 
 namespace kit = test::kit;
 
-constexpr std::uint32_t SKIN = 0x05000001, OTHER_SKIN = 0x05000002;
+constexpr std::uint32_t OTHER_SKIN = 0x05000002;
 constexpr std::uint32_t OBJECT_SCRIPT = 0x06000001, HELD_SCRIPT = 0x06000002;
 constexpr std::uint16_t OBJECT_SEQUENCE = 4, HELD_SEQUENCE = 2;
 constexpr std::uint64_t OBJECT_KEY = 0x5151;
 // The root height of each of the model's tracks (its root's y channel).
 constexpr float TRACK_ROOT_HEIGHTS[] = {0.0f, 0.1f, 1.5f, 0.9f};
-constexpr std::uint16_t FRAMES = 8;
 
 // Root x and z move with the frame, root y stays at `root_y`, the other
 // channels take small values that differ by channel, frame and sequence.

@@ -48,7 +48,8 @@ std::uint64_t created_hash(const Created& c) {
     return h.value();
 }
 
-scene::Scene build(const LevelSceneKit& kit, const sim::SceneBuildTables& tables, const mp::MatchStart* match) {
+scene::Scene build_match_scene(const LevelSceneKit& kit, const sim::SceneBuildTables& tables,
+                               const mp::MatchStart* match) {
     scene::LoadTimeline timeline;
     SteppingClock clock;
     return scene::Scene::build(kit.level(), true, kit.skeletons(), kit.anim_banks(), &tables, 2, match, timeline,
@@ -90,9 +91,9 @@ TEST(SimGolden, BuiltThroughTheScene) {
     };
     for (const Row& row : {Row{"single player", nullptr, SINGLE_BUILD}, Row{"match", &match, MATCH_BUILD}}) {
         SCOPED_TRACE(row.load);
-        const scene::Scene first = build(kit, tables, row.match);
+        const scene::Scene first = build_match_scene(kit, tables, row.match);
         ASSERT_TRUE(first.sim.has_value());
-        const scene::Scene second = build(kit, tables, row.match);
+        const scene::Scene second = build_match_scene(kit, tables, row.match);
         EXPECT_EQ(scene_differences(first, second), std::vector<std::string>{});
         const std::uint64_t value = sim_hash(*first.sim);
         EXPECT_EQ(value, row.frozen) << row.load << ": built hash " << value << "u";

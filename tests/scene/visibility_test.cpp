@@ -327,7 +327,7 @@ SequenceRecord step(std::uint8_t kind, std::vector<std::uint16_t> values) {
 
 TEST(GuardTrackFrame, PicksTheSequenceStepOfTheGuardsBaseAnimationFrame) {
     constexpr std::uint32_t SCRIPT = 0x06000040;
-    constexpr std::uint8_t MODEL = 0x21;
+    constexpr std::uint8_t TRACK_MODEL = 0x21;
     struct Row {
         const char* name;
         std::vector<SequenceRecord> steps;
@@ -364,8 +364,9 @@ TEST(GuardTrackFrame, PicksTheSequenceStepOfTheGuardsBaseAnimationFrame) {
         g.anim_resource = SCRIPT;
         g.anim_frame_index = row.work;
         sim.assets.scripts[SCRIPT].records = row.steps;
-        sim.assets.track_bindings = {{2, {MODEL, 12}}, {3, {MODEL, 13}}, {4, {MODEL, 14}}, {5, {0x22, 15}}};
-        EXPECT_EQ(guard_track_frame(sim, 1, MODEL), row.expected);
+        sim.assets.track_bindings = {
+            {2, {TRACK_MODEL, 12}}, {3, {TRACK_MODEL, 13}}, {4, {TRACK_MODEL, 14}}, {5, {0x22, 15}}};
+        EXPECT_EQ(guard_track_frame(sim, 1, TRACK_MODEL), row.expected);
     }
 }
 

@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "scene/scene.hpp"
+#include "scene/scene_test_values.hpp"
 
 namespace gw::test {
 namespace {
 
 using world::CelZone;
 
-constexpr float INF = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-CelZone zone(Vec3 lo, Vec3 hi, std::uint8_t colour) {
+CelZone coloured_zone(Vec3 lo, Vec3 hi, std::uint8_t colour) {
     CelZone z;
     z.box_min = lo;
     z.box_max = hi;
@@ -37,20 +35,20 @@ std::vector<CelZone> level_zones() {
     std::uint8_t c = 1;
     for (int r = 0; r < 40; ++r) {
         const float x = 10.0f * static_cast<float>(r);
-        zones.push_back(zone({x, 0, 0}, {x + 10, 5, 10}, c++));
-        zones.push_back(zone({x + 2, 0, 2}, {x + 4, 3, 4}, c++));             // nested
-        zones.push_back(zone({x + 5, 1, 0}, {x + 15, 4, 10}, c++));           // across the next room
-        zones.push_back(zone({x + 2, 0, 2}, {x + 4, 3, 4}, c++));             // the same volume again
-        zones.push_back(zone({-x, 0, -x}, {-x + 0.25f, 0.25f, -x + 0.25f}, c++));  // a diagonal trail
+        zones.push_back(coloured_zone({x, 0, 0}, {x + 10, 5, 10}, c++));
+        zones.push_back(coloured_zone({x + 2, 0, 2}, {x + 4, 3, 4}, c++));                  // nested
+        zones.push_back(coloured_zone({x + 5, 1, 0}, {x + 15, 4, 10}, c++));                // across the next room
+        zones.push_back(coloured_zone({x + 2, 0, 2}, {x + 4, 3, 4}, c++));                  // the same volume again
+        zones.push_back(coloured_zone({-x, 0, -x}, {-x + 0.25f, 0.25f, -x + 0.25f}, c++));  // a diagonal trail
     }
-    zones.push_back(zone({-1000, -1000, -1000}, {1000, 1000, 1000}, c++));
-    zones.push_back(zone({-INF, -INF, 7}, {INF, INF, INF}, c++));
-    zones.push_back(zone({NaN, 0, 0}, {5, 5, 5}, c++));
-    zones.push_back(zone({3, 0, 3}, {1, 5, 5}, c++));  // inverted in x
-    zones.push_back(zone({-0.0f, 0, 0}, {0.0f, 1, 1}, c++));
+    zones.push_back(coloured_zone({-1000, -1000, -1000}, {1000, 1000, 1000}, c++));
+    zones.push_back(coloured_zone({-INF, -INF, 7}, {INF, INF, INF}, c++));
+    zones.push_back(coloured_zone({NaN, 0, 0}, {5, 5, 5}, c++));
+    zones.push_back(coloured_zone({3, 0, 3}, {1, 5, 5}, c++));  // inverted in x
+    zones.push_back(coloured_zone({-0.0f, 0, 0}, {0.0f, 1, 1}, c++));
     for (int k = 0; k < 70; ++k) {  // a nest of 70 around (105, 2, 5), smallest last
         const float d = 20.0f - 0.25f * static_cast<float>(k);
-        zones.push_back(zone({105 - d, 2 - d, 5 - d}, {105 + d, 2 + d, 5 + d}, c++));
+        zones.push_back(coloured_zone({105 - d, 2 - d, 5 - d}, {105 + d, 2 + d, 5 + d}, c++));
     }
     return zones;
 }
@@ -96,7 +94,7 @@ TEST(ZoneIndex, ReadsOnlyTheZonesNearThePoint) {
     std::vector<CelZone> zones;
     for (int r = 0; r < 500; ++r) {
         const float x = 10.0f * static_cast<float>(r);
-        zones.push_back(zone({x, 0, 0}, {x + 10, 5, 10}, 1));
+        zones.push_back(coloured_zone({x, 0, 0}, {x + 10, 5, 10}, 1));
     }
     const scene::ZoneIndex index(zones);
     EXPECT_GT(index.cells(), 100u);

@@ -14,8 +14,8 @@ using gw::test::ByteVec;
 // Sets the flags byte of block k.
 void flag(ByteVec& data, std::size_t k, std::uint8_t flags) { data.at(16 * k + 1) = flags; }
 
-ByteVec framed(std::uint16_t start, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& headers,
-               const ByteVec& data) {
+ByteVec adpcm_input(std::uint16_t start, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& headers,
+                    const ByteVec& data) {
     ByteVec out;
     gw::test::put_u16(out, start);
     out.push_back(static_cast<std::uint8_t>(headers.size()));
@@ -41,8 +41,8 @@ GW_SEEDS(adpcm) {
     const ByteVec filters = gw::test::adpcm_blocks(10, 9, 4, 0x00);
     ByteVec unterminated = gw::test::adpcm_blocks(3, 5);
     return {
-        {"bank", framed(64, {{0, 64}, {64, 128}, {192, 16}, {208, 64}}, sbf)},
-        {"filter-4-run", framed(0, {{0, 160}}, filters)},
-        {"no-end-flag", framed(16, {{0, 48}, {8, 16}}, unterminated)},
+        {"bank", adpcm_input(64, {{0, 64}, {64, 128}, {192, 16}, {208, 64}}, sbf)},
+        {"filter-4-run", adpcm_input(0, {{0, 160}}, filters)},
+        {"no-end-flag", adpcm_input(16, {{0, 48}, {8, 16}}, unterminated)},
     };
 }

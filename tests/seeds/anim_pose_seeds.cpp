@@ -8,8 +8,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> framed(std::uint32_t frame, float time, const std::vector<std::uint8_t>& anim,
-                                 const std::vector<std::uint8_t>& skeleton, const std::vector<std::uint8_t>& skin) {
+std::vector<std::uint8_t> anim_pose_input(std::uint32_t frame, float time, const std::vector<std::uint8_t>& anim,
+                                          const std::vector<std::uint8_t>& skeleton,
+                                          const std::vector<std::uint8_t>& skin) {
     std::vector<std::uint8_t> out(12);
     const auto anim_len = static_cast<std::uint16_t>(anim.size());
     const auto skeleton_len = static_cast<std::uint16_t>(skeleton.size());
@@ -59,8 +60,8 @@ GW_SEEDS(anim_pose) {
     rest.part_refs = {0x05000010};
     rest.bone_poses = {{1, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 1}};
     return {
-        {"follows", framed(3, 3.5f, anim, skeleton, t::skin_entry(follows))},
-        {"rest-poses", framed(12, 25.25f, anim, skeleton, t::skin_entry(rest))},
-        {"late-frame", framed(400, -1.0f, anim, skeleton, t::skin_entry(follows))},
+        {"follows", anim_pose_input(3, 3.5f, anim, skeleton, t::skin_entry(follows))},
+        {"rest-poses", anim_pose_input(12, 25.25f, anim, skeleton, t::skin_entry(rest))},
+        {"late-frame", anim_pose_input(400, -1.0f, anim, skeleton, t::skin_entry(follows))},
     };
 }

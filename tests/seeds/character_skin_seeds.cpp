@@ -5,8 +5,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> framed(std::vector<std::pair<std::uint8_t, std::uint8_t>> skeletons,
-                                 const std::vector<std::uint8_t>& skin) {
+std::vector<std::uint8_t> character_skin_input(std::vector<std::pair<std::uint8_t, std::uint8_t>> skeletons,
+                                               const std::vector<std::uint8_t>& skin) {
     std::vector<std::uint8_t> out{static_cast<std::uint8_t>(skeletons.size())};
     for (const auto& [id, bones] : skeletons) {
         out.push_back(id);
@@ -32,7 +32,7 @@ GW_SEEDS(character_skin) {
     posed.bone_poses = {{1, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 1}, {1, 1, 1, 0, 0, 0, 1}};
     posed.part_bones = {{1, 0x05000003}};
     return {
-        {"parts", framed({{2, 3}}, t::skin_entry(parts))},
-        {"posed", framed({{1, 9}, {7, 4}}, t::skin_entry(posed))},
+        {"parts", character_skin_input({{2, 3}}, t::skin_entry(parts))},
+        {"posed", character_skin_input({{1, 9}, {7, 4}}, t::skin_entry(posed))},
     };
 }

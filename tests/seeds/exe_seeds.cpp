@@ -17,7 +17,7 @@ using gw::test::ElfBuilder;
 using gw::test::FrameTarget;
 using gw::test::Seed;
 
-Seed framed(std::string name, FrameTarget target, std::uint8_t selector, const ElfBuilder& b) {
+Seed exe_seed(std::string name, FrameTarget target, std::uint8_t selector, const ElfBuilder& b) {
     const std::vector<std::uint8_t> elf = b.build().bytes;
     return {std::move(name), gw::test::frame_from_exe(selector, elf, gw::test::frame_symbols(target, selector))};
 }
@@ -57,12 +57,12 @@ GW_SEEDS(exe_tables) {
     files.append_table("FileList", gw::test::file_list_table(records));
 
     return {
-        framed("tuning", FrameTarget::ExeTables, 0, gw::test::tuning_executable()),
-        framed("bones", FrameTarget::ExeTables, 1, bones_elf),
-        framed("map-music", FrameTarget::ExeTables, 2, maps),
-        framed("mp-skins", FrameTarget::ExeTables, 3, skins),
-        framed("mp-skins-bss", FrameTarget::ExeTables, 3, skins_bss),
-        framed("file-list", FrameTarget::ExeTables, 4, files),
+        exe_seed("tuning", FrameTarget::ExeTables, 0, gw::test::tuning_executable()),
+        exe_seed("bones", FrameTarget::ExeTables, 1, bones_elf),
+        exe_seed("map-music", FrameTarget::ExeTables, 2, maps),
+        exe_seed("mp-skins", FrameTarget::ExeTables, 3, skins),
+        exe_seed("mp-skins-bss", FrameTarget::ExeTables, 3, skins_bss),
+        exe_seed("file-list", FrameTarget::ExeTables, 4, files),
     };
 }
 
@@ -88,9 +88,9 @@ GW_SEEDS(drone) {
     sfx.append_table("Drone_SfxInfo", gw::test::drone_sfx_records(sounds));
 
     return {
-        framed("type-settings", FrameTarget::Drone, 0, types),
-        framed("anim-tables", FrameTarget::Drone, 1, anim),
-        framed("sfx-info", FrameTarget::Drone, 2, sfx),
+        exe_seed("type-settings", FrameTarget::Drone, 0, types),
+        exe_seed("anim-tables", FrameTarget::Drone, 1, anim),
+        exe_seed("sfx-info", FrameTarget::Drone, 2, sfx),
     };
 }
 
@@ -102,8 +102,8 @@ GW_SEEDS(weapon) {
     ElfBuilder ammo;
     ammo.append_table("ammo_data", gw::test::counting_bytes(48));
     return {
-        framed("weapon-data", FrameTarget::Weapon, 0, full),
-        framed("ammo-data", FrameTarget::Weapon, 1, ammo),
+        exe_seed("weapon-data", FrameTarget::Weapon, 0, full),
+        exe_seed("ammo-data", FrameTarget::Weapon, 1, ammo),
     };
 }
 
@@ -128,10 +128,10 @@ GW_SEEDS(sfx) {
     ElfBuilder labels;
     labels.append_table("Snd2Lbl", gw::test::snd2lbl_records(pairs));
     return {
-        framed("effect-info", FrameTarget::Sfx, 0, effect),
-        framed("sfx-output-table", FrameTarget::Sfx, 1, output),
-        framed("sfx-output-data", FrameTarget::Sfx, 2, output),
-        framed("snd2lbl", FrameTarget::Sfx, 3, labels),
+        exe_seed("effect-info", FrameTarget::Sfx, 0, effect),
+        exe_seed("sfx-output-table", FrameTarget::Sfx, 1, output),
+        exe_seed("sfx-output-data", FrameTarget::Sfx, 2, output),
+        exe_seed("snd2lbl", FrameTarget::Sfx, 3, labels),
     };
 }
 
@@ -148,8 +148,8 @@ GW_SEEDS(mpanim) {
     ElfBuilder in_tail;
     in_tail.add_load(0x002B9000, std::vector<std::uint8_t>(0x1C0), 0x1000);
     return {
-        framed("table", FrameTarget::MpAnim, 0, whole),
-        framed("zero-tail", FrameTarget::MpAnim, 0, in_tail),
+        exe_seed("table", FrameTarget::MpAnim, 0, whole),
+        exe_seed("zero-tail", FrameTarget::MpAnim, 0, in_tail),
     };
 }
 
@@ -159,8 +159,8 @@ GW_SEEDS(hud) {
     ElfBuilder optional_missing;
     gw::test::HudElfBuilder{}.without("RadarSprInfo").without("MPScoreInfo").add_to(optional_missing);
     return {
-        framed("sample", FrameTarget::Hud, 0, full),
-        framed("optional-missing", FrameTarget::Hud, 0, optional_missing),
+        exe_seed("sample", FrameTarget::Hud, 0, full),
+        exe_seed("optional-missing", FrameTarget::Hud, 0, optional_missing),
     };
 }
 

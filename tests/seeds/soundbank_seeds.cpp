@@ -11,7 +11,7 @@ namespace {
 
 using gw::test::ByteVec;
 
-ByteVec framed(const ByteVec& shf, const ByteVec& sfx) {
+ByteVec soundbank_input(const ByteVec& shf, const ByteVec& sfx) {
     ByteVec out;
     gw::test::put_u16(out, static_cast<std::uint16_t>(shf.size()));
     out.insert(out.end(), shf.begin(), shf.end());
@@ -54,9 +54,9 @@ GW_SEEDS(soundbank) {
     const ByteVec sfx = gw::test::sfx_file(entries).bytes;
     const ByteVec one_block = gw::test::sfx_block(params(4, 0), 3);
     return {
-        {"bank", framed(shf, sfx)},
-        {"empty-bank", framed(gw::test::shf_file({}), gw::test::sfx_file({}).bytes)},
-        {"block-only", framed({}, one_block)},
+        {"bank", soundbank_input(shf, sfx)},
+        {"empty-bank", soundbank_input(gw::test::shf_file({}), gw::test::sfx_file({}).bytes)},
+        {"block-only", soundbank_input({}, one_block)},
         {"bank-list", gw::test::words_file(std::vector<std::uint32_t>{3, 7, 12, 40})},
     };
 }

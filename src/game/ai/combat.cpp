@@ -35,12 +35,12 @@ std::uint32_t draw(Rng& rng) {
 bool bit15(std::uint32_t b) { return (b & 0x8000u) != 0; }
 std::uint32_t low16(std::uint32_t b) { return b & 0xFFFFu; }
 
-bool prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
-bool anim(const Drone& g, const TickRefs& refs, std::uint16_t a) { return anim_state_available(g, refs, a); }
+bool has_prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
+bool anim_available(const Drone& g, const TickRefs& refs, std::uint16_t a) { return anim_state_available(g, refs, a); }
 
 // The throw animation (state 0x49) is available; the table must reach it.
 bool can_throw(const Drone& g, const TickRefs& refs) {
-    return refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim(g, refs, 0x49);
+    return refs.anim_tables != nullptr && refs.anim_tables->states.size() >= 0x4A && anim_available(g, refs, 0x49);
 }
 
 // Whether the guard may move by (dx, dz): the feet code's step test on the
@@ -54,7 +54,7 @@ bool step_clear(const Drone& g, const TickRefs& refs, float dx, float dz) {
 // One side of a side move or roll of signed length d.
 bool side_clear(const TickRefs& refs, const Drone& g, float d, std::uint16_t anim_id) {
     if ((g.move_flags & (d > 0.0f ? 0x08u : 0x10u)) != 0) return false;
-    if (!anim(g, refs, anim_id)) return false;
+    if (!anim_available(g, refs, anim_id)) return false;
     const float dx = console_cos(g.facing) * d, dz = -console_sin(g.facing) * d;
     if (!step_clear(g, refs, dx, dz)) return false;
     if (g.walk_check == 1 && refs.nav != nullptr) {
@@ -93,7 +93,7 @@ DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
     const std::uint8_t code = move_to_target(guard, refs, walk);
     const bool routed = code < 4 || code == 10;
     const bool far = guard.dist_to_player >= guard.attack_range;
-    const bool keep = guard.stay != 0 || prop(guard, refs, 64);
+    const bool keep = guard.stay != 0 || has_prop(guard, refs, 64);
     const auto cover = [&] { return claim_cover(guard, refs, true); };
 
     switch (state) {
@@ -158,7 +158,7 @@ DroneState drone_aim_gate(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                     "[ailog] guard {} AIM_CROUCH_FIRE: dist {:.1f} cover={} grenades={} gw={:#x} anim.class={} "
                     "can_do_0x49={} rng_roll={}",
                     guard.id, guard.dist_to_player, covered, guard.grenades, guard.grenade_weapon, guard.weapon_class,
-                    anim(guard, refs, 0x49), roll ? 1 : 0));
+                    anim_available(guard, refs, 0x49), roll ? 1 : 0));
             }
             if (drone_choose_grenade(guard, refs, rng)) return 0x2D;
             if (now > guard.last_move_pick + 120u) {
@@ -229,7 +229,7 @@ DroneState drone_try_side_move(const TickRefs& refs, Drone& guard, Rng& rng, flo
 
 DroneState drone_pick_fire_move(Drone& guard, const TickRefs& refs, Rng& rng) {
     if ((guard.move_flags & 0x02u) != 0) return 0x5E;
-    if (guard.stay != 0 || prop(guard, refs, 64)) return 0;
+    if (guard.stay != 0 || has_prop(guard, refs, 64)) return 0;
     const bool armed = guard.player_armed != 0 && guard.aimed_at != 0;
     const bool danger = guard.danger_near != 0;
     if (low16(draw(rng)) >= PICK_QUIET_CUT && !armed && !danger) return 0;
@@ -238,12 +238,12 @@ DroneState drone_pick_fire_move(Drone& guard, const TickRefs& refs, Rng& rng) {
     std::size_t n = 0;
     if (armed) {
         if (refs.drone_types == nullptr || refs.drone_types->bit_descs.size() < 20) return 0;
-        if (prop(guard, refs, 19) && anim(guard, refs, 41)) list[n++] = 1;
+        if (has_prop(guard, refs, 19) && anim_available(guard, refs, 41)) list[n++] = 1;
     }
-    if ((armed || danger) && prop(guard, refs, 65) && anim(guard, refs, 12)) list[n++] = 2;
-    if (armed && prop(guard, refs, 46) && anim(guard, refs, 83)) list[n++] = 3;
-    if (prop(guard, refs, 66) && anim(guard, refs, 90)) list[n++] = 4;
-    const bool five_ok = prop(guard, refs, 17) && anim(guard, refs, 5) && guard.dist_to_player >= 6.0f;
+    if ((armed || danger) && has_prop(guard, refs, 65) && anim_available(guard, refs, 12)) list[n++] = 2;
+    if (armed && has_prop(guard, refs, 46) && anim_available(guard, refs, 83)) list[n++] = 3;
+    if (has_prop(guard, refs, 66) && anim_available(guard, refs, 90)) list[n++] = 4;
+    const bool five_ok = has_prop(guard, refs, 17) && anim_available(guard, refs, 5) && guard.dist_to_player >= 6.0f;
     if (!armed) {
         if (five_ok && !bit15(draw(rng))) list[n++] = 5;
         list[n++] = 6;
@@ -255,7 +255,7 @@ DroneState drone_pick_fire_move(Drone& guard, const TickRefs& refs, Rng& rng) {
     for (std::uint8_t opt = start; opt <= 6 && result == 0; ++opt) {
         switch (opt) {
             case 1:
-                if (armed && prop(guard, refs, 19))
+                if (armed && has_prop(guard, refs, 19))
                     result = drone_try_side_move(refs, guard, rng, 3.6f, 0x77, 0x78, 41, 42);
                 break;
             case 2:
@@ -263,14 +263,14 @@ DroneState drone_pick_fire_move(Drone& guard, const TickRefs& refs, Rng& rng) {
                     opt = 3;  // on to option 4
                     break;
                 }
-                if (prop(guard, refs, 65)) result = drone_try_side_move(refs, guard, rng, 1.8f, 0x75, 0x76, 12, 13);
+                if (has_prop(guard, refs, 65)) result = drone_try_side_move(refs, guard, rng, 1.8f, 0x75, 0x76, 12, 13);
                 break;
             case 3:
-                if (armed && prop(guard, refs, 46) && anim(guard, refs, 83))
+                if (armed && has_prop(guard, refs, 46) && anim_available(guard, refs, 83))
                     result = drone_try_side_move(refs, guard, rng, 5.2f, 0x79, 0x7A, 83, 83);
                 break;
             case 4:
-                if (prop(guard, refs, 66) && anim(guard, refs, 90))
+                if (has_prop(guard, refs, 66) && anim_available(guard, refs, 90))
                     result = drone_try_side_move(refs, guard, rng, 1.8f, 0x73, 0x74, 90, 91);
                 break;
             case 5:
@@ -290,15 +290,15 @@ bool drone_roll_clear(const TickRefs& refs, const Drone& guard, float d) {
 
 DroneState drone_evade_fire(Drone& guard, const TickRefs& refs, Rng& rng) {
     if (guard.stay != 0 || guard.aimed_at != 1 || guard.player_armed != 1) return 0;
-    const bool p46 = prop(guard, refs, 46) && anim(guard, refs, 83);
-    const bool p65 = prop(guard, refs, 65);
-    const bool p19 = prop(guard, refs, 19);
+    const bool p46 = has_prop(guard, refs, 46) && anim_available(guard, refs, 83);
+    const bool p65 = has_prop(guard, refs, 65);
+    const bool p19 = has_prop(guard, refs, 19);
     std::array<std::uint8_t, 4> list{};
     std::size_t n = 0;
     if (p46) list[n++] = 1;
-    if (p65 && anim(guard, refs, 12)) list[n++] = 2;
-    if (p19 && anim(guard, refs, 41)) list[n++] = 3;
-    if (prop(guard, refs, 66) && anim(guard, refs, 90)) list[n++] = 4;
+    if (p65 && anim_available(guard, refs, 12)) list[n++] = 2;
+    if (p19 && anim_available(guard, refs, 41)) list[n++] = 3;
+    if (has_prop(guard, refs, 66) && anim_available(guard, refs, 90)) list[n++] = 4;
     const std::uint32_t pick = low16(draw(rng));
     if (n == 0) return 0;
     const std::uint8_t start = list[(pick * n) >> 16];
@@ -370,7 +370,7 @@ void drone_close_reaction(Drone& guard, const TickRefs& refs, Rng& rng, bool ent
 }
 
 bool drone_can_back_off(const Drone& guard, const TickRefs& refs) {
-    return prop(guard, refs, 6) && anim(guard, refs, 4) && refs.world != nullptr &&
+    return has_prop(guard, refs, 6) && anim_available(guard, refs, 4) && refs.world != nullptr &&
            drone_step_test(guard, *refs.world, 0.0f, -1.8f);
 }
 

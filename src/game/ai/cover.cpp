@@ -8,6 +8,7 @@
 
 #include "formats/exe/drone.hpp"
 #include "game/ai/behaviour.hpp"
+#include "game/ai/guard_queries.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/route.hpp"
 
@@ -17,14 +18,8 @@ using objects::Drone;
 
 namespace {
 
-bool bit(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
-    return refs.drone_types != nullptr && has_bits(guard, *refs.drone_types, k);
-}
 bool defines(const TickRefs& refs, std::uint32_t k) {
     return refs.drone_types != nullptr && k < refs.drone_types->bit_descs.size();
-}
-bool has_anim(const Drone& guard, const TickRefs& refs, std::uint16_t s) {
-    return anim_state_available(guard, refs, s);
 }
 float dist3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

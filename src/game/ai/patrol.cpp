@@ -6,6 +6,7 @@
 
 #include "formats/exe/drone.hpp"
 #include "game/ai/states/dispatch.hpp"
+#include "game/ai/guard_queries.hpp"
 #include "game/ai/guard_records.hpp"
 #include "game/ai/route.hpp"
 
@@ -15,13 +16,7 @@ using objects::Drone;
 
 namespace {
 
-bool bit(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
-    return refs.drone_types != nullptr && has_bits(guard, *refs.drone_types, k);
-}
-bool has_anim(const Drone& guard, const TickRefs& refs, std::uint16_t s) {
-    return anim_state_available(guard, refs, s);
-}
-void anim(Drone& guard, const TickRefs& refs, std::uint16_t a) {
+void request_anim(Drone& guard, const TickRefs& refs, std::uint16_t a) {
     request_anim_state(guard, refs, a, 0, 0, DroneMsg::None);
 }
 
@@ -60,7 +55,7 @@ void play_state_anim(Drone& guard, const TickRefs& refs, std::uint16_t a) {
     if (guard.anim_state == a) {
         guard.anim_request.reset();
     } else if (!guard.anim_request && has_anim(guard, refs, a)) {
-        anim(guard, refs, a);
+        request_anim(guard, refs, a);
     }
 }
 
@@ -143,7 +138,7 @@ void idle_fidget(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now
     const std::uint32_t m = rng.below_int(5);
     guard.next_fidget = now + 300 + 60 * m;
     if (guard.anim_request || guard.anim_state == a) return;
-    anim(guard, refs, a);
+    request_anim(guard, refs, a);
 }
 
 std::uint8_t move_mode(std::uint8_t side, float b) {
@@ -177,7 +172,7 @@ void choose_move_anim(Drone& guard, const TickRefs& refs, Rng& rng, float dist) 
         return;
     }
     if (!guard.move_route) {
-        anim(guard, refs, 0x1E);
+        request_anim(guard, refs, 0x1E);
         return;
     }
     const NavRoute& route = *guard.move_route;
@@ -258,7 +253,7 @@ void choose_move_anim(Drone& guard, const TickRefs& refs, Rng& rng, float dist) 
         }
     }
     guard.aim_ready = aim;
-    anim(guard, refs, a);
+    request_anim(guard, refs, a);
     guard.facing_offset = offset;
 }
 

@@ -1,11 +1,8 @@
 #include "game/anim/hit_volumes.hpp"
 
+#include "game/anim/bone_parents.hpp"
+
 namespace gw::anim {
-namespace {
-
-constexpr std::uint8_t NO_PARENT = 0x7F;
-
-}  // namespace
 
 std::vector<HitVolume> build_hit_volumes(std::span<const CollisionBone> entries, std::span<const Mat4> bones,
                                          const CharacterSkin& skin) {

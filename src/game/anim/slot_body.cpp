@@ -6,6 +6,7 @@
 
 #include "core/host_libm.hpp"
 #include "game/anim/anim_set.hpp"
+#include "game/anim/bone_parents.hpp"
 #include "game/anim/distance_curve.hpp"
 
 namespace gw::anim {
@@ -25,7 +26,7 @@ constexpr float HUMAN_PITCH_MIN = float_from_bits(0xBFC90FDBu);  // -1.5707964
 constexpr float HUMAN_PITCH_MAX = float_from_bits(0x3FA2A974u);  // 1.2707963
 constexpr float BOT_LIMIT = float_from_bits(0x3F666666u);        // 0.9
 
-constexpr std::uint8_t PARENT_BITS = 0x7F, NO_PARENT = 0x7F;
+constexpr std::uint8_t PARENT_BITS = 0x7F;
 constexpr std::size_t SPINE_BONE = 2;
 
 // Frame counts below 3 count as 2 in the walk-to-run frame mapping, so it

@@ -14,7 +14,7 @@ constexpr std::uint32_t FIRST_PICK_RANGE = 26;  // the last list entry is never 
 constexpr std::uint16_t FISTS_SLOT_WEAPON = 1;
 constexpr std::uint16_t PAIRED_WEAPON = 26, PAIRED_ROUNDS = 27;  // 26 comes with 27's rounds, not 27 itself
 constexpr std::uint16_t BONUS_WEAPON = 80;
-constexpr std::uint16_t CARRIED_ITEM = 59;  // the destructive item of the two sided item scenarios
+constexpr std::uint16_t CARRIED_ITEM_WEAPON = 59;  // the destructive item of the two sided item scenarios
 constexpr std::int16_t CARRIED_ITEM_ROUNDS = 1;
 constexpr std::uint32_t ITEM_SCENARIO_SIDE_0 = 0x20000080, ITEM_SCENARIO_SIDE_1 = 0x20000040;
 
@@ -48,7 +48,7 @@ std::uint8_t equip(const MatchStart& settings, const WeaponSet& set, std::uint64
     const std::uint32_t team = slot < settings.slots.size() ? settings.slots[slot].team : 0;
     if ((team == 0 && settings.scenario == ITEM_SCENARIO_SIDE_0) ||
         (team == 1 && settings.scenario == ITEM_SCENARIO_SIDE_1))
-        give(CARRIED_ITEM, CARRIED_ITEM_ROUNDS);
+        give(CARRIED_ITEM_WEAPON, CARRIED_ITEM_ROUNDS);
     player::strip_unavailable(table, available, inventory, static_cast<std::uint8_t>(missing));
     return static_cast<std::uint8_t>(weapon);
 }

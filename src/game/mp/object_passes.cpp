@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/mp/combat_state.hpp"
+#include "game/mp/placed_weapons.hpp"
 #include "game/mp/projectile_pass.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
@@ -17,7 +18,6 @@ namespace gw::mp {
 
 namespace {
 
-constexpr std::uint16_t W_CHARGE = 55, W_TRIP_MINE = 58;
 constexpr std::uint32_t F_CONTACT = 0x4;       // goes off on any contact
 constexpr std::uint32_t F_BLAST = 0x200;       // going off makes a blast
 constexpr std::uint32_t F_NO_BLAST = 0x22000;  // flash and smoke: no blast of their own

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "game/mp/combat_state.hpp"
+#include "game/mp/placed_weapons.hpp"
 #include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
@@ -14,7 +15,7 @@ namespace gw::mp {
 
 namespace {
 
-constexpr std::uint16_t W_CHARGE = 55, W_TRIP_MINE = 58, W_TIMED_BOMB = 59, W_STICKY = 69;
+constexpr std::uint16_t W_TIMED_BOMB = 59, W_STICKY = 69;
 constexpr float NO_FUSE = 7777.0f;          // a fuse this long never runs out by age
 constexpr float GRAVITY = 0.0027222226f;    // metres per tick, per tick
 constexpr float STICKY_LIFETIME = 1500.0f;  // ticks a sticky object stays once stuck

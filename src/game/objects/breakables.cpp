@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::objects {
 
@@ -15,13 +17,12 @@ const float SHARD_LIFE = std::bit_cast<float>(0x3ED55556u);  // 0.41666669
 const float SHARD_GRAVITY = -0.010888890f;
 const float DEBRIS_GRAVITY = -std::bit_cast<float>(0x3B326751u);  // two units above 9.8 / 3600
 constexpr float NORMAL_UNIT = 0.00006103515625f;                  // 2^-14
-constexpr float NO_BOX = 1000000.0f;
 
-Vec3 add(Vec3 p, Vec3 q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
-Vec3 sub(Vec3 p, Vec3 q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
-Vec3 scaled(Vec3 p, float s) { return {p.x * s, p.y * s, p.z * s}; }
-float dot(Vec3 p, Vec3 q) { return (p.x * q.x + p.y * q.y) + p.z * q.z; }
-Vec3 cross(Vec3 p, Vec3 q) { return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x}; }
+using world::add;
+using world::cross;
+using world::dot;
+using world::scale;
+using world::sub;
 
 Vec3 unit_normal(Vec3 n) {
     const float length2 = dot(n, n);
@@ -113,11 +114,6 @@ PieceVertex lerp(const PieceVertex& a, const PieceVertex& b, float t) {
     for (std::size_t k = 0; k < 2; ++k) m.uv[k] = mix(a.uv[k], b.uv[k]);
     m.position = {mix(a.position.x, b.position.x), mix(a.position.y, b.position.y), mix(a.position.z, b.position.z)};
     return m;
-}
-
-float distance2(Vec3 p, Vec3 q) {
-    const Vec3 d = sub(p, q);
-    return dot(d, d);
 }
 
 }  // namespace
@@ -217,7 +213,7 @@ std::optional<BreakHit> Breakables::hit(std::size_t index, const Vec3& start, co
         rng.step();
         return (rng.b & 0xFFFEu) < 26870u ? SOUND_BREAK_A : SOUND_BREAK_B;
     };
-    const Vec3 centre = scaled(add(item.box_min, item.box_max), 0.5f);
+    const Vec3 centre = scale(add(item.box_min, item.box_max), 0.5f);
     BreakHit result{item.link, item.placement, centre, 0, item.kind};
     if (item.link) {
         result.sound = choose_sound();
@@ -262,7 +258,7 @@ std::optional<BreakHit> Breakables::hit(std::size_t index, const Vec3& start, co
         }
     }
     const BreakTriangle& chosen = struck != nullptr ? *struck : item.triangles.front();
-    const Vec3 hit_point = struck != nullptr ? add(position, add(rel, scaled(dir, best))) : centre;
+    const Vec3 hit_point = struck != nullptr ? add(position, add(rel, scale(dir, best))) : centre;
     const Vec3 normal = unit_normal(chosen.normal);
 
     if (item.kind == BREAKABLE_PANE) {
@@ -305,7 +301,7 @@ std::size_t Breakables::hit_children(std::vector<BreakShard>& shards, const Brea
             BreakShard shard;
             for (std::size_t i = 0; i < 3; ++i) shard.vertices[i] = {v[i].colour, v[i].uv, sub(v[i].position, c)};
             shard.centre = w;
-            shard.velocity = scaled(normal, s);
+            shard.velocity = scale(normal, s);
             shard.spin = {(r1 - 0.5f) / k, (r2 - 0.5f) / k, (r3 - 0.5f) / k};
             shard.life = SHARD_LIFE;
             shard.delay = (dist * TICK_SECONDS) * 15.0f;
@@ -347,7 +343,7 @@ void spawn_material_debris(std::vector<BreakDebris>& debris, std::span<const Bre
         d.spin.z = rng.centered(row.spin);
         const Vec3 sum = add(add(tri.corners[0], tri.corners[1]), tri.corners[2]);
         d.position = add({sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f}, position);
-        d.velocity = scaled(tri.normal, (0.5f * row.speed) * TICK_SECONDS);
+        d.velocity = scale(tri.normal, (0.5f * row.speed) * TICK_SECONDS);
         debris.push_back(d);
     }
 }

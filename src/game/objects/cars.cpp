@@ -5,13 +5,13 @@
 #include "game/objects/drones.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/objects/script_host.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/use_objects.hpp"
 
 namespace gw::objects {
 
 namespace {
 
-constexpr float TICK = 0.016666668f;
 // Mode 3 parks about half of the cars: the drawn half word below this leaves the car active.
 constexpr std::uint32_t ACTIVE_BELOW = 33424;
 

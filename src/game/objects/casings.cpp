@@ -5,6 +5,7 @@
 
 #include "core/host_libm.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/sound_events.hpp"
 
 namespace gw::objects {
@@ -18,7 +19,6 @@ constexpr std::uint8_t ENERGY_AMMO = 14;  // fires with a charge sound that the 
 constexpr std::uint32_t ENERGY_SOUND = 0x10E;
 constexpr std::uint16_t CLICK_WEAPON = 0x54;  // plays its mechanism sound on every pellet
 constexpr std::uint32_t CLICK_SOUND = 0xEC;
-constexpr std::uint32_t NO_SPREAD = 0x400000;    // flag word 0x68
 constexpr std::uint32_t QUARTER_DAMAGE = 0x200;  // behaviour word 0x6C
 constexpr std::uint32_t TRACER_BIT = 0x10000;    // behaviour word 0x6C
 constexpr std::uint32_t MAX_PELLETS = 16;

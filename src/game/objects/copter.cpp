@@ -5,7 +5,9 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
@@ -14,7 +16,6 @@ namespace {
 
 constexpr std::uint8_t KIND_COPTER = 0x2F;
 constexpr std::uint32_t HELICOPTER_ACTOR_FLAGS = 0x00080008;
-constexpr std::uint32_t LEVEL_8 = 0x07000008;
 constexpr float SIGHT_MARGIN2 = 1.1185178f;  // a margin of 1.0576 around the eye
 constexpr float NOSE = 4.0f;                 // the sight line starts this far ahead
 constexpr std::uint32_t SMOKE_GATE = 0xCCCD;
@@ -32,22 +33,17 @@ constexpr std::uint16_t KIND_4_UNCOUNTED = 0x10;
 const float SIGHT_SIN_L = console_sin(2.3561945f);
 const float SIGHT_SIN_M = console_sin(0.7853981f);
 
-std::uint32_t draw16(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
-}
-
 // Truncation toward zero that saturates, NaN giving 0.
-std::int64_t saturating_trunc(float x) {
+std::int64_t saturating_trunc64(float x) {
     if (x != x) return 0;
     if (x >= 9.2e18f) return INT64_MAX;
     if (x <= -9.2e18f) return INT64_MIN;
     return static_cast<std::int64_t>(x);
 }
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vec3 scaled(Vec3 v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+using world::dot;
+using world::scale;
+using world::sub;
 Vec3 added(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 // A zero vector stays as it is.
@@ -125,9 +121,9 @@ PathProgress Copter::follow_path(std::span<const EnvPath> paths, Rng& rng) {
     const float e_ratio = damage / (health - 0.1f * health);
     std::int64_t g = 0;
     if (e_ratio >= 0.5f)
-        g = (std::int64_t{alternatives} * draw16(rng)) >> 16;
+        g = (std::int64_t{alternatives} * draw_low16(rng)) >> 16;
     else
-        g = std::max<std::int64_t>(saturating_trunc(e_ratio * static_cast<float>(alternatives) + 0.5f), 0);
+        g = std::max<std::int64_t>(saturating_trunc64(e_ratio * static_cast<float>(alternatives) + 0.5f), 0);
     const std::int64_t order = std::min<std::int64_t>(g, alternatives);
     // The chosen record only gives the position; the helicopter keeps its
     // current path index.
@@ -157,8 +153,7 @@ bool Copter::can_see(const CopterContext& context, Vec3 target, Vec3 eye) const 
         }
     }
     if (context.world == nullptr) return true;
-    return context.world->segment_clear(added(p, scaled(forward(), NOSE)), eye, SIGHT_FLAGS, context.skip_models,
-                                        false);
+    return context.world->segment_clear(added(p, scale(forward(), NOSE)), eye, SIGHT_FLAGS, context.skip_models, false);
 }
 
 std::optional<CopterShot> Copter::missile_shot(bool mount_flag, Vec3 source, float speed, Vec3 target, bool level_8) {
@@ -171,20 +166,20 @@ std::optional<CopterShot> Copter::missile_shot(bool mount_flag, Vec3 source, flo
     if (std::sqrt(dot(d, d)) > 0.0f) d = normalised(d);
     if (mount_flag) missile_flag = 2;
     return CopterShot{CopterShotKind::Missile, level_8 ? MISSILE_CODE_LEVEL_8 : MISSILE_CODE,
-                      added(source, scaled(d, speed)), d, MISSILE_WORD};
+                      added(source, scale(d, speed)), d, MISSILE_WORD};
 }
 
 std::optional<CopterShot> Copter::gun_shot(std::uint32_t frame, float time_factor, bool level_8, const CopterMount& a,
                                            const CopterMount& b, Vec3 target, Rng& rng) const {
-    const std::uint32_t r = draw16(rng);
+    const std::uint32_t r = draw_low16(rng);
     const CopterMount& mount = ((r * GUN_MOUNT_MULTIPLIER) >> 16 & 1u) != 0 ? a : b;
     // A period that truncates to 0 never fires.
-    const std::int64_t period = saturating_trunc(60.0f * time_factor);
+    const std::int64_t period = saturating_trunc64(60.0f * time_factor);
     if (!mount.present || period <= 0 || frame % static_cast<std::uint64_t>(period) != 0) return std::nullopt;
-    Vec3 direction = scaled(mount.direction, 1.5f * mount.speed);
+    Vec3 direction = scale(mount.direction, 1.5f * mount.speed);
     if (level_8) {
-        const std::int64_t k = saturating_trunc(8.0f / time_factor);
-        const std::uint32_t r2 = draw16(rng);
+        const std::int64_t k = saturating_trunc64(8.0f / time_factor);
+        const std::uint32_t r2 = draw_low16(rng);
         // In 128 bits: k may be the saturated maximum.
         if (static_cast<__int128>(k) * r2 <= 0xFFFF) direction = normalised(sub(target, mount.position));
     }
@@ -226,7 +221,7 @@ CopterStep Copter::step(std::span<const EnvPath> paths, Channels& channels, Part
                 ++attack_timer;
                 if (static_cast<float>(attack_timer) >= ATTACK_AFTER / tf &&
                     can_see(context, context.target, context.eye)) {
-                    const std::uint32_t r = draw16(rng);
+                    const std::uint32_t r = draw_low16(rng);
                     state = CopterState::Attack;
                     attack_timer = 0;
                     recent_damage = 0.0f;
@@ -303,7 +298,7 @@ CopterStep Copter::step(std::span<const EnvPath> paths, Channels& channels, Part
         hits.clear();
     }
 
-    if (damage > 0.5f * health && smoke_point && draw16(rng) >= SMOKE_GATE) {
+    if (damage > 0.5f * health && smoke_point && draw_low16(rng) >= SMOKE_GATE) {
         rng.step();  // drawn and not used
         const float alpha = std::clamp((1.0f - damage / health) * 127.0f, 0.0f, 255.0f);
         const float size = rng.below(2.0f) + 3.0f;

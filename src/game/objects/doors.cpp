@@ -7,6 +7,7 @@
 
 #include "core/switches.hpp"
 #include "formats/level/placement_tags.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/capsule_push.hpp"
@@ -24,13 +25,6 @@ bool is_door(const Placement& p) { return (p.kind_word & DOOR_KIND_MASK) == DOOR
 float dot3(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vec3 axis(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
 Vec3 translation(const Mat4& m) { return axis(m, 3); }
-
-std::int32_t saturating_trunc(float x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (x < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(x);
-}
 
 Mat4 inverse_of_pose(const Mat4& ref) {
     const Vec3 c0 = axis(ref, 0), c1 = axis(ref, 1), c2 = axis(ref, 2), t = translation(ref);
@@ -50,7 +44,7 @@ Vec3 tick_centre(const Door& d) {
     return {c(0), c(1), c(2)};
 }
 
-float distance2(Vec3 a, Vec3 b) {
+float door_distance2(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return (dx * dx + dy * dy) + dz * dz;
 }
@@ -63,7 +57,7 @@ float near_threshold(float radius, float sph_r) {
 // The first actor that is near the centre, skipping ignored ones.
 const NearActor* first_near(std::span<const NearActor> near, Vec3 centre, float sph_r) {
     for (const NearActor& a : near)
-        if (a.ignore == 0 && distance2(centre, a.position) < near_threshold(a.radius, sph_r)) return &a;
+        if (a.ignore == 0 && door_distance2(centre, a.position) < near_threshold(a.radius, sph_r)) return &a;
     return nullptr;
 }
 
@@ -352,7 +346,7 @@ std::vector<DoorSound> Doors::step(std::span<const DoorActor> actors, Channels& 
             float f = 0.0f;
             if (length2 > 0.0f) f = std::clamp(dot3({c.x - s0.x, c.y - s0.y, c.z - s0.z}, dv) / length2, 0.0f, 1.0f);
             const Vec3 q{s0.x + dv.x * f, s0.y + dv.y * f, s0.z + dv.z * f};
-            if (!(r * r > distance2(q, c))) continue;
+            if (!(r * r > door_distance2(q, c))) continue;
             if (shape_known_[i] == 0) {
                 shape_known_[i] = 1;
                 shape_[i].clear();
@@ -501,7 +495,7 @@ void Doors::log_table(std::span<const NearActor> near, std::uint32_t frame, std:
         float best = 0.0f;
         for (const NearActor& a : near) {
             if (a.ignore != 0) continue;
-            const float d2 = distance2(c, a.position);
+            const float d2 = door_distance2(c, a.position);
             if (closest == nullptr || d2 < best) {
                 closest = &a;
                 best = d2;
@@ -509,7 +503,7 @@ void Doors::log_table(std::span<const NearActor> near, std::uint32_t frame, std:
         }
         std::string closest_text;
         if (closest != nullptr) {
-            const float d2 = distance2(d.sph_pos, closest->position);
+            const float d2 = door_distance2(d.sph_pos, closest->position);
             const float thresh = near_threshold(closest->radius, d.sph_r);
             closest_text =
                 fmt::format("({:7.2f},{:7.2f},{:7.2f}) d²={:6.2f} thresh={:6.2f}{}", closest->position.x,

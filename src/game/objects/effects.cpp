@@ -12,7 +12,7 @@ namespace gw::objects {
 
 namespace {
 
-float dot(const std::array<float, 4>& row, const Vec3& v) { return (row[0] * v.x + row[1] * v.y) + row[2] * v.z; }
+float row_dot(const std::array<float, 4>& row, const Vec3& v) { return (row[0] * v.x + row[1] * v.y) + row[2] * v.z; }
 
 // A row vector of the parent's frame taken to the world: x·a0 + y·a1 + z·a2.
 Vec3 to_world(float x, float y, float z, const Mat4& parent) {
@@ -58,13 +58,13 @@ void Effects::spawn(const Vec3& position, const Vec3& forward, std::uint32_t kin
         const Mat4& p = parent->parent_transform;
         AttachedNode local;
         local.parent = parent->parent;
-        local.direction = {dot(p[0], forward), dot(p[1], forward), dot(p[2], forward)};
+        local.direction = {row_dot(p[0], forward), row_dot(p[1], forward), row_dot(p[2], forward)};
         for (std::size_t k = 0; k < 3; ++k) {
             const Vec3 r{node.world[k][0], node.world[k][1], node.world[k][2]};
-            local.basis[k] = {dot(p[0], r), dot(p[1], r), dot(p[2], r), 0.0f};
+            local.basis[k] = {row_dot(p[0], r), row_dot(p[1], r), row_dot(p[2], r), 0.0f};
         }
         const Vec3 d{position.x - p[3][0], position.y - p[3][1], position.z - p[3][2]};
-        local.position = {dot(p[0], d), dot(p[1], d), dot(p[2], d), 1.0f};
+        local.position = {row_dot(p[0], d), row_dot(p[1], d), row_dot(p[2], d), 1.0f};
         node.attachment = local;
     } else {
         node.attachment = std::get<FreeAttachment>(attachment);

@@ -5,6 +5,7 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/object_helpers.hpp"
 
 namespace gw::objects {
 
@@ -18,7 +19,7 @@ constexpr float WIND_HALF_STEP = 0.0002f;
 constexpr float CUBE_SPAN = 30.0f;
 constexpr float AHEAD = 7.5f;
 constexpr float RESPAWN_DROP = 1054.0f;
-constexpr std::uint32_t LEVEL_7 = 0x07000007, LEVEL_8 = 0x07000008;
+constexpr std::uint32_t LEVEL_7 = 0x07000007;
 constexpr std::uint32_t LEVEL_9 = 0x07000009, LEVEL_11 = 0x0700000B;
 
 // A unit draw of the weather generator times a constant, rounded toward zero,

@@ -1,16 +1,8 @@
 #include "game/objects/explosions.hpp"
 
+#include "game/objects/object_helpers.hpp"
+
 namespace gw::objects {
-
-namespace {
-
-// The low 16 bits of the new second half, as the inline draws read them.
-std::uint32_t draw_low16(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
-}
-
-}  // namespace
 
 std::vector<ExplosionPiece> explosion_puffs(const Explosion& explosion, Rng& rng, std::uint32_t frame,
                                             std::uint32_t level, bool channel_53) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/objects/mechanisms.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
@@ -13,14 +14,9 @@ constexpr float ALLY_REACH2 = 400.0f;  // 20 m
 constexpr float EYE_HEIGHT = 0.6f;
 constexpr std::uint16_t HIT_PART_MASK = 4;  // only part 2 is picked up
 constexpr std::uint16_t CLASS_59 = 59;
-constexpr std::uint32_t NO_SPREAD = 0x400000;
-constexpr std::uint32_t LONG_RANGE = 0x10000;
-constexpr std::uint32_t SILENT = 0x200;
 constexpr std::size_t KEYPAD_ENTRIES = 51;
 
 Vec3 eye(Vec3 p) { return {p.x, p.y + EYE_HEIGHT, p.z}; }
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 }  // namespace
 

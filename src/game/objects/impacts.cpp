@@ -7,6 +7,8 @@
 
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
+#include "game/objects/object_helpers.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::objects {
 
@@ -17,17 +19,12 @@ constexpr float WALL_ONLY_MAX_SLOPE = 0.3f;
 constexpr float EMITTER_LIFT = 0.05f;
 constexpr float MARK_LIFT = 0.01f;
 
-std::uint32_t draw_low16(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
-}
-
 // The switch is read at every line, so it can be turned on in a running process.
 void log_draw(const char* what, const Rng& rng) {
     if (switch_present(RNGLOG)) fmt::print(stderr, "[rnglog] {} +1 (draw #{})\n", what, rng.draws);
 }
 
-float dot(const Vec3& a, const Vec3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+using world::dot;
 
 Vec3 lifted(const Vec3& p, const Vec3& n, float by) { return {p.x + by * n.x, p.y + by * n.y, p.z + by * n.z}; }
 

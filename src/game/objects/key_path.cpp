@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/buf.hpp"
+#include "game/objects/object_helpers.hpp"
 
 namespace gw::objects {
 
@@ -56,14 +57,6 @@ Quat blend_rotation(const KeyBlend& b, float s) {
 }
 
 namespace {
-
-// Truncation toward zero that saturates instead of overflowing; NaN gives 0.
-std::int32_t saturating_trunc(float x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (x < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(x);
-}
 
 // Never passes the end key, whatever the rounding of v; a NaN v stays.
 float linear(float p1, float p2, float s) {

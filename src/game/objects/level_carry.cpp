@@ -6,7 +6,7 @@ namespace gw::objects {
 namespace {
 
 constexpr std::uint8_t KIND_ENTRANCE = 0x24;
-constexpr std::uint8_t KIND_MARKER = 0x2D;
+constexpr std::uint8_t KIND_START_MARKER = 0x2D;
 constexpr std::uint32_t SKIPPED_BITS = 0x2000 | 0x8000;
 
 template <class T>
@@ -52,7 +52,7 @@ std::vector<StartPoint> collect_start_points(const Level& level) {
     if (!primary) return out;
     for (const Placement& p : level.parts[*primary].placements) {
         if ((p.kind_word & SKIPPED_BITS) != 0) continue;
-        if (p.kind() != KIND_ENTRANCE && p.kind() != KIND_MARKER) continue;
+        if (p.kind() != KIND_ENTRANCE && p.kind() != KIND_START_MARKER) continue;
         StartPoint s;
         s.position = p.position;
         s.yaw = std::bit_cast<std::uint32_t>(p.angles.y);

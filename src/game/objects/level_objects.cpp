@@ -7,6 +7,7 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/script_ops.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::uint8_t KIND_GUARD = 0x0F;
 constexpr std::uint8_t KIND_ITEM = 0x27;
-constexpr std::uint8_t KIND_SWITCH = 0x29;
 constexpr std::uint8_t KIND_ZONE_BOX = 0x32;
 constexpr std::uint8_t KIND_DEVICE = 0x38;
 constexpr std::uint8_t KIND_SCRIPT_MARKER = 0x39;
@@ -36,7 +36,6 @@ constexpr std::uint32_t FLAG_SCRIPT_OBJECT = 0x40;
 constexpr std::uint32_t FAR_POINT_DEGREE_BITS = 0x3C8EFA36;
 constexpr float FAR_POINT_DISTANCE = 1000.0f;
 
-std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 std::uint8_t low8(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFFu); }
 
 void grow_box(ObjectBox& box, const std::array<float, 3>& p) {

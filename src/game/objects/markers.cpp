@@ -6,6 +6,7 @@
 #include "formats/level/records.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::objects {
 
@@ -18,9 +19,9 @@ constexpr std::uint8_t KIND_TRIANGLE_OBJECT = 0xFE;
 constexpr std::uint32_t SCRIPT_MODEL_FLOOR = 0x6000000;
 constexpr float SMALL = 1e-12f;
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using world::cross;
+using world::dot;
+using world::sub;
 
 // The entity's sphere moved to the placement, without its rotation; a bare
 // placement is a unit sphere at its position.

@@ -6,6 +6,7 @@
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
 #include "game/objects/drones.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/objects/path_objects.hpp"
@@ -24,14 +25,9 @@ constexpr std::uint8_t KIND_POINTER = 0xD5;
 
 constexpr std::uint16_t CLASS_DROPPED = 0x3B;  // id_hi of weapons that drop straight down with a tracer
 constexpr std::uint16_t ID_LONG_RANGE = 0x6C;
-constexpr std::uint32_t NO_SPREAD = 0x400000;  // word at 0x68
-constexpr std::uint32_t LONG_RANGE = 0x10000;  // word at 0x70
-constexpr std::uint32_t SILENT = 0x200;        // word at 0x70
 constexpr std::uint32_t MARKED_SHOWN = 0x30;
 constexpr std::uint16_t RULE_TIMER = 30;
 constexpr std::uint32_t RULE_NO_TARGET = 0xFF;
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 // Column 2 of the rotation rows: the axis the placement points along.
 Vec3 column_2(const Mat4& m) { return {m[0][2], m[1][2], m[2][2]}; }

@@ -6,13 +6,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/particles.hpp"
 
 namespace gw::objects {
 
 namespace {
 
-constexpr std::uint32_t GOLDEN = 0x9E3779B9u;
 // 1.5 degrees in radians as the puffs and the emissions write it: one unit
 // above the limit of `spawn_particle` and `spawn_hashed`, which keep theirs.
 constexpr float PUFF_SPIN = float_from_bits(0x3CD67751u);  // 0.0261799414
@@ -85,7 +85,7 @@ void smoke_puff(ParticleList& list, Rng& rng, Vec3 position, const FlowSample& s
     add_puff(list, position, surroundings, velocity, a, look);
 }
 
-bool low_byte(std::uint32_t w) { return (w & 0xFFu) != 0; }
+bool low_byte_set(std::uint32_t w) { return (w & 0xFFu) != 0; }
 
 // Kept out of the step's loop: most frames emit nothing.
 [[gnu::noinline]] void emit(std::vector<ParticleEmission>& emissions, const Particle& p, Vec3 velocity,
@@ -128,7 +128,7 @@ std::uint8_t emitting_on(std::uint32_t frame) {
 template <bool Emits>
 [[gnu::always_inline]] inline bool step_particle(std::uint32_t frame, std::uint8_t emitting,
                                                  std::vector<ParticleEmission>& emissions, Particle& p) {
-    const bool ceiling = low_byte(p.flow_present);
+    const bool ceiling = low_byte_set(p.flow_present);
     // Tests of one bit each rather than a switch: the kinds are mixed in a
     // list, and conditional branches predict that far better than the jump
     // table a switch becomes.
@@ -150,9 +150,9 @@ template <bool Emits>
     } else if (Emits && (motion & emitting) != 0) [[unlikely]] {
         // Unsigned: a birth frame ahead of `frame` reads as long ago.
         if (p.kind == PARTICLE_STILL) {
-            if (frame - p.tag >= 20u && low_byte(p.still))
+            if (frame - p.tag >= 20u && low_byte_set(p.still))
                 emit(emissions, p, {0.0f, ONE_SIXTIETH, 0.0f}, MOTION_EMITTED_RISE);
-        } else if (low_byte(p.still)) {
+        } else if (low_byte_set(p.still)) {
             emit(emissions, p, {0.0f, 1.0f / 1800.0f, 0.0f}, PARTICLE_DRIFTING);
         }
     }

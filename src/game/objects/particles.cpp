@@ -1,14 +1,14 @@
 #include "game/objects/particles.hpp"
 
+#include "game/objects/object_helpers.hpp"
+
 namespace gw::objects {
 
 namespace {
 
-constexpr std::uint32_t GOLDEN = 0x9E3779B9u;
 // π/120: one and a half degrees per frame at most.
 constexpr float SPIN_LIMIT = 0.02617994f;
-constexpr std::uint32_t SMOKE_SPRITE = 0x2000129;
-constexpr std::uint32_t PUFF_SPRITE = 0x200021D;
+constexpr std::uint32_t BREATH_PUFF = 0x200021D;
 
 // The per-second values become per-tick values by a division rounded toward
 // zero. The quotient of two singles never lies close enough to a single for the
@@ -114,7 +114,7 @@ void ParticleList::cycle_puffs(Rng& rng, std::uint32_t now, std::uint32_t start,
     const std::uint32_t since = now - start;
     if (!enabled || since % 6 != 0 || since % 120 > 40) return;
     ParticleSpec spec{
-        PUFF_SPRITE, {point.x + 0.1f * direction.x, point.y + 0.1f * direction.y, point.z + 0.1f * direction.z},
+        BREATH_PUFF, {point.x + 0.1f * direction.x, point.y + 0.1f * direction.y, point.z + 0.1f * direction.z},
         {},          0.05f,
         0.1f,        0,
         0x80FFFFFFu, 0xFFFFFF01u,
@@ -152,12 +152,12 @@ namespace {
 // only the current values and their rates.
 constexpr std::uint32_t PUFF_ID = 0x200001F;
 // 1.5 degrees in radians as these puffs' own literal, one unit above SPIN_LIMIT.
-constexpr float PUFF_SPIN = 0.026179941f;
+constexpr float DRAWN_PUFF_SPIN = 0.026179941f;
 
 // The spin of the draw just made, its sign taken from one more draw (bit 15 of
 // the new second half set: negative).
 float drawn_spin(Rng& rng) {
-    float spin = rtz_mul(rng.unit(), PUFF_SPIN);
+    float spin = rtz_mul(rng.unit(), DRAWN_PUFF_SPIN);
     rng.step();
     if ((rng.b & 0x8000u) != 0) spin = flip_sign(spin);
     return spin;

@@ -4,6 +4,7 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
@@ -19,7 +20,6 @@ using world::sub;
 
 constexpr std::uint8_t KIND_PATH_MOVER = 0xE2;
 constexpr std::uint32_t DEFAULT_RATE = 75;
-constexpr float TICK = 0.016666668f;
 // Half the cone angle in radians per degree of the full angle; the level data
 // was made with this rounding, one unit above the nearest single of π/360.
 constexpr float HALF_DEGREE = float_from_bits(0x3C0EFA36u);
@@ -51,7 +51,7 @@ std::int32_t saturating_truncate(float x) {
 }
 
 Vec3 forward_row(const Mat4& m) { return {m[2][0], m[2][1], m[2][2]}; }
-Vec3 along(Vec3 p, Vec3 f, float length) { return {p.x + f.x * length, p.y + f.y * length, p.z + f.z * length}; }
+Vec3 point_along(Vec3 p, Vec3 f, float length) { return {p.x + f.x * length, p.y + f.y * length, p.z + f.z * length}; }
 
 Mat4 axes_rows(Vec3 r, Vec3 u, Vec3 f) {
     Mat4 m{};
@@ -207,7 +207,7 @@ bool PathRotator::target_in_view(const world::World& world, const RotatorTarget&
     const Vec3 p = position, f = forward_row(transform), t = target.position;
     const float length = beam_length;
     if (beam_mode != 0) {
-        const Vec3 e = along(p, f, length);
+        const Vec3 e = point_along(p, f, length);
         if (const auto hit = world.first_hit_filtered(p, e, BEAM_FLAGS)) {
             beam_reach = *hit * length;
         } else {
@@ -216,7 +216,7 @@ bool PathRotator::target_in_view(const world::World& world, const RotatorTarget&
             const float h = dot(d, d);
             float s = 0.0f;
             if (h > 0.0f) s = std::fmin(std::fmax(dot(sub(t, p), d) / h, 0.0f), 1.0f);
-            const Vec3 c = along(p, d, s);
+            const Vec3 c = point_along(p, d, s);
             const Vec3 off = sub(t, c);
             if (dot(off, off) <= TARGET_MARGIN2) return true;
         }
@@ -332,7 +332,7 @@ void PathRotator::step(const world::World& world, const RotatorTarget& target, C
             }
             const Quat q1 = matrix_to_quat(*pose);
             set_pose(rotator_slerp(rotation, q1, RETURN_SLERP, RETURN_KEEP));
-            const Vec3 e = along(position, forward_row(transform), beam_length);
+            const Vec3 e = point_along(position, forward_row(transform), beam_length);
             const auto hit = world.first_hit_filtered(position, e, BEAM_FLAGS);
             beam_reach = hit ? *hit * beam_length : beam_length;
             const auto near = [](float a, float b) { return std::fabs(a - b) <= BACK_ON_PATH; };

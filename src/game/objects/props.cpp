@@ -4,15 +4,14 @@
 
 #include "core/console_convert.hpp"
 #include "formats/level/placement_tags.hpp"
+#include "game/objects/object_helpers.hpp"
 
 namespace gw::objects {
 namespace {
 
 constexpr float BOX_MARGIN = 0.1f;
-// Stored box coordinates this large mean that the entity keeps no box.
-constexpr float NO_BOX = 1000000.0f;
 
-std::uint8_t low_byte(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t prop_low_byte(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 std::uint16_t low_half(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 
 Vec3 box_centre(const Box& b) {
@@ -110,12 +109,12 @@ Props Props::build(const Level& level) {
                 prop.watch_channel = low_half(tags[1]);
                 if (const std::optional<std::uint32_t> mask = tags.find(4); mask && *mask != 0)
                     prop.immune_mask = low_half(~*mask);
-                prop.channel = low_byte(tags[0]);
-                prop.blast_kind = low_byte(tags[2]);
+                prop.channel = prop_low_byte(tags[0]);
+                prop.blast_kind = prop_low_byte(tags[2]);
                 out.props.push_back(prop);
                 break;
             }
-            case SHOT_SWITCH_KIND: out.shot_switches.push_back({i, box, low_byte(p.param(0)), 0}); break;
+            case SHOT_SWITCH_KIND: out.shot_switches.push_back({i, box, prop_low_byte(p.param(0)), 0}); break;
             case GUN_CASE_KIND: {
                 GunCase g;
                 g.placement = i;

@@ -8,6 +8,7 @@
 #include "formats/level/placement_tags.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
@@ -39,10 +40,10 @@ constexpr int MAX_WRAP_TURNS = 64;
 
 constexpr Vec3 UP{0.0f, 1.0f, 0.0f};
 
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 scale(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+using world::add;
+using world::dot;
+using world::scale;
+using world::sub;
 float length(Vec3 a) { return std::sqrt(dot(a, a)); }
 
 bool is_searchlight(const Placement& p) { return (p.kind_word & SEARCHLIGHT_KIND_MASK) == SEARCHLIGHT_KIND_WORD; }
@@ -77,7 +78,7 @@ AimSines aim_sines(float yaw, float elevation) {
     return {console_sin(yaw), console_cos(yaw), console_sin(elevation), console_cos(elevation)};
 }
 // vector_from_angles(s, yaw, elevation) from the angles' sines.
-Vec3 along(float s, const AimSines& a) {
+Vec3 aim_vector(float s, const AimSines& a) {
     return {rtz_mul(rtz_mul(s, a.sa), a.cb), rtz_mul(s, a.sb), rtz_mul(rtz_mul(s, a.ca), a.cb)};
 }
 
@@ -275,7 +276,7 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
     if (links[SEARCHLIGHT_YOKE]) lights[*links[SEARCHLIGHT_YOKE]].yaw = h.yaw;
 
     const AimSines aim = aim_sines(h.yaw, flip_sign(h.pitch));
-    const Vec3 f = along(1.0f, aim);
+    const Vec3 f = aim_vector(1.0f, aim);
     h.transform = aimed(f, UP, h.position);
 
     if (links[SEARCHLIGHT_YOKE]) {
@@ -283,12 +284,12 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
         Searchlight& yoke = lights[*links[SEARCHLIGHT_YOKE]];
         static const float sin_zero = console_sin(0.0f), cos_zero = console_cos(0.0f);
         const AimSines level{aim.sa, aim.ca, sin_zero, cos_zero};
-        yoke.transform = aimed(along(1.0f, level), UP, yoke.position);
+        yoke.transform = aimed(aim_vector(1.0f, level), UP, yoke.position);
     }
 
     if (links[SEARCHLIGHT_SPOT]) {
         Searchlight& spot = lights[*links[SEARCHLIGHT_SPOT]];
-        const Vec3 reach = along(BEAM_LENGTH, aim);
+        const Vec3 reach = aim_vector(BEAM_LENGTH, aim);
         const Vec3 end = add(h.position, reach);
         if (const auto hit = world.segment_sweep(h.position, end, false, false)) {
             const Vec3 n = hit->normal;
@@ -324,7 +325,7 @@ void Searchlights::pose(std::size_t index, const world::World& world, const Sear
 
     if (links[SEARCHLIGHT_GLARE]) {
         Searchlight& glare = lights[*links[SEARCHLIGHT_GLARE]];
-        const Vec3 g = along(GLARE_LENGTH, aim);
+        const Vec3 g = aim_vector(GLARE_LENGTH, aim);
         const Vec3 at = add(h.position, g);
         const Vec3 to_camera = sub(viewer.camera, h.position);
         const float c = dot(g, to_camera) / length(to_camera);

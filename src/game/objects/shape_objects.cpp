@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "game/objects/doors.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::objects {
 namespace {
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using world::cross;
+using world::dot;
+using world::sub;
 
 // A world point in the object's own frame: the translation taken off, then
 // the rotation undone (the rows are orthonormal, so the transpose inverts it).

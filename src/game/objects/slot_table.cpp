@@ -4,6 +4,7 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/object_helpers.hpp"
 
 namespace gw::objects {
 
@@ -17,11 +18,6 @@ constexpr std::int16_t SHORT_PULSE = 10;
 constexpr std::uint32_t LONG_PULSE_BASE = 30;
 constexpr std::uint32_t LONG_PULSE_SPAN = 120;
 
-std::uint32_t draw16(Rng& rng) {
-    rng.step();
-    return rng.b & 0xFFFFu;
-}
-
 bool draw_is_low(std::uint32_t y) { return (y & 0xFFF0u) < DRAW_THRESHOLD; }
 
 }  // namespace
@@ -33,7 +29,7 @@ SlotTick slot_tick(Slot& slot, std::array<std::uint8_t, 3>& states, Rng& rng) {
         if (slot.pulse == 0) out.sound = static_cast<std::uint8_t>(states[2] == 1 ? 1 : 0);
     }
     if (slot.wait_ticks > 0) {
-        const std::uint32_t y = draw16(rng);
+        const std::uint32_t y = draw_low16(rng);
         --slot.wait_ticks;
         out.kind = SlotTickKind::Waiting;
         if (!draw_is_low(y)) {
@@ -49,16 +45,16 @@ SlotTick slot_tick(Slot& slot, std::array<std::uint8_t, 3>& states, Rng& rng) {
 
     out.active = true;
     slot.wait_ticks = static_cast<std::int16_t>(slot.reload);
-    const std::uint32_t y = draw16(rng);
+    const std::uint32_t y = draw_low16(rng);
     slot.delay = static_cast<std::int16_t>((static_cast<std::uint16_t>(slot.range) * y) >> 16);
-    if (draw_is_low(draw16(rng))) {
+    if (draw_is_low(draw_low16(rng))) {
         states[0] = 1;
         slot.pulse = SHORT_PULSE;
         states[2] = 1;
         out.kind = SlotTickKind::ShortPulse;
     } else {
         states[2] = 0;
-        const std::uint32_t y3 = draw16(rng);
+        const std::uint32_t y3 = draw_low16(rng);
         slot.pulse = static_cast<std::int16_t>(LONG_PULSE_BASE + ((y3 * LONG_PULSE_SPAN) >> 16));
         out.kind = SlotTickKind::LongPulse;
     }

@@ -5,7 +5,7 @@ namespace gw::objects {
 namespace {
 
 constexpr std::uint16_t MODE_ONE_SHOT = 1;
-constexpr std::uint16_t NO_SOUND = 0xFFFF;
+constexpr std::uint16_t NO_EMITTER_SOUND = 0xFFFF;
 
 // Ended: the handle is past the voice list, the voice is free, or it is
 // stopping.
@@ -31,7 +31,7 @@ KindF9List build_sound_emitters(std::span<const Placement> placements, std::uint
     for (const Placement& p : placements) {
         if ((p.kind_word & EMITTER_KIND_MASK) != EMITTER_KIND) continue;
         const std::uint32_t sound = p.param(2);
-        if (p.param(0) == 0 || sound == 0 || sound == NO_SOUND) continue;
+        if (p.param(0) == 0 || sound == 0 || sound == NO_EMITTER_SOUND) continue;
         if (!emitter_in_difficulty(p.param(6), difficulty)) continue;
         SoundEmitter e;
         e.position = p.position;
@@ -76,7 +76,7 @@ bool emitter_keep(const Channels& channels, std::uint32_t& emitter_slot, SoundEv
     if (e.shared != 0 && emitter_slot != 0) return false;
     std::uint32_t handle = 0;
     if (e.looping != 0) {
-        if (e.sound == NO_SOUND) return true;
+        if (e.sound == NO_EMITTER_SOUND) return true;
         // Not positional: the request and the voice carry the sound alone.
         handle = sounds.play(e.sound);
     } else {

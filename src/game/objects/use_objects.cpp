@@ -5,6 +5,7 @@
 
 #include "formats/level/placement_tags.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/area_queries.hpp"
@@ -19,19 +20,13 @@ using world::dot;
 using world::sub;
 
 constexpr std::uint8_t KIND_USE_OBJECT = 0x35;
-constexpr std::uint8_t KIND_SWITCH = 0x29;
 // The use action leaves switches on this channel alone.
 constexpr std::uint8_t UNTOGGLED_CHANNEL = 97;
 constexpr float SHOT_REACH = 0.7f;
 constexpr float NO_OBJECT_RADIUS = 0.1f;
 
-float distance2(Vec3 a, Vec3 b) {
-    const Vec3 d = sub(a, b);
-    return dot(d, d);
-}
-
-std::uint8_t low8(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+std::uint8_t tag_low8(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint16_t tag_low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 
 // The strict sphere test of the use action: (radius + 1)² > |P − C|².
 bool in_use_sphere(Vec3 p, Vec3 centre, float radius) {
@@ -87,22 +82,22 @@ UseObjects build_use_object_lists(std::span<const Placement> placements) {
             o.centre = p.position;
             o.transform = placed_turn(p.angles, p.position);
             o.pick_transform = o.transform;
-            o.message = low16(tags[0]);
+            o.message = tag_low16(tags[0]);
             o.shootable = tags[3] != 0;
-            o.channel = low8(tags[1]);
-            o.usable = low8(tags[2]);
+            o.channel = tag_low8(tags[1]);
+            o.usable = tag_low8(tags[2]);
             out.use_objects.push_back(o);
         } else if (p.kind() == KIND_SWITCH) {
             const PlacementTags<7> tags(p);
             UseSwitch s;
             s.placement = i;
             s.position = p.position;
-            s.channel = low8(tags[0]);
-            s.disable_channel = low8(tags[5]);
-            s.rest_value = low8(tags[3]);
+            s.channel = tag_low8(tags[0]);
+            s.disable_channel = tag_low8(tags[5]);
+            s.rest_value = tag_low8(tags[3]);
             s.last_value = s.rest_value;
             s.once = tags[4] != 0;
-            s.hold_time = low16(tags[2]);
+            s.hold_time = tag_low16(tags[2]);
             s.slot = tags[6];
             out.switches.push_back(s);
         }

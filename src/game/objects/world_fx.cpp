@@ -7,15 +7,14 @@
 
 #include "core/switches.hpp"
 #include "formats/level/placement_tags.hpp"
+#include "game/objects/object_helpers.hpp"
 #include "game/objects/placed_turns.hpp"
+#include "game/world/geometry.hpp"
 
 namespace gw::objects {
 
 namespace {
 
-constexpr std::uint32_t GOLDEN = 0x9E3779B9u;
-constexpr float TICK = 0.016666668f;  // seconds
-constexpr std::uint32_t SMOKE_SPRITE = 0x2000129;
 constexpr std::uint32_t SPECIAL_LEVEL = 0x07000043;
 constexpr std::uint32_t SPRITE_MODEL_A = 0x0600008C;
 constexpr std::uint32_t SPRITE_MODEL_B = 0x0600008D;
@@ -24,7 +23,7 @@ float signed_param(std::uint32_t v) { return static_cast<float>(static_cast<std:
 
 Vec3 row3(const Mat4& m, std::size_t r) { return {m[r][0], m[r][1], m[r][2]}; }
 
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using world::cross;
 
 // The colour of a ramp value: each component clamped to 0..255 and truncated,
 // red in the low byte up to alpha in the high byte.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/host_libm.hpp"
+#include "game/objects/object_helpers.hpp"
 
 namespace gw::objects {
 
@@ -34,7 +35,6 @@ float scaled_radius(Vec3 scale, float radius) {
     return std::max(scale.z, MIN_SCALE) * (std::max(scale.y, MIN_SCALE) * std::max(scale.x, MIN_SCALE)) * radius;
 }
 
-std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 std::int16_t signed16(std::uint32_t v) { return static_cast<std::int16_t>(low16(v)); }
 
 // Calls `f(placement, entity or null)` for every placement of `kind` in every

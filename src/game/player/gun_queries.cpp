@@ -10,6 +10,7 @@
 #include "game/anim/anim_set.hpp"
 #include "game/anim/slot_body.hpp"
 #include "game/objects/props.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
@@ -20,8 +21,6 @@ namespace gw::player {
 namespace {
 
 // Flags of the word at 0x68 that the trigger gate reads.
-constexpr std::uint32_t AUTOMATIC = 0x40;
-constexpr std::uint32_t ONE_SHOT_PER_SCRIPT = 0x8000;
 constexpr std::uint32_t FALLS_TO_VARIANT = 0x10;
 
 // The alternative fire script, the u32 at 0xB4: word 33 of the record's words from byte 48.
@@ -226,7 +225,6 @@ namespace {
 // A guard's body as the view ray sees it: an upright cylinder from a metre
 // below its position, 1.8 high and 0.4 wide.
 constexpr float GUARD_FOOT_DROP = 1.0f, GUARD_HEIGHT = 1.8f, GUARD_RADIUS = 0.4f;
-constexpr float VIEW_REACH = 50.0f;
 
 bool in_view_test(const objects::Drone& g) { return g.in_play == 1 && g.awake != 0 && g.drawn != 0 && g.dead == 0; }
 

@@ -61,6 +61,9 @@ private:
     std::optional<std::optional<Posed>> posed_;  // outer: not asked yet
 };
 
+// The length of the view ray from the eye that the guard and look-target searches cast.
+inline constexpr float VIEW_REACH = 50.0f;
+
 struct GuardUnderView {
     std::uint64_t guard = 0;
     float fraction = 0.0f;  // along the 50-unit ray

@@ -14,6 +14,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/gadgets.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/look_target.hpp"
 #include "game/player/player_tick.hpp"
@@ -25,10 +26,6 @@
 namespace gw::player {
 
 namespace {
-
-// GW_SOUNDLOG: the gun scripts' sound lines (the same switch as the weapon
-// switch's lines), read once per process.
-const FastSwitch SOUNDLOG{"GW_SOUNDLOG"};
 
 // Weapon record fields the gun reads beside the timing.
 constexpr std::size_t REC_CHARGE = 0x44;
@@ -45,17 +42,14 @@ constexpr std::size_t REC_FIDGET = 0xCC;
 
 // Bits of the flags at 0x68.
 constexpr std::uint32_t FIRES_WITHOUT_WEAPONS = 0x2;
-constexpr std::uint32_t AUTOMATIC = 0x40;
 constexpr std::uint32_t FOLLOW_UP = 0x400;
 constexpr std::uint32_t EMPTY_ALTERNATIVE = 0x1000;
-constexpr std::uint32_t ONE_SHOT_PER_SCRIPT = 0x8000;
 constexpr std::uint32_t ALTERNATING = 0x40000;
 constexpr std::uint32_t RANDOM_ALTERNATIVE = 0x80000;
 constexpr std::uint32_t KEEP_PLAYING = 0x100400;
 // Of the flags at 0x6C: the alternative script is a redraw.
 constexpr std::uint32_t REDRAW = 0x400;
 
-constexpr float RELOAD_RATE = 1.35f;
 constexpr float RELOAD_SKIP = 5.0f;  // opening frames a reload the gun starts itself skips
 constexpr float REDRAW_RATE = 1.5f;
 constexpr float WIND_RATE = 1.25f;
@@ -63,11 +57,10 @@ constexpr float WIND_BACK_RATE = -1.25f;
 constexpr std::uint16_t IDLE_LIMIT = 0xFFFF;
 constexpr std::uint16_t BUSY_TICKS = 1200;
 constexpr std::uint16_t FIDGET_AFTER = 1200;
-constexpr std::uint32_t LOOK_PERIOD = 6;
 constexpr std::uint32_t RANDOM_THRESHOLD = 0x828F;
 constexpr std::uint32_t RAPID_ROUNDS_PER_PULL = 0x7FFFFFFF;
 
-std::uint32_t u32_at(const WeaponRecord& r, std::size_t at) { return le32(r.data() + at); }
+std::uint32_t record_u32_at(const WeaponRecord& r, std::size_t at) { return le32(r.data() + at); }
 
 // The current weapon's record as this tick reads it.
 struct GunRecord {
@@ -80,12 +73,12 @@ struct GunRecord {
 
     explicit GunRecord(const WeaponRecord& r)
         : bytes(r),
-          flags(u32_at(r, REC_FLAGS)),
-          behaviour(u32_at(r, REC_BEHAVIOUR)),
-          fire(u32_at(r, REC_FIRE)),
-          alt(u32_at(r, REC_ALT_FIRE)),
+          flags(record_u32_at(r, REC_FLAGS)),
+          behaviour(record_u32_at(r, REC_BEHAVIOUR)),
+          fire(record_u32_at(r, REC_FIRE)),
+          alt(record_u32_at(r, REC_ALT_FIRE)),
           base(le16(r.data() + 2)) {}
-    std::uint32_t word(std::size_t at) const { return u32_at(bytes, at); }
+    std::uint32_t word(std::size_t at) const { return record_u32_at(bytes, at); }
     bool redraws() const { return (behaviour & REDRAW) != 0 && alt != 0; }
 };
 
@@ -106,7 +99,9 @@ std::optional<float> frames_of(const PlayerSim& sim, std::uint32_t script) {
 float last_frame(const PlayerSim& sim, std::uint32_t script) { return frames_of(sim, script).value_or(0.0f) - 1.0f; }
 
 void start(PlayerSim& sim, std::uint32_t script, float time, float rate) { sim.player.gun = {script, time, rate}; }
-void start_idle(PlayerSim& sim) { start(sim, sim.weapon_table().idle_script(sim.player.weapon.current), 0.0f, 1.0f); }
+void start_idle_script(PlayerSim& sim) {
+    start(sim, sim.weapon_table().idle_script(sim.player.weapon.current), 0.0f, 1.0f);
+}
 
 // The ammunition's bookkeeping when the weapon ran dry: another weapon may be asked for.
 void ask_for_another_weapon(PlayerSim& sim) {
@@ -262,7 +257,7 @@ void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& 
     }
     if (w.gun_phase == at.phase) {
         if (p.gun.script == 0) {
-            start_idle(sim);
+            start_idle_script(sim);
             return;
         }
         if (w.switch_state != 0 || p.phase_active != 0) return;
@@ -272,7 +267,7 @@ void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& 
         return;
     }
     switch (w.gun_phase) {
-        case 0: start_idle(sim); break;
+        case 0: start_idle_script(sim); break;
         case 5: start(sim, rec.word(REC_RELOAD_START), 0.0f, 1.0f); break;
         case 6: start(sim, rec.word(REC_RELOAD), 0.0f, 1.0f); break;
         case 7: start(sim, rec.word(REC_RELOAD_END), 0.0f, 1.0f); break;
@@ -341,11 +336,11 @@ void end_of_fire_script(PlayerSim& sim, const GunRecord& rec, const GunTiming& t
             w.switch_state = switch_state::DRAW;
             sim.drones.sound_events.play(is_gadget(w.current) ? SOUND_DRAW_GADGET : SOUND_DRAW);
         } else {
-            start_idle(sim);
+            start_idle_script(sim);
         }
         return;
     }
-    if ((rec.flags & EMPTY_ALTERNATIVE) == 0) start_idle(sim);
+    if ((rec.flags & EMPTY_ALTERNATIVE) == 0) start_idle_script(sim);
     w.fired = false;
     w.shot_released = false;
 }
@@ -361,7 +356,7 @@ void fidget_step(PlayerSim& sim, const GunRecord& rec) {
         p.idle_ticks = 0;
     }
     if (p.gun.script == fidget && p.gun.time >= last_frame(sim, fidget)) {
-        start_idle(sim);
+        start_idle_script(sim);
         p.fidget_playing = false;
         p.idle_ticks = 0;
     }

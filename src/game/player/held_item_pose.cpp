@@ -25,7 +25,7 @@ Vec3 view_offset(const WeaponTable& table, std::uint8_t weapon) {
 // half-angle the screen's edge turns the item by (30°).
 constexpr float SCREEN_HALF_WIDTH = -0.76966f;
 constexpr float SCREEN_HALF_HEIGHT = 0.57724f;
-constexpr float EDGE_TURN = 0.5235988f;
+constexpr float SCREEN_EDGE_TURN = 0.5235988f;
 constexpr float RIGHT_LENGTH_FLOOR = 0.000000001f;
 
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -61,8 +61,8 @@ Mat4 first_person_item_transform(const PlayerState& p, const PlayerSlot& slot, c
         tx = host_tanf(p.aim_offset[0]) / SCREEN_HALF_WIDTH;
         ty = host_tanf(p.aim_offset[1]) / SCREEN_HALF_HEIGHT;
     }
-    const float ax = ((view.aspect * tx) * EDGE_TURN) / view.zoom;
-    const float ay = (ty * EDGE_TURN) / view.zoom;
+    const float ax = ((view.aspect * tx) * SCREEN_EDGE_TURN) / view.zoom;
+    const float ay = (ty * SCREEN_EDGE_TURN) / view.zoom;
 
     const Vec3 d = yaw_pitch_axis(f, {ax, ay}, r, u);
     const Vec3 c = cross(u, d);

@@ -26,7 +26,6 @@ constexpr std::uint8_t HINT_WEAPON_A = 55;
 constexpr std::uint8_t HINT_WEAPON_B = 84;
 constexpr std::uint32_t HINT_TEXT_A = 0x010002DC;
 constexpr std::uint32_t HINT_TEXT_B = 0x01000216;
-constexpr float HINT_TICKS = 180.0f;
 
 // The marker is seen while its screen point lies within 5 pixels of the screen.
 constexpr float MARKER_RISE = 32.0f;

@@ -35,6 +35,9 @@ struct HudText {
     bool operator==(const HudText&) const = default;
 };
 
+// Ticks a hint text stays on screen.
+inline constexpr float HINT_TICKS = 180.0f;
+
 struct TextRequest {
     std::uint32_t text_id = 0;
     float ticks = 0.0f;

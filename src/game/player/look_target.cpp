@@ -6,6 +6,7 @@
 #include "game/objects/gadget_picks.hpp"
 #include "game/objects/shape_objects.hpp"
 #include "game/player/gun_queries.hpp"
+#include "game/player/hud_feed.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/geometry.hpp"
@@ -19,7 +20,6 @@ using world::scale;
 
 namespace {
 
-constexpr float VIEW_REACH = 50.0f;
 constexpr float MIN_VIEW_LENGTH = 1e-9f;
 constexpr float FLAT_BOX = 1e-6f;        // thinner than this a box has no extent along the axis
 constexpr float OFF_FLAT_PLANE = 1e-4f;  // farther than this from a flat box's plane is off it
@@ -30,7 +30,6 @@ constexpr float BODY_BELOW_TOP = 1.1f;
 constexpr float BODY_ABOVE_TOP = 0.15f;
 
 constexpr float HINT_DISTANCE = 5.0f;
-constexpr float HINT_TICKS = 180.0f;
 constexpr std::uint32_t MAX_DOOR_HINTS_BEFORE = 2;  // a door hint needs at most this many before it
 constexpr std::uint32_t NO_DOOR_HINT_LEVEL = 0x700004A;
 constexpr std::uint32_t NO_PROP_HINT_LEVEL = 0x7000009;

@@ -16,6 +16,10 @@ struct PlayerSim;
 struct PlayerContext;
 struct PlayerInputs;
 
+// The look target and the hints are refreshed on the ticks whose frame count
+// is a multiple of this.
+inline constexpr std::uint32_t LOOK_PERIOD = 6;
+
 // In the gun update: the look target becomes the look-target object that the
 // 50-unit view ray from the eye meets nearer than the world and nearer than
 // the guard under the view; none otherwise.

@@ -18,7 +18,6 @@ constexpr std::size_t CEL_SEARCH_LIMIT = 64;
 constexpr float FLOOR_PROBE_REACH = 4.0f;
 constexpr float NO_FLOOR_DROP = 1.6f;
 constexpr float PROBE_LIFT = 0.4f;
-constexpr std::uint32_t LOOK_PERIOD = 6;
 
 void mark(const PlayerSim& sim, std::uint8_t step) {
     if (sim.player.trace != nullptr) sim.player.trace->steps.push_back(step);

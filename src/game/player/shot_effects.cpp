@@ -15,6 +15,7 @@
 #include "game/objects/props.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/gadgets.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/player_state.hpp"
@@ -34,11 +35,9 @@ using world::sub;
 namespace {
 
 // Bits of the weapon record's flag word at 0x68.
-constexpr std::uint32_t AUTOMATIC = 0x40;
 constexpr std::uint32_t NO_SMOKE = 0x2000;
 constexpr std::uint32_t FROM_MUZZLE = 0x10000;
 constexpr std::uint32_t THROWN = 0x20000;
-constexpr std::uint32_t TWO_MUZZLES = 0x40000;
 // Bits of the word at 0x6C.
 constexpr std::uint32_t FOLLOW_THROWN = 0x4;
 constexpr std::uint32_t LAUNCHED = 0x8;
@@ -50,9 +49,7 @@ constexpr std::uint32_t LONG_LIFETIME = 0x10000;
 
 // Attachment kinds of the first-person weapon.
 constexpr std::uint32_t MUZZLE = 0;
-constexpr std::uint32_t SHOT_FRAME = 1;
 constexpr std::uint32_t SECOND_MUZZLE = 4;
-constexpr std::uint32_t SECOND_SHOT_FRAME = 5;
 constexpr std::uint32_t LASER = 4;
 
 constexpr std::uint16_t BASE_STICKY = 55;

@@ -6,6 +6,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/body/posed_skeleton.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/held_item_pose.hpp"
 #include "game/player/hud_feed.hpp"
@@ -23,11 +24,6 @@ namespace {
 // The player's first-person weapon effect: an emitter of this owner in this state.
 constexpr std::uint8_t PLAYER_EMITTER_OWNER = 1;
 constexpr std::uint8_t EMITTER_RUNNING = 3;
-// Attachment kinds of the first-person weapon: the shot frame, and the
-// second muzzle's shot frame of a two-muzzle weapon.
-constexpr std::uint32_t SHOT_FRAME = 1;
-constexpr std::uint32_t SECOND_SHOT_FRAME = 5;
-constexpr std::uint32_t TWO_MUZZLES = 0x40000;  // flag of the weapon record's word at 0x68
 
 constexpr std::uint32_t OBJECTIVE_SCENARIO_A = 0x20000080;
 constexpr std::uint32_t OBJECTIVE_SCENARIO_B = 0x20000040;
@@ -39,8 +35,6 @@ constexpr ai::InstanceAnim ANIM_START{0xFFFF, 0xFF};  // the slot starts its ani
 constexpr std::int64_t MATCH_EFFECT_OWNER = -2;
 constexpr std::uint32_t MATCH_EFFECT = 0x0600004F;
 constexpr float MATCH_EFFECT_SECONDS = 5.0f;
-
-constexpr std::uint8_t EMPTY_HAND = 71;
 
 constexpr std::size_t PUFF_BONE = 5;
 constexpr float PUFF_REACH = 0.12f;  // along the bone's third row

@@ -10,6 +10,7 @@
 #include "core/buf.hpp"
 #include "core/console_convert.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/objects/gadget_picks.hpp"
 
 namespace gw::player {
@@ -33,7 +34,6 @@ constexpr std::uint32_t SETS_OFF_LIVE_SHOTS = 0x20000;
 // starts past the opening; the speed at which a lone loading script plays.
 constexpr std::uint32_t MISSING_SCRIPT_TICKS = 60;
 constexpr float SKIPPED_OPENING_FRAMES = 6.0f;
-constexpr float RELOAD_RATE = 1.35f;
 
 // Weapon 69 fires only from a store of at least 100 rounds in its own entry.
 constexpr std::uint8_t STORED_WEAPON = 69;

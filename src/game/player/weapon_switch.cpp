@@ -7,6 +7,7 @@
 
 #include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_state.hpp"
 #include "game/tick/tick.hpp"
@@ -14,9 +15,6 @@
 namespace gw::player {
 
 namespace {
-
-// GW_SOUNDLOG: the switch's and the gun scripts' sound lines, read once.
-const FastSwitch SOUNDLOG{"GW_SOUNDLOG"};
 
 template <class... Args>
 void sound_log(fmt::format_string<Args...> format, Args&&... args) {

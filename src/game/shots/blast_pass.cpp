@@ -23,8 +23,6 @@ constexpr std::uint32_t SET_OFF_BITS = 0x80204;
 constexpr std::uint32_t LEAVES_MARK_BIT = 0x80000;
 constexpr std::array<std::uint16_t, 6> CHARGES{43, 52, 53, 54, 55, 58};
 
-bool live_blast(float radius, float strength) { return radius >= BLAST_MIN && strength >= BLAST_MIN; }
-
 std::uint32_t prop_effect(std::uint8_t kind) {
     return kind == 1 ? EFFECT_PROP_KIND_1 : kind == 2 ? EFFECT_PROP_KIND_2 : EFFECT_EXPLOSION;
 }

@@ -22,9 +22,8 @@ constexpr std::uint32_t ITEM_HIT_STATE = 4, ITEM_BLOWN_STATE = 5;
 constexpr std::uint16_t FLASH_LIFE_EFFECT = 165, FLASH_LIFE_PLAIN = 15;
 
 bool reaches(float v) { return v >= BLAST_MIN; }
-bool live_blast(float radius, float strength) { return radius >= BLAST_MIN && strength >= BLAST_MIN; }
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+using world::sub;
 Vec3 box_centre(Vec3 lo, Vec3 hi) { return {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f}; }
 float half_diagonal(Vec3 lo, Vec3 hi) { return blast_distance(lo, hi) * 0.5f; }
 

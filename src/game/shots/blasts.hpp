@@ -31,6 +31,9 @@ inline constexpr std::uint32_t EFFECT_PROP_KIND_1 = 0x6000027;
 inline constexpr std::uint32_t EFFECT_PROP_KIND_2 = 0x600004F;
 inline constexpr std::uint32_t EFFECT_EXPLOSION = 0x6000052;
 
+// Whether a blast of this radius and strength reaches anything at all.
+inline bool live_blast(float radius, float strength) { return radius >= BLAST_MIN && strength >= BLAST_MIN; }
+
 // A queued explosion: drained by the tick, one blast each.
 struct ImpactEffect {
     std::int64_t source = BLAST_NO_SOURCE;  // guard or thrower index; -1 none, -2 a prop

@@ -18,8 +18,8 @@ namespace gw::ai {
 
 namespace {
 
-constexpr std::size_t ROW_PARAM_A = 0x08, ROW_PARAM_B = 0x0C, ROW_TOP_SPEED = 0x20;
-constexpr std::size_t ROW_FLAGS_6D = 0x6D, ROW_EFFECT_FLAGS = 0x70, ROW_TRAIL = 0x74, ROW_TRAIL_KIND = 0x76;
+constexpr std::size_t ROW_TOP_SPEED = 0x20;
+constexpr std::size_t ROW_TRAIL = 0x74, ROW_TRAIL_KIND = 0x76;
 constexpr std::uint32_t SPARK_ONLY = 0x100;  // behaviour word: sparks and a puff, never a ricochet
 constexpr std::uint32_t SWEEP_SOUND = 0x2;
 constexpr std::uint32_t EXPLOSIVE = 0x300004;
@@ -32,14 +32,11 @@ constexpr std::uint8_t MAX_RICOCHETS = 3;
 constexpr float NEXT_START_STEP = 0.01f;
 constexpr std::uint32_t PUFF_SPRITE = 0x2000039;
 
-using Row = WeaponRow;
+using world::add;
+using world::dot;
+using world::sub;
 
-Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
-
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 mul(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vec3 unit(Vec3 v, float min_length) {
     const float l = std::max(std::sqrt(dot(v, v)), min_length);
     if (!(l > 0.0f)) return {};  // no direction to spread along

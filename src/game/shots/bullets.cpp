@@ -16,12 +16,14 @@
 #include "game/shots/shot_state.hpp"
 #include "game/shots/weapon_row.hpp"
 #include "game/script/script_queries.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
 
 using world::add;
 using world::dot;
+using world::length;
 using world::scale;
 using world::sub;
 
@@ -39,17 +41,10 @@ void release_attachable(std::vector<AttachableObject>& objects, std::uint64_t in
 
 namespace {
 
-using Row = WeaponRow;
-
-Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
-
-constexpr std::size_t ROW_PARAM_A = 0x08, ROW_PARAM_B = 0x0C, ROW_CLASS_WORD = 0x10;
-constexpr std::size_t ROW_LIGHT = 0x54, ROW_FLAGS_69 = 0x69, ROW_FLAGS_6D = 0x6D, ROW_FLAGS_6E = 0x6E;
-constexpr std::size_t ROW_EFFECT_FLAGS = 0x70;
+constexpr std::size_t ROW_CLASS_WORD = 0x10;
+constexpr std::size_t ROW_LIGHT = 0x54, ROW_FLAGS_69 = 0x69, ROW_FLAGS_6E = 0x6E;
 
 std::string vec_text(const Vec3& v) { return fmt::format("({:.3f}, {:.3f}, {:.3f})", v.x, v.y, v.z); }
-
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 bool boxes_touch(const Vec3& amin, const Vec3& amax, const Vec3& bmin, const Vec3& bmax) {
     return amin.x <= bmax.x && amax.x >= bmin.x && amin.y <= bmax.y && amax.y >= bmin.y && amin.z <= bmax.z &&

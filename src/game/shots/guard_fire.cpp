@@ -12,12 +12,12 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/shots/shots.hpp"
 #include "game/shots/shot_state.hpp"
+#include "game/shots/weapon_row.hpp"
 
 namespace gw::ai {
 
 namespace {
 
-constexpr std::uint32_t NO_SPREAD = 0x400000;  // word at 0x68
 constexpr std::size_t PELLETS_BYTE = 24;
 constexpr std::size_t FLASH_RED = 84, FLASH_GREEN = 85, FLASH_BLUE = 86;
 constexpr std::size_t SOUND_WORD = 96;

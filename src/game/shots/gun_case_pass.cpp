@@ -10,20 +10,17 @@
 #include "core/host_libm.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/shots/shots.hpp"
+#include "game/shots/weapon_row.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
 
 namespace {
 
-constexpr std::uint32_t NO_SPREAD = 0x400000;   // word at 0x68
-constexpr std::uint32_t QUARTER_SPEED = 0x200;  // word at 0x6C
 constexpr std::size_t CASE_WEAPON_ROWS = 97;
 constexpr std::uint32_t BLOWN_UP_PUFF = 0x2000039;
 constexpr std::uint32_t CASE_PICKUP_ITEM = 0x2000366;
 constexpr std::uint32_t CASE_BLAST_EFFECT = 0x6000052;
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 bool has_event(const std::vector<TurretEvent>& events, TurretEventKind kind) {
     return std::any_of(events.begin(), events.end(), [kind](const TurretEvent& e) { return e.kind == kind; });
@@ -48,7 +45,7 @@ struct CaseSnapshot {
     float facing = 0.0f;
 };
 
-void fire(ShotState& d, const WeaponTable& weapons, const CaseSnapshot& c, const TurretEvent& e) {
+void fire_gun_case(ShotState& d, const WeaponTable& weapons, const CaseSnapshot& c, const TurretEvent& e) {
     const WeaponRecord& w = weapons.weapons[CASE_WEAPON];
     const std::uint32_t word_68 = le32(w.data() + 0x68);
     const Vec3 dir = apply_random_spread(e.dir, (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24), d.rng);
@@ -116,7 +113,7 @@ void carry_out(ShotState& d, const TickRefs& refs, const CaseSnapshot& c, const 
         case TurretEventKind::Shot:
             d.sound_events.play_at(e.sound, e.pos);
             if (refs.weapons != nullptr && refs.weapons->weapons.size() >= CASE_WEAPON_ROWS)
-                fire(d, *refs.weapons, c, e);
+                fire_gun_case(d, *refs.weapons, c, e);
             break;
         case TurretEventKind::Closed: fold_into_pickup(d, refs, c, e.pos); break;
         case TurretEventKind::WreckRemoved:

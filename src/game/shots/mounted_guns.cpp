@@ -11,6 +11,7 @@
 #include "game/shots/bullets.hpp"
 #include "game/shots/shot_tests.hpp"
 #include "game/shots/shot_state.hpp"
+#include "game/shots/weapon_row.hpp"
 #include "game/objects/voice_link.hpp"
 #include "game/objects/particles.hpp"
 #include "game/world/world.hpp"
@@ -50,11 +51,7 @@ constexpr std::uint16_t SPIN_WEAPON = 97;
 constexpr std::uint32_t FLASH_COLOUR = 0xFFFF00;
 constexpr std::uint16_t FLASH_LIFE = 9;
 constexpr float FLASH_INTENSITY = 2.0f;
-constexpr std::uint32_t NO_SPREAD = 0x400000;   // word at 0x68
-constexpr std::uint32_t QUARTER_SPEED = 0x200;  // word at 0x6C
 constexpr std::uint32_t STEAM_SPRITE = 0x200001F;
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 // The tracer's end: the world first, then the unused box props, then the
 // unbroken breakables; a later test shortens it only with a smaller t.
@@ -72,7 +69,7 @@ std::optional<float> tracer_hit(const ShotState& d, const world::World* world, b
     return best;
 }
 
-void fire(ShotState& d, MountedGun& gun, const WeaponTable& weapons, const world::World* world) {
+void fire_mounted_gun(ShotState& d, MountedGun& gun, const WeaponTable& weapons, const world::World* world) {
     const MountKind& k = mount_kind(gun.kind);
     gun.cooldown = k.cooldown;
     gun.heat += gun.kind == HOT_KIND ? 8.0f : 2.0f;
@@ -222,7 +219,7 @@ void mounted_gun_step(ShotState& d, bool by_id, std::uint8_t id, const WeaponTab
         gun.firing = 0;
         return;
     }
-    fire(d, gun, weapons, world);
+    fire_mounted_gun(d, gun, weapons, world);
 }
 
 void mounted_gun_step_first(ShotState& d, const WeaponTable& weapons, const world::World* world, const MountInput& input,

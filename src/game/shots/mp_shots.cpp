@@ -6,17 +6,14 @@
 #include "formats/exe/weapon.hpp"
 #include "game/shots/bullets.hpp"
 #include "game/shots/shot_state.hpp"
+#include "game/shots/weapon_row.hpp"
 
 namespace gw::ai {
 
 namespace {
 
 constexpr std::uint8_t ENERGY_AMMO = 14;
-constexpr std::uint32_t NO_SPREAD = 0x400000;   // word at 0x68
-constexpr std::uint32_t QUARTER_SPEED = 0x200;  // flags at 0x6C
-constexpr std::uint32_t GATE_START = 30;        // ticks of a match before any release
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
+constexpr std::uint32_t GATE_START = 30;  // ticks of a match before any release
 
 }  // namespace
 

@@ -45,10 +45,6 @@ std::vector<GunCaseSphere> ProjectileServices::gun_case_spheres(const ShotState&
 
 namespace {
 
-using Row = WeaponRow;
-
-Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
-
 constexpr std::size_t W_CLASS = 0x02, W_BLAST_PAIR = 0x08, W_HIT_KIND = 0x10, W_TOP_SPEED = 0x20;
 constexpr std::size_t W_FLAGS_6D = 0x6D, W_FLAGS = 0x70;
 constexpr std::uint16_t CLASS_RESTING = 59;

@@ -8,21 +8,18 @@
 #include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/objects/mechanisms.hpp"
+#include "game/shots/weapon_row.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
 
 namespace {
 
-constexpr std::uint32_t NO_SPREAD = 0x400000;   // word at 0x68
-constexpr std::uint32_t QUARTER_SPEED = 0x200;  // word at 0x6C
-constexpr std::uint32_t LONG_BLAST = 0x10000;   // word at 0x70
-constexpr std::uint32_t SLOW = 0x200;           // word at 0x70
+constexpr std::uint32_t LONG_BLAST = 0x10000;  // word at 0x70
+constexpr std::uint32_t SLOW = 0x200;          // word at 0x70
 constexpr std::uint16_t CLASS_DROPPED = 59;
 constexpr float NEAR_MISS_SQ = 9.0f;
 constexpr std::uint32_t NEAR_MISS_ODDS = 0x3333;  // one in five
-
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 Vec3 along(const Vec3& from, const Vec3& to, float t) {
     return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t};

@@ -7,9 +7,12 @@
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/state_steps.hpp"
 #include "game/objects/particles.hpp"
+#include "game/world/geometry.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
+
+using world::length;
 
 namespace {
 
@@ -34,8 +37,6 @@ std::pair<float, float> blast_pair(const WeaponTable* t, std::uint16_t w) {
     if (!in_table(t, w)) return {0.0f, 0.0f};
     return {t->real_08(w), t->real_0c(w)};
 }
-
-float length(const Vec3& v) { return std::sqrt(world::dot(v, v)); }
 
 bool ray_hits(const world::World* w, const Vec3& from, const Vec3& to, float* fraction) {
     if (!w) return false;

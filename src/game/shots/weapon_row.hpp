@@ -2,10 +2,12 @@
 // the weapon table does not name.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 
 namespace gw::ai {
@@ -33,5 +35,19 @@ inline WeaponRow weapon_row(const WeaponTable* table, std::uint16_t weapon) {
     if (!table || weapon >= table->weapons.size()) return {};
     return {&table->weapons[weapon]};
 }
+
+using Row = WeaponRow;
+
+inline Row row_of(const WeaponTable* table, std::uint16_t weapon) { return weapon_row(table, weapon); }
+
+// Row fields read by more than one pass.
+inline constexpr std::size_t ROW_PARAM_A = 0x08, ROW_PARAM_B = 0x0C;
+inline constexpr std::size_t ROW_FLAGS_6D = 0x6D, ROW_EFFECT_FLAGS = 0x70;
+
+// Firing flags of the raw record.
+inline constexpr std::uint32_t NO_SPREAD = 0x400000;   // word at 0x68
+inline constexpr std::uint32_t QUARTER_SPEED = 0x200;  // word at 0x6C
+
+inline float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
 
 }  // namespace gw::ai

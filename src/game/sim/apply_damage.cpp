@@ -14,16 +14,16 @@
 #include "core/switches.hpp"
 #include "game/player/player_state.hpp"
 #include "game/sim/mp_fx.hpp"
+#include "game/sim/mp_fx_shared.hpp"
+#include "game/sim/mp_respawn.hpp"
 
 namespace gw::sim {
 namespace {
 
-constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 constexpr std::int16_t BLAST_PART = -1;
 constexpr std::uint8_t GOAL_NONE = 0xFF;
 constexpr std::uint8_t STATE_GOAL_CHASE = 0xEB;  // the brain state whose goal timer hits raise
 constexpr float GOAL_TIMER_PER_DAMAGE = 8.0f;
-constexpr std::uint32_t BOT_RESPAWN_DELAY = 180;  // frames
 constexpr float DEGREES_PER_RADIAN = 57.295776f;
 constexpr float BACK_HIT_DEGREES = 70.0f;  // designated victims die of a hit from behind within this
 constexpr float FLASH_PER_DAMAGE = 21.333334f;

@@ -12,6 +12,8 @@
 #include "core/switches.hpp"
 #include "game/sim/mp_bots_step.hpp"
 #include "game/sim/mp_fx.hpp"
+#include "game/sim/mp_fx_shared.hpp"
+#include "game/sim/mp_respawn.hpp"
 
 namespace gw::sim {
 namespace {
@@ -20,9 +22,8 @@ constexpr float MIN_LENGTH2 = 1e-9f;      // a shorter segment hits no character
 constexpr float BOT_REACH2 = 0.36f;       // 0.6 m around a bot's eye point
 constexpr float HUMAN_REACH2 = 0.49f;     // 0.7 m around a human's chest
 constexpr float HUMAN_CHEST_DROP = 0.3f;  // from the aim point (0.7 above the feet) to the chest
-constexpr std::uint32_t BOT_RESPAWN_DELAY = 180;
 constexpr float NO_HIT_T = std::numeric_limits<float>::max();
-constexpr std::uint8_t KIND_NOTHING = 0, KIND_WORLD = 1, KIND_HUMAN = 2, KIND_BOT = 3;
+constexpr std::uint8_t KIND_NOTHING = 0, KIND_HUMAN = 2, KIND_BOT = 3;
 constexpr std::uint8_t PERK_OTHER_WEAPONS = 1u << 1;  // x1.25 with every weapon but the close ones
 constexpr std::uint8_t PERK_CLOSE_WEAPONS = 1u << 2;  // x1.5 with weapon 1 and 100 to 102
 constexpr float OTHER_WEAPONS_FACTOR = 1.25f, CLOSE_WEAPONS_FACTOR = 1.5f;
@@ -122,7 +123,7 @@ void hit_human(Sim& sim, std::uint64_t victim, std::uint64_t shooter, std::uint8
     if (victim == mp.local_slot) player_health = health;
 }
 
-void hit_bot(Sim& sim, std::size_t index, std::uint64_t shooter, std::uint8_t weapon, float damage) {
+void damage_bot(Sim& sim, std::size_t index, std::uint64_t shooter, std::uint8_t weapon, float damage) {
     mp::MpState& mp = *sim.mp;
     mp::MpBot& bot = mp.bots[index];
     const std::uint64_t victim = bot.slot;
@@ -226,7 +227,7 @@ void resolve_bot_shots(Sim& sim, std::size_t bot_index, std::span<const mp::BotS
         if (hit->human)
             hit_human(sim, fx.victim, shooter_slot, shot.weapon, damage, vitals);
         else
-            hit_bot(sim, hit->index, shooter_slot, shot.weapon, damage);
+            damage_bot(sim, hit->index, shooter_slot, shot.weapon, damage);
     }
 }
 

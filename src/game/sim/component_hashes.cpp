@@ -11,6 +11,7 @@
 #include "core/switches.hpp"
 #include "game/mp/combat_hash.hpp"
 #include "game/mp/mp_state_hash.hpp"
+#include "game/sim/slot_record.hpp"
 
 namespace gw::sim {
 namespace {
@@ -40,10 +41,6 @@ private:
     std::vector<std::uint64_t>* elements_;
     StateHash h_;
 };
-
-const PlayerSlot& slot_record(const Sim& sim, std::size_t m, std::uint64_t local_slot) {
-    return m == local_slot ? sim.local_slot : sim.slots[m];
-}
 
 SlotHashRow body_row(const world::Body& b) {
     // The status byte: on the ground, crouched, under water, flying.

@@ -36,7 +36,7 @@ struct PickupClaim {
 
 Vec3 raised(Vec3 p) { return {p.x, p.y + mp::MpBot::EYE_RAISE, p.z}; }
 
-const PlayerSlot& slot_record(const Sim& sim, std::size_t s) {
+const PlayerSlot& match_slot_record(const Sim& sim, std::size_t s) {
     return s == sim.mp->local_slot ? sim.local_slot : sim.slots[s];
 }
 
@@ -141,7 +141,7 @@ std::array<mp::BotTarget, SLOT_COUNT> build_bot_targets(const Sim& sim) {
     const mp::MpState& mp = *sim.mp;
     const bool vitals = per_slot_vitals(sim);
     for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
-        const PlayerSlot& record = slot_record(sim, s);
+        const PlayerSlot& record = match_slot_record(sim, s);
         if (!record.body) continue;
         // Without per-slot vitals only slot 0's health is known here; the
         // other slots count as healthy.

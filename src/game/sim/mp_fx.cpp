@@ -7,6 +7,7 @@
 
 #include "core/switches.hpp"
 #include "game/objects/sound_events.hpp"
+#include "game/sim/mp_fx_shared.hpp"
 
 namespace gw::sim {
 namespace {
@@ -15,12 +16,9 @@ constexpr std::uint32_t NO_SOUND_LOW_BITS = 0xFFFFF;
 // The record keeps between 2049 and 4096 of the newest sounds: it is cut
 // in one go rather than by one entry per sound.
 constexpr std::size_t SOUND_RECORD_LIMIT = 4096, SOUND_RECORD_CUT = 2048;
-constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 constexpr std::uint64_t HURT_LINES = 333, DEATH_LINES = 340;
 constexpr std::uint32_t HURT_CHOICES = 5, DEATH_CHOICES = 3;
 constexpr std::uint64_t VOICED_BOTS = 16;  // bots whose previous bark is cut short
-
-bool fx_log() { return switch_present("GW_MPFX_LOG"); }
 
 // The local player's eye point; the origin without a body.
 Vec3 local_eye(const Sim& sim) {

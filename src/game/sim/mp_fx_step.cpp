@@ -18,12 +18,13 @@
 #include "game/shots/mp_shots.hpp"
 #include "game/sim/apply_damage.hpp"
 #include "game/sim/mp_fx.hpp"
+#include "game/sim/mp_fx_shared.hpp"
 
 namespace gw::sim {
 namespace {
 
 constexpr std::size_t MAX_TRACERS = 24;
-constexpr std::uint8_t KIND_WORLD = 1, KIND_SLOT_HIT = 2, KIND_BOT_HIT = 3;
+constexpr std::uint8_t KIND_SLOT_HIT = 2, KIND_BOT_HIT = 3;
 
 // Weapon record bytes.
 constexpr std::size_t R_LIGHT_A = 72, R_FLASH_LIFE = 88, R_SOUND = 96, R_FLAGS_104 = 104, R_FLAGS_108 = 108,
@@ -52,8 +53,6 @@ constexpr float RESPAWN_MOVE = 3.0f;
 constexpr float STRIDE = 1.65f;
 constexpr float FOOT_PROBE = 1.6347f;
 constexpr std::uint16_t NO_SURFACE_SOUND = 0xFFFF;
-
-bool fx_log() { return switch_present("GW_MPFX_LOG"); }
 
 // An event as the effects read it, whichever record holds it. A slot's hit
 // names its attacker as the shooter and is weapon 0 of no bot.
@@ -99,7 +98,7 @@ const mp::MpBot* bot_with(const Sim& sim, std::uint64_t id) {
     return nullptr;
 }
 
-const world::Body* slot_body(const Sim& sim, std::uint64_t slot, std::uint64_t local) {
+const world::Body* checked_slot_body(const Sim& sim, std::uint64_t slot, std::uint64_t local) {
     if (slot >= SLOT_COUNT) return nullptr;
     const PlayerSlot& record = slot == local ? sim.local_slot : sim.slots[slot];
     return record.body ? &*record.body : nullptr;
@@ -112,7 +111,7 @@ Vec3 eye_of(const world::Body& b) {
 // Where a slot stands (its body's position) or looks from (its eye point);
 // a bot's position lowered to its body either way. None for an absent slot.
 std::optional<Vec3> slot_point(const Sim& sim, std::uint64_t slot, std::uint64_t local, bool eye) {
-    if (const world::Body* b = slot_body(sim, slot, local)) return eye ? eye_of(*b) : b->position;
+    if (const world::Body* b = checked_slot_body(sim, slot, local)) return eye ? eye_of(*b) : b->position;
     if (const mp::MpBot* bot = bot_with(sim, slot)) return lowered(bot->position, mp::MpBot::EYE_RAISE);
     return std::nullopt;
 }
@@ -203,7 +202,7 @@ public:
                 fx_.death_announced[i] = 0;
                 continue;
             }
-            const world::Body* body = slot_body(sim_, i, local_);
+            const world::Body* body = checked_slot_body(sim_, i, local_);
             const mp::MpBot* bot = bot_with(sim_, i);
             const bool dead = sim_.slot_dead[i] != 0 || (i >= humans && bot != nullptr && bot->dead != 0);
             if (dead) {

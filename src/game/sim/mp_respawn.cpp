@@ -10,7 +10,6 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::uint32_t BOT_RESPAWN_DELAY = 180;    // frames from a bot's death to its respawn
 constexpr std::uint32_t LOCAL_RESPAWN_DELAY = 300;  // ticks the local player stays dead
 constexpr std::uint16_t KILLER_SLOTS = 8;           // attackers the local death credits
 constexpr float JOIN_HEALTH = 100.0f;

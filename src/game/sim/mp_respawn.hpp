@@ -13,6 +13,9 @@ struct SoundEvents;
 
 namespace gw::sim {
 
+// Frames from a bot's death to its respawn.
+inline constexpr std::uint32_t BOT_RESPAWN_DELAY = 180;
+
 // Once per tick: a new round's respawns, the bots that died since the last
 // tick, the per-slot death marks, then the equipment of every respawned slot.
 // Nothing without a match or a world.

@@ -19,6 +19,7 @@
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/mp_respawn.hpp"
 #include "game/sim/shot_targets.hpp"
+#include "game/sim/slot_record.hpp"
 
 namespace gw::sim {
 namespace {
@@ -28,10 +29,6 @@ constexpr std::uint32_t RESPAWN_TICKS = 300;
 
 // A switch read at each use, so a log can be turned on while a match runs.
 bool combat_log() { return switch_present("GW_MPCOMBAT_LOG"); }
-
-const player::PlayerSlot& slot_record(const Sim& sim, std::uint64_t slot, std::uint64_t local) {
-    return slot == local ? sim.local_slot : sim.slots[slot];
-}
 
 // The eye point: the feet raised by the eye height, less the crouch.
 // The slot bodies of a match stand 1.1 above their floor; the shot leaves

@@ -11,7 +11,6 @@ namespace gw::ai {
 
 namespace {
 
-constexpr std::uint32_t FIRST_LEVEL = 0x7000001;
 constexpr std::uint32_t CAMERA_RUNNING = 2;
 constexpr std::size_t MUSIC_CUE_FAILED = 7;
 constexpr std::size_t MUSIC_CUE_COMPLETE = 8;

@@ -16,7 +16,6 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint32_t FIRST_LEVEL = 0x7000001;
 constexpr float PUSH_WEAR = -20.0f;
 
 }  // namespace

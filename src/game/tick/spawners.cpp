@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t IDLE_PHASES = 10000;
 constexpr std::uint32_t PERCEPTION_PARAM = 14;
-constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
 constexpr std::uint8_t GUARD_TYPE_TOUGH = 13;
 constexpr std::uint16_t VARIANT_WEAPON_HEALTH = 24;
 

@@ -21,8 +21,6 @@ namespace gw::ai {
 
 namespace {
 
-// Speech below this frame is lost: the level's opening must stay quiet.
-constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
 constexpr float ALARM_NOISE_INNER = 100.0f;
 constexpr float ALARM_NOISE_OUTER = -1.0f;
 constexpr std::uint32_t FIRST_BONUS_CHANNEL = 101;

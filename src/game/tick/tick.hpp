@@ -39,6 +39,11 @@
 
 namespace gw::ai {
 
+// The id of the game's first level.
+inline constexpr std::uint32_t FIRST_LEVEL = 0x7000001;
+// Speech below this frame is lost: the level's opening must stay quiet.
+inline constexpr std::uint32_t FIRST_SPEECH_FRAME = 30;
+
 // ---------------------------------------------------------------------------
 // Records of the guard system's state.
 

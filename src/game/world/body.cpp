@@ -10,6 +10,7 @@
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
 #include "game/world/segment_geometry.hpp"
+#include "game/world/tick_length.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::world {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr float PI = SIN_PI;                // 3.1415927
 constexpr float THREE_HALF_PI = 4.712389f;  // 3π/2
-constexpr float TICK = 0.016666668f;        // 1/60 s
 constexpr float PUSH_RADIUS = 0.55f;
 constexpr float SMALL_RADIUS = 0.275f;
 constexpr float CROUCHED_BOTTOM = float_from_bits(0x3EE66667u);  // 0.45000002
@@ -46,8 +46,6 @@ void queue_mode_sounds(Body& b) {
 float clamp_unit(float v) { return std::clamp(v, -1.0f, 1.0f); }
 
 Vec3 vec(float x, float y, float z) { return {x, y, z}; }
-
-float length(Vec3 v) { return std::sqrt(dot(v, v)); }
 
 float horizontal_distance2(Vec3 p, Vec3 q) {
     const float dx = p.x - q.x, dz = p.z - q.z;

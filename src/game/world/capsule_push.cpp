@@ -31,9 +31,6 @@ bool walk_kill() {
     return on.on();
 }
 
-float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-
 bool changed(const Vec3& before, const Vec3& after) {
     return before.x != after.x || before.y != after.y || before.z != after.z;
 }

@@ -100,7 +100,7 @@ struct PortalIndex {
     }
 };
 
-struct Walk {
+struct PortalWalk {
     const CelGraph& graph;
     const PortalIndex& index;
     const Vec3& eye;
@@ -196,7 +196,7 @@ std::vector<VisibleCell> walk_cells(const CelGraph& graph, std::uint64_t start, 
                                     std::optional<std::span<const std::uint8_t>> door_shut) {
     if (start >= graph.cells.size()) return {};
     const PortalIndex index(graph);
-    Walk walk{graph, index, eye, door_shut, switch_present(PORTAL_DEBUG), {}, {}, 0, {}};
+    PortalWalk walk{graph, index, eye, door_shut, switch_present(PORTAL_DEBUG), {}, {}, 0, {}};
     walk.visited.assign(graph.cells.size(), 0);
     walk.frusta[0].assign(view.begin(), view.end());
     walk.result.reserve(WALK_MAX_CELLS);
@@ -462,7 +462,7 @@ CelGraphBuild build_cel_graph(const Level& level) {
     }
 
     for (const LevelPart& part : level.parts)
-        for (const Portal& record : part.portals) {
+        for (const gw::Portal& record : part.portals) {
             const std::uint64_t a = cel_of_model(record.cel_a), b = cel_of_model(record.cel_b);
             if (a == NO_CEL || b == NO_CEL) {
                 ++graph.unresolved_portals;

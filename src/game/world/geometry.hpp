@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
@@ -27,6 +28,9 @@ inline float dot(Vec3 p, Vec3 q) { return (p.x * q.x + p.y * q.y) + p.z * q.z; }
 inline Vec3 cross(Vec3 p, Vec3 q) {
     return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
 }
+inline float length(Vec3 v) { return std::sqrt(dot(v, v)); }
+// s limited to [0, 1]; a NaN passes through.
+inline float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
 // The smaller and the larger of two bounds, where a NaN on one side yields
 // the other side, so a NaN candidate never replaces a bound (std::min and
 // std::max would keep or take the NaN depending on the argument order).

@@ -75,7 +75,7 @@ bool walkable(const Vec3& p) {
 
 // The cell walk, in double precision: the start cell and, per axis, the step,
 // the increment of the crossing parameter per cell and the next crossing.
-struct Walk {
+struct GridWalk {
     std::array<std::int64_t, 3> cell{};
     std::array<std::int64_t, 3> step{};
     std::array<double, 3> increment{};
@@ -90,7 +90,7 @@ constexpr double MAX_WALK_CELLS = 8000.0;
 // cell behind it.
 constexpr double WALK_END = 1.000001;
 
-std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Vec3& to) {
+std::optional<GridWalk> start_walk(const WorldGrid& grid, const Vec3& from, const Vec3& to) {
     const double size = grid.cell_size;
     std::array<double, 3> s{}, d{};
     for (std::size_t a = 0; a < 3; ++a) {
@@ -99,7 +99,7 @@ std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Ve
     }
     if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) > MAX_WALK_CELLS) return std::nullopt;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    Walk w;
+    GridWalk w;
     for (std::size_t a = 0; a < 3; ++a) {
         w.cell[a] = floor_to_i64(s[a]);
         w.step[a] = d[a] > 0.0 ? 1 : d[a] < 0.0 ? -1 : 0;
@@ -114,7 +114,7 @@ std::optional<Walk> start_walk(const WorldGrid& grid, const Vec3& from, const Ve
 // a copy of the walk costs a short query more than its first step.
 class WalkCursor {
 public:
-    WalkCursor(const WorldGrid& grid, Walk& walk)
+    WalkCursor(const WorldGrid& grid, GridWalk& walk)
         : walk_(walk), counts_{grid.cells_x, grid.cells_y, grid.cells_z}, cells_x_(grid.cells_x),
           cells_y_(grid.cells_y) {}
 
@@ -146,7 +146,7 @@ public:
     }
 
 private:
-    Walk& walk_;
+    GridWalk& walk_;
     std::array<std::uint64_t, 3> counts_;
     std::uint64_t cells_x_, cells_y_;
     bool done_ = false;
@@ -155,7 +155,7 @@ private:
 // Visits the cells of the walk that lie in the grid, in walk order, until
 // `visit` returns true; returns whether it did.
 template <class Visit>
-bool run_walk(const WorldGrid& grid, Walk& walk, Visit&& visit) {
+bool run_walk(const WorldGrid& grid, GridWalk& walk, Visit&& visit) {
     WalkCursor cursor(grid, walk);
     while (const std::optional<std::uint64_t> cell = cursor.next())
         if (visit(*cell)) return true;
@@ -167,7 +167,7 @@ bool run_walk(const WorldGrid& grid, Walk& walk, Visit&& visit) {
 // loads, and a cell's visit gives them time to arrive. Prefetches change no
 // answer.
 template <class Visit>
-bool run_walk_ahead(const WorldGrid& grid, Walk& walk, Visit&& visit) {
+bool run_walk_ahead(const WorldGrid& grid, GridWalk& walk, Visit&& visit) {
     WalkCursor cursor(grid, walk);
     std::optional<std::uint64_t> cell = cursor.next();
     while (cell) {
@@ -418,7 +418,7 @@ std::optional<WorldGrid> WorldGrid::build(const CollisionMesh& mesh) {
 
 std::optional<std::vector<std::uint64_t>> WorldGrid::cells_on(const Vec3& from, const Vec3& to) const {
     if (!walkable(from) || !walkable(to)) return std::nullopt;
-    std::optional<Walk> walk = start_walk(*this, from, to);
+    std::optional<GridWalk> walk = start_walk(*this, from, to);
     if (!walk) return std::nullopt;
     std::vector<std::uint64_t> cells;
     run_walk(*this, *walk, [&](std::uint64_t cell) {
@@ -437,7 +437,7 @@ WorldGrid::AnyHit WorldGrid::any_hit(const CollisionMesh& mesh, const Vec3& from
     if (!mesh.grid || mesh.blocks.empty()) return AnyHit::Unusable;
     if (!walkable(from) || !walkable(to)) return AnyHit::Unusable;
     const WorldGrid& grid = *mesh.grid;
-    std::optional<Walk> walk = start_walk(grid, from, to);
+    std::optional<GridWalk> walk = start_walk(grid, from, to);
     if (!walk) return AnyHit::Unusable;
 
     VisitStamps& visits = visit_stamps;
@@ -525,7 +525,7 @@ NodeCandidates WorldGrid::candidates(const CollisionMesh& mesh, const Vec3& from
     }
     if (mesh.grid && !mesh.blocks.empty() && short_segment && walkable(from) && walkable(to)) {
         const WorldGrid& grid = *mesh.grid;
-        if (std::optional<Walk> walk = start_walk(grid, from, to)) {
+        if (std::optional<GridWalk> walk = start_walk(grid, from, to)) {
             // Each node is looked at once, however many visited cells hold it,
             // and kept when the segment passes its box and its block's box
             // (in that order: most nodes fail their own box, and the answer of

@@ -18,9 +18,6 @@ namespace gw::world {
 
 namespace {
 
-float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-
 Vec3 centroid(const Triangle& t) {
     const Vec3 sum = add(add(t.a, t.b), t.c);
     return {sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f};

@@ -8,13 +8,13 @@
 #include "formats/level/placement_tags.hpp"
 #include "game/world/entity_lookup.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/tick_length.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::world {
 
 namespace {
 
-constexpr float TICK = 0.016666668f;
 constexpr float INERTIA_TWELFTH = 0.083333336f;
 constexpr std::uint32_t KIND_WORD_POOL = 0xC023;   // a volume whose top is its surface
 constexpr std::uint32_t KIND_WORD_DEPTH = 0xC047;  // a volume without a surface

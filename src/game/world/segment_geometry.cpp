@@ -8,11 +8,6 @@ namespace gw::world {
 
 namespace {
 
-// A NaN stays NaN: no comparison with it holds.
-float clamp01(float x) { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
-
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-
 // The two capsule tests differ only in whether a distance equal to the radius
 // counts.
 template <class Within>

@@ -13,7 +13,7 @@
 namespace gw {
 namespace {
 
-test::ElfBuilder two_segments() {
+test::ElfBuilder two_segments_and_reginfo() {
     test::ElfBuilder b;
     b.add_load(0x00100000, test::counting_bytes(0x40), 0x80, ".text");
     b.add_program(test::PT_MIPS_REGINFO, 0, std::vector<std::uint8_t>(24, 0xEE));
@@ -25,7 +25,7 @@ test::ElfBuilder two_segments() {
 }
 
 TEST(ElfImage, ParsesHeadersSectionsSymbolsAndSegments) {
-    const test::BuiltElf elf = two_segments().entry(0x00100004).build();
+    const test::BuiltElf elf = two_segments_and_reginfo().entry(0x00100004).build();
     auto image = ElfImage::parse(elf.bytes);
     ASSERT_TRUE(image.has_value()) << image.error().message();
     EXPECT_EQ(image->entry, 0x00100004u);
@@ -127,18 +127,18 @@ TEST(ElfImage, AcceptsOddButHarmlessHeaders) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::BuiltElf elf = two_segments().build();
+        test::BuiltElf elf = two_segments_and_reginfo().build();
         row.damage(elf);
         auto image = ElfImage::parse(elf.bytes);
         ASSERT_TRUE(image.has_value()) << image.error().message();
         row.check(*image);
     }
     // No section headers at all: no names, no symbols, still a valid image.
-    const test::BuiltElf bare = two_segments().without_section_headers().shstrndx(0).build();
+    const test::BuiltElf bare = two_segments_and_reginfo().without_section_headers().shstrndx(0).build();
     auto image = ElfImage::parse(bare.bytes);
     ASSERT_TRUE(image.has_value());
     EXPECT_TRUE(image->symbols(bare.bytes)->empty());
-    const test::BuiltElf no_symtab = two_segments().without_symtab().build();
+    const test::BuiltElf no_symtab = two_segments_and_reginfo().without_symtab().build();
     EXPECT_TRUE(ElfImage::parse(no_symtab.bytes)->symbols(no_symtab.bytes)->empty());
 }
 
@@ -174,7 +174,7 @@ TEST(ElfImage, ReportsEveryParseErrorWithItsText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::BuiltElf elf = two_segments().build();
+        test::BuiltElf elf = two_segments_and_reginfo().build();
         row.damage(elf);
         auto image = ElfImage::parse(elf.bytes);
         ASSERT_FALSE(image.has_value());
@@ -203,7 +203,7 @@ TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::ElfBuilder b = two_segments();
+        test::ElfBuilder b = two_segments_and_reginfo();
         row.knob(b);
         const test::BuiltElf elf = b.build();
         auto image = ElfImage::parse(elf.bytes);
@@ -211,22 +211,23 @@ TEST(ElfImage, BuilderKnobsProduceTheErrorsTheyAreFor) {
         EXPECT_EQ(image.error().message(), fmt::format(fmt::runtime(row.message), elf.bytes.size()));
     }
     // A NOBITS section past the file is fine; a symbol table linked past the sections is not.
-    const test::BuiltElf nobits = two_segments().add_raw_section(".sbss", test::SHT_NOBITS, 0, 0x10000, 0x10).build();
+    const test::BuiltElf nobits =
+        two_segments_and_reginfo().add_raw_section(".sbss", test::SHT_NOBITS, 0, 0x10000, 0x10).build();
     ASSERT_TRUE(ElfImage::parse(nobits.bytes).has_value());
-    const test::BuiltElf linked = two_segments().symtab_link(99).build();
+    const test::BuiltElf linked = two_segments_and_reginfo().symtab_link(99).build();
     EXPECT_EQ(ElfImage::parse(linked.bytes)->symbols(linked.bytes).error().message(), ".symtab sh_link out of range");
 }
 
 TEST(ElfImage, ReportsBadSymbolTablesAndUnterminatedNames) {
     {
-        test::BuiltElf elf = two_segments().build();
+        test::BuiltElf elf = two_segments_and_reginfo().build();
         elf.patch_u32(elf.section_header_offset(elf.symtab_index) + 24, static_cast<std::uint32_t>(elf.section_names.size()));
         auto image = ElfImage::parse(elf.bytes);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->symbols(elf.bytes).error().message(), ".symtab sh_link out of range");
     }
     // A name offset equal to the file length is an empty remainder with no NUL; one further is out of bounds.
-    test::BuiltElf elf = two_segments().build();
+    test::BuiltElf elf = two_segments_and_reginfo().build();
     const std::uint64_t at_end = elf.bytes.size() - elf.strtab_offset;
     elf.patch_u32(elf.symbol_offset(2), static_cast<std::uint32_t>(at_end));
     EXPECT_EQ(ElfImage::parse(elf.bytes)->symbols(elf.bytes).error().message(), "unterminated string");
@@ -282,7 +283,7 @@ TEST(ElfImage, ReadCstrDecodesLossilyAndChecksItsOffset) {
 }
 
 TEST(ElfImage, SegmentsCheckTheBufferTheyAreHanded) {
-    const test::BuiltElf elf = two_segments().build();
+    const test::BuiltElf elf = two_segments_and_reginfo().build();
     auto image = ElfImage::parse(elf.bytes).value();
     const Bytes shorter(elf.bytes.data(), elf.data_offsets[2] + 0x10);
     EXPECT_EQ(image.segments(shorter).error().message(),

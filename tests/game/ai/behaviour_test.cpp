@@ -13,10 +13,10 @@ namespace {
 
 using objects::Drone;
 
-struct Level {
+struct WiredCalmLevel {
     test::CalmLevel level;
     TickRefs refs;
-    Level() { level.wire(refs); }
+    WiredCalmLevel() { level.wire(refs); }
 };
 
 TEST(DefaultState, FollowsTheTypeRowThenTheTypeThenTheAlertRemap) {
@@ -52,7 +52,7 @@ TEST(DefaultState, FollowsTheTypeRowThenTheTypeThenTheAlertRemap) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Level l;
+        WiredCalmLevel l;
         l.level.rows = test::type_rows({{r.type, r.row_default}});
         Drone g;
         g.drone_type = r.type;
@@ -62,7 +62,7 @@ TEST(DefaultState, FollowsTheTypeRowThenTheTypeThenTheAlertRemap) {
         EXPECT_EQ(default_state(g, l.refs), r.want);
     }
     // Without rows at all, the type table answers.
-    Level l;
+    WiredCalmLevel l;
     l.refs.drone_type_rows = nullptr;
     Drone g;
     g.drone_type = 19;
@@ -104,7 +104,7 @@ TEST(HearOrAlarm, AnswersByMessageTypeDistanceAndAlert) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Level l;
+        WiredCalmLevel l;
         l.refs.level_id = r.level;
         Drone g;
         g.drone_type = r.type;
@@ -121,7 +121,7 @@ TEST(HearOrAlarm, AnswersByMessageTypeDistanceAndAlert) {
 }
 
 TEST(HearOrAlarm, RecordsTheReturnEvenWhenItAnswersNoneUnlessHeld) {
-    Level l;
+    WiredCalmLevel l;
     Drone g;
     g.pos = {1.0f, 2.0f, 3.0f};
     EXPECT_EQ(hear_or_alarm(g, l.refs, 0x07, 20), std::nullopt);
@@ -160,7 +160,7 @@ TEST(FleeExplosive, ConsumesTheRequestAndFleesOnlyWhereAllowed) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Level l;
+        WiredCalmLevel l;
         Drone g;
         g.state = r.state;
         g.retreat_cover = r.retreat_cover;
@@ -179,7 +179,7 @@ TEST(FleeExplosive, ConsumesTheRequestAndFleesOnlyWhereAllowed) {
         }
     }
     // The request's own return state wins over the fallback; an unset request does nothing.
-    Level l;
+    WiredCalmLevel l;
     Drone g;
     test::set_property(g, 52);
     g.flee_request = {1, {}, 1.0f, 0x12, 5};
@@ -192,7 +192,7 @@ TEST(FleeExplosive, ConsumesTheRequestAndFleesOnlyWhereAllowed) {
 }
 
 TEST(PlayerTests, BehindAndTakeCoverNeedEveryCondition) {
-    Level l;
+    WiredCalmLevel l;
     Drone g;
     test::set_property(g, 67);
     g.alert = 0.5f;
@@ -228,7 +228,7 @@ TEST(PlayerTests, BehindAndTakeCoverNeedEveryCondition) {
 }
 
 TEST(JoinPathHere, TakesTheNearestNodeUnderfootInAreaAndNodeOrder) {
-    Level l;
+    WiredCalmLevel l;
     NavGraph& nav = l.level.nav;
     const auto area = [](std::uint32_t flags, const std::vector<Vec3>& pts) {
         return test::plain_path(pts, {}, flags);
@@ -327,7 +327,7 @@ TEST(StartBurst, ShotsPauseAndDrawsByWeaponLengthTierAndDistance) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Level l;
+        WiredCalmLevel l;
         test::set_burst(l.level.weapons, r.weapon < 20 ? r.weapon : 0, r.length, r.pause);
         Drone g;
         g.held_weapon = r.weapon;
@@ -363,7 +363,7 @@ TEST(StartBurst, ShotsPauseAndDrawsByWeaponLengthTierAndDistance) {
 }
 
 TEST(StartBurst, PauseFloorWrapAndAFarPastLastShot) {
-    Level l;
+    WiredCalmLevel l;
     test::set_burst(l.level.weapons, 3, 2, 25);
     test::set_burst(l.level.weapons, 14, 2, 90);
     Drone g;

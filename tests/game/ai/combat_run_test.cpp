@@ -219,8 +219,8 @@ struct CombatRun {
 };
 
 // Frozen from the first run; the sanitizer and optimised builds must agree.
-constexpr std::uint64_t RUN_DRAWS = 98;
-constexpr std::uint64_t RUN_HASH = 15840157420181359385u;
+constexpr std::uint64_t COMBAT_RUN_DRAWS = 98;
+constexpr std::uint64_t COMBAT_RUN_HASH = 15840157420181359385u;
 
 TEST(CombatRun, SixHundredTicksGiveTheFrozenDrawsAndHash) {
     CombatRun r;
@@ -235,8 +235,8 @@ TEST(CombatRun, SixHundredTicksGiveTheFrozenDrawsAndHash) {
                         g.anim_once, g.anim_request ? g.anim_request->state : -1,
                         g.anim_request ? g.anim_request->then_state : -1, g.anim_hold_ticks);
     }
-    EXPECT_EQ(draws, RUN_DRAWS);
-    EXPECT_EQ(hash, RUN_HASH);
+    EXPECT_EQ(draws, COMBAT_RUN_DRAWS);
+    EXPECT_EQ(hash, COMBAT_RUN_HASH);
     // Every path the run is meant to show: the victim's hits end in the
     // collapse, the stunned guard gets up, the own death plays in place.
     EXPECT_TRUE(r.visited_in_order(2, {0x53, 0x42}));
@@ -261,8 +261,8 @@ TEST(CombatRunSwitched, TheLogSwitchChangesNothing) {
     const auto [draws, hash] = r.run();
     const std::string logged = testing::internal::GetCapturedStderr();
     ::unsetenv("GW_AILOG");
-    EXPECT_EQ(draws, RUN_DRAWS);
-    EXPECT_EQ(hash, RUN_HASH);
+    EXPECT_EQ(draws, COMBAT_RUN_DRAWS);
+    EXPECT_EQ(hash, COMBAT_RUN_HASH);
     if (ailog) {
         EXPECT_NE(logged.find("AIM_CROUCH_FIRE"), std::string::npos);
     }

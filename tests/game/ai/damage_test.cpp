@@ -14,12 +14,12 @@ namespace {
 
 using objects::Drone;
 
-struct Bench {
+struct DamageBench {
     test::HitLevel lv;
     Rng rng = Rng::for_level(11);
     Drone g = test::hit_guard();
 
-    explicit Bench(std::uint32_t level_id = 0x7000001, std::uint32_t difficulty = 2) : lv(level_id, difficulty) {}
+    explicit DamageBench(std::uint32_t level_id = 0x7000001, std::uint32_t difficulty = 2) : lv(level_id, difficulty) {}
 };
 
 TEST(HitDamage, ScalesByPartWeaponLevelCharacterAndDifficulty) {
@@ -80,7 +80,7 @@ TEST(ApplyHit, HalvesTheCloseQuarterStatesButNot0xAFAndCountsTeamOneHits) {
                                                  {0xB0, 95.0f}, {0xB1, 95.0f}, {0xB2, 90.0f}, {0x56, 90.0f}};
     for (const auto& [state, health] : rows) {
         SCOPED_TRACE(state);
-        Bench b;
+        DamageBench b;
         b.g.state = state;
         test::give_hit(b.g, 10.0f);
         apply_hit(b.g, b.lv.refs, b.rng, 100);
@@ -89,7 +89,7 @@ TEST(ApplyHit, HalvesTheCloseQuarterStatesButNot0xAFAndCountsTeamOneHits) {
         EXPECT_EQ(b.g.hits_taken, 1u);
         EXPECT_EQ(b.g.speech_requests.size(), 1u);  // the pain cry
     }
-    Bench b;
+    DamageBench b;
     b.g.damage_scale = 0.5f;
     b.g.hit_count = 0xFFFFFFFEu;
     test::give_hit(b.g, 10.0f, 5);
@@ -108,7 +108,7 @@ TEST(ApplyHit, HalvesTheCloseQuarterStatesButNot0xAFAndCountsTeamOneHits) {
 }
 
 TEST(ApplyHit, TheGuardsDamageScaleOutlivesItsStateChanges) {
-    Bench b;
+    DamageBench b;
     b.g.damage_scale = 2.0f;
     b.g.damage_factor = 0.25f;  // the state's own factor: reset by the change, and never applied to hits
     const std::size_t changes = b.g.state_log.size();
@@ -141,7 +141,7 @@ TEST(BulletReaction, FollowsTheStateAndTheFlag) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << std::hex << int{r.s} << " flag " << int{r.flag});
-        Bench b;
+        DamageBench b;
         b.g.state = r.s;
         test::give_hit(b.g, 10.0f);
         EXPECT_EQ(bullet_reaction(b.g, b.lv.refs, b.rng, 100, r.s, r.flag), r.answer);
@@ -152,7 +152,7 @@ TEST(BulletReaction, FollowsTheStateAndTheFlag) {
 }
 
 TEST(HitReact, TwoHitsWithin120TicksGiveOneReactionAnimation) {
-    Bench b;
+    DamageBench b;
     b.g.state = 0x04;
     test::give_hit(b.g, 10.0f);
     const std::uint64_t draws = b.rng.draws;
@@ -197,7 +197,7 @@ TEST(HitReact, ChoosesTheVariantByBodyPartWithHitMode) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << "mode " << int{r.hit_mode} << " part " << r.part);
-        Bench b;
+        DamageBench b;
         b.g.hit_mode = r.hit_mode;
         b.g.health = 1000.0f;
         b.g.max_health = 1000.0f;
@@ -217,7 +217,7 @@ TEST(HitReact, ChoosesTheVariantByBodyPartWithHitMode) {
 TEST(Flinch, ATeamOneKillGoesDownBeforeTheAlarmOtherTeamsAlarmFirst) {
     for (const std::uint8_t team : {std::uint8_t{1}, std::uint8_t{2}}) {
         SCOPED_TRACE(int{team});
-        Bench b;
+        DamageBench b;
         b.g.team = team;
         b.g.held_weapon = 20;
         b.g.health = 5.0f;
@@ -233,7 +233,7 @@ TEST(Flinch, ATeamOneKillGoesDownBeforeTheAlarmOtherTeamsAlarmFirst) {
         EXPECT_FALSE(b.g.anim_request.has_value());
     }
     // Alive: the alarm once, the reaction animation and its stamps.
-    Bench b;
+    DamageBench b;
     b.g.held_weapon = 20;
     test::set_property(b.g, 50);
     test::give_hit(b.g, 10.0f);
@@ -261,7 +261,7 @@ TEST(Flinch, AnUnarmedGuardRaisesItsLevelsMissionEvent) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << std::hex << r.level << " team " << int{r.team} << " w " << r.weapon);
-        Bench b(r.level);
+        DamageBench b(r.level);
         b.g.team = r.team;
         b.g.held_weapon = r.weapon;
         test::give_hit(b.g, 1.0f);
@@ -279,7 +279,7 @@ TEST(AreaHitReaction, AppliesTheCarryAndDiesByTheSecondTable) {
     const std::pair<std::uint8_t, DroneState> hit[] = {{13, 0x44}, {26, 0x44}, {27, 0x92}, {28, 0x92}, {29, 0xBF}};
     for (const auto& [type, state] : hit) EXPECT_EQ(hit_death_state(type), state) << int{type};
 
-    Bench b;
+    DamageBench b;
     b.g.drone_type = 20;
     b.g.damage_carry = 40.0f;
     b.g.health = 30.0f;
@@ -287,7 +287,7 @@ TEST(AreaHitReaction, AppliesTheCarryAndDiesByTheSecondTable) {
     EXPECT_EQ(b.g.health, -10.0f);
     EXPECT_EQ(b.g.state_request, std::optional<std::uint8_t>{0x45});
 
-    Bench alive;
+    DamageBench alive;
     alive.g.state = 0x54;
     alive.g.damage_carry = 10.0f;
     alive.g.threat_point = Vec3{0.0f, 0.0f, 0.0f};  // behind
@@ -331,7 +331,7 @@ TEST(DeathAnim, AHeadKillWithHitModeFallsByTheShotSideWithoutACry) {
         const double shot = i * (2 * pi / 64) + 0.017;
         const double side = std::remainder(shot - 0.4, 2 * pi);
         if (std::fabs(std::fabs(side) - pi / 2) < 0.02) continue;
-        Bench b;
+        DamageBench b;
         b.g.facing = 0.4f;
         b.g.hit_mode = 1;
         test::give_hit(b.g, 10.0f, 4);
@@ -346,7 +346,7 @@ TEST(DeathAnim, AHeadKillWithHitModeFallsByTheShotSideWithoutACry) {
     }
     // Otherwise the cry, and a random variant only for an animation that asks for one.
     for (const std::uint8_t random : {std::uint8_t{0}, std::uint8_t{1}}) {
-        Bench b;
+        DamageBench b;
         b.lv.anims.info.resize(4);
         b.lv.anims.info[3][16] = random;
         b.g.anim_id = 3;
@@ -363,7 +363,7 @@ TEST(DeathAnim, AHeadKillWithHitModeFallsByTheShotSideWithoutACry) {
     }
 }
 
-struct DropBench : Bench {
+struct DropBench : DamageBench {
     DropBench() {
         lv.weapons = test::weapon_rows({
             {26, 0x300, 20, 7, 26, 3},  // a launcher whose rounds drop beside it

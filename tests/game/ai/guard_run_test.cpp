@@ -69,7 +69,7 @@ struct RunLevel {
     }
 };
 
-std::uint8_t watcher(Drone& g, test::GuardHarness& h, DroneMsg m) {
+std::uint8_t watch_state_handler(Drone& g, test::GuardHarness& h, DroneMsg m) {
     if (m == DroneMsg::Update && h.now == 100) {
         g.seen = 1;
         g.player_armed = 1;
@@ -125,7 +125,7 @@ RunResult run_600() {
     test::set_property(w, 60);
     test::set_property(w, 51);
     test::set_property(w, 76);
-    h.add(w, watcher);
+    h.add(w, watch_state_handler);
 
     for (int k = 0; k < 2; ++k) {
         Drone g;
@@ -159,13 +159,13 @@ RunResult run_600() {
 }
 
 // Frozen from the first run; the sanitizer and optimised builds must agree.
-constexpr std::uint64_t RUN_DRAWS = 27;
-constexpr std::uint64_t RUN_HASH = 17270750317121385199u;
+constexpr std::uint64_t GUARD_RUN_DRAWS = 27;
+constexpr std::uint64_t GUARD_RUN_HASH = 17270750317121385199u;
 
 TEST(GuardRun, SixHundredTicksGiveTheFrozenDrawsAndHash) {
     const RunResult r = run_600();
-    EXPECT_EQ(r.draws, RUN_DRAWS);
-    EXPECT_EQ(r.hash, RUN_HASH);
+    EXPECT_EQ(r.draws, GUARD_RUN_DRAWS);
+    EXPECT_EQ(r.hash, GUARD_RUN_HASH);
     EXPECT_EQ(r.spoken, 23u);
     EXPECT_EQ(r.changes, 3u);
 }
@@ -182,8 +182,8 @@ TEST(GuardRunSwitched, TheDiagnosticSwitchesChangeNothing) {
     ::unsetenv("GW_SDLOG");
     ::unsetenv("GW_PHYS_TRACE");
     ::unsetenv("GW_AILOG");
-    EXPECT_EQ(r.draws, RUN_DRAWS);
-    EXPECT_EQ(r.hash, RUN_HASH);
+    EXPECT_EQ(r.draws, GUARD_RUN_DRAWS);
+    EXPECT_EQ(r.hash, GUARD_RUN_HASH);
     if (ailog) {
         EXPECT_NE(logged.find("[ailog]"), std::string::npos);
     }

@@ -140,7 +140,7 @@ TEST(TransformTriangle, CarriesEachCornerInItsOwnOrder) {
     EXPECT_EQ(transform_triangle_rows(big, r).a.x, 1e8f);
 }
 
-objects::Drone watcher(float y = 0.0f) {
+objects::Drone watching_drone(float y = 0.0f) {
     objects::Drone g;
     g.state = 0x31;
     g.zone_active = 1;
@@ -159,13 +159,13 @@ TEST(WatchZoneCodes, CodesByTheSecondPlane) {
     // e = 3 - z: z = 10 -> -7 (0), z = 8 -> -5 (3), z = 3 -> 0 (2), z = 2 -> 1 (2), z = 1 -> 2 (1),
     // z = 0 -> 3 (1), and the point behind plane A (z < 0) -> 0.
     for (const Case c : {Case{10, 0}, Case{8, 3}, Case{3, 2}, Case{2, 2}, Case{1, 1}, Case{0, 1}, Case{-0.5f, 0}}) {
-        std::vector<objects::Drone> g = {watcher()};
+        std::vector<objects::Drone> g = {watching_drone()};
         g[0].zone_code = 77;
         watch_zone_codes(g, Vec3{0, 1.9f, c.z});
         EXPECT_EQ(g[0].zone_code, c.code) << c.z;
     }
     // e >= 6 gives 0: z = -3 lies behind plane A, so move plane A away.
-    std::vector<objects::Drone> g = {watcher()};
+    std::vector<objects::Drone> g = {watching_drone()};
     g[0].watch_plane_a = {0, 0, 0, 1};
     watch_zone_codes(g, Vec3{0, 0, -3});
     EXPECT_EQ(g[0].zone_code, 0);
@@ -185,7 +185,7 @@ TEST(WatchZoneCodes, CodesByTheSecondPlane) {
     watch_zone_codes(g, Vec3{0, 0, 1});
     EXPECT_EQ(g[0].zone_code, 0);
     // A guard that does not watch keeps its code.
-    g[0] = watcher();
+    g[0] = watching_drone();
     g[0].state = 0x30;
     g[0].zone_code = 9;
     watch_zone_codes(g, Vec3{0, 0, 1});
@@ -193,7 +193,8 @@ TEST(WatchZoneCodes, CodesByTheSecondPlane) {
 }
 
 TEST(WatchZoneCodes, FollowersCopyTheLeaderInGuardOrder) {
-    std::vector<objects::Drone> g = {watcher(), watcher(), watcher(), watcher(), watcher()};
+    std::vector<objects::Drone> g = {watching_drone(), watching_drone(), watching_drone(), watching_drone(),
+                                     watching_drone()};
     // Guard 0 follows guard 1, which is computed later: 0 copies 1's old code.
     g[0].zone_follow = 0xFF;
     g[0].zone_leader = 1;

@@ -15,13 +15,13 @@ using objects::Drone;
 using M = DroneMsg;
 using State = std::optional<std::uint8_t>;
 
-struct Bench {
+struct ReactionBench {
     test::HitLevel lv;
     Rng rng = Rng::for_level(7);
     Drone g = test::hit_guard();
     std::uint32_t now = 1000;
 
-    explicit Bench(std::uint32_t level_id = 0x7000001) : lv(level_id) {}
+    explicit ReactionBench(std::uint32_t level_id = 0x7000001) : lv(level_id) {}
     // The message as the machine routes it, in state `s`.
     bool send(DroneState s, M m) {
         g.state = s;
@@ -56,7 +56,7 @@ TEST(FlinchReturn, SendsEachFlinchingStateBackWhereItBelongs) {
 }
 
 TEST(StunHit, KnocksAGuardDownOnceTheShotsPassTwiceItsHealth) {
-    Bench b;
+    ReactionBench b;
     b.g.health = 10.0f;
     b.g.weapon_class = 4;
     b.g.held_weapon = 6;
@@ -141,7 +141,7 @@ TEST(AreaDamage, ChoosesTheHitStateAndTheReturnByState) {
         {0x68, true, 0x54, 0x68},  // kind 1, itself
     };
     for (const Row& r : rows) {
-        Bench b;
+        ReactionBench b;
         b.g.hit_return_state = 0x99;
         EXPECT_EQ(b.send(r.s, M::AreaDamage), r.answer) << std::hex << int{r.s};
         EXPECT_EQ(b.g.state_request, r.request) << std::hex << int{r.s};
@@ -167,7 +167,7 @@ TEST(SpecialEvent, StartsTheShortSequenceUnlessThePropertiesSayNo) {
         {0x04, 0, 0x7000009, 1, 0x7B, 0x15, {}},
     };
     for (const Row& r : rows) {
-        Bench b(r.level);
+        ReactionBench b(r.level);
         b.g.hit_return_state = 0x99;
         b.g.engaged = r.engaged;
         if (r.property != 0) test::set_property(b.g, r.property);
@@ -183,27 +183,27 @@ TEST(SeenEvent, ReachesTheListedStatesAndKnocksTheGuardOut) {
     for (int s = 0; s < 256; ++s) listed += reacts_to_seen_event(static_cast<DroneState>(s)) ? 1 : 0;
     EXPECT_EQ(listed, 116);
 
-    Bench b;
+    ReactionBench b;
     b.g.awake = 0;
     EXPECT_TRUE(b.send(0x68, M::EventSeen));
     EXPECT_EQ(b.g.state_request, State{0x4D});
     EXPECT_EQ(b.g.hit_return_state, 0x68);
     EXPECT_EQ(b.g.awake, 1);
 
-    Bench off;
+    ReactionBench off;
     EXPECT_FALSE(off.send(0x06, M::EventSeen));
     EXPECT_TRUE(off.send(0x00, M::EventSeen));
     EXPECT_FALSE(off.g.state_request.has_value());
 
     // Knocked out already: the event keeps it down 18 ticks per missing stamina, less one.
-    Bench out;
+    ReactionBench out;
     out.g.stamina = 190;
     EXPECT_TRUE(out.send(0x4E, M::EventSeen));
     EXPECT_EQ(out.g.state_timer, std::optional<std::uint32_t>{1000 + 179});
 
     // Property 28: a class-5 guard only flinches in place; another ignores it.
     for (const std::uint16_t weapon_class : {std::uint16_t{5}, std::uint16_t{4}}) {
-        Bench p;
+        ReactionBench p;
         test::set_property(p.g, 28);
         p.g.weapon_class = weapon_class;
         const std::uint64_t draws = p.rng.draws;
@@ -223,14 +223,14 @@ TEST(StunHitB, CountsAndStunsTheListedStates) {
     const Row rows[] = {{0x4C, true, 0x50}, {0x4F, true, 0x50}, {0x53, true, 0x50}, {0x97, true, 0x50},
                         {0x8A, false, {}},  {0x4B, true, {}},   {0x51, true, {}}};
     for (const Row& r : rows) {
-        Bench b;
+        ReactionBench b;
         b.g.hit_return_state = 0x99;
         EXPECT_EQ(b.send(r.s, M::StunHit), r.answer) << std::hex << int{r.s};
         EXPECT_EQ(b.g.state_request, r.request) << std::hex << int{r.s};
         EXPECT_EQ(b.g.stun_hits_25, r.request ? 1u : 0u);
         EXPECT_EQ(b.g.hit_return_state, r.request && r.s != 0x53 ? r.s : 0x99);
     }
-    Bench top;
+    ReactionBench top;
     top.g.stun_hits_25 = 0xFFFFFFFFu;
     top.send(0x68, M::StunHit);
     EXPECT_EQ(top.g.stun_hits_25, 0xFFFFFFFFu);
@@ -251,7 +251,7 @@ TEST(NearbyEvent, HoldsTheReturnPointOnceForGuardsWithTheProperty) {
     };
     for (const M m : {M::NearbyEvent17, M::NearbyEvent18}) {
         for (const Row& r : rows) {
-            Bench b;
+            ReactionBench b;
             b.g.pos = {1.0f, 2.0f, 3.0f};
             b.g.return_held = r.held;
             if (r.property) test::set_property(b.g, m == M::NearbyEvent17 ? 40 : 39);
@@ -265,7 +265,7 @@ TEST(NearbyEvent, HoldsTheReturnPointOnceForGuardsWithTheProperty) {
 }
 
 TEST(Stunned, TwentyOneStunShotsFellAGuardThatGetsUpOnceThePlayerStepsAway) {
-    Bench b;
+    ReactionBench b;
     b.g.state = 0x56;
     b.g.health = 10.0f;
     b.g.weapon_class = 4;
@@ -319,7 +319,7 @@ TEST(Stunned, TwentyOneStunShotsFellAGuardThatGetsUpOnceThePlayerStepsAway) {
 
 TEST(Stunned, AStunShotWhileKeptDownRestartsTheWaitOrTheFall) {
     for (const std::uint16_t fall : {std::uint16_t{0x31}, std::uint16_t{0x32}}) {
-        Bench b;
+        ReactionBench b;
         b.g.state = 0x4B;
         b.g.down_anim = fall;
         b.g.down_ticks = 50;
@@ -330,7 +330,7 @@ TEST(Stunned, AStunShotWhileKeptDownRestartsTheWaitOrTheFall) {
 }
 
 TEST(Stunned, TheDebugSwitchWritesWhetherTheGuardIsKeptDown) {
-    Bench b;
+    ReactionBench b;
     b.g.state = 0x4B;
     b.g.player_pos = b.g.pos;
     ::setenv("GW_GUARD_DBG", "1", 1);

@@ -21,7 +21,7 @@ test::AnimChannelSpec line_channel(float c0, float slope) {
     return {{{20, {c0, slope, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}}, std::nullopt};
 }
 
-AnimChannelBlock block_of(const test::AnimBlockSpec& spec) {
+AnimChannelBlock block_or_empty(const test::AnimBlockSpec& spec) {
     auto block = parse_anim_channels(test::anim_entry(spec));
     EXPECT_TRUE(block.has_value());
     return block ? *block : AnimChannelBlock{};
@@ -47,13 +47,13 @@ Tables tables() {
     spec.frame_count = 20;
     spec.channels = {line_channel(0.0f, 2.0f), line_channel(5.0f, 0.0f), line_channel(0.0f, -1.0f)};
     spec.id = 0x04000003;
-    t.animations[0x04000003] = block_of(spec);
+    t.animations[0x04000003] = block_or_empty(spec);
     spec.id = 0x04000004;
     spec.channels[0] = line_channel(100.0f, 2.0f);
-    t.animations[0x04000004] = block_of(spec);
+    t.animations[0x04000004] = block_or_empty(spec);
     spec.id = 0x04000005;
     spec.channels.resize(2);
-    t.animations[0x04000005] = block_of(spec);
+    t.animations[0x04000005] = block_or_empty(spec);
     return t;
 }
 
@@ -143,7 +143,7 @@ TEST(FadeLayerMotion, AnInfiniteRootAtTheLayerTimeGivesNoMotion) {
     spec.frame_count = 20;
     spec.id = 0x04000003;
     spec.channels = {test::constant_channel(INF, 20), line_channel(5.0f, 0.0f), line_channel(0.0f, -1.0f)};
-    t.animations[0x04000003] = block_of(spec);
+    t.animations[0x04000003] = block_or_empty(spec);
     ASSERT_TRUE(std::isinf(anim_vec3_at(t.sequences, t.animations, 7, 5.0f)->x));
     const FadeLayer layer{7, 5.0f, 1.0f, 1.0f, 2.0f};
     const LayerMotion m = fade_layer_motion({&layer, 1}, t.sequences, t.animations)[0];

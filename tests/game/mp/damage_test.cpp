@@ -5,11 +5,10 @@
 #include <limits>
 
 #include "game/mp/combat_state.hpp"
+#include "game/mp/mp_test_values.hpp"
 
 namespace gw::mp {
 namespace {
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // Distinct factors, so a factor taken for another shows.
 DamageFactors factors(std::uint8_t locational, std::uint8_t triple) {

@@ -19,7 +19,7 @@ namespace {
 namespace kit = test::match_guns;
 
 // A small fixed sequence for the script's choices.
-struct Script {
+struct GunScript {
     std::uint64_t state = 0x9E3779B97F4A7C15u;
     std::uint32_t below(std::uint32_t n) {
         state = state * 6364136223846793005u + 1442695040888963407u;
@@ -64,7 +64,7 @@ TEST(GunStateGolden, FourSlotsOverThreeThousandTicksWithRespawns) {
     constexpr std::size_t SLOTS = 4;
     constexpr int RESPAWN_TICKS = 60;
 
-    Script script;
+    GunScript script;
     std::vector<GunState> guns(SLOTS, GunState::create());
     std::array<std::uint8_t, SLOTS> weapon{}, trigger{};
     std::array<int, SLOTS> dead{};

@@ -12,17 +12,17 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/mp/mp_state.hpp"
+#include "game/mp/mp_test_values.hpp"
 #include "support/game/mp/match_kit.hpp"
 
 namespace gw::mp {
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
 static_assert(DT == 0.016666668f);
 // A slot's reference point is this far below its feet.
 constexpr float HAND = 0.1267f;
 
-test::ItemPlacement item(std::uint32_t type, Vec3 pos, std::uint32_t side = 0, bool volume = true) {
+test::ItemPlacement placed_item(std::uint32_t type, Vec3 pos, std::uint32_t side = 0, bool volume = true) {
     test::ItemPlacement p;
     p.type = type;
     p.pos = pos;
@@ -121,7 +121,7 @@ TEST(SlotNear, TriesSlotsInOrderAndSkipsThoseThatCannotTouch) {
 TEST(ItemRules, UplinksChangeOwnerOnlyWhenTheOwnersAreGone) {
     const Vec3 at{10.0f, 0.0f, 0.0f};
     test::Arena arena;
-    arena.item(item(2, at));
+    arena.item(placed_item(2, at));
     struct Row {
         const char* name;
         std::uint16_t status;
@@ -183,7 +183,9 @@ TEST(ItemRules, FlagsAreTakenCapturedAndReturned) {
     // Flag 0 (side 0) at the origin, flag 1 (side 1) far away, base 1 at x = 30.
     const Vec3 flag_0{0.0f, 0.0f, 0.0f}, base_1{30.0f, 0.0f, 0.0f};
     test::Arena arena;
-    arena.item(item(0, flag_0, 0)).item(item(0, {-30.0f, 0.0f, 0.0f}, 1)).item(item(1, base_1, 1, false));
+    arena.item(placed_item(0, flag_0, 0))
+        .item(placed_item(0, {-30.0f, 0.0f, 0.0f}, 1))
+        .item(placed_item(1, base_1, 1, false));
     const Vec3 raised{base_1.x, base_1.y + 1.0f, base_1.z};
 
     {
@@ -262,7 +264,7 @@ TEST(ItemRules, FlagsAreTakenCapturedAndReturned) {
 // them (the world's deaths, the local player's).
 TEST(ItemRules, DroppedFlagReturnsAfterItsTimeWhateverTheDeathsOrder) {
     test::Arena arena;
-    arena.item(item(0, {}, 0)).item(item(1, {30.0f, 0.0f, 0.0f}, 1, false));
+    arena.item(placed_item(0, {}, 0)).item(placed_item(1, {30.0f, 0.0f, 0.0f}, 1, false));
     struct Row {
         bool drop_now;
         bool before_rules;
@@ -297,7 +299,7 @@ TEST(ItemRules, DroppedFlagReturnsAfterItsTimeWhateverTheDeathsOrder) {
 TEST(ItemRules, HillScoresItsStayersWithEntrySoundsAndEveryFifthPoint) {
     const Vec3 hill{0.0f, 0.0f, 0.0f};
     test::Arena arena;
-    test::ItemPlacement h = item(9, hill);
+    test::ItemPlacement h = placed_item(9, hill);
     h.volume = test::box_volume({-2.0f, -1.0f, -2.0f}, {2.0f, 1.0f, 2.0f});
     arena.item(h);
 
@@ -371,7 +373,7 @@ TEST(ItemRules, DestructibleItemTimesOutForItsDefenders) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scenario);
         test::Arena arena;
-        arena.item(item(row.scenario == SCENARIO_ATTACK_0 ? 3 : 8, {}));
+        arena.item(placed_item(row.scenario == SCENARIO_ATTACK_0 ? 3 : 8, {}));
         ItemMatch m(arena, teams(row.scenario).duration(60));
         ASSERT_EQ(m.s.objectives[TARGET_ITEM].state, ObjectiveItem::IN_WORLD);
         m.s.clock = row.clock;
@@ -390,8 +392,8 @@ TEST(ItemRules, DestructibleItemTimesOutForItsDefenders) {
 
 test::Arena halves_arena() {
     test::Arena arena;
-    arena.item(item(6, {0.0f, 0.0f, 0.0f})).item(item(6, {0.0f, 0.0f, 40.0f}));
-    arena.item(item(7, {10.0f, 0.0f, 0.0f})).item(item(7, {10.0f, 0.0f, 40.0f}));
+    arena.item(placed_item(6, {0.0f, 0.0f, 0.0f})).item(placed_item(6, {0.0f, 0.0f, 40.0f}));
+    arena.item(placed_item(7, {10.0f, 0.0f, 0.0f})).item(placed_item(7, {10.0f, 0.0f, 40.0f}));
     return arena;
 }
 
@@ -530,8 +532,8 @@ TEST(ItemRules, CarriedItemScoresAtTheCarriersSite) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::Arena arena;
-        arena.item(item(5, {0.0f, 0.0f, 0.0f})).item(item(5, {0.0f, 0.0f, 60.0f}));
-        arena.item(item(4, site_0, 0, row.site_volume)).item(item(4, site_1, 1, row.site_volume));
+        arena.item(placed_item(5, {0.0f, 0.0f, 0.0f})).item(placed_item(5, {0.0f, 0.0f, 60.0f}));
+        arena.item(placed_item(4, site_0, 0, row.site_volume)).item(placed_item(4, site_1, 1, row.site_volume));
         ItemMatch m(arena, teams(SCENARIO_CARRY));
         ObjectiveItem& it = m.s.objectives[CARRIED_ITEM];
         const Vec3 start = it.pos;
@@ -564,7 +566,7 @@ TEST(ItemRules, CarriedItemScoresAtTheCarriersSite) {
 
 TEST(ItemRules, DroppedCarriedItemRestsWhereItLiesAfterItsTime) {
     test::Arena arena;
-    arena.item(item(5, {0.0f, 0.0f, 0.0f}));
+    arena.item(placed_item(5, {0.0f, 0.0f, 0.0f}));
     ItemMatch m(arena, teams(SCENARIO_CARRY));
     ObjectiveItem& it = m.s.objectives[CARRIED_ITEM];
     it.status = 2;
@@ -586,7 +588,7 @@ TEST(ItemRules, DroppedCarriedItemRestsWhereItLiesAfterItsTime) {
 
 TEST(ItemRules, NothingRunsWhileTheMatchIsStoppedOrDisabled) {
     test::Arena arena;
-    arena.item(item(0, {}, 0)).item(item(1, {30.0f, 0.0f, 0.0f}, 1, false));
+    arena.item(placed_item(0, {}, 0)).item(placed_item(1, {30.0f, 0.0f, 0.0f}, 1, false));
     for (const bool disabled : {false, true}) {
         ItemMatch m(arena, teams(SCENARIO_TEAM_FLAGS));
         if (disabled)

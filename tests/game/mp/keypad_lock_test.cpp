@@ -24,7 +24,7 @@ std::uint64_t fake_move(std::uint64_t cursor, std::uint8_t direction) {
     }
 }
 
-struct Tick {
+struct KeyTick {
     std::uint8_t directions = 0;
     std::uint8_t confirm = 0;
     std::uint8_t cancel = 0;
@@ -48,10 +48,10 @@ std::vector<std::uint32_t> played(const objects::SoundEvents& sounds) {
 
 // Runs the ticks, each followed by a tick with nothing held so that the next
 // one is a new press.
-objects::SoundEvents run(KeypadLock& lock, const std::vector<Tick>& ticks) {
+objects::SoundEvents run(KeypadLock& lock, const std::vector<KeyTick>& ticks) {
     objects::SoundEvents sounds;
     g_moves.clear();
-    for (const Tick& t : ticks) {
+    for (const KeyTick& t : ticks) {
         lock_step(lock, sounds, t.directions, t.confirm, t.cancel, fake_move);
         lock_step(lock, sounds, 0, 0, 0, fake_move);
     }
@@ -62,7 +62,7 @@ TEST(LockStep, MovesTypesAndPlaysTheKeypadSounds) {
     struct Row {
         const char* name;
         KeypadLock lock;
-        std::vector<Tick> ticks;
+        std::vector<KeyTick> ticks;
         std::uint64_t cursor;
         std::vector<std::uint8_t> moves;
         std::vector<std::uint32_t> sounds;

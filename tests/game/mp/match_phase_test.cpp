@@ -10,12 +10,11 @@
 
 #include "core/rng.hpp"
 #include "game/mp/mp_state.hpp"
+#include "game/mp/mp_test_values.hpp"
 #include "support/game/mp/match_kit.hpp"
 
 namespace gw::mp {
 namespace {
-
-constexpr float DT = 1.0f / 60.0f;
 
 test::ItemPlacement spot(std::uint32_t type, Vec3 pos, std::uint32_t side = 0) {
     test::ItemPlacement p;

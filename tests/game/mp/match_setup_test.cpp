@@ -338,16 +338,16 @@ TEST(MpStateTurnedOffset, UsesTheConsolesCosineBitForBit) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(0.0f - c * console_sin(HALF_PI) * c));
 }
 
-test::ItemPlacement item(std::uint32_t type, std::uint32_t side, Vec3 pos, std::uint32_t entity = 0) {
+test::ItemPlacement side_item(std::uint32_t type, std::uint32_t side, Vec3 pos, std::uint32_t entity = 0) {
     return {pos, {}, type, side, test::box_volume({0, 0, 0}, {1, 1, 1}), entity};
 }
 
 TEST(MpStateObjectives, FlagsBasesSitesAndTheHillComeFromThePlacements) {
     test::Arena flags;
-    flags.item(item(0, 1, {1, 0, 1}))
-        .item(item(0, 2, {2, 0, 2}))
-        .item(item(1, 3, {3, 0, 3}))
-        .item(item(4, 0, {9, 0, 9}));
+    flags.item(side_item(0, 1, {1, 0, 1}))
+        .item(side_item(0, 2, {2, 0, 2}))
+        .item(side_item(1, 3, {3, 0, 3}))
+        .item(side_item(4, 0, {9, 0, 9}));
     Rng rng = Rng::from_seed(5);
     MpState s = flags.load(MatchStartBuilder{}.scenario(0x20000004).build(), rng);
     // Side word 2 files under side 0 but keeps its whole value.
@@ -366,7 +366,7 @@ TEST(MpStateObjectives, FlagsBasesSitesAndTheHillComeFromThePlacements) {
     EXPECT_EQ(rng.draws, 0u);
 
     test::Arena hills;
-    hills.item(item(9, 0, {1, 0, 1})).item(item(9, 0, {5, 0, 5}));
+    hills.item(side_item(9, 0, {1, 0, 1})).item(side_item(9, 0, {5, 0, 5}));
     MpState h = hills.load(MatchStartBuilder{}.scenario(0x60001000).build(), rng);
     EXPECT_EQ(h.objectives[mp::HILL].pos, (Vec3{5, 0, 5}));
     EXPECT_EQ(h.objectives[mp::HILL].state, mp::ObjectiveItem::IN_WORLD);
@@ -392,7 +392,7 @@ TEST(MpStateObjectives, RandomItemsTakeOneDrawPerNonEmptyList) {
         SCOPED_TRACE(row.name);
         test::Arena arena;
         for (std::size_t i = 0; i < row.types.size(); ++i)
-            arena.item(item(row.types[i], 0, {static_cast<float>(i), 0, 0}, static_cast<std::uint32_t>(i)));
+            arena.item(side_item(row.types[i], 0, {static_cast<float>(i), 0, 0}, static_cast<std::uint32_t>(i)));
         Rng rng = Rng::from_seed(9);
         const MpState s = arena.load(MatchStartBuilder{}.scenario(row.scenario).build(), rng);
         EXPECT_EQ(rng.draws, row.draws);
@@ -410,13 +410,13 @@ TEST(MpStateObjectives, RandomItemsTakeOneDrawPerNonEmptyList) {
     }
     // The destructible item's hit points and side; the second half's mark.
     test::Arena both;
-    both.item(item(8, 0, {4, 0, 4}));
+    both.item(side_item(8, 0, {4, 0, 4}));
     Rng rng = Rng::from_seed(1);
     const MpState d = both.load(MatchStartBuilder{}.scenario(0x20000080).build(), rng);
     EXPECT_EQ(d.objectives[mp::TARGET_ITEM].status, 2000);
     EXPECT_EQ(d.objectives[mp::TARGET_ITEM].side, 1);
     test::Arena halves;
-    halves.item(item(7, 0, {4, 0, 4}));
+    halves.item(side_item(7, 0, {4, 0, 4}));
     const MpState h = halves.load(MatchStartBuilder{}.scenario(0x20000200).build(), rng);
     EXPECT_EQ(h.objectives[mp::HALF_1].flag2, 1);
     EXPECT_EQ(h.objectives[mp::HALF_1].pos, (Vec3{4, 0, 4}));

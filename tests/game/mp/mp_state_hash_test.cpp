@@ -13,7 +13,7 @@
 namespace gw::mp {
 namespace {
 
-ObjectiveItem item(float seed) {
+ObjectiveItem carried_item(float seed) {
     ObjectiveItem o;
     o.state = ObjectiveItem::CARRIED;
     o.carrier = 3;
@@ -63,14 +63,14 @@ MpState filled() {
     m.setup = s;
     m.marked_slot = 2;
     m.armed_pos = Vec3{1, 2, 3};
-    for (std::size_t k = 0; k < m.objectives.size(); ++k) m.objectives[k] = item(static_cast<float>(k));
+    for (std::size_t k = 0; k < m.objectives.size(); ++k) m.objectives[k] = carried_item(static_cast<float>(k));
     m.kill_feed = {{1, 2, 3, 400, 5}, {0, 0, 0, 401, 6}};
-    m.uplinks = {item(10.0f)};
+    m.uplinks = {carried_item(10.0f)};
     m.pending_blasts = {{{1, 2, 3}, 4.0f, 5.0f, 43, -1}};
     m.bases = {Vec3{1, 0, 1}, Vec3{2, 0, 2}};
     m.sites = {Vec3{3, 0, 3}, Vec3{4, 0, 4}};
-    m.base_volumes[0] = item(1).volume;
-    m.site_volumes[1] = item(2).volume;
+    m.base_volumes[0] = carried_item(1).volume;
+    m.site_volumes[1] = carried_item(2).volume;
     m.arm_ticks = 7;
     m.target = 4;
     m.hunter = 5;

@@ -18,11 +18,11 @@ constexpr Vec3 ORIGIN{1.0f, 2.0f, 3.0f};
 constexpr Vec3 AIM{0.0f, 0.0f, 2.0f};
 
 // Weapon numbers of the table below.
-enum : std::uint8_t { PISTOL = 0, SHOTGUN = 1, ROCKET = 2, DETONATOR = 3, STEADY = 4, BEAM = 5, TRIP_MINE = 58 };
+enum : std::uint8_t { NET_PISTOL = 0, SHOTGUN = 1, ROCKET = 2, DETONATOR = 3, STEADY = 4, BEAM = 5, TRIP_MINE = 58 };
 
 WeaponTable net_weapons(std::uint32_t shotgun_pellets = 8) {
     test::WeaponTableBuilder t(60);
-    t.weapon(PISTOL)
+    t.weapon(NET_PISTOL)
         .slot(10)
         .pellets(1)
         .spread(2.0f)
@@ -60,7 +60,7 @@ TEST(NetShotSpreadLedger, DrawsThreePerPelletOrProjectileAndNoneOnDetonation) {
         std::size_t projectiles, thrown, shots;
     };
     const Row rows[] = {
-        {"one pellet", PISTOL, 8, 3, 1, 0, 1},
+        {"one pellet", NET_PISTOL, 8, 3, 1, 0, 1},
         {"eight pellets", SHOTGUN, 8, 24, 8, 0, 1},
         {"pellet count 0 fires one", SHOTGUN, 0, 3, 1, 0, 1},
         {"pellet count 40 fires 16", SHOTGUN, 40, 48, 16, 0, 1},
@@ -87,13 +87,13 @@ TEST(NetShotSpread, WritesTheShotRecordAndTheProjectileFields) {
     CombatState shots;
     Rng rng = Rng::for_level(4);
     Rng copy = rng;
-    net_shot_spread(shots, w, 3, PISTOL, ORIGIN, AIM, rng, 0x1234);
+    net_shot_spread(shots, w, 3, NET_PISTOL, ORIGIN, AIM, rng, 0x1234);
     ASSERT_EQ(shots.shots.size(), 1u);
     const ShotRecord& e = shots.shots[0];
     EXPECT_EQ(e.slot, 3u);
     EXPECT_EQ(e.origin, ORIGIN);
     EXPECT_EQ(e.direction, AIM);
-    EXPECT_EQ(e.weapon, PISTOL);
+    EXPECT_EQ(e.weapon, NET_PISTOL);
     const Projectile& b = shots.projectiles.at(0);
     EXPECT_EQ(b.has_target, 0);
     EXPECT_EQ(b.target, 0u);
@@ -107,7 +107,7 @@ TEST(NetShotSpread, WritesTheShotRecordAndTheProjectileFields) {
     EXPECT_EQ(b.damage, 0.2f);
     EXPECT_EQ(b.blast_radius, 0.1f);
     EXPECT_EQ(b.fired_frame, 0x1234u);
-    EXPECT_EQ(b.weapon, PISTOL);
+    EXPECT_EQ(b.weapon, NET_PISTOL);
     EXPECT_EQ((std::array{b.accelerating, b.first_step, b.arcing, b.homing, b.guided, b.explodes, b.spent}),
               (std::array<std::uint8_t, 7>{1, 1, 1, 1, 0, 1, 0}));
 }
@@ -238,7 +238,7 @@ TEST(NetShotSpread, GuidedViewOnlyForSlotsBelowSixteenAndTheLookupSkipsSpentShot
     net_shot_spread(shots, w, 16, BEAM, ORIGIN, AIM, rng, 0);
     EXPECT_EQ(shots.guided, (std::array<GuidedBytes, 16>{}));
     EXPECT_EQ(shots.projectiles.size(), 1u);
-    net_shot_spread(shots, w, 4, PISTOL, ORIGIN, AIM, rng, 0);
+    net_shot_spread(shots, w, 4, NET_PISTOL, ORIGIN, AIM, rng, 0);
     EXPECT_EQ(shots.guided[4], (GuidedBytes{0, 0}));
     shots.guided[4].linger = 9;
     net_shot_spread(shots, w, 4, BEAM, ORIGIN, AIM, rng, 1);

@@ -11,13 +11,14 @@
 
 #include "core/rng.hpp"
 #include "game/mp/combat_state.hpp"
+#include "game/mp/mp_test_values.hpp"
 #include "game/world/world.hpp"
 #include "support/game/mp/thrown_kit.hpp"
 
 namespace gw::mp {
 namespace {
 
-constexpr std::uint16_t W_GRENADE = 60, W_FLASH = 61, W_CHARGE = 55, W_CHARGE_B = 56, W_TRIP = 58;
+constexpr std::uint16_t W_FLASH = 61, W_CHARGE_B = 56;
 
 struct PassResult {
     std::vector<Blast> blasts;

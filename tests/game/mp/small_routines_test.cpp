@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/mp/mp_test_values.hpp"
+
 namespace gw::mp {
 namespace {
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Candidate {
     std::uint64_t handle;

@@ -6,24 +6,25 @@
 
 #include "core/rng.hpp"
 #include "game/mp/combat_state.hpp"
+#include "game/mp/mp_test_values.hpp"
 #include "game/world/world.hpp"
 #include "support/game/mp/thrown_kit.hpp"
 
 namespace gw::mp {
 namespace {
 
-using Kind = ThrownOutcome::Kind;
-constexpr std::uint16_t W_GRENADE = 60, W_CHARGE = 55, W_TRIP = 58, W_TIMED = 59, W_STICKY = 69;
+using OutcomeKind = ThrownOutcome::Kind;
+constexpr std::uint16_t W_TIMED = 59, W_STICKY = 69;
 constexpr float G = 0.0027222226f;
 
-struct Fixture {
+struct ThrownFixture {
     std::unique_ptr<world::World> w = test::thrown_world();
     Rng rng = Rng::for_level(77);
     ThrownOutcome step(ThrownObject& o) { return thrown_object_step(o, *w, rng); }
 };
 
 TEST(ThrownObject, FirstFlightStepDrawsOnceAndCoversARandomPartOfATick) {
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::thrown_object(W_GRENADE, {0, 20, 0}, {0.1f, 0.0f, -0.2f});
     o.state = 0;
     Rng expected = f.rng;
@@ -40,7 +41,7 @@ TEST(ThrownObject, FirstFlightStepDrawsOnceAndCoversARandomPartOfATick) {
 }
 
 TEST(ThrownObject, FreeFlightFollowsTheArcOfAConstantFall) {
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::thrown_object(W_GRENADE, {0, 10, 0}, {0.05f, 0.12f, 0.03f});
     double x = 0, y = 10, z = 0, vy = 0.12;
     for (int tick = 0; tick < 100; ++tick) {
@@ -62,10 +63,10 @@ TEST(ThrownObject, BouncesLoseSpeedByTheSurfaceMaterial) {
     const Row rows[] = {{-40, 13, 0.0f}, {0, 0, 0.5f}, {40, 15, 0.5f}, {80, 22, 0.0f}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.x);
-        Fixture f;
+        ThrownFixture f;
         ThrownObject o = test::thrown_object(W_GRENADE, {row.x, 0.3f, 0}, {0.1f, -0.5f, 0});
         const ThrownOutcome out = f.step(o);
-        EXPECT_EQ(out.kind, Kind::Bounced);
+        EXPECT_EQ(out.kind, OutcomeKind::Bounced);
         EXPECT_EQ(out.material, row.material);
         EXPECT_EQ(o.bounces, 1);
         EXPECT_NEAR(o.position.y, 0.04f, 1e-6f);
@@ -85,10 +86,10 @@ TEST(ThrownObject, TheTwentiethContactStopsAnObjectWhateverItsSpeed) {
     const Row rows[] = {{18, 19, false}, {19, 20, true}, {254, 255, true}, {255, 255, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int{row.before});
-        Fixture f;
+        ThrownFixture f;
         ThrownObject o = test::thrown_object(W_GRENADE, {0, 0.3f, 0}, {2.0f, -0.5f, 0});
         o.bounces = row.before;
-        EXPECT_EQ(f.step(o).kind, Kind::Bounced);
+        EXPECT_EQ(f.step(o).kind, OutcomeKind::Bounced);
         EXPECT_EQ(o.bounces, row.after);
         EXPECT_EQ(o.at_rest, row.stops ? 1 : 0);
         EXPECT_EQ(o.velocity == Vec3{}, row.stops);
@@ -96,13 +97,13 @@ TEST(ThrownObject, TheTwentiethContactStopsAnObjectWhateverItsSpeed) {
 }
 
 TEST(ThrownObject, ARestingGrenadeStillGoesOffWhenItsFuseRunsOut) {
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::thrown_object(W_GRENADE, {1, 0.04f, 2}, {}, 3);
     o.at_rest = 1;
     o.life = 5;
     for (int tick = 0; tick < 5; ++tick) ASSERT_EQ(f.step(o), ThrownOutcome{}) << tick;
     ThrownOutcome expected;
-    expected.kind = Kind::WentOff;
+    expected.kind = OutcomeKind::WentOff;
     expected.position = {1, 0.04f, 2};
     expected.weapon = W_GRENADE;
     expected.radius = 4.0f;
@@ -130,7 +131,7 @@ TEST(ThrownObject, PlacedObjectsStickWhereTheyTouch) {
                         {W_TIMED, 0.8f, 0.2f, 0.04f, 0},    {W_STICKY, 0.1f, 0.2f, 0.0f, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.weapon << " from " << row.height);
-        Fixture f;
+        ThrownFixture f;
         ThrownObject o = test::thrown_object(row.weapon, {3, row.height, 4}, {0, -row.fall, 0});
         o.age = 30;
         o.life = 7015;  // a timed bomb's count stays odd: no beep
@@ -143,7 +144,7 @@ TEST(ThrownObject, PlacedObjectsStickWhereTheyTouch) {
         old.arming_timer = 5;
         o.attachment = old;
         const ThrownOutcome out = f.step(o);
-        EXPECT_EQ(out.kind, Kind::Landed);
+        EXPECT_EQ(out.kind, OutcomeKind::Landed);
         EXPECT_EQ(o.landed, 1);
         EXPECT_EQ(o.velocity, Vec3{});
         EXPECT_NEAR(o.position.y, row.lift, 1e-6f);
@@ -171,19 +172,19 @@ TEST(ThrownObject, PlacedObjectsStickWhereTheyTouch) {
         EXPECT_EQ(o.attachment, made);
     }
     // The same slow move of a grenade only falls.
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::thrown_object(W_GRENADE, {3, 0.8f, 4}, {0, -0.2f, 0});
     EXPECT_EQ(f.step(o), ThrownOutcome{});
     EXPECT_EQ(o.position.y, 0.8f + (-0.2f - G));
 }
 
 TEST(ThrownObject, ATripMineArmsOnceAfter120Ticks) {
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::placed_object(W_TRIP, {0, 0.002f, 0});
     o.attachment->arming_timer = 120;
     for (int tick = 1; tick < 120; ++tick) ASSERT_EQ(f.step(o), ThrownOutcome{}) << tick;
     EXPECT_EQ(o.attachment->armed, 0);
-    EXPECT_EQ(f.step(o).kind, Kind::Armed);
+    EXPECT_EQ(f.step(o).kind, OutcomeKind::Armed);
     EXPECT_EQ(o.attachment->armed, 1);
     EXPECT_EQ(f.step(o), ThrownOutcome{});
     EXPECT_EQ(o.state, 1);
@@ -207,25 +208,25 @@ TEST(ThrownObject, ATimedBombShowsItsSecondsAndBeepsFasterNearTheEnd) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.remaining);
-        Fixture f;
+        ThrownFixture f;
         ThrownObject o = test::placed_object(W_TIMED, {0, 0.04f, 0});
         o.age = 100;
         o.life = 101 + row.remaining;
         o.attachment->quarter_count = row.stored;
         const ThrownOutcome out = f.step(o);
-        EXPECT_EQ(out.kind, row.beep ? Kind::Beep : Kind::Nothing);
+        EXPECT_EQ(out.kind, row.beep ? OutcomeKind::Beep : OutcomeKind::Nothing);
         EXPECT_EQ(o.attachment->display_on, 1);
         EXPECT_EQ(o.attachment->tens, row.tens);
         EXPECT_EQ(o.attachment->ones, row.ones);
         EXPECT_EQ(o.attachment->quarter_count, static_cast<std::int16_t>(row.remaining / 15));
     }
     // A bomb in flight does not move on the tick it beeps.
-    Fixture f;
+    ThrownFixture f;
     ThrownObject o = test::thrown_object(W_TIMED, {0, 5, 0}, {0.1f, 0, 0});
     o.attachment = ai::ThrownAttachment{};
     o.age = 0;
     o.life = 601;
-    EXPECT_EQ(f.step(o).kind, Kind::Beep);
+    EXPECT_EQ(f.step(o).kind, OutcomeKind::Beep);
     EXPECT_EQ(o.position, (Vec3{0, 5, 0}));
     EXPECT_EQ(o.velocity, (Vec3{0.1f, 0, 0}));
 }
@@ -233,7 +234,7 @@ TEST(ThrownObject, ATimedBombShowsItsSecondsAndBeepsFasterNearTheEnd) {
 TEST(ThrownObject, AHeldTimedBombNeverGoesOffAndDrawsItsFuseEachTick) {
     for (const std::uint8_t landed : {std::uint8_t{0}, std::uint8_t{1}}) {
         SCOPED_TRACE(int{landed});
-        Fixture f;
+        ThrownFixture f;
         ThrownObject o = test::thrown_object(W_TIMED, {0, 30, 0});
         o.landed = landed;
         o.attachment = ai::ThrownAttachment{};
@@ -254,7 +255,7 @@ TEST(ThrownObject, AHeldTimedBombNeverGoesOffAndDrawsItsFuseEachTick) {
 }
 
 TEST(ThrownObject, StuckObjectsExpireAndRemoteChargesWait) {
-    Fixture f;
+    ThrownFixture f;
     ThrownObject sticky = test::placed_object(W_STICKY, {0, 0, 0});
     sticky.age = 1498;
     EXPECT_EQ(f.step(sticky), ThrownOutcome{});

@@ -17,7 +17,7 @@ namespace {
 
 using test::StateHasher;
 
-void hash_state(StateHasher& h, const Breakables& b, const HurtZones& zones, const Rng& rng) {
+void hash_breakables_state(StateHasher& h, const Breakables& b, const HurtZones& zones, const Rng& rng) {
     h.add(rng.draws).add(rng.a).add(rng.b).add(b.frame);
     for (const Breakable& item : b.items) h.add(item.broken).add(item.broken_frame);
     h.add(static_cast<std::uint64_t>(b.shards.size()));
@@ -99,7 +99,7 @@ TEST(BreakablesScenario, AScriptedRunHashesTheSameInEveryBuild) {
         const Vec3 feet{-4.0f + 0.012f * static_cast<float>(tick), 0, 32};
         for (HurtZone& z : zones)
             if (const auto hit = z.touch(false, feet)) hurt += static_cast<std::uint32_t>(hit->damage);
-        if (tick % 50 == 0) hash_state(h, b, zones, rng);
+        if (tick % 50 == 0) hash_breakables_state(h, b, zones, rng);
     }
     h.add(hurt).add(static_cast<std::uint64_t>(messages.size()));
     EXPECT_EQ(messages.size(), 2u);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/objects/quiet_channels.hpp"
 #include "support/game/objects/copter_kit.hpp"
 #include "support/game/objects/use_path_kit.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 using test::flight_block;
 using test::flight_placement;
 using test::rng_drawing;
-
-void set_quietly(Channels& channels, std::uint32_t n, std::uint8_t v) { channels.set(n, v, 0, ChannelLogs{}, nullptr); }
 
 // A helicopter of group 1 on a three-key path (placement 0), a second path of
 // the group with start key 2 (order 1), and the group's exit path.

@@ -134,7 +134,7 @@ TEST(DoorScenario, APlayerWalksThroughATwoWayDoor) {
     EXPECT_EQ(fmt::format("{} {} {} {}", opened, closing, reopened, closed), "28 388 394 759");
 }
 
-void hash_state(test::StateHasher& h, const DoorRun& run, const Rng& rng) {
+void hash_door_state(test::StateHasher& h, const DoorRun& run, const Rng& rng) {
     for (const SoundCommand& c : run.events.commands) {
         h.add(static_cast<std::uint8_t>(c.kind)).add(c.handle).add(c.sound).add(c.positional).add(c.position);
         h.add(c.range.has_value());
@@ -197,7 +197,7 @@ TEST(DoorScenario, AScriptedThousandFramesHashAlike) {
         if (frame % 50 == 0) run.doors.react(frame / 50 % 5, at[1], true, run.channels, frame, used);
         run.play(used);
         run.tick(near, actors);
-        hash_state(hash, run, rng);
+        hash_door_state(hash, run, rng);
     }
     EXPECT_EQ(rng.draws, 6001u);
     EXPECT_EQ(fmt::format("{} {}", run.stream.size(), run.doors.messages.size()), "65 1");

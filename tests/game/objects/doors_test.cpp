@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/objects/matrix_rows.hpp"
 #include "support/game/objects/door_kit.hpp"
 
 namespace gw::objects {
@@ -55,8 +56,6 @@ DoorSpec one_way(std::uint32_t kind, std::vector<PlacementParam> tags = {}) {
     tags.insert(tags.begin(), {tag::KIND, kind});
     return spec(0xDB, tags, 2, 1);
 }
-
-Vec3 row(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
 
 TEST(Doors, BuildFromTheDoorPlacementsOnly) {
     std::vector<DoorSpec> specs{

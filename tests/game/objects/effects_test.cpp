@@ -18,7 +18,7 @@ namespace {
 
 // A piece of any of the three lists with just its slot and stamp set.
 template <class P>
-P piece(std::uint16_t slot, std::uint32_t stamp = 0) {
+P at_slot(std::uint16_t slot, std::uint32_t stamp = 0) {
     P p;
     p.slot = slot;
     p.stamp = stamp;
@@ -198,9 +198,9 @@ PieceLists random_lists(Rng& rng) {
         const std::uint32_t r = rng.below_int(10);
         return static_cast<std::uint16_t>(r == 0 ? NO_SLOT : r == 1 ? 128 + rng.below_int(50) : rng.below_int(128));
     };
-    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.debris.push_back(piece<Debris>(slot(), 0));
-    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.chunks.push_back(piece<BreakDebris>(slot(), 0));
-    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.explosion.push_back(piece<ExplosionDebris>(slot(), 0));
+    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.debris.push_back(at_slot<Debris>(slot(), 0));
+    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.chunks.push_back(at_slot<BreakDebris>(slot(), 0));
+    for (std::uint32_t n = rng.below_int(80); n > 0; --n) l.explosion.push_back(at_slot<ExplosionDebris>(slot(), 0));
     return l;
 }
 
@@ -216,15 +216,15 @@ TEST(EffectsSlots, SlotTableEdgeCases) {
     // 130 pieces, the first 128 holding distinct slots: the other two are left out.
     PieceLists full;
     for (std::uint16_t s = 0; s < 128; ++s)
-        full.chunks.push_back(piece<BreakDebris>(static_cast<std::uint16_t>(127 - s), 0));
+        full.chunks.push_back(at_slot<BreakDebris>(static_cast<std::uint16_t>(127 - s), 0));
     full.explosion.resize(2);
     const RenderSlotTable t = full.table();
     for (std::size_t s = 0; s < 128; ++s) EXPECT_EQ(t[s], (SlotOwner{1, 127 - s}));
 
     // Two claims on slot 5: the first in walk order keeps it, the second takes slot 0.
     PieceLists clash;
-    clash.explosion.push_back(piece<ExplosionDebris>(5, 0));
-    clash.debris.push_back(piece<Debris>(5, 0));
+    clash.explosion.push_back(at_slot<ExplosionDebris>(5, 0));
+    clash.debris.push_back(at_slot<Debris>(5, 0));
     const RenderSlotTable c = clash.table();
     EXPECT_EQ(c[5], (SlotOwner{0, 0}));
     EXPECT_EQ(c[0], (SlotOwner{2, 0}));
@@ -233,13 +233,13 @@ TEST(EffectsSlots, SlotTableEdgeCases) {
 
 TEST(EffectsSlots, SlotsSinceListsTheStampedSlotsInOrder) {
     PieceLists l;
-    l.debris = {piece<Debris>(90, 4), piece<Debris>(3, 9)};
-    l.chunks = {piece<BreakDebris>(200, 5), piece<BreakDebris>(NO_SLOT, 6)};
-    l.explosion = {piece<ExplosionDebris>(127, 5), piece<ExplosionDebris>(1, 3)};
+    l.debris = {at_slot<Debris>(90, 4), at_slot<Debris>(3, 9)};
+    l.chunks = {at_slot<BreakDebris>(200, 5), at_slot<BreakDebris>(NO_SLOT, 6)};
+    l.explosion = {at_slot<ExplosionDebris>(127, 5), at_slot<ExplosionDebris>(1, 3)};
     EXPECT_EQ(Effects::slots_since(l.debris, l.chunks, l.explosion, 4), (std::vector<std::uint16_t>{3, 90, 127}));
     EXPECT_TRUE(Effects::slots_since(l.debris, l.chunks, l.explosion, 10).empty());
     // Above 20 values the sort must give the same ascending order.
-    for (std::uint16_t s = 0; s < 40; ++s) l.debris.push_back(piece<Debris>(static_cast<std::uint16_t>(39 - s), 20));
+    for (std::uint16_t s = 0; s < 40; ++s) l.debris.push_back(at_slot<Debris>(static_cast<std::uint16_t>(39 - s), 20));
     const auto many = Effects::slots_since(l.debris, {}, {}, 20);
     EXPECT_EQ(many.size(), 40u);
     EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
@@ -249,9 +249,9 @@ TEST(EffectsSlots, AssignSlotsServesTheListsInOrderFromTheCursor) {
     Effects e;
     e.slot_cursor = 126;
     e.stamp_counter = 10;
-    e.debris = {piece<Debris>(127, 0), piece<Debris>(NO_SLOT, 0)};
-    std::vector<BreakDebris> chunks{piece<BreakDebris>(0, 0), piece<BreakDebris>(NO_SLOT, 0)};
-    std::vector<ExplosionDebris> explosion{piece<ExplosionDebris>(NO_SLOT, 0), piece<ExplosionDebris>(300, 0)};
+    e.debris = {at_slot<Debris>(127, 0), at_slot<Debris>(NO_SLOT, 0)};
+    std::vector<BreakDebris> chunks{at_slot<BreakDebris>(0, 0), at_slot<BreakDebris>(NO_SLOT, 0)};
+    std::vector<ExplosionDebris> explosion{at_slot<ExplosionDebris>(NO_SLOT, 0), at_slot<ExplosionDebris>(300, 0)};
     e.assign_slots(chunks, explosion);
     // 126 is free; 127 and 0 are taken, so the cursor wraps to 1 and 2.
     EXPECT_EQ(e.debris[1].slot, 126);
@@ -268,7 +268,7 @@ TEST(EffectsSlots, AssignSlotsServesTheListsInOrderFromTheCursor) {
 TEST(EffectsSlots, AssignSlotsWithEverySlotInUseChangesNothing) {
     Effects e;
     e.slot_cursor = 40;
-    for (std::uint16_t s = 0; s < 128; ++s) e.debris.push_back(piece<Debris>(s, 0));
+    for (std::uint16_t s = 0; s < 128; ++s) e.debris.push_back(at_slot<Debris>(s, 0));
     std::vector<BreakDebris> chunks(3);
     e.assign_slots(chunks, {});
     for (const BreakDebris& c : chunks) EXPECT_EQ(c.slot, NO_SLOT);

@@ -40,7 +40,7 @@ DoorSpec zone(std::vector<PlacementParam> tags, std::uint16_t entity = 0, std::u
     return s;
 }
 
-HurtZones build(const std::vector<DoorSpec>& zones) {
+HurtZones build_zones(const std::vector<DoorSpec>& zones) {
     return build_hurt_zones(test::object_level(entities(), zones, blocks()));
 }
 
@@ -48,7 +48,7 @@ TEST(HurtZones, BuildsZonesFromTheirPlacements) {
     DoorSpec rotated = zone({{0, 7}, {1, 0xFFFFFFF6u}, {2, 5}, {3, 9}, {4, 2}, {5, 1}}, 0, 2);
     rotated.position = {2, 0, 0};
     rotated.angles = {0.25f, 1.0f, -0.5f};
-    const HurtZones zones = build({rotated, zone({}, 1), zone({{5, 2}}, 0, 1, 7)});
+    const HurtZones zones = build_zones({rotated, zone({}, 1), zone({{5, 2}}, 0, 1, 7)});
     ASSERT_EQ(zones.size(), 3u);
     const HurtZone& z = zones[0];
     EXPECT_EQ(z.cause, 7);
@@ -98,7 +98,7 @@ TEST(HurtZones, TouchesABodyStandingWithinTheMargin) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.feet.x << " " << row.feet.y << " " << row.feet.z);
-        HurtZones zones = build({zone({{0, 3}, {1, 25}})});
+        HurtZones zones = build_zones({zone({{0, 3}, {1, 25}})});
         const auto hit = zones[0].touch(false, row.feet);
         EXPECT_EQ(hit.has_value(), row.hurts);
         if (hit) {
@@ -106,12 +106,12 @@ TEST(HurtZones, TouchesABodyStandingWithinTheMargin) {
         }
         EXPECT_EQ(zones[0].hits, row.hurts ? 1u : 0u);
     }
-    HurtZones bare = build({zone({{1, 25}}, 1)});
+    HurtZones bare = build_zones({zone({{1, 25}}, 1)});
     EXPECT_FALSE(bare[0].touch(false, {0, 0, 0}));
 }
 
 TEST(HurtZones, FollowTheirChannel) {
-    HurtZones zones = build({zone({{1, 25}, {2, 5}})});
+    HurtZones zones = build_zones({zone({{1, 25}, {2, 5}})});
     HurtZone& z = zones[0];
     EXPECT_FALSE(z.touch(false, {0, 0, 0}));
     EXPECT_TRUE(z.touch(true, {0, 0, 0}));
@@ -122,7 +122,7 @@ TEST(HurtZones, FollowTheirChannel) {
 }
 
 TEST(HurtZones, ASegmentHitsWithinItsMargin) {
-    HurtZones zones = build({zone({{1, 25}})});
+    HurtZones zones = build_zones({zone({{1, 25}})});
     HurtZone& z = zones[0];
     EXPECT_TRUE(z.segment_hit(false, {-3, 1.3f, 0}, {3, 1.3f, 0}, HURT_SHOT_MARGIN));
     EXPECT_FALSE(z.segment_hit(false, {-3, 1.5f, 0}, {3, 1.5f, 0}, HURT_SHOT_MARGIN));
@@ -132,8 +132,8 @@ TEST(HurtZones, ASegmentHitsWithinItsMargin) {
 TEST(HurtZones, AOnceZoneRunsItsPathOnceAfterAShot) {
     const std::vector<SegmentEnds> shot{{{0, 0.5f, -5}, {0, 0.5f, 5}}};
     const std::vector<SegmentEnds> miss{{{0, 5, -5}, {0, 5, 5}}};
-    HurtZones zones = build({zone({{1, 25}, {4, 2}, {5, 1}}, 0, 2), zone({{1, 25}, {4, 2}, {5, 1}}, 0, 2),
-                             zone({{1, 25}, {4, 2}}, 0, 1, 1), zone({{1, 25}, {5, 1}}, 0, 2)});
+    HurtZones zones = build_zones({zone({{1, 25}, {4, 2}, {5, 1}}, 0, 2), zone({{1, 25}, {4, 2}, {5, 1}}, 0, 2),
+                                   zone({{1, 25}, {4, 2}}, 0, 1, 1), zone({{1, 25}, {5, 1}}, 0, 2)});
     HurtZone& z = zones[0];
     EXPECT_FALSE(z.start_by_shot(miss));
     EXPECT_TRUE(z.start_by_shot(shot));

@@ -50,8 +50,8 @@ std::vector<EffectInfo> surface_table() {
     return table;
 }
 
-void hash_state(test::StateHasher& h, const Effects& e, const ParticleList& particles,
-                const std::vector<ExplosionDebris>& pieces, const Rng& rng) {
+void hash_impacts_state(test::StateHasher& h, const Effects& e, const ParticleList& particles,
+                        const std::vector<ExplosionDebris>& pieces, const Rng& rng) {
     h.add(rng.draws).add(rng.a).add(rng.b).add(e.evictions).add(e.next_serial).add(e.stamp_counter);
     h.add(e.ids_handed_out).add(e.slot_cursor).add(static_cast<std::uint64_t>(e.free_ids.size()));
     for (std::uint8_t id : e.free_ids) h.add(id);
@@ -140,7 +140,7 @@ TEST(EffectsGolden, ScriptedImpactsMarksAndExplosions) {
         h.add(Effects::slots_since(effects.debris, chunks, pieces,
                                    effects.stamp_counter > 8 ? effects.stamp_counter - 8 : 0));
     }
-    hash_state(h, effects, particles, pieces, rng);
+    hash_impacts_state(h, effects, particles, pieces, rng);
     h.add(penetrating);
 
     EXPECT_GT(effects.evictions, 0u);

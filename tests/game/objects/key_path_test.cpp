@@ -11,6 +11,7 @@
 #include <Eigen/Geometry>
 #endif
 
+#include "game/objects/matrix_rows.hpp"
 #include "support/float_bits.hpp"
 #include "support/le_writer.hpp"
 
@@ -43,8 +44,6 @@ std::vector<PathKey> quarter_turns(std::size_t count) {
         keys.push_back({about_y(M_PI / 2 * static_cast<double>(k)), {static_cast<float>(k) * 2.0f, 1.0f, -0.5f}});
     return keys;
 }
-
-Vec3 row(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
 
 TEST(KeyPath, ReadsWholeKeysInMemoryOrder) {
     const std::vector<PathKey> keys{{{0.1f, 0.2f, 0.3f, 0.4f}, {1, 2, 3}}, {{-1, 0, 0, 0}, {4, 5, 6}}};

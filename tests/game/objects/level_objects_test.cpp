@@ -24,13 +24,13 @@ Level parse(const test::LevelArchiveBuilder& builder) {
     return std::move(*level);
 }
 
-struct Built {
+struct BuiltLevel {
     Level level;
     Drones drones;
 };
 
 // Guard 0 links to a guard placement, guard 1 to a switch.
-void build(Built& b, test::RecordingConstructors& rec) {
+void build_objects(BuiltLevel& b, test::RecordingConstructors& rec) {
     b.drones.guards = test::three_guards(GROUP, 27, 2);
     build_level_objects(b.drones, b.level, 0x07000001, nullptr, rec.constructors());
 }
@@ -42,19 +42,19 @@ std::vector<int> steps(int last) {
 }
 
 TEST(LevelObjects, RunsEveryStepInOrderWithAPrimaryPart) {
-    Built b{parse(test::kitchen_sink_level()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level()), {}};
     test::RecordingConstructors rec;
-    build(b, rec);
+    build_objects(b, rec);
     EXPECT_EQ(rec.steps, steps(40));
     EXPECT_EQ(rec.trigger_calls, 1u);
     EXPECT_EQ(rec.kind_f9_calls, 1u);
 }
 
 TEST(LevelObjects, StopsAfterTheUseObjectsWithoutAPrimaryPart) {
-    Built b{parse(test::kitchen_sink_level_without_primary()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level_without_primary()), {}};
     ASSERT_FALSE(b.level.primary_part());
     test::RecordingConstructors rec;
-    build(b, rec);
+    build_objects(b, rec);
     EXPECT_EQ(rec.steps, steps(10));
     // Part 0 feeds the marker points, the guard copies and the use objects.
     EXPECT_EQ(b.drones.marker_points.size(), 2u);
@@ -75,9 +75,9 @@ TEST(LevelObjects, StopsAfterTheUseObjectsWithoutAPrimaryPart) {
 }
 
 TEST(LevelObjects, FillsEachListFromItsPlacements) {
-    Built b{parse(test::kitchen_sink_level()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level()), {}};
     test::RecordingConstructors rec;
-    build(b, rec);
+    build_objects(b, rec);
     const Drones& d = b.drones;
 
     // The world effects of the primary part, one list per kind.
@@ -222,9 +222,9 @@ TEST(LevelObjects, FillsEachListFromItsPlacements) {
 }
 
 TEST(LevelObjects, MakesItemsOnlyWhenBothModelsHaveScripts) {
-    Built b{parse(test::kitchen_sink_level()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level()), {}};
     test::RecordingConstructors rec;
-    build(b, rec);
+    build_objects(b, rec);
     EXPECT_EQ(rec.items, (std::vector<std::uint64_t>{24, 25}));
     ASSERT_EQ(b.drones.item_records.size(), 1u);
     const ItemRecord& item = b.drones.item_records[0];
@@ -243,7 +243,7 @@ TEST(LevelObjects, MakesItemsOnlyWhenBothModelsHaveScripts) {
 }
 
 TEST(LevelObjects, EmptyConstructorsMakeNothing) {
-    Built b{parse(test::kitchen_sink_level()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level()), {}};
     b.drones.guards = test::three_guards(GROUP, 0, 0);
     build_level_objects(b.drones, b.level, 0x07000001, nullptr, {});
     EXPECT_TRUE(b.drones.triggers.empty());
@@ -257,7 +257,7 @@ TEST(LevelObjects, EmptyConstructorsMakeNothing) {
 }
 
 TEST(LevelObjects, ABuildWithoutAZonePlacementKeepsTheZonesAndFarPoint) {
-    Built b{parse(test::kitchen_sink_level()), {}};
+    BuiltLevel b{parse(test::kitchen_sink_level()), {}};
     for (Placement& p : b.level.parts[test::kitchen::PRIMARY].placements)
         if (p.kind() == 0xDF) p.kind_word = 0x99;
     b.drones.zone_boxes = ZoneBoxes{9, {}};
@@ -325,9 +325,9 @@ TEST(ObjectBoxes, IdMapEntriesOutsideTheLevelNameNoEntity) {
 TEST(LevelObjects, TwoBuildsOnFreshStateHashAlike) {
     std::uint64_t hashes[2];
     for (std::uint64_t& h : hashes) {
-        Built b{parse(test::kitchen_sink_level()), {}};
+        BuiltLevel b{parse(test::kitchen_sink_level()), {}};
         test::RecordingConstructors rec;
-        build(b, rec);
+        build_objects(b, rec);
         h = test::hash_level_objects(b.drones);
     }
     EXPECT_EQ(hashes[0], hashes[1]);

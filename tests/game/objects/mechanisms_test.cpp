@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/objects/drones.hpp"
+#include "game/objects/quiet_channels.hpp"
 #include "support/game/objects/door_kit.hpp"
 #include "support/game/objects/mechanism_kit.hpp"
 #include "support/game/objects/object_kit.hpp"
@@ -15,8 +16,6 @@
 
 namespace gw::objects {
 namespace {
-
-void set_quietly(Channels& channels, std::uint32_t n, std::uint8_t v) { channels.set(n, v, 0, ChannelLogs{}, nullptr); }
 
 LevelEntity entity_at(Vec3 centre, float radius, std::uint32_t flags, std::int32_t id = -1) {
     LevelEntity e =

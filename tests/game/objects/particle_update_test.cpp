@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.hpp"
+#include "game/objects/full_particle_list.hpp"
 #include "game/objects/particles.hpp"
 #include "support/float_bits.hpp"
 #include "support/game/console_sum_model.hpp"
@@ -18,12 +19,6 @@ namespace {
 using test::bits;
 
 using Spawn = void (*)(ParticleList&, Rng&, Vec3, const FlowSample&);
-
-ParticleList full_list() {
-    ParticleList list;
-    list.particles.resize(ParticleList::CAPACITY);
-    return list;
-}
 
 // The unit value of the next step of a copy, and the sign that the step after
 // it gives.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.hpp"
+#include "game/objects/full_particle_list.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw::objects {
@@ -14,12 +15,6 @@ namespace {
 
 ParticleSpec smoke(std::uint8_t kind, float life = 30.0f) {
     return {0x2000129, {1.0f, 2.0f, 3.0f}, {6.0f, -3.0f, 12.0f}, 0.5f, 1.5f, kind, 0x11223344u, 0x55667788u, life};
-}
-
-ParticleList full_list() {
-    ParticleList list;
-    list.particles.resize(ParticleList::CAPACITY);
-    return list;
 }
 
 // Values worked from the hash's definition by hand, one multiply and shift at a time.

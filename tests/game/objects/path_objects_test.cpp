@@ -13,13 +13,12 @@
 #include <Eigen/Geometry>
 #endif
 
+#include "game/objects/quiet_channels.hpp"
 #include "support/game/objects/use_path_kit.hpp"
 #include "support/game/state_hasher.hpp"
 
 namespace gw::objects {
 namespace {
-
-void set_quietly(Channels& channels, std::uint32_t n, std::uint8_t v) { channels.set(n, v, 0, ChannelLogs{}, nullptr); }
 
 TEST(PathRotators, AreThePlacementsWhoseKindWordMaskedWithA0FFIs0x28) {
     struct Row {

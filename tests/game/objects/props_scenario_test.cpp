@@ -56,7 +56,7 @@ ObjectsRun start() {
     return run;
 }
 
-void hash_state(test::StateHasher& h, const ObjectsRun& run) {
+void hash_objects_state(test::StateHasher& h, const ObjectsRun& run) {
     h.add(run.props.special_destroyed);
     for (const Prop& p : run.props.props)
         h.add(p.health).add(p.delay).add(p.watch_channel).add(p.shade).add(p.done).add(p.touched).add(p.triggered);
@@ -103,7 +103,7 @@ TEST(PropsScenario, AScriptedThousandTicksHashAlike) {
 
         if (tick % 37 == 0) run.health.hit(run.rng, draw * 9.0f, 1 + tick % 4, 0x07000000u | (tick % 30), tick % 10);
         if (tick == 800) run.health.health = 100;
-        hash_state(hash, run);
+        hash_objects_state(hash, run);
     }
     EXPECT_GT(run.blasts.size(), 3u);
     EXPECT_EQ(fmt::format("{:016x}", hash.value()), "1cbaa0c75818dd5e");

@@ -15,7 +15,7 @@ namespace {
 using test::PropSpec;
 
 // The placement tags of the props, by the numbers the level data uses.
-namespace tag {
+namespace prop_tag {
 inline constexpr std::uint32_t CHANNEL = 0, WATCH = 1, BLAST_KIND = 2, HEALTH = 3, IMMUNE = 4, STRENGTH = 5, DELAY = 6;
 }
 
@@ -46,14 +46,14 @@ TEST(Props, BuildsTheThreeListsFromThePrimaryPlacements) {
     std::vector<LevelEntity> entities{test::boxed_entity({-1, -1, -1}, {1, 1, 1}, 0.75f, 500),
                                       test::boxed_entity({-1, 0, -2}, {1, 2, 2}, 1.5f, 0x020001D9),
                                       test::boxed_entity({0, 0, -4}, {1, 1, 4}, 0.5f, 900)};
-    PropSpec p = prop({{tag::CHANNEL, 0x1207},
-                         {tag::WATCH, 0x10009},
-                         {tag::BLAST_KIND, 2},
-                         {tag::HEALTH, 40},
-                         {tag::IMMUNE, 0x0001},
-                         {tag::STRENGTH, 150},
-                         {tag::DELAY, 2},
-                         {tag::CHANNEL, 99}},
+    PropSpec p = prop({{prop_tag::CHANNEL, 0x1207},
+                         {prop_tag::WATCH, 0x10009},
+                         {prop_tag::BLAST_KIND, 2},
+                         {prop_tag::HEALTH, 40},
+                         {prop_tag::IMMUNE, 0x0001},
+                         {prop_tag::STRENGTH, 150},
+                         {prop_tag::DELAY, 2},
+                         {prop_tag::CHANNEL, 99}},
                         0, {10, 0, 0});
     PropSpec sw{test::kind::SHOT_SWITCH, {{0, 33}}, {0, 5, 0}};
     PropSpec gun{test::kind::GUN_CASE, {}, {1, 2, 3}, {0, 0.5f, 0}, 900};
@@ -112,7 +112,7 @@ TEST(Props, BoundsComeFromTheStoredCornersOrTheMeshOrAreZero) {
     const std::vector<LevelEntity> entities{test::boxed_entity({-1, -2, -3}, {1, 2, 3}),
                                             test::mesh_entity({-1, -2, -3}, {1, 2, 3}),
                                             test::boxed_entity({-1, -2, 2e6f}, {1, 2, 3})};
-    const Level level = test::object_level(entities, {});
+    const Level level = test::object_level(entities, std::vector<Placement>{});
     // A quarter turn about y, by angles and by quaternion, whichever the kind
     // builds from, swaps the x and z extents whichever way it turns.
     for (const std::uint16_t entity : {std::uint16_t{0}, std::uint16_t{1}}) {
@@ -150,11 +150,11 @@ TEST(Props, DamageTriggersBelowZeroAndHonoursTheImmuneMask) {
     const Row rows[] = {
         {"no tags, positive damage", {}, 0, 1, -1, 1},
         {"no tags, zero damage", {}, 0, 0, 0, 0},
-        {"exactly zero left", {{tag::HEALTH, 5}}, 0, 5, 0, 0},
-        {"immune to class 2", {{tag::IMMUNE, 1}}, 2, 9, 0, 0},
-        {"immune to class 3", {{tag::IMMUNE, 1}}, 3, 9, 0, 0},
-        {"class 1 passes the mask", {{tag::IMMUNE, 1}}, 1, 9, -9, 1},
-        {"mask 0 means none", {{tag::IMMUNE, 0}}, 0xFFFF, 9, -9, 1},
+        {"exactly zero left", {{prop_tag::HEALTH, 5}}, 0, 5, 0, 0},
+        {"immune to class 2", {{prop_tag::IMMUNE, 1}}, 2, 9, 0, 0},
+        {"immune to class 3", {{prop_tag::IMMUNE, 1}}, 3, 9, 0, 0},
+        {"class 1 passes the mask", {{prop_tag::IMMUNE, 1}}, 1, 9, -9, 1},
+        {"mask 0 means none", {{prop_tag::IMMUNE, 0}}, 0xFFFF, 9, -9, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -169,7 +169,7 @@ TEST(Props, DamageTriggersBelowZeroAndHonoursTheImmuneMask) {
 
 TEST(Props, ADamagedPropWithADelayWaitsForASecondHitBeforeCounting) {
     // Kept on purpose: the negation before the trigger and the one inside it cancel.
-    Props props = build_props({prop({{tag::CHANNEL, 4}, {tag::HEALTH, 10}, {tag::DELAY, 1}})});
+    Props props = build_props({prop({{prop_tag::CHANNEL, 4}, {prop_tag::HEALTH, 10}, {prop_tag::DELAY, 1}})});
     Channels ch;
     props.damage_in_box({0, 0, 0}, {0, 0, 0}, 1, 0, 15, ch, 1);
     EXPECT_EQ(props.props[0].triggered, 1);
@@ -189,7 +189,7 @@ TEST(Props, ADamagedPropWithADelayWaitsForASecondHitBeforeCounting) {
 }
 
 TEST(Props, AWatchedChannelTriggersOnceAndADelayCountsFromThere) {
-    Props props = build_props({prop({{tag::CHANNEL, 4}, {tag::WATCH, 8}, {tag::DELAY, 2}})});
+    Props props = build_props({prop({{prop_tag::CHANNEL, 4}, {prop_tag::WATCH, 8}, {prop_tag::DELAY, 2}})});
     Channels ch;
     props.step(ch, 1);
     EXPECT_EQ(props.props[0].triggered, 0);
@@ -208,8 +208,9 @@ TEST(Props, TriggerSetsTheChannelAtOnceAndBuildsTheBlast) {
     std::vector<LevelEntity> entities{test::boxed_entity({-1, -1, -1}, {1, 1, 1}),
                                       test::boxed_entity({0, 0, 0}, {0, 0, 0}, 0, 0x020001D9)};
     std::vector<Placement> placements{
-        test::object_placement(prop({{tag::CHANNEL, 4}, {tag::BLAST_KIND, 2}, {tag::STRENGTH, 50}}, 0, {3, 0, 0})),
-        test::object_placement(prop({{tag::BLAST_KIND, 7}, {tag::STRENGTH, 49}}, 1, {0, 2, 0}))};
+        test::object_placement(
+            prop({{prop_tag::CHANNEL, 4}, {prop_tag::BLAST_KIND, 2}, {prop_tag::STRENGTH, 50}}, 0, {3, 0, 0})),
+        test::object_placement(prop({{prop_tag::BLAST_KIND, 7}, {prop_tag::STRENGTH, 49}}, 1, {0, 2, 0}))};
     Props props = Props::build(test::object_level(entities, placements));
     Channels ch;
     const std::optional<PropBlast> a = props.trigger(0, ch, 1);
@@ -233,8 +234,8 @@ TEST(Props, TriggerSetsTheChannelAtOnceAndBuildsTheBlast) {
 }
 
 TEST(Props, StepRunsFromTheLastPropAndShotSwitchesWantWeapon84) {
-    Props props = build_props({prop({{tag::WATCH, 8}, {tag::BLAST_KIND, 1}}, 0, {1, 0, 0}),
-                               prop({{tag::WATCH, 8}, {tag::BLAST_KIND, 3}}, 0, {2, 0, 0})});
+    Props props = build_props({prop({{prop_tag::WATCH, 8}, {prop_tag::BLAST_KIND, 1}}, 0, {1, 0, 0}),
+                               prop({{prop_tag::WATCH, 8}, {prop_tag::BLAST_KIND, 3}}, 0, {2, 0, 0})});
     Channels ch;
     ch.set(8, 1, 0);
     const std::vector<PropBlast> blasts = props.step(ch, 1);
@@ -252,7 +253,7 @@ TEST(Props, StepRunsFromTheLastPropAndShotSwitchesWantWeapon84) {
 }
 
 TEST(Props, ShadeDarkensWhileTouchedByWeapon103AndRecovers) {
-    Props props = build_props({prop({{tag::HEALTH, 1000}})});
+    Props props = build_props({prop({{prop_tag::HEALTH, 1000}})});
     Channels ch;
     for (int i = 0; i < 60; ++i) {
         props.damage_in_box({0, 0, 0}, {0, 0, 0}, TOUCH_WEAPON, 0, 1, ch, 1);

@@ -18,7 +18,7 @@ using test::searchlight_placement;
 
 constexpr std::size_t HEAD = 0, YOKE = 1, SPOT = 2, BEAM = 3, GLARE = 4;
 
-Searchlights build(const std::vector<Placement>& placements, Rng& rng) {
+Searchlights build_lights(const std::vector<Placement>& placements, Rng& rng) {
     const Level level = test::searchlight_level(placements);
     return Searchlights::build(level.parts[0].placements, rng, level, 0);
 }
@@ -32,7 +32,7 @@ struct LampRun {
     SearchlightViewer viewer{{500, 0, 500}, {0, 2, 30}};
     std::uint32_t frame = 0;
 
-    explicit LampRun(const std::vector<Placement>& placements) : lights(build(placements, rng)) {}
+    explicit LampRun(const std::vector<Placement>& placements) : lights(build_lights(placements, rng)) {}
     std::vector<SearchlightSound> tick(std::span<const SearchlightShot> shots = {}) {
         return lights.step(HEAD, *world, viewer, channels, shots, ++frame);
     }
@@ -57,7 +57,7 @@ TEST(Searchlights, PicksPlacementsByTheMaskedKindWord) {
 
 TEST(Searchlights, GroupsPartsAroundTheirHeadAndDrawsOncePerPlacementAndOnceMorePerSpot) {
     Rng rng = Rng::for_level(0);
-    const Searchlights s = build(test::searchlight_group({0, 10, 0}, 40, 7), rng);
+    const Searchlights s = build_lights(test::searchlight_group({0, 10, 0}, 40, 7), rng);
     EXPECT_EQ(rng.draws, 5u + 1u);
     const Searchlight& head = s.lights[HEAD];
     for (std::size_t role = 0; role < 5; ++role) {
@@ -83,7 +83,7 @@ TEST(Searchlights, GroupsPartsAroundTheirHeadAndDrawsOncePerPlacementAndOnceMore
 
 TEST(Searchlights, LinksOnlyPartsStrictlyWithinThreeUnitsAndNeverASpotPlacedBeforeItsHead) {
     Rng rng = Rng::for_level(0);
-    const Searchlights s = build(
+    const Searchlights s = build_lights(
         {
             searchlight_placement({.role = 2, .position = {0, 0, 1}}),  // spot before its head
             searchlight_placement({.role = 1, .position = {0, 0, 0}, .on = 5}),
@@ -106,7 +106,7 @@ TEST(Searchlights, LinksOnlyPartsStrictlyWithinThreeUnitsAndNeverASpotPlacedBefo
 
 TEST(Searchlights, APartWithARoleAboveFourNearAHeadIsNeitherLinkedNorHidden) {
     Rng rng = Rng::for_level(0);
-    const Searchlights s = build(
+    const Searchlights s = build_lights(
         {
             searchlight_placement({.role = 1, .position = {0, 0, 0}, .on = 5}),
             searchlight_placement({.role = 0, .position = {0, 1, 0}}),
@@ -117,12 +117,12 @@ TEST(Searchlights, APartWithARoleAboveFourNearAHeadIsNeitherLinkedNorHidden) {
     for (std::size_t k = 1; k < 5; ++k) EXPECT_FALSE(s.lights[0].links[k].has_value());
     Searchlights reversed = [] {
         Rng r = Rng::for_level(0);
-        return build({searchlight_placement({.role = 0, .position = {0, 1, 0}}),
-                      searchlight_placement({.role = 9, .position = {0, 1, 0}}),
-                      searchlight_placement({.role = 4, .position = {0, 1, 0}}),
-                      searchlight_placement({.role = 4, .position = {0, 2, 0}}),
-                      searchlight_placement({.role = 1, .position = {0, 0, 0}, .on = 5})},
-                     r);
+        return build_lights({searchlight_placement({.role = 0, .position = {0, 1, 0}}),
+                             searchlight_placement({.role = 9, .position = {0, 1, 0}}),
+                             searchlight_placement({.role = 4, .position = {0, 1, 0}}),
+                             searchlight_placement({.role = 4, .position = {0, 2, 0}}),
+                             searchlight_placement({.role = 1, .position = {0, 0, 0}, .on = 5})},
+                            r);
     }();
     const Searchlight& head = reversed.lights[4];
     EXPECT_EQ(head.links[0], std::optional<std::uint64_t>(0));
@@ -135,7 +135,7 @@ TEST(Searchlights, GroupsByDistanceWhateverTheOrderOfThePartsAlongX) {
     Rng rng = Rng::for_level(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float FAR = 16777216.0f;  // 2^24, where x steps by 2
-    const Searchlights s = build(
+    const Searchlights s = build_lights(
         {
             searchlight_placement({.role = 4, .position = {102.5f, 0, 0}}),
             searchlight_placement({.role = 4, .position = {98, 1, 0}}),

@@ -59,36 +59,38 @@ TEST(ObjectsRayHit, HitsTheNearestFrontFaceWithinFiftyUnits) {
 // the ray passes within `margin` of a decision (an edge, an end, a tie).
 std::optional<ObjectRayHit> oracle(std::span<const ShapeObject> objects, const world::World& world, Vec3 origin,
                                    Vec3 direction, double margin) {
-    struct D3 {
+    struct DVec3 {
         double x, y, z;
     };
-    auto d3 = [](Vec3 v) { return D3{v.x, v.y, v.z}; };
-    auto sub = [](D3 a, D3 b) { return D3{a.x - b.x, a.y - b.y, a.z - b.z}; };
-    auto dot = [](D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    auto cross = [](D3 a, D3 b) { return D3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
-    const D3 dir = d3(direction);
+    auto dvec3 = [](Vec3 v) { return DVec3{v.x, v.y, v.z}; };
+    auto sub = [](DVec3 a, DVec3 b) { return DVec3{a.x - b.x, a.y - b.y, a.z - b.z}; };
+    auto dot = [](DVec3 a, DVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    auto cross = [](DVec3 a, DVec3 b) {
+        return DVec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    const DVec3 dir = dvec3(direction);
     const double length = std::sqrt(dot(dir, dir));
-    const D3 s0 = d3(origin);
-    const D3 e0{s0.x + dir.x / length * 50, s0.y + dir.y / length * 50, s0.z + dir.z / length * 50};
+    const DVec3 s0 = dvec3(origin);
+    const DVec3 e0{s0.x + dir.x / length * 50, s0.y + dir.y / length * 50, s0.z + dir.z / length * 50};
     ObjectRayHit best;
     double best_t = 2.0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const ShapeObject& o = objects[i];
         const auto shape = world.model_triangles.find(o.shape_id);
         if (shape == world.model_triangles.end()) continue;
-        auto local = [&](D3 p) {
-            const D3 q = sub(p, d3(o.translation));
-            return D3{dot(q, d3(o.rotation[0])), dot(q, d3(o.rotation[1])), dot(q, d3(o.rotation[2]))};
+        auto local = [&](DVec3 p) {
+            const DVec3 q = sub(p, dvec3(o.translation));
+            return DVec3{dot(q, dvec3(o.rotation[0])), dot(q, dvec3(o.rotation[1])), dot(q, dvec3(o.rotation[2]))};
         };
-        const D3 s = local(s0), d = sub(local(e0), s);
+        const DVec3 s = local(s0), d = sub(local(e0), s);
         for (const world::Triangle& tri : shape->second) {
-            const D3 a = d3(tri.a), e1 = sub(d3(tri.b), a), e2 = sub(d3(tri.c), a);
+            const DVec3 a = dvec3(tri.a), e1 = sub(dvec3(tri.b), a), e2 = sub(dvec3(tri.c), a);
             const double facing = dot(cross(e1, e2), d);
             if (std::fabs(facing) < margin) return std::nullopt;
             if (facing >= 0) continue;
-            const D3 p = cross(d, e2);
+            const DVec3 p = cross(d, e2);
             const double det = dot(e1, p);
-            const D3 w = sub(s, a);
+            const DVec3 w = sub(s, a);
             const double u = dot(w, p) / det, v = dot(d, cross(w, e1)) / det, t = dot(e2, cross(w, e1)) / det;
             for (const double edge : {u, 1 - u, v, 1 - u - v, t, 1 - t})
                 if (std::fabs(edge) < margin) return std::nullopt;

@@ -10,14 +10,13 @@
 #include <Eigen/Dense>
 #endif
 
+#include "game/objects/quiet_channels.hpp"
 #include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::objects {
 namespace {
 
 Channels quiet_channels() { return Channels{}; }
-
-void set_quietly(Channels& channels, std::uint32_t n, std::uint8_t v) { channels.set(n, v, 0, ChannelLogs{}, nullptr); }
 
 TEST(UseObjectLists, TakeUseObjectsAndSwitchesInPlacementOrder) {
     const std::vector<Placement> placements{

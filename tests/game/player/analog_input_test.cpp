@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "game/player/player_test_values.hpp"
 #include "support/float_bits.hpp"
 #include "support/game/player/pad_kit.hpp"
 
@@ -17,8 +18,6 @@ namespace gw::player {
 namespace {
 
 using test::pad;
-
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 
 // Axis bytes whose four values differ in size, so a slot that reads the wrong
 // axis or the wrong sign shows.

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/player/player_test_values.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw::player {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float INF_F = std::numeric_limits<float>::infinity();
 
 TEST(DamageWithArmour, ScalesByPartThenLetsTheArmourTakeItsShare) {
     // scale, head, limb, part; by_part, triple.
@@ -46,9 +46,9 @@ TEST(DamageWithArmour, ScalesByPartThenLetsTheArmourTakeItsShare) {
         {"single precision in order", 0.3f, {0.7f, 1.9f, 1.0f, 1.0f, 1, 0}, 5, 0, 0, 0, 0x3ecc49bbu},
         // A heal adds to the armour, which stops at 255.
         {"negative damage", -10.0f, off, 5, 0, 250, 255, test::bits(0.0f)},
-        {"NaN takes the whole armour", NaN, off, 5, 0, 25, 0, test::bits(NaN)},
+        {"NaN takes the whole armour", NAN_F, off, 5, 0, 25, 0, test::bits(NAN_F)},
         // inf x 0 is a NaN: even a hit that passes armour takes all of it.
-        {"infinite hit of a passing kind", INF, off, 5, 3, 25, 0, test::bits(INF)},
+        {"infinite hit of a passing kind", INF_F, off, 5, 3, 25, 0, test::bits(INF_F)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -59,16 +59,16 @@ struct DeathLevel {
     void step() { player_death_step(d, refs, player, SOURCE); }
 };
 
-SequenceRecord event(std::uint16_t frame, std::uint16_t code) { return {{frame, code}, 4}; }
+SequenceRecord event_record(std::uint16_t frame, std::uint16_t code) { return {{frame, code}, 4}; }
 
 // The death script of six frames: steps on frames 2, 3 and 5, the fall and a
 // silent event on the last frame, and steps the death never plays.
 std::vector<SequenceRecord> six_frame_script() {
     return {
-        event(1, 0),                                         // the starting frame is never passed over
-        event(2, 0), {{3}, 4},                               // one value: not an event
-        {{3, 0}, 1}, event(3, 0),                            // another kind
-        event(5, 4), event(6, 6), event(6, 3), event(7, 5),  // past the last frame
+        event_record(1, 0),                      // the starting frame is never passed over
+        event_record(2, 0), {{3}, 4},            // one value: not an event
+        {{3, 0}, 1},        event_record(3, 0),  // another kind
+        event_record(5, 4), event_record(6, 6), event_record(6, 3), event_record(7, 5),  // past the last frame
     };
 }
 
@@ -141,7 +141,7 @@ TEST(PlayerDeath, LogsStepsThatFindNoGroundSoundButPlaysNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DeathLevel k;
-        k.add_script(9, {event(2, 5), event(3, 6)});
+        k.add_script(9, {event_record(2, 5), event_record(3, 6)});
         k.player.y = row.player_y;
         if (!row.surfaces) k.refs.surfaces = nullptr;
         if (row.quiet_rows) k.surfaces[3] = {};
@@ -169,7 +169,7 @@ TEST(PlayerDeath, StartsWithoutChannelsOrCryWhenTheLevelLacksThem) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DeathLevel k;
-        k.add_script(9, {event(2, 5)});
+        k.add_script(9, {event_record(2, 5)});
         k.d.missions.mission_events_off = row.missions_off;
         if (!row.sounds) k.refs.sounds = nullptr;
         k.step();
@@ -220,7 +220,7 @@ TEST(PlayerDeath, TellsTheLevelOnceThatTheDeathIsOver) {
 
 TEST(PlayerDeath, ClearsEverythingWhenHealthReturns) {
     DeathLevel k;
-    k.add_script(9, {event(2, 0), event(3, 0)});
+    k.add_script(9, {event_record(2, 0), event_record(3, 0)});
     k.step();
     k.step();
     k.d.death_skip = 1;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "game/player/player_test_values.hpp"
 #include "support/float_bits.hpp"
 
 namespace gw::player {
@@ -17,8 +18,6 @@ namespace {
 
 using test::bits;
 using test::from_bits;
-
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 
 TEST(Directions, PackGivesTheHalvesOfTheKnownDirections) {
     struct Row {

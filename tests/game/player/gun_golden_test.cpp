@@ -22,8 +22,8 @@ namespace {
 namespace guns = test::guns;
 
 constexpr std::uint8_t SHOTGUN = 61;
-constexpr std::uint8_t ROCKET = 60;
-constexpr std::uint8_t GRENADE = 62;
+constexpr std::uint8_t ROTATION_ROCKET = 60;
+constexpr std::uint8_t ROTATION_GRENADE = 62;
 
 std::unique_ptr<sim::Sim> golden_sim(const test::FirstPersonKit& fp) {
     test::PlayerSimBuilder b;
@@ -51,8 +51,19 @@ std::unique_ptr<sim::Sim> golden_sim(const test::FirstPersonKit& fp) {
     };
     armed(SHOTGUN).pellets(6).muzzle_flash(1).flash_colour(0x12, 0x34, 0x56).flash_radius(3.0f);
     // A launched projectile with spread, 2 units a tick over its 40-unit range.
-    armed(ROCKET).behaviour(0x8).flags_70(0x4).real_08(2.0f).real_0c(0.5f).damage(2.0f).projectile_model(0x07001234u);
-    armed(GRENADE).flags_68(0x20000).flags_70(0x200).real_08(1.0f).real_0c(0.25f).projectile_model(0x07005678u);
+    armed(ROTATION_ROCKET)
+        .behaviour(0x8)
+        .flags_70(0x4)
+        .real_08(2.0f)
+        .real_0c(0.5f)
+        .damage(2.0f)
+        .projectile_model(0x07001234u);
+    armed(ROTATION_GRENADE)
+        .flags_68(0x20000)
+        .flags_70(0x200)
+        .real_08(1.0f)
+        .real_0c(0.25f)
+        .projectile_model(0x07005678u);
     b.weapons.weapon(guns::PISTOL).muzzle_flash(1).flash_colour(0xFF, 0x80, 0x10).flash_radius(2.0f);
     // The laser rifle wears the posed first-person model and plays its scripts.
     b.weapons.weapon(guns::CUE_4)
@@ -64,7 +75,8 @@ std::unique_ptr<sim::Sim> golden_sim(const test::FirstPersonKit& fp) {
     b.start = guns::PISTOL;
     auto s = b.build();
     objects::Inventory& inv = s->drones.inventory;
-    for (const std::uint8_t w : {guns::PISTOL, guns::BURST, SHOTGUN, ROCKET, GRENADE, guns::WIND, guns::CUE_4}) {
+    for (const std::uint8_t w :
+         {guns::PISTOL, guns::BURST, SHOTGUN, ROTATION_ROCKET, ROTATION_GRENADE, guns::WIND, guns::CUE_4}) {
         inv.held[w] = 1;
         inv.loaded[w] = 5;
     }
@@ -76,8 +88,8 @@ std::unique_ptr<sim::Sim> golden_sim(const test::FirstPersonKit& fp) {
 }
 
 // The order the weapons are taken in, one every 80 ticks or so.
-constexpr std::array<std::uint8_t, 7> ROTATION = {guns::PISTOL, guns::BURST, SHOTGUN,    ROCKET,
-                                                  GRENADE,      guns::WIND,  guns::CUE_4};
+constexpr std::array<std::uint8_t, 7> ROTATION = {guns::PISTOL,     guns::BURST, SHOTGUN,    ROTATION_ROCKET,
+                                                  ROTATION_GRENADE, guns::WIND,  guns::CUE_4};
 
 void hash_gun(StateHash& h, const sim::Sim& s, Vec3 aim) {
     test::hash_player(h, s);
@@ -184,7 +196,7 @@ GunRun run_600() {
         if (sim->player.weapon.fired || sim->player.fired_this_tick) fired_with[sim->player.weapon.current] = true;
         // The guard pass may fly a launch out of the list within its tick: a
         // launch is known by the shot record it leaves.
-        if (sim->player.shot != shot_before && sim->player.shot.weapon == ROCKET) ++r.launched;
+        if (sim->player.shot != shot_before && sim->player.shot.weapon == ROTATION_ROCKET) ++r.launched;
         if (sim->player.laser.state != laser_state::NONE) ++r.laser_ticks;
         r.sounds += static_cast<std::uint32_t>(sim->drones.sound_events.requests.size());
     }

@@ -95,7 +95,7 @@ std::array<DVec, 4> oracle(const HeldCase& c, const sim::Sim& s, Vec3 offset) {
 }
 
 // Ulps of a float at the scale of `scale`.
-double ulps(double error, double scale) {
+double ulps_at_scale(double error, double scale) {
     const float s = static_cast<float>(std::fabs(scale));
     return error / static_cast<double>(std::nextafter(s, std::numeric_limits<float>::infinity()) - s);
 }
@@ -121,7 +121,7 @@ TEST(FirstPersonItemTransform, MatchesTheDoublePrecisionPlacementWithinTwoUlps) 
             double scale = 0.0;
             for (const double x : want[row]) scale = std::max(scale, std::fabs(x));
             for (std::size_t col = 0; col < 3; ++col)
-                EXPECT_LE(ulps(std::fabs(got[row][col] - want[row][col]), scale), 2.0)
+                EXPECT_LE(ulps_at_scale(std::fabs(got[row][col] - want[row][col]), scale), 2.0)
                     << "row " << row << " col " << col;
             EXPECT_EQ(test::bits(got[row][3]), row == 3 ? 0x3F800000u : 0u) << "row " << row;
         }

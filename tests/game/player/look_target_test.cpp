@@ -52,7 +52,7 @@ std::optional<double> sampled_entry(const objects::ViewProp& prop, Vec3 eye, Vec
 }
 
 // A small deterministic generator for the sampled cases.
-struct Lcg {
+struct SampleLcg {
     std::uint32_t state;
     float next(float lo, float hi) {
         state = state * 1664525u + 1013904223u;
@@ -62,7 +62,7 @@ struct Lcg {
 
 TEST(PropUnderView, AgreesWithSamplingAlongTheRayFlatBoxesIncluded) {
     constexpr int STEPS = 20000;
-    Lcg rng{0x51AB};
+    SampleLcg rng{0x51AB};
     int hits = 0, flat_hits = 0;
     for (int round = 0; round < 200; ++round) {
         std::vector<objects::ViewProp> props;

@@ -29,7 +29,7 @@ struct SwitchRun {
     std::uint32_t sounds = 0;
 };
 
-SwitchRun run_600() {
+SwitchRun run_600_requests() {
     test::PlayerSimBuilder b;
     const auto sim = b.build();
     objects::Inventory& inv = sim->drones.inventory;
@@ -82,8 +82,8 @@ SwitchRun run_600() {
 }
 
 TEST(PlayerTickGolden, SixHundredTicksOfRequests) {
-    const SwitchRun a = run_600();
-    const SwitchRun b = run_600();
+    const SwitchRun a = run_600_requests();
+    const SwitchRun b = run_600_requests();
     EXPECT_EQ(a.hash, b.hash);
     // The run reaches what it is for.
     EXPECT_EQ(a.switches, 43u);

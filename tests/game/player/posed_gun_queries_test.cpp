@@ -149,7 +149,7 @@ struct ViewFixture {
 };
 
 // Where the segment first enters the guard's cylinder, by stepping along it.
-std::optional<double> sampled_entry(Vec3 eye, Vec3 end, Vec3 pos, int steps) {
+std::optional<double> sampled_cylinder_entry(Vec3 eye, Vec3 end, Vec3 pos, int steps) {
     for (int k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / steps;
         const double x = eye.x + (end.x - eye.x) * t, y = eye.y + (end.y - eye.y) * t, z = eye.z + (end.z - eye.z) * t;
@@ -179,7 +179,7 @@ TEST(GuardUnderView, AgreesWithSamplingAlongTheRay) {
         std::optional<std::pair<std::uint64_t, double>> want;
         for (std::size_t g = 0; g < std::size(guards); ++g) {
             fx.s->drones.guards.push_back(guard_at(guards[g]));
-            const auto t = sampled_entry(eye, end, guards[g], STEPS);
+            const auto t = sampled_cylinder_entry(eye, end, guards[g], STEPS);
             if (t && (!want || *t < want->second)) want = std::pair{g, *t};
         }
         SCOPED_TRACE(i);

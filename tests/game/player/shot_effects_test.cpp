@@ -36,7 +36,7 @@ constexpr std::uint8_t GOES_ON = 75;  // a gadget whose shot goes on
 constexpr Vec3 EYE{1.0f, 1.5f, -2.0f};
 constexpr Vec3 AIM{0.0f, 0.0f, 1.0f};
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // A simulation holding the tests' weapons with `weapon` in hand; with
 // `posed`, the kit's first-person weapon model for the kit's weapon.
@@ -130,7 +130,7 @@ TEST(ProjectileLifetime, FollowsTheFlagsTheFlightAndTheWeaponGroup) {
         test::WeaponTableBuilder b(8);
         b.weapon(5).slot(row.group).id_lo(row.id_word).flags_70(row.flags_70).range(row.range).damage(row.speed);
         const WeaponTable table = b.build();
-        EXPECT_EQ(bits(projectile_lifetime(table, 5)), bits(row.lifetime));
+        EXPECT_EQ(bits_of(projectile_lifetime(table, 5)), bits_of(row.lifetime));
     }
     EXPECT_EQ(projectile_lifetime(test::WeaponTableBuilder(8).build(), 9), 1.0f);  // outside the table
 }
@@ -362,8 +362,9 @@ TEST(ShotStep, TheCommonShotHandsTheViewTheLastThrownObject) {
         b.shoot();
         ASSERT_EQ(s.player.follow_target.has_value(), row.follows);
         if (!row.follows) continue;
-        const FollowTarget expected{std::uint64_t{bits(1.0f)} | std::uint64_t{bits(2.0f)} << 32, bits(3.0f),
-                                    std::uint64_t{bits(0.0f)} | std::uint64_t{bits(-1.0f)} << 32, bits(0.5f), 0};
+        const FollowTarget expected{std::uint64_t{bits_of(1.0f)} | std::uint64_t{bits_of(2.0f)} << 32, bits_of(3.0f),
+                                    std::uint64_t{bits_of(0.0f)} | std::uint64_t{bits_of(-1.0f)} << 32, bits_of(0.5f),
+                                    0};
         EXPECT_EQ(*s.player.follow_target, expected);
     }
 }

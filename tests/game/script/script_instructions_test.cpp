@@ -11,26 +11,28 @@ using test::script_of;
 using test::ScriptAsm;
 using test::ScriptRig;
 
-constexpr std::uint32_t ID = 0x06002000;
+constexpr std::uint32_t INSTRUCTIONS_SCRIPT_ID = 0x06002000;
 
 TEST(ScriptInstructions, ActorRefillsTheSameTypeInPlaceAndReplacesAnotherWithSpawnRecords) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}
-                                    .actor(5, 0xF0, {1, 2, 3, 4, 5, 0x10006})
-                                    .wait(2)
-                                    .actor(6, 0xF0, {9})
-                                    .wait(4)
-                                    .actor(7, 0x10)
-                                    .wait(99),
-                                ScriptAsm{}.actor(8, 0xF5, {1, 2}, {}, true).wait(99)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}
+                                                        .actor(5, 0xF0, {1, 2, 3, 4, 5, 0x10006})
+                                                        .wait(2)
+                                                        .actor(6, 0xF0, {9})
+                                                        .wait(4)
+                                                        .actor(7, 0x10)
+                                                        .wait(99),
+                                                    ScriptAsm{}.actor(8, 0xF5, {1, 2}, {}, true).wait(99)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     ASSERT_EQ(rig.scene.entities.size(), 2u);
     const ActorEntity* a = rig.scene.entities[0].get<ActorEntity>();
     ASSERT_TRUE(a);
-    EXPECT_EQ(*a, (ActorEntity{0xF0, 5, 1.0f, IDENTITY_MATRIX, ID, 0, {1, 2, 3, 4, 5, 0x10006}}));
-    EXPECT_EQ(rig.scene.spawns_f0, (std::vector<EntitySpawnF0>{{IDENTITY_MATRIX, 0, ID, 5, 5, {1, 2, 3, 4, 6}, 0}}));
-    EXPECT_EQ(rig.scene.spawns_f5, (std::vector<EntitySpawnF5>{{{1, 2}, IDENTITY_MATRIX, ID, 8, 1}}));
+    EXPECT_EQ(*a, (ActorEntity{0xF0, 5, 1.0f, IDENTITY_MATRIX, INSTRUCTIONS_SCRIPT_ID, 0, {1, 2, 3, 4, 5, 0x10006}}));
+    EXPECT_EQ(rig.scene.spawns_f0,
+              (std::vector<EntitySpawnF0>{{IDENTITY_MATRIX, 0, INSTRUCTIONS_SCRIPT_ID, 5, 5, {1, 2, 3, 4, 6}, 0}}));
+    EXPECT_EQ(rig.scene.spawns_f5,
+              (std::vector<EntitySpawnF5>{{{1, 2}, IDENTITY_MATRIX, INSTRUCTIONS_SCRIPT_ID, 8, 1}}));
     EXPECT_EQ(rig.player.streams[0].bind_stamp, 1);
     EXPECT_EQ(rig.player.streams[1].key_flags, 2);
     EXPECT_EQ(rig.player.streams[0].role, ROLE_ACTOR);
@@ -58,8 +60,8 @@ TEST(ScriptInstructions, BindStampsClampTheClockToASignedHalfWord) {
     for (const Row row : {Row{-40000.0f, 0x8001}, Row{-1.5f, 0}, Row{7.9f, 8}, Row{40000.0f, 0x8000}}) {
         SCOPED_TRACE(row.now);
         ScriptRig rig;
-        rig.add(ID, script_of(100, {ScriptAsm{}.actor(1, 2)}));
-        rig.start(ID);
+        rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.actor(1, 2)}));
+        rig.start(INSTRUCTIONS_SCRIPT_ID);
         rig.player.streams[0].now = rig.player.streams[0].wait_until = row.now;
         rig.tick();
         EXPECT_EQ(rig.player.streams[0].bind_stamp, row.stamp);
@@ -68,33 +70,35 @@ TEST(ScriptInstructions, BindStampsClampTheClockToASignedHalfWord) {
 
 TEST(ScriptInstructions, CameraBindsAllowsTheSkipAndDoesNothingWhenCamerasAreOff) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.camera(5, 0, true).line(1, 1)}));
-    rig.start(ID, STATE_PLAYING, CONTROL_NO_CAMERA);
+    rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.camera(5, 0, true).line(1, 1)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID, STATE_PLAYING, CONTROL_NO_CAMERA);
     rig.tick();
     EXPECT_EQ(rig.tags(), std::vector<std::uint32_t>{17});  // still advanced past the 7 bytes
     EXPECT_TRUE(rig.scene.entities.empty());
     EXPECT_EQ(rig.player.camera_used, 0);
-    rig.start(ID);
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     EXPECT_EQ(rig.tags(), (std::vector<std::uint32_t>{13, 17}));
-    EXPECT_EQ(rig.events[0], (ScriptEvent{ev::ScriptCamera{ID, 1}}));
+    EXPECT_EQ(rig.events[0], (ScriptEvent{ev::ScriptCamera{INSTRUCTIONS_SCRIPT_ID, 1}}));
     EXPECT_EQ(rig.player.streams[0].first_key, 5);
     EXPECT_EQ(rig.player.streams[0].last_key, 0xFFFF);  // key end 0 wraps
     EXPECT_EQ(rig.player.streams[0].key_flags, 2);
     EXPECT_EQ(rig.player.skip, SKIP_ALLOWED);
     EXPECT_EQ(rig.player.camera_used, 1);
-    EXPECT_EQ(rig.scene.entities, (std::vector<ScriptEntity>{{CameraEntity{1.0f, ID, 0, IDENTITY_MATRIX}}}));
+    EXPECT_EQ(rig.scene.entities,
+              (std::vector<ScriptEntity>{{CameraEntity{1.0f, INSTRUCTIONS_SCRIPT_ID, 0, IDENTITY_MATRIX}}}));
 }
 
 TEST(ScriptInstructions, RectangleScalesToTheScreenAndOverwritesOnlyItsOwnKind) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.rect(100, 30, 200, 60, 6, 9).wait(1).rect(10, 15, 20, 30, 1, 4),
-                                ScriptAsm{}.point(1).rect(1, 1, 1, 1, 0, 1)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID,
+            script_of(100, {ScriptAsm{}.rect(100, 30, 200, 60, 6, 9).wait(1).rect(10, 15, 20, 30, 1, 4),
+                            ScriptAsm{}.point(1).rect(1, 1, 1, 1, 0, 1)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     const RectEntity want{0x1C6,
                           9,
-                          ID,
+                          INSTRUCTIONS_SCRIPT_ID,
                           0,
                           100 * float_from_bits(0x3F4CCCCDu),
                           30 * float_from_bits(0x3F6EEEF0u),
@@ -113,15 +117,19 @@ TEST(ScriptInstructions, RectangleScalesToTheScreenAndOverwritesOnlyItsOwnKind) 
 
 TEST(ScriptInstructions, SoundTargetsThePreviousStreamOrItselfOnStreamZero) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.actor(1, 2).sound(0x42), ScriptAsm{}.anim(3, 4, 0).wait(99),
-                                ScriptAsm{}.sound(0x43).sound(0x44, 1).sound(0x45, 2).sound(0x0010FFFF, 0, 1),
-                                ScriptAsm{}.sound(0x46, 0, 9)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID,
+            script_of(100, {ScriptAsm{}.actor(1, 2).sound(0x42), ScriptAsm{}.anim(3, 4, 0).wait(99),
+                            ScriptAsm{}.sound(0x43).sound(0x44, 1).sound(0x45, 2).sound(0x0010FFFF, 0, 1),
+                            ScriptAsm{}.sound(0x46, 0, 9)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     const std::vector<ScriptEvent> want{
-        {ev::ScriptSound{0u, ID, 0, 0x42}},           {ev::ScriptSound{1u, ID, 2, 0x43}},
-        {ev::ScriptSound{std::nullopt, ID, 2, 0x44}}, {ev::ScriptSound{1u, ID, 2, 0x45}},
-        {ev::ScriptSound{1u, ID, 2, 0x0010FFFF}},     {ev::ScriptSound{std::nullopt, ID, 3, 0x46}},
+        {ev::ScriptSound{0u, INSTRUCTIONS_SCRIPT_ID, 0, 0x42}},
+        {ev::ScriptSound{1u, INSTRUCTIONS_SCRIPT_ID, 2, 0x43}},
+        {ev::ScriptSound{std::nullopt, INSTRUCTIONS_SCRIPT_ID, 2, 0x44}},
+        {ev::ScriptSound{1u, INSTRUCTIONS_SCRIPT_ID, 2, 0x45}},
+        {ev::ScriptSound{1u, INSTRUCTIONS_SCRIPT_ID, 2, 0x0010FFFF}},
+        {ev::ScriptSound{std::nullopt, INSTRUCTIONS_SCRIPT_ID, 3, 0x46}},
     };
     EXPECT_EQ(rig.events, want);
     EXPECT_EQ(rig.player.streams[0].role, ROLE_SOUND);
@@ -136,13 +144,13 @@ TEST(ScriptInstructions, StopSoundsWhenTheWatchedSoundHasItsFlag) {
     for (const bool flag : {true, false}) {
         ScriptRig rig;
         rig.world.sound_flags[0x42] = flag;
-        rig.add(ID, script_of(100, {ScriptAsm{}.sound(0x42).stop_sounds()}));
-        rig.start(ID);
+        rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.sound(0x42).stop_sounds()}));
+        rig.start(INSTRUCTIONS_SCRIPT_ID);
         rig.tick();
         EXPECT_EQ(rig.events.size(), flag ? 2u : 1u);
         EXPECT_EQ(rig.player.streams[0].role, flag ? ROLE_NONE : ROLE_SOUND);
         if (flag) {
-            EXPECT_EQ(rig.events[1], (ScriptEvent{ev::StopScriptSounds{ID, 0}}));
+            EXPECT_EQ(rig.events[1], (ScriptEvent{ev::StopScriptSounds{INSTRUCTIONS_SCRIPT_ID, 0}}));
         }
     }
 }
@@ -158,8 +166,8 @@ TEST(ScriptInstructions, AnimatedObjectStartsAtItsClampedStartFrame) {
         SCOPED_TRACE(row.start);
         ScriptRig rig;
         if (row.frames) rig.world.frames[0x77] = *row.frames;
-        rig.add(ID, script_of(100, {ScriptAsm{}.wait(3).anim(0x77, 0x55, row.start).wait(99)}));
-        rig.start(ID);
+        rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.wait(3).anim(0x77, 0x55, row.start).wait(99)}));
+        rig.start(INSTRUCTIONS_SCRIPT_ID);
         rig.player.base_matrix[3] = {1, 2, 3, 1};
         for (int t = 0; t < 4; ++t) rig.tick();
         Mat4 base = IDENTITY_MATRIX;
@@ -189,10 +197,11 @@ TEST(ScriptInstructions, ReleasesKeepEntitiesAtTheLoopPointOnlyWhenBoundOnFrameZ
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptRig rig;
-        rig.add(ID + 1, script_of(100, {ScriptAsm{}.wait(99)}));
-        rig.add(ID, script_of(row.length, {ScriptAsm{}.actor(1, 2).wait(3).release_actor(),
-                                           ScriptAsm{}.nested(ID + 1).wait(3).release_nested()}));
-        rig.start(ID, row.state);
+        rig.add(INSTRUCTIONS_SCRIPT_ID + 1, script_of(100, {ScriptAsm{}.wait(99)}));
+        rig.add(INSTRUCTIONS_SCRIPT_ID,
+                script_of(row.length, {ScriptAsm{}.actor(1, 2).wait(3).release_actor(),
+                                       ScriptAsm{}.nested(INSTRUCTIONS_SCRIPT_ID + 1).wait(3).release_nested()}));
+        rig.start(INSTRUCTIONS_SCRIPT_ID, row.state);
         for (int t = 0; t < 4; ++t) rig.tick();
         EXPECT_EQ(rig.player.streams[0].entity.has_value(), !row.released);
         EXPECT_EQ(rig.player.streams[1].sub_player.has_value(), !row.released);
@@ -204,8 +213,8 @@ TEST(ScriptInstructions, ReleasesKeepEntitiesAtTheLoopPointOnlyWhenBoundOnFrameZ
 
 TEST(ScriptInstructions, UnknownNestedScriptHoldsTheStreamForThePass) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.nested(0xDEAD).line(1, 1)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.nested(0xDEAD).line(1, 1)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     EXPECT_TRUE(rig.tick().empty());
     EXPECT_EQ(rig.player.streams[0].cursor, 8u);
     EXPECT_EQ(rig.player.streams[0].bind_stamp, 1);
@@ -215,8 +224,8 @@ TEST(ScriptInstructions, UnknownNestedScriptHoldsTheStreamForThePass) {
 
 TEST(ScriptInstructions, SelfNestingScriptStopsAtSixteenLevels) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.line(1, 0).nested(ID).wait(99)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.line(1, 0).nested(INSTRUCTIONS_SCRIPT_ID).wait(99)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     ASSERT_EQ(rig.subs.size(), MAX_SUB_PLAYER_DEPTH);
     for (std::size_t i = 0; i < rig.subs.size(); ++i) {
@@ -231,16 +240,17 @@ TEST(ScriptInstructions, SelfNestingScriptStopsAtSixteenLevels) {
 
 TEST(ScriptInstructions, FadeLinePointAndMarkEnd) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.fade(12.0f).line(0x99, 40).point(5, 3).op(8).op(0xFF).fade(-1.0f)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID,
+            script_of(100, {ScriptAsm{}.fade(12.0f).line(0x99, 40).point(5, 3).op(8).op(0xFF).fade(-1.0f)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     EXPECT_EQ(rig.events,
               (std::vector<ScriptEvent>{{ev::Fade{-12.0f, 0, 0}}, {ev::Line{0x99, 40}}, {ev::Fade{1.0f, 0, 0}}}));
-    EXPECT_EQ(rig.scene.entities,
-              (std::vector<ScriptEntity>{{PointEntity{5, {0xFF, 2, 3}, 0, ID, 0, 0.0f, 0.0f, 0.0f, 255.0f}}}));
+    EXPECT_EQ(rig.scene.entities, (std::vector<ScriptEntity>{{PointEntity{
+                                      5, {0xFF, 2, 3}, 0, INSTRUCTIONS_SCRIPT_ID, 0, 0.0f, 0.0f, 0.0f, 255.0f}}}));
     EXPECT_EQ(rig.player.streams[0].parent, 3);
     EXPECT_EQ(rig.player.streams[0].role, ROLE_POINT);
-    rig.start(ID);
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.player.skip = SKIP_STARTED;
     rig.tick();
     EXPECT_EQ(rig.tags(), std::vector<std::uint32_t>{17});  // no fades once the skip started
@@ -248,8 +258,9 @@ TEST(ScriptInstructions, FadeLinePointAndMarkEnd) {
 
 TEST(ScriptInstructions, TruncatedInstructionEndsTheStream) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.line(1, 1).raw({19, 0, 0}), ScriptAsm{}.actor(1, 2, {}, {}, false, 3)}));
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID,
+            script_of(100, {ScriptAsm{}.line(1, 1).raw({19, 0, 0}), ScriptAsm{}.actor(1, 2, {}, {}, false, 3)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.tick();
     EXPECT_EQ(rig.player.streams[0].cursor, std::nullopt);
     // The list runs past the code: the actor is bound, then the cursor lies past the end.
@@ -262,8 +273,8 @@ TEST(ScriptInstructions, IndicesOutsideTheirListsSkipTheStep) {
     test::ScriptFile f = script_of(100, {ScriptAsm{}.actor(1, 2).wait(2).release_actor()});
     f.keys = {test::ScriptKey{}};
     f.streams[0].first_key = f.streams[0].last_key = 0;
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(INSTRUCTIONS_SCRIPT_ID, f);
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
     rig.player.streams[0].entity = 99;  // bound to an entity the scene does not hold
     rig.player.streams[0].entity_type = 2;
     rig.player.streams[0].role = ROLE_ACTOR;

@@ -17,7 +17,7 @@ using test::ScriptAsm;
 using test::ScriptKey;
 using test::ScriptRig;
 
-constexpr std::uint32_t ID = 0x06003000;
+constexpr std::uint32_t KEYS_SCRIPT_ID = 0x06003000;
 
 ScriptKey key(float frame, std::array<float, 3> pos, float a = 1.0f, float b = 0.0f,
               std::array<float, 4> rot = {0, 0, 0, 1}) {
@@ -36,8 +36,8 @@ ScriptPlayer player_with(const std::vector<ScriptKey>& keys, bool spline, float 
     f.keys = keys;
     f.streams[0].first_key = 0;
     f.streams[0].last_key = static_cast<std::uint16_t>(keys.size() - 1);
-    rig.add(ID, f);
-    ScriptPlayer p = rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, f);
+    ScriptPlayer p = rig.start(KEYS_SCRIPT_ID);
     p.streams[0].key_flags = spline ? 0x02 : 0;
     p.streams[0].now = now;
     return p;
@@ -248,16 +248,16 @@ TEST(ScriptKeys, BaseMatrixRuleForActors) {
         bool moved;
     };
     const Row rows[] = {
-        {"id, no camera", 5, 0x19, false, {}, ID, true},
-        {"id, camera, no parent", 5, 0x10, true, {}, ID, false},
-        {"id, camera, parent", 5, 0x10, true, 1, ID, true},
-        {"no id, camera", 0, 0x10, true, {}, ID, true},
-        {"no id, camera, type 0x19", 0, 0x19, true, {}, ID, false},
+        {"id, no camera", 5, 0x19, false, {}, KEYS_SCRIPT_ID, true},
+        {"id, camera, no parent", 5, 0x10, true, {}, KEYS_SCRIPT_ID, false},
+        {"id, camera, parent", 5, 0x10, true, 1, KEYS_SCRIPT_ID, true},
+        {"no id, camera", 0, 0x10, true, {}, KEYS_SCRIPT_ID, true},
+        {"no id, camera, type 0x19", 0, 0x19, true, {}, KEYS_SCRIPT_ID, false},
         {"no id, camera, listed script", 0, 0x10, true, {}, 0x0600062F, false},
         {"no id, camera, listed script, parent", 0, 0x10, true, 1, 0x0600062F, true},
-        {"no id, type 0x19", 0, 0x19, false, {}, ID, false},
-        {"no id, type 0x19, parent", 0, 0x19, false, 1, ID, false},
-        {"no id", 0, 0x10, false, {}, ID, true},
+        {"no id, type 0x19", 0, 0x19, false, {}, KEYS_SCRIPT_ID, false},
+        {"no id, type 0x19, parent", 0, 0x19, false, 1, KEYS_SCRIPT_ID, false},
+        {"no id", 0, 0x10, false, {}, KEYS_SCRIPT_ID, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -287,8 +287,8 @@ TEST(ScriptKeys, ParentChainFollowsAnimatedObjectsAndEndsOnACycle) {
     f.streams[0].first_key = f.streams[0].last_key = 0;
     f.streams[1].first_key = f.streams[1].last_key = 1;
     f.streams[3].first_key = f.streams[3].last_key = 1;
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, f);
+    rig.start(KEYS_SCRIPT_ID);
     rig.tick();
     rig.tick();
     // Stream 0 hangs from 1, which hangs from 0: two steps, then the walk stops.
@@ -307,8 +307,8 @@ TEST(ScriptKeys, CameraTakesTheTrackAloneWithItsAspectParameter) {
     ScriptRig rig;
     test::ScriptFile f = script_of(100, {ScriptAsm{}.camera(0, 1)});
     f.keys = {key(0, {4, 5, 6}, 3.0f)};
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, f);
+    rig.start(KEYS_SCRIPT_ID);
     rig.player.base_matrix = translate(0, 100, 0);
     rig.player.rate = 0.5f;
     rig.tick();
@@ -326,8 +326,8 @@ TEST(ScriptKeys, PointColourBlendsTheKeyBytesWithoutPassingTheTarget) {
     f.keys = {k0, k1};
     f.streams[0].first_key = 0;
     f.streams[0].last_key = 1;
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, f);
+    rig.start(KEYS_SCRIPT_ID);
     rig.player.base_matrix = translate(0, 100, 0);
     for (int t = 0; t < 5; ++t) rig.tick();  // bound at 3, placed at 4
     const PointEntity* p = rig.scene.entities[0].get<PointEntity>();
@@ -347,8 +347,8 @@ TEST(ScriptKeys, AnimatedObjectStepsItsFramesAndRaisesItsSounds) {
     rig.world.cues[0x77] = {{2, 0x501}, {3, 0x502}};
     rig.world.foot_codes[0x77] = {1, 2};
     rig.world.spans[0x77] = {{8, 9}};
-    rig.add(ID, script_of(100, {ScriptAsm{}.anim(0x77, 0x33, 1).wait(99)}));
-    rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, script_of(100, {ScriptAsm{}.anim(0x77, 0x33, 1).wait(99)}));
+    rig.start(KEYS_SCRIPT_ID);
     std::vector<std::vector<ScriptEvent>> per_tick;
     for (int t = 0; t < 6; ++t) per_tick.push_back(rig.tick());
     EXPECT_TRUE(per_tick[0].empty());
@@ -367,14 +367,14 @@ TEST(ScriptKeys, AnimatedObjectStepsItsFramesAndRaisesItsSounds) {
 
 TEST(ScriptKeys, FastForwardMovesActorsAndPointsButNotCamerasAnimationsOrSubPlayers) {
     ScriptRig rig;
-    rig.add(ID + 1, script_of(100, {ScriptAsm{}.line(5, 5).wait(1).line(6, 6)}));
+    rig.add(KEYS_SCRIPT_ID + 1, script_of(100, {ScriptAsm{}.line(5, 5).wait(1).line(6, 6)}));
     test::ScriptFile f = script_of(
         100, {ScriptAsm{}.actor(1, 2).wait(99), ScriptAsm{}.camera(0, 1).wait(99), ScriptAsm{}.point(1).wait(99),
-              ScriptAsm{}.anim(0x77, 1, 0).wait(99), ScriptAsm{}.nested(ID + 1).wait(99)});
+              ScriptAsm{}.anim(0x77, 1, 0).wait(99), ScriptAsm{}.nested(KEYS_SCRIPT_ID + 1).wait(99)});
     f.keys = {key(0, {1, 0, 0})};
     for (auto& s : f.streams) s.first_key = s.last_key = 0;
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(KEYS_SCRIPT_ID, f);
+    rig.start(KEYS_SCRIPT_ID);
     rig.tick();
     ASSERT_EQ(rig.subs.size(), 1u);
     rig.world.calls.clear();

@@ -13,7 +13,7 @@ using test::script_of;
 using test::ScriptAsm;
 using test::ScriptRig;
 
-constexpr std::uint32_t ID = 0x06004000;
+constexpr std::uint32_t LIFECYCLE_SCRIPT_ID = 0x06004000;
 
 TEST(ScriptLifecycle, ReleaseByRole) {
     struct Row {
@@ -33,9 +33,10 @@ TEST(ScriptLifecycle, ReleaseByRole) {
         {"animated object kept", ROLE_ANIM, true, CONTROL_KEEP, false, ROLE_NONE, false, {}},
         {"animated object without entity", ROLE_ANIM, false, 0, false, ROLE_ANIM, false, {}},
         {"rectangle despite keep", ROLE_RECT, true, CONTROL_KEEP, true, ROLE_NONE, false, {}},
-        {"camera despite keep", ROLE_CAMERA, true, CONTROL_KEEP, true, ROLE_NONE, false, {{ev::ScriptCamera{ID, 0}}}},
+        {"camera despite keep", ROLE_CAMERA, true, CONTROL_KEEP, true, ROLE_NONE, false,
+         {{ev::ScriptCamera{LIFECYCLE_SCRIPT_ID, 0}}}},
         {"camera without entity", ROLE_CAMERA, false, 0, false, ROLE_NONE, false, {}},
-        {"sound", ROLE_SOUND, false, 0, false, ROLE_NONE, false, {{ev::StopScriptSounds{ID, 1}}}},
+        {"sound", ROLE_SOUND, false, 0, false, ROLE_NONE, false, {{ev::StopScriptSounds{LIFECYCLE_SCRIPT_ID, 1}}}},
         {"point", ROLE_POINT, true, 0, true, ROLE_NONE, false, {}},
         {"point kept", ROLE_POINT, true, CONTROL_KEEP, false, ROLE_NONE, false, {}},
         {"unknown role", 9, true, 0, false, ROLE_NONE, false, {}},
@@ -43,8 +44,8 @@ TEST(ScriptLifecycle, ReleaseByRole) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptRig rig;
-        rig.add(ID, script_of(100, {ScriptAsm{}, ScriptAsm{}}));
-        rig.start(ID, STATE_PLAYING, row.control);
+        rig.add(LIFECYCLE_SCRIPT_ID, script_of(100, {ScriptAsm{}, ScriptAsm{}}));
+        rig.start(LIFECYCLE_SCRIPT_ID, STATE_PLAYING, row.control);
         rig.scene.entities.push_back({ActorEntity{}});
         StreamState& st = rig.player.streams[1];
         st.role = row.role;
@@ -64,16 +65,17 @@ TEST(ScriptLifecycle, ReleaseByRole) {
 
 TEST(ScriptLifecycle, FinishReleasesSubPlayersDepthFirstAndRaisesTheFinishEvents) {
     ScriptRig rig;
-    rig.add(ID + 1, script_of(100, {ScriptAsm{}.camera(0, 1).wait(99)}, {test::ScriptKey{}}));
-    rig.add(ID, script_of(100, {ScriptAsm{}.nested(ID + 1).wait(99), ScriptAsm{}.sound(0x42).wait(99)}));
-    rig.start(ID, STATE_PLAYING, CONTROL_AI_AT_FINISH | CONTROL_FREE_AT_FINISH);
+    rig.add(LIFECYCLE_SCRIPT_ID + 1, script_of(100, {ScriptAsm{}.camera(0, 1).wait(99)}, {test::ScriptKey{}}));
+    rig.add(LIFECYCLE_SCRIPT_ID,
+            script_of(100, {ScriptAsm{}.nested(LIFECYCLE_SCRIPT_ID + 1).wait(99), ScriptAsm{}.sound(0x42).wait(99)}));
+    rig.start(LIFECYCLE_SCRIPT_ID, STATE_PLAYING, CONTROL_AI_AT_FINISH | CONTROL_FREE_AT_FINISH);
     rig.tick();
     ASSERT_TRUE(rig.subs[0]);
     rig.player.mode = 3;
     std::vector<ScriptEvent> evs;
     finish_player(rig.player, rig.subs, rig.scene, evs);
-    EXPECT_EQ(evs, (std::vector<ScriptEvent>{{ev::ScriptCamera{ID + 1, 0}},
-                                             {ev::StopScriptSounds{ID, 1}},
+    EXPECT_EQ(evs, (std::vector<ScriptEvent>{{ev::ScriptCamera{LIFECYCLE_SCRIPT_ID + 1, 0}},
+                                             {ev::StopScriptSounds{LIFECYCLE_SCRIPT_ID, 1}},
                                              {ev::SetAiActive{1}},
                                              {ev::FreePlayer{std::nullopt, 3}}}));
     EXPECT_EQ(evs.back().tag(), 0u);
@@ -92,7 +94,7 @@ TEST(ScriptLifecycle, NewSubPlayerTakesTheCreatorsMatrixRateAndTheScriptsAutoFad
     f.auto_fade = 0x100;
     f.streams[1].first_key = 4;
     f.streams[1].last_key = 9;
-    const auto script = rig.add(ID, f);
+    const auto script = rig.add(LIFECYCLE_SCRIPT_ID, f);
     ScriptPlayer parent;
     parent.base_matrix[3] = {1, 2, 3, 1};
     parent.rate = 0.25f;
@@ -130,8 +132,9 @@ void run_rows(const std::vector<CommandRow>& rows) {
         rig.channels.values[9] = 1;
         ScriptAsm first;
         if (row.prev_role_actor != 0) first.actor(1, 2);
-        rig.add(ID, script_of(100, {first.wait(99), ScriptAsm{}.command(row.command, row.params).wait(99)}));
-        rig.start(ID);
+        rig.add(LIFECYCLE_SCRIPT_ID,
+                script_of(100, {first.wait(99), ScriptAsm{}.command(row.command, row.params).wait(99)}));
+        rig.start(LIFECYCLE_SCRIPT_ID);
         rig.player.time = 4.0f;
         rig.tick();
         std::vector<ScriptEvent> evs = rig.events;
@@ -255,8 +258,9 @@ TEST(ScriptCommands, SnapshotTakesThePreviousEntitysMatrix) {
         if (row.kind == 1) first.anim(1, 2, 0);
         rig.world.matrices[1] = IDENTITY_MATRIX;
         rig.world.matrices[1][3] = {5, 6, 7, 1};
-        rig.add(ID, script_of(100, {first.wait(99), ScriptAsm{}.wait(1).command(6, {0x102}).wait(99)}));
-        rig.start(ID);
+        rig.add(LIFECYCLE_SCRIPT_ID,
+                script_of(100, {first.wait(99), ScriptAsm{}.wait(1).command(6, {0x102}).wait(99)}));
+        rig.start(LIFECYCLE_SCRIPT_ID);
         rig.tick();
         rig.tick();
         EXPECT_EQ(rig.player.control, CONTROL_FREE_AT_FINISH);
@@ -268,8 +272,8 @@ TEST(ScriptCommands, SnapshotTakesThePreviousEntitysMatrix) {
     }
     // On stream 0 there is no previous stream.
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.command(6)}));
-    rig.start(ID);
+    rig.add(LIFECYCLE_SCRIPT_ID, script_of(100, {ScriptAsm{}.command(6)}));
+    rig.start(LIFECYCLE_SCRIPT_ID);
     rig.player.free_event = IDENTITY_MATRIX;
     rig.tick();
     EXPECT_FALSE(rig.player.free_event);
@@ -278,8 +282,8 @@ TEST(ScriptCommands, SnapshotTakesThePreviousEntitysMatrix) {
 
 TEST(ScriptCommands, PauseIsIgnoredOnceTheSkipStarted) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.command(3, {5})}));
-    rig.start(ID);
+    rig.add(LIFECYCLE_SCRIPT_ID, script_of(100, {ScriptAsm{}.command(3, {5})}));
+    rig.start(LIFECYCLE_SCRIPT_ID);
     rig.player.skip = SKIP_STARTED;
     rig.tick();
     EXPECT_EQ(rig.player.delay, 0);

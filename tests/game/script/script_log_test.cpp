@@ -16,7 +16,7 @@ using test::script_of;
 using test::ScriptAsm;
 using test::ScriptRig;
 
-constexpr std::uint32_t ID = 0x06005000;
+constexpr std::uint32_t LOG_SCRIPT_ID = 0x06005000;
 
 std::string switch_under_test() {
     const char* s = std::getenv("GW_TEST_SCRIPT_LOG");
@@ -39,8 +39,9 @@ TEST(ScriptLog, CommandLinesSaturateTheClockAndPrintParametersInHex) {
     };
     for (const Row row : {Row{4.75f, "4"}, Row{-3.0f, "0"}, Row{5e9f, "4294967295"}, Row{NAN, "0"}}) {
         ScriptRig rig;
-        rig.add(ID, script_of(100, {ScriptAsm{}.wait(99), ScriptAsm{}.command(9, {0x77, 10, 0xFFFFFFFF}).command(20)}));
-        rig.start(ID);
+        rig.add(LOG_SCRIPT_ID,
+                script_of(100, {ScriptAsm{}.wait(99), ScriptAsm{}.command(9, {0x77, 10, 0xFFFFFFFF}).command(20)}));
+        rig.start(LOG_SCRIPT_ID);
         rig.player.time = row.time;
         EXPECT_EQ(logged_tick(rig),
                   fmt::format("[scriptlog] tick {0} frame 100 player #1 hash 06005000 stream 1 kind 0x09 params "
@@ -59,8 +60,8 @@ TEST(ScriptLog, SnapshotAndFinishLinesOnlyUnderTheScriptLog) {
     f.keys = {test::ScriptKey{}};
     f.keys[0].position = {1.234f, -2.0f, 3.004f};
     f.streams[0].first_key = f.streams[0].last_key = 0;
-    rig.add(ID, f);
-    rig.start(ID);
+    rig.add(LOG_SCRIPT_ID, f);
+    rig.start(LOG_SCRIPT_ID);
     const std::string command = "[scriptlog] tick 0 frame 100 player #1 hash 06005000 stream 1 kind 0x06 params [2]\n";
     EXPECT_EQ(logged_tick(rig),
               command + (script_log ? "[scriptlog] event6 hash 06005000 stream 1 prev obj 0 (kind Some(1)) snapshot "
@@ -73,8 +74,8 @@ TEST(ScriptLog, SnapshotAndFinishLinesOnlyUnderTheScriptLog) {
               script_log ? "[scriptlog] free hash 06005000 enable at (1.23,-2.00,3.00) mode 2\n" : "");
 
     ScriptRig first;
-    first.add(ID, script_of(100, {ScriptAsm{}.command(6)}));
-    first.start(ID);
+    first.add(LOG_SCRIPT_ID, script_of(100, {ScriptAsm{}.command(6)}));
+    first.start(LOG_SCRIPT_ID);
     EXPECT_EQ(logged_tick(first),
               "[scriptlog] tick 0 frame 100 player #1 hash 06005000 stream 0 kind 0x06 params []\n" +
                   std::string(script_log ? "[scriptlog] event6 hash 06005000 stream 0 prev kind None \u2192 NO "

@@ -20,7 +20,8 @@ using test::ScriptAsm;
 constexpr std::uint32_t DOOR_OPEN = 0x6000200, DOOR_CLOSE = 0x6000201, CUT = 0x6000202, TARGET = 0x6000203,
                         LOUD = 0x6000204;
 
-test::ScriptFile file_of(std::uint16_t length, std::vector<ScriptAsm> streams, std::vector<test::ScriptKey> keys) {
+test::ScriptFile keyed_script_file(std::uint16_t length, std::vector<ScriptAsm> streams,
+                                   std::vector<test::ScriptKey> keys) {
     test::ScriptFile f;
     f.length = length;
     for (const ScriptAsm& a : streams) f.streams.push_back({0, static_cast<std::uint16_t>(keys.size() - 1), a.bytes()});
@@ -120,24 +121,25 @@ TEST(ScriptObjectGolden, SixHundredTicksOfMixedObjects) {
     auto add = [&](std::uint32_t id, const test::ScriptFile& f) {
         d.nis_scripts.scripts.entries[id] = std::make_shared<const NisScript>(f.parse(id));
     };
-    add(DOOR_OPEN, file_of(40, {ScriptAsm{}.actor(30, 1).end(20)}, keys(0.0f)));
-    add(DOOR_CLOSE, file_of(40, {ScriptAsm{}.actor(30, 1).end(25)}, keys(1.0f)));
-    add(CUT, file_of(60, {ScriptAsm{}.actor(31, 1).wait(20).line(7, 30).end(50), ScriptAsm{}.sound(1).wait(50)},
-                     keys(4.0f)));
-    add(TARGET, file_of(80, {ScriptAsm{}.command(3, {}).sound(2).end(70)}, keys(8.0f)));
-    add(LOUD, file_of(90,
-                      {ScriptAsm{}
-                           .actor(32, 1)
-                           .sound(0x100000)
-                           .wait(5)
-                           .stop_sounds()
-                           .fade(-12.0f)
-                           .wait(10)
-                           .command(0x40, {0x6000999})
-                           .command(4, {})
-                           .line(3, 20)
-                           .end(80)},
-                      keys(-3.0f)));
+    add(DOOR_OPEN, keyed_script_file(40, {ScriptAsm{}.actor(30, 1).end(20)}, keys(0.0f)));
+    add(DOOR_CLOSE, keyed_script_file(40, {ScriptAsm{}.actor(30, 1).end(25)}, keys(1.0f)));
+    add(CUT,
+        keyed_script_file(60, {ScriptAsm{}.actor(31, 1).wait(20).line(7, 30).end(50), ScriptAsm{}.sound(1).wait(50)},
+                          keys(4.0f)));
+    add(TARGET, keyed_script_file(80, {ScriptAsm{}.command(3, {}).sound(2).end(70)}, keys(8.0f)));
+    add(LOUD, keyed_script_file(90,
+                                {ScriptAsm{}
+                                     .actor(32, 1)
+                                     .sound(0x100000)
+                                     .wait(5)
+                                     .stop_sounds()
+                                     .fade(-12.0f)
+                                     .wait(10)
+                                     .command(0x40, {0x6000999})
+                                     .command(4, {})
+                                     .line(3, 20)
+                                     .end(80)},
+                                keys(-3.0f)));
 
     auto place = [&](std::uint64_t placement, std::uint32_t a, std::uint32_t b, std::uint16_t mask,
                      std::uint16_t state) {

@@ -11,12 +11,12 @@ using test::script_of;
 using test::ScriptAsm;
 using test::ScriptRig;
 
-constexpr std::uint32_t ID = 0x06001000;
+constexpr std::uint32_t TICK_SCRIPT_ID = 0x06001000;
 
 TEST(ScriptTick, AppliesFlagSetsBeforeThePlayingTestAndHonoursTheDelay) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.line(1, 2).wait(50)}));
-    rig.start(ID, 0);
+    rig.add(TICK_SCRIPT_ID, script_of(100, {ScriptAsm{}.line(1, 2).wait(50)}));
+    rig.start(TICK_SCRIPT_ID, 0);
     rig.scene.entities.push_back({AnimEntity{}});
     rig.scene.entities.push_back({ActorEntity{}});
     rig.player.pending_flag_sets = {{0, 7}, {1, 8}, {9, 9}};
@@ -31,7 +31,7 @@ TEST(ScriptTick, AppliesFlagSetsBeforeThePlayingTestAndHonoursTheDelay) {
     };
     for (const Row row : {Row{2, 1, false}, Row{-1, -1, false}, Row{0, 0, true}}) {
         SCOPED_TRACE(row.delay);
-        rig.start(ID);
+        rig.start(TICK_SCRIPT_ID);
         rig.player.delay = row.delay;
         rig.tick();
         EXPECT_EQ(rig.player.delay, row.after);
@@ -42,8 +42,8 @@ TEST(ScriptTick, AppliesFlagSetsBeforeThePlayingTestAndHonoursTheDelay) {
 
 TEST(ScriptTick, AdvancesTheClocksOncePerTickAndWaits) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.wait(3).line(7, 1).end(100), ScriptAsm{}.line(8, 1)}));
-    rig.start(ID);
+    rig.add(TICK_SCRIPT_ID, script_of(100, {ScriptAsm{}.wait(3).line(7, 1).end(100), ScriptAsm{}.line(8, 1)}));
+    rig.start(TICK_SCRIPT_ID);
     std::vector<std::vector<std::uint32_t>> lines;
     for (int t = 0; t < 5; ++t) {
         std::vector<std::uint32_t> ids;
@@ -58,15 +58,15 @@ TEST(ScriptTick, AdvancesTheClocksOncePerTickAndWaits) {
 
 TEST(ScriptTick, EndsWithoutLoopingAndMarkEndAloneStopsTheNextTick) {
     ScriptRig rig;
-    rig.add(ID, script_of(3, {ScriptAsm{}.end(2).line(1, 1)}));
-    rig.start(ID, STATE_PLAYING | 0x04);
+    rig.add(TICK_SCRIPT_ID, script_of(3, {ScriptAsm{}.end(2).line(1, 1)}));
+    rig.start(TICK_SCRIPT_ID, STATE_PLAYING | 0x04);
     for (int t = 0; t < 4; ++t) rig.tick();
     EXPECT_EQ(rig.player.state, STATE_END | 0x04);  // playing, end and loop bits cleared, end set
     EXPECT_EQ(rig.player.streams[0].cursor, 0u);    // stays on the instruction
     EXPECT_TRUE(rig.events.empty());
 
-    rig.add(ID + 1, script_of(2, {ScriptAsm{}.wait(5).mark_end()}));
-    rig.start(ID + 1);
+    rig.add(TICK_SCRIPT_ID + 1, script_of(2, {ScriptAsm{}.wait(5).mark_end()}));
+    rig.start(TICK_SCRIPT_ID + 1);
     for (int t = 0; t < 6; ++t) rig.tick();
     EXPECT_EQ(rig.player.state, STATE_PLAYING | STATE_END);
     const float before = rig.player.time;
@@ -76,8 +76,8 @@ TEST(ScriptTick, EndsWithoutLoopingAndMarkEndAloneStopsTheNextTick) {
 
 TEST(ScriptTick, LoopsToTheLoopStartAndStopsAZeroLengthLoopAt64Restarts) {
     ScriptRig rig;
-    rig.add(ID, script_of(10, {ScriptAsm{}.line(1, 0).end(4)}, {}, 2));
-    rig.start(ID, STATE_PLAYING | STATE_LOOPING);
+    rig.add(TICK_SCRIPT_ID, script_of(10, {ScriptAsm{}.line(1, 0).end(4)}, {}, 2));
+    rig.start(TICK_SCRIPT_ID, STATE_PLAYING | STATE_LOOPING);
     std::vector<float> times;
     for (int t = 0; t < 6; ++t) {
         rig.tick();
@@ -90,8 +90,8 @@ TEST(ScriptTick, LoopsToTheLoopStartAndStopsAZeroLengthLoopAt64Restarts) {
     EXPECT_EQ(rig.player.streams[0].now, 2.0f);
 
     // A loop whose end lies behind its start: every restart comes straight back.
-    rig.add(ID + 1, script_of(10, {ScriptAsm{}.line(1, 0).end(0)}, {}, 5));
-    rig.start(ID + 1, STATE_PLAYING | STATE_LOOPING);
+    rig.add(TICK_SCRIPT_ID + 1, script_of(10, {ScriptAsm{}.line(1, 0).end(0)}, {}, 5));
+    rig.start(TICK_SCRIPT_ID + 1, STATE_PLAYING | STATE_LOOPING);
     rig.player.streams[0].now = 20.0f;
     rig.tick();
     EXPECT_EQ(rig.events.size(), 64u);
@@ -128,8 +128,8 @@ TEST(ScriptTick, SkipFadesThenFastForwardsToTheEndWithinOneTick) {
     ScriptRig rig;
     ScriptAsm cam;
     cam.camera(0, 1).line(1, 5).wait(50).line(2, 5).line(3, 5).sound(0x42).wait(90).end(100);
-    rig.add(ID, script_of(100, {cam}, {test::ScriptKey{}}));
-    rig.start(ID);
+    rig.add(TICK_SCRIPT_ID, script_of(100, {cam}, {test::ScriptKey{}}));
+    rig.start(TICK_SCRIPT_ID);
     rig.tick();
     ASSERT_EQ(rig.player.skip, SKIP_ALLOWED);
     std::vector<ScriptEvent> skip_events;
@@ -137,7 +137,7 @@ TEST(ScriptTick, SkipFadesThenFastForwardsToTheEndWithinOneTick) {
     begin_skip(rig.player, rig.subs, rig.scene, skip_events);
     EXPECT_EQ(rig.player.fade_length, 10);
     ASSERT_EQ(skip_events.size(), 3u);
-    EXPECT_EQ(skip_events[0], (ScriptEvent{ev::Command{{ID}, 0x40}}));
+    EXPECT_EQ(skip_events[0], (ScriptEvent{ev::Command{{TICK_SCRIPT_ID}, 0x40}}));
     EXPECT_EQ(skip_events[1], (ScriptEvent{ev::Fade{10.0f, 0, 1}}));
     EXPECT_EQ(skip_events[2], (ScriptEvent{ev::BeginSkip{}}));
     for (int t = 0; t < 9; ++t) EXPECT_TRUE(rig.tick().empty());
@@ -156,8 +156,8 @@ TEST(ScriptTick, SkipFadesThenFastForwardsToTheEndWithinOneTick) {
 
 TEST(ScriptTick, FastForwardOfAScriptThatNeverEndsStopsAtThePassLimit) {
     ScriptRig rig;
-    rig.add(ID, script_of(7, {ScriptAsm{}.camera(0, 1).wait(60000)}, {test::ScriptKey{}}));
-    rig.start(ID);
+    rig.add(TICK_SCRIPT_ID, script_of(7, {ScriptAsm{}.camera(0, 1).wait(60000)}, {test::ScriptKey{}}));
+    rig.start(TICK_SCRIPT_ID);
     rig.tick();
     std::vector<ScriptEvent> ignored;
     begin_skip(rig.player, rig.subs, rig.scene, ignored);
@@ -172,8 +172,8 @@ TEST(ScriptTick, FastForwardOfAScriptThatNeverEndsStopsAtThePassLimit) {
 
 TEST(ScriptTick, BeginSkipWithoutPermissionOrTwiceOnlyClearsTheFadeBit) {
     ScriptRig rig;
-    rig.add(ID, script_of(100, {ScriptAsm{}.camera(0, 1).wait(99)}, {test::ScriptKey{}}));
-    rig.start(ID);
+    rig.add(TICK_SCRIPT_ID, script_of(100, {ScriptAsm{}.camera(0, 1).wait(99)}, {test::ScriptKey{}}));
+    rig.start(TICK_SCRIPT_ID);
     std::vector<ScriptEvent> evs;
     rig.player.state |= STATE_SKIP_FADE;
     begin_skip(rig.player, rig.subs, rig.scene, evs);  // camera has not run yet
@@ -188,12 +188,12 @@ TEST(ScriptTick, BeginSkipWithoutPermissionOrTwiceOnlyClearsTheFadeBit) {
     EXPECT_EQ(evs.size(), 3u);
     EXPECT_EQ(rig.player.state, STATE_PLAYING);
     // With cameras disabled the skip releases the camera streams instead.
-    rig.start(ID);
+    rig.start(TICK_SCRIPT_ID);
     rig.tick();
     rig.player.control |= CONTROL_NO_CAMERA;
     begin_skip(rig.player, rig.subs, rig.scene, evs);
     EXPECT_EQ(rig.player.streams[0].role, ROLE_NONE);
-    EXPECT_EQ(rig.player.pending_events, (std::vector<ScriptEvent>{{ev::ScriptCamera{ID, 0}}}));
+    EXPECT_EQ(rig.player.pending_events, (std::vector<ScriptEvent>{{ev::ScriptCamera{TICK_SCRIPT_ID, 0}}}));
     EXPECT_EQ(rig.player.skip & SKIP_STARTED, 0);
 }
 
@@ -203,7 +203,8 @@ TEST(ScriptTick, StartEventsFollowTheAutoFadeControl) {
         std::uint16_t control;
         std::vector<std::uint32_t> tags;
     };
-    const Row rows[] = {{ID, 0, {}}, {ID, CONTROL_AUTO_FADE, {7}}, {0x0600098A, CONTROL_AUTO_FADE, {8, 7}}};
+    const Row rows[] = {
+        {TICK_SCRIPT_ID, 0, {}}, {TICK_SCRIPT_ID, CONTROL_AUTO_FADE, {7}}, {0x0600098A, CONTROL_AUTO_FADE, {8, 7}}};
     for (const Row& row : rows) {
         NisScript s;
         s.id = row.id;

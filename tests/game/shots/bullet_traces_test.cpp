@@ -44,7 +44,7 @@ public:
     bool reaction(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const override { return true; }
 };
 
-struct Bench {
+struct TraceBench {
     std::unique_ptr<test::TickLevel> level = test::empty_level_refs(0x7000002);
     std::unique_ptr<world::World> world;
     WeaponTable weapons =
@@ -56,7 +56,7 @@ struct Bench {
     NoReaction handlers;
     Drones d;
 
-    explicit Bench(const std::vector<std::pair<float, std::uint8_t>>& walls = {}) {
+    explicit TraceBench(const std::vector<std::pair<float, std::uint8_t>>& walls = {}) {
         world = walls_world(walls);
         level->refs.world = world.get();
         level->refs.weapons = &weapons;
@@ -92,7 +92,7 @@ TEST(BulletTrace, StopsAtTheFirstSolidSurfaceOrFliesOnAfterEightPassThroughs) {
         std::vector<std::pair<float, std::uint8_t>> walls;
         for (int i = 0; i < r.soft_walls; ++i) walls.emplace_back(1.0f + 0.5f * static_cast<float>(i), SOFT);
         if (r.solid_after) walls.emplace_back(1.0f + 0.5f * static_cast<float>(r.soft_walls), STONE);
-        Bench b(walls);
+        TraceBench b(walls);
         b.d.statistics.shots_fired = 5;
         b.shoot(0);
         trace_bullets(b.d, b.level->refs);
@@ -113,7 +113,7 @@ TEST(BulletTrace, StopsAtTheFirstSolidSurfaceOrFliesOnAfterEightPassThroughs) {
 }
 
 TEST(BulletTrace, ExplosiveRoundsQueueOneExplosionWhereTheyStopAndNoneWhenTheyPass) {
-    Bench b({{2.0f, SOFT}, {3.0f, STONE}, {4.0f, STONE}});
+    TraceBench b({{2.0f, SOFT}, {3.0f, STONE}, {4.0f, STONE}});
     b.d.statistics.shots_fired = 0;  // the counter never goes below 0
     b.shoot(0, EXPLOSIVE_GUN);
     trace_bullets(b.d, b.level->refs);
@@ -129,7 +129,7 @@ TEST(BulletTrace, ExplosiveRoundsQueueOneExplosionWhereTheyStopAndNoneWhenTheyPa
     EXPECT_EQ(e.extra, STONE);
     EXPECT_EQ(b.d.statistics.shots_fired, 0u);
     // A bullet that ricocheted before queues none.
-    Bench again({{3.0f, STONE}});
+    TraceBench again({{3.0f, STONE}});
     again.shoot(0, EXPLOSIVE_GUN);
     again.d.player_bullets[0].ricochets = 1;
     trace_bullets(again.d, again.level->refs);
@@ -161,7 +161,7 @@ TEST(BulletTrace, ADoorLetsBulletsThroughWhenItsPassThroughByteIsSet) {
             world::WorldObject{test::object_key::door(r.door), 40, test::identity_transform()}};
         (*built)->update_objects(moving);
         (*built)->update_objects(moving);
-        Bench b;
+        TraceBench b;
         b.world = std::move(*built);
         b.level->refs.world = b.world.get();
         b.d.doors.doors.resize(1);
@@ -174,7 +174,7 @@ TEST(BulletTrace, ADoorLetsBulletsThroughWhenItsPassThroughByteIsSet) {
 }
 
 TEST(BulletTrace, SegmentsOfBulletsPastTheListAreSkipped) {
-    Bench b({{3.0f, STONE}});
+    TraceBench b({{3.0f, STONE}});
     b.shoot(0);
     b.d.bullet_world_hits.push_back({7, {0, 1, 0}, {0, 0, 10}});
     trace_bullets(b.d, b.level->refs);
@@ -191,7 +191,7 @@ TEST(BulletTrace, ARicochetFliesOnFromTheHitBelowThreeAndEndsTheBulletAtThree) {
     int bounced = 0, stopped = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         for (const std::uint8_t before : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{3}}) {
-            Bench b({{3.0f, STONE}});
+            TraceBench b({{3.0f, STONE}});
             b.level->refs.weapons = &weapons;
             b.level->refs.effect_info = &info;
             b.d.rng = Rng::from_seed(seed);
@@ -229,7 +229,7 @@ TEST(BulletTrace, SparkOnlyRoundsNeverRicochetAndPuffOnOddLevelsOnly) {
     for (const std::uint32_t level : {0x7000002u, 0x7000003u}) {
         SCOPED_TRACE(level);
         for (std::uint32_t seed = 1; seed <= 8; ++seed) {
-            Bench b({{3.0f, STONE}});
+            TraceBench b({{3.0f, STONE}});
             b.level->refs.level_id = level;
             b.level->refs.effect_info = &info;
             b.level->refs.surfaces = &surfaces;
@@ -278,7 +278,7 @@ float hit_x(std::size_t h) { return 100.0f + static_cast<float>(h); }
 TEST(BulletTrace, QueuedGuardHitsInterleaveWithTheTracesByBulletIndex) {
     std::mt19937 gen(50);
     for (int round = 0; round < 150; ++round) {
-        Bench b({{5.0f, STONE}});
+        TraceBench b({{5.0f, STONE}});
         b.d.guards.push_back(test::target_guard({0, 0, 50}));
         const std::size_t bullets = 1 + gen() % 6;
         for (std::size_t i = 0; i < bullets; ++i)
@@ -313,7 +313,7 @@ TEST(BulletTrace, QueuedGuardHitsInterleaveWithTheTracesByBulletIndex) {
 }
 
 TEST(BulletTrace, AHitForBulletThreeLandsBetweenTheTracesOfBulletsTwoAndThree) {
-    Bench b({{5.0f, STONE}});
+    TraceBench b({{5.0f, STONE}});
     b.d.guards.push_back(test::target_guard({0, 0, 50}));
     for (int i = 0; i < 4; ++i)
         b.d.player_bullets.push_back(test::bullet({0, 1, 0}, {0, 0, 1}, 10.0f, 100.0f, EXPLOSIVE_GUN));
@@ -326,7 +326,7 @@ TEST(BulletTrace, AHitForBulletThreeLandsBetweenTheTracesOfBulletsTwoAndThree) {
 }
 
 TEST(BulletTrails, PiecesFollowTheIntervalAndReuseFreeSlotsUpToTheLimit) {
-    Bench b;
+    TraceBench b;
     b.d.frame_counter = 30;
     auto trailing = [&](std::uint32_t fired, std::uint16_t slot) {
         PlayerBullet p = test::bullet({1, 2, 3}, {0, 0, 1}, 1.0f, 100.0f, TRAIL_GUN);
@@ -371,7 +371,7 @@ TEST(BulletTrails, PiecesFollowTheIntervalAndReuseFreeSlotsUpToTheLimit) {
 }
 
 TEST(BulletTrails, AcceleratingBulletsGainTwoPercentOfTheirTopSpeedWhileBelowIt) {
-    Bench b;
+    TraceBench b;
     b.d.player_bullets = {
         test::bullet({}, {0, 0, 1}, 9.9f, 100.0f, FAST_GUN), test::bullet({}, {0, 0, 1}, 10.0f, 100.0f, FAST_GUN),
         test::bullet({}, {0, 0, 1}, 1.0f, 100.0f, PLAIN_GUN), test::bullet({}, {0, 0, 1}, 1.0f, 100.0f, 200)};
@@ -408,7 +408,7 @@ TEST(BulletCompaction, RemovesDoneBulletsInOrderAndStopsTheirVoices) {
 // Bullets fired over a run, flown by the bullets phase and traced against a
 // wall: the list empties once every bullet is done.
 TEST(BulletCompaction, AThousandBulletsFiredOverARunAllLeaveTheList) {
-    Bench b({{12.0f, STONE}});
+    TraceBench b({{12.0f, STONE}});
     test::FakeBulletServices services;
     b.level->refs.bullet_services = &services;
     std::size_t fired = 0, most = 0;

@@ -9,6 +9,7 @@
 #include "game/shots/bullets.hpp"
 #include "game/ai/damage.hpp"
 #include "game/shots/glass_hits.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/ai/states/states.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/shots/bullet_kit.hpp"
@@ -17,7 +18,7 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint16_t PISTOL = 2, SHOTGUN = 3, TRACER = 4, GLASS_GUN = 5;
+constexpr std::uint16_t SHOTGUN = 3, SCENE_TRACER = 4, SCENE_GLASS_GUN = 5;
 
 // A guard's answer to a bullet is only the damage routine: the scenario does
 // not depend on the state code of the guards.
@@ -49,8 +50,8 @@ struct Scene {
         8,
         {{PISTOL, {.id_lo = 0x21, .id_hi = 2, .param_a = 1.0f, .damage = 4.0f, .flags_6d = 0x08, .effect_flags = 0x4}},
          {SHOTGUN, {.id_lo = 0x22, .id_hi = 3, .damage = 1.0f, .flags_6d = 0x08}},
-         {TRACER, {.id_lo = 0x23, .id_hi = 4, .damage = 2.0f, .light = {0x54, 0x55, 0x56}, .flags_6d = 0x28}},
-         {GLASS_GUN, {.id_lo = 0x24, .id_hi = 5, .damage = 3.0f}}});
+         {SCENE_TRACER, {.id_lo = 0x23, .id_hi = 4, .damage = 2.0f, .light = {0x54, 0x55, 0x56}, .flags_6d = 0x28}},
+         {SCENE_GLASS_GUN, {.id_lo = 0x24, .id_hi = 5, .damage = 3.0f}}});
     TuningTable tuning;
     test::FakeBulletServices services;
     DamageOnly handlers;
@@ -118,8 +119,8 @@ struct Scene {
         if (tick % 20 == 0) fire(PISTOL, {pattern.next() * 0.5f, pattern.next() * 0.05f, 1}, 3.0f);
         if (tick % 60 == 10)
             for (int p = 0; p < 16; ++p) fire(SHOTGUN, {pattern.next() * 0.4f, 0.02f + pattern.next() * 0.1f, 1}, 2.5f);
-        if (tick % 90 == 30) fire(TRACER, {0.3f, 0.05f, 1}, 1.5f, 1);
-        if (tick % 45 == 5) fire(GLASS_GUN, {-0.4f, 0.12f, 1}, 2.0f, 0, 1);
+        if (tick % 90 == 30) fire(SCENE_TRACER, {0.3f, 0.05f, 1}, 1.5f, 1);
+        if (tick % 45 == 5) fire(SCENE_GLASS_GUN, {-0.4f, 0.12f, 1}, 2.0f, 0, 1);
         if (tick % 120 == 60) fire(PISTOL, {0, 0.28f, 1}, 3.0f);  // toward the helicopter
     }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/shots/glass_hits.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "support/game/shots/bullet_kit.hpp"
@@ -16,7 +17,7 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint16_t PISTOL = 2, TRACER = 3, GLASS_GUN = 4;
+constexpr std::uint16_t TRACER = 3, GLASS_GUN = 4;
 
 struct Bench {
     std::unique_ptr<test::TickLevel> level = test::empty_level_refs();

@@ -103,7 +103,7 @@ struct FireFixture {
     }
 };
 
-Vec3 unit(Vec3 v) {
+Vec3 normalised(Vec3 v) {
     const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return {v.x / n, v.y / n, v.z / n};
 }
@@ -137,7 +137,8 @@ TEST(GuardFire, SpreadIsReadAtOffset0x24NotAtTheDamageWord) {
     f.step();
     ASSERT_EQ(f.d.shots.size(), 3u);
     const Vec3 muzzle{0.0f, 0.4f, 0.5f};  // no skeleton: half a unit ahead, 0.4 up
-    const Vec3 want = unit({f.g().aim_point.x - muzzle.x, f.g().aim_point.y - muzzle.y, f.g().aim_point.z - muzzle.z});
+    const Vec3 want =
+        normalised({f.g().aim_point.x - muzzle.x, f.g().aim_point.y - muzzle.y, f.g().aim_point.z - muzzle.z});
     for (const objects::Shot& s : f.d.shots) {
         EXPECT_NEAR(s.dir.x, want.x, 1e-6f);
         EXPECT_NEAR(s.dir.y, want.y, 1e-6f);
@@ -155,7 +156,7 @@ TEST(GuardFire, TheHitByteRecordsTheHitAfterTheSightingRule) {
     EXPECT_EQ(f.g().shot_results[0], 0);
     // The miss swings the aim away from the target.
     ASSERT_EQ(f.d.shots.size(), 1u);
-    const Vec3 straight = unit({0.0f, 0.0f, 9.5f});
+    const Vec3 straight = normalised({0.0f, 0.0f, 9.5f});
     EXPECT_GT(std::fabs(f.d.shots[0].dir.x - straight.x) + std::fabs(f.d.shots[0].dir.y - straight.y), 1e-3f);
 
     // Close targets are hit whatever the sighting time; a miss there has no offset.

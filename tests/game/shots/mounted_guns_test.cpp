@@ -8,14 +8,11 @@
 #include "formats/exe/weapon.hpp"
 #include "game/tick/tick.hpp"
 #include "game/objects/particles.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "support/game/objects/use_path_kit.hpp"
 
 namespace gw::ai {
 namespace {
-
-void put32(WeaponRecord& r, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // 113 rows; the mounted guns' weapons carry a range, a damage, a speed and a spread.
 WeaponTable mount_weapons() {

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "formats/exe/weapon.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/tick/tick.hpp"
 
 namespace gw::ai {
@@ -13,9 +14,6 @@ namespace {
 void put16(WeaponRecord& r, std::size_t at, std::uint16_t v) {
     r[at] = static_cast<std::uint8_t>(v);
     r[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(WeaponRecord& r, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 struct WeaponBytes {

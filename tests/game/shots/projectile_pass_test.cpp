@@ -44,14 +44,14 @@ Shot flying(Vec3 pos, Vec3 dir, std::uint16_t w, std::int64_t owner = -1, float 
     return s;
 }
 
-struct Fixture {
+struct ProjectileFixture {
     std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
     WeaponTable weapons = projectile_weapons();
     std::array<SurfaceRow, 64> surfaces{};
     test::FakeBulletServices bodies;
     Drones d;
 
-    Fixture() {
+    ProjectileFixture() {
         level->refs.weapons = &weapons;
         level->refs.surfaces = &surfaces;
         level->refs.bullet_services = &bodies;
@@ -66,7 +66,7 @@ struct Fixture {
 };
 
 TEST(ProjectilePass, WithoutShotsEmptiesTheContactLogAndDrawsNothing) {
-    Fixture f;
+    ProjectileFixture f;
     f.d.contact_log.push_back({});
     f.run();
     EXPECT_TRUE(f.d.contact_log.empty());
@@ -74,7 +74,7 @@ TEST(ProjectilePass, WithoutShotsEmptiesTheContactLogAndDrawsNothing) {
 }
 
 TEST(ProjectilePass, RemovesFinishedShotsKeepingTheOrderAndTracesOnlyLiveOnes) {
-    Fixture f;
+    ProjectileFixture f;
     f.d.shots.push_back(flying({0, 5, 0}, {1, 0, 0}, W_PLAIN));
     Shot done = flying({0, 5, 10}, {1, 0, 0}, W_PLAIN);
     done.flight = 2;
@@ -125,7 +125,7 @@ TEST(ProjectilePass, HudSideFollowsTheSourceAroundTheLook) {
 TEST(ProjectilePass, PlayerHitLogsTheLossAndPlaysPainOnlyWhenHealthFell) {
     for (const std::uint16_t w : {W_PLAIN, W_ZERO}) {
         SCOPED_TRACE(w);
-        Fixture f;
+        ProjectileFixture f;
         f.level->view.body_pos = {0, 0, 3};
         f.level->view.eye = {0, 1.6f, 3};
         f.d.shots.push_back(flying({0, 1, 0}, {0, 0, 1}, w, -1, 4.0f));
@@ -152,7 +152,7 @@ TEST(ProjectilePass, PlayerHitLogsTheLossAndPlaysPainOnlyWhenHealthFell) {
 TEST(ProjectilePass, ExplosiveShotQueuesItsBlastUnlessItRicochetedBefore) {
     for (const std::uint8_t ricochets : {std::uint8_t{0}, std::uint8_t{1}}) {
         SCOPED_TRACE(ricochets);
-        Fixture f;
+        ProjectileFixture f;
         f.level->view.body_pos = {0, 0, 3};
         f.level->view.eye = {0, 1.6f, 3};
         Shot s = flying({0, 1, 0}, {0, 0, 1}, W_EXPLOSIVE, -1, 4.0f);
@@ -193,7 +193,7 @@ TEST(ProjectilePass, GuardContactFollowsClassTeamAndDamageRules) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Fixture f;
+        ProjectileFixture f;
         Drone shooter = test::target_guard({0, 0, -5});
         shooter.team = r.owner_team;
         Drone target = test::target_guard({0, 0, 1});
@@ -217,7 +217,7 @@ TEST(ProjectilePass, GuardContactFollowsClassTeamAndDamageRules) {
 }
 
 TEST(ProjectilePass, PlayerShotsNeverHitGuardsHere) {
-    Fixture f;
+    ProjectileFixture f;
     f.d.guards = {test::target_guard({0, 0, 1})};
     f.d.shots.push_back(flying({0, 1, 0}, {0, 0, 1}, W_PLAIN, -1, 2.0f));
     f.run();
@@ -226,7 +226,7 @@ TEST(ProjectilePass, PlayerShotsNeverHitGuardsHere) {
 }
 
 TEST(ProjectilePass, RestingChargeStopsOnTheFloorAndStays) {
-    Fixture f;
+    ProjectileFixture f;
     f.d.shots.push_back(flying({0, 0.5f, 0}, {0, -1, 0}, W_RESTING, -1, 1.0f));
     f.d.shots[0].blast = 900.0f;
     f.run();
@@ -265,7 +265,7 @@ TEST(ProjectilePass, PassesAtMostEightSurfacesInOneTick) {
     };
     for (const Row r : {Row{5, 5.01f}, Row{10, 8.01f}}) {
         SCOPED_TRACE(r.walls);
-        Fixture f;
+        ProjectileFixture f;
         const std::unique_ptr<world::World> w = glass_walls(r.walls);
         f.level->refs.world = w.get();
         f.d.shots.push_back(flying({0, 1, 0.25f}, {0, 0, 1}, W_PLAIN, -1, 1.0f));
@@ -293,7 +293,7 @@ TEST(ProjectilePass, GunCaseHitNeedsTheSphereBeforeTheSurface) {
 struct GunCaseLevel {
     std::map<std::uint32_t, SphereRow> spheres{{71, {{0.0f, 0.0f, 0.0f}, 0.5f}}, {72, {{0.0f, 0.0f, 0.0f}, 0.5f}}};
 
-    GunCaseLevel(Fixture& f, Vec3 first, Vec3 second) {
+    GunCaseLevel(ProjectileFixture& f, Vec3 first, Vec3 second) {
         f.level->refs.spheres = &spheres;
         std::uint64_t entity = 0;
         for (const auto& [id, at] : {std::pair{71u, first}, std::pair{72u, second}}) {
@@ -334,7 +334,7 @@ TEST(ProjectilePass, ShotIntoTheFloorDamagesTheGunCasePartItCrossedJustBefore) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Fixture f;
+        ProjectileFixture f;
         GunCaseLevel cases(f, {5.0f, 0.5f, 0.0f}, {0.0f, r.centre_y, 0.0f});
         f.d.shots.push_back(flying({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, W_PLAIN, -1, 2.0f));
         f.run();
@@ -344,7 +344,7 @@ TEST(ProjectilePass, ShotIntoTheFloorDamagesTheGunCasePartItCrossedJustBefore) {
         EXPECT_EQ(f.d.turrets[0].damage, (std::array<float, 2>{}));
     }
     // A removed case and a level without the sphere table give no spheres.
-    Fixture f;
+    ProjectileFixture f;
     GunCaseLevel cases(f, {0.0f, 0.3f, 0.0f}, {0.0f, 0.3f, 0.0f});
     f.d.turrets[1].removed = 1;
     f.d.shots.push_back(flying({0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, W_PLAIN, -1, 2.0f));
@@ -356,7 +356,7 @@ TEST(ProjectilePass, ShotIntoTheFloorDamagesTheGunCasePartItCrossedJustBefore) {
 TEST(ProjectilePass, BreakingABreakableThatHoldsAnObjectReleasesTheObject) {
     for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{0}}) {
         SCOPED_TRACE(kind);
-        Fixture f;
+        ProjectileFixture f;
         objects::Breakable b;
         b.box_min = {-1.0f, 0.5f, 2.0f};
         b.box_max = {1.0f, 1.5f, 2.2f};

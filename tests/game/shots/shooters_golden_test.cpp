@@ -13,6 +13,7 @@
 #include "game/shots/mounted_guns.hpp"
 #include "game/shots/mp_shots.hpp"
 #include "game/shots/shots.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/tick/tick.hpp"
 #include "game/shots/turrets.hpp"
 #include "support/game/objects/use_path_kit.hpp"
@@ -20,9 +21,6 @@
 namespace gw::ai {
 namespace {
 
-void put32(WeaponRecord& r, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void putf(WeaponRecord& r, std::size_t at, float v) { put32(r, at, std::bit_cast<std::uint32_t>(v)); }
 
 // 113 rows: every row flies; the helicopter's (20, 21) and the multiplayer

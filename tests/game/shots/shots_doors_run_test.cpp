@@ -12,6 +12,7 @@
 #include "core/state_hash.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/shots/shots.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/tick/tick.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/ai/guard_kit.hpp"
@@ -23,7 +24,6 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint16_t W_PELLET = 3, W_TRIP = 58, W_GRENADE = 59;
 constexpr std::uint16_t CH_FRONT_DOOR = 12, CH_SIDE_DOOR = 13;
 
 // A floor with a solid wall across the corridor at z = 4 (a gap at x in

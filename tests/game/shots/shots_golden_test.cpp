@@ -17,7 +17,7 @@ namespace gw::objects {
 namespace {
 
 // A small fixed sequence for the script's choices.
-struct Script {
+struct ChoiceSequence {
     std::uint32_t state = 0x2545F491u;
     std::uint32_t next() {
         state ^= state << 13;
@@ -118,7 +118,7 @@ TEST(ShotGolden, AThousandNetworkedShotsOverMixedWeaponsAndSlots) {
     const std::uint8_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 58, 59, 60};
     mp::CombatState shots;
     Rng rng = Rng::for_level(0x0700001D);
-    Script script;
+    ChoiceSequence script;
     for (std::uint32_t call = 0; call < 1000; ++call) {
         // The combat step's share: projectiles age and some go off.
         for (mp::ThrownObject& p : shots.thrown) {
@@ -210,7 +210,7 @@ TEST(ShotGolden, TwoHundredPlayerShotsWithCasings) {
     Drones d;
     d.rng = Rng::for_level(0x07000003);
     SoundEvents sounds;
-    Script script;
+    ChoiceSequence script;
     for (std::uint32_t shot = 0; shot < 200; ++shot) {
         d.frame_counter = shot;
         if (shot % 7 == 0) d.spread_override = {1, script.unit() * 20.0f};

@@ -10,6 +10,7 @@
 #include "formats/exe/weapon.hpp"
 #include "game/shots/projectile_pass.hpp"
 #include "game/shots/shots.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/shots/thrown_pass.hpp"
 #include "game/tick/tick.hpp"
 #include "support/game/ai/guard_kit.hpp"
@@ -19,8 +20,6 @@
 
 namespace gw::ai {
 namespace {
-
-constexpr std::uint16_t W_PELLET = 3, W_GRENADE = 59, W_TRIP = 58;
 
 std::unique_ptr<world::World> glass_corridor() {
     test::LevelFixture f;
@@ -34,7 +33,7 @@ std::unique_ptr<world::World> glass_corridor() {
     return std::move(*built);
 }
 
-std::uint64_t hash_shots(const Drones& d) {
+std::uint64_t hash_drone_shots(const Drones& d) {
     StateHash h;
     h.u64(d.rng.draws);
     h.u32(d.rng.a);
@@ -126,14 +125,14 @@ TEST(TailShotsScenario, SixHundredTicksOfPelletsGrenadesAndMines) {
         thrown_object_pass(d, args);
         thrown_compact(d);
         flee_live_grenades(d, args);
-        if (tick == 299) mid = hash_shots(d);
+        if (tick == 299) mid = hash_drone_shots(d);
         for (const ImpactEffect& e : d.impact_effects)
             if (e.weapon == W_GRENADE) ++grenade_blasts;
         d.impact_effects.clear();  // the blast pass would take them
         d.shot_tracers.clear();
         d.noises.clear();
     }
-    const std::uint64_t end = hash_shots(d);
+    const std::uint64_t end = hash_drone_shots(d);
     EXPECT_GT(grenade_blasts, 0u);  // the thrown grenades fly, bounce and go off by the match's rules
     EXPECT_EQ(mid, 0xb7bfd9aaf0f1a586ull) << std::hex << mid;
     EXPECT_EQ(end, 0x4e475dc92b0d31eaull) << std::hex << end;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "formats/exe/weapon.hpp"
+#include "game/shots/shots_test_kit.hpp"
 #include "game/tick/tick.hpp"
 #include "formats/exe/drone.hpp"
 #include "support/game/ai/guard_kit.hpp"
@@ -41,7 +42,7 @@ public:
     }
 };
 
-constexpr std::uint16_t W_GRENADE = 59, W_FLASH = 60, W_SMOKE = 61, W_TRIP = 58, W_CHARGE = 55;
+constexpr std::uint16_t W_FLASH = 60, W_SMOKE = 61, W_CHARGE = 55;
 
 WeaponTable thrown_weapons_table() {
     return test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .effect_flags = 0x200}},
@@ -59,14 +60,14 @@ ThrownWeapon thrown(std::uint16_t weapon, Vec3 pos, std::uint8_t deployed = 0) {
     return o;
 }
 
-struct Fixture {
+struct ThrownFixture {
     std::unique_ptr<test::TickLevel> level = test::empty_level_refs();
     WeaponTable weapons = thrown_weapons_table();
     std::vector<SoundRow> sounds = std::vector<SoundRow>(2000);
     ScriptedThrows match;
     Drones d;
 
-    Fixture() {
+    ThrownFixture() {
         level->refs.weapons = &weapons;
         level->refs.sounds = &sounds;
         level->refs.match = &match;
@@ -84,7 +85,7 @@ struct Fixture {
 };
 
 TEST(ThrownPass, BounceSoundPlaysOnOddBouncesUpToFifteen) {
-    Fixture f;
+    ThrownFixture f;
     f.d.thrown_weapons.push_back(thrown(W_GRENADE, {5, 1, 5}));
     std::vector<int> sounding;
     for (int bounce = 1; bounce <= 20; ++bounce) {
@@ -105,7 +106,7 @@ TEST(ThrownPass, FlashDirectlyAboveThePlayerTakesNoAngleFactor) {
     for (const Row r :
          {Row{"straight above", {0, 20, 0}}, Row{"behind", {0, 1.6f, -12}}, Row{"ahead", {0, 1.6f, 12}}}) {
         SCOPED_TRACE(r.name);
-        Fixture f;
+        ThrownFixture f;
         ThrownWeapon o = thrown(W_FLASH, r.at);
         f.d.thrown_weapons.push_back(o);
         f.match.events.push_back({2, 0, W_FLASH, r.at});
@@ -132,7 +133,7 @@ TEST(ThrownPass, TrailsAndTheFlashTakeTheRigidBodyAroundThem) {
     // fly inside it, then outside.
     for (const bool inside : {true, false}) {
         SCOPED_TRACE(inside);
-        Fixture f;
+        ThrownFixture f;
         const WeaponTable weapons =
             test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .flags_6c = 2, .effect_flags = 0x200}},
                                      {W_FLASH, {.id_lo = W_FLASH, .effect_flags = 0x2200}}});
@@ -158,7 +159,7 @@ TEST(ThrownPass, TrailsAndTheFlashTakeTheRigidBodyAroundThem) {
 }
 
 TEST(ThrownPass, SmokeGrenadeStartsOnlyOnce) {
-    Fixture f;
+    ThrownFixture f;
     f.d.thrown_weapons.push_back(thrown(W_SMOKE, {3, 0, 3}));
     f.d.thrown_weapons[0].life = 100.0f;
     for (int i = 0; i < 3; ++i) {
@@ -173,7 +174,7 @@ TEST(ThrownPass, SmokeGrenadeStartsOnlyOnce) {
 }
 
 TEST(ThrownPass, ASmokeCloudIsABurningSpotTheGuardsNearItAreWarnedOfOnTheNextTick) {
-    Fixture f;
+    ThrownFixture f;
     const std::map<std::uint32_t, SphereRow> spheres{{SCORCH_EFFECT, SphereRow{{0.0f, 0.0f, 0.0f}, 0.5f}}};
     const test::FakeBrain brain{test::BrainRow(0, DroneMsg::SpecialEvent)};  // taken where it arrives
     f.level->refs.spheres = &spheres;
@@ -201,7 +202,7 @@ TEST(ThrownPass, ALandedGrenadeRaisesDustAndAFlaggedOneDriftsPuffsThroughTheTick
     // the drifting kind every 3.
     static constexpr std::uint16_t W_DRIFT = 62;
     const auto run = [](bool trailing) {
-        Fixture f;
+        ThrownFixture f;
         const std::uint8_t landed = trailing ? 2 : 0, drifting = trailing ? 0x20 : 0;
         const WeaponTable weapons = test::weapon_table(110, {{W_GRENADE, {.id_lo = W_GRENADE, .flags_6c = landed}},
                                                              {W_DRIFT, {.id_lo = W_DRIFT, .flags_6c = drifting}}});
@@ -229,7 +230,7 @@ TEST(ThrownPass, ALandedGrenadeRaisesDustAndAFlaggedOneDriftsPuffsThroughTheTick
 }
 
 TEST(ThrownPass, SixthPlacedChargeFinishesTheOldestOfItsKind) {
-    Fixture f;
+    ThrownFixture f;
     for (int i = 0; i < 6; ++i) f.d.thrown_weapons.push_back(thrown(W_CHARGE, {static_cast<float>(i) * 10, 0, 40}, 1));
     f.d.thrown_weapons.push_back(thrown(W_GRENADE, {0, 0, 60}, 1));  // other kinds do not count
     f.run();
@@ -255,7 +256,7 @@ TEST(ThrownPass, TripBeamEndsAtItsHitAndTripsOnlyWithinIt) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Fixture f;
+        ThrownFixture f;
         f.level->view.body_pos = r.player;
         ThrownWeapon mine = thrown(W_TRIP, {0, 0.5f, -20}, 1);
         mine.attachment = test::armed_beam({1, 0, 0});
@@ -275,7 +276,7 @@ TEST(ThrownPass, TripBeamEndsAtItsHitAndTripsOnlyWithinIt) {
 }
 
 TEST(ThrownPass, PlayerBeyondTheBeamsHitPointDoesNotTripIt) {
-    Fixture f;
+    ThrownFixture f;
     test::LevelFixture lf;
     lf.add_part(1, "main");
     test::Triangles tris = test::quad({50, 0, -25}, {50, 3, -25}, {50, 3, -15}, {50, 0, -15});
@@ -315,7 +316,7 @@ TEST(ThrownPass, CompactRemovesFinishedOnlyAndStopsTheirVoices) {
 }
 
 TEST(ThrownPass, HomingChargeTurnsAtMostAHundredthPerComponent) {
-    Fixture f;
+    ThrownFixture f;
     f.weapons.weapons[69][0x6E] = 2;
     Drone g = test::target_guard({0, 1, 50});  // raised: a ray to its feet clears the floor
     f.d.guards = {g};
@@ -351,7 +352,7 @@ TEST(ThrownPass, HomingChargeTurnsAtMostAHundredthPerComponent) {
 TEST(ThrownPass, HomingContactStunsAndAKillRequestsState68) {
     for (const float health : {10.0f, 1.0f}) {
         SCOPED_TRACE(health);
-        Fixture f;
+        ThrownFixture f;
         Drone g = test::target_guard({0, 0, 1});
         g.health = health;
         g.damage_factor = 1.0f;
@@ -391,7 +392,7 @@ TEST(FleeLiveGrenades, FirstGrenadeWithinTwelveDecidesWithSightOnlyFromTwoOut) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Fixture f;
+        ThrownFixture f;
         const DroneTypes types = test::plain_property_types();
         f.level->refs.drone_types = &types;
         Drone g = test::target_guard({0, 0, 0});

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/combat_damage_kit.hpp"
 
 namespace gw::sim {
@@ -18,8 +19,6 @@ using test::damage_bot;
 using test::damage_sim;
 using test::DAMAGE_FRAME;
 using test::round_hit;
-
-constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 
 std::vector<mp::MpHitFx> hit_events(const Sim& sim) {
     std::vector<mp::MpHitFx> events;

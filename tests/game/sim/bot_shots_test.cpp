@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/sim/mp_bots_step.hpp"
+#include "game/sim/sim_test_kit.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/mp/bot_arena_kit.hpp"
 #include "support/game/mp/bots_match_kit.hpp"
@@ -21,9 +22,7 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::uint32_t FRAME = 1001;
-constexpr std::uint8_t KNIFE = 1, RIFLE = 2, NO_RANGE = 9, TINY_RANGE = 10, CLOSE_LOW = 100, CLOSE_HIGH = 102,
-                       PAST_CLOSE = 103;
+constexpr std::uint8_t KNIFE = 1, NO_RANGE = 9, TINY_RANGE = 10, CLOSE_LOW = 100, CLOSE_HIGH = 102, PAST_CLOSE = 103;
 constexpr std::size_t WEAPON_ROWS = 104;
 constexpr float BASE = 10.0f, RANGE = 60.0f;
 // The shooter stands away from the arena's wall and fires along +x, 60 m
@@ -32,13 +31,6 @@ constexpr Vec3 MUZZLE{-30.0f, 1.7f, -20.0f};
 constexpr Vec3 ALONG_X{1.0f, 0.0f, 0.0f};
 constexpr Vec3 OFF_LINE{25.0f, 1.7f, 40.0f};
 constexpr std::size_t SHOOTER = 0;  // list position; its slot is 2
-
-// Sets a variable for one scope and removes it afterwards.
-struct ScopedVariable {
-    const char* name;
-    ScopedVariable(const char* n, const char* value) : name(n) { ::setenv(name, value, 1); }
-    ~ScopedVariable() { ::unsetenv(name); }
-};
 
 WeaponTable shot_weapons() {
     test::WeaponTableBuilder b(WEAPON_ROWS);

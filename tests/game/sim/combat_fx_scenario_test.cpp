@@ -19,7 +19,7 @@ namespace {
 
 namespace cs = test::combat_scenario;
 
-struct Outcome {
+struct FxOutcome {
     std::uint64_t state = 0;    // every tick's match state, folded
     std::uint64_t effects = 0;  // every tick's effects and particles, folded
     std::uint64_t end = 0;
@@ -29,9 +29,9 @@ struct Outcome {
     std::uint32_t hurt_flashes = 0;
 };
 
-Outcome run() {
+FxOutcome run_fx_scenario() {
     Sim s = cs::make_sim();
-    Outcome r;
+    FxOutcome r;
     StateHash state, effects;
     float flash = 0.0f;
     for (std::uint32_t t = 0; t < 3000; ++t) {
@@ -52,7 +52,7 @@ Outcome run() {
 }
 
 TEST(CombatFxScenario, ThreeThousandTicksWithEffects) {
-    const Outcome r = run();
+    const FxOutcome r = run_fx_scenario();
     // The effects reach what they are meant to: sounds kept, lights made,
     // deaths of the other slots announced, the local player hurt.
     EXPECT_GT(r.sounds, 100u);
@@ -67,13 +67,13 @@ TEST(CombatFxScenario, ThreeThousandTicksWithEffects) {
 }
 
 TEST(CombatFxScenario, TheEffectsLogChangesNothing) {
-    const Outcome quiet = run();
-    Outcome logged;
+    const FxOutcome quiet = run_fx_scenario();
+    FxOutcome logged;
     std::string log;
     {
         const test::ScopedSwitch on("GW_MPFX_LOG");
         testing::internal::CaptureStderr();
-        logged = run();
+        logged = run_fx_scenario();
         log = testing::internal::GetCapturedStderr();
     }
     EXPECT_NE(log.find("[mpfx] f"), std::string::npos);

@@ -18,14 +18,14 @@ namespace {
 
 namespace cs = test::combat_scenario;
 
-struct Outcome {
+struct ComponentOutcome {
     std::vector<std::array<std::uint64_t, COMPONENT_COUNT>> ticks;
     std::uint64_t breakdown = 0;  // every 100th tick's breakdown, folded
 };
 
-Outcome run(std::uint32_t ticks = 3000) {
+ComponentOutcome run_component_scenario(std::uint32_t ticks = 3000) {
     Sim s = cs::make_sim();
-    Outcome r;
+    ComponentOutcome r;
     StateHash folded;
     for (std::uint32_t t = 0; t < ticks; ++t) {
         step_net_combat(s, cs::inputs(s, t), cs::LOCAL);
@@ -42,8 +42,8 @@ Outcome run(std::uint32_t ticks = 3000) {
 }
 
 TEST(ComponentHashesScenario, EveryTickAlikeAndFrozen) {
-    const Outcome a = run();
-    const Outcome b = run();
+    const ComponentOutcome a = run_component_scenario();
+    const ComponentOutcome b = run_component_scenario();
     ASSERT_EQ(a.ticks, b.ticks);
     EXPECT_EQ(a.breakdown, b.breakdown);
 

@@ -20,14 +20,14 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::uint32_t TICKS = 6000;
+constexpr std::uint32_t SCENARIO_TICKS = 6000;
 constexpr std::uint32_t CHECKPOINT = 600;
 
 using test::bots_match::make_sim;
 using test::bots_match::pickup;
 
 // The human walks a circle; now and then a pick-up goes and comes back.
-void script(Sim& s, std::uint32_t t) {
+void scripted_tick(Sim& s, std::uint32_t t) {
     const SineCosine a = console_sin_cos(static_cast<float>(t) / 200.0f);
     s.local_slot.body->position = {20.0f * a.cos, 1.7f, 20.0f * a.sin};
     s.local_slot.body->heading = static_cast<float>(t) / 200.0f;
@@ -35,20 +35,20 @@ void script(Sim& s, std::uint32_t t) {
     if (t % 900 == 0 && s.drones.pickups.size() < 4) s.drones.pickups.push_back(pickup({0, 0.5f, -10}, 0, 43, 2));
 }
 
-struct Outcome {
+struct BotsOutcome {
     std::vector<std::uint64_t> checkpoints;
     std::uint64_t folded = 0;
     std::uint32_t states = 0;  // distinct brain states seen
     std::uint32_t opponents = 0, goals = 0, switches = 0;
 };
 
-Outcome run(std::uint32_t scenario) {
+BotsOutcome run_bots_scenario(std::uint32_t scenario) {
     Sim s = make_sim(scenario);
-    Outcome r;
+    BotsOutcome r;
     std::vector<bool> seen(256, false);
     StateHash folded;
-    for (std::uint32_t t = 1; t <= TICKS; ++t) {
-        script(s, t);
+    for (std::uint32_t t = 1; t <= SCENARIO_TICKS; ++t) {
+        scripted_tick(s, t);
         s.drones.frame = t;
         std::vector<std::uint8_t> weapons;
         for (const mp::MpBot& bot : s.mp->bots) weapons.push_back(bot.weapon);
@@ -91,10 +91,10 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << row.scenario);
-        const Outcome a = run(row.scenario);
-        const Outcome b = run(row.scenario);
+        const BotsOutcome a = run_bots_scenario(row.scenario);
+        const BotsOutcome b = run_bots_scenario(row.scenario);
         EXPECT_EQ(a.checkpoints, b.checkpoints);
-        ASSERT_EQ(a.checkpoints.size(), TICKS / CHECKPOINT);
+        ASSERT_EQ(a.checkpoints.size(), SCENARIO_TICKS / CHECKPOINT);
         // The bots move through their states, find opponents, hold goals and
         // change weapons.
         EXPECT_GT(a.states, 3u);
@@ -106,13 +106,13 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
 }
 
 TEST(MpBotsScenario, TheBotLogChangesNothing) {
-    const Outcome quiet = run(mp::SCENARIO_TEAM_FLAGS);
-    Outcome logged;
+    const BotsOutcome quiet = run_bots_scenario(mp::SCENARIO_TEAM_FLAGS);
+    BotsOutcome logged;
     std::string log;
     {
         const test::ScopedSwitch on("GW_BOTLOG");
         testing::internal::CaptureStderr();
-        logged = run(mp::SCENARIO_TEAM_FLAGS);
+        logged = run_bots_scenario(mp::SCENARIO_TEAM_FLAGS);
         log = testing::internal::GetCapturedStderr();
     }
     EXPECT_NE(log.find("[botlog] f600 objectives: "), std::string::npos);

@@ -11,6 +11,7 @@
 
 #include "core/rng.hpp"
 #include "game/mp/equipment.hpp"
+#include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/bot_kit.hpp"
 #include "support/game/mp/match_kit.hpp"
 
@@ -19,15 +20,7 @@ namespace {
 
 using test::MatchStartBuilder;
 
-constexpr std::uint32_t FRAME = 1001;  // not a multiple of 60: no periodic lines
 constexpr Vec3 SPAWN{6.0f, 1.0f, -4.0f};
-
-// Sets a variable for one scope and removes it afterwards.
-struct ScopedVariable {
-    const char* name;
-    ScopedVariable(const char* n, const char* value) : name(n) { ::setenv(name, value, 1); }
-    ~ScopedVariable() { ::unsetenv(name); }
-};
 
 Vec3 raised(Vec3 p) { return {p.x, p.y + 0.7f, p.z}; }
 
@@ -58,7 +51,7 @@ Sim match_sim(MatchStartBuilder settings, std::uint32_t humans, std::size_t bots
     return sim;
 }
 
-ai::Pickup pickup(std::uint16_t kind, std::uint16_t weapon, Vec3 at, std::uint8_t hidden = 0) {
+ai::Pickup lying_pickup(std::uint16_t kind, std::uint16_t weapon, Vec3 at, std::uint8_t hidden = 0) {
     ai::Pickup p;
     p.kind = kind;
     p.weapon = weapon;
@@ -79,7 +72,7 @@ TEST(StepMpBots, AMatchWithoutBotsTouchesNothingAndLogsNothing) {
     const ScopedVariable log("GW_BOTLOG", "");
     Sim sim = match_sim(MatchStartBuilder{}, 2, 0);
     sim.drones.frame = 120;
-    sim.drones.pickups = {pickup(1, 5, {})};
+    sim.drones.pickups = {lying_pickup(1, 5, {})};
     sim.mp->removed_items = {3};
     const Rng rng = sim.drones.rng;
     EXPECT_EQ(captured_step(sim), "");
@@ -280,9 +273,9 @@ TEST(StepMpBots, BotsPastTheLastSlotGetNoEntryAndDoNoHarm) {
 TEST(CollectBotPickups, KeepsTheClaimsWhileTheCountHoldsAndClearsThemWhenItChanges) {
     Sim sim = match_sim(MatchStartBuilder{}, 1, 0);
     // States 2, 4 and 6 are not for bots.
-    sim.drones.pickups = {pickup(0, 7, {1.0f, 0.0f, 0.0f}),    pickup(2, 8, {}),
-                          pickup(3, 0, {2.0f, 0.0f, 0.0f}, 1), pickup(4, 9, {}),
-                          pickup(1, 12, {3.0f, 0.0f, 0.0f}),   pickup(6, 10, {})};
+    sim.drones.pickups = {lying_pickup(0, 7, {1.0f, 0.0f, 0.0f}),    lying_pickup(2, 8, {}),
+                          lying_pickup(3, 0, {2.0f, 0.0f, 0.0f}, 1), lying_pickup(4, 9, {}),
+                          lying_pickup(1, 12, {3.0f, 0.0f, 0.0f}),   lying_pickup(6, 10, {})};
     mp::BotPickupEntry stale;
     stale.per_bot.fill(5);
     stale.id = 99;
@@ -302,7 +295,7 @@ TEST(CollectBotPickups, KeepsTheClaimsWhileTheCountHoldsAndClearsThemWhenItChang
     expect_entry(table[1], 0, 3, 2.0f, 0, 5);
     expect_entry(table[2], 12, 1, 3.0f, 1, 5);
 
-    sim.drones.pickups.push_back(pickup(1, 13, {4.0f, 0.0f, 0.0f}));
+    sim.drones.pickups.push_back(lying_pickup(1, 13, {4.0f, 0.0f, 0.0f}));
     collect_bot_pickups(sim, table);
     ASSERT_EQ(table.size(), 4u);
     expect_entry(table[0], 7, 0, 1.0f, 1, 0);
@@ -312,7 +305,7 @@ TEST(CollectBotPickups, KeepsTheClaimsWhileTheCountHoldsAndClearsThemWhenItChang
 TEST(StepMpBots, ClaimsLandAfterEveryBotWithinTheTable) {
     // 17 bots: the last one's list position has no column.
     Sim sim = match_sim(MatchStartBuilder{}, 1, 17);
-    sim.drones.pickups = {pickup(0, 1, {}), pickup(1, 2, {})};
+    sim.drones.pickups = {lying_pickup(0, 1, {}), lying_pickup(1, 2, {})};
     mp::BotPickupEntry row;
     row.per_bot.fill(9);
     sim.bot_pickups = {row, row};

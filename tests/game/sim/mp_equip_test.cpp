@@ -15,7 +15,7 @@ using test::equip_clip;
 using test::equip_kind;
 
 // A match simulation whose local player plays slot `local_slot`.
-Sim match_sim(std::uint32_t weapon_set, std::uint64_t local_slot) {
+Sim equip_sim(std::uint32_t weapon_set, std::uint64_t local_slot) {
     Sim sim;
     mp::MatchStart settings;
     settings.weapon_set = weapon_set;
@@ -51,9 +51,9 @@ private:
 
 TEST(ApplyMpEquip, WithoutAMatchChangesNothing) {
     const LogSwitches quiet(false, false);
-    Sim sim = match_sim(0, 0);
+    Sim sim = equip_sim(0, 0);
     sim.mp.reset();
-    const Sim before = match_sim(0, 0);
+    const Sim before = equip_sim(0, 0);
     EXPECT_EQ(apply_mp_equip(sim), 0);
     EXPECT_EQ(sim.player.weapon, before.player.weapon);
     EXPECT_EQ(sim.drones.inventory, before.drones.inventory);
@@ -81,7 +81,7 @@ TEST(ApplyMpEquip, EquipsTheLocalSlotWithTheEmptyHandAndTheWeaponAskedFor) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Sim sim = match_sim(row.weapon_set, row.local_slot);
+        Sim sim = equip_sim(row.weapon_set, row.local_slot);
         sim.mp->setup.scenario = 0x20000040;
         sim.mp->setup.slots[3].team = 1;
         if (row.clip_size_of_6 != 0) {
@@ -120,7 +120,7 @@ TEST(ApplyMpEquip, WritesTheEquipLineUnderEitherSwitch) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.equip_log << row.lobby_debug);
         const LogSwitches switches(row.equip_log, row.lobby_debug);
-        Sim sim = match_sim(0, 2);
+        Sim sim = equip_sim(0, 2);
         testing::internal::CaptureStderr();
         apply_mp_equip(sim);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.expected);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/fx_kit.hpp"
 
 namespace gw::sim {
@@ -22,7 +23,6 @@ namespace {
 using namespace test::fx_weapon;
 using test::FxSeen;
 
-constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 constexpr std::uint64_t BOT = 5, OTHER_BOT = 6;
 constexpr Vec3 BOT_EYE{10.0f, 2.0f, 0.0f};
 constexpr Vec3 BOT_BODY{10.0f, 2.0f - mp::MpBot::EYE_RAISE, 0.0f};

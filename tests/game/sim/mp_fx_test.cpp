@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "game/objects/sound_events.hpp"
+#include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/combat_damage_kit.hpp"
 
 namespace gw::sim {
 namespace {
-
-constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 
 // A match with a bot on slot 4 whose eye stands at (1, 2, 3).
 Sim bark_sim() {

@@ -30,7 +30,7 @@ bool legal_step(std::uint32_t from, std::uint32_t to) {
     return std::ranges::find(STEPS, std::array<std::uint32_t, 2>{from, to}) != STEPS.end();
 }
 
-struct Outcome {
+struct HeadlessOutcome {
     std::vector<std::uint64_t> hashes;  // the combined component hashes of every tick
     std::string fault;  // the first broken rule
     std::uint32_t bot_deaths = 0, respawns = 0, shots = 0, pickups_taken = 0;
@@ -40,10 +40,10 @@ struct Outcome {
 };
 
 // Plays `ticks` ticks, checking the match's rules after each.
-Outcome play(std::uint32_t scenario, std::uint32_t ticks) {
+HeadlessOutcome play(std::uint32_t scenario, std::uint32_t ticks) {
     Sim s = hm::make_match({.scenario = scenario});
     mp::MpState& mp = *s.mp;
-    Outcome r;
+    HeadlessOutcome r;
     const auto fault = [&](std::uint32_t t, const std::string& what) {
         if (r.fault.empty()) r.fault = what + " at tick " + std::to_string(t);
     };
@@ -130,8 +130,8 @@ TEST(MpHeadlessMatch, EveryScenarioPlaysSoundAndAlikeTwice) {
     for (std::size_t row = 0; row < mp::scenario_table.size(); ++row) {
         const std::uint32_t code = mp::scenario_table[row].code;
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << code);
-        const Outcome a = play(code, CUT);
-        const Outcome b = play(code, CUT);
+        const HeadlessOutcome a = play(code, CUT);
+        const HeadlessOutcome b = play(code, CUT);
         EXPECT_EQ(a.fault, "");
         ASSERT_EQ(a.hashes.size(), b.hashes.size());
         const auto differs = std::ranges::mismatch(a.hashes, b.hashes);
@@ -172,8 +172,8 @@ TEST(MpHeadlessMatchLong, DISABLED_EveryScenarioPlaysTenMinutes) {
     for (std::size_t row = 0; row < mp::scenario_table.size(); ++row) {
         const std::uint32_t code = mp::scenario_table[row].code;
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << code);
-        const Outcome a = play(code, FULL);
-        const Outcome b = play(code, FULL);
+        const HeadlessOutcome a = play(code, FULL);
+        const HeadlessOutcome b = play(code, FULL);
         EXPECT_EQ(a.fault, "");
         EXPECT_EQ(a.hashes, b.hashes);
         // The destructible item's matches play round after round until the

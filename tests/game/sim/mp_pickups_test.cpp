@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ai/tick_refs.hpp"
+#include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/bot_kit.hpp"
 #include "support/game/mp/bots_match_kit.hpp"
 #include "support/game/mp/match_kit.hpp"
@@ -19,15 +20,8 @@ namespace {
 
 using test::MatchStartBuilder;
 
-constexpr std::uint32_t FRAME = 1001;
 constexpr Vec3 SPOT{5.0f, 0.5f, 5.0f};  // where the pick-up under test lies
 constexpr std::uint8_t UNTOUCHED_REVIEW = 7;
-
-struct ScopedVariable {
-    const char* name;
-    ScopedVariable(const char* n, const char* value) : name(n) { ::setenv(name, value, 1); }
-    ~ScopedVariable() { ::unsetenv(name); }
-};
 
 world::Body body_at(const world::World& world, float x, float z) {
     return world::Body::spawn(world, {x, 1.0f, z}, 0.0f);

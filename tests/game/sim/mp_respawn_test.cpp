@@ -17,11 +17,11 @@ namespace {
 
 using test::MatchStartBuilder;
 
-constexpr std::uint32_t FRAME = 1000;
+constexpr std::uint32_t RESPAWN_FRAME = 1000;
 
 // A match of `humans` humans on the arena with two spawn points, the local
 // player on slot 0, the equipment kit's weapons and one gun per human.
-Sim match_sim(std::uint32_t humans) {
+Sim respawn_sim(std::uint32_t humans) {
     Sim sim;
     sim.world = test::arena_world();
     mp::MatchStart settings = MatchStartBuilder{}.humans(humans).spawn_rule(1).build();
@@ -33,7 +33,7 @@ Sim match_sim(std::uint32_t humans) {
     sim.weapon_availability = test::AvailabilityBuilder().build();
     sim.drones.inventory =
         objects::Inventory::with_defaults(objects::ITEM_TABLE_WEAPONS, objects::ITEM_TABLE_AMMO_KINDS);
-    sim.drones.frame = FRAME;
+    sim.drones.frame = RESPAWN_FRAME;
     sim.combat.guns.assign(humans, mp::GunState::create());
     for (mp::GunState& gun : sim.combat.guns) {
         gun.held_weapon = 44;
@@ -61,7 +61,7 @@ mp::MpBot bot_on(std::uint64_t slot, std::uint16_t list_position) {
 }
 
 TEST(RespawnSlots, RoundRestartPlacesTheHumansInPlayAndReequipsThem) {
-    Sim sim = match_sim(3);
+    Sim sim = respawn_sim(3);
     mp::MpState& mp = *sim.mp;
     mp.restarted = 1;
     give_body(sim, 1);  // slot 2 holds no body: not in play
@@ -114,7 +114,7 @@ TEST(RespawnSlots, RoundRestartPlacesTheHumansInPlayAndReequipsThem) {
     }
     // Every bot respawns now; its slot's death mark is not its own.
     EXPECT_EQ(mp.bots[0].dead, 1);
-    EXPECT_EQ(mp.bots[0].respawn_tick, FRAME);
+    EXPECT_EQ(mp.bots[0].respawn_tick, RESPAWN_FRAME);
     EXPECT_EQ(mp.bots[0].deaths, 2u);
 }
 
@@ -132,7 +132,7 @@ TEST(RespawnSlots, RoundRestartClearsTheLocalDeathOnlyWhenMarkedDead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Sim sim = match_sim(1);
+        Sim sim = respawn_sim(1);
         sim.mp->restarted = 1;
         sim.mp->scores[0].present = 1;
         sim.slot_dead[0] = row.slot_dead;
@@ -147,7 +147,7 @@ TEST(RespawnSlots, RoundRestartClearsTheLocalDeathOnlyWhenMarkedDead) {
 }
 
 TEST(RespawnSlots, WithoutARestartOnlyNewlyDeadBotsChange) {
-    Sim sim = match_sim(1);
+    Sim sim = respawn_sim(1);
     mp::MpState& mp = *sim.mp;
     mp.scores[0].present = 1;
     mp.scores[4].dead = 1;
@@ -165,7 +165,7 @@ TEST(RespawnSlots, WithoutARestartOnlyNewlyDeadBotsChange) {
     EXPECT_EQ(dead.dead, 1);
     EXPECT_EQ(dead.health, 0.0f);
     EXPECT_EQ(dead.deaths, 3u);
-    EXPECT_EQ(dead.respawn_tick, FRAME + 180);
+    EXPECT_EQ(dead.respawn_tick, RESPAWN_FRAME + 180);
     for (std::size_t i = 1; i < before.size(); ++i) EXPECT_EQ(mp.bots[i], before[i]) << i;
     std::array<std::uint32_t, 16> expected{};
     expected.fill(7);
@@ -192,7 +192,7 @@ TEST(RespawnSlots, DeathMarksReachTheVitals) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Sim sim = match_sim(3);
+        Sim sim = respawn_sim(3);
         if (row.network) sim.vitals_a = VitalsSwitch{};
         give_body(sim, 1);
         for (std::size_t s = 0; s < 3; ++s) sim.mp->scores[s].dead = 1;
@@ -220,7 +220,7 @@ TEST(MpLocalDeath, RegistersTheDeathCreditingOnlyTheFirstEightSlots) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.last_attacker);
-        Sim sim = match_sim(4);
+        Sim sim = respawn_sim(4);
         sim.mp->scores[0].last_attacker = row.last_attacker;
         kill_local(sim);
         mp_local_death(sim, row.skip);
@@ -234,7 +234,7 @@ TEST(MpLocalDeath, RegistersTheDeathCreditingOnlyTheFirstEightSlots) {
 TEST(MpLocalDeath, RespawnsAfterThreeHundredTicksDead) {
     for (const std::uint32_t ticks : {299u, 300u}) {
         SCOPED_TRACE(ticks);
-        Sim sim = match_sim(1);
+        Sim sim = respawn_sim(1);
         kill_local(sim);
         sim.drones.death.ticks = ticks;
         sim.drones.player_health.health = 0.0f;
@@ -268,7 +268,7 @@ TEST(RespawnSlotAtJoin, PlacesAJoinerOnlyIntoAnEmptyRemoteSlot) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Sim sim = match_sim(3);
+        Sim sim = respawn_sim(3);
         if (row.occupied) give_body(sim, row.slot);
         if (!row.match) sim.mp.reset();
         sim.slot_health[2] = 0.0f;
@@ -294,7 +294,7 @@ TEST(RespawnSlotAtJoin, PlacesAJoinerOnlyIntoAnEmptyRemoteSlot) {
 }
 
 TEST(DrainMatchSounds, PlaysEveryQueuedSoundButNonesWithinTheLimits) {
-    Sim sim = match_sim(1);
+    Sim sim = respawn_sim(1);
     objects::SoundEvents sink;
     sim.mp->sounds = {5, 0xFFFF, 0x10FFFF, 7};
     drain_match_sounds(sim, sink);

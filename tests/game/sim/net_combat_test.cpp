@@ -14,6 +14,7 @@
 
 #include "game/mp/gun_state.hpp"
 #include "game/player/directions.hpp"
+#include "game/sim/sim_test_kit.hpp"
 
 #include "support/exe/weapon_records.hpp"
 #include "support/game/mp/match_kit.hpp"
@@ -21,7 +22,7 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::uint8_t RIFLE = 2;    // one round, no spread
+// RIFLE: one round, no spread.
 constexpr std::uint8_t SHOTGUN = 3;  // five pellets with spread
 constexpr std::uint32_t NO_SPREAD = 0x400000;
 

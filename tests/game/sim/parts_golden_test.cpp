@@ -17,7 +17,7 @@
 namespace gw::sim {
 namespace {
 
-namespace kit = test::kit;
+namespace level_kit = test::kit;
 
 // splitmix64: the test's own seeded source, independent of the game's generator.
 struct Seeds {
@@ -38,8 +38,8 @@ struct Seeds {
 // Volumes of every kind code and both kind words, turned and scaled, with a
 // missing model and a non-volume placement between them, over models whose
 // bounds include a NaN radius and a repeated id.
-kit::LevelKit volume_level() {
-    kit::LevelKit k;
+level_kit::LevelKit volume_level() {
+    level_kit::LevelKit k;
     const std::size_t props = k.part(0, "props");
     k.model(props, {.name = "first", .id = 70, .bounds_centre = {1, 2, 3}, .bounds_radius = 4});
     k.primary();  // the primary part comes second

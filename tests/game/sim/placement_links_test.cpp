@@ -76,7 +76,7 @@ LevelKit every_kind() {
     return kit;
 }
 
-objects::Door door_at(Vec3 centre) {
+objects::Door door_centred_at(Vec3 centre) {
     objects::Door door;
     door.sph_pos = centre;
     return door;
@@ -86,7 +86,7 @@ TEST(PlacementLinks, PairsEachListWithTheCellsItReaches) {
     const LevelKit kit = every_kind();
     const TwoRooms rooms = two_rooms();
     const std::unique_ptr<world::World> world = kit.world(rooms.cells);
-    const std::vector<objects::Door> doors{door_at({15, 1, 2}), door_at({-5, 1, 2})};
+    const std::vector<objects::Door> doors{door_centred_at({15, 1, 2}), door_centred_at({-5, 1, 2})};
 
     const PlacementLinks links = build_placement_links(kit.level(), 2, rooms.graph, *world, doors);
 

@@ -10,7 +10,7 @@
 namespace gw::sim {
 namespace {
 
-world::Body body_at(Vec3 position, float heading, float eye_height, float crouch) {
+world::Body posed_body(Vec3 position, float heading, float eye_height, float crouch) {
     world::Body b;
     b.position = position;
     b.heading = heading;
@@ -21,11 +21,11 @@ world::Body body_at(Vec3 position, float heading, float eye_height, float crouch
 
 TEST(ShotTargets, ListsTheSlotsBodiesThenTheBotsLowered) {
     Sim sim = test::damage_sim(1);
-    sim.local_slot.body = body_at({1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0.25f);
-    sim.slots[0].body = body_at({9.0f, 9.0f, 9.0f}, 0.0f, 1.0f, 0.0f);  // the local slot is 2: not this one
-    sim.slots[2].body = body_at({8.0f, 8.0f, 8.0f}, 0.0f, 1.0f, 0.0f);  // replaced by the local body
-    sim.slots[5].body = body_at({4.0f, 5.0f, 6.0f}, -1.0f, 1.5f, 0.0f);
-    sim.slots[7].body = body_at({0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
+    sim.local_slot.body = posed_body({1.0f, 2.0f, 3.0f}, 0.5f, 1.0f, 0.25f);
+    sim.slots[0].body = posed_body({9.0f, 9.0f, 9.0f}, 0.0f, 1.0f, 0.0f);  // the local slot is 2: not this one
+    sim.slots[2].body = posed_body({8.0f, 8.0f, 8.0f}, 0.0f, 1.0f, 0.0f);  // replaced by the local body
+    sim.slots[5].body = posed_body({4.0f, 5.0f, 6.0f}, -1.0f, 1.5f, 0.0f);
+    sim.slots[7].body = posed_body({0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
     sim.slot_dead[5] = 3;
     sim.slot_health[7] = 0.0f;
     mp::MpBot live = test::damage_bot(9, 0, {10.0f, 3.0f, 1.0f});
@@ -75,7 +75,7 @@ TEST(SwapLocalSlot, TheLocalPlayerTakesOverAnotherSlotsBody) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
         Sim sim = test::damage_sim(3);
-        sim.slots[0].body = body_at({7.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
+        sim.slots[0].body = posed_body({7.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
         swap_local_slot(sim, row.n);
         EXPECT_EQ(sim.mp->local_slot, row.local_after);
         EXPECT_EQ(x_of(sim.local_slot.body), row.local_x);

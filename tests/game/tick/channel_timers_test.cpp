@@ -13,7 +13,7 @@ void on(Channels& c, std::uint8_t channel, std::uint8_t value = 1) { c.values[ch
 struct Events {
     std::vector<std::pair<std::uint32_t, TimerEvent>> events;
 };
-Events run(ChannelTimers& timers, Channels& channels, std::uint32_t& frame, std::uint32_t frames) {
+Events run_timers(ChannelTimers& timers, Channels& channels, std::uint32_t& frame, std::uint32_t frames) {
     Events r;
     for (std::uint32_t k = 0; k < frames; ++k, ++frame)
         for (const TimerEvent& e : step_channel_timers(timers, channels, frame)) r.events.push_back({frame, e});
@@ -34,7 +34,7 @@ TEST(ChannelTimers, CountDownFourMinutesThroughTheirStagesAndClearTheChannel) {
     Channels channels;
     on(channels, 40);
     std::uint32_t frame = 0;
-    const Events r = run(timers, channels, frame, 240 * 60 + 10);
+    const Events r = run_timers(timers, channels, frame, 240 * 60 + 10);
     std::vector<std::uint8_t> stages;
     for (const auto& [f, e] : r.events) {
         EXPECT_EQ(e.slot, 3u);
@@ -58,15 +58,15 @@ TEST(ChannelTimers, ATimerSwitchedOffStopsOnceAndRestartsInFull) {
     Channels channels;
     on(channels, 7);
     std::uint32_t frame = 0;
-    run(timers, channels, frame, 140 * 60);  // about 100 seconds left
+    run_timers(timers, channels, frame, 140 * 60);  // about 100 seconds left
     EXPECT_EQ(timers[1].stage, 4);
     on(channels, 7, 0);
-    const Events stopped = run(timers, channels, frame, 100);
+    const Events stopped = run_timers(timers, channels, frame, 100);
     ASSERT_EQ(stopped.events.size(), 1u);
     EXPECT_EQ(stopped.events[0].second, (TimerEvent{1, 0}));
     EXPECT_EQ(timers[1].time, -1.0f);
     on(channels, 7);
-    const Events again = run(timers, channels, frame, 1);
+    const Events again = run_timers(timers, channels, frame, 1);
     ASSERT_EQ(again.events.size(), 1u);
     EXPECT_EQ(again.events[0].second, (TimerEvent{1, 6}));
     EXPECT_EQ(timers[1].time, 240.0f);
@@ -80,7 +80,7 @@ TEST(ChannelTimers, TimerTwoFirstRaisesThePendingChannelThenWaitsEightSeconds) {
     channels.history.emplace();
     on(channels, 60);
     std::uint32_t frame = 100;
-    const Events first = run(timers, channels, frame, 1);
+    const Events first = run_timers(timers, channels, frame, 1);
     ASSERT_EQ(first.events.size(), 1u);
     EXPECT_EQ(first.events[0].second, (TimerEvent{1, 0}));
     EXPECT_EQ(channels.value(50), 1);
@@ -91,9 +91,9 @@ TEST(ChannelTimers, TimerTwoFirstRaisesThePendingChannelThenWaitsEightSeconds) {
     EXPECT_EQ(timers[5].time, 8.0f);
     EXPECT_EQ(timers[2].stage, 0);
 
-    const Events waiting = run(timers, channels, frame, 470);
+    const Events waiting = run_timers(timers, channels, frame, 470);
     EXPECT_TRUE(waiting.events.empty());
-    const Events started = run(timers, channels, frame, 20);
+    const Events started = run_timers(timers, channels, frame, 20);
     ASSERT_EQ(started.events.size(), 1u);
     EXPECT_EQ(started.events[0].second, (TimerEvent{2, 6}));
     EXPECT_LE(timers[5].time, 0.0f);

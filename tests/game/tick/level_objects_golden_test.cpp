@@ -26,7 +26,7 @@ struct Outcome {
     std::uint64_t drawn = 0;
 };
 
-Outcome run_level() {
+Outcome run_objects_level() {
     constexpr std::int32_t LEVEL = 0x7000002;
     MapMusic music;
     music.action_tracks = {11, 14};
@@ -166,8 +166,8 @@ Outcome run_level() {
 }
 
 TEST(LevelObjectsGolden, Runs3000TicksToTheFrozenHashAndDrawCount) {
-    const Outcome first = run_level();
-    const Outcome again = run_level();
+    const Outcome first = run_objects_level();
+    const Outcome again = run_objects_level();
     EXPECT_EQ(first.hash, again.hash);
     EXPECT_EQ(first.hash, 12882620047380081005u);
     EXPECT_EQ(first.drawn, 11795u);

@@ -94,7 +94,8 @@ public:
     }
 };
 
-std::uint64_t run_level(std::uint32_t level, const std::function<void(Drones&, std::uint32_t)>& inputs, Drones& d) {
+std::uint64_t run_mission_level(std::uint32_t level, const std::function<void(Drones&, std::uint32_t)>& inputs,
+                                Drones& d) {
     d.level_id = level;
     d.rng = Rng::for_level(level);
     d.guards.resize(4);
@@ -146,7 +147,7 @@ std::uint64_t run_level(std::uint32_t level, const std::function<void(Drones&, s
 
 TEST(MissionEnvGolden, Level0x7000009) {
     Drones level;
-    const std::uint64_t hash = run_level(
+    const std::uint64_t hash = run_mission_level(
         0x7000009,
         [](Drones& d, std::uint32_t t) {
             auto set = [&](std::uint32_t c, std::uint8_t v) { d.channels.set(c, v, t, {}, nullptr); };
@@ -205,7 +206,7 @@ TEST(MissionEnvGolden, Level0x7000009) {
 TEST(MissionEnvGolden, Level0x7000041OpensItsExitAt241) {
     Drones d;
     std::uint32_t exit_at = 0;
-    const std::uint64_t hash = run_level(
+    const std::uint64_t hash = run_mission_level(
         0x7000041,
         [&](Drones& in, std::uint32_t t) {
             if (t == 10) in.channels.set(1, 1, t, {}, nullptr);

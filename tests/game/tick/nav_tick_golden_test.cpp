@@ -22,7 +22,7 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint32_t LEVEL = 0x7000006;
+constexpr std::uint32_t NAV_LEVEL = 0x7000006;
 
 // Path 0: a closed loop of six nodes around (20, 0, 0); path 1: a chain of
 // eight nodes along +x at z = -10 with three stop nodes; path 2: a 6 × 5 grid,
@@ -40,7 +40,7 @@ std::vector<test::kit::AiPathDesc> paths() {
 }
 
 struct NavTickRun {
-    std::unique_ptr<test::TickLevel> level = test::empty_level_refs(LEVEL);
+    std::unique_ptr<test::TickLevel> level = test::empty_level_refs(NAV_LEVEL);
     test::CalmLevel calm;
     test::KitNav nav = test::kit_nav(paths());
     GameSharedServices shared;
@@ -59,8 +59,8 @@ struct NavTickRun {
         level->view.eye = {80.0f, 1.6f, 80.0f};
         level->view.head = {80.0f, 1.15f, 80.0f};
         level->view.aim_point = {80.0f, 1.0f, 81.0f};
-        d.rng = Rng::for_level(LEVEL);
-        d.level_id = LEVEL;
+        d.rng = Rng::for_level(NAV_LEVEL);
+        d.level_id = NAV_LEVEL;
         const auto guard = [&](Vec3 at) {
             Drone g = test::guard_at(at, d.guards.size() + 1);
             g.start_point = at;

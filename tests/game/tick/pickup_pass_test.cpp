@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/exe/weapon.hpp"
+#include "game/tick/placed_at.hpp"
 #include "game/tick/tick.hpp"
 #include "game/tick/tick_passes.hpp"
 #include "game/world/world.hpp"
@@ -22,15 +23,6 @@
 
 namespace gw::ai {
 namespace {
-
-Mat4 placed_at(Vec3 p) {
-    Mat4 m{};
-    m[0][0] = m[1][1] = m[2][2] = m[3][3] = 1.0f;
-    m[3][0] = p.x;
-    m[3][1] = p.y;
-    m[3][2] = p.z;
-    return m;
-}
 
 Pickup pickup_at(Vec3 p, std::uint16_t kind = 1, std::uint16_t weapon = 22, std::int16_t rounds = 10) {
     Pickup out;

@@ -33,7 +33,7 @@ void add_panels(Drones& d, std::initializer_list<Vec3> at) {
     }
 }
 
-std::vector<std::uint32_t> played(const Drones& d) {
+std::vector<std::uint32_t> voice_ids(const Drones& d) {
     std::vector<std::uint32_t> ids;
     for (const auto& v : d.sound_events.voices)
         if (v) ids.push_back(v->id);
@@ -92,7 +92,7 @@ TEST(PlayerInteractions, APanelWhoseCodeIsKnownIsUsedWithoutItsDisplay) {
                             std::nullopt);
         EXPECT_EQ(board.uses[0].used, row.reacts ? 1 : 0);
         EXPECT_EQ(d.locks.locks[0].unlocked, row.reacts);
-        EXPECT_EQ(played(d), row.reacts ? std::vector<std::uint32_t>{0x41} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(voice_ids(d), row.reacts ? std::vector<std::uint32_t>{0x41} : std::vector<std::uint32_t>{});
         // Only an unknown code in front opens the display.
         const bool opened = !row.known && row.player.z > 0;
         EXPECT_EQ(board.display.panel_state, opened ? 0 : PanelDisplay::CLOSED);
@@ -122,7 +122,7 @@ TEST(PlayerInteractions, DoorSoundsAreHeardUnlessTheirSoundRowSaysNever) {
         ctx.sounds = &table;
         PanelBoard board;
         player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, 0}, 10, {0, 0, 1}, std::nullopt);
-        EXPECT_EQ(played(d), std::vector<std::uint32_t>{33});
+        EXPECT_EQ(voice_ids(d), std::vector<std::uint32_t>{33});
         EXPECT_EQ(d.noises.size(), flags == 0 ? 1u : 0u);
     }
 }

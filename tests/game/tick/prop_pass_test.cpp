@@ -14,7 +14,7 @@
 namespace gw::ai {
 namespace {
 
-void run(Drones& d, const test::TickLevel& level) {
+void run_prop_pass(Drones& d, const test::TickLevel& level) {
     const TickArgs a{level.refs, level.view, nullptr};
     props_and_actor_spheres(d, a);
 }
@@ -56,7 +56,7 @@ TEST(PropsAndActorSpheres, ListThePlayerThenTheGuardsThatTakePart) {
         g.started = rows[i].started;
         d.guards.push_back(g);
     }
-    run(d, *level);
+    run_prop_pass(d, *level);
     std::vector<objects::NearActor> want{{{1.0f, 2.0f, 3.0f}, 0.4f, 1}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         if (rows[i].listed) want.push_back({d.guards[i].pos, 0.4f, rows[i].ignore});
@@ -69,7 +69,7 @@ TEST(PropsAndActorSpheres, ListThePlayerThenTheGuardsThatTakePart) {
     }
 
     // Rebuilt every tick, not appended to.
-    run(d, *level);
+    run_prop_pass(d, *level);
     EXPECT_EQ(d.actor_spheres.size(), want.size());
 }
 
@@ -83,7 +83,7 @@ TEST(PropsAndActorSpheres, ListTheActiveTakersInsteadOfThePlayerInAMatch) {
     (*d.pickup_takers)[2] = {1, 0, 1, 0.0f, 2, {3, 0, 0}, {}, 0, 0};
     d.guards.push_back(test::guard_at({7, 0, 7}));
     d.guards[0].started = 1;
-    run(d, *level);
+    run_prop_pass(d, *level);
     ASSERT_EQ(d.actor_spheres.size(), 3u);
     EXPECT_EQ(d.actor_spheres[0].position, (Vec3{1, 0, 0}));
     EXPECT_EQ(d.actor_spheres[1].position, (Vec3{3, 0, 0}));
@@ -99,7 +99,7 @@ TEST(PropsAndActorSpheres, TurnPropBlastsIntoExplosionsInFiringOrder) {
     d.channels.set(5, 1, 0);
     d.channels.set(6, 1, 0);
     d.frame = 12;
-    run(d, *level);
+    run_prop_pass(d, *level);
     // Last prop first; the one whose channel is clear stays.
     ASSERT_EQ(d.impact_effects.size(), 3u);
     const std::uint32_t effects[] = {EFFECT_EXPLOSION, EFFECT_PROP_KIND_2, EFFECT_PROP_KIND_1};
@@ -132,7 +132,7 @@ TEST(PropsAndActorSpheres, AgeThePropShadesAndClearTheMarks) {
     d.props.props[2].done = 1;
     d.props.props[3].shade = {5, 6};
     d.props.props[3].touched = 1;
-    run(d, *level);
+    run_prop_pass(d, *level);
     EXPECT_EQ(d.props.props[0].shade, (std::array<std::uint8_t, 2>{0, 195}));
     EXPECT_EQ(d.props.props[1].shade, (std::array<std::uint8_t, 2>{255, 11}));
     EXPECT_EQ(d.props.props[2].shade, (std::array<std::uint8_t, 2>{7, 7}));  // done: left alone
@@ -154,7 +154,7 @@ TEST(PropsAndActorSpheres, TakeAShotBackForTheSpecialPropOnlyOnItsLevelWhileCoun
         d.props.special_destroyed = true;
         d.stats_mode = r.stats_mode;
         d.statistics.shots_fired = r.shots;
-        run(d, *level);
+        run_prop_pass(d, *level);
         EXPECT_FALSE(d.props.special_destroyed);
         EXPECT_EQ(d.statistics.shots_fired, r.want);
     }
@@ -184,7 +184,7 @@ TEST(PropsAndActorSpheres, OpenNearDoorsForStartedActorsOnTheNearOpenLevelOnly) 
         ASSERT_EQ(d.doors.doors.size(), 1u);
         d.guards.push_back(test::guard_at({0.5f, 1.0f, 0.2f}));
         d.guards[0].started = r.started;
-        run(d, *level);
+        run_prop_pass(d, *level);
         EXPECT_EQ(d.doors.doors[0].state != objects::DOOR_CLOSED, r.opens);
         ASSERT_EQ(d.noises.size(), r.opens ? 1u : 0u);
         if (r.opens) {

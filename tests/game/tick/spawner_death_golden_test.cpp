@@ -37,9 +37,9 @@ constexpr std::uint32_t A_START = 70, A_STOP = 71, A_DONE = 72, A_KILL = 73;
 constexpr std::uint32_t B_START = 80, B_STOP = 81, B_DONE = 82, B_KILL = 83;
 constexpr std::uint32_t DEATH_TICK = 1200;
 constexpr std::uint16_t STEP_SOUND = 140, FALL_SOUND = 141;
-constexpr std::uint32_t SKIN = 0x05000011;
+constexpr std::uint32_t SPAWN_SKIN = 0x05000011;
 
-Placement placement(std::uint32_t kind_word, std::vector<PlacementParam> params, Vec3 at = {}) {
+Placement level_placement(std::uint32_t kind_word, std::vector<PlacementParam> params, Vec3 at = {}) {
     Placement p;
     p.kind_word = kind_word;
     p.params = std::move(params);
@@ -94,25 +94,25 @@ struct SpawnRun {
             g.drone_type = 3;
             g.health = 10.0f;
             g.voice_flag = 1;
-            g.character_id = SKIN;
+            g.character_id = SPAWN_SKIN;
             g.group = i < 5 ? GROUP_A : GROUP_B;
             g.in_play = g.awake = g.drawn = 1;  // until the build takes them out
             (i < 5 ? a : b).push_back(d.guards.size());
             d.guards.push_back(g);
         }
-        d.spawn_quota = std::vector<std::pair<std::uint32_t, std::uint32_t>>{{SKIN, 3}};
+        d.spawn_quota = std::vector<std::pair<std::uint32_t, std::uint32_t>>{{SPAWN_SKIN, 3}};
 
         // The spawners and the emitters, as the level build makes them.
         std::vector<Placement> placements{
-            placement(0xF1,
-                      {{0, 2}, {1, GROUP_A}, {2, 2}, {3, 3}, {4, A_START}, {5, A_STOP}, {6, A_DONE}, {7, A_KILL}}),
-            placement(0xF1, {{0, 3}, {1, GROUP_B}, {2, 3}, {4, B_START}, {5, B_STOP}, {6, B_DONE}, {7, B_KILL}}),
-            placement(0xF9, {{0, A_START}, {2, 150}, {4, A_STOP}}, {-20, 1, 10}),
-            placement(0xF9, {{0, 0x5E}, {1, 1}, {2, 151}, {5, 1}}, {10, 1, 10}),
-            placement(0x01F9, {{0, 0x62}, {2, 152}, {3, 1}, {7, 1}}),
-            placement(0xF9, {{0, A_START}, {2, 0xFFFF}}),
-            placement(0xF9, {{0, A_START}, {2, 153}, {6, 1}}),
-            placement(0x20F9, {{0, A_START}, {2, 154}}),
+            level_placement(
+                0xF1, {{0, 2}, {1, GROUP_A}, {2, 2}, {3, 3}, {4, A_START}, {5, A_STOP}, {6, A_DONE}, {7, A_KILL}}),
+            level_placement(0xF1, {{0, 3}, {1, GROUP_B}, {2, 3}, {4, B_START}, {5, B_STOP}, {6, B_DONE}, {7, B_KILL}}),
+            level_placement(0xF9, {{0, A_START}, {2, 150}, {4, A_STOP}}, {-20, 1, 10}),
+            level_placement(0xF9, {{0, 0x5E}, {1, 1}, {2, 151}, {5, 1}}, {10, 1, 10}),
+            level_placement(0x01F9, {{0, 0x62}, {2, 152}, {3, 1}, {7, 1}}),
+            level_placement(0xF9, {{0, A_START}, {2, 0xFFFF}}),
+            level_placement(0xF9, {{0, A_START}, {2, 153}, {6, 1}}),
+            level_placement(0x20F9, {{0, A_START}, {2, 154}}),
         };
         objects::LevelObjectConstructors c;
         install_spawners(c, d);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state_hash.hpp"
+#include "game/tick/placed_at.hpp"
 #include "game/tick/spawners.hpp"
 #include "game/tick/tail.hpp"
 #include "game/tick/tick.hpp"
@@ -14,15 +15,6 @@
 
 namespace gw::ai {
 namespace {
-
-Mat4 placed_at(Vec3 p) {
-    Mat4 m{};
-    m[0][0] = m[1][1] = m[2][2] = m[3][3] = 1.0f;
-    m[3][0] = p.x;
-    m[3][1] = p.y;
-    m[3][2] = p.z;
-    return m;
-}
 
 constexpr std::uint64_t FIRST_SPAWNER_PLACEMENT = 100;
 

@@ -23,7 +23,7 @@ using objects::SpeechRequest;
 
 constexpr std::uint32_t NO_VOICE = 0xFFFF;  // a sound id that never gets a voice
 
-std::vector<std::uint32_t> played(const Drones& d) {
+std::vector<std::uint32_t> requested_sounds(const Drones& d) {
     std::vector<std::uint32_t> out;
     for (const objects::SoundRequest& r : d.sound_events.requests) out.push_back(r.id);
     return out;
@@ -115,7 +115,7 @@ TEST(GuardSpeech, PlaysOnlyWhatCooldownsSpeakingAndMutingAllow) {
         refs.muted_speech = &muted;
         d.speak(refs, 0, c.requests, c.frame);
         EXPECT_EQ(d.cue_last_played.size(), c.lines.size());
-        EXPECT_EQ(played(d), c.played);
+        EXPECT_EQ(requested_sounds(d), c.played);
         EXPECT_EQ(d.guards[0].speaking, c.speaking_after);
     }
 }
@@ -133,7 +133,7 @@ TEST(GuardSpeech, StartsTheCooldownWithoutAVoiceAndWrapsItIn32Bits) {
     // Past the 32-bit end the cooldown's end wraps to a small frame: it has already passed.
     d.cue_last_played[1] = {1, 0xFFFFFFF0u};
     d.speak(refs, 0, {{1, 0}}, 200);
-    EXPECT_EQ(played(d), std::vector<std::uint32_t>{500});
+    EXPECT_EQ(requested_sounds(d), std::vector<std::uint32_t>{500});
     EXPECT_EQ(d.guards[0].speech_sound, 500u);
 }
 
@@ -209,7 +209,7 @@ TEST(TailMessages, DeliverInGuardOrderOnlyToGuardsInPlayAndKeepRepliesForTheNext
     EXPECT_EQ(handlers.got, (std::vector<std::uint64_t>{2, 1}));
     // The receiver's queued speech followed its message; the guard out of play kept its own.
     EXPECT_TRUE(d.guards[1].speech_requests.empty());
-    EXPECT_EQ(played(d), std::vector<std::uint32_t>{500});
+    EXPECT_EQ(requested_sounds(d), std::vector<std::uint32_t>{500});
     EXPECT_EQ(d.guards[2].speech_requests.size(), 1u);
     // The reply waits in the list of the guard that posted it; the emptied list kept its storage.
     ASSERT_EQ(d.guards[1].direct_messages.size(), 1u);
@@ -249,7 +249,7 @@ TEST(TailMessages, AlarmNoisesAreHeardEvenWithoutASoundTable) {
         EXPECT_EQ(d.noises[1].inner, 100.0f);
         EXPECT_EQ(d.noises[1].outer, -1.0f);
         EXPECT_EQ(d.noises[1].level, 0.0f);
-        EXPECT_EQ(played(d).size(), table ? 2u : 0u);
+        EXPECT_EQ(requested_sounds(d).size(), table ? 2u : 0u);
     }
 }
 

@@ -509,15 +509,15 @@ std::vector<std::tuple<std::uint64_t, std::uint32_t, Mat4>> fields(std::span<con
     return out;
 }
 
-Mat4 at_x(float x) {
+Mat4 identity_at_x(float x) {
     Mat4 m = script::IDENTITY_MATRIX;
     m[3] = {x, 0.0f, 0.0f, 1.0f};
     return m;
 }
 
 TEST(DynamicPartLists, ObjectPartsAreDrainedAndKeyedByCountAndObject) {
-    std::vector<DynamicPartDraw> out = {{99, 1, at_x(0)}};
-    std::vector<PendingPart> pending = {{11, at_x(1)}, {12, at_x(2)}, {0, at_x(3)}};
+    std::vector<DynamicPartDraw> out = {{99, 1, identity_at_x(0)}};
+    std::vector<PendingPart> pending = {{11, identity_at_x(1)}, {12, identity_at_x(2)}, {0, identity_at_x(3)}};
     append_object_parts(out, pending, 5);
     EXPECT_TRUE(pending.empty());
     ASSERT_EQ(out.size(), 4u);
@@ -525,7 +525,7 @@ TEST(DynamicPartLists, ObjectPartsAreDrainedAndKeyedByCountAndObject) {
     const std::uint64_t keys[] = {5u << 6, (5u << 6) | 1u, (5u << 6) | 2u};
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(out[k + 1].key, keys[k]);
-        EXPECT_EQ(out[k + 1].transform, at_x(static_cast<float>(k + 1)));
+        EXPECT_EQ(out[k + 1].transform, identity_at_x(static_cast<float>(k + 1)));
     }
     EXPECT_EQ(out[3].model, 0u);  // every entry, a zero model too
     // The count is OR-ed in, not added: past 63 parts it runs into the index bits.
@@ -553,7 +553,7 @@ TEST(DynamicPartLists, ObjectPartsAreDrainedAndKeyedByCountAndObject) {
         b.frame_only = r.frame_only;
         b.hit_frame = r.hit_frame;
         b.model_id = r.model;
-        b.matrix = at_x(static_cast<float>(breakables.size()));
+        b.matrix = identity_at_x(static_cast<float>(breakables.size()));
         if (r.shown) want.push_back({breakables.size() | (std::uint64_t{1} << 42), r.model, b.matrix});
         breakables.push_back(b);
     }
@@ -592,9 +592,9 @@ TEST(DynamicPartSolid, FlagsShapesAndThePointAboveThePlayer) {
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        EXPECT_EQ(dynamic_part_solid({at_x(10.0f), r.flags, r.id}, shapes, r.body), r.solid) << "row " << i;
+        EXPECT_EQ(dynamic_part_solid({identity_at_x(10.0f), r.flags, r.id}, shapes, r.body), r.solid) << "row " << i;
     }
-    EXPECT_TRUE(dynamic_part_solid({at_x(10.0f), 0x10, 5}, {}, inside));  // an empty map
+    EXPECT_TRUE(dynamic_part_solid({identity_at_x(10.0f), 0x10, 5}, {}, inside));  // an empty map
 }
 
 TEST(TakeDueMessages, SignedDueFramesInListOrderTheRestKeepTheirs) {

@@ -41,7 +41,7 @@ struct Acting final : StateHandlers {
 
 // A floor at y = 0 with one wall at z = 10; the player at the origin looking
 // along +z, slightly down.
-struct Level {
+struct WalledLevel {
     std::unique_ptr<world::World> world = test::walled_world();
     DroneTypes types = test::plain_property_types();
     Drones d;
@@ -49,7 +49,7 @@ struct Level {
     PlayerView view;
     Acting code;
 
-    Level() {
+    WalledLevel() {
         refs.world = world.get();
         refs.drone_types = &types;
         refs.state_handlers = &code;
@@ -82,7 +82,7 @@ struct Level {
 };
 
 TEST(TickFields, TheStateCodeSeesAtItsUpdateWhatTheTickTookForItThisTurn) {
-    Level l;
+    WalledLevel l;
     Drone& g = l.add({0.0f, 1.0f, 5.0f});
     g.facing = 0.0f;
     g.angle_to_player = 1.5707964f;  // the player stands to its right
@@ -118,7 +118,7 @@ TEST(TickFields, TheStateCodeSeesAtItsUpdateWhatTheTickTookForItThisTurn) {
 }
 
 TEST(TickFields, AGuardOfTheOtherSideAimsAtTheTargetItsViewWasGiven) {
-    Level l;
+    WalledLevel l;
     Drone& g = l.add({0.0f, 1.0f, 5.0f});
     g.team = 2;
     g.player_eye = {4.0f, 1.5f, 6.0f};
@@ -126,7 +126,7 @@ TEST(TickFields, AGuardOfTheOtherSideAimsAtTheTargetItsViewWasGiven) {
 }
 
 TEST(TickFields, AGuardWhoseStateCodeAimsFiresAtThePlayersAimPoint) {
-    Level l;
+    WalledLevel l;
     Drone& g = l.add({0.0f, 1.0f, 5.0f});
     g.body_kind = 4;
     l.code.act = [](Drone& guard, std::uint32_t, DroneMsg m) {
@@ -143,7 +143,7 @@ TEST(TickFields, AGuardWhoseStateCodeAimsFiresAtThePlayersAimPoint) {
 }
 
 TEST(TickFields, ThePlayersAimKeepsAGuardUnderFireForThirtyTicksAndCountsThem) {
-    Level l;
+    WalledLevel l;
     l.add({0.0f, 1.0f, 5.0f});  // in the player's aim; the aim test runs on every sixth tick
     std::vector<std::uint32_t> under, counted;
     for (std::uint32_t t = 1; t <= 40; ++t) {
@@ -161,7 +161,7 @@ TEST(TickFields, ThePlayersAimKeepsAGuardUnderFireForThirtyTicksAndCountsThem) {
 }
 
 TEST(TickFields, EventsTheStateCodeLeavesAreShoutedToTheGuardsAroundOnTheNextTick) {
-    Level l;
+    WalledLevel l;
     l.add({0.0f, 1.0f, 5.0f});
     l.add({0.0f, 1.0f, 24.0f});  // 19 away: hears it
     l.add({0.0f, 1.0f, 25.5f});  // 20.5 away: does not
@@ -179,7 +179,7 @@ TEST(TickFields, EventsTheStateCodeLeavesAreShoutedToTheGuardsAroundOnTheNextTic
 }
 
 TEST(TickFields, WhatAGuardDropsJoinsTheLevelsPickUpsInTheSameTick) {
-    Level l;
+    WalledLevel l;
     l.add({0.0f, 1.0f, 5.0f});
     l.code.act = [](Drone& g, std::uint32_t, DroneMsg m) {
         if (m != DroneMsg::Update) return;
@@ -194,7 +194,7 @@ TEST(TickFields, WhatAGuardDropsJoinsTheLevelsPickUpsInTheSameTick) {
 }
 
 TEST(TickFields, AWarningGuardMutesTheVoiceOfEveryTurnAfterItsOwn) {
-    Level l;
+    WalledLevel l;
     l.add({0.0f, 1.0f, 5.0f});
     l.add({3.0f, 1.0f, 5.0f});        // takes its turn after guard 0
     std::vector<std::uint8_t> muted;  // (guard 0, guard 1) at their updates, tick by tick
@@ -210,7 +210,7 @@ TEST(TickFields, AWarningGuardMutesTheVoiceOfEveryTurnAfterItsOwn) {
 }
 
 TEST(TickFields, AGuardOnALineComesDownAtItsSpeedAndIsLandedAtTheGround) {
-    Level l;
+    WalledLevel l;
     Drone& g = l.add({0.0f, 3.0f, 5.0f});
     g.line_mode = 1;
     g.line_target = {0.0f, -1000.0f, 5.0f};
@@ -245,7 +245,7 @@ TEST(TickFields, LineStepLeavesAGuardOffTheLineAloneUnlessItFalls) {
 
 // The game's own state code on the far side of the tick's fields.
 TEST(TickFields, ACalmCivilianTurnsAlertWhenTheTickSeesAnArmedGuardNearIt) {
-    Level l;
+    WalledLevel l;
     l.refs.state_handlers = nullptr;
     Drone& civilian = l.add({0.0f, 1.0f, 5.0f});
     civilian.state = 0x0D;
@@ -258,7 +258,7 @@ TEST(TickFields, ACalmCivilianTurnsAlertWhenTheTickSeesAnArmedGuardNearIt) {
 }
 
 TEST(TickFields, TheFirstOfFourGuardsOutOfPlayIsCulled) {
-    Level l;
+    WalledLevel l;
     l.refs.state_handlers = nullptr;
     for (const std::uint32_t since : {5u, 3u, 7u, 9u}) {
         Drone& g = l.add({2.0f * static_cast<float>(l.d.guards.size()), 1.0f, 5.0f});

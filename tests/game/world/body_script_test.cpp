@@ -39,7 +39,7 @@ struct Course {
 };
 
 // One row of the script: an input for some ticks, with what the scene sets.
-struct Row {
+struct CourseRow {
     const char* what;
     int ticks;
     world::MoveInput input;
@@ -76,7 +76,7 @@ void add_body(test::StateHasher& h, const Body& b) {
 TEST(BodyScript, WalksJumpsClimbsHangsAndSwimsThroughTheCourse) {
     Course c;
     Body b = Body::spawn(*c.world, {0.5f, 0, 0.5f}, 0);
-    const Row rows[] = {
+    const CourseRow rows[] = {
         {"walk to the step", 28, in(1), 0xFF, std::nullopt},
         {"jump onto it", 1, in(1, true), 0xFF, std::nullopt},
         {"walk over it to the ladder", 81, in(1), 0xFF, std::nullopt},
@@ -112,7 +112,7 @@ TEST(BodyScript, WalksJumpsClimbsHangsAndSwimsThroughTheCourse) {
     static_assert(std::size(expected) == std::size(rows));
     int tick = 0;
     std::size_t k = 0;
-    for (const Row& row : rows) {
+    for (const CourseRow& row : rows) {
         SCOPED_TRACE(row.what);
         c.context.water_level = row.water;
         for (int t = 0; t < row.ticks; ++t, ++tick) {

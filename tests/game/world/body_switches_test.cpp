@@ -9,16 +9,12 @@
 
 #include "game/world/body.hpp"
 #include "game/world/body_kit.hpp"
+#include "game/world/switch_runs.hpp"
 #include "game/world/world.hpp"
 #include "support/game/world/geometry_kit.hpp"
 
 namespace gw::world {
 namespace {
-
-bool expected_on(std::string_view name) {
-    const char* on = std::getenv("GW_TEST_SWITCHES_ON");
-    return on != nullptr && std::string_view(on) == name;
-}
 
 // A body walking 80 ticks at full speed into a wall 2.5 ahead (z = 3 to 3.25).
 Body walked_into_wall() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/capsule_kit.hpp"
+#include "game/world/placed_objects.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/state_hasher.hpp"
@@ -20,19 +22,15 @@ using test::LooseObject;
 using test::Triangles;
 namespace key = test::object_key;
 
-constexpr Vec3 FAR_AWAY{1000, 1000, 1000};  // a reference point that never takes part
-
-test::MapObject object(std::int32_t id, Triangles triangles, std::uint32_t flags = 0) {
-    return {"obj", id, flags, std::move(triangles)};
-}
-
-std::unique_ptr<World> world_of(const Triangles& triangles) {
+std::unique_ptr<World> loose_world_of(const Triangles& triangles) {
     return test::loose_world(std::vector<LooseObject>{{object(1, triangles)}});
 }
 
 // One floor of two triangles, 8 x 8 m at y = 0, facing up; the capsules below
 // stand far from its diagonal.
-Triangles floor_at(float y, std::uint8_t material = 0) { return test::floor_grid({-4, y, -4}, 1, 1, 8, material); }
+Triangles eight_metre_floor_at(float y, std::uint8_t material = 0) {
+    return test::floor_grid({-4, y, -4}, 1, 1, 8, material);
+}
 
 struct Pushed {
     Vec3 push;
@@ -47,7 +45,7 @@ Pushed push_one(const World& world, Vec3 top, Vec3 bottom, float radius) {
 }
 
 TEST(CapsulePush, LiftsACapsuleOutOfTheFloorOnlyWhenItSinksIn) {
-    const std::unique_ptr<World> world = world_of(floor_at(0));
+    const std::unique_ptr<World> world = loose_world_of(eight_metre_floor_at(0));
     // Resting exactly one radius above: no push and no flag.
     Pushed p = push_one(*world, {1, 1.5f, -2}, {1, 0.5f, -2}, 0.5f);
     EXPECT_EQ(p.push, (Vec3{0, 0, 0}));
@@ -79,11 +77,11 @@ TEST(CapsulePush, LeavesAlonePlanesThatTheRulesExclude) {
     const Triangles solid = test::pane({-4, 0, 0}, 8, 4, 0x01, false);
     const Row rows[] = {
         // A floor above the top centre faces away from it; a ceiling there pushes down.
-        {"floor above", floor_at(2), {1, 1.75f, -2}, {1, 0.75f, -2}, none},
-        {"ceiling above", test::flipped(floor_at(2)), {1, 1.75f, -2}, {1, 0.75f, -2}, {0, -0.25f, 0}},
+        {"floor above", eight_metre_floor_at(2), {1, 1.75f, -2}, {1, 0.75f, -2}, none},
+        {"ceiling above", test::flipped(eight_metre_floor_at(2)), {1, 1.75f, -2}, {1, 0.75f, -2}, {0, -0.25f, 0}},
         // Surface class 14 never pushes, whatever the other bits.
-        {"class 14", floor_at(0, 0x0E), {1, 1.25f, -2}, {1, 0.25f, -2}, none},
-        {"class 14 with 0x40", floor_at(0, 0x4E), {1, 1.25f, -2}, {1, 0.25f, -2}, none},
+        {"class 14", eight_metre_floor_at(0, 0x0E), {1, 1.25f, -2}, {1, 0.25f, -2}, none},
+        {"class 14 with 0x40", eight_metre_floor_at(0, 0x4E), {1, 1.25f, -2}, {1, 0.25f, -2}, none},
         // A one-sided wall pushes from its front only; a plain one from either side.
         {"one-sided, front", glass, {1, 1.5f, -0.25f}, {1, 0.5f, -0.25f}, {0, 0, -0.25f}},
         {"one-sided, behind", glass, {1, 1.5f, 0.25f}, {1, 0.5f, 0.25f}, none},
@@ -94,7 +92,7 @@ TEST(CapsulePush, LeavesAlonePlanesThatTheRulesExclude) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::unique_ptr<World> world = world_of(row.triangles);
+        const std::unique_ptr<World> world = loose_world_of(row.triangles);
         // Closest points inside a wall's face come from its barycentric
         // coordinates, a few units in the last place off the plane's own axes.
         const Vec3 push = world->capsule_push_out_grid(row.top, row.bottom, 0.5f, false, FAR_AWAY).push;
@@ -105,7 +103,7 @@ TEST(CapsulePush, LeavesAlonePlanesThatTheRulesExclude) {
 }
 
 TEST(CapsulePush, PushesAContactNearTheReferencePointAlongTheLineFromIt) {
-    const std::unique_ptr<World> world = world_of(floor_at(0));
+    const std::unique_ptr<World> world = loose_world_of(eight_metre_floor_at(0));
     // Sunk by 0.25; the reference point below the floor and 0.25 aside.
     const Vec3 top{1, 1.25f, -2}, bottom{1, 0.25f, -2};
     const CapsulePush p = world->capsule_push_out_grid(top, bottom, 0.5f, false, {1.25f, -0.25f, -2});
@@ -121,7 +119,7 @@ TEST(CapsulePush, PushesAContactNearTheReferencePointAlongTheLineFromIt) {
 TEST(CapsulePush, WithWallSkipIgnoresWallsTouchingOnlyAboveTheTopCentre) {
     // A wall facing -z whose lower edge is just above the top centre.
     const Triangles wall = test::quad({-4, 1.625f, 0}, {-4, 4, 0}, {4, 4, 0}, {4, 1.625f, 0});
-    const std::unique_ptr<World> world = world_of(wall);
+    const std::unique_ptr<World> world = loose_world_of(wall);
     const Vec3 top{1, 1.5f, -0.25f}, bottom{1, 0.5f, -0.25f};
     EXPECT_EQ(world->capsule_push_out_grid(top, bottom, 0.5f, true, FAR_AWAY).push, (Vec3{0, 0, 0}));
     EXPECT_NE(world->capsule_push_out_grid(top, bottom, 0.5f, false, FAR_AWAY).push, (Vec3{0, 0, 0}));
@@ -247,7 +245,7 @@ Triangles furnished_room() {
 Vec3 plus(Vec3 p, Vec3 q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
 
 TEST(CapsulePushProperties, ThreePushesLeaveNoPenetrationInAClosedRoom) {
-    const std::unique_ptr<World> world = world_of(test::box({-4, 0, -4}, {4, 4, 4}, test::Facing::Inside));
+    const std::unique_ptr<World> world = loose_world_of(test::box({-4, 0, -4}, {4, 4, 4}, test::Facing::Inside));
     test::SplitMix64 rng(18);
     constexpr float R = 0.55f;
     for (int i = 0; i < 300; ++i) {
@@ -275,9 +273,9 @@ TEST(CapsulePushProperties, MirrorAndShiftWithTheLevel) {
         mirrored.push_back({{m(t.corners[0]), m(t.corners[2]), m(t.corners[1])}, t.material});
     }
     const Vec3 shift{64, 32, -128};
-    const std::unique_ptr<World> world = world_of(room);
-    const std::unique_ptr<World> mirror = world_of(mirrored);
-    const std::unique_ptr<World> shifted = world_of(test::transformed(room, test::scale_translate(1, shift)));
+    const std::unique_ptr<World> world = loose_world_of(room);
+    const std::unique_ptr<World> mirror = loose_world_of(mirrored);
+    const std::unique_ptr<World> shifted = loose_world_of(test::transformed(room, test::scale_translate(1, shift)));
     test::SplitMix64 rng(7);
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);

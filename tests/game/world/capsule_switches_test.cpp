@@ -7,21 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/capsule_kit.hpp"
 #include "game/world/capsule_push.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/switch_runs.hpp"
 
 namespace gw::world {
 namespace {
 
-bool expected_on(std::string_view name) {
-    const char* on = std::getenv("GW_TEST_SWITCHES_ON");
-    return on != nullptr && std::string_view(on) == name;
-}
-
 // A wall facing -z at z = 0, x in [-4, 4], y in [0, 4]: the triangle
 // holding the points x in [-4, 4] below the diagonal y = 0.5 x + 2.
 constexpr Triangle WALL{{-4, 0, 0}, {4, 4, 0}, {4, 0, 0}};
-constexpr Vec3 FAR_AWAY{1000, 1000, 1000};
 
 // The push across the wall's plane; the push along it, a few units in the
 // last place from the barycentric closest point, is left out.

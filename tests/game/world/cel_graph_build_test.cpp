@@ -13,6 +13,7 @@
 
 #include "core/channels.hpp"
 #include "game/world/cel_graph.hpp"
+#include "game/world/float_specials.hpp"
 #include "support/game/kit/level_kit.hpp"
 #include "support/game/world/cel_graph_kit.hpp"
 
@@ -21,10 +22,9 @@ namespace {
 
 using test::kit::LevelKit;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::uint32_t ROOM = 0xC023, SWITCHED_ROOM = 0xC047;
 
-std::array<std::uint32_t, 3> bits(Vec3 v) { return std::bit_cast<std::array<std::uint32_t, 3>>(v); }
+std::array<std::uint32_t, 3> vec_bits(Vec3 v) { return std::bit_cast<std::array<std::uint32_t, 3>>(v); }
 
 // A room model spanning x in [x0, x0 + 10], y in [0, 4], z in [-5, 5].
 test::kit::ModelDesc room_model(float x0) {
@@ -149,8 +149,8 @@ TEST(BuildCelGraph, SphereOfThePlacedBoxAgainstDoublePrecision) {
         EXPECT_NEAR(cel.centre.z, (lo[2] + hi[2]) / 2, tolerance);
         EXPECT_NEAR(cel.radius, radius, tolerance);
         // The box stays the model's own, bit for bit, not moved or turned.
-        EXPECT_EQ(bits(cel.box_min), bits(row.box_min));
-        EXPECT_EQ(bits(cel.box_max), bits(row.box_max));
+        EXPECT_EQ(vec_bits(cel.box_min), vec_bits(row.box_min));
+        EXPECT_EQ(vec_bits(cel.box_max), vec_bits(row.box_max));
     }
 }
 
@@ -468,7 +468,8 @@ TEST(ColourToFloats, ScalesByteByByte) {
     };
     for (const Row& row : rows) {
         const Vec3 got = colour_to_floats(row.in);
-        EXPECT_EQ(bits(got), bits(row.want)) << int{row.in[0]} << " " << int{row.in[1]} << " " << int{row.in[2]};
+        EXPECT_EQ(vec_bits(got), vec_bits(row.want))
+            << int{row.in[0]} << " " << int{row.in[1]} << " " << int{row.in[2]};
     }
 }
 

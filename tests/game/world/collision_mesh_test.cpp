@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/float_specials.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/world/geometry_kit.hpp"
 
@@ -18,8 +19,7 @@ namespace {
 using test::KitTriangle;
 using test::Triangles;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float INF = std::numeric_limits<float>::infinity();
 
 // One triangle facing +z: (0,0,0), (1,0,0), (0,1,0).
 Triangles unit_triangle(std::uint8_t material = 0) {
@@ -78,8 +78,8 @@ TEST(CollisionMesh, BoxesPassOverNaNCoordinates) {
     EXPECT_EQ(mesh.nodes[0].min, (Vec3{0, 0, 0}));
     EXPECT_EQ(mesh.nodes[0].max, (Vec3{1, 1, 2}));
     EXPECT_TRUE(box_valid(mesh.nodes[0].min, mesh.nodes[0].max));
-    EXPECT_EQ(mesh.nodes[1].min.x, inf);
-    EXPECT_EQ(mesh.nodes[1].max.x, -inf);
+    EXPECT_EQ(mesh.nodes[1].min.x, INF);
+    EXPECT_EQ(mesh.nodes[1].max.x, -INF);
     EXPECT_FALSE(box_valid(mesh.nodes[1].min, mesh.nodes[1].max));
 }
 
@@ -94,7 +94,7 @@ TEST(CollisionMesh, BoxesKeepTheBoundTheyHoldAgainstAnEqualZeroOfTheOtherSign) {
         {-0.0f, +0.0f, +0.0f, -0.0f, -0.0f},
         {+0.0f, -0.0f, -0.0f, +0.0f, +0.0f},
         {NaN, -0.0f, +0.0f, -0.0f, -0.0f},
-        {-inf, NaN, +0.0f, -inf, +0.0f},
+        {-INF, NaN, +0.0f, -INF, +0.0f},
     };
     std::vector<Triangles> objects;
     for (const Row& r : rows) objects.push_back({KitTriangle{{{{r.x0, 0, 0}, {r.x1, 1, 0}, {r.x2, 0, 1}}}}});

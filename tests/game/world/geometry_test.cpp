@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/collision_mesh.hpp"
+#include "game/world/float_specials.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/world/oracles.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 using test::KitTriangle;
 using test::Triangles;
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(SegmentOverlapsBox, IsThePaddedSlabTest) {
     const Vec3 lo{0, 0, 0}, hi{1, 1, 1};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/collision_mesh.hpp"
+#include "game/world/float_specials.hpp"
 #include "game/world/grid_boxes.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/world/geometry_kit.hpp"
@@ -103,7 +104,6 @@ TEST(WorldGrid, WalksCellsInTheirOrder) {
 
 TEST(WorldGrid, CannotWalkHugeOrLongSegments) {
     const CollisionMesh mesh = eight_metre_mesh();
-    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
     struct Row { const char* name; Vec3 from, to; bool walks; };
     const Row rows[] = {
         {"just below 1e6", {999999.94f, 1, 1}, {999999.94f, 1, 1}, true},
@@ -413,7 +413,6 @@ TEST(WorldGrid, BoundsTheCellCountOfAVeryWideLevel) {
 }
 
 TEST(WorldGrid, GivesNoGridToAMeshWithoutValidBoxes) {
-    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
     const CollisionMesh mesh =
         test::assembled_mesh(std::vector<Triangles>{{KitTriangle{{{{NaN, 0, 0}, {NaN, 1, 0}, {NaN, 0, 1}}}}}, {}});
     EXPECT_FALSE(mesh.grid);

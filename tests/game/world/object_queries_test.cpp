@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/placed_objects.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
 #include "support/game/world/geometry_kit.hpp"
@@ -21,10 +22,6 @@ using test::Triangles;
 namespace key = test::object_key;
 
 constexpr auto ANY_PORTAL = [](const Portal&) { return true; };
-
-test::MapObject object(std::int32_t id, Triangles triangles, std::uint32_t flags = 0) {
-    return {"obj", id, flags, std::move(triangles)};
-}
 
 // A heading about +y as the level stores it: row 2 is (sin, 0, cos).
 Mat4 heading(float radians, Vec3 at) {

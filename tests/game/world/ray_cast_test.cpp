@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/placed_objects.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
+#include "support/float_bits.hpp"
 #include "support/game/state_hasher.hpp"
 #include "support/game/world/oracles.hpp"
 #include "support/game/world/ray_scan.hpp"
@@ -22,19 +24,11 @@ using test::Triangles;
 namespace standard = test::standard;
 namespace key = test::object_key;
 
-constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 std::optional<std::uint32_t> bits(const std::optional<float>& f) {
     if (!f) return std::nullopt;
     return bits(*f);
-}
-
-// A level of the given objects, each placed once where it stands.
-std::unique_ptr<World> world_of(const std::vector<test::MapObject>& objects) {
-    test::LevelFixture f;
-    f.add_part(1, "main");
-    for (const test::MapObject& o : objects) f.add_placed(0, f.add_object(0, o), 0x8001, test::identity_transform());
-    return test::built_world(f.level(), f.instances());
 }
 
 class RayCasts : public ::testing::Test {

@@ -26,7 +26,7 @@ namespace pool_model = test::pool_model;
 
 constexpr float TICK = 0.016666668f;
 
-std::unique_ptr<World> world_of(const Level& level) {
+std::unique_ptr<World> world_of_level(const Level& level) {
     auto built = World::build(level, {}, std::nullopt);
     if (!built) ADD_FAILURE() << built.error().message();
     return built ? std::move(*built) : nullptr;
@@ -270,7 +270,7 @@ TEST(RigidBodies, APushChangesTheVelocityByImpulseOverMass) {
     spec.bodies.push_back({pool_model::CRATE, {10, 5, 20}, {}, {}});
     const Level level = test::pool_level(spec);
     RigidBodies built = RigidBodies::build(level, nullptr);
-    const auto world = world_of(level);
+    const auto world = world_of_level(level);
     ASSERT_TRUE(world);
     built.bodies[0].contacts.push_back(test::push_contact(6.0f, {1, 0, 0}, {10, 5, 20}));
     std::vector<CollideEvent> events;
@@ -342,7 +342,7 @@ TEST(RigidBodies, LockedBodiesTurnOnlyAboutTheirFreeAxes) {
     // The push (0, 0, 2) at lever (1, 1, 0) gives the torque (2, -2, 0).
     const Row rows[] = {{1, {2, 0, 0}}, {2, {2, 0, 0}}, {3, {0, -2, 0}}, {4, {0, 0, 0}}, {5, {2, -2, 0}}};
     const Level level = test::pool_level(PoolSpec{});
-    const auto world = world_of(level);
+    const auto world = world_of_level(level);
     ASSERT_TRUE(world);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shape);
@@ -440,7 +440,7 @@ TEST(RigidBodies, AZeroSizeBodyStaysFiniteUnderPushes) {
         spec.bodies.push_back({pool_model::FLAT, {5, 3, 5}, {{2, shape}}, {}});
         const Level level = test::pool_level(spec);
         RigidBodies built = RigidBodies::build(level, nullptr);
-        const auto world = world_of(level);
+        const auto world = world_of_level(level);
         ASSERT_TRUE(world);
         Rng rng = Rng::for_level(7);
         std::vector<CollideEvent> events;
@@ -550,7 +550,7 @@ TEST(RigidBodies, AppliedTwistUsesTheInverseInertiaAsStored) {
 TEST(RigidBodies, OutOfRangeIndicesChangeNothing) {
     RigidBodies built = RigidBodies::build(test::pool_level(test::three_body_pools()), nullptr);
     const Level level = test::pool_level(PoolSpec{});
-    const auto world = world_of(level);
+    const auto world = world_of_level(level);
     ASSERT_TRUE(world);
     Rng rng = Rng::for_level(1);
     EXPECT_EQ(built.step(3, 5, rng).splashed, 0u);
@@ -566,7 +566,7 @@ TEST(RigidBodies, OutOfRangeIndicesChangeNothing) {
 TEST(RigidBodies, GoldenHashOfTwoThousandTicks) {
     const Level level = test::pool_level(test::three_body_pools());
     RigidBodies built = RigidBodies::build(level, nullptr);
-    const auto world = world_of(level);
+    const auto world = world_of_level(level);
     ASSERT_TRUE(world);
     Rng rng = Rng::for_level(0);
     test::StateHasher h;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/float_specials.hpp"
+#include "game/world/placed_objects.hpp"
 #include "game/world/segment_range.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
@@ -22,19 +24,9 @@ namespace {
 using test::KitTriangle;
 using test::Triangles;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-std::optional<std::uint32_t> bits(const std::optional<float>& f) {
+std::optional<std::uint32_t> optional_bits(const std::optional<float>& f) {
     if (!f) return std::nullopt;
     return std::bit_cast<std::uint32_t>(*f);
-}
-
-// A level of the given objects, each placed once where it stands.
-std::unique_ptr<World> world_of(const std::vector<test::MapObject>& objects) {
-    test::LevelFixture f;
-    f.add_part(1, "main");
-    for (const test::MapObject& o : objects) f.add_placed(0, f.add_object(0, o), 0x8001, test::identity_transform());
-    return test::built_world(f.level(), f.instances());
 }
 
 // The callers' fixed masks, and each bit alone.
@@ -144,7 +136,7 @@ TEST(SegmentClear, IsBlockedByAThinTriangleItPassesOutsideTheBoxOf) {
     for (const std::uint32_t flags : {0x000u, 0x00Cu}) {
         SCOPED_TRACE(flags);
         EXPECT_FALSE(both->segment_clear_simple(from, to, flags));
-        EXPECT_EQ(bits(both->first_hit_filtered(from, to, flags)), 0x3E9EAA43u);
+        EXPECT_EQ(optional_bits(both->first_hit_filtered(from, to, flags)), 0x3E9EAA43u);
         EXPECT_TRUE(wide_only->segment_clear_simple(from, to, flags));
     }
 }
@@ -197,7 +189,7 @@ std::vector<test::ScanTriangle> kept_by(const std::vector<FilterTriangle>& all, 
 }
 
 // Short segments for the grid, some long ones for block scans, a few of no length.
-std::vector<std::pair<Vec3, Vec3>> seeded_segments(std::uint64_t seed, std::size_t count, Vec3 lo, Vec3 hi) {
+std::vector<std::pair<Vec3, Vec3>> seeded_mixed_segments(std::uint64_t seed, std::size_t count, Vec3 lo, Vec3 hi) {
     test::SplitMix64 rng(seed);
     std::vector<std::pair<Vec3, Vec3>> out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -225,7 +217,7 @@ void expect_brute_force(const World& world, const std::vector<std::pair<Vec3, Ve
         for (const auto& [from, to] : segments) {
             const std::optional<float> nearest = test::scan_ray(kept, from, to).nearest;
             ASSERT_EQ(world.segment_clear_simple(from, to, flags), !nearest);
-            ASSERT_EQ(bits(world.first_hit_filtered(from, to, flags)), bits(nearest));
+            ASSERT_EQ(optional_bits(world.first_hit_filtered(from, to, flags)), optional_bits(nearest));
             blocked += nearest ? 1 : 0;
         }
     }
@@ -254,7 +246,7 @@ TEST(SegmentClear, EqualsTheBruteForceScanInTheStandardScene) {
     const test::StandardScene scene = test::standard_scene();
     const std::unique_ptr<World> world = test::built_world(scene);
     world->update_objects(test::world_objects(test::standard_objects({.tick = 2})));
-    expect_brute_force(*world, seeded_segments(72, 600, {-18, -1, -18}, {18, 9, 18}), 3000);
+    expect_brute_force(*world, seeded_mixed_segments(72, 600, {-18, -1, -18}, {18, 9, 18}), 3000);
 }
 
 TEST(SegmentClearFromCell, TestsOnlyTheStaticNodesOfTheCellsItReaches) {

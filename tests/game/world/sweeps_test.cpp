@@ -9,6 +9,7 @@
 #include "game/world/segment_range.hpp"
 #include "game/world/world.hpp"
 #include "game/world/world_inputs.hpp"
+#include "support/float_bits.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/game/world/ray_scan.hpp"
 #include "support/game/world/world_fixture.hpp"
@@ -19,11 +20,11 @@ namespace {
 using test::KitTriangle;
 using test::Triangles;
 
-constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using test::bits;
 
 // A level of the given objects, each placed once where it stands, with cells.
-std::unique_ptr<World> world_of(const std::vector<test::MapObject>& objects,
-                                const std::optional<test::CellInput>& cells = std::nullopt) {
+std::unique_ptr<World> world_with_cells(const std::vector<test::MapObject>& objects,
+                                        const std::optional<test::CellInput>& cells = std::nullopt) {
     test::LevelFixture f;
     f.add_part(1, "main");
     for (const test::MapObject& o : objects) f.add_placed(0, f.add_object(0, o), 0x8001, test::identity_transform());
@@ -31,7 +32,7 @@ std::unique_ptr<World> world_of(const std::vector<test::MapObject>& objects,
 }
 
 TEST(SegmentSweep, ReportsTheNearestFrontFaceWithItsNormalAndMaterial) {
-    const std::unique_ptr<World> world = world_of({
+    const std::unique_ptr<World> world = world_with_cells({
         {"floor", 1, 0, test::floor_grid({-4, 0, -4}, 4, 4, 2, test::material::STONE)},
         {"ledge", 2, 0, test::floor_grid({0, 1, 0}, 1, 1, 1, 0x05)},
     });
@@ -101,7 +102,7 @@ TEST(CapsuleSweepSimple, LetsPassThroughSurfacesByAndAnswersTheFractionAndNormal
 
 TEST(SegmentSweep, KeepsTheEarlierOfTwoCoincidentTriangles) {
     // The same floor twice, in the static mesh (byte 1) and the second mesh (byte 2).
-    const std::unique_ptr<World> world = world_of({
+    const std::unique_ptr<World> world = world_with_cells({
         {"second", 2, 0x1000, test::floor_grid({0, 0, 0}, 1, 1, 4, 0x02)},
         {"first", 1, 0, test::floor_grid({0, 0, 0}, 1, 1, 4, 0x01)},
     });
@@ -126,7 +127,7 @@ std::vector<test::ScanTriangle> swept(const World& world, bool skip_class_14, bo
     return all;
 }
 
-std::vector<std::pair<Vec3, Vec3>> seeded_segments(std::uint64_t seed, std::size_t count) {
+std::vector<std::pair<Vec3, Vec3>> seeded_scene_segments(std::uint64_t seed, std::size_t count) {
     test::SplitMix64 rng(seed);
     std::vector<std::pair<Vec3, Vec3>> out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -147,7 +148,7 @@ TEST(SegmentSweep, EqualsTheNaiveMinimumBitForBit) {
     for (int options = 0; options < 4; ++options) {
         const bool class_14 = (options & 1) != 0, pass = (options & 2) != 0;
         const std::vector<test::ScanTriangle> triangles = swept(*world, class_14, pass);
-        for (const auto& [from, to] : seeded_segments(80 + static_cast<std::uint64_t>(options), 800)) {
+        for (const auto& [from, to] : seeded_scene_segments(80 + static_cast<std::uint64_t>(options), 800)) {
             const std::optional<SweepHit> got = world->segment_sweep(from, to, class_14, pass);
             const std::optional<test::ScanHit> want = test::scan_sweep(triangles, from, to);
             ASSERT_EQ(got.has_value(), want.has_value());
@@ -166,7 +167,7 @@ TEST(SegmentSweep, EqualsTheNaiveMinimumBitForBit) {
 // of class 14 in cell 0, 1 a floor in cell 1, 2 a floor in cell 2; below cell
 // 0 a floor of the second mesh. A moving platform of class 14 (model 5) can
 // be put anywhere.
-std::unique_ptr<World> cell_world(const std::optional<Vec3>& platform = std::nullopt) {
+std::unique_ptr<World> platform_cell_world(const std::optional<Vec3>& platform = std::nullopt) {
     test::CellInput cells;
     cells.cell_boxes = {{{-16, -1, -16}, {0, 8, 16}}, {{0, -1, -16}, {16, 8, 16}}, {{-16, -1, 16}, {16, 8, 32}}};
     cells.portals = {test::portal({0, 0, 0}, {0, 4, 0}, {0, 4, 4}, {0, 0, 4}, 0, 1)};
@@ -191,7 +192,7 @@ std::unique_ptr<World> cell_world(const std::optional<Vec3>& platform = std::nul
 }
 
 TEST(SegmentSweepNear, SweepsTheReachedCellsThenTheMovingObjects) {
-    const std::unique_ptr<World> world = cell_world();
+    const std::unique_ptr<World> world = platform_cell_world();
     // Cell 0's floor is class 14, passed over in the static phase; the second
     // mesh is not tested with a cell.
     EXPECT_EQ(world->segment_sweep_near(0, {-2, 1, 2}, {-2, -1, 2}), std::nullopt);
@@ -206,7 +207,7 @@ TEST(SegmentSweepNear, SweepsTheReachedCellsThenTheMovingObjects) {
     EXPECT_EQ(world->segment_sweep_near(0, {-1, 2, 2}, {3, -2, 2})->fraction, 0.5f);
 
     // A moving platform of class 14 at y = 0.5 counts, from any cell.
-    const std::unique_ptr<World> with_platform = cell_world(Vec3{-2, 0.5f, 2});
+    const std::unique_ptr<World> with_platform = platform_cell_world(Vec3{-2, 0.5f, 2});
     const std::optional<SurfaceHit> hit = with_platform->segment_sweep_near(0, {-2, 1, 2}, {-2, -1, 2});
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->fraction, 0.25f);
@@ -214,7 +215,7 @@ TEST(SegmentSweepNear, SweepsTheReachedCellsThenTheMovingObjects) {
 }
 
 TEST(SegmentSweepCell, SweepsOnlyTheCellsOwnNodesWithoutFilters) {
-    const std::unique_ptr<World> world = cell_world(Vec3{2, 0.5f, 2});
+    const std::unique_ptr<World> world = platform_cell_world(Vec3{2, 0.5f, 2});
     const std::optional<SurfaceHit> east = world->segment_sweep_cell(1, {2, 1, 2}, {2, -1, 2});
     ASSERT_TRUE(east.has_value());
     EXPECT_EQ(east->fraction, 0.5f);  // the moving platform above is not swept
@@ -223,12 +224,12 @@ TEST(SegmentSweepCell, SweepsOnlyTheCellsOwnNodesWithoutFilters) {
     EXPECT_EQ(world->segment_sweep_cell(0, {-2, 1, 2}, {-2, -1, 2})->fraction, 0.5f);  // class 14 counts
     EXPECT_EQ(world->segment_sweep_cell(0, {-1, 2, 2}, {3, -2, 2}), std::nullopt);     // no portals followed
     EXPECT_EQ(world->segment_sweep_cell(3, {2, 1, 2}, {2, -1, 2}), std::nullopt);
-    const std::unique_ptr<World> no_graph = world_of({{"floor", 1, 0, test::floor_grid({0, 0, -8}, 1, 2, 8)}});
+    const std::unique_ptr<World> no_graph = world_with_cells({{"floor", 1, 0, test::floor_grid({0, 0, -8}, 1, 2, 8)}});
     EXPECT_EQ(no_graph->segment_sweep_cell(0, {2, 1, 2}, {2, -1, 2}), std::nullopt);
 }
 
 TEST(SurfaceDistanceInCell, MeasuresToTheCellsTrianglesAndTheAlwaysListedOnes) {
-    const std::unique_ptr<World> world = cell_world();
+    const std::unique_ptr<World> world = platform_cell_world();
     EXPECT_EQ(world->surface_distance_in_cell(1, {2, 3, 2}), 3.0f);
     EXPECT_EQ(world->surface_distance_in_cell(1, {2, 0, 2}), 0.0f);              // on the floor
     EXPECT_EQ(world->surface_distance_in_cell(0, {2, 3, 2}), std::sqrt(13.0f));  // to the west floor's edge
@@ -247,8 +248,8 @@ TEST(SurfaceDistanceInCell, PassesOverTheNaNOfAZeroAreaTriangle) {
     cells.cell_boxes = {{{-16, -1, -16}, {16, 8, 16}}};
     cells.cell_locate = {1};
     const KitTriangle sliver{{Vec3{-4, 2, 0}, Vec3{-4, 2, 0}, Vec3{0, 2, 0}}, 0};
-    const std::unique_ptr<World> world =
-        world_of({{"sliver", 1, 0, Triangles{sliver}}, {"floor", 2, 0, test::floor_grid({-8, 0, -8}, 2, 2, 8)}}, cells);
+    const std::unique_ptr<World> world = world_with_cells(
+        {{"sliver", 1, 0, Triangles{sliver}}, {"floor", 2, 0, test::floor_grid({-8, 0, -8}, 2, 2, 8)}}, cells);
     const CellMapping both[] = {{true, 0}, {true, 0}};
     world->group_nodes_by_cell(both);
     const Vec3 p{-2, 3, 0};

@@ -9,11 +9,10 @@ namespace gw::test {
 
 namespace {
 
-using namespace kitchen;
-
 constexpr std::uint32_t MOVES = 0x00080000;
 
 NisScriptSpec object_script() {
+    using namespace kitchen;
     NisScriptSpec s;
     s.end_time = 30;
     std::vector<std::uint8_t> first;
@@ -43,7 +42,7 @@ std::vector<std::uint8_t> two_keys() {
 }
 
 GfxBlockBuilder statue_graphics() {
-    const std::vector<std::array<float, 3>> v = statue_vertices();
+    const std::vector<std::array<float, 3>> v = kitchen::statue_vertices();
     const auto vertex = [&](std::size_t i) {
         TestVertex t;
         t.position = v[i];
@@ -89,6 +88,7 @@ std::vector<PlacementSpec> repeated(const std::vector<PlacementSpec>& one, std::
 }
 
 LevelChainBuilder primary_chain(std::size_t copies) {
+    using namespace kitchen;
     LevelChainBuilder c;
     c.model({.id = CRATE, .flags = MOVES, .name = "crate"})
         .model({.id = DOOR, .box_min = {-0.5f, 0, -0.1f}, .box_max = {0.5f, 2, 0.1f}, .name = "door"})
@@ -105,6 +105,7 @@ LevelChainBuilder primary_chain(std::size_t copies) {
 }
 
 std::vector<PlacementSpec> primary_placements() {
+    using namespace kitchen;
     return {
         /* 0 */ with_angles(place(0xE9, -1, {1, 0, 1}, {{0, 0x10007}, {1, 0xFFFFFFFF}, {2, 0x3F800000}}), {0, 0.5f, 0}),
         /* 1 */ place(0xE9, -1, {2, 0, 2}),
@@ -180,6 +181,7 @@ std::vector<PlacementSpec> primary_placements() {
 }
 
 LevelChainBuilder secondary_chain(std::size_t copies) {
+    using namespace kitchen;
     LevelChainBuilder c;
     c.model({.id = ROCK, .bounds_centre = {0.5f, 1, 0.25f}, .bounds_radius = 2, .name = "rock"})
         .model({.bounds_centre = {1, 0, 0}, .box_min = {-1, 0, -2}, .box_max = {3, 2, 2}, .name = "local"})
@@ -189,6 +191,7 @@ LevelChainBuilder secondary_chain(std::size_t copies) {
 }
 
 std::vector<PlacementSpec> secondary_placements() {
+    using namespace kitchen;
     return {
         /* 0 */ with_scale(
             with_angles(place(0x3E, ROCK, {1, 2, 3}, {{0, 1}, {1, 2}, {2, 0xFFFF}, {3, 4}}), {0, 0.7f, 0.2f}),

@@ -152,8 +152,6 @@ PlacementSpec place_index(std::uint32_t kind_word, std::uint16_t index, std::arr
 
 namespace {
 
-using namespace synthetic;
-
 NisScriptSpec short_script(std::uint16_t end_time) {
     NisScriptSpec s;
     s.end_time = end_time;
@@ -179,6 +177,7 @@ TextureSpec texture(std::uint32_t id, std::uint32_t width, std::uint32_t height,
 }
 
 LevelChainBuilder props_chain() {
+    using namespace synthetic;
     LevelChainBuilder c;
     c.textures({texture(0x11, 4, 4)})
         .model({.id = CRATE, .name = "crate"})
@@ -200,6 +199,7 @@ LevelChainBuilder props_chain() {
 }
 
 LevelChainBuilder main_chain() {
+    using namespace synthetic;
     LevelChainBuilder c;
     c.textures({texture(0x21, 2, 2), texture(0x22, 1, 1, true)})
         .model({.id = DOOR, .flags = 2, .name = "door"}, solid_with_params({0xD0, 0x0D}))
@@ -252,6 +252,7 @@ LevelChainBuilder main_chain() {
 }  // namespace
 
 LevelArchiveBuilder synthetic_level() {
+    using namespace synthetic;
     LevelArchiveBuilder b;
     b.entry("notes", 9, {'h', 'i'});
     b.chain("props", 0, props_chain());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "core/buf.hpp"
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/anim/value_tracks.hpp"
@@ -12,11 +13,6 @@ namespace gw::ai {
 namespace {
 
 using objects::Drone;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 constexpr std::uint32_t FLAG_LOOPS = 0x1;
 constexpr std::uint32_t FLAG_NO_PHYSICS = 0x2;

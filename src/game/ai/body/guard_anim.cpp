@@ -7,6 +7,7 @@
 #include "game/ai/body/anim_request.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/body/feet.hpp"
+#include "game/ai/body/vec3_ops.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/guard_state.hpp"
 
@@ -21,8 +22,6 @@ constexpr std::uint32_t INFO_QUARTER_RIGHT = 0x200;
 constexpr std::uint16_t CAPPED_BLEND = 5;
 constexpr float PI = 3.14159265f;
 constexpr float HALF_PI = 1.57079633f;
-
-Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 AnimInfo info_of(const TickRefs& refs, std::uint32_t anim) {
     return refs.anim_tables != nullptr ? anim_info(*refs.anim_tables, anim) : AnimInfo{};

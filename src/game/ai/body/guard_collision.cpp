@@ -6,6 +6,7 @@
 
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/body/feet.hpp"
+#include "game/ai/body/vec3_ops.hpp"
 #include "game/ai/guard_world.hpp"
 #include "game/ai/placement_services.hpp"
 #include "game/ai/guard_state.hpp"
@@ -19,7 +20,6 @@ constexpr std::uint8_t MSG_CONTACT = 34;
 constexpr float NAV_REACH = 0.4f;
 constexpr float PER_TICK = 0.016666668f;
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 at(Vec3 p, Vec3 d, float s) { return {p.x + d.x * s, p.y + d.y * s, p.z + d.z * s}; }
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 

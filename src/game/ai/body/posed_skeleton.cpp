@@ -5,6 +5,7 @@
 
 #include "core/host_libm.hpp"
 #include "formats/model/character.hpp"
+#include "game/ai/body/vec3_ops.hpp"
 #include "game/ai/cover.hpp"
 #include "game/anim/anim_layers.hpp"
 
@@ -28,11 +29,9 @@ constexpr float LOW_SPHERE_LENGTH_FLOOR = 1e-9f;
 
 Vec3 translation(const Mat4& m) { return {m[3][0], m[3][1], m[3][2]}; }
 Vec3 row(const Mat4& m, std::size_t r) { return {m[r][0], m[r][1], m[r][2]}; }
-Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 plus(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 scaled(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 Vec3 divided(Vec3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(Vec3 a) { return std::sqrt(dot(a, a)); }
 Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 

@@ -8,6 +8,7 @@
 
 #include "formats/exe/weapon.hpp"
 #include "game/ai/body/anim_request.hpp"
+#include "game/ai/setup/type_bit_writes.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/nav/graph.hpp"
 #include "game/objects/lights.hpp"
@@ -125,9 +126,6 @@ SightClass sight_class(std::optional<std::uint32_t> p) {
         default: return {24.0f, 12.0f, 4.0f, 1.0f};
     }
 }
-
-void set(objects::Drone& g, const DroneTypes& types, std::uint32_t k) { set_bit_field(types, k, g.bit_words, 1); }
-void clear(objects::Drone& g, const DroneTypes& types, std::uint32_t k) { set_bit_field(types, k, g.bit_words, 0); }
 
 float alert_start(const std::array<std::uint32_t, 3>& words, const DroneTypes& types) {
     return ALERT_START[bit_value(words, types, ALERT_PROPERTY) & 3u];

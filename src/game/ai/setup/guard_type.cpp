@@ -6,6 +6,7 @@
 
 #include "core/console_convert.hpp"
 #include "game/ai/behaviour.hpp"
+#include "game/ai/setup/type_bit_writes.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/tick_refs.hpp"
 
@@ -17,8 +18,6 @@ constexpr std::string_view SNIPER_ROUTINE = "NDrone2_initDTYPE_Sniper";
 
 bool present(const DroneTypes& types, std::uint32_t k) { return k < types.bit_descs.size(); }
 bool has(const objects::Drone& g, const DroneTypes& types, std::uint32_t k) { return has_bits(g, types, k); }
-void set(objects::Drone& g, const DroneTypes& types, std::uint32_t k) { set_bit_field(types, k, g.bit_words, 1); }
-void clear(objects::Drone& g, const DroneTypes& types, std::uint32_t k) { set_bit_field(types, k, g.bit_words, 0); }
 
 // A property's mode: `when_absent` without the property, else by its value.
 std::uint8_t by_property(const objects::Drone& g, const DroneTypes& types, std::uint32_t k, std::uint8_t when_set,

@@ -14,11 +14,14 @@
 #include "game/ai/patrol.hpp"
 #include "game/ai/senses/perception.hpp"
 #include "game/ai/route.hpp"
+#include "game/ai/states/state_steps.hpp"
 #include "game/ai/voice.hpp"
 
 namespace gw::ai {
 
 using objects::Drone;
+using steps::anim;
+using steps::prop;
 
 namespace {
 
@@ -28,12 +31,6 @@ constexpr std::uint32_t SCRIPT_STAND = 0x60007AC;
 constexpr std::uint32_t CAUSE_LEVEL_EVENT = 0x20000000u;
 constexpr std::uint8_t K_ENTER = 1, K_UPDATE = 3;  // 2 is the exit, which no calm state answers
 
-bool prop(const Drone& guard, const TickRefs& refs, std::uint32_t k) {
-    return refs.drone_types != nullptr && has_bits(guard, *refs.drone_types, k);
-}
-void anim(Drone& guard, const TickRefs& refs, std::uint16_t a, DroneState then_state = 0, std::uint16_t variant = 0) {
-    request_anim_state(guard, refs, a, variant, then_state, DroneMsg::None);
-}
 void hold_return(Drone& guard, DroneState s) {
     if (guard.return_held != 0) return;
     guard.return_state = s;

@@ -17,7 +17,16 @@
 namespace gw::ai {
 
 using objects::Drone;
-using namespace steps;
+using steps::alarm_post;
+using steps::anim;
+using steps::arm_timer;
+using steps::ENTER;
+using steps::EXIT;
+using steps::goal_move;
+using steps::prop;
+using steps::set_mode;
+using steps::set_prop;
+using steps::UPDATE;
 
 namespace {
 

@@ -13,7 +13,15 @@
 namespace gw::ai {
 
 using objects::Drone;
-using namespace steps;
+using steps::anim;
+using steps::anim_then_msg;
+using steps::arm_timer;
+using steps::ENTER;
+using steps::EXIT;
+using steps::fire_step;
+using steps::prop;
+using steps::target_move;
+using steps::UPDATE;
 
 namespace {
 
@@ -27,11 +35,6 @@ bool keeps(const Drone& g, const TickRefs& refs) {
 }
 bool step_clear(const Drone& g, const TickRefs& refs, float side, float forward) {
     return refs.world != nullptr && drone_step_test(g, *refs.world, side, forward);
-}
-void fire_step(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
-    if (g.aim_ready == 0) start_burst(g, refs.weapons, rng, now);
-    g.aim_ready = 1;
-    g.burst_done = 0;
 }
 bool still_firing(const Drone& g) { return g.aim_ready != 0 && g.burst_done == 0; }
 // True when it requested the side step.

@@ -21,9 +21,9 @@ namespace {
 constexpr std::uint32_t BIT_HOLD = 16;  // the guard waits in ambush or keeps its crouch
 constexpr std::uint8_t COVER_LOST = 0x04, LEFT_COVER = 0x08;
 constexpr std::uint32_t MAX_FAILED_SEARCHES = 3;
-constexpr float QUARTER_TURN = 0.7853982f;
+constexpr float EIGHTH_TURN = 0.7853982f;
 
-void anim(Drone& g, const TickRefs& refs, std::uint16_t a, DroneState then_state = 0) {
+void play_anim(Drone& g, const TickRefs& refs, std::uint16_t a, DroneState then_state = 0) {
     request_anim_state(g, refs, a, 0, then_state, DroneMsg::None);
 }
 
@@ -127,7 +127,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
             if (claim_cover_nearby(g, refs)) {
                 request_state(g, 0x93);
             } else {
-                anim(g, refs, 0x05);
+                play_anim(g, refs, 0x05);
                 request_state(g, 0x38);
             }
             return 1;
@@ -234,7 +234,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                     if (g.clip <= 0) {
                         request_state(g, 0x98);
                     } else if ((g.aimed_at == 0 || g.dist_to_player >= 7.5f) &&
-                               (std::fabs(g.player_facing_delta) >= QUARTER_TURN || rng.below_int(3) != 0)) {
+                               (std::fabs(g.player_facing_delta) >= EIGHTH_TURN || rng.below_int(3) != 0)) {
                         if (!usable(g, refs, true)) request_state(g, duck_or_leave(g, refs));
                     } else {
                         request_state(g, 0x99);
@@ -250,7 +250,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                 case DroneMsg::Enter:
                     g.sight_enabled = 1;
                     g.point_run = 0;
-                    anim(g, refs, 0x52, 0x97);
+                    play_anim(g, refs, 0x52, 0x97);
                     g.clip = static_cast<std::int32_t>(g.clip_size);
                     return 1;
                 case DroneMsg::FleeExplosive: flee_explosive(g, refs, 0); return 1;
@@ -286,7 +286,7 @@ std::uint8_t cover_states(Drone& guard, const TickRefs& refs, Rng& rng, std::uin
                 g.sight_enabled = 1;
                 g.cover_flags |= LEFT_COVER;
                 release_cover(g);
-                anim(g, refs, 0x0A, 0x56);
+                play_anim(g, refs, 0x0A, 0x56);
                 return 1;
             }
             if (m == DroneMsg::Exit) {
@@ -331,9 +331,9 @@ std::uint8_t retreat_states(Drone& guard, const TickRefs& refs, std::uint32_t no
                     if (st == 3)
                         request_state(g, g.retreat_next_state != 0 ? g.retreat_next_state : DroneState{0x56});
                     else if (st == 9 || st == 12)
-                        anim(g, refs, 0x11);
+                        play_anim(g, refs, 0x11);
                     else
-                        anim(g, refs, 0x1E);
+                        play_anim(g, refs, 0x1E);
                     return 1;
                 }
                 default: return 0;
@@ -343,10 +343,10 @@ std::uint8_t retreat_states(Drone& guard, const TickRefs& refs, std::uint32_t no
                 case DroneMsg::Enter:
                     g.sight_enabled = 1;
                     g.retreat_cover = 1;
-                    anim(g, refs,
-                         anim_state_available(g, refs, 0x11)   ? 0x11
-                         : anim_state_available(g, refs, 0x19) ? 0x19
-                                                               : 0x21);
+                    play_anim(g, refs,
+                              anim_state_available(g, refs, 0x11)   ? 0x11
+                              : anim_state_available(g, refs, 0x19) ? 0x19
+                                                                    : 0x21);
                     return 1;
                 case DroneMsg::Exit: g.retreat_cover = 0; return 1;
                 case DroneMsg::Update:

@@ -9,7 +9,10 @@
 namespace gw::ai {
 
 using objects::Drone;
-using namespace steps;
+using steps::anim;
+using steps::arm_timer;
+using steps::ENTER;
+using steps::UPDATE;
 
 namespace {
 

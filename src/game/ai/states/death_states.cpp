@@ -7,12 +7,14 @@
 #include "game/ai/damage.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/body/feet.hpp"
+#include "game/ai/states/state_steps.hpp"
 #include "game/ai/voice.hpp"
 
 namespace gw::ai {
 namespace {
 
 using objects::Drone;
+using steps::set_mode;
 
 constexpr std::uint32_t OWN_DEATH_EFFECT = 0x600021F;  // plays where it falls and starts effect 328
 constexpr std::uint32_t DOWN_AGAIN_TICKS = 300;
@@ -23,13 +25,6 @@ const float STUN_18 = std::bit_cast<float>(0x418FFFFFu);
 const float STUN_72 = std::bit_cast<float>(0x428FFFFFu);
 const float STUN_6 = std::bit_cast<float>(0x40BFFFFFu);
 const float STUN_36 = std::bit_cast<float>(0x420FFFFFu);
-
-void set_mode(Drone& g, std::uint8_t mode, std::uint32_t now) {
-    if (g.mode == mode) return;
-    g.mode_prev = g.mode;
-    g.mode = mode;
-    g.mode_tick = now;
-}
 
 void go_blind(Drone& g) {
     g.sight_enabled = 0;

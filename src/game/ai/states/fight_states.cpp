@@ -18,12 +18,14 @@
 #include "game/ai/guard_world.hpp"
 #include "game/ai/senses/perception.hpp"
 #include "game/ai/route.hpp"
+#include "game/ai/states/state_steps.hpp"
 #include "game/ai/voice.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::ai {
 
 using objects::Drone;
+using steps::set_mode;
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr float TURN_STAND = 0.524f;
 constexpr float TURN_HOLD = 0.523599f;
 constexpr float TURN_RELOAD = 0.9f;
 
-bool prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
+bool has_prop(const Drone& g, const TickRefs& refs, std::uint32_t k) { return has_bits(g, refs, k); }
 
 bool reset_level(std::uint32_t level) { return level == LEVEL_RESET_A || level == LEVEL_RESET_B; }
 
@@ -42,15 +44,8 @@ bool fight_level(std::uint32_t level) {
     return level == LEVEL_AMBUSH_7 || reset_level(level) || level == LEVEL_AMBUSH_41;
 }
 
-void set_mode(Drone& g, std::uint8_t mode, std::uint32_t now) {
-    if (g.mode == mode) return;
-    g.mode_prev = g.mode;
-    g.mode = mode;
-    g.mode_tick = now;
-}
-
-void anim(Drone& g, const TickRefs& refs, std::uint16_t a, DroneState then_state = 0,
-          DroneMsg then_msg = DroneMsg::None, std::uint16_t variant = 0) {
+void request_anim(Drone& g, const TickRefs& refs, std::uint16_t a, DroneState then_state = 0,
+                  DroneMsg then_msg = DroneMsg::None, std::uint16_t variant = 0) {
     request_anim_state(g, refs, a, variant, then_state, then_msg);
 }
 
@@ -130,7 +125,7 @@ void enter_alerted(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) 
         return;
     }
     if (g.fight_started == 0 && g.engaged_seen == 1) {
-        if (prop(g, refs, 26) && fight_level(level)) {
+        if (has_prop(g, refs, 26) && fight_level(level)) {
             request_state(g, start_fight(g, refs, now));
             return;
         }
@@ -165,7 +160,7 @@ void enter_alerted(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) 
     g.sight_enabled = 1;
     g.move_route.reset();
     g.route_node_hint = NO_NODE;
-    if (prop(g, refs, 24) && player_recent(g, now) && g.attack_range > g.dist_to_player) {
+    if (has_prop(g, refs, 24) && player_recent(g, now) && g.attack_range > g.dist_to_player) {
         g.after_arrival_state = 0x68;
         request_state(g, 0x67);
     } else {
@@ -177,7 +172,7 @@ bool standing_fire(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, 
     switch (m) {
         case DroneMsg::Enter:
             if (g.stay == 0) idle_bark(g, refs, rng);
-            anim(g, refs, 0x0A);
+            request_anim(g, refs, 0x0A);
             g.sight_enabled = 1;
             if (g.anim_id == 0x13) {
                 g.aim_ready = 0;
@@ -228,7 +223,7 @@ bool crouched_fire(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, 
         case DroneMsg::Enter:
             g.sight_enabled = 1;
             g.aim_ready = 1;
-            anim(g, refs, 0x05);
+            request_anim(g, refs, 0x05);
             start_new_burst(g, refs, rng, now);
             return true;
         case DroneMsg::Update:
@@ -262,7 +257,7 @@ bool holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneM
                 return true;
             }
             g.sight_enabled = 1;
-            anim(g, refs, 0x0A);
+            request_anim(g, refs, 0x0A);
             idle_bark(g, refs, rng);
             if (g.weapon_class == 0x13)
                 g.state_timer = now + 60;
@@ -295,7 +290,7 @@ void seek_near_target(Drone& g, const TickRefs& refs, std::uint32_t now) {
         request_state(g, 0x63);
         return;
     }
-    anim(g, refs, 0x21);
+    request_anim(g, refs, 0x21);
     g.state_timer = now + 60;
 }
 
@@ -304,7 +299,7 @@ bool seeking(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneM
         case DroneMsg::Enter:
             g.sight_enabled = 1;
             g.seek_toggle = 0;
-            anim(g, refs, 0x21);
+            request_anim(g, refs, 0x21);
             g.state_timer = now + 60;
             g.move_route.reset();
             g.route_node_hint = NO_NODE;
@@ -315,10 +310,10 @@ bool seeking(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneM
         case DroneMsg::Update:
             g.facing_goal = g.angle_to_player;
             if (g.seen != 0) {
-                anim(g, refs, 0x0A);
+                request_anim(g, refs, 0x0A);
                 ensure_burst(g, refs, rng, now);
             } else if (const DroneState s = drone_pick_fire_move(g, refs, rng); s == 0 || s == 0x67 || s == 0x6F) {
-                anim(g, refs, 0x21);
+                request_anim(g, refs, 0x21);
             } else {
                 request_state(g, s);
             }
@@ -365,11 +360,11 @@ bool going_back(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
     }
     const std::uint8_t s = move_to_goal(g, refs, 2.0f);
     if (s < 3) {
-        anim(g, refs, 0x1E);
+        request_anim(g, refs, 0x1E);
     } else if (s == 9 || s == 12) {
         drone_turn_to_player(g, refs);
     } else if (s == 10) {
-    } else if (prop(g, refs, 89)) {
+    } else if (has_prop(g, refs, 89)) {
         g.awake = 0;
     } else if (g.drone_type == 7) {
         if (g.bits_swapped != 0) {
@@ -402,7 +397,7 @@ bool side_move(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, Dron
     switch (m) {
         case DroneMsg::Enter:
             g.sight_enabled = 1;
-            anim(g, refs, mv.anim);
+            request_anim(g, refs, mv.anim);
             g.state_timer = now + 120 + 60 * rng.below_int(mv.n);
             if (mv.fires)
                 ensure_burst(g, refs, rng, now);
@@ -456,7 +451,7 @@ DroneState start_fight(Drone& guard, const TickRefs& refs, std::uint32_t now) {
     guard.search_channel = 0;
     if (guard.alert_clock == 0) guard.alert_clock = now;
     guard.engaged = 1;
-    if (prop(guard, refs, 51) && guard.alarm_posted == 0) post_alarm(guard, 0x01);
+    if (has_prop(guard, refs, 51) && guard.alarm_posted == 0) post_alarm(guard, 0x01);
     if (reset_level(refs.level_id)) return 0x3E;
     raise_range(guard);
     return 0x3C;
@@ -465,7 +460,7 @@ DroneState start_fight(Drone& guard, const TickRefs& refs, std::uint32_t now) {
 DroneState go_alert(Drone& guard, const TickRefs& refs, Rng& rng, std::uint32_t now) {
     Drone& g = guard;
     const std::uint32_t level = refs.level_id;
-    const auto B = [&](std::uint32_t n) { return prop(g, refs, n); };
+    const auto B = [&](std::uint32_t n) { return has_prop(g, refs, n); };
     if (g.engaged_seen != 0 && g.alert_done == 0 && B(26) && fight_level(level)) {
         g.alert_done = 1;
         g.alert = 1.0f;
@@ -620,7 +615,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             if (m != DroneMsg::Enter) return false;
             g.sight_enabled = 1;
             level_bark(g, refs, rng);
-            request_state(g, prop(g, refs, 17) && anim_state_available(g, refs, 5) && g.dist_to_player >= 6.0f &&
+            request_state(g, has_prop(g, refs, 17) && anim_state_available(g, refs, 5) && g.dist_to_player >= 6.0f &&
                                      rng.below_int(2) != 0
                                  ? 0x70
                                  : 0x68);
@@ -629,7 +624,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             switch (m) {
                 case DroneMsg::Enter:
                     g.sight_enabled = 1;
-                    anim(g, refs, 0x21);
+                    request_anim(g, refs, 0x21);
                     g.state_timer = now + 180;
                     if (g.aim_ready == 0) start_new_burst(g, refs, rng, now);
                     g.aim_ready = 0;
@@ -638,11 +633,11 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                 case DroneMsg::Update:
                     turn_if_off(g, TURN_HOLD);
                     if (g.seen != 0) {
-                        anim(g, refs, 0x0A);
+                        request_anim(g, refs, 0x0A);
                         if (g.anim_hold == 0) ensure_burst(g, refs, rng, now);
                     } else {
                         g.aim_ready = 0;
-                        anim(g, refs, 0x21);
+                        request_anim(g, refs, 0x21);
                     }
                     return true;
                 case DroneMsg::StateTimer:
@@ -658,7 +653,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             switch (m) {
                 case DroneMsg::Enter:
                     set_mode(g, 0, now);
-                    anim(g, refs, 0x21);
+                    request_anim(g, refs, 0x21);
                     g.state_timer = now + 60;
                     return true;
                 case DroneMsg::Update:
@@ -675,7 +670,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
         case 0x62:
             if (m == DroneMsg::Enter) {
                 g.sight_enabled = 1;
-                anim(g, refs, 0x0F);
+                request_anim(g, refs, 0x0F);
                 g.state_timer = now + 300;
                 return true;
             }
@@ -698,24 +693,24 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             if (m != DroneMsg::Update) return false;
             alert_sound(g, rng, refs.level_id);
             if (const std::uint8_t st = move_to_goal(g, refs, 2.0f); st < 3)
-                anim(g, refs, 0x1E);
+                request_anim(g, refs, 0x1E);
             else if (st == 3)
                 request_state(g, g.after_arrival_state);
             else if (st == 9 || st == 12)
-                anim(g, refs, 0x21);
+                request_anim(g, refs, 0x21);
             return true;
         case 0x65:
             switch (m) {
                 case DroneMsg::Enter:
                     g.sight_enabled = 1;
-                    anim(g, refs, 0x22);
+                    request_anim(g, refs, 0x22);
                     g.state_timer = now + 180;
                     return true;
                 case DroneMsg::Update:
                     if (look_for_opponent(g, refs)) request_state(g, 0x56);
                     return true;
-                case DroneMsg::StateTimer: anim(g, refs, 0x61, 0, DroneMsg::TurnDoneB); return true;
-                case DroneMsg::TurnDoneB: anim(g, refs, 0x0B, 0, DroneMsg::ActionDone); return true;
+                case DroneMsg::StateTimer: request_anim(g, refs, 0x61, 0, DroneMsg::TurnDoneB); return true;
+                case DroneMsg::TurnDoneB: request_anim(g, refs, 0x0B, 0, DroneMsg::ActionDone); return true;
                 case DroneMsg::ActionDone:
                     g.alert = 0.0f;
                     g.looked_around = 0;
@@ -735,7 +730,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                         return true;
                     }
                     g.sight_enabled = 1;
-                    anim(g, refs, 0x46, g.after_arrival_state);
+                    request_anim(g, refs, 0x46, g.after_arrival_state);
                     return true;
                 case DroneMsg::Update: g.facing_goal = g.angle_to_player; return true;
                 case DroneMsg::Exit:
@@ -760,7 +755,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                     return true;
                 }
                 if (g.held_weapon == 0x19 && g.swap_weapon != 0) g.held_weapon = 0x18;
-                anim(g, refs, 0x0A, 0, DroneMsg::AnimDone);
+                request_anim(g, refs, 0x0A, 0, DroneMsg::AnimDone);
                 g.aim_ready = 0;
                 return true;
             }
@@ -776,7 +771,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                 g.sight_enabled = 1;
                 g.aim_ready = 0;
                 g.clip = static_cast<std::int32_t>(g.clip_size);
-                anim(g, refs, 0x52, s == 0x69 ? 0x68 : 0x70);
+                request_anim(g, refs, 0x52, s == 0x69 ? 0x68 : 0x70);
                 return true;
             }
             if (m == DroneMsg::Update) {
@@ -788,7 +783,7 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
             switch (m) {
                 case DroneMsg::Enter:
                     g.sight_enabled = 1;
-                    anim(g, refs, 0x04);
+                    request_anim(g, refs, 0x04);
                     g.state_timer = now + 120 + 60 * rng.below_int(4);
                     ensure_burst(g, refs, rng, now);
                     return true;
@@ -812,12 +807,12 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                     g.sight_enabled = 1;
                     if (s == 0x6E) {
                         set_mode(g, 0, now);
-                        anim(g, refs, 0x11);
+                        request_anim(g, refs, 0x11);
                         g.state_timer = now + 120 + rng.below_int(60);
                     } else if (g.drone_type == 0x11) {
                         request_state(g, 0x6E);
                     } else {
-                        anim(g, refs, 0x05, 0x70);
+                        request_anim(g, refs, 0x05, 0x70);
                     }
                     return true;
                 case DroneMsg::Update:
@@ -839,18 +834,18 @@ std::optional<bool> fight_state_code(Drone& guard, const TickRefs& refs, Rng& rn
                 g.sight_enabled = 1;
                 switch (s) {
                     case 0x72:
-                        anim(g, refs, 0x3D, 0x68, DroneMsg::None, static_cast<std::uint16_t>(rng.below_int(4)));
+                        request_anim(g, refs, 0x3D, 0x68, DroneMsg::None, static_cast<std::uint16_t>(rng.below_int(4)));
                         break;
                     case 0x73:
-                        anim(g, refs, 0x5A, 0x68);
+                        request_anim(g, refs, 0x5A, 0x68);
                         g.aim_ready = 0;
                         break;
                     case 0x74:
-                        anim(g, refs, 0x5B, 0x68);
+                        request_anim(g, refs, 0x5B, 0x68);
                         g.aim_ready = 0;
                         break;
-                    case 0x79: anim(g, refs, 0x53, 0x70); break;
-                    default: anim(g, refs, 0x54, 0x70); break;
+                    case 0x79: request_anim(g, refs, 0x53, 0x70); break;
+                    default: request_anim(g, refs, 0x54, 0x70); break;
                 }
                 return true;
             }

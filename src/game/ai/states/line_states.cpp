@@ -9,19 +9,20 @@
 namespace gw::ai {
 
 using objects::Drone;
-using namespace steps;
+using steps::anim;
+using steps::arm_timer;
+using steps::ENTER;
+using steps::EXIT;
+using steps::fire_step;
+using steps::has_target;
+using steps::set_mode;
+using steps::UPDATE;
 
 namespace {
 
 constexpr std::uint32_t LEVEL_HELD_FALL = 0x700004A;
 constexpr std::uint8_t TYPE_DEEP_LINE = 0x1B;  // comes down to the ground, never stops above the player
 constexpr std::uint8_t TYPE_STOPPING_LINE = 0x1C;
-
-void fire_step(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
-    if (g.aim_ready == 0) start_burst(g, refs.weapons, rng, now);
-    g.aim_ready = 1;
-    g.burst_done = 0;
-}
 
 void leave_line(Drone& g) {
     g.line_mode = 0;

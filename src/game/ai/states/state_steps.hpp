@@ -1,10 +1,12 @@
 // Small steps that the per-state code of the later state families repeats:
 // property tests and writes, animation requests, the mode change, timers, the
-// alarm post and the tests on a guard's target and weapon.
+// firing step, the alarm post and the tests on a guard's target and weapon.
 #pragma once
 
 #include <cstdint>
 
+#include "core/rng.hpp"
+#include "game/ai/behaviour.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/route.hpp"
 #include "game/ai/states/states.hpp"
@@ -37,6 +39,13 @@ inline void set_mode(objects::Drone& g, std::uint8_t m, std::uint32_t now) {
     g.mode_tick = now;
 }
 inline void arm_timer(objects::Drone& g, std::uint32_t now, std::uint32_t n) { g.state_timer = now + n; }
+
+// Keeps the guard firing: a burst starts when it was not aiming yet.
+inline void fire_step(objects::Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now) {
+    if (g.aim_ready == 0) start_burst(g, refs.weapons, rng, now);
+    g.aim_ready = 1;
+    g.burst_done = 0;
+}
 
 // The kind-17 alarm event at `at`, once per guard while `alarm_posted` stays set.
 inline void alarm_post(objects::Drone& g, const TickRefs& refs, Vec3 at, bool status_bit) {

@@ -14,7 +14,17 @@
 namespace gw::ai {
 
 using objects::Drone;
-using namespace steps;
+using steps::anim;
+using steps::arm_timer;
+using steps::ENTER;
+using steps::EXIT;
+using steps::goal_move;
+using steps::has_target;
+using steps::prop;
+using steps::set_mode;
+using steps::set_prop;
+using steps::unarmed;
+using steps::UPDATE;
 
 namespace {
 
@@ -22,7 +32,8 @@ constexpr std::uint32_t LEVEL_SPOKEN_WARNING = 0x7000007;
 constexpr std::uint32_t SURRENDER_DEATH = 0x600021F;
 constexpr std::uint32_t STATUS_HOLDING = 0x20, STATUS_HELD = 0x10, STATUS_GAVE_UP = 0x04, STATUS_HOLD_B = 0x200000;
 
-void holding(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s, std::uint8_t k, bool& took) {
+void holding_player(Drone& g, const TickRefs& refs, Rng& rng, std::uint32_t now, DroneState s, std::uint8_t k,
+                    bool& took) {
     took = true;
     if (s == 0x39) {
         if (k == ENTER) {
@@ -458,7 +469,7 @@ std::optional<bool> warning_state_code(Drone& guard, const TickRefs& refs, Rng& 
     const std::uint8_t k = msg_kind(m);
     if (s == 0x39 || s == 0x3A) {
         bool took = false;
-        holding(guard, refs, rng, now, s, k, took);
+        holding_player(guard, refs, rng, now, s, k, took);
         return took;
     }
     if (s == 0x3C || s == 0x3D) return warning(guard, refs, now, s, k);

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "core/profiler.hpp"
+#include "game/mp/bots/bot_constants.hpp"
+#include "game/mp/bots/bot_math.hpp"
 #include "game/mp/bots/bot_objectives.hpp"
 #include "game/world/world.hpp"
 
@@ -18,10 +20,6 @@ constexpr std::uint32_t NO_CHASE = 1u << 1;     // goal flags: the bot may not c
 constexpr std::uint32_t LAST_SOURCE = 1u << 2;  // goal flags: the last cleared goal was an enemy flag
 constexpr std::uint8_t BLOCKS_CLASS_6 = 1u << 4;  // a goal's flags
 constexpr std::uint32_t UNSEEN_STALE = 300;
-constexpr std::uint32_t UNSEEN_FRESH = 16;  // below: the opponent was seen lately
-constexpr float TURN_LIMIT = 0.2f;
-constexpr float TWO_PI = SIN_TWO_PI;
-constexpr float PI = SIN_PI;
 constexpr std::size_t WEAPON_NUMBERS = BotInventory::WEAPONS;
 constexpr std::array<std::uint8_t, 7> HEAVY_WEAPONS{45, 44, 42, 51, 43, 46, 47};
 
@@ -35,7 +33,7 @@ const BotTarget* opponent_entry(const MpBot& bot, const BotContext& ctx) {
     if (!bot.opponent || *bot.opponent >= ctx.targets.size()) return nullptr;
     return &ctx.targets[*bot.opponent];
 }
-bool live_opponent(const MpBot& bot, const BotContext& ctx) {
+bool opponent_alive(const MpBot& bot, const BotContext& ctx) {
     const BotTarget* t = opponent_entry(bot, ctx);
     return t != nullptr && t->alive;
 }
@@ -187,7 +185,7 @@ bool class_work(MpBot& bot, BotContext& ctx, Rng& rng) {
     return true;
 }
 
-void steer(MpBot& bot, float x, float z, float strength) {
+void steer_along(MpBot& bot, float x, float z, float strength) {
     const float length = std::max(std::sqrt(x * x + z * z), 1e-6f);
     bot.steer_flag = 1;
     bot.steer_x = x / length;
@@ -204,11 +202,6 @@ void request_attack_move(MpBot& bot, const BotContext& ctx, Rng& rng, std::optio
 }
 
 float arrival_radius(const MpBot& bot) { return bot.size == 0 ? 0.7f : bot.size == 1 ? 1.0f : 1.3f; }
-
-float horizontal(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 // The floor under a goal point: where a route toward it should end.
 Vec3 floor_point(const BotContext& ctx, Vec3 target) {
@@ -232,9 +225,9 @@ bool item_reached(const MpBot& bot, std::uint16_t id, const BotObjective& item, 
                inside(feet.z, item.box_min.z, item.box_max.z);
     }
     case 0x5000:
-        return horizontal(bot.position, target) < 3.0f;
+        return horizontal_distance(bot.position, target) < 3.0f;
     default:
-        return horizontal(bot.position, target) < item.radius + 1.0576f - 0.15f;
+        return horizontal_distance(bot.position, target) < item.radius + 1.0576f - 0.15f;
     }
 }
 
@@ -263,8 +256,8 @@ void go_to_goal(MpBot& bot, BotContext& ctx, Rng& /*rng*/) {
     if (!reached) {
         // Standing beside the goal with a wall between is not arriving: a
         // route that still leads there counts with its remaining length.
-        float distance = horizontal(bot.position, target);
-        if (bot.route_valid != 0 && ctx.nav != nullptr && horizontal(bot.destination, target) <= 3.0f)
+        float distance = horizontal_distance(bot.position, target);
+        if (bot.route_valid != 0 && ctx.nav != nullptr && horizontal_distance(bot.destination, target) <= 3.0f)
             distance = std::max(distance, remaining_route_length(bot, *ctx.nav));
         reached = std::fabs(target.y - bot.position.y) < 2.0f && distance < radius;
     }
@@ -277,7 +270,7 @@ void go_to_goal(MpBot& bot, BotContext& ctx, Rng& /*rng*/) {
     Vec3 route_to;
     if (g.kind == 3)
         route_to = {target.x, target.y - MpBot::EYE_RAISE, target.z};
-    else if (bot.route_valid != 0 && horizontal(bot.destination, target) <= 0.01f &&
+    else if (bot.route_valid != 0 && horizontal_distance(bot.destination, target) <= 0.01f &&
              std::fabs(bot.destination.y - target.y) <= 0.01f)
         route_to = bot.destination;
     else
@@ -295,7 +288,7 @@ bool follow_nearest(MpBot& bot, const BotContext& ctx) {
     for (std::size_t k = 0; k < ctx.targets.size(); ++k) {
         const BotTarget& t = ctx.targets[k];
         if (t.slot >= 16 || t.slot == ctx.slot || !t.alive || (t.flags & TARGET_TEAM_MATE) != 0) continue;
-        const float d = std::fabs(t.pos.y - bot.position.y) + horizontal(t.pos, bot.position);
+        const float d = std::fabs(t.pos.y - bot.position.y) + horizontal_distance(t.pos, bot.position);
         if (!best || d < best_d) {
             best = k;
             best_d = d;
@@ -382,7 +375,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
         }
         break;
     case BOT_CHASE:
-        if (!live_opponent(bot, ctx)) {
+        if (!opponent_alive(bot, ctx)) {
             request_state(bot, BOT_THINK);
         } else if (d <= r.a && bot.can_back_off(ctx)) {
             request_state(bot, BOT_CLOSE);
@@ -416,7 +409,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
         break;
     case BOT_STRAFE_LEFT:
     case BOT_STRAFE_RIGHT: {
-        if (!live_opponent(bot, ctx)) {
+        if (!opponent_alive(bot, ctx)) {
             request_state(bot, BOT_LOST);
             break;
         }
@@ -429,14 +422,14 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
             request_attack_move(bot, ctx, rng, BOT_ENGAGE);
         } else if (bot.unseen < UNSEEN_FRESH) {
             const SineCosine f = console_sin_cos(bot.yaw);
-            steer(bot, sign * -f.sin, sign * f.cos, 1.0f);
+            steer_along(bot, sign * -f.sin, sign * f.cos, 1.0f);
         } else {
             request_state(bot, BOT_CHASE);
         }
         break;
     }
     case BOT_CLOSE:
-        if (!live_opponent(bot, ctx)) {
+        if (!opponent_alive(bot, ctx)) {
             request_state(bot, BOT_THINK);
         } else if (may_walk(ctx) && bot.stuck_count == 0) {
             if (bot.state_timer <= bot.think_ticks) {
@@ -455,7 +448,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
                 }
                 if (!requested) {
                     const SineCosine f = console_sin_cos(bot.yaw);
-                    steer(bot, -f.cos, -f.sin, 0.8f);
+                    steer_along(bot, -f.cos, -f.sin, 0.8f);
                 }
             } else {
                 request_state(bot, BOT_ENGAGE);
@@ -466,7 +459,7 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
         break;
     case BOT_DIAGONAL_LEFT:
     case BOT_DIAGONAL_RIGHT: {
-        if (!live_opponent(bot, ctx)) {
+        if (!opponent_alive(bot, ctx)) {
             request_state(bot, BOT_LOST);
             break;
         }
@@ -476,9 +469,9 @@ void state_work(MpBot& bot, BotContext& ctx, Rng& rng) {
         }
         const SineCosine f = console_sin_cos(bot.yaw);
         if (bot.brain_state == BOT_DIAGONAL_LEFT)
-            steer(bot, f.cos, -f.sin, 0.8f);
+            steer_along(bot, f.cos, -f.sin, 0.8f);
         else
-            steer(bot, -f.cos, f.sin, 0.8f);
+            steer_along(bot, -f.cos, f.sin, 0.8f);
         if (rng.below_int(5) == 3u) request_attack_move(bot, ctx, rng, std::nullopt);
         break;
     }
@@ -509,7 +502,8 @@ void face_opponent(MpBot& bot, const BotContext& ctx) {
     if (t == nullptr) return;
     const float dx = t->pos.x - bot.position.x, dz = t->pos.z - bot.position.z;
     if (!(std::sqrt(dx * dx + dz * dz) >= 0.001f)) return;
-    const float turn = std::clamp(wrapped_angle_delta(bot.yaw, console_atan2(dz, dx)), -TURN_LIMIT, TURN_LIMIT);
+    const float turn =
+        std::clamp(wrapped_angle_delta(bot.yaw, console_atan2(dz, dx)), -FIRING_TURN_LIMIT, FIRING_TURN_LIMIT);
     float yaw = bot.yaw + turn;
     if (yaw > PI) yaw -= TWO_PI;
     if (yaw < -PI) yaw += TWO_PI;

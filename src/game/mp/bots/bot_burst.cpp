@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/mp/bots/bot_brain.hpp"
+#include "game/mp/bots/bot_math.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 
 namespace gw::mp {
@@ -14,13 +15,6 @@ constexpr float CLOSE_RANGE = 2.5f;         // nearer opponents raise the aim fa
 constexpr float SLOW_MIN_INTERVAL = 60.0f;  // ticks between shots of the slow weapons at least
 
 bool slow_weapon(std::uint8_t w) { return w == 6 || w == 10 || w == 14 || w == 15 || w == 16; }
-
-// Float to u32 toward zero, clamped: negatives and NaN give 0.
-std::uint32_t saturating_u32(float x) {
-    if (!(x > 0.0f)) return 0;
-    if (x >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(x);
-}
 
 float aim_factor_of(const MpBot& bot) {
     const bool close = bot.opponent && bot.opponent_distance < CLOSE_RANGE;

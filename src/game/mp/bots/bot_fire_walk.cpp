@@ -7,6 +7,8 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/mp/bots/bot_brain.hpp"
+#include "game/mp/bots/bot_constants.hpp"
+#include "game/mp/bots/bot_math.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
 
@@ -14,8 +16,6 @@ namespace gw::mp {
 
 namespace {
 
-constexpr std::uint32_t UNSEEN_FRESH = 16;        // below: the opponent was seen lately enough to shoot at
-constexpr float TURN_LIMIT = 0.2f;                // radians a firing bot turns per tick at most
 constexpr float UNARMED_FACING = 0.9998f;         // the plain clip fires only straight ahead
 constexpr float ARMED_FACING = 0.9396926f;        // cos 20°: the cone an armed bot fires within
 constexpr float LENGTH_FLOOR = 1e-6f;
@@ -36,14 +36,14 @@ const BotTarget* live_opponent(const MpBot& bot, const BotContext& ctx) {
     return t.alive ? &t : nullptr;
 }
 
-// Turns the bot by at most TURN_LIMIT toward the horizontal direction (dx, dz).
+// Turns the bot by at most FIRING_TURN_LIMIT toward the horizontal direction (dx, dz).
 void turn_toward(MpBot& bot, float dx, float dz) {
     float delta = console_atan2(dz, dx) - bot.yaw;
     // A yaw far outside one turn (or infinite) would step without end; a few
     // steps cover every yaw the bot reaches, and the clamp bounds the rest.
     for (int k = 0; k < 4 && delta > SIN_PI; ++k) delta -= SIN_TWO_PI;
     for (int k = 0; k < 4 && delta < SIN_NEG_PI; ++k) delta += SIN_TWO_PI;
-    bot.yaw += std::clamp(delta, -TURN_LIMIT, TURN_LIMIT);
+    bot.yaw += std::clamp(delta, -FIRING_TURN_LIMIT, FIRING_TURN_LIMIT);
 }
 
 // The dot product of the bot's facing with the horizontal direction (dx, dz).
@@ -144,11 +144,6 @@ void fire_armed(MpBot& bot, BotContext& ctx, Rng& rng) {
     if (bot.unseen < UNSEEN_FRESH && fire_armed_shot(bot, ctx, rng)) return;
     bot.burst_finished = 1;
     bot.burst_end_tick = bot.think_ticks;
-}
-
-float horizontal_distance(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 }  // namespace

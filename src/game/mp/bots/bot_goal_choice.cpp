@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/mp/bots/bot_brain.hpp"
+#include "game/mp/bots/bot_constants.hpp"
 #include "game/mp/bots/bot_context.hpp"
 #include "game/mp/bots/bot_objectives.hpp"
 #include "game/mp/bots/mp_bot.hpp"
@@ -15,8 +16,8 @@ namespace gw::mp {
 
 namespace {
 
-constexpr std::uint8_t NO_GOAL = 0xFF, NO_SLOT = 255;
-constexpr std::uint8_t PICKUP_KIND = 1, ITEM_KIND = 2, FOLLOW_KIND = 3;
+constexpr std::uint8_t NO_SLOT = 255;
+constexpr std::uint8_t PICKUP_KIND = 1, ITEM_KIND = 2;
 constexpr std::uint8_t FOLLOW_SOURCE = 9;
 constexpr std::uint8_t ARRIVED = 3;
 constexpr std::uint8_t STATE_GO_TO_GOAL = 0xEB, STATE_ON_GOAL = 0xF8;
@@ -28,10 +29,8 @@ constexpr std::uint8_t REASON_FLAG = 1, REASON_BASE = 2, REASON_HALF = 3, REASON
                        REASON_UPLINK = 6, REASON_HILL = 7, REASON_ITEM = 8;
 // A team-mate this close (4.5 m) needs no following.
 constexpr float NEAR_MATE_DIST2 = 20.25f;
-constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr float CLAIM_SECONDS = 45.0f;
 constexpr float NEED_SCALE = 25.0f;
-constexpr std::size_t SLOTS = 16;
 
 float seconds_now(const MpBot& bot) { return static_cast<float>(bot.think_ticks) / TICKS_PER_SECOND; }
 

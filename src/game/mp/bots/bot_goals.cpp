@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "game/mp/bots/bot_constants.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 
 namespace gw::mp {
@@ -7,13 +8,11 @@ namespace gw::mp {
 namespace {
 
 constexpr std::uint32_t LAST_SOURCE_FLAG = 1u << 2;  // goal flags: the last cleared goal came from source 1
-constexpr std::uint8_t NO_GOAL = 0xFF;
-constexpr std::uint8_t FOLLOW_KIND = 3, SCENARIO_ITEM_KIND = 2;
+constexpr std::uint8_t SCENARIO_ITEM_KIND = 2;
 constexpr std::uint8_t SLOT_SOURCE = 9;
 constexpr std::uint8_t ROLE_PATIENT = 5;  // a bot of this role never gives up goal 1 on team 0
 constexpr std::uint8_t RETHINK_STATE = 0xF9;
 constexpr float GOAL_DURATION = 300.0f;
-constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr std::uint32_t LONG_LIMIT = 1500;
 
 bool leads_to(const BotGoal& g, std::uint64_t item) {

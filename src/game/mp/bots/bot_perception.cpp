@@ -9,6 +9,8 @@
 #include "core/profiler.hpp"
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_context.hpp"
+#include "game/mp/bots/bot_constants.hpp"
+#include "game/mp/bots/bot_math.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 #include "game/world/world.hpp"
 
@@ -18,7 +20,6 @@ namespace {
 
 constexpr std::uint32_t SIGHTING_FLAG = 1u << 2;
 constexpr std::uint8_t PERK_LONG_SIGHT = 1u << 3;
-constexpr std::size_t SLOTS = 16;
 
 // Half the field of view and the quarter turn the angle score is scaled by.
 constexpr float VIEW_HALF_ANGLE = 1.9634955f;
@@ -33,12 +34,6 @@ constexpr float OBJECTIVE_REACH2 = 16.0f;       // the objective fallback needs 
 float dist2_between(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     return (dx * dx + dy * dy) + dz * dz;
-}
-
-std::uint32_t saturating_u32(float x) {
-    if (!(x > 0.0f)) return 0;  // negatives and NaN
-    if (x >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(x);
 }
 
 std::uint32_t saturating_inc(std::uint32_t v) { return v == std::numeric_limits<std::uint32_t>::max() ? v : v + 1; }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/profiler.hpp"
+#include "game/mp/bots/bot_math.hpp"
 #include "game/player/walk_clear.hpp"
 #include "game/world/world.hpp"
 
@@ -13,8 +14,6 @@ namespace gw::mp {
 namespace {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
-constexpr float TWO_PI = SIN_TWO_PI;
-constexpr float PI = SIN_PI;
 
 // Replanning: never sooner than this many ticks after the last plan, then when
 // the target has left the destination or the plan has grown old.
@@ -33,7 +32,7 @@ constexpr float STEPS_PER_METRE = 2.5f;
 constexpr float REACH = 1.0f;
 constexpr float NEXT_STEP_RANGE = 2.0f;
 constexpr float MIN_STEER = 0.0001f;
-constexpr float TURN_LIMIT = 0.25f;
+constexpr float STEER_TURN_LIMIT = 0.25f;
 
 // Point candidates: the box searched, the number examined, the number kept.
 constexpr float CANDIDATE_RANGE = 30.0f;
@@ -46,10 +45,6 @@ constexpr std::uint32_t WALK_FLAGS = 12;
 // Point flag words: two points that both carry one of these are not cut short.
 constexpr std::uint32_t KEEP_PAIR_A = 1u << 1, KEEP_PAIR_B = 1u << 2;
 
-float horizontal(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 float distance3(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -131,7 +126,7 @@ bool replan_needed(const MpBot& bot, Vec3 target) {
     // Tick counts wrap as the u32 words they are.
     const std::uint32_t age = bot.think_ticks - bot.plan_tick;
     if (age <= REPLAN_MIN_TICKS) return false;
-    return horizontal(bot.destination, target) > REPLAN_MOVE ||
+    return horizontal_distance(bot.destination, target) > REPLAN_MOVE ||
            std::fabs(bot.destination.y - target.y) > REPLAN_CLIMB || age > REPLAN_MAX_TICKS;
 }
 
@@ -176,7 +171,7 @@ void plan(MpBot& bot, const BotContext& ctx, Vec3 from, Vec3 target) {
 void follow(MpBot& bot, const BotContext& ctx, Vec3 feet) {
     const nav::NavPath* area = route_area(bot, ctx.nav);
     const world::World& world = *ctx.world;
-    const bool near = horizontal(feet, bot.waypoint) < REACH;
+    const bool near = horizontal_distance(feet, bot.waypoint) < REACH;
     if (!near && !player::walk_clear_between(world, bot.waypoint, feet)) {
         if (bot.segment_index >= 1) {
             const Vec3 back = sub_waypoint(bot, bot.segment_index - 1);
@@ -189,7 +184,7 @@ void follow(MpBot& bot, const BotContext& ctx, Vec3 feet) {
     }
     if (bot.segment_index < bot.segment_steps) {
         const Vec3 next = sub_waypoint(bot, bot.segment_index + 1);
-        const float d = horizontal(feet, next);
+        const float d = horizontal_distance(feet, next);
         if (d < NEXT_STEP_RANGE && (d < STEP_LENGTH || player::walk_clear_between(world, next, feet))) {
             bot.waypoint = next;
             ++bot.segment_index;
@@ -200,7 +195,7 @@ void follow(MpBot& bot, const BotContext& ctx, Vec3 feet) {
     }
 }
 
-void steer(MpBot& bot, Vec3 toward, float strength) {
+void steer_toward(MpBot& bot, Vec3 toward, float strength) {
     const float dx = toward.x - bot.position.x, dz = toward.z - bot.position.z;
     const float length = std::sqrt(dx * dx + dz * dz);
     if (!(length > MIN_STEER)) return;
@@ -208,8 +203,8 @@ void steer(MpBot& bot, Vec3 toward, float strength) {
     bot.steer_x = dx / length;
     bot.steer_z = dz / length;
     bot.steer_strength = strength;
-    const float turn =
-        std::clamp(wrapped_angle_delta(bot.yaw, console_atan2(bot.steer_z, bot.steer_x)), -TURN_LIMIT, TURN_LIMIT);
+    const float turn = std::clamp(wrapped_angle_delta(bot.yaw, console_atan2(bot.steer_z, bot.steer_x)),
+                                  -STEER_TURN_LIMIT, STEER_TURN_LIMIT);
     float yaw = bot.yaw + turn;
     if (yaw > PI) yaw -= TWO_PI;
     if (yaw < -PI) yaw += TWO_PI;
@@ -291,13 +286,13 @@ std::vector<std::uint16_t> bot_route_points(const nav::NavPath& area, const BotP
 bool plan_route(MpBot& bot, const BotContext& ctx, Vec3 target, float strength) {
     const Vec3 feet = raised(bot.position, -MpBot::EYE_RAISE);
     if (ctx.nav == nullptr || !bot_world_solid(ctx.world)) {
-        steer(bot, target, strength);
+        steer_toward(bot, target, strength);
         return bot.stuck_count < 3;
     }
     if (replan_needed(bot, target)) plan(bot, ctx, feet, target);
     if (bot.route_cursor < bot.route.size()) follow(bot, ctx, feet);
     if (bot.route_cursor >= bot.route.size()) bot.waypoint = bot.destination;
-    steer(bot, bot.route.empty() ? target : bot.waypoint, strength);
+    steer_toward(bot, bot.route.empty() ? target : bot.waypoint, strength);
     return bot.stuck_count < 3;
 }
 
@@ -306,7 +301,7 @@ std::vector<NavCandidate> nav_point_candidates(const nav::NavPath& area, const w
     const std::size_t n = usable_points(area);
     for (std::size_t i = 0; i < n; ++i) {
         const Vec3 p = area.nodes[i].position();
-        const float d = horizontal(p, point);
+        const float d = horizontal_distance(p, point);
         if (d < CANDIDATE_RANGE && std::fabs(p.y + MpBot::EYE_RAISE - point.y) < CANDIDATE_HEIGHT)
             near.push_back({.point = static_cast<std::uint16_t>(i), .distance = d});
     }

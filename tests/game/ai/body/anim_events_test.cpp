@@ -12,21 +12,21 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint32_t ANIM = 0x4000010;
+constexpr std::uint32_t EVENT_ANIM_RESOURCE = 0x4000010;
 
 SequenceRecord rec(std::uint8_t kind, std::vector<std::uint16_t> words) { return {std::move(words), kind}; }
 
 world::SequenceTables one_anim(std::uint16_t frames, std::vector<SequenceRecord> records) {
     world::SequenceTables t;
-    t[ANIM].records = std::move(records);
-    t[ANIM].value = frames;
+    t[EVENT_ANIM_RESOURCE].records = std::move(records);
+    t[EVENT_ANIM_RESOURCE].value = frames;
     return t;
 }
 
 objects::Drone playing_guard(float health = 100.0f) {
     objects::Drone g;
     g.anim_present = 1;
-    g.anim_resource = ANIM;
+    g.anim_resource = EVENT_ANIM_RESOURCE;
     g.health = health;
     return g;
 }
@@ -63,7 +63,7 @@ TEST(DroneAnimEvents, FiresTheFramesOfTheStepOnly) {
     absent.anim_present = 0;
     drone_anim_events(absent, &t, 0, 30, false);
     objects::Drone other = playing_guard();
-    other.anim_resource = ANIM + 1;
+    other.anim_resource = EVENT_ANIM_RESOURCE + 1;
     drone_anim_events(other, &t, 0, 30, false);
     drone_anim_events(other, nullptr, 0, 30, false);
     EXPECT_TRUE(absent.sound_requests.empty());

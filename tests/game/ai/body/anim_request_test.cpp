@@ -22,7 +22,7 @@ public:
     std::optional<std::vector<PosedBone>> pose_bones(const Drone&, const TickRefs&) override { return bones; }
 };
 
-struct AnimFixture {
+struct AnimRequestFixture {
     DroneAnimTables tables;
     world::SequenceTables records;
     world::AnimationTable blocks;
@@ -31,7 +31,7 @@ struct AnimFixture {
     TickRefs refs;
     Drone g;
 
-    explicit AnimFixture(const test::AnimTablesBuilder& b) : tables(b.build()) {
+    explicit AnimRequestFixture(const test::AnimTablesBuilder& b) : tables(b.build()) {
         refs.anim_tables = &tables;
         refs.anim_records = &records;
         refs.channel_blocks = &blocks;
@@ -56,7 +56,7 @@ TEST(AnimRequest, WalksTheFallbackChain) {
     const Row rows[] = {{10, false, 10}, {20, false, 27}, {30, true, 31}, {0x1F0, true, 31}, {0x300, false, 0x300}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.anim);
-        AnimFixture f(b);
+        AnimRequestFixture f(b);
         EXPECT_EQ(request_anim_blend(f.g, f.refs, row.anim, 0), row.started);
         EXPECT_EQ(f.g.anim_id, row.last);
     }
@@ -67,7 +67,7 @@ TEST(AnimRequest, VisibleOnlyAnimationsFallBackForAnUnseenGuardByKind) {
         SCOPED_TRACE(int{kind});
         test::AnimTablesBuilder b;
         b.anim(50, {.flags = 0x4, .state = 1, .next = 51, .kind = kind}, {{0, 2}}).anim(51, {.state = 1}, {{0, 3}});
-        AnimFixture f(b);
+        AnimRequestFixture f(b);
         f.g.drawn = 0;
         ASSERT_TRUE(request_anim_blend(f.g, f.refs, 50, 0));
         const bool skipped = kind == 0 || (kind >= 3 && kind <= 7) || kind == 9;
@@ -102,7 +102,7 @@ TEST(AnimRequest, PlaysAtTheTableRateOnlyWhenPositiveAndFinite) {
         SCOPED_TRACE(row.rate);
         test::AnimTablesBuilder b;
         b.anim(row.anim, {.state = 1, .rate = row.rate});
-        AnimFixture f(b);
+        AnimRequestFixture f(b);
         f.refs.level_id = row.level;
         ASSERT_TRUE(request_anim_blend(f.g, f.refs, row.anim, 0));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(f.g.anim_rate), std::bit_cast<std::uint32_t>(row.played));
@@ -113,7 +113,7 @@ TEST(AnimRequest, StartsTheAnimationAndFailureKeepsTheResourcePlaying) {
     test::AnimTablesBuilder b;
     b.anim(60, {.flags = 0x1, .state = 7, .kind = 6, .rate = 2.0f}, {{0, 4}, {5, 9}});
     b.anim(61, {.flags = 0x80, .state = 8, .next = 0, .kind = 3}, {});
-    AnimFixture f(b);
+    AnimRequestFixture f(b);
     f.g.weapon_class = 5;
     f.g.anim_frame = 12.0f;
     f.g.anim_frame_index = 12;
@@ -161,7 +161,7 @@ TEST(AnimRequest, ReachesTheRequestedStateWithTheDeathStatesReadAsOne) {
         SCOPED_TRACE(row.requested);
         test::AnimTablesBuilder b;
         b.anim(70, {.state = row.info_state});
-        AnimFixture f(b);
+        AnimRequestFixture f(b);
         f.g.anim_request = objects::AnimRequest{row.requested, 0, 0};
         f.g.anim_reached = 0;
         ASSERT_TRUE(request_anim_blend(f.g, f.refs, 70, 0));
@@ -172,7 +172,7 @@ TEST(AnimRequest, ReachesTheRequestedStateWithTheDeathStatesReadAsOne) {
 TEST(AnimRequest, LogsTheSpecialRequestAndTheNoPhysicsTraceFromTheSwitches) {
     test::AnimTablesBuilder b;
     b.anim(0x188, {.state = 0x12}, {}).anim(0x22, {.flags = 0x2, .state = 0x1F4}, {{0, 1}});
-    AnimFixture f(b);
+    AnimRequestFixture f(b);
     f.g.voice = 0x12;
     ::setenv("GW_SDLOG", "", 1);
     ::setenv("GW_PHYS_TRACE", "1", 1);
@@ -194,7 +194,7 @@ TEST(AnimRequest, LogsTheSpecialRequestAndTheNoPhysicsTraceFromTheSwitches) {
 TEST(BlendPush, StacksFadesAndTrimsTheLayers) {
     test::AnimTablesBuilder b;
     b.anim(80, {.flags = 0x1, .state = 1, .rate = 1.5f}, {{0, 8}});
-    AnimFixture f(b);
+    AnimRequestFixture f(b);
     ASSERT_TRUE(request_anim_blend(f.g, f.refs, 80, 0));
     for (int i = 0; i < 31; ++i) {
         f.g.anim_frame = static_cast<float>(i);
@@ -229,7 +229,7 @@ TEST(BlendPush, StacksFadesAndTrimsTheLayers) {
 TEST(BlendPush, LeavingATurnAnimationEarlyBakesTheRootYawIntoTheFacing) {
     test::AnimTablesBuilder b;
     b.anim(90, {.flags = 0x100, .state = 1}, {{0, 2}}).anim(91, {.state = 1}, {{0, 3}});
-    AnimFixture f(b);
+    AnimRequestFixture f(b);
     const float s = std::sqrt(0.5f);
     f.pose.bones = std::vector<PosedBone>{{0, {}, Quat{0.0f, s, 0.0f, s}}};
     ASSERT_TRUE(request_anim_blend(f.g, f.refs, 90, 0));
@@ -266,7 +266,7 @@ TEST(AnimStateStep, CompletesByKindAndPlaysTransitions) {
     const Row rows[] = {{2, 1, true}, {9, 1, true}, {1, 0, true}, {1, 1, false}, {0, 0, false}, {5, 0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int{row.kind});
-        AnimFixture f(test::AnimTablesBuilder{});
+        AnimRequestFixture f(test::AnimTablesBuilder{});
         f.g.anim_kind = row.kind;
         f.g.anim_once = row.once;
         f.g.anim_reached = 1;
@@ -283,7 +283,7 @@ TEST(AnimStateStep, CompletesByKindAndPlaysTransitions) {
     b.anim(100, {.state = 0x21, .kind = 1}, {{0, 5}}).anim(101, {.state = 0x20, .kind = 2}, {{0, 6}});
     b.transition(0x10, {.event = 0x20, .variants = 0, .anim_set = 100, .param = 4, .param_flag = 1});
     b.transition(0x21, {.event = 0, .variants = 0, .anim_set = 101, .param = 3, .param_flag = 0});
-    AnimFixture f(b);
+    AnimRequestFixture f(b);
     f.g.anim_state = 0x10;
     f.g.anim_kind = 1;
     f.g.anim_request = objects::AnimRequest{0x20, 0, 5};
@@ -310,7 +310,7 @@ TEST(AnimStateStep, CompletesByKindAndPlaysTransitions) {
 }
 
 TEST(AnimDirect, PlaysAResourceWithAReachedRequest) {
-    AnimFixture f(test::AnimTablesBuilder{});
+    AnimRequestFixture f(test::AnimTablesBuilder{});
     f.g.anim_flags = 0x55;
     play_anim_resource(f.g, f.refs, 0x6001234, 0x2A, 0x33, 0x31);
     EXPECT_EQ(f.g.anim_resource, 0x6001234u);
@@ -324,7 +324,7 @@ TEST(AnimDirect, PlaysAResourceWithAReachedRequest) {
 }
 
 TEST(RootTrack, ChoosesTheLastMatchingRecordAndFallsBackToTheFirst) {
-    AnimFixture f(test::AnimTablesBuilder{});
+    AnimRequestFixture f(test::AnimTablesBuilder{});
     f.g.anim_present = 1;
     f.g.anim_resource = 0x6000010;
     f.records[0x6000010].records = {test::record(0, {1, 4, 1}), test::record(1, {5, 7}), test::record(0, {5, 10, 2}),
@@ -362,7 +362,7 @@ TEST(RootTrack, ChoosesTheLastMatchingRecordAndFallsBackToTheFirst) {
 }
 
 TEST(RootTrack, PassesOverShortRecords) {
-    AnimFixture f(test::AnimTablesBuilder{});
+    AnimRequestFixture f(test::AnimTablesBuilder{});
     f.g.anim_present = 1;
     f.g.anim_resource = 0x6000011;
     f.records[0x6000011].records = {test::record(0, {1, 2}), test::record(0, {})};
@@ -403,7 +403,7 @@ TEST(AnimRequestRandom, RandomTablesAndRequestsStayInBounds) {
                               .param = static_cast<std::uint8_t>(pick(256)),
                               .param_flag = static_cast<std::uint8_t>(pick(2))});
         }
-        AnimFixture f(b);
+        AnimRequestFixture f(b);
         for (std::uint32_t v = 0; v < 9; ++v) {
             std::vector<SequenceRecord>& recs = f.records[0x6000000 + v].records;
             for (std::uint32_t r = pick(4); r > 0; --r) {

@@ -30,7 +30,7 @@ constexpr std::uint32_t LATE = 0x06000002;          // sequence 3 from frame 5
 constexpr std::uint32_t SILENT = 0x06000003;        // a sound, no sequence
 constexpr std::uint32_t MISSING_SEQ = 0x06000004;   // sequence 9, which the level lacks
 constexpr std::uint32_t OTHER_SKEL = 0x06000005;    // sequence 4, made for the 3-bone skeleton
-constexpr std::uint32_t PART_A = 0x02000010, PART_B = 0x02000012;
+constexpr std::uint32_t DYNAMIC_PART_A = 0x02000010, DYNAMIC_PART_B = 0x02000012;
 
 struct Assets {
     kit::AnimKit kit;
@@ -43,7 +43,7 @@ struct Assets {
         kit::SkinDesc dressed = kit::chain_skin(SKIN, body);
         // A part on bone 2, an entry without a part, one on a bone past the
         // six posed ones, and one on the root.
-        dressed.part_bones = {{2, PART_A}, {1, std::nullopt}, {6, 0x02000011}, {0, PART_B}};
+        dressed.part_bones = {{2, DYNAMIC_PART_A}, {1, std::nullopt}, {6, 0x02000011}, {0, DYNAMIC_PART_B}};
         kit::SkinDesc bare = kit::chain_skin(BARE_SKIN, body);
         bare.part_bones = {{1, std::nullopt}, {9, 0x02000013}};
         kit::SkinDesc lost = kit::chain_skin(LOST_SKIN, body);
@@ -97,7 +97,7 @@ TEST(SetDynamicParts, HangsPresentPartsOnPosedBonesAtTheScriptsWholeFrame) {
         SCOPED_TRACE(row.name);
         const std::vector<Mat4> bones = a.bones_at(row.frame);
         EXPECT_EQ(set_dynamic_parts(a.pose, SKIN, row.script, row.time),
-                  (std::vector<DynamicPart>{{PART_A, bones[2]}, {PART_B, bones[0]}}));
+                  (std::vector<DynamicPart>{{DYNAMIC_PART_A, bones[2]}, {DYNAMIC_PART_B, bones[0]}}));
     }
     // The root stays where the sequence puts it (channels 0-2 at frame 7: c / 4 + 7 / 8).
     const std::vector<DynamicPart> parts = set_dynamic_parts(a.pose, SKIN, WALK, 7.9f);

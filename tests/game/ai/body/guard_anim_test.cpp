@@ -13,22 +13,22 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint16_t ANIM = 20;
+constexpr std::uint16_t CURRENT_ANIM = 20;
 constexpr std::uint16_t NEXT = 21;
 constexpr std::uint32_t RESOURCE = ANIM_RESOURCE_BASE + 1;
 constexpr std::uint32_t NEXT_RESOURCE = ANIM_RESOURCE_BASE + 2;
 constexpr std::uint16_t TRACK = 7;
 
-struct AnimFixture {
+struct GuardAnimFixture {
     DroneAnimTables tables;
     world::SequenceTables records;
     world::AnimationTable blocks;
     Drones d;
     TickRefs refs;
 
-    AnimFixture(std::uint16_t length, std::vector<SequenceRecord> events, const test::AnimInfoSpec& info = {}) {
+    GuardAnimFixture(std::uint16_t length, std::vector<SequenceRecord> events, const test::AnimInfoSpec& info = {}) {
         test::AnimTablesBuilder b;
-        b.anim(ANIM, info, {{0, 1}});
+        b.anim(CURRENT_ANIM, info, {{0, 1}});
         b.anim(NEXT, {}, {{0, 2}});
         tables = b.build();
         records[RESOURCE].value = length;
@@ -45,7 +45,7 @@ struct AnimFixture {
         g.free_move = 1;
         g.anim_present = 1;
         g.anim_resource = RESOURCE;
-        g.anim_id = ANIM;
+        g.anim_id = CURRENT_ANIM;
         g.anim_rate = 1.0f;
         g.anim_started = 1;
         d.guards.push_back(g);
@@ -74,7 +74,7 @@ TEST(GuardAnim, TheBlendChainMovesFromTheLayersTowardTheOwnMotion) {
 }
 
 TEST(GuardAnim, BlendRootsTakeTheRootTrackOverTheLayersLastStep) {
-    AnimFixture f(40, {test::record(0, {0, 100, TRACK})});
+    GuardAnimFixture f(40, {test::record(0, {0, 100, TRACK})});
     f.blocks[TRACK_KEY_BASE + TRACK] = test::linear_block(120, {0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.25f});
     objects::BlendLayer layer;
     layer.sequence = RESOURCE;
@@ -95,7 +95,7 @@ TEST(GuardAnim, BlendRootsTakeTheRootTrackOverTheLayersLastStep) {
 }
 
 TEST(GuardAnim, AFrameThreeSoundPlaysWithItsNoiseWhenFrameThreeIsCrossed) {
-    AnimFixture f(30, {test::record(1, {3, 77})});
+    GuardAnimFixture f(30, {test::record(1, {3, 77})});
     const std::vector<SoundRow> sounds(100, SoundRow{0, 2.0f, 8.0f, 1.0f, 0, 0});
     f.refs.sounds = &sounds;
     std::vector<std::uint32_t> ticks;
@@ -126,7 +126,7 @@ TEST(GuardAnim, EveryEventFrameFiresOncePerLap) {
         const std::uint32_t start = pick.below_int(length - 1);
         std::vector<SequenceRecord> events;
         for (std::uint16_t fr = 1; fr <= length; ++fr) events.push_back(test::record(1, {fr, fr}));
-        AnimFixture f(length, events);
+        GuardAnimFixture f(length, events);
         f.g().anim_rate = rate;
         f.g().anim_frame = static_cast<float>(start);
         f.g().anim_frame_index = start;
@@ -159,7 +159,7 @@ TEST(GuardAnim, EveryEventFrameFiresOncePerLap) {
 TEST(GuardAnim, AnEndedAnimationHoldsLoopsOrChainsWithItsTurn) {
     {
         SCOPED_TRACE("hold");
-        AnimFixture f(3, {}, {.next = 0});
+        GuardAnimFixture f(3, {}, {.next = 0});
         f.g().anim_once = 1;
         f.g().anim_frame = 2.0f;
         f.g().anim_frame_index = 2;
@@ -179,12 +179,12 @@ TEST(GuardAnim, AnEndedAnimationHoldsLoopsOrChainsWithItsTurn) {
     };
     for (const Loop l : {Loop{2.5f, 0.0f}, Loop{3.25f, 0.25f}}) {
         SCOPED_TRACE(l.before);
-        AnimFixture f(3, {}, {.next = ANIM});
+        GuardAnimFixture f(3, {}, {.next = CURRENT_ANIM});
         f.g().anim_frame = l.before;
         f.g().anim_frame_index = static_cast<std::uint32_t>(l.before);
         f.step();
         EXPECT_EQ(f.g().anim_frame, l.after);
-        EXPECT_EQ(f.g().anim_id, ANIM);
+        EXPECT_EQ(f.g().anim_id, CURRENT_ANIM);
     }
     struct Turn {
         std::uint32_t flags;
@@ -193,7 +193,7 @@ TEST(GuardAnim, AnEndedAnimationHoldsLoopsOrChainsWithItsTurn) {
     for (const Turn t : {Turn{0x100, 3.14159265f}, Turn{0x80, 1.57079633f}, Turn{0x200, -1.57079633f},
                          Turn{0x180, 1.57079633f}, Turn{0x380, -1.57079633f}}) {
         SCOPED_TRACE(t.flags);
-        AnimFixture f(3, {}, {.flags = t.flags, .next = NEXT, .next_blend = 4});
+        GuardAnimFixture f(3, {}, {.flags = t.flags, .next = NEXT, .next_blend = 4});
         f.g().facing = 0.25f;
         f.g().facing_goal = 0.5f;
         f.g().anim_frame = 2.0f;
@@ -207,7 +207,7 @@ TEST(GuardAnim, AnEndedAnimationHoldsLoopsOrChainsWithItsTurn) {
 }
 
 TEST(GuardAnim, AGuardOffScreenInATravellingAnimationSlidesWithoutEvents) {
-    AnimFixture f(30, {test::record(1, {1, 5}), test::record(1, {2, 6})}, {.flags = 0x4, .rate = 0.5f});
+    GuardAnimFixture f(30, {test::record(1, {1, 5}), test::record(1, {2, 6})}, {.flags = 0x4, .rate = 0.5f});
     f.g().drawn = 0;
     f.g().anim_frame = 0.0f;
     f.g().last_root_offset = Vec3{1.0f, 2.0f, 3.0f};

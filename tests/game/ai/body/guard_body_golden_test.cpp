@@ -28,7 +28,7 @@ namespace kit = test::kit;
 
 constexpr std::uint32_t PARTS_SKIN = 0x05000360;  // the 60-bone body with two parts
 constexpr std::uint32_t ASTRONAUT = 0x05000078;
-constexpr std::uint32_t PART_A = 0x02000010, PART_B = 0x02000011;
+constexpr std::uint32_t GOLDEN_PART_A = 0x02000010, GOLDEN_PART_B = 0x02000011;
 
 // The production set-up, counting the body queries the tick makes.
 class CountingSetup : public GameSetup {
@@ -90,7 +90,7 @@ struct BodyKit {
         }
         kit::SkinDesc parts{.id = PARTS_SKIN, .skeleton = 60, .bone_map = test::upright_bone_map(60)};
         parts.attach_points = test::PoseKit::attach_points();
-        parts.part_bones = {{5, PART_A}, {1, std::nullopt}, {52, PART_B}};
+        parts.part_bones = {{5, GOLDEN_PART_A}, {1, std::nullopt}, {52, GOLDEN_PART_B}};
         pose.anim.skin(parts);
     }
 };

@@ -24,7 +24,7 @@ namespace gw::ai {
 namespace {
 
 // Records the messages reaching the guards' states.
-struct Messages final : StateHandlers {
+struct StateAndReactionMessages final : StateHandlers {
     mutable std::vector<std::uint8_t> seen;
     bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg m) const override {
         seen.push_back(static_cast<std::uint8_t>(m));
@@ -40,7 +40,7 @@ struct ContactFixture {
     Drones d;
     TickRefs refs;
     PlayerView view;
-    Messages brain;
+    StateAndReactionMessages brain;
 
     ContactFixture() {
         refs.state_handlers = &brain;

@@ -22,7 +22,7 @@
 namespace gw::ai {
 namespace {
 
-constexpr std::uint32_t ANIM = 0x4000020;
+constexpr std::uint32_t EFFECT_ANIM_RESOURCE = 0x4000020;
 
 struct EffectsRun {
     Rng rng = Rng::for_level(0x46);
@@ -41,8 +41,8 @@ struct EffectsRun {
     std::optional<objects::Weather> weather;
 
     EffectsRun() {
-        std::vector<SequenceRecord>& r = records[ANIM].records;
-        records[ANIM].value = 30;
+        std::vector<SequenceRecord>& r = records[EFFECT_ANIM_RESOURCE].records;
+        records[EFFECT_ANIM_RESOURCE].value = 30;
         r.push_back({{0, 0, 1}, 0});  // a root track: not an event
         for (std::uint16_t f = 2; f <= 30; f += 7) r.push_back({{f, static_cast<std::uint16_t>(300 + f)}, 1});
         r.push_back({{5, 2, 3}, 4});
@@ -55,7 +55,7 @@ struct EffectsRun {
         r.push_back({{1, 2, 15}, 4});
         records[0x4000021].value = 12;
         guard.anim_present = 1;
-        guard.anim_resource = ANIM;
+        guard.anim_resource = EFFECT_ANIM_RESOURCE;
         guard.health = 100.0f;
         guard.blend_layers = {{0x4000021, 0.0f, 0.75f, 1e9f, 1e9f, 0.0f, 1}};  // looping, never fades
 
@@ -88,7 +88,7 @@ struct EffectsRun {
         drone_anim_events(guard, &records, from, to, to < from);
         guard.anim_frame_index = to;
         if (t == 300) guard.health = 0.0f;
-        if (t % 50 == 0) guard.blend_layers.push_back({ANIM, 3.0f, 1.5f, 20.0f, 20.0f, 0.0f, 0});
+        if (t % 50 == 0) guard.blend_layers.push_back({EFFECT_ANIM_RESOURCE, 3.0f, 1.5f, 20.0f, 20.0f, 0.0f, 0});
         step_anim_layers(guard.blend_layers, &records);
 
         // Particles: the shared passes, then the puffs under the guard.

@@ -15,7 +15,7 @@
 namespace gw::ai {
 namespace {
 
-struct Messages final : StateHandlers {
+struct StateCodeMessages final : StateHandlers {
     mutable std::vector<std::uint8_t> seen;
     bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg m) const override {
         seen.push_back(static_cast<std::uint8_t>(m));
@@ -36,7 +36,7 @@ WeaponTable weapons_with_speed(std::size_t count, float speed) {
 struct EventsFixture {
     Drones d;
     TickRefs refs;
-    Messages brain;
+    StateCodeMessages brain;
     WeaponTable weapons = weapons_with_speed(110, 0.5f);
     std::vector<SpeechLine> cues = std::vector<SpeechLine>(41, SpeechLine{0, 0, 0});
     std::vector<SoundRow> sounds = std::vector<SoundRow>(2000, SoundRow{0, 3.0f, 9.0f, 1.0f, 0, 0});

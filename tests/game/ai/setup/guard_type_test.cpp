@@ -26,7 +26,7 @@ DroneTypes one_bit_types(std::size_t count) {
     return t;
 }
 
-bool has(const Drone& g, std::uint32_t k) { return (g.bit_words[(k / 32) % 3] >> (k % 32) & 1u) != 0; }
+bool has_own_bit(const Drone& g, std::uint32_t k) { return (g.bit_words[(k / 32) % 3] >> (k % 32) & 1u) != 0; }
 void give(Drone& g, std::uint32_t k) { g.bit_words[(k / 32) % 3] |= 1u << (k % 32); }
 
 TEST(ModeFor, FollowsTheTypeClassThenTheArgument) {
@@ -82,8 +82,8 @@ TEST(ModeFor, FollowsTheTypeClassThenTheArgument) {
     Drone s;
     give(s, 31);
     EXPECT_EQ(mode_for(s, types, SCRIPTED_LEVEL, 10, 0), 9);
-    EXPECT_FALSE(has(s, 31));
-    EXPECT_TRUE(has(s, 84));
+    EXPECT_FALSE(has_own_bit(s, 31));
+    EXPECT_TRUE(has_own_bit(s, 84));
 }
 
 struct TypeLevel {
@@ -114,7 +114,7 @@ TEST(InitType, SetsModesTeamsAndTheStartAction) {
     EXPECT_EQ(a.max_health, 100.0f);
     EXPECT_EQ(a.class_params[0], 0);
     EXPECT_EQ(a.close_range, 2.0f);
-    EXPECT_TRUE(has(a, 60) && has(a, 54) && has(a, 53));
+    EXPECT_TRUE(has_own_bit(a, 60) && has_own_bit(a, 54) && has_own_bit(a, 53));
     EXPECT_EQ(a.team, 1);
     // Kind 24: modes 29, no second mode.
     Drone b;
@@ -264,8 +264,8 @@ TEST(PromoteCaptain, ClearsClass12PropertiesAndSetsKind9sOnAnyDifficulty) {
     g.variant = 9;
     for (const std::uint32_t p : {20u, 21u, 22u}) give(g, p);
     promote_captain(g, types, 4, {});
-    EXPECT_FALSE(has(g, 20) || has(g, 21) || has(g, 22));
-    EXPECT_TRUE(has(g, 76));
+    EXPECT_FALSE(has_own_bit(g, 20) || has_own_bit(g, 21) || has_own_bit(g, 22));
+    EXPECT_TRUE(has_own_bit(g, 76));
     // Too few descriptors: nothing is touched, nothing fails.
     const DroneTypes few = one_bit_types(20);
     Drone h;

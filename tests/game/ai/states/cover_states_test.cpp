@@ -15,13 +15,13 @@ using M = DroneMsg;
 using State = std::optional<std::uint8_t>;
 using Tick = std::optional<std::uint32_t>;
 
-struct Bench {
+struct CoverBench {
     test::HitLevel lv;
     Rng rng = Rng::for_level(3);
     Drone g = test::hit_guard();
     std::uint32_t now = 1000;
 
-    Bench() : lv(0x7000001) {
+    CoverBench() : lv(0x7000001) {
         g.dist_to_player = 10.0f;
         g.clip_size = 30;
     }
@@ -36,7 +36,7 @@ struct Bench {
 };
 
 TEST(CoverStates, AnswerOnlyForTheirOwnStatesAndTheMessagesTheyList) {
-    Bench b;
+    CoverBench b;
     EXPECT_EQ(b.cover(0x56, M::Update), 2);
     EXPECT_EQ(b.cover(0x95, M::Update), 1);
     EXPECT_EQ(b.cover(0x95, M::Exit), 1);
@@ -44,7 +44,7 @@ TEST(CoverStates, AnswerOnlyForTheirOwnStatesAndTheMessagesTheyList) {
     EXPECT_EQ(b.retreat(0x56, M::Update), 2);
     EXPECT_EQ(b.retreat(0x88, M::Update), 0);
     // A message of its own states that the family does not take goes to the base state.
-    Bench crouched;
+    CoverBench crouched;
     crouched.g.state = 0x94;
     EXPECT_EQ(crouched.cover(0x94, M::SecondTimer), 0);
     EXPECT_FALSE(handle_message(crouched.g, production_state_handlers(), crouched.lv.refs, crouched.rng, 1000, 0x94,
@@ -52,7 +52,7 @@ TEST(CoverStates, AnswerOnlyForTheirOwnStatesAndTheMessagesTheyList) {
 }
 
 TEST(Crouch, WaitsUpTo149TicksAndReArmsTwiceAfterFailedSearches) {
-    Bench b;
+    CoverBench b;
     Rng copy = b.rng;
     const float t = copy.below(150.0f);
     b.cover(0x94, M::Enter);
@@ -77,7 +77,7 @@ TEST(Crouch, WaitsUpTo149TicksAndReArmsTwiceAfterFailedSearches) {
     }
 
     // Waiting in place (bit #16) sets no timer and draws nothing.
-    Bench hold;
+    CoverBench hold;
     test::set_property(hold.g, 16);
     const Rng before = hold.rng;
     hold.cover(0x94, M::Enter);
@@ -86,7 +86,7 @@ TEST(Crouch, WaitsUpTo149TicksAndReArmsTwiceAfterFailedSearches) {
 }
 
 TEST(Crouch, LeavesCoverWhenItHasNoPointOrIsSpottedWhileWaiting) {
-    Bench b;
+    CoverBench b;
     b.cover(0x94, M::Update);
     EXPECT_EQ(b.g.state_request, State{0x9C});
 
@@ -97,7 +97,7 @@ TEST(Crouch, LeavesCoverWhenItHasNoPointOrIsSpottedWhileWaiting) {
     };
     const Row rows[] = {{0, 3.0f, false}, {0, 2.9f, true}, {1, 10.0f, true}};
     for (const Row& r : rows) {
-        Bench w;
+        CoverBench w;
         test::set_property(w.g, 16);
         w.g.seen = r.seen;
         w.g.target_point = {w.g.pos.x + r.target_dist, w.g.pos.y + 5.0f, w.g.pos.z};
@@ -108,7 +108,7 @@ TEST(Crouch, LeavesCoverWhenItHasNoPointOrIsSpottedWhileWaiting) {
 }
 
 TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
-    Bench empty;
+    CoverBench empty;
     empty.g.clip = 0;
     empty.g.aimed_at = 1;
     empty.g.dist_to_player = 2.0f;
@@ -129,7 +129,7 @@ TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
         {0, 7.0f, 0.78539f, true},      // the player faces the guard: a draw decides
     };
     for (const Row& r : rows) {
-        Bench b;
+        CoverBench b;
         b.g.clip = 5;
         b.g.aimed_at = r.under_fire;
         b.g.dist_to_player = r.dist;
@@ -145,7 +145,7 @@ TEST(CoverFire, ReloadsFirstThenDucksOrLeavesByTheDraw) {
 }
 
 TEST(CoverStates, LeavingCoverLetsThePointGoAndFightsOn) {
-    Bench b;
+    CoverBench b;
     b.g.cover_table = {objects::CoverClaim{1, b.g.id, 0}};
     b.g.cover_claim = 0;
     b.g.point_run = 1;
@@ -158,7 +158,7 @@ TEST(CoverStates, LeavingCoverLetsThePointGoAndFightsOn) {
 
     // The run to cover keeps its claim only into the posture it runs to.
     for (const DroneState entering : {DroneState{0x93}, DroneState{0x56}}) {
-        Bench run;
+        CoverBench run;
         run.g.cover_table = {objects::CoverClaim{1, run.g.id, 0}};
         run.g.cover_claim = 0;
         run.g.entering_state = entering;
@@ -169,7 +169,7 @@ TEST(CoverStates, LeavingCoverLetsThePointGoAndFightsOn) {
 
 // A guard holding an ordinary stand point that it may use (also in the
 // stricter search), with the player's target far from it.
-struct HeldPoint : Bench {
+struct HeldPoint : CoverBench {
     std::vector<CoverPoint> points{test::cover_at({0.0f, 0.0f, 5.0f}, 0x04, {1}, 0)};
     HeldPoint() {
         lv.refs.cover_points = &points;
@@ -243,7 +243,7 @@ TEST(EaseToSlot, MovesPartWayAcrossAndSnapsWhenClose) {
 
 TEST(Retreat, EndsWhenTheTickReachesTheDeadline) {
     for (const DroneState s : {DroneState{0x86}, DroneState{0x87}}) {
-        Bench b;
+        CoverBench b;
         b.g.retreat_timer = 100;
         b.g.goal = b.g.pos;
         b.now = 99;
@@ -257,7 +257,7 @@ TEST(Retreat, EndsWhenTheTickReachesTheDeadline) {
 }
 
 TEST(Retreat, BacksAwayFromThePointWithACry) {
-    Bench b;
+    CoverBench b;
     b.g.retreat_from = {b.g.pos.x - 3.0f, b.g.pos.y - 7.0f, b.g.pos.z - 4.0f};
     b.g.retreat_dist = 10.0f;
     b.g.move_route = objects::NavRoute{};
@@ -273,12 +273,12 @@ TEST(Retreat, BacksAwayFromThePointWithACry) {
     EXPECT_EQ(b.g.speech_requests.back().line, 4u);  // voice 1's cry
     EXPECT_NE(b.g.state_request, State{0x88});
 
-    Bench on_the_spot;
+    CoverBench on_the_spot;
     on_the_spot.g.retreat_from = on_the_spot.g.pos;
     on_the_spot.retreat(0x86, M::Enter);
     EXPECT_EQ(on_the_spot.g.state_request, State{0x88});
 
-    Bench after;
+    CoverBench after;
     after.g.retreat_cover = 1;
     after.retreat(0x88, M::Enter);
     EXPECT_EQ(after.g.state_request, State{0x56});

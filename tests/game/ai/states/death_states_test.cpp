@@ -12,12 +12,12 @@ using objects::Drone;
 using objects::MissionSignal;
 using M = DroneMsg;
 
-struct Bench {
+struct DeathBench {
     test::HitLevel lv;
     Rng rng = Rng::for_level(5);
     Drone g = test::hit_guard();
 
-    explicit Bench(std::uint32_t level_id = 0x7000001) : lv(level_id) {}
+    explicit DeathBench(std::uint32_t level_id = 0x7000001) : lv(level_id) {}
 };
 
 std::optional<std::uint32_t> event_of(const Drone& g) {
@@ -80,7 +80,7 @@ TEST(DeathEventChoice, FollowsTheTeamThePropertiesAndTheHit) {
         {3, 0, 1, false, true, 0x04000034, 0}, {2, 0, 0, false, false, {}, 0},
     };
     for (const Row& r : rows) {
-        Bench b;
+        DeathBench b;
         b.g.team = r.team;
         b.g.death_props_only = r.props_only;
         b.g.hit_pending = r.hit;
@@ -94,7 +94,7 @@ TEST(DeathEventChoice, FollowsTheTeamThePropertiesAndTheHit) {
 
 TEST(DyingState, HandsTheChannelOnOnceAtTheTimerOrAtExit) {
     // The timer fires first on level 0x7000002: the exit hands nothing on.
-    Bench b(0x7000002);
+    DeathBench b(0x7000002);
     b.g.death_channel = 12;
     EXPECT_EQ(drone_state_hit(b.g, b.lv.refs, b.rng, 100, 0x45, M::Enter), 1);
     EXPECT_EQ(b.g.dead, 1);
@@ -111,7 +111,7 @@ TEST(DyingState, HandsTheChannelOnOnceAtTheTimerOrAtExit) {
     EXPECT_FALSE(b.g.pending_channel.has_value());
 
     // Leaving before the timer hands the channel on at exit.
-    Bench early;
+    DeathBench early;
     early.g.death_channel = 9;
     drone_state_hit(early.g, early.lv.refs, early.rng, 100, 0x45, M::Enter);
     EXPECT_FALSE(early.g.state_timer.has_value());
@@ -120,7 +120,7 @@ TEST(DyingState, HandsTheChannelOnOnceAtTheTimerOrAtExit) {
     EXPECT_EQ(early.g.dying, 1);
 
     // A guard with its own death leaves at once, with nothing else done.
-    Bench own;
+    DeathBench own;
     own.g.special_death = 0x6000100;
     own.g.drops_item = 1;
     test::set_property(own.g, 83);
@@ -133,7 +133,7 @@ TEST(DyingState, HandsTheChannelOnOnceAtTheTimerOrAtExit) {
 }
 
 TEST(HitSequence, Runs0x7BTo0x7DAndKeepsTheModeWhenAlreadyTwo) {
-    Bench b;
+    DeathBench b;
     b.g.mode = 2;
     b.g.mode_prev = 1;
     b.g.mode_tick = 7;
@@ -150,14 +150,14 @@ TEST(HitSequence, Runs0x7BTo0x7DAndKeepsTheModeWhenAlreadyTwo) {
 }
 
 TEST(DeathState, EntryOf0x44QueuesTheDeathCryTwice) {
-    Bench b;
+    DeathBench b;
     drone_state_death(b.g, b.lv.refs, b.rng, 100, 0x44, M::Enter);
     EXPECT_EQ(b.g.speech_requests.size(), 2u);  // its own, and the death animation's
     EXPECT_EQ(b.g.anim_request->state, 0x40);
     EXPECT_EQ(b.g.dying, 1);
     const std::pair<std::uint8_t, DroneState> types[] = {{27, 0x92}, {28, 0x92}, {29, 0xBF}};
     for (const auto& [type, state] : types) {
-        Bench t;
+        DeathBench t;
         t.g.drone_type = type;
         drone_state_death(t.g, t.lv.refs, t.rng, 100, 0x44, M::Enter);
         EXPECT_EQ(t.g.state_request, std::optional<std::uint8_t>{state});
@@ -182,7 +182,7 @@ TEST(DeathState, OwnDeathFallsBackWhenAwayFromItsPointOrTurned) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Bench b;
+        DeathBench b;
         b.g.special_death = r.anim;
         b.g.death_point = r.point;
         b.g.death_heading = r.heading;
@@ -204,7 +204,7 @@ TEST(DeathState, OwnDeathFallsBackWhenAwayFromItsPointOrTurned) {
 }
 
 TEST(DeathState, TheBodyGlowFadesAndEnds) {
-    Bench b;
+    DeathBench b;
     b.g.glowing = 1;
     b.g.body_glow = 1.0f;
     drone_state_death(b.g, b.lv.refs, b.rng, 100, 0x48, M::Update);
@@ -228,7 +228,7 @@ TEST(DeathState, TheBodyGlowFadesAndEnds) {
 }
 
 TEST(StunA, StaysDownWhileThePlayerStandsOverItThenGetsUp) {
-    Bench b;
+    DeathBench b;
     b.g.stamina = 190;  // 360 - 1 ticks with no last hit
     b.g.weapon_class = 5;
     b.g.held_weapon = 30;
@@ -268,7 +268,7 @@ TEST(StunA, StaysDownWhileThePlayerStandsOverItThenGetsUp) {
 }
 
 TEST(StunB, LastsEighteenTicksPerMissingStaminaAndKeepsAClassFourWeapon) {
-    Bench b;
+    DeathBench b;
     b.g.stamina = 0;
     b.g.weapon_class = 4;
     b.g.held_weapon = 30;
@@ -290,7 +290,7 @@ TEST(StunB, LastsEighteenTicksPerMissingStaminaAndKeepsAClassFourWeapon) {
 
 TEST(Collapse, FallsDeadDropsTheWeaponAndHandsTheChannelOnByLevel) {
     for (const std::uint32_t level : {0x7000001u, 0x7000009u}) {
-        Bench b(level);
+        DeathBench b(level);
         b.lv.weapons = test::weapon_rows({{41, 0x303, 6, 12, 41, 0}});
         b.lv.models[0x303] = ItemModel{0x303, 0.0f, 0, 0.0f};
         b.g.held_weapon = 41;
@@ -305,7 +305,7 @@ TEST(Collapse, FallsDeadDropsTheWeaponAndHandsTheChannelOnByLevel) {
         drone_state_collapse(b.g, b.lv.refs, b.rng, 101, 0x42, M::Exit);
         EXPECT_EQ(b.g.pending_channel.has_value(), level == 0x7000001u);
     }
-    Bench b;
+    DeathBench b;
     drone_state_collapse(b.g, b.lv.refs, b.rng, 100, 0x43, M::Update);
     EXPECT_EQ(b.g.state_request, std::optional<std::uint8_t>{0x44});
     b.g.angle_to_player = 0.7f;

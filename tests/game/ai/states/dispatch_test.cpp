@@ -16,12 +16,12 @@ using test::BrainRow;
 using test::FakeBrain;
 using M = DroneMsg;
 
-struct Bench {
+struct DispatchBench {
     TickRefs refs = test::brain_refs();
     Rng rng = Rng::for_level(7);
     objects::Drone guard;
 
-    explicit Bench(DroneState s = 0) : guard(test::brain_guard(s)) {}
+    explicit DispatchBench(DroneState s = 0) : guard(test::brain_guard(s)) {}
     void send(const FakeBrain& brain, DroneMsg m, std::uint32_t now = 100) {
         dispatch_message(guard, brain, refs, rng, now, m);
     }
@@ -111,7 +111,7 @@ TEST(HandleMessage, RoutesEachPairToTheCodeThatOwnsIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "state " << int{row.s} << " message " << int{row.m});
         const FakeBrain brain;
-        Bench b(row.s);
+        DispatchBench b(row.s);
         EXPECT_EQ(b.handle(brain, row.s, static_cast<DroneMsg>(row.m)), row.answer);
         std::vector<BrainHook> hooks;
         for (const BrainCall& c : brain.calls()) hooks.push_back(c.hook);
@@ -121,7 +121,7 @@ TEST(HandleMessage, RoutesEachPairToTheCodeThatOwnsIt) {
 
 TEST(HandleMessage, AWaitingGuardSeesOnEnterAndFleesBackToTheAlertedState) {
     const FakeBrain brain;
-    Bench b(0x55);
+    DispatchBench b(0x55);
     EXPECT_TRUE(b.handle(brain, 0x55, M::Enter));
     EXPECT_EQ(b.guard.sight_enabled, 1);
     b.handle(brain, 0x55, M::FleeExplosive);
@@ -136,7 +136,7 @@ TEST(HandleMessage, FleesToTheReturnStateItsStateChooses) {
     for (const auto& [s, back] : rows) {
         SCOPED_TRACE(int{s});
         const FakeBrain brain;
-        Bench b(s);
+        DispatchBench b(s);
         EXPECT_TRUE(b.handle(brain, s, M::FleeExplosive));
         ASSERT_EQ(brain.calls_of(BrainHook::Flee).size(), 1u);
         EXPECT_EQ(brain.calls_of(BrainHook::Flee)[0].return_state, back);
@@ -146,7 +146,7 @@ TEST(HandleMessage, FleesToTheReturnStateItsStateChooses) {
 TEST(HandleMessage, AGroupThatClaimsTheStateDecidesAndTheStateCodeIsNotAsked) {
     for (const bool answer : {false, true}) {
         const FakeBrain brain{BrainRow(0x31, M::SoundHeard).answers(answer), BrainRow(0x31, M::Update).declines()};
-        Bench b(0x31);
+        DispatchBench b(0x31);
         EXPECT_EQ(b.handle(brain, 0x31, M::SoundHeard), answer);
         EXPECT_EQ(brain.calls().size(), 1u);
         // A group that handles an update with "no" answers no: the group decides, not step 9.
@@ -158,33 +158,33 @@ TEST(HandleMessage, AHitImmuneGuardSwallowsHitsAndEvents) {
     const FakeBrain brain{BrainRow(0x10, M::BulletHit).requests(0x54)};
     for (const int m : {6, 7, 8, 9, 23, 24, 25}) {
         SCOPED_TRACE(int{m});
-        Bench b(0x10);
+        DispatchBench b(0x10);
         b.guard.hit_immune = 1;
         b.send(brain, static_cast<DroneMsg>(static_cast<std::uint8_t>(m)));
         EXPECT_TRUE(brain.calls().empty());
         EXPECT_EQ(b.guard.state, 0x10);
         EXPECT_TRUE(b.guard.state_log.empty());
     }
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(brain, M::BulletHit);
     EXPECT_EQ(b.guard.state, 0x54);
 }
 
 TEST(Dispatch, OffersAMessageTheStateLeavesToTheBaseState) {
     const FakeBrain takes{BrainRow(0x10, M::SoundHeard)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(takes, M::SoundHeard);
     ASSERT_EQ(takes.calls().size(), 1u);
 
     const FakeBrain base{BrainRow(0x00, M::SoundHeard).requests(0x2E)};
-    Bench c(0x10);
+    DispatchBench c(0x10);
     c.send(base, M::SoundHeard);
     ASSERT_EQ(base.calls().size(), 4u);  // 0x10, then 0, then the exit and enter of the change
     EXPECT_EQ(base.calls()[1].state, 0x00);
     EXPECT_EQ(c.guard.state, 0x2E);
 
     const FakeBrain none;
-    Bench d(0x10);
+    DispatchBench d(0x10);
     const objects::Drone before = d.guard;
     d.send(none, M::SoundHeard);
     ASSERT_EQ(none.calls().size(), 2u);
@@ -195,7 +195,7 @@ TEST(Dispatch, OffersAMessageTheStateLeavesToTheBaseState) {
 
 TEST(Dispatch, ChangesStateWithExitThenSwitchThenEnter) {
     const FakeBrain brain{BrainRow(0x10, M::Update).requests(0x31), BrainRow(0x31, M::Enter)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.guard.sight_enabled = 1;
     b.guard.state_timer = 50u;
     b.guard.second_timer = 60u;
@@ -229,7 +229,7 @@ TEST(Dispatch, ChangesStateWithExitThenSwitchThenEnter) {
 TEST(Dispatch, AnEnterThatArmsATimerOrSetsSightKeepsThem) {
     const FakeBrain brain{BrainRow(0x10, M::Update).requests(0x2E),
                           BrainRow(0x2E, M::Enter).arms_timer(30).sets_sight()};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(brain, M::Update, 200);
     EXPECT_EQ(b.guard.sight_enabled, 1);
     EXPECT_EQ(b.guard.state_timer, std::optional<std::uint32_t>{230u});
@@ -237,7 +237,7 @@ TEST(Dispatch, AnEnterThatArmsATimerOrSetsSightKeepsThem) {
 
 TEST(Dispatch, AnExitThatWritesTheStateIsTheStateLeft) {
     const FakeBrain brain{BrainRow(0x10, M::Update).requests(0x2E), BrainRow(0x10, M::Exit).writes_state(0x63)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.guard.reaction_muted = 1;
     b.send(brain, M::Update);
     EXPECT_EQ(b.guard.last_state, 0x63);
@@ -257,7 +257,7 @@ TEST(Dispatch, MutesReactionsOnEnteringFourStatesAndUnmutesLeavingTwo) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << int{row.from} << " -> " << int{row.to});
         const FakeBrain brain{BrainRow(row.from, M::SoundHeard).requests(row.to)};
-        Bench b(row.from);
+        DispatchBench b(row.from);
         b.guard.reaction_muted = row.muted_before;
         b.send(brain, M::SoundHeard);
         EXPECT_EQ(b.guard.state, row.to);
@@ -267,14 +267,14 @@ TEST(Dispatch, MutesReactionsOnEnteringFourStatesAndUnmutesLeavingTwo) {
 
 TEST(Dispatch, AnEnterFromOutsideSetsTheStatesFlagsBeforeItsCodeRuns) {
     const FakeBrain brain;
-    Bench watchful(0x04);
+    DispatchBench watchful(0x04);
     watchful.send(brain, M::Enter);
     EXPECT_EQ(brain.calls()[0].watchful, 1);
     EXPECT_EQ(watchful.guard.watchful, 1);
-    Bench muted(0x83);
+    DispatchBench muted(0x83);
     muted.send(brain, M::Enter);
     EXPECT_EQ(muted.guard.reaction_muted, 1);
-    Bench quiet(0x04);
+    DispatchBench quiet(0x04);
     quiet.send(brain, M::Update);  // only an enter sets them
     EXPECT_EQ(quiet.guard.watchful, 0);
 }
@@ -282,7 +282,7 @@ TEST(Dispatch, AnEnterFromOutsideSetsTheStatesFlagsBeforeItsCodeRuns) {
 TEST(Dispatch, CarriesOutSeventeenChangesAndLeavesTheEighteenthForTheNextMessage) {
     const FakeBrain brain{BrainRow(0x10, M::Update).requests(0x2E), BrainRow(0x2E, M::Enter).requests(0x2F),
                           BrainRow(0x2F, M::Enter).requests(0x2E)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(brain, M::Update, 10);
     EXPECT_EQ(b.guard.state_log.size(), 17u);
     ASSERT_TRUE(b.guard.state_request.has_value());
@@ -295,7 +295,7 @@ TEST(Dispatch, CarriesOutSeventeenChangesAndLeavesTheEighteenthForTheNextMessage
 }
 
 TEST(Dispatch, TwoRequestsInOneDeliveryCarryOutOnlyTheSecond) {
-    Bench b(0x10);
+    DispatchBench b(0x10);
     // 0x10's code requests 0x2E but answers no, so state 0 is asked and requests 0x2F.
     const FakeBrain declines{BrainRow(0x10, M::SoundHeard).declines().requests(0x2E),
                              BrainRow(0x00, M::SoundHeard).requests(0x2F)};
@@ -306,7 +306,7 @@ TEST(Dispatch, TwoRequestsInOneDeliveryCarryOutOnlyTheSecond) {
 TEST(Dispatch, DeliversAPostedMessageBeforeTheQueuedChangeWithItsOwnChanges) {
     const FakeBrain brain{BrainRow(0x10, M::Update).requests(0x2E).posts(M::TalkTurn),
                           BrainRow(0x10, M::TalkTurn).requests(0x2F)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(brain, M::Update);
     // The nested dispatch took the replaced request; nothing was left for the outer loop.
     EXPECT_EQ(logged_states(b.guard), std::vector<DroneState>{0x2F});
@@ -325,7 +325,7 @@ TEST(Dispatch, DeliversAPostedMessageBeforeTheQueuedChangeWithItsOwnChanges) {
 
 TEST(Dispatch, APostOnEveryDeliveryNestsSixteenDeepAndWaitsForTheNextDispatch) {
     const FakeBrain brain{BrainRow(0x08, M::TalkTurn).posts(M::TalkTurn)};
-    Bench b(0x08);
+    DispatchBench b(0x08);
     b.send(brain, M::TalkTurn);
     EXPECT_EQ(brain.calls().size(), 17u);
     EXPECT_EQ(brain.max_depth(), 16);
@@ -347,7 +347,7 @@ TEST(Dispatch, ARunawayOfPostsAndRequestsStaysBounded) {
     const FakeBrain brain{BrainRow(0x2E, M::Enter).requests(0x2F).posts(M::TalkTurn),
                           BrainRow(0x2F, M::Enter).requests(0x2E).posts(M::TalkTurn),
                           BrainRow(0x10, M::Update).requests(0x2E)};
-    Bench b(0x10);
+    DispatchBench b(0x10);
     b.send(brain, M::Update);
     EXPECT_EQ(brain.max_depth(), 16);
     EXPECT_LE(b.guard.state_log.size(), 17u * 17u);

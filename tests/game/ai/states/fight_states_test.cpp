@@ -16,13 +16,13 @@ using M = DroneMsg;
 using State = std::optional<std::uint8_t>;
 using Tick = std::optional<std::uint32_t>;
 
-struct Bench {
+struct FightBench {
     test::HitLevel lv;
     Rng rng = Rng::for_level(11);
     Drone g = test::hit_guard();
     std::uint32_t now = 1000;
 
-    explicit Bench(std::uint32_t level_id = 0x7000001) : lv(level_id) {
+    explicit FightBench(std::uint32_t level_id = 0x7000001) : lv(level_id) {
         g.held_weapon = 20;
         g.weapon_class = 5;
         g.dist_to_player = 10.0f;
@@ -39,7 +39,7 @@ struct Bench {
 TEST(Alerted, AnUnarmedGuardNeverAims) {
     for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
         for (const std::uint32_t weapon : {0u, 1u}) {
-            Bench b;
+            FightBench b;
             b.g.held_weapon = weapon;
             b.g.unarmed_kind = kind;
             b.send(0x56, M::Enter);
@@ -68,7 +68,7 @@ TEST(Alerted, AnArmedGuardGoesAlertThenAims) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Bench b;
+        FightBench b;
         b.g.drone_type = r.type;
         b.g.view_on = r.targetable;
         b.g.last_seen_tick = r.last_seen;
@@ -92,7 +92,7 @@ TEST(Alerted, TheRangeTakesTheLargerLimitAndANaNLimitKeepsIt) {
     };
     const Row rows[] = {{5.0f, 8.0f, 8.0f}, {9.0f, 8.0f, 9.0f}, {5.0f, std::nanf(""), 5.0f}};
     for (const Row& r : rows) {
-        Bench b;
+        FightBench b;
         b.g.range_now = r.now_range;
         b.g.range_limit = r.limit;
         b.g.range_timer = 7;
@@ -101,7 +101,7 @@ TEST(Alerted, TheRangeTakesTheLargerLimitAndANaNLimitKeepsIt) {
         EXPECT_EQ(b.g.range_timer, 0u);
         EXPECT_EQ(b.g.alert_clock, 1000u);
     }
-    Bench reset(0x7000009);
+    FightBench reset(0x7000009);
     reset.g.range_now = 1.0f;
     reset.g.range_limit = 8.0f;
     test::set_property(reset.g, 51);
@@ -124,7 +124,7 @@ TEST(FireControl, StartsABurstOnlyWhenNotAimingAndNeverWhileBlocked) {
         {0, 0, 1, true, 1, 0},   // a new burst
     };
     for (const Row& r : rows) {
-        Bench b;
+        FightBench b;
         b.g.held_weapon = 6;  // a burst of 2 + below_int(3) rounds
         b.g.anim_hold = r.blocked;
         b.g.aim_ready = r.aim_ready;
@@ -146,7 +146,7 @@ TEST(StandingFire, TurnsPastTheLimitAndGivesUpAfterSixteenUnseenTicks) {
     };
     const Row rows[] = {{0.5f, 0, false, {}}, {0.53f, 0, true, {}}, {0.0f, 15, false, {}}, {0.0f, 16, false, 0x5C}};
     for (const Row& r : rows) {
-        Bench b;
+        FightBench b;
         b.g.angle_to_player = 1.0f;
         b.g.facing_goal = 1.0f + r.off;
         b.g.unseen_ticks = r.unseen;
@@ -160,7 +160,7 @@ TEST(StandingFire, TurnsPastTheLimitAndGivesUpAfterSixteenUnseenTicks) {
 
 TEST(StandingFire, MidBurstAsksNothingAndLogsOnlyWithGrenades) {
     for (const std::int16_t grenades : {std::int16_t{0}, std::int16_t{2}}) {
-        Bench b;
+        FightBench b;
         b.g.id = 4;
         b.g.grenades = grenades;
         b.g.aim_ready = 1;
@@ -179,7 +179,7 @@ TEST(StandingFire, MidBurstAsksNothingAndLogsOnlyWithGrenades) {
 
 TEST(CrouchedFire, WaitsSixtyTicksBeforeItReloads) {
     for (const std::uint32_t since : {941u, 940u}) {
-        Bench b;
+        FightBench b;
         b.g.state_since = since;
         b.g.clip = 0;
         b.g.aim_ready = 1;
@@ -208,7 +208,7 @@ TEST(FightStates, DrawWhatTheyDrawInOrder) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        Bench b;
+        FightBench b;
         b.g.aim_ready = 1;  // no new burst on entering
         b.g.burst_done = 0;
         b.g.dist_to_player = r.dist;
@@ -231,7 +231,7 @@ TEST(FightStates, TheStanceChoiceDrawsOnlyWhenEverythingElseHolds) {
     };
     const Row rows[] = {{false, 8.0f, false}, {true, 5.9f, false}, {true, 6.0f, true}};
     for (const Row& r : rows) {
-        Bench b;
+        FightBench b;
         b.lv.anims = test::anim_tables(119, {0x05, 0x0A});
         if (r.property_17) test::set_property(b.g, 17);
         b.g.dist_to_player = r.dist;
@@ -245,7 +245,7 @@ TEST(FightStates, TheStanceChoiceDrawsOnlyWhenEverythingElseHolds) {
 }
 
 TEST(FightStates, TheUnarmedFlightLeavesWithAGunAndStandingUpNeedsOne) {
-    Bench b;
+    FightBench b;
     b.g.unarmed_kind = 2;
     b.g.held_weapon = 1;
     b.send(0x66, M::Exit);
@@ -254,11 +254,11 @@ TEST(FightStates, TheUnarmedFlightLeavesWithAGunAndStandingUpNeedsOne) {
     EXPECT_EQ(b.g.clip, 16);
     EXPECT_EQ(b.g.clip_size, 16u);
 
-    Bench unarmed;
+    FightBench unarmed;
     unarmed.g.held_weapon = 80;
     unarmed.send(0x67, M::Enter);
     EXPECT_EQ(unarmed.g.state_request, State{0x66});
-    Bench ready;
+    FightBench ready;
     ready.send(0x67, M::Enter);
     EXPECT_FALSE(ready.g.state_request.has_value());
     for (const std::uint32_t unseen : {15u, 16u}) {
@@ -276,7 +276,7 @@ TEST(FightStates, HoldingFiresOnlyAtASeenPlayerAndLetsALostOneGo) {
     };
     const Row rows[] = {{1, 0, 1, {}, 1}, {1, 1, 1, {}, 0}, {0, 0, 1, {}, 0}, {1, 0, 0, 0x60, 9}};
     for (const Row& r : rows) {
-        Bench b;
+        FightBench b;
         b.g.stay = 1;
         b.g.seen = r.seen;
         b.g.anim_hold = r.blocked;
@@ -286,13 +286,13 @@ TEST(FightStates, HoldingFiresOnlyAtASeenPlayerAndLetsALostOneGo) {
         EXPECT_EQ(b.g.state_request, r.request);
         EXPECT_EQ(b.g.aim_ready, r.aim);
     }
-    Bench moving;
+    FightBench moving;
     moving.send(0x59, M::Update);
     EXPECT_EQ(moving.g.state_request, State{0x67});
 }
 
 TEST(FightStates, LookingAroundEndsOnTheWayBack) {
-    Bench b;
+    FightBench b;
     b.g.return_state = 0x20;
     b.g.return_point = {1.0f, 2.0f, 3.0f};
     b.g.looked_around = 1;
@@ -309,7 +309,7 @@ TEST(FightStates, LookingAroundEndsOnTheWayBack) {
 }
 
 TEST(ReachTests, StrikeRangeAndTheReasonsTheGuardCannotReach) {
-    Bench b;
+    FightBench b;
     b.lv.anims = test::anim_tables(119, {61});
     b.g.melee_ok = 1;
     b.g.dist_to_player = 1.5f;
@@ -340,7 +340,7 @@ TEST(ReachTests, StrikeRangeAndTheReasonsTheGuardCannotReach) {
 }
 
 TEST(GoAlert, AnAlertedGuardIsLeftAlone) {
-    Bench b;
+    FightBench b;
     b.g.alert_done = 1;
     b.g.alert = 0.25f;
     b.g.engaged_seen = 1;
@@ -353,7 +353,7 @@ TEST(GoAlert, AnAlertedGuardIsLeftAlone) {
     EXPECT_EQ(b.rng.draws, draws);
 
     // Unless the level rule of the first step applies: it fights at once.
-    Bench lvl(0x7000007);
+    FightBench lvl(0x7000007);
     lvl.g.engaged_seen = 1;
     test::set_property(lvl.g, 26);
     lvl.g.sight_range = 10.0f;
@@ -366,7 +366,7 @@ TEST(GoAlert, AnAlertedGuardIsLeftAlone) {
 }
 
 TEST(GoAlert, AWatchingTypeStaysPutWithItsSecondBits) {
-    Bench b;
+    FightBench b;
     b.g.drone_type = 2;
     b.g.state_on_alert = 0x30;
     b.g.saved_bits = std::array<std::uint32_t, 3>{0, 0, 5};
@@ -379,7 +379,7 @@ TEST(GoAlert, AWatchingTypeStaysPutWithItsSecondBits) {
     EXPECT_EQ(b.g.after_arrival_state, 0x56);
     EXPECT_EQ(b.g.alert_since, 1000u);
 
-    Bench other;
+    FightBench other;
     other.g.drone_type = 3;
     other.g.type_on_alert = 5;
     other.g.state_on_alert = 0xB4;
@@ -393,7 +393,7 @@ TEST(GoAlert, AWatchingTypeStaysPutWithItsSecondBits) {
 
 TEST(GoAlert, ASeenAlertDrawsOnceForTheFireMoveWithBit27) {
     for (const bool bit27 : {false, true}) {
-        Bench b;
+        FightBench b;
         b.g.engaged_seen = 1;
         b.g.health = 0.0f;  // no barks
         b.g.stay = 1;       // the fire move itself answers nothing and draws nothing

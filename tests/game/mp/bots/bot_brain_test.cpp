@@ -12,13 +12,12 @@
 #include "core/rng.hpp"
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_context.hpp"
+#include "game/mp/bots/bot_test_values.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 #include "support/game/mp/bot_kit.hpp"
 
 namespace gw::mp {
 namespace {
-
-constexpr std::uint32_t SIGHTING = 1u << 2;
 
 MpBot bot_in(std::uint8_t state) {
     Rng rng = Rng::from_seed(3);

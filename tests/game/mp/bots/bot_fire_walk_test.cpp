@@ -10,6 +10,7 @@
 #include "core/rng.hpp"
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_context.hpp"
+#include "game/mp/bots/bot_test_values.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -23,7 +24,6 @@ namespace {
 constexpr std::uint64_t SELF = 4;
 constexpr std::uint64_t OPPONENT = 3;
 constexpr std::uint8_t GUN = 7;
-constexpr float EYE_Y = 1.7f;
 constexpr std::uint32_t TICK = 120;  // two seconds
 
 // The point 10 m from the origin at heading `angle` (0 along +x, pi/2 along +z), at height `y`.
@@ -317,7 +317,7 @@ struct WalkScene {
     }
 };
 
-world::World& arena() {
+world::World& walk_arena() {
     static const std::unique_ptr<world::World> w = test::bot_arena();
     return *w;
 }
@@ -403,7 +403,7 @@ TEST(BotWalkBody, SteeringBecomesStickInputForTheBodysHeading) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WalkScene w(&arena());
+        WalkScene w(&walk_arena());
         w.scene.ctx.no_walk = row.no_walk;
         w.bot.yaw = row.yaw;
         const Vec3 start = w.bot.position;
@@ -439,7 +439,7 @@ TEST(BotWalkStuck, SteeringThatGoesNowhereForFortyFiveTicksJumpsAndDropsTheRoute
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WalkScene w(&arena(), {0, 1.8f, row.z});
+        WalkScene w(&walk_arena(), {0, 1.8f, row.z});
         w.bot.yaw = HALF_PI;
         for (int k = 0; k < 44; ++k) {
             w.steer(0.0f, 1.0f, row.strength);
@@ -463,7 +463,7 @@ TEST(BotWalkStuck, SteeringThatGoesNowhereForFortyFiveTicksJumpsAndDropsTheRoute
 }
 
 TEST(BotWalkStuck, WithoutARequestTheCheckStartsOverEveryTick) {
-    WalkScene w(&arena());
+    WalkScene w(&walk_arena());
     w.bot.stuck_count = 5;
     w.bot.stuck_tick = 900;
     w.bot.stuck_point = {50, 0, 50};
@@ -474,7 +474,7 @@ TEST(BotWalkStuck, WithoutARequestTheCheckStartsOverEveryTick) {
 }
 
 TEST(BotWalkStuck, CounterStopsAt255) {
-    WalkScene w(&arena(), {0, 1.8f, 9.4f});
+    WalkScene w(&walk_arena(), {0, 1.8f, 9.4f});
     w.bot.yaw = HALF_PI;
     w.bot.stuck_count = 255;
     w.bot.stuck_tick = 900;

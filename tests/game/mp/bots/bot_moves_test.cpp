@@ -96,7 +96,7 @@ TEST(BotBackOff, AsksTheNavigationWallsWhenThereAreAny) {
 }
 
 // Slot 5 stands 10 m along +x from a bot at the origin, heading `yaw`.
-void place_opponent(test::BotScene& s, MpBot& bot, float yaw, bool alive = true) {
+void place_opponent_heading(test::BotScene& s, MpBot& bot, float yaw, bool alive = true) {
     s.ctx.targets[5] = test::bot_target(5, {10, EYE, 0}, TARGET_HOSTILE, 100.0f, alive);
     s.ctx.targets[5].yaw = yaw;
     bot.opponent = 5;
@@ -121,7 +121,7 @@ TEST(BotAimReaction, DrawsOnlyWhenTheOpponentFacesTheBot) {
         SCOPED_TRACE(row.name);
         test::BotScene s(4, SCENARIO_KILLS);
         MpBot bot = test::goal_bot(4, {0, EYE, 0});
-        place_opponent(s, bot, row.yaw);
+        place_opponent_heading(s, bot, row.yaw);
         Rng rng = test::rng_giving_r16(row.r16);
         bot.aim_reaction(s.ctx, rng);
         EXPECT_EQ(rng.draws, row.draws);
@@ -133,7 +133,7 @@ TEST(BotAimReaction, NeedsALiveOpponentInTheTableAndLegs) {
         SCOPED_TRACE(c);
         test::BotScene s(4, SCENARIO_KILLS);
         MpBot bot = test::goal_bot(4, {0, EYE, 0});
-        place_opponent(s, bot, NEG_HALF_PI, c != 0);
+        place_opponent_heading(s, bot, NEG_HALF_PI, c != 0);
         if (c == 1) s.ctx.no_walk = 1;
         if (c == 2) bot.opponent.reset();
         if (c == 3) bot.opponent = 16;
@@ -196,7 +196,7 @@ TEST(BotAttackMove, TheAimReactionDrawsFirst) {
     test::BotScene s(4, SCENARIO_KILLS);
     s.ctx.world = &strips();
     MpBot bot = test::goal_bot(4, {0, EYE, 0});
-    place_opponent(s, bot, NEG_HALF_PI);
+    place_opponent_heading(s, bot, NEG_HALF_PI);
     Rng rng = test::rng_giving_r16(0);  // f = 2: three reaction draws before the gate
     bot.choose_attack_move(s.ctx, rng);
     EXPECT_GE(rng.draws, 4u);

@@ -8,6 +8,7 @@
 
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_context.hpp"
+#include "game/mp/bots/bot_test_values.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 #include "support/game/mp/bot_arena_kit.hpp"
 #include "support/game/mp/bot_kit.hpp"
@@ -15,15 +16,8 @@
 namespace gw::mp {
 namespace {
 
-constexpr float HALF_PI = 1.5707964f;
+constexpr float RIGHT_ANGLE = 1.5707964f;
 constexpr float PI = 3.1415927f;
-constexpr std::uint32_t SIGHTING = 1u << 2;
-
-const world::World& arena() {
-    static const std::unique_ptr<world::World> w = test::bot_arena();
-    return *w;
-}
-
 // Sixteen dead slots; the test brings the ones it needs to life.
 std::vector<BotTarget> empty_table() {
     std::vector<BotTarget> t(16);
@@ -142,8 +136,8 @@ TEST(BotPerception, DistanceAngleAndWallDecide) {
         {"ahead at 10 m", {10, 1.5f, 0}, 0.0f, true},
         {"square to the side", {0, 1.5f, -10}, 0.0f, false},
         {"ahead at 40 m", {40, 1.5f, 0}, 0.0f, false},
-        {"ahead at 20 m", {0, 1.5f, -20}, -HALF_PI, true},
-        {"ahead at 20 m behind the wall", {0, 1.5f, 20}, HALF_PI, false},
+        {"ahead at 20 m", {0, 1.5f, -20}, -RIGHT_ANGLE, true},
+        {"ahead at 20 m behind the wall", {0, 1.5f, 20}, RIGHT_ANGLE, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -212,7 +206,7 @@ TEST(BotPerception, AWallInsideTheObjectivesVolumeDoesNotHideIt) {
         t.push_back(test::bot_target(OBJECTIVE_ENTRY, {0, 1.5f, 12}));
         BotContext ctx = context_with(t);
         ctx.objectives = &objectives;
-        MpBot bot = test::bot_at({0, 1.5f, 0}, HALF_PI);
+        MpBot bot = test::bot_at({0, 1.5f, 0}, RIGHT_ANGLE);
         bot.opponent = OBJECTIVE_ENTRY;
         bot.perceive_opponent(ctx);
         EXPECT_EQ(bot.seen, row.perceived ? 1u : 0u);

@@ -14,6 +14,7 @@
 #include "core/rng.hpp"
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_route.hpp"
+#include "game/mp/bots/bot_test_values.hpp"
 #include "game/nav/graph.hpp"
 #include "game/player/walk_clear.hpp"
 #include "game/world/world.hpp"
@@ -26,12 +27,7 @@ namespace {
 // The arena's floor is y = 0 and its wall stands across z = 10 for x in
 // [-50, 50]. A navigation point at 0.3 raised by the eye height is at the
 // height of a bot's feet when its eye is at 1.7.
-constexpr float NAV_Y = 0.3f, FEET_Y = 1.0f, EYE_Y = 1.7f;
-
-const world::World& arena() {
-    static const std::unique_ptr<world::World> w = test::bot_arena();
-    return *w;
-}
+constexpr float NAV_Y = 0.3f, FEET_Y = 1.0f;
 
 Vec3 nav_at(float x, float z) { return {x, NAV_Y, z}; }
 Vec3 feet_at(float x, float z) { return {x, FEET_Y, z}; }
