@@ -72,7 +72,7 @@ TEST(AnimChannels, ReportDamage) {
         s.channels[0] = {{segment(2, {1.0f, X, X, X, X, X}), segment(8, {2.0f, X, X, X, X, X})}, 4};
     });
     auto cut = entry([](auto&) {});
-    cut.resize(cut.size() - 2);
+    cut.erase(cut.end() - 2, cut.end());
     auto sixty_one = std::vector<std::uint8_t>(61);
     sixty_one[58] = 1;
     struct Row { const char* name; std::vector<std::uint8_t> bytes; std::string message; };

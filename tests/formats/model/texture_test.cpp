@@ -107,7 +107,7 @@ TEST(TextureSet, ReadsAShortPixelBlockOnIntoTheFollowingBytes) {
     test::add_textures(open_ended, {s});
     auto bytes = open_ended.end().build().bytes;
     auto blocks = MapBlocks::parse(bytes).value();
-    bytes.resize(bytes.size() - 4);  // the END block goes; the block list still names the pixel block
+    bytes.erase(bytes.end() - 4, bytes.end());  // the END block goes; the block list still names the pixel block
     blocks.blocks.pop_back();
     auto zeroed = TextureSet::parse(bytes, blocks);
     ASSERT_TRUE(zeroed.has_value());
