@@ -46,22 +46,6 @@ void score_goal_candidate(const GoalSearch& search, std::uint64_t handle, Vec3 p
     best = {1, handle, point, score, kind, d};
 }
 
-std::uint8_t claim_keyed_slot(KeyedTable& table, std::uint8_t enable, std::uint64_t key) {
-    if (enable == 0) return NO_KEYED_SLOT;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if ((table[i].flags & 1u) != 0 && table[i].key == key) return static_cast<std::uint8_t>(i);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        KeyedEntry& e = table[i];
-        if ((e.flags & 1u) != 0) continue;
-        e.key = key;
-        e.flags = 1;
-        e.word = 0;
-        e.point = {};
-        return static_cast<std::uint8_t>(i);
-    }
-    return NO_KEYED_SLOT;
-}
-
 bool press_sequence_step(PressSequence& press, bool pressed, std::uint8_t boost, Channels& channels,
                          std::uint32_t frame) {
     if (press.state != 0 || press.unlocked || (press.lock_kind != 0 && press.lock_kind != 2)) return false;

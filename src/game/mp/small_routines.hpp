@@ -1,8 +1,8 @@
 // Small routines that sit with the bot code but serve single callers: the
-// candidate scoring of the bots' objective-goal search, a find-or-claim
-// lookup in an 8-entry keyed table, the repeated-press step of a keypad lock
-// that is cracked by holding the use button, and the input repeat and code
-// text of the on-screen keypad.
+// candidate scoring of the bots' objective-goal search, the repeated-press
+// step of a keypad lock that is cracked by holding the use button, and the
+// input repeat and code text of the on-screen keypad. The guards' alarm slots
+// are not here: each guard claims its own in the guard tick's reactions.
 #pragma once
 
 #include <array>
@@ -39,22 +39,6 @@ struct GoalSearch {
 // nearer by. A score that is not a number never wins.
 void score_goal_candidate(const GoalSearch& search, std::uint64_t handle, Vec3 point, std::uint8_t kind,
                           BestCandidate& best);
-
-struct KeyedEntry {
-    std::uint64_t key = 0;
-    std::uint32_t flags = 0;  // bit 0: in use; bit 1: set by the claimant
-    std::uint32_t word = 0;   // the claimant's (the guard tick writes a frame number)
-    Vec3 point;               // the claimant's
-    std::uint32_t spare = 0;  // left alone by a claim
-    bool operator==(const KeyedEntry&) const = default;
-};
-using KeyedTable = std::array<KeyedEntry, 8>;
-inline constexpr std::uint8_t NO_KEYED_SLOT = 255;
-
-// The index of the entry in use that holds `key`, else the first free entry,
-// claimed for it (flags 1, its word and point zeroed). NO_KEYED_SLOT when
-// `enable` is 0 (no search) or every entry is in use with another key.
-std::uint8_t claim_keyed_slot(KeyedTable& table, std::uint8_t enable, std::uint64_t key);
 
 // The repeated-press object is a level lock worked by holding the use button:
 // `progress` counts toward the next digit, `digits` is the stage (0 to 4),

@@ -65,28 +65,6 @@ TEST(ScoreGoalCandidate, FillsEveryFieldAndTreatsAnySetFlagOtherThanOneAsEmpty) 
     EXPECT_EQ(best.handle, 0xDEADBEEF00000001u);
 }
 
-TEST(ClaimKeyedSlot, FindsTheKeyOrClaimsTheLowestFreeEntry) {
-    KeyedTable table{};
-    table[0] = {.key = 5, .flags = 3, .word = 77, .point = {1, 1, 1}, .spare = 0};
-    table[2] = {.key = 6, .flags = 0, .word = 88, .point = {2, 2, 2}, .spare = 99};  // free: its old key is stale
-
-    EXPECT_EQ(claim_keyed_slot(table, 0, 5), NO_KEYED_SLOT);  // disabled: no search at all
-    EXPECT_EQ(claim_keyed_slot(table, 1, 5), 0);
-    EXPECT_EQ(table[0].word, 77u);                // a found entry is left as it is
-    EXPECT_EQ(claim_keyed_slot(table, 1, 6), 1);  // a free entry's stale key does not count
-    EXPECT_EQ(table[1], (KeyedEntry{6, 1, 0, {}, 0}));
-    EXPECT_EQ(claim_keyed_slot(table, 1, 6), 1);  // the same key again while in use
-    EXPECT_EQ(claim_keyed_slot(table, 1, 7), 2);
-    EXPECT_EQ(table[2], (KeyedEntry{7, 1, 0, {}, 99}));  // word and point zeroed, the last word kept
-
-    table[1].flags = 2;  // given up: the next claimant takes it
-    EXPECT_EQ(claim_keyed_slot(table, 1, 8), 1);
-    for (std::uint64_t key = 9; key < 14; ++key) EXPECT_NE(claim_keyed_slot(table, 1, key), NO_KEYED_SLOT);
-    const KeyedTable full = table;
-    EXPECT_EQ(claim_keyed_slot(table, 1, 100), NO_KEYED_SLOT);
-    EXPECT_EQ(table, full);
-}
-
 // A lock that can be cracked by holding use.
 PressSequence press_object(std::uint16_t channel = 0, std::uint16_t mode = 0) {
     PressSequence p;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -638,6 +639,49 @@ TEST(Reactions, AReportingGuardFillsAnAlarmSlot) {
     EXPECT_EQ(p.d.music_director.music_cues[15], 1);  // the music hears of it
     ASSERT_EQ(r.alarm_slot, 0);
     EXPECT_EQ(p.d.alarm_slots[0], (AlarmSlot{3, 100, {1, 2, 3}}));
+}
+
+// Every reacting class-1 guard holds a slot of its own, keeps it on the next
+// sighting, and a guard that finds the eight taken writes nowhere.
+TEST(Reactions, EachClass1GuardClaimsItsOwnAlarmSlotWhileAnyIsFree) {
+    constexpr std::uint8_t NONE = 0xFF;
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> classes;
+        std::vector<std::uint8_t> slots;  // per guard, after either tick
+    };
+    const Row rows[] = {
+        {"two guards, two slots", {1, 1}, {0, 1}},
+        {"a ninth finds none", {1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5, 6, 7, NONE}},
+        {"other classes claim none", {3, 1, 3, 1}, {NONE, 0, NONE, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PassLevel p(0x7000002);  // an alert guard reacts at once here
+        for (std::size_t i = 0; i < row.classes.size(); ++i) {
+            const float x = static_cast<float>(i) * 5.0f;
+            Drone& g = p.add({x, 0, 0});
+            g.team = row.classes[i];
+            g.mission_rules = 1;
+            g.sight_enabled = 1;
+            g.alert = 1.0f;
+            g.player_eye = {x, 2, 3};
+        }
+        for (const std::uint32_t frame : {100u, 101u}) {
+            SCOPED_TRACE(frame);
+            p.d.frame_counter = frame;
+            for (Drone& g : p.d.guards) g.player_los = 1;  // the sight stages are not under test here
+            guard_awareness(p.d, p.args());
+            std::array<AlarmSlot, 8> expected{};
+            for (std::size_t i = 0; i < row.slots.size(); ++i) {
+                const Drone& g = p.d.guards[i];
+                ASSERT_EQ(g.seen, 1);
+                EXPECT_EQ(g.alarm_slot, row.slots[i]) << "guard " << i;
+                if (row.slots[i] != NONE) expected[row.slots[i]] = {3, frame, g.player_eye};
+            }
+            EXPECT_EQ(p.d.alarm_slots, expected);
+        }
+    }
 }
 
 // Guards 1.. call for help around guard 0, which is alert and free.
