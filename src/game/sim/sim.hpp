@@ -69,11 +69,6 @@ struct CharacterSkeleton {
     std::uint32_t skeleton = 0;
 };
 
-// The level's weapon model table; it has no source yet and stays empty. The
-// copies of the skeletons and the animation scripts are the character
-// assets' own (`Sim::assets`).
-struct WeaponModelTable {};
-
 // A skin the scene parked, with the characters that wear it.
 struct ParkedSkin {
     std::uint32_t skin = 0;
@@ -118,7 +113,6 @@ struct CharacterAssets {
     std::map<std::uint8_t, Skeleton> skeletons;    // skeleton id byte -> skeleton
     CollisionBones collision_bones;
     player::TrackBindings track_bindings;  // sequence number -> (model key, track)
-    bool death_table = false;              // the level has a death-animation table
     std::optional<DroneAnimTables> anim_tables;
 
     // The read-only view posing takes; it refers to this record.
@@ -177,7 +171,6 @@ struct Sim {
     std::vector<std::optional<CharacterScript>> character_scripts;
     std::vector<CharacterSkeleton> character_skeletons;
     AnimIndex anim_index;
-    WeaponModelTable weapon_models;
     std::vector<ParkedSkin> parked_skins;
     Navigation navigation;
     anim::ModelIdMap id_map;
