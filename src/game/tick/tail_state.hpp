@@ -104,9 +104,13 @@ struct BoundEffect {
     std::uint32_t tick = 0;
 };
 
-// The effect and object code the tail hands its lists to. The neutral one
-// enters each started effect as the active effect of its key; it adds no
-// parts of its own.
+// The effect and object code the tail hands its lists to. The neutral one is
+// the game's own, and its answers are final rather than waiting for a fuller
+// effect system: `start_batch` enters each started effect as the active
+// effect of its key and leaves the effect list alone, and
+// `bound_effect_parts` adds no collision parts for effects bound to script
+// entities. Tests override them to watch what the tail hands over or to feed
+// it parts.
 class TailServices {
 public:
     virtual ~TailServices() = default;

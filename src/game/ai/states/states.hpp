@@ -338,7 +338,10 @@ public:
     // answers true for enter, exit and update whatever this says.
     virtual bool state_code(Guard&, const TickRefs&, Rng&, std::uint32_t, DroneState, DroneMsg) const { return false; }
 
-    // Whether the guard takes an order of that kind from a partner's call for help.
+    // Whether the guard takes an order of that kind from a partner's call for
+    // help. Every guard takes every kind: this is the game's final answer, not
+    // a stand-in for state code still to come. Tests refuse kinds through an
+    // override to reach the other branches of the partner search.
     virtual bool accepts(const Guard&, std::uint8_t /*order*/) const { return true; }
 
     // Asked only when `watches_dispatch` is set: a dispatch begins (`entered`)
