@@ -317,6 +317,9 @@ TEST(AimGate, GrenadeAndFireMovePathsDrawAsTheirRoutinesDo) {
 // log peeks at the next roll without moving the generator either way.
 TEST(AiLog, CrouchGateRollPeeksWithoutDrawing) {
     const bool on = switch_present("GW_AILOG");
+    if (on != ailog_on())
+        GTEST_SKIP() << "GW_AILOG changed after this process first read it; run this test as the CTest entries "
+                        "game.ai_log_on and game.ai_log_off";
     Gate t(5);
     t.b.g.id = 9;
     t.b.g.grenade_weapon = 0x20;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/switches.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/ai/states/fight_states.hpp"
 #include "support/game/ai/hit_kit.hpp"
@@ -329,7 +330,12 @@ TEST(Stunned, AStunShotWhileKeptDownRestartsTheWaitOrTheFall) {
     }
 }
 
+// The captured text must hold the debug line alone: with the guards' log on
+// (read once per process) the state changes would add theirs.
 TEST(Stunned, TheDebugSwitchWritesWhetherTheGuardIsKeptDown) {
+    if (ailog_on())
+        GTEST_SKIP() << "GW_AILOG is on in this process; run this test as the CTest entry game.Stunned, "
+                        "which leaves it off";
     ReactionBench b;
     b.g.state = 0x4B;
     b.g.player_pos = b.g.pos;

@@ -10,6 +10,9 @@ namespace {
 // CTest runs this suite once with GW_AILOG set and once without it.
 TEST(AiLog, StateRequestsWriteTheirLineOnlyWhileTheSwitchIsSet) {
     const bool on = switch_present("GW_AILOG");
+    if (on != ailog_on())
+        GTEST_SKIP() << "GW_AILOG changed after this process first read it; run this test as the CTest entries "
+                        "game.ai_log_on and game.ai_log_off";
     objects::Drone guard = test::brain_guard(0x10);
     guard.id = 7;
     const DroneAnimTables tables = test::anim_tables({0x19});

@@ -156,6 +156,9 @@ TEST(ScriptStand, EnterPlaysTheScriptAndTheEndGoesOn) {
 // CTest runs this suite once with GW_AILOG set and once without it.
 TEST(AiLog, ScriptStandLinesOnlyWhileTheSwitchIsSet) {
     const bool on = switch_present("GW_AILOG");
+    if (on != ailog_on())
+        GTEST_SKIP() << "GW_AILOG changed after this process first read it; run this test as the CTest entries "
+                        "game.ai_log_on and game.ai_log_off";
     CalmFixture f;
     f.g.id = 3;
     f.g.script_id = 0x6000168;
