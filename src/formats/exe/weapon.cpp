@@ -22,6 +22,8 @@ constexpr std::size_t W_ID_LO = 0, W_ID_HI = 2, W_LINK = 5, W_FIRE_TEST = 8, W_F
 constexpr std::size_t W_VARIANT = 5, W_REAL_08 = 0x08, W_REAL_0C = 0x0C, W_PELLETS = 0x18, W_RANGE = 0x1C,
                       W_DAMAGE = 0x20, W_SPREAD = 0x24, W_CASING_MATERIAL = 0x50, W_BEHAVIOUR = 0x6C, W_TRACER = 0x76,
                       W_CASING_DELAY = 0x78, W_EJECTION = 0xF8, W_FIRE_INTERVAL = 0x40, W_ROUNDS_PER_SHOT = 0x91;
+constexpr std::size_t W_28 = 0x28, W_54 = 0x54, W_55 = 0x55, W_56 = 0x56, W_58 = 0x58, W_98 = 0x98;
+constexpr std::size_t MAX_HALF_28_INDEX = 3;  // four halves, 0x28 to 0x2F
 constexpr float RANGE_OUTSIDE_TABLE = 5.0f;
 constexpr std::size_t A_WORD = 2, A_LOAD_WORD = 4, A_TEXT = 8;
 constexpr std::size_t MAX_WORD_INDEX = 54;  // the last whole word of a record, byte 264
@@ -155,6 +157,16 @@ std::array<float, 3> WeaponTable::ejection(std::size_t n) const {
     if (n >= weapons.size()) return {};
     return {f32_of(weapons[n], W_EJECTION), f32_of(weapons[n], W_EJECTION + 4), f32_of(weapons[n], W_EJECTION + 8)};
 }
+
+std::uint16_t WeaponTable::half_28(std::size_t n, std::size_t k) const {
+    if (n >= weapons.size() || k > MAX_HALF_28_INDEX) return 0;
+    return u16_of(weapons[n], W_28 + 2 * k);
+}
+std::uint8_t WeaponTable::byte_54(std::size_t n) const { return n < weapons.size() ? weapons[n][W_54] : 0; }
+std::uint8_t WeaponTable::byte_55(std::size_t n) const { return n < weapons.size() ? weapons[n][W_55] : 0; }
+std::uint8_t WeaponTable::byte_56(std::size_t n) const { return n < weapons.size() ? weapons[n][W_56] : 0; }
+float WeaponTable::real_58(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_58) : 0.0f; }
+float WeaponTable::real_98(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_98) : 0.0f; }
 
 std::uint32_t WeaponTable::ammo_text_id(std::size_t kind) const {
     return kind < ammo_records.size() ? u32_of(ammo_records[kind], A_TEXT) : 0;

@@ -101,6 +101,13 @@ struct WeaponTable {
     std::uint32_t fire_interval(std::size_t n) const;   // u32 at 0x40, in ticks
     std::uint8_t rounds_per_shot(std::size_t n) const;  // byte 0x91
     std::array<float, 3> ejection(std::size_t n) const;
+    // Fields without a name of their own, by their offset; 0 outside the table.
+    std::uint16_t half_28(std::size_t n, std::size_t k) const;  // u16 at 0x28 + 2k, k ≤ 3: rounds per pull by selector
+    std::uint8_t byte_54(std::size_t n) const;                  // 0x54 to 0x56: the muzzle flash's colour
+    std::uint8_t byte_55(std::size_t n) const;
+    std::uint8_t byte_56(std::size_t n) const;
+    float real_58(std::size_t n) const;  // the muzzle flash's radius
+    float real_98(std::size_t n) const;  // how much each shot of a pull widens the spread
     // The most rounds of an ammunition kind a taker may carry; 0 past the list.
     std::uint16_t max_rounds(std::size_t kind) const { return kind < ammo_words.size() ? ammo_words[kind] : 0; }
 

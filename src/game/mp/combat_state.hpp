@@ -201,8 +201,9 @@ struct DamageFactors {
     std::uint8_t triple = 0;
 };
 
-// The damage a hit deals before armour; armour takes its share and health
-// what is left. A health below 1 becomes 0. Part -1 is a blast.
+// The damage a hit deals before armour; armour takes its share by the rule
+// bots' hits share (pain types 1 to 7 pass through it) and health what is
+// left. A health below 1 becomes 0. Part -1 is a blast.
 float damage_for_hit_part(float& health, float& armour, float raw, const DamageFactors& factors, std::int16_t part,
                           std::uint16_t pain);
 

@@ -6,8 +6,6 @@
 namespace gw::mp {
 namespace {
 
-constexpr std::uint16_t FIRST_PIERCING_PAIN = 1, LAST_PIERCING_PAIN = 7;
-
 // The match's factors in the order the shared damage rule takes them.
 player::DamageScales scales_of(const DamageFactors& factors) {
     return {.scale = factors.scale,
@@ -27,12 +25,9 @@ float damage_for_hit_part(float& health, float& armour, float raw, const DamageF
                           std::uint16_t pain) {
     if (raw <= 0.0f || health <= 0.0f) return 0.0f;
     const float dealt = player::scaled_damage(raw, scales_of(factors), part_code(part));
-    float absorbed = 0.0f;
-    if (pain < FIRST_PIERCING_PAIN || pain > LAST_PIERCING_PAIN) {
-        // Armour that is not a number compares false and takes the whole hit.
-        absorbed = armour < dealt ? armour : dealt;
-        armour -= absorbed;
-    }
+    // Pain types are the shared rule's hit kinds: 1 to 7 pass through armour.
+    const float absorbed = player::armour_share(player::offered_to_armour(dealt, pain), armour);
+    armour -= absorbed;
     float left = health + absorbed - dealt;
     if (left <= 0.0f || left < 1.0f) left = 0.0f;
     health = left;

@@ -99,7 +99,7 @@ void GunState::tick(std::span<GunState> guns, std::size_t slot, std::uint8_t wea
         gun.inventory.give(table, weapon, two_clips, true);
     }
 
-    const player::GunTiming t = player::GunTiming::from_record(table.weapons[weapon], 0, anims);
+    const player::GunTiming t = player::GunTiming::from_record(table, weapon, 0, anims);
     const std::size_t kind = table.ammo_type(weapon);
     const std::size_t base = table.base_of(weapon);
     const objects::Inventory& inv = gun.inventory;

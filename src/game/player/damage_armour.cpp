@@ -1,6 +1,7 @@
 #include "game/player/damage_armour.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/console_convert.hpp"
 
@@ -15,9 +16,20 @@ constexpr std::int32_t ARMOUR_MAX = 255;
 bool is_limb(std::uint16_t part) { return part == 20 || part == 21 || part == 32 || part == 35; }
 }  // namespace
 
+float offered_to_armour(float dealt, std::uint16_t hit_kind) {
+    const bool piercing = hit_kind >= FIRST_PIERCING_KIND && hit_kind <= LAST_PIERCING_KIND;
+    return piercing ? dealt * 0.0f : dealt;
+}
+
+float armour_share(float to_armour, float armour) {
+    if (std::isnan(to_armour)) return armour;
+    if (std::isnan(armour)) return to_armour;
+    return to_armour < armour ? to_armour : armour;
+}
+
 ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour) {
     const float a = static_cast<float>(armour);
-    const float absorbed = to_armour < a ? to_armour : a;  // a NaN compares false: the whole armour
+    const float absorbed = armour_share(to_armour, a);
     const std::int32_t left = std::clamp(saturate_i32(a - absorbed), std::int32_t{0}, ARMOUR_MAX);
     return {static_cast<std::uint8_t>(left), damage - absorbed};
 }
@@ -40,11 +52,7 @@ float scaled_damage(float damage, const DamageScales& scales, std::uint16_t part
 ArmouredHit damage_with_armour(float damage, const DamageScales& scales, std::uint16_t part, std::uint16_t hit_kind,
                                std::uint8_t armour) {
     const float f = scaled_damage(damage, scales, part);
-    // Kept as a product rather than 0 so an infinite hit still reaches the
-    // armour as a NaN, which takes all of it.
-    const bool piercing = hit_kind >= FIRST_PIERCING_KIND && hit_kind <= LAST_PIERCING_KIND;
-    const float g = piercing ? f * 0.0f : f;
-    return armour_absorbs(f, g, armour);
+    return armour_absorbs(f, offered_to_armour(f, hit_kind), armour);
 }
 
 }  // namespace gw::player

@@ -25,9 +25,18 @@ struct ArmouredHit {
     float damage = 0.0f;      // what reaches the health
 };
 
-// The armour takes min(`to_armour`, armour) (all of it when `to_armour` is a
-// NaN) out of `damage`; what is left of it is held to 0..255. A bot's hit
-// passes its whole damage as `to_armour`.
+// What a hit that deals `dealt` offers the armour: all of it, or nothing for
+// hit kinds 1 to 7. Nothing is `dealt` × 0 rather than 0, so an infinite or
+// NaN hit still reaches the armour as a NaN.
+float offered_to_armour(float dealt, std::uint16_t hit_kind);
+
+// What the armour takes of a hit that offers it `to_armour`: the smaller of
+// the two; the whole armour when `to_armour` is a NaN, and all of `to_armour`
+// when the armour is one (a slot keeps its armour as a float, a bot as a byte).
+float armour_share(float to_armour, float armour);
+
+// The armour takes `armour_share` out of `damage`; what is left of it is held
+// to 0..255.
 ArmouredHit armour_absorbs(float damage, float to_armour, std::uint8_t armour);
 
 // The damage a hit on `part` deals before armour: the overall scale (not for

@@ -23,9 +23,6 @@ namespace {
 // Flags of the word at 0x68 that the trigger gate reads.
 constexpr std::uint32_t FALLS_TO_VARIANT = 0x10;
 
-// The alternative fire script, the u32 at 0xB4: word 33 of the record's words from byte 48.
-constexpr std::size_t ALT_FIRE_WORD = (0xB4 - 48) / 4;
-
 constexpr std::uint8_t RELOAD_PHASE = 6, RELOAD_END_PHASE = 7;
 
 // A projectile of the player's still in flight: no target, not yet stopped.

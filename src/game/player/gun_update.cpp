@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 
-#include "core/buf.hpp"
 #include "core/console_convert.hpp"
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
@@ -26,19 +25,6 @@
 namespace gw::player {
 
 namespace {
-
-// Weapon record fields the gun reads beside the timing.
-constexpr std::size_t REC_CHARGE = 0x44;
-constexpr std::size_t REC_FLAGS = 0x68;
-constexpr std::size_t REC_BEHAVIOUR = 0x6C;
-constexpr std::size_t REC_RELOAD = 0xA4;
-constexpr std::size_t REC_RELOAD_START = 0xA8;
-constexpr std::size_t REC_RELOAD_END = 0xAC;
-constexpr std::size_t REC_FIRE = 0xB0;
-constexpr std::size_t REC_ALT_FIRE = 0xB4;
-constexpr std::size_t REC_WIND_UP = 0xB8;
-constexpr std::size_t REC_WIND_DOWN = 0xBC;
-constexpr std::size_t REC_FIDGET = 0xCC;
 
 // Bits of the flags at 0x68.
 constexpr std::uint32_t FIRES_WITHOUT_WEAPONS = 0x2;
@@ -60,25 +46,25 @@ constexpr std::uint16_t FIDGET_AFTER = 1200;
 constexpr std::uint32_t RANDOM_THRESHOLD = 0x828F;
 constexpr std::uint32_t RAPID_ROUNDS_PER_PULL = 0x7FFFFFFF;
 
-std::uint32_t record_u32_at(const WeaponRecord& r, std::size_t at) { return le32(r.data() + at); }
-
 // The current weapon's record as this tick reads it.
 struct GunRecord {
-    const WeaponRecord& bytes;
+    const WeaponTable& table;
+    std::size_t weapon = 0;
     std::uint32_t flags = 0;
     std::uint32_t behaviour = 0;
     std::uint32_t fire = 0;
     std::uint32_t alt = 0;
     std::uint16_t base = 0;
 
-    explicit GunRecord(const WeaponRecord& r)
-        : bytes(r),
-          flags(record_u32_at(r, REC_FLAGS)),
-          behaviour(record_u32_at(r, REC_BEHAVIOUR)),
-          fire(record_u32_at(r, REC_FIRE)),
-          alt(record_u32_at(r, REC_ALT_FIRE)),
-          base(le16(r.data() + 2)) {}
-    std::uint32_t word(std::size_t at) const { return record_u32_at(bytes, at); }
+    GunRecord(const WeaponTable& t, std::size_t w)
+        : table(t),
+          weapon(w),
+          flags(t.word_68(w)),
+          behaviour(t.behaviour_word(w)),
+          fire(t.word_b0(w)),
+          alt(t.word_at(w, ALT_FIRE_WORD)),
+          base(t.id_hi(w)) {}
+    std::uint32_t word(std::size_t k) const { return table.word_at(weapon, k); }
     bool redraws() const { return (behaviour & REDRAW) != 0 && alt != 0; }
 };
 
@@ -115,7 +101,7 @@ GunTiming parameters(PlayerSim& sim, const GunRecord& rec) {
     WeaponState& w = p.weapon;
     const std::vector<std::uint8_t>& selectors = sim.drones.inventory.weapon_marks;
     const std::uint8_t selector = w.current < selectors.size() ? selectors[w.current] : 0;
-    GunTiming t = GunTiming::from_record(rec.bytes, selector, sim.gun_scripts);
+    GunTiming t = GunTiming::from_record(rec.table, rec.weapon, selector, sim.gun_scripts);
     if (p.rapid_fire && t.ammo_kind != 0) {
         t.rounds_per_pull = RAPID_ROUNDS_PER_PULL;
         t.fire_interval = 1;
@@ -167,7 +153,7 @@ void charge_step(PlayerSim& sim, const GunRecord& rec, const GunTiming& t, Vec3 
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
     constexpr std::uint8_t CHARGING = 51;
-    const std::uint32_t charge = rec.word(REC_CHARGE) & 0xFFFFu;
+    const std::uint32_t charge = rec.word(CHARGE_FRAMES_WORD) & 0xFFFFu;
     if (rec.base != CHARGING || charge == 0 || !w.fired || p.gun.script != rec.fire) return;
     const float c = static_cast<float>(charge);
     const float frame = p.gun.time + 1.0f;
@@ -244,15 +230,15 @@ void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& 
     const WeaponState& w = p.weapon;
     if (at.phase == 0 && w.gun_phase != 0) {
         if (w.gun_phase == 5) {
-            start(sim, rec.word(REC_RELOAD_START), 0.0f, 1.0f);
+            start(sim, rec.word(RELOAD_START_WORD), 0.0f, 1.0f);
         } else {
             const bool skip = (rec.flags & EMPTY_ALTERNATIVE) != 0 && !w.manual_reload;
-            start(sim, rec.word(REC_RELOAD), skip ? RELOAD_SKIP : 0.0f, RELOAD_RATE);
+            start(sim, rec.word(RELOAD_WORD), skip ? RELOAD_SKIP : 0.0f, RELOAD_RATE);
         }
         return;
     }
     if (w.reload_round_done) {
-        start(sim, rec.word(REC_RELOAD), 0.0f, 1.0f);
+        start(sim, rec.word(RELOAD_WORD), 0.0f, 1.0f);
         return;
     }
     if (w.gun_phase == at.phase) {
@@ -268,9 +254,9 @@ void choose_without_fire(PlayerSim& sim, const GunRecord& rec, const TickStart& 
     }
     switch (w.gun_phase) {
         case 0: start_idle_script(sim); break;
-        case 5: start(sim, rec.word(REC_RELOAD_START), 0.0f, 1.0f); break;
-        case 6: start(sim, rec.word(REC_RELOAD), 0.0f, 1.0f); break;
-        case 7: start(sim, rec.word(REC_RELOAD_END), 0.0f, 1.0f); break;
+        case 5: start(sim, rec.word(RELOAD_START_WORD), 0.0f, 1.0f); break;
+        case 6: start(sim, rec.word(RELOAD_WORD), 0.0f, 1.0f); break;
+        case 7: start(sim, rec.word(RELOAD_END_WORD), 0.0f, 1.0f); break;
         default: break;
     }
 }
@@ -323,7 +309,7 @@ void end_of_fire_script(PlayerSim& sim, const GunRecord& rec, const GunTiming& t
         w.shot_released = false;
         const std::vector<std::uint8_t>& selectors = sim.drones.inventory.weapon_marks;
         const std::uint8_t selector = w.current < selectors.size() ? selectors[w.current] : 0;
-        const GunTiming fresh = GunTiming::from_record(rec.bytes, selector, sim.gun_scripts);
+        const GunTiming fresh = GunTiming::from_record(rec.table, rec.weapon, selector, sim.gun_scripts);
         if (w.reserve > 0 && w.clip < fresh.capacity) {
             w.clip += 1;
             w.reserve -= 1;
@@ -349,7 +335,7 @@ void end_of_fire_script(PlayerSim& sim, const GunRecord& rec, const GunTiming& t
 void fidget_step(PlayerSim& sim, const GunRecord& rec) {
     PlayerState& p = sim.player;
     const WeaponState& w = p.weapon;
-    const std::uint32_t fidget = rec.word(REC_FIDGET);
+    const std::uint32_t fidget = rec.word(FIDGET_WORD);
     if (fidget == 0) return;
     if (p.fidget_playing && p.gun.script != fidget) {
         p.fidget_playing = false;
@@ -371,7 +357,7 @@ void fidget_step(PlayerSim& sim, const GunRecord& rec) {
 void wind_step(PlayerSim& sim, const GunRecord& rec, const PlayerInputs& in, const TickStart& at) {
     PlayerState& p = sim.player;
     const WeaponState& w = p.weapon;
-    const std::uint32_t wind_up = rec.word(REC_WIND_UP);
+    const std::uint32_t wind_up = rec.table.word_b8(rec.weapon);
     if (wind_up != 0 && w.gun_phase == 0 && !w.fired && w.switch_state == 0 && p.phase_active == 0 &&
         p.gun.script == sim.weapon_table().idle_script(w.current)) {
         if (in.trigger != 0 && at.latch == 0) {
@@ -380,7 +366,7 @@ void wind_step(PlayerSim& sim, const GunRecord& rec, const PlayerInputs& in, con
             p.phase_script = wind_up;
             p.phase_winding_up = true;
         } else if (in.trigger == 0 && p.trigger_held_before != 0 && p.pull_fired_at_start == 0) {
-            const std::uint32_t wind_down = rec.word(REC_WIND_DOWN);
+            const std::uint32_t wind_down = rec.word(WIND_DOWN_WORD);
             p.phase_active = 1;
             p.phase_winding_up = false;
             if (wind_down != 0) {
@@ -454,7 +440,7 @@ void script_events(PlayerSim& sim, Vec3 eye, bool restarted) {
 void gun_update(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in, bool switching, Vec3& aim) {
     PlayerState& p = sim.player;
     WeaponState& w = p.weapon;
-    const GunRecord rec(sim.weapon_table().weapons[w.current]);
+    const GunRecord rec(sim.weapon_table(), w.current);
     const TickStart at{w.gun_phase, w.fired, p.trigger_latch};
 
     const GunTiming timing = parameters(sim, rec);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/buf.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/exe/weapon_preference.hpp"
 #include "game/objects/casings.hpp"
@@ -69,16 +68,10 @@ constexpr float LASER_REACH = 100.0f;
 constexpr float LASER_NUDGE = 0.01f;
 constexpr float PUT_OFF = 10.0f;  // ticks past its expiry that a detonated projectile is put
 
-// The fields of one weapon record; the caller checked the weapon lies in the table.
-struct Record {
-    const WeaponRecord& bytes;
-    std::uint8_t u8(std::size_t at) const { return bytes[at]; }
-    std::uint16_t u16(std::size_t at) const { return le16(bytes.data() + at); }
-    std::uint32_t u32(std::size_t at) const { return le32(bytes.data() + at); }
-    float f32(std::size_t at) const { return std::bit_cast<float>(u32(at)); }
-    std::uint32_t flags() const { return u32(0x68); }
-    bool has_model() const { return u32(0xDC) != 0; }
-};
+// The word at 0x48: not 0 for a weapon whose shot flashes at the muzzle.
+constexpr std::size_t MUZZLE_FLASH_WORD = (0x48 - 48) / 4;
+
+bool has_model(const WeaponTable& table, std::size_t w) { return table.model_id(w) != 0; }
 
 std::optional<Vec3> translation(const std::optional<Mat4>& m) {
     if (!m) return std::nullopt;
@@ -91,29 +84,30 @@ bool automatic_latched(const PlayerState& p, std::uint32_t flags) {
 
 // The weapon's inaccuracy for this shot of the pull, with the counts taken
 // as unsigned before the smaller is chosen.
-float shot_inaccuracy(const Record& r, const PlayerState& p, const GunTiming& timing) {
+float shot_inaccuracy(const WeaponTable& table, const PlayerState& p, const GunTiming& timing) {
     const std::uint32_t shots = std::uint32_t{timing.rounds_per_pull} - p.weapon.queued_shots;
     const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(timing.capacity, shots));
-    return objects::weapon_spread(r.f32(0x24), r.f32(0x98), n, n, r.flags(), p.trigger_latch);
+    const std::uint8_t w = p.weapon.current;
+    return objects::weapon_spread(table.spread(w), table.real_98(w), n, n, table.word_68(w), p.trigger_latch);
 }
 
 // A projectile that leaves along the spread aim and lives its lifetime.
-void launch(PlayerSim& sim, FirstPersonPose& model, const Record& r, const GunTiming& timing, Vec3 eye, Vec3 aim) {
+void launch(PlayerSim& sim, FirstPersonPose& model, const GunTiming& timing, Vec3 eye, Vec3 aim) {
     PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
     const WeaponTable& table = sim.weapon_table();
     const std::uint8_t w = p.weapon.current;
-    const std::uint32_t flags = r.flags();
+    const std::uint32_t flags = table.word_68(w);
     const bool latched = automatic_latched(p, flags);
 
-    const float inaccuracy = shot_inaccuracy(r, p, timing);
+    const float inaccuracy = shot_inaccuracy(table, p, timing);
     const Vec3 dir = apply_random_spread(aim, inaccuracy, d.rng);
-    const float speed = r.f32(0x20);
+    const float speed = table.damage(w);  // a projectile's speed is the record's damage figure
     const float lifetime = projectile_lifetime(table, w);
     p.shot = {aim, w, latched};
 
     Vec3 from = eye;
-    if (r.has_model() && (flags & FROM_MUZZLE) != 0 && !latched) {
+    if (has_model(table, w) && (flags & FROM_MUZZLE) != 0 && !latched) {
         std::optional<Vec3> muzzle = translation(model.attachment(MUZZLE));
         if (!muzzle) muzzle = translation(first_person_item_transform(sim));
         from = scale(add(eye, *muzzle), 0.5f);
@@ -136,28 +130,32 @@ void launch(PlayerSim& sim, FirstPersonPose& model, const Record& r, const GunTi
     // its range: it ends at its first step.
     s.range = speed > 0.0f ? lifetime * speed : -1.0f;
     s.blast = lifetime;
-    s.damage = r.f32(0x0C);
-    s.params = {r.f32(0x0C), r.f32(0x08)};
+    s.damage = table.real_0c(w);
+    s.params = {table.real_0c(w), table.real_08(w)};
     s.model = table.word_5c(w);
     s.voice = base == BASE_COUNTED ? d.sound_events.play_at(COUNTED_LAUNCH_SOUND, from) : 0;
     s.weapon = w;
     s.homing_delay = base == BASE_TIMED ? TIMED_FUSE : 0;
     s.whizz = table.flag_6e_2(w) ? 1 : 0;
-    s.slow_flag = (r.u32(0x70) & FIXED_LIFETIME) != 0 ? 1 : 0;
+    s.slow_flag = (table.word_70(w) & FIXED_LIFETIME) != 0 ? 1 : 0;
     s.world_flag = table.lacks_flag_6d_3(w) ? 1 : 0;
     s.frame = d.frame_counter & 0xFFu;
     d.shots.push_back(s);
 }
 
 // The flash's light at the muzzle and, unless the weapon makes none, its smoke.
-void muzzle_flash(PlayerSim& sim, FirstPersonPose& model, const Record& r, Vec3 eye, Vec3 aim) {
+void muzzle_flash(PlayerSim& sim, FirstPersonPose& model, Vec3 eye, Vec3 aim) {
     const PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
-    const bool second = (r.flags() & TWO_MUZZLES) != 0 && p.weapon.alternate_toggle == 0;
+    const WeaponTable& table = sim.weapon_table();
+    const std::uint8_t w = p.weapon.current;
+    const std::uint32_t flags = table.word_68(w);
+    const bool second = (flags & TWO_MUZZLES) != 0 && p.weapon.alternate_toggle == 0;
     const Vec3 at = translation(model.attachment(second ? SECOND_MUZZLE : MUZZLE)).value_or(add(eye, scale(aim, 0.5f)));
-    const std::uint32_t colour = std::uint32_t{r.u8(0x54)} << 16 | std::uint32_t{r.u8(0x55)} << 8 | r.u8(0x56);
-    d.dynamic_lights.add(r.f32(0x58), FLASH_INTENSITY, at, colour, 0, 0, FLASH_LIGHT_KIND, 0, d.rng);
-    if ((r.flags() & NO_SMOKE) != 0) return;
+    const std::uint32_t colour =
+        std::uint32_t{table.byte_54(w)} << 16 | std::uint32_t{table.byte_55(w)} << 8 | table.byte_56(w);
+    d.dynamic_lights.add(table.real_58(w), FLASH_INTENSITY, at, colour, 0, 0, FLASH_LIGHT_KIND, 0, d.rng);
+    if ((flags & NO_SMOKE) != 0) return;
     const float angle = d.rng.below(TWO_PI);
     const objects::FlowSample flow = d.rigid_bodies.volume_at(at);
     objects::ParticleSpec spec;
@@ -176,13 +174,12 @@ void muzzle_flash(PlayerSim& sim, FirstPersonPose& model, const Record& r, Vec3 
 
 // The record guards and the HUD read, the muzzle frame, the aim turned to
 // meet at the muzzle what the eye's aim meets, and the rounds themselves.
-void common_shot(PlayerSim& sim, FirstPersonPose& model, const Record& r, const GunTiming& timing, Vec3 eye,
-                 Vec3& aim) {
+void common_shot(PlayerSim& sim, FirstPersonPose& model, const GunTiming& timing, Vec3 eye, Vec3& aim) {
     PlayerState& p = sim.player;
     ai::Drones& d = sim.drones;
     const WeaponTable& table = sim.weapon_table();
     const std::uint8_t w = p.weapon.current;
-    const std::uint32_t flags = r.flags();
+    const std::uint32_t flags = table.word_68(w);
     const bool latched = automatic_latched(p, flags);
 
     p.last_shot_tick = d.frame_counter;
@@ -195,9 +192,9 @@ void common_shot(PlayerSim& sim, FirstPersonPose& model, const Record& r, const 
 
     const std::uint16_t base = table.id_hi(w);
     const bool unturned = base == 1 || base == 82 || base == 84 || base == 88 || base == 89 || base == 91;
-    if (r.has_model() && (flags & FROM_MUZZLE) != 0 && !unturned && !latched) {
+    if (has_model(table, w) && (flags & FROM_MUZZLE) != 0 && !unturned && !latched) {
         if (const std::optional<Vec3> muzzle = translation(model.attachment(MUZZLE))) {
-            const bool see_through = (r.u32(0x6C) & AIM_WITHOUT_EYE) == 0;
+            const bool see_through = (table.behaviour_word(w) & AIM_WITHOUT_EYE) == 0;
             ai::TickRefs scratch;
             const Vec3 point =
                 script::aim_point(d, tick_refs(sim, scratch), eye, add(eye, scale(aim, AIM_REACH)), see_through);
@@ -207,11 +204,11 @@ void common_shot(PlayerSim& sim, FirstPersonPose& model, const Record& r, const 
         }
     }
 
-    d.spread_override = {1, shot_inaccuracy(r, p, timing)};
+    d.spread_override = {1, shot_inaccuracy(table, p, timing)};
     // Casings need the level's casing models, which the player's tick does not carry.
     objects::player_fire_shot(d, d.sound_events, table, {}, eye, aim, w, std::nullopt);
 
-    if ((r.u32(0x6C) & FOLLOW_THROWN) != 0 && !p.replay_stream.swapped_in && !d.thrown_weapons.empty()) {
+    if ((table.behaviour_word(w) & FOLLOW_THROWN) != 0 && !p.replay_stream.swapped_in && !d.thrown_weapons.empty()) {
         const ai::ThrownWeapon& t = d.thrown_weapons.back();
         const auto bits = [](float f) { return std::uint64_t{std::bit_cast<std::uint32_t>(f)}; };
         p.follow_target =
@@ -269,19 +266,18 @@ void throw_shot(PlayerSim& sim, Vec3 aim) {
 
 float projectile_lifetime(const WeaponTable& table, std::uint8_t weapon) {
     if (weapon >= table.weapons.size()) return 1.0f;
-    const Record r{table.weapons[weapon]};
-    const std::uint32_t f70 = r.u32(0x70);
+    const std::uint32_t f70 = table.word_70(weapon);
     float lifetime = 1.0f;
     if ((f70 & FIXED_LIFETIME) != 0) {
         lifetime = (f70 & LONG_LIFETIME) != 0 ? 300.0f : 210.0f;
-    } else if (const float speed = r.f32(0x20); speed != 0.0f) {
-        const float ticks = r.f32(0x1C) / speed;
+    } else if (const float speed = table.damage(weapon); speed != 0.0f) {
+        const float ticks = table.real_1c(weapon) / speed;
         if (std::isfinite(ticks)) lifetime = std::max(ticks, 1.0f);
     }
     switch (table.id_hi(weapon)) {
         case BASE_STICKY: return 7777.0f;
         case BASE_SHORT: return 5.0f;
-        case BASE_TIMED: return objects::class_59_range(r.u16(0x00));
+        case BASE_TIMED: return objects::class_59_range(table.id_lo(weapon));
         default: return lifetime;
     }
 }
@@ -290,8 +286,7 @@ void shot_step(PlayerSim& sim, const PlayerContext& ctx, const GunTiming& timing
     const WeaponTable& table = sim.weapon_table();
     const std::uint8_t w = sim.player.weapon.current;
     if (w >= table.weapons.size()) return;
-    const Record r{table.weapons[w]};
-    const bool thrown = (r.flags() & THROWN) != 0;
+    const bool thrown = (table.word_68(w) & THROWN) != 0;
 
     bool common = true;
     if (w == 86 || w == 87 || thrown || (w >= 74 && w <= 83)) {
@@ -304,12 +299,12 @@ void shot_step(PlayerSim& sim, const PlayerContext& ctx, const GunTiming& timing
     }
     // Every attachment point of this shot comes from one posing of the weapon.
     FirstPersonPose model(sim);
-    if ((r.u32(0x6C) & LAUNCHED) != 0 && (r.u32(0x70) & SPREAD_PROJECTILE) != 0) {
-        launch(sim, model, r, timing, eye, aim);
+    if ((table.behaviour_word(w) & LAUNCHED) != 0 && (table.word_70(w) & SPREAD_PROJECTILE) != 0) {
+        launch(sim, model, timing, eye, aim);
         return;
     }
-    if (r.has_model() && r.u32(0x48) != 0) muzzle_flash(sim, model, r, eye, aim);
-    if (common) common_shot(sim, model, r, timing, eye, aim);
+    if (has_model(table, w) && table.word_at(w, MUZZLE_FLASH_WORD) != 0) muzzle_flash(sim, model, eye, aim);
+    if (common) common_shot(sim, model, timing, eye, aim);
 }
 
 void laser_step(PlayerSim& sim) {

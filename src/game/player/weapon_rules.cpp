@@ -1,13 +1,8 @@
 #include "game/player/weapon_rules.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-#include "core/buf.hpp"
 #include "core/console_convert.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/player/gun_constants.hpp"
@@ -17,12 +12,7 @@ namespace gw::player {
 
 namespace {
 
-// Record offsets of the fields that time a weapon's shots and reloads.
-constexpr std::size_t R_ROUNDS_PER_PULL = 0x28, R_FIRE_INTERVAL = 0x40, R_CHARGE_FRAMES = 0x44, R_FLAGS = 0x68,
-                      R_AMMO_KIND = 0x90, R_ROUNDS_PER_SHOT = 0x91, R_CAPACITY = 0x92, R_RELOAD = 0xA4,
-                      R_RELOAD_START = 0xA8, R_RELOAD_END = 0xAC, R_FIRE_SCRIPT = 0xB0;
-// Every field above lies within the first 184 bytes of a record.
-constexpr std::size_t TIMED_RECORD_BYTES = 184;
+constexpr std::size_t MAX_SELECTOR = 3;  // the last of the four rounds-per-pull halves
 
 // Flags of the word at 0x68.
 constexpr std::uint32_t ROUND_BY_ROUND = 0x100;
@@ -39,9 +29,6 @@ constexpr float SKIPPED_OPENING_FRAMES = 6.0f;
 constexpr std::uint8_t STORED_WEAPON = 69;
 constexpr std::int16_t STORED_MINIMUM = 100;
 constexpr std::uint16_t GROUP_WITHOUT_VARIANTS = 26;
-
-std::uint32_t u32_at(std::span<const std::uint8_t> r, std::size_t at) { return le32(r.data() + at); }
-std::uint16_t u16_at(std::span<const std::uint8_t> r, std::size_t at) { return le16(r.data() + at); }
 
 // The frames of a script named by a record: 0 for none, 60 when the table lacks it.
 std::uint32_t script_ticks(std::uint32_t script, const GunScripts* scripts) {
@@ -67,29 +54,24 @@ WeaponChoice has_round(std::span<const std::int16_t> reserve, std::span<const st
 
 }  // namespace
 
-GunTiming GunTiming::from_record(std::span<const std::uint8_t> record, std::uint8_t selector,
+GunTiming GunTiming::from_record(const WeaponTable& table, std::size_t weapon, std::uint8_t selector,
                                  const GunScripts* scripts) {
-    if (record.size() < TIMED_RECORD_BYTES) {
-        fmt::print(stderr, "gun timing: a weapon record of {} bytes, {} needed\n", record.size(), TIMED_RECORD_BYTES);
-        std::fflush(stderr);
-        std::abort();
-    }
-    const std::uint32_t flags = u32_at(record, R_FLAGS);
-    const std::uint32_t start = u32_at(record, R_RELOAD_START);
-    const std::uint32_t reload = u32_at(record, R_RELOAD);
+    const std::uint32_t flags = table.word_68(weapon);
+    const std::uint32_t start = table.word_at(weapon, RELOAD_START_WORD);
+    const std::uint32_t reload = table.word_at(weapon, RELOAD_WORD);
     GunTiming t;
-    t.rounds_per_pull = u16_at(record, R_ROUNDS_PER_PULL + 2 * std::size_t{std::min<std::uint8_t>(selector, 3)});
-    t.fire_interval = u32_at(record, R_FIRE_INTERVAL);
-    t.capacity = u16_at(record, R_CAPACITY);
-    t.rounds_per_shot = record[R_ROUNDS_PER_SHOT];
+    t.rounds_per_pull = table.half_28(weapon, std::min<std::size_t>(selector, MAX_SELECTOR));
+    t.fire_interval = table.fire_interval(weapon);
+    t.capacity = table.word_92(weapon);
+    t.rounds_per_shot = table.rounds_per_shot(weapon);
     t.reload_time = player::reload_time(start, reload, flags, scripts);
     t.full_reload_time = player::reload_time(start, reload, flags & ~RELOAD_SKIPS_OPENING, scripts);
     t.start_frames = script_ticks(start, scripts);
     t.reload_frames = script_ticks(reload, scripts);
-    t.end_frames = script_ticks(u32_at(record, R_RELOAD_END), scripts);
-    t.charge_frames = u32_at(record, R_CHARGE_FRAMES);
-    t.fire_script = u32_at(record, R_FIRE_SCRIPT);
-    t.ammo_kind = record[R_AMMO_KIND];
+    t.end_frames = script_ticks(table.word_at(weapon, RELOAD_END_WORD), scripts);
+    t.charge_frames = table.word_at(weapon, CHARGE_FRAMES_WORD);
+    t.fire_script = table.word_b0(weapon);
+    t.ammo_kind = table.ammo_type(weapon);
     t.round_by_round = (flags & ROUND_BY_ROUND) != 0;
     return t;
 }

@@ -4,6 +4,7 @@
 // round with what its holder carries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,9 +33,8 @@ struct GunTiming {
     bool round_by_round = false;
     bool operator==(const GunTiming&) const = default;
 
-    // `record` holds at least the first 184 bytes of a weapon record; a
-    // shorter one is an internal fault and stops the process.
-    static GunTiming from_record(std::span<const std::uint8_t> record, std::uint8_t selector,
+    // A weapon past the end of the table times as an all-zero record.
+    static GunTiming from_record(const WeaponTable& table, std::size_t weapon, std::uint8_t selector,
                                  const GunScripts* scripts);
 };
 

@@ -216,6 +216,55 @@ TEST(WeaponTable, PlayerFieldsReadTheirOwnBytesWithTheirDefaultsPastTheEnd) {
     }
 }
 
+// The fields read by offset, each with a neighbour set so a read one byte or
+// one half off, or past the last half, shows.
+TEST(WeaponTable, FieldsNamedByOffsetReadTheirOwnBytesAndZeroPastTheEnd) {
+    test::WeaponTableBuilder b(2);
+    b.weapon(1)
+        .spread(-1.0f)
+        .rounds_per_pull(0, 0x2811)
+        .rounds_per_pull(1, 0x2A22)
+        .rounds_per_pull(2, 0x2C33)
+        .rounds_per_pull(3, 0x2E44)
+        .u32(0x30, 0xDEADBEEF)
+        .u8(0x53, 0x99)
+        .flash_colour(0x54, 0x55, 0x56)
+        .flash_radius(2.5f)
+        .word_5c(0x5C5C5C5C)
+        .u32(0x94, 0x94949494)
+        .spread_growth(0.375f)
+        .u32(0x9C, 0x9C9C9C9C);
+    const WeaponTable t = b.build();
+    EXPECT_EQ(t.half_28(1, 0), 0x2811);
+    EXPECT_EQ(t.half_28(1, 1), 0x2A22);
+    EXPECT_EQ(t.half_28(1, 2), 0x2C33);
+    EXPECT_EQ(t.half_28(1, 3), 0x2E44);
+    EXPECT_EQ(t.half_28(1, 4), 0);  // would be the first word's low half
+    EXPECT_EQ(t.byte_54(1), 0x54);
+    EXPECT_EQ(t.byte_55(1), 0x55);
+    EXPECT_EQ(t.byte_56(1), 0x56);
+    EXPECT_EQ(t.real_58(1), 2.5f);
+    EXPECT_EQ(t.real_98(1), 0.375f);
+    // The same bytes as the words and the named fields that cover them.
+    EXPECT_EQ(t.burst_length(1), 0x2C33);
+    EXPECT_EQ(t.word_at(1, (0x58 - 48) / 4), std::bit_cast<std::uint32_t>(2.5f));
+
+    struct Row {
+        const char* name;
+        std::size_t n;
+    };
+    const Row rows[] = {{"an empty record", 0}, {"the number of weapons", 2}, {"the last byte number", 255}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(t.half_28(row.n, k), 0);
+        EXPECT_EQ(t.byte_54(row.n), 0);
+        EXPECT_EQ(t.byte_55(row.n), 0);
+        EXPECT_EQ(t.byte_56(row.n), 0);
+        EXPECT_EQ(t.real_58(row.n), 0.0f);
+        EXPECT_EQ(t.real_98(row.n), 0.0f);
+    }
+}
+
 TEST(WeaponTable, LightAndEffectCarryTheirBytes) {
     WeaponTable t;
     t.weapons.resize(2);

@@ -65,6 +65,36 @@ TEST(DamageForHitPart, ArmourThatIsNotANumberTakesTheWholeHit) {
     EXPECT_TRUE(std::isnan(armour));
 }
 
+// A hit that is not a number, or an infinite one even of a pain type that
+// passes armour, strips the armour through the one armour rule: a slot's
+// float armour and a bot's byte alike.
+TEST(DamageForHitPart, AHitThatIsNotANumberTakesTheWholeArmourAsTheBotsRuleDoes) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* name;
+        float raw;
+        std::uint16_t pain;  // the slot's only; a bot's hit is of pain type 0
+        std::uint8_t armour;
+    };
+    const Row rows[] = {
+        {"a NaN hit against armour 25 takes all of it", NaN, 0, 25},
+        {"a NaN hit against no armour leaves none", NaN, 0, 0},
+        {"a NaN hit against full armour takes all of it", NaN, 0, 255},
+        {"a NaN hit of pain type 3 still reaches the armour", NaN, 3, 25},
+        {"an infinite hit of pain type 7 reaches it as a NaN", INF, 7, 25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        float health = 100.0f, armour = row.armour;
+        const float dealt = damage_for_hit_part(health, armour, row.raw, factors(0, 0), PART_BODY, row.pain);
+        EXPECT_EQ(armour, 0.0f);
+        EXPECT_EQ(std::isnan(dealt), std::isnan(row.raw));
+        const BotDamage bot = damage_for_bot(row.armour, row.raw, factors(0, 0), PART_BODY);
+        EXPECT_EQ(bot.armour, 0);
+        EXPECT_EQ(std::isnan(bot.dealt), std::isnan(row.raw));
+    }
+}
+
 TEST(DamageForBot, TakesTheArmourByteFirst) {
     struct Row {
         const char* name;

@@ -436,7 +436,7 @@ TEST(GunStateTick, ReloadsWithoutAnOpeningInTheReloadTimeAndMovesEveryRoundAtThe
     const player::GunScripts anims = kit::anims();
     std::vector<GunState> guns(1, holding(table, kit::PISTOL, 1, 30));
     const std::uint32_t ticks =
-        player::GunTiming::from_record(table.weapons[kit::PISTOL], 0, &anims).reload_time;  // ceil(20 / 1.35)
+        player::GunTiming::from_record(table, kit::PISTOL, 0, &anims).reload_time;  // ceil(20 / 1.35)
     ASSERT_EQ(ticks, 15u);
     for (std::uint32_t n = 1; n < ticks; ++n) {
         GunState::tick(guns, 0, kit::PISTOL, 0, 0, table, &anims);
@@ -487,7 +487,7 @@ void plain_tick(std::vector<GunState>& guns, std::size_t i, std::uint8_t weapon,
     }
     if (give) g.inventory.give(table, weapon, static_cast<std::int16_t>(2 * table.word_92(weapon)), true);
 
-    const player::GunTiming t = player::GunTiming::from_record(table.weapons[weapon], 0, anims);
+    const player::GunTiming t = player::GunTiming::from_record(table, weapon, 0, anims);
     const std::size_t k = table.ammo_type(weapon);
     const std::size_t c = table.base_of(weapon);
     std::vector<std::int16_t>& spares = g.inventory.rounds;

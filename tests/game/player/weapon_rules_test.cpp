@@ -20,6 +20,13 @@ namespace {
 using test::WeaponRecordBuilder;
 using test::WeaponTableBuilder;
 
+// The timing of a table whose only weapon is `r`.
+GunTiming timing_of(const WeaponRecordBuilder& r, std::uint8_t selector, const GunScripts* scripts) {
+    WeaponTable table;
+    table.weapons.push_back(r.bytes);
+    return GunTiming::from_record(table, 0, selector, scripts);
+}
+
 GunScripts scripts_of(std::initializer_list<std::pair<std::uint32_t, std::uint16_t>> frames) {
     GunScripts s;
     for (const auto& [id, n] : frames) test::add_gun_script(s, id, n);
@@ -43,7 +50,7 @@ TEST(GunTiming, ReadsEveryFieldFromItsOwnBytes) {
         .fire_script(0x000B0B0B)
         .flags_68(0x100);
     const GunScripts scripts = scripts_of({{0xA4, 27}, {0xA8, 11}, {0xAC, 13}});
-    const GunTiming t = GunTiming::from_record(r.bytes, 2, &scripts);
+    const GunTiming t = timing_of(r, 2, &scripts);
     GunTiming want;
     want.rounds_per_pull = 0x1103;
     want.fire_interval = 0x00020003;
@@ -61,9 +68,9 @@ TEST(GunTiming, ReadsEveryFieldFromItsOwnBytes) {
     EXPECT_EQ(t, want);
 
     // The selector is held to 3; scripts the table lacks count 60, none count 0.
-    EXPECT_EQ(GunTiming::from_record(r.bytes, 200, &scripts).rounds_per_pull, 0x1104);
+    EXPECT_EQ(timing_of(r, 200, &scripts).rounds_per_pull, 0x1104);
     r.reload_end_script(0).flags_68(0x1000);
-    const GunTiming bare = GunTiming::from_record(r.bytes, 0, nullptr);
+    const GunTiming bare = timing_of(r, 0, nullptr);
     EXPECT_EQ(bare.rounds_per_pull, 0x1101);
     EXPECT_EQ(bare.start_frames, 60u);
     EXPECT_EQ(bare.reload_frames, 60u);
@@ -73,17 +80,20 @@ TEST(GunTiming, ReadsEveryFieldFromItsOwnBytes) {
     // A lone loading script: a reload the gun starts itself skips the opening
     // frames, the full one counts them.
     r.reload_start_script(0);
-    const GunTiming lone = GunTiming::from_record(r.bytes, 0, &scripts);
+    const GunTiming lone = timing_of(r, 0, &scripts);
     EXPECT_EQ(lone.reload_time, 16u);       // ceil((27 - 6) / 1.35)
     EXPECT_EQ(lone.full_reload_time, 20u);  // ceil(27 / 1.35)
-
-    // Only the first 184 bytes are needed.
-    EXPECT_EQ(GunTiming::from_record(std::span(r.bytes).first(184), 0, &scripts).capacity, 0x0809);
 }
 
-TEST(GunTimingDeathTest, StopsOnARecordShorterThanItsFields) {
-    const WeaponRecord r{};
-    EXPECT_DEATH(GunTiming::from_record(std::span(r).first(183), 0, nullptr), "a weapon record of 183 bytes");
+TEST(GunTiming, TimesAWeaponPastTheTableAsAnEmptyRecord) {
+    WeaponRecordBuilder r;
+    r.rounds_per_pull(0, 3).fire_interval(4).clip_size(30).reload_script(0xA4).ammo_kind(1);
+    WeaponTable table;
+    table.weapons.push_back(r.bytes);
+    for (const std::size_t past : {std::size_t{1}, std::size_t{255}}) {
+        SCOPED_TRACE(past);
+        EXPECT_EQ(GunTiming::from_record(table, past, 0, nullptr), GunTiming{});
+    }
 }
 
 TEST(ReloadTime, CombinesTheOpeningAndLoadingScripts) {
@@ -319,7 +329,7 @@ TEST(UpdateFire, SpacesABurstByTheRecordsIntervalInTicks) {
     // The interval is the record's u32 at 0x40 counted in ticks.
     WeaponRecordBuilder r;
     r.rounds_per_pull(0, 3).fire_interval(4).ammo_kind(1).rounds_per_shot(1).clip_size(30);
-    const GunTiming t = GunTiming::from_record(r.bytes, 0, nullptr);
+    const GunTiming t = timing_of(r, 0, nullptr);
     WeaponState w = loaded(30, 0);
     EXPECT_EQ(shot_ticks(w, t, 14), (std::vector<int>{0, 4, 8}));
     EXPECT_EQ(w.clip, 27u);
@@ -335,7 +345,7 @@ TEST(UpdateFire, SpacesABurstByTheRecordsIntervalInTicks) {
     // An interval below one tick still waits a tick.
     r.fire_interval(0);
     WeaponState fast = loaded(30, 0);
-    EXPECT_EQ(shot_ticks(fast, GunTiming::from_record(r.bytes, 0, nullptr), 6), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(shot_ticks(fast, timing_of(r, 0, nullptr), 6), (std::vector<int>{0, 1, 2}));
 }
 
 TEST(UpdateReload, MovesTheStateThroughTheReloadPhases) {
@@ -411,7 +421,7 @@ TEST(UpdateReload, WaitsTheFullTimeForAManualReloadAndTheShortOneForItsOwn) {
     r.rounds_per_pull(0, 1).fire_interval(1).ammo_kind(1).rounds_per_shot(1).clip_size(6).reload_script(0x20).flags_68(
         0x1000);
     const GunScripts scripts = scripts_of({{0x20, 20}});
-    const GunTiming t = GunTiming::from_record(r.bytes, 0, &scripts);
+    const GunTiming t = timing_of(r, 0, &scripts);
     const auto ticks_to_load = [&](WeaponState w, bool manual) {
         w.update_fire(false, manual, false, t);
         EXPECT_EQ(w.manual_reload, manual);
