@@ -361,7 +361,11 @@ void step_mp_bots(Sim& sim) {
         for (const std::uint64_t item : removed) bot.drop_goals_for_item(item);
         {
             ProfScope brain("bots: brain.step");
+            // The bot's walk plays ledge animations from the simulation's
+            // table, pointed at for this step only (as the slots' walk does).
+            sim.slot_walk.root_motion = &sim.special_anims;
             mp::BotBrain::step(bot, ctx, sim.drones.rng, true);
+            sim.slot_walk.root_motion = nullptr;
         }
         if (bot.health_override_flag != 0) bot.health = bot.health_override;
         bot.health_override_flag = 0;

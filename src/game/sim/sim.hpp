@@ -166,7 +166,9 @@ struct Sim {
     // Never moved: the bodies and the guard tick keep pointers into it.
     std::unique_ptr<world::World> world;
 
-    std::map<std::uint32_t, MovementTracks> special_anims;  // animation script id → movement
+    // Animation script id → root motion: the table every body walk of this
+    // simulation plays ledge grabs, hangs and sidles from.
+    std::map<std::uint32_t, MovementTracks> special_anims;
     std::vector<CharacterEntry> character_entries;
     std::vector<std::optional<CharacterScript>> character_scripts;
     std::vector<CharacterSkeleton> character_skeletons;

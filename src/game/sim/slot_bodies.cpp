@@ -168,7 +168,12 @@ void step_slot_bodies(Sim& sim, std::span<WalkInput> walk, const std::array<Slot
             in.use = attach_test(sim, slot, body, (*inputs)[j]);
             if (j < walk.size()) walk[j].use = in.use;
         }
+        // Ledge grabs and hangs play from the simulation's own root-motion
+        // table. The pointer lives for this walk only: a moved simulation
+        // must never keep one to where its table used to be.
+        sim.slot_walk.root_motion = &sim.special_anims;
         body.walk(*sim.world, sim.slot_walk, in.move_input());
+        sim.slot_walk.root_motion = nullptr;
 
         for (world::SoundAt& e : body.sounds_at) sim.slot_body_events.push_back(std::move(e));
         body.sounds_at.clear();

@@ -13,9 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -75,8 +75,10 @@ struct WalkContext {
     // The first `grounded_obstacles` obstacles also push a body that stands on
     // the ground; the rest push only airborne bodies.
     std::size_t grounded_obstacles = 0;
-    // Root motion by animation id, owned by the simulation; looked up by id only.
-    const std::unordered_map<std::uint32_t, MotionTrack>* root_motion = nullptr;
+    // Root motion by animation id: the simulation's own table, which the step
+    // that walks the body points at just before the walk (the pointer would
+    // not follow a move of the simulation).
+    const std::map<std::uint32_t, MotionTrack>* root_motion = nullptr;
 };
 
 // One tick of movement input.

@@ -9,9 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "formats/model/anim.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/sim/sim.hpp"
 #include "support/game/mp/slot_bodies_kit.hpp"
+#include "support/model/anim_builder.hpp"
 
 namespace gw::sim {
 namespace {
@@ -25,6 +27,21 @@ WalkInput forward_walk() {
     WalkInput w;
     w.forward = 1.0f;
     return w;
+}
+
+// A root-motion track of `keys` keys whose height climbs by `rise` per key.
+world::MotionTrack climbing_track(std::uint16_t keys, float rise) {
+    test::AnimBlockSpec layout;
+    layout.frame_count = keys;
+    for (const float step : {0.0f, rise, 0.0f}) {
+        test::AnimSegmentSpec seg;
+        seg.frames = keys;
+        seg.coefficients[0] = 0.0f;
+        seg.coefficients[1] = step;
+        layout.channels.push_back({{seg}, {}});
+    }
+    const std::vector<std::uint8_t> bytes = test::anim_entry(layout);
+    return world::MotionTrack::from_level(*parse_anim_channels(bytes));
 }
 
 TEST(SlotBodies, LeavesTheLocalAndEmptySlotsAloneAndStopsTheDeadAndMounted) {
@@ -231,6 +248,45 @@ TEST(SlotBodies, WalksIntoTheWaterOfItsCell) {
         step_slot_bodies(sim, walk, nullptr, LOCAL);
         EXPECT_EQ(body.mode, row.mode);
         EXPECT_EQ(sim.slot_walk.water_level, std::nullopt);  // set for each walk, not kept
+    }
+}
+
+TEST(SlotBodies, ALedgeGrabPlaysItsRootMotionFromTheSimulationsTable) {
+    // A ledge 2.5 up just in front of a slot body: a jump grabs it. The grab
+    // animation climbs 1.0 over its eleven keys, so with it in the table the
+    // body is placed 1.0 low and its motion carries it up to the hang.
+    constexpr float HANG = 2.5f - 1.0207f;
+    constexpr std::uint32_t GRAB_ANIM = 0x060005E5;
+    struct Row {
+        const char* name;
+        bool table;
+        bool below_after_grab;
+    };
+    const Row rows[] = {
+        {"without the table the grab puts the body at the hang", false, false},
+        {"with it the grab animation lifts the body there", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = kit::bodies_sim();
+        kit::stand(sim, 3, {5, 1, 5}).grab_permit = 3;
+        sim.slot_walk.ledges = {world::Ledge{.centre = {5, 2.5f, 5.5f}, .half_length = 4}};
+        if (row.table) sim.special_anims.emplace(GRAB_ANIM, climbing_track(11, 0.1f));
+        std::array<WalkInput, 16> walk{};
+        walk[3].jump = 1;
+        step_slot_bodies(sim, walk, nullptr, LOCAL);
+        ASSERT_EQ(sim.slots[3].body->mode, world::body_mode::LEDGE);
+        EXPECT_EQ(sim.slots[3].body->anim_id, GRAB_ANIM);
+        EXPECT_EQ(sim.slots[3].body->position.y < HANG - 0.5f, row.below_after_grab);
+        EXPECT_EQ(sim.slot_walk.root_motion, nullptr);  // set for each walk, not kept
+
+        // The rest of the grab plays in a moved simulation from that one's table.
+        Sim moved = std::move(sim);
+        walk[3].jump = 0;
+        for (int t = 0; t < 12; ++t) step_slot_bodies(moved, walk, nullptr, LOCAL);
+        const world::Body& body = *moved.slots[3].body;
+        EXPECT_EQ(body.mode, world::body_mode::LEDGE);
+        EXPECT_NEAR(body.position.y, HANG, 1e-4f);
     }
 }
 

@@ -1,9 +1,9 @@
 // Whole runs of a body through a small course: a scripted 600-tick walk with
 // checkpoints, and a long pseudo-random run whose state hash is frozen.
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct Course {
     test::KitLadder ladder = test::ladder_at({0, 0, 12}, 4);
     std::unique_ptr<World> world;
     WalkContext context;
-    std::unordered_map<std::uint32_t, MotionTrack> tracks;
+    std::map<std::uint32_t, MotionTrack> tracks;
     Course() {
         test::Triangles shapes = test::flat_floor();
         test::append(shapes, test::box({-2, 0, 4}, {2, test::stored_length(0.3f), 8}, test::Facing::Outside));

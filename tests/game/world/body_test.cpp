@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -475,7 +475,7 @@ TEST(BodyGuide, SmallInputsDoNotMoveAlongTheLine) {
 struct LedgeWorld {
     std::unique_ptr<World> world = test::world_of(test::flat_floor());
     WalkContext context;
-    std::unordered_map<std::uint32_t, MotionTrack> tracks;
+    std::map<std::uint32_t, MotionTrack> tracks;
     Body body = Body::spawn(*world, {0, 0, 0}, 0);
     explicit LedgeWorld(std::uint16_t kind) {
         // A ledge 2.5 up, running along x (its ends lie toward yaw + π/2).
