@@ -49,6 +49,9 @@ struct SceneBuildTables {
     // the build's effect pools come from both.
     std::optional<std::vector<EffectInfo>> effects;
     std::vector<std::uint32_t> effect_model_ids;
+    // The human and astronaut collision-bone lists the guards' hit volumes
+    // come from; both empty when the executable's tables could not be read.
+    CollisionBones collision_bones;
 };
 
 }  // namespace gw::sim

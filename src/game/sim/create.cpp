@@ -303,6 +303,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
     sim.assets.seqs = std::move(inputs.anim_ids);
     sim.assets.skins = level.skins;
     sim.assets.anim_tables = tables->anim_tables;
+    sim.assets.collision_bones = tables->collision_bones;
     sim.navigation = std::move(navigation);
     sim.world = std::move(world);
     return sim;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/body/posed_skeleton.hpp"
 #include "game/player/weapon_switch.hpp"
 #include "game/sim/placement_links.hpp"
+#include "support/game/ai/body/pose_kit.hpp"
 #include "support/game/ai/guard_params.hpp"
 #include "support/game/kit/exe_kit.hpp"
 #include "support/game/kit/level_kit.hpp"
@@ -370,6 +372,34 @@ TEST(SimCreate, SamplesTheSpecialAnimationsFromTheTablesScripts) {
     for (const auto& [id, tracks] : sim->special_anims) got.push_back(id);
     for (const auto& [id, tracks] : special_animations(f.tables.anim_scripts, f.anim_ids)) wanted.push_back(id);
     EXPECT_EQ(got, wanted);
+}
+
+TEST(SimCreate, KeepsTheTablesCollisionBonesForTheGuardsHitVolumes) {
+    // A guard of the posing kit's 60-bone body, posed with the collision
+    // bones the simulation kept: the kit's human list gives it two volumes.
+    const test::PoseKit pose;
+    const objects::Drone guard = pose.guard(test::PoseKit::skin_id(60), test::PoseKit::script_id(60, 0.9f), 3.0f);
+    struct Row {
+        const char* name;
+        bool bones;
+        std::size_t volumes;
+    };
+    const Row rows[] = {
+        {"tables without collision bones leave the guards without hit volumes", false, 0},
+        {"the tables' bones reach the guards", true, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        if (row.bones) f.tables.collision_bones = pose.collision;
+        const std::optional<Sim> sim = f.create();
+        ASSERT_TRUE(sim.has_value());
+        EXPECT_EQ(sim->assets.collision_bones.human, f.tables.collision_bones.human);
+        EXPECT_EQ(sim->assets.collision_bones.astronaut, f.tables.collision_bones.astronaut);
+        const anim::PoseAssets assets{pose.anim.scripts(), pose.anim.sequences(), pose.anim.skins(),
+                                      pose.anim.skeletons(), sim->assets.collision_bones};
+        EXPECT_EQ(ai::hit_volumes(guard, assets).size(), row.volumes);
+    }
 }
 
 }  // namespace
