@@ -115,8 +115,9 @@ std::vector<world::WorldObject> build_dynamic_parts(Drones& d, const TickRefs& r
     for (std::size_t e = 0; e < entities.size(); ++e) {
         if (entities[e].kind() == CHARACTER_ENTITY) {
             const script::AnimEntity& c = *entities[e].get<script::AnimEntity>();
-            for (const DynamicPart& p : refs.player->set_dynamic_parts(refs, c.value, c.object_id, c.frames))
-                parts.push_back({dynamic_part_key(e, p.index), c.value, p.matrix});
+            const std::vector<DynamicPart> posed = refs.player->set_dynamic_parts(refs, c.value, c.object_id, c.frames);
+            const std::size_t kept = std::min<std::size_t>(posed.size(), PARTS_PER_ENTITY);
+            for (std::size_t k = 0; k < kept; ++k) parts.push_back({dynamic_part_key(e, k), c.value, posed[k].matrix});
         } else if (entities[e].kind() == OBJECT_ENTITY) {
             const script::ActorEntity& o = *entities[e].get<script::ActorEntity>();
             if (partless_type(o.type)) continue;

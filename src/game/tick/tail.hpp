@@ -28,11 +28,14 @@ struct SoundRow;
 
 inline constexpr std::uint32_t ALARM_NOISE_SOUND = 1095;
 
-// The key of part `part` of script entity `entity` in the dynamic part list.
-// Parts 64 and up move to their own range (bit 39, 256 parts per entity), so a
-// character with more than 64 parts never takes its neighbour's keys.
+// A script entity's keys in the dynamic part list: a character's parts take
+// their positions in its posed part list (not the skin's part ids, which are
+// not small numbers), and only its first 64 parts are kept, so two entities
+// never share a key.
+inline constexpr std::uint64_t PARTS_PER_ENTITY = 64;
+// The key of the part at position `part` (below 64) of entity `entity`.
 constexpr std::uint64_t dynamic_part_key(std::uint64_t entity, std::uint64_t part) {
-    return part < 64 ? entity * 64 + part : (std::uint64_t{1} << 39) + entity * 256 + part;
+    return entity * PARTS_PER_ENTITY + part;
 }
 inline constexpr std::uint64_t DOOR_PART_KEY = std::uint64_t{1} << 40;
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -550,13 +551,13 @@ TEST(ItemKinds, PrintTheirNamesAndFieldsAsTheLogsShowThem) {
     EXPECT_FALSE(ItemKind::from_give_word(ItemKind::NONE).has_value());
 }
 
-TEST(DynamicParts, KeysOfSeventyPartsPerEntityNeverCollideWithOtherSources) {
-    // Every entity below 1000 with 70 parts, the entity objects, doors and the
+TEST(DynamicParts, KeysOfSixtyFourPartsPerEntityNeverCollideWithOtherSources) {
+    // Every entity below 1000 with 64 parts, the entity objects, doors and the
     // movable lists: checked by brute force over one set.
     std::set<std::uint64_t> keys;
     std::size_t count = 0;
     for (std::uint64_t e = 0; e < 1000; ++e)
-        for (std::uint64_t p = 0; p < 70; ++p, ++count) keys.insert(dynamic_part_key(e, p));
+        for (std::uint64_t p = 0; p < PARTS_PER_ENTITY; ++p, ++count) keys.insert(dynamic_part_key(e, p));
     for (std::uint64_t i = 0; i < 1000; ++i, count += 4) {
         keys.insert(DOOR_PART_KEY + i);
         keys.insert((std::uint64_t{1} << 41) + i);
@@ -564,9 +565,70 @@ TEST(DynamicParts, KeysOfSeventyPartsPerEntityNeverCollideWithOtherSources) {
         keys.insert((std::uint64_t{1} << 47) + i);
     }
     EXPECT_EQ(keys.size(), count);
-    // Parts below 64 keep their plain key.
     EXPECT_EQ(dynamic_part_key(3, 5), 3u * 64 + 5);
-    EXPECT_EQ(dynamic_part_key(3, 64), (std::uint64_t{1} << 39) + 3 * 256 + 64);
+}
+
+TEST(DynamicParts, ACharactersPartsAreKeyedByTheirPlaceInItsPartList) {
+    // Each character's posed parts: part ids from its model id, one matrix
+    // per part telling them apart.
+    class Parts : public PlayerServices {
+    public:
+        std::map<std::uint32_t, std::vector<std::uint32_t>> ids;
+        std::vector<DynamicPart> set_dynamic_parts(const TickRefs&, std::uint32_t character, std::uint32_t,
+                                                   float) override {
+            std::vector<DynamicPart> out;
+            for (const std::uint32_t id : ids[character]) {
+                Mat4 m{};
+                m[3][0] = static_cast<float>(id);
+                out.push_back({id, m});
+            }
+            return out;
+        }
+    };
+    const auto ids_from = [](std::uint32_t first, std::uint32_t count) {
+        std::vector<std::uint32_t> v(count);
+        for (std::uint32_t k = 0; k < count; ++k) v[k] = first + k;
+        return v;
+    };
+    struct Want {
+        std::uint64_t key;
+        std::uint32_t model;
+        std::uint32_t part_id;  // whose matrix the record carries
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> characters;  // the part ids of characters 1, 2, ...
+        std::vector<Want> wanted;
+    };
+    std::vector<Want> first_64;
+    for (std::uint32_t k = 0; k < 64; ++k) first_64.push_back({k, 1, 0x02000000 + k});
+    const Row rows[] = {
+        {"two characters whose part ids differ by 256",
+         {{0x02000120, 0x02000121}, {0x02000020, 0x02000021}},
+         {{0, 1, 0x02000120}, {1, 1, 0x02000121}, {64, 2, 0x02000020}, {65, 2, 0x02000021}}},
+        {"a character with 65 parts keeps its first 64", {ids_from(0x02000000, 65)}, first_64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Parts parts;
+        TickRefs refs;
+        refs.player = &parts;
+        Drones d;
+        for (std::uint32_t c = 1; c <= row.characters.size(); ++c) {
+            parts.ids[c] = row.characters[c - 1];
+            script::AnimEntity character;
+            character.value = c;
+            d.script_scene.entities.push_back(script::ScriptEntity{character});
+        }
+        const std::vector<world::WorldObject> out = build_dynamic_parts(d, refs, PlayerView{});
+        ASSERT_EQ(out.size(), row.wanted.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(out[i].key, row.wanted[i].key);
+            EXPECT_EQ(out[i].model, row.wanted[i].model);
+            EXPECT_EQ(out[i].transform[3][0], static_cast<float>(row.wanted[i].part_id));
+        }
+    }
 }
 
 TEST(DynamicParts, ScriptEntitiesGiveTheirPartsAndSkipPartlessTypes) {
@@ -600,7 +662,7 @@ TEST(DynamicParts, ScriptEntitiesGiveTheirPartsAndSkipPartlessTypes) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> got;
     for (const world::WorldObject& o : out) got.emplace_back(o.key, o.model);
     const std::vector<std::pair<std::uint64_t, std::uint32_t>> want{
-        {0, 500}, {128, 77}, {129, 77}, {dynamic_part_key(2, 65), 77}, {5 * 64, 503}};
+        {0, 500}, {128, 77}, {129, 77}, {130, 77}, {5 * 64, 503}};
     EXPECT_EQ(got, want);
 }
 
@@ -631,7 +693,7 @@ TEST(DynamicParts, AScriptedCharacterHangsItsSkinsPartsWhereItsScriptPutsThem) {
     const std::vector<world::WorldObject> out = build_dynamic_parts(d, refs, PlayerView{});
     ASSERT_EQ(out.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(out[i].key, dynamic_part_key(0, parts[i].index));
+        EXPECT_EQ(out[i].key, dynamic_part_key(0, i));
         EXPECT_EQ(out[i].model, 0x05000001u);
         EXPECT_EQ(out[i].transform, parts[i].matrix);
     }
