@@ -34,7 +34,6 @@ constexpr std::uint32_t SPINNER_SKIN = 0x0500004b;
 // word k lies at byte 48 + 4k.
 constexpr std::size_t VIEW_FLASH_WORD = 6;      // byte 0x48: the first-person flash model
 constexpr std::size_t OPTIONAL_MODEL_WORD = 19;  // byte 0x7C: the optional model
-constexpr std::size_t COLOUR_AT = 0x54;          // three colour bytes, read high to low
 constexpr std::uint32_t HAS_OPTIONAL_MODEL = 0x800;
 constexpr std::uint16_t CLASS_LOADED_AMMO = 17;
 constexpr std::uint16_t CLASS_AMMO_MARKERS_A = 26;
@@ -42,9 +41,7 @@ constexpr std::uint16_t CLASS_AMMO_MARKERS_B = 27;
 
 // The flash colour of a weapon's view model: the bytes at 0x56, 0x55, 0x54.
 std::array<std::uint8_t, 3> view_flash_colour(const WeaponTable& table, std::size_t n) {
-    if (n >= table.weapons.size()) return {};
-    const WeaponRecord& r = table.weapons[n];
-    return {r[COLOUR_AT + 2], r[COLOUR_AT + 1], r[COLOUR_AT]};
+    return {table.byte_56(n), table.byte_55(n), table.byte_54(n)};
 }
 
 std::string hex_list(const std::array<std::uint32_t, 16>& ids) {

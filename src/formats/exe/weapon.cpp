@@ -23,6 +23,7 @@ constexpr std::size_t W_VARIANT = 5, W_REAL_08 = 0x08, W_REAL_0C = 0x0C, W_PELLE
                       W_DAMAGE = 0x20, W_SPREAD = 0x24, W_CASING_MATERIAL = 0x50, W_BEHAVIOUR = 0x6C, W_TRACER = 0x76,
                       W_CASING_DELAY = 0x78, W_EJECTION = 0xF8, W_FIRE_INTERVAL = 0x40, W_ROUNDS_PER_SHOT = 0x91;
 constexpr std::size_t W_28 = 0x28, W_54 = 0x54, W_55 = 0x55, W_56 = 0x56, W_58 = 0x58, W_98 = 0x98;
+constexpr std::size_t W_04 = 0x04, W_06 = 0x06, W_10 = 0x10, W_14 = 0x14, W_60 = 0x60, W_69 = 0x69, W_74 = 0x74;
 constexpr std::size_t MAX_HALF_28_INDEX = 3;  // four halves, 0x28 to 0x2F
 constexpr float RANGE_OUTSIDE_TABLE = 5.0f;
 constexpr std::size_t A_WORD = 2, A_LOAD_WORD = 4, A_TEXT = 8;
@@ -167,6 +168,20 @@ std::uint8_t WeaponTable::byte_55(std::size_t n) const { return n < weapons.size
 std::uint8_t WeaponTable::byte_56(std::size_t n) const { return n < weapons.size() ? weapons[n][W_56] : 0; }
 float WeaponTable::real_58(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_58) : 0.0f; }
 float WeaponTable::real_98(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_98) : 0.0f; }
+std::uint8_t WeaponTable::byte_04(std::size_t n) const { return n < weapons.size() ? weapons[n][W_04] : 0; }
+std::uint8_t WeaponTable::byte_06(std::size_t n) const { return n < weapons.size() ? weapons[n][W_06] : 0; }
+double WeaponTable::double_08(std::size_t n) const {
+    if (n >= weapons.size()) return 0.0;
+    return std::bit_cast<double>(std::uint64_t{u32_of(weapons[n], W_REAL_08)} |
+                                 std::uint64_t{u32_of(weapons[n], W_REAL_08 + 4)} << 32);
+}
+std::uint16_t WeaponTable::half_10(std::size_t n) const { return n < weapons.size() ? u16_of(weapons[n], W_10) : 0; }
+float WeaponTable::real_14(std::size_t n) const { return n < weapons.size() ? f32_of(weapons[n], W_14) : 0.0f; }
+std::uint16_t WeaponTable::half_60(std::size_t n) const { return n < weapons.size() ? u16_of(weapons[n], W_60) : 0; }
+std::uint8_t WeaponTable::byte_69(std::size_t n) const { return n < weapons.size() ? weapons[n][W_69] : 0; }
+std::uint8_t WeaponTable::byte_6d(std::size_t n) const { return n < weapons.size() ? weapons[n][W_6D] : 0; }
+std::uint8_t WeaponTable::byte_6e(std::size_t n) const { return n < weapons.size() ? weapons[n][W_6E] : 0; }
+std::uint16_t WeaponTable::half_74(std::size_t n) const { return n < weapons.size() ? u16_of(weapons[n], W_74) : 0; }
 
 std::uint32_t WeaponTable::ammo_text_id(std::size_t kind) const {
     return kind < ammo_records.size() ? u32_of(ammo_records[kind], A_TEXT) : 0;

@@ -108,6 +108,16 @@ struct WeaponTable {
     std::uint8_t byte_56(std::size_t n) const;
     float real_58(std::size_t n) const;  // the muzzle flash's radius
     float real_98(std::size_t n) const;  // how much each shot of a pull widens the spread
+    std::uint8_t byte_04(std::size_t n) const;   // 1: kept only where the level or match offers the weapon
+    std::uint8_t byte_06(std::size_t n) const;   // the bots' kind of the weapon
+    double double_08(std::size_t n) const;       // the eight bytes at 0x08 as one double, as a thrown object keeps them
+    std::uint16_t half_10(std::size_t n) const;  // hit kind; bit 0 also keeps the player's sphere out of a shot's way
+    float real_14(std::size_t n) const;          // the aim assist's strength, in hundredths
+    std::uint16_t half_60(std::size_t n) const;  // the sound of a match slot's shot
+    std::uint8_t byte_69(std::size_t n) const;   // bit 0x40: a charge that goes off when hit
+    std::uint8_t byte_6d(std::size_t n) const;
+    std::uint8_t byte_6e(std::size_t n) const;
+    std::uint16_t half_74(std::size_t n) const;  // ticks between a trail's marks
     // The most rounds of an ammunition kind a taker may carry; 0 past the list.
     std::uint16_t max_rounds(std::size_t kind) const { return kind < ammo_words.size() ? ammo_words[kind] : 0; }
 

@@ -6,13 +6,9 @@ namespace gw::mp {
 
 namespace {
 
-// Byte 4 of a weapon record: 1 when the weapon may be chosen.
-constexpr std::size_t R_SELECTABLE = 4;
-
-// A weapon number the table knows whose record marks it selectable.
-bool selectable(const WeaponTable& table, std::size_t n) {
-    return n < table.weapons.size() && table.weapons[n][R_SELECTABLE] == 1;
-}
+// A weapon number the table knows whose record marks it selectable (byte 4 is
+// 1); a number past the table reads 0 and is not.
+bool selectable(const WeaponTable& table, std::size_t n) { return table.byte_04(n) == 1; }
 
 bool owns(std::span<const std::uint8_t> owned, std::size_t n) { return n < owned.size() && owned[n] == 1; }
 

@@ -137,12 +137,11 @@ void fire_channel_gun(ChannelGun& gun, const Channels& channels, const WeaponTab
     // Fired even when the weapon is missing: the gun has had its one chance.
     gun.fired = true;
     if (gun.weapon >= weapons.weapons.size()) return;
-    const WeaponRecord& w = weapons.weapons[gun.weapon];
     const bool dropped = weapons.id_hi(gun.weapon) == CLASS_DROPPED;
     const std::uint32_t word_68 = weapons.word_68(gun.weapon);
     const std::uint32_t word_70 = weapons.word_70(gun.weapon);
     const Vec3 aim = dropped ? Vec3{0.0f, -1.0f, 0.0f} : gun.aim;
-    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
+    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : weapons.spread(gun.weapon);
     const Vec3 direction = apply_random_spread(aim, spread, rng);
 
     Shot b;
@@ -158,10 +157,10 @@ void fire_channel_gun(ChannelGun& gun, const Channels& channels, const WeaponTab
     b.owner = -1;
     b.pos = gun.position;
     b.dir = direction;
-    b.speed = f32_at(w, 0x20);
+    b.speed = weapons.damage(gun.weapon);
     b.travelled = 0.0f;
-    b.range = f32_at(w, 0x1c);
-    b.damage = f32_at(w, 0x0c);
+    b.range = weapons.real_1c(gun.weapon);
+    b.damage = weapons.real_0c(gun.weapon);
     b.weapon = gun.weapon;
     // The channel gun writes its weapon's no-spread bit into the near-miss byte.
     b.whizz = (word_68 & NO_SPREAD) != 0 ? 1 : 0;

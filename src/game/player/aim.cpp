@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/host_libm.hpp"
 #include "formats/exe/exe_tables.hpp"
@@ -24,13 +23,6 @@ constexpr std::uint32_t NOT_SOLID = 0x20 | 0x40;
 constexpr std::uint8_t MATERIAL_NEVER = 64, MATERIAL_SEE_THROUGH = 16;
 constexpr std::uint32_t SIGHT_FLAGS = 14;
 constexpr std::uint16_t UNTARGETED_VARIANT = 11;
-constexpr std::size_t ASSIST_STRENGTH_AT = 0x14, TARGET_RANGE_AT = 0x1C;
-
-float f32_at(const WeaponTable& t, std::size_t n, std::size_t at) {
-    float v = 0.0f;
-    std::memcpy(&v, t.weapons[n].data() + at, sizeof v);
-    return v;
-}
 
 float dot3(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -189,7 +181,7 @@ Vec3 aim_assist(ai::Drones& d, const ai::TickRefs& refs, Vec3 eye, Vec3 directio
     const float yaw0 = host_atan2f(direction.x, direction.z);
     const float pitch0 = host_asinf(std::clamp(direction.y, -1.0f, 1.0f));
     const bool in_table = refs.weapons != nullptr && weapon < refs.weapons->weapons.size();
-    const float strength = in_table ? f32_at(*refs.weapons, weapon, ASSIST_STRENGTH_AT) * 0.01f : 1.0f;
+    const float strength = in_table ? refs.weapons->real_14(weapon) * 0.01f : 1.0f;
     const float factor = difficulty_factor(tune, d.difficulty);
 
     bool found = false;
@@ -216,7 +208,7 @@ Vec3 aim_assist(ai::Drones& d, const ai::TickRefs& refs, Vec3 eye, Vec3 directio
     };
 
     if ((weapon & 0xFE) == 0x50) {
-        limit = in_table ? f32_at(*refs.weapons, weapon, TARGET_RANGE_AT) : tune.Autoaim_Range;
+        limit = in_table ? refs.weapons->real_1c(weapon) : tune.Autoaim_Range;
         for (std::size_t i = 0; i < d.script_timers.size(); ++i)
             consider(d.script_timers[i].origin, AIM_DEVICE_TARGET + i, tune.Autoaim_Angle_H, tune.Autoaim_Angle_V);
     } else {

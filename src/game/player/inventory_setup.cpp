@@ -15,10 +15,6 @@ namespace gw::player {
 
 namespace {
 
-// Byte 4 of a weapon record: 1 marks a weapon that leaves the player on a level
-// that does not load its model.
-constexpr std::size_t LEVEL_BOUND_BYTE = 4;
-
 // The pick-up kinds whose first variants the kits hand out.
 constexpr std::uint16_t KIND_6 = 6, KIND_30 = 30, KIND_67 = 67, KIND_74 = 74, KIND_86 = 86;
 
@@ -151,7 +147,8 @@ void strip_unavailable(const WeaponTable& table, std::span<const std::uint8_t> a
     const auto strip = [&](std::size_t i) {
         if (i >= table.weapons.size()) return;
         const std::uint8_t shown = i < available.size() ? available[i] : missing;
-        if (shown != 1 && table.weapons[i][LEVEL_BOUND_BYTE] == 1) inventory.held[i] = 0;
+        // Byte 4 is 1 for a weapon that leaves the player on a level that does not load its model.
+        if (shown != 1 && table.byte_04(i) == 1) inventory.held[i] = 0;
     };
     // The held flags as bits, sixteen at a time, then only the held ones
     // visited: a freshly equipped match slot holds a handful among a hundred,

@@ -233,9 +233,9 @@ void throw_shot(PlayerSim& sim, Vec3 aim) {
         if (s.flight < 2 && s.owner == -1 && table.id_hi(s.weapon) == base) s.blast = -PUT_OFF;
     p.shot = {aim, w, false};
 
-    // The working counts stand for the weapon's entries for the length of the
-    // tick: the copies must see this throw's round gone.
-    store_snapshot(sim);
+    // The lists still hold the counts the tick started with: the working counts
+    // reach them only when the tick ends, so this throw's round is not yet off
+    // the copies and weapon 69 thrown with a hundred stays in hand.
     objects::Inventory& inv = d.inventory;
     const std::vector<std::int16_t> reserve = inv.rounds;
     const std::vector<std::int16_t> clips = inv.loaded;

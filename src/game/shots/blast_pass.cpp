@@ -17,8 +17,7 @@ namespace gw::ai {
 namespace {
 
 constexpr std::uint32_t OBJECTIVE_LEVEL = 0x7000002;
-constexpr std::size_t ROW_EXPLODES_BYTE = 0x69;
-constexpr std::uint8_t ROW_EXPLODES_BIT = 0x40;
+constexpr std::uint8_t EXPLODES_WHEN_HIT = 0x40;  // byte 0x69
 constexpr std::uint32_t SET_OFF_BITS = 0x80204;
 constexpr std::uint32_t LEAVES_MARK_BIT = 0x80000;
 constexpr std::array<std::uint16_t, 6> CHARGES{43, 52, 53, 54, 55, 58};
@@ -30,9 +29,7 @@ std::uint32_t prop_effect(std::uint8_t kind) {
 bool explodes_when_hit(const WeaponTable* table, const ThrownWeapon& w) {
     if (w.state > 1 || !table) return false;
     if (std::find(CHARGES.begin(), CHARGES.end(), w.weapon) == CHARGES.end()) return false;
-    if (w.weapon >= table->weapons.size()) return false;
-    return (table->weapons[w.weapon][ROW_EXPLODES_BYTE] & ROW_EXPLODES_BIT) != 0 &&
-           (table->word_70(w.weapon) & SET_OFF_BITS) != 0;
+    return (table->byte_69(w.weapon) & EXPLODES_WHEN_HIT) != 0 && (table->word_70(w.weapon) & SET_OFF_BITS) != 0;
 }
 
 void spread_one(ShotState& d, const TickRefs& refs, const TickBlast& b, std::uint32_t frame) {

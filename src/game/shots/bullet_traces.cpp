@@ -18,8 +18,6 @@ namespace gw::ai {
 
 namespace {
 
-constexpr std::size_t ROW_TOP_SPEED = 0x20;
-constexpr std::size_t ROW_TRAIL = 0x74, ROW_TRAIL_KIND = 0x76;
 constexpr std::uint32_t SPARK_ONLY = 0x100;  // behaviour word: sparks and a puff, never a ricochet
 constexpr std::uint32_t SWEEP_SOUND = 0x2;
 constexpr std::uint32_t EXPLOSIVE = 0x300004;
@@ -106,9 +104,9 @@ void trace_bullet_segment(ShotState& d, const TickRefs& refs, std::uint64_t inde
     // Nothing below appends bullets, so the reference stays valid.
     PlayerBullet& b = d.player_bullets[index];
     b.done = 1;
-    const Row row = row_of(refs.weapons, b.weapon);
-    const std::uint32_t behaviour = row.u32(0x6C);
-    const std::uint32_t flags = row.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF;
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
+    const std::uint32_t behaviour = weapons.behaviour_word(b.weapon);
+    const std::uint32_t flags = weapons.word_70(b.weapon) & 0xFFFFFF;
     const Vec3 end = add(start, seg);
     std::uint8_t pass = 0;
     bool decal = true;
@@ -166,9 +164,10 @@ void trace_bullet_segment(ShotState& d, const TickRefs& refs, std::uint64_t inde
         }
         if (b.ricochets == 0 && (flags & EXPLOSIVE) != 0 && stops) {
             const bool big = (flags & BIG_EXPLOSION) != 0;
-            const float r = row.f32(ROW_PARAM_A);
-            d.impact_effects.push_back({-1, p, r, row.f32(ROW_PARAM_B), big ? EFFECT_EXPLOSION : EFFECT_SMALL_EXPLOSION,
-                                        big ? r : 1.0f, b.weapon, static_cast<std::uint16_t>(hit->material & 0x3F)});
+            const float r = weapons.real_08(b.weapon);
+            d.impact_effects.push_back({-1, p, r, weapons.real_0c(b.weapon),
+                                        big ? EFFECT_EXPLOSION : EFFECT_SMALL_EXPLOSION, big ? r : 1.0f, b.weapon,
+                                        static_cast<std::uint16_t>(hit->material & 0x3F)});
         }
         if (stops || ricochet) break;
         const Vec3 along = sub(end, from);
@@ -197,13 +196,13 @@ void step_bullet_trails(ShotState& d, const TickRefs& refs) {
     for (std::size_t i = 0; i < d.player_bullets.size(); ++i) {
         PlayerBullet& b = d.player_bullets[i];
         if (b.done != 0 || !refs.weapons || b.weapon >= refs.weapons->weapons.size()) continue;
-        const Row row = row_of(refs.weapons, b.weapon);
-        if ((row.u8(ROW_FLAGS_6D) & 0x2) != 0) {
-            const float top = row.f32(ROW_TOP_SPEED);
+        const WeaponTable& weapons = *refs.weapons;
+        if ((weapons.byte_6d(b.weapon) & 0x2) != 0) {
+            const float top = weapons.damage(b.weapon);  // the speed the bullet gathers toward
             if (top > b.speed) b.speed = b.speed + top * 0.02f;
         }
         if (b.fired_tick == frame || b.trail_present != 1) continue;
-        const std::uint32_t interval = std::max<std::uint32_t>(1, row.u16(ROW_TRAIL));
+        const std::uint32_t interval = std::max<std::uint32_t>(1, weapons.half_74(b.weapon));
         const std::uint32_t age = frame - b.fired_tick;
         TrailEmitter* current =
             b.trail_index < emitters.size() && emitters[b.trail_index].active != 0 ? &emitters[b.trail_index] : nullptr;
@@ -211,7 +210,7 @@ void step_bullet_trails(ShotState& d, const TickRefs& refs) {
             if (current) current->head = b.pos;
             continue;
         }
-        const std::uint16_t kind = row.u16(ROW_TRAIL_KIND);
+        const auto kind = static_cast<std::uint16_t>(weapons.tracer_length(b.weapon));
         const TrailEmitter piece{
             1, b.pos, current ? current->head : b.pos, TRAIL_EFFECT, kind, std::max<std::uint16_t>(1, kind), 1};
         std::size_t slot = 0;

@@ -41,9 +41,6 @@ void release_attachable(std::vector<AttachableObject>& objects, std::uint64_t in
 
 namespace {
 
-constexpr std::size_t ROW_CLASS_WORD = 0x10;
-constexpr std::size_t ROW_LIGHT = 0x54, ROW_FLAGS_69 = 0x69, ROW_FLAGS_6E = 0x6E;
-
 std::string vec_text(const Vec3& v) { return fmt::format("({:.3f}, {:.3f}, {:.3f})", v.x, v.y, v.z); }
 
 bool boxes_touch(const Vec3& amin, const Vec3& amax, const Vec3& bmin, const Vec3& bmax) {
@@ -115,28 +112,26 @@ struct Phase {
     void cutting(const PlayerBullet& b, const Vec3& start, const Vec3& end);
     void rigid_bodies(PlayerBullet& b, const Vec3& start, const Vec3& end, const Vec3& seg);
     bool breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
-                       const Vec3& seg, float tb, const Row& row);
+                       const Vec3& seg, float tb);
 };
 
 std::pair<bool, float> Phase::world_query(const PlayerBullet& b, const Vec3& start, const Vec3& end) const {
     if (!refs.world) return {false, 0.0f};
     // Weapons without the solid-glass bit let the segment through the surfaces marked for passing.
-    const Row row = row_of(refs.weapons, b.weapon);
-    const bool pass = row.r && (row.u8(ROW_FLAGS_6D) & 0x08) == 0;
+    const bool pass = weapon_in_table(refs.weapons, b.weapon) && (refs.weapons->byte_6d(b.weapon) & 0x08) == 0;
     const world::RayCast cast = refs.world->cast_ray(start, end, true, pass, false);
     if (!cast.nearest) return {false, 0.0f};
     return {true, *cast.nearest};
 }
 
 bool Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k, const Vec3& start, const Vec3& end,
-                          const Vec3& seg, float tb, const Row& row) {
+                          const Vec3& seg, float tb) {
     objects::Breakable& br = d.breakables.items[k];
     const float fire = refs.weapons ? refs.weapons->fire_real(b.weapon) : 0.0f;
     bool glass = false;
     if ((refs.weapons ? refs.weapons->lacks_flag_6d_3(b.weapon) : true) && refs.world)
         if (const auto m = refs.world->materials_of(br.object_id))
             glass = std::any_of(m->begin(), m->end(), is_glass_material);
-    (void)row;
     if (glass) {
         d.glass_hits.push_back({index, k, start, end, tb});
         br.health -= fire;
@@ -174,8 +169,8 @@ bool Phase::breakable_hit(PlayerBullet& b, std::uint64_t index, std::uint64_t k,
 
 void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& start, const Vec3& end,
                   const Vec3& seg) {
-    const Row row = row_of(refs.weapons, b.weapon);
-    const std::uint16_t class_word = row.u16(ROW_CLASS_WORD);
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
+    const std::uint16_t class_word = weapons.half_10(b.weapon);
     const float fire = refs.weapons ? refs.weapons->fire_real(b.weapon) : 0.0f;
     Found f;
 
@@ -213,7 +208,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
             f.tb = nearest->first;
             f.nb = no_breakable_blocks(true, f.tb, f.hw, f.tw, f.hg, f.tg);
             // A pane the bullet flies through blocks nothing behind it.
-            if (!f.nb && breakable_hit(b, index, nearest->second, start, end, seg, f.tb, row)) f.nb = true;
+            if (!f.nb && breakable_hit(b, index, nearest->second, start, end, seg, f.tb)) f.nb = true;
         }
 
         // 5. Thrown weapons, coarse.
@@ -248,12 +243,12 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
             if (o.hit && thrown_weapon_taken(o.t, o.material, f)) {
                 b.done = 1;
                 ThrownWeapon& w = d.thrown_weapons[o.index];
-                const Row own = row_of(refs.weapons, w.weapon);
-                if (row.f32(ROW_PARAM_B) > 0.0f && (own.u8(ROW_FLAGS_69) & 0x40) != 0 &&
-                    (own.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF & 0x80204) != 0) {
+                if (weapons.real_0c(b.weapon) > 0.0f && (weapons.byte_69(w.weapon) & 0x40) != 0 &&
+                    (weapons.word_70(w.weapon) & 0xFFFFFF & 0x80204) != 0) {
                     w.state = 2;
-                    d.impact_effects.push_back({w.owner, w.position, own.f32(ROW_PARAM_A), own.f32(ROW_PARAM_B), 0x6000052,
-                                                own.f32(ROW_PARAM_A), w.weapon, 0});
+                    d.impact_effects.push_back({w.owner, w.position, weapons.real_08(w.weapon),
+                                                weapons.real_0c(w.weapon), 0x6000052, weapons.real_08(w.weapon),
+                                                w.weapon, 0});
                 }
             }
         }
@@ -341,7 +336,7 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
             d.scripted_objects[s.character].incoming_hit_ids.push_back(id_lo);
 
     // 15. The player's sphere.
-    if (d.player_sphere.set == 1 && (!row.r || (class_word & 1) == 0) &&
+    if (d.player_sphere.set == 1 && (!weapon_in_table(refs.weapons, b.weapon) || (class_word & 1) == 0) &&
         segment_distance_sq(start, end, d.player_sphere.centre) <= d.player_sphere.radius * d.player_sphere.radius)
         d.player_damage += b.damage;
 
@@ -363,13 +358,13 @@ void Phase::tests(PlayerBullet& b, std::uint64_t index, float step, const Vec3& 
         }
     }
     if (heli_hit) {
-        const std::uint32_t flags = row.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF;
+        const std::uint32_t flags = weapons.word_70(b.weapon) & 0xFFFFFF;
         if (b.quiet == 0 && (flags & 0x300004) != 0) {
             const bool four = (flags & 4) != 0;
             const float t = std::min(std::max(heli_t, 0.0f), 1.0f);
-            d.impact_effects.push_back({-1, add(start, scale(seg, t)), row.f32(ROW_PARAM_A), row.f32(ROW_PARAM_B),
-                                        four ? 0x6000052u : 0x60007C4u, four ? row.f32(ROW_PARAM_A) : 1.0f, b.weapon,
-                                        0});
+            const float radius = weapons.real_08(b.weapon);
+            d.impact_effects.push_back({-1, add(start, scale(seg, t)), radius, weapons.real_0c(b.weapon),
+                                        four ? 0x6000052u : 0x60007C4u, four ? radius : 1.0f, b.weapon, 0});
         }
         b.done = 1;
         f.heli = true;
@@ -540,7 +535,7 @@ void Phase::fly(PlayerBullet& b, std::uint64_t index) {
         step = b.speed * (0.5f + d.rng.below(0.5f));
         b.first_tick = 0;
     }
-    const Row row = row_of(refs.weapons, b.weapon);
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
     if (!first) {
         if (b.gravity != 0) {
             Vec3 v = scale(b.dir, b.speed);
@@ -552,9 +547,9 @@ void Phase::fly(PlayerBullet& b, std::uint64_t index) {
                 b.speed = l;
             }
         }
-        if (row.r && (row.u8(ROW_FLAGS_6D) & 0x20) != 0) {
-            const std::uint32_t colour = std::uint32_t{row.u8(ROW_LIGHT)} << 16 |
-                                         std::uint32_t{row.u8(ROW_LIGHT + 1)} << 8 | row.u8(ROW_LIGHT + 2);
+        if ((weapons.byte_6d(b.weapon) & 0x20) != 0) {
+            const std::uint32_t colour = std::uint32_t{weapons.byte_54(b.weapon)} << 16 |
+                                         std::uint32_t{weapons.byte_55(b.weapon)} << 8 | weapons.byte_56(b.weapon);
             d.dynamic_lights.add(4.0f, 2.0f, b.pos, colour, 0, 0, 1, 0, d.rng);
         }
     }
@@ -574,7 +569,7 @@ void Phase::fly(PlayerBullet& b, std::uint64_t index) {
     for (const TaggedBox& box : tag2)
         if (box.index < d.bullet_touch_flags.size() && boxes_touch(lo, hi, box.min, box.max))
             d.bullet_touch_flags[box.index] |= 2;
-    if ((weapon_class == 51 || weapon_class == 106 || weapon_class == 110) && (row.u8(ROW_FLAGS_6E) & 1) != 0) {
+    if ((weapon_class == 51 || weapon_class == 106 || weapon_class == 110) && (weapons.byte_6e(b.weapon) & 1) != 0) {
         objects::ParticleSpec spec;
         spec.sprite = 0x2000039;
         spec.position = b.pos;
@@ -772,16 +767,16 @@ void run_bullets_phase(ShotState& d, const TickRefs& refs) {
 void drone_take_bullet(ShotState& d, const TickRefs& refs, std::uint64_t guard, const PlayerBullet& bullet,
                        std::uint16_t body_part, const Vec3& point, const Vec3& seg) {
     if (guard >= d.guards.size()) return;
-    const Row row = row_of(refs.weapons, bullet.weapon);
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
     guard_take_hit(
         d, refs, guard,
         {seg, point, bullet.damage, body_part, bullet.weapon, guard_hit_message(bullet.weapon), std::nullopt});
-    const std::uint32_t flags = row.u32(ROW_EFFECT_FLAGS) & 0xFFFFFF;
+    const std::uint32_t flags = weapons.word_70(bullet.weapon) & 0xFFFFFF;
     if (bullet.quiet == 0 && (flags & 0x300004) != 0) {
         const bool four = (flags & 4) != 0;
-        d.impact_effects.push_back({-1, point, row.f32(ROW_PARAM_A), row.f32(ROW_PARAM_B),
-                                    four ? 0x6000052u : 0x60007C4u, four ? row.f32(ROW_PARAM_A) : 1.0f, bullet.weapon,
-                                    0});
+        const float radius = weapons.real_08(bullet.weapon);
+        d.impact_effects.push_back({-1, point, radius, weapons.real_0c(bullet.weapon), four ? 0x6000052u : 0x60007C4u,
+                                    four ? radius : 1.0f, bullet.weapon, 0});
     }
     const std::uint16_t w = bullet.weapon;
     if (w == 43 || (w >= 52 && w <= 55)) return;

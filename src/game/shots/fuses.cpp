@@ -15,8 +15,6 @@ constexpr std::uint32_t HOLD_SPREAD = 5400;
 constexpr std::uint32_t HOLD_MIN = 60;
 constexpr std::uint8_t FLIGHT_STOPPED = 2;
 
-std::int16_t row_class(const WeaponRecord& row) { return static_cast<std::int16_t>(row[2] | row[3] << 8); }
-
 // Whole seconds left; NaN and negatives show 0, and the display is bytes, so
 // anything past the u32 range shows the same as its largest value.
 std::uint32_t whole_seconds(float blast) {
@@ -37,7 +35,7 @@ std::int16_t quarter_of(float blast) {
 void shot_fuse_step(const WeaponTable* weapons, objects::Shot& shot, std::vector<ImpactEffect>& blasts,
                     std::vector<Vec3>& beeps, Rng& rng) {
     if (shot.slow_flag != 1 || weapons == nullptr || shot.weapon >= weapons->weapons.size()) return;
-    if (row_class(weapons->weapons[shot.weapon]) != FUSE_WEAPON_CLASS) return;
+    if (static_cast<std::int16_t>(weapons->id_hi(shot.weapon)) != FUSE_WEAPON_CLASS) return;
 
     shot.blast = shot.blast - 1.0f;
     if (shot.blast < 0.0f) {

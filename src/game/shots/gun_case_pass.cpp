@@ -46,9 +46,8 @@ struct CaseSnapshot {
 };
 
 void fire_gun_case(ShotState& d, const WeaponTable& weapons, const CaseSnapshot& c, const TurretEvent& e) {
-    const WeaponRecord& w = weapons.weapons[CASE_WEAPON];
-    const std::uint32_t word_68 = le32(w.data() + 0x68);
-    const Vec3 dir = apply_random_spread(e.dir, (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24), d.rng);
+    const float spread = (weapons.word_68(CASE_WEAPON) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(CASE_WEAPON);
+    const Vec3 dir = apply_random_spread(e.dir, spread, d.rng);
     d.rng.step();  // drawn and not used
     if (!c.exists || c.holder != GADGET_CASE) {
         Shot s = level_gun_shot(weapons, e.pos, dir, CASE_WEAPON);
@@ -56,14 +55,14 @@ void fire_gun_case(ShotState& d, const WeaponTable& weapons, const CaseSnapshot&
         d.shots.push_back(s);
         return;
     }
-    const std::uint32_t flags = le32(w.data() + 0x6C) & 0xFFFFFFu;
+    const std::uint32_t flags = weapons.behaviour_word(CASE_WEAPON) & 0xFFFFFFu;
     PlayerBullet b;
     b.pos = e.pos;
     b.dir = dir;
-    b.speed = f32_at(w, 0x20);
+    b.speed = weapons.damage(CASE_WEAPON);
     if ((flags & QUARTER_SPEED) != 0) b.speed *= 0.25f;
-    b.range = f32_at(w, 0x1C);
-    b.damage = f32_at(w, 0x0C);
+    b.range = weapons.real_1c(CASE_WEAPON);
+    b.damage = weapons.real_0c(CASE_WEAPON);
     b.fired_tick = d.frame;
     b.weapon = CASE_WEAPON;
     b.first_tick = 1;

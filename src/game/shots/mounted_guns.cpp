@@ -90,19 +90,18 @@ void fire_mounted_gun(ShotState& d, MountedGun& gun, const WeaponTable& weapons,
     const Vec3 m = gun.muzzle();
     const Vec3 aim = gun.aim_dir();
     if (k.weapon >= weapons.weapons.size()) return;
-    const WeaponRecord& w = weapons.weapons[k.weapon];
-    const std::uint32_t word_68 = le32(w.data() + 0x68);
-    const std::uint32_t flags = le32(w.data() + 0x6C) & 0xFFFFFFu;
-    const Vec3 dir = apply_random_spread(aim, (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24), d.rng);
-    float speed = f32_at(w, 0x20);
+    const std::uint32_t flags = weapons.behaviour_word(k.weapon) & 0xFFFFFFu;
+    const float spread = (weapons.word_68(k.weapon) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(k.weapon);
+    const Vec3 dir = apply_random_spread(aim, spread, d.rng);
+    float speed = weapons.damage(k.weapon);
     if ((flags & QUARTER_SPEED) != 0) speed *= 0.25f;
 
     PlayerBullet b;
     b.pos = m;
     b.dir = dir;
     b.speed = speed;
-    b.range = f32_at(w, 0x1C);
-    b.damage = f32_at(w, 0x0C);
+    b.range = weapons.real_1c(k.weapon);
+    b.damage = weapons.real_0c(k.weapon);
     b.fired_tick = d.frame;
     b.weapon = k.weapon;
     b.first_tick = 1;

@@ -20,13 +20,11 @@ constexpr std::uint32_t GATE_START = 30;  // ticks of a match before any release
 void mp_effect_shot(ShotState& d, const MpShotContext& ctx, Vec3 origin, Vec3 aim, std::uint8_t weapon, Rng& rng) {
     if (!ctx.weapons || weapon >= ctx.weapons->weapons.size()) return;
     const WeaponTable& weapons = *ctx.weapons;
-    const WeaponRecord& w = weapons.weapons[weapon];
     const std::uint32_t voice =
         weapons.ammo_type(weapon) == ENERGY_AMMO ? d.sound_events.play_at(MP_ENERGY_SOUND, origin) : 0;
-    const std::uint32_t word_68 = le32(w.data() + 0x68);
-    const std::uint32_t flags = le32(w.data() + 0x6C) & 0xFFFFFFu;
-    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
-    float speed = f32_at(w, 0x20);
+    const std::uint32_t flags = weapons.behaviour_word(weapon) & 0xFFFFFFu;
+    const float spread = (weapons.word_68(weapon) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(weapon);
+    float speed = weapons.damage(weapon);
     if ((flags & QUARTER_SPEED) != 0) speed *= 0.25f;
     const bool trail = objects::leaves_trail(weapons, weapon);
     const std::uint32_t pellets = objects::pellets_of(weapons, weapon);
@@ -40,8 +38,8 @@ void mp_effect_shot(ShotState& d, const MpShotContext& ctx, Vec3 origin, Vec3 ai
                 b.trail_index = static_cast<std::uint16_t>(*at);
             }
         b.pos = origin;
-        b.range = f32_at(w, 0x1C);
-        b.damage = f32_at(w, 0x0C);
+        b.range = weapons.real_1c(weapon);
+        b.damage = weapons.real_0c(weapon);
         b.voice_link = voice;
         b.fired_tick = d.frame;
         b.weapon = weapon;

@@ -45,8 +45,6 @@ std::vector<GunCaseSphere> ProjectileServices::gun_case_spheres(const ShotState&
 
 namespace {
 
-constexpr std::size_t W_CLASS = 0x02, W_BLAST_PAIR = 0x08, W_HIT_KIND = 0x10, W_TOP_SPEED = 0x20;
-constexpr std::size_t W_FLAGS_6D = 0x6D, W_FLAGS = 0x70;
 constexpr std::uint16_t CLASS_RESTING = 59;
 constexpr std::uint32_t EXPLOSIVE_FLAGS = 0x300004;
 constexpr std::uint32_t EFFECT_SMALL_BLAST = 0x60007C4;
@@ -128,15 +126,15 @@ struct Pass {
         return objects::bullet_impact(ir, shot);
     }
 
-    ImpactEffect explosion(const Shot& s, const Row& row, std::uint32_t flags, const Vec3& at,
-                           std::uint16_t material) const {
+    ImpactEffect explosion(const Shot& s, std::uint32_t flags, const Vec3& at, std::uint16_t material) const {
         const bool big = (flags & 4) != 0;
+        const WeaponTable& weapons = table_or_empty(refs.weapons);
         return {s.owner == -1 ? std::int64_t{-2} : s.owner,
                 at,
-                row.f32(W_BLAST_PAIR),
-                row.f32(W_BLAST_PAIR + 4),
+                weapons.real_08(s.weapon),
+                weapons.real_0c(s.weapon),
                 big ? FUSE_BLAST_EFFECT : EFFECT_SMALL_BLAST,
-                big ? row.f32(W_BLAST_PAIR) : 1.0f,
+                big ? weapons.real_08(s.weapon) : 1.0f,
                 s.weapon,
                 material};
     }
@@ -147,7 +145,7 @@ struct Pass {
 
     void surface_contact(Shot& s, const ShotHit& hit, const Vec3& old, std::uint16_t kind, std::uint32_t flags,
                          float damage);
-    void player_contact(Shot& s, const ShotHit& hit, const Row& row, std::uint16_t kind, float damage);
+    void player_contact(Shot& s, const ShotHit& hit, std::uint16_t kind, float damage);
     void guard_contact(const Shot& s, const ShotHit& hit, std::uint16_t kind, float damage);
     void breakables_crossed(const std::vector<BreakableCrossing>& crossed, float damage);
     void one(Shot& s);
@@ -221,7 +219,7 @@ void Pass::surface_contact(Shot& s, const ShotHit& hit, const Vec3& old, std::ui
     }
 }
 
-void Pass::player_contact(Shot& s, const ShotHit& hit, const Row& row, std::uint16_t kind, float damage) {
+void Pass::player_contact(Shot& s, const ShotHit& hit, std::uint16_t kind, float damage) {
     if (kind == CLASS_RESTING) {
         s.flight = 1;
         return;
@@ -243,8 +241,9 @@ void Pass::player_contact(Shot& s, const ShotHit& hit, const Row& row, std::uint
     const float before = d.player_health.health;
     if (d.player_health.damage(d.rng, damage, d.difficulty, refs.level_id, 1.0f))
         d.sound_events.play_at(136, view.body_pos);
-    if ((row.u32(W_FLAGS) & 0x180) == 0) d.sound_events.play(1042);
-    if ((row.u8(W_HIT_KIND) & 1) != 0) {
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
+    if ((weapons.word_70(s.weapon) & 0x180) == 0) d.sound_events.play(1042);
+    if ((weapons.half_10(s.weapon) & 1) != 0) {
         if (kind == 99 || kind == 102) d.player_effect = 0.1f;
         if (kind == 101) d.player_effect = -0.1f;
         d.sound_events.play_at(369, view.body_pos);
@@ -294,9 +293,10 @@ void Pass::one(Shot& s) {
         fuse(s);
         return;
     }
-    const Row row = row_of(refs.weapons, s.weapon);
-    const std::uint16_t kind = row.u16(W_CLASS);
-    const std::uint32_t flags = row.u32(W_FLAGS);
+    const WeaponTable& weapons = table_or_empty(refs.weapons);
+    const std::uint16_t kind = weapons.id_hi(s.weapon);
+    const std::uint32_t flags = weapons.word_70(s.weapon);
+    const std::uint16_t hit_kind = weapons.half_10(s.weapon);
     const Vec3 old = s.pos;
     const std::uint8_t state0 = s.flight;
 
@@ -315,12 +315,12 @@ void Pass::one(Shot& s) {
     std::vector<BreakableCrossing> crossed;
     const std::uint8_t pass_flag = refs.weapons && refs.weapons->lacks_flag_6d_3(s.weapon) ? 1 : 0;
     const ShotBreakableTest blocking = [&](const Vec3& a, const Vec3& b, float limit) {
-        return shot_breakables(d.slot_views, d.breakables.items, row.u16(W_HIT_KIND), pass_flag, refs.world, crossed, a,
-                               b, limit);
+        return shot_breakables(d.slot_views, d.breakables.items, hit_kind, pass_flag, refs.world, crossed, a, b, limit);
     };
     const ShotHit hit = shot_step(s, refs.world, body, view.eye, d.rng, guard_test, blocking);
 
-    if ((row.u8(W_FLAGS_6D) & 2) != 0 && row.f32(W_TOP_SPEED) > s.speed) s.speed += row.f32(W_TOP_SPEED) * 0.02f;
+    const float top_speed = weapons.damage(s.weapon);
+    if ((weapons.byte_6d(s.weapon) & 2) != 0 && top_speed > s.speed) s.speed += top_speed * 0.02f;
 
     const float damage = refs.weapons ? refs.weapons->fire_real(s.weapon) : 0.0f;
     if (state0 < 2) {
@@ -334,22 +334,22 @@ void Pass::one(Shot& s) {
         for (const script::ObjectSphere& o : touch_spheres)
             if (segment_near_sphere(old, end, o.centre, o.radius) &&
                 (o.keyed != 1 || keyed_sphere_hit(refs.world, o, old, end)))
-                d.script_object_touches.push_back({o.object, row.u16(W_HIT_KIND)});
+                d.script_object_touches.push_back({o.object, hit_kind});
     }
     breakables_crossed(crossed, damage);
 
     const bool explosive = (flags & EXPLOSIVE_FLAGS) != 0 && s.aux_flag == 0;
     std::optional<ImpactEffect> blast;
     if (explosive && (hit.kind == ShotHit::Kind::Player || hit.kind == ShotHit::Kind::TargetB))
-        blast = explosion(s, row, flags, hit.point, 0);
+        blast = explosion(s, flags, hit.point, 0);
     if (explosive && hit.kind == ShotHit::Kind::World) {
         const std::optional<Sweep> m = sweep(refs.world, old, add(hit.point, scale(s.dir, 0.1f)));
-        blast = explosion(s, row, flags, hit.point, m ? m->material & 0x3F : 0);
+        blast = explosion(s, flags, hit.point, m ? m->material & 0x3F : 0);
     }
 
     switch (hit.kind) {
         case ShotHit::Kind::World: surface_contact(s, hit, old, kind, flags, damage); break;
-        case ShotHit::Kind::Player: player_contact(s, hit, row, kind, damage); break;
+        case ShotHit::Kind::Player: player_contact(s, hit, kind, damage); break;
         case ShotHit::Kind::NearMiss:
             d.sound_events.play_at(476, hit.point);
             d.noises.push_back({476, hit.point, 0.0f, 0.0f, 0.0f});

@@ -55,19 +55,17 @@ std::optional<float> shot_cylinder_hit(const Vec3& start, const Vec3& end, const
 
 void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon) {
     if (weapon >= weapons.weapons.size()) return;
-    const std::uint32_t word_68 = le32(weapons.weapons[weapon].data() + 0x68);
-    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(weapons.weapons[weapon], 0x24);
+    const float spread = (weapons.word_68(weapon) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(weapon);
     const Vec3 dir = apply_random_spread(aim, spread, drones.rng);
     drones.shots.push_back(weapon_shot(weapons, origin, dir, weapon));
 }
 
 Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {
-    const WeaponRecord& w = weapons.weapons[weapon];
-    const std::uint32_t word_6c = le32(w.data() + 0x6C);
-    const std::uint32_t word_70 = le32(w.data() + 0x70);
+    const std::uint32_t word_6c = weapons.behaviour_word(weapon);
+    const std::uint32_t word_70 = weapons.word_70(weapon);
     Shot s;
     s.dir = dir;
-    s.speed = f32_at(w, 0x20);
+    s.speed = weapons.damage(weapon);
     if ((word_6c & QUARTER_SPEED) != 0) s.speed *= 0.25f;
     if (weapons.id_hi(weapon) == CLASS_DROPPED) {
         s.blast = objects::class_59_range(weapons.id_lo(weapon));
@@ -79,8 +77,8 @@ Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_
     }
     s.owner = -1;
     s.pos = origin;
-    s.range = f32_at(w, 0x1C);
-    s.damage = f32_at(w, 0x0C);
+    s.range = weapons.real_1c(weapon);
+    s.damage = weapons.real_0c(weapon);
     s.weapon = weapon;
     s.whizz = weapons.flag_6e_2(weapon) ? 1 : 0;
     s.slow_flag = (word_70 & SLOW) != 0 ? 1 : 0;
@@ -102,8 +100,7 @@ Shot level_gun_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint
         s.homing_dir = dir;
         s.homing_delay = 100;
     } else {
-        const std::uint32_t word_70 = le32(weapons.weapons[weapon].data() + 0x70);
-        s.blast = (word_70 & LONG_BLAST) != 0 ? 210.0f : 300.0f;
+        s.blast = (weapons.word_70(weapon) & LONG_BLAST) != 0 ? 210.0f : 300.0f;
     }
     return s;
 }

@@ -27,9 +27,6 @@ constexpr std::uint16_t W_HOMING = 69, W_TRIP_MINE = 58, W_CHARGE = 55, W_SMOKE_
 constexpr std::size_t MAX_CHARGES = 5;
 constexpr float BEAM_LENGTH = 200.0f;
 
-std::uint8_t row_u8(const WeaponTable* t, std::uint16_t w, std::size_t at) {
-    return t && w < t->weapons.size() ? t->weapons[w][at] : 0;
-}
 bool in_table(const WeaponTable* t, std::uint16_t w) { return t && w < t->weapons.size(); }
 
 // The weapon's blast pair (f32 at bytes 8 and 12).
@@ -96,7 +93,7 @@ void ThrownPass::steer(ThrownWeapon& o) {
 void ThrownPass::trails(ThrownWeapon& o) {
     const WeaponTable* t = a.refs.weapons;
     if (!in_table(t, o.weapon)) return;
-    const std::uint8_t b = row_u8(t, o.weapon, 0x6C);
+    const auto b = static_cast<std::uint8_t>(t->behaviour_word(o.weapon));  // its low byte, at 0x6C
     const std::uint32_t frame = d.frame_counter;
     if ((b & 2) != 0) {
         const std::uint32_t p = o.trail_phase + frame;
@@ -258,7 +255,7 @@ void thrown_object_pass(ShotState& d, const TickArgs& a) {
     for (std::size_t i = 0; i < d.thrown_weapons.size(); ++i) {
         ThrownWeapon& o = d.thrown_weapons[i];
         const std::uint8_t s0 = o.state;
-        if (o.weapon == W_HOMING && o.deployed == 0 && in_table(t, o.weapon) && (row_u8(t, o.weapon, 0x6E) & 2) != 0)
+        if (o.weapon == W_HOMING && o.deployed == 0 && in_table(t, o.weapon) && (t->byte_6e(o.weapon) & 2) != 0)
             pass.steer(o);
         pass.trails(o);
         const Vec3 before = o.position;

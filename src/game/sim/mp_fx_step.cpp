@@ -26,9 +26,8 @@ namespace {
 constexpr std::size_t MAX_TRACERS = 24;
 constexpr std::uint8_t KIND_SLOT_HIT = 2, KIND_BOT_HIT = 3;
 
-// Weapon record bytes.
-constexpr std::size_t R_LIGHT_A = 72, R_FLASH_LIFE = 88, R_SOUND = 96, R_FLAGS_104 = 104, R_FLAGS_108 = 108,
-                      R_FLAGS_112 = 112, R_LIGHT_B = 220, R_COLOUR = 84;
+// The word at byte 0x48: not 0 for a weapon whose shot flashes.
+constexpr std::size_t FLASH_WORD = (0x48 - 48) / 4;
 constexpr std::uint16_t NO_GUN_SOUND = 1519;
 constexpr std::uint32_t TRACER_BITS = 0x1010;  // word 108
 constexpr std::uint32_t DUST_BIT = 0x100;      // word 108
@@ -78,14 +77,20 @@ FxEvent read_event(const mp::MpFxEvent& event) {
     return {KIND_SLOT_HIT, 0, {}, h.victim, h.attacker, h.source, h.direction, h.victim_point, h.damage, 0, 0};
 }
 
+// The fields of one weapon the effects read.
 struct Row {
-    const WeaponRecord& r;
-    std::uint32_t u32(std::size_t at) const { return le32(r.data() + at); }
-    std::uint16_t u16(std::size_t at) const { return le16(r.data() + at); }
-    float f32(std::size_t at) const { return float_from_bits(u32(at)); }
+    const WeaponTable& table;
+    std::size_t n;
+    std::uint16_t sound() const { return table.half_60(n); }
+    std::uint32_t flags_68() const { return table.word_68(n); }
+    std::uint32_t flags_6c() const { return table.behaviour_word(n); }
+    std::uint32_t flags_70() const { return table.word_70(n); }
+    // Lit only with a model and a flash word.
+    bool lit() const { return table.model_id(n) != 0 && table.word_at(n, FLASH_WORD) != 0; }
+    float flash_radius() const { return table.real_58(n); }
     // The flash colour as the lights take it.
     std::uint32_t colour() const {
-        return std::uint32_t{r[R_COLOUR]} << 16 | std::uint32_t{r[R_COLOUR + 1]} << 8 | r[R_COLOUR + 2];
+        return std::uint32_t{table.byte_54(n)} << 16 | std::uint32_t{table.byte_55(n)} << 8 | table.byte_56(n);
     }
 };
 
@@ -166,7 +171,7 @@ public:
     }
 
     void event(const WeaponTable& weapons, std::uint64_t index, const FxEvent& e) {
-        const Row r{weapons.weapons[e.weapon]};
+        const Row r{weapons, e.weapon};
         Rng gen = event_rng(frame_, index, e.slot);
         const bool own = e.slot == local_;
         if (!own) {
@@ -249,12 +254,12 @@ private:
 
     void bot_shot(const WeaponTable& weapons, const Row& r, const FxEvent& e, Rng& gen) {
         d_.dynamic_lights.add(BOT_LIGHT_LIFE, BOT_LIGHT_VALUE, e.origin, r.colour(), 0, 0, LIGHT_KIND, 0, gen);
-        const std::uint16_t sound = r.u16(R_SOUND);
+        const std::uint16_t sound = r.sound();
         if (sound != NO_GUN_SOUND) {
             const Vec3 at = slot_point(sim_, e.slot, local_, false).value_or(e.origin);
             sound_at(sound, at, e.slot);
         }
-        if ((r.u32(R_FLAGS_108) & TRACER_BITS) == 0) return;
+        if ((r.flags_6c() & TRACER_BITS) == 0) return;
         const float dx = e.end.x - e.origin.x, dy = e.end.y - e.origin.y, dz = e.end.z - e.origin.z;
         const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (!(length > 0.0f)) return;
@@ -263,10 +268,9 @@ private:
     }
 
     void slot_shot(const WeaponTable& weapons, const Row& r, const FxEvent& e, Rng& gen) {
-        const bool lit = r.u32(R_LIGHT_B) != 0 && r.u32(R_LIGHT_A) != 0;
+        const bool lit = r.lit();
         if (lit)
-            d_.dynamic_lights.add(r.f32(R_FLASH_LIFE), SLOT_LIGHT_VALUE, e.origin, r.colour(), 0, 0, LIGHT_KIND, 0,
-                                  gen);
+            d_.dynamic_lights.add(r.flash_radius(), SLOT_LIGHT_VALUE, e.origin, r.colour(), 0, 0, LIGHT_KIND, 0, gen);
         gun_cues(weapons, e);
         if (e.weapon == 0) return;
         const Vec3 d = e.direction;
@@ -275,7 +279,7 @@ private:
                           e.origin.z + 0.55f * d.z + (0.3f * d.x) / across};
         const ai::MpShotContext context{.weapons = &weapons, .casing_models = tables_.casing_models, .body_part = {}};
         ai::mp_effect_shot(d_, context, muzzle, d, e.weapon, gen);
-        if (!lit || (r.u32(R_FLAGS_104) & NO_SMOKE) != 0) return;
+        if (!lit || (r.flags_68() & NO_SMOKE) != 0) return;
         const float angle = gen.below(TWO_PI);
         objects::ParticleSpec spec =
             puff(SMOKE_SPRITE, muzzle, 0.05f, 0.1f, objects::PARTICLE_DRIFTING, SMOKE_COLOUR, 128.0f);
@@ -302,8 +306,8 @@ private:
     }
 
     void world_contact(const Row& r, const FxEvent& e, Rng& gen) {
-        const std::uint32_t flags = r.u32(R_FLAGS_112);
-        if ((r.u32(R_FLAGS_108) & DUST_BIT) != 0) {
+        const std::uint32_t flags = r.flags_70();
+        if ((r.flags_6c() & DUST_BIT) != 0) {
             const objects::ParticleSpec spec = puff(SMOKE_SPRITE, e.end, 2.0f, 3.0f, PUFF_KIND, DUST_COLOUR, 8.0f);
             objects::spawn_particle(d_.particles, gen, spec, d_.rigid_bodies.volume_at(e.end));
             return;
@@ -354,7 +358,7 @@ private:
         d_.hit_side = bits;
         objects::Health& health = d_.player_health;
         health.pain = raised_flash(health.pain, e.value);
-        if ((r.u32(R_FLAGS_112) & QUIET_HIT) == 0) {
+        if ((r.flags_70() & QUIET_HIT) == 0) {
             d_.sound_events.play(HURT_SOUND);
             keep_mp_sound(fx_, {frame_, HURT_SOUND, eye, e.slot});
             if (log_)

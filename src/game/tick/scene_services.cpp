@@ -7,8 +7,7 @@ namespace gw::ai {
 
 namespace {
 
-constexpr std::size_t DETONATE_BYTE = 0x69;
-constexpr std::uint8_t DETONATE_BIT = 0x40;
+constexpr std::uint8_t DETONATE_BIT = 0x40;          // byte 0x69
 constexpr std::size_t FLAGS_WORD = (0x70 - 48) / 4;  // `word_at` counts from byte 48
 constexpr std::uint32_t DETONATE_FLAGS = 0x80204;
 constexpr std::uint32_t SOUND_HURT = 136;
@@ -19,7 +18,7 @@ bool detonate_first_quiet(Drones& d, const WeaponTable& weapons) {
     for (PlayerBullet& b : d.player_bullets) {
         if (b.quiet != 1 || b.done == 1) continue;
         const std::size_t n = b.weapon;
-        if (n >= weapons.weapons.size() || (weapons.weapons[n][DETONATE_BYTE] & DETONATE_BIT) == 0 ||
+        if (n >= weapons.weapons.size() || (weapons.byte_69(n) & DETONATE_BIT) == 0 ||
             (weapons.word_at(n, FLAGS_WORD) & DETONATE_FLAGS) == 0)
             return false;
         b.done = 1;

@@ -265,6 +265,37 @@ TEST(WeaponTable, FieldsNamedByOffsetReadTheirOwnBytesAndZeroPastTheEnd) {
     }
 }
 
+// Every byte of the record holds its own offset, so a field read from the
+// wrong offset, at the wrong width or in the wrong byte order shows.
+TEST(WeaponTable, FurtherFieldsNamedByOffsetReadTheirOwnBytes) {
+    WeaponTable t;
+    t.weapons.resize(2);
+    for (std::size_t i = 0; i < WEAPON_RECORD_SIZE; ++i) t.weapons[1][i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(t.byte_04(1), 0x04);
+    EXPECT_EQ(t.byte_06(1), 0x06);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t.double_08(1)), 0x0F0E0D0C0B0A0908u);
+    EXPECT_EQ(t.half_10(1), 0x1110);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(t.real_14(1)), 0x17161514u);
+    EXPECT_EQ(t.half_60(1), 0x6160);
+    EXPECT_EQ(t.byte_69(1), 0x69);
+    EXPECT_EQ(t.byte_6d(1), 0x6D);
+    EXPECT_EQ(t.byte_6e(1), 0x6E);
+    EXPECT_EQ(t.half_74(1), 0x7574);
+    for (const std::size_t n : {std::size_t{0}, std::size_t{2}, std::size_t{1000}}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(t.byte_04(n), 0);
+        EXPECT_EQ(t.byte_06(n), 0);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(t.double_08(n)), 0u);
+        EXPECT_EQ(t.half_10(n), 0);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(t.real_14(n)), 0u);
+        EXPECT_EQ(t.half_60(n), 0);
+        EXPECT_EQ(t.byte_69(n), 0);
+        EXPECT_EQ(t.byte_6d(n), 0);
+        EXPECT_EQ(t.byte_6e(n), 0);
+        EXPECT_EQ(t.half_74(n), 0);
+    }
+}
+
 TEST(WeaponTable, LightAndEffectCarryTheirBytes) {
     WeaponTable t;
     t.weapons.resize(2);

@@ -350,6 +350,52 @@ TEST(GunUpdate, RapidFireNeverLetsTheClipRunDown) {
     EXPECT_EQ(u.back().clip, 0u);
 }
 
+TEST(GunUpdate, AThrownWeapon69StaysInHandWhileItsEntryHoldsAHundred) {
+    // The shot takes the round off the working count only; the list keeps the
+    // count the tick started with until the tick ends.
+    constexpr std::uint8_t COUNTED = 69;
+    struct Row {
+        std::int16_t entry;
+        bool kept;
+    };
+    for (const Row row : {Row{100, true}, Row{99, false}}) {
+        SCOPED_TRACE(row.entry);
+        test::PlayerSimBuilder b;
+        b.weapons = test::gun_arsenal();
+        b.scripts = test::gun_scripts();
+        b.weapons.weapon(COUNTED)
+            .slot(COUNTED)
+            .model(0x05000045)
+            .ammo_kind(test::GUN_AMMO)
+            .flags_68(0x20000)
+            .rounds_per_shot(1)
+            .clip_size(100)
+            .fire_interval(1)
+            .u16(0x28, 1);
+        b.start = COUNTED;
+        const auto s = b.build();
+        objects::Inventory& inv = s->drones.inventory;
+        inv.held[COUNTED] = 1;
+        inv.loaded[COUNTED] = row.entry;
+        PlayerSim parts = sim::player_sim(*s);
+        s->player.shot_allowed = fire_trigger_gate(parts, true) ? 1 : 0;
+        const SlotPoints sp = local_slot_points(s->local_slot);
+        const PlayerInputs in{sp.floor, sp.floor, sp.eye, {0.0f, 0.0f, 1.0f}, 1, 1};
+        Vec3 aim = in.view;
+        load_snapshot(parts);
+        gun_update(parts, player_context(parts, in), in, false, aim);
+        EXPECT_EQ(s->player.shot.weapon, COUNTED);  // the throw happened
+        EXPECT_EQ(inv.held[COUNTED], row.kept ? 1 : 0);
+        if (row.kept) {
+            EXPECT_EQ(s->player.weapon.requested, COUNTED);
+            EXPECT_EQ(s->player.weapon.clip, 99u);
+            EXPECT_EQ(inv.loaded[COUNTED], 100);
+        } else {
+            EXPECT_EQ(inv.loaded[COUNTED], 0);
+        }
+    }
+}
+
 TEST(GunUpdate, BurstShotsLeaveAtTheFireInterval) {
     const auto sim = test::gun_sim(guns::BURST, 30, 0);
     // The trigger stays held; the burst ends with its third shot.

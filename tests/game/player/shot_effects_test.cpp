@@ -423,9 +423,13 @@ TEST(ShotStep, AThrowKeepsTheWeaponWhileItHasRoundsAndElsePutsItAway) {
         bool kept;
     };
     const Row rows[] = {
-        {"rounds in reserve", GRENADE, 0, 1, 2, true},       {"a round left in the clip", GRENADE, 1, 2, 0, true},
-        {"the last grenade", GRENADE, 0, 1, 0, false},       {"69 with a hundred", COUNTED, 100, 101, 0, true},
-        {"69 with ninety-nine", COUNTED, 99, 100, 5, false},
+        {"rounds in reserve", GRENADE, 0, 1, 2, true},
+        {"a round left in the clip", GRENADE, 1, 2, 0, true},
+        // The lists hold the tick's starting counts: the thrown round is still on them.
+        {"the last grenade, still on its clip entry", GRENADE, 0, 1, 0, true},
+        {"no grenade left on the lists", GRENADE, 0, 0, 0, false},
+        {"69 with a hundred on its entry", COUNTED, 99, 100, 0, true},
+        {"69 with ninety-nine on its entry", COUNTED, 98, 99, 5, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -438,7 +442,9 @@ TEST(ShotStep, AThrowKeepsTheWeaponWhileItHasRoundsAndElsePutsItAway) {
         EXPECT_EQ(inv.held[row.weapon], row.kept ? 1 : 0);
         if (row.kept) {
             EXPECT_EQ(s.player.weapon.requested, row.weapon);
-            EXPECT_EQ(inv.loaded[row.weapon], static_cast<std::int16_t>(row.clip_after));
+            // The working count reaches the list only at the end of the tick.
+            EXPECT_EQ(inv.loaded[row.weapon], row.clip_before);
+            EXPECT_EQ(s.player.weapon.clip, row.clip_after);
         } else {
             EXPECT_EQ(inv.loaded[row.weapon], 0);
             EXPECT_EQ(s.player.weapon.clip, 0u);

@@ -28,14 +28,6 @@ constexpr std::uint32_t LONG_FUSE = 0x10000;  // word at 0x70
 constexpr float HIGH_THROW = 10.0f, LOW_THROW = 18.0f, THROW_PITCH = 0.785398f;
 constexpr std::uint32_t LEVEL_FX_FIRST = 0x200004F, LEVEL_FX_NEXT = 0x2000050;
 
-float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
-
-double f64_at(const WeaponRecord& w, std::size_t at) {
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < 8; ++k) bits |= std::uint64_t{w[at + k]} << (8 * k);
-    return std::bit_cast<double>(bits);
-}
-
 Vec3 unit(Vec3 v) {
     const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return n > 0.0f ? Vec3{v.x / n, v.y / n, v.z / n} : v;
@@ -51,7 +43,7 @@ void throw_grenade(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
         if ((d.rng.b & 0xFFFFu) < 21846) weapon = 54;
     }
     if (weapon == 0 || refs.weapons == nullptr || weapon >= refs.weapons->weapons.size()) return;
-    const WeaponRecord& row = refs.weapons->weapons[weapon];
+    const WeaponTable& weapons = *refs.weapons;
     const Vec3 start = guard_muzzle_point(g, refs);
     const Vec3 to{g.aim_point.x - start.x, g.aim_point.y - start.y, g.aim_point.z - start.z};
     const float h = std::sqrt(to.x * to.x + to.z * to.z);
@@ -64,14 +56,14 @@ void throw_grenade(GuardState& d, const TickRefs& refs, std::uint64_t guard) {
     ThrownWeapon t;
     t.owner = static_cast<std::int64_t>(guard);
     t.position = start;
-    t.speed = f32_at(row, 0x20);
+    t.speed = weapons.damage(weapon);
     t.velocity = {dir.x * t.speed, dir.y * t.speed, dir.z * t.speed};
     t.life = weapon == 55                                 ? 420.0f
              : weapon == 105                              ? 5.0f
-             : (le32(row.data() + 0x70) & LONG_FUSE) != 0 ? 300.0f
+             : (weapons.word_70(weapon) & LONG_FUSE) != 0 ? 300.0f
                                                           : 210.0f;
-    t.value_08 = f64_at(row, 0x08);
-    t.word_5c = refs.weapons->word_5c(weapon);
+    t.value_08 = weapons.double_08(weapon);
+    t.word_5c = weapons.word_5c(weapon);
     t.weapon = weapon;
     t.second = weapon == 59 ? 100 : 0;
     t.tick_byte = static_cast<std::uint8_t>(d.frame);

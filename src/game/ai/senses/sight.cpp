@@ -74,7 +74,7 @@ bool drone_weapon_ready(const Drone& g) { return drone_weapon_ready(g.anim_hold,
 bool drone_weapon_blocked(const Drone& g, const TickRefs& refs, const GuardWorld& world) {
     const std::uint32_t w = g.held_weapon;
     if (!is_firearm(w) || refs.weapons == nullptr || w >= refs.weapons->weapons.size()) return false;
-    const std::uint8_t part = refs.weapons->weapons[w][0x50];
+    const std::uint8_t part = refs.weapons->casing_material(w);  // the same byte names the hand's part
     if (part == 0xFF) return false;
     const std::optional<Mat4> at = refs.setup->use_type_table(g, refs, part);
     if (!at) return false;

@@ -101,7 +101,6 @@ constexpr std::uint32_t LEVEL_11 = 0x07000011;
 constexpr float HALF_VIEW = 1.5707964f;
 constexpr std::uint32_t IDLE_PHASES = 10000;
 constexpr std::size_t HEALTH_WEAPON = 51;
-constexpr std::size_t HEALTH_WEAPON_AT = 12;  // a raw f32 of the record, not its fire value
 constexpr std::uint32_t ALERT_PROPERTY = 32;
 constexpr std::array<float, 4> ALERT_START{0.0f, 0.0f, 0.66f, 1.0f};
 // Set in this order on a guard whose parameter 5 asks for the defaults.
@@ -302,10 +301,7 @@ void draw_ranges(objects::Drone& g, std::optional<std::uint32_t> p, std::uint32_
 float weapon_record_health(const TickRefs& refs, std::uint32_t skin) {
     float h = 10.0f;
     if (refs.weapons != nullptr && refs.weapons->weapons.size() > HEALTH_WEAPON) {
-        const auto& r = refs.weapons->weapons[HEALTH_WEAPON];
-        h = std::bit_cast<float>(std::uint32_t{r[HEALTH_WEAPON_AT]} | std::uint32_t{r[HEALTH_WEAPON_AT + 1]} << 8 |
-                                 std::uint32_t{r[HEALTH_WEAPON_AT + 2]} << 16 |
-                                 std::uint32_t{r[HEALTH_WEAPON_AT + 3]} << 24);
+        h = refs.weapons->real_0c(HEALTH_WEAPON);  // the raw f32, not its fire value
     }
     h *= difficulty_factor(refs.difficulty);
     if ((skin & 0xFFFF) == 186) h *= 3.0f;

@@ -9,9 +9,6 @@ namespace gw::mp {
 
 namespace {
 
-// Bytes of a weapon record that no accessor of the table decodes.
-constexpr std::size_t R_BASE = 2, R_MODEL_BOUND = 4, R_KIND = 6, R_PELLETS = 24;
-
 constexpr std::array<bool, BotWeaponInfo::ROWS> GUN_MASK = [] {
     std::array<bool, BotWeaponInfo::ROWS> m{};
     for (const std::uint8_t w : GUN_WEAPONS) m[w] = true;
@@ -27,7 +24,6 @@ BotWeaponInfo build_bot_weapon_info(const WeaponTable& table, std::span<const st
     info.max_rounds = table.ammo_words;
     const std::size_t present = std::min(BotWeaponInfo::ROWS, table.weapons.size());
     for (std::size_t n = 0; n < present; ++n) {
-        const WeaponRecord& rec = table.weapons[n];
         BotWeaponRow& row = info.rows[n];
         row.blast_radius = table.real_08(n);
         row.damage = table.real_0c(n);
@@ -37,11 +33,12 @@ BotWeaponInfo build_bot_weapon_info(const WeaponTable& table, std::span<const st
         row.burst = table.burst_length(n);
         row.interval = static_cast<std::uint16_t>(table.burst_pause(n));
         row.clip_size = table.word_92(n);
-        row.base = rec[R_BASE];
-        row.kind = rec[R_KIND];
-        row.pellets = rec[R_PELLETS];
+        // The low bytes of the class half and the pellet word, as the bots keep them.
+        row.base = static_cast<std::uint8_t>(table.id_hi(n));
+        row.kind = table.byte_06(n);
+        row.pellets = static_cast<std::uint8_t>(table.pellet_count(n));
         row.ammo_type = table.ammo_type(n);
-        row.model_bound = rec[R_MODEL_BOUND];
+        row.model_bound = table.byte_04(n);
         row.variant = table.variant(n);
         const std::uint32_t model = table.model_id(n);
         const bool loaded = std::find(loaded_models.begin(), loaded_models.end(), model) != loaded_models.end();
