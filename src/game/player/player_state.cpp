@@ -22,7 +22,7 @@ SlotPoints local_slot_points(const PlayerSlot& slot) {
     const world::Body& b = *slot.body;
     SlotPoints s;
     s.floor = {b.position.x, b.position.y - b.eye_height, b.position.z};
-    s.eye = {b.position.x, b.position.y - b.crouch_blend, b.position.z};
+    s.eye = b.eye_point();
     s.heading = b.heading;
     s.eye_height = b.eye_height;
     s.crouch_offset = b.crouch_blend;

@@ -153,11 +153,11 @@ void use_key_step(PlayerSim& sim, const PlayerContext&, const PlayerInputs& in) 
         if (local_slot_points(sim.slot).posture == ON_LADDER) return;
     }
 
-    const Vec3 eye2{s.floor.x, s.floor.y + (s.eye_height - s.crouch_offset), s.floor.z};
-    const std::vector<bool> matches = use_ray_matches(d, eye2, in.view, cel_transform(sim.cells, p.cel_boxes, eye2));
-    const Vec3 reference{eye2.x + in.view.x, eye2.y + in.view.y, eye2.z + in.view.z};
+    const Vec3 eye = s.eye;
+    const std::vector<bool> matches = use_ray_matches(d, eye, in.view, cel_transform(sim.cells, p.cel_boxes, eye));
+    const Vec3 reference{eye.x + in.view.x, eye.y + in.view.y, eye.z + in.view.z};
     if (sim.world != nullptr)
-        ai::drone_use_target(d, *sim.world, eye2, in.view, d.frame_counter, reference, matches, {});
+        ai::drone_use_target(d, *sim.world, eye, in.view, d.frame_counter, reference, matches, {});
 
     use_doors(sim, reference);
     mount_fixed_gun(sim, reference);

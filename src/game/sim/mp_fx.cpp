@@ -23,8 +23,7 @@ constexpr std::uint64_t VOICED_BOTS = 16;  // bots whose previous bark is cut sh
 // The local player's eye point; the origin without a body.
 Vec3 local_eye(const Sim& sim) {
     if (!sim.local_slot.body) return {};
-    const world::Body& b = *sim.local_slot.body;
-    return {b.position.x, (b.position.y + b.eye_height) - b.crouch_blend, b.position.z};
+    return sim.local_slot.body->eye_point();
 }
 
 void stop_voice(objects::SoundEvents& sounds, std::uint32_t handle) {

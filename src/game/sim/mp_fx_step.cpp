@@ -109,14 +109,10 @@ const world::Body* checked_slot_body(const Sim& sim, std::uint64_t slot, std::ui
     return record.body ? &*record.body : nullptr;
 }
 
-Vec3 eye_of(const world::Body& b) {
-    return {b.position.x, (b.position.y + b.eye_height) - b.crouch_blend, b.position.z};
-}
-
 // Where a slot stands (its body's position) or looks from (its eye point);
 // a bot's position lowered to its body either way. None for an absent slot.
 std::optional<Vec3> slot_point(const Sim& sim, std::uint64_t slot, std::uint64_t local, bool eye) {
-    if (const world::Body* b = checked_slot_body(sim, slot, local)) return eye ? eye_of(*b) : b->position;
+    if (const world::Body* b = checked_slot_body(sim, slot, local)) return eye ? b->eye_point() : b->position;
     if (const mp::MpBot* bot = bot_with(sim, slot)) return lowered(bot->position, mp::MpBot::EYE_RAISE);
     return std::nullopt;
 }
@@ -352,7 +348,7 @@ private:
     }
 
     void hurt(const Row& r, const FxEvent& e, Rng& gen) {
-        const Vec3 eye = sim_.local_slot.body ? eye_of(*sim_.local_slot.body) : Vec3{};
+        const Vec3 eye = sim_.local_slot.body ? sim_.local_slot.body->eye_point() : Vec3{};
         const Vec3 from = slot_point(sim_, e.slot, local_, true).value_or(e.origin);
         const std::uint8_t bits = hurt_bits({from.x - eye.x, from.y - eye.y, from.z - eye.z});
         d_.hit_side = bits;

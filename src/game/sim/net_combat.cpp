@@ -30,14 +30,6 @@ constexpr std::uint32_t RESPAWN_TICKS = 300;
 // A switch read at each use, so a log can be turned on while a match runs.
 bool combat_log() { return switch_present("GW_MPCOMBAT_LOG"); }
 
-// The eye point: the feet raised by the eye height, less the crouch.
-// The slot bodies of a match stand 1.1 above their floor; the shot leaves
-// from their eye height above that, less the crouch, as the targets' head
-// heights are counted.
-Vec3 eye_point(const world::Body& body) {
-    return {body.position.x, body.position.y + body.eye_height - body.crouch_blend, body.position.z};
-}
-
 Vec3 aim_direction(const SlotInput& input, const world::Body& body) {
     if (input.aim_weapon != 0) return player::unpack_direction(input.aim);
     const float yaw = body.heading;
@@ -47,7 +39,7 @@ Vec3 aim_direction(const SlotInput& input, const world::Body& body) {
 }
 
 void fire(Sim& sim, const WeaponTable& weapons, std::uint64_t slot, const SlotInput& input, const world::Body& body) {
-    const Vec3 eye = eye_point(body);
+    const Vec3 eye = body.eye_point();
     const Vec3 direction = aim_direction(input, body);
     const std::uint8_t weapon = input.aim_weapon != 0 ? input.aim_weapon : input.weapon;
     const std::uint32_t frame = sim.drones.frame;
@@ -113,7 +105,7 @@ void update_guided_view(Sim& sim, std::uint64_t local) {
         view.look = live->direction;
     } else if (!view.active) {
         if (const auto& body = slot_record(sim, local, local).body) {
-            view.position = eye_point(*body);
+            view.position = body->eye_point();
             view.look = body->view_dir();
         }
     }

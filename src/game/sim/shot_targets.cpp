@@ -14,7 +14,7 @@ std::vector<mp::ShotTarget> shot_targets(const Sim& sim, std::uint64_t local_slo
         const bool alive = sim.slot_dead[m] == 0 && sim.slot_health[m] > 0.0f;
         targets.push_back({.id = m,
                            .position = body.position,
-                           .head_height = (body.position.y + body.eye_height) - body.crouch_blend,
+                           .head_height = body.eye_point().y,
                            .heading = body.heading,
                            .alive = static_cast<std::uint8_t>(alive ? 1 : 0)});
     }

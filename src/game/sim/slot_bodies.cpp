@@ -77,7 +77,7 @@ std::optional<std::uint64_t> track(Sim& sim, world::Body& body) {
 std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon) {
     static const WeaponTable NO_TABLE;
     const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
-    const Vec3 head{body.position.x, body.position.y + body.eye_height - body.crouch_blend, body.position.z};
+    const Vec3 head = body.eye_point();
     const Vec3 view = body.view_dir();
     const float range = table.real_1c(weapon);
     const std::optional<std::uint64_t> cell = sim.world->cell_at(head).cell;

@@ -178,6 +178,8 @@ Vec3 hand_point_at(Vec3 p, float heading) {
     return {p.x + 0.2402f * s - 0.1347f * c, p.y - 0.1267f, p.z + 0.2402f * c + 0.1347f * s};
 }
 
+Vec3 Body::eye_point() const { return {position.x, position.y - crouch_blend, position.z}; }
+
 Vec3 Body::hand_point() const { return hand_point_at(position, heading); }
 
 void Body::set_mode(std::uint8_t new_mode) {

@@ -195,6 +195,11 @@ struct Body {
     static Body spawn(const World& world, Vec3 p, float heading);
 
     Vec3 view_dir() const;
+    // The point the body sees and shoots from, and its head's height when
+    // shots test it: its position lowered by the crouch. The position already
+    // is the eye, so the eye height is never added to it; every eye of a
+    // slot's body comes from here.
+    Vec3 eye_point() const;
     Vec3 hand_point() const;
     void set_mode(std::uint8_t new_mode);
     // The ground test of a body that may not move this tick.

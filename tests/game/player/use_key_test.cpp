@@ -43,7 +43,7 @@ struct UseKeyTest : testing::Test {
     // The point the use key reaches from: a metre in front of the eye.
     Vec3 reference() const {
         const SlotPoints p = local_slot_points(s->local_slot);
-        return {p.floor.x, p.floor.y + (p.eye_height - p.crouch_offset) + 0.0f, p.floor.z + 1.0f};
+        return {p.eye.x, p.eye.y, p.eye.z + 1.0f};
     }
 
     // One step of the use key with `use`; what it printed.

@@ -61,9 +61,9 @@ TEST(CombatFxScenario, ThreeThousandTicksWithEffects) {
     EXPECT_GT(r.hurt_flashes, 0u);
 
     // The match itself is the combat run's, effects or not.
-    EXPECT_EQ(r.state, 0xf731c6460c97be6aull) << std::hex << r.state;
-    EXPECT_EQ(r.effects, 0xb16c0fd431743509ull) << std::hex << r.effects;
-    EXPECT_EQ(r.end, 0xb890e39118abcfa5ull) << std::hex << r.end;
+    EXPECT_EQ(r.state, 0x8d07fc6bd8ad725aull) << std::hex << r.state;
+    EXPECT_EQ(r.effects, 0x7d8def87a0d2d7daull) << std::hex << r.effects;
+    EXPECT_EQ(r.end, 0x89ee965e9e388119ull) << std::hex << r.end;
 }
 
 TEST(CombatFxScenario, TheEffectsLogChangesNothing) {

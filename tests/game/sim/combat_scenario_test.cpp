@@ -106,10 +106,10 @@ TEST(CombatScenario, ThreeThousandTicksOfEveryWeaponKind) {
     EXPECT_GT(r.bot_deaths, 0);
     EXPECT_GT(r.respawns, 0);
 
-    EXPECT_EQ(r.mid, 0xe65ef81e9f2b7a8bull) << std::hex << r.mid;
-    EXPECT_EQ(r.end, 0xe433fc98df188aedull) << std::hex << r.end;
-    EXPECT_EQ(r.ticks_hash, 0xf731c6460c97be6aull) << std::hex << r.ticks_hash;
-    EXPECT_EQ(r.draws, 2118u);
+    EXPECT_EQ(r.mid, 0xf9b440d9968242aeull) << std::hex << r.mid;
+    EXPECT_EQ(r.end, 0xd7f492a2b09ba003ull) << std::hex << r.end;
+    EXPECT_EQ(r.ticks_hash, 0x8d07fc6bd8ad725aull) << std::hex << r.ticks_hash;
+    EXPECT_EQ(r.draws, 1980u);
 }
 
 TEST(CombatScenario, TheCombatLogChangesNothing) {

@@ -55,12 +55,12 @@ TEST(ComponentHashesScenario, EveryTickAlikeAndFrozen) {
     EXPECT_EQ(moved, (std::array<bool, COMPONENT_COUNT>{true, true, true, true, true, true, false}));
 
     // The last tick's hashes, in component order, and the breakdowns.
-    const std::array<std::uint64_t, COMPONENT_COUNT> last{0x3F10CBF1AF429C9Au, 0xA7C3E1BC9041CD93u,
-                                                          0xB9BE0D015B07EABCu, 0xD1246EC149776E17u,
-                                                          0x7402CF61FBE629C9u, 0x446B243BC2B5AEDDu,
+    const std::array<std::uint64_t, COMPONENT_COUNT> last{0x43F28A0CF015E475u, 0xBDA83EE8BB4CB04Du,
+                                                          0x69604D6709622298u, 0xD4760C09DC5AB8A8u,
+                                                          0x1FE6BC9DF6377A94u, 0xFF66FFB99326B856u,
                                                           0xE7D16C6B24F5C8F5u};
     EXPECT_EQ(a.ticks.back(), last);
-    EXPECT_EQ(a.breakdown, 0x436DA292223E07BBu);
+    EXPECT_EQ(a.breakdown, 0x2690F9D5D5908675u);
 }
 
 }  // namespace

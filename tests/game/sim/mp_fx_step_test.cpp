@@ -34,9 +34,8 @@ Sim fx_match() {
     return sim;
 }
 
-Vec3 eye_of(const world::Body& b) {
-    return {b.position.x, (b.position.y + b.eye_height) - b.crouch_blend, b.position.z};
-}
+// A slot's body stands with its position at its eyes; only the crouch lowers them.
+Vec3 eye_of(const world::Body& b) { return {b.position.x, b.position.y - b.crouch_blend, b.position.z}; }
 
 TEST(MpFxStep, EachKindOfEventAsksForItsOwnEffects) {
     struct Row {

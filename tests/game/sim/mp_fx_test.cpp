@@ -145,7 +145,7 @@ TEST(MpSoundAt, TheRecordDropsItsOldestHalfWhenFull) {
 
 TEST(MpFxLog, WritesTheSoundAndBarkLines) {
     Sim sim = bark_sim();
-    sim.local_slot.body->position = {0.0f, 0.5f, 0.0f};
+    sim.local_slot.body->position = {0.0f, 1.5f, 0.0f};
     sim.local_slot.body->eye_height = 1.0f;
     sim.local_slot.body->crouch_blend = 0.5f;  // the eye stands at (0, 1, 0)
     const std::vector<ai::SpeechLine> lines = test::bark_lines();

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "game/mp/gun_state.hpp"
+#include "game/mp/projectile_pass.hpp"
 #include "game/player/directions.hpp"
+#include "game/player/player_state.hpp"
+#include "game/sim/shot_targets.hpp"
 #include "game/sim/sim_test_kit.hpp"
 
 #include "support/exe/weapon_records.hpp"
@@ -140,7 +144,7 @@ TEST(NetCombat, SlotsShootInSlotOrderAndTheTraceFollowsTheAim) {
     const float across = std::max(std::sqrt(aimed.x * aimed.x + aimed.z * aimed.z), 1e-6f);
     for (std::size_t k = 0; k < rounds.size(); ++k) {
         const world::Body& body = *sim.slots[1 + k / 5].body;
-        const Vec3 eye{body.position.x, body.position.y + body.eye_height - body.crouch_blend, body.position.z};
+        const Vec3 eye{body.position.x, body.position.y - body.crouch_blend, body.position.z};
         const Vec3 muzzle{eye.x + 0.55f * aimed.x + (0.3f * -aimed.z) / across, (eye.y + 0.55f * aimed.y) - 0.35f,
                           eye.z + 0.55f * aimed.z + (0.3f * aimed.x) / across};
         EXPECT_EQ(rounds[k].pos, muzzle) << "round " << k;
@@ -148,6 +152,60 @@ TEST(NetCombat, SlotsShootInSlotOrderAndTheTraceFollowsTheAim) {
     }
     EXPECT_EQ(sim.mp_fx.last_shots[1], (mp::MpLastShot{1, 100}));
     EXPECT_EQ(sim.mp_fx.last_shots[2], (mp::MpLastShot{1, 100}));
+}
+
+// A slot's body keeps its eyes at its position (1.1 above the arena floor),
+// lowered only by the crouch: it shoots from there, its head is there, and
+// the effects hear it there. Adding the eye height once more would lift all
+// of them a metre, and the round crossing at 1.6 would hit a standing slot.
+TEST(NetCombat, ASlotShootsAndIsHitFromItsEyePoint) {
+    struct Crossing {
+        float y;
+        bool hits;
+    };
+    struct Row {
+        const char* name;
+        float crouch;
+        std::uint32_t eye_bits;
+        std::array<Crossing, 2> crossings;  // a level round across the body's axis
+    };
+    const Row rows[] = {
+        {"standing", 0.0f, 0x3F8CCCCDu /* 1.1 */, {{{1.2f, true}, {1.6f, false}}}},
+        {"crouched", 0.45f, 0x3F266667u /* 0.65000004 */, {{{0.7f, true}, {1.2f, false}}}},
+    };
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = combat_sim();
+        ASSERT_EQ(sim.local_slot.body->position.y, 1.1f);
+        sim.local_slot.body->crouch_blend = row.crouch;
+        for (std::size_t i = 1; i < 4; ++i) sim.slots[i].body->crouch_blend = row.crouch;
+
+        EXPECT_EQ(bits(sim.slots[1].body->eye_point().y), row.eye_bits);
+        EXPECT_EQ(bits(player::local_slot_points(sim.local_slot).eye.y), row.eye_bits);
+        const std::vector<mp::ShotTarget> targets = shot_targets(sim, 0);
+        ASSERT_GE(targets.size(), 2u);
+        EXPECT_EQ(bits(targets[0].head_height), row.eye_bits);
+        EXPECT_EQ(bits(targets[1].head_height), row.eye_bits);
+        for (const Crossing& c : row.crossings) {
+            SCOPED_TRACE(c.y);
+            const Vec3 start{-1.0f, c.y, targets[1].position.z};
+            EXPECT_EQ(mp::body_cylinder_hit(start, {2.0f, 0.0f, 0.0f}, targets[1]).has_value(), c.hits);
+        }
+
+        // Slot 1 shoots the local player 5 m behind it; the round arrives on
+        // the second tick and the hurt sound plays at the local player's eyes.
+        Inputs in = all_holding();
+        in[1] = firing(RIFLE, {0.0f, 0.0f, -1.0f});
+        step_net_combat(sim, in, 0);
+        ASSERT_EQ(sim.combat.shots.size(), 1u);
+        EXPECT_EQ(bits(sim.combat.shots[0].origin.y), row.eye_bits);
+        step_net_combat(sim, all_holding(), 0);
+        EXPECT_LT(sim.slot_health[0], 100.0f);
+        const auto hurt = std::ranges::find(sim.mp_fx.sound_record, 0x412u, &mp::MpSoundEntry::sound);
+        ASSERT_NE(hurt, sim.mp_fx.sound_record.end());
+        EXPECT_EQ(bits(hurt->position.y), row.eye_bits);
+    }
 }
 
 TEST(NetCombat, AKilledSlotCountsUpToItsRespawn) {

@@ -36,10 +36,10 @@ TEST(ShotTargets, ListsTheSlotsBodiesThenTheBotsLowered) {
 
     const std::vector<mp::ShotTarget> targets = shot_targets(sim, 2);
     const std::vector<mp::ShotTarget> expected = {
-        {0, {9.0f, 9.0f, 9.0f}, 10.0f, 0.0f, 1},
-        {2, {1.0f, 2.0f, 3.0f}, (2.0f + 1.0f) - 0.25f, 0.5f, 1},
-        {5, {4.0f, 5.0f, 6.0f}, 6.5f, -1.0f, 0},  // dead counter running
-        {7, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 0},   // no health
+        {0, {9.0f, 9.0f, 9.0f}, 9.0f, 0.0f, 1},          // a slot's head is at its eyes: its position
+        {2, {1.0f, 2.0f, 3.0f}, 2.0f - 0.25f, 0.5f, 1},  // lowered by the crouch
+        {5, {4.0f, 5.0f, 6.0f}, 5.0f, -1.0f, 0},         // dead counter running
+        {7, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0},          // no health
         {9, {10.0f, 3.0f - 0.7f, 1.0f}, 3.0f, 2.0f, 1},
         {10, {0.0f, 0.7f - 0.7f, 0.0f}, 0.7f, 0.0f, 0},
     };

@@ -304,9 +304,12 @@ TEST(SlotBodies, TheActionButtonWithWeapon80Or81AttachesTheBodyToAMarkerInReach)
         bool attaches;
         std::uint8_t use;  // the use flag the walk sees
     };
-    const Vec3 ahead{5, 2.1f, 7};  // five metres in front of the head of a body at (5, z 2) facing +z
+    const Vec3 ahead{5, 2.1f, 7};  // five metres ahead of a body at (5, z 2) facing +z, a metre above its eyes
     const Row rows[] = {
         {"80 at a marker in reach", kit::GRAPPLE, true, true, 0, 0, {5, 1, 2}, 0, ahead, true, 0},
+        // The probe leaves from the eyes (1.1 above the floor), so a marker
+        // near the floor lies within the marker's grown reach below them.
+        {"80 at a marker a metre below the eyes", kit::GRAPPLE, true, true, 0, 0, {5, 1, 2}, 0, {5, 0.1f, 7}, true, 0},
         {"81 within its short reach", kit::SHORT_GRAPPLE, true, true, 0, 0, {5, 1, 2}, 0, {5, 2.1f, 4.5f}, true, 0},
         {"81 past its reach", kit::SHORT_GRAPPLE, true, true, 0, 0, {5, 1, 2}, 0, ahead, false, 1},
         {"another weapon", kit::RIFLE, true, true, 0, 0, {5, 1, 2}, 0, ahead, false, 1},
