@@ -3,8 +3,9 @@
 // (footsteps with dust, prints and landings), and one 8-pellet shot.
 //
 // Targets: the per-guard cost at 256 guards within 1.3x of that at 16 (the
-// steps touch only their own guard); an 8-pellet `make_shots` within 3x the
-// cost of eight `apply_random_spread` calls measured in the same run.
+// steps touch only their own guard); an 8-pellet guard shot from
+// `build_shot_bullets` within 3x the cost of eight `apply_random_spread` calls
+// measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -22,6 +23,7 @@
 #include "game/ai/body/guard_events.hpp"
 #include "game/shots/guard_fire.hpp"
 #include "game/ai/states/states.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 #include "support/game/ai/body/foot_kit.hpp"
@@ -140,8 +142,15 @@ void BM_EightPelletShot(benchmark::State& state) {
     weapons.weapons.resize(8);
     weapons.weapons[5] = gun(8);
     gw::Rng rng = gw::Rng::for_level(1);
-    const ShotOrder order{{0.0f, 1.0f, 0.0f}, {0.3f, 0.1f, 1.0f}, 1.0f, 5, 0};
-    for (auto _ : state) benchmark::DoNotOptimize(make_shots(weapons, order, rng));
+    const gw::objects::GuardShot shot{{0.3f, 0.1f, 1.0f}, {0.0f, 1.0f, 0.0f}, 5,
+                                      gw::objects::guard_shot_spread(weapons, 5, 1.0f), 0, 0, 8};
+    std::vector<gw::objects::Shot> made;
+    made.reserve(8);
+    for (auto _ : state) {
+        made.clear();
+        gw::objects::build_shot_bullets(shot, weapons, rng, made);
+        benchmark::DoNotOptimize(made.data());
+    }
 }
 BENCHMARK(BM_EightPelletShot);
 

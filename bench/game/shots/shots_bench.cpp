@@ -4,7 +4,9 @@
 // within 2x of its world query alone in the same run (the fair form of that
 // yardstick, BM_ShotStepBareTargets, adds the bare tests of the same targets); `turret_step` of an
 // active turret with 8 targets within 300 ns; `mp_effect_shot` of 16 pellets
-// within 2x of sixteen `apply_random_spread` calls in the same run.
+// within 2x of sixteen `apply_random_spread` calls in the same run; the guard
+// firing step's bullets from `build_shot_bullets` within 1.05x of the guards'
+// former projectile maker on the same inputs in the same run.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "formats/exe/weapon.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "game/shots/mp_shots.hpp"
 #include "game/shots/segment_primitives.hpp"
 #include "game/shots/shots.hpp"
@@ -20,6 +23,7 @@
 #include "game/shots/turrets.hpp"
 #include "game/world/world.hpp"
 #include "support/game/objects/use_path_kit.hpp"
+#include "support/game/shots/frozen_guard_shots.hpp"
 
 namespace {
 
@@ -198,5 +202,67 @@ void BM_SixteenSpreadsNarrow(benchmark::State& state) {
         for (int k = 0; k < 16; ++k) benchmark::DoNotOptimize(gw::apply_random_spread({0.3f, 0.1f, 0.9f}, 3.0f, rng));
 }
 BENCHMARK(BM_SixteenSpreadsNarrow);
+
+// A guard's 8-pellet weapon with a spread, fired as the firing step fires it:
+// from the muzzle towards the aim point, the guard's spread factor 1.5.
+struct GuardShotInputs {
+    gw::WeaponTable weapons;
+    Vec3 muzzle{0.0f, 1.4f, 0.5f};
+    Vec3 dir{0.3f, 0.1f, 9.5f};
+    float factor = 1.5f;
+    std::uint16_t weapon = 5;
+    std::uint64_t guard = 3;
+
+    GuardShotInputs() {
+        weapons.weapons.resize(8);
+        gw::WeaponRecord& r = weapons.weapons[weapon];
+        r[2] = 58;
+        r[0x18] = 8;
+        const auto put = [&r](std::size_t at, float v) {
+            const std::uint32_t u = std::bit_cast<std::uint32_t>(v);
+            for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+        };
+        put(0x1C, 60.0f);
+        put(0x20, 4.0f);
+        put(0x24, 2.0f);
+    }
+};
+
+// The step's projectiles with the one builder, into the step's list.
+void BM_GuardFiringShotBuilder(benchmark::State& state) {
+    const GuardShotInputs in;
+    std::vector<Shot> made;
+    made.reserve(8);
+    gw::Rng rng;
+    for (auto _ : state) {
+        made.clear();
+        const gw::objects::GuardShot shot{in.dir,
+                                          in.muzzle,
+                                          in.weapon,
+                                          gw::objects::guard_shot_spread(in.weapons, in.weapon, in.factor),
+                                          in.guard,
+                                          0,
+                                          static_cast<std::uint8_t>(in.weapons.pellet_count(in.weapon))};
+        gw::objects::build_shot_bullets(shot, in.weapons, rng, made);
+        benchmark::DoNotOptimize(made.data());
+    }
+}
+BENCHMARK(BM_GuardFiringShotBuilder);
+
+// The same inputs through the former maker, as the step used it.
+void BM_GuardFiringShotFrozenMaker(benchmark::State& state) {
+    const GuardShotInputs in;
+    std::vector<Shot> made;
+    made.reserve(8);
+    gw::Rng rng;
+    for (auto _ : state) {
+        made.clear();
+        const gw::test::FrozenShotOrder order{in.muzzle, in.dir, in.factor, in.weapon,
+                                              static_cast<std::int64_t>(in.guard)};
+        for (const Shot& s : gw::test::frozen_make_shots(in.weapons, order, rng)) made.push_back(s);
+        benchmark::DoNotOptimize(made.data());
+    }
+}
+BENCHMARK(BM_GuardFiringShotFrozenMaker);
 
 }  // namespace

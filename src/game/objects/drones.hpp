@@ -137,15 +137,18 @@ struct ShotTarget {
 struct Shot {
     ShotTarget target;         // none at launch
     std::uint32_t homing = 0;  // 1 for the dropped (class 59) weapons
-    Vec3 homing_dir;           // the homing weapons' launch direction (a channel gun's: its scattered aim)
+    // The homing weapons' launch direction; a channel gun's: its scattered aim;
+    // a guard's: the shot's origin, where its tracer starts.
+    Vec3 homing_dir;
     std::int64_t owner = -1;   // guard index; -1: no owner
     Vec3 pos;
     Vec3 dir;                // unit length
     float speed = 0.0f;      // per tick: weapon f32 at 0x20
-    float travelled = 0.0f;  // a guard's shot starts with its shot value here
+    float travelled = 0.0f;
     float range = 0.0f;      // weapon f32 at 0x1c
     float damage = 0.0f;     // weapon f32 at 0x0c
     float blast = 0.0f;      // 300 or 210, or the dropped weapons' fuse; counts down as the fuse burns
+    float value = 0.0f;      // a guard's bullet: its shot's spread as the firing handed it over
     std::uint16_t weapon = 0;
     std::uint16_t homing_delay = 0;  // 100 for the dropped weapons; a cutting weapon wears it down
     std::uint16_t fuse_quarter = 0;  // the fuse's last count of quarter seconds

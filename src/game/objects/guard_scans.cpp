@@ -58,36 +58,39 @@ void collect_character_spheres(std::size_t first, std::size_t count, const Refre
     }
 }
 
+float guard_shot_spread(const WeaponTable& weapons, std::uint32_t weapon, float spread_factor) {
+    const float spread = weapons.spread(weapon);
+    return weapon >= 99 && weapon <= 102 ? spread : spread * spread_factor;
+}
+
 void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& out) {
     if (shot.last <= shot.first) return;
-    // A weapon number past the table reads as an all-zero record.
-    static const WeaponRecord NO_RECORD{};
-    const WeaponRecord& w = shot.weapon < weapons.weapons.size() ? weapons.weapons[shot.weapon] : NO_RECORD;
-    const std::uint32_t word_68 = le32(w.data() + 0x68);
-    const std::uint32_t word_70 = le32(w.data() + 0x70);
-    const std::uint16_t id_lo = static_cast<std::uint16_t>(w[0] | w[1] << 8);
-    const std::uint16_t id_hi = static_cast<std::uint16_t>(w[2] | w[3] << 8);
-    const float spread = (word_68 & NO_SPREAD) != 0 ? 0.0f : f32_at(w, 0x24);
-    for (unsigned n = shot.first; n < shot.last; ++n) {
-        Shot b;
-        b.owner = static_cast<std::int64_t>(shot.shooter);
-        b.pos = shot.origin;
+    const std::size_t n = shot.weapon;
+    const bool in_table = n < weapons.weapons.size();
+    const std::uint32_t word_70 = weapons.word_70(n);
+    const float spread = (weapons.word_68(n) & NO_SPREAD) != 0 ? 0.0f : shot.value;
+    Shot b;
+    b.owner = static_cast<std::int64_t>(shot.shooter);
+    b.pos = shot.origin;
+    // The table answers 5 for the range of a weapon it lacks; an all-zero record reads 0.
+    b.range = in_table ? weapons.real_1c(n) : 0.0f;
+    b.speed = weapons.damage(n);  // f32 at 0x20, without the player's quarter-speed rule
+    b.value = shot.value;
+    b.blast = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
+    if (weapons.id_hi(n) == CLASS_59) {
+        b.blast = class_59_range(weapons.id_lo(n));
+        b.homing_delay = 100;
+        b.homing = 1;
+        // A guard's homing shot keeps its origin, where a level gun's keeps its direction.
+        b.homing_dir = shot.origin;
+    }
+    b.weapon = static_cast<std::uint16_t>(shot.weapon);
+    b.whizz = weapons.flag_6e_2(n) ? 1 : 0;
+    b.world_flag = weapons.lacks_flag_6d_3(n) ? 1 : 0;
+    b.slow_flag = (word_70 & SILENT) != 0 ? 1 : 0;
+    out.reserve(out.size() + (shot.last - shot.first));
+    for (unsigned k = shot.first; k < shot.last; ++k) {
         b.dir = apply_random_spread(shot.aim, spread, rng);
-        b.range = f32_at(w, 0x1c);
-        b.speed = f32_at(w, 0x20);
-        b.travelled = shot.value;
-        b.blast = (word_70 & LONG_RANGE) != 0 ? 300.0f : 210.0f;
-        if (id_hi == CLASS_59) {
-            b.blast = class_59_range(id_lo);
-            b.homing_delay = 100;
-            b.homing = 1;
-            // A guard's homing shot keeps its origin, where a level gun's keeps its direction.
-            b.homing_dir = shot.origin;
-        }
-        b.weapon = static_cast<std::uint16_t>(shot.weapon);
-        b.whizz = weapons.flag_6e_2(shot.weapon) ? 1 : 0;
-        b.world_flag = weapons.lacks_flag_6d_3(shot.weapon) ? 1 : 0;
-        b.slow_flag = (word_70 & SILENT) != 0 ? 1 : 0;
         out.push_back(b);
     }
 }
@@ -123,15 +126,13 @@ Shot melee_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t
     s.weapon = weapon;
     s.blast = 210.0f;
     if (weapon < weapons.weapons.size()) {
-        const WeaponRecord& w = weapons.weapons[weapon];
-        s.speed = f32_at(w, 0x20);
-        s.range = f32_at(w, 0x1C);
-        s.damage = f32_at(w, 0x0C);
+        s.speed = weapons.damage(weapon);
+        s.range = weapons.real_1c(weapon);
+        s.damage = weapons.real_0c(weapon);
         s.whizz = weapons.flag_6e_2(weapon) ? 1 : 0;
         s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
     }
     return s;
 }
-
 
 }  // namespace gw::objects

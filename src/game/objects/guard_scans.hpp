@@ -57,10 +57,10 @@ using RefreshCharacter = std::function<CharacterRefresh(std::size_t instance)>;
 
 // One guard shot as the guards' firing hands it over.
 struct GuardShot {
-    Vec3 aim;
+    Vec3 aim;  // need not be unit length
     Vec3 origin;
     std::uint32_t weapon = 0;  // index in the weapon table
-    float value = 0.0f;
+    float value = 0.0f;        // the shot's spread: `guard_shot_spread`
     std::uint64_t shooter = 0;  // index in the guard list
     std::uint8_t first = 0;     // bullet numbers first..last, none when last <= first
     std::uint8_t last = 0;
@@ -80,7 +80,16 @@ void scan_nearest_allies(std::span<const Drone> guards, std::size_t first, std::
 void collect_character_spheres(std::size_t first, std::size_t count, const RefreshCharacter& refresh,
                                std::vector<CharacterSpheres>& out);
 
-// One bullet per bullet number of the shot, each with its own spread (three draws).
+// The spread a guard's shot carries: the weapon's spread (f32 at 0x24) times
+// the guard's own factor, except for weapons 99 to 102, which keep theirs.
+float guard_shot_spread(const WeaponTable& weapons, std::uint32_t weapon, float spread_factor);
+
+// The one maker of a guard's bullets: one per bullet number of the shot, each
+// scattered by the shot's value (0 under bit 22 of the weapon's word at 0x68)
+// with three draws. Each keeps the value in `Shot::value` and starts its flight
+// at `travelled` 0; a class-59 weapon's tracer starts at the shot's origin.
+// Fields the record does not name stay zero (no damage of its own: the shot
+// passes read the weapon's). A weapon past the table reads as an all-zero record.
 void build_shot_bullets(const GuardShot& shot, const WeaponTable& weapons, Rng& rng, std::vector<Shot>& out);
 
 // The 51 keypad codes of the level: four digits "0" to "8" and a zero byte each.

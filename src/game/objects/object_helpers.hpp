@@ -35,8 +35,6 @@ inline constexpr std::uint32_t NO_SPREAD = 0x400000;  // word at 0x68
 inline constexpr std::uint32_t LONG_RANGE = 0x10000;  // word at 0x70
 inline constexpr std::uint32_t SILENT = 0x200;        // word at 0x70
 
-inline float f32_at(const WeaponRecord& w, std::size_t at) { return std::bit_cast<float>(le32(w.data() + at)); }
-
 inline std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 
 // The low 16 bits of the new second half, as the inline draws read them.

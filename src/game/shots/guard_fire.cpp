@@ -3,24 +3,20 @@
 #include <cmath>
 #include <limits>
 
-#include "core/buf.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/ai/body/anim_events.hpp"
 #include "game/ai/body/anim_request.hpp"
 #include "game/ai/behaviour.hpp"
 #include "game/ai/states/dispatch.hpp"
-#include "game/shots/shots.hpp"
+#include "game/objects/guard_scans.hpp"
 #include "game/shots/shot_state.hpp"
-#include "game/shots/weapon_row.hpp"
 
 namespace gw::ai {
 
 namespace {
 
-constexpr std::size_t PELLETS_BYTE = 24;
-constexpr std::size_t FLASH_RED = 84, FLASH_GREEN = 85, FLASH_BLUE = 86;
-constexpr std::size_t SOUND_WORD = 96;
+constexpr std::size_t SOUND_WORD = 12;  // the word at 0x60 of the table's words from 48
 constexpr std::uint16_t NO_SOUND = 1519;
 constexpr std::uint16_t FIRE_ANIM = 92;
 constexpr std::uint32_t UNSEEN_LIMIT = 16;
@@ -113,8 +109,8 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
         g.anim_restart = 1;
     }
     const std::uint32_t w = g.held_weapon;
-    const WeaponRecord* row =
-        refs.weapons != nullptr && w < refs.weapons->weapons.size() ? &refs.weapons->weapons[w] : nullptr;
+    // The held weapon's table, or none when the weapon lies outside it.
+    const WeaponTable* weapons = refs.weapons != nullptr && w < refs.weapons->weapons.size() ? refs.weapons : nullptr;
 
     const float c = hit_chance(g, refs, tuning);
     const float roll = d.rng.below(100.0f);
@@ -128,9 +124,9 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
 
     const Vec3 offset = !hit && g.dist_to_player >= MISS_SWING_FROM ? miss_offset(g, t) : Vec3{};
     const Vec3 muzzle = guard_muzzle_point(g, refs);
-    const std::uint32_t colour =
-        row ? (std::uint32_t{(*row)[FLASH_RED]} << 16 | std::uint32_t{(*row)[FLASH_GREEN]} << 8 | (*row)[FLASH_BLUE])
-            : 0u;
+    const std::uint32_t colour = weapons ? (std::uint32_t{weapons->byte_54(w)} << 16 |
+                                            std::uint32_t{weapons->byte_55(w)} << 8 | weapons->byte_56(w))
+                                         : 0u;
     d.dynamic_lights.add(7.0f, 1.0f, muzzle, colour, 0, 0, 1, 0, d.rng);
 
     objects::FlashRecord flash;
@@ -142,15 +138,18 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
     keep_newest(g.flash_records);
 
     const std::size_t first = made.size();
-    if (row) {
+    if (weapons) {
         const Vec3 aim{g.aim_point.x + offset.x, g.aim_point.y + offset.y, g.aim_point.z + offset.z};
-        const ShotOrder order{muzzle,
-                              {aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z},
-                              g.spread_factor,
-                              static_cast<std::uint16_t>(w),
-                              static_cast<std::int64_t>(guard)};
-        for (objects::Shot& s : make_shots(*refs.weapons, order, d.rng)) made.push_back(s);
-        const std::uint16_t sound = le16(row->data() + SOUND_WORD);
+        // Bullets 0 to pellets - 1; the pellet count is the byte at 24, the low byte of its word.
+        const objects::GuardShot shot{{aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z},
+                                      muzzle,
+                                      w,
+                                      objects::guard_shot_spread(*weapons, w, g.spread_factor),
+                                      guard,
+                                      0,
+                                      static_cast<std::uint8_t>(weapons->pellet_count(w))};
+        objects::build_shot_bullets(shot, *weapons, d.rng, made);
+        const std::uint16_t sound = static_cast<std::uint16_t>(weapons->word_at(w, SOUND_WORD));
         if (sound != 0 && sound != NO_SOUND) g.sound_requests.push_back(sound);
     }
     g.shot_ticks.push_back(t);
@@ -165,8 +164,8 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
         g.burst_done = 1;
     } else {
         std::uint32_t interval = 0;
-        if (row) {
-            const std::int32_t pause = refs.weapons->burst_pause(w);
+        if (weapons) {
+            const std::int32_t pause = weapons->burst_pause(w);
             interval = static_cast<std::uint32_t>(std::max<std::int32_t>(pause, slow_weapon(w) ? SLOW_WEAPON_INTERVAL : 0));
         }
         const std::uint64_t next = std::uint64_t{t} + interval;
@@ -177,23 +176,6 @@ void fire_one(ShotState& d, const TickRefs& refs, const TuningTable& tuning, std
 }
 
 }  // namespace
-
-std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng) {
-    std::vector<objects::Shot> out;
-    if (order.weapon >= weapons.weapons.size()) return out;
-    const WeaponRecord& w = weapons.weapons[order.weapon];
-    float spread = weapons.spread(order.weapon);
-    if (order.weapon < 99 || order.weapon > 102) spread *= order.spread_factor;
-    if ((le32(w.data() + 0x68) & NO_SPREAD) != 0) spread = 0.0f;
-    const std::uint8_t pellets = w[PELLETS_BYTE];
-    out.reserve(pellets);
-    for (std::uint8_t k = 0; k < pellets; ++k) {
-        objects::Shot s = weapon_shot(weapons, order.muzzle, apply_random_spread(order.dir, spread, rng), order.weapon);
-        s.owner = order.owner;
-        out.push_back(s);
-    }
-    return out;
-}
 
 void guard_fire_step(ShotState& d, const TickRefs& refs, const PlayerView& view, std::uint64_t guard) {
     if (guard >= d.guards.size()) return;

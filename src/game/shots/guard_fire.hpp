@@ -11,10 +11,6 @@
 #include "core/rng.hpp"
 #include "game/objects/drones.hpp"
 
-namespace gw {
-struct WeaponTable;
-}  // namespace gw
-
 namespace gw::ai {
 
 struct ShotState;
@@ -23,21 +19,6 @@ struct PlayerView;
 
 // The firing records a guard keeps: the newest this many entries of each.
 inline constexpr std::size_t FIRING_RECORDS_KEPT = 32;
-
-// One shot's projectiles: what `make_shots` needs besides the table and the generator.
-struct ShotOrder {
-    Vec3 muzzle;
-    Vec3 dir;  // need not be unit length
-    float spread_factor = 1.0f;
-    std::uint16_t weapon = 0;
-    std::int64_t owner = -1;  // guard index
-};
-
-// One projectile per pellet (byte 24 of the weapon row, so 0 makes none),
-// each scattered by the spread at 0x24 (times the order's factor except for
-// weapons 99 to 102; 0 under bit 22 of the word at 0x68): three draws each.
-// A weapon outside the table makes none and draws nothing.
-std::vector<objects::Shot> make_shots(const WeaponTable& weapons, const ShotOrder& order, Rng& rng);
 
 // The firing step of one guard (inside its profiler scope): target motion,
 // fire gate and at most one shot, whose projectiles join the shot list.

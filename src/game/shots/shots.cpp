@@ -47,19 +47,8 @@ std::optional<float> cylinder_hit(const Vec3& start, const Vec3& end, const Play
     return t;
 }
 
-}  // namespace
-
-std::optional<float> shot_cylinder_hit(const Vec3& start, const Vec3& end, const PlayerCylinder& player) {
-    return cylinder_hit(start, end, player);
-}
-
-void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon) {
-    if (weapon >= weapons.weapons.size()) return;
-    const float spread = (weapons.word_68(weapon) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(weapon);
-    const Vec3 dir = apply_random_spread(aim, spread, drones.rng);
-    drones.shots.push_back(weapon_shot(weapons, origin, dir, weapon));
-}
-
+// The record `fire_shot` appends, with its direction already scattered; draws
+// nothing. The weapon must lie inside the table.
 Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {
     const std::uint32_t word_6c = weapons.behaviour_word(weapon);
     const std::uint32_t word_70 = weapons.word_70(weapon);
@@ -85,6 +74,19 @@ Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_
     s.world_flag = weapons.lacks_flag_6d_3(weapon) ? 1 : 0;
     s.flight = 0;
     return s;
+}
+
+}  // namespace
+
+std::optional<float> shot_cylinder_hit(const Vec3& start, const Vec3& end, const PlayerCylinder& player) {
+    return cylinder_hit(start, end, player);
+}
+
+void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon) {
+    if (weapon >= weapons.weapons.size()) return;
+    const float spread = (weapons.word_68(weapon) & NO_SPREAD) != 0 ? 0.0f : weapons.spread(weapon);
+    const Vec3 dir = apply_random_spread(aim, spread, drones.rng);
+    drones.shots.push_back(weapon_shot(weapons, origin, dir, weapon));
 }
 
 Shot level_gun_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon) {

@@ -63,9 +63,6 @@ using ShotBreakableTest = std::function<BreakablesHit(const Vec3& start, const V
 // the weapon's spread (three draws); a weapon past the table appends nothing
 // and draws nothing.
 void fire_shot(objects::Drones& drones, const WeaponTable& weapons, Vec3 origin, Vec3 aim, std::uint16_t weapon);
-// The record `fire_shot` appends, with its direction already scattered; draws
-// nothing. The weapon must lie inside the table.
-Shot weapon_shot(const WeaponTable& weapons, Vec3 origin, Vec3 dir, std::uint16_t weapon);
 
 // A level gun's projectile (scripted shooters, gun cases): no spread and no
 // draw; only the fields the level guns name are set. Their long-blast choice

@@ -143,7 +143,7 @@ TEST(GuardFire, SpreadIsReadAtOffset0x24NotAtTheDamageWord) {
         EXPECT_NEAR(s.dir.x, want.x, 1e-6f);
         EXPECT_NEAR(s.dir.y, want.y, 1e-6f);
         EXPECT_NEAR(s.dir.z, want.z, 1e-6f);
-        EXPECT_EQ(s.damage, 40.0f);
+        EXPECT_EQ(s.damage, 0.0f);  // the shot passes read the weapon's own
         EXPECT_EQ(s.owner, 0);
     }
 }
@@ -310,33 +310,66 @@ TEST(GuardFire, SlowWeaponsWaitASecondBetweenShotsAndAWeaponOutsideTheTableMakes
     EXPECT_EQ(outside.d.rng.draws - before, 5u);
 }
 
-TEST(GuardFire, MakeShotsScalesTheSpreadExceptForMeleeWeaponsAndDropsItUnderBit22) {
+TEST(GuardFire, TheShotsSpreadIsTheWeaponsTimesTheGuardsFactorExceptForWeapons99To102AndNoneUnderBit22) {
     struct Row {
         const char* name;
         std::uint16_t weapon;
         float factor;
         std::uint32_t word_68;
+        float value;  // the spread the shot carries
         bool straight;
     };
     const Row rows[] = {
-        {"factor 0 removes the spread", 5, 0.0f, 0, true},
-        {"factor 1 keeps it", 5, 1.0f, 0, false},
-        {"weapons 99 to 102 ignore the factor", 100, 0.0f, 0, false},
-        {"bit 22 removes it", 5, 1.0f, 0x400000, true},
+        {"factor 0 removes the spread", 5, 0.0f, 0, 0.0f, true},
+        {"factor 2 doubles it", 5, 2.0f, 0, 100.0f, false},
+        {"weapons 99 to 102 ignore the factor", 100, 0.0f, 0, 50.0f, false},
+        {"bit 22 removes it but the shot keeps its value", 5, 1.0f, 0x400000, 50.0f, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         FireRow row;
         row.spread = 50.0f;
         row.word_68 = r.word_68;
-        const WeaponTable t = table_with({{r.weapon, row}});
-        Rng rng = Rng::for_level(7);
-        const std::vector<objects::Shot> shots = make_shots(t, {{0, 0, 0}, {0, 0, 4}, r.factor, r.weapon, 3}, rng);
-        ASSERT_EQ(shots.size(), 1u);
-        EXPECT_EQ(shots[0].dir.z == 1.0f, r.straight);
-        EXPECT_EQ(shots[0].owner, 3);
-        EXPECT_EQ(rng.draws, 3u);
+        FireFixture f({{r.weapon, row}});
+        f.g().held_weapon = r.weapon;
+        f.g().spread_factor = r.factor;
+        f.step();
+        ASSERT_EQ(f.d.shots.size(), 1u);
+        const objects::Shot& s = f.d.shots[0];
+        const Vec3 muzzle{0.0f, 0.4f, 0.5f};
+        const Vec3 want =
+            normalised({f.g().aim_point.x - muzzle.x, f.g().aim_point.y - muzzle.y, f.g().aim_point.z - muzzle.z});
+        const float off = std::fabs(s.dir.x - want.x) + std::fabs(s.dir.y - want.y) + std::fabs(s.dir.z - want.z);
+        EXPECT_EQ(off < 1e-5f, r.straight);
+        EXPECT_EQ(s.value, r.value);
+        EXPECT_EQ(s.owner, 0);
+        EXPECT_EQ(s.travelled, 0.0f);
     }
+}
+
+TEST(GuardFire, BulletsOfAClass59WeaponStartTheirTracerAtTheMuzzle) {
+    FireRow row;
+    row.pellets = 2;
+    row.spread = 50.0f;
+    FireFixture f({{5, row}});
+    f.weapons.weapons[5][0] = 60;  // id 60 of class 59
+    f.weapons.weapons[5][2] = 59;
+    f.d.rng = Rng::for_level(7);  // a zero generator would scatter both bullets alike
+    f.step();
+    ASSERT_EQ(f.d.shots.size(), 2u);
+    const Vec3 muzzle = f.d.shots[0].pos;  // no skeleton: half a unit ahead, 0.4 up
+    EXPECT_NEAR(muzzle.y, 0.4f, 1e-6f);
+    EXPECT_NEAR(muzzle.z, 0.5f, 1e-6f);
+    for (const objects::Shot& s : f.d.shots) {
+        EXPECT_EQ(s.homing, 1u);
+        EXPECT_EQ(s.homing_delay, 100);
+        EXPECT_EQ(s.homing_dir, muzzle);  // not the scattered direction
+        EXPECT_EQ(s.blast, 600.0f);
+        EXPECT_EQ(s.pos, muzzle);
+    }
+    EXPECT_NE(f.d.shots[0].dir, f.d.shots[1].dir);
+    ASSERT_EQ(f.g().tracers.size(), 1u);
+    EXPECT_EQ(f.g().tracers[0].start, muzzle);
 }
 
 TEST(GuardFire, TheDoorIsDroppedBeyondTwoUnitsOrUsedWithinThem) {
