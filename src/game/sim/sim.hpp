@@ -39,6 +39,7 @@
 #include "game/sim/links.hpp"
 #include "game/sim/placement_links.hpp"
 #include "game/sim/slot_bodies.hpp"
+#include "game/sim/slot_input.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -132,6 +133,7 @@ struct CutsceneActor {
 
 struct SimInputs;
 struct TableCopies;
+struct TickTrace;
 
 struct Sim {
     // Made, copied, moved and destroyed out of line: the record is large, and a
@@ -253,6 +255,14 @@ struct Sim {
     std::vector<world::SoundAt> slot_body_events;
     std::vector<CellFloor> cell_floors;
     world::WalkContext slot_walk;
+
+    // Every slot's input for the coming networked tick; the tick takes them
+    // out, so they are used in that tick or dropped, never kept.
+    std::optional<std::array<SlotInput, SLOT_COUNT>> remote_inputs;
+    // False at the start of every tick, true once it moved the other slots' bodies.
+    bool other_slots_stepped = false;
+    // Opt-in record of the passes a tick ran, for tests; null in play.
+    TickTrace* tick_trace = nullptr;
 };
 
 // The parts of the simulation that the local player's tick works on.
