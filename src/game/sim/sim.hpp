@@ -50,9 +50,6 @@ namespace gw::sim {
 // kept beside it. Position and heading are read through the body.
 using player::PlayerSlot;
 
-// The first two run-time members: when either is present the simulation keeps
-// per-slot vitals (network play).
-struct VitalsSwitch {};
 // The run-time members that the scene step and the match code fill.
 struct RunTimeRecord {};
 
@@ -153,8 +150,6 @@ struct Sim {
 
     ai::Drones drones;
     PlayerSlot local_slot;
-    std::optional<VitalsSwitch> vitals_a;
-    std::optional<VitalsSwitch> vitals_b;
     std::optional<RunTimeRecord> run_time_c;
     std::optional<RunTimeRecord> run_time_d;
     std::optional<RunTimeRecord> run_time_e;
@@ -268,9 +263,9 @@ struct Sim {
 // The parts of the simulation that the local player's tick works on.
 player::PlayerSim player_sim(Sim& sim);
 
-// Network play: the simulation keeps every slot's vitals, not only the
-// local player's.
-inline bool per_slot_vitals(const Sim& sim) { return sim.vitals_a.has_value() || sim.vitals_b.has_value(); }
+// Network play (either random state of its stream is held): the simulation
+// keeps every slot's vitals, not only the local player's.
+inline bool per_slot_vitals(const Sim& sim) { return sim.player.replay_stream.active(); }
 
 // Points the guard tick's level references at the simulation's navigation.
 void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);

@@ -20,7 +20,12 @@ using Passes = std::vector<std::string_view>;
 
 constexpr Rng NETWORK_STREAM{0, 0x1234567, 0x89ABCDE};
 
-Sim small_match() { return test::headless::make_match({.bots = 3, .nav_points = 64, .pickups = 4}); }
+// A match whose network stream each case sets itself.
+Sim small_match() {
+    Sim s = test::headless::make_match({.bots = 3, .nav_points = 64, .pickups = 4});
+    s.player.replay_stream = {};
+    return s;
+}
 
 Passes traced_tick(Sim& sim, TickInput input = {}) {
     TickTrace trace;
