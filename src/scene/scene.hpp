@@ -30,7 +30,9 @@
 #include "game/sim/anim_tables.hpp"
 #include "game/sim/build_tables.hpp"
 #include "game/sim/sim.hpp"
+#include "game/sim/tick_input.hpp"
 #include "scene/build.hpp"
+#include "scene/scene_step.hpp"
 #include "game/world/cel_graph.hpp"
 
 namespace gw::scene {
@@ -317,6 +319,11 @@ struct Scene {
                        const sim::AnimBanks& anim_banks, const sim::SceneBuildTables* tables, std::uint32_t difficulty,
                        const mp::MatchStart* match_settings, LoadTimeline& timeline, BuildClock& clock);
 
+    // Advances the level by one tick, then hands the tick's new music commands
+    // to the sound system. The only way game time passes. Without a
+    // simulation nothing happens and no sound is stepped.
+    void step(sim::TickInput& input, std::uint8_t use_button, std::uint8_t second_button, std::uint8_t exit_button);
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
@@ -378,6 +385,9 @@ struct Scene {
     // The pose workers' sample caches, one per pool slot. Only posing touches
     // them; they live with the scene so the simulation keeps no thread state.
     PoseCaches pose_caches;
+
+    // The sound system; absent in headless runs and silent audio.
+    std::unique_ptr<GameAudio> sound;
 };
 
 }  // namespace gw::scene

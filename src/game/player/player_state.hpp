@@ -235,6 +235,7 @@ struct PlayerState {
     std::uint8_t scripted_hold = 0;   // a cut-scene event holds the player
     std::uint8_t on_object = 0;       // the player stands on a moving object
     std::uint8_t player_dead = 0;
+    std::uint8_t player_alive = 1;  // the negation of `player_dead`, as the tick last wrote it
     std::uint8_t shown_weapon = 0;
 
     // Bytes written after the gun update for the guards and the scene.

@@ -95,17 +95,7 @@ PlayerContext player_context(const PlayerSim& sim, const PlayerInputs& in) {
 }
 
 void player_tick_entry(PlayerSim& sim, Vec3 eye, Vec3& view, std::uint8_t fire, std::uint8_t trigger) {
-    ai::LevelChangeFade& delay = sim.drones.level_fade;
-    if (delay.running != 0) {
-        // While a level ends only the mission events move on.
-        sim.drones.flush_mission_events(sim.drones.level_id);
-        if (delay.running != 0) {
-            const std::uint32_t before = delay.fade_ticks;
-            delay.fade_ticks = before == 0 ? 0 : before - 1;
-            if (before <= 1) delay.running = 0;
-        }
-        return;
-    }
+    if (sim.drones.step_level_delay()) return;
     std::optional<float> floor;
     if (sim.world != nullptr) floor = sim.world->ground_below(eye, FLOOR_PROBE_REACH);
     const float y = floor ? *floor : eye.y - NO_FLOOR_DROP;

@@ -39,6 +39,7 @@
 #include "game/sim/links.hpp"
 #include "game/sim/placement_links.hpp"
 #include "game/sim/slot_bodies.hpp"
+#include "game/sim/slot_input.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -49,9 +50,6 @@ namespace gw::sim {
 // kept beside it. Position and heading are read through the body.
 using player::PlayerSlot;
 
-// The first two run-time members: when either is present the simulation keeps
-// per-slot vitals (network play).
-struct VitalsSwitch {};
 // The run-time members that the scene step and the match code fill.
 struct RunTimeRecord {};
 
@@ -132,6 +130,7 @@ struct CutsceneActor {
 
 struct SimInputs;
 struct TableCopies;
+struct TickTrace;
 
 struct Sim {
     // Made, copied, moved and destroyed out of line: the record is large, and a
@@ -151,8 +150,6 @@ struct Sim {
 
     ai::Drones drones;
     PlayerSlot local_slot;
-    std::optional<VitalsSwitch> vitals_a;
-    std::optional<VitalsSwitch> vitals_b;
     std::optional<RunTimeRecord> run_time_c;
     std::optional<RunTimeRecord> run_time_d;
     std::optional<RunTimeRecord> run_time_e;
@@ -253,14 +250,22 @@ struct Sim {
     std::vector<world::SoundAt> slot_body_events;
     std::vector<CellFloor> cell_floors;
     world::WalkContext slot_walk;
+
+    // Every slot's input for the coming networked tick; the tick takes them
+    // out, so they are used in that tick or dropped, never kept.
+    std::optional<std::array<SlotInput, SLOT_COUNT>> remote_inputs;
+    // False at the start of every tick, true once it moved the other slots' bodies.
+    bool other_slots_stepped = false;
+    // Opt-in record of the passes a tick ran, for tests; null in play.
+    TickTrace* tick_trace = nullptr;
 };
 
 // The parts of the simulation that the local player's tick works on.
 player::PlayerSim player_sim(Sim& sim);
 
-// Network play: the simulation keeps every slot's vitals, not only the
-// local player's.
-inline bool per_slot_vitals(const Sim& sim) { return sim.vitals_a.has_value() || sim.vitals_b.has_value(); }
+// Network play (either random state of its stream is held): the simulation
+// keeps every slot's vitals, not only the local player's.
+inline bool per_slot_vitals(const Sim& sim) { return sim.player.replay_stream.active(); }
 
 // Points the guard tick's level references at the simulation's navigation.
 void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);

@@ -165,6 +165,17 @@ void Drones::flush_mission_events(std::uint32_t level) {
         level_fade = {1, *to, script::LEVEL_CHANGE_FADE_TICKS, script::LEVEL_CHANGE_FADE_TICKS};
 }
 
+bool Drones::step_level_delay() {
+    if (level_fade.running == 0) return false;
+    flush_mission_events(level_id);
+    if (level_fade.running == 1) {
+        const std::uint32_t before = level_fade.fade_ticks;
+        level_fade.fade_ticks = before == 0 ? 0 : before - 1;
+        if (before <= 1) level_fade.running = 0;
+    }
+    return true;
+}
+
 void missions_and_environment(Drones& d, const TickArgs& a) {
     if (d.mission_started != 1) mission_first_tick(d);
 

@@ -60,7 +60,7 @@ struct MusicDirector {
     static constexpr std::size_t CUE_COUNT = 64;
 
     std::vector<MapMusic> maps;
-    std::vector<MusicCommand> commands;         // drained by the sound step every frame
+    std::vector<MusicCommand> commands;         // the level's whole log; the scene step hands each record on once
     std::vector<std::uint64_t> watch_commands;  // drained by the tick right after the step
     std::optional<MapMusic> current;
     std::array<std::int32_t, CUE_COUNT> music_cues{};

@@ -453,6 +453,11 @@ struct Drones : ShotState {
     void run_tick(const TickRefs& refs, const PlayerView& view, const world::CelGraph* cells);
     // The frame hook of the level-start delay: one mission update and what its events raise.
     void flush_mission_events(std::uint32_t level);
+    // The delay before a level starts or after it ends (`level_fade`): while it
+    // is set only the mission events move on. Mode 1 counts its ticks down
+    // (never below 0) and ends after the last; any other mode holds until
+    // something else changes it. Returns whether the delay held this tick.
+    bool step_level_delay();
     // A noise the guards may hear at `point`: the sound's row of the level's
     // sound table gives its ranges and loudness; a sound the row marks as
     // never heard adds nothing.

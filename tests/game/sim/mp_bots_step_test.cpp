@@ -240,7 +240,7 @@ TEST(BuildBotTargets, SlotsWithAndWithoutPerSlotVitals) {
     }
     {
         SCOPED_TRACE("with vitals: every slot by its own health and death mark");
-        sim.vitals_b = VitalsSwitch{};
+        sim.player.replay_stream.swapped_in = Rng{};
         sim.slot_health[1] = 0.0f;
         const auto t = build_bot_targets(sim);
         EXPECT_EQ(t[0], human(0, feet0, 0.25f, 0, 60.0f, false, 0.0f));

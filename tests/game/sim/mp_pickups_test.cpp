@@ -37,7 +37,7 @@ Sim match(std::uint32_t humans, std::size_t bots, MatchStartBuilder settings = {
     sim.world = test::arena_world();
     sim.mp = settings.humans(humans).state();
     sim.mp->local_slot = 0;
-    sim.vitals_a = VitalsSwitch{};
+    sim.player.replay_stream.parked = Rng{};
     sim.drones.frame = FRAME;
     for (std::size_t s = 0; s < humans; ++s)
         slot_of(sim, s).body = body_at(*sim.world, -60.0f, 10.0f * static_cast<float>(s));
@@ -101,7 +101,7 @@ TEST(MpPickups, TheFirstQualifiedTakerTakesIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Sim sim = match(4, 3);
-        if (!row.vitals) sim.vitals_a.reset();
+        if (!row.vitals) sim.player.replay_stream.parked.reset();
         for (const std::size_t s : row.humans_on_spot) human_to_spot(sim, s);
         for (const std::size_t b : row.bots_on_spot) bot_to_spot(sim, b);
         for (const std::size_t s : row.dead_humans) sim.slot_dead[s] = 1;
@@ -134,7 +134,7 @@ TEST(MpPickups, HumansWithoutHealthAndKindsBotsLeaveStayOnTheGround) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Sim sim = match(2, 1);
-        if (!row.vitals) sim.vitals_a.reset();
+        if (!row.vitals) sim.player.replay_stream.parked.reset();
         sim.slot_health.fill(row.slot_health);
         sim.drones.player_health.health = row.local_health;
         if (row.human)
@@ -180,7 +180,7 @@ TEST(MpPickups, TheLocalSlotTakesThroughItsOwnInventory) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Sim sim = match(2, 1);
-        if (!row.vitals) sim.vitals_a.reset();
+        if (!row.vitals) sim.player.replay_stream.parked.reset();
         human_to_spot(sim, 0);
         bot_to_spot(sim, 0);
         sim.slot_values[0] = row.slot_armour;

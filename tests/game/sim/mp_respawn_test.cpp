@@ -193,7 +193,7 @@ TEST(RespawnSlots, DeathMarksReachTheVitals) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sim sim = respawn_sim(3);
-        if (row.network) sim.vitals_a = VitalsSwitch{};
+        if (row.network) sim.player.replay_stream.parked = Rng{};
         give_body(sim, 1);
         for (std::size_t s = 0; s < 3; ++s) sim.mp->scores[s].dead = 1;
         sim.drones.player_health.health = 50.0f;

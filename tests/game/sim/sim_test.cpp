@@ -17,7 +17,7 @@ TEST(Sim, StartsWithTheValuesOfAFreshSimulation) {
     }
     EXPECT_FALSE(sim.local_slot.body.has_value());
     EXPECT_FALSE(sim.mp.has_value());
-    EXPECT_FALSE(sim.vitals_a || sim.vitals_b || sim.player_body);
+    EXPECT_FALSE(per_slot_vitals(sim) || sim.player_body);
     EXPECT_EQ(sim.view_a, (std::array<float, 4>{0.0f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(float_bits(sim.view_b[0]), float_bits(100.0f));
     EXPECT_EQ(float_bits(sim.view_b[1]), 0x3FAAAAABu);  // the float nearest to 4/3

@@ -205,7 +205,7 @@ inline sim::Sim make_match(const Setup& setup) {
     s.navigation.graph = nav_grid(*s.world, setup.nav_points);
     s.drones.rng = rng;
     s.weapons = match_weapons();
-    s.vitals_a = sim::VitalsSwitch{};
+    s.player.replay_stream.parked = Rng{};
     s.mp->local_slot = 0;
     s.local_slot.body = world::Body::spawn(*s.world, {0.0f, 1.0f, -45.0f}, 0.0f);
     s.mp->scores[0].present = 1;

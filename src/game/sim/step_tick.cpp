@@ -1,0 +1,206 @@
+#include "game/sim/step_tick.hpp"
+
+#include <utility>
+
+#include "core/profiler.hpp"
+#include "game/sim/mp_bots_step.hpp"
+#include "game/sim/mp_fx.hpp"
+#include "game/sim/mp_pickups.hpp"
+#include "game/sim/mp_respawn.hpp"
+
+namespace gw::sim {
+
+namespace {
+
+constexpr float TICK_SECONDS = 1.0f / 60.0f;
+
+void trace_pass(Sim& sim, std::string_view pass) {
+    if (sim.tick_trace != nullptr) sim.tick_trace->passes.push_back(pass);
+}
+
+// The two random states of network play (the generator of the networked
+// stream, and the simulation's own one while that stream is current) live in
+// the player's replay stream, where the player tick reads them.
+std::optional<Rng>& network_rng(Sim& sim) { return sim.player.replay_stream.parked; }
+std::optional<Rng>& parked_own_rng(Sim& sim) { return sim.player.replay_stream.swapped_in; }
+bool no_network_rng(const Sim& sim) { return !sim.player.replay_stream.active(); }
+
+// Pass 3: the request lives for one tick; the HUD feed's retry takes it.
+void take_mission_request(Sim& sim, const TickInput& input) {
+    trace_pass(sim, "mission_request");
+    sim.player.retry_word[0] = input.request_bytes[TickInput::MISSION_REQUEST];
+}
+
+const PlayerSlot& slot_record(const Sim& sim, std::size_t slot) {
+    return sim.mp && sim.mp->local_slot == slot ? sim.local_slot : sim.slots[slot];
+}
+
+// Pass 4: the match's rules and phase, the sounds they queued, then where
+// every slot in use stands.
+void match_rules(Sim& sim) {
+    if (!sim.mp) return;
+    trace_pass(sim, "match_rules");
+    sim.mp->tick_rules(TICK_SECONDS, sim.drones.rng);
+    sim.mp->tick_phase(TICK_SECONDS, false, sim.drones.rng);
+    drain_match_sounds(sim, sim.drones.sound_events);
+    for (std::size_t k = 0; k < SLOT_COUNT; ++k) {
+        const PlayerSlot& slot = slot_record(sim, k);
+        if (!slot.body) continue;
+        mp::ScoreRecord& record = sim.mp->scores[k];
+        record.present |= 1u;
+        record.pos = slot.body->position;
+    }
+}
+
+void respawn_pass(Sim& sim) {
+    trace_pass(sim, "respawn_slots");
+    respawn_slots(sim);
+}
+
+// Seam: loose items claimed by the slots.
+void claim_loose_items(Sim&) {}
+
+void loose_items_pass(Sim& sim) {
+    if (!sim.mp || !no_network_rng(sim)) return;
+    trace_pass(sim, "claim_loose_items");
+    claim_loose_items(sim);
+}
+
+void bots_pass(Sim& sim) {
+    trace_pass(sim, "step_mp_bots");
+    step_mp_bots(sim);
+}
+
+void bot_pickups_pass(Sim& sim) {
+    if (!sim.mp || !no_network_rng(sim)) return;
+    trace_pass(sim, "mp_pickups");
+    mp_pickups(sim);
+}
+
+// Seam: the slots' mounted guns and the other slots' bodies of a networked tick.
+void step_remote_slots(Sim&, const std::array<SlotInput, SLOT_COUNT>&) {}
+
+// Pass 9: the remote inputs are used in this tick or dropped; a held network
+// stream becomes the current generator, the simulation's own one parked.
+// Returns whether the tick is networked.
+bool remote_inputs_and_swap(Sim& sim) {
+    trace_pass(sim, "take_remote_inputs");
+    sim.other_slots_stepped = false;
+    const std::optional<std::array<SlotInput, SLOT_COUNT>> inputs = std::exchange(sim.remote_inputs, std::nullopt);
+    const bool networked = networked_tick(sim, inputs.has_value());
+    if (networked) {
+        trace_pass(sim, "step_remote_slots");
+        step_remote_slots(sim, *inputs);
+    }
+    if (std::optional<Rng> stream = std::exchange(network_rng(sim), std::nullopt)) {
+        trace_pass(sim, "swap_in");
+        parked_own_rng(sim) = sim.drones.rng;
+        sim.drones.rng = *stream;
+    }
+    return networked;
+}
+
+// Seam: the script player's light commands as the lights' scripted list.
+void scripted_lights(Sim&) {}
+
+void lights_pass(Sim& sim) {
+    trace_pass(sim, "lights");
+    sim.drones.dynamic_lights.step(sim.drones.channels, sim.drones.frame + 1, sim.drones.rng);
+    scripted_lights(sim);
+}
+
+// Seams of the passes between the lights and the player tick.
+void remote_views(Sim&, TickInput&) {}
+void tick_upkeep(Sim&) {}
+ControllerRecord route_local_input(Sim&, TickInput&, std::uint8_t) { return {}; }
+void weapon_upkeep(Sim&, const ControllerRecord&) {}
+void carry_and_props(Sim&) {}
+void player_body_phase(Sim&, const TickScene&, const ControllerRecord&) {}
+bool player_effects(Sim&, const ControllerRecord&) { return false; }
+void player_presence(Sim&) {}
+void slot_use_actions(Sim&) {}
+void player_tick_pass(Sim&, const TickScene&, const ControllerRecord&, std::uint8_t, std::uint8_t, std::uint8_t,
+                      bool) {}
+void after_player_tick(Sim&, const ControllerRecord&) {}
+void networked_tail(Sim&) {}
+
+void swap_back(Sim& sim) {
+    if (!parked_own_rng(sim)) return;
+    trace_pass(sim, "swap_back");
+    network_rng(sim) = sim.drones.rng;
+    sim.drones.rng = *std::exchange(parked_own_rng(sim), std::nullopt);
+}
+
+void mp_fx_pass(Sim& sim) {
+    if (network_rng(sim)) return;
+    trace_pass(sim, "step_mp_fx");
+    step_mp_fx(sim);
+}
+
+}  // namespace
+
+bool networked_tick(const Sim& sim, bool remote_inputs) {
+    return remote_inputs && sim.player.replay_stream.active();
+}
+
+void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t use_button,
+               std::uint8_t second_button, std::uint8_t exit_button) {
+    // 1: the report comes first, so a tick's own time lands in the next one.
+    prof_report();
+    trace_pass(sim, "prof_report");
+    ProfScope total(TICK_SCOPE);
+
+    // 2: while a level starts (or ends) only its mission events move on.
+    if (sim.drones.step_level_delay()) {
+        trace_pass(sim, "level_delay");
+        return;
+    }
+
+    take_mission_request(sim, input);  // 3
+    match_rules(sim);                  // 4
+    respawn_pass(sim);                 // 5
+    loose_items_pass(sim);             // 6
+    bots_pass(sim);                    // 7
+    bot_pickups_pass(sim);             // 8
+    const bool networked = remote_inputs_and_swap(sim);  // 9
+    lights_pass(sim);                                    // 10
+
+    trace_pass(sim, "remote_views");  // 11
+    remote_views(sim, input);
+    trace_pass(sim, "tick_upkeep");  // 12
+    tick_upkeep(sim);
+    trace_pass(sim, "route_local_input");  // 13
+    const ControllerRecord controls = route_local_input(sim, input, exit_button);
+    trace_pass(sim, "weapon_upkeep");  // 14
+    weapon_upkeep(sim, controls);
+    trace_pass(sim, "carry_and_props");  // 15
+    carry_and_props(sim);
+    if (sim.player.player_dead == 0) {  // 16: a dead player's body stays where it fell
+        trace_pass(sim, "player_body_phase");
+        player_body_phase(sim, scene, controls);
+    }
+    trace_pass(sim, "player_effects");  // 17
+    const bool moved = player_effects(sim, controls);
+    sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
+    if (networked) {  // 18
+        trace_pass(sim, "player_presence");
+        player_presence(sim);
+        trace_pass(sim, "slot_use_actions");
+        slot_use_actions(sim);
+    }
+    trace_pass(sim, "player_tick_pass");  // 19
+    player_tick_pass(sim, scene, controls, use_button, second_button, exit_button, moved);
+    trace_pass(sim, "after_player_tick");  // 20
+    after_player_tick(sim, controls);
+    swap_back(sim);
+    if (networked && sim.mp) {  // 21
+        trace_pass(sim, "networked_tail");
+        networked_tail(sim);
+    }
+    mp_fx_pass(sim);  // 22
+
+    total.end();  // 23
+    trace_pass(sim, "close");
+}
+
+}  // namespace gw::sim
