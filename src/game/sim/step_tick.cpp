@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "core/profiler.hpp"
+#include "game/objects/sound_events.hpp"
 #include "game/sim/mp_bots_step.hpp"
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/mp_pickups.hpp"
 #include "game/sim/mp_respawn.hpp"
+#include "game/world/body.hpp"
 
 namespace gw::sim {
 
@@ -137,6 +139,20 @@ void mp_fx_pass(Sim& sim) {
     step_mp_fx(sim);
 }
 
+// The bodies' positional sounds of the tick, heard once each: the local
+// player's body first, then the other slots' bodies in the order their step
+// gathered them.
+void body_sounds_pass(Sim& sim) {
+    trace_pass(sim, "body_sounds");
+    objects::SoundEvents& sounds = sim.drones.sound_events;
+    if (sim.local_slot.body) {
+        for (const world::SoundAt& e : sim.local_slot.body->sounds_at) sounds.play_at(e.id, e.at);
+        sim.local_slot.body->sounds_at.clear();
+    }
+    for (const world::SoundAt& e : sim.slot_body_events) sounds.play_at(e.id, e.at);
+    sim.slot_body_events.clear();
+}
+
 }  // namespace
 
 bool networked_tick(const Sim& sim, bool remote_inputs) {
@@ -197,7 +213,8 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
         trace_pass(sim, "networked_tail");
         networked_tail(sim);
     }
-    mp_fx_pass(sim);  // 22
+    mp_fx_pass(sim);        // 22
+    body_sounds_pass(sim);  // the bodies' sounds, after every pass that moves a body
 
     total.end();  // 23
     trace_pass(sim, "close");

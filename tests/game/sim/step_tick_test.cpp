@@ -12,6 +12,7 @@
 
 #include "game/player/player_tick.hpp"
 #include "support/game/mp/arena/headless_match.hpp"
+#include "support/game/mp/slot_bodies_kit.hpp"
 
 namespace gw::sim {
 namespace {
@@ -54,10 +55,10 @@ TEST(StepTick, RunsThePassesInTheirOrderForEachKindOfTick) {
         {"single player", false, false, false, false, 0,
          join({head, {"respawn_slots", "step_mp_bots", "take_remote_inputs"}, middle,
                {"player_body_phase", "player_effects", "player_tick_pass", "after_player_tick", "step_mp_fx",
-                "close"}})},
+                "body_sounds", "close"}})},
         {"dead player", false, false, false, true, 0,
          join({head, {"respawn_slots", "step_mp_bots", "take_remote_inputs"}, middle,
-               {"player_effects", "player_tick_pass", "after_player_tick", "step_mp_fx", "close"}})},
+               {"player_effects", "player_tick_pass", "after_player_tick", "step_mp_fx", "body_sounds", "close"}})},
         {"counting delay", true, true, true, false, 1, {"prof_report", "level_delay"}},
         {"holding delay", false, false, false, false, 7, {"prof_report", "level_delay"}},
         {"local match", true, false, false, false, 0,
@@ -66,29 +67,29 @@ TEST(StepTick, RunsThePassesInTheirOrderForEachKindOfTick) {
                 "take_remote_inputs"},
                middle,
                {"player_body_phase", "player_effects", "player_tick_pass", "after_player_tick", "step_mp_fx",
-                "close"}})},
+                "body_sounds", "close"}})},
         {"remote inputs without a network stream", true, false, true, false, 0,
          join({head,
                {"match_rules", "respawn_slots", "claim_loose_items", "step_mp_bots", "mp_pickups",
                 "take_remote_inputs"},
                middle,
                {"player_body_phase", "player_effects", "player_tick_pass", "after_player_tick", "step_mp_fx",
-                "close"}})},
+                "body_sounds", "close"}})},
         {"networked match", true, true, true, false, 0,
          join({head, {"match_rules", "respawn_slots", "step_mp_bots", "take_remote_inputs", "step_remote_slots",
                       "swap_in"},
                middle,
                {"player_body_phase", "player_effects", "player_presence", "slot_use_actions", "player_tick_pass",
-                "after_player_tick", "swap_back", "networked_tail", "close"}})},
+                "after_player_tick", "swap_back", "networked_tail", "body_sounds", "close"}})},
         {"network stream without inputs", true, true, false, false, 0,
          join({head, {"match_rules", "respawn_slots", "step_mp_bots", "take_remote_inputs", "swap_in"}, middle,
                {"player_body_phase", "player_effects", "player_tick_pass", "after_player_tick", "swap_back",
-                "close"}})},
+                "body_sounds", "close"}})},
         {"networked without a match", false, true, true, true, 0,
          join({head, {"respawn_slots", "step_mp_bots", "take_remote_inputs", "step_remote_slots", "swap_in"},
                middle,
                {"player_effects", "player_presence", "slot_use_actions", "player_tick_pass", "after_player_tick",
-                "swap_back", "close"}})},
+                "swap_back", "body_sounds", "close"}})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -187,6 +188,32 @@ TEST(StepTick, ANetworkedTickDrawsFromTheNetworkStreamAndRestoresItsOwn) {
     EXPECT_NE(*sim.player.replay_stream.parked, NETWORK_STREAM);
     EXPECT_EQ(*sim.player.replay_stream.parked, twin.drones.rng);
     EXPECT_FALSE(sim.player.replay_stream.swapped_in.has_value());
+}
+
+// A slot body that jumps is heard taking off and landing, each once, where
+// it was; what its step gathered is gone after the tick.
+TEST(StepTick, TheBodiesSoundsOfATickAreHeardOnce) {
+    Sim sim = test::slot_bodies::bodies_sim();
+    world::Body& body = test::slot_bodies::stand(sim, 3, {2, 1, 2});
+    sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
+    sim.local_slot.body->sounds_at = {{0x51, {6, 1, 6}}};
+    std::vector<world::SoundAt> gathered{{0x51, {6, 1, 6}}};
+    for (int t = 0; t < 120; ++t) {
+        std::array<WalkInput, SLOT_COUNT> walk{};
+        walk[3].jump = t == 10 ? 1 : 0;
+        step_slot_bodies(sim, walk, nullptr, 0);
+        gathered.insert(gathered.end(), sim.slot_body_events.begin(), sim.slot_body_events.end());
+        TickInput input;
+        step_tick(sim, {}, input, 0, 0, 0);
+        EXPECT_TRUE(sim.slot_body_events.empty());
+    }
+    ASSERT_EQ(body.jump_state, 0);
+    ASSERT_EQ(gathered.size(), 3u);  // the local body's, the take-off, the landing
+    std::vector<world::SoundAt> heard;
+    for (const auto& v : sim.drones.sound_events.voices)
+        if (v && v->positional) heard.push_back({v->id, v->position});
+    EXPECT_EQ(heard, gathered);
+    EXPECT_TRUE(sim.local_slot.body->sounds_at.empty());
 }
 
 }  // namespace
