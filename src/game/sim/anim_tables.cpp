@@ -1,5 +1,7 @@
 #include "game/sim/anim_tables.hpp"
 
+#include "core/buf.hpp"
+
 namespace gw::sim {
 
 namespace {
@@ -37,6 +39,15 @@ std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const SequenceRecord> en
         out.push_back({key, found->second.position});
     }
     return out;
+}
+
+std::array<script::AnimRow, 16> body_anim_rows(const std::array<std::uint8_t, 320>& block) {
+    std::array<script::AnimRow, 16> rows{};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::uint8_t* p = block.data() + r * 20;
+        rows[r] = {le32(p), le32(p + 4), le32(p + 8), le32(p + 12), le32(p + 16)};
+    }
+    return rows;
 }
 
 }  // namespace gw::sim

@@ -3,6 +3,7 @@
 // animation references resolved against its own bank.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -11,6 +12,7 @@
 #include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 #include "game/anim/anim_layers.hpp"
+#include "game/anim/body_layers.hpp"
 
 namespace gw::sim {
 
@@ -38,5 +40,9 @@ world::AnimationTable build_anim_table(const AnimBanks& banks);
 // name one, resolve to nothing.
 std::vector<ResolvedAnimRef> resolve_anim_ref(std::span<const SequenceRecord> entries, const AnimIndex& index,
                                               std::uint8_t kind);
+
+// The body-animation set table as the layer stacks read it: 16 rows of five
+// little-endian animation ids (idle, move, second move, turns either way).
+std::array<script::AnimRow, 16> body_anim_rows(const std::array<std::uint8_t, 320>& block);
 
 }  // namespace gw::sim

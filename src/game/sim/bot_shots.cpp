@@ -128,14 +128,13 @@ void damage_bot(Sim& sim, std::size_t index, std::uint64_t shooter, std::uint8_t
     mp::MpBot& bot = mp.bots[index];
     const std::uint64_t victim = bot.slot;
     bot.health -= damage;
-    // The Sim keeps no speech lines: the barks draw as always and say nothing.
-    bot_bark(sim, {}, victim, BARK_HURT);
+    bot_bark(sim, speech_lines(sim), victim, BARK_HURT);
     if (bot.health > 0.0f) return;
     bot.health = 0.0f;
     bot.dead = 1;
     bot.deaths += 1;
     bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
-    bot_bark(sim, {}, victim, BARK_DEATH);
+    bot_bark(sim, speech_lines(sim), victim, BARK_DEATH);
     mp.register_kill(victim, true, shooter, false, false, sim.drones.rng);
     log_kill(sim.drones.frame, shooter, weapon, victim);
 }

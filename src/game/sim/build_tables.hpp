@@ -14,6 +14,7 @@
 #include "formats/exe/hud.hpp"
 #include "formats/exe/sfx.hpp"
 #include "formats/exe/weapon.hpp"
+#include "game/ai/tick_refs.hpp"
 #include "game/anim/anim_layers.hpp"
 
 namespace gw::sim {
@@ -52,6 +53,13 @@ struct SceneBuildTables {
     // The human and astronaut collision-bone lists the guards' hit volumes
     // come from; both empty when the executable's tables could not be read.
     CollisionBones collision_bones;
+    // The level's sound parameters, ground materials, shell casings by
+    // ammunition kind and voice lines; the simulation keeps copies, and what
+    // a missing table would give is left out of play.
+    std::optional<std::vector<ai::SoundRow>> sounds;
+    std::optional<std::array<ai::SurfaceRow, 64>> surfaces;
+    std::vector<std::uint32_t> casing_models;
+    std::optional<std::vector<ai::SpeechLine>> speech_lines;
 };
 
 }  // namespace gw::sim

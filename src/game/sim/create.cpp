@@ -304,6 +304,12 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
     sim.assets.skins = level.skins;
     sim.assets.anim_tables = tables->anim_tables;
     sim.assets.collision_bones = tables->collision_bones;
+    sim.level_tables = {.tuning = tables->tuning,
+                        .sounds = tables->sounds,
+                        .surfaces = tables->surfaces,
+                        .effect_info = tables->effects.value_or(std::vector<EffectInfo>{}),
+                        .casing_models = tables->casing_models,
+                        .speech_lines = tables->speech_lines};
     sim.navigation = std::move(navigation);
     sim.world = std::move(world);
     return sim;

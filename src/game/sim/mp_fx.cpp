@@ -103,4 +103,12 @@ void bot_bark(Sim& sim, std::span<const ai::SpeechLine> speech_lines, std::uint6
                    frame, bot, trigger, line, *sound, at.x, at.y, at.z);
 }
 
+MpFxTables mp_fx_tables(const Sim& sim) {
+    const LevelTables& t = sim.level_tables;
+    return {.sounds = t.sounds ? &*t.sounds : nullptr,
+            .surfaces = t.surfaces ? &*t.surfaces : nullptr,
+            .effect_info = t.effect_info,
+            .casing_models = t.casing_models};
+}
+
 }  // namespace gw::sim

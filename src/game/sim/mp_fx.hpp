@@ -73,4 +73,7 @@ struct MpFxTables {
 // draw from the simulation's generator.
 void step_mp_fx(Sim& sim, const MpFxTables& tables = {});
 
+// The level's tables of the simulation, as the effects read them.
+MpFxTables mp_fx_tables(const Sim& sim);
+
 }  // namespace gw::sim

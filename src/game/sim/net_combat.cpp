@@ -169,7 +169,7 @@ void step_net_combat(Sim& sim, const std::array<SlotInput, SLOT_COUNT>& inputs, 
         const std::vector<mp::HitRecord> hits = sim.combat.resolve_tick(*sim.world, weapons, targets, objective, looks,
                                                                         sim.drones.rng, sim.drones.frame,
                                                                         std::move(pending));
-        for (const mp::HitRecord& hit : hits) apply_damage(sim, hit, local);
+        for (const mp::HitRecord& hit : hits) apply_damage(sim, hit, local, speech_lines(sim));
     }
 
     update_guided_view(sim, local);
@@ -183,7 +183,7 @@ void step_net_combat(Sim& sim, const std::array<SlotInput, SLOT_COUNT>& inputs, 
     sim.drones.player_health.health = sim.slot_health[local];
     sim.drones.player_health.armour = sim.slot_values[local];
 
-    step_mp_fx(sim);
+    step_mp_fx(sim, mp_fx_tables(sim));
     player::PlayerSim slots = player_sim(sim);
     player::step_slot_look(slots);
 }

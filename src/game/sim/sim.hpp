@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,18 @@ struct CutsceneActor {
     bool operator==(const CutsceneActor&) const = default;
 };
 
+// The level's tables that the effects, the voices and the guards' tuning
+// read, copied from the load's tables; an absent one leaves out what it
+// would give.
+struct LevelTables {
+    TuningTable tuning{};
+    std::optional<std::vector<ai::SoundRow>> sounds;
+    std::optional<std::array<ai::SurfaceRow, 64>> surfaces;
+    std::vector<EffectInfo> effect_info;  // by surface class
+    std::vector<std::uint32_t> casing_models;  // by ammunition kind
+    std::optional<std::vector<ai::SpeechLine>> speech_lines;
+};
+
 struct SimInputs;
 struct TableCopies;
 struct TickTrace;
@@ -216,6 +229,7 @@ struct Sim {
 
     // Read by the frame's posing.
     CharacterAssets assets;
+    LevelTables level_tables;
     std::vector<std::optional<std::uint64_t>> character_guards;  // per scene character: its guard
     std::array<script::BodyAnimLayers, SLOT_COUNT> slot_body_anims{};
     script::BodyAnimLayers local_body_anim;
@@ -267,7 +281,27 @@ player::PlayerSim player_sim(Sim& sim);
 // keeps every slot's vitals, not only the local player's.
 inline bool per_slot_vitals(const Sim& sim) { return sim.player.replay_stream.active(); }
 
-// Points the guard tick's level references at the simulation's navigation.
-void refer_to_navigation(ai::TickRefs& refs, const Sim& sim);
+// The guard tick's references to the simulation's level for one tick: the
+// world, the weapon and guard tables, navigation, the character assets
+// (what every body query of a guard reads), the level tables, the level id
+// and difficulty, and the match's services while a match runs. Tables the
+// simulation does not keep stay absent. It refers into the simulation and
+// to its own view of the character assets, so it is neither copied nor moved
+// and lives no longer than the tick.
+class SimTickRefs {
+public:
+    explicit SimTickRefs(const Sim& sim);
+    SimTickRefs(const SimTickRefs&) = delete;
+    SimTickRefs& operator=(const SimTickRefs&) = delete;
+
+    const ai::TickRefs& refs() const { return refs_; }
+
+private:
+    anim::PoseAssets pose_;
+    ai::TickRefs refs_;
+};
+
+// The level's voice lines; empty when the level has none.
+std::span<const ai::SpeechLine> speech_lines(const Sim& sim);
 
 }  // namespace gw::sim

@@ -8,6 +8,10 @@
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/mp_pickups.hpp"
 #include "game/sim/mp_respawn.hpp"
+#include "game/anim/slot_body.hpp"
+#include "game/player/gun_queries.hpp"
+#include "game/player/player_tick.hpp"
+#include "game/sim/anim_tables.hpp"
 #include "game/world/body.hpp"
 
 namespace gw::sim {
@@ -121,8 +125,42 @@ void player_body_phase(Sim&, const TickScene&, const ControllerRecord&) {}
 bool player_effects(Sim&, const ControllerRecord&) { return false; }
 void player_presence(Sim&) {}
 void slot_use_actions(Sim&) {}
-void player_tick_pass(Sim&, const TickScene&, const ControllerRecord&, std::uint8_t, std::uint8_t, std::uint8_t,
-                      bool) {}
+
+// Pass 19: the player's own body animation (single player, walking, with a
+// set table), then the player tick from the body's points, which runs the
+// guards through the level's references.
+void player_tick_pass(Sim& sim, const TickScene& scene, const ControllerRecord& controls, std::uint8_t use_button) {
+    static const world::Body no_body{};
+    const world::Body& body = sim.local_slot.body ? *sim.local_slot.body : no_body;
+    if (!sim.mp && sim.local_slot.body && body.mode == world::body_mode::WALK && sim.mp_anim_present != 0) {
+        const std::array<script::AnimRow, 16> rows = body_anim_rows(sim.mp_anim_block);
+        const script::BodyAnimInput in{.anim_set = 999,
+                                       .speed = body.move_smooth.forward,
+                                       .turn_rate = body.move_smooth.side,
+                                       .flags = std::uint8_t(sim.drones.player_health.health > 0.0f ? 1 : 0),
+                                       .stance = std::uint8_t(body.crouched ? 1 : 0),
+                                       .no_turn = true,
+                                       .model = 0};
+        sim.local_body_anim.update(rows, anim::ScriptLengths(sim.assets.scripts), in);
+    }
+    const Vec3 hand = body.hand_point();
+
+    const SimTickRefs refs(sim);
+    const anim::PoseAssets pose = sim.assets.view();
+    player::PlayerSim p = player_sim(sim);
+    p.cells = scene.cels;
+    p.pose = &pose;
+    p.body_anim = &sim.local_body_anim;
+    p.refs = &refs.refs();
+
+    // The eye is the body's own point lowered by the crouch: the body keeps
+    // its eye point, so no eye height is added.
+    const Vec3 view = body.view_dir();
+    Vec3 aim = view;
+    sim.player.shot_allowed = controls.trigger != 0 && player::fire_trigger_gate(p, controls.trigger != 0) ? 1 : 0;
+    player::player_tick(p, body.position, hand, body.eye_point(), view, aim, controls.fire, controls.trigger,
+                        controls.reload, use_button, controls.activity);
+}
 void after_player_tick(Sim&, const ControllerRecord&) {}
 void networked_tail(Sim&) {}
 
@@ -136,7 +174,7 @@ void swap_back(Sim& sim) {
 void mp_fx_pass(Sim& sim) {
     if (network_rng(sim)) return;
     trace_pass(sim, "step_mp_fx");
-    step_mp_fx(sim);
+    step_mp_fx(sim, mp_fx_tables(sim));
 }
 
 // The bodies' positional sounds of the tick, heard once each: the local
@@ -160,7 +198,7 @@ bool networked_tick(const Sim& sim, bool remote_inputs) {
 }
 
 void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t use_button,
-               std::uint8_t second_button, std::uint8_t exit_button) {
+               [[maybe_unused]] std::uint8_t second_button, std::uint8_t exit_button) {
     // 1: the report comes first, so a tick's own time lands in the next one.
     prof_report();
     trace_pass(sim, "prof_report");
@@ -196,7 +234,9 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
         player_body_phase(sim, scene, controls);
     }
     trace_pass(sim, "player_effects");  // 17
-    const bool moved = player_effects(sim, controls);
+    // Whether the input moved or turned the player: the player tick that
+    // takes it here reads no such flag, nor the second button.
+    [[maybe_unused]] const bool moved = player_effects(sim, controls);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
     if (networked) {  // 18
         trace_pass(sim, "player_presence");
@@ -205,7 +245,7 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
         slot_use_actions(sim);
     }
     trace_pass(sim, "player_tick_pass");  // 19
-    player_tick_pass(sim, scene, controls, use_button, second_button, exit_button, moved);
+    player_tick_pass(sim, scene, controls, use_button);
     trace_pass(sim, "after_player_tick");  // 20
     after_player_tick(sim, controls);
     swap_back(sim);

@@ -29,16 +29,31 @@ TEST(Sim, StartsWithTheValuesOfAFreshSimulation) {
     EXPECT_EQ(sim.mp_anim_present, 0u);
 }
 
-TEST(Sim, GuardTickReadsTheSimulationsNavigation) {
+TEST(Sim, GuardTickReadsTheSimulationsLevel) {
     Sim sim;
     sim.navigation.volumes.resize(2);
     sim.navigation.points.resize(3);
-    ai::TickRefs refs;
-    refer_to_navigation(refs, sim);
+    sim.level_tables.speech_lines.emplace(1);
+    sim.drones.level_id = 0x07000005;
+    sim.drones.difficulty = 3;
+    sim.assets.skeletons[1] = Skeleton{};
+    const SimTickRefs single(sim);
+    const ai::TickRefs& refs = single.refs();
     EXPECT_EQ(refs.nav, &sim.navigation.graph);
     EXPECT_EQ(refs.ai_volumes, &sim.navigation.volumes);
     EXPECT_EQ(refs.ai_points, &sim.navigation.points);
     EXPECT_EQ(refs.cover_points, &sim.navigation.cover);
+    EXPECT_EQ(refs.speech_lines, &*sim.level_tables.speech_lines);
+    EXPECT_EQ(refs.sounds, nullptr);  // the level has none
+    EXPECT_EQ(refs.tuning, &sim.level_tables.tuning);
+    EXPECT_EQ(refs.anim_records, &sim.assets.scripts);
+    ASSERT_NE(refs.pose_assets, nullptr);
+    EXPECT_EQ(&refs.pose_assets->skeletons, &sim.assets.skeletons);
+    EXPECT_EQ(refs.level_id, 0x07000005u);
+    EXPECT_EQ(refs.difficulty, 3u);
+    EXPECT_EQ(refs.match, &ai::MatchServices::neutral());
+    sim.mp.emplace();
+    EXPECT_NE(SimTickRefs(sim).refs().match, &ai::MatchServices::neutral());
 }
 
 TEST(Sim, HandsThePlayerTickItsOwnParts) {
