@@ -216,5 +216,33 @@ TEST(StepTick, TheBodiesSoundsOfATickAreHeardOnce) {
     EXPECT_TRUE(sim.local_slot.body->sounds_at.empty());
 }
 
+// The player's own body animation moves on only in single play, while the
+// body walks and the level has the set table; the player tick (and with it
+// the guard tick's frame) runs in every tick.
+TEST(StepTick, ThePlayersBodyAnimatesOnlyWhenWalkingAlone) {
+    struct Row {
+        const char* name;
+        bool match;
+        std::uint8_t mode;
+        bool table;
+        bool animates;
+    };
+    for (const Row& row : {Row{"walking alone", false, world::body_mode::WALK, true, true},
+                           Row{"in a match", true, world::body_mode::WALK, true, false},
+                           Row{"on a ladder", false, world::body_mode::LADDER, true, false},
+                           Row{"no set table", false, world::body_mode::WALK, false, false}}) {
+        SCOPED_TRACE(row.name);
+        Sim sim = row.match ? small_match() : test::slot_bodies::bodies_sim();
+        sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
+        sim.local_slot.body->mode = row.mode;
+        sim.drones.player_health.health = 100.0f;
+        sim.mp_anim_present = row.table ? 1 : 0;
+        const std::uint32_t frame = sim.drones.frame;
+        traced_tick(sim);
+        EXPECT_EQ(sim.local_body_anim.anim_set == 999, row.animates);
+        EXPECT_EQ(sim.drones.frame, frame + 1);
+    }
+}
+
 }  // namespace
 }  // namespace gw::sim
