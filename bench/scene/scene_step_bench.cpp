@@ -61,7 +61,8 @@ const sim::PlayerSlot& hand_slot_record(const sim::Sim& sim, std::size_t slot) {
 
 // The tick's passes in their order, called directly: no trace, no scene.
 // The seams that do nothing yet are left out.
-void hand_tick(sim::Sim& sim, const sim::TickInput& input) {
+void hand_tick(scene::Scene& scene, const sim::TickInput& input) {
+    sim::Sim& sim = *scene.sim;
     prof_report();
     ProfScope total(sim::TICK_SCOPE);
     if (sim.drones.step_level_delay()) return;
@@ -92,11 +93,12 @@ void hand_tick(sim::Sim& sim, const sim::TickInput& input) {
     }
     sim.drones.dynamic_lights.step(sim.drones.channels, sim.drones.frame + 1, sim.drones.rng);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
+    sim::step_player_tick(sim, sim::TickScene{&scene.cel_graph, scene.cels}, sim::ControllerRecord{}, 0);
     if (parked_own) {
         network = sim.drones.rng;
         sim.drones.rng = *std::exchange(parked_own, std::nullopt);
     }
-    if (!network) sim::step_mp_fx(sim);
+    if (!network) sim::step_mp_fx(sim, sim::mp_fx_tables(sim));
     objects::SoundEvents& sounds = sim.drones.sound_events;
     if (sim.local_slot.body) {
         for (const world::SoundAt& e : sim.local_slot.body->sounds_at) sounds.play_at(e.id, e.at);
@@ -127,13 +129,8 @@ void report(benchmark::State& state, double first, double second, std::int64_t r
     state.counters["ratio"] = second > 0 ? first / second : 0.0;
 }
 
-// The level's scene; an arena's match state started from its settings, which
-// the build leaves to the match's start.
-scene::Scene stepping_scene(const test::RegressionLevel& level) {
-    scene::Scene s = test::build_regression(level);
-    if (s.sim && level.match && !s.sim->mp) s.sim->mp = mp::MpState::create(*level.match);
-    return s;
-}
+// The level's scene with its match (and the bots) started as a load starts it.
+scene::Scene stepping_scene(const test::RegressionLevel& level) { return test::build_regression_match(level); }
 
 std::size_t passes_of_a_tick(const test::RegressionLevel& level) {
     scene::Scene s = stepping_scene(level);
@@ -184,7 +181,7 @@ void step_against_hand_loop(benchmark::State& state, const test::RegressionLevel
         auto hand_side = [&] {
             return timed_ticks([&] {
                 const sim::TickInput input;
-                hand_tick(*handed.sim, input);
+                hand_tick(handed, input);
             });
         };
         if (rounds % 2 == 0) {

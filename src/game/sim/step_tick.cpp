@@ -125,11 +125,12 @@ void player_body_phase(Sim&, const TickScene&, const ControllerRecord&) {}
 bool player_effects(Sim&, const ControllerRecord&) { return false; }
 void player_presence(Sim&) {}
 void slot_use_actions(Sim&) {}
+}  // namespace
 
 // Pass 19: the player's own body animation (single player, walking, with a
 // set table), then the player tick from the body's points, which runs the
 // guards through the level's references.
-void player_tick_pass(Sim& sim, const TickScene& scene, const ControllerRecord& controls, std::uint8_t use_button) {
+void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& controls, std::uint8_t use_button) {
     static const world::Body no_body{};
     const world::Body& body = sim.local_slot.body ? *sim.local_slot.body : no_body;
     if (!sim.mp && sim.local_slot.body && body.mode == world::body_mode::WALK && sim.mp_anim_present != 0) {
@@ -161,6 +162,8 @@ void player_tick_pass(Sim& sim, const TickScene& scene, const ControllerRecord& 
     player::player_tick(p, body.position, hand, body.eye_point(), view, aim, controls.fire, controls.trigger,
                         controls.reload, use_button, controls.activity);
 }
+
+namespace {
 void after_player_tick(Sim&, const ControllerRecord&) {}
 void networked_tail(Sim&) {}
 
@@ -245,7 +248,7 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
         slot_use_actions(sim);
     }
     trace_pass(sim, "player_tick_pass");  // 19
-    player_tick_pass(sim, scene, controls, use_button);
+    step_player_tick(sim, scene, controls, use_button);
     trace_pass(sim, "after_player_tick");  // 20
     after_player_tick(sim, controls);
     swap_back(sim);

@@ -49,6 +49,12 @@ inline constexpr std::string_view TICK_SCOPE = "tick (total)";
 void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t use_button,
                std::uint8_t second_button, std::uint8_t exit_button);
 
+// The player tick's pass on its own, as the tick runs it after the passes
+// that move the player: the player's own body animation, then the player
+// tick from the local body's points with the level's references, which runs
+// the guards. For callers that drive the passes by hand.
+void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& controls, std::uint8_t use_button);
+
 // A networked tick: remote inputs are present and one of the two random
 // states of network play is held.
 bool networked_tick(const Sim& sim, bool remote_inputs);

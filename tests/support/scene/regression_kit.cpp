@@ -1,5 +1,7 @@
 #include "support/scene/regression_kit.hpp"
 
+#include "game/mp/mp_state.hpp"
+
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -303,6 +305,21 @@ LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton) {
     return a;
 }
 
+// The match's start as a level load makes it, with two spawn points per
+// room, one per side.
+void start_match(sim::Sim& sim, const mp::MatchStart& settings) {
+    mp::MpState match = mp::MpState::create(settings);
+    for (std::size_t r = 0; r < ROOMS; ++r) {
+        const float x = static_cast<float>(r) * ROOM_WIDTH + ROOM_WIDTH / 2;
+        match.add_spawn_point({x, 1.5f, -ROOM_HALF_DEPTH / 2}, {0, 0, 0}, 0, *sim.world);
+        match.add_spawn_point({x, 1.5f, ROOM_HALF_DEPTH / 2}, {0, 3.1415927f, 0}, 1, *sim.world);
+    }
+    match.reset_clock();
+    match.init_objectives(sim.drones.rng);
+    match.setup_slots(sim.drones.rng);
+    sim.mp = std::move(match);
+}
+
 const LevelSceneKit& base_kit() {
     static const LevelSceneKit kit({.rooms = 1, .guards = 0, .colliders = 0, .turrets = 0, .destructibles = 0});
     return kit;
@@ -356,6 +373,12 @@ scene::Scene build_regression(const RegressionLevel& level) {
     SteppingClock clock;
     return scene::Scene::build(level.level, level.flagged_only, level.skeletons, level.banks, &level.tables,
                                level.difficulty, level.match ? &*level.match : nullptr, timeline, clock);
+}
+
+scene::Scene build_regression_match(const RegressionLevel& level) {
+    scene::Scene s = build_regression(level);
+    if (s.sim && level.match && !s.sim->mp && s.sim->world) start_match(*s.sim, *level.match);
+    return s;
 }
 
 namespace {

@@ -66,6 +66,11 @@ RegressionLevel mission_level(bool flagged_only = true);
 RegressionLevel match_arena();
 
 scene::Scene build_regression(const RegressionLevel& level);
+// The level's scene with its match started as a level load starts it (the
+// build leaves that to the load): the match state from the level's settings,
+// two spawn points per room (one per side), the clock, the objectives and
+// the bots. A level without a match is only built.
+scene::Scene build_regression_match(const RegressionLevel& level);
 
 // One list of the scene, hashed element by element, each element fed field
 // by field.
