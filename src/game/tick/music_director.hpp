@@ -130,7 +130,6 @@ struct MusicDirector {
     // One frame: `reported_track` is the track the music player last reported (0: none).
     void step(std::uint32_t reported_track);
 
-    std::vector<MusicCommand> take_commands() { return std::exchange(commands, {}); }
     std::vector<std::uint64_t> take_watch_commands() { return std::exchange(watch_commands, {}); }
 
     void queue_track(std::uint32_t track, std::uint8_t flag);

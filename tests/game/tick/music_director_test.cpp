@@ -1,6 +1,7 @@
 #include "game/tick/music_director.hpp"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@ constexpr std::uint32_t BANK = 7;
 MusicCommand q(std::uint32_t track) { return MusicCommand::track(track, 0); }
 MusicCommand q1(std::uint32_t track) { return MusicCommand::track(track, 1); }
 constexpr MusicCommand CUT = MusicCommand::cut();
+
+// The commands queued since the last call: the log is read and cleared, so
+// each check sees only what the steps since then added.
+Commands taken_commands(MusicDirector& d) { return std::exchange(d.commands, {}); }
 
 // A record with start 1, cue tracks 60 and 70, end tracks 80 (action) and 81
 // (calm), a delay of 3 and a hold of 2 frames.
@@ -43,7 +48,7 @@ MusicDirector started(const MapMusic& m) {
     d.music_cues[1] = 1;
     d.step(0);
     d.take_watch_commands();
-    const Commands first = d.take_commands();
+    const Commands first = taken_commands(d);
     EXPECT_FALSE(first.empty());
     if (!first.empty()) {
         EXPECT_EQ(first[0], MusicCommand::start(BANK, m.start_track));
@@ -60,7 +65,7 @@ struct Cue {
 Commands step(MusicDirector& d, const std::vector<Cue>& cues, std::uint32_t reported = 0) {
     for (const Cue& c : cues) d.music_cues[c.slot] = c.value;
     d.step(reported);
-    return d.take_commands();
+    return taken_commands(d);
 }
 
 TEST(MusicDirector, IsBuiltEmptyWithNoPendingTrack) {
@@ -402,7 +407,7 @@ TEST(MusicDirector, ActionAndCalmTracksRotateInTurn) {
     d.to_action(0);  // 20 is pending: nothing
     d.pending_track = 12;
     d.to_action(0);
-    EXPECT_EQ(d.take_commands(), (Commands{q1(20), q(21)}));
+    EXPECT_EQ(taken_commands(d), (Commands{q1(20), q(21)}));
 
     d.to_calm();  // the current track is not an action track
     EXPECT_TRUE(d.commands.empty());
@@ -411,7 +416,7 @@ TEST(MusicDirector, ActionAndCalmTracksRotateInTurn) {
     d.to_calm();  // 30 is pending
     d.pending_track = 21;
     d.to_calm();
-    EXPECT_EQ(d.take_commands(), (Commands{q(30), q(31)}));
+    EXPECT_EQ(taken_commands(d), (Commands{q(30), q(31)}));
     EXPECT_EQ(d.calm_turn, 2u);
 }
 
@@ -449,7 +454,7 @@ TEST(MusicDirector, TheActionRotationTakesTheTurnsEntryOnlyWhenNeitherTrackIsInI
         d.pending_track = row.pending;
         d.current_track = row.current;
         d.to_action(row.flag);
-        EXPECT_EQ(d.take_commands(), row.queued);
+        EXPECT_EQ(taken_commands(d), row.queued);
         EXPECT_EQ(d.action_turn, row.turn_after);
         EXPECT_EQ(d.pending_track, row.pending_after);
         EXPECT_EQ(d.current_track, row.current);
@@ -464,7 +469,7 @@ TEST(MusicDirector, ASecondTurnRightAfterTheFirstDoesNothing) {
     d.current_track = 2;
     d.to_action(1);
     d.to_action(1);
-    EXPECT_EQ(d.take_commands(), Commands{q1(10)});
+    EXPECT_EQ(taken_commands(d), Commands{q1(10)});
     EXPECT_EQ(d.action_turn, 1u);
 }
 
@@ -477,7 +482,7 @@ TEST(MusicDirector, TheEndCueRulePicksTheEndTrackByTheCurrentTrack) {
     d.rules_end_cue(0, 3);
     d.current_track = 6;
     d.rules_end_cue(1, 0);
-    EXPECT_EQ(d.take_commands(), (Commands{q1(81), CUT, q1(80), CUT}));
+    EXPECT_EQ(taken_commands(d), (Commands{q1(81), CUT, q1(80), CUT}));
     EXPECT_EQ(d.pending_track, 80u);
     EXPECT_TRUE(d.ended);
 }
@@ -541,14 +546,14 @@ TEST(MusicDirector, Level0DHoldsTrack43ForSixHundredSteps) {
     d.rules_level_0d(cues);
     d.l0d_wait = 17;
     d.rules_level_0d(cues);  // restarts the wait every call
-    EXPECT_EQ(d.take_commands(), (Commands{q1(43), q1(43)}));
+    EXPECT_EQ(taken_commands(d), (Commands{q1(43), q1(43)}));
     EXPECT_EQ(d.l0d_wait, 600);
     cues[12] = 0;
     d.current_track = 12;
     for (int i = 0; i < 600; ++i) d.rules_level_0d(cues);
     EXPECT_TRUE(d.commands.empty());
     d.rules_level_0d(cues);  // the 601st
-    EXPECT_EQ(d.take_commands(), Commands{q(12)});
+    EXPECT_EQ(taken_commands(d), Commands{q(12)});
     EXPECT_EQ(d.l0d_wait, -1);
     d.rules_level_0d(cues);  // keeps running below zero
     EXPECT_EQ(d.l0d_wait, -2);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/ai/senses/alert_watch.hpp"
@@ -26,7 +27,7 @@ struct FakeGameAudio {
     // One sound step after the scene step.
     void step(ai::MusicDirector& director, std::uint32_t& reported_track) {
         transition = 2;
-        for (const ai::MusicCommand& c : director.take_commands()) {
+        for (const ai::MusicCommand& c : std::exchange(director.commands, {})) {
             seen.push_back(c);
             if (c.kind == ai::MusicCommand::START) {
                 if (c.a == loaded_bank) playing = c.b;
