@@ -281,26 +281,6 @@ player::PlayerSim player_sim(Sim& sim);
 // keeps every slot's vitals, not only the local player's.
 inline bool per_slot_vitals(const Sim& sim) { return sim.player.replay_stream.active(); }
 
-// The guard tick's references to the simulation's level for one tick: the
-// world, the weapon and guard tables, navigation, the character assets
-// (what every body query of a guard reads), the level tables, the level id
-// and difficulty, and the match's services while a match runs. Tables the
-// simulation does not keep stay absent. It refers into the simulation and
-// to its own view of the character assets, so it is neither copied nor moved
-// and lives no longer than the tick.
-class SimTickRefs {
-public:
-    explicit SimTickRefs(const Sim& sim);
-    SimTickRefs(const SimTickRefs&) = delete;
-    SimTickRefs& operator=(const SimTickRefs&) = delete;
-
-    const ai::TickRefs& refs() const { return refs_; }
-
-private:
-    anim::PoseAssets pose_;
-    ai::TickRefs refs_;
-};
-
 // The level's voice lines; empty when the level has none.
 std::span<const ai::SpeechLine> speech_lines(const Sim& sim);
 

@@ -12,6 +12,8 @@
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/sim/anim_tables.hpp"
+#include "game/sim/sim_match_link.hpp"
+#include "game/sim/sim_tick_refs.hpp"
 #include "game/world/body.hpp"
 
 namespace gw::sim {
@@ -153,6 +155,8 @@ void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& 
     p.pose = &pose;
     p.body_anim = &sim.local_body_anim;
     p.refs = &refs.refs();
+    std::optional<SimMatchLink> match;
+    if (sim.mp) p.match = &match.emplace(sim);
 
     // The eye is the body's own point lowered by the crouch: the body keeps
     // its eye point, so no eye height is added.

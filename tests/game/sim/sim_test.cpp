@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/player/death.hpp"
+#include "game/sim/sim_tick_refs.hpp"
+
 namespace gw::sim {
 namespace {
 
@@ -52,6 +55,8 @@ TEST(Sim, GuardTickReadsTheSimulationsLevel) {
     EXPECT_EQ(refs.level_id, 0x07000005u);
     EXPECT_EQ(refs.difficulty, 3u);
     EXPECT_EQ(refs.match, &ai::MatchServices::neutral());
+    EXPECT_EQ(refs.player, &player::GamePlayerServices::game());
+    EXPECT_EQ(refs.setup, &ai::GuardSetup::neutral());  // no world to walk
     sim.mp.emplace();
     EXPECT_NE(SimTickRefs(sim).refs().match, &ai::MatchServices::neutral());
 }

@@ -244,5 +244,22 @@ TEST(StepTick, ThePlayersBodyAnimatesOnlyWhenWalkingAlone) {
     }
 }
 
+// In a match the player tick reaches the match through the simulation's
+// link: the local player's death is registered once and the body comes
+// back at a spawn point after its delay.
+TEST(StepTick, ALocalDeathInAMatchReachesTheMatch) {
+    Sim sim = small_match();
+    sim.drones.player_health.health = 0.0f;
+    sim.drones.death.dying = true;
+    sim.drones.death.down = true;
+    const std::int32_t deaths = sim.mp->scores[0].deaths;
+    traced_tick(sim);
+    EXPECT_EQ(sim.mp->scores[0].deaths, deaths + 1);
+    for (int t = 0; t < 400 && sim.drones.death.dying; ++t) traced_tick(sim);
+    EXPECT_FALSE(sim.drones.death.dying);
+    EXPECT_GT(sim.drones.player_health.health, 0.0f);
+    EXPECT_EQ(sim.mp->scores[0].deaths, deaths + 1);
+}
+
 }  // namespace
 }  // namespace gw::sim
