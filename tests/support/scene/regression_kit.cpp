@@ -1,7 +1,6 @@
 #include "support/scene/regression_kit.hpp"
 
-#include "game/mp/mp_state.hpp"
-
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -9,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "formats/exe/sfx.hpp"
+#include "game/mp/mp_state.hpp"
 #include "support/exe/weapon_records.hpp"
+#include "support/game/ai/guard_kit.hpp"
+#include "support/game/kit/anim_kit.hpp"
 #include "support/game/world/collision_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/level/level_archive.hpp"
@@ -124,7 +126,7 @@ LevelChainBuilder props_chain() {
     return c;
 }
 
-LevelChainBuilder main_chain(bool mission) {
+LevelChainBuilder main_chain(bool mission, bool patrol) {
     LevelChainBuilder c;
     c.textures({texture(0x3000045, 2, 2, false)});
     // Rooms first, so their model indices are 0 to ROOMS - 1.
@@ -190,17 +192,19 @@ LevelChainBuilder main_chain(bool mission) {
         const std::uint32_t weapons[] = {0, 1, 6, 18, 22};
         for (std::uint32_t g = 0; g < 8; ++g) {
             const float x = static_cast<float>(g % ROOMS) * ROOM_WIDTH + 4 + static_cast<float>(g / ROOMS) * 3;
-            ps.push_back(turned(place(0x0F, -1, {x, 0.2f, 2 - static_cast<float>(g % 2) * 4},
-                                      {{0, SKIN_IDS[g % WORN_SKINS]},
-                                       {3, 0x100 + g},
-                                       {5, 100},
-                                       {8, g % 2 ? 12u : 0u},
-                                       {9, weapons[g % 5]},
-                                       {10, g},
-                                       {14, g % 7},
-                                       {15, g % 3},
-                                       {18, g % 8 < 4 ? 0x20u : 0u},
-                                       {20, 0x20002}}),
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> tags{{0, SKIN_IDS[g % WORN_SKINS]},
+                                                                      {3, 0x100 + g},
+                                                                      {5, 100},
+                                                                      {8, g % 2 ? 12u : 0u},
+                                                                      {9, weapons[g % 5]},
+                                                                      {10, g},
+                                                                      {14, g % 7},
+                                                                      {15, g % 3},
+                                                                      {18, g % 8 < 4 ? 0x20u : 0u},
+                                                                      {20, 0x20002}};
+            // Property 37 (bit 5 of the second word): the guard walks a path it stands on.
+            if (patrol && g == PATROL_GUARD) tags.emplace_back(19, 0x20u);
+            ps.push_back(turned(place(0x0F, -1, {x, 0.2f, 2 - static_cast<float>(g % 2) * 4}, tags),
                                 {0, 0.4f * static_cast<float>(g), 0}));
         }
         // Pick-ups: two of a weapon kind, one of the ammunition box, one of an unknown model.
@@ -243,6 +247,15 @@ LevelChainBuilder main_chain(bool mission) {
     }
     c.placements(ps);
     c.portals(portals);
+    if (patrol) {
+        // A closed path (flags 0x4), the kind a guard's patrol joins.
+        AiPathSpec path{.name = "patrol", .flags = 0x4};
+        for (const std::array<float, 3>& p : PATROL_NODES) path.nodes.push_back({.position = p});
+        for (std::size_t k = 0; k < PATROL_NODES.size(); ++k)
+            path.links.emplace_back(static_cast<std::uint16_t>(k),
+                                    static_cast<std::uint16_t>((k + 1) % PATROL_NODES.size()));
+        c.ai_paths({path});
+    }
     return c;
 }
 
@@ -280,10 +293,10 @@ RegressionLevel finish(RegressionLevel out, LevelArchiveBuilder archive) {
     return out;
 }
 
-LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton) {
+LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton, bool patrol = false) {
     LevelArchiveBuilder a;
     a.chain("props", 0, props_chain());
-    a.chain("main", 1, main_chain(mission));
+    a.chain("main", 1, main_chain(mission, patrol));
     SkeletonSpec sk;
     sk.id = skeleton.id;
     for (const Vec3& p : skeleton.points) sk.points.push_back(arr(p));
@@ -320,6 +333,73 @@ void start_match(sim::Sim& sim, const mp::MatchStart& settings) {
     sim.mp = std::move(match);
 }
 
+// The calm animation states, each played as animation 0x100 + state (the
+// guards' first animation, 0x11A, is state 0x1A's); the walking ones among them.
+constexpr std::array<std::uint16_t, 19> CALM_ANIM_STATES{0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E,
+                                                         0x21, 0x22, 0x24, 0x25, 0x26, 0x35, 0x36,
+                                                         0x37, 0x38, 0x39, 0x49, 0x4B};
+constexpr std::array<std::uint16_t, 5> WALKING_ANIM_STATES{0x1E, 0x35, 0x37, 0x38, 0x39};
+constexpr std::uint32_t STAND_SEQUENCE = 0x60, WALK_SEQUENCE = 0x61;
+constexpr std::uint16_t BODY_FRAMES = 16;
+constexpr float STRIDE = 0.05f;     // forward root motion per frame of a walk
+constexpr float ROOT_HEIGHT = 0.2f;  // the body's root above the floor
+constexpr float NECK_HEIGHT = 1.0f;  // bone 4 above the root
+
+// State s plays animation 0x100 + s, which loops (flag 0x1) and is the same
+// for every weapon class; the states not listed have none.
+DroneAnimTables looping_anim_tables() {
+    AnimTablesBuilder b;
+    for (const std::uint16_t s : CALM_ANIM_STATES) {
+        const auto anim = static_cast<std::uint16_t>(0x100 + s);
+        b.anim(anim, {.flags = 0x1, .state = s, .kind = 1}, {{0, anim}});
+        b.transition(0, {.event = static_cast<std::uint8_t>(s), .anim_set = anim, .param = 2});
+    }
+    DroneAnimTables t = b.build();
+    for (AnimState& st : t.states) st.anim_set = 0xFFFF;
+    for (const std::uint16_t s : CALM_ANIM_STATES) t.states[s].anim_set = static_cast<std::uint16_t>(0x100 + s);
+    return t;
+}
+
+// The guards' bodies on the kit's skeleton (bones 0 and 4 translated, so
+// channels 0-5 are the root's, 15-17 bone 4's translation): the root at its
+// height, moving forward along z in a walk, bone 4 raised to the neck, no
+// bone turned.
+void add_guard_bodies(RegressionLevel& out) {
+    const kit::SkeletonDesc body = kit::character_skeleton(level_scene::SKELETON);
+    kit::AnimKit anim;
+    anim.skeleton(body);
+    for (const bool walking : {false, true})
+        anim.sequence({.number = walking ? WALK_SEQUENCE : STAND_SEQUENCE,
+                       .frame_count = BODY_FRAMES,
+                       .skeleton = level_scene::SKELETON,
+                       .channels = kit::channel_count(body),
+                       .rule = [walking](std::uint32_t c, std::uint32_t f) {
+                           if (c == 1) return ROOT_HEIGHT;
+                           if (c == 2 && walking) return STRIDE * static_cast<float>(f);
+                           if (c == 16) return NECK_HEIGHT;
+                           return 0.0f;
+                       }});
+    for (const std::uint16_t s : CALM_ANIM_STATES) {
+        const bool walking = std::ranges::find(WALKING_ANIM_STATES, s) != WALKING_ANIM_STATES.end();
+        anim.script({.id = 0x06000100u + s,
+                     .length = BODY_FRAMES,
+                     .steps = {kit::sequence_step(1, BODY_FRAMES,
+                                                  static_cast<std::uint16_t>(walking ? WALK_SEQUENCE : STAND_SEQUENCE))}});
+    }
+    for (const auto& [id, block] : anim.sequences()) out.banks[block.skeleton].push_back(block);
+    for (const auto& [id, table] : anim.scripts()) out.tables.anim_scripts[id] = table;
+    out.tables.anim_tables = looping_anim_tables();
+    const std::vector<CollisionBone> boxes{
+        {.size_x = 0.15f, .size_y = 0.15f, .depth = 0.15f, .bone_a = HEAD_BONE, .bone_b = 4},
+        {.size_x = 0.25f, .size_y = 0.3f, .depth = 0.2f, .bone_a = TORSO_BONE, .bone_b = 0}};
+    out.tables.collision_bones = {.human = boxes, .astronaut = boxes};
+    // Guard type 0 (every guard of the level but the astronauts) stands watch
+    // by default (state 6), which sends a guard with property 37 onto a path
+    // under its feet.
+    if (out.tables.guard_bits && !out.tables.guard_bits->settings.empty())
+        out.tables.guard_bits->settings[0].word = 0x06;
+}
+
 const LevelSceneKit& base_kit() {
     static const LevelSceneKit kit({.rooms = 1, .guards = 0, .colliders = 0, .turrets = 0, .destructibles = 0});
     return kit;
@@ -336,6 +416,18 @@ RegressionLevel mission_level(bool flagged_only) {
     out.banks = base.anim_banks();
     out.tables = regression_tables(base, MISSION_LEVEL);
     LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second);
+    return finish(std::move(out), std::move(archive));
+}
+
+RegressionLevel patrol_mission_level() {
+    const LevelSceneKit& base = base_kit();
+    RegressionLevel out;
+    out.name = "mission with a patrol";
+    out.skeletons = base.skeletons();
+    out.banks = base.anim_banks();
+    out.tables = regression_tables(base, MISSION_LEVEL);
+    add_guard_bodies(out);
+    LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second, true);
     return finish(std::move(out), std::move(archive));
 }
 

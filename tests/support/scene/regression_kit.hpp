@@ -40,6 +40,15 @@ inline constexpr std::array<std::uint32_t, 7> SKIN_IDS{0x05000036, 0x05000078, 0
                                                        0x05000038, 0x0500002F, 0x05000006};
 inline constexpr std::uint32_t WORN_SKINS = 4, FIRST_PART = 0x02000101;
 inline constexpr std::uint32_t OBJECT_SCRIPT = 0x06000201;
+// The patrol of `patrol_mission_level`: guard 0 joins a loop of nodes (file
+// positions, on the floor), each linked to the next and the last to the
+// first, starting where it stands. It walks the loop from its own node along
+// the link to the last node, straight ahead of it (+z), then turns toward -x.
+inline constexpr std::uint32_t PATROL_GUARD = 0;
+inline constexpr std::array<std::array<float, 3>, 4> PATROL_NODES{{{4, 0, 2}, {2, 0, 2}, {2, 0, 6}, {4, 0, 6}}};
+// The bones of the guards' hit volumes there: the head box on bone 5, the
+// torso box between bones 2 and 0.
+inline constexpr std::uint16_t HEAD_BONE = 5, TORSO_BONE = 2;
 }  // namespace regression
 
 struct RegressionLevel {
@@ -61,6 +70,13 @@ struct RegressionLevel {
 // model's flags), a scan placement and markers, textures, and the weapon and
 // effect tables that make every effect pool.
 RegressionLevel mission_level(bool flagged_only = true);
+// The mission level with what a guard needs to patrol and to be hit: the
+// patrol path and guard 0 marked to walk it, guard type 0 standing watch by
+// default, animation tables in which every calm animation state plays a
+// standing body (the walking ones stride forward, 0.05 a frame), and
+// collision bones that give every guard a head and a torso box. The mission
+// level's own bytes and tables stay as they are.
+RegressionLevel patrol_mission_level();
 // A match arena: 8 players (4 humans, 4 bots) dressed from the match skins,
 // gun turrets, destructibles, vehicles (mode 3), and the effect pools.
 RegressionLevel match_arena();
