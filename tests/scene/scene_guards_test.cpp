@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "game/ai/body/posed_skeleton.hpp"
-#include "game/ai/setup/game_setup.hpp"
-#include "game/shots/game_bullet_services.hpp"
-#include "game/sim/sim.hpp"
+#include "game/sim/sim_tick_refs.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/regression_kit.hpp"
 
@@ -51,9 +49,6 @@ float distance_to_loop(Vec3 p) {
 TEST(SceneGuards, APatrollingGuardWalksItsLoopOnTheLevelsGraph) {
     PatrolLevel run;
     ASSERT_TRUE(run.scene.sim.has_value());
-    if (sim::SimTickRefs(*run.scene.sim).refs().setup == &ai::GuardSetup::neutral())
-        GTEST_SKIP() << "the tick's references hand the guards the neutral route services: no guard can join a "
-                        "patrol until they carry the game's own";
     // The loop's centre: the guard goes once around it in some 155 ticks.
     const float cx = 3.0f, cz = 4.0f;
     float swept = 0.0f;
@@ -89,7 +84,8 @@ TEST(SceneGuards, EveryGuardIsPosedWithAHeadAndATorsoBox) {
     run.step();
     const sim::SimTickRefs refs(*run.scene.sim);
     ASSERT_NE(refs.refs().pose_assets, nullptr);
-    ai::GameSetup setup(*run.scene.sim->world);
+    // The services the tick hands the guards answer the body queries.
+    ai::GuardSetup& setup = *refs.refs().setup;
     ASSERT_FALSE(run.scene.sim->drones.guards.empty());
     for (const objects::Drone& g : run.scene.sim->drones.guards) {
         SCOPED_TRACE(g.control_key);
@@ -115,7 +111,7 @@ TEST(SceneGuards, AShotMeetsTheGuardsHeadOrTorsoWhereItIsAimed) {
     }
     ASSERT_GT(head.y, torso.y);
     const Vec3 ahead{std::sin(g.facing), 0.0f, std::cos(g.facing)};
-    ai::GameBulletServices bullets(*refs.refs().pose_assets);
+    ai::BulletServices& bullets = *refs.refs().bullet_services;  // the tick's own
     struct Row {
         const char* name;
         Vec3 target;
