@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "game/mp/bots/bot_brain.hpp"
+#include "game/sim/mp_bots_step.hpp"
+#include "game/sim/mp_fx.hpp"
+#include "game/sim/mp_pickups.hpp"
 #include "support/game/mp/arena/headless_match.hpp"
 
 namespace {
@@ -28,8 +31,7 @@ namespace hm = gw::test::headless;
 gw::sim::Sim warmed(std::size_t points, std::size_t pickups) {
     gw::sim::Sim s = hm::make_match({.scenario = gw::mp::SCENARIO_KILLS, .bots = 15, .nav_points = points,
                                      .pickups = pickups, .seed = 0x5EED});
-    std::uint32_t died = 0;
-    for (std::uint32_t t = 1; t <= 300; ++t) hm::tick(s, t, died);
+    for (std::uint32_t t = 1; t <= 300; ++t) hm::tick(s, t);
     return s;
 }
 
@@ -48,7 +50,7 @@ void MatchTick(benchmark::State& state) {
         state.PauseTiming();
         s.mp->tick_rules(hm::DT, s.drones.rng);
         s.mp->tick_phase(hm::DT, false, s.drones.rng);
-        gw::sim::step_mp_fx(s);
+        gw::sim::step_mp_fx(s, gw::sim::mp_fx_tables(s));
         s.mp->sounds.clear();
         state.ResumeTiming();
     }

@@ -35,6 +35,7 @@ struct HeadlessOutcome {
     std::string fault;  // the first broken rule
     std::uint32_t bot_deaths = 0, respawns = 0, shots = 0, pickups_taken = 0;
     std::uint32_t routed = 0;  // bot ticks with route points to follow
+    std::uint32_t human_deaths = 0, human_returns = 0;
     std::uint32_t new_rounds = 0;
     bool ended = false;  // play ended (phase 3) at some tick
 };
@@ -50,15 +51,16 @@ HeadlessOutcome play(std::uint32_t scenario, std::uint32_t ticks) {
     std::vector<std::uint32_t> died(mp.bots.size(), 0);
     std::vector<std::uint8_t> was_dead(mp.bots.size(), 0);
     std::uint64_t draws = s.drones.rng.draws;
-    std::uint32_t human_died_at = 0, human_deaths = 0;
     std::uint8_t human_was_dead = 0;
     std::size_t present = 0;
     for (const ai::Pickup& p : s.drones.pickups) present += p.gone == 0 && p.pick_state != 2 ? 1 : 0;
     for (std::uint32_t t = 1; t <= ticks; ++t) {
         const std::uint32_t phase = mp.phase;
-        // A new round brings every slot back at once, however recently it died.
-        const bool new_round = mp.restarted != 0;
-        hm::tick(s, t, human_died_at);
+        hm::tick(s, t);
+        // A new round brings every slot back at once, however recently it
+        // died: the phase restarts the match, and the respawns of the same
+        // tick bring the slots back.
+        const bool new_round = phase == 6 && mp.phase == 0;
         r.new_rounds += new_round ? 1 : 0;
         r.ended = r.ended || mp.phase == 3;
 
@@ -79,13 +81,15 @@ HeadlessOutcome play(std::uint32_t scenario, std::uint32_t ticks) {
             was_dead[i] = bot.dead;
             r.routed += bot.route.empty() ? 0 : 1;
         }
-        if (s.slot_dead[0] != 0 && human_was_dead == 0) ++human_deaths;
-        human_was_dead = static_cast<std::uint8_t>(s.slot_dead[0]);
+        // The human's death and return are the match's, through the player tick.
+        if (s.drones.death.dying && human_was_dead == 0) ++r.human_deaths;
+        if (!s.drones.death.dying && human_was_dead != 0) ++r.human_returns;
+        human_was_dead = s.drones.death.dying ? 1 : 0;
         std::int64_t deaths = 0;
         for (std::size_t slot = 0; slot < 1 + mp.bots.size(); ++slot) deaths += mp.scores[slot].deaths;
         std::int64_t bot_deaths = 0;
         for (const mp::MpBot& bot : mp.bots) bot_deaths += bot.deaths;
-        if (deaths != bot_deaths + human_deaths) fault(t, "deaths that no kill registered");
+        if (deaths != bot_deaths + r.human_deaths) fault(t, "deaths that no kill registered");
 
         if (phase != mp.phase && !legal_step(phase, mp.phase)) fault(t, "an illegal phase step");
         if (mp.kill_feed.size() > 65) fault(t, "a kill feed past 65 lines");
@@ -110,23 +114,23 @@ constexpr std::uint32_t CUT = 3000;
 
 // By row of the scenario table: the last tick's combined component hash.
 constexpr std::array<std::uint64_t, 13> CUT_GOLDEN = {{
-    0xBF322BAD21DB0ACFU,
-    0xAC1AC56BD43CD410U,
-    0x32E6263CC8DB50D9U,
-    0x66990F7FE4530A91U,
-    0x2E8B227C3E7B90B6U,
-    0x22AD1D7920567EEFU,
-    0x1560D8AFA25FC7BDU,
-    0xE09438B89DAEFBA9U,
-    0xFEA6BABC28D72E7AU,
-    0xD2FED3BDD138D672U,
-    0xC339C9E02DB67CD8U,
-    0x335BD0F2BC8859E9U,
-    0xAB05B146C3C3A771U,
+    0x9402365F08FB511FU,
+    0xCB99C0F0457A1A6BU,
+    0xED7AE55B413C4425U,
+    0x3EA4774A493B06B9U,
+    0xA4321932AC6FC02EU,
+    0x4A3E0D50592B1959U,
+    0x692B73FAB36AAFC7U,
+    0x0968ED60299119E4U,
+    0x435AF9C91B920E57U,
+    0xC62A2C830B50F49DU,
+    0x1E7C1919F44BBFEEU,
+    0x02B7FCE9772D9CFCU,
+    0x541EDB57803FB06EU,
 }};
 
 TEST(MpHeadlessMatch, EveryScenarioPlaysSoundAndAlikeTwice) {
-    std::uint32_t routed = 0;
+    std::uint32_t routed = 0, human_deaths = 0, human_returns = 0;
     for (std::size_t row = 0; row < mp::scenario_table.size(); ++row) {
         const std::uint32_t code = mp::scenario_table[row].code;
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << code);
@@ -142,29 +146,34 @@ TEST(MpHeadlessMatch, EveryScenarioPlaysSoundAndAlikeTwice) {
         EXPECT_GT(a.respawns, 0u);
         EXPECT_GT(a.pickups_taken, 0u);
         routed += a.routed;
+        human_deaths += a.human_deaths;
+        human_returns += a.human_returns;
         EXPECT_EQ(a.hashes.back(), CUT_GOLDEN[row]) << "now 0x" << std::hex << a.hashes.back();
     }
     // Some goals lie behind the blocks: the bots walk there by their routes.
     EXPECT_GT(routed, 1000u);
+    // The bots hunt the human too, and the match brings it back.
+    EXPECT_GT(human_deaths, 0u);
+    EXPECT_GT(human_returns, 0u);
 }
 
 constexpr std::uint32_t FULL = 36000;
 
 // By row of the scenario table: the last tick's combined hash of the full run.
 constexpr std::array<std::uint64_t, 13> FULL_GOLDEN = {{
-    0x881D7805049A3CD7U,
-    0xD25A794C74BBD984U,
-    0x83F7F02B92AD75AEU,
-    0x3C3A51AED28B0918U,
-    0xA9938C06F1337AADU,
-    0xA59EEE819FD73F2CU,
-    0xA30955650D273507U,
-    0x71667480DDA0CFF9U,
-    0x74C09F637B4D715EU,
-    0xF6FECAABD2146447U,
-    0xDF4C255AA18FCB0FU,
-    0x59E97324F6CF94FCU,
-    0x30B90CE87F54813DU,
+    0x879CE6063A49C15AU,
+    0x8DCF093C57DB4CFAU,
+    0x6A146449359DF4E3U,
+    0xAD204E15B14045F3U,
+    0x06C8BBD072D0AF5CU,
+    0x92B70F0F8ED129D2U,
+    0x5F1A4BFBABDCEACEU,
+    0x51CB70DE52DFF9E4U,
+    0x391C8AD1CF79F8F6U,
+    0x8D614F73A3C97209U,
+    0x21282BFC5FDA57CFU,
+    0x1292179369D4A37AU,
+    0xB33B1C07FDD3956CU,
 }};
 
 // Ten minutes of every scenario: the matches reach their results.

@@ -1,10 +1,9 @@
 // Whole matches without a scene: one scripted human and up to fifteen bots on
 // an open arena with a few blocks to walk around, a grid of navigation
 // points, 32 spawn points per side, pick-ups and every scenario's items. Each
-// tick runs what the scene step runs for a match in its order: respawns, the
-// bots, the pick-ups, the item rules and the phase, then the effects, and
-// empties the sound queue as the scene's drain would. Inline, so the support
-// library needs no simulation code.
+// tick places the human on its walk and runs the scene's tick, so a match
+// here runs its passes in the order a level's match does. Inline, so the
+// support library needs no simulation code.
 #pragma once
 
 #include <array>
@@ -22,11 +21,8 @@
 #include "core/rng.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/nav/graph.hpp"
-#include "game/sim/mp_bots_step.hpp"
-#include "game/sim/mp_fx.hpp"
-#include "game/sim/mp_pickups.hpp"
-#include "game/sim/mp_respawn.hpp"
 #include "game/sim/sim.hpp"
+#include "game/sim/step_tick.hpp"
 #include "support/exe/weapon_records.hpp"
 #include "support/game/mp/bots_match_kit.hpp"
 #include "support/game/mp/match_kit.hpp"
@@ -205,7 +201,6 @@ inline sim::Sim make_match(const Setup& setup) {
     s.navigation.graph = nav_grid(*s.world, setup.nav_points);
     s.drones.rng = rng;
     s.weapons = match_weapons();
-    s.player.replay_stream.parked = Rng{};
     s.mp->local_slot = 0;
     s.local_slot.body = world::Body::spawn(*s.world, {0.0f, 1.0f, -45.0f}, 0.0f);
     s.mp->scores[0].present = 1;
@@ -221,40 +216,20 @@ inline sim::Sim make_match(const Setup& setup) {
     return s;
 }
 
-// The human walks a wide circle while alive and comes back 300 ticks after
-// each death at a spawn point the match chooses.
-inline void script_human(sim::Sim& s, std::uint32_t t, std::uint32_t& died_at) {
-    mp::MpState& mp = *s.mp;
-    if (s.slot_dead[0] != 0) {
-        if (died_at == 0) died_at = t;
-        if (t - died_at < 300) return;
-        if (const auto spawned = mp.spawn_slot(0, s.drones.rng)) {
-            const mp::SpawnPoint& point = mp.spawns[spawned->first];
-            s.local_slot.body = world::Body::spawn(*s.world, point.pos, point.angles.y);
-            s.slot_health[0] = spawned->second;
-            s.slot_dead[0] = 0;
-            s.drones.player_health.health = spawned->second;
-            died_at = 0;
-        }
-        return;
-    }
+// The human walks a wide circle while alive; its death and its return at a
+// spawn point the match chooses are the match's own.
+inline void script_human(sim::Sim& s, std::uint32_t t) {
+    if (s.drones.death.dying || !s.local_slot.body) return;
     const SineCosine a = console_sin_cos(static_cast<float>(t) / 400.0f);
     s.local_slot.body->position = {40.0f * a.cos, 1.7f, 40.0f * a.sin};
     s.local_slot.body->heading = static_cast<float>(t) / 400.0f;
-    mp.scores[0].pos = s.local_slot.body->position;
-    mp.scores[0].present = 1;
 }
 
-// One tick of the match in the scene step's order.
-inline void tick(sim::Sim& s, std::uint32_t t, std::uint32_t& human_died_at) {
-    s.drones.frame = t;
-    script_human(s, t, human_died_at);
-    sim::respawn_slots(s);
-    sim::step_mp_bots(s);
-    sim::mp_pickups(s);
-    s.mp->tick_rules(DT, s.drones.rng);
-    s.mp->tick_phase(DT, false, s.drones.rng);
-    sim::step_mp_fx(s);
+// One tick of the match: the human's step, then the scene's tick.
+inline void tick(sim::Sim& s, std::uint32_t t) {
+    script_human(s, t);
+    sim::TickInput input;
+    sim::step_tick(s, {}, input, 0, 0, 0);
 }
 
 }  // namespace gw::test::headless
