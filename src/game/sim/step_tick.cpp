@@ -184,15 +184,19 @@ void mp_fx_pass(Sim& sim) {
     step_mp_fx(sim, mp_fx_tables(sim));
 }
 
-// The bodies' positional sounds of the tick, heard once each: the local
-// player's body first, then the other slots' bodies in the order their step
-// gathered them.
+// The bodies' sounds of the tick, heard once each: the local player's body
+// first (its positional requests, then the plain ones its mode changes
+// queue), then the other slots' bodies in the order their step gathered
+// them (their own step has already handled their plain ones).
 void body_sounds_pass(Sim& sim) {
     trace_pass(sim, "body_sounds");
     objects::SoundEvents& sounds = sim.drones.sound_events;
     if (sim.local_slot.body) {
-        for (const world::SoundAt& e : sim.local_slot.body->sounds_at) sounds.play_at(e.id, e.at);
-        sim.local_slot.body->sounds_at.clear();
+        world::Body& body = *sim.local_slot.body;
+        for (const world::SoundAt& e : body.sounds_at) sounds.play_at(e.id, e.at);
+        body.sounds_at.clear();
+        for (const std::uint32_t id : body.sounds) sounds.play(id);
+        body.sounds.clear();
     }
     for (const world::SoundAt& e : sim.slot_body_events) sounds.play_at(e.id, e.at);
     sim.slot_body_events.clear();

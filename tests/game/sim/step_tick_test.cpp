@@ -216,6 +216,23 @@ TEST(StepTick, TheBodiesSoundsOfATickAreHeardOnce) {
     EXPECT_TRUE(sim.local_slot.body->sounds_at.empty());
 }
 
+// The plain sounds the local body queues as it changes its movement mode
+// are played once, without a position.
+TEST(StepTick, TheLocalBodysModeSoundsArePlayedOnce) {
+    Sim sim = test::slot_bodies::bodies_sim();
+    sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
+    sim.local_slot.body->set_mode(world::body_mode::LADDER);
+    const std::vector<std::uint32_t> queued = sim.local_slot.body->sounds;
+    ASSERT_FALSE(queued.empty());
+    traced_tick(sim);
+    traced_tick(sim);
+    std::vector<std::uint32_t> heard;
+    for (const auto& v : sim.drones.sound_events.voices)
+        if (v && !v->positional) heard.push_back(v->id);
+    EXPECT_EQ(heard, queued);
+    EXPECT_TRUE(sim.local_slot.body->sounds.empty());
+}
+
 // The player's own body animation moves on only in single play, while the
 // body walks and the level has the set table; the player tick (and with it
 // the guard tick's frame) runs in every tick.
