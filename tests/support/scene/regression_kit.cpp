@@ -405,39 +405,36 @@ const LevelSceneKit& base_kit() {
     return kit;
 }
 
+// A level's name, the kit's skeletons and animation banks, and the tables
+// with the level's id.
+RegressionLevel level_shell(std::string name, std::uint32_t level_id) {
+    const LevelSceneKit& base = base_kit();
+    RegressionLevel out;
+    out.name = std::move(name);
+    out.skeletons = base.skeletons();
+    out.banks = base.anim_banks();
+    out.tables = regression_tables(base, level_id);
+    return out;
+}
+
 }  // namespace
 
 RegressionLevel mission_level(bool flagged_only) {
-    const LevelSceneKit& base = base_kit();
-    RegressionLevel out;
-    out.name = flagged_only ? "mission" : "mission, every placement";
+    RegressionLevel out = level_shell(flagged_only ? "mission" : "mission, every placement", MISSION_LEVEL);
     out.flagged_only = flagged_only;
-    out.skeletons = base.skeletons();
-    out.banks = base.anim_banks();
-    out.tables = regression_tables(base, MISSION_LEVEL);
     LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second);
     return finish(std::move(out), std::move(archive));
 }
 
 RegressionLevel patrol_mission_level() {
-    const LevelSceneKit& base = base_kit();
-    RegressionLevel out;
-    out.name = "mission with a patrol";
-    out.skeletons = base.skeletons();
-    out.banks = base.anim_banks();
-    out.tables = regression_tables(base, MISSION_LEVEL);
+    RegressionLevel out = level_shell("mission with a patrol", MISSION_LEVEL);
     add_guard_bodies(out);
     LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second, true);
     return finish(std::move(out), std::move(archive));
 }
 
 RegressionLevel match_arena() {
-    const LevelSceneKit& base = base_kit();
-    RegressionLevel out;
-    out.name = "match arena";
-    out.skeletons = base.skeletons();
-    out.banks = base.anim_banks();
-    out.tables = regression_tables(base, ARENA_LEVEL);
+    RegressionLevel out = level_shell("match arena", ARENA_LEVEL);
     std::vector<MpSkin> skins;
     for (std::uint32_t s = 0; s < WORN_SKINS; ++s) skins.push_back(mp_skin(SKIN_IDS[s], FIRST_PART + 3 * s, 0, s));
     out.tables.mp_skins = skins;
