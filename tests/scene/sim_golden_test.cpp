@@ -21,8 +21,8 @@ namespace {
 // Through the scene, creation takes the scene's own cel graph and zones;
 // its inputs differ from the kit's (characters, player start), so the two
 // pairs of values differ.
-constexpr std::uint64_t SINGLE_CREATE = 0x8F8B64A1496C4CF1;
-constexpr std::uint64_t MATCH_CREATE = 0xCDA796FC19A6A9E9;
+constexpr std::uint64_t SINGLE_CREATE = 0xD914E45649C0D7A0;
+constexpr std::uint64_t MATCH_CREATE = 0x88AEB65AE35CE6B8;
 constexpr std::uint64_t SINGLE_BUILD = 0x0A64388F8CE29895;
 constexpr std::uint64_t MATCH_BUILD = 0x47B9CB675E38276D;
 

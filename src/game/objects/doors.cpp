@@ -91,6 +91,9 @@ Doors Doors::build(std::span<const Placement> placements, std::span<const std::v
         const PlacementTags<12> tags(p);
         Door d;
         d.placement = index;
+        // Every door may close a portal: the link step's plane and quad
+        // tests decide which one, if any, it stands in.
+        d.portal_door = 1;
         auto low16 = [&](std::size_t tag) { return static_cast<std::uint16_t>(tags[tag] & 0xFFFF); };
         d.kind = low16(0);
         d.grp = low16(1);

@@ -83,7 +83,7 @@ struct Door {
     std::uint8_t touch_open = 0;    // 1: it opens when the player bumps into it
     std::uint32_t touch_shape = 0;  // 0: no touch shape
     Vec3 touch_point;
-    std::uint8_t portal_door = 0;  // nonzero: the door closes the cel portals its sphere centre stands in
+    std::uint8_t portal_door = 0;  // nonzero: the door closes the cel portals its sphere centre stands in (every built door)
 };
 
 struct DoorMessage {
