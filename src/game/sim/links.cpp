@@ -1,5 +1,6 @@
 #include "game/sim/links.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/diag.hpp"
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"
+#include "game/world/box_bins.hpp"
 #include "game/world/cel_queries.hpp"
 #include "game/world/geometry.hpp"
 
@@ -55,6 +57,26 @@ bool door_in_portal(const Vec3& p, const world::CelGraphPortal& portal) {
     if (!(std::fabs(offset) < DOOR_PLANE_REACH)) return false;
     const std::array<Vec3, 4>& q = portal.corners;
     return inside_triangle(p, q[0], q[1], q[2]) || inside_triangle(p, q[2], q[3], q[0]);
+}
+
+// Each portal's corner box grown by the plane's reach and the quad tests'
+// slack: a door centre outside it passes neither test.
+world::BoxBins portal_bins(const world::CelGraph& graph) {
+    std::vector<world::BinnedBox> boxes;
+    boxes.reserve(graph.portals.size());
+    for (std::size_t i = 0; i < graph.portals.size(); ++i) {
+        const std::array<Vec3, 4>& q = graph.portals[i].corners;
+        Vec3 lo = q[0], hi = q[0];
+        for (const Vec3& c : q) {
+            lo = {std::fmin(lo.x, c.x), std::fmin(lo.y, c.y), std::fmin(lo.z, c.z)};
+            hi = {std::fmax(hi.x, c.x), std::fmax(hi.y, c.y), std::fmax(hi.z, c.z)};
+        }
+        const float span = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
+        const float grow = DOOR_PLANE_REACH + 0.01f + 0.001f * span;
+        boxes.push_back({static_cast<std::uint32_t>(i), {lo.x - grow, lo.y - grow, lo.z - grow},
+                         {hi.x + grow, hi.y + grow, hi.z + grow}});
+    }
+    return world::BoxBins(boxes);
 }
 
 bool all_zero(const world::CelGraphCell& cel) {
@@ -165,19 +187,23 @@ std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const obje
     // with unlinked entries, which mean the same as missing ones.
     if (graph.portal_doors.size() < graph.portals.size()) graph.portal_doors.resize(graph.portals.size());
     std::vector<std::uint8_t> linked_here(graph.portals.size(), 0);
+    // Each door meets only the portals whose grown boxes reach it, in
+    // portal order: the answer of the full scan for a fraction of its tests.
+    const world::BoxBins near = portal_bins(graph);
     std::uint64_t closing = 0;
     for (std::size_t d = 0; d < doors.size(); ++d) {
         const objects::Door& door = doors[d];
         if (door.portal_door == 0) continue;
         bool closed_one = false;
-        for (std::size_t i = 0; i < graph.portals.size(); ++i) {
+        near.for_each_near(door.sph_pos, [&](std::uint32_t i) {
             world::PortalDoor& link = graph.portal_doors[i];
-            if (link.present != 0 || link.door != 0) continue;
-            if (!door_in_portal(door.sph_pos, graph.portals[i])) continue;
+            if (link.present != 0 || link.door != 0) return true;
+            if (!door_in_portal(door.sph_pos, graph.portals[i])) return true;
             link = {1, static_cast<std::uint32_t>(d)};
             linked_here[i] = 1;
             closed_one = true;
-        }
+            return true;
+        });
         if (closed_one) ++closing;
     }
     if (switch_present("GW_PORTAL_DEBUG"))

@@ -493,10 +493,15 @@ LevelSceneKit::LevelSceneKit(LevelSceneOptions options) : options_(options) {
     // opening's corners are ordered so the plane faces the lower room.
     for (std::size_t r = 0; r + 1 < options_.rooms; ++r) {
         const float x = static_cast<float>(r + 1) * ROOM_WIDTH;
+        // The door model's centre stands 1.5 above its placement; the quad's
+        // diagonal from (x, 0, 1) to (x, 3, -1) passes (x, 2.4, -0.6).
+        Vec3 at{x, 0, 0};
+        if (options_.doors_beside_portals && r == 0) at = {x + 0.3f, 0, 0};
+        if (options_.doors_beside_portals && r == 1) at = {x, 0.9f, -0.6f};
         doors_.push_back(kit_.place(
             MAIN,
             {.kind_word = DOOR_KIND,
-             .position = {x, 0, 0},
+             .position = at,
              .entity_id = DOOR_MODEL,
              .params = {{0, 1}, {1, static_cast<std::uint32_t>(r + 1)}, {2, 10 + static_cast<std::uint32_t>(r)}}}));
         Portal p;

@@ -66,6 +66,10 @@ struct LevelSceneOptions {
     std::size_t destructibles = 2;
     // A mesh named "Player1" placed where `sim_inputs` starts the player.
     bool player_start = false;
+    // Doors beside the portals: the first door's centre 0.3 off its portal's
+    // plane, the second's on its portal's diagonal away from the quad's
+    // centre (the later doors stay in their portals' centres).
+    bool doors_beside_portals = false;
     // For the benchmarks: `placements` placements in all (rooms, doors and the
     // listed kinds first, colliders filling the rest) and one room per 50.
     static LevelSceneOptions scaled(std::size_t placements, std::size_t guards);
