@@ -37,6 +37,10 @@
 
 namespace gw::scene {
 
+struct PaletteLayout;
+struct SkinPalette;
+struct ViewRecord;
+
 inline constexpr Mat4 IDENTITY{
     {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
@@ -323,6 +327,17 @@ struct Scene {
     // to the sound system. The only way game time passes. Without a
     // simulation nothing happens and no sound is stepped.
     void step(sim::TickInput& input, std::uint8_t use_button, std::uint8_t second_button, std::uint8_t exit_button);
+
+    // Clears and refills the frame's matrix palette and colour table (their
+    // storage is reused) from the scene, its simulation and the frame's posed
+    // characters. `layout` must match the scene: a range outside the lists
+    // stops the process. The browse pair goes unchanged to the frame state.
+    void skin_palette(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number, float time,
+                      const ViewRecord& view, std::vector<Mat4>& pal,
+                      std::vector<std::array<float, 4>>& cols) const;
+    // The same on two new lists.
+    SkinPalette palette_for_app(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number,
+                                float time, const ViewRecord& view) const;
 
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
