@@ -17,26 +17,7 @@
 
 #include "core/switches.hpp"
 #include "platform/thread.hpp"
-
-// Under a sanitizer every allocation of the process passes its allocator,
-// which can report each one: that shows a run of the pool makes none.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define GW_COUNT_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define GW_COUNT_ALLOCATIONS 1
-#endif
-#endif
-#ifdef GW_COUNT_ALLOCATIONS
-// The sanitizers' allocator interface (not every compiler ships its header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-void count_allocation(const volatile void*, std::size_t) { allocations.fetch_add(1); }
-void ignore_free(const volatile void*) {}
-}  // namespace
-#endif
+#include "support/core/allocation_count.hpp"
 
 namespace gw::scene {
 namespace {
@@ -164,19 +145,13 @@ TEST(PosePoolWorkers, FollowTheSwitchReadAtStart) {
 }
 
 TEST(PosePool, RunsMakeNoAllocation) {
-#ifdef GW_COUNT_ALLOCATIONS
-    // Once per process: the allocator keeps a handful of hooks and never drops one.
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(count_allocation, ignore_free) != 0;
-    ASSERT_TRUE(hooked);
+    if (!test::count_allocations()) GTEST_SKIP() << "allocations are counted only in a build with a sanitizer";
     Tally tally(64);
     PosePool::run(64, tally);  // starts the pool
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = test::allocations_so_far();
     for (int run = 0; run < 100; ++run) PosePool::run(64, tally);
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(test::allocations_so_far(), before);
     EXPECT_TRUE(tally.each_called(101));
-#else
-    GTEST_SKIP() << "allocations are counted only in a build with a sanitizer";
-#endif
 }
 
 TEST(PoseWorkerCount, TakesTheSwitchOrASixthOfTheProcessorsAtMostThree) {
@@ -222,4 +197,3 @@ TEST(PoseWorkerCount, TakesTheSwitchOrASixthOfTheProcessorsAtMostThree) {
 }  // namespace
 }  // namespace gw::scene
 
-#undef GW_COUNT_ALLOCATIONS

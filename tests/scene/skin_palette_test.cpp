@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -13,28 +12,9 @@
 #include "scene/frame_state.hpp"
 #include "scene/palette_items.hpp"
 #include "scene/scene.hpp"
+#include "support/core/allocation_count.hpp"
 #include "support/scene/palette_kit.hpp"
 #include "support/scene/scene_kit.hpp"
-
-// Under a sanitizer every allocation of the process passes its allocator,
-// which can report each one: that shows what the palette's own code allocates.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define GW_PALETTE_COUNTS_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define GW_PALETTE_COUNTS_ALLOCATIONS 1
-#endif
-#endif
-#ifdef GW_PALETTE_COUNTS_ALLOCATIONS
-// The sanitizers' allocator interface (not every compiler ships its header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-std::atomic<std::uint64_t> palette_allocations{0};
-void count_palette_allocation(const volatile void*, std::size_t) { palette_allocations.fetch_add(1); }
-void ignore_palette_free(const volatile void*) {}
-}  // namespace
-#endif
 
 namespace gw::scene {
 namespace {
@@ -278,11 +258,7 @@ TEST(SkinPalette, OnAFullSceneTheRowsFollowTheFrameAndPickUpsShowUnlessTakenOrHi
 }
 
 TEST(SkinPalette, AfterTheFirstFrameACallAllocatesNothingBeyondTheFrameState) {
-#ifdef GW_PALETTE_COUNTS_ALLOCATIONS
-    // Once per process: the allocator keeps a handful of hooks and never drops one.
-    static const bool hooked =
-        __sanitizer_install_malloc_and_free_hooks(count_palette_allocation, ignore_palette_free) != 0;
-    ASSERT_TRUE(hooked);
+    if (!test::count_allocations()) GTEST_SKIP() << "allocations are counted only in a build with a sanitizer";
     BareScene bare;
     const PaletteLayout layout = test::layout_for(bare.scene, {.objects = 3, .world_objects = 2, .pickups = 2});
     std::vector<Mat4> pal;
@@ -291,19 +267,16 @@ TEST(SkinPalette, AfterTheFirstFrameACallAllocatesNothingBeyondTheFrameState) {
 
     std::vector<Mat4> items(bare.scene.instances.size());
     std::span<Mat4> item_span(items);
-    const std::uint64_t before_state = palette_allocations.load();
+    const std::uint64_t before_state = test::allocations_so_far();
     {
         SkinOut skin_out;
         const FrameState state = frame_state_for(bare.scene, 0, 0, 1.0f, ViewRecord{}, true, &item_span, &skin_out);
     }
-    const std::uint64_t frame_state_allocations = palette_allocations.load() - before_state;
+    const std::uint64_t frame_state_allocations = test::allocations_so_far() - before_state;
 
-    const std::uint64_t before_palette = palette_allocations.load();
+    const std::uint64_t before_palette = test::allocations_so_far();
     bare.scene.skin_palette(layout, 0, 0, 1.0f, ViewRecord{}, pal, cols);
-    EXPECT_EQ(palette_allocations.load() - before_palette, frame_state_allocations);
-#else
-    GTEST_SKIP() << "allocations are counted only in a build with a sanitizer";
-#endif
+    EXPECT_EQ(test::allocations_so_far() - before_palette, frame_state_allocations);
 }
 
 TEST(SkinPaletteWrapMarks, OnlyRowsInsideThePaletteAndAboveTheParkedDepthAreMarked) {
@@ -358,4 +331,3 @@ TEST(SkinPaletteDeathTest, ALayoutReachingPastThePaletteStopsTheProcess) {
 }  // namespace
 }  // namespace gw::scene
 
-#undef GW_PALETTE_COUNTS_ALLOCATIONS
