@@ -3,15 +3,20 @@
 // sample caches are on: both switches are read once per process, so CTest
 // runs this suite under each combination and every run meets the same frozen
 // hash. The second varies the frame's switches over a scripted run that
-// takes every posing path, and freezes its hash.
+// takes every posing path, and freezes its hash. The third freezes the skin
+// palette of 120 frames under the same switches.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "scene/frame_state.hpp"
 #include "scene/pose_pool.hpp"
 #include "scene/pose_step.hpp"
+#include "scene/skin_palette.hpp"
+#include "support/scene/palette_kit.hpp"
 #include "support/scene/scene_kit.hpp"
 
 namespace gw::scene {
@@ -23,6 +28,7 @@ using test::SceneKit;
 // workers, with or without the sample caches, in every build.
 constexpr std::uint64_t SWITCH_RUN_HASH = 0x44AF2A840A8F1852u;
 constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
+constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x3635FDA192308740u;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
     EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;
@@ -52,6 +58,31 @@ TEST(FrameStateRun, TwoHundredFramesAreTheSameWhateverTheWorkersAndCaches) {
     // Again from the start over the caches the first pass filled.
     EXPECT_EQ(switch_run(k), first);
     expect_frozen(first, SWITCH_RUN_HASH, "SWITCH_RUN_HASH");
+}
+
+// 120 frames of the skin palette over the full scene with its palette items:
+// every matrix row and colour, bit for bit, the same whatever the pose
+// workers and caches.
+TEST(FrameStateRun, ASkinPaletteOfEachOfAHundredAndTwentyFrames) {
+    SceneKit k({.guards = 24, .palette_items = true});
+    const PaletteLayout layout = test::layout_for(k.scene, {.objects = 4, .world_objects = 4, .pickups = 4});
+    std::vector<Mat4> pal;
+    std::vector<std::array<float, 4>> cols;
+    StateHash h;
+    std::size_t parked = 0;
+    for (std::uint32_t f = 0; f < 120; ++f) {
+        k.step(f);
+        k.scene.skin_palette(layout, 0, 0, SceneKit::frame_time(f), SceneKit::view(f), pal, cols);
+        ASSERT_EQ(cols.size(), layout.col_count + 1);
+        for (const Mat4& m : pal) {
+            for (const auto& row : m) h.add(row);
+            parked += m == PARKED_ROW ? 1 : 0;
+        }
+        for (const auto& c : cols) h.add(c);
+    }
+    // Not a palette of parked rows: the characters are posed.
+    EXPECT_LT(parked, 120 * pal.size() / 2);
+    expect_frozen(h.value(), PALETTE_FRAMES_HASH, "PALETTE_FRAMES_HASH");
 }
 
 // The frame's switches of the scripted run.

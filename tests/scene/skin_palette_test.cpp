@@ -83,6 +83,19 @@ Mat4 wanted_row(Want w, std::size_t k) {
     return {};
 }
 
+// The fixtures tell the console's rounding from the nearest: a row product
+// rounded to nearest would not meet the rows the palette must hold.
+TEST(SkinPaletteCharacters, TheFixturesRoundApartFromNearest) {
+    EXPECT_NE(std::bit_cast<std::uint32_t>(rtz_mul(0.1f, 3.0f)), std::bit_cast<std::uint32_t>(0.1f * 3.0f));
+    const Mat4 a = palette_skin(0), b = PALETTE_ROOT;
+    Mat4 nearest{};
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t k = 0; k < 4; ++k)
+            nearest[j][k] = ((a[j][0] * b[0][k] + a[j][1] * b[1][k]) + a[j][2] * b[2][k]) + a[j][3] * b[3][k];
+    EXPECT_NE(row_bits(stepwise_product(a, b)), row_bits(nearest));
+    EXPECT_EQ(row_bits(console_mat4_mul(a, b)), row_bits(stepwise_product(a, b)));
+}
+
 TEST(SkinPaletteCharacters, EachKindOfCharacterFillsItsRootAndBoneRows) {
     // Every character has three bones, so four rows: root, then bones 0 to 2.
     struct Row {
