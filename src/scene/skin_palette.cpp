@@ -88,6 +88,11 @@ void apply_wrap_marks(std::span<Mat4> pal, std::uint32_t attach_row_base, const 
     }
 }
 
+Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors) {
+    const bool door_hidden = cutscene && object.door_key && marked_doors.contains(*object.door_key);
+    return door_hidden ? PARKED_ROW : object.row;
+}
+
 void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number, float time,
                          const ViewRecord& view, std::vector<Mat4>& pal, std::vector<PaletteColour>& cols) const {
     ProfScope alloc("pal: alloc");
@@ -124,9 +129,8 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
 
         const bool cutscene = cutscene_camera(*sim).has_value();
         for (std::uint64_t row = layout.world_row_base; row < layout.pickup_row_base; ++row) {
-            const WorldObjectRow object = world_object_row(*this, row - layout.world_row_base);
-            const bool door_hidden = cutscene && object.door_key && marked_doors.contains(*object.door_key);
-            palette_row(pal, row) = door_hidden ? PARKED_ROW : object.row;
+            palette_row(pal, row) =
+                shown_world_object(world_object_row(*this, row - layout.world_row_base), cutscene, marked_doors);
         }
 
         const auto& pickups = sim->drones.pickups;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct WorldObjectRow {
     std::optional<std::uint64_t> door_key;  // the door's key, for the cut-scene hide
 };
 WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object);
+// What a world object's row shows: parked while a cut-scene's camera runs
+// and the object is a door the cut-scene marked, else its own row.
+Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors);
 
 // The colour multipliers of characters and pick-ups (three floats each), and
 // the attachments' colours when no slice of the table took them.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "scene/frame_state.hpp"
@@ -247,6 +248,12 @@ TEST(SkinPalette, OnAFullSceneTheRowsFollowTheFrameAndPickUpsShowUnlessTakenOrHi
             }
             ASSERT_EQ(row_bits(out.pal[layout.char_rows[c] + r]), row_bits(want)) << "row " << r;
         }
+        // A posed guard's world list is the product of its skin matrices
+        // with its root: the palette's two ways agree bit for bit.
+        if (state.hidden_flags[c] == 0 && pose.posed() && has_world)
+            for (std::size_t i = 0; i < skin_out[c]->size() && i < pose.skin->size(); ++i)
+                EXPECT_EQ(row_bits((*skin_out[c])[i]), row_bits(stepwise_product((*pose.skin)[i], pose.root)))
+                    << "bone " << i;
         if (state.hidden_flags[c] != 0) ++hidden;
         else if (!pose.posed()) ++rigid;
         else if (has_world) ++from_world_list;
@@ -319,6 +326,30 @@ TEST(SkinPaletteWrapMarks, OnlyRowsInsideThePaletteAndAboveTheParkedDepthAreMark
     }
     EXPECT_EQ(pal[0][3][3], 1.0f);
     EXPECT_EQ(pal[1][3][3], 1.0f);
+}
+
+// A world object's row is parked only for a door the running cut-scene
+// marked; any other object, or any door without a cut-scene, shows its row.
+TEST(SkinPalette, ACutScenesMarkedDoorsAreHidden) {
+    const std::set<std::uint64_t> marked{7, 9};
+    const Mat4 own = palette_world(3);
+    struct Row {
+        const char* name;
+        bool cutscene;
+        std::optional<std::uint64_t> key;
+        bool parked;
+    };
+    const Row rows[] = {
+        {"a marked door in a cut-scene", true, 7, true},
+        {"an unmarked door in a cut-scene", true, 8, false},
+        {"a marked door without a cut-scene", false, 9, false},
+        {"no door in a cut-scene", true, std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Mat4 shown = shown_world_object({.row = own, .door_key = row.key}, row.cutscene, marked);
+        EXPECT_EQ(row_bits(shown), row_bits(row.parked ? PARKED_ROW : own));
+    }
 }
 
 TEST(SkinPaletteDeathTest, ALayoutReachingPastThePaletteStopsTheProcess) {
