@@ -250,10 +250,12 @@ TEST(SkinPalette, OnAFullSceneTheRowsFollowTheFrameAndPickUpsShowUnlessTakenOrHi
         }
         // A posed guard's world list is the product of its skin matrices
         // with its root: the palette's two ways agree bit for bit.
-        if (state.hidden_flags[c] == 0 && pose.posed() && has_world)
-            for (std::size_t i = 0; i < skin_out[c]->size() && i < pose.skin->size(); ++i)
+        if (state.hidden_flags[c] == 0 && pose.posed() && has_world) {
+            for (std::size_t i = 0; i < skin_out[c]->size() && i < pose.skin->size(); ++i) {
                 EXPECT_EQ(row_bits((*skin_out[c])[i]), row_bits(stepwise_product((*pose.skin)[i], pose.root)))
                     << "bone " << i;
+            }
+        }
         if (state.hidden_flags[c] != 0) ++hidden;
         else if (!pose.posed()) ++rigid;
         else if (has_world) ++from_world_list;
