@@ -30,6 +30,7 @@
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/mp_pickups.hpp"
 #include "game/sim/mp_respawn.hpp"
+#include "game/sim/slot_record.hpp"
 #include "game/sim/step_tick.hpp"
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"
@@ -55,10 +56,6 @@ public:
     }
 };
 
-const sim::PlayerSlot& hand_slot_record(const sim::Sim& sim, std::size_t slot) {
-    return sim.mp && sim.mp->local_slot == slot ? sim.local_slot : sim.slots[slot];
-}
-
 // The tick's passes in their order, called directly: no trace, no scene.
 // The seams that do nothing yet are left out.
 void hand_tick(scene::Scene& scene, const sim::TickInput& input) {
@@ -72,7 +69,7 @@ void hand_tick(scene::Scene& scene, const sim::TickInput& input) {
         sim.mp->tick_phase(HAND_TICK_SECONDS, false, sim.drones.rng);
         sim::drain_match_sounds(sim, sim.drones.sound_events);
         for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) {
-            const sim::PlayerSlot& slot = hand_slot_record(sim, k);
+            const sim::PlayerSlot& slot = sim::slot_record(sim, k, sim.mp->local_slot);
             if (!slot.body) continue;
             mp::ScoreRecord& record = sim.mp->scores[k];
             record.present |= 1u;

@@ -41,8 +41,8 @@ Links links_of(const world::CelGraph& graph) {
 }
 
 // The link rule worked out again in double precision: per portal, the first
-// door whose centre lies within 0.25 of the plane and inside one of the
-// quad's two triangles.
+// door that may close a portal whose centre lies within 0.25 of the plane and
+// inside one of the quad's two triangles.
 Links scanned_links(const world::CelGraph& graph, const std::vector<objects::Door>& doors) {
     const auto inside = [](const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
         const double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
@@ -59,6 +59,7 @@ Links scanned_links(const world::CelGraph& graph, const std::vector<objects::Doo
     for (std::size_t i = 0; i < graph.portals.size(); ++i) {
         const world::CelGraphPortal& q = graph.portals[i];
         for (std::size_t d = 0; d < doors.size(); ++d) {
+            if (doors[d].portal_door == 0) continue;
             const Vec3& p = doors[d].sph_pos;
             const double offset = double(q.plane[0]) * p.x + double(q.plane[1]) * p.y + double(q.plane[2]) * p.z +
                                   double(q.plane[3]);
@@ -151,15 +152,10 @@ TEST(DoorLinks, LinksMatchAPlainScanForDoorsAroundPortals) {
                      p0.z + a * e1.z + b * e2.z + off * q.plane[2]};
         doors.push_back(d);
     }
-    std::vector<objects::Door> flagged;  // the scan tests only the doors that may close a portal
-    for (objects::Door d : doors) {
-        if (d.portal_door == 0) d.sph_pos = {1e9f, 1e9f, 1e9f};
-        flagged.push_back(d);
-    }
     graph.portal_doors.assign(graph.portals.size(), world::PortalDoor{});
     sim::link_doors_to_portals(graph, doors);
     const Links got = links_of(graph);
-    EXPECT_EQ(got, scanned_links(graph, flagged));
+    EXPECT_EQ(got, scanned_links(graph, doors));
     std::size_t linked = 0;
     for (const auto& l : got) linked += l[0];
     EXPECT_GT(linked, 4u);  // most portals find a door among so many

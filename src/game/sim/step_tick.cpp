@@ -14,6 +14,7 @@
 #include "game/sim/anim_tables.hpp"
 #include "game/sim/sim_match_link.hpp"
 #include "game/sim/sim_tick_refs.hpp"
+#include "game/sim/slot_record.hpp"
 #include "game/world/body.hpp"
 
 namespace gw::sim {
@@ -39,10 +40,6 @@ void take_mission_request(Sim& sim, const TickInput& input) {
     sim.player.retry_word[0] = input.request_bytes[TickInput::MISSION_REQUEST];
 }
 
-const PlayerSlot& slot_record(const Sim& sim, std::size_t slot) {
-    return sim.mp && sim.mp->local_slot == slot ? sim.local_slot : sim.slots[slot];
-}
-
 // Pass 4: the match's rules and phase, the sounds they queued, then where
 // every slot in use stands.
 void match_rules(Sim& sim) {
@@ -52,7 +49,7 @@ void match_rules(Sim& sim) {
     sim.mp->tick_phase(TICK_SECONDS, false, sim.drones.rng);
     drain_match_sounds(sim, sim.drones.sound_events);
     for (std::size_t k = 0; k < SLOT_COUNT; ++k) {
-        const PlayerSlot& slot = slot_record(sim, k);
+        const PlayerSlot& slot = slot_record(sim, k, sim.mp->local_slot);
         if (!slot.body) continue;
         mp::ScoreRecord& record = sim.mp->scores[k];
         record.present |= 1u;
@@ -149,10 +146,9 @@ void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& 
     const Vec3 hand = body.hand_point();
 
     const SimTickRefs refs(sim);
-    const anim::PoseAssets pose = sim.assets.view();
     player::PlayerSim p = player_sim(sim);
     p.cells = scene.cels;
-    p.pose = &pose;
+    p.pose = refs.refs().pose_assets;
     p.body_anim = &sim.local_body_anim;
     p.refs = &refs.refs();
     std::optional<SimMatchLink> match;
