@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,22 @@ ReadResult<std::vector<std::uint8_t>> read_entry(const IsoImage& iso, const IsoE
 // which the caller reports in its own words.
 ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& iso, const IsoEntry& files_bin,
                                                                 const FileList& list, std::string_view name);
+
+// The file list of FILES.BIN with the archive's place on the disc: what every
+// reader of a named file needs.
+struct DiscFileList {
+    FileList list;
+    IsoEntry files_bin;
+};
+
+// Reads the list out of "/ACTION.ELF" and checks it against FILES.BIN's size,
+// so no entry can name bytes outside the archive. Errors: "no ACTION.ELF",
+// "no FILES.BIN", or the reader's own.
+ReadResult<DiscFileList> open_disc_files(const IsoImage& iso);
+
+// One named file for callers that hold only the image's path: opens the image,
+// reads the file and closes the image again. Every failure, and a name the list
+// lacks, is none; why is not reported.
+std::optional<std::vector<std::uint8_t>> read_files_bin_entry(const std::filesystem::path& image, std::string_view name);
 
 }  // namespace gw

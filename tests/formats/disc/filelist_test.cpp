@@ -163,5 +163,56 @@ TEST(FileList, ReadsNamedFilesOfTheArchiveOnADisc) {
     }
 }
 
+TEST(FileList, OpensTheDiscsListAndReadsFilesByImagePath) {
+    test::IsoBuilder iso;
+    test::FilesBinBuilder{}
+        .add("USATxt.dat", test::counting_bytes(300, 1))
+        .add("usatxt.dat", test::counting_bytes(10, 2))
+        .add("07000005.bin", test::counting_bytes(40, 3))
+        .add_to(iso);
+    test::TempDir dir;
+    const std::filesystem::path image = dir.write("disc.iso", iso.build().bytes);
+    const auto opened = IsoImage::open(image);
+    ASSERT_TRUE(opened.has_value());
+    const auto files = open_disc_files(*opened);
+    ASSERT_TRUE(files.has_value()) << files.error().message();
+    EXPECT_EQ(files->list.entries.size(), 3u);
+    EXPECT_EQ(files->files_bin, *opened->find("/FILES.BIN"));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(read_files_bin_entry(image, "usatxt.DAT"), test::counting_bytes(300, 1));  // the first of two
+    EXPECT_EQ(read_files_bin_entry(image, "07000005.bin"), test::counting_bytes(40, 3));
+    EXPECT_EQ(read_files_bin_entry(image, "07000005.bin2"), std::nullopt);
+    EXPECT_EQ(read_files_bin_entry(image, "07000005.bi"), std::nullopt);
+    EXPECT_EQ(read_files_bin_entry(dir.path() / "missing.iso", "USATxt.dat"), std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FileList, OpenDiscFilesNamesWhatIsMissing) {
+    const auto error_of = [](test::IsoBuilder iso) {
+        test::TempDir dir;
+        const auto image = IsoImage::open(dir.write("disc.iso", iso.build().bytes));
+        return open_disc_files(*image).error().message();
+    };
+    test::IsoBuilder no_elf;
+    no_elf.add_file("/FILES.BIN", std::vector<std::uint8_t>(2048));
+    EXPECT_EQ(error_of(no_elf), "no ACTION.ELF");
+
+    test::IsoBuilder no_archive;
+    test::ElfBuilder elf;
+    elf.append_table("FileList", test::file_list_table(std::vector<FileListRecord>{{"A.BIN", 0, 10}}));
+    no_archive.add_file("/ACTION.ELF", elf.build().bytes);
+    EXPECT_EQ(error_of(no_archive), "no FILES.BIN");
+
+    // A list naming bytes past the archive is refused before anyone reads them.
+    test::IsoBuilder past = no_archive;
+    past.add_file("/FILES.BIN", std::vector<std::uint8_t>(5));
+    EXPECT_EQ(error_of(past), "A.BIN: beyond FILES.BIN");
+
+    test::IsoBuilder not_elf;
+    not_elf.add_file("/ACTION.ELF", std::vector<std::uint8_t>(10)).add_file("/FILES.BIN", {});
+    EXPECT_EQ(error_of(not_elf), "read out of bounds for ELF header at 0x0 (+0x34) in a 0xa-byte buffer");
+}
+
 }  // namespace
 }  // namespace gw

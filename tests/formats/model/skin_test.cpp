@@ -112,5 +112,52 @@ TEST(CharacterSkins, ReportFailures) {
     }
 }
 
+TEST(CharacterSkins, LayOutSectionsFromTheEntryStart) {
+    // Zero bones: part bones start at 21.
+    {
+        test::SkinSpec spec;
+        spec.skeleton = 2;
+        spec.part_bones = {{9, 0x02000001}};
+        const auto bytes = test::skin_entry(spec);
+        EXPECT_EQ(bytes[21], 9);
+        const auto skin = CharacterSkin::parse(bytes, {{2, 0}});
+        ASSERT_TRUE(skin.has_value()) << skin.error().message();
+        EXPECT_TRUE(skin->bone_map.empty());
+        EXPECT_EQ(skin->part_bones, (std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>>{{9, 0x02000001}}));
+    }
+    // Three part bones on five bones: bytes 26 to 28, padding to 32, ids at 32, 36 and 40.
+    {
+        test::SkinSpec spec;
+        spec.skeleton = 2;
+        spec.bone_map = {1, 2, 3, 4, 5};
+        spec.part_bones = {{7, 0x0200000A}, {8, 0xFFFFFFFF}, {9, 0x0200000C}};
+        const auto bytes = test::skin_entry(spec);
+        EXPECT_EQ(bytes[26], 7);
+        EXPECT_EQ(bytes[28], 9);
+        EXPECT_EQ(bytes[32], 0x0A);
+        EXPECT_EQ(bytes[40], 0x0C);
+        const auto skin = CharacterSkin::parse(bytes, {{2, 5}});
+        ASSERT_TRUE(skin.has_value()) << skin.error().message();
+        ASSERT_EQ(skin->part_bones.size(), 3u);
+        EXPECT_EQ(skin->part_bones[0].second, std::optional<std::uint32_t>(0x0200000A));
+        EXPECT_FALSE(skin->part_bones[1].second.has_value());
+        EXPECT_EQ(skin->part_bones[2].second, std::optional<std::uint32_t>(0x0200000C));
+    }
+    // No slots and no part bones: the one record starts unaligned at 21 + 2.
+    {
+        test::SkinSpec spec;
+        spec.skeleton = 2;
+        spec.bone_map = {1, 2};
+        spec.records = {{{0x11, 0x22}, {}}};
+        const auto bytes = test::skin_entry(spec);
+        ASSERT_EQ(bytes.size(), 23u + 36);
+        EXPECT_EQ(bytes[23], 0x11);
+        const auto skin = CharacterSkin::parse(bytes, {{2, 2}});
+        ASSERT_TRUE(skin.has_value()) << skin.error().message();
+        ASSERT_EQ(skin->records.size(), 1u);
+        EXPECT_EQ(skin->records[0].words, (std::array<std::uint32_t, 2>{0x11, 0x22}));
+    }
+}
+
 }  // namespace
 }  // namespace gw
