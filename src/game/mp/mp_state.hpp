@@ -260,6 +260,7 @@ struct MpState {
     // The scene's own fields beside the match: the slot this machine plays
     // and the rule objects it draws.
     std::uint64_t local_slot = 0;
+    std::uint16_t live_claims = 0;  // the bots' claims on pick-ups still live
     std::vector<MpRuleObject> rule_objects;
 
     // A new match from its settings (humans kept within 1..16).

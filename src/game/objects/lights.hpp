@@ -60,9 +60,26 @@ using LightPlanes = std::array<std::array<float, 4>, 4>;
 inline constexpr std::uint32_t DRAW_LIT_BY_WORLD = 0x80;
 inline constexpr std::uint32_t DRAW_EFFECT_LIGHTS = 0x100;
 
+// A light of the running cut-scene, rebuilt from its light commands every tick.
+struct ScriptedLight {
+    std::uint32_t kind = 0;
+    std::uint32_t word = 0;
+    std::array<std::uint32_t, 3> position{};  // the command's words, float bits
+    std::uint32_t value = 0;
+    float intensity = 1.0f;
+    std::array<std::uint32_t, 4> words{};
+    std::uint16_t half = 0;
+    std::uint8_t on = 1;
+    std::uint16_t command_word = 0;
+    std::uint8_t command_byte = 0;
+    bool flag = false;  // the command's last byte was 1
+    bool operator==(const ScriptedLight&) const = default;
+};
+
 class DynamicLights {
 public:
     std::vector<DynamicLight> lights;
+    std::vector<ScriptedLight> scripted;
 
     // Appends a light that lives `life` ticks (0 for 65535: never ageing out)
     // and flickers with period `blink`; one draw. Returns its index.

@@ -54,7 +54,8 @@ struct Lock {
     Vec3 facing;                  // the player stands on the side it points to
     std::uint16_t channel = 0;    // set to 1 when the lock opens
     std::uint16_t lock_kind = 0;  // 0 and 2: keypad locks that open once their key is known
-    std::uint16_t key = 0;
+    std::uint16_t key = 0;   // the keypad's id: its display digits derive from it
+    std::uint32_t code = 0;  // the keypad's code word; 0: none shown
     std::uint8_t state = 0;  // 1: open
     bool flag6 = false;
     bool unlocked = false;

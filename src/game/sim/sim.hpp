@@ -41,6 +41,8 @@
 #include "game/sim/placement_links.hpp"
 #include "game/sim/slot_bodies.hpp"
 #include "game/sim/slot_input.hpp"
+#include "game/sim/input_routing.hpp"
+#include "game/sim/tick_upkeep.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -235,6 +237,11 @@ struct Sim {
     script::BodyAnimLayers local_body_anim;
     std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
     std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    std::vector<ScriptLightCommand> script_light_commands;  // the cut-scene player's, read once per tick
+    // Puffs, weapon charge, key events and the keypad display the tick keeps.
+    TickUpkeep upkeep;
+    // Who holds the local input: remote views, their hold, the remote item, the keypad lock.
+    RoutingState routing;
     // Per match slot, the tick of its last shot, when it has fired; the
     // slots' muzzle flashes show for that tick and the next.
     std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};
@@ -261,6 +268,8 @@ struct Sim {
     // meets besides the world (its water level is set per slot).
     std::uint64_t slot_clamps = 0;
     std::array<std::uint8_t, SLOT_COUNT> slot_mounted{};
+    // Per slot, the seat view of the mounted gun it sits at (the gun's step writes it).
+    std::array<ai::MountView, SLOT_COUNT> slot_mount_views{};
     std::vector<world::SoundAt> slot_body_events;
     std::vector<CellFloor> cell_floors;
     world::WalkContext slot_walk;

@@ -12,6 +12,9 @@
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/sim/anim_tables.hpp"
+#include "game/sim/input_routing.hpp"
+#include "game/sim/net_inputs.hpp"
+#include "game/sim/tick_upkeep.hpp"
 #include "game/sim/sim_match_link.hpp"
 #include "game/sim/sim_tick_refs.hpp"
 #include "game/sim/slot_record.hpp"
@@ -62,9 +65,6 @@ void respawn_pass(Sim& sim) {
     respawn_slots(sim);
 }
 
-// Seam: loose items claimed by the slots.
-void claim_loose_items(Sim&) {}
-
 void loose_items_pass(Sim& sim) {
     if (!sim.mp || !no_network_rng(sim)) return;
     trace_pass(sim, "claim_loose_items");
@@ -82,31 +82,27 @@ void bot_pickups_pass(Sim& sim) {
     mp_pickups(sim);
 }
 
-// Seam: the slots' mounted guns and the other slots' bodies of a networked tick.
-void step_remote_slots(Sim&, const std::array<SlotInput, SLOT_COUNT>&) {}
-
 // Pass 9: the remote inputs are used in this tick or dropped; a held network
 // stream becomes the current generator, the simulation's own one parked.
-// Returns whether the tick is networked.
+// The swap comes first, so the slots' guns and bodies draw from the stream
+// every peer shares, never from the machine's own. Returns whether the tick
+// is networked.
 bool remote_inputs_and_swap(Sim& sim) {
     trace_pass(sim, "take_remote_inputs");
     sim.other_slots_stepped = false;
     const std::optional<std::array<SlotInput, SLOT_COUNT>> inputs = std::exchange(sim.remote_inputs, std::nullopt);
     const bool networked = networked_tick(sim, inputs.has_value());
-    if (networked) {
-        trace_pass(sim, "step_remote_slots");
-        step_remote_slots(sim, *inputs);
-    }
     if (std::optional<Rng> stream = std::exchange(network_rng(sim), std::nullopt)) {
         trace_pass(sim, "swap_in");
         parked_own_rng(sim) = sim.drones.rng;
         sim.drones.rng = *stream;
     }
+    if (networked) {
+        trace_pass(sim, "step_remote_slots");
+        step_remote_slots(sim, *inputs);
+    }
     return networked;
 }
-
-// Seam: the script player's light commands as the lights' scripted list.
-void scripted_lights(Sim&) {}
 
 void lights_pass(Sim& sim) {
     trace_pass(sim, "lights");
@@ -114,10 +110,7 @@ void lights_pass(Sim& sim) {
     scripted_lights(sim);
 }
 
-// Seams of the passes between the lights and the player tick.
-void remote_views(Sim&, TickInput&) {}
-void tick_upkeep(Sim&) {}
-ControllerRecord route_local_input(Sim&, TickInput&, std::uint8_t) { return {}; }
+// Seams of the passes between the routing and the player tick.
 void weapon_upkeep(Sim&, const ControllerRecord&) {}
 void carry_and_props(Sim&) {}
 void player_body_phase(Sim&, const TickScene&, const ControllerRecord&) {}
@@ -205,7 +198,7 @@ bool networked_tick(const Sim& sim, bool remote_inputs) {
 }
 
 void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t use_button,
-               [[maybe_unused]] std::uint8_t second_button, std::uint8_t exit_button) {
+               std::uint8_t second_button, std::uint8_t exit_button) {
     // 1: the report comes first, so a tick's own time lands in the next one.
     prof_report();
     trace_pass(sim, "prof_report");
@@ -227,11 +220,11 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     lights_pass(sim);                                    // 10
 
     trace_pass(sim, "remote_views");  // 11
-    remote_views(sim, input);
+    remote_views(sim, input, use_button);
     trace_pass(sim, "tick_upkeep");  // 12
     tick_upkeep(sim);
     trace_pass(sim, "route_local_input");  // 13
-    const ControllerRecord controls = route_local_input(sim, input, exit_button);
+    const ControllerRecord controls = route_local_input(sim, input, use_button, second_button, exit_button);
     trace_pass(sim, "weapon_upkeep");  // 14
     weapon_upkeep(sim, controls);
     trace_pass(sim, "carry_and_props");  // 15

@@ -5,11 +5,13 @@
 // so the passes before it see the previous tick's frame counter.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "game/sim/controller_record.hpp"
 #include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
 #include "game/world/cel_graph.hpp"
@@ -25,19 +27,6 @@ struct TickScene {
 // The passes a tick ran, by name, in run order (tests set `Sim::tick_trace`).
 struct TickTrace {
     std::vector<std::string_view> passes;
-};
-
-// The local input as the player tick takes it, once the routing of the
-// tick has expanded it; all zero when nothing drives the player.
-struct ControllerRecord {
-    float forward = 0.0f;
-    float sideways = 0.0f;
-    std::uint8_t fire = 0;
-    std::uint8_t trigger = 0;
-    std::uint8_t reload = 0;
-    std::uint8_t activity = 0;
-    std::int32_t zoom_step = 0;
-    bool operator==(const ControllerRecord&) const = default;
 };
 
 // The scope around the whole tick, the level-start delay's early end included.

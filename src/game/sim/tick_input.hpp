@@ -19,6 +19,15 @@ struct TickInput {
     bool operator==(const TickInput&) const = default;
 
     static constexpr std::size_t MISSION_REQUEST = 2;
+    // The further button bytes as the window fills them.
+    static constexpr std::size_t WEAPON_REQUEST = 0;
+    static constexpr std::size_t WEAPON_ID = 1;
+    static constexpr std::size_t SPACE = 2;  // pressed since the last tick
+    static constexpr std::size_t CROUCH = 3;
+    static constexpr std::size_t POINTER = 4;
+    static constexpr std::size_t AIM = 5;   // the right button, also at 6
+    static constexpr std::size_t FIRE = 7;  // the last: the trigger of whatever holds the input
+    // The low byte of `word` is a signed zoom step.
 };
 
 }  // namespace gw::sim

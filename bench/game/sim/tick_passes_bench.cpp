@@ -1,0 +1,78 @@
+// Passes of the tick that every networked tick runs: the slots' inputs and
+// mounted guns with 16 slots on 8 mounts stay within 10 µs (the bodies' step
+// apart), and the upkeep of 64 puffs and 8 keypads within 5 µs and 3× a plain
+// loop over the same records.
+#include <array>
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "game/shots/mounted_guns.hpp"
+#include "game/sim/net_inputs.hpp"
+#include "game/sim/sim.hpp"
+#include "game/sim/tick_upkeep.hpp"
+
+namespace {
+
+using namespace gw;
+
+// The guns of the slots, without bodies: the bodies' step is measured elsewhere.
+void BM_RemoteSlotGuns(benchmark::State& state) {
+    sim::Sim s;
+    for (std::uint8_t k = 0; k < 8; ++k) {
+        ai::MountedGun g;
+        g.in_use = 1;
+        g.id = static_cast<std::uint8_t>(2 * k);
+        s.drones.mounted_guns.push_back(g);
+    }
+    for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) s.slots[k].body.emplace();
+    std::array<sim::SlotInput, sim::SLOT_COUNT> inputs{};
+    for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) inputs[k].analog = {0.1f, 0.2f, 0.01f, -0.01f};
+    for (auto _ : state) {
+        sim::step_remote_slots(s, inputs);  // without a world the bodies do not move
+        benchmark::DoNotOptimize(s.drones.mounted_guns.data());
+    }
+}
+BENCHMARK(BM_RemoteSlotGuns)->Unit(benchmark::kMicrosecond);
+
+sim::Sim upkeep_sim() {
+    sim::Sim s;
+    for (int i = 0; i < 64; ++i) s.upkeep.puffs.push_back({{0, 0, 0}, 0.0f, 0});
+    for (std::uint16_t k = 0; k < 8; ++k) {
+        objects::Lock lock;
+        lock.key = k;
+        lock.code = 1000u + k;
+        lock.active = k == 3;
+        s.drones.locks.locks.push_back(lock);
+    }
+    s.player.weapon.current = 0x4E;
+    return s;
+}
+
+void BM_TickUpkeep(benchmark::State& state) {
+    sim::Sim s = upkeep_sim();
+    for (auto _ : state) {
+        for (sim::FadingPuff& p : s.upkeep.puffs) p.age = 0;  // kept alive, so every tick does the same work
+        sim::tick_upkeep(s);
+        benchmark::DoNotOptimize(s.upkeep.keypad_display);
+    }
+}
+BENCHMARK(BM_TickUpkeep)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: one plain pass over the same puffs and keypads.
+void BM_TickUpkeepYardstick(benchmark::State& state) {
+    sim::Sim s = upkeep_sim();
+    for (auto _ : state) {
+        for (sim::FadingPuff& p : s.upkeep.puffs) {
+            p.age = 1;
+            p.position.y += 0.01f;
+            p.alpha = 0.5f;
+        }
+        for (objects::Lock& k : s.drones.locks.locks) k.progress += 1;
+        benchmark::DoNotOptimize(s.upkeep.puffs.data());
+        benchmark::DoNotOptimize(s.drones.locks.locks.data());
+    }
+}
+BENCHMARK(BM_TickUpkeepYardstick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
