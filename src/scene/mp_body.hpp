@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/float_text.hpp"
 #include "formats/model/skin.hpp"
 #include "game/anim/body_layers.hpp"
 #include "scene/frame_state.hpp"
@@ -52,9 +53,5 @@ std::vector<LayerTriple> collect_mp_body_layers(const script::BodyAnimLayers& bo
 std::string mp_body_debug_line(std::uint64_t slot, Vec3 pos, float yaw, float speed,
                                const script::BodyAnimLayers* body);
 
-// A float as the debug line writes it: the shortest text that reads back to
-// the same value, with at least one decimal ("1.0", "-0.25"), or in exponent
-// form ("1e-5", "2.5e16") below 0.0001 or from 1e16 on; "NaN", "inf", "-inf".
-std::string debug_float(float value);
 
 }  // namespace gw::scene

@@ -49,6 +49,9 @@ std::optional<std::uint16_t> gun_script_frames(const GunScripts* scripts, std::u
 // scene step keeps beside it.
 struct PlayerSlot {
     std::optional<world::Body> body;
+    // The position the recovery pulls a lost body back toward: set after a
+    // jump; none until the first one, which means the body's spawn point.
+    std::optional<Vec3> anchor;
     std::uint8_t notice = 0xFF;  // what the player may act on here; 0xFF none
     std::uint8_t no_weapons = 0;
     std::uint8_t mount = 0;

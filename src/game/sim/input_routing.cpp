@@ -58,6 +58,13 @@ bool rising_exit(const RoutingState& r, std::uint8_t exit_button) { return exit_
 
 }  // namespace
 
+bool input_held(const Sim& sim, bool networked) {
+    const RoutingState& r = sim.routing;
+    const std::uint64_t local = local_slot_of(sim);
+    return input_locked(r) || (networked && local < SLOT_COUNT && sim.slot_dead[local] != 0) ||
+           r.control_mode == HELD_CONTROL_MODE || sim.player.scripted_hold != 0;
+}
+
 std::array<float, 2> view_stick(const TickInput& in) {
     return {std::clamp(in.analog[2] * (-128.0f / PI), -1.0f, 1.0f), std::clamp(in.analog[3] * -64.0f, -1.0f, 1.0f)};
 }
@@ -144,9 +151,7 @@ ControllerRecord route_local_input(Sim& sim, TickInput& input, std::uint8_t& use
     const bool networked = sim.player.replay_stream.swapped_in.has_value();
     const std::uint64_t local = local_slot_of(sim);
     if (!input_locked(r)) r.use_requested = use_button != 0;
-    const bool held = input_locked(r) || (networked && local < SLOT_COUNT && sim.slot_dead[local] != 0) ||
-                      r.control_mode == HELD_CONTROL_MODE || sim.player.scripted_hold != 0;
-    if (held) empty(input, use_button, second_button, exit_button);
+    if (input_held(sim, networked)) empty(input, use_button, second_button, exit_button);
 
     static const WeaponTable no_weapons{};
     const WeaponTable& weapons = sim.weapons ? *sim.weapons : no_weapons;

@@ -70,6 +70,10 @@ void take_remote_view(RoutingState& routing);
 // consumed the input.
 void remote_views(Sim& sim, TickInput& input, std::uint8_t& use_button);
 
+// A hold of the guards on the player's input: the input lock, the local slot
+// dead in a networked tick, control mode 7 or a cut-scene.
+bool input_held(const Sim& sim, bool networked);
+
 // The expansion of the input into the player tick's controller record.
 ControllerRecord expand_controls(const TickInput& input);
 

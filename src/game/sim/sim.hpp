@@ -42,6 +42,7 @@
 #include "game/sim/slot_bodies.hpp"
 #include "game/sim/slot_input.hpp"
 #include "game/sim/input_routing.hpp"
+#include "game/sim/recovery.hpp"
 #include "game/sim/tick_upkeep.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
@@ -261,12 +262,15 @@ struct Sim {
     mp::GuidedView guided_view;
     // The match's damage factors: overall scale, head, leg, arm.
     std::array<float, 4> mp_damage_factors{1.0f, 1.0f, 1.0f, 1.0f};
-    // The other slots' body step: how often a lost body was pushed back into
-    // its cell, the slots that occupy a mounted gun (set by the scene step),
+    // How often a lost body was pushed back into its cell, the local
+    // player's and the other slots' alike, and the local player's last such
+    // recovery. The other slots' body step: the slots that occupy a mounted
+    // gun (set by the scene step),
     // the bodies' sounds of the tick in slot order (the frame's sound code
     // takes them), the water surface per cell, and what every slot's walk
     // meets besides the world (its water level is set per slot).
-    std::uint64_t slot_clamps = 0;
+    std::uint64_t recoveries = 0;
+    RecoveryRecord last_recovery;
     std::array<std::uint8_t, SLOT_COUNT> slot_mounted{};
     // Per slot, the seat view of the mounted gun it sits at (the gun's step writes it).
     std::array<ai::MountView, SLOT_COUNT> slot_mount_views{};

@@ -20,19 +20,6 @@ constexpr float NO_WATER_BELOW = -400.0f;
 constexpr std::size_t ACTION_BUTTON = 7;
 constexpr std::uint8_t ATTACH_WEAPON_A = 80, ATTACH_WEAPON_B = 81;
 
-// Carries the body along with the moving object under it: the object's move,
-// then its turn about its pivot; the heading turns with it.
-void ride(const ai::GuardWorld& ground, world::Body& body) {
-    const Vec3 p = body.position;
-    const std::optional<ai::GroundMotion> m = ground.object_query(p, {p.x, p.y - RIDE_PROBE_DEPTH, p.z});
-    if (!m) return;
-    const float x = p.x + m->delta.x - m->pivot_x;
-    const float z = p.z + m->delta.z - m->pivot_z;
-    const SineCosine t = console_sin_cos(m->turn);
-    body.position = {t.sin * z + t.cos * x + m->pivot_x, p.y + m->delta.y, t.cos * z + m->pivot_z - t.sin * x};
-    body.heading += m->turn;
-}
-
 bool far_apart(Vec3 a, Vec3 b) {
     return std::fabs(a.x - b.x) > JUMP_LIMIT || std::fabs(a.y - b.y) > JUMP_LIMIT ||
            std::fabs(a.z - b.z) > JUMP_LIMIT;
@@ -67,7 +54,7 @@ std::optional<std::uint64_t> track(Sim& sim, world::Body& body) {
     if (!std::isnan(box.max.y) && p.y > box.max.y - CELL_MARGIN) p.y = box.max.y - CELL_MARGIN;
     p.x = clamp_into(p.x, box.min.x + CELL_MARGIN, box.max.x - CELL_MARGIN);
     p.z = clamp_into(p.z, box.min.z + CELL_MARGIN, box.max.z - CELL_MARGIN);
-    ++sim.slot_clamps;
+    ++sim.recoveries;
     return body.cell;
 }
 
@@ -115,6 +102,19 @@ std::uint8_t attach_test(Sim& sim, player::PlayerSlot& slot, world::Body& body, 
 }
 
 }  // namespace
+
+// The object's move, then its turn about its pivot; the heading turns with it.
+bool ride(const ai::GuardWorld& ground, world::Body& body) {
+    const Vec3 p = body.position;
+    const std::optional<ai::GroundMotion> m = ground.object_query(p, {p.x, p.y - RIDE_PROBE_DEPTH, p.z});
+    if (!m) return false;
+    const float x = p.x + m->delta.x - m->pivot_x;
+    const float z = p.z + m->delta.z - m->pivot_z;
+    const SineCosine t = console_sin_cos(m->turn);
+    body.position = {t.sin * z + t.cos * x + m->pivot_x, p.y + m->delta.y, t.cos * z + m->pivot_z - t.sin * x};
+    body.heading += m->turn;
+    return true;
+}
 
 world::MoveInput WalkInput::move_input() const {
     world::MoveInput m;

@@ -14,6 +14,10 @@
 #include "game/sim/slot_input.hpp"
 #include "game/world/body.hpp"
 
+namespace gw::ai {
+class GuardWorld;
+}  // namespace gw::ai
+
 namespace gw::sim {
 
 struct Sim;
@@ -55,6 +59,10 @@ inline constexpr std::uint32_t CELL_FLOOR_WATER = 1;
 // The water surface of a cell: the first kind-1 entry for the cell, when its
 // height is above -400 (lower heights mark a cell without water).
 std::optional<float> cell_floor(std::span<const CellFloor> table, std::optional<std::uint64_t> cell);
+
+// Carries the body along with the moving object under it (searched down to
+// 1.6347 below the body), if any: true when it rode.
+bool ride(const ai::GuardWorld& ground, world::Body& body);
 
 // One tick of the bodies of slots 0 to 15 but `local`. `walk` holds one
 // record per slot (a slot past its end walks with no input); the use flag of

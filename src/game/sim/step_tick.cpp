@@ -12,6 +12,7 @@
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/sim/anim_tables.hpp"
+#include "game/sim/body_phase.hpp"
 #include "game/sim/input_routing.hpp"
 #include "game/sim/net_inputs.hpp"
 #include "game/sim/tick_upkeep.hpp"
@@ -112,8 +113,6 @@ void lights_pass(Sim& sim) {
 
 // Seams of the passes between the routing and the player tick.
 void weapon_upkeep(Sim&, const ControllerRecord&) {}
-void carry_and_props(Sim&) {}
-void player_body_phase(Sim&, const TickScene&, const ControllerRecord&) {}
 bool player_effects(Sim&, const ControllerRecord&) { return false; }
 void player_presence(Sim&) {}
 void slot_use_actions(Sim&) {}
@@ -228,10 +227,10 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     trace_pass(sim, "weapon_upkeep");  // 14
     weapon_upkeep(sim, controls);
     trace_pass(sim, "carry_and_props");  // 15
-    carry_and_props(sim);
+    carry_player(sim);
     if (sim.player.player_dead == 0) {  // 16: a dead player's body stays where it fell
         trace_pass(sim, "player_body_phase");
-        player_body_phase(sim, scene, controls);
+        player_body_phase(sim, controls, networked);
     }
     trace_pass(sim, "player_effects");  // 17
     // Whether the input moved or turned the player: the player tick that

@@ -192,11 +192,11 @@ TEST(SlotBodies, FollowsItsCellOrLooksItUpAfterAJumpAndPutsALostBodyBack) {
         body.cell = row.cell;
         body.previous_position = row.from;
         body.position = row.to;
-        sim.slot_clamps = 4;
+        sim.recoveries = 4;
         std::array<WalkInput, 16> walk{};
         step_slot_bodies(sim, walk, nullptr, LOCAL);
         EXPECT_EQ(body.cell, row.expected_cell);
-        EXPECT_EQ(sim.slot_clamps, 4 + row.clamps);
+        EXPECT_EQ(sim.recoveries, 4 + row.clamps);
         EXPECT_FLOAT_EQ(body.position.x, row.expected.x);
         EXPECT_FLOAT_EQ(body.position.z, row.expected.z);
         // One tick of falling from the clamped height.

@@ -252,6 +252,8 @@ TEST(StepTick, ThePlayersBodyAnimatesOnlyWhenWalkingAlone) {
         Sim sim = row.match ? small_match() : test::slot_bodies::bodies_sim();
         sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
         sim.local_slot.body->mode = row.mode;
+        // Held, so the body keeps its mode through the tick's walk.
+        sim.player.scripted_hold = 1;
         sim.drones.player_health.health = 100.0f;
         sim.mp_anim_present = row.table ? 1 : 0;
         const std::uint32_t frame = sim.drones.frame;
