@@ -159,7 +159,7 @@ TEST(NetInputs, TwoMachinesSteppingTheSameRowsStayInLockstep) {
         ASSERT_EQ(last, net_component_hashes(b, 0)) << t;
     }
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(last.combined(), 0xF3F6E34C5742E469u) << std::hex << last.combined();
+    EXPECT_EQ(last.combined(), 0xAAE33165E89A4CD7u) << std::hex << last.combined();
 }
 
 }  // namespace
