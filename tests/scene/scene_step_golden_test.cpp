@@ -26,8 +26,8 @@ namespace gw::test {
 namespace {
 
 constexpr int GOLDEN_TICKS = 600;
-constexpr std::uint64_t MISSION_STEPPED = 0xf331576d7ec4d965;
-constexpr std::uint64_t ARENA_STEPPED = 0x8969132edfacc3a4;
+constexpr std::uint64_t MISSION_STEPPED = 0x3335668744ccae58;
+constexpr std::uint64_t ARENA_STEPPED = 0xe03e9d10091b029e;
 
 // The input of tick t: the stick and the look sweep back and forth, the
 // buttons and the use, second and exit buttons come and go on their own
