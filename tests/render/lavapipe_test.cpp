@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "render/renderer.hpp"
 #include "render/world_shader.hpp"
+#include "support/render/render_kit.hpp"
 #include "support/render/lavapipe.hpp"
 
 namespace gw::render {
@@ -216,6 +218,28 @@ TEST_F(Lavapipe, AlphaTestKeepsAndDropsAtItsReference) {
         ASSERT_FALSE(rgba.empty());
         const std::uint8_t want = row.kept ? static_cast<std::uint8_t>(std::min(13 + shaded(96), 255)) : 13;
         EXPECT_NEAR(pixel(rgba, 640, 270)[0], want, 1);
+    }
+}
+
+TEST_F(Lavapipe, BuildsARendererOnEitherBindingPath) {
+    test::RenderKit kit;
+    kit.add_material(3, 1, 2, 2, {200, 100, 50, 255}, 2, 8);
+    kit.add_material(3, 2, 4, 4, {10, 20, 30, 255});
+    kit.add_quad({.texture = std::pair<std::uint64_t, std::uint32_t>{3, 1}});
+    kit.add_quad({.draw = {0, 4, 1, 2, 1}, .layer = 0});
+    kit.add_quad({.draw = {1, 6, 5, 0, 2}, .layer = 4, .texture = std::pair<std::uint64_t, std::uint32_t>{3, 2}});
+    kit.add_named_texture(WOMAN_TEXTURE_ID, 16, 16);
+    for (bool features : {true, false}) {
+        SCOPED_TRACE(features ? "the device's features" : "no optional features");
+        auto gpu = test::open_lavapipe(features);
+        ASSERT_TRUE(gpu.has_value());
+        auto renderer = Renderer::create(*gpu->device, gpu->device->queue(), gpu::TextureFormat::Rgba8Unorm,
+                                         kit.scene, {});
+        gpu->device->queue().submit_nothing();
+        ASSERT_TRUE(gpu->device->poll(true).has_value());
+        EXPECT_EQ(renderer->bindless.has_value(), features && gpu->device->features().binding_arrays);
+        EXPECT_EQ(renderer->world_pipelines.size(), 3u);
+        EXPECT_EQ(gpu->errors->take(), std::vector<std::string>{});
     }
 }
 
