@@ -21,17 +21,25 @@ public:
     void set_pipeline(const std::shared_ptr<RenderPipeline>& pipeline) override {
         auto& p = static_cast<VkPipelineObject&>(*pipeline);
         vkCmdBindPipeline(commands_, VK_PIPELINE_BIND_POINT_GRAPHICS, p.pipeline);
-        layout_ = static_cast<VkPipelineLayoutObject&>(*p.layout).layout;
         held_.push_back(pipeline);
+        auto& layout = static_cast<VkPipelineLayoutObject&>(*p.layout);
+        if (layout.layout == layout_)
+            return;
+        layout_ = layout.layout;
+        // Groups set before this pipeline (the API allows any order) are
+        // bound now, each where the new layout takes its kind of group.
+        for (std::uint32_t index = 0; index < groups_.size() && index < layout.groups.size(); ++index)
+            if (groups_[index] && static_cast<VkBindGroupObject&>(*groups_[index]).layout == layout.groups[index])
+                bind(index, *groups_[index]);
+        groups_layout_ = &layout;
     }
     void set_bind_group(std::uint32_t index, const std::shared_ptr<BindGroup>& group) override {
-        if (layout_ == VK_NULL_HANDLE) {
-            shared_->core->report("a bind group is set before any pipeline");
-            return;
-        }
-        auto& g = static_cast<VkBindGroupObject&>(*group);
-        vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, index, 1, &g.set, 0, nullptr);
+        if (groups_.size() <= index)
+            groups_.resize(index + 1);
+        groups_[index] = group;
         held_.push_back(group);
+        if (layout_ != VK_NULL_HANDLE)
+            bind(index, *group);
     }
     void set_vertex_buffer(std::uint32_t slot, const std::shared_ptr<Buffer>& buffer) override {
         const VkDeviceSize offset = 0;
@@ -77,7 +85,14 @@ private:
     std::shared_ptr<DeviceShared> shared_;
     VkCommandBuffer commands_;
     std::vector<std::shared_ptr<Object>>& held_;
+    void bind(std::uint32_t index, BindGroup& group) {
+        auto& g = static_cast<VkBindGroupObject&>(group);
+        vkCmdBindDescriptorSets(commands_, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, index, 1, &g.set, 0, nullptr);
+    }
+
     VkPipelineLayout layout_ = VK_NULL_HANDLE;
+    const VkPipelineLayoutObject* groups_layout_ = nullptr;
+    std::vector<std::shared_ptr<BindGroup>> groups_;
     std::uint64_t index_count_ = 0;
     bool open_ = false;
     bool timestamps_ = false;
