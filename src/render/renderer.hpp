@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/objects/lights.hpp"
 #include "platform/gpu.hpp"
 #include "render/world_shader.hpp"
 #include "scene/batch_map.hpp"
@@ -119,6 +120,100 @@ struct Bindless {
     std::vector<std::uint32_t> command_words;  // per frame
 };
 
+// One draw's light pick as last made: redone when the frame's lights or the
+// draw's query change (queries compare bitwise).
+struct LightCacheRecord {
+    std::uint32_t generation = 0;
+    std::array<std::uint32_t, 5> query{};  // position x, y, z and reach as bits; flags
+    objects::LightRows result{};
+};
+
+struct SortRecord {
+    float key = 0;
+    std::uint8_t cls = 0;
+    std::uint64_t draw = 0;
+};
+
+struct TintEntry {
+    std::array<std::uint32_t, 3> centre_bits{};
+    std::uint8_t green = 255, blue = 255;
+};
+
+struct LightOverride {
+    std::uint32_t flags = 0;  // bit 0: use `position`
+    std::array<float, 3> position{};
+};
+
+struct ShardBatch {
+    std::uint64_t texture_slot = 0;  // into `material_frames`
+    std::uint32_t first = 0, count = 0;
+};
+struct ParticleBatch {
+    std::uint64_t texture_slot = 0;
+    std::uint32_t first = 0;
+    std::uint8_t kind = 0;  // 0: alpha, 1: premultiplied
+    std::uint32_t count = 0;
+};
+
+// Column-major 4 × 4.
+using Matrix = std::array<float, 16>;
+
+// The 32-byte 2-D vertex: clip-space position, uv (u < 0: untextured), colour.
+struct HudVertex {
+    float x = 0, y = 0, u = -1, v = -1;
+    float r = 1, g = 1, b = 1, a = 1;
+};
+static_assert(sizeof(HudVertex) == 32);
+
+struct HudBatch {
+    std::uint64_t texture = 0;  // into `hud_groups`
+    std::uint32_t first = 0;
+    std::uint8_t blend = 0;  // 1 add, 2 subtract, else alpha
+    std::uint32_t count = 0;
+};
+
+struct DrawList2d {
+    std::vector<HudVertex> vertices;
+    std::vector<HudBatch> batches;
+};
+
+struct FrameTarget {
+    std::shared_ptr<gpu::TextureView> view;
+    std::uint32_t width = 0, height = 0;
+};
+
+struct MoviePicture {
+    std::uint32_t width = 0, height = 0;
+    std::span<const std::uint8_t> texels;  // RGBA, rows top to bottom
+};
+
+struct Viewport {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct FrameInputs {
+    FrameTarget target;
+    std::shared_ptr<gpu::TextureView> depth_view;
+    Matrix view_proj{};
+    Matrix sky_view_proj{};
+    std::array<float, 3> eye{};
+    std::uint32_t anim_tick = 0;
+    std::span<const scene::Vertex> snow;
+    const DrawList2d* ui = nullptr;
+    std::optional<MoviePicture> movie_picture;
+    std::optional<Viewport> viewport;
+};
+
+struct MovieTexture {
+    TextureBinding binding;
+    std::uint32_t width = 0, height = 0;
+};
+
+// The frame's statistics of the GW_DRAWS line.
+struct DrawStats {
+    std::uint64_t pipe_switches = 0, tex_switches = 0, submitted = 0, frustum_culled = 0, cel_culled = 0;
+};
+
 inline constexpr std::uint32_t WOMAN_TEXTURE_ID = 0x030000DB;
 inline constexpr std::uint64_t BATCH_VERTICES = 24576;
 inline constexpr std::uint64_t HUD_VERTICES = 16384;
@@ -161,7 +256,43 @@ struct Renderer {
     std::vector<std::array<float, 3>> centre_list;
     std::vector<std::uint8_t> isolated_cels;
     scene::Fog fog;
+
+    // Per-frame inputs, set by the frame render or the shot before encoding.
+    float aspect = 16.0f / 9.0f;
+    std::array<float, 2> screen_shake{};
+    std::vector<objects::RenderLight> frame_lights;
+    std::vector<TintEntry> tint_list;
+    std::vector<LightOverride> light_overrides;
+    std::vector<std::array<float, 3>> palette_positions;
+    std::vector<std::uint8_t> collapsed;
+    bool skip_collapsed = false;
+    std::vector<ShardBatch> shard_draws;
+    std::vector<ParticleBatch> particle_draws;
+
+    // Kept between frames.
+    std::vector<float> uniform_words;
+    std::vector<SortRecord> sort_records;
+    std::vector<LightCacheRecord> light_cache;
+    std::uint32_t light_generation = 1;
+    std::vector<objects::RenderLight> prev_lights;
+    std::optional<MovieTexture> movie_texture;
+    std::uint64_t indices_recorded = 0;
+    DrawStats stats;
+
+    // One frame: a command encoder holding its one render pass, unfinished.
+    std::unique_ptr<gpu::CommandEncoder> encode_frame(gpu::Device& device, gpu::Queue& queue,
+                                                      const FrameInputs& frame);
+    // The uniform words of the sorted records (words 0 to 47 the header).
+    void build_uniforms(const Matrix& view_proj, const Matrix& sky_view_proj, std::array<float, 3> eye,
+                        std::uint32_t anim_tick, std::array<float, 4> fog_words, float fog_k);
+    // Writes matrices (and colours, when given) into the palette buffers.
+    void upload_palette(gpu::Queue& queue, std::span<const Matrix> matrices,
+                        std::span<const std::array<float, 4>> colours);
 };
+
+// The texture of a material at a tick: its first frame plus the frame the
+// tick has reached.
+std::uint64_t texture_index(const MaterialFrames& frames, std::uint32_t anim_tick);
 
 // The size of `uniforms`: 256 bytes a draw and 512 more, but never less than
 // a frame with every draw visible and 16 shard and 16 particle batches takes

@@ -20,6 +20,10 @@ std::vector<std::string> GpuErrors::take() {
     return std::exchange(lines, {});
 }
 
+namespace {
+void keep_driver_loaded();
+}  // namespace
+
 std::optional<std::string> lavapipe_missing() {
     const char* files = std::getenv("VK_DRIVER_FILES");
     if (!files || !*files)
@@ -27,6 +31,7 @@ std::optional<std::string> lavapipe_missing() {
     std::error_code ec;
     if (!std::filesystem::exists(files, ec))
         return std::string("no lavapipe ICD at ") + files + " (install mesa-vulkan-drivers)";
+    keep_driver_loaded();
     return std::nullopt;
 }
 
