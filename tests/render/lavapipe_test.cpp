@@ -243,5 +243,55 @@ TEST_F(Lavapipe, BuildsARendererOnEitherBindingPath) {
     }
 }
 
+TEST_F(Lavapipe, AFrameOfFewDrawsAndManyBatchesFitsItsUniforms) {
+    // Three draws and 16 shard and 16 particle batches take 192 + 80 x 36
+    // bytes of uniform words, more than 256 a draw and 512 would hold.
+    test::RenderKit kit;
+    for (int i = 0; i < 3; ++i)
+        kit.add_quad({});
+    auto renderer = Renderer::create(device(), device().queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        renderer->shard_draws.push_back({0, 3 * i, 3});
+        renderer->particle_draws.push_back({0, 3 * i, static_cast<std::uint8_t>(i % 2), 3});
+    }
+    test::Targets targets = test::make_targets(device(), 64, 64);
+    FrameInputs frame;
+    frame.target = {targets.colour_view, 64, 64};
+    frame.depth_view = targets.depth_view;
+    frame.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    frame.sky_view_proj = frame.view_proj;
+    auto encoder = renderer->encode_frame(device(), device().queue(), frame);
+    EXPECT_EQ(renderer->uniform_words.size() * 4, 192u + 80 * 36);
+    const std::vector<std::uint8_t> rgba = test::read_back(device(), targets.colour, std::move(encoder));
+    EXPECT_EQ(rgba.size(), 64u * 64 * 4);
+}
+
+TEST_F(Lavapipe, ChecksEachIndirectCommandAgainstTheIndexBuffer) {
+    // The instance was made with the check: a command past the six indices
+    // is reported and its multi-draw not recorded.
+    test::RenderKit kit;
+    kit.add_quad({});
+    auto renderer = Renderer::create(device(), device().queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
+    auto args = device().create_buffer({"args", 40, gpu::buffer_usage::INDIRECT | gpu::buffer_usage::COPY_DST});
+    const std::uint32_t commands[10] = {6, 1, 0, 0, 1, 6, 1, 3, 0, 1};
+    device().queue().write_buffer(args, 0, {reinterpret_cast<const std::uint8_t*>(commands), sizeof commands});
+    test::Targets targets = test::make_targets(device(), 64, 64);
+    auto encoder = device().create_command_encoder();
+    gpu::RenderPass& pass = encoder->begin_render_pass({targets.colour_view, {0, 0, 0, 1}, targets.depth_view});
+    pass.set_bind_group(0, renderer->frame_group);
+    pass.set_pipeline(renderer->world_pipelines[0].second);
+    pass.set_bind_group(1, renderer->material_groups[0].group);
+    pass.set_vertex_buffer(0, renderer->vertices);
+    pass.set_vertex_buffer(1, renderer->skin_attrs);
+    pass.set_index_buffer(renderer->indices);
+    pass.multi_draw_indexed_indirect(args, 0, 1);
+    pass.multi_draw_indexed_indirect(args, 20, 1);
+    pass.end();
+    test::read_back(device(), targets.colour, std::move(encoder));
+    const std::vector<std::string> errors = gpu_->errors->take();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
+}
+
 }  // namespace
 }  // namespace gw::render
