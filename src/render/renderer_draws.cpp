@@ -46,7 +46,8 @@ std::uint64_t uniform_buffer_size(std::uint64_t draws) {
 }
 
 std::vector<std::uint64_t> material_indices(const scene::Scene& scene) {
-    static const OnceSwitch trace("GW_TEX_TRACE", SwitchRule::Present);
+    // Looked up at each build: a renderer is built once per level.
+    const bool trace = switch_present("GW_TEX_TRACE");
     std::vector<std::uint64_t> out;
     out.reserve(scene.draws.size());
     for (const scene::DrawRecord& d : scene.draws) {
@@ -58,7 +59,7 @@ std::vector<std::uint64_t> material_indices(const scene::Scene& scene) {
                     index = m + 1;
                     break;
                 }
-        if (index == 0 && trace.on()) {
+        if (index == 0 && trace) {
             const std::string key = d.texture_present != 0
                                         ? fmt::format("Some(({}, {}))", d.texture_part, d.texture_index)
                                         : std::string("None");

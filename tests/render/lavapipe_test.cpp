@@ -293,5 +293,40 @@ TEST_F(Lavapipe, ChecksEachIndirectCommandAgainstTheIndexBuffer) {
     EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
 }
 
+TEST_F(Lavapipe, TheTwoDimensionalLayerPutsTheQuadsFirstCornerTopLeft) {
+    // A 2 x 2 picture over the whole target: uv (0, 0) belongs at the top
+    // left, so the four quarters show the four texels in reading order.
+    test::RenderKit kit;
+    auto renderer = Renderer::create(device(), device().queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
+    renderer->aspect = 4.0f / 3.0f;  // the picture fills the width
+    const std::vector<std::uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    test::Targets targets = test::make_targets(device(), 64, 64);
+    FrameInputs frame;
+    frame.target = {targets.colour_view, 64, 64};
+    frame.depth_view = targets.depth_view;
+    frame.movie_picture = MoviePicture{2, 2, texels};
+    auto encoder = renderer->encode_frame(device(), device().queue(), frame);
+    const std::vector<std::uint8_t> rgba = test::read_back(device(), targets.colour, std::move(encoder));
+    ASSERT_EQ(rgba.size(), 64u * 64 * 4);
+    auto at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t{y} * 64 + x) * 4;
+        return std::array<int, 3>{rgba[i], rgba[i + 1], rgba[i + 2]};
+    };
+    // At the quarters' centres the sampler's linear filter takes 1.6% of each
+    // neighbour (up to 9 after the gain); the gain lifts the texel's own
+    // channel to 255. A mirrored picture would be off by 255.
+    struct Probe {
+        std::uint32_t x, y;
+        std::array<int, 3> want;
+    };
+    const Probe probes[] = {{16, 16, {255, 0, 0}}, {48, 16, {0, 255, 0}}, {16, 48, {0, 0, 255}}, {48, 48, {255, 255, 255}}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << "pixel " << p.x << "," << p.y);
+        const auto got = at(p.x, p.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], p.want[c], 12) << "channel " << c;
+    }
+}
+
 }  // namespace
 }  // namespace gw::render

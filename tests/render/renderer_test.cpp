@@ -194,5 +194,25 @@ TEST(RendererCreate, KeepsTheWomanTextureApartAndTheFullScreenQuad) {
     EXPECT_EQ(std::vector<float>(first, first + 8), (std::vector<float>{-1, 1, 0, 0, 1, 1, 1, 1}));
 }
 
+TEST(RendererCreate, TracesEachDrawLeftWhite) {
+    test::RenderKit kit;
+    kit.add_material(7, 1, 1, 1, {1, 2, 3, 4});
+    kit.add_quad({.texture = std::pair<std::uint64_t, std::uint32_t>{7, 1}});
+    kit.add_quad({.draw = {1, 4, 2, 1, 0}, .layer = 0, .texture = std::pair<std::uint64_t, std::uint32_t>{7, 9}});
+    kit.add_quad({.draw = {0, 5, 0, 2, 0}, .layer = 4});
+    ::setenv("GW_TEX_TRACE", "", 1);
+    testing::internal::CaptureStderr();
+    Built b = build(kit.scene);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    ::unsetenv("GW_TEX_TRACE");
+    EXPECT_EQ(lines,
+              "gpu: WHITE FALLBACK material: L=SkyCamera pass=4 blend=2 atest=1 key=Some((7, 9)) (first_index=6 "
+              "count=6)\n"
+              "gpu: WHITE FALLBACK material: L=Effect pass=5 blend=0 atest=2 key=None (first_index=12 count=6)\n");
+    testing::internal::CaptureStderr();
+    build(kit.scene);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace gw::render
