@@ -228,3 +228,93 @@ TEST(EncodeFrame, DrawsTheTwoDimensionalLayerCutToWholeTriangles) {
 
 }  // namespace
 }  // namespace gw::render
+
+namespace gw::render {
+namespace {
+
+// A character draw of 768 indices: triangles 0-63 follow palette entry 4,
+// 64-127 entry 5, 128-191 entry 6, 192-255 no entry (a blended vertex).
+struct PieceScene {
+    scene::Scene scene;
+    std::vector<SkinRecord> skin;
+    PieceScene() {
+        for (std::uint32_t t = 0; t < 256; ++t) {
+            const std::uint32_t base = static_cast<std::uint32_t>(scene.vertices.size());
+            for (int k = 0; k < 3; ++k) {
+                scene.vertices.push_back({});
+                SkinRecord r;
+                const std::uint32_t entry = 4 + t / 64;
+                r.a = r.b = entry;
+                if (t >= 192 && k == 2) {
+                    r.b = entry + 1;
+                    r.weight = 0.5f;
+                }
+                skin.push_back(r);
+                scene.indices.push_back(base + static_cast<std::uint32_t>(k));
+            }
+        }
+        scene::DrawRecord d;
+        d.index_count = 768;
+        d.group = 3;
+        d.draw = {1, 1, 0, 0, 0};
+        scene.draws.push_back(d);
+    }
+};
+
+TEST(RigidPieces, SplitACharacterDrawIntoRunsOfOnePaletteEntry) {
+    PieceScene s;
+    const auto pieces = split_rigid_mesh_runs(s.scene, s.skin);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], (std::vector<Piece>{{0, 192, 4}, {192, 192, 5}, {384, 192, 6}, {576, 192, -1}}));
+    EXPECT_EQ(draw_ranges_of(pieces), (std::vector<DrawRange>{{4, 6, 1}}));
+    // The same triangles as a World draw, or one index short, are not split.
+    s.scene.draws[0].group = 2;
+    EXPECT_TRUE(split_rigid_mesh_runs(s.scene, s.skin)[0].empty());
+    s.scene.draws[0].group = 3;
+    s.scene.draws[0].index_count = 765;
+    EXPECT_TRUE(split_rigid_mesh_runs(s.scene, s.skin)[0].empty());
+    EXPECT_EQ(draw_ranges_of({{}}), (std::vector<DrawRange>{{0xFFFFFFFF, 0, 0}}));
+}
+
+TEST(EncodeFrame, SkipsCollapsedPiecesOnBothPaths) {
+    PieceScene s;
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> collapsed;
+        std::vector<std::array<std::uint32_t, 3>> per_texture, bindless;
+    };
+    const Row rows[] = {
+        {"nothing collapsed", {0, 0, 0, 0, 0, 0, 0}, {{0, 768, 1}}, {{0, 768, 1}}},
+        {"the middle entry collapsed", {0, 0, 0, 0, 0, 1, 0}, {{0, 192, 1}, {384, 384, 1}}, {{0, 192, 1}, {384, 384, 1}}},
+        // Every entry collapsed but the unskinned piece still draws.
+        {"every entry collapsed", {0, 0, 0, 0, 1, 1, 1}, {{576, 192, 1}}, {{576, 192, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool bindless : {false, true}) {
+            Frame frame(s.scene, bindless ? gpu::Features{true, true, true, false} : gpu::Features{});
+            frame.renderer->draw_pieces = split_rigid_mesh_runs(s.scene, s.skin);
+            frame.renderer->draw_ranges = draw_ranges_of(frame.renderer->draw_pieces);
+            frame.renderer->collapsed = row.collapsed;
+            frame.renderer->skip_collapsed = true;
+            EXPECT_EQ(world_draws(frame, frame.encode()), bindless ? row.bindless : row.per_texture);
+        }
+    }
+}
+
+TEST(EncodeFrame, AddsNoCommandForADrawWhoseEveryEntryIsCollapsed) {
+    PieceScene s;
+    std::vector<SkinRecord> rigid = s.skin;
+    for (SkinRecord& r : rigid)
+        r.b = r.a, r.weight = 1.0f;  // no unskinned piece
+    Frame frame(s.scene, {true, true, true, false});
+    frame.renderer->draw_pieces = split_rigid_mesh_runs(s.scene, rigid);
+    frame.renderer->draw_ranges = draw_ranges_of(frame.renderer->draw_pieces);
+    frame.renderer->collapsed = {0, 0, 0, 0, 1, 1, 1, 1};
+    frame.renderer->skip_collapsed = true;
+    EXPECT_EQ(world_draws(frame, frame.encode()), (std::vector<std::array<std::uint32_t, 3>>{}));
+    EXPECT_EQ(frame.renderer->indices_recorded, 0u);
+}
+
+}  // namespace
+}  // namespace gw::render
