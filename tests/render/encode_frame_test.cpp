@@ -1,5 +1,6 @@
 // The frame's encoding and uniform words on the recording fake.
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -314,6 +315,31 @@ TEST(EncodeFrame, AddsNoCommandForADrawWhoseEveryEntryIsCollapsed) {
     frame.renderer->skip_collapsed = true;
     EXPECT_EQ(world_draws(frame, frame.encode()), (std::vector<std::array<std::uint32_t, 3>>{}));
     EXPECT_EQ(frame.renderer->indices_recorded, 0u);
+}
+
+}  // namespace
+}  // namespace gw::render
+
+namespace gw::render {
+namespace {
+
+TEST(DrawsLine, ReportsTheFramesSwitchesWhenGwDrawsIsPresent) {
+    // GW_DRAWS is read once per process; CTest runs this suite once with it.
+    const bool on = std::getenv("GW_DRAWS") != nullptr;
+    Frame frame(three_pass_scene(), {});
+    testing::internal::CaptureStderr();
+    frame.encode();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, on ? "render: pipe switches 3 tex switches 2; 4 draws submitted, 0 frustum-culled, 0 cel-culled "
+                         "(4 total, 0.0% skipped)\n"
+                       : "");
+    Frame empty(scene::Scene{}, {true, true, true, false});
+    testing::internal::CaptureStderr();
+    empty.encode();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              on ? "render: pipe switches 0 tex switches 0; 0 draws submitted, 0 frustum-culled, 0 cel-culled (0 "
+                   "total, 0.0% skipped)\n"
+                 : "");
 }
 
 }  // namespace
