@@ -201,6 +201,36 @@ TEST_F(Lavapipe, DrawsAWorldQuadInTheConsoleColourScaleWithUpAsUp) {
     }
 }
 
+TEST_F(Lavapipe, BlendsEachCodeOverAKnownBackground) {
+    // Source: colour bytes (96, 64, 32) at alpha 64 (0.5 once scaled); the
+    // background is the clear colour at alpha 1. Every code keeps the
+    // target's alpha; code 5 adds the colour premultiplied by its alpha.
+    const double clear[3] = {13 / 255.0, 15 / 255.0, 20 / 255.0};
+    const std::uint8_t bytes[3] = {96, 64, 32};
+    const double a = 0.5;
+    for (std::uint8_t code = 0; code <= 6; ++code) {
+        SCOPED_TRACE(::testing::Message() << "blend " << int(code));
+        const scene::Draw draw{.pass = 1, .blend = code, .zwrite = true, .atest = 0, .fog = 0};
+        const std::vector<std::uint8_t> rgba = draw_world_quad(device(), draw, {96, 64, 32, 64});
+        ASSERT_FALSE(rgba.empty());
+        const auto got = pixel(rgba, 640, 270);
+        for (int c = 0; c < 3; ++c) {
+            const double s = shaded(bytes[c]) / 255.0, d = clear[c];
+            double want = 0;
+            switch (code) {
+            case 1: want = s * a + d; break;
+            case 2: want = d - s * a; break;
+            case 3: want = d; break;
+            case 4: want = s + d; break;
+            case 5: want = s * a + d; break;
+            default: want = s * a + d * (1 - a); break;
+            }
+            EXPECT_NEAR(got[c], std::round(std::clamp(want, 0.0, 1.0) * 255), 1) << "channel " << c;
+        }
+        EXPECT_EQ(got[3], 255);
+    }
+}
+
 TEST_F(Lavapipe, AlphaTestKeepsAndDropsAtItsReference) {
     // Alpha byte a leaves the vertex stage as a/128: atest 1 keeps 1/128 and
     // above, atest 2 only what lies above 127/128.
