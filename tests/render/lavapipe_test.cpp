@@ -92,7 +92,8 @@ std::uint8_t shaded(std::uint8_t v) {
 // above the centre) with the world shader of `draw`, on a clear background,
 // and returns the picture.
 std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
-                                          std::array<std::uint8_t, 4> colour) {
+                                          std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
+                                          float fog_k = 0) {
     using gpu::BindingKind;
     const gpu::LayoutEntry frame_entries[] = {
         {0, gpu::stage::VERTEX | gpu::stage::FRAGMENT, BindingKind::StorageBuffer},
@@ -124,7 +125,9 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 4; ++i)
             words[16 * m + 5 * i] = 1.0f;
+    std::copy(fog.begin(), fog.end(), words.begin() + 32);
     words[36] = 8.0f;
+    words[37] = fog_k;
     words[38] = 16777216.0f;
     words[39] = 1.1328125f;
     auto storage = [&](std::uint64_t size) {
@@ -228,6 +231,34 @@ TEST_F(Lavapipe, BlendsEachCodeOverAKnownBackground) {
             EXPECT_NEAR(got[c], std::round(std::clamp(want, 0.0, 1.0) * 255), 1) << "channel " << c;
         }
         EXPECT_EQ(got[3], 255);
+    }
+}
+
+TEST_F(Lavapipe, FogsByTheDepthTermOfTheFragment) {
+    // The quad lies at clip w 1, so the fog depth is 8 + k (2^24 - 1): with
+    // the far value 164928 that is just under 16500, which colour fog turns
+    // into the factor 64/128 and alpha fog into 128/255 of the alpha.
+    const float far = 164928.0f;
+    const float k = (far - 8.0f) * 0.1f * 0x1p-24f;
+    const std::array<float, 4> fog = {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f};
+    const double clear[3] = {13 / 255.0, 15 / 255.0, 20 / 255.0};
+    const std::uint8_t bytes[3] = {96, 64, 32};
+    const auto colour_fog = draw_world_quad(device(), {.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 1},
+                                            {96, 64, 32, 128}, fog, k);
+    const auto alpha_fog = draw_world_quad(device(), {.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 2},
+                                           {96, 64, 32, 128}, fog, k);
+    const auto unfogged = draw_world_quad(device(), {.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 1},
+                                          {96, 64, 32, 128}, {fog[0], fog[1], fog[2], 0.0f}, k);
+    ASSERT_FALSE(colour_fog.empty() || alpha_fog.empty() || unfogged.empty());
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(::testing::Message() << "channel " << c);
+        const double rgb = std::min(bytes[c] / 128.0, 1.0);
+        const double fogged = fog[c] + (rgb - fog[c]) * 0.5;
+        EXPECT_NEAR(pixel(colour_fog, 640, 270)[c], std::round(std::min(fogged * 1.1328125, 1.0) * 255), 1);
+        const double a = 128.0 / 255.0;
+        const double s = shaded(bytes[c]) / 255.0;
+        EXPECT_NEAR(pixel(alpha_fog, 640, 270)[c], std::round((s * a + clear[c] * (1 - a)) * 255), 1);
+        EXPECT_NEAR(pixel(unfogged, 640, 270)[c], shaded(bytes[c]), 1);
     }
 }
 
