@@ -282,8 +282,10 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
         r->bindless = std::move(b);
     }
 
-    // 24. Until the scene's cel tables reach the renderer, no node is copied.
-    r->centre_list.clear();
+    // 24. The cel graph and its isolated cels; the scene keeps no node table
+    // or centre list for the renderer yet, so none is copied.
+    r->cel_graph = scene.cel_graph;
+    r->isolated_cels = isolated_cels_of(r->cel_graph);
 
     // 25. The full-screen quad of six 2-D vertices.
     r->quad_vertices = device.create_buffer({"", 384, batch});

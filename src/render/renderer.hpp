@@ -254,7 +254,8 @@ struct Renderer {
     std::vector<DrawRange> draw_ranges;
     SkinLayout skin_layout;
     std::vector<std::array<float, 3>> centre_list;
-    std::vector<std::uint8_t> isolated_cels;
+    world::CelGraph cel_graph;
+    std::vector<std::uint8_t> isolated_cels;  // per cel: 1 when no portal and no neighbour list names it
     scene::Fog fog;
 
     // Per-frame inputs, set by the frame render or the shot before encoding.
@@ -315,6 +316,9 @@ std::vector<std::uint64_t> material_indices(const scene::Scene& scene);
 std::vector<std::vector<Piece>> split_rigid_mesh_runs(const scene::Scene& scene,
                                                       std::span<const SkinRecord> skin_attrs);
 std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pieces);
+
+// Per cel of the graph, 1 when no portal names it and no cel's neighbour list holds it.
+std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph);
 
 // The draw key of a scene record.
 scene::Draw draw_key(const scene::DrawState& state);

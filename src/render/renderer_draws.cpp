@@ -169,4 +169,20 @@ std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pie
     return out;
 }
 
+std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph) {
+    std::vector<std::uint8_t> out(graph.cells.size(), 1);
+    auto named = [&](std::uint64_t cel) {
+        if (cel < out.size())
+            out[cel] = 0;
+    };
+    for (const world::CelGraphPortal& portal : graph.portals) {
+        named(portal.cell_a);
+        named(portal.cell_b);
+    }
+    for (const auto& list : graph.attached_cells)
+        for (std::uint32_t cel : list)
+            named(cel);
+    return out;
+}
+
 }  // namespace gw::render

@@ -194,6 +194,19 @@ TEST(RendererCreate, KeepsTheWomanTextureApartAndTheFullScreenQuad) {
     EXPECT_EQ(std::vector<float>(first, first + 8), (std::vector<float>{-1, 1, 0, 0, 1, 1, 1, 1}));
 }
 
+TEST(RendererCreate, MarksTheCelsThatNoPortalOrNeighbourListNames) {
+    test::RenderKit kit;
+    kit.scene.cel_graph.cells.resize(5);
+    world::CelGraphPortal portal;
+    portal.cell_a = 0;
+    portal.cell_b = 1;
+    kit.scene.cel_graph.portals = {portal};
+    kit.scene.cel_graph.attached_cells = {{3}, {}, {}, {}, {}};
+    Built b = build(kit.scene);
+    EXPECT_EQ(b.renderer->isolated_cels, (std::vector<std::uint8_t>{0, 0, 1, 0, 1}));
+    EXPECT_EQ(b.renderer->cel_graph.portals.size(), 1u);
+}
+
 TEST(RendererCreate, TracesEachDrawLeftWhite) {
     test::RenderKit kit;
     kit.add_material(7, 1, 1, 1, {1, 2, 3, 4});
