@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vulkan/vulkan_gpu.hpp"
+#include "render/gpu_device.hpp"
 #include "render/renderer.hpp"
+#include "render/vk/spirv.hpp"
 #include "render/world_shader.hpp"
 #include "support/render/render_kit.hpp"
 #include "support/render/lavapipe.hpp"
@@ -387,6 +390,46 @@ TEST_F(Lavapipe, TheTwoDimensionalLayerPutsTheQuadsFirstCornerTopLeft) {
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(got[c], p.want[c], 12) << "channel " << c;
     }
+}
+
+TEST_F(Lavapipe, TheVulkanOnlyInstanceFindsTheSameAdapter) {
+    auto instance = create_gpu_surface(default_instance_maker());
+    ASSERT_TRUE(instance.has_value()) << instance.error().message;
+    EXPECT_TRUE((*instance)->options().vulkan_only);
+    EXPECT_FALSE((*instance)->options().validate_indirect);
+    auto device = request_gpu_device(**instance);
+    ASSERT_TRUE(device.has_value()) << device.error().message;
+    EXPECT_NE(gpu_description().find("(Vulkan; driver "), std::string::npos) << gpu_description();
+}
+
+TEST(WorldShaderModules, NameTheEightVariantConstantsInIdOrderInBothStages) {
+    struct Module {
+        const char* name;
+        std::span<const std::uint32_t> words;
+    };
+    const Module modules[] = {{"world vs", spirv::world_vs()},
+                              {"world fs", spirv::world_fs()},
+                              {"bindless vs", spirv::world_bindless_vs()},
+                              {"bindless fs", spirv::world_bindless_fs()}};
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.name);
+        std::vector<std::pair<std::uint32_t, std::string>> found;
+        for (const gpu::SpecConstant& c : gpu::spirv_spec_constants(m.words)) {
+            EXPECT_EQ(c.kind, gpu::SpecKind::Float32) << c.name;
+            found.emplace_back(c.id, c.name);
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::pair<std::uint32_t, std::string>> want;
+        for (std::uint32_t i = 0; i < 8; ++i)
+            want.emplace_back(i, VARIANT_CONSTANT_NAMES[i]);
+        EXPECT_EQ(found, want);
+    }
+    // A stream shorter than its header, or with a foreign magic number, names nothing.
+    const auto words = spirv::world_vs();
+    EXPECT_TRUE(gpu::spirv_spec_constants(words.first(3)).empty());
+    std::vector<std::uint32_t> foreign(words.begin(), words.end());
+    foreign[0] = 0x12345678;
+    EXPECT_TRUE(gpu::spirv_spec_constants(foreign).empty());
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
     request.camera = {0, 0, 0, 0, 0, 1.0f};
     CameraAxes axes{};
     const std::vector<std::uint8_t> rgba = shoot({});
+    {
+        std::ofstream junk(request.path, std::ios::binary | std::ios::trunc);
+        junk << "an older file at the path";
+    }
     testing::internal::CaptureStderr();
     auto written = render_offscreen_shot(scene_.kit.scene, request, axes);
     const std::string said = testing::internal::GetCapturedStderr();
