@@ -312,7 +312,12 @@ private:
     std::shared_ptr<VkBufferObject> make_buffer(std::uint64_t size, VkBufferUsageFlags usage,
                                                 VkMemoryPropertyFlags memory, VkMemoryPropertyFlags preferred);
     VkCommandBuffer pending_commands();
-    std::shared_ptr<VkBufferObject> staging(std::span<const std::uint8_t> bytes);
+    // Where `bytes` now lie in host memory for the pending writes to copy from.
+    struct Staged {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        std::uint64_t offset = 0;
+    };
+    Staged staging(std::span<const std::uint8_t> bytes);
     void retire(bool wait);
 
     std::shared_ptr<DeviceShared> shared_;
@@ -324,6 +329,10 @@ private:
     std::uint64_t submitted_ = 0;  // index of the last submission
     VkCommandBuffer pending_ = VK_NULL_HANDLE;
     std::vector<std::shared_ptr<Object>> pending_held_;
+    // The staging memory of the pending writes, in chunks: one allocation
+    // serves many writes (drivers allow a few thousand allocations at once).
+    std::shared_ptr<VkBufferObject> staging_chunk_;
+    std::uint64_t staging_used_ = 0;
     std::deque<InFlight> in_flight_;
     std::vector<PendingMap> maps_;
 };
@@ -876,13 +885,21 @@ VkCommandBuffer VulkanDevice::pending_commands() {
     return pending_;
 }
 
-std::shared_ptr<VkBufferObject> VulkanDevice::staging(std::span<const std::uint8_t> bytes) {
-    auto out = make_buffer(bytes.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, 0);
+VulkanDevice::Staged VulkanDevice::staging(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint64_t CHUNK = 4 << 20;
+    constexpr std::uint64_t ALIGN = 16;  // texel copies start on a multiple of the texel size
+    const std::uint64_t at = (staging_used_ + ALIGN - 1) / ALIGN * ALIGN;
+    if (!staging_chunk_ || at > staging_chunk_->size || bytes.size() > staging_chunk_->size - at) {
+        staging_chunk_ = make_buffer(std::max<std::uint64_t>(CHUNK, bytes.size()), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, 0);
+        pending_held_.push_back(staging_chunk_);
+        staging_used_ = 0;
+        return staging(bytes);
+    }
     if (!bytes.empty())
-        std::memcpy(out->mapped, bytes.data(), bytes.size());
-    pending_held_.push_back(out);
-    return out;
+        std::memcpy(static_cast<std::uint8_t*>(staging_chunk_->mapped) + at, bytes.data(), bytes.size());
+    staging_used_ = at + bytes.size();
+    return {staging_chunk_->buffer, at};
 }
 
 void VulkanDevice::write_buffer(const std::shared_ptr<Buffer>& buffer, std::uint64_t offset,
@@ -897,9 +914,10 @@ void VulkanDevice::write_buffer(const std::shared_ptr<Buffer>& buffer, std::uint
         return;
     if (!target.shadow.empty())
         std::memcpy(target.shadow.data() + offset, bytes.data(), bytes.size());
-    auto source = staging(bytes);
-    const VkBufferCopy region{0, offset, bytes.size()};
-    vkCmdCopyBuffer(pending_commands(), source->buffer, target.buffer, 1, &region);
+    VkCommandBuffer commands = pending_commands();
+    const Staged source = staging(bytes);
+    const VkBufferCopy region{source.offset, offset, bytes.size()};
+    vkCmdCopyBuffer(commands, source.buffer, target.buffer, 1, &region);
     pending_held_.push_back(buffer);
 }
 
@@ -913,15 +931,16 @@ void VulkanDevice::write_texture(const std::shared_ptr<Texture>& texture, std::s
                                   bytes.size(), bytes_per_row, target.label, target.width, target.height));
         return;
     }
-    auto source = staging(bytes);
     VkCommandBuffer commands = pending_commands();
+    const Staged source = staging(bytes);
     image_barrier(commands, target.image, VK_IMAGE_ASPECT_COLOR_BIT, target.rest,
                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy region{};
+    region.bufferOffset = source.offset;
     region.bufferRowLength = bytes_per_row / 4;
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {target.width, target.height, 1};
-    vkCmdCopyBufferToImage(commands, source->buffer, target.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    vkCmdCopyBufferToImage(commands, source.buffer, target.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
     image_barrier(commands, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                   target.rest);
     pending_held_.push_back(texture);
@@ -941,6 +960,8 @@ std::uint64_t VulkanDevice::submit(const std::shared_ptr<CommandBuffer>& command
         owner->commands = pending_;
         flight.held.push_back(owner);
         pending_ = VK_NULL_HANDLE;
+        staging_chunk_.reset();
+        staging_used_ = 0;
         for (auto& held : pending_held_)
             flight.held.push_back(std::move(held));
         pending_held_.clear();
