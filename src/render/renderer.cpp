@@ -198,19 +198,18 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
     };
     r->material_groups.push_back(make_texture(1, 1, WHITE));
     r->material_frames.push_back({0, 1, 1});
-    r->hud_groups.push_back(make_texture(1, 1, WHITE));
-    for (const auto& [id, texture] : scene.named_textures) {
-        if (id == WOMAN_TEXTURE_ID) {
-            WomanTexture woman;
-            woman.binding = make_texture(texture.width, texture.height, texture.pixels, "woman");
-            woman.width = texture.width;
-            woman.height = texture.height;
-            woman.hud_index = r->hud_groups.size();
-            r->hud_groups.push_back(woman.binding);
-            r->woman = std::move(woman);
-        } else {
-            r->hud_groups.push_back(make_texture(texture.width, texture.height, texture.pixels));
-        }
+    r->hud_groups = collect_hud_groups(make_texture(1, 1, WHITE), scene.named_textures, make_texture);
+    for (std::size_t i = 0; i < scene.named_textures.size(); ++i) {
+        const auto& [id, texture] = scene.named_textures[i];
+        if (id != WOMAN_TEXTURE_ID)
+            continue;
+        WomanTexture woman;
+        woman.binding = make_texture(texture.width, texture.height, texture.pixels, "woman");
+        woman.width = texture.width;
+        woman.height = texture.height;
+        woman.hud_index = i + 1;
+        r->hud_groups[i + 1] = woman.binding;
+        r->woman = std::move(woman);
     }
     for (const scene::DecodedTexture& m : scene.decoded_textures) {
         r->material_frames.push_back({r->material_groups.size(), static_cast<std::uint32_t>(1 + m.frames.size()),

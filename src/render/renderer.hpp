@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -300,11 +301,18 @@ std::uint64_t texture_index(const MaterialFrames& frames, std::uint32_t anim_tic
 // (the loading screen's frame has no draws and many batches).
 std::uint64_t uniform_buffer_size(std::uint64_t draws);
 
-// The renderer's draw list from the scene's records, with each draw's
-// pipeline (the first entry of its key) and material index.
+// The renderer's draw list: the scene's records paired by position with
+// their material indices (as many as the shorter list holds), each with its
+// pipeline (the first entry of its key).
 std::vector<RenderDraw> collect_renderer_draws(const scene::Scene& scene,
                                                std::span<const scene::Draw> pipeline_keys,
                                                std::span<const std::uint64_t> materials, const SkinLayout& layout);
+
+// The 2-D groups: the white one, then one per scene 2-D texture through `make`.
+std::vector<TextureBinding> collect_hud_groups(
+    TextureBinding white, std::span<const std::pair<std::uint32_t, scene::DecodedTexture>> textures,
+    const std::function<TextureBinding(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, std::string)>&
+        make);
 
 // The material index of each draw: 1 + the first material of its texture
 // key, else 0 (white). With GW_TEX_TRACE present, a line for each white draw.

@@ -77,8 +77,9 @@ std::vector<RenderDraw> collect_renderer_draws(const scene::Scene& scene,
                                                std::span<const scene::Draw> pipeline_keys,
                                                std::span<const std::uint64_t> materials, const SkinLayout& layout) {
     std::vector<RenderDraw> out;
-    out.reserve(scene.draws.size());
-    for (std::size_t i = 0; i < scene.draws.size(); ++i) {
+    const std::size_t count = std::min(scene.draws.size(), materials.size());
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const scene::DrawRecord& d = scene.draws[i];
         RenderDraw r;
         const scene::Draw key = draw_key(d.draw);
@@ -87,7 +88,7 @@ std::vector<RenderDraw> collect_renderer_draws(const scene::Scene& scene,
                 r.pipeline = p;
                 break;
             }
-        r.material = i < materials.size() ? materials[i] : 0;
+        r.material = materials[i];
         r.first_index = d.first_index;
         r.index_count = d.index_count;
         r.centre = {d.anchor.x, d.anchor.y, d.anchor.z};
@@ -115,6 +116,18 @@ std::vector<RenderDraw> collect_renderer_draws(const scene::Scene& scene,
         }
         out.push_back(r);
     }
+    return out;
+}
+
+std::vector<TextureBinding> collect_hud_groups(
+    TextureBinding white, std::span<const std::pair<std::uint32_t, scene::DecodedTexture>> textures,
+    const std::function<TextureBinding(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, std::string)>&
+        make) {
+    std::vector<TextureBinding> out;
+    out.reserve(textures.size() + 1);
+    out.push_back(std::move(white));
+    for (const auto& [id, texture] : textures)
+        out.push_back(make(texture.width, texture.height, texture.pixels, {}));
     return out;
 }
 
