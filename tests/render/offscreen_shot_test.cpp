@@ -165,6 +165,30 @@ TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
     EXPECT_TRUE(decoded->rgba == rgba);
 }
 
+TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
+    // An untextured quad over the top left corner, in clip space.
+    std::vector<bool> suppressed;
+    ShotRequest request;
+    request.hud = [&](const scene::Scene&, float aspect, bool suppress) {
+        EXPECT_EQ(aspect, 16.0f / 9.0f);
+        suppressed.push_back(suppress);
+        DrawList2d list;
+        const HudVertex a{-1, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1}, b{-0.5f, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1},
+            c{-0.5f, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1}, d{-1, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1};
+        list.vertices = {a, b, c, a, c, d};
+        list.batches = {{0, 0, 0, 6}};
+        return list;
+    };
+    const std::vector<std::uint8_t> rgba = shoot(request);
+    ASSERT_FALSE(rgba.empty());
+    EXPECT_EQ(suppressed, std::vector<bool>{false});
+    const auto corner = at(rgba, {100, 50});
+    const std::array<double, 3> colour = {0.5, 0.25, 0.125};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(corner[c], std::round(colour[c] * 1.1328125 * 255), 1) << "channel " << c;
+    EXPECT_EQ(at(rgba, {400, 250}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
+}
+
 TEST(ShotValues, ReadsTheScreenOffset) {
     struct Row {
         std::optional<std::string> text;
