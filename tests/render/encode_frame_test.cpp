@@ -344,3 +344,74 @@ TEST(DrawsLine, ReportsTheFramesSwitchesWhenGwDrawsIsPresent) {
 
 }  // namespace
 }  // namespace gw::render
+
+namespace gw::render {
+namespace {
+
+TEST(EncodeFrame, SetsTheViewportForAnOverrideOrAShake) {
+    struct Row {
+        const char* name;
+        std::optional<Viewport> viewport;
+        std::array<float, 2> shake;
+        bool picture;
+        std::string viewport_line;  // empty: none set
+        std::string clear;
+    };
+    const Row rows[] = {
+        {"neither", std::nullopt, {0, 0}, false, "", "clear 0.05 0.06 0.08 1"},
+        {"an override", Viewport{8, 4, 48, 24}, {0, 0}, false, "viewport 8 4 48 24 0 1", "clear 0.05 0.06 0.08 1"},
+        {"a shake", std::nullopt, {0.25f, -0.5f}, false, "viewport 10.666667 -16 64 32 0 1", "clear 0 0 0 1"},
+        {"an override under a picture", Viewport{8, 4, 48, 24}, {0, 0}, true, "", "clear 0 0 0 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Frame frame(scene::Scene{}, {});
+        frame.renderer->screen_shake = row.shake;
+        const std::vector<std::uint8_t> texels(16, 255);
+        FrameInputs f;
+        f.target = {frame.target, 64, 32};
+        f.depth_view = frame.depth;
+        f.viewport = row.viewport;
+        if (row.picture)
+            f.movie_picture = MoviePicture{2, 2, texels};
+        auto encoder = frame.renderer->encode_frame(*frame.device, frame.device->queue(), f);
+        frame.log->commands.clear();
+        frame.device->queue().submit(encoder->finish());
+        std::string viewport, begin;
+        for (const std::string& line : frame.log->commands) {
+            if (line.starts_with("viewport"))
+                viewport = line;
+            if (line.starts_with("begin pass"))
+                begin = line;
+        }
+        EXPECT_EQ(viewport, row.viewport_line);
+        EXPECT_NE(begin.find(row.clear), std::string::npos) << begin;
+    }
+}
+
+TEST(EncodeFrame, LetterboxesAMoviePictureAndKeepsItsTexture) {
+    Frame frame(scene::Scene{}, {});
+    const std::vector<std::uint8_t> texels(4 * 4 * 4, 200);
+    auto picture_frame = [&](float aspect) {
+        frame.renderer->aspect = aspect;
+        FrameInputs f;
+        f.target = {frame.target, 64, 32};
+        f.depth_view = frame.depth;
+        f.movie_picture = MoviePicture{4, 4, texels};
+        auto encoder = frame.renderer->encode_frame(*frame.device, frame.device->queue(), f);
+        frame.device->queue().submit(encoder->finish());
+        const auto& quad = static_cast<const test::FakeBuffer&>(*frame.renderer->quad_vertices).bytes;
+        float x = 0;
+        std::memcpy(&x, quad.data() + 6 * 32, 4);  // the picture quad's first corner
+        return -x;
+    };
+    const std::size_t textures = frame.log->textures.size();
+    EXPECT_FLOAT_EQ(picture_frame(16.0f / 9.0f), 0.75f);
+    EXPECT_EQ(frame.log->textures.size(), textures + 1);
+    EXPECT_FLOAT_EQ(picture_frame(4.0f / 3.0f), 1.0f);
+    EXPECT_FLOAT_EQ(picture_frame(1.0f), 1.0f);
+    EXPECT_EQ(frame.log->textures.size(), textures + 1);  // the same size: the same texture
+}
+
+}  // namespace
+}  // namespace gw::render
