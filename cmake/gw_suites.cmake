@@ -3,6 +3,7 @@
 # cost a few dozen sanitized start-ups instead of one each.
 #   -D TEST_EXECUTABLE=… -D CTEST_FILE=… -D TEST_PREFIX=… -D TEST_TIMEOUT=… -D TEST_LABEL=…
 #   -D SOLO_FILE=… (a file listing the suites that run alone, one process each)
+#   -D ENV_FILE=… (a file holding the NAME=value list every test of the program runs with)
 cmake_policy(SET CMP0057 NEW)
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
     OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
@@ -26,6 +27,14 @@ set(solo "")
 if(DEFINED SOLO_FILE AND EXISTS "${SOLO_FILE}")
     file(READ "${SOLO_FILE}" solo)
 endif()
+set(environment "")
+if(DEFINED ENV_FILE AND EXISTS "${ENV_FILE}")
+    file(READ "${ENV_FILE}" environment)
+endif()
+set(extra "")
+if(NOT environment STREQUAL "")
+    set(extra " ENVIRONMENT [==[${environment}]==]")
+endif()
 set(batched "")
 set(script "")
 foreach(suite IN LISTS suites)
@@ -34,7 +43,7 @@ foreach(suite IN LISTS suites)
     if(base IN_LIST solo)
         string(APPEND script
             "add_test([==[${TEST_PREFIX}${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-            "set_tests_properties([==[${TEST_PREFIX}${suite}]==] PROPERTIES TIMEOUT ${TEST_TIMEOUT} LABELS ${TEST_LABEL})\n")
+            "set_tests_properties([==[${TEST_PREFIX}${suite}]==] PROPERTIES TIMEOUT ${TEST_TIMEOUT} LABELS ${TEST_LABEL}${extra})\n")
     else()
         list(APPEND batched "${suite}")
     endif()
@@ -58,7 +67,7 @@ while(start LESS count)
     list(JOIN filter ":" filter)
     string(APPEND script
         "add_test([==[${TEST_PREFIX}${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
-        "set_tests_properties([==[${TEST_PREFIX}${name}]==] PROPERTIES TIMEOUT ${TEST_TIMEOUT} LABELS ${TEST_LABEL})\n")
+        "set_tests_properties([==[${TEST_PREFIX}${name}]==] PROPERTIES TIMEOUT ${TEST_TIMEOUT} LABELS ${TEST_LABEL}${extra})\n")
     math(EXPR start "${stop} + 1")
 endwhile()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -38,4 +38,7 @@ bool is_regular_file(const std::filesystem::path& path);
 // True when the file system reports something at the path (a file, a folder, …).
 bool path_exists(const std::filesystem::path& path);
 
+// Writes `bytes` as the whole file at `path`, replacing any file there.
+std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace gw::platform

@@ -71,5 +71,22 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, ec) && !ec;
 }
 
-}  // namespace gw::platform
+std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            return std::unexpected(IoError::from_errno(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return std::unexpected(IoError::from_errno(errno));
+    return {};
+}
 
+}  // namespace gw::platform

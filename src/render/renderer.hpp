@@ -1,0 +1,334 @@
+// The world renderer of one scene: its pipelines, buffers, textures and the
+// CPU copies of the scene's tables that the frame encoder reads. Built once
+// per loaded level; nothing here runs per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/objects/lights.hpp"
+#include "platform/gpu.hpp"
+#include "render/world_shader.hpp"
+#include "scene/batch_map.hpp"
+#include "scene/scene.hpp"
+
+namespace gw::render {
+
+namespace gpu = gw::platform::gpu;
+
+// The layer byte of a draw.
+enum class DrawLayer : std::uint8_t { SkyCamera = 0, SkyFixed = 1, World = 2, Character = 3, Effect = 4 };
+const char* layer_name(std::uint8_t layer);
+
+inline constexpr std::uint32_t NO_NODE = 0xFFFFFFFF;
+inline constexpr std::uint32_t NODE_AT_EYE = 0xFFFFFFFE;
+
+// One draw as the encoder reads it.
+struct RenderDraw {
+    std::uint64_t pipeline = 0;  // into `world_pipelines`
+    std::uint64_t material = 0;  // into `material_frames`
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+    std::array<float, 3> centre{};
+    float radius = 0;
+    std::uint32_t chain = NO_NODE;
+    std::uint32_t node = NO_NODE;
+    std::optional<std::uint16_t> cel;
+    std::uint32_t slot = 0;
+    std::uint32_t binding = 2;  // 0: character `slot`; odd: attachment base + offset; 2: none
+    std::uint32_t attach_offset = 0;
+    std::uint16_t light_flags = 0;
+    std::uint8_t group_bit = 0;
+    std::uint8_t group_mode = 2;
+    std::uint8_t pass = 0;
+    std::uint8_t layer = 0;
+    bool operator==(const RenderDraw&) const = default;
+};
+
+// A run of triangles that all follow one palette entry rigidly (entry -1: none).
+struct Piece {
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+    std::int32_t entry = -1;
+    bool operator==(const Piece&) const = default;
+};
+
+struct DrawRange {
+    std::uint32_t lowest = 0xFFFFFFFF;
+    std::uint32_t highest = 0;
+    std::uint8_t unskinned = 0;  // 1 when some piece has no palette entry
+    bool operator==(const DrawRange&) const = default;
+};
+
+struct MaterialFrames {
+    std::uint64_t first = 0;  // texture index of frame 0
+    std::uint32_t count = 1;
+    std::uint32_t ticks_per_frame = 1;
+    bool operator==(const MaterialFrames&) const = default;
+};
+
+// The 32-byte skin record of a vertex (the world shader's second stream).
+struct SkinRecord {
+    std::uint32_t a = 0xFFFFFFFF, b = 0xFFFFFFFF;
+    float weight = 1.0f;
+    std::uint32_t colour = 0;
+    std::int32_t morph_base = -1;
+    std::uint32_t morph_weight_base = 0;
+    std::uint32_t morph_count = 0;
+    std::uint32_t morph_end = 0;
+};
+static_assert(sizeof(SkinRecord) == 32);
+
+// What the renderer knows of the scene's skinned characters. Until the scene
+// lays its palette out, a scene has none, and its palette one identity row.
+struct SkinLayout {
+    std::vector<std::uint32_t> palette_bases;  // per character
+    std::uint32_t palette_entries = 0;
+    std::uint32_t colour_entries = 0;
+    std::uint32_t attachment_base = 0;
+    std::uint32_t weight_stride = 0;  // vec4 units
+    std::vector<SkinRecord> skin_records;  // from the first dynamic vertex on
+};
+
+// Named fields: the two flags come in opposite orders in different callers.
+struct RendererOptions {
+    bool notex = false;
+    bool nofog = false;
+};
+
+struct TextureBinding {
+    std::shared_ptr<gpu::Texture> texture;
+    std::shared_ptr<gpu::TextureView> view;
+    std::shared_ptr<gpu::BindGroup> group;
+};
+
+struct WomanTexture {
+    TextureBinding binding;
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t hud_index = 0;
+};
+
+struct Bindless {
+    std::shared_ptr<gpu::BindGroup> group;  // "world textures (bindless)"
+    std::shared_ptr<gpu::Buffer> draw_args;
+    std::uint64_t textures_before_snow = 0;
+    std::vector<std::uint32_t> command_words;  // per frame
+};
+
+// One draw's light pick as last made: redone when the frame's lights or the
+// draw's query change (queries compare bitwise).
+struct LightCacheRecord {
+    std::uint32_t generation = 0;
+    std::array<std::uint32_t, 5> query{};  // position x, y, z and reach as bits; flags
+    objects::LightRows result{};
+};
+
+struct SortRecord {
+    float key = 0;
+    std::uint8_t cls = 0;
+    std::uint64_t draw = 0;
+};
+
+struct TintEntry {
+    std::array<std::uint32_t, 3> centre_bits{};
+    std::uint8_t green = 255, blue = 255;
+};
+
+struct LightOverride {
+    std::uint32_t flags = 0;  // bit 0: use `position`
+    std::array<float, 3> position{};
+};
+
+struct ShardBatch {
+    std::uint64_t texture_slot = 0;  // into `material_frames`
+    std::uint32_t first = 0, count = 0;
+};
+struct ParticleBatch {
+    std::uint64_t texture_slot = 0;
+    std::uint32_t first = 0;
+    std::uint8_t kind = 0;  // 0: alpha, 1: premultiplied
+    std::uint32_t count = 0;
+};
+
+// Column-major 4 × 4.
+using Matrix = std::array<float, 16>;
+
+// The 32-byte 2-D vertex: clip-space position, uv (u < 0: untextured), colour.
+struct HudVertex {
+    float x = 0, y = 0, u = -1, v = -1;
+    float r = 1, g = 1, b = 1, a = 1;
+};
+static_assert(sizeof(HudVertex) == 32);
+
+struct HudBatch {
+    std::uint64_t texture = 0;  // into `hud_groups`
+    std::uint32_t first = 0;
+    std::uint8_t blend = 0;  // 1 add, 2 subtract, else alpha
+    std::uint32_t count = 0;
+};
+
+struct DrawList2d {
+    std::vector<HudVertex> vertices;
+    std::vector<HudBatch> batches;
+};
+
+struct FrameTarget {
+    std::shared_ptr<gpu::TextureView> view;
+    std::uint32_t width = 0, height = 0;
+};
+
+struct MoviePicture {
+    std::uint32_t width = 0, height = 0;
+    std::span<const std::uint8_t> texels;  // RGBA, rows top to bottom
+};
+
+struct Viewport {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct FrameInputs {
+    FrameTarget target;
+    std::shared_ptr<gpu::TextureView> depth_view;
+    Matrix view_proj{};
+    Matrix sky_view_proj{};
+    std::array<float, 3> eye{};
+    std::uint32_t anim_tick = 0;
+    std::span<const scene::Vertex> snow;
+    const DrawList2d* ui = nullptr;
+    std::optional<MoviePicture> movie_picture;
+    std::optional<Viewport> viewport;
+};
+
+struct MovieTexture {
+    TextureBinding binding;
+    std::uint32_t width = 0, height = 0;
+};
+
+// The frame's statistics of the GW_DRAWS line.
+struct DrawStats {
+    std::uint64_t pipe_switches = 0, tex_switches = 0, submitted = 0, frustum_culled = 0, cel_culled = 0;
+};
+
+inline constexpr std::uint32_t WOMAN_TEXTURE_ID = 0x030000DB;
+inline constexpr std::uint64_t BATCH_VERTICES = 24576;
+inline constexpr std::uint64_t HUD_VERTICES = 16384;
+
+struct Renderer {
+    // Builds everything for `scene` on `device`, uploading through `queue`.
+    // GPU failures end the process as the device reports them.
+    static std::unique_ptr<Renderer> create(gpu::Device& device, gpu::Queue& queue, gpu::TextureFormat format,
+                                            const scene::Scene& scene, RendererOptions options);
+
+    RendererOptions options;
+    gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+
+    // Pipelines and shared objects.
+    std::vector<std::pair<scene::Draw, std::shared_ptr<gpu::RenderPipeline>>> world_pipelines;
+    std::shared_ptr<gpu::RenderPipeline> fx_add_pipeline, fx_atest_pipeline, fx_alpha_pipeline, fx_premul_pipeline;
+    std::shared_ptr<gpu::RenderPipeline> hud_alpha_pipeline, hud_add_pipeline, hud_sub_pipeline;
+    std::shared_ptr<gpu::BindGroupLayout> frame_layout, texture_layout, bindless_layout;
+    std::shared_ptr<gpu::Sampler> sampler;
+    std::shared_ptr<gpu::BindGroup> frame_group;
+
+    // Buffers.
+    std::shared_ptr<gpu::Buffer> uniforms, palette, colours, morph_weights, morph_targets;
+    std::shared_ptr<gpu::Buffer> vertices, skin_attrs, snow_attrs, indices;
+    std::shared_ptr<gpu::Buffer> hud_vertices, quad_vertices, shard_vertices, particle_vertices, snow_vertices;
+    std::optional<Bindless> bindless;
+
+    // Textures.
+    std::vector<TextureBinding> material_groups;
+    std::vector<MaterialFrames> material_frames;
+    std::vector<TextureBinding> hud_groups;
+    std::optional<WomanTexture> woman;
+    TextureBinding snow_group;
+
+    // CPU copies.
+    std::vector<RenderDraw> draws;
+    std::vector<std::vector<Piece>> draw_pieces;
+    std::vector<DrawRange> draw_ranges;
+    SkinLayout skin_layout;
+    std::vector<std::array<float, 3>> centre_list;
+    world::CelGraph cel_graph;
+    std::vector<std::uint8_t> isolated_cels;  // per cel: 1 when no portal and no neighbour list names it
+    scene::Fog fog;
+
+    // Per-frame inputs, set by the frame render or the shot before encoding.
+    float aspect = 16.0f / 9.0f;
+    std::array<float, 2> screen_shake{};
+    std::vector<objects::RenderLight> frame_lights;
+    std::vector<TintEntry> tint_list;
+    std::vector<LightOverride> light_overrides;
+    std::vector<std::array<float, 3>> palette_positions;
+    std::vector<std::uint8_t> collapsed;
+    bool skip_collapsed = false;
+    std::vector<ShardBatch> shard_draws;
+    std::vector<ParticleBatch> particle_draws;
+
+    // Kept between frames.
+    std::vector<float> uniform_words;
+    std::vector<SortRecord> sort_records;
+    std::vector<LightCacheRecord> light_cache;
+    std::uint32_t light_generation = 1;
+    std::vector<objects::RenderLight> prev_lights;
+    std::optional<MovieTexture> movie_texture;
+    std::uint64_t indices_recorded = 0;
+    DrawStats stats;
+
+    // One frame: a command encoder holding its one render pass, unfinished.
+    std::unique_ptr<gpu::CommandEncoder> encode_frame(gpu::Device& device, gpu::Queue& queue,
+                                                      const FrameInputs& frame);
+    // The uniform words of the sorted records (words 0 to 47 the header).
+    void build_uniforms(const Matrix& view_proj, const Matrix& sky_view_proj, std::array<float, 3> eye,
+                        std::uint32_t anim_tick, std::array<float, 4> fog_words, float fog_k);
+    // Writes matrices (and colours, when given) into the palette buffers.
+    void upload_palette(gpu::Queue& queue, std::span<const Matrix> matrices,
+                        std::span<const std::array<float, 4>> colours);
+};
+
+// The texture of a material at a tick: its first frame plus the frame the
+// tick has reached.
+std::uint64_t texture_index(const MaterialFrames& frames, std::uint32_t anim_tick);
+
+// The size of `uniforms`: 256 bytes a draw and 512 more, but never less than
+// a frame with every draw visible and 16 shard and 16 particle batches takes
+// (the loading screen's frame has no draws and many batches).
+std::uint64_t uniform_buffer_size(std::uint64_t draws);
+
+// The renderer's draw list: the scene's records paired by position with
+// their material indices (as many as the shorter list holds), each with its
+// pipeline (the first entry of its key).
+std::vector<RenderDraw> collect_renderer_draws(const scene::Scene& scene,
+                                               std::span<const scene::Draw> pipeline_keys,
+                                               std::span<const std::uint64_t> materials, const SkinLayout& layout);
+
+// The 2-D groups: the white one, then one per scene 2-D texture through `make`.
+std::vector<TextureBinding> collect_hud_groups(
+    TextureBinding white, std::span<const std::pair<std::uint32_t, scene::DecodedTexture>> textures,
+    const std::function<TextureBinding(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, std::string)>&
+        make);
+
+// The material index of each draw: 1 + the first material of its texture
+// key, else 0 (white). With GW_TEX_TRACE present, a line for each white draw.
+std::vector<std::uint64_t> material_indices(const scene::Scene& scene);
+
+// Pieces of the draws that may be split (not World, at least 768 indices, a
+// multiple of 3, inside the index list): runs of triangles whose three
+// vertices follow one palette entry rigidly. Fewer than two runs: none.
+std::vector<std::vector<Piece>> split_rigid_mesh_runs(const scene::Scene& scene,
+                                                      std::span<const SkinRecord> skin_attrs);
+std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pieces);
+
+// Per cel of the graph, 1 when no portal names it and no cel's neighbour list holds it.
+std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph);
+
+// The draw key of a scene record.
+scene::Draw draw_key(const scene::DrawState& state);
+
+}  // namespace gw::render

@@ -1,0 +1,225 @@
+// The off-screen shot of a scene without a simulation on lavapipe: the
+// picture read back, probed where the test's own projection puts the quads,
+// the same through both texture paths, and the PNG it writes.
+#include "render/offscreen_shot.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "support/render/lavapipe.hpp"
+#include "support/render/png_reader.hpp"
+#include "support/render/render_kit.hpp"
+
+namespace gw::render {
+namespace {
+
+// The kit's level: two rooms' walls ahead of the camera, above and below its
+// eye line, and a textured panel with a known 2 × 2 texture to the left.
+struct ShotScene {
+    test::RenderKit kit;
+    static constexpr std::array<std::uint8_t, 16> TEXELS = {200, 40,  40,  255, 40,  200, 40,  255,
+                                                            40,  40,  200, 255, 220, 220, 60,  255};
+    ShotScene() {
+        kit.add_quad({.rect = {-2, 0, 2, 2}, .z = 10, .colour = {96, 32, 32, 128}});
+        kit.add_quad({.rect = {-2, -2, 2, 0}, .z = 10, .colour = {32, 96, 32, 128}});
+        kit.add_material(4, 1, 2, 2, {0, 0, 0, 0});
+        auto& pixels = kit.scene.decoded_textures.back().pixels;
+        pixels.assign(TEXELS.begin(), TEXELS.end());
+        kit.add_quad({.rect = {3, -1, 5, 1}, .z = 10, .colour = {128, 128, 128, 128},
+                      .texture = std::pair<std::uint64_t, std::uint32_t>{4, 1}});
+    }
+};
+
+// Where a world point lands, by the test's own pinhole camera at the origin
+// looking down +z with its right along -x (fov 1 radian, 16:9).
+std::pair<std::uint32_t, std::uint32_t> screen_of(float x, float y, float z) {
+    const double focal_y = 1.0 / std::tan(0.5);
+    const double focal_x = focal_y / (16.0 / 9.0);
+    const double nx = focal_x * -x / z, ny = focal_y * y / z;
+    return {static_cast<std::uint32_t>((nx + 1) * 640), static_cast<std::uint32_t>((1 - ny) * 360)};
+}
+
+std::uint8_t shaded(double byte_scale) {
+    return static_cast<std::uint8_t>(std::lround(std::min(std::min(byte_scale, 1.0) * 1.1328125, 1.0) * 255));
+}
+
+// The panel's colour at a pixel: the ray through the pixel's centre meets the
+// panel's plane, and the 2 × 2 texture is sampled there bilinearly with
+// repeating edges, as the renderer's sampler does.
+std::array<std::uint8_t, 4> panel_at(std::pair<std::uint32_t, std::uint32_t> pixel) {
+    const double focal_y = 1.0 / std::tan(0.5);
+    const double focal_x = focal_y / (16.0 / 9.0);
+    const double nx = (pixel.first + 0.5) / 640.0 - 1.0, ny = 1.0 - (pixel.second + 0.5) / 360.0;
+    const double x = -nx * 10.0 / focal_x, y = ny * 10.0 / focal_y;
+    const double u = (x - 3.0) / 2.0, v = (1.0 - y) / 2.0;
+    const double tu = u * 2 - 0.5, tv = v * 2 - 0.5;
+    const double fu = tu - std::floor(tu), fv = tv - std::floor(tv);
+    const auto iu = static_cast<int>(std::floor(tu)), iv = static_cast<int>(std::floor(tv));
+    auto texel = [](int tx, int ty, int c) {
+        return ShotScene::TEXELS[static_cast<std::size_t>((((ty % 2) + 2) % 2 * 2 + ((tx % 2) + 2) % 2) * 4 + c)];
+    };
+    std::array<std::uint8_t, 4> out{};
+    for (int c = 0; c < 3; ++c) {
+        const double top = texel(iu, iv, c) * (1 - fu) + texel(iu + 1, iv, c) * fu;
+        const double bottom = texel(iu, iv + 1, c) * (1 - fu) + texel(iu + 1, iv + 1, c) * fu;
+        out[static_cast<std::size_t>(c)] = shaded((top * (1 - fv) + bottom * fv) / 255.0);
+    }
+    out[3] = 255;
+    return out;
+}
+
+class OffscreenShot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto missing = test::lavapipe_missing())
+            GTEST_SKIP() << *missing;
+    }
+    std::vector<std::uint8_t> shoot(const ShotRequest& base) {
+        ShotRequest request = base;
+        request.camera = {0, 0, 0, 0, 0, 1.0f};
+        request.error_sink = [this](const gpu::Error& e) {
+            std::fprintf(stderr, "GPU error: %s\n", e.message.c_str());
+            errors_.push_back(e.message);
+        };
+        CameraAxes axes{};
+        auto pixels = render_offscreen_pixels(scene_.kit.scene, request, axes);
+        EXPECT_TRUE(pixels.has_value()) << (pixels ? "" : pixels.error().message);
+        EXPECT_EQ(axes, (CameraAxes{-1, 0, 0, 0, 1, 0}));
+        return pixels ? *pixels : std::vector<std::uint8_t>{};
+    }
+    void TearDown() override { EXPECT_EQ(errors_, std::vector<std::string>{}); }
+
+    ShotScene scene_;
+    std::vector<std::string> errors_;
+};
+
+std::array<std::uint8_t, 4> at(const std::vector<std::uint8_t>& rgba, std::pair<std::uint32_t, std::uint32_t> p) {
+    const std::size_t i = (std::size_t{p.second} * SHOT_WIDTH + p.first) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+TEST_F(OffscreenShot, DrawsTheKitsRoomsWhereTheCameraSeesThem) {
+    const std::vector<std::uint8_t> rgba = shoot({});
+    ASSERT_EQ(rgba.size(), std::size_t{SHOT_WIDTH} * SHOT_HEIGHT * 4);
+    struct Probe {
+        const char* what;
+        std::pair<std::uint32_t, std::uint32_t> where;
+        std::array<std::uint8_t, 4> want;
+    };
+    const Probe probes[] = {
+        {"clear", {20, 20}, {13, 15, 20, 255}},
+        {"upper wall", screen_of(0, 1, 10), {shaded(96 / 128.0), shaded(32 / 128.0), shaded(32 / 128.0), 255}},
+        {"lower wall", screen_of(0, -1, 10), {shaded(32 / 128.0), shaded(96 / 128.0), shaded(32 / 128.0), 255}},
+        // About the panel's texel centres.
+        {"texel 0", screen_of(3.5f, 0.5f, 10), panel_at(screen_of(3.5f, 0.5f, 10))},
+        {"texel 1", screen_of(4.5f, 0.5f, 10), panel_at(screen_of(4.5f, 0.5f, 10))},
+        {"texel 2", screen_of(3.5f, -0.5f, 10), panel_at(screen_of(3.5f, -0.5f, 10))},
+        {"texel 3", screen_of(4.5f, -0.5f, 10), panel_at(screen_of(4.5f, -0.5f, 10))},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << p.what << " at " << p.where.first << "," << p.where.second);
+        const auto got = at(rgba, p.where);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], p.want[c], 1) << "channel " << c;
+    }
+}
+
+TEST_F(OffscreenShot, BothTexturePathsDrawTheSamePicture) {
+    const std::vector<std::uint8_t> first = shoot({});
+    ::setenv("GW_NOBINDLESS", "", 1);
+    const std::vector<std::uint8_t> per_texture = shoot({});
+    ::unsetenv("GW_NOBINDLESS");
+    ASSERT_EQ(first.size(), per_texture.size());
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        apart += std::abs(int{first[i]} - int{per_texture[i]}) > 1;
+    EXPECT_EQ(apart, 0u);
+}
+
+TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
+    ShotRequest request;
+    // Left in the build tree for a look at the first picture.
+    request.path = std::filesystem::current_path() / "render-first-picture.png";
+    request.camera = {0, 0, 0, 0, 0, 1.0f};
+    CameraAxes axes{};
+    const std::vector<std::uint8_t> rgba = shoot({});
+    {
+        std::ofstream junk(request.path, std::ios::binary | std::ios::trunc);
+        junk << "an older file at the path";
+    }
+    testing::internal::CaptureStderr();
+    auto written = render_offscreen_shot(scene_.kit.scene, request, axes);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+    EXPECT_EQ(said, "wrote " + request.path.string() + "\n");
+    std::ifstream in(request.path, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = test::decode_png(file);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, SHOT_WIDTH);
+    EXPECT_EQ(decoded->height, SHOT_HEIGHT);
+    EXPECT_TRUE(decoded->rgba == rgba);
+}
+
+TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
+    // An untextured quad over the top left corner, in clip space.
+    std::vector<bool> suppressed;
+    ShotRequest request;
+    request.hud = [&](const scene::Scene&, float aspect, bool suppress) {
+        EXPECT_EQ(aspect, 16.0f / 9.0f);
+        suppressed.push_back(suppress);
+        DrawList2d list;
+        const HudVertex a{-1, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1}, b{-0.5f, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1},
+            c{-0.5f, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1}, d{-1, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1};
+        list.vertices = {a, b, c, a, c, d};
+        list.batches = {{0, 0, 0, 6}};
+        return list;
+    };
+    const std::vector<std::uint8_t> rgba = shoot(request);
+    ASSERT_FALSE(rgba.empty());
+    EXPECT_EQ(suppressed, std::vector<bool>{false});
+    const auto corner = at(rgba, {100, 50});
+    const std::array<double, 3> colour = {0.5, 0.25, 0.125};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(corner[c], std::round(colour[c] * 1.1328125 * 255), 1) << "channel " << c;
+    EXPECT_EQ(at(rgba, {400, 250}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
+}
+
+TEST(ShotValues, ReadsTheScreenOffset) {
+    struct Row {
+        std::optional<std::string> text;
+        std::array<float, 2> offset;
+    };
+    const Row rows[] = {
+        {std::nullopt, {0, 0}},
+        {"1000,-99", {0.16875f, -0.10714286f}},
+        {"12", {0.0046875f, 0}},
+        {"a,b", {0, 0}},
+        {"+5,+7", {5 / 2560.0f, 7 / 448.0f}},
+        {"-500,3,9", {-432 / 2560.0f, 3 / 448.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.value_or("(absent)"));
+        EXPECT_EQ(screen_offset(row.text), row.offset);
+    }
+}
+
+TEST(ShotValues, TruncatesTheTimeToWholeTicks) {
+    EXPECT_EQ(shot_ticks(-1.0f), 0u);
+    EXPECT_EQ(shot_ticks(std::nanf("")), 0u);
+    EXPECT_EQ(shot_ticks(3.9f), 3u);
+    EXPECT_EQ(shot_ticks(5e9f), 0xFFFFFFFFu);
+}
+
+TEST(ShotValues, UsesAPaletteOverrideOnce) {
+    set_palette_override({Matrix{}});
+    EXPECT_TRUE(take_palette_override().has_value());
+    EXPECT_FALSE(take_palette_override().has_value());
+}
+
+}  // namespace
+}  // namespace gw::render

@@ -1,0 +1,136 @@
+#include "support/render/lavapipe.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/vulkan/vulkan_gpu.hpp"
+
+namespace gw::test {
+
+std::vector<std::string> GpuErrors::take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(lines, {});
+}
+
+namespace {
+void keep_driver_loaded();
+}  // namespace
+
+std::optional<std::string> lavapipe_missing() {
+    const char* files = std::getenv("VK_DRIVER_FILES");
+    if (!files || !*files)
+        return "VK_DRIVER_FILES is not set (CTest sets it to Mesa's lavapipe ICD)";
+    std::error_code ec;
+    if (!std::filesystem::exists(files, ec))
+        return std::string("no lavapipe ICD at ") + files + " (install mesa-vulkan-drivers)";
+    keep_driver_loaded();
+    return std::nullopt;
+}
+
+namespace {
+
+// lavapipe leaves a few small blocks behind at exit (its own, not ours). The
+// driver stays loaded to the end, so the leak report can name it and the
+// suppression below can pass over exactly those.
+void keep_driver_loaded() {
+    static const bool kept = [] {
+        const char* files = std::getenv("VK_DRIVER_FILES");
+        std::ifstream json(files ? files : "");
+        const std::string text{std::istreambuf_iterator<char>(json), {}};
+        const std::string key = "\"library_path\"";
+        const auto at = text.find(key);
+        if (at == std::string::npos)
+            return false;
+        const auto open = text.find('"', text.find(':', at) + 1);
+        const auto close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos)
+            return false;
+        return dlopen(text.substr(open + 1, close - open - 1).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+}
+
+}  // namespace
+
+std::optional<LavapipeDevice> open_lavapipe(bool with_features) {
+    keep_driver_loaded();
+    LavapipeDevice out;
+    auto instance = gpu::create_vulkan_instance({.vulkan_only = true, .validate_indirect = true});
+    if (!instance) {
+        ADD_FAILURE() << "Vulkan instance: " << instance.error().message;
+        return std::nullopt;
+    }
+    out.instance = std::move(*instance);
+    auto adapter = out.instance->request_adapter();
+    if (!adapter) {
+        ADD_FAILURE() << "adapter: " << adapter.error().message;
+        return std::nullopt;
+    }
+    out.adapter = *adapter;
+    const gpu::AdapterInfo& info = out.adapter->info();
+    gpu::DeviceRequest request;
+    if (with_features)
+        request.features = info.features & gpu::Features{true, true, true, false};
+    request.limits = info.limits;
+    auto device = out.adapter->request_device(request);
+    if (!device) {
+        ADD_FAILURE() << "device: " << device.error().message;
+        return std::nullopt;
+    }
+    out.device = std::move(*device);
+    out.device->set_error_sink([errors = out.errors](const gpu::Error& e) {
+        std::fprintf(stderr, "GPU error: %s\n", e.message.c_str());
+        std::lock_guard lock(errors->mutex);
+        errors->lines.push_back(e.message);
+    });
+    return out;
+}
+
+Targets make_targets(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
+    Targets t;
+    t.colour = device.create_texture({"colour", width, height, gpu::TextureFormat::Rgba8Unorm,
+                                      gpu::texture_usage::RENDER_ATTACHMENT | gpu::texture_usage::COPY_SRC});
+    t.colour_view = device.create_view(t.colour);
+    auto depth = device.create_texture(
+        {"depth", width, height, gpu::TextureFormat::Depth32Float, gpu::texture_usage::RENDER_ATTACHMENT});
+    t.depth_view = device.create_view(depth);
+    return t;
+}
+
+std::vector<std::uint8_t> read_back(gpu::Device& device, const std::shared_ptr<gpu::Texture>& texture,
+                                    std::unique_ptr<gpu::CommandEncoder> encoder) {
+    const std::uint32_t row = texture->width * 4;
+    const std::uint32_t pitch = (row + 255) / 256 * 256;
+    auto buffer = device.create_buffer({"read-back", std::uint64_t{pitch} * texture->height,
+                                        gpu::buffer_usage::MAP_READ | gpu::buffer_usage::COPY_DST});
+    if (!encoder)
+        encoder = device.create_command_encoder();
+    encoder->copy_texture_to_buffer(texture, buffer, 0, pitch, texture->height);
+    device.queue().submit(encoder->finish());
+    std::vector<std::uint8_t> out;
+    device.map_read(buffer, 0, buffer->size, [&](std::expected<std::span<const std::uint8_t>, gpu::Error> bytes) {
+        if (!bytes) {
+            ADD_FAILURE() << "map: " << bytes.error().message;
+            return;
+        }
+        for (std::uint32_t y = 0; y < texture->height; ++y) {
+            auto line = bytes->subspan(std::size_t{y} * pitch, row);
+            out.insert(out.end(), line.begin(), line.end());
+        }
+    });
+    if (auto polled = device.poll(true); !polled)
+        ADD_FAILURE() << "poll: " << polled.error().message;
+    return out;
+}
+
+}  // namespace gw::test
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvulkan_lvp.so\nleak:libLLVM\n"; }
