@@ -13,8 +13,8 @@ namespace gw::sim {
 namespace {
 
 bool recovery_log_on() {
-    static const OnceSwitch log("GW_RECOVERY_LOG", SwitchRule::Present);
-    return log.on();
+    static const OnceSwitch recovery_log("GW_RECOVERY_LOG", SwitchRule::Present);
+    return recovery_log.on();
 }
 
 bool is_jump(Vec3 p, Vec3 a) {
