@@ -2,6 +2,7 @@
 // mounted guns with 16 slots on 8 mounts stay within 10 µs (the bodies' step
 // apart), and the upkeep of 64 puffs and 8 keypads within 5 µs and 3× a plain
 // loop over the same records.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -54,7 +55,7 @@ void BM_TickUpkeep(benchmark::State& state) {
     for (auto _ : state) {
         for (sim::FadingPuff& p : s.upkeep.puffs) p.age = 0;  // kept alive, so every tick does the same work
         sim::tick_upkeep(s);
-        benchmark::DoNotOptimize(s.upkeep.keypad_display);
+        benchmark::DoNotOptimize(s.player.digit_display);
     }
 }
 BENCHMARK(BM_TickUpkeep)->Unit(benchmark::kMicrosecond);
@@ -64,11 +65,14 @@ void BM_TickUpkeepYardstick(benchmark::State& state) {
     sim::Sim s = upkeep_sim();
     for (auto _ : state) {
         for (sim::FadingPuff& p : s.upkeep.puffs) {
-            p.age = 1;
+            p.age = static_cast<std::uint8_t>(p.age == 0 ? 1 : 0);
             p.position.y += 0.01f;
-            p.alpha = 0.5f;
+            p.alpha = (1.0f - std::min(static_cast<float>(p.age) / 30.0f, 1.0f)) * 0.28235295f;
         }
-        for (objects::Lock& k : s.drones.locks.locks) k.progress += 1;
+        for (objects::Lock& k : s.drones.locks.locks) {
+            if (k.active) k.progress += 1;
+            k.sounds.clear();
+        }
         benchmark::DoNotOptimize(s.upkeep.puffs.data());
         benchmark::DoNotOptimize(s.drones.locks.locks.data());
     }

@@ -76,7 +76,7 @@ void step_display(Sim& sim) {
     if (held != keypads.end()) u.active_keypad = static_cast<std::uint64_t>(held - keypads.begin());
     const objects::Lock* active =
         u.active_keypad && *u.active_keypad < keypads.size() ? &keypads[*u.active_keypad] : nullptr;
-    std::array<std::uint8_t, 4>& shown = u.keypad_display;
+    std::array<std::uint8_t, 4>& shown = sim.player.digit_display;
     if (active != nullptr && active->active) {
         const std::size_t count = active->digits;
         for (std::size_t p = 0; p < DISPLAY_LENGTH; ++p) {

@@ -50,8 +50,7 @@ struct TickUpkeep {
     KeyEvent pending_key;
     KeyEvent current_key;
     std::optional<std::uint64_t> active_keypad;
-    std::array<std::uint8_t, 4> keypad_display{};  // characters shown; zero bytes when blank
-    std::uint16_t display_timer = 0;                // ticks the display stays after release
+    std::uint16_t display_timer = 0;  // ticks the keypad display stays after release
     bool operator==(const TickUpkeep&) const = default;
 };
 
@@ -64,8 +63,9 @@ std::uint8_t keypad_code_digit(std::uint16_t id, std::uint32_t code, std::size_t
 void claim_loose_items(Sim& sim);
 // The cut-scene player's enabled light commands replace the scripted lights.
 void scripted_lights(Sim& sim);
-// Puffs, charge, keypads, their sounds, the active keypad and its display,
-// then the puffs past their time dropped.
+// Puffs, charge, keypads, their sounds, the active keypad and its display
+// (the player's four-character digit display), then the puffs past their
+// time dropped.
 void tick_upkeep(Sim& sim);
 
 }  // namespace gw::sim

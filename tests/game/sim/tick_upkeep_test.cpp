@@ -111,12 +111,12 @@ TEST(TickUpkeep, AKeyEventActsTwoTicksLaterAndTheDisplayShowsTheKeypad) {
     sim.upkeep.pending_key = {1, 3};
     tick_upkeep(sim);  // moved to current
     EXPECT_FALSE(sim.drones.locks.locks[1].active);
-    EXPECT_EQ(sim.upkeep.keypad_display, (std::array<std::uint8_t, 4>{}));
+    EXPECT_EQ(sim.player.digit_display, (std::array<std::uint8_t, 4>{}));
     tick_upkeep(sim);  // applied: the first press starts the keypad
     EXPECT_TRUE(sim.drones.locks.locks[1].active);
     EXPECT_EQ(sim.upkeep.active_keypad, std::optional<std::uint64_t>(1));
     // Held with a code and no digit found: the code's first digit, then stars.
-    EXPECT_EQ(sim.upkeep.keypad_display,
+    EXPECT_EQ(sim.player.digit_display,
               (std::array<std::uint8_t, 4>{code_model(0x1234, 0xBEEF, 0), '*', '*', '*'}));
     EXPECT_EQ(sim.upkeep.display_timer, 60);
 
@@ -127,14 +127,14 @@ TEST(TickUpkeep, AKeyEventActsTwoTicksLaterAndTheDisplayShowsTheKeypad) {
         tick_upkeep(sim);
     }
     ASSERT_EQ(k.digits, 1);
-    EXPECT_EQ(sim.upkeep.keypad_display,
+    EXPECT_EQ(sim.player.digit_display,
               (std::array<std::uint8_t, 4>{found_model(0x1234, 0), code_model(0x1234, 0xBEEF, 1), '*', '*'}));
 
     // Released before four digits: the display stays until the timer runs out.
     int blank_after = 0;
     for (int t = 1; t <= 200; ++t) {
         tick_upkeep(sim);
-        if (sim.upkeep.keypad_display == std::array<std::uint8_t, 4>{}) {
+        if (sim.player.digit_display == std::array<std::uint8_t, 4>{}) {
             blank_after = t;
             break;
         }
