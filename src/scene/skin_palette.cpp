@@ -62,7 +62,7 @@ void write_character_rows(const Scene& scene, const PaletteLayout& layout, const
     }
 }
 
-ColourMults colour_mults(const Scene&, bool, const AttachmentColours*, std::span<PaletteColour>*) { return {}; }
+ColourMults colour_mults(const Scene&, bool, const ScriptObjectMap*, std::span<PaletteColour>*) { return {}; }
 
 void colour_tail(const Scene&, const PaletteLayout&, const FrameState&, const ColourMults&, std::span<PaletteColour>) {}
 
@@ -121,7 +121,7 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     std::span<PaletteColour> attachment_slice;
     const bool slice_fits = cols.size() >= slice_end;
     if (slice_fits) attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
-    const AttachmentColours* colours = state.attachment_colours ? &*state.attachment_colours : nullptr;
+    const ScriptObjectMap* colours = state.attachment_map ? &*state.attachment_map : nullptr;
     const ColourMults mults = colour_mults(*this, true, colours, slice_fits ? &attachment_slice : nullptr);
     mults_scope.end();
 

@@ -73,7 +73,7 @@ struct ColourMults {
     std::vector<std::array<float, 3>> pickups;
     std::optional<std::vector<PaletteColour>> attachments;
 };
-ColourMults colour_mults(const Scene& scene, bool palette_flag, const AttachmentColours* attachment_colours,
+ColourMults colour_mults(const Scene& scene, bool palette_flag, const ScriptObjectMap* attachment_map,
                          std::span<PaletteColour>* attachment_slice);
 // The colour tail: the multipliers, alphas, glows and the held weapon's flash
 // written into the table.
