@@ -235,6 +235,11 @@ struct Sim {
     script::BodyAnimLayers local_body_anim;
     std::vector<CutsceneActor> cutscene_actors;  // the cut-scene player's actor entries
     std::vector<std::uint64_t> cutscene_skips;   // entries attached as parts of other actors
+    // Per scene character its light colour (red, green, blue; 255, 255, 255:
+    // never set) and whether the player stands in the open under the sun;
+    // the player tick writes both, the frame's colours read them.
+    std::vector<std::array<std::uint8_t, 3>> character_lights;
+    std::uint8_t in_the_open = 0;
     // Per match slot, the tick of its last shot, when it has fired; the
     // slots' muzzle flashes show for that tick and the next.
     std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};
