@@ -36,7 +36,7 @@ struct Bench {
     std::vector<GlowEntry> glow;
     std::vector<Beam> beams;
     std::vector<EffectDrawEntry> effects;
-    ItemRows rows;
+    AttachmentClasses classes;
     std::vector<Mat4> palette;
 
     Bench() {
@@ -45,7 +45,7 @@ struct Bench {
     }
     sim::Sim& level() { return *scene.sim; }
     void add(SceneInstance item) {
-        rows.always.push_back(static_cast<std::uint32_t>(scene.instances.size()));
+        classes.plain.push_back(static_cast<std::uint32_t>(scene.instances.size()));
         scene.instances.push_back(item);
         palette.push_back(hiding_matrix());
     }
@@ -59,7 +59,7 @@ struct Bench {
         c.eye = {0.0f, 1.5f, -20.0f};
         c.beams = beams;
         c.effects = &effects;
-        c.rows = &rows;
+        c.classes = &classes;
         return c;
     }
 };

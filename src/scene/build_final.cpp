@@ -149,7 +149,7 @@ Scene SceneBuilder::assemble() {
     }
 
     scene_.anim_banks = anim_banks_;
-    scene_.item_palette_cache.reset();
+    scene_.item_palette_cache.clear();
     scene_.audio_records = {};
     scene_.pending_audio_items.clear();
     scene_.loader_record.reset();

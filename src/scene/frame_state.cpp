@@ -193,16 +193,16 @@ FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64
     {
         const std::optional<std::vector<EffectDrawEntry>> effects =
             scene.sim ? std::optional(effect_draw_list(*scene.sim)) : std::nullopt;
-        const ItemRows rows = item_palette_rows(scene);
-        if (scene.sim && rows.attachment_flag != 0) out.attachment_colours = attachment_colours(*scene.sim);
+        const std::shared_ptr<const AttachmentClasses> classes = scene.attachment_classes();
+        if (scene.sim && classes->any_keyed) out.attachment_map = script_object_map(*scene.sim);
         const ItemContext items{frame,
                                 glow,
                                 out.characters,
                                 eye,
                                 beams,
                                 effects ? &*effects : nullptr,
-                                out.attachment_colours ? &*out.attachment_colours : nullptr,
-                                &rows};
+                                out.attachment_map ? &*out.attachment_map : nullptr,
+                                classes.get()};
         ProfScope attachments("fs: attachments");
         if (palette != nullptr) {
             pose_palette_items(items, *palette);
@@ -221,7 +221,7 @@ FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64
 std::vector<Vec3> frame_state_for_render(const Scene& scene, std::uint64_t browse, std::uint64_t browse_number,
                                          float frame_time, const ViewRecord& view) {
     FrameState state = frame_state_for(scene, browse, browse_number, frame_time, view, false, nullptr, nullptr);
-    state.attachment_colours.reset();
+    state.attachment_map.reset();
     std::vector<std::optional<std::vector<std::uint32_t>>> object_rows;
     object_rows.reserve(scene.skinned_models.size());
     for (std::uint64_t i = 0; i < scene.skinned_models.size(); ++i) {

@@ -1,6 +1,6 @@
 // Everything one drawn frame's skinned drawing needs from the simulation:
 // the pose of every character of the scene, the palette item matrices, one
-// hidden flag per character and the cut-scene actors' attachment colours.
+// hidden flag per character and the script objects the cut-scene attachments show.
 // The guards are posed as jobs on the pose pool; the rest on the caller.
 #pragma once
 
@@ -64,20 +64,22 @@ struct Beam {
     bool operator==(const Beam&) const = default;
 };
 
-// A cut-scene actor's attachment entry: a matrix and a value.
-struct AttachmentColour {
+// One placed object of the script player as the cut-scene attachments show
+// it: its world matrix and its alpha byte.
+struct ScriptObjectEntry {
     Mat4 matrix{};
-    std::uint32_t value = 0;
-    bool operator==(const AttachmentColour&) const = default;
+    std::uint8_t alpha = 0;
+    bool operator==(const ScriptObjectEntry&) const = default;
 };
-using ActorKey = std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>;  // (actor key, sub-key, character id)
-using AttachmentColours = std::map<ActorKey, std::vector<AttachmentColour>>;
+using ScriptObjectKey = std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>;  // (model id, variant, index)
+// Per key, the matching objects from the last of the list to the first.
+using ScriptObjectMap = std::map<ScriptObjectKey, std::vector<ScriptObjectEntry>>;
 
 struct FrameState {
     std::vector<CharPose> characters;        // one per scene character
     std::vector<Mat4> palette;               // empty when the caller gave its own storage
     std::vector<std::uint8_t> hidden_flags;  // one per scene character, 1 hidden
-    std::optional<AttachmentColours> attachment_colours;
+    std::optional<ScriptObjectMap> attachment_map;
     bool operator==(const FrameState&) const = default;
 };
 

@@ -310,7 +310,7 @@ std::optional<Mat4> actor_binding_matrix(const ItemContext& context, const Scene
             if (part.owner == owner && (part.detached != 0 || part.state == 1)) return hiding_matrix();
         }
     }
-    const std::vector<AttachmentColour>* entries = attachment_lookup(context, item.script_id, item.stream, owner);
+    const std::vector<ScriptObjectEntry>* entries = attachment_lookup(context, item.script_id, item.stream, owner);
     if (entries == nullptr || entries->size() <= item.copy) return hiding_matrix();
     return attachment_matrix(context, owner, (*entries)[item.copy].matrix);
 }
@@ -400,11 +400,11 @@ std::optional<std::uint64_t> actor_part_slot(const sim::Sim& sim, std::uint32_t 
     return found->second;
 }
 
-const std::vector<AttachmentColour>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
+const std::vector<ScriptObjectEntry>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
                                                        std::uint8_t sub_key, std::uint32_t owner) {
-    if (context.attachment_colours == nullptr) return nullptr;
-    const auto found = context.attachment_colours->find({actor_key, sub_key, owner});
-    return found == context.attachment_colours->end() ? nullptr : &found->second;
+    if (context.attachment_map == nullptr) return nullptr;
+    const auto found = context.attachment_map->find({actor_key, sub_key, owner});
+    return found == context.attachment_map->end() ? nullptr : &found->second;
 }
 
 Mat4 attachment_matrix(const ItemContext& context, std::uint32_t owner, const Mat4& record) {

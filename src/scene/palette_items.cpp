@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/console_convert.hpp"
 #include "game/anim/body_glow.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/geometry.hpp"
@@ -402,11 +403,11 @@ bool object_group_drawn(const sim::Sim& sim, std::uint16_t reference) {
     return i < list.size() && list[i].hidden == 0;
 }
 
-// The model id a model group's source names this frame, or none.
-std::optional<std::uint32_t> model_group_id(const ItemContext& context, const sim::Sim& sim, const ModelGroup& group) {
-    if (group.effect == 0) return keyed_object_id(sim, group.key);
-    if (!context.effects || group.key >= context.effects->size()) return std::nullopt;
-    const EffectDrawEntry& entry = (*context.effects)[group.key];
+// The model id an anchor group's anchor shows this frame, or none.
+std::optional<std::uint32_t> model_group_id(const ItemContext& context, const sim::Sim& sim, const AnchorGroup& group) {
+    if (group.kind == 0) return keyed_object_id(sim, group.anchor);
+    if (!context.effects || group.anchor >= context.effects->size()) return std::nullopt;
+    const EffectDrawEntry& entry = (*context.effects)[group.anchor];
     if (entry.present != 1) return std::nullopt;
     const auto id_in = [&](const auto& pool) -> std::optional<std::uint32_t> {
         if (entry.record >= pool.size()) return std::nullopt;
@@ -446,14 +447,32 @@ std::vector<EffectDrawEntry> effect_draw_list(const sim::Sim& sim) {
     return out;
 }
 
-ItemRows item_palette_rows(const Scene& scene) {
-    ItemRows rows;
-    rows.always.reserve(scene.instances.size());
-    for (std::size_t i = 0; i < scene.instances.size(); ++i) rows.always.push_back(static_cast<std::uint32_t>(i));
-    return rows;
+ScriptObjectMap script_object_map(const sim::Sim& sim) {
+    ScriptObjectMap out;
+    const auto& entities = sim.drones.script_scene.entities;
+    for (std::size_t i = entities.size(); i-- > 0;) {
+        if (std::ranges::find(sim.cutscene_skips, std::uint64_t{i}) != sim.cutscene_skips.end()) continue;
+        const script::ActorEntity* object = entities[i].get<script::ActorEntity>();
+        if (object == nullptr) continue;
+        const auto alpha = static_cast<std::uint8_t>(saturate_u32(object->extra * 255.0f + 0.5f) & 0xFFu);
+        out[{object->script_id, object->stream, object->id}].push_back({object->matrix, alpha});
+    }
+    return out;
 }
 
-AttachmentColours attachment_colours(const sim::Sim&) { return {}; }
+std::optional<std::uint8_t> script_object_alpha(const sim::Sim& sim, std::uint32_t model_id, std::uint8_t variant,
+                                                std::uint32_t index, std::uint64_t sub) {
+    const auto& entities = sim.drones.script_scene.entities;
+    std::uint64_t seen = 0;
+    for (std::size_t i = entities.size(); i-- > 0;) {
+        if (std::ranges::find(sim.cutscene_skips, std::uint64_t{i}) != sim.cutscene_skips.end()) continue;
+        const script::ActorEntity* object = entities[i].get<script::ActorEntity>();
+        if (object == nullptr || object->script_id != model_id || object->stream != variant || object->id != index)
+            continue;
+        if (seen++ == sub) return static_cast<std::uint8_t>(saturate_u32(object->extra * 255.0f + 0.5f) & 0xFFu);
+    }
+    return std::nullopt;
+}
 
 void pose_palette_items(const ItemContext& given, std::span<Mat4> palette) {
     const Scene& scene = *given.frame.scene;
@@ -475,13 +494,13 @@ void pose_palette_items(const ItemContext& given, std::span<Mat4> palette) {
         for (std::size_t i = 0; i < items.size(); ++i) pose(i);
         return;
     }
-    if (!context.rows) return;
-    const ItemRows& rows = *context.rows;
-    for (const std::uint32_t i : rows.always) pose(i);
-    for (const ObjectGroup& group : rows.object_groups)
-        if (object_group_drawn(*sim, group.reference))
+    if (!context.classes) return;
+    const AttachmentClasses& classes = *context.classes;
+    for (const std::uint32_t i : classes.plain) pose(i);
+    for (const LinkGroup& group : classes.link_groups)
+        if (object_group_drawn(*sim, group.code))
             for (const std::uint32_t i : group.items) pose(i);
-    for (const ModelGroup& group : rows.model_groups) {
+    for (const AnchorGroup& group : classes.anchor_groups) {
         const auto id = model_group_id(context, *sim, group);
         if (!id) continue;
         for (const auto& [i, model] : group.items)

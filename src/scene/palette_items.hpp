@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "scene/attachment_classes.hpp"
 #include "scene/frame_state.hpp"
 
 namespace gw {
@@ -49,23 +50,6 @@ struct EffectDrawEntry {
     bool operator==(const EffectDrawEntry&) const = default;
 };
 
-// The scene's item rows: which items are posed, and under what condition.
-struct ObjectGroup {
-    std::uint16_t reference = 0;
-    std::vector<std::uint32_t> items;
-};
-struct ModelGroup {
-    std::uint64_t key = 0;
-    std::uint8_t effect = 0;                                     // the key indexes the effect draw list
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // (item index, model id)
-};
-struct ItemRows {
-    std::vector<std::uint32_t> always;
-    std::vector<ObjectGroup> object_groups;
-    std::vector<ModelGroup> model_groups;
-    std::uint8_t attachment_flag = 0;
-};
-
 // One light of the light fixtures: a guided projectile's or a lit placed
 // weapon's position, direction, on-flag and two light bytes.
 struct LightRange {
@@ -84,8 +68,10 @@ struct ItemContext {
     Vec3 eye;
     std::span<const Beam> beams;
     const std::vector<EffectDrawEntry>* effects = nullptr;  // none without a simulation
-    const AttachmentColours* attachment_colours = nullptr;
-    const ItemRows* rows = nullptr;
+    const ScriptObjectMap* attachment_map = nullptr;
+    // Which items are posed and in which groups; none poses nothing when the
+    // scene has a simulation.
+    const AttachmentClasses* classes = nullptr;
     // The light fixtures' lights collected once for the whole pass; none:
     // each fixture item collects them itself (same result, slower).
     const std::vector<LightRange>* light_ranges = nullptr;
@@ -94,15 +80,20 @@ struct ItemContext {
 // The frame's effect draw list: one entry per node of the three effect
 // pools, first pool first, each in its own order.
 std::vector<EffectDrawEntry> effect_draw_list(const sim::Sim& sim);
-// The scene's item rows. Until the scene's queries group the items by what
-// they follow, every item is posed each frame and each case tests its own
-// source; no row asks for the actors' attachment colours.
-ItemRows item_palette_rows(const Scene& scene);
-// The cut-scene actors' attachment entries; none are collected yet.
-AttachmentColours attachment_colours(const sim::Sim& sim);
+// The script player's placed objects (kind 0) by (model id, variant,
+// index), walked from the last to the first, without the objects the
+// cut-scene drives as actors. The alpha is the low byte of opacity × 255 +
+// 0.5, taken as a saturating unsigned integer.
+ScriptObjectMap script_object_map(const sim::Sim& sim);
+// The alpha of the (sub + 1)-th matching object counted from the end.
+std::optional<std::uint8_t> script_object_alpha(const sim::Sim& sim, std::uint32_t model_id, std::uint8_t variant,
+                                                std::uint32_t index, std::uint64_t sub);
 
 // Writes the matrix of every posed item into `palette` (one slot per item of
-// `Scene::instances`); slots of items not posed keep what they hold.
+// `Scene::instances`); slots of items not posed keep what they hold. With a
+// simulation the classes decide: the plain items, the items of each link
+// group whose object is drawn, and the items of each anchor group whose sub
+// key is the model their anchor shows.
 void pose_palette_items(const ItemContext& context, std::span<Mat4> palette);
 
 // The matrix of item v.
@@ -156,7 +147,7 @@ std::vector<LightRange> collect_light_ranges(const sim::Sim& sim);
 // The index of the dynamic part record of a cut-scene actor's part.
 std::optional<std::uint64_t> actor_part_slot(const sim::Sim& sim, std::uint32_t actor_key, std::uint8_t sub_key);
 // The attachment entries the frame collected for an actor part, or null.
-const std::vector<AttachmentColour>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
+const std::vector<ScriptObjectEntry>* attachment_lookup(const ItemContext& context, std::uint32_t actor_key,
                                                        std::uint8_t sub_key, std::uint32_t owner);
 // An attachment entry's matrix, turned to face the camera for the parts of
 // the scene's camera-facing set.

@@ -31,6 +31,7 @@
 #include "game/sim/build_tables.hpp"
 #include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
+#include "scene/attachment_classes.hpp"
 #include "scene/build.hpp"
 #include "scene/scene_step.hpp"
 #include "game/world/cel_graph.hpp"
@@ -139,6 +140,12 @@ struct SceneInstance {
     std::uint8_t digit = 0;
     std::uint8_t digit_position = 0;
     std::uint8_t digit_value = 0;
+    // Read by the attachment classes; no build phase sets them yet.
+    std::uint8_t light_flag = 0;
+    std::uint32_t light_index = 0;
+    std::uint32_t light_id = 0;
+    std::uint8_t special = 0;
+    std::uint8_t grouping_off = 0;  // set: posed on its own, never in a group
 };
 
 // A guard skin the build parked, with the characters that wear it.
@@ -244,7 +251,6 @@ struct MpBody {
 
 // The light anchor of one palette row.
 using RowLight = world::RowLight;
-struct ItemPaletteCache {};
 struct AudioRecord {};
 struct LoaderRecord {};
 
@@ -339,6 +345,10 @@ struct Scene {
     SkinPalette palette_for_app(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number,
                                 float time, const ViewRecord& view) const;
 
+    // The classification of `instances`, shared from the scene's cache while
+    // the list keeps its count and storage.
+    std::shared_ptr<const AttachmentClasses> attachment_classes() const;
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
@@ -385,7 +395,8 @@ struct Scene {
     std::vector<CompanionKey> destructible_companion_keys;
     std::vector<Vec3> marker_points;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> placed_part_characters;  // (skinned model, placement)
-    std::optional<std::shared_ptr<const ItemPaletteCache>> item_palette_cache;
+    // The attachment classes of `instances`, kept until the list changes.
+    AttachmentClassCache item_palette_cache;
     std::uint32_t mp_anim_present = 0;
     std::array<std::uint8_t, 320> mp_anim_block{};
     std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`

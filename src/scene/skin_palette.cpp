@@ -10,9 +10,6 @@
 namespace gw::scene {
 namespace {
 
-// Rows at or below these heights hold the parked point (or lie near it).
-constexpr float WRAP_PARKED_HEIGHT = -9000.0f;
-
 Mat4& palette_row(std::span<Mat4> pal, std::size_t row) { return pal[checked_index(row, pal.size(), "skin palette")]; }
 
 // The `count` entries from `base`: the whole range must lie inside a list of
@@ -65,33 +62,9 @@ void write_character_rows(const Scene& scene, const PaletteLayout& layout, const
     }
 }
 
-std::optional<Mat4> billboard_row(const Scene&, std::uint64_t, float, const ViewRecord&) { return std::nullopt; }
-
-Mat4 level_object_row(const Scene&, std::uint64_t) { return PARKED_ROW; }
-
-WorldObjectRow world_object_row(const Scene&, std::uint64_t) { return {}; }
-
-ColourMults colour_mults(const Scene&, bool, const AttachmentColours*, std::span<PaletteColour>*) { return {}; }
+ColourMults colour_mults(const Scene&, bool, const ScriptObjectMap*, std::span<PaletteColour>*) { return {}; }
 
 void colour_tail(const Scene&, const PaletteLayout&, const FrameState&, const ColourMults&, std::span<PaletteColour>) {}
-
-void apply_item_yaw(const Scene&, const PaletteLayout&, std::span<Mat4>) {}
-
-WrapMarks view_wrap_marks(const Scene&) { return {}; }
-
-void apply_wrap_marks(std::span<Mat4> pal, std::uint32_t attach_row_base, const WrapMarks& marks) {
-    for (const std::uint64_t a : marks.attachments) {
-        const std::uint64_t row = std::uint64_t{attach_row_base} + a;
-        if (a >= pal.size() || row >= pal.size()) continue;
-        Mat4& m = pal[row];
-        if (m[3][1] > WRAP_PARKED_HEIGHT) m[3][3] = marks.distance + 1.0f;
-    }
-}
-
-Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors) {
-    const bool door_hidden = cutscene && object.door_key && marked_doors.contains(*object.door_key);
-    return door_hidden ? PARKED_ROW : object.row;
-}
 
 void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number, float time,
                          const ViewRecord& view, std::vector<Mat4>& pal, std::vector<PaletteColour>& cols) const {
@@ -116,7 +89,7 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     for (std::uint64_t j = 0; j < fc_positions.size(); ++j) {
         const std::uint64_t row = std::uint64_t{layout.object_row_base} + fixture_row_base + j;
         if (row >= layout.world_row_base) break;
-        palette_row(pal, row) = billboard_row(*this, j, time, view).value_or(PARKED_ROW);
+        palette_row(pal, row) = billboard_matrix(*this, j, time, view).value_or(PARKED_ROW);
     }
 
     if (sim) {
@@ -125,7 +98,7 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
         if (!fc_positions.empty())
             object_end = std::min<std::uint64_t>(object_end, std::uint64_t{layout.object_row_base} + fixture_row_base);
         for (std::uint64_t row = layout.object_row_base; row < object_end; ++row)
-            palette_row(pal, row) = level_object_row(*this, row - layout.object_row_base);
+            palette_row(pal, row) = level_object_row(*this, row - layout.object_row_base, view);
 
         const bool cutscene = cutscene_camera(*sim).has_value();
         for (std::uint64_t row = layout.world_row_base; row < layout.pickup_row_base; ++row) {
@@ -148,7 +121,7 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     std::span<PaletteColour> attachment_slice;
     const bool slice_fits = cols.size() >= slice_end;
     if (slice_fits) attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
-    const AttachmentColours* colours = state.attachment_colours ? &*state.attachment_colours : nullptr;
+    const ScriptObjectMap* colours = state.attachment_map ? &*state.attachment_map : nullptr;
     const ColourMults mults = colour_mults(*this, true, colours, slice_fits ? &attachment_slice : nullptr);
     mults_scope.end();
 

@@ -14,6 +14,7 @@
 
 #include "core/console_math.hpp"
 #include "scene/frame_state.hpp"
+#include "scene/object_rows.hpp"
 
 namespace gw::scene {
 
@@ -65,19 +66,6 @@ std::uint32_t palette_bone_count(const SkinnedModel& character);
 void write_character_rows(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
                           const SkinOut& skin_out, std::span<Mat4> pal);
 
-// The rows whose builders are still to come: each gives what a row shows
-// until then (parked: nothing drawn).
-std::optional<Mat4> billboard_row(const Scene& scene, std::uint64_t billboard, float time, const ViewRecord& view);
-Mat4 level_object_row(const Scene& scene, std::uint64_t object);
-struct WorldObjectRow {
-    Mat4 row = PARKED_ROW;
-    std::optional<std::uint64_t> door_key;  // the door's key, for the cut-scene hide
-};
-WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object);
-// What a world object's row shows: parked while a cut-scene's camera runs
-// and the object is a door the cut-scene marked, else its own row.
-Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors);
-
 // The colour multipliers of characters and pick-ups (three floats each), and
 // the attachments' colours when no slice of the table took them.
 struct ColourMults {
@@ -85,26 +73,11 @@ struct ColourMults {
     std::vector<std::array<float, 3>> pickups;
     std::optional<std::vector<PaletteColour>> attachments;
 };
-ColourMults colour_mults(const Scene& scene, bool palette_flag, const AttachmentColours* attachment_colours,
+ColourMults colour_mults(const Scene& scene, bool palette_flag, const ScriptObjectMap* attachment_map,
                          std::span<PaletteColour>* attachment_slice);
 // The colour tail: the multipliers, alphas, glows and the held weapon's flash
 // written into the table.
 void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameState& state, const ColourMults& mults,
                  std::span<PaletteColour> cols);
-
-// Attachments that show a pick-up item turn by the item's yaw.
-void apply_item_yaw(const Scene& scene, const PaletteLayout& layout, std::span<Mat4> pal);
-
-// The attachments whose triangles nearer to the eye than `distance` are not
-// drawn.
-struct WrapMarks {
-    std::vector<std::uint64_t> attachments;
-    float distance = 0.0f;
-};
-WrapMarks view_wrap_marks(const Scene& scene);
-// Marks each listed attachment's row that is inside `pal` and not parked
-// (its height above -9000): the fourth element of its translation row
-// becomes distance + 1, which the shader reads as the wrap distance.
-void apply_wrap_marks(std::span<Mat4> pal, std::uint32_t attach_row_base, const WrapMarks& marks);
 
 }  // namespace gw::scene

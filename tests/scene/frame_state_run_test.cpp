@@ -16,6 +16,8 @@
 #include "scene/pose_pool.hpp"
 #include "scene/pose_step.hpp"
 #include "scene/skin_palette.hpp"
+#include "game/sim/character_lights.hpp"
+#include "support/scene/object_rows_kit.hpp"
 #include "support/scene/palette_kit.hpp"
 #include "support/scene/scene_kit.hpp"
 
@@ -29,6 +31,7 @@ using test::SceneKit;
 constexpr std::uint64_t SWITCH_RUN_HASH = 0x44AF2A840A8F1852u;
 constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
 constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x3635FDA192308740u;
+constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0xAACADFF6AC376239u;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
     EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;
@@ -83,6 +86,37 @@ TEST(FrameStateRun, ASkinPaletteOfEachOfAHundredAndTwentyFrames) {
     // Not a palette of parked rows: the characters are posed.
     EXPECT_LT(parked, 120 * pal.size() / 2);
     expect_frozen(h.value(), PALETTE_FRAMES_HASH, "PALETTE_FRAMES_HASH");
+}
+
+// The same 120 frames with the level objects, the world objects, the script
+// objects and attachments of every class, the characters' lights ticking
+// once per frame: every row, colour and light, bit for bit.
+TEST(FrameStateRun, ASkinPaletteWithLevelObjectsAndTickingLightsOfEachOfAHundredAndTwentyFrames) {
+    SceneKit k({.guards = 24, .palette_items = true});
+    const test::LevelObjectCounts counts = test::add_level_objects(k.scene);
+    const PaletteLayout layout = test::layout_for(
+        k.scene, {.objects = counts.level_rows + 1, .world_objects = counts.world_rows + 1, .pickups = 4});
+    std::vector<Mat4> pal;
+    std::vector<std::array<float, 4>> cols;
+    StateHash h;
+    std::size_t shown_objects = 0;
+    for (std::uint32_t f = 0; f < 120; ++f) {
+        k.step(f);
+        test::step_level_objects(k.scene, f);
+        const std::optional<std::uint64_t> player_cel = f % 20 < 10 ? std::optional<std::uint64_t>{4} : std::nullopt;
+        sim::update_character_lights(k.sim(), k.scene.cels, k.scene.cel_graph, player_cel);
+        k.scene.skin_palette(layout, 0, 0, SceneKit::frame_time(f), SceneKit::view(f), pal, cols);
+        for (const Mat4& m : pal)
+            for (const auto& row : m) h.add(row);
+        for (const auto& c : cols) h.add(c);
+        for (const auto& light : k.sim().character_lights) h.add(light);
+        h.add(k.sim().in_the_open);
+        for (std::size_t r = layout.object_row_base; r < layout.pickup_row_base; ++r)
+            shown_objects += pal[r] == PARKED_ROW ? 0 : 1;
+    }
+    // The object rows show: most level and world objects are drawn most frames.
+    EXPECT_GT(shown_objects, 120u * (counts.level_rows + counts.world_rows) / 3);
+    expect_frozen(h.value(), OBJECT_PALETTE_FRAMES_HASH, "OBJECT_PALETTE_FRAMES_HASH");
 }
 
 // The frame's switches of the scripted run.

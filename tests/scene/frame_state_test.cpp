@@ -360,7 +360,7 @@ TEST(FrameStateFor, WithoutASimulationNothingComesFromOne) {
     EXPECT_EQ(state.characters.size(), 2u);
     EXPECT_EQ(state.hidden_flags.size(), 2u);
     EXPECT_TRUE(state.palette.empty());  // no palette item yet
-    EXPECT_FALSE(state.attachment_colours.has_value());
+    EXPECT_FALSE(state.attachment_map.has_value());
     EXPECT_EQ(skin_out.size(), 1u);
 }
 

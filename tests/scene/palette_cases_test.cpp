@@ -24,7 +24,7 @@ struct ItemLevel {
     Scene scene;
     ItemContext context;
     std::vector<EffectDrawEntry> effects;
-    AttachmentColours colours;
+    ScriptObjectMap colours;
 
     explicit ItemLevel(bool with_sim = true) {
         if (with_sim) scene.sim.emplace();
@@ -657,8 +657,8 @@ TEST(PaletteActorBinding, HiddenPartsAndAttachmentEntries) {
             part.state = c.state;
             level.drones().part_records = {objects::DynamicPartRecord{}, part};
         }
-        if (c.entries != 0) level.colours[{7, 2, 50}] = std::vector<AttachmentColour>(c.entries, {record, 0});
-        level.context.attachment_colours = &level.colours;
+        if (c.entries != 0) level.colours[{7, 2, 50}] = std::vector<ScriptObjectEntry>(c.entries, {record, 0});
+        level.context.attachment_map = &level.colours;
         const std::optional<Mat4> m = actor_binding_matrix(level.context, actor_item(7, 2, 50, 1));
         ASSERT_TRUE(m);
         EXPECT_EQ(*m, c.drawn ? record : hiding_matrix()) << c.name;

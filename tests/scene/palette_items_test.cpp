@@ -62,7 +62,7 @@ struct Frame {
     std::vector<GlowEntry> glow;
     std::vector<Beam> beams;
     std::vector<EffectDrawEntry> effects;
-    ItemRows rows;
+    AttachmentClasses classes;
     Vec3 eye{0.0f, 0.0f, -10.0f};
 
     sim::Sim& level() {
@@ -79,7 +79,7 @@ struct Frame {
         c.eye = eye;
         c.beams = beams;
         c.effects = scene.sim ? &effects : nullptr;
-        c.rows = &rows;
+        c.classes = &classes;
         return c;
     }
     Mat4 key(std::uint64_t k) const { return pose_palette_item(context(), 0, keyed(k)); }
@@ -523,7 +523,7 @@ TEST(PaletteItems, SecondListKeysNeedTheirObjectDrawn) {
     EXPECT_EQ(Frame{}.key(0), hiding_matrix());
 }
 
-TEST(PaletteItems, ObjectGroupsArePosedWhileTheirObjectIsDrawn) {
+TEST(PaletteItems, LinkGroupsArePosedWhileTheirObjectIsDrawn) {
     Frame f;
     sim::Sim& s = f.level();
     s.drones.shots.resize(20);
@@ -538,7 +538,7 @@ TEST(PaletteItems, ObjectGroupsArePosedWhileTheirObjectIsDrawn) {
     const bool drawn[] = {true, false, false, false, false, false, true, false, false, false, true, false};
     for (std::size_t i = 0; i < std::size(references); ++i) {
         f.scene.instances.push_back(keyed(6144));
-        f.rows.object_groups.push_back({references[i], {static_cast<std::uint32_t>(i)}});
+        f.classes.link_groups.push_back({references[i], {static_cast<std::uint32_t>(i)}});
     }
     f.beams = {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
     std::vector<bool> expected(std::begin(drawn), std::end(drawn));
@@ -551,7 +551,7 @@ TEST(PaletteItems, ObjectGroupsArePosedWhileTheirObjectIsDrawn) {
         EXPECT_EQ(posed[i], references[i] < 512 || drawn[i]) << references[i];
 }
 
-TEST(PaletteItems, ModelGroupsPoseThePairsOfTheirSourcesCurrentModel) {
+TEST(PaletteItems, AnchorGroupsPoseThePairsOfTheirAnchorsCurrentModel) {
     Frame f;
     sim::Sim& s = f.level();
     s.drones.keyed_objects = {{0, {0x100, IDENTITY}}, {1, {0x200, IDENTITY}}};
@@ -568,7 +568,7 @@ TEST(PaletteItems, ModelGroupsPoseThePairsOfTheirSourcesCurrentModel) {
     struct Row {
         const char* name;
         std::uint64_t key;
-        std::uint8_t effect;
+        std::uint8_t kind;  // 0 a keyed object, 2 the effect draw list
         std::uint32_t model;
         bool posed;
     };
@@ -576,20 +576,20 @@ TEST(PaletteItems, ModelGroupsPoseThePairsOfTheirSourcesCurrentModel) {
         {"keyed object", 1, 0, 0x200, true},
         {"keyed object, other model", 1, 0, 0x100, false},
         {"keyed object outside the map", 2, 0, 0x200, false},
-        {"first pool", 0, 1, 0x300, true},
-        {"second pool", 1, 1, 0x400, true},
-        {"third pool", 2, 1, 0x500, true},
-        {"third pool, other model", 2, 1, 0x300, false},
-        {"entry not present", 3, 1, 0, false},
-        {"record outside its pool", 4, 1, 0, false},
-        {"entry outside the list", 5, 1, 0, false},
+        {"first pool", 0, 2, 0x300, true},
+        {"second pool", 1, 2, 0x400, true},
+        {"third pool", 2, 2, 0x500, true},
+        {"third pool, other model", 2, 2, 0x300, false},
+        {"entry not present", 3, 2, 0, false},
+        {"record outside its pool", 4, 2, 0, false},
+        {"entry outside the list", 5, 2, 0, false},
     };
     std::vector<bool> expected(16, false);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         // Each group holds a pair of another model first, which is never posed.
-        f.rows.model_groups.push_back(
-            {row.key, row.effect, {{15, 0xDEAD}, {static_cast<std::uint32_t>(i), row.model}}});
+        f.classes.anchor_groups.push_back(
+            {row.key, row.kind, {{15, 0xDEAD}, {static_cast<std::uint32_t>(i), row.model}}});
         expected[i] = row.posed;
     }
     EXPECT_EQ(f.posed_slots(), expected);
@@ -603,12 +603,12 @@ TEST(PaletteItems, ModelGroupsPoseThePairsOfTheirSourcesCurrentModel) {
     for (std::size_t i = 3; i < 16; ++i) EXPECT_EQ(palette[i], IDENTITY) << i;
 }
 
-TEST(PaletteItems, AlwaysPosedItemsComeFirstAndOnlyListedItemsArePosed) {
+TEST(PaletteItems, PlainItemsComeFirstAndOnlyListedItemsArePosed) {
     Frame f;
     f.level();
     f.beams = {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
     f.scene.instances.assign(4, keyed(6144));
-    f.rows.always = {2, 0};
+    f.classes.plain = {2, 0};
     EXPECT_EQ(f.posed_slots(), (std::vector<bool>{true, false, true, false}));
 }
 
@@ -616,10 +616,10 @@ TEST(PaletteItemsDeathTest, AnItemIndexOutsideTheItemsOrThePaletteStopsTheProces
     Frame f;
     f.level();
     f.scene.instances.assign(2, keyed(6144));
-    f.rows.always = {2};
+    f.classes.plain = {2};
     std::vector<Mat4> palette(2);
     EXPECT_DEATH(pose_palette_items(f.context(), palette), "palette items");
-    f.rows.always = {1};
+    f.classes.plain = {1};
     std::vector<Mat4> short_palette(1);
     EXPECT_DEATH(pose_palette_items(f.context(), short_palette), "outside the palette \\(1 entries\\)");
     f.scene.sim.reset();
@@ -656,7 +656,7 @@ TEST(PaletteItems, TheIndexedTriggerLookupMatchesTheWalkPerItem) {
         SceneInstance item = keyed(8192 + next(200));
         item.transform = translated({0.0f, 0.0f, static_cast<float>(i)});
         f.scene.instances.push_back(item);
-        f.rows.always.push_back(i);
+        f.classes.plain.push_back(i);
     }
     std::vector<Mat4> palette(f.scene.instances.size(), IDENTITY);
     const ItemContext c = f.context();

@@ -176,7 +176,7 @@ struct BareScene {
     }
 };
 
-TEST(SkinPalette, WithoutASimulationEveryObjectAndPickupRowIsParkedAndEveryColourIsOne) {
+TEST(SkinPalette, WithoutASimulationOnlyTheBillboardsOfTheObjectAndPickupRowsShowAndEveryColourIsOne) {
     BareScene bare;
     const PaletteLayout layout = test::layout_for(bare.scene, {.objects = 3, .world_objects = 2, .pickups = 2});
     std::vector<Mat4> pal(50, IDENTITY);  // what a frame before left behind
@@ -192,7 +192,19 @@ TEST(SkinPalette, WithoutASimulationEveryObjectAndPickupRowIsParkedAndEveryColou
         const std::uint32_t n = palette_bone_count(bare.scene.skinned_models[k]);
         for (std::uint32_t r = 0; r <= n; ++r) EXPECT_EQ(row_bits(pal[layout.char_rows[k] + r]), row_bits(own));
     }
-    for (std::size_t r = layout.object_row_base; r < layout.row_count; ++r) EXPECT_THAT(pal[r], IsParkedRow()) << r;
+    // The billboards sit at the scene's first billboard row of the level objects.
+    const std::size_t first_billboard = layout.object_row_base + bare.scene.fixture_row_base;
+    for (std::size_t r = layout.object_row_base; r < layout.row_count; ++r) {
+        SCOPED_TRACE(r);
+        if (r >= first_billboard && r < first_billboard + bare.scene.fc_positions.size()) {
+            const std::optional<Mat4> billboard = billboard_matrix(bare.scene, r - first_billboard, 12.5f, ViewRecord{});
+            ASSERT_TRUE(billboard.has_value());
+            EXPECT_EQ(row_bits(pal[r]), row_bits(*billboard));
+            EXPECT_EQ(pal[r][3][0], bare.scene.fc_positions[r - first_billboard].x);
+        } else {
+            EXPECT_THAT(pal[r], IsParkedRow());
+        }
+    }
     ASSERT_EQ(cols.size(), layout.col_count + 1);
     for (const PaletteColour& c : cols) EXPECT_EQ(c, (PaletteColour{1.0f, 1.0f, 1.0f, 1.0f}));
 }

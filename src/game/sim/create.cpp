@@ -245,6 +245,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
         guards = ai::create_drones(refs, level, rng, lights);
     }
     sim.character_guards = map_bodies_to_guards(inputs.body_sources, guard_table(guards));
+    sim.character_lights.assign(sim.character_guards.size(), {255, 255, 255});
 
     sim.character_entries.assign(inputs.characters.size(), CharacterEntry{});
     sim.character_scripts.reserve(inputs.characters.size());

@@ -243,6 +243,11 @@ struct Sim {
     TickUpkeep upkeep;
     // Who holds the local input: remote views, their hold, the remote item, the keypad lock.
     RoutingState routing;
+    // Per scene character its light colour (red, green, blue; 255, 255, 255:
+    // never set) and whether the player stands in the open under the sun;
+    // the player tick writes both, the frame's colours read them.
+    std::vector<std::array<std::uint8_t, 3>> character_lights;
+    std::uint8_t in_the_open = 0;
     // Per match slot, the tick of its last shot, when it has fired; the
     // slots' muzzle flashes show for that tick and the next.
     std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};

@@ -13,6 +13,7 @@
 #include "game/player/player_tick.hpp"
 #include "game/sim/anim_tables.hpp"
 #include "game/sim/body_phase.hpp"
+#include "game/sim/character_lights.hpp"
 #include "game/sim/input_routing.hpp"
 #include "game/sim/net_inputs.hpp"
 #include "game/sim/tick_upkeep.hpp"
@@ -153,6 +154,11 @@ void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& 
     sim.player.shot_allowed = controls.trigger != 0 && player::fire_trigger_gate(p, controls.trigger != 0) ? 1 : 0;
     player::player_tick(p, body.position, hand, body.eye_point(), view, aim, controls.fire, controls.trigger,
                         controls.reload, use_button, controls.activity);
+    // The end of the player tick, after its cel queries: only the slots' look
+    // follows them there, and it reads no light.
+    static const world::CelGraph no_cels{};
+    update_character_lights(sim, scene.zones, scene.cels ? *scene.cels : no_cels,
+                            sim.local_slot.body ? sim.local_slot.body->cell : std::nullopt);
 }
 
 namespace {

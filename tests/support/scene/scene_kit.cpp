@@ -563,17 +563,17 @@ void hash_frame_state(StateHash& h, const scene::FrameState& state) {
     }
     hash_matrices(h, state.palette);
     h.add(state.hidden_flags);
-    h.add(state.attachment_colours.has_value());
-    if (!state.attachment_colours) return;
-    h.count(state.attachment_colours->size());
-    for (const auto& [key, entries] : *state.attachment_colours) {
+    h.add(state.attachment_map.has_value());
+    if (!state.attachment_map) return;
+    h.count(state.attachment_map->size());
+    for (const auto& [key, entries] : *state.attachment_map) {
         h.u32(std::get<0>(key));
         h.u8(std::get<1>(key));
         h.u32(std::get<2>(key));
         h.count(entries.size());
-        for (const scene::AttachmentColour& e : entries) {
+        for (const scene::ScriptObjectEntry& e : entries) {
             hash_matrix(h, e.matrix);
-            h.u32(e.value);
+            h.u32(e.alpha);
         }
     }
 }

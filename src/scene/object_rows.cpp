@@ -1,0 +1,387 @@
+#include "scene/object_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/console_convert.hpp"
+#include "core/host_libm.hpp"
+#include "game/tick/scene_services.hpp"
+#include "scene/matrix_rows.hpp"
+#include "scene/scene.hpp"
+#include "scene/skin_palette.hpp"
+
+namespace gw::scene {
+namespace {
+
+constexpr std::uint32_t FLICKER_TIME_KEY = 0x9E3779B9u, FLICKER_INDEX_KEY = 0x85EBCA6Bu;
+constexpr std::uint32_t FLICKER_Y_SALT = 0xC2B2AE35u, FLICKER_Z_SALT = 0x85655C6Au;
+constexpr float FLICKER_DEPTH = 0.05f;
+constexpr float FLICKER_UNIT = 0x1p-24f;  // the mix's 24 bits as a fraction
+constexpr float AXIS_FLOOR = 1e-9f;       // keeps a zero camera axis from dividing by zero
+
+constexpr std::uint8_t CORONA_KIND = 4;
+constexpr std::uint64_t ROWS_CUT = 2, ROWS_PROP = 8, ROWS_CAMERA = 3;
+constexpr std::uint16_t CAMERA_OFF_STATE = 3;
+constexpr std::uint32_t BOUND_HIDING_FLAGS = 0x8010;
+constexpr float YAW_MATCH = 1e-4f;  // how far an attachment row may drift from its script object
+
+constexpr std::uint32_t FIRST_FAR_LEVEL = 0x7000002;
+constexpr std::array<float, 12> LEVEL_FAR_VALUES{998751.2f, 419423.2f, 937976.8f,  1911852.0f, 805922.4f,  419423.2f,
+                                                 1319134.2f, 419423.2f, 419423.2f, 419423.2f, 2047583.2f, 1970783.2f};
+constexpr float DEFAULT_FAR_VALUE = 419423.2f;
+constexpr double WRAP_SCALE = 16777216.0;
+constexpr double WRAP_DEPTH_RANGE = 281474840815207.22;
+constexpr float WRAP_SHORTEST = 0.1f;
+constexpr std::array<std::uint32_t, 2> WRAPPED_MODELS{0x6000044, 0x6000045};
+constexpr float WRAP_PARKED_ROW_HEIGHT = -9000.0f;  // rows at or below it hold the parked point
+
+float rows_length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+Vec3 rows_scaled(Vec3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Vec3 rows_unit(Vec3 v) {
+    const float l = std::max(rows_length(v), AXIS_FLOOR);
+    return {v.x / l, v.y / l, v.z / l};
+}
+Vec3 rows_cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+std::array<float, 4> rows_column(Vec3 v, float w) { return {v.x, v.y, v.z, w}; }
+bool rows_lists(std::span<const std::uint16_t> list, std::uint64_t value) {
+    return std::ranges::find(list, value) != list.end();
+}
+
+// A searchlight as its rows read it: the second row is the searchlight's
+// entry in list A, the corona row its entry in list B, and the corona kind
+// marks the searchlights the scene gave a corona row.
+struct SearchlightRows {
+    Mat4 matrix{};
+    Vec3 position;
+    float corona_size = 0.0f;
+    std::uint8_t on = 0;
+    std::uint8_t second_row = 0;
+    std::uint8_t corona_row = 0;
+    std::uint8_t kind = 0;
+};
+std::optional<SearchlightRows> searchlight_rows(const Scene& scene, std::uint64_t s) {
+    const auto& lights = scene.sim->drones.searchlights.lights;
+    if (s >= lights.size()) return std::nullopt;
+    const objects::Searchlight& light = lights[s];
+    const bool corona = rows_lists(scene.type4_owners, s);
+    return SearchlightRows{light.transform,
+                           light.position,
+                           light.glare_size,
+                           static_cast<std::uint8_t>(light.switched_off ? 0 : 1),
+                           static_cast<std::uint8_t>(rows_lists(scene.companion_owners, s) ? 1 : 0),
+                           static_cast<std::uint8_t>(corona ? 1 : 0),
+                           static_cast<std::uint8_t>(corona ? CORONA_KIND : 0)};
+}
+
+TurningProp turning_prop(const ai::Turret& turret) {
+    return {turret.pos, turret.aim_yaw, 0.0f, turret.aim_pitch, static_cast<std::uint8_t>(turret.state & 0xFF)};
+}
+SecurityCamera security_camera(const objects::PathRotator& r) {
+    return {r.transform, r.transform[2][0], r.transform[2][2], r.position, r.beam_mode, r.beam_length,
+            static_cast<std::uint16_t>(r.state)};
+}
+
+Mat4 rigid_matrix(const world::RigidBody& body) {
+    Mat4 m{};
+    for (std::size_t c = 0; c < 3; ++c) m[c] = {body.rotation[3 * c], body.rotation[3 * c + 1], body.rotation[3 * c + 2], 0.0f};
+    m[3] = rows_column(body.position, 1.0f);
+    return m;
+}
+
+// One range of world-object rows: `count` objects of `rows` rows each.
+struct RowRange {
+    std::uint64_t count = 0;
+    std::uint64_t rows = 1;
+};
+
+WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::uint64_t k, std::uint64_t part) {
+    const sim::Sim& sim = *scene.sim;
+    const auto& d = sim.drones;
+    WorldObjectRow out{PARKED_ROW, std::nullopt};
+    switch (range) {
+        case 0: {
+            const objects::Door& door = d.doors.doors[k];
+            out.row = door.transform;
+            out.door_key = door.placement;
+            break;
+        }
+        case 1: out.row = d.path_movers.movers[k].transform; break;
+        case 2: {
+            const objects::Breakable& b = d.breakables.items[k];
+            if (b.broken == 0 && b.entity_flagged != 1) out.row = b.transform;
+            break;
+        }
+        case 3: {
+            const ai::CuttableObject& cut = d.cuttables[k];
+            if ((part & 1) == cut.broken && k < scene.transforms_2e.size()) out.row = scene.transforms_2e[k];
+            break;
+        }
+        case 4: {
+            if (k >= d.turrets.size()) break;
+            const TurningProp prop = turning_prop(d.turrets[k]);
+            if (part == 0) {
+                out.row = yaw_matrix(prop.base_yaw + prop.yaw_offset, prop.position);
+            } else if (const std::optional<std::uint8_t> shown = prop_shown_part(prop.state); shown && *shown == part - 1) {
+                out.row = prop_yaw_pitch(prop);
+            }
+            break;
+        }
+        case 5: {
+            if (active_monitor_camera(sim) == k) break;
+            const SecurityCamera camera = security_camera(d.path_rotators.rotators[k]);
+            if (part == 0) {
+                out.row = camera.matrix;
+            } else if (part == 1) {
+                out.row = camera_head(camera);
+            } else if (camera.beam != 0 && camera.state != CAMERA_OFF_STATE) {
+                out.row = camera.matrix;
+                for (std::size_t e = 0; e < 3; ++e) out.row[2][e] *= camera.beam_length;
+            }
+            break;
+        }
+        case 6: {
+            const auto& marked = d.mechanisms.marked;
+            const auto record = std::ranges::find(marked, k, &objects::MarkedObject::index);
+            if (record == marked.end() || record->latch || (record->flags & BOUND_HIDING_FLAGS) != 0) break;
+            out.row = scene.transforms_3b[k];
+            break;
+        }
+        case 7: {
+            // The spinners are the placed models' simulation records; they
+            // keep no offset of their own, so the entry stays where it was placed.
+            if (k >= d.mechanisms.spinners.size()) break;
+            const Pose71& pose = scene.poses_71[k];
+            out.row = rotation_from_angles(pose.angles, pose.position);
+            break;
+        }
+        case 8: {
+            const auto& bodies = d.rigid_bodies.bodies;
+            const auto body = std::ranges::find(bodies, scene.placements_d8[k], &world::RigidBody::placement_index);
+            if (body != bodies.end()) out.row = rigid_matrix(*body);
+            break;
+        }
+        default: {
+            const auto& [key, matrix] = scene.records_fe[k];
+            out.row = matrix;
+            const auto& lifts = d.triangle_objects.objects;
+            const auto lift = std::ranges::find(lifts, key, &objects::TriangleObject::placement);
+            if (lift == lifts.end()) break;
+            if (lift->flag != 0) out.row = PARKED_ROW;
+            else out.row[3][1] = lift->height;
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::uint32_t flicker_mix(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    return (x >> 8) ^ (x >> 24);
+}
+
+std::array<float, 3> billboard_scales(std::uint64_t billboard, bool flicker, float time) {
+    if (!flicker) return {1.0f, 1.0f, 1.0f};
+    const std::uint32_t t = saturate_u32(time);
+    const std::uint32_t h = t * FLICKER_TIME_KEY ^ static_cast<std::uint32_t>(billboard) * FLICKER_INDEX_KEY;
+    const auto scale = [](std::uint32_t seed) {
+        return 1.0f + static_cast<float>(flicker_mix(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
+    };
+    return {scale(h), scale(h ^ FLICKER_Y_SALT), scale(h ^ FLICKER_Z_SALT)};
+}
+
+std::optional<Mat4> billboard_matrix(const Scene& scene, std::uint64_t billboard, float time, const ViewRecord& view) {
+    if (billboard >= scene.fc_positions.size()) return std::nullopt;
+    const bool flicker = billboard < scene.fc_flags.size() && scene.fc_flags[billboard] == 1;
+    const auto [sx, sy, sz] = billboard_scales(billboard, flicker, time);
+    const Vec3 right = rows_unit(view.camera_right);
+    const Vec3 up = rows_unit(view.camera_up);
+    const Vec3 normal = rows_unit(rows_cross(right, up));
+    Mat4 m{};
+    m[0] = rows_column(rows_scaled(right, sx), 0.0f);
+    m[1] = rows_column(rows_scaled(up, sy), 0.0f);
+    m[2] = rows_column(rows_scaled(normal, sz), 0.0f);
+    m[3] = rows_column(scene.fc_positions[billboard], 1.0f);
+    return m;
+}
+
+Mat4 camera_quad(float size, Vec3 p, const ViewRecord& view) {
+    Mat4 m{};
+    m[0] = rows_column(rows_scaled(view.camera_right, size), 0.0f);
+    m[1] = rows_column(rows_scaled(view.camera_up, size), 0.0f);
+    m[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    m[3] = rows_column(p, 1.0f);
+    return m;
+}
+
+Mat4 level_object_row(const Scene& scene, std::uint64_t object, const ViewRecord& view) {
+    if (!scene.sim) return PARKED_ROW;
+    const std::uint64_t n = scene.sim->drones.searchlights.lights.size();
+    const std::span<const std::uint16_t> list_a = scene.companion_owners;
+    const std::span<const std::uint16_t> list_b = scene.type4_owners;
+    if (object < n) {
+        const SearchlightRows s = *searchlight_rows(scene, object);
+        if (s.on == 0 || (s.second_row != 0 && rows_lists(list_a, object))) return PARKED_ROW;
+        if (s.kind != CORONA_KIND) return s.matrix;
+        if (s.corona_row != 0 && rows_lists(list_b, object)) return PARKED_ROW;
+        return camera_quad(s.corona_size, s.position, view);
+    }
+    if (object - n < list_a.size()) {
+        const std::optional<SearchlightRows> s = searchlight_rows(scene, list_a[object - n]);
+        return s && s->on == 1 && s->second_row != 0 ? s->matrix : PARKED_ROW;
+    }
+    const std::uint64_t k = object - n - list_a.size();
+    if (k >= list_b.size()) return PARKED_ROW;
+    const std::optional<SearchlightRows> s = searchlight_rows(scene, list_b[k]);
+    return s && s->on == 1 && s->corona_row != 0 ? camera_quad(s->corona_size, s->position, view) : PARKED_ROW;
+}
+
+Mat4 yaw_matrix(float yaw, Vec3 p) {
+    const float s = host_sinf(yaw), c = host_cosf(yaw);
+    return {{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {p.x, p.y, p.z, 1.0f}}};
+}
+
+Mat4 prop_yaw_pitch(const TurningProp& prop) {
+    const float y = prop.base_yaw + prop.yaw_offset;
+    const float sy = host_sinf(y), cy = host_cosf(y);
+    const float sq = host_sinf(prop.pitch), cq = host_cosf(prop.pitch);
+    const Vec3 p = prop.position;
+    return {{{cy, 0.0f, -sy, 0.0f}, {sy * sq, cq, cy * sq, 0.0f}, {sy * cq, -sq, cy * cq, 0.0f}, {p.x, p.y, p.z, 1.0f}}};
+}
+
+Mat4 camera_head(const SecurityCamera& camera) {
+    float x = camera.heading_x, z = camera.heading_z;
+    if (const float l = std::sqrt(x * x + z * z); l != 0.0f) {
+        x /= l;
+        z /= l;
+    }
+    const Vec3 p = camera.head;
+    return {{{z, 0.0f, -x, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {x, 0.0f, z, 0.0f}, {p.x, p.y, p.z, 1.0f}}};
+}
+
+std::optional<std::uint8_t> prop_shown_part(std::uint8_t state) {
+    if (state == 0 || state == 4) return 0;
+    if (state <= 3) return state;
+    if (state <= 6) return 4;
+    if (state <= 10) return 5;
+    if (state == 11) return 6;
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> active_monitor_camera(const sim::Sim& sim) {
+    const std::optional<objects::MonitorView> view = sim.drones.monitors.active();
+    if (!view || view->camera >= sim.drones.path_rotators.rotators.size()) return std::nullopt;
+    return view->camera;
+}
+
+WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
+    if (!scene.sim) return {PARKED_ROW, std::nullopt};
+    const auto& d = scene.sim->drones;
+    const std::array<RowRange, 10> ranges{{{d.doors.doors.size(), 1},
+                                           {d.path_movers.movers.size(), 1},
+                                           {d.breakables.items.size(), 1},
+                                           {d.cuttables.size(), ROWS_CUT},
+                                           {scene.count_34, ROWS_PROP},
+                                           {d.path_rotators.rotators.size(), ROWS_CAMERA},
+                                           {scene.transforms_3b.size(), 1},
+                                           {scene.poses_71.size(), 1},
+                                           {scene.placements_d8.size(), 1},
+                                           {scene.records_fe.size(), 1}}};
+    std::uint64_t j = object;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const std::uint64_t rows = ranges[r].count * ranges[r].rows;
+        if (j < rows) return world_row_in_range(scene, r, j / ranges[r].rows, j % ranges[r].rows);
+        j -= rows;
+    }
+    return {PARKED_ROW, std::nullopt};
+}
+
+Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors) {
+    const bool door_hidden = cutscene && object.door_key && marked_doors.contains(*object.door_key);
+    return door_hidden ? PARKED_ROW : object.row;
+}
+
+std::vector<ItemYaw> item_yaw_sources(const sim::Sim&) {
+    // The level's item records keep no script object of their own yet, so
+    // no item turns an attachment.
+    return {};
+}
+
+void apply_item_yaw_from(const Scene& scene, std::span<const ItemYaw> items, std::uint32_t attach_row_base,
+                         std::span<Mat4> pal) {
+    if (!scene.sim) return;
+    const auto& entities = scene.sim->drones.script_scene.entities;
+    for (const ItemYaw& item : items) {
+        if (item.taken != 0 || item.state != 1 || item.script_object == 0) continue;
+        const std::uint64_t s = item.script_object - 1u;
+        if (s >= entities.size()) continue;
+        const script::ActorEntity* object = entities[s].get<script::ActorEntity>();
+        if (object == nullptr) continue;
+        const Mat4& m = object->matrix;
+        const float c = host_cosf(item.yaw), sn = host_sinf(item.yaw);
+        for (std::size_t a = 0; a < scene.instances.size(); ++a) {
+            const SceneInstance& at = scene.instances[a];
+            if (at.script_bound == 0 || at.script_id != object->script_id || at.stream != object->stream ||
+                at.script_model != object->id)
+                continue;
+            const std::uint64_t row = std::uint64_t{attach_row_base} + a;
+            if (row >= pal.size()) continue;
+            Mat4& r = pal[row];
+            bool same = true;
+            for (std::size_t i = 0; i < 4 && same; ++i)
+                for (std::size_t e = 0; e < 4 && same; ++e) same = std::fabs(r[i][e] - m[i][e]) <= YAW_MATCH;
+            if (!same) continue;
+            const std::array<float, 4> c0 = r[0], c1 = r[1];
+            for (std::size_t e = 0; e < 4; ++e) {
+                r[0][e] = c * c0[e] + sn * c1[e];
+                r[1][e] = c * c1[e] - sn * c0[e];
+            }
+        }
+    }
+}
+
+void apply_item_yaw(const Scene& scene, const PaletteLayout& layout, std::span<Mat4> pal) {
+    if (!scene.sim) return;
+    const std::vector<ItemYaw> items = item_yaw_sources(*scene.sim);
+    apply_item_yaw_from(scene, items, layout.attach_row_base, pal);
+}
+
+float level_far_value(std::uint32_t level_id) {
+    if (level_id >= FIRST_FAR_LEVEL && level_id - FIRST_FAR_LEVEL < LEVEL_FAR_VALUES.size())
+        return LEVEL_FAR_VALUES[level_id - FIRST_FAR_LEVEL];
+    return DEFAULT_FAR_VALUE;
+}
+
+double wrap_distance(float far) { return WRAP_SCALE / (WRAP_DEPTH_RANGE / static_cast<double>(far) + 1.0); }
+
+WrapMarks view_wrap_marks(const Scene& scene) {
+    if (!scene.sim) return {};
+    const sim::Sim& sim = *scene.sim;
+    WrapMarks out;
+    const double d = wrap_distance(level_far_value(sim.drones.level_id));
+    out.distance = static_cast<float>(d);
+    if (d <= static_cast<double>(WRAP_SHORTEST) ||
+        !ai::first_loose_kind7_item(sim.drones))
+        return out;
+    for (std::size_t a = 0; a < scene.instances.size(); ++a) {
+        const SceneInstance& item = scene.instances[a];
+        if (item.script_bound != 0 && std::ranges::find(WRAPPED_MODELS, item.script_id) != WRAPPED_MODELS.end())
+            out.attachments.push_back(a);
+    }
+    return out;
+}
+
+void apply_wrap_marks(std::span<Mat4> pal, std::uint32_t attach_row_base, const WrapMarks& marks) {
+    for (const std::uint64_t a : marks.attachments) {
+        const std::uint64_t row = std::uint64_t{attach_row_base} + a;
+        if (a >= pal.size() || row >= pal.size()) continue;
+        Mat4& m = pal[row];
+        if (m[3][1] > WRAP_PARKED_ROW_HEIGHT) m[3][3] = marks.distance + 1.0f;
+    }
+}
+
+}  // namespace gw::scene
