@@ -1,7 +1,6 @@
 #include "scene/pose_pool.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "platform/thread.hpp"
 
@@ -31,21 +31,13 @@ inline void spin_pause() {
 #endif
 }
 
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // past 2^64 - 1
-    return value;
-}
-
 }  // namespace
 
 std::uint64_t pose_worker_count(std::optional<std::string_view> value, std::optional<std::size_t> processors) {
-    std::optional<std::uint64_t> n = value ? parse_count(*value) : std::nullopt;
-    if (!n) n = processors.value_or(1) / PROCESSORS_PER_WORKER;
-    return std::min(*n, MAX_WORKERS);
+    std::uint64_t n = processors.value_or(1) / PROCESSORS_PER_WORKER;
+    if (value)
+        if (const NumberResult<std::uint64_t> given = parse_u64_radix(*value, 10)) n = *given;
+    return std::min(n, MAX_WORKERS);
 }
 
 PosePool& PosePool::process() {

@@ -1,11 +1,11 @@
 #include "game/sim/component_hashes.hpp"
 
-#include <charconv>
 #include <cstdio>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/number_text.hpp"
 #include "core/profiler.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"
@@ -370,13 +370,11 @@ std::vector<SlotHashRow> collect_slot_hash_inputs(const Sim& sim, std::uint64_t 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_hashdbg_range(std::string_view text) {
     const std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
+    // Each side starts with a digit: a sign is refused.
     const auto number = [](std::string_view part) -> std::optional<std::uint32_t> {
-        std::uint32_t v = 0;
-        const char* end = part.data() + part.size();
         if (part.empty() || part.front() < '0' || part.front() > '9') return std::nullopt;
-        const auto [ptr, ec] = std::from_chars(part.data(), end, v);
-        if (ec != std::errc{} || ptr != end) return std::nullopt;
-        return v;
+        const NumberResult<std::uint32_t> v = parse_u32(part);
+        return v ? std::optional(*v) : std::nullopt;
     };
     const auto a = number(text.substr(0, dash));
     const auto b = number(text.substr(dash + 1));
