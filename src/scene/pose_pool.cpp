@@ -40,12 +40,20 @@ std::uint64_t pose_worker_count(std::optional<std::string_view> value, std::opti
     return std::min(n, MAX_WORKERS);
 }
 
+std::uint64_t pose_thread_count() {
+    static const std::uint64_t count = [] {
+        const std::optional<std::string>& value = pose_threads_text();
+        return pose_worker_count(value ? std::optional<std::string_view>(*value) : std::nullopt,
+                                 platform::available_processors());
+    }();
+    return count;
+}
+
 PosePool& PosePool::process() {
     // Never freed: the workers sleep on its lock and signal until the process
     // ends, so nothing may destroy them at exit.
     static PosePool& pool = []() -> PosePool& {
-        const std::optional<std::string> value = switch_text("GW_POSE_THREADS");
-        auto* p = new PosePool(pose_worker_count(value, platform::available_processors()));
+        auto* p = new PosePool(pose_thread_count());
         for (std::uint64_t slot = 1; slot <= p->workers_; ++slot) {
             try {
                 std::thread([p, slot] {

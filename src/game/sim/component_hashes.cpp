@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/number_text.hpp"
 #include "core/profiler.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"
@@ -264,14 +263,6 @@ void feed_world(Sink& s, const Sim& sim) {
     }
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> hashdbg_range() {
-    static const std::optional<std::pair<std::uint32_t, std::uint32_t>> range = [] {
-        const std::optional<std::string> text = switch_text("GW_NET_HASHDBG");
-        return text ? parse_hashdbg_range(*text) : std::nullopt;
-    }();
-    return range;
-}
-
 template <class T>
 std::string list_text(const T& items) {
     return fmt::format("[{}]", fmt::join(items, ", "));
@@ -293,9 +284,9 @@ const std::vector<std::uint64_t>& ComponentBreakdown::list(std::size_t component
 
 ComponentHashes net_component_hashes(const Sim& sim, std::uint64_t local_slot) {
     ProfScope scope("net: net_component_hashes");
-    if (const auto range = hashdbg_range()) {
+    if (const std::optional<FrameRange> range = net_hash_debug()) {
         const std::uint32_t frame = sim.drones.frame;
-        if (range->first <= frame && frame <= range->second)
+        if (range->first <= frame && frame <= range->last)
             for (const std::string& line : hashdbg_lines(sim, local_slot)) std::fprintf(stderr, "%s\n", line.c_str());
     }
     ComponentHashes out;
@@ -367,20 +358,6 @@ std::vector<SlotHashRow> collect_slot_hash_inputs(const Sim& sim, std::uint64_t 
     return rows;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_hashdbg_range(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    // Each side starts with a digit: a sign is refused.
-    const auto number = [](std::string_view part) -> std::optional<std::uint32_t> {
-        if (part.empty() || part.front() < '0' || part.front() > '9') return std::nullopt;
-        const NumberResult<std::uint32_t> v = parse_u32(part);
-        return v ? std::optional(*v) : std::nullopt;
-    };
-    const auto a = number(text.substr(0, dash));
-    const auto b = number(text.substr(dash + 1));
-    if (!a || !b) return std::nullopt;
-    return std::pair{*a, *b};
-}
 
 std::array<std::string, 2> hashdbg_lines(const Sim& sim, std::uint64_t local_slot) {
     const Rng& rng = sim.drones.rng;
