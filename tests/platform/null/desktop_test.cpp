@@ -1,6 +1,8 @@
-// The null desktop, linked in place of SDL's box and the X11 window walk: no
-// box is shown (so nothing waits) and there are no windows.
+// The null desktop, linked in place of SDL's box, the X11 window walk and the
+// stream relay: no box is shown (so nothing waits), there are no windows, and
+// no stream is relayed.
 #include "platform/message_box.hpp"
+#include "platform/stdio_relay.hpp"
 #include "platform/top_level_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,12 @@ TEST(NullDesktop, ShowsNoBoxAndHasNoWindows) {
         return WindowWalk::Continue;
     });
     EXPECT_EQ(visited, 0);
+}
+
+TEST(NullDesktop, RelaysNoStream) {
+    EXPECT_FALSE(relay_std_stream(StdStream::Out));
+    EXPECT_FALSE(relay_std_stream(StdStream::Err));
+    finish_std_relays();
 }
 
 }  // namespace
