@@ -11,9 +11,10 @@ namespace gw {
 namespace {
 
 int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    const unsigned u = static_cast<unsigned char>(c);
+    if (u - '0' < 10u) return static_cast<int>(u - '0');
+    const unsigned lower = u | 0x20u;  // 'A'..'F' and 'a'..'f' alike
+    if (lower - 'a' < 6u) return static_cast<int>(lower - 'a' + 10);
     return 99;
 }
 
@@ -21,6 +22,9 @@ int digit_value(char c) {
 NumberResult<std::uint64_t> magnitude(std::string_view digits, unsigned radix, std::uint64_t limit,
                                       NumberError::Kind past_limit) {
     if (digits.empty()) return std::unexpected(NumberError{NumberError::Kind::InvalidDigit});
+    // value * radix + digit stays within the limit exactly when value is below
+    // limit / radix, or equal to it with a digit of at most limit % radix.
+    const std::uint64_t most_before = limit / radix, most_last = limit % radix;
     std::uint64_t value = 0;
     bool over = false;
     for (const char c : digits) {
@@ -29,7 +33,7 @@ NumberResult<std::uint64_t> magnitude(std::string_view digits, unsigned radix, s
         // Keep checking the remaining characters after an overflow: a bad
         // character anywhere is the stronger complaint.
         const auto digit = static_cast<std::uint64_t>(d);
-        if (over || value > (limit - digit) / radix) {
+        if (over || value > most_before || (value == most_before && digit > most_last)) {
             over = true;
             continue;
         }
