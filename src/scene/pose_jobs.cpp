@@ -95,10 +95,9 @@ std::vector<GuardPoseSlot> pose_guards_on_pool(const FrameSwitches& frame, SkinO
     ProfScope scope("fs: drone pose");
     const std::vector<PoseJob> jobs = collect_pose_jobs(frame);
     // Sampling without the caches, to compare against them; read once.
-    static const OnceSwitch NO_DRONE_MEMO("GW_NO_DRONE_MEMO", SwitchRule::Present);
     std::vector<ResultCell> cells(jobs.size());
     const anim::PoseAssets assets = scene.sim->assets.view();
-    const JobContext context{jobs, &scene, &assets, NO_DRONE_MEMO.on(), skin_out != nullptr, cells};
+    const JobContext context{jobs, &scene, &assets, no_drone_memo(), skin_out != nullptr, cells};
     auto job = [&context](std::uint64_t k, std::uint64_t slot) noexcept { pose_guard_job(context, k, slot); };
     PosePool::run(jobs.size(), job);
 

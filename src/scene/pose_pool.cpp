@@ -1,7 +1,6 @@
 #include "scene/pose_pool.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "platform/thread.hpp"
 
@@ -31,29 +31,29 @@ inline void spin_pause() {
 #endif
 }
 
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // past 2^64 - 1
-    return value;
-}
-
 }  // namespace
 
 std::uint64_t pose_worker_count(std::optional<std::string_view> value, std::optional<std::size_t> processors) {
-    std::optional<std::uint64_t> n = value ? parse_count(*value) : std::nullopt;
-    if (!n) n = processors.value_or(1) / PROCESSORS_PER_WORKER;
-    return std::min(*n, MAX_WORKERS);
+    std::uint64_t n = processors.value_or(1) / PROCESSORS_PER_WORKER;
+    if (value)
+        if (const NumberResult<std::uint64_t> given = parse_u64_radix(*value, 10)) n = *given;
+    return std::min(n, MAX_WORKERS);
+}
+
+std::uint64_t pose_thread_count() {
+    static const std::uint64_t count = [] {
+        const std::optional<std::string>& value = pose_threads_text();
+        return pose_worker_count(value ? std::optional<std::string_view>(*value) : std::nullopt,
+                                 platform::available_processors());
+    }();
+    return count;
 }
 
 PosePool& PosePool::process() {
     // Never freed: the workers sleep on its lock and signal until the process
     // ends, so nothing may destroy them at exit.
     static PosePool& pool = []() -> PosePool& {
-        const std::optional<std::string> value = switch_text("GW_POSE_THREADS");
-        auto* p = new PosePool(pose_worker_count(value, platform::available_processors()));
+        auto* p = new PosePool(pose_thread_count());
         for (std::uint64_t slot = 1; slot <= p->workers_; ++slot) {
             try {
                 std::thread([p, slot] {

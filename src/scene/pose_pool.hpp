@@ -69,5 +69,8 @@ private:
 // empty, and below 2^64: a larger number does not parse), else processors / 6
 // with an unknown count taken as 1; at most 3.
 std::uint64_t pose_worker_count(std::optional<std::string_view> value, std::optional<std::size_t> processors);
+// The pose pool's worker count: GW_POSE_THREADS (read once) and the
+// processors available to the process, by the rule above.
+std::uint64_t pose_thread_count();
 
 }  // namespace gw::scene

@@ -217,7 +217,7 @@ TEST(DoorLinks, TheBuildReportsItsLinksUnderTheSwitch) {
     for (std::string line; std::getline(in, line);)
         if (line.starts_with("[doorlink]")) lines += line + "\n";
     std::string want;
-    if (switch_present("GW_PORTAL_DEBUG"))
+    if (portal_debug_on())
         for (std::size_t i = 1; i < 3; ++i)
             want += fmt::format("[doorlink] portal {} (cells {} <-> {}) <- door {} (placement {})\n", i,
                                 s.cel_graph.portals[i].cell_a, s.cel_graph.portals[i].cell_b, i,

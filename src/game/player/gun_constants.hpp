@@ -10,8 +10,6 @@
 
 namespace gw::player {
 
-// GW_SOUNDLOG: the weapon switch's and the gun scripts' sound lines, read once per process.
-inline const FastSwitch SOUNDLOG{"GW_SOUNDLOG"};
 
 // Words of the weapon record by their index from byte 48 (`WeaponTable::word_at`):
 // the fire script's frame at which a delayed shot leaves, and the gun scripts

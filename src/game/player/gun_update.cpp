@@ -403,7 +403,7 @@ void sound_event(PlayerSim& sim, Vec3 eye, std::uint32_t script, std::uint16_t f
     else
         sim.drones.sound_events.play_at(id, eye);
     if (sim.sounds != nullptr) sim.drones.push_noise(eye, *sim.sounds, id);
-    if (SOUNDLOG.on())
+    if (sound_log_on())
         fmt::print(
             stderr,
             "tick {}: gun script {:08x} frame {}: sound {:#x} (remapped from {:#x} for weapon {:#x}, looped {})\n",
@@ -428,7 +428,7 @@ void script_events(PlayerSim& sim, Vec3 eye, bool restarted) {
             const float f = static_cast<float>(ev.values[0]);
             if (!(t0 < f && f <= t1)) continue;
             sim.drones.sound_events.stop(ev.values[2]);
-            if (SOUNDLOG.on())
+            if (sound_log_on())
                 fmt::print(stderr, "tick {}: gun script {:08x} frame {}: stop sound {:#x}\n", sim.drones.frame_counter,
                            script, ev.values[0], ev.values[2]);
         }

@@ -18,7 +18,7 @@ namespace {
 
 template <class... Args>
 void sound_log(fmt::format_string<Args...> format, Args&&... args) {
-    if (!SOUNDLOG.on()) return;
+    if (!sound_log_on()) return;
     fmt::print(stderr, format, std::forward<Args>(args)...);
 }
 

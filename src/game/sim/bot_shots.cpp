@@ -99,7 +99,7 @@ float shot_damage(const Sim& sim, float base, std::uint8_t weapon, std::uint8_t 
 }
 
 void log_kill(std::uint32_t tick, std::uint64_t killer, std::uint8_t weapon, std::uint64_t victim) {
-    if (switch_present(BOTLOG))
+    if (bot_log_on())
         diag_line(fmt::format("[botlog] f{} kill: slot {} (weapon {:#x}) killed slot {}", tick, killer,
                               unsigned{weapon}, victim));
 }

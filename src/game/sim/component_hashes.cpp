@@ -1,6 +1,5 @@
 #include "game/sim/component_hashes.hpp"
 
-#include <charconv>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -264,14 +263,6 @@ void feed_world(Sink& s, const Sim& sim) {
     }
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> hashdbg_range() {
-    static const std::optional<std::pair<std::uint32_t, std::uint32_t>> range = [] {
-        const std::optional<std::string> text = switch_text("GW_NET_HASHDBG");
-        return text ? parse_hashdbg_range(*text) : std::nullopt;
-    }();
-    return range;
-}
-
 template <class T>
 std::string list_text(const T& items) {
     return fmt::format("[{}]", fmt::join(items, ", "));
@@ -293,9 +284,9 @@ const std::vector<std::uint64_t>& ComponentBreakdown::list(std::size_t component
 
 ComponentHashes net_component_hashes(const Sim& sim, std::uint64_t local_slot) {
     ProfScope scope("net: net_component_hashes");
-    if (const auto range = hashdbg_range()) {
+    if (const std::optional<FrameRange> range = net_hash_debug()) {
         const std::uint32_t frame = sim.drones.frame;
-        if (range->first <= frame && frame <= range->second)
+        if (range->first <= frame && frame <= range->last)
             for (const std::string& line : hashdbg_lines(sim, local_slot)) std::fprintf(stderr, "%s\n", line.c_str());
     }
     ComponentHashes out;
@@ -367,22 +358,6 @@ std::vector<SlotHashRow> collect_slot_hash_inputs(const Sim& sim, std::uint64_t 
     return rows;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_hashdbg_range(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const auto number = [](std::string_view part) -> std::optional<std::uint32_t> {
-        std::uint32_t v = 0;
-        const char* end = part.data() + part.size();
-        if (part.empty() || part.front() < '0' || part.front() > '9') return std::nullopt;
-        const auto [ptr, ec] = std::from_chars(part.data(), end, v);
-        if (ec != std::errc{} || ptr != end) return std::nullopt;
-        return v;
-    };
-    const auto a = number(text.substr(0, dash));
-    const auto b = number(text.substr(dash + 1));
-    if (!a || !b) return std::nullopt;
-    return std::pair{*a, *b};
-}
 
 std::array<std::string, 2> hashdbg_lines(const Sim& sim, std::uint64_t local_slot) {
     const Rng& rng = sim.drones.rng;

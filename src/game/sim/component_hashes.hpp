@@ -77,9 +77,6 @@ struct SlotHashRow {
 std::vector<SlotHashRow> collect_slot_hash_inputs(const Sim& sim, std::uint64_t local_slot, std::uint64_t first,
                                                   std::uint64_t end);
 
-// GW_NET_HASHDBG's frame range "A-B" (two decimal numbers); none when malformed.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_hashdbg_range(std::string_view text);
-
 // The two "[hashdbg]" lines of the state (without line ends).
 std::array<std::string, 2> hashdbg_lines(const Sim& sim, std::uint64_t local_slot);
 

@@ -182,7 +182,7 @@ std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const scri
     return out;
 }
 
-std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const objects::Door> doors) {
+std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const objects::Door> doors, bool debug) {
     // A link list shorter than the portal list (a graph made by hand) grows
     // with unlinked entries, which mean the same as missing ones.
     if (graph.portal_doors.size() < graph.portals.size()) graph.portal_doors.resize(graph.portals.size());
@@ -206,7 +206,7 @@ std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const obje
         });
         if (closed_one) ++closing;
     }
-    if (switch_present("GW_PORTAL_DEBUG"))
+    if (debug)
         for (std::size_t i = 0; i < graph.portals.size(); ++i) {
             if (linked_here[i] == 0) continue;
             const std::uint32_t d = graph.portal_doors[i].door;

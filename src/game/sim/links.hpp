@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/switches.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/doors.hpp"
 #include "game/objects/drone.hpp"
@@ -46,8 +47,9 @@ std::vector<std::optional<std::uint64_t>> find_trigger_cels(std::span<const scri
                                                             const world::World* world);
 
 // Writes the door links of the portals the doors stand in; the number of
-// doors that closed a portal.
-std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const objects::Door> doors);
+// doors that closed a portal. `debug` writes a "[doorlink]" line per link.
+std::uint64_t link_doors_to_portals(world::CelGraph& graph, std::span<const objects::Door> doors,
+                                    bool debug = portal_debug_on());
 
 // Files every object cel under the room cel that holds its centre.
 void fill_contained_cels(world::CelGraph& graph, const world::World* world);

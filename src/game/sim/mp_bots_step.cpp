@@ -25,9 +25,6 @@ constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr float SIGHT_MARGIN = 0.001f;
 constexpr std::uint32_t FLAGS_IN_SIGHT = mp::TARGET_HOSTILE | mp::TARGET_VISIBLE;
 
-// The state and fire-latch lines: the switch is read once per process.
-const FastSwitch BOTLOG_ONCE(BOTLOG);
-
 struct PickupClaim {
     std::size_t bot = 0;
     std::uint64_t pickup = 0;
@@ -315,7 +312,7 @@ void step_mp_bots(Sim& sim) {
     const bool team_mode = mp.setup.team_play != 0 || mp.setup.scenario == mp::SCENARIO_TARGET;
     const bool periodic = tick % LOG_PERIOD == 0;
 
-    if (periodic && switch_present(BOTLOG)) {
+    if (periodic && bot_log_on()) {
         diag_line(bot_objectives_line(tick, mp));
         for (const mp::MpBot& bot : mp.bots) diag_line(bot_summary_line(bot, slot_team(mp, bot.slot)));
     }
@@ -370,12 +367,12 @@ void step_mp_bots(Sim& sim) {
         if (bot.health_override_flag != 0) bot.health = bot.health_override;
         bot.health_override_flag = 0;
 
-        if (bot.weapon != old_weapon && bot.think_ticks >= SWITCH_LOG_THINK_TICKS && switch_present(BOTLOG))
+        if (bot.weapon != old_weapon && bot.think_ticks >= SWITCH_LOG_THINK_TICKS && bot_log_on())
             diag_line(bot_switch_line(tick, bot, old_weapon));
         if (i < snapshot.goal_rows.size())
             snapshot.goal_rows[i] = {.slot = bot.slot, .kind = bot.goals[1].kind, .target = bot.goals[1].target};
         claims.push_back({i, bot.pickup_claim, bot.pickup_value});
-        if (periodic && BOTLOG_ONCE.on()) {
+        if (periodic && bot_log_on()) {
             diag_line(bot_state_line(tick, bot));
             diag_line(bot_fire_line(bot));
         }

@@ -16,9 +16,6 @@
 
 namespace gw::sim {
 
-// The switch of the bots' "[botlog]" lines.
-inline constexpr const char* BOTLOG = "GW_BOTLOG";
-
 void step_mp_bots(Sim& sim);
 
 // The 16 slots as the bots see them.

@@ -56,7 +56,7 @@ std::optional<std::uint32_t> speech_line_ready(std::span<const ai::SpeechLine> l
 }
 
 void mp_sound_at(Sim& sim, std::uint32_t id, Vec3 position, std::optional<std::uint64_t> slot) {
-    mp_sound_at(sim, id, position, slot, fx_log());
+    mp_sound_at(sim, id, position, slot, mpfx_log_on());
 }
 
 void mp_sound_at(Sim& sim, std::uint32_t id, Vec3 position, std::optional<std::uint64_t> slot, bool log) {
@@ -98,7 +98,7 @@ void bot_bark(Sim& sim, std::span<const ai::SpeechLine> speech_lines, std::uint6
     const std::uint32_t voice = sounds.play_at(*sound, at);
     keep_mp_sound(fx, {frame, *sound, at, bot});
     if (bot < fx.barks.size()) fx.barks[bot] = {voice != 0 ? 1u : 0u, voice};
-    if (fx_log())
+    if (mpfx_log_on())
         fmt::print(stderr, "[mpfx] f{} bot bark slot {} trigger {:#x} line {:#x} sfx {} at ({:.2f}, {:.2f}, {:.2f})\n",
                    frame, bot, trigger, line, *sound, at.x, at.y, at.z);
 }

@@ -14,8 +14,4 @@ inline constexpr std::uint64_t NO_SLOT = ~std::uint64_t{0};
 // The kind of a shot effect that went into the world.
 inline constexpr std::uint8_t KIND_WORLD = 1;
 
-// GW_MPFX_LOG: the match effects' log, read at each use so that it can be
-// turned on while a match runs.
-inline bool fx_log() { return switch_present("GW_MPFX_LOG"); }
-
 }  // namespace gw::sim

@@ -416,7 +416,7 @@ void step_mp_fx(Sim& sim, const MpFxTables& tables) {
     const WeaponTable* weapons = sim.weapons ? &*sim.weapons : nullptr;
     auto in_table = [weapons](const FxEvent& e) { return weapons != nullptr && e.weapon < weapons->weapons.size(); };
 
-    const bool log = fx_log();
+    const bool log = mpfx_log_on();
     if (sim.mp && fx.mute != 0) {
         for (const mp::MpFxEvent& event : events) {
             const FxEvent e = read_event(event);

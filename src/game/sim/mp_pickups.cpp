@@ -139,7 +139,7 @@ void bot_take(Sim& sim, const ai::TickRefs& refs, std::size_t index, std::size_t
     const float claim = bot.claim_pickup(row);
     if (row < sim.bot_pickups.size() && bot.list_position < mp::BotPickupEntry::BOT_COLUMNS)
         sim.bot_pickups[row].per_bot[bot.list_position] = std::bit_cast<std::uint32_t>(claim);
-    if (switch_present(BOTLOG)) diag_line(bot_take_line(sim.drones.frame, index, p, bot));
+    if (bot_log_on()) diag_line(bot_take_line(sim.drones.frame, index, p, bot));
     if (p.own_sound_on != 0) play_take_sound(sim, refs, p.own_sound, p.position());
     remove_taken(p);
 }

@@ -23,7 +23,6 @@ constexpr std::uint64_t WALK_MAX_DEPTH = 45;  // the deepest cell whose portals 
 constexpr std::size_t WALK_MAX_CELLS = 64;    // cells in a walk's result
 constexpr std::size_t FRUSTUM_SLOTS = 48;
 constexpr float DUPLICATE_POINT = 1e-7f;  // squared distance below which a point repeats the next
-constexpr const char* PORTAL_DEBUG = "GW_PORTAL_DEBUG";
 
 float plane_value(const Plane& plane, const Vec3& p) {
     return ((plane[0] * p.x + plane[1] * p.y) + plane[2] * p.z) + plane[3];
@@ -134,8 +133,7 @@ struct PortalWalk {
                 order = {0, 1, 2, 3};
             }
             if ((portal.flags & side) != 0) {
-                // Read again at every closed side, like the game does.
-                if (switch_present(PORTAL_DEBUG))
+                if (debug)
                     fmt::print(stderr, "\t[pwalk] d{} cell {} -> {}: side closed (flags {})\n", k, c, next,
                                portal.flags);
                 continue;
@@ -193,10 +191,10 @@ struct PortalWalk {
 
 std::vector<VisibleCell> walk_cells(const CelGraph& graph, std::uint64_t start, const Vec3& eye,
                                     std::span<const Plane, 5> view,
-                                    std::optional<std::span<const std::uint8_t>> door_shut) {
+                                    std::optional<std::span<const std::uint8_t>> door_shut, bool debug) {
     if (start >= graph.cells.size()) return {};
     const PortalIndex index(graph);
-    PortalWalk walk{graph, index, eye, door_shut, switch_present(PORTAL_DEBUG), {}, {}, 0, {}};
+    PortalWalk walk{graph, index, eye, door_shut, debug, {}, {}, 0, {}};
     walk.visited.assign(graph.cells.size(), 0);
     walk.frusta[0].assign(view.begin(), view.end());
     walk.result.reserve(WALK_MAX_CELLS);
@@ -271,8 +269,8 @@ void sort_by_depth(std::span<VisibleCell> v) {
 }
 
 std::vector<std::uint64_t> CelGraph::walk(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view,
-                                          std::optional<std::span<const std::uint8_t>> door_shut) const {
-    const std::vector<VisibleCell> seen = walk_cells(*this, start, eye, view, door_shut);
+                                          std::optional<std::span<const std::uint8_t>> door_shut, bool debug) const {
+    const std::vector<VisibleCell> seen = walk_cells(*this, start, eye, view, door_shut, debug);
     std::vector<std::uint64_t> out;
     out.reserve(seen.size());
     for (const VisibleCell& c : seen) out.push_back(c.cell);

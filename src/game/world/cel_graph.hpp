@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "core/switches.hpp"
 #include "game/world/planes.hpp"
 
 namespace gw {
@@ -77,9 +78,10 @@ struct CelGraph {
 
     // The start cell, then the cells seen through portals, by depth; at most
     // 64. `door_shut` has a byte per door, nonzero when shut. A start cell the
-    // graph lacks sees nothing.
+    // graph lacks sees nothing. `debug` writes the "[pwalk]" lines of the walk.
     std::vector<std::uint64_t> walk(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view,
-                                    std::optional<std::span<const std::uint8_t>> door_shut) const;
+                                    std::optional<std::span<const std::uint8_t>> door_shut,
+                                    bool debug = portal_debug_on()) const;
     std::vector<std::uint64_t> walk_open(std::uint64_t start, const Vec3& eye, std::span<const Plane, 5> view) const {
         return walk(start, eye, view, std::nullopt);
     }

@@ -353,15 +353,7 @@ TEST(SlotHashRows, AbsentSlotsRepeatThePreviousRow) {
     EXPECT_EQ(past[1].stance, 16);
 }
 
-TEST(HashDebug, RangeAndLines) {
-    using R = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
-    const std::vector<std::pair<std::string, R>> ranges = {
-        {"10-20", R{{10, 20}}}, {"0-0", R{{0, 0}}},  {"20-10", R{{20, 10}}}, {"10", std::nullopt},
-        {"-3", std::nullopt},   {"3-", std::nullopt}, {"a-3", std::nullopt},  {"1-2-3", std::nullopt},
-        {"+1-2", std::nullopt}, {" 1-2", std::nullopt}, {"4294967296-5", std::nullopt}, {"", std::nullopt},
-    };
-    for (const auto& [text, expected] : ranges) EXPECT_EQ(parse_hashdbg_range(text), expected) << text;
-
+TEST(HashDebug, LinesOfTheState) {
     Sim s = hk::make_sim();
     auto lines = hashdbg_lines(s, hk::LOCAL);
     const Rng& rng = s.drones.rng;

@@ -241,8 +241,8 @@ TEST(LinkDoorsToPortals, TheFirstFlaggedDoorInThePlaneAndInsideTheQuadClosesIt) 
     EXPECT_EQ(graph.portal_doors[2].present, 1u);
 }
 
-TEST(LinkDoorsToPortals, ReportsEachLinkWhileTheSwitchIsDefinedEvenEmpty) {
-    const auto run = [] {
+TEST(LinkDoorsToPortals, ReportsEachLinkUnderTheDebugSwitch) {
+    const auto run = [](bool debug) {
         world::CelGraph graph;
         graph.portals = {rectangle(2, 0, {0, 0}, {1, 1}, 3, 4), rectangle(2, 5, {0, 0}, {1, 1}, 4, 6),
                          rectangle(0, 2, {0, 0}, {1, 1}, 6, 8)};
@@ -250,16 +250,13 @@ TEST(LinkDoorsToPortals, ReportsEachLinkWhileTheSwitchIsDefinedEvenEmpty) {
         const std::vector<objects::Door> doors = {door_at({9, 9, 9}, 1, 11), door_at({0.5f, 0.5f, 5}, 1, 21),
                                                   door_at({2, 0.5f, 0.5f}, 1, 31)};
         testing::internal::CaptureStderr();
-        link_doors_to_portals(graph, doors);
+        link_doors_to_portals(graph, doors, debug);
         return testing::internal::GetCapturedStderr();
     };
-    ::unsetenv("GW_PORTAL_DEBUG");
-    EXPECT_EQ(run(), "");
-    ::setenv("GW_PORTAL_DEBUG", "", 1);
-    EXPECT_EQ(run(),
+    EXPECT_EQ(run(false), "");
+    EXPECT_EQ(run(true),
               "[doorlink] portal 1 (cells 4 <-> 6) <- door 1 (placement 21)\n"
               "[doorlink] portal 2 (cells 6 <-> 8) <- door 2 (placement 31)\n");
-    ::unsetenv("GW_PORTAL_DEBUG");
 }
 
 TEST(FillContainedCels, FilesObjectCelsAtTheFrontOfTheirRoomsList) {

@@ -105,18 +105,15 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
     }
 }
 
-TEST(MpBotsScenario, TheBotLogChangesNothing) {
-    const BotsOutcome quiet = run_bots_scenario(mp::SCENARIO_TEAM_FLAGS);
-    BotsOutcome logged;
-    std::string log;
-    {
-        const test::ScopedSwitch on("GW_BOTLOG");
-        testing::internal::CaptureStderr();
-        logged = run_bots_scenario(mp::SCENARIO_TEAM_FLAGS);
-        log = testing::internal::GetCapturedStderr();
-    }
-    EXPECT_NE(log.find("[botlog] f600 objectives: "), std::string::npos);
-    EXPECT_EQ(logged.checkpoints, quiet.checkpoints);
+// GW_BOTLOG is read once per process: CTest runs this suite with the
+// variable set and without it, so the frozen hashes above show that the log
+// changes nothing, and this run that it is written only under the switch.
+TEST(MpBotsScenario, TheBotLogIsWrittenOnlyUnderItsSwitch) {
+    testing::internal::CaptureStderr();
+    (void)run_bots_scenario(mp::SCENARIO_TEAM_FLAGS);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("[botlog] f600 objectives: ") != std::string::npos, bot_log_on());
+    EXPECT_EQ(log.find("[botlog]") != std::string::npos, bot_log_on());
 }
 
 }  // namespace

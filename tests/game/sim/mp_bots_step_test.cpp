@@ -69,7 +69,6 @@ std::string captured_step(Sim& sim) {
 }
 
 TEST(StepMpBots, AMatchWithoutBotsTouchesNothingAndLogsNothing) {
-    const ScopedVariable log("GW_BOTLOG", "");
     Sim sim = match_sim(MatchStartBuilder{}, 2, 0);
     sim.drones.frame = 120;
     sim.drones.pickups = {lying_pickup(1, 5, {})};
@@ -516,15 +515,19 @@ TEST(BotLogLines, EveryLineAsItIsPrinted) {
               "interval 6 burst 3 hp 88/100 deaths 2 | state 0xd2 nlst 310 bl 2 shots 41");
 }
 
+// GW_BOTLOG is read once per process: CTest runs this suite with the
+// variable set and without it.
 TEST(StepMpBots, ThePeriodicLinesComeOnMultiplesOfSixtyUnderTheSwitch) {
     Sim sim = match_sim(MatchStartBuilder{}.team(2, 1), 2, 1);
     sim.mp->bots[0].brain_state = 0xF9;
     const std::string head = bot_objectives_line(120, *sim.mp) + "\n" + bot_summary_line(sim.mp->bots[0], 1) + "\n";
     sim.drones.frame = 120;
-    ::unsetenv("GW_BOTLOG");
-    EXPECT_EQ(captured_step(sim).find("[botlog]"), std::string::npos);
-    const ScopedVariable log("GW_BOTLOG", "1");
-    EXPECT_EQ(captured_step(sim).substr(0, head.size()), head);
+    const std::string periodic = captured_step(sim);
+    if (bot_log_on()) {
+        EXPECT_EQ(periodic.substr(0, head.size()), head);
+    } else {
+        EXPECT_EQ(periodic.find("[botlog]"), std::string::npos);
+    }
     sim.drones.frame = 121;
     EXPECT_EQ(captured_step(sim), "");
 }

@@ -270,7 +270,6 @@ TEST(MpPickups, ABotTakesIntoItsInventoryAndClaimsTheRow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const ScopedVariable log("GW_BOTLOG", "");
         Sim sim = match(1, 2);
         sim.bot_weapons->rows[9].available = 0;
         mp::MpBot& bot = sim.mp->bots[1];
@@ -291,7 +290,7 @@ TEST(MpPickups, ABotTakesIntoItsInventoryAndClaimsTheRow) {
         const bool taken = row.result != 0xFF;
         EXPECT_EQ(present(sim.drones.pickups[2]), !taken);
         EXPECT_EQ(bot.weapon_review, row.review);
-        EXPECT_EQ(logged.empty(), !taken);
+        EXPECT_EQ(logged.empty(), !(taken && bot_log_on()));
         EXPECT_EQ(bot.visited_items, taken ? std::vector<std::uint64_t>{1} : std::vector<std::uint64_t>{});
         EXPECT_EQ(bot.pickup_claim, taken ? 1u : ~std::uint64_t{0});
         const std::uint32_t claim = taken ? std::bit_cast<std::uint32_t>(600.0f / 60.0f + 45.0f) : 0u;
@@ -301,8 +300,9 @@ TEST(MpPickups, ABotTakesIntoItsInventoryAndClaimsTheRow) {
     }
 }
 
+// GW_BOTLOG is read once per process: CTest runs this suite with the
+// variable set and without it.
 TEST(MpPickups, ABotTakeIsLoggedAndWritesItsHealthBack) {
-    const ScopedVariable log("GW_BOTLOG", "");
     Sim sim = match(1, 2);
     mp::MpBot& bot = sim.mp->bots[1];
     bot.weapon = 2;
@@ -319,7 +319,9 @@ TEST(MpPickups, ABotTakeIsLoggedAndWritesItsHealthBack) {
     testing::internal::CaptureStderr();
     mp_pickups(sim, &tables.refs);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[botlog] f1001 bot1 took pickup 0 (kind 3 weapon 0x0 rounds 25) → weapon 0x2 armour 35 hp 110\n");
+              bot_log_on()
+                  ? "[botlog] f1001 bot1 took pickup 0 (kind 3 weapon 0x0 rounds 25) → weapon 0x2 armour 35 hp 110\n"
+                  : "");
     EXPECT_EQ(bot.health, 110.0f);
     ASSERT_EQ(sim.drones.noises.size(), 1u);
     EXPECT_EQ(sim.drones.noises[0].sound, 0x99u);  // the pick-up's own sound, not the armour sound

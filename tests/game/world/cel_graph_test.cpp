@@ -26,12 +26,9 @@ std::array<Plane, 5> ahead(Vec3 eye, double yaw = 0) { return test::camera_plane
 // The walk's debug lines for one walk.
 std::string walk_log(const CelGraph& graph, std::uint64_t start, Vec3 eye, double yaw,
                      std::optional<std::span<const std::uint8_t>> doors = std::nullopt) {
-    setenv("GW_PORTAL_DEBUG", "", 1);
     testing::internal::CaptureStderr();
-    graph.walk(start, eye, ahead(eye, yaw), doors);
-    std::string log = testing::internal::GetCapturedStderr();
-    unsetenv("GW_PORTAL_DEBUG");
-    return log;
+    graph.walk(start, eye, ahead(eye, yaw), doors, true);
+    return testing::internal::GetCapturedStderr();
 }
 
 TEST(SortByDepth, IsTheWalksQuicksortNotAStableSort) {

@@ -1,0 +1,14 @@
+// The game's piped standard streams, relayed so that a reader that goes away
+// (a closed log viewer, `| head`) never stops or blocks the game.
+#pragma once
+
+namespace gw::app {
+
+enum class Stream { Out, Err };
+
+// Relays the stream when it is a pipe; true when a "stdio-relay" thread now
+// copies it. The game entry calls it for standard output, then standard
+// error, first of all, and goes on whatever it answers.
+bool relay_std_handle(Stream stream);
+
+}  // namespace gw::app

@@ -1,0 +1,199 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+extern char** environ;
+
+namespace gw::platform {
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class ChildFd {
+public:
+    ChildFd() = default;
+    explicit ChildFd(int fd) : fd_(fd) {}
+    ChildFd(const ChildFd&) = delete;
+    ChildFd& operator=(const ChildFd&) = delete;
+    ~ChildFd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) (void)::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class SpawnFileActions {
+public:
+    SpawnFileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnFileActions() {
+        if (ok_) posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+    // The first failing call's error number is kept; later calls are skipped.
+    void open(int fd, const char* path, int flags) { note(posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0)); }
+    void dup2(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
+    void chdir(const char* path) { note(posix_spawn_file_actions_addchdir_np(&actions_, path)); }
+    int error() const { return ok_ ? error_ : ENOMEM; }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    void note(int err) {
+        if (error_ == 0) error_ = err;
+    }
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+    int error_ = 0;
+};
+
+SpawnError spawn_start_error(int err) { return SpawnError{SpawnError::Kind::Start, IoError::from_errno(err)}; }
+
+// Starts the child once its file actions are set; `out_pipe` (when ≥ 0) becomes its standard output.
+std::expected<ChildProcess, SpawnError> start_child(const ChildSpec& spec, int out_pipe) {
+    SpawnFileActions actions;
+    actions.open(0, "/dev/null", O_RDONLY);
+    ChildFd log, log_copy;
+    if (out_pipe >= 0) {
+        actions.dup2(out_pipe, 1);
+        actions.open(2, "/dev/null", O_WRONLY);
+    } else {
+        if (spec.log) {
+            std::error_code ignored;
+            if (spec.log->has_parent_path()) std::filesystem::create_directories(spec.log->parent_path(), ignored);
+            log.reset(::open(spec.log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+            if (log.get() >= 0) {
+                log_copy.reset(::fcntl(log.get(), F_DUPFD_CLOEXEC, 0));
+                if (log_copy.get() < 0) return std::unexpected(SpawnError{SpawnError::Kind::Duplicate, IoError::from_errno(errno)});
+            }
+        }
+        if (log.get() >= 0) {
+            actions.dup2(log_copy.get(), 1);
+            actions.dup2(log.get(), 2);
+        } else if (spec.output == ChildOutput::Null) {
+            actions.open(1, "/dev/null", O_WRONLY);
+            actions.dup2(1, 2);
+        }
+    }
+    if (spec.working_folder) actions.chdir(spec.working_folder->c_str());
+    if (actions.error() != 0) return std::unexpected(spawn_start_error(actions.error()));
+
+    // The child starts with the default action for a broken pipe: this
+    // process ignores it, and an ignored signal would be inherited.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return std::unexpected(spawn_start_error(ENOMEM));
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    (void)posix_spawnattr_setsigdefault(&attributes, &defaults);
+    (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> owned;
+    owned.reserve(spec.args.size() + 1);
+    owned.push_back(spec.program.string());
+    owned.insert(owned.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const std::string& program = owned.front();
+    const bool search = program.find('/') == std::string::npos;
+    const int err = search ? posix_spawnp(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ)
+                           : posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (err != 0) return std::unexpected(spawn_start_error(err));
+    return ChildProcess(pid);
+}
+
+bool is_program_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::expected<int, IoError> ChildProcess::wait() {
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid_, &status, 0) == pid_) break;
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 128;
+}
+
+std::expected<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec) { return start_child(spec, -1); }
+
+std::expected<ChildRun, SpawnError> run_child_capture(const ChildSpec& spec, std::size_t max_bytes) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(spawn_start_error(errno));
+    ChildFd read_end(ends[0]), write_end(ends[1]);
+    std::expected<ChildProcess, SpawnError> child = start_child(spec, write_end.get());
+    write_end.reset();
+    if (!child) return std::unexpected(child.error());
+    ChildRun run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const std::size_t room = max_bytes - run.output.size();
+        run.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    }
+    read_end.reset();
+    const std::expected<int, IoError> code = child->wait();
+    if (!code) return std::unexpected(SpawnError{SpawnError::Kind::Start, code.error()});
+    run.exit_code = *code;
+    return run;
+}
+
+std::optional<std::filesystem::path> find_program(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        if (is_program_file(name)) return std::filesystem::path(name);
+        return std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+        if (is_program_file(candidate)) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+void ignore_broken_pipes() { (void)::signal(SIGPIPE, SIG_IGN); }
+
+std::expected<std::filesystem::path, IoError> executable_path() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::unexpected(IoError::from_errno(errno));
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return std::filesystem::path(buffer);
+        }
+        // Cut off: a path of PATH_MAX and more is possible, so grow and ask again.
+        if (buffer.size() >= (std::size_t{1} << 20)) return std::unexpected(IoError::from_errno(ENAMETOOLONG));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace gw::platform

@@ -1,0 +1,69 @@
+// The real program, one process per case (its switches are read once), with
+// no display, so that an error box fails at once instead of waiting.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the program with `args`; `argv0` replaces its own name when given.
+ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& argv0 = "") {
+    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
+                       " bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
+                       test::quoted(argv0.empty() ? "bash" : argv0) + " " + test::quoted(GW_PROGRAM);
+    for (const std::string& a : args) line += " " + test::quoted(a);
+    const std::filesystem::path err = dir.path() / "stderr.txt";
+    line += " 2>" + test::quoted(err) + " >/dev/null";
+    ProgramRun run;
+    (void)test::run_command(line, &run.status);
+    const std::vector<std::uint8_t> bytes = test::read_bytes(err);
+    run.err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
+    test::TempDir dir;
+    const std::string image = dir.write_text("disc.iso", "not really a disc").string();
+    const std::string usage(USAGE_TEXT);
+    const std::string no_image = "GW_ISO is not set and no <iso> was given\n" + usage;
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string argv0;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"game: three positionals", {image, "07000005", "07000006", "--game"}, "", 1, "GlasswingPort: " + usage + "\n"},
+        {"game: --game first", {"--game", "--difficulty"}, "", 1, "GlasswingPort: --difficulty needs N\n"},
+        {"game: no image", {"--game", "07000005"}, "", 1, "GlasswingPort: " + no_image + "\n"},
+        {"game: --game as the program path", {image, "1", "2"}, "--game", 1, "GlasswingPort: " + usage + "\n"},
+        {"game: an image file alone", {"--game", image}, "", 0, ""},
+        {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 1,
+         "GlasswingPort: no disc image given (glasswingport IMAGE [LEVEL])\n"},
+        {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
+         "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
+        {"launcher: the game runs", {image}, "", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = run_program(dir, row.args, row.argv0);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+    }
+    // The last launcher run left the game's log, empty, in the configuration folder.
+    EXPECT_EQ(test::read_bytes(dir.path() / "cfg" / "gw-view.log").size(), 0u);
+}
+
+}  // namespace
+}  // namespace gw::app

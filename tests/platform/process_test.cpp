@@ -1,0 +1,60 @@
+#include "platform/process.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace gw::platform {
+namespace {
+
+ChildSpec shell(std::string script) {
+    ChildSpec spec;
+    spec.program = "sh";
+    spec.args = {"-c", std::move(script)};
+    return spec;
+}
+
+TEST(ChildProcesses, CaptureOutputUpToItsCapAndTellHowTheChildEnded) {
+    const auto cut = run_child_capture(shell("printf 'abcdef'; printf 'hidden' >&2; exit 7"), 4);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->output, "abcd");
+    EXPECT_EQ(cut->exit_code, 7);
+    // A child that writes far more than is kept still runs to its end.
+    const auto flood = run_child_capture(shell("head -c 1000000 /dev/zero; exit 0"), 10);
+    ASSERT_TRUE(flood.has_value());
+    EXPECT_EQ(flood->output.size(), 10u);
+    EXPECT_EQ(flood->exit_code, 0);
+    const auto killed = run_child_capture(shell("kill -TERM $$"), 10);
+    ASSERT_TRUE(killed.has_value());
+    EXPECT_EQ(killed->exit_code, 128 + 15);
+    // Standard input is the null device, and the working folder is the one asked for.
+    test::TempDir dir;
+    ChildSpec in_folder = shell("pwd; cat");
+    in_folder.working_folder = dir.path();
+    const auto where = run_child_capture(in_folder, 4096);
+    ASSERT_TRUE(where.has_value());
+    EXPECT_EQ(where->output, std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+TEST(ChildProcesses, NameTheReasonAProgramDidNotStart) {
+    ChildSpec spec;
+    spec.program = "gw-no-such-program-anywhere";
+    const auto missing = spawn_child(spec);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, SpawnError::Kind::Start);
+    EXPECT_EQ(missing.error().io.text, "No such file or directory");
+    EXPECT_EQ(find_program("gw-no-such-program-anywhere"), std::nullopt);
+    ASSERT_TRUE(find_program("sh").has_value());
+    EXPECT_TRUE(find_program("sh")->is_absolute());
+}
+
+TEST(ChildProcesses, ExecutablePathIsThisProgram) {
+    const auto path = executable_path();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path->filename(), "gw-platform-tests");
+}
+
+}  // namespace
+}  // namespace gw::platform
