@@ -2,28 +2,15 @@
 
 #include <algorithm>
 
+#include "core/number_text.hpp"
+
 namespace gw {
 
 std::optional<std::uint32_t> hex_id_from_name(std::string_view name) {
     if (const auto cut = name.find_last_of("\\/"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
-    if (name.starts_with('+')) name.remove_prefix(1);
-    if (name.empty()) return std::nullopt;
-    std::uint64_t id = 0;
-    for (const char c : name) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        id = id * 16 + digit;
-        // Checked per digit, so a long run of digits cannot wrap the 64-bit sum.
-        if (id > 0xFFFFFFFFu) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(id);
+    const NumberResult<std::uint64_t> id = parse_u64_radix(name, 16);
+    if (!id || *id > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(*id);
 }
 
 std::vector<std::uint32_t> collect_scene_ids(const std::array<std::uint32_t, 80>& records) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "core/diag.hpp"
+#include "core/number_text.hpp"
 #include "core/sha1.hpp"
 #include "core/text.hpp"
 #include "formats/level/levelbin.hpp"
@@ -30,23 +32,9 @@ constexpr std::uint32_t SCRIPT_CLASS = 0x06000000u;
 // nothing that overflows. A "-" or any other character fails.
 template <class T>
 std::optional<T> parse_hex_field(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    T value = 0;
-    for (const char c : s) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        if (value > (std::numeric_limits<T>::max() >> 4)) return std::nullopt;
-        value = static_cast<T>(value << 4 | digit);
-    }
-    return value;
+    const NumberResult<std::uint64_t> v = parse_u64_radix(s, 16);
+    if (!v || *v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(*v);
 }
 
 // The first three fields of a line, split at runs of Unicode white space,

@@ -12,11 +12,6 @@
 namespace gw::sim {
 namespace {
 
-bool recovery_log_on() {
-    static const OnceSwitch recovery_log("GW_RECOVERY_LOG", SwitchRule::Present);
-    return recovery_log.on();
-}
-
 bool is_jump(Vec3 p, Vec3 a) {
     return std::fabs(p.x - a.x) > RECOVERY_JUMP || std::fabs(p.y - a.y) > RECOVERY_JUMP ||
            std::fabs(p.z - a.z) > RECOVERY_JUMP;
