@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,29 @@ TEST(DiskFolder, AFailureBeforeTheRenameKeepsTheOldFileAndNoTemporary) {
     ASSERT_TRUE(folder.replace("anna.profile", bytes("new")));
     EXPECT_EQ(folder.read("anna.profile"), bytes("new"));
     EXPECT_EQ(sorted_names(folder), (std::vector<std::string>{"anna.profile"}));
+}
+
+TEST(DiskFolder, AReplacedFileGetsTheModeOfOneWrittenInPlace) {
+    test::TempDir dir;
+    DiskFolder folder(dir.path());
+    const mode_t saved = ::umask(022);
+    struct Row {
+        mode_t mask;
+        std::filesystem::perms mode;
+    };
+    using P = std::filesystem::perms;
+    const Row rows[] = {
+        {022, P::owner_read | P::owner_write | P::group_read | P::others_read},
+        {077, P::owner_read | P::owner_write},
+        {026, P::owner_read | P::owner_write | P::group_read},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mask);
+        ::umask(row.mask);
+        EXPECT_TRUE(folder.replace("anna.profile", bytes("x")));
+        EXPECT_EQ(std::filesystem::status(dir.path() / "anna.profile").permissions(), row.mode);
+    }
+    ::umask(saved);
 }
 
 TEST(DiskFolder, ReportsAFolderThatCannotBeRead) {
