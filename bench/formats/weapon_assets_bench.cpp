@@ -43,7 +43,8 @@ const Disc& disc() {
                 spec.mesh_parts.push_back({static_cast<std::int32_t>(0x02000000 + a * 200 + p * 2),
                                            static_cast<std::int32_t>(0x02000001 + a * 200 + p * 2)});
             files.emplace_back(fmt::format("070{:05x}.bin", a), gw::test::weapon_archive(spec));
-            files.emplace_back(fmt::format("07F{:05x}.bin", a), gw::test::sequence_archive({static_cast<std::uint8_t>(a)}));
+            files.emplace_back(fmt::format("07F{:05x}.bin", a),
+                               gw::test::sequence_archive({static_cast<std::uint8_t>(a)}));
         }
         Disc out;
         out.disc = std::make_unique<gw::test::WeaponDisc>(std::move(files));

@@ -88,20 +88,21 @@ ReadResult<std::optional<std::vector<std::uint8_t>>> read_named(const IsoImage& 
     return std::optional(std::move(bytes));
 }
 
-
 ReadResult<DiscFileList> open_disc_files(const IsoImage& iso) {
     const std::optional<IsoEntry> elf = iso.find("/ACTION.ELF");
     if (!elf) return std::unexpected(ReadError(FormatError::invalid("no ACTION.ELF")));
     std::optional<IsoEntry> files_bin = find_files_bin(iso);
     if (!files_bin) return std::unexpected(ReadError(FormatError::invalid("no FILES.BIN")));
-    GW_TRY(std::vector<std::uint8_t> bytes, iso.read_range(std::uint64_t{elf->extent} * IsoImage::LOGICAL_SECTOR, elf->size));
+    GW_TRY(std::vector<std::uint8_t> bytes,
+           iso.read_range(std::uint64_t{elf->extent} * IsoImage::LOGICAL_SECTOR, elf->size));
     GW_TRY(const Executable exe, Executable::open(std::move(bytes)));
     GW_TRY(FileList list, FileList::from_elf(exe));
     GW_TRY_VOID(list.validate(files_bin->size));
     return DiscFileList{std::move(list), std::move(*files_bin)};
 }
 
-std::optional<std::vector<std::uint8_t>> read_files_bin_entry(const std::filesystem::path& image, std::string_view name) {
+std::optional<std::vector<std::uint8_t>> read_files_bin_entry(const std::filesystem::path& image,
+                                                              std::string_view name) {
     const auto iso = IsoImage::open(image);
     if (!iso) return std::nullopt;
     const auto files = open_disc_files(*iso);

@@ -65,6 +65,7 @@ ReadResult<DiscFileList> open_disc_files(const IsoImage& iso);
 // One named file for callers that hold only the image's path: opens the image,
 // reads the file and closes the image again. Every failure, and a name the list
 // lacks, is none; why is not reported.
-std::optional<std::vector<std::uint8_t>> read_files_bin_entry(const std::filesystem::path& image, std::string_view name);
+std::optional<std::vector<std::uint8_t>> read_files_bin_entry(const std::filesystem::path& image,
+                                                              std::string_view name);
 
 }  // namespace gw

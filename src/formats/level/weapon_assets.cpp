@@ -105,7 +105,8 @@ WeaponAssets scan_list(const IsoImage& iso, const DiscFileList& files, std::uint
                     out.skins.try_emplace(le32(data.data()), archive.name);
             } else if (entry.kind == bin_kind::SEQUENCE_TABLE) {
                 const auto table = SequenceTable::parse(data);
-                if (table && (table->id & ID_CLASS_MASK) == SCRIPT_CLASS) out.scripts.try_emplace(table->id, archive.name);
+                if (table && (table->id & ID_CLASS_MASK) == SCRIPT_CLASS)
+                    out.scripts.try_emplace(table->id, archive.name);
             }
         }
     }
@@ -134,8 +135,9 @@ WeaponSelection WeaponSelection::choose(bool all_weapons, std::span<const std::u
 }
 
 std::string merge_summary(const MergeCounts& c, float seconds) {
-    return fmt::format("weapon assets: merged {} archive(s), {} skin(s), {} map(s), {} sequence(s), {} script(s) in {:.2f}s",
-                       c.archives, c.skins, c.mesh_maps, c.sequences, c.scripts, seconds);
+    return fmt::format(
+        "weapon assets: merged {} archive(s), {} skin(s), {} map(s), {} sequence(s), {} script(s) in {:.2f}s",
+        c.archives, c.skins, c.mesh_maps, c.sequences, c.scripts, seconds);
 }
 
 std::string weapon_cache_key(const FileList& list) {

@@ -182,6 +182,11 @@ std::expected<void, ReadError> WeaponAssets::merge_into(MergeCounts& counts, Lev
         merged.push_back(name);
         GW_TRY(const std::optional<std::vector<std::uint8_t>> bytes, read(name));
         if (!bytes) continue;
+        // `Level::parse` reads this directory and every skeleton entry (their
+        // bone counts size the skins), so an archive with a bad directory or
+        // skeleton ends here, passed over like any archive that is no level.
+        // The directory and skeleton reads below see the same bytes and
+        // cannot fail; only the companion's directory is new to them.
         const auto parsed = Level::parse(*bytes);
         if (!parsed) continue;
 
@@ -237,7 +242,8 @@ std::expected<void, ReadError> WeaponAssets::merge_into(MergeCounts& counts, Lev
     erase_held(level, mesh_wanted);
     std::vector<std::string> mesh_archives;
     for (const std::uint32_t id : mesh_wanted)
-        if (const auto where = mesh_maps.find(id); where != mesh_maps.end() && !contains_name(mesh_archives, where->second))
+        if (const auto where = mesh_maps.find(id);
+            where != mesh_maps.end() && !contains_name(mesh_archives, where->second))
             mesh_archives.push_back(where->second);
     for (const std::string& name : mesh_archives) {
         GW_TRY(const std::optional<std::vector<std::uint8_t>> bytes, read(name));

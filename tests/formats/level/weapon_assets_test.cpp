@@ -167,6 +167,29 @@ TEST(WeaponAssetsScan, IndexesEveryArchiveFirstArchiveWinning) {
     EXPECT_EQ(archives[1].size, entry->size);
 }
 
+TEST(WeaponAssetsScan, PassesOverAnArchiveThatDoesNotRead) {
+    WeaponArchiveSpec a, b, c;
+    a.skeletons = b.skeletons = c.skeletons = {test::skeleton_of(3, 1)};
+    a.skins = {test::skin_of(0x05000012, 3, 1)};
+    b.skins = {test::skin_of(0x05000013, 3, 1), test::skin_of(0x05000014, 3, 1)};
+    b.scripts = {0x06000002};
+    c.skins = {test::skin_of(0x05000014, 3, 1)};
+    c.scripts = {0x06000003};
+    c.mesh_parts = {{0x02000103}};
+    // The image ends inside the second archive of the list; the third lies before it.
+    const test::WeaponDisc disc({{"07000001.bin", test::weapon_archive(a)},
+                                 {"07000002.bin", test::weapon_archive(b)},
+                                 {"07000003.bin", test::weapon_archive(c)}},
+                                "07000002.bin");
+    ASSERT_FALSE(read_named(disc.iso(), disc.files().files_bin, disc.files().list, "07000002.bin").has_value());
+
+    const WeaponAssets index = WeaponAssets::scan(disc.iso(), 77);
+    EXPECT_EQ(index.archive_count, 3u);
+    EXPECT_EQ(index.skins, (Map{{0x05000012, "07000001.bin"}, {0x05000014, "07000003.bin"}}));
+    EXPECT_EQ(index.scripts, (Map{{0x06000003, "07000003.bin"}}));
+    EXPECT_EQ(index.mesh_maps, (Map{{0x02000103, "07000003.bin"}}));
+}
+
 class WeaponAssetsLoad : public ::testing::Test {
 protected:
     test::WeaponDisc disc{scan_files()};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/level/level.hpp"
+#include "formats/level/levelbin.hpp"
 #include "formats/model/anim.hpp"
 #include "support/disc/weapon_disc.hpp"
 #include "support/exe/weapon_records.hpp"
@@ -117,7 +118,8 @@ TEST(SessionMeshMerge, AppendsWholePartsThatHoldWantedIds) {
 class WeaponMerge : public ::testing::Test {
 protected:
     static std::vector<std::uint8_t> short_animation() {
-        std::vector<std::uint8_t> bytes = test::anim_entry(test::AnimBlockSpec{.skeleton = 3, .channels = {}, .channel_count = {}});
+        std::vector<std::uint8_t> bytes =
+            test::anim_entry(test::AnimBlockSpec{.skeleton = 3, .channels = {}, .channel_count = {}});
         bytes.resize(63);
         return bytes;
     }
@@ -261,6 +263,29 @@ TEST_F(WeaponMerge, ReadErrorsFailTheMergeKeepingWhatWasMerged) {
         EXPECT_EQ(counts.error().counts.archives, std::string_view(failing) == "07000600.bin" ? 1u : 0u);
         EXPECT_TRUE(level.skins.contains(0x05000012));
     }
+}
+
+TEST_F(WeaponMerge, ABrokenCompanionDirectoryFailsTheMergeKeepingWhatWasCounted) {
+    const std::vector<std::uint8_t> broken(100, 0xEE);
+    const auto rejected = BinArchive::parse(broken);
+    ASSERT_FALSE(rejected.has_value());
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> with_broken = files();
+    with_broken[1].second = broken;  // 07F00500.bin
+    const test::WeaponDisc broken_disc(std::move(with_broken));
+    index = WeaponAssets::scan(broken_disc.iso(), 0);
+    reads.inner = disc_archive_reader(broken_disc.iso(), broken_disc.files());
+
+    const auto counts = merge(list({1, 2}));
+    ASSERT_FALSE(counts.has_value());
+    EXPECT_EQ(counts.error().error.message(), ReadError(rejected.error()).message());
+    // Skins and skeletons come before the companion; the archive is counted only after it.
+    EXPECT_EQ(counts.error().counts,
+              (MergeCounts{.archives = 0, .skins = 2, .mesh_maps = 0, .skeletons = 1, .sequences = 0, .scripts = 0}));
+    EXPECT_EQ(reads.reads, (std::vector<std::string>{"07000500.bin", "07F00500.bin"}));
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(level.skins.contains(0x05000012) && level.skins.contains(0x05000013));
+    EXPECT_TRUE(tables.skeletons.contains(3));
+    EXPECT_TRUE(tables.sequences.empty());
 }
 
 }  // namespace

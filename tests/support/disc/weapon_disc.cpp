@@ -29,7 +29,8 @@ std::vector<std::uint8_t> sequence_archive(const std::vector<std::uint8_t>& skel
                                            const std::vector<std::vector<std::uint8_t>>& extra) {
     BinArchiveBuilder b;
     for (const std::uint8_t skeleton : skeletons)
-        b.add("anim", 4, anim_entry(AnimBlockSpec{.skeleton = skeleton, .channels = {constant_channel(1)}, .channel_count = {}}));
+        b.add("anim", 4,
+              anim_entry(AnimBlockSpec{.skeleton = skeleton, .channels = {constant_channel(1)}, .channel_count = {}}));
     for (const auto& bytes : extra) b.add("anim", 4, bytes);
     return b.build().bytes;
 }
@@ -53,12 +54,34 @@ SkinSpec skin_of(std::uint32_t id, std::uint8_t skeleton, std::size_t bones, std
     return s;
 }
 
-WeaponDisc::WeaponDisc(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files) {
+WeaponDisc::WeaponDisc(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files,
+                       const std::optional<std::string>& cut_inside) {
+    const auto is_cut = [&cut_inside](const auto& file) { return cut_inside && file.first == *cut_inside; };
+    const std::size_t cut_at =
+        static_cast<std::size_t>(std::find_if(files.begin(), files.end(), is_cut) - files.begin());
+    if (cut_inside && cut_at == files.size()) throw std::invalid_argument("weapon disc: no file " + *cut_inside);
+    std::vector<std::string> order;
+    for (const auto& file : files) order.push_back(file.first);
+    // Laid out with the cut file last; listed in the order given.
+    std::stable_partition(files.begin(), files.end(), [&is_cut](const auto& file) { return !is_cut(file); });
     FilesBinBuilder bin;
     for (auto& [name, bytes] : files) bin.add(std::move(name), std::move(bytes));
+    const BuiltFilesBin laid_out = bin.build();
+    std::vector<FileListRecord> listed;
+    for (const std::string& name : order)
+        listed.push_back(*std::find_if(laid_out.records.begin(), laid_out.records.end(),
+                                       [&name](const FileListRecord& r) { return r.name == name; }));
+    ElfBuilder exe;
+    exe.append_table("FileList", file_list_table(listed));
     IsoBuilder iso;
-    bin.add_to(iso);
-    path_ = iso.build().write(dir_.path() / "disc.iso");
+    iso.add_file("/ACTION.ELF", exe.build().bytes).add_file("/FILES.BIN", laid_out.archive);
+    BuiltIso built = iso.build();
+    if (cut_inside) {
+        const std::uint64_t end = built.at("/FILES.BIN").data_at + listed[cut_at].offset + 16;
+        if (end >= built.bytes.size()) throw std::invalid_argument("weapon disc: nothing after the cut");
+        built.bytes.resize(end);
+    }
+    path_ = built.write(dir_.path() / "disc.iso");
     auto opened = IsoImage::open(path_);
     if (!opened) throw std::runtime_error("weapon disc: " + opened.error().message());
     iso_.emplace(std::move(*opened));

@@ -49,8 +49,11 @@ SkinSpec skin_of(std::uint32_t id, std::uint8_t skeleton, std::size_t bones,
 // The disc written to a temporary folder and opened.
 class WeaponDisc {
 public:
-    // Files of FILES.BIN in list order.
-    explicit WeaponDisc(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files);
+    // Files of FILES.BIN in list order. With `cut_inside`, that file's bytes
+    // go last in FILES.BIN (its list entry keeps its place) and the image file
+    // ends a few bytes into them: reading it fails, the other files still read.
+    explicit WeaponDisc(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files,
+                        const std::optional<std::string>& cut_inside = std::nullopt);
 
     const IsoImage& iso() const { return *iso_; }
     const DiscFileList& files() const { return *files_; }
