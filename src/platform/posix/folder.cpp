@@ -62,7 +62,7 @@ constexpr mode_t FILE_MODE = 0644;
 std::optional<mode_t> current_umask() {
     const Fd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
-    // The line sits near the top; 4 KiB holds the whole file on any kernel so far.
+    // "Umask:" is among the first lines of the file, well inside 4 KiB.
     std::string text(4096, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
