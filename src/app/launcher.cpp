@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "app/config_dir.hpp"
@@ -21,6 +23,15 @@ std::expected<void, Error> launcher_main(std::span<const std::string> args) {
         else rest.push_back(a);
     }
     if (!image) return std::unexpected(Error("no disc image given (glasswingport IMAGE [LEVEL])"));
+    // The game runs in the executable's folder, so a path relative to the
+    // launcher's folder must be made absolute here to name the same file there.
+    if (!image->empty()) {
+        std::error_code failed;
+        std::filesystem::path full = std::filesystem::absolute(*image, failed);
+        if (failed)
+            return std::unexpected(Error(fmt::format("can't resolve the disc image {}: {}", *image, failed.message())));
+        image = std::move(full).string();
+    }
     std::expected<std::filesystem::path, Error> exe = launcher_path();
     if (!exe) return std::unexpected(exe.error());
     std::optional<std::filesystem::path> log;

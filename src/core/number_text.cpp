@@ -18,35 +18,50 @@ int digit_value(char c) {
     return 99;
 }
 
-// Digits alone (the sign is the caller's), at most `limit`.
-NumberResult<std::uint64_t> magnitude(std::string_view digits, unsigned radix, std::uint64_t limit,
-                                      NumberError::Kind past_limit) {
+// Digits alone (the sign is the caller's), at most `limit`. The radix is a
+// template argument so that the decimal readers, the common case, compile to a
+// loop with no table of digit values and no multiply by a variable.
+template <unsigned radix>
+[[gnu::always_inline]] inline NumberResult<std::uint64_t> magnitude(std::string_view digits, std::uint64_t limit, NumberError::Kind past_limit) {
     if (digits.empty()) return std::unexpected(NumberError{NumberError::Kind::InvalidDigit});
-    // value * radix + digit stays within the limit exactly when value is below
-    // limit / radix, or equal to it with a digit of at most limit % radix.
-    const std::uint64_t most_before = limit / radix, most_last = limit % radix;
+    // Up to 19 decimal or 16 hexadecimal digits cannot overflow 64 bits, so
+    // the usual short text needs one range check at the end, none per digit.
+    constexpr std::size_t never_overflows = radix == 10 ? 19 : 16;
+    if (digits.size() <= never_overflows) {
+        std::uint64_t value = 0;
+        for (const char c : digits) {
+            const int d =
+                radix == 10 && static_cast<unsigned char>(c) - unsigned{'0'} < 10u ? c - '0' : digit_value(c);
+            if (d >= static_cast<int>(radix)) return std::unexpected(NumberError{NumberError::Kind::InvalidDigit});
+            value = value * radix + static_cast<std::uint64_t>(d);
+        }
+        if (value > limit) return std::unexpected(NumberError{past_limit});
+        return value;
+    }
+    // The checked multiply and add cost a flag test each, where working out
+    // limit / radix would cost a division on every call.
     std::uint64_t value = 0;
     bool over = false;
     for (const char c : digits) {
-        const int d = digit_value(c);
+        const int d = radix == 10 && static_cast<unsigned char>(c) - unsigned{'0'} < 10u ? c - '0' : digit_value(c);
         if (d >= static_cast<int>(radix)) return std::unexpected(NumberError{NumberError::Kind::InvalidDigit});
         // Keep checking the remaining characters after an overflow: a bad
         // character anywhere is the stronger complaint.
-        const auto digit = static_cast<std::uint64_t>(d);
-        if (over || value > most_before || (value == most_before && digit > most_last)) {
-            over = true;
-            continue;
-        }
-        value = value * radix + digit;
+        if (over) continue;
+        std::uint64_t next = 0;
+        over = __builtin_mul_overflow(value, std::uint64_t{radix}, &next) ||
+               __builtin_add_overflow(next, static_cast<std::uint64_t>(d), &next) || next > limit;
+        value = next;
     }
     if (over) return std::unexpected(NumberError{past_limit});
     return value;
 }
 
-NumberResult<std::uint64_t> unsigned_text(std::string_view text, unsigned radix, std::uint64_t limit) {
+template <unsigned radix>
+[[gnu::always_inline]] inline NumberResult<std::uint64_t> unsigned_text(std::string_view text, std::uint64_t limit) {
     if (text.empty()) return std::unexpected(NumberError{NumberError::Kind::Empty});
     if (text.front() == '+') text.remove_prefix(1);
-    return magnitude(text, radix, limit, NumberError::Kind::Overflow);
+    return magnitude<radix>(text, limit, NumberError::Kind::Overflow);
 }
 
 std::string_view without_hex_prefixes(std::string_view text) {
@@ -81,15 +96,15 @@ std::string NumberError::message() const {
 }
 
 NumberResult<std::uint8_t> parse_u8(std::string_view text) {
-    return narrowed<std::uint8_t>(unsigned_text(text, 10, std::numeric_limits<std::uint8_t>::max()));
+    return narrowed<std::uint8_t>(unsigned_text<10>(text, std::numeric_limits<std::uint8_t>::max()));
 }
 
 NumberResult<std::uint16_t> parse_u16(std::string_view text) {
-    return narrowed<std::uint16_t>(unsigned_text(text, 10, std::numeric_limits<std::uint16_t>::max()));
+    return narrowed<std::uint16_t>(unsigned_text<10>(text, std::numeric_limits<std::uint16_t>::max()));
 }
 
 NumberResult<std::uint32_t> parse_u32(std::string_view text) {
-    return narrowed<std::uint32_t>(unsigned_text(text, 10, std::numeric_limits<std::uint32_t>::max()));
+    return narrowed<std::uint32_t>(unsigned_text<10>(text, std::numeric_limits<std::uint32_t>::max()));
 }
 
 NumberResult<std::int32_t> parse_i32(std::string_view text) {
@@ -97,20 +112,21 @@ NumberResult<std::int32_t> parse_i32(std::string_view text) {
     const bool negative = text.front() == '-';
     if (negative || text.front() == '+') text.remove_prefix(1);
     constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    if (!negative) return narrowed<std::int32_t>(magnitude(text, 10, max, NumberError::Kind::Overflow));
-    const NumberResult<std::uint64_t> m = magnitude(text, 10, max + 1, NumberError::Kind::Underflow);
+    if (!negative) return narrowed<std::int32_t>(magnitude<10>(text, max, NumberError::Kind::Overflow));
+    const NumberResult<std::uint64_t> m = magnitude<10>(text, max + 1, NumberError::Kind::Underflow);
     if (!m) return std::unexpected(m.error());
     return static_cast<std::int32_t>(-static_cast<std::int64_t>(*m));
 }
 
 NumberResult<std::uint64_t> parse_u64_radix(std::string_view text, int radix) {
     if (radix != 10 && radix != 16) throw std::invalid_argument("parse_u64_radix: radix must be 10 or 16");
-    return unsigned_text(text, static_cast<unsigned>(radix), std::numeric_limits<std::uint64_t>::max());
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return radix == 10 ? unsigned_text<10>(text, most) : unsigned_text<16>(text, most);
 }
 
 NumberResult<std::uint32_t> parse_level_id(std::string_view text) {
     return narrowed<std::uint32_t>(
-        unsigned_text(without_hex_prefixes(text), 16, std::numeric_limits<std::uint32_t>::max()));
+        unsigned_text<16>(without_hex_prefixes(text), std::numeric_limits<std::uint32_t>::max()));
 }
 
 NumberResult<std::uint32_t> parse_hex_value(std::string_view text) { return parse_level_id(trim_white_space(text)); }
@@ -120,7 +136,7 @@ NumberResult<std::uint64_t> parse_hex_u64(std::string_view text) {
         if (text.empty()) return std::unexpected(NumberError{NumberError::Kind::Empty});
         return std::unexpected(NumberError{NumberError::Kind::InvalidDigit});
     }
-    return unsigned_text(text.substr(2), 16, std::numeric_limits<std::uint64_t>::max());
+    return unsigned_text<16>(text.substr(2), std::numeric_limits<std::uint64_t>::max());
 }
 
 NumberResult<float> parse_f32(std::string_view text) {

@@ -29,9 +29,11 @@ enum class SwitchRule {
 };
 
 // A switch that keeps its first answer for the rest of the process: setting the
-// variable after the first read changes nothing. The first read is thread-safe;
-// later reads are plain loads. Meant to live as a function-local static beside
-// the code it switches.
+// variable after the first read changes nothing. Every read, the first and the
+// later ones, goes through std::call_once, so reads from several threads are
+// safe; a later read still costs the call and its check of the once flag, which
+// is why a hot path uses FastSwitch instead. Meant to live as a function-local
+// static beside the code it switches.
 class OnceSwitch {
 public:
     constexpr OnceSwitch(const char* name, SwitchRule rule) : name_(name), rule_(rule) {}

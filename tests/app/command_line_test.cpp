@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +97,42 @@ TEST(GameCommandLine, OptionsAreWholeCaseSensitiveWordsAndTheFirstCounts) {
     EXPECT_EQ(args.after("--record", 5), std::nullopt);
     // The value is the next argument whatever it is.
     EXPECT_EQ(game_args({"--replay", "--dev"}).value("--replay"), "--dev");
+}
+
+// The option look-up is an index built with the list; a plain walk of the
+// list is the reference it must agree with, over repeats, options standing as
+// values, near-misses of one length and words that are not options.
+TEST(GameCommandLine, LookUpsAgreeWithAWalkOfTheList) {
+    const std::vector<std::vector<std::string>> lists = {
+        {},
+        {"disc.iso", "07000005"},
+        {"--dev", "--dev", "--all", "--dev"},
+        {"x", "--record", "--replay", "--replay", "a", "--record", "b"},
+        {"--", "--a", "--b", "--ab", "--ba", "-", "", "--", "--a"},
+        {"--shot", "--shoT", "--shou", "--shos", "--shot", "--sho", "--shots", "disc.iso"},
+    };
+    const std::string queries[] = {"--dev", "--all", "--record", "--replay", "--", "--a", "--b", "--ab", "--ba",
+                                   "--shot", "--shoT", "--sho", "--shots", "--shou", "--absent", "-", "", "x",
+                                   "a", "b", "disc.iso", "07000005", "--game"};
+    for (const std::vector<std::string>& given : lists) {
+        const GameArgs made = game_args(given);
+        // A copy answers from its own strings once the original is gone.
+        const GameArgs args = [&] {
+            const GameArgs original = game_args(given);
+            return GameArgs(original);
+        }();
+        for (const std::string& query : queries) {
+            const auto walk = std::ranges::find(given, query);
+            const std::optional<std::size_t> at =
+                walk == given.end() ? std::nullopt : std::optional<std::size_t>(walk - given.begin());
+            const std::optional<std::string_view> value =
+                at && *at + 1 < given.size() ? std::optional<std::string_view>(given[*at + 1]) : std::nullopt;
+            SCOPED_TRACE(testing::Message() << given.size() << " arguments, " << query);
+            EXPECT_EQ(made.find(query), at);
+            EXPECT_EQ(args.find(query), at);
+            EXPECT_EQ(args.value(query), value);
+        }
+    }
 }
 
 TEST(GameCommandLine, MissingAndBadValuesGiveTheTableTexts) {

@@ -16,9 +16,12 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the program with `args`; `argv0` replaces its own name when given.
-ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& argv0 = "") {
-    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
+// Runs the program with `args`; `argv0` replaces its own name when given, and
+// `folder` is its working folder when given.
+ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& argv0 = "",
+                       const std::filesystem::path& folder = {}) {
+    std::string line = (folder.empty() ? std::string() : "cd " + test::quoted(folder) + " && ") +
+                       "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
                        " bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
                        test::quoted(argv0.empty() ? "bash" : argv0) + " " + test::quoted(GW_PROGRAM);
     for (const std::string& a : args) line += " " + test::quoted(a);
@@ -34,6 +37,8 @@ ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>&
 TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
     test::TempDir dir;
     const std::string image = dir.write_text("disc.iso", "not really a disc").string();
+    (void)dir.write_text("isos/x9.iso", "not really a disc either");
+    const std::filesystem::path isos = dir.path() / "isos";
     const std::string usage(USAGE_TEXT);
     const std::string no_image = "GW_ISO is not set and no <iso> was given\n" + usage;
     struct Row {
@@ -42,6 +47,7 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         std::string argv0;
         int status;
         std::string err;
+        std::filesystem::path folder = {};
     };
     const Row rows[] = {
         {"game: three positionals", {image, "07000005", "07000006", "--game"}, "", 1, "GlasswingPort: " + usage + "\n"},
@@ -54,10 +60,14 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
          "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
         {"launcher: the game runs", {image}, "", 0, ""},
+        // The game runs in the executable's folder: these only work when the
+        // launcher resolves the image against its own folder first.
+        {"launcher: an image in the working folder", {"x9.iso"}, "", 0, "", isos},
+        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "", 0, "", isos},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ProgramRun run = run_program(dir, row.args, row.argv0);
+        const ProgramRun run = run_program(dir, row.args, row.argv0, row.folder);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.err, row.err);
     }

@@ -190,17 +190,21 @@ TEST(OnceNumber, GivesEveryThreadTheSameFirstAnswer) {
     const ScopedVariable variable("GW_TEST_NUMBER_THREADS", "42");
     const OnceNumber once("GW_TEST_NUMBER_THREADS");
     const OnceSwitch flag = env_flag_once("GW_TEST_NUMBER_THREADS");
+    // The form every named reader uses: its first read publishes through an atomic byte.
+    const FastSwitch fast("GW_TEST_NUMBER_THREADS");
     std::vector<std::uint64_t> answers(8, 0);
-    std::vector<int> flags(8, -1);
+    std::vector<int> flags(8, -1), fast_flags(8, -1);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < answers.size(); ++i)
         threads.emplace_back([&, i] {
             answers[i] = once.value_or(0);
             flags[i] = flag.on() ? 1 : 0;
+            fast_flags[i] = fast.on() ? 1 : 0;
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(answers, std::vector<std::uint64_t>(8, 42));
     EXPECT_EQ(flags, std::vector<int>(8, 1));
+    EXPECT_EQ(fast_flags, std::vector<int>(8, 1));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/switches.hpp"
 #include "game/sim/mp_bots_step.hpp"
 #include "game/sim/sim_test_kit.hpp"
 #include "support/exe/weapon_records.hpp"
@@ -320,8 +321,8 @@ TEST(ResolveBotShots, RefusedFriendlyFireStillLeavesItsEvent) {
     }
 }
 
+// GW_BOTLOG is read once per process: CTest runs these suites with it set and without it.
 TEST(ResolveBotShots, AHitBotLosesHealthAndAKilledOneWaitsToRespawn) {
-    const ScopedVariable log("GW_BOTLOG", "1");
     struct Row {
         const char* name;
         float health;
@@ -346,7 +347,7 @@ TEST(ResolveBotShots, AHitBotLosesHealthAndAKilledOneWaitsToRespawn) {
         const std::uint64_t draws = sim.drones.rng.draws;
         testing::internal::CaptureStderr();
         const auto events = fire(sim, humans_at({}), {shot(RIFLE)});
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.log);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), bot_log_on() ? row.log : "");
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, 3);
         EXPECT_EQ(victim.health, row.health_after);
@@ -414,7 +415,6 @@ TEST(ResolveBotShots, DamageScalesByPerkMatchFactorAndTripleDamage) {
 }
 
 TEST(ResolveBotShots, HumanHitsFollowTheVitals) {
-    const ScopedVariable log("GW_BOTLOG", "1");
     struct Row {
         const char* name;
         bool vitals;
@@ -453,7 +453,7 @@ TEST(ResolveBotShots, HumanHitsFollowTheVitals) {
         EXPECT_EQ(sim.slot_dead[row.victim], row.dead_after);
         EXPECT_EQ(sim.drones.player_health.health, row.player_health_after);
         EXPECT_EQ(sim.mp->scores[2].kills, row.kills);
-        EXPECT_EQ(log_text, row.kills != 0
+        EXPECT_EQ(log_text, row.kills != 0 && bot_log_on()
                                 ? "[botlog] f1001 kill: slot 2 (weapon 0x2) killed slot " + std::to_string(row.victim) + "\n"
                                 : std::string());
     }
