@@ -58,13 +58,15 @@ TEST_F(Lavapipe, ClearsTheTargetAndReadsItBackRowByRow) {
     EXPECT_EQ(wrong, 0u);
 }
 
-// One world vertex: position, uv, colour bytes, normal and flag bytes.
-void put_vertex(std::vector<std::uint8_t>& out, float x, float y, float z, std::array<std::uint8_t, 4> colour) {
+// One world vertex: position, uv, colour bytes, normal and flag bytes (no
+// normal: unlit; flag 0: not environment-mapped).
+void put_vertex(std::vector<std::uint8_t>& out, float x, float y, float z, std::array<std::uint8_t, 4> colour,
+                std::array<std::uint8_t, 4> normal = {0, 0, 0, 0}) {
     const float words[5] = {x, y, z, 0.0f, 0.0f};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(words);
     out.insert(out.end(), bytes, bytes + sizeof words);
     out.insert(out.end(), colour.begin(), colour.end());
-    out.insert(out.end(), {0, 0, 0, 0});  // no normal: unlit, not environment-mapped
+    out.insert(out.end(), normal.begin(), normal.end());
 }
 
 // The skin record of a vertex that no bone moves.
@@ -94,9 +96,16 @@ std::uint8_t shaded(std::uint8_t v) {
 // Draws one quad over the top half's middle (clip y 0 to 0.5, so it must land
 // above the centre) with the world shader of `draw`, on a clear background,
 // and returns the picture.
+// The quad's own slot words (two light positions, two light colours, the
+// selector) and its vertices' normal can be given.
+struct QuadExtras {
+    std::array<float, 20> slot{};
+    std::array<std::uint8_t, 4> normal{};
+};
+
 std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
                                           std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
-                                          float fog_k = 0) {
+                                          float fog_k = 0, const QuadExtras& extras = {}) {
     using gpu::BindingKind;
     const gpu::LayoutEntry frame_entries[] = {
         {0, gpu::stage::VERTEX | gpu::stage::FRAGMENT, BindingKind::StorageBuffer},
@@ -133,6 +142,7 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     words[37] = fog_k;
     words[38] = 16777216.0f;
     words[39] = 1.1328125f;
+    std::copy(extras.slot.begin(), extras.slot.end(), words.begin() + 68);
     auto storage = [&](std::uint64_t size) {
         return device.create_buffer({"", size, gpu::buffer_usage::STORAGE | gpu::buffer_usage::COPY_DST});
     };
@@ -152,10 +162,10 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     auto texture_group = device.create_bind_group(texture_layout, texture);
 
     std::vector<std::uint8_t> vertices;
-    put_vertex(vertices, -0.5f, 0.0f, 0.5f, colour);
-    put_vertex(vertices, 0.5f, 0.0f, 0.5f, colour);
-    put_vertex(vertices, 0.5f, 0.5f, 0.5f, colour);
-    put_vertex(vertices, -0.5f, 0.5f, 0.5f, colour);
+    put_vertex(vertices, -0.5f, 0.0f, 0.5f, colour, extras.normal);
+    put_vertex(vertices, 0.5f, 0.0f, 0.5f, colour, extras.normal);
+    put_vertex(vertices, 0.5f, 0.5f, 0.5f, colour, extras.normal);
+    put_vertex(vertices, -0.5f, 0.5f, 0.5f, colour, extras.normal);
     const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
     auto vertex_buffer =
         device.create_buffer({"", vertices.size(), gpu::buffer_usage::VERTEX | gpu::buffer_usage::COPY_DST});
@@ -332,29 +342,42 @@ TEST_F(Lavapipe, AFrameOfFewDrawsAndManyBatchesFitsItsUniforms) {
 
 TEST_F(Lavapipe, ChecksEachIndirectCommandAgainstTheIndexBuffer) {
     // The instance was made with the check: a command past the six indices
-    // is reported and its multi-draw not recorded.
-    test::RenderKit kit;
-    kit.add_quad({});
-    auto renderer = Renderer::create(device(), device().queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
-    auto args = device().create_buffer({"args", 40, gpu::buffer_usage::INDIRECT | gpu::buffer_usage::COPY_DST});
-    const std::uint32_t commands[10] = {6, 1, 0, 0, 1, 6, 1, 3, 0, 1};
-    device().queue().write_buffer(args, 0, {reinterpret_cast<const std::uint8_t*>(commands), sizeof commands});
-    test::Targets targets = test::make_targets(device(), 64, 64);
-    auto encoder = device().create_command_encoder();
-    gpu::RenderPass& pass = encoder->begin_render_pass({targets.colour_view, {0, 0, 0, 1}, targets.depth_view});
-    pass.set_bind_group(0, renderer->frame_group);
-    pass.set_pipeline(renderer->world_pipelines[0].second);
-    pass.set_bind_group(1, renderer->material_groups[0].group);
-    pass.set_vertex_buffer(0, renderer->vertices);
-    pass.set_vertex_buffer(1, renderer->skin_attrs);
-    pass.set_index_buffer(renderer->indices);
-    pass.multi_draw_indexed_indirect(args, 0, 1);
-    pass.multi_draw_indexed_indirect(args, 20, 1);
-    pass.end();
-    test::read_back(device(), targets.colour, std::move(encoder));
-    const std::vector<std::string> errors = gpu_->errors->take();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
+    // is reported and its multi-draw not recorded. A device whose sink comes
+    // only after the draw still hears of it then. The error is expected, so
+    // it is not printed as a failing line.
+    for (const bool sink_first : {true, false}) {
+        SCOPED_TRACE(sink_first ? "sink set before the draws" : "sink set after the draws");
+        auto gpu = test::open_lavapipe(true, sink_first);
+        ASSERT_TRUE(gpu.has_value());
+        gpu::Device& device = *gpu->device;
+        gpu->errors->print = false;
+        test::RenderKit kit;
+        kit.add_quad({});
+        auto renderer = Renderer::create(device, device.queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
+        auto args = device.create_buffer({"args", 40, gpu::buffer_usage::INDIRECT | gpu::buffer_usage::COPY_DST});
+        const std::uint32_t commands[10] = {6, 1, 0, 0, 1, 6, 1, 3, 0, 1};
+        device.queue().write_buffer(args, 0, {reinterpret_cast<const std::uint8_t*>(commands), sizeof commands});
+        test::Targets targets = test::make_targets(device, 64, 64);
+        auto encoder = device.create_command_encoder();
+        gpu::RenderPass& pass = encoder->begin_render_pass({targets.colour_view, {0, 0, 0, 1}, targets.depth_view});
+        pass.set_bind_group(0, renderer->frame_group);
+        pass.set_pipeline(renderer->world_pipelines[0].second);
+        pass.set_bind_group(1, renderer->material_groups[0].group);
+        pass.set_vertex_buffer(0, renderer->vertices);
+        pass.set_vertex_buffer(1, renderer->skin_attrs);
+        pass.set_index_buffer(renderer->indices);
+        pass.multi_draw_indexed_indirect(args, 0, 1);
+        pass.multi_draw_indexed_indirect(args, 20, 1);
+        pass.end();
+        test::read_back(device, targets.colour, std::move(encoder));
+        if (!sink_first) {
+            EXPECT_EQ(gpu->errors->take(), std::vector<std::string>{});
+            device.set_error_sink(test::error_sink(gpu->errors));
+        }
+        const std::vector<std::string> errors = gpu->errors->take();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
+    }
 }
 
 TEST_F(Lavapipe, TheTwoDimensionalLayerPutsTheQuadsFirstCornerTopLeft) {
@@ -399,6 +422,8 @@ TEST_F(Lavapipe, TheVulkanOnlyInstanceFindsTheSameAdapter) {
     EXPECT_FALSE((*instance)->options().validate_indirect);
     auto device = request_gpu_device(**instance);
     ASSERT_TRUE(device.has_value()) << device.error().message;
+    // What the validation layer said while the device was made arrives now.
+    device->device->set_error_sink(test::error_sink(gpu_->errors));
     EXPECT_NE(gpu_description().find("(Vulkan; driver "), std::string::npos) << gpu_description();
 }
 
