@@ -328,6 +328,13 @@ std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pie
 // Per cel of the graph, 1 when no portal names it and no cel's neighbour list holds it.
 std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph);
 
+// The two consistency checks of the bindless path, each a stop of the
+// process with its message when it fails: both bindless world modules are in
+// the binary ("the bindless shader edits must all apply"), and the texture
+// array holds exactly the counted textures.
+void require_bindless_modules(std::span<const std::uint32_t> vs, std::span<const std::uint32_t> fs);
+void require_counted_textures(std::size_t views, std::uint64_t count);
+
 // The draw key of a scene record.
 scene::Draw draw_key(const scene::DrawState& state);
 
