@@ -295,6 +295,64 @@ TEST_F(Lavapipe, AlphaTestKeepsAndDropsAtItsReference) {
     }
 }
 
+TEST_F(Lavapipe, LightsAVertexByItsTwoPointLights) {
+    // Each light adds colour × max(0, 1 / |l|² − w) × (n · l) in byte units,
+    // l running from the vertex to the light, the sum clamped at 255. The
+    // lights sit over the quad's centre (0, 0.25), so all four corners, and
+    // every pixel between them, get the same term.
+    struct Light {
+        float height;  // above the quad's plane along its normal
+        std::array<float, 3> colour;
+        float w;
+    };
+    struct Row {
+        const char* name;
+        Light a, b;
+    };
+    const Light off{0.5f, {0, 0, 0}, 0};  // no colour: skipped
+    const Row rows[] = {
+        {"one light, half a unit out", {0.5f, {64, 32, 0}, 0.75f}, off},
+        {"a light behind the face adds nothing", {-0.5f, {64, 32, 0}, 0.75f}, off},
+        {"a light past its reach adds nothing", {0.5f, {64, 32, 0}, 2.0f}, off},
+        {"two lights add up", {0.5f, {200, 32, 0}, 0.25f}, {0.25f, {100, 8, 4}, 0.5f}},
+        {"a light of weight 0 is off", {0.5f, {64, 32, 16}, 0.0f}, off},
+    };
+    const std::array<std::uint8_t, 4> colour = {64, 64, 64, 128};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuadExtras extras;
+        extras.normal = {0, 0, 127, 0};
+        const Light lights[2] = {row.a, row.b};
+        for (int i = 0; i < 2; ++i) {
+            const float position[4] = {0, 0.25f, 0.5f + lights[i].height, 0};
+            std::copy(position, position + 4, extras.slot.begin() + 4 * i);
+            std::copy(lights[i].colour.begin(), lights[i].colour.end(), extras.slot.begin() + 8 + 4 * i);
+            extras.slot[static_cast<std::size_t>(8 + 4 * i + 3)] = lights[i].w;
+        }
+        const std::vector<std::uint8_t> rgba =
+            draw_world_quad(device(), {.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 0}, colour, {}, 0,
+                            extras);
+        ASSERT_FALSE(rgba.empty());
+        std::array<double, 3> want = {64, 64, 64};
+        for (const Light& light : lights) {
+            const double colour_sum = light.colour[0] + light.colour[1] + light.colour[2];
+            if (light.w <= 0 || colour_sum <= 0)
+                continue;
+            const double l[3] = {0.5, 0.25, light.height};  // from a corner; the same length from each
+            const double atten = std::max(0.0, 1.0 / (l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) - light.w);
+            const double term = std::max(0.0, atten * light.height);
+            for (int c = 0; c < 3; ++c)
+                want[static_cast<std::size_t>(c)] =
+                    std::min(want[static_cast<std::size_t>(c)] + light.colour[static_cast<std::size_t>(c)] * term, 255.0);
+        }
+        const auto got = pixel(rgba, 640, 270);
+        for (int c = 0; c < 3; ++c) {
+            const double out = std::min(std::min(want[static_cast<std::size_t>(c)] / 128.0, 1.0) * 1.1328125, 1.0);
+            EXPECT_NEAR(got[c], std::round(out * 255), 1) << "channel " << c;
+        }
+    }
+}
+
 TEST_F(Lavapipe, BuildsARendererOnEitherBindingPath) {
     test::RenderKit kit;
     kit.add_material(3, 1, 2, 2, {200, 100, 50, 255}, 2, 8);
