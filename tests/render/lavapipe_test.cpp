@@ -2,7 +2,9 @@
 // back and compared with values the test computes itself. The validation
 // layer runs under CTest; any error it reports fails the test.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +438,34 @@ TEST_F(Lavapipe, ChecksEachIndirectCommandAgainstTheIndexBuffer) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
     }
+}
+
+TEST_F(Lavapipe, TheValidationLayersErrorsReachTheSinkEvenWhenItComesLate) {
+    // The safety net of the other tests: a copy out of a texture made without
+    // COPY_SRC is an error the layer reports while the command is recorded,
+    // before this device has a sink.
+    const char* layers = std::getenv("VK_INSTANCE_LAYERS");
+    if (!layers || std::string_view(layers).find("VK_LAYER_KHRONOS_validation") == std::string_view::npos)
+        GTEST_SKIP() << "VK_INSTANCE_LAYERS does not name the validation layer (CTest sets it)";
+    auto gpu = test::open_lavapipe(true, false);
+    ASSERT_TRUE(gpu.has_value());
+    gpu::Device& device = *gpu->device;
+    gpu->errors->print = false;
+    auto texture = device.create_texture(
+        {"no copy source", 16, 16, gpu::TextureFormat::Rgba8Unorm, gpu::texture_usage::RENDER_ATTACHMENT});
+    auto buffer =
+        device.create_buffer({"", 256 * 16, gpu::buffer_usage::MAP_READ | gpu::buffer_usage::COPY_DST});
+    auto encoder = device.create_command_encoder();
+    encoder->copy_texture_to_buffer(texture, buffer, 0, 256, 16);
+    device.queue().submit(encoder->finish());
+    ASSERT_TRUE(device.poll(true).has_value());
+    EXPECT_EQ(gpu->errors->take(), std::vector<std::string>{});
+    device.set_error_sink(test::error_sink(gpu->errors));
+    const std::vector<std::string> errors = gpu->errors->take();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("VUID-vkCmdCopyImageToBuffer-srcImage-00186") != std::string::npos;
+    })) << errors[0];
 }
 
 TEST_F(Lavapipe, TheTwoDimensionalLayerPutsTheQuadsFirstCornerTopLeft) {
