@@ -23,6 +23,12 @@ std::array<std::uint32_t, 5> query_bits(std::array<float, 3> position, float rea
             std::bit_cast<std::uint32_t>(position[2]), std::bit_cast<std::uint32_t>(reach), flags};
 }
 
+// Word by word: the library's compare of the five words is a call per draw,
+// which took half the step's time when every pick comes from the cache.
+bool same_query(const std::array<std::uint32_t, 5>& a, const std::array<std::uint32_t, 5>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4])) == 0;
+}
+
 std::array<float, 3> unit_or(float x, float y, float z, std::array<float, 3> fallback) {
     const float length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 1e-6f))
@@ -73,9 +79,10 @@ void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_pr
     if (light_cache.size() != draws.size() + 1)
         light_cache.assign(draws.size() + 1, LightCacheRecord{});
 
-    auto pick = [&](LightCacheRecord& record, std::array<float, 3> position, float reach, std::uint32_t flags) {
+    auto pick = [&](LightCacheRecord& record, std::array<float, 3> position, float reach,
+                    std::uint32_t flags) -> const objects::LightRows& {
         const auto query = query_bits(position, reach, flags);
-        if (record.generation != light_generation || record.query != query) {
+        if (record.generation != light_generation || !same_query(record.query, query)) {
             record.generation = light_generation;
             record.query = query;
             record.result =
