@@ -95,19 +95,27 @@ std::uint8_t shaded(std::uint8_t v) {
     return static_cast<std::uint8_t>(std::lround(std::min(scaled * 1.1328125, 1.0) * 255.0));
 }
 
-// Draws one quad over the top half's middle (clip y 0 to 0.5, so it must land
-// above the centre) with the world shader of `draw`, on a clear background,
-// and returns the picture.
-// The quad's own slot words (two light positions, two light colours, the
-// selector) and its vertices' normal can be given.
+// A quad's own slot words (two light positions, two light colours, the
+// selector) and its vertices' normal.
 struct QuadExtras {
     std::array<float, 20> slot{};
     std::array<std::uint8_t, 4> normal{};
 };
 
-std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
-                                          std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
-                                          float fog_k = 0, const QuadExtras& extras = {}) {
+// One quad of a picture: its draw bytes, vertex colour, clip-space corners
+// (x0, y0, x1, y1) at depth z, and its extras; quad i is drawn with slot i + 1.
+struct QuadDraw {
+    scene::Draw draw;
+    std::array<std::uint8_t, 4> colour;
+    std::array<float, 4> rect = {-0.5f, 0.0f, 0.5f, 0.5f};
+    float z = 0.5f;
+    QuadExtras extras = {};
+};
+
+// Draws the quads in order with the world shader of each, on a clear
+// background (depth cleared to the far plane), and returns the picture.
+std::vector<std::uint8_t> draw_world_quads(gpu::Device& device, std::span<const QuadDraw> quads,
+                                           std::array<float, 4> fog = {}, float fog_k = 0) {
     using gpu::BindingKind;
     const gpu::LayoutEntry frame_entries[] = {
         {0, gpu::stage::VERTEX | gpu::stage::FRAGMENT, BindingKind::StorageBuffer},
@@ -129,22 +137,29 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     if (!modules)
         return {};
     base.modules = *modules;
-    auto pipeline = make_world_pipeline(base, draw);
-    EXPECT_TRUE(pipeline.has_value()) << (pipeline ? "" : pipeline.error().message);
-    if (!pipeline)
-        return {};
+    std::vector<std::shared_ptr<gpu::RenderPipeline>> pipelines;
+    for (const QuadDraw& quad : quads) {
+        auto pipeline = make_world_pipeline(base, quad.draw);
+        EXPECT_TRUE(pipeline.has_value()) << (pipeline ? "" : pipeline.error().message);
+        if (!pipeline)
+            return {};
+        pipelines.push_back(*pipeline);
+    }
 
-    // The header (identity matrices, fog off, the display gain) and slots 0 and 1.
-    std::vector<float> words(48 + 20 * 2, 0.0f);
+    // The header (identity matrices, fog off, the display gain), the eye's
+    // slot 0 and one slot per quad.
+    std::vector<float> words(48 + 20 * (1 + quads.size()), 0.0f);
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 4; ++i)
-            words[16 * m + 5 * i] = 1.0f;
+            words[static_cast<std::size_t>(16 * m + 5 * i)] = 1.0f;
     std::copy(fog.begin(), fog.end(), words.begin() + 32);
     words[36] = 8.0f;
     words[37] = fog_k;
     words[38] = 16777216.0f;
     words[39] = 1.1328125f;
-    std::copy(extras.slot.begin(), extras.slot.end(), words.begin() + 68);
+    for (std::size_t i = 0; i < quads.size(); ++i)
+        std::copy(quads[i].extras.slot.begin(), quads[i].extras.slot.end(),
+                  words.begin() + static_cast<std::ptrdiff_t>(48 + 20 * (i + 1)));
     auto storage = [&](std::uint64_t size) {
         return device.create_buffer({"", size, gpu::buffer_usage::STORAGE | gpu::buffer_usage::COPY_DST});
     };
@@ -164,15 +179,20 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     auto texture_group = device.create_bind_group(texture_layout, texture);
 
     std::vector<std::uint8_t> vertices;
-    put_vertex(vertices, -0.5f, 0.0f, 0.5f, colour, extras.normal);
-    put_vertex(vertices, 0.5f, 0.0f, 0.5f, colour, extras.normal);
-    put_vertex(vertices, 0.5f, 0.5f, 0.5f, colour, extras.normal);
-    put_vertex(vertices, -0.5f, 0.5f, 0.5f, colour, extras.normal);
-    const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
+    std::vector<std::uint32_t> indices;
+    for (const QuadDraw& quad : quads) {
+        const auto first = static_cast<std::uint32_t>(vertices.size() / 28);
+        const auto [x0, y0, x1, y1] = quad.rect;
+        put_vertex(vertices, x0, y0, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x1, y0, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x1, y1, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x0, y1, quad.z, quad.colour, quad.extras.normal);
+        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
     auto vertex_buffer =
         device.create_buffer({"", vertices.size(), gpu::buffer_usage::VERTEX | gpu::buffer_usage::COPY_DST});
     device.queue().write_buffer(vertex_buffer, 0, vertices);
-    const std::vector<std::uint8_t> skin = unskinned_records(4);
+    const std::vector<std::uint8_t> skin = unskinned_records(vertices.size() / 28);
     auto skin_buffer = device.create_buffer({"", skin.size(), gpu::buffer_usage::VERTEX | gpu::buffer_usage::COPY_DST});
     device.queue().write_buffer(skin_buffer, 0, skin);
     auto index_buffer =
@@ -183,15 +203,26 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     auto encoder = device.create_command_encoder();
     gpu::RenderPass& pass = encoder->begin_render_pass(
         {targets.colour_view, {13.0 / 255.0, 15.0 / 255.0, 20.0 / 255.0, 1.0}, targets.depth_view});
-    pass.set_pipeline(*pipeline);
     pass.set_bind_group(0, frame_group);
     pass.set_bind_group(1, texture_group);
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.set_vertex_buffer(1, skin_buffer);
     pass.set_index_buffer(index_buffer);
-    pass.draw_indexed(0, 6, 0, 1, 2);  // slot 1: the first instance counts
+    for (std::uint32_t i = 0; i < quads.size(); ++i) {
+        pass.set_pipeline(pipelines[i]);
+        pass.draw_indexed(6 * i, 6 * i + 6, 0, i + 1, i + 2);  // the first instance is the slot
+    }
     pass.end();
     return test::read_back(device, targets.colour, std::move(encoder));
+}
+
+// One quad over the top half's middle (clip y 0 to 0.5, so it must land
+// above the centre).
+std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
+                                          std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
+                                          float fog_k = 0, const QuadExtras& extras = {}) {
+    const QuadDraw quad{.draw = draw, .colour = colour, .extras = extras};
+    return draw_world_quads(device, std::span(&quad, 1), fog, fog_k);
 }
 
 TEST_F(Lavapipe, DrawsAWorldQuadInTheConsoleColourScaleWithUpAsUp) {
@@ -352,6 +383,44 @@ TEST_F(Lavapipe, LightsAVertexByItsTwoPointLights) {
             const double out = std::min(std::min(want[static_cast<std::size_t>(c)] / 128.0, 1.0) * 1.1328125, 1.0);
             EXPECT_NEAR(got[c], std::round(out * 255), 1) << "channel " << c;
         }
+    }
+}
+
+TEST_F(Lavapipe, TheSkyLiesOnTheFarPlaneUnlitAndWritesNoDepth) {
+    // The sky quad (pass 4) is given nearer than the world quad before it,
+    // and a light over it; it must land on the far plane, behind that quad,
+    // unlit, and leave the depth as it was for the world quad drawn after it
+    // at a depth short of the far plane.
+    QuadExtras lit;
+    lit.normal = {0, 0, 127, 0};
+    const float light[12] = {0, 0.25f, 1.0f, 0, 0, 0, 0, 0, 64, 32, 0, 0.75f};
+    std::copy(light, light + 12, lit.slot.begin());
+    const scene::Draw world{.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 0};
+    const scene::Draw sky{.pass = 4, .blend = 0, .zwrite = true, .atest = 0, .fog = 0};
+    const QuadDraw quads[] = {
+        {world, {32, 96, 32, 128}, {-0.5f, 0.0f, 0.0f, 0.5f}, 0.5f},
+        {sky, {96, 32, 32, 128}, {-0.5f, 0.0f, 0.5f, 0.5f}, 0.25f, lit},
+        {world, {32, 32, 96, 128}, {0.25f, 0.0f, 0.5f, 0.5f}, 0.9f},
+    };
+    const std::vector<std::uint8_t> rgba = draw_world_quads(device(), quads);
+    ASSERT_EQ(rgba.size(), std::size_t{WIDTH} * HEIGHT * 4);
+    struct Probe {
+        const char* what;
+        std::uint32_t x, y;
+        std::array<std::uint8_t, 4> want;
+    };
+    // Clip x -0.25, 0.1 and 0.375 are columns 480, 704 and 880; clip y 0.25 is row 270.
+    const Probe probes[] = {
+        {"the world quad in front of the sky", 480, 270, {shaded(32), shaded(96), shaded(32), 255}},
+        {"the sky, unlit", 704, 270, {shaded(96), shaded(32), shaded(32), 255}},
+        {"the world quad drawn over the sky", 880, 270, {shaded(32), shaded(32), shaded(96), 255}},
+        {"clear below", 704, 450, {13, 15, 20, 255}},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const auto got = pixel(rgba, p.x, p.y);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], p.want[c], 1) << "channel " << c;
     }
 }
 
