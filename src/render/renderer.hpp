@@ -129,6 +129,25 @@ struct LightCacheRecord {
     objects::LightRows result{};
 };
 
+// What the uniform step reads of a draw, built with the draw list and kept
+// small (the step walks one per visible draw): the draw's own light query
+// (centre, radius and flags as bits), its material and where its light
+// position comes from.
+struct UniformDraw {
+    enum Source : std::uint8_t {
+        OWN,      // the draw's own centre and radius: the query never changes
+        EYE,      // the eye, with the eye's reach
+        PALETTE,  // a palette entry, when the frame's layout has it; else its own
+        SKY,      // no lights
+    };
+    std::array<std::uint32_t, 5> query{};
+    std::uint32_t material = 0;  // saturated
+    float sky_word = 0;          // 1 for the camera-fixed sky
+    Source source = OWN;
+    bool world = false;
+};
+std::vector<UniformDraw> uniform_draws_of(std::span<const RenderDraw> draws);
+
 struct SortRecord {
     float key = 0;
     std::uint8_t cls = 0;
@@ -275,6 +294,8 @@ struct Renderer {
     std::vector<float> uniform_words;
     std::vector<SortRecord> sort_records;
     std::vector<LightCacheRecord> light_cache;
+    std::vector<UniformDraw> uniform_draws;     // per draw, made with `draws`
+    std::vector<float> material_texture_words;  // per material, the frame's texture index; then 0
     std::uint32_t light_generation = 1;
     std::vector<objects::RenderLight> prev_lights;
     std::optional<MovieTexture> movie_texture;
