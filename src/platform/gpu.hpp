@@ -300,7 +300,9 @@ public:
     virtual const Limits& limits() const = 0;
     virtual Queue& queue() = 0;
     // Where errors that no caller sees go (validation, lost device, failed
-    // allocations); without a sink they are dropped.
+    // allocations). Those reported before the first sink is set (the device's
+    // own creation included) are held and handed to it; without any sink
+    // they are dropped.
     virtual void set_error_sink(ErrorSink sink) = 0;
 
     virtual std::shared_ptr<Buffer> create_buffer(const BufferDesc& desc) = 0;

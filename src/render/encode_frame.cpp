@@ -48,15 +48,6 @@ void sort_records_of_frame(std::vector<SortRecord>& records) {
     std::sort(records.begin(), records.end(), sorts_before);
 }
 
-struct Switches {
-    bool draws = false;
-};
-
-const Switches& frame_switches() {
-    static const Switches switches{switch_present("GW_DRAWS")};
-    return switches;
-}
-
 // A merged run of pieces to draw.
 struct Run {
     std::uint32_t first = 0, count = 0;
@@ -83,7 +74,7 @@ std::vector<Run> drawn_runs(const std::vector<Piece>& pieces, std::span<const st
 
 std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device, gpu::Queue& queue,
                                                             const FrameInputs& frame) {
-    const Switches& switches = frame_switches();
+    const bool draws_line = draws_on();
     // 1-2. Snow and 2-D uploads.
     const std::size_t snow_count = std::min<std::size_t>(frame.snow.size(), BATCH_VERTICES);
     if (snow_count > 0)
@@ -243,7 +234,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
             }
         }
     }
-    if (switches.draws) {
+    if (draws_line) {
         const std::uint64_t culled = stats.frustum_culled + stats.cel_culled;
         const std::uint64_t total = culled + stats.submitted;
         const std::string line = fmt::format(

@@ -1,6 +1,5 @@
 #include "render/offscreen_shot.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/number_text.hpp"
 #include "core/png.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
@@ -30,16 +30,8 @@ OverrideSlot& override_slot() {
     return slot;
 }
 
-// A signed decimal field with an optional sign; anything else counts 0.
-int offset_field(std::string_view text) {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size())
-        return 0;
-    return value;
-}
+// A field that does not read as a signed decimal counts 0.
+int offset_field(std::string_view text) { return parse_i32(text).value_or(0); }
 
 // m = a × b, column-major.
 Matrix multiply(const Matrix& a, const Matrix& b) {
@@ -123,15 +115,26 @@ std::uint32_t shot_ticks(float time) {
     return static_cast<std::uint32_t>(time);
 }
 
-void map_screenshot_buffer_failed(const gpu::Error& error) {
-    const std::string line = "map screenshot buffer: " + error.message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::abort();
+std::expected<std::vector<std::uint8_t>, gpu::Error> map_screenshot_buffer(gpu::Device& device,
+                                                                           const std::shared_ptr<gpu::Buffer>& buffer) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    device.map_read(buffer, 0, buffer->size, [&](std::expected<std::span<const std::uint8_t>, gpu::Error> mapped) {
+        if (!mapped) {
+            fmt::print(stderr, "map screenshot buffer: {}\n", mapped.error().message);
+            std::fflush(stderr);
+            std::abort();
+        }
+        bytes.emplace(mapped->begin(), mapped->end());
+    });
+    if (auto waited = device.poll(true); !waited)
+        return std::unexpected(waited.error());
+    if (!bytes)
+        return std::unexpected(gpu::Error{"the mapped range of the screenshot buffer is unavailable"});
+    return std::move(*bytes);
 }
 
-std::expected<std::vector<std::uint8_t>, gpu::Error> render_offscreen_pixels(const scene::Scene& scene,
-                                                                             const ShotRequest& request,
-                                                                             CameraAxes& axes) {
+std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scene& scene, const ShotRequest& request,
+                                                               CameraAxes& axes) {
     // 1. Device.
     const gpu::InstanceMaker maker = request.maker ? request.maker : default_instance_maker();
     auto instance = create_gpu_surface(maker);
@@ -192,35 +195,27 @@ std::expected<std::vector<std::uint8_t>, gpu::Error> render_offscreen_pixels(con
     submit_commands(queue, encoder->finish());
     if (auto waited = device.poll(true); !waited)
         return std::unexpected(waited.error());
-    std::optional<std::vector<std::uint8_t>> image;
-    device.map_read(readback, 0, readback->size, [&](std::expected<std::span<const std::uint8_t>, gpu::Error> bytes) {
-        if (!bytes)
-            map_screenshot_buffer_failed(bytes.error());
-        image.emplace();
-        image->reserve(std::size_t{SHOT_ROW_BYTES} * SHOT_HEIGHT);
-        for (std::uint32_t row = 0; row < SHOT_HEIGHT; ++row) {
-            auto line = bytes->subspan(std::size_t{row} * SHOT_ROW_BYTES, SHOT_ROW_BYTES);
-            image->insert(image->end(), line.begin(), line.end());
-        }
-    });
-    if (auto waited = device.poll(true); !waited)
-        return std::unexpected(waited.error());
-    if (!image)
-        return std::unexpected(gpu::Error{"the mapped range of the screenshot buffer is unavailable"});
-    return std::move(*image);
-}
 
-std::expected<void, gpu::Error> render_offscreen_shot(const scene::Scene& scene, const ShotRequest& request,
-                                                      CameraAxes& axes) {
-    auto image = render_offscreen_pixels(scene, request, axes);
+    // 26-27. The rows are 5,120 bytes with no padding: the buffer is the picture.
+    auto image = map_screenshot_buffer(device, readback);
     if (!image)
         return std::unexpected(image.error());
-    const std::vector<std::uint8_t> png = write_png(SHOT_WIDTH, SHOT_HEIGHT, *image);
+    if (image->size() != std::size_t{SHOT_ROW_BYTES} * SHOT_HEIGHT)
+        return std::unexpected(gpu::Error{"the mapped range of the screenshot buffer is unavailable"});
+    return ShotPicture{std::move(*image), renderer->bindless.has_value()};
+}
+
+std::expected<ShotPicture, gpu::Error> render_offscreen_shot(const scene::Scene& scene, const ShotRequest& request,
+                                                             CameraAxes& axes) {
+    auto picture = render_offscreen_pixels(scene, request, axes);
+    if (!picture)
+        return std::unexpected(picture.error());
+    const std::vector<std::uint8_t> png = write_png(SHOT_WIDTH, SHOT_HEIGHT, picture->rgba);
     if (auto written = platform::write_whole_file(request.path, png); !written)
         return std::unexpected(gpu::Error{written.error().text});
     const std::string line = fmt::format("wrote {}\n", request.path.string());
     std::fwrite(line.data(), 1, line.size(), stderr);
-    return {};
+    return picture;
 }
 
 }  // namespace gw::render

@@ -48,15 +48,22 @@ struct ShotRequest {
 // Right axis then up axis.
 using CameraAxes = std::array<float, 6>;
 
-// Draws and writes the picture; the error is the failing operation's own.
-// A failing read-back map stops the process ("map screenshot buffer").
-std::expected<void, gpu::Error> render_offscreen_shot(const scene::Scene& scene, const ShotRequest& request,
-                                                      CameraAxes& axes);
+// The picture as read back (RGBA, top row first), before it is encoded, and
+// whether the renderer drew it through the bindless texture path.
+struct ShotPicture {
+    std::vector<std::uint8_t> rgba;
+    bool bindless = false;
+};
 
-// The same, returning the picture's RGBA as read back, before it is encoded.
-std::expected<std::vector<std::uint8_t>, gpu::Error> render_offscreen_pixels(const scene::Scene& scene,
-                                                                             const ShotRequest& request,
-                                                                             CameraAxes& axes);
+// Draws and writes the picture, and returns what it encoded; the error is the
+// failing operation's own, and then no file is written and no "wrote" line
+// printed. A failing read-back map stops the process ("map screenshot buffer").
+std::expected<ShotPicture, gpu::Error> render_offscreen_shot(const scene::Scene& scene, const ShotRequest& request,
+                                                             CameraAxes& axes);
+
+// The same without the file.
+std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scene& scene, const ShotRequest& request,
+                                                               CameraAxes& axes);
 
 // The process-wide palette override: a list of matrices the next shot uses
 // in place of the palette it builds, once.
@@ -77,7 +84,11 @@ Matrix shot_view_projection(const std::array<float, 3>& eye, const CameraAxes& a
 // The time in whole ticks: truncated, 0 for negatives and NaN, saturating.
 std::uint32_t shot_ticks(float time);
 
-// Fatal: the read-back buffer could not be mapped.
-[[noreturn]] void map_screenshot_buffer_failed(const gpu::Error& error);
+// Maps the whole read-back buffer, waits until the device is idle and returns
+// its bytes. A failing wait returns its error, a mapped range that never
+// arrives an error of its own; a failing map stops the process with "map
+// screenshot buffer: " and the error.
+std::expected<std::vector<std::uint8_t>, gpu::Error> map_screenshot_buffer(gpu::Device& device,
+                                                                           const std::shared_ptr<gpu::Buffer>& buffer);
 
 }  // namespace gw::render

@@ -1,8 +1,11 @@
 // Building the renderer of one scene, in the order its GPU objects are made.
 #include "render/renderer.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "core/switches.hpp"
 #include "render/vk/spirv.hpp"
@@ -14,7 +17,11 @@ namespace {
 using gpu::BindingKind;
 
 // Stops the process with `message`: the renderer has nothing to draw with.
-[[noreturn]] void stop(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void stop(const std::string& message) {
+    fmt::print(stderr, "{}\n", message);
+    std::fflush(stderr);
+    std::abort();
+}
 
 template <typename T>
 std::span<const std::uint8_t> byte_view(const std::vector<T>& v) {
@@ -71,6 +78,16 @@ T made(std::expected<T, gpu::Error> result) {
 
 }  // namespace
 
+void require_bindless_modules(std::span<const std::uint32_t> vs, std::span<const std::uint32_t> fs) {
+    if (vs.empty() || fs.empty())
+        stop("the bindless shader edits must all apply");
+}
+
+void require_counted_textures(std::size_t views, std::uint64_t count) {
+    if (views != count)
+        stop("the bindless array holds exactly the counted textures");
+}
+
 std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queue, gpu::TextureFormat format,
                                            const scene::Scene& scene, RendererOptions options) {
     auto r = std::make_unique<Renderer>();
@@ -87,8 +104,8 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
                           !switch_present("GW_NOBINDLESS");
 
     // 3. The world modules; the bindless ones are a second build of the same source.
-    if (bindless && (spirv::world_bindless_vs().empty() || spirv::world_bindless_fs().empty()))
-        stop("the bindless shader edits must all apply");
+    if (bindless)
+        require_bindless_modules(spirv::world_bindless_vs(), spirv::world_bindless_fs());
     WorldPipelineBase base;
     base.device = &device;
     base.modules = made(make_world_modules(device, bindless));
@@ -243,6 +260,7 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
 
     // 20. Draws, fog, the effect pipelines.
     r->draws = collect_renderer_draws(scene, keys, materials, layout);
+    r->uniform_draws = uniform_draws_of(r->draws);
     r->fog = scene.fog;
     auto fx = [&](std::uint8_t blend, std::uint8_t atest) {
         return made(make_world_pipeline(base, {.pass = 5, .blend = blend, .zwrite = false, .atest = atest, .fog = 0}));
@@ -267,8 +285,7 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
         for (const TextureBinding& t : r->material_groups)
             views.push_back(t.view);
         views.push_back(r->snow_group.view);
-        if (views.size() != count)
-            stop("the bindless array holds exactly the counted textures");
+        require_counted_textures(views.size(), count);
         Bindless b;
         const gpu::BindGroupEntry entries[] = {{0, {}, views, {}}, {1, {}, {}, r->sampler}};
         b.group = device.create_bind_group(r->bindless_layout, entries, "world textures (bindless)");

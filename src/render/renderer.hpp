@@ -129,6 +129,25 @@ struct LightCacheRecord {
     objects::LightRows result{};
 };
 
+// What the uniform step reads of a draw, built with the draw list and kept
+// small (the step walks one per visible draw): the draw's own light query
+// (centre, radius and flags as bits), its material and where its light
+// position comes from.
+struct UniformDraw {
+    enum Source : std::uint8_t {
+        OWN,      // the draw's own centre and radius: the query never changes
+        EYE,      // the eye, with the eye's reach
+        PALETTE,  // a palette entry, when the frame's layout has it; else its own
+        SKY,      // no lights
+    };
+    std::array<std::uint32_t, 5> query{};
+    std::uint32_t material = 0;  // saturated
+    float sky_word = 0;          // 1 for the camera-fixed sky
+    Source source = OWN;
+    bool world = false;
+};
+std::vector<UniformDraw> uniform_draws_of(std::span<const RenderDraw> draws);
+
 struct SortRecord {
     float key = 0;
     std::uint8_t cls = 0;
@@ -275,6 +294,8 @@ struct Renderer {
     std::vector<float> uniform_words;
     std::vector<SortRecord> sort_records;
     std::vector<LightCacheRecord> light_cache;
+    std::vector<UniformDraw> uniform_draws;     // per draw, made with `draws`
+    std::vector<float> material_texture_words;  // per material, the frame's texture index; then 0
     std::uint32_t light_generation = 1;
     std::vector<objects::RenderLight> prev_lights;
     std::optional<MovieTexture> movie_texture;
@@ -327,6 +348,13 @@ std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pie
 
 // Per cel of the graph, 1 when no portal names it and no cel's neighbour list holds it.
 std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph);
+
+// The two consistency checks of the bindless path, each a stop of the
+// process with its message when it fails: both bindless world modules are in
+// the binary ("the bindless shader edits must all apply"), and the texture
+// array holds exactly the counted textures.
+void require_bindless_modules(std::span<const std::uint32_t> vs, std::span<const std::uint32_t> fs);
+void require_counted_textures(std::size_t views, std::uint64_t count);
 
 // The draw key of a scene record.
 scene::Draw draw_key(const scene::DrawState& state);

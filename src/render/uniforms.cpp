@@ -1,6 +1,7 @@
 // The frame's uniform words: header, the eye's slot, one slot per visible
 // draw in sorted order, then the shard and particle batches. A draw's light
 // pick is reused while the light list and its query stay the same.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,12 @@ std::array<std::uint32_t, 5> query_bits(std::array<float, 3> position, float rea
             std::bit_cast<std::uint32_t>(position[2]), std::bit_cast<std::uint32_t>(reach), flags};
 }
 
+// Word by word: the library's compare of the five words is a call per draw,
+// which took half the step's time when every pick comes from the cache.
+bool same_query(const std::array<std::uint32_t, 5>& a, const std::array<std::uint32_t, 5>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4])) == 0;
+}
+
 std::array<float, 3> unit_or(float x, float y, float z, std::array<float, 3> fallback) {
     const float length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 1e-6f))
@@ -39,32 +46,77 @@ std::uint64_t texture_index(const MaterialFrames& frames, std::uint32_t anim_tic
     return frames.first + (anim_tick / frames.ticks_per_frame) % frames.count;
 }
 
+std::vector<UniformDraw> uniform_draws_of(std::span<const RenderDraw> draws) {
+    std::vector<UniformDraw> out;
+    out.reserve(draws.size());
+    for (const RenderDraw& d : draws) {
+        UniformDraw u;
+        u.query = query_bits(d.centre, d.radius, d.light_flags);
+        u.material = static_cast<std::uint32_t>(std::min<std::uint64_t>(d.material, 0xFFFFFFFFu));
+        const auto layer = static_cast<DrawLayer>(d.layer);
+        u.sky_word = layer == DrawLayer::SkyCamera ? 1.0f : 0.0f;
+        u.world = layer == DrawLayer::World;
+        if (layer == DrawLayer::SkyCamera || layer == DrawLayer::SkyFixed)
+            u.source = UniformDraw::SKY;
+        else if ((layer == DrawLayer::Character || layer == DrawLayer::Effect) && d.node == NODE_AT_EYE)
+            u.source = UniformDraw::EYE;
+        else if (d.binding == 0 || d.binding % 2 == 1)
+            u.source = UniformDraw::PALETTE;
+        out.push_back(u);
+    }
+    return out;
+}
+
 void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_proj, std::array<float, 3> eye,
                               std::uint32_t anim_tick, std::array<float, 4> fog_words, float fog_k) {
     const std::uint64_t visible = sort_records.size();
     const std::uint64_t shards = shard_draws.size(), particles = particle_draws.size();
-    uniform_words.assign(HEADER_WORDS + SLOT_WORDS * (1 + visible + shards + particles), 0.0f);
-    auto slot_word = [&](std::uint64_t slot, std::uint32_t word) -> float& {
-        return uniform_words[HEADER_WORDS + SLOT_WORDS * slot + word];
-    };
-    auto texture_of = [&](std::uint64_t material) {
-        return material < material_frames.size() ? static_cast<float>(texture_index(material_frames[material], anim_tick))
-                                                 : 0.0f;
-    };
-    for (std::uint64_t k = 0; k < particles; ++k)
-        slot_word(visible + shards + 1 + k, 17) = texture_of(particle_draws[k].texture_slot);
-    for (std::uint64_t j = 0; j < shards; ++j)
-        slot_word(visible + 1 + j, 17) = texture_of(shard_draws[j].texture_slot);
+    // Every word is written below, so only a growing buffer is cleared.
+    uniform_words.resize(HEADER_WORDS + SLOT_WORDS * (1 + visible + shards + particles));
+    float* const words = uniform_words.data();
+    // A draw list other than the one the step knows: its inputs and light
+    // picks start again.
+    if (uniform_draws.size() != draws.size()) {
+        uniform_draws = uniform_draws_of(draws);
+        light_cache.clear();
+    }
 
-    std::memcpy(uniform_words.data(), view_proj.data(), 64);
-    std::memcpy(uniform_words.data() + 16, sky_view_proj.data(), 64);
-    std::memcpy(uniform_words.data() + 32, fog_words.data(), 16);
+    // The frame's texture word of each material, and 0 past the last.
+    const std::uint64_t materials = material_frames.size();
+    material_texture_words.resize(materials + 1);
+    for (std::uint64_t m = 0; m < materials; ++m) {
+        const MaterialFrames& frames = material_frames[m];
+        material_texture_words[m] =
+            static_cast<float>(frames.count > 1 ? texture_index(frames, anim_tick) : frames.first);
+    }
+    material_texture_words[materials] = 0.0f;
+    const float* const texture_words = material_texture_words.data();
+    auto texture_of = [&](std::uint64_t material) {
+        return texture_words[material < materials ? material : materials];
+    };
+
+    std::memcpy(words, view_proj.data(), 64);
+    std::memcpy(words + 16, sky_view_proj.data(), 64);
+    std::memcpy(words + 32, fog_words.data(), 16);
     const float constants[4] = {8.0f, fog_k, 16777216.0f, 1.1328125f};
-    std::memcpy(uniform_words.data() + 36, constants, 16);
+    std::memcpy(words + 36, constants, 16);
     const auto right = unit_or(sky_view_proj[0], sky_view_proj[4], sky_view_proj[8], {1, 0, 0});
     const auto up = unit_or(sky_view_proj[1], sky_view_proj[5], sky_view_proj[9], {0, 1, 0});
-    std::memcpy(uniform_words.data() + 40, right.data(), 12);
-    std::memcpy(uniform_words.data() + 44, up.data(), 12);
+    const float axes[8] = {right[0], right[1], right[2], 0.0f, up[0], up[1], up[2], 0.0f};
+    std::memcpy(words + 40, axes, 32);
+
+    // A slot of no lights: words 16 to 19 are set by the caller.
+    auto no_lights = [](float* slot) { std::memset(slot, 0, 16 * sizeof(float)); };
+    auto tail = [](float* slot, float sky, float texture) {
+        const float last[4] = {sky, texture, 0.0f, 0.0f};
+        std::memcpy(slot + 16, last, sizeof last);
+    };
+    for (std::uint64_t j = 0; j < shards + particles; ++j) {
+        float* const slot = words + HEADER_WORDS + SLOT_WORDS * (visible + 1 + j);
+        no_lights(slot);
+        tail(slot, 0.0f,
+             texture_of(j < shards ? shard_draws[j].texture_slot : particle_draws[j - shards].texture_slot));
+    }
 
     if (!objects::render_lights_equal(frame_lights, prev_lights)) {
         light_generation = light_generation == 0xFFFFFFFFu ? 1 : light_generation + 1;
@@ -72,63 +124,71 @@ void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_pr
     }
     if (light_cache.size() != draws.size() + 1)
         light_cache.assign(draws.size() + 1, LightCacheRecord{});
+    const std::uint32_t generation = light_generation;
 
-    auto pick = [&](LightCacheRecord& record, std::array<float, 3> position, float reach, std::uint32_t flags) {
-        const auto query = query_bits(position, reach, flags);
-        if (record.generation != light_generation || record.query != query) {
-            record.generation = light_generation;
+    // The record's lights for `query`, picked again when the list or the query changed.
+    auto pick = [&](LightCacheRecord& record, const std::array<std::uint32_t, 5>& query) -> const objects::LightRows& {
+        if (record.generation != generation || !same_query(record.query, query)) [[unlikely]] {
+            record.generation = generation;
             record.query = query;
-            record.result =
-                objects::pick_for_render(frame_lights, {position[0], position[1], position[2]}, reach, flags);
+            record.result = objects::pick_for_render(
+                frame_lights,
+                {std::bit_cast<float>(query[0]), std::bit_cast<float>(query[1]), std::bit_cast<float>(query[2])},
+                std::bit_cast<float>(query[3]), query[4]);
         }
         return record.result;
     };
-    auto put_lights = [&](std::uint64_t slot, const objects::LightRows& rows) {
-        for (std::uint32_t row = 0; row < 4; ++row)
-            std::memcpy(&slot_word(slot, 4 * row), rows[row].data(), 16);
-    };
+    auto put_lights = [](float* slot, const objects::LightRows& rows) { std::memcpy(slot, rows.data(), 64); };
 
     // The eye's own slot (the snow pass).
-    slot_word(0, 17) = bindless ? static_cast<float>(bindless->textures_before_snow) : 0.0f;
-    put_lights(0, pick(light_cache[draws.size()], eye, EYE_REACH, EYE_LIGHT_FLAGS));
+    put_lights(words + HEADER_WORDS, pick(light_cache[draws.size()], query_bits(eye, EYE_REACH, EYE_LIGHT_FLAGS)));
+    tail(words + HEADER_WORDS, 0.0f, bindless ? static_cast<float>(bindless->textures_before_snow) : 0.0f);
 
+    const bool tints = !tint_list.empty();
+    const SortRecord* const sorted = sort_records.data();
+    const UniformDraw* const inputs = uniform_draws.data();
+    LightCacheRecord* const cache = light_cache.data();
     for (std::uint64_t i = 0; i < visible; ++i) {
-        const std::uint64_t slot = i + 1;
-        const RenderDraw& d = draws[sort_records[i].draw];
-        const auto layer = static_cast<DrawLayer>(d.layer);
-        if (layer == DrawLayer::SkyCamera)
-            slot_word(slot, 16) = 1.0f;
-        slot_word(slot, 17) = texture_of(d.material);
-        if (layer == DrawLayer::SkyCamera || layer == DrawLayer::SkyFixed)
+        float* const slot = words + HEADER_WORDS + SLOT_WORDS * (i + 1);
+        const std::uint64_t at = sorted[i].draw;
+        const UniformDraw& d = inputs[at];
+        tail(slot, d.sky_word, texture_of(d.material));
+        if (d.source == UniformDraw::OWN) [[likely]] {
+            // The record only ever holds this draw's one query: a pick of
+            // this light list is still good.
+            LightCacheRecord& record = cache[at];
+            put_lights(slot, record.generation == generation ? record.result : pick(record, d.query));
+        } else if (d.source == UniformDraw::SKY) {
+            no_lights(slot);
             continue;
-        std::array<float, 3> position = d.centre;
-        float reach = d.radius;
-        if ((layer == DrawLayer::Character || layer == DrawLayer::Effect) && d.node == NODE_AT_EYE) {
-            position = eye;
-            reach = EYE_REACH;
+        } else if (d.source == UniformDraw::EYE) {
+            put_lights(slot, pick(cache[at], query_bits(eye, EYE_REACH, d.query[4])));
         } else {
+            const RenderDraw& draw = draws[at];
             std::optional<std::uint64_t> entry;
-            if (d.binding == 0 && d.slot < skin_layout.palette_bases.size())
-                entry = skin_layout.palette_bases[d.slot];
-            else if (d.binding % 2 == 1)
-                entry = std::uint64_t{skin_layout.attachment_base} + d.attach_offset;
+            if (draw.binding == 0 && draw.slot < skin_layout.palette_bases.size())
+                entry = skin_layout.palette_bases[draw.slot];
+            else if (draw.binding % 2 == 1)
+                entry = std::uint64_t{skin_layout.attachment_base} + draw.attach_offset;
+            std::array<std::uint32_t, 5> query = d.query;
             if (entry && *entry < palette_positions.size()) {
-                position = palette_positions[*entry];
-                if (position[1] <= PARKED_Y)
+                std::array<float, 3> position = palette_positions[*entry];
+                if (position[1] <= PARKED_Y) {
+                    no_lights(slot);
                     continue;
-                if (d.binding == 0 && d.slot < light_overrides.size() && (light_overrides[d.slot].flags & 1))
-                    position = light_overrides[d.slot].position;
+                }
+                if (draw.binding == 0 && draw.slot < light_overrides.size() && (light_overrides[draw.slot].flags & 1))
+                    position = light_overrides[draw.slot].position;
+                query = query_bits(position, std::bit_cast<float>(d.query[3]), d.query[4]);
             }
+            put_lights(slot, pick(cache[at], query));
         }
-        put_lights(slot, pick(light_cache[sort_records[i].draw], position, reach, d.light_flags));
-        if (layer == DrawLayer::World) {
-            const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(d.centre[0]),
-                                                       std::bit_cast<std::uint32_t>(d.centre[1]),
-                                                       std::bit_cast<std::uint32_t>(d.centre[2])};
+        if (tints && d.world) {
+            const std::array<std::uint32_t, 3> bits = {d.query[0], d.query[1], d.query[2]};
             for (const TintEntry& tint : tint_list)
                 if (tint.centre_bits == bits) {
-                    slot_word(slot, 18) = tint.green / 255.0f - 1.0f;
-                    slot_word(slot, 19) = tint.blue / 255.0f - 1.0f;
+                    slot[18] = tint.green / 255.0f - 1.0f;
+                    slot[19] = tint.blue / 255.0f - 1.0f;
                     break;
                 }
         }

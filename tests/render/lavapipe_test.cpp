@@ -2,7 +2,9 @@
 // back and compared with values the test computes itself. The validation
 // layer runs under CTest; any error it reports fails the test.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -58,13 +60,15 @@ TEST_F(Lavapipe, ClearsTheTargetAndReadsItBackRowByRow) {
     EXPECT_EQ(wrong, 0u);
 }
 
-// One world vertex: position, uv, colour bytes, normal and flag bytes.
-void put_vertex(std::vector<std::uint8_t>& out, float x, float y, float z, std::array<std::uint8_t, 4> colour) {
+// One world vertex: position, uv, colour bytes, normal and flag bytes (no
+// normal: unlit; flag 0: not environment-mapped).
+void put_vertex(std::vector<std::uint8_t>& out, float x, float y, float z, std::array<std::uint8_t, 4> colour,
+                std::array<std::uint8_t, 4> normal = {0, 0, 0, 0}) {
     const float words[5] = {x, y, z, 0.0f, 0.0f};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(words);
     out.insert(out.end(), bytes, bytes + sizeof words);
     out.insert(out.end(), colour.begin(), colour.end());
-    out.insert(out.end(), {0, 0, 0, 0});  // no normal: unlit, not environment-mapped
+    out.insert(out.end(), normal.begin(), normal.end());
 }
 
 // The skin record of a vertex that no bone moves.
@@ -91,12 +95,27 @@ std::uint8_t shaded(std::uint8_t v) {
     return static_cast<std::uint8_t>(std::lround(std::min(scaled * 1.1328125, 1.0) * 255.0));
 }
 
-// Draws one quad over the top half's middle (clip y 0 to 0.5, so it must land
-// above the centre) with the world shader of `draw`, on a clear background,
-// and returns the picture.
-std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
-                                          std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
-                                          float fog_k = 0) {
+// A quad's own slot words (two light positions, two light colours, the
+// selector) and its vertices' normal.
+struct QuadExtras {
+    std::array<float, 20> slot{};
+    std::array<std::uint8_t, 4> normal{};
+};
+
+// One quad of a picture: its draw bytes, vertex colour, clip-space corners
+// (x0, y0, x1, y1) at depth z, and its extras; quad i is drawn with slot i + 1.
+struct QuadDraw {
+    scene::Draw draw;
+    std::array<std::uint8_t, 4> colour;
+    std::array<float, 4> rect = {-0.5f, 0.0f, 0.5f, 0.5f};
+    float z = 0.5f;
+    QuadExtras extras = {};
+};
+
+// Draws the quads in order with the world shader of each, on a clear
+// background (depth cleared to the far plane), and returns the picture.
+std::vector<std::uint8_t> draw_world_quads(gpu::Device& device, std::span<const QuadDraw> quads,
+                                           std::array<float, 4> fog = {}, float fog_k = 0) {
     using gpu::BindingKind;
     const gpu::LayoutEntry frame_entries[] = {
         {0, gpu::stage::VERTEX | gpu::stage::FRAGMENT, BindingKind::StorageBuffer},
@@ -118,21 +137,29 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     if (!modules)
         return {};
     base.modules = *modules;
-    auto pipeline = make_world_pipeline(base, draw);
-    EXPECT_TRUE(pipeline.has_value()) << (pipeline ? "" : pipeline.error().message);
-    if (!pipeline)
-        return {};
+    std::vector<std::shared_ptr<gpu::RenderPipeline>> pipelines;
+    for (const QuadDraw& quad : quads) {
+        auto pipeline = make_world_pipeline(base, quad.draw);
+        EXPECT_TRUE(pipeline.has_value()) << (pipeline ? "" : pipeline.error().message);
+        if (!pipeline)
+            return {};
+        pipelines.push_back(*pipeline);
+    }
 
-    // The header (identity matrices, fog off, the display gain) and slots 0 and 1.
-    std::vector<float> words(48 + 20 * 2, 0.0f);
+    // The header (identity matrices, fog off, the display gain), the eye's
+    // slot 0 and one slot per quad.
+    std::vector<float> words(48 + 20 * (1 + quads.size()), 0.0f);
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 4; ++i)
-            words[16 * m + 5 * i] = 1.0f;
+            words[static_cast<std::size_t>(16 * m + 5 * i)] = 1.0f;
     std::copy(fog.begin(), fog.end(), words.begin() + 32);
     words[36] = 8.0f;
     words[37] = fog_k;
     words[38] = 16777216.0f;
     words[39] = 1.1328125f;
+    for (std::size_t i = 0; i < quads.size(); ++i)
+        std::copy(quads[i].extras.slot.begin(), quads[i].extras.slot.end(),
+                  words.begin() + static_cast<std::ptrdiff_t>(48 + 20 * (i + 1)));
     auto storage = [&](std::uint64_t size) {
         return device.create_buffer({"", size, gpu::buffer_usage::STORAGE | gpu::buffer_usage::COPY_DST});
     };
@@ -152,15 +179,20 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     auto texture_group = device.create_bind_group(texture_layout, texture);
 
     std::vector<std::uint8_t> vertices;
-    put_vertex(vertices, -0.5f, 0.0f, 0.5f, colour);
-    put_vertex(vertices, 0.5f, 0.0f, 0.5f, colour);
-    put_vertex(vertices, 0.5f, 0.5f, 0.5f, colour);
-    put_vertex(vertices, -0.5f, 0.5f, 0.5f, colour);
-    const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
+    std::vector<std::uint32_t> indices;
+    for (const QuadDraw& quad : quads) {
+        const auto first = static_cast<std::uint32_t>(vertices.size() / 28);
+        const auto [x0, y0, x1, y1] = quad.rect;
+        put_vertex(vertices, x0, y0, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x1, y0, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x1, y1, quad.z, quad.colour, quad.extras.normal);
+        put_vertex(vertices, x0, y1, quad.z, quad.colour, quad.extras.normal);
+        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
     auto vertex_buffer =
         device.create_buffer({"", vertices.size(), gpu::buffer_usage::VERTEX | gpu::buffer_usage::COPY_DST});
     device.queue().write_buffer(vertex_buffer, 0, vertices);
-    const std::vector<std::uint8_t> skin = unskinned_records(4);
+    const std::vector<std::uint8_t> skin = unskinned_records(vertices.size() / 28);
     auto skin_buffer = device.create_buffer({"", skin.size(), gpu::buffer_usage::VERTEX | gpu::buffer_usage::COPY_DST});
     device.queue().write_buffer(skin_buffer, 0, skin);
     auto index_buffer =
@@ -171,15 +203,26 @@ std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw
     auto encoder = device.create_command_encoder();
     gpu::RenderPass& pass = encoder->begin_render_pass(
         {targets.colour_view, {13.0 / 255.0, 15.0 / 255.0, 20.0 / 255.0, 1.0}, targets.depth_view});
-    pass.set_pipeline(*pipeline);
     pass.set_bind_group(0, frame_group);
     pass.set_bind_group(1, texture_group);
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.set_vertex_buffer(1, skin_buffer);
     pass.set_index_buffer(index_buffer);
-    pass.draw_indexed(0, 6, 0, 1, 2);  // slot 1: the first instance counts
+    for (std::uint32_t i = 0; i < quads.size(); ++i) {
+        pass.set_pipeline(pipelines[i]);
+        pass.draw_indexed(6 * i, 6 * i + 6, 0, i + 1, i + 2);  // the first instance is the slot
+    }
     pass.end();
     return test::read_back(device, targets.colour, std::move(encoder));
+}
+
+// One quad over the top half's middle (clip y 0 to 0.5, so it must land
+// above the centre).
+std::vector<std::uint8_t> draw_world_quad(gpu::Device& device, const scene::Draw& draw,
+                                          std::array<std::uint8_t, 4> colour, std::array<float, 4> fog = {},
+                                          float fog_k = 0, const QuadExtras& extras = {}) {
+    const QuadDraw quad{.draw = draw, .colour = colour, .extras = extras};
+    return draw_world_quads(device, std::span(&quad, 1), fog, fog_k);
 }
 
 TEST_F(Lavapipe, DrawsAWorldQuadInTheConsoleColourScaleWithUpAsUp) {
@@ -285,6 +328,102 @@ TEST_F(Lavapipe, AlphaTestKeepsAndDropsAtItsReference) {
     }
 }
 
+TEST_F(Lavapipe, LightsAVertexByItsTwoPointLights) {
+    // Each light adds colour × max(0, 1 / |l|² − w) × (n · l) in byte units,
+    // l running from the vertex to the light, the sum clamped at 255. The
+    // lights sit over the quad's centre (0, 0.25), so all four corners, and
+    // every pixel between them, get the same term.
+    struct Light {
+        float height;  // above the quad's plane along its normal
+        std::array<float, 3> colour;
+        float w;
+    };
+    struct Row {
+        const char* name;
+        Light a, b;
+    };
+    const Light off{0.5f, {0, 0, 0}, 0};  // no colour: skipped
+    const Row rows[] = {
+        {"one light, half a unit out", {0.5f, {64, 32, 0}, 0.75f}, off},
+        {"a light behind the face adds nothing", {-0.5f, {64, 32, 0}, 0.75f}, off},
+        {"a light past its reach adds nothing", {0.5f, {64, 32, 0}, 2.0f}, off},
+        {"two lights add up", {0.5f, {200, 32, 0}, 0.25f}, {0.25f, {100, 8, 4}, 0.5f}},
+        {"a light of weight 0 is off", {0.5f, {64, 32, 16}, 0.0f}, off},
+    };
+    const std::array<std::uint8_t, 4> colour = {64, 64, 64, 128};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuadExtras extras;
+        extras.normal = {0, 0, 127, 0};
+        const Light lights[2] = {row.a, row.b};
+        for (int i = 0; i < 2; ++i) {
+            const float position[4] = {0, 0.25f, 0.5f + lights[i].height, 0};
+            std::copy(position, position + 4, extras.slot.begin() + 4 * i);
+            std::copy(lights[i].colour.begin(), lights[i].colour.end(), extras.slot.begin() + 8 + 4 * i);
+            extras.slot[static_cast<std::size_t>(8 + 4 * i + 3)] = lights[i].w;
+        }
+        const std::vector<std::uint8_t> rgba =
+            draw_world_quad(device(), {.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 0}, colour, {}, 0,
+                            extras);
+        ASSERT_FALSE(rgba.empty());
+        std::array<double, 3> want = {64, 64, 64};
+        for (const Light& light : lights) {
+            const double colour_sum = light.colour[0] + light.colour[1] + light.colour[2];
+            if (light.w <= 0 || colour_sum <= 0)
+                continue;
+            const double l[3] = {0.5, 0.25, light.height};  // from a corner; the same length from each
+            const double atten = std::max(0.0, 1.0 / (l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) - light.w);
+            const double term = std::max(0.0, atten * light.height);
+            for (int c = 0; c < 3; ++c)
+                want[static_cast<std::size_t>(c)] =
+                    std::min(want[static_cast<std::size_t>(c)] + light.colour[static_cast<std::size_t>(c)] * term, 255.0);
+        }
+        const auto got = pixel(rgba, 640, 270);
+        for (int c = 0; c < 3; ++c) {
+            const double out = std::min(std::min(want[static_cast<std::size_t>(c)] / 128.0, 1.0) * 1.1328125, 1.0);
+            EXPECT_NEAR(got[c], std::round(out * 255), 1) << "channel " << c;
+        }
+    }
+}
+
+TEST_F(Lavapipe, TheSkyLiesOnTheFarPlaneUnlitAndWritesNoDepth) {
+    // The sky quad (pass 4) is given nearer than the world quad before it,
+    // and a light over it; it must land on the far plane, behind that quad,
+    // unlit, and leave the depth as it was for the world quad drawn after it
+    // at a depth short of the far plane.
+    QuadExtras lit;
+    lit.normal = {0, 0, 127, 0};
+    const float light[12] = {0, 0.25f, 1.0f, 0, 0, 0, 0, 0, 64, 32, 0, 0.75f};
+    std::copy(light, light + 12, lit.slot.begin());
+    const scene::Draw world{.pass = 1, .blend = 0, .zwrite = true, .atest = 0, .fog = 0};
+    const scene::Draw sky{.pass = 4, .blend = 0, .zwrite = true, .atest = 0, .fog = 0};
+    const QuadDraw quads[] = {
+        {world, {32, 96, 32, 128}, {-0.5f, 0.0f, 0.0f, 0.5f}, 0.5f},
+        {sky, {96, 32, 32, 128}, {-0.5f, 0.0f, 0.5f, 0.5f}, 0.25f, lit},
+        {world, {32, 32, 96, 128}, {0.25f, 0.0f, 0.5f, 0.5f}, 0.9f},
+    };
+    const std::vector<std::uint8_t> rgba = draw_world_quads(device(), quads);
+    ASSERT_EQ(rgba.size(), std::size_t{WIDTH} * HEIGHT * 4);
+    struct Probe {
+        const char* what;
+        std::uint32_t x, y;
+        std::array<std::uint8_t, 4> want;
+    };
+    // Clip x -0.25, 0.1 and 0.375 are columns 480, 704 and 880; clip y 0.25 is row 270.
+    const Probe probes[] = {
+        {"the world quad in front of the sky", 480, 270, {shaded(32), shaded(96), shaded(32), 255}},
+        {"the sky, unlit", 704, 270, {shaded(96), shaded(32), shaded(32), 255}},
+        {"the world quad drawn over the sky", 880, 270, {shaded(32), shaded(32), shaded(96), 255}},
+        {"clear below", 704, 450, {13, 15, 20, 255}},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const auto got = pixel(rgba, p.x, p.y);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], p.want[c], 1) << "channel " << c;
+    }
+}
+
 TEST_F(Lavapipe, BuildsARendererOnEitherBindingPath) {
     test::RenderKit kit;
     kit.add_material(3, 1, 2, 2, {200, 100, 50, 255}, 2, 8);
@@ -332,29 +471,70 @@ TEST_F(Lavapipe, AFrameOfFewDrawsAndManyBatchesFitsItsUniforms) {
 
 TEST_F(Lavapipe, ChecksEachIndirectCommandAgainstTheIndexBuffer) {
     // The instance was made with the check: a command past the six indices
-    // is reported and its multi-draw not recorded.
-    test::RenderKit kit;
-    kit.add_quad({});
-    auto renderer = Renderer::create(device(), device().queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
-    auto args = device().create_buffer({"args", 40, gpu::buffer_usage::INDIRECT | gpu::buffer_usage::COPY_DST});
-    const std::uint32_t commands[10] = {6, 1, 0, 0, 1, 6, 1, 3, 0, 1};
-    device().queue().write_buffer(args, 0, {reinterpret_cast<const std::uint8_t*>(commands), sizeof commands});
-    test::Targets targets = test::make_targets(device(), 64, 64);
-    auto encoder = device().create_command_encoder();
-    gpu::RenderPass& pass = encoder->begin_render_pass({targets.colour_view, {0, 0, 0, 1}, targets.depth_view});
-    pass.set_bind_group(0, renderer->frame_group);
-    pass.set_pipeline(renderer->world_pipelines[0].second);
-    pass.set_bind_group(1, renderer->material_groups[0].group);
-    pass.set_vertex_buffer(0, renderer->vertices);
-    pass.set_vertex_buffer(1, renderer->skin_attrs);
-    pass.set_index_buffer(renderer->indices);
-    pass.multi_draw_indexed_indirect(args, 0, 1);
-    pass.multi_draw_indexed_indirect(args, 20, 1);
-    pass.end();
-    test::read_back(device(), targets.colour, std::move(encoder));
-    const std::vector<std::string> errors = gpu_->errors->take();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
+    // is reported and its multi-draw not recorded. A device whose sink comes
+    // only after the draw still hears of it then. The error is expected, so
+    // it is not printed as a failing line.
+    for (const bool sink_first : {true, false}) {
+        SCOPED_TRACE(sink_first ? "sink set before the draws" : "sink set after the draws");
+        auto gpu = test::open_lavapipe(true, sink_first);
+        ASSERT_TRUE(gpu.has_value());
+        gpu::Device& device = *gpu->device;
+        gpu->errors->print = false;
+        test::RenderKit kit;
+        kit.add_quad({});
+        auto renderer = Renderer::create(device, device.queue(), gpu::TextureFormat::Rgba8Unorm, kit.scene, {});
+        auto args = device.create_buffer({"args", 40, gpu::buffer_usage::INDIRECT | gpu::buffer_usage::COPY_DST});
+        const std::uint32_t commands[10] = {6, 1, 0, 0, 1, 6, 1, 3, 0, 1};
+        device.queue().write_buffer(args, 0, {reinterpret_cast<const std::uint8_t*>(commands), sizeof commands});
+        test::Targets targets = test::make_targets(device, 64, 64);
+        auto encoder = device.create_command_encoder();
+        gpu::RenderPass& pass = encoder->begin_render_pass({targets.colour_view, {0, 0, 0, 1}, targets.depth_view});
+        pass.set_bind_group(0, renderer->frame_group);
+        pass.set_pipeline(renderer->world_pipelines[0].second);
+        pass.set_bind_group(1, renderer->material_groups[0].group);
+        pass.set_vertex_buffer(0, renderer->vertices);
+        pass.set_vertex_buffer(1, renderer->skin_attrs);
+        pass.set_index_buffer(renderer->indices);
+        pass.multi_draw_indexed_indirect(args, 0, 1);
+        pass.multi_draw_indexed_indirect(args, 20, 1);
+        pass.end();
+        test::read_back(device, targets.colour, std::move(encoder));
+        if (!sink_first) {
+            EXPECT_EQ(gpu->errors->take(), std::vector<std::string>{});
+            device.set_error_sink(test::error_sink(gpu->errors));
+        }
+        const std::vector<std::string> errors = gpu->errors->take();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "indirect draw 0: indices 3..9 lie outside the 6 of the index buffer");
+    }
+}
+
+TEST_F(Lavapipe, TheValidationLayersErrorsReachTheSinkEvenWhenItComesLate) {
+    // The safety net of the other tests: a copy out of a texture made without
+    // COPY_SRC is an error the layer reports while the command is recorded,
+    // before this device has a sink.
+    const char* layers = std::getenv("VK_INSTANCE_LAYERS");
+    if (!layers || std::string_view(layers).find("VK_LAYER_KHRONOS_validation") == std::string_view::npos)
+        GTEST_SKIP() << "VK_INSTANCE_LAYERS does not name the validation layer (CTest sets it)";
+    auto gpu = test::open_lavapipe(true, false);
+    ASSERT_TRUE(gpu.has_value());
+    gpu::Device& device = *gpu->device;
+    gpu->errors->print = false;
+    auto texture = device.create_texture(
+        {"no copy source", 16, 16, gpu::TextureFormat::Rgba8Unorm, gpu::texture_usage::RENDER_ATTACHMENT});
+    auto buffer =
+        device.create_buffer({"", 256 * 16, gpu::buffer_usage::MAP_READ | gpu::buffer_usage::COPY_DST});
+    auto encoder = device.create_command_encoder();
+    encoder->copy_texture_to_buffer(texture, buffer, 0, 256, 16);
+    device.queue().submit(encoder->finish());
+    ASSERT_TRUE(device.poll(true).has_value());
+    EXPECT_EQ(gpu->errors->take(), std::vector<std::string>{});
+    device.set_error_sink(test::error_sink(gpu->errors));
+    const std::vector<std::string> errors = gpu->errors->take();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("VUID-vkCmdCopyImageToBuffer-srcImage-00186") != std::string::npos;
+    })) << errors[0];
 }
 
 TEST_F(Lavapipe, TheTwoDimensionalLayerPutsTheQuadsFirstCornerTopLeft) {
@@ -399,6 +579,8 @@ TEST_F(Lavapipe, TheVulkanOnlyInstanceFindsTheSameAdapter) {
     EXPECT_FALSE((*instance)->options().validate_indirect);
     auto device = request_gpu_device(**instance);
     ASSERT_TRUE(device.has_value()) << device.error().message;
+    // What the validation layer said while the device was made arrives now.
+    device->device->set_error_sink(test::error_sink(gpu_->errors));
     EXPECT_NE(gpu_description().find("(Vulkan; driver "), std::string::npos) << gpu_description();
 }
 

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/platform/fake_gpu.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/render/render_kit.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::render {
 namespace {
@@ -78,23 +80,50 @@ protected:
         if (auto missing = test::lavapipe_missing())
             GTEST_SKIP() << *missing;
     }
-    std::vector<std::uint8_t> shoot(const ShotRequest& base) {
+    // The request with the test's camera and a sink that prints and keeps every GPU error.
+    ShotRequest watched(const ShotRequest& base) {
         ShotRequest request = base;
         request.camera = {0, 0, 0, 0, 0, 1.0f};
-        request.error_sink = [this](const gpu::Error& e) {
-            std::fprintf(stderr, "GPU error: %s\n", e.message.c_str());
-            errors_.push_back(e.message);
-        };
-        CameraAxes axes{};
-        auto pixels = render_offscreen_pixels(scene_.kit.scene, request, axes);
-        EXPECT_TRUE(pixels.has_value()) << (pixels ? "" : pixels.error().message);
-        EXPECT_EQ(axes, (CameraAxes{-1, 0, 0, 0, 1, 0}));
-        return pixels ? *pixels : std::vector<std::uint8_t>{};
+        request.error_sink = test::error_sink(errors_);
+        return request;
     }
-    void TearDown() override { EXPECT_EQ(errors_, std::vector<std::string>{}); }
+    ShotPicture shoot(const ShotRequest& base) {
+        CameraAxes axes{};
+        auto picture = render_offscreen_pixels(scene_.kit.scene, watched(base), axes);
+        EXPECT_TRUE(picture.has_value()) << (picture ? "" : picture.error().message);
+        EXPECT_EQ(axes, (CameraAxes{-1, 0, 0, 0, 1, 0}));
+        return picture ? *picture : ShotPicture{};
+    }
+    void TearDown() override { EXPECT_EQ(errors_->take(), std::vector<std::string>{}); }
 
     ShotScene scene_;
-    std::vector<std::string> errors_;
+    std::shared_ptr<test::GpuErrors> errors_ = std::make_shared<test::GpuErrors>();
+};
+
+// Why a shot on lavapipe draws through the per-texture path even without
+// GW_NOBINDLESS, named by the missing feature; none when it can go bindless.
+std::optional<std::string> bindless_missing(const scene::Scene& scene) {
+    auto gpu = test::open_lavapipe();
+    if (!gpu)
+        return "no device";
+    const gpu::AdapterInfo& info = gpu->adapter->info();
+    if (!info.features.binding_arrays)
+        return "the device offers no texture binding arrays (runtime descriptor arrays with non-uniform "
+               "indexing, partially bound, update-after-bind)";
+    if (!info.features.indirect_first_instance)
+        return "the device offers no first instance in indirect draws";
+    std::uint64_t count = 2;
+    for (const scene::DecodedTexture& m : scene.decoded_textures)
+        count += 1 + m.frames.size();
+    if (info.limits.max_binding_array_elements < count)
+        return "the device's texture arrays hold " + std::to_string(info.limits.max_binding_array_elements) +
+               " elements, fewer than the scene's " + std::to_string(count) + " textures";
+    return std::nullopt;
+}
+
+struct NoBindlessVariable {
+    NoBindlessVariable() { ::setenv("GW_NOBINDLESS", "", 1); }
+    ~NoBindlessVariable() { ::unsetenv("GW_NOBINDLESS"); }
 };
 
 std::array<std::uint8_t, 4> at(const std::vector<std::uint8_t>& rgba, std::pair<std::uint32_t, std::uint32_t> p) {
@@ -103,7 +132,7 @@ std::array<std::uint8_t, 4> at(const std::vector<std::uint8_t>& rgba, std::pair<
 }
 
 TEST_F(OffscreenShot, DrawsTheKitsRoomsWhereTheCameraSeesThem) {
-    const std::vector<std::uint8_t> rgba = shoot({});
+    const std::vector<std::uint8_t> rgba = shoot({}).rgba;
     ASSERT_EQ(rgba.size(), std::size_t{SHOT_WIDTH} * SHOT_HEIGHT * 4);
     struct Probe {
         const char* what;
@@ -129,14 +158,21 @@ TEST_F(OffscreenShot, DrawsTheKitsRoomsWhereTheCameraSeesThem) {
 }
 
 TEST_F(OffscreenShot, BothTexturePathsDrawTheSamePicture) {
-    const std::vector<std::uint8_t> first = shoot({});
-    ::setenv("GW_NOBINDLESS", "", 1);
-    const std::vector<std::uint8_t> per_texture = shoot({});
-    ::unsetenv("GW_NOBINDLESS");
-    ASSERT_EQ(first.size(), per_texture.size());
+    if (auto missing = bindless_missing(scene_.kit.scene))
+        GTEST_SKIP() << "only the per-texture path runs here: " << *missing;
+    const ShotPicture bindless = shoot({});
+    ASSERT_TRUE(bindless.bindless);
+    ShotPicture per_texture;
+    {
+        NoBindlessVariable off;
+        per_texture = shoot({});
+    }
+    ASSERT_FALSE(per_texture.bindless);
+    ASSERT_EQ(bindless.rgba.size(), per_texture.rgba.size());
+    ASSERT_FALSE(bindless.rgba.empty());
     std::size_t apart = 0;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        apart += std::abs(int{first[i]} - int{per_texture[i]}) > 1;
+    for (std::size_t i = 0; i < bindless.rgba.size(); ++i)
+        apart += std::abs(int{bindless.rgba[i]} - int{per_texture.rgba[i]}) > 1;
     EXPECT_EQ(apart, 0u);
 }
 
@@ -144,25 +180,27 @@ TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
     ShotRequest request;
     // Left in the build tree for a look at the first picture.
     request.path = std::filesystem::current_path() / "render-first-picture.png";
-    request.camera = {0, 0, 0, 0, 0, 1.0f};
-    CameraAxes axes{};
-    const std::vector<std::uint8_t> rgba = shoot({});
     {
         std::ofstream junk(request.path, std::ios::binary | std::ios::trunc);
         junk << "an older file at the path";
     }
+    CameraAxes axes{};
     testing::internal::CaptureStderr();
-    auto written = render_offscreen_shot(scene_.kit.scene, request, axes);
+    auto written = render_offscreen_shot(scene_.kit.scene, watched(request), axes);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(written.has_value()) << written.error().message;
     EXPECT_EQ(said, "wrote " + request.path.string() + "\n");
+    ASSERT_EQ(written->rgba.size(), std::size_t{SHOT_WIDTH} * SHOT_HEIGHT * 4);
     std::ifstream in(request.path, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     auto decoded = test::decode_png(file);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->width, SHOT_WIDTH);
     EXPECT_EQ(decoded->height, SHOT_HEIGHT);
-    EXPECT_TRUE(decoded->rgba == rgba);
+    EXPECT_TRUE(decoded->rgba == written->rgba);
+    // Not a blank picture: the clear colour and the upper wall both show.
+    EXPECT_EQ(at(written->rgba, {20, 20}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
+    EXPECT_NE(at(written->rgba, screen_of(0, 1, 10)), at(written->rgba, {20, 20}));
 }
 
 TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
@@ -179,7 +217,7 @@ TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
         list.batches = {{0, 0, 0, 6}};
         return list;
     };
-    const std::vector<std::uint8_t> rgba = shoot(request);
+    const std::vector<std::uint8_t> rgba = shoot(request).rgba;
     ASSERT_FALSE(rgba.empty());
     EXPECT_EQ(suppressed, std::vector<bool>{false});
     const auto corner = at(rgba, {100, 50});
@@ -187,6 +225,83 @@ TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(corner[c], std::round(colour[c] * 1.1328125 * 255), 1) << "channel " << c;
     EXPECT_EQ(at(rgba, {400, 250}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
+}
+
+// The shot's failures on the recording fake: each returns the failing step's
+// error and leaves no file and no "wrote" line behind.
+TEST(ShotFailures, ReturnTheErrorAndWriteNothing) {
+    const auto vulkan = [](int, const gpu::InstanceOptions&) {
+        return std::optional(test::fake_adapter("GPU X", gpu::Backend::Vulkan));
+    };
+    const auto none = [](int, const gpu::InstanceOptions&) { return std::optional<gpu::AdapterInfo>(); };
+    struct Row {
+        const char* name;
+        test::FakeGpuScript script;
+        const char* file;  // inside the temporary folder
+        std::optional<std::string> error;  // none: the write's own error
+    };
+    const Row rows[] = {
+        {"no adapter", test::fake_script(none), "shot.png", "no adapter"},
+        {"a failing device request", test::fake_script(vulkan, "device lost"), "shot.png", "device lost"},
+        {"a failing write", test::fake_script(vulkan), "no such folder/shot.png", std::nullopt},
+    };
+    ShotScene scene;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        test::FakeGpu fake(row.script);
+        ShotRequest request;
+        request.maker = fake.maker();
+        request.path = dir.path() / row.file;
+        CameraAxes axes{};
+        testing::internal::CaptureStderr();
+        auto written = render_offscreen_shot(scene.kit.scene, request, axes);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(written.has_value());
+        if (row.error)
+            EXPECT_EQ(written.error().message, *row.error);
+        else
+            EXPECT_FALSE(written.error().message.empty());
+        EXPECT_EQ(said.find("wrote "), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(request.path));
+    }
+}
+
+TEST(ShotFailures, AFailingMapOfTheScreenshotBufferStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ShotScene scene;
+    test::TempDir dir;
+    test::FakeGpuScript script = test::fake_script([](int, const gpu::InstanceOptions&) {
+        return std::optional(test::fake_adapter("GPU X", gpu::Backend::Vulkan));
+    });
+    script.map_error = "the buffer is lost";
+    test::FakeGpu fake(script);
+    ShotRequest request;
+    request.maker = fake.maker();
+    request.path = dir.path() / "shot.png";
+    CameraAxes axes{};
+    EXPECT_DEATH((void)render_offscreen_shot(scene.kit.scene, request, axes),
+                 "map screenshot buffer: the buffer is lost");
+    EXPECT_FALSE(std::filesystem::exists(request.path));
+}
+
+TEST(ShotFailures, MapsTheWholeScreenshotBufferOrStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::uint8_t> bytes = test::counting_bytes(5120 * 3);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the map fails" : "the map succeeds");
+        auto log = std::make_shared<test::FakeGpuLog>();
+        auto device = test::make_fake_device(log, {}, {}, fails ? std::optional<std::string>("refused") : std::nullopt);
+        auto buffer = device->create_buffer({"", bytes.size(), gpu::buffer_usage::MAP_READ | gpu::buffer_usage::COPY_DST});
+        device->queue().write_buffer(buffer, 0, bytes);
+        if (fails) {
+            EXPECT_DEATH((void)map_screenshot_buffer(*device, buffer), "map screenshot buffer: refused");
+            continue;
+        }
+        auto mapped = map_screenshot_buffer(*device, buffer);
+        ASSERT_TRUE(mapped.has_value());
+        EXPECT_TRUE(*mapped == bytes);
+    }
 }
 
 TEST(ShotValues, ReadsTheScreenOffset) {
@@ -201,6 +316,11 @@ TEST(ShotValues, ReadsTheScreenOffset) {
         {"a,b", {0, 0}},
         {"+5,+7", {5 / 2560.0f, 7 / 448.0f}},
         {"-500,3,9", {-432 / 2560.0f, 3 / 448.0f}},
+        // One sign at most, nothing around the digits, nothing past 32 bits.
+        {"+-5,-+7", {0, 0}},
+        {" 5,7 ", {0, 0}},
+        {"4294967301,-2147483649", {0, 0}},
+        {"-2147483648,2147483647", {-432 / 2560.0f, 48 / 448.0f}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.value_or("(absent)"));

@@ -227,5 +227,16 @@ TEST(RendererCreate, TracesEachDrawLeftWhite) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(RendererStops, WhenABindlessConsistencyCheckFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::uint32_t> module = {0x07230203, 0x00010000};
+    require_bindless_modules(module, module);
+    require_counted_textures(7, 7);
+    EXPECT_DEATH(require_bindless_modules({}, module), "the bindless shader edits must all apply");
+    EXPECT_DEATH(require_bindless_modules(module, {}), "the bindless shader edits must all apply");
+    EXPECT_DEATH(require_counted_textures(6, 7), "the bindless array holds exactly the counted textures");
+    EXPECT_DEATH(require_counted_textures(8, 7), "the bindless array holds exactly the counted textures");
+}
+
 }  // namespace
 }  // namespace gw::render

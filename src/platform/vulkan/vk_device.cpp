@@ -278,10 +278,7 @@ public:
     const Features& features() const override { return features_; }
     const Limits& limits() const override { return limits_; }
     Queue& queue() override;
-    void set_error_sink(ErrorSink sink) override {
-        std::lock_guard lock(core().instance->sink->mutex);
-        core().instance->sink->sink = std::move(sink);
-    }
+    void set_error_sink(ErrorSink sink) override { core().instance->sink->set(std::move(sink)); }
 
     std::shared_ptr<Buffer> create_buffer(const BufferDesc& desc) override;
     std::shared_ptr<Texture> create_texture(const TextureDesc& desc) override;
@@ -1174,8 +1171,18 @@ std::expected<std::unique_ptr<Instance>, Error> create_vulkan_instance(const Ins
                              has_extension("VK_LAYER_KHRONOS_validation", VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (debug_utils)
         extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    VkDebugUtilsMessengerCreateInfoEXT messenger{};
+    messenger.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+    messenger.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT;
+    messenger.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+    messenger.pfnUserCallback = on_validation_message;
+    messenger.pUserData = core->sink.get();
     VkInstanceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    // Chained, the messenger also hears the creation and destruction of the
+    // instance itself, which its own handle cannot cover.
+    info.pNext = debug_utils ? &messenger : nullptr;
     info.pApplicationInfo = &app;
     info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
@@ -1184,14 +1191,6 @@ std::expected<std::unique_ptr<Instance>, Error> create_vulkan_instance(const Ins
     if (debug_utils) {
         auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
             vkGetInstanceProcAddr(core->instance, "vkCreateDebugUtilsMessengerEXT"));
-        VkDebugUtilsMessengerCreateInfoEXT messenger{};
-        messenger.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
-        messenger.messageSeverity =
-            VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT;
-        messenger.messageType =
-            VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
-        messenger.pfnUserCallback = on_validation_message;
-        messenger.pUserData = core->sink.get();
         if (create)
             create(core->instance, &messenger, nullptr, &core->messenger);
     }

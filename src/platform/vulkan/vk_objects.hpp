@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu.hpp"
@@ -19,14 +20,28 @@
 namespace gw::platform::gpu::vk {
 
 // Where the validation layer's messages and the back-end's own failures go;
-// shared by the instance's messenger and the device that sets the sink.
+// shared by the instance's messenger and the device that sets the sink. What
+// arrives before a sink is set (the device's own creation reports through the
+// instance's messenger) is held and handed to the first sink, so none is lost
+// to the order of creation.
 struct SinkSlot {
+    static constexpr std::size_t HELD_AT_MOST = 256;
     std::mutex mutex;
     ErrorSink sink;
+    std::vector<std::string> held;
     void report(const std::string& message) {
         std::lock_guard lock(mutex);
         if (sink)
             sink(Error{message});
+        else if (held.size() < HELD_AT_MOST)
+            held.push_back(message);
+    }
+    void set(ErrorSink given) {
+        std::lock_guard lock(mutex);
+        sink = std::move(given);
+        if (sink)
+            for (const std::string& message : std::exchange(held, {}))
+                sink(Error{message});
     }
 };
 

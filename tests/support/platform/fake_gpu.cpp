@@ -121,8 +121,9 @@ private:
 
 class FakeDevice final : public gpu::Device {
 public:
-    FakeDevice(std::shared_ptr<FakeGpuLog> log, gpu::Features features, gpu::Limits limits)
-        : log_(std::move(log)), features_(features), limits_(limits), queue_(log_) {}
+    FakeDevice(std::shared_ptr<FakeGpuLog> log, gpu::Features features, gpu::Limits limits,
+               std::optional<std::string> map_error)
+        : log_(std::move(log)), features_(features), limits_(limits), queue_(log_), map_error_(std::move(map_error)) {}
     const gpu::Features& features() const override { return features_; }
     const gpu::Limits& limits() const override { return limits_; }
     gpu::Queue& queue() override { return queue_; }
@@ -186,9 +187,11 @@ public:
     }
     void map_read(const std::shared_ptr<gpu::Buffer>& buffer, std::uint64_t offset, std::uint64_t size,
                   gpu::MapCallback callback) override {
-        maps_.push_back([buffer, offset, size, callback = std::move(callback)] {
+        maps_.push_back([buffer, offset, size, error = map_error_, callback = std::move(callback)] {
             auto& b = static_cast<FakeBuffer&>(*buffer);
-            if (offset > b.bytes.size() || size > b.bytes.size() - offset)
+            if (error)
+                callback(std::unexpected(gpu::Error{*error}));
+            else if (offset > b.bytes.size() || size > b.bytes.size() - offset)
                 callback(std::unexpected(gpu::Error{"map overruns the buffer"}));
             else
                 callback(std::span<const std::uint8_t>(b.bytes).subspan(offset, size));
@@ -207,13 +210,16 @@ private:
     gpu::Limits limits_;
     FakeQueue queue_;
     gpu::ErrorSink sink_;
+    std::optional<std::string> map_error_;
     std::vector<std::function<void()>> maps_;
 };
 
 class FakeAdapter final : public gpu::Adapter {
 public:
-    FakeAdapter(std::shared_ptr<FakeGpuLog> log, gpu::AdapterInfo info, std::optional<std::string> device_error)
-        : log_(std::move(log)), info_(std::move(info)), device_error_(std::move(device_error)) {}
+    FakeAdapter(std::shared_ptr<FakeGpuLog> log, gpu::AdapterInfo info, std::optional<std::string> device_error,
+                std::optional<std::string> map_error)
+        : log_(std::move(log)), info_(std::move(info)), device_error_(std::move(device_error)),
+          map_error_(std::move(map_error)) {}
     const gpu::AdapterInfo& info() const override { return info_; }
     std::expected<std::unique_ptr<gpu::Device>, gpu::Error> request_device(const gpu::DeviceRequest& r) override {
         log_->events.push_back(fmt::format("request device {:?} binding arrays {} first instance {} multi draw {} "
@@ -225,13 +231,14 @@ public:
             return std::unexpected(gpu::Error{*device_error_});
         if ((r.features & info_.features) != r.features)
             return std::unexpected(gpu::Error{"a requested feature is not offered"});
-        return make_fake_device(log_, r.features, r.limits);
+        return make_fake_device(log_, r.features, r.limits, map_error_);
     }
 
 private:
     std::shared_ptr<FakeGpuLog> log_;
     gpu::AdapterInfo info_;
     std::optional<std::string> device_error_;
+    std::optional<std::string> map_error_;
 };
 
 }  // namespace
@@ -253,7 +260,7 @@ public:
         auto info = script_->adapter_for ? script_->adapter_for(number_, options_) : std::nullopt;
         if (!info)
             return std::unexpected(gpu::Error{"no adapter"});
-        return std::make_shared<FakeAdapter>(log_, *info, script_->device_error);
+        return std::make_shared<FakeAdapter>(log_, *info, script_->device_error, script_->map_error);
     }
     std::vector<gpu::AdapterInfo> adapters() override {
         auto info = script_->adapter_for ? script_->adapter_for(number_, options_) : std::nullopt;
@@ -310,8 +317,8 @@ gpu::AdapterInfo fake_adapter(std::string name, gpu::Backend backend, std::uint3
 }
 
 std::unique_ptr<gpu::Device> make_fake_device(std::shared_ptr<FakeGpuLog> log, gpu::Features features,
-                                              gpu::Limits limits) {
-    return std::make_unique<FakeDevice>(std::move(log), features, limits);
+                                              gpu::Limits limits, std::optional<std::string> map_error) {
+    return std::make_unique<FakeDevice>(std::move(log), features, limits, std::move(map_error));
 }
 
 }  // namespace gw::test

@@ -22,6 +22,8 @@ struct FakeGpuScript {
     std::function<std::optional<gpu::AdapterInfo>(int n, const gpu::InstanceOptions&)> adapter_for;
     // Fails every device request with this text when set.
     std::optional<std::string> device_error;
+    // Fails every buffer map of the devices made with this text when set.
+    std::optional<std::string> map_error;
     // Fails the creation of instances made with these options when set.
     std::function<bool(const gpu::InstanceOptions&)> instance_fails;
 };
@@ -77,7 +79,8 @@ gpu::AdapterInfo fake_adapter(std::string name, gpu::Backend backend, std::uint3
                               std::uint32_t device = 0x2204);
 
 // A device made straight from a scripted adapter, for tests of what sits on it.
+// A map_error fails every buffer map.
 std::unique_ptr<gpu::Device> make_fake_device(std::shared_ptr<FakeGpuLog> log, gpu::Features features,
-                                              gpu::Limits limits);
+                                              gpu::Limits limits, std::optional<std::string> map_error = std::nullopt);
 
 }  // namespace gw::test

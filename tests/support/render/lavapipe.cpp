@@ -20,6 +20,15 @@ std::vector<std::string> GpuErrors::take() {
     return std::exchange(lines, {});
 }
 
+gpu::ErrorSink error_sink(std::shared_ptr<GpuErrors> errors) {
+    return [errors = std::move(errors)](const gpu::Error& e) {
+        std::lock_guard lock(errors->mutex);
+        if (errors->print)
+            std::fprintf(stderr, "GPU error: %s\n", e.message.c_str());
+        errors->lines.push_back(e.message);
+    };
+}
+
 namespace {
 void keep_driver_loaded();
 }  // namespace
@@ -60,7 +69,7 @@ void keep_driver_loaded() {
 
 }  // namespace
 
-std::optional<LavapipeDevice> open_lavapipe(bool with_features) {
+std::optional<LavapipeDevice> open_lavapipe(bool with_features, bool with_sink) {
     keep_driver_loaded();
     LavapipeDevice out;
     auto instance = gpu::create_vulkan_instance({.vulkan_only = true, .validate_indirect = true});
@@ -86,11 +95,8 @@ std::optional<LavapipeDevice> open_lavapipe(bool with_features) {
         return std::nullopt;
     }
     out.device = std::move(*device);
-    out.device->set_error_sink([errors = out.errors](const gpu::Error& e) {
-        std::fprintf(stderr, "GPU error: %s\n", e.message.c_str());
-        std::lock_guard lock(errors->mutex);
-        errors->lines.push_back(e.message);
-    });
+    if (with_sink)
+        out.device->set_error_sink(error_sink(out.errors));
     return out;
 }
 

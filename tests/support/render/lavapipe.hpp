@@ -21,11 +21,17 @@ std::optional<std::string> lavapipe_missing();
 
 // Every error the device reports, printed as the game prints them ("GPU
 // error: " lines) and kept, so a test can fail on any.
+// CTest fails any test whose output holds such a line; a test that provokes
+// an error on purpose turns `print` off and checks `take()` itself.
 struct GpuErrors {
     std::mutex mutex;
     std::vector<std::string> lines;
+    bool print = true;
     std::vector<std::string> take();
 };
+
+// A sink that prints and keeps each error in `errors`.
+gpu::ErrorSink error_sink(std::shared_ptr<GpuErrors> errors);
 
 struct LavapipeDevice {
     std::unique_ptr<gpu::Instance> instance;
@@ -35,8 +41,9 @@ struct LavapipeDevice {
 };
 
 // Makes the device with every feature of the renderer's set that lavapipe
-// offers (or none of them). Fails the calling test when it cannot.
-std::optional<LavapipeDevice> open_lavapipe(bool with_features = true);
+// offers (or none of them), and sets `error_sink(errors)` on it unless told
+// not to. Fails the calling test when it cannot.
+std::optional<LavapipeDevice> open_lavapipe(bool with_features = true, bool with_sink = true);
 
 // A colour target (RGBA8, render target and copy source) and a depth target.
 struct Targets {
