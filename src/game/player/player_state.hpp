@@ -240,6 +240,8 @@ struct PlayerState {
     std::uint8_t player_dead = 0;
     std::uint8_t player_alive = 1;  // the negation of `player_dead`, as the tick last wrote it
     std::uint8_t shown_weapon = 0;
+    std::uint32_t shown_ammo = 0;            // the held weapon's count as the HUD shows it
+    std::uint8_t switch_control_before = 0;  // the weapon switch control of the last tick
 
     // Bytes written after the gun update for the guards and the scene.
     std::uint8_t latch_copy = 0;
@@ -253,8 +255,13 @@ struct PlayerState {
     std::vector<CelRecord> cel_records;
 
     // The aim: the recoil offset (also the held item's aim angles) and the kick that drives it.
+    // The kick is the first-person weapon's sway (yaw, pitch on the screen),
+    // which the look deltas push while the aiming pose is on; beside it the
+    // sway's eased copy, which moves half-way to it every tick.
     std::array<float, 2> aim_offset{};
     std::array<float, 2> recoil_kick{};
+    std::array<float, 2> sway_eased{};
+    std::uint8_t aim_pose = 0;  // the skin and the aim control allow the aiming pose this tick
     HeldView held_view;
 
     // What the last shot left behind.
@@ -301,6 +308,7 @@ struct PlayerState {
     // queue and writes the hand-over's results.
     std::uint8_t held_view_mode = 0;    // the view is held elsewhere: no gadget
     float zoom = 1.0f;                  // the zoom factor the eased `held_view.zoom` follows
+    std::uint8_t zoom_active = 0;       // the zoom's step after the player tick runs; a switch ends it
     Vec3 marker_point;                  // the mission marker; the origin: none
     std::uint8_t script_text_mode = 0;  // plain texts go to list 0, and only it ages
     std::uint8_t clear_texts = 0;       // 1: both plain text lists are emptied once
