@@ -49,8 +49,9 @@ std::optional<std::uint16_t> gun_script_frames(const GunScripts* scripts, std::u
 // scene step keeps beside it.
 struct PlayerSlot {
     std::optional<world::Body> body;
-    // The position the recovery pulls a lost body back toward: set after a
-    // jump; none until the first one, which means the body's spawn point.
+    // The position the recovery pulls a lost body back toward: where the
+    // body was placed (`place`), then where it last jumped to. None means the
+    // body's spawn point.
     std::optional<Vec3> anchor;
     std::uint8_t notice = 0xFF;  // what the player may act on here; 0xFF none
     std::uint8_t no_weapons = 0;
@@ -71,6 +72,13 @@ struct PlayerSlot {
     std::uint32_t attach_word = 0;
     std::uint8_t attached = 0;
     std::uint8_t attach_blocked = 0;
+
+    // A body spawned or respawned into the slot: it is anchored where it
+    // stands, so no jump of an earlier life pulls it back.
+    void place(const world::Body& placed) {
+        body = placed;
+        anchor = placed.position;
+    }
 };
 
 // The local slot's points. The body keeps its eye point; the floor lies its
