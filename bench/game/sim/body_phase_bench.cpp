@@ -54,13 +54,22 @@ void BM_GuardCapsulesFiveDowned(benchmark::State& state) {
 }
 BENCHMARK(BM_GuardCapsulesFiveDowned)->Unit(benchmark::kMicrosecond);
 
-// The phase on the two-cell level with the crowd (whose skins this level's
-// tables do not hold, so their capsules cost only the cheap tests), and the
-// walk alone beside it.
+// The phase on the two-cell level with the crowd, the level's character
+// tables those of the crowd's skins, so the five downed guards are posed
+// into capsules every tick; and the walk alone beside it.
 void BM_PlayerBodyPhase(benchmark::State& state) {
     const test::PoseKit k;
     sim::Sim s = test::slot_bodies::bodies_sim();
     s.drones.guards = crowd(k);
+    s.assets.scripts = k.anim.scripts();
+    s.assets.seqs = k.anim.sequences();
+    s.assets.skins = k.anim.skins();
+    s.assets.skeletons = k.anim.skeletons();
+    s.assets.collision_bones = k.collision;
+    if (sim::guard_capsules_near(s, {5, 1, 5}).size() != 5) {
+        state.SkipWithError("the downed guards are not posed");
+        return;
+    }
     s.local_slot.body = world::Body::spawn(*s.world, {5, 1, 5}, 0.0f);
     sim::ControllerRecord controls;
     controls.forward = 0.5f;

@@ -29,14 +29,6 @@ constexpr std::uint8_t RELOAD_PHASE = 6, RELOAD_END_PHASE = 7;
 constexpr std::int64_t NO_TARGET = -1;
 constexpr std::uint8_t STOPPED = 2;
 
-// The groups of the weapons whose projectiles are still in flight, in list order.
-std::vector<std::uint16_t> collect_free_gun_slots(std::span<const objects::Shot> shots, const WeaponTable& table) {
-    std::vector<std::uint16_t> groups;
-    for (const objects::Shot& s : shots)
-        if (s.owner == NO_TARGET && s.flight < STOPPED) groups.push_back(table.id_hi(s.weapon));
-    return groups;
-}
-
 // Weapons that never give way to another when they run dry (51 charges
 // itself; 74 to 82 are gadgets).
 bool keeps_empty_weapon(std::uint8_t w) { return w == 1 || w == 50 || w == 51 || (w >= 74 && w <= 82); }
@@ -80,6 +72,13 @@ bool trigger_blocked(const PlayerState& p, std::uint32_t flags) {
 }
 
 }  // namespace
+
+std::vector<std::uint16_t> collect_free_gun_slots(std::span<const objects::Shot> shots, const WeaponTable& table) {
+    std::vector<std::uint16_t> groups;
+    for (const objects::Shot& s : shots)
+        if (s.owner == NO_TARGET && s.flight < STOPPED) groups.push_back(table.id_hi(s.weapon));
+    return groups;
+}
 
 bool fire_trigger_gate(PlayerSim& sim, bool trigger_held) {
     PlayerState& p = sim.player;

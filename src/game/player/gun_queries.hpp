@@ -26,6 +26,10 @@ namespace gw::ai {
 struct SoundRow;
 }
 
+namespace gw::objects {
+struct Shot;
+}
+
 namespace gw::player {
 
 struct PlayerSim;
@@ -33,6 +37,9 @@ struct PlayerSim;
 // Once per tick before the tick itself: steps a running wind-up or wind-down
 // and answers whether the held trigger may fire now.
 bool fire_trigger_gate(PlayerSim& sim, bool trigger_held);
+// The groups of the player's weapons whose projectiles still fly free, in
+// list order: a weapon that sets them off stays usable while one does.
+std::vector<std::uint16_t> collect_free_gun_slots(std::span<const objects::Shot> shots, const WeaponTable& table);
 // The current weapon ran dry: the weapon to switch to, when `found`.
 WeaponChoice out_of_ammo_choice(const PlayerSim& sim);
 // The clip list with every variant that shares its group weapon's ammunition

@@ -49,8 +49,9 @@ std::optional<std::uint16_t> gun_script_frames(const GunScripts* scripts, std::u
 // scene step keeps beside it.
 struct PlayerSlot {
     std::optional<world::Body> body;
-    // The position the recovery pulls a lost body back toward: set after a
-    // jump; none until the first one, which means the body's spawn point.
+    // The position the recovery pulls a lost body back toward: where the
+    // body was placed (`place`), then where it last jumped to. None means the
+    // body's spawn point.
     std::optional<Vec3> anchor;
     std::uint8_t notice = 0xFF;  // what the player may act on here; 0xFF none
     std::uint8_t no_weapons = 0;
@@ -71,6 +72,13 @@ struct PlayerSlot {
     std::uint32_t attach_word = 0;
     std::uint8_t attached = 0;
     std::uint8_t attach_blocked = 0;
+
+    // A body spawned or respawned into the slot: it is anchored where it
+    // stands, so no jump of an earlier life pulls it back.
+    void place(const world::Body& placed) {
+        body = placed;
+        anchor = placed.position;
+    }
 };
 
 // The local slot's points. The body keeps its eye point; the floor lies its
@@ -240,6 +248,8 @@ struct PlayerState {
     std::uint8_t player_dead = 0;
     std::uint8_t player_alive = 1;  // the negation of `player_dead`, as the tick last wrote it
     std::uint8_t shown_weapon = 0;
+    std::uint32_t shown_ammo = 0;            // the held weapon's count as the HUD shows it
+    std::uint8_t switch_control_before = 0;  // the weapon switch control of the last tick
 
     // Bytes written after the gun update for the guards and the scene.
     std::uint8_t latch_copy = 0;
@@ -253,8 +263,13 @@ struct PlayerState {
     std::vector<CelRecord> cel_records;
 
     // The aim: the recoil offset (also the held item's aim angles) and the kick that drives it.
+    // The kick is the first-person weapon's sway (yaw, pitch on the screen),
+    // which the look deltas push while the aiming pose is on; beside it the
+    // sway's eased copy, which moves half-way to it every tick.
     std::array<float, 2> aim_offset{};
     std::array<float, 2> recoil_kick{};
+    std::array<float, 2> sway_eased{};
+    std::uint8_t aim_pose = 0;  // the skin and the aim control allow the aiming pose this tick
     HeldView held_view;
 
     // What the last shot left behind.
@@ -301,6 +316,7 @@ struct PlayerState {
     // queue and writes the hand-over's results.
     std::uint8_t held_view_mode = 0;    // the view is held elsewhere: no gadget
     float zoom = 1.0f;                  // the zoom factor the eased `held_view.zoom` follows
+    std::uint8_t zoom_active = 0;       // the zoom's step after the player tick runs; a switch ends it
     Vec3 marker_point;                  // the mission marker; the origin: none
     std::uint8_t script_text_mode = 0;  // plain texts go to list 0, and only it ages
     std::uint8_t clear_texts = 0;       // 1: both plain text lists are emptied once

@@ -18,6 +18,7 @@ struct ControllerRecord {
     std::array<std::uint8_t, 16> button_bits{};  // of the button word, bit 0 first
     std::array<std::uint8_t, 16> word_bits{};    // of the second word
     std::array<std::uint8_t, 8> further{};       // 1 where the further button byte is set
+    std::uint8_t chosen_weapon = 0;              // the weapon the direct selection names
     std::uint8_t fire = 0;
     std::uint8_t trigger = 0;
     std::uint8_t reload = 0;

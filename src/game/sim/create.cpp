@@ -257,7 +257,7 @@ std::optional<Sim> Sim::create(SimInputs inputs, TableCopies copies) {
     if (inputs.anim_index != nullptr) sim.anim_index = *inputs.anim_index;
 
     const PlayerStartPoint start = inputs.player_start.value_or(PlayerStartPoint{});
-    sim.local_slot.body = world::Body::spawn(*world, start.position, start.heading);
+    sim.local_slot.place(world::Body::spawn(*world, start.position, start.heading));
 
     sim.drones = ai::Drones::create(std::move(guards), rng);
     sim.drones.dynamic_lights = std::move(lights);

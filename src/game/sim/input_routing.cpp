@@ -129,6 +129,7 @@ ControllerRecord expand_controls(const TickInput& in) {
         c.word_bits[b] = static_cast<std::uint8_t>((in.word >> b) & 1u);
     }
     for (std::size_t b = 0; b < c.further.size(); ++b) c.further[b] = in.button_bytes[b] != 0 ? 1 : 0;
+    c.chosen_weapon = in.button_bytes[TickInput::WEAPON_ID];
     c.fire = c.further[TickInput::FIRE];
     c.trigger = c.further[TickInput::FIRE];
     c.zoom_step = static_cast<std::int8_t>(in.word & 0xFF);

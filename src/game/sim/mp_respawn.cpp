@@ -37,11 +37,11 @@ std::vector<std::uint64_t> restart_round(Sim& sim) {
         const auto [point, health] = *spawned;
         const world::Body body = body_at(sim, point);
         if (s == mp.local_slot) {
-            sim.local_slot.body = body;
+            sim.local_slot.place(body);
             sim.drones.player_health.health = health;
             if (sim.slot_dead[s] != 0 || sim.drones.death.dying) clear_local_death(sim);
         } else {
-            sim.slots[s].body = body;
+            sim.slots[s].place(body);
         }
         mp.scores[s].present = 1;
         mp.scores[s].pos = body.position;
@@ -132,7 +132,7 @@ void mp_local_death(Sim& sim, bool skip_registration) {
     const auto spawned = mp.spawn_slot(0, sim.drones.rng);
     if (!spawned) return;
     const world::Body body = body_at(sim, spawned->first);
-    sim.local_slot.body = body;
+    sim.local_slot.place(body);
     sim.drones.player_health.health = spawned->second;
     clear_local_death(sim);
     mp.scores[0].present = 1;
@@ -147,7 +147,7 @@ bool respawn_slot_at_join(Sim& sim, std::uint64_t slot) {
     const std::uint32_t point =
         mp.choose_spawn(static_cast<std::uint16_t>(mp.setup.slots[slot].team), slot, sim.drones.rng);
     const world::Body body = body_at(sim, point);
-    sim.slots[slot].body = body;
+    sim.slots[slot].place(body);
     mp.scores[slot].present = 1;
     mp.scores[slot].pos = body.position;
     sim.slot_health[slot] = JOIN_HEALTH;

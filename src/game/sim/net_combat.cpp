@@ -122,7 +122,7 @@ void respawn(Sim& sim, std::uint64_t slot, std::uint64_t local) {
     const world::Body body = world::Body::spawn(*sim.world, spawn.pos, spawn.angles.y);
     mp.scores[slot].present = 1;
     mp.scores[slot].pos = body.position;
-    (slot == local ? sim.local_slot : sim.slots[slot]).body = body;
+    (slot == local ? sim.local_slot : sim.slots[slot]).place(body);
     sim.slot_health[slot] = health;
     sim.slot_values[slot] = 0.0f;
     sim.slot_dead[slot] = 0;

@@ -17,6 +17,7 @@
 #include "game/sim/input_routing.hpp"
 #include "game/sim/net_inputs.hpp"
 #include "game/sim/tick_upkeep.hpp"
+#include "game/sim/weapon_upkeep.hpp"
 #include "game/sim/sim_match_link.hpp"
 #include "game/sim/sim_tick_refs.hpp"
 #include "game/sim/slot_record.hpp"
@@ -113,7 +114,6 @@ void lights_pass(Sim& sim) {
 }
 
 // Seams of the passes between the routing and the player tick.
-void weapon_upkeep(Sim&, const ControllerRecord&) {}
 bool player_effects(Sim&, const ControllerRecord&) { return false; }
 void player_presence(Sim&) {}
 void slot_use_actions(Sim&) {}
@@ -229,8 +229,8 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     trace_pass(sim, "tick_upkeep");  // 12
     tick_upkeep(sim);
     trace_pass(sim, "route_local_input");  // 13
-    const ControllerRecord controls = route_local_input(sim, input, use_button, second_button, exit_button);
-    trace_pass(sim, "weapon_upkeep");  // 14
+    ControllerRecord controls = route_local_input(sim, input, use_button, second_button, exit_button);
+    trace_pass(sim, "weapon_upkeep");  // 14: while aiming it keeps only the look the sway cut off
     weapon_upkeep(sim, controls);
     trace_pass(sim, "carry_and_props");  // 15
     carry_player(sim);

@@ -253,6 +253,39 @@ TEST(MpLocalDeath, RespawnsAfterThreeHundredTicksDead) {
     }
 }
 
+TEST(MpLocalDeath, ARespawnedBodyIsAnchoredWhereItStandsNotAtAnEarlierJump) {
+    // The local body's last life jumped far away; each way back into the
+    // match anchors the new body at its spawn, so a recovery pulls it there.
+    using Respawn = void (*)(Sim&);
+    struct Row {
+        const char* name;
+        Respawn respawn;
+    };
+    const Row rows[] = {
+        {"after three hundred ticks dead",
+         [](Sim& sim) {
+             sim.drones.death.ticks = 300;
+             sim.mp->scores[0].dead = 1;
+             mp_local_death(sim, false);
+         }},
+        {"at a round restart",
+         [](Sim& sim) {
+             sim.mp->restarted = 1;
+             sim.mp->scores[0].present = 1;
+             respawn_slots(sim);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = respawn_sim(1);
+        sim.local_slot.anchor = Vec3{40.0f, 1.0f, 40.0f};
+        kill_local(sim);
+        row.respawn(sim);
+        ASSERT_TRUE(sim.local_slot.body.has_value());
+        EXPECT_EQ(sim.local_slot.anchor, std::optional<Vec3>(sim.local_slot.body->position));
+    }
+}
+
 TEST(RespawnSlotAtJoin, PlacesAJoinerOnlyIntoAnEmptyRemoteSlot) {
     struct Row {
         const char* name;
