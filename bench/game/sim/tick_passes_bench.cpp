@@ -17,22 +17,37 @@ namespace {
 
 using namespace gw;
 
-// The guns of the slots, without bodies: the bodies' step is measured elsewhere.
+// The guns of the slots, without the bodies' step: it is measured elsewhere.
+// The eight mounts sit on the odd slots, away from the local slot 0, and
+// every one of them fires in every iteration.
 void BM_RemoteSlotGuns(benchmark::State& state) {
     sim::Sim s;
     for (std::uint8_t k = 0; k < 8; ++k) {
         ai::MountedGun g;
         g.in_use = 1;
-        g.id = static_cast<std::uint8_t>(2 * k);
+        g.id = static_cast<std::uint8_t>(2 * k + 1);
         s.drones.mounted_guns.push_back(g);
     }
     for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) s.slots[k].body.emplace();
+    s.drones.frame = 1;  // off the firing line's period of 30
     std::array<sim::SlotInput, sim::SLOT_COUNT> inputs{};
-    for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) inputs[k].analog = {0.1f, 0.2f, 0.01f, -0.01f};
+    for (std::size_t k = 0; k < sim::SLOT_COUNT; ++k) {
+        inputs[k].analog = {0.1f, 0.2f, 0.01f, -0.01f};
+        inputs[k].buttons[7] = 1;  // the use button: the trigger
+    }
+    std::size_t fired = 0;
     for (auto _ : state) {
+        for (ai::MountedGun& g : s.drones.mounted_guns) {  // ready to fire again, so every tick does the same work
+            g.cooldown = 0.0f;
+            g.heat = 0.0f;
+            g.overheated = 0;
+        }
         sim::step_remote_slots(s, inputs);  // without a world the bodies do not move
+        fired = static_cast<std::size_t>(std::ranges::count_if(
+            s.drones.mounted_guns, [](const ai::MountedGun& g) { return (g.firing & 0xFF) != 0; }));
         benchmark::DoNotOptimize(s.drones.mounted_guns.data());
     }
+    if (fired != 8) state.SkipWithError("not every mount fired");
 }
 BENCHMARK(BM_RemoteSlotGuns)->Unit(benchmark::kMicrosecond);
 
@@ -50,13 +65,22 @@ sim::Sim upkeep_sim() {
     return s;
 }
 
+// Keypad 3 stays held: its release would otherwise lapse it after a few ticks.
+void keep_alive(sim::Sim& s) {
+    for (sim::FadingPuff& p : s.upkeep.puffs) p.age = 0;
+    objects::Lock& held = s.drones.locks.locks[3];
+    held.active = true;
+    held.progress = 1000;
+}
+
 void BM_TickUpkeep(benchmark::State& state) {
     sim::Sim s = upkeep_sim();
     for (auto _ : state) {
-        for (sim::FadingPuff& p : s.upkeep.puffs) p.age = 0;  // kept alive, so every tick does the same work
+        keep_alive(s);  // so every tick does the same work
         sim::tick_upkeep(s);
         benchmark::DoNotOptimize(s.player.digit_display);
     }
+    if (!s.drones.locks.locks[3].active) state.SkipWithError("keypad 3 was not held");
 }
 BENCHMARK(BM_TickUpkeep)->Unit(benchmark::kMicrosecond);
 
@@ -64,8 +88,9 @@ BENCHMARK(BM_TickUpkeep)->Unit(benchmark::kMicrosecond);
 void BM_TickUpkeepYardstick(benchmark::State& state) {
     sim::Sim s = upkeep_sim();
     for (auto _ : state) {
+        keep_alive(s);
         for (sim::FadingPuff& p : s.upkeep.puffs) {
-            p.age = static_cast<std::uint8_t>(p.age == 0 ? 1 : 0);
+            ++p.age;
             p.position.y += 0.01f;
             p.alpha = (1.0f - std::min(static_cast<float>(p.age) / 30.0f, 1.0f)) * 0.28235295f;
         }

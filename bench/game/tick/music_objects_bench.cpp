@@ -137,10 +137,10 @@ void BM_PlayerInteractions(benchmark::State& state) {
     for (auto _ : state) {
         const float x = static_cast<float>(frame % 64) * 0.25f - 8.0f;
         gw::ai::player_interactions(d, board, ctx, {x, 1.6f, 0.0f}, {0, 0, 0.5f}, frame, {x, 0.0f, 0.0f}, std::nullopt);
-        board.display.panel_state = gw::ai::PanelDisplay::CLOSED;
+        d.locks.pad.state = gw::objects::KEYPAD_CLOSED;
         d.noises.clear();
         if (++frame % 256 == 0) d.sound_events = {};
-        benchmark::DoNotOptimize(board.display.open_panel);
+        benchmark::DoNotOptimize(d.locks.pad.keypad);
     }
 }
 BENCHMARK(BM_PlayerInteractions);

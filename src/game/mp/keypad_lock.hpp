@@ -1,27 +1,19 @@
 // The on-screen ten-key pad of a keypad lock: while a lock is open the scene
 // step moves its highlighted key, types digits into the entry buffer and plays
-// the keypad sounds once per tick. Checking the code and opening or closing
-// the lock are the lock's other operations.
+// the keypad sounds once per tick. It reports the digit it typed; the caller
+// hands it to the lock, whose key step checks it against the code.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "game/mp/small_routines.hpp"
 #include "game/objects/sound_events.hpp"
 
 namespace gw::mp {
 
-struct KeypadLock {
-    std::uint64_t cursor = 0;  // the highlighted key, 0 to 9
-    KeypadInput input;
-    std::array<std::uint8_t, 4> digits{};  // ASCII digits; the buffer holds no more than 4
-    std::uint32_t code_length = 0;
-    std::uint32_t count = 0;        // digits entered
-    std::uint8_t entry_active = 0;  // 1 while digits may be typed
-    std::uint8_t state = KEYPAD_CLOSED;
-    bool operator==(const KeypadLock&) const = default;
-};
+using objects::KeypadLock;
 
 // Key k (0 to 9) types this digit: the keys run 1 to 9, then 0.
 inline constexpr std::array<std::uint8_t, 10> KEYPAD_DIGITS{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
@@ -34,7 +26,8 @@ using KeypadCursorMove = std::uint64_t (*)(std::uint64_t cursor, std::uint8_t di
 
 struct LockStepResult {
     std::uint64_t cursor = 0;
-    std::uint32_t flags = 0;  // the input repeat's report
+    std::uint32_t flags = 0;            // the input repeat's report
+    std::optional<std::uint8_t> typed;  // the digit typed into the buffer this tick
     bool operator==(const LockStepResult&) const = default;
 };
 
@@ -44,7 +37,8 @@ struct LockStepResult {
 // 1, 2 through `move`, a changed cursor plays 474, and confirm types the key's
 // digit while entry is active and plays 474 again, as does a held confirm's
 // repeat. Entry restarts at the first digit once min(code length, 4) digits
-// are in, so the 4-digit buffer is never written past.
+// are in, so the 4-digit buffer is never written past. The typed digit is
+// reported.
 LockStepResult lock_step(KeypadLock& lock, objects::SoundEvents& sounds, std::uint8_t directions, std::uint8_t confirm,
                          std::uint8_t cancel, KeypadCursorMove move);
 

@@ -31,6 +31,26 @@ void hold(std::uint16_t& counter, bool held) {
     }
 }
 
+bool workable(const PressSequence& press) {
+    return press.state == 0 && !press.unlocked && (press.lock_kind == 0 || press.lock_kind == 2);
+}
+
+// One more digit found, with its sound; the fourth opens the object, plays
+// the open sound and sets its channel.
+bool find_digit(PressSequence& press, Channels& channels, std::uint32_t frame) {
+    ++press.digits;
+    press.sounds.push_back(PRESS_DIGIT_SOUND);
+    if (press.digits < PRESS_STAGES) return false;
+    press.unlocked = true;
+    press.active = false;
+    press.digits = 0;
+    press.state = 1;
+    press.opened = true;
+    press.sounds.push_back(PRESS_OPEN_SOUND);
+    if (press.channel != 0) channels.set(press.channel, 1, frame);
+    return true;
+}
+
 }  // namespace
 
 void score_goal_candidate(const GoalSearch& search, std::uint64_t handle, Vec3 point, std::uint8_t kind,
@@ -48,7 +68,7 @@ void score_goal_candidate(const GoalSearch& search, std::uint64_t handle, Vec3 p
 
 bool press_sequence_step(PressSequence& press, bool pressed, std::uint8_t boost, Channels& channels,
                          std::uint32_t frame) {
-    if (press.state != 0 || press.unlocked || (press.lock_kind != 0 && press.lock_kind != 2)) return false;
+    if (!workable(press)) return false;
     if (!pressed) {
         if (!press.active) return false;
         const std::uint32_t old = press.progress;
@@ -71,18 +91,19 @@ bool press_sequence_step(PressSequence& press, bool pressed, std::uint8_t boost,
     press.progress = std::min(sum, PRESS_LIMIT);
     const std::uint32_t threshold = 40u * (4u - std::min<std::uint32_t>(press.digits, 3));
     if (sum <= threshold) return false;
-    ++press.digits;
     press.progress = PRESS_STAGE_START;
-    press.sounds.push_back(PRESS_DIGIT_SOUND);
-    if (press.digits < PRESS_STAGES) return false;
-    press.unlocked = true;
-    press.active = false;
-    press.digits = 0;
-    press.state = 1;
-    press.opened = true;
-    press.sounds.push_back(PRESS_OPEN_SOUND);
-    if (press.channel != 0) channels.set(press.channel, 1, frame);
-    return true;
+    return find_digit(press, channels, frame);
+}
+
+bool press_sequence_digit(PressSequence& press, bool correct, Channels& channels, std::uint32_t frame) {
+    if (!workable(press)) return false;
+    press.active = true;
+    press.progress = PRESS_LIMIT;
+    if (!correct) {
+        press.digits = 0;
+        return false;
+    }
+    return find_digit(press, channels, frame);
 }
 
 std::uint32_t keypad_input_repeat(KeypadInput& input, std::uint8_t& state, std::uint8_t directions, bool confirm,

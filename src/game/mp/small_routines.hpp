@@ -57,18 +57,17 @@ inline constexpr std::uint32_t PRESS_OPEN_SOUND = 1498;
 bool press_sequence_step(PressSequence& press, bool pressed, std::uint8_t boost, Channels& channels,
                          std::uint32_t frame);
 
-// The keypad's hold counters: the direction bits 4, 8, 1 and 2 in this order,
-// then confirm and cancel.
-struct KeypadInput {
-    std::array<std::uint16_t, 4> directions{};
-    std::uint16_t confirm = 0;
-    std::uint16_t cancel = 0;
-    bool operator==(const KeypadInput&) const = default;
-};
+// A digit typed on the object's ten-key pad, already checked against its
+// code (`correct`). A typed digit holds the object at full progress, so it
+// stays held while the player types; a correct one is found like a cracked
+// one (its sound, the fourth opens the object), a wrong one loses the digits
+// found so far. True only on the tick that opens it. Nothing on an object the
+// press step would pass over.
+bool press_sequence_digit(PressSequence& press, bool correct, Channels& channels, std::uint32_t frame);
 
-// The lock record's state tag as the repeat reads it.
-inline constexpr std::uint8_t KEYPAD_CLOSED = 2;
-inline constexpr std::uint8_t KEYPAD_PRIMED = 1;
+using objects::KEYPAD_CLOSED;
+using objects::KEYPAD_PRIMED;
+using objects::KeypadInput;
 
 // Report bits of `keypad_input_repeat`.
 inline constexpr std::uint32_t KEYPAD_CONFIRM = 1u << 0;

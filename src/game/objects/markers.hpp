@@ -68,8 +68,42 @@ struct Lock {
     std::uint8_t digits = 0;  // keypad digits entered
 };
 
+// The hold counters of the ten-key pad: the direction bits 4, 8, 1 and 2 in
+// this order, then confirm and cancel.
+struct KeypadInput {
+    std::array<std::uint16_t, 4> directions{};
+    std::uint16_t confirm = 0;
+    std::uint16_t cancel = 0;
+    bool operator==(const KeypadInput&) const = default;
+};
+
+// The ten-key pad's state tag: closed, primed (the first tick after opening
+// has passed); any other value is open and not yet primed.
+inline constexpr std::uint8_t KEYPAD_CLOSED = 2;
+inline constexpr std::uint8_t KEYPAD_PRIMED = 1;
+
+// The on-screen ten-key pad, open on one keypad lock (`keypad`, an index into
+// the locks) while its screen is up. Its typed digits go to that lock as key
+// events, where the lock checks them against its code.
+struct KeypadLock {
+    std::uint64_t keypad = 0;
+    std::uint64_t cursor = 0;  // the highlighted key, 0 to 9
+    KeypadInput input;
+    float text_id = 0.0f;  // the lock's hint text id, carried in a float
+    std::uint8_t hint = 0;
+    std::uint16_t shown = 0;
+    std::array<std::uint8_t, 4> digits{};  // ASCII digits; the buffer holds no more than 4
+    std::uint32_t code_length = 0;
+    std::uint32_t count = 0;        // digits entered
+    std::uint8_t entry_active = 0;  // 1 while digits may be typed
+    std::uint8_t state = KEYPAD_CLOSED;
+    bool open() const { return state != KEYPAD_CLOSED; }
+    bool operator==(const KeypadLock&) const = default;
+};
+
 struct Locks {
     std::vector<Lock> locks;
+    KeypadLock pad;
 };
 
 struct SphereMarkers {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/mp/keypad_lock.hpp"
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
 #include "game/tick/scene_services.hpp"
@@ -141,15 +142,14 @@ ControllerRecord expand_controls(const TickInput& in) {
     return c;
 }
 
-ControllerRecord route_local_input(Sim& sim, TickInput& input, std::uint8_t& use_button, std::uint8_t& second_button,
-                                   std::uint8_t& exit_button) {
+ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, std::uint8_t& use_button,
+                                   std::uint8_t& second_button, std::uint8_t& exit_button) {
     RoutingState& r = sim.routing;
     // Death, then the guards' holds.
     if (sim.player.player_dead != 0) {
         input = {};
         use_button = second_button = 0;
     }
-    const bool networked = sim.player.replay_stream.swapped_in.has_value();
     const std::uint64_t local = local_slot_of(sim);
     if (!input_locked(r)) r.use_requested = use_button != 0;
     if (input_held(sim, networked)) empty(input, use_button, second_button, exit_button);
@@ -199,10 +199,13 @@ ControllerRecord route_local_input(Sim& sim, TickInput& input, std::uint8_t& use
     }
 
     // The keypad lock takes the directions, Enter and Backspace.
-    if (r.keypad_lock && r.keypad_lock->state != mp::KEYPAD_CLOSED) {
+    objects::KeypadLock& pad = sim.drones.locks.pad;
+    if (pad.open()) {
         const TickInput copy = input;
-        mp::lock_step(*r.keypad_lock, sim.drones.sound_events, static_cast<std::uint8_t>(copy.word >> 8), copy.tail[0],
-                      copy.tail[1], keypad_grid_move);
+        const mp::LockStepResult step =
+            mp::lock_step(pad, sim.drones.sound_events, static_cast<std::uint8_t>(copy.word >> 8), copy.tail[0],
+                          copy.tail[1], keypad_grid_move);
+        if (step.typed) sim.upkeep.pending_key = {.keypad = pad.keypad, .key = *step.typed, .typed = true};
         r.previous_exit = exit_button != 0;
         return {};
     }

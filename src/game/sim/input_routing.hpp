@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/mp/keypad_lock.hpp"
 #include "game/sim/controller_record.hpp"
 #include "game/sim/tick_input.hpp"
 
@@ -51,7 +50,6 @@ struct RoutingState {
     std::uint8_t input_lock_status = 0;
     std::uint8_t input_lock_enabled = 0;
     std::uint8_t control_mode = 0;
-    std::optional<mp::KeypadLock> keypad_lock;  // the ten-key pad, while the guards hold one
     bool operator==(const RoutingState&) const = default;
 };
 
@@ -77,10 +75,11 @@ bool input_held(const Sim& sim, bool networked);
 // The expansion of the input into the player tick's controller record.
 ControllerRecord expand_controls(const TickInput& input);
 
-// The routing before the player tick. Emptying the input clears the record
-// and the three buttons for the rest of the tick.
-ControllerRecord route_local_input(Sim& sim, TickInput& input, std::uint8_t& use_button, std::uint8_t& second_button,
-                                   std::uint8_t& exit_button);
+// The routing before the player tick, in a networked tick or not. Emptying
+// the input clears the record and the three buttons for the rest of the tick.
+// A digit typed on an open keypad lock becomes that lock's pending key event.
+ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, std::uint8_t& use_button,
+                                   std::uint8_t& second_button, std::uint8_t& exit_button);
 
 // The keypad's cursor move: keys 1 to 9 in rows of three, 0 below 8.
 std::uint64_t keypad_grid_move(std::uint64_t cursor, std::uint8_t direction);

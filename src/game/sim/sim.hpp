@@ -241,7 +241,7 @@ struct Sim {
     std::vector<ScriptLightCommand> script_light_commands;  // the cut-scene player's, read once per tick
     // Puffs, weapon charge, key events and the keypad display the tick keeps.
     TickUpkeep upkeep;
-    // Who holds the local input: remote views, their hold, the remote item, the keypad lock.
+    // Who holds the local input: remote views, their hold, the remote item.
     RoutingState routing;
     // Per scene character its light colour (red, green, blue; 255, 255, 255:
     // never set) and whether the player stands in the open under the sun;

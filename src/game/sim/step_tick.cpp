@@ -229,7 +229,7 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     trace_pass(sim, "tick_upkeep");  // 12
     tick_upkeep(sim);
     trace_pass(sim, "route_local_input");  // 13
-    ControllerRecord controls = route_local_input(sim, input, use_button, second_button, exit_button);
+    ControllerRecord controls = route_local_input(sim, networked, input, use_button, second_button, exit_button);
     trace_pass(sim, "weapon_upkeep");  // 14: while aiming it keeps only the look the sway cut off
     weapon_upkeep(sim, controls);
     trace_pass(sim, "carry_and_props");  // 15

@@ -59,9 +59,9 @@ std::vector<std::uint32_t> step_keypads(Sim& sim) {
     for (std::size_t i = 0; i < keypads.size(); ++i) {
         objects::Lock& keypad = keypads[i];
         if (!event.none() && event.keypad == i)
-            mp::press_sequence_step(keypad, true, event.key, sim.drones.channels, sim.drones.frame);
+            keypad_step(keypad, true, event, sim.drones.channels, sim.drones.frame);
         else if (keypad.active)
-            mp::press_sequence_step(keypad, false, 0, sim.drones.channels, sim.drones.frame);
+            keypad_step(keypad, false, KeyEvent{.keypad = i, .key = 0}, sim.drones.channels, sim.drones.frame);
         if (keypad.unlocked || keypad.opened) keypad.finished = true;
         sounds.insert(sounds.end(), keypad.sounds.begin(), keypad.sounds.end());
         keypad.sounds.clear();
@@ -107,6 +107,15 @@ std::uint8_t keypad_found_digit(std::uint16_t id, std::size_t p) {
 std::uint8_t keypad_code_digit(std::uint16_t id, std::uint32_t code, std::size_t p) {
     const std::uint32_t k = ((code | 1u) * 0xC2B2AE35u) ^ digit_seed(id);
     return static_cast<std::uint8_t>('0' + mix(k ^ DIGIT_TWEAKS[p % 4]) % 10);
+}
+
+void keypad_step(objects::Lock& keypad, bool pressed, const KeyEvent& event, Channels& channels, std::uint32_t frame) {
+    if (pressed && event.typed) {
+        const bool right = keypad.digits < DISPLAY_LENGTH && event.key == keypad_found_digit(keypad.key, keypad.digits);
+        mp::press_sequence_digit(keypad, right, channels, frame);
+    } else {
+        mp::press_sequence_step(keypad, pressed, pressed ? event.key : 0, channels, frame);
+    }
 }
 
 void claim_loose_items(Sim& sim) {

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/channels.hpp"
 #include "core/console_math.hpp"
+#include "game/objects/markers.hpp"
 
 namespace gw::sim {
 
@@ -23,12 +25,15 @@ struct FadingPuff {
     bool operator==(const FadingPuff&) const = default;
 };
 
-// A key pressed on a keypad; key 2 is none.
+// A key pressed on a keypad; key 2 is none. A press works the keypad with
+// the key as its strength; a typed key is an ASCII digit from the keypad's
+// ten-key pad, checked against the keypad's code.
 struct KeyEvent {
     static constexpr std::uint8_t NONE = 2;
     std::uint64_t keypad = 0;
     std::uint8_t key = NONE;
-    bool none() const { return key == NONE; }
+    bool typed = false;
+    bool none() const { return !typed && key == NONE; }
     bool operator==(const KeyEvent&) const = default;
 };
 
@@ -58,6 +63,13 @@ struct TickUpkeep {
 // keypad with id `id`, "0" to "8"; the code digit, "0" to "9".
 std::uint8_t keypad_found_digit(std::uint16_t id, std::size_t p);
 std::uint8_t keypad_code_digit(std::uint16_t id, std::uint32_t code, std::size_t p);
+
+// One tick of a keypad (a keypad lock of the level): pressed with a key
+// event's key, or released while it is held. A typed digit is checked
+// against the keypad's code, the found digit of the position it fills; four
+// right in a row open the keypad and set its channel. The sounds it queues
+// stay in the keypad's list.
+void keypad_step(objects::Lock& keypad, bool pressed, const KeyEvent& event, Channels& channels, std::uint32_t frame);
 
 // A match's claims on pick-ups that were taken are released.
 void claim_loose_items(Sim& sim);

@@ -90,14 +90,14 @@ void panels_follow_flags(std::span<SwitchPanel> panels, std::span<std::uint8_t> 
     }
 }
 
-void step_code_sequence(CodeSequence& s, std::span<SwitchPanel> panels, Channels& channels, std::uint32_t frame,
-                        objects::SoundEvents& sounds) {
+void step_code_sequence(CodeSequence& s, const objects::KeypadLock& pad, std::span<SwitchPanel> panels,
+                        Channels& channels, std::uint32_t frame, objects::SoundEvents& sounds) {
     if (s.state == CodeSequence::FINISHED) return;
     if (s.armed == 0) {
         s.state = CodeSequence::FINISHED;
         return;
     }
-    if (s.armed != 1 || s.consumed != 0 || s.entered != s.target || s.entered_count < s.required) return;
+    if (s.armed != 1 || s.consumed != 0 || pad.digits != s.target || pad.count < s.required) return;
     s.armed = 0;
     s.consumed = 1;
     if (s.current_panel < panels.size()) {
@@ -216,7 +216,7 @@ void missions_and_environment(Drones& d, const TickArgs& a) {
 
     panels_light_channels(d.panels, d.channels, d.frame);
     panels_follow_flags(d.panels, d.panel_flags, d.code_sequence, d.channels, d.frame);
-    step_code_sequence(d.code_sequence, d.panels, d.channels, d.frame, d.sound_events);
+    step_code_sequence(d.code_sequence, d.locks.pad, d.panels, d.channels, d.frame, d.sound_events);
 
     d.world_fx.tick(d.channels, d.frame, d.particles, d.rng);
     if (d.world_fx.flash_on == 1) {

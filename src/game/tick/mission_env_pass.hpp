@@ -16,6 +16,7 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/mission/mission_statistics.hpp"
+#include "game/objects/markers.hpp"
 #include "game/objects/props.hpp"  // Box
 #include "game/objects/sound_events.hpp"
 
@@ -55,14 +56,13 @@ struct SwitchPanel {
     bool operator==(const SwitchPanel&) const = default;
 };
 
-// A keypad code entered over the panels; it finishes once (state 2).
+// A keypad code that opens a panel; it finishes once (state 2). The digits
+// are those typed on the level's ten-key pad (`Locks::pad`).
 struct CodeSequence {
     static constexpr std::uint8_t FINISHED = 2;
     std::uint64_t current_panel = 0;
     std::array<std::uint8_t, 4> target{};
-    std::array<std::uint8_t, 4> entered{};
     std::uint32_t required = 0;
-    std::uint32_t entered_count = 0;
     std::uint8_t armed = 0;
     std::uint8_t consumed = 0;
     std::uint8_t state = 0;
@@ -112,8 +112,8 @@ std::optional<std::uint32_t> announcement_sound(TimedAnnouncement a, std::uint32
 void panels_light_channels(std::span<const SwitchPanel> panels, Channels& channels, std::uint32_t frame);
 void panels_follow_flags(std::span<SwitchPanel> panels, std::span<std::uint8_t> flags, const CodeSequence& sequence,
                          Channels& channels, std::uint32_t frame);
-void step_code_sequence(CodeSequence& sequence, std::span<SwitchPanel> panels, Channels& channels, std::uint32_t frame,
-                        objects::SoundEvents& sounds);
+void step_code_sequence(CodeSequence& sequence, const objects::KeypadLock& pad, std::span<SwitchPanel> panels,
+                        Channels& channels, std::uint32_t frame, objects::SoundEvents& sounds);
 void panels_brightness(std::span<SwitchPanel> panels, std::span<std::uint8_t> flags, const Channels& channels);
 
 // The level's mission on its first tick: start, statistics, restore.

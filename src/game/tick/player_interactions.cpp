@@ -35,7 +35,7 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
         if (board.uses.size() <= i) board.uses.resize(i + 1);
         PanelUse& use = board.uses[i];
         if (use.used != 0 || use.disabled != 0) continue;
-        if (i == board.display.open_panel && board.display.panel_state != PanelDisplay::CLOSED) continue;
+        if (i == d.locks.pad.keypad && d.locks.pad.open()) continue;
         if (i >= panel_picks.size()) continue;
         const objects::UsePick& pick = panel_picks[i];
         if (!pick_in_reach(ctx.world, pick, q)) continue;
@@ -53,16 +53,17 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
                 d.hud_messages.push_back(
                     {static_cast<std::uint32_t>(text.text_id), static_cast<float>(PANEL_HINT_TIME)});
             use.dirty = 0;
-            PanelDisplay& shown = board.display;
-            shown.open_panel = i;
-            shown.words = {};
-            shown.panel_text = text.text_id;
-            shown.panel_digits.fill(HIDDEN_DIGIT);
-            shown.panel_length = 4;
-            shown.spare = 0;
-            shown.panel_hint = text.show_hint ? 1 : 0;
-            shown.panel_shown = 1;
-            shown.panel_state = 0;
+            // The lock's ten-key pad opens on it, not yet primed.
+            objects::KeypadLock& pad = d.locks.pad;
+            pad.keypad = i;
+            pad.text_id = text.text_id;
+            pad.digits.fill(HIDDEN_DIGIT);
+            pad.code_length = 4;
+            pad.count = 0;
+            pad.entry_active = 1;
+            pad.hint = text.show_hint ? 1 : 0;
+            pad.shown = 1;
+            pad.state = 0;
         }
         break;
     }

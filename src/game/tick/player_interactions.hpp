@@ -36,27 +36,12 @@ struct PanelText {
     bool show_hint = false;
 };
 
-// The open panel's code display.
-struct PanelDisplay {
-    static constexpr std::uint8_t CLOSED = 2;
-    std::uint64_t open_panel = 0;
-    std::array<std::uint32_t, 2> words{};
-    float panel_text = 0.0f;
-    std::array<std::uint8_t, 4> panel_digits{};
-    std::uint32_t panel_length = 0;
-    std::uint64_t spare = 0;
-    std::uint8_t panel_hint = 0;
-    std::uint16_t panel_shown = 0;
-    std::uint8_t panel_state = CLOSED;
-};
-
 inline constexpr std::size_t PANEL_TEXT_COUNT = 51;
 
 struct PanelBoard {
     std::vector<PanelUse> uses;  // by lock index
     std::array<PanelText, PANEL_TEXT_COUNT> texts{};
     std::vector<std::uint8_t> code_known;  // by text index: the player knows the code
-    PanelDisplay display;
 };
 
 // What the player tick lends the pass.

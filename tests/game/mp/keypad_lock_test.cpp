@@ -143,19 +143,19 @@ TEST(LockStep, DoesNothingWhileNoLockIsOpenAndPrimesOnTheFirstOpenTick) {
     const KeypadLock before = lock;
     objects::SoundEvents sounds;
     g_moves.clear();
-    EXPECT_EQ(lock_step(lock, sounds, 4, 1, 0, fake_move), (LockStepResult{4, 0}));
+    EXPECT_EQ(lock_step(lock, sounds, 4, 1, 0, fake_move), (LockStepResult{4, 0, std::nullopt}));
     EXPECT_EQ(lock, before);
     EXPECT_TRUE(sounds.requests.empty());
 
     // Just opened with confirm and a direction held: nothing is a new press.
     lock.state = 0;
-    EXPECT_EQ(lock_step(lock, sounds, 4, 1, 0, fake_move), (LockStepResult{4, 0}));
+    EXPECT_EQ(lock_step(lock, sounds, 4, 1, 0, fake_move), (LockStepResult{4, 0, std::nullopt}));
     EXPECT_EQ(lock.state, KEYPAD_PRIMED);
     EXPECT_TRUE(sounds.requests.empty());
     EXPECT_TRUE(g_moves.empty());
     // The result carries the report.
-    EXPECT_EQ(lock_step(lock, sounds, 0, 0, 0, fake_move), (LockStepResult{4, 0}));
-    EXPECT_EQ(lock_step(lock, sounds, 8, 1, 0, fake_move), (LockStepResult{3, (8u << 24) | 1u}));
+    EXPECT_EQ(lock_step(lock, sounds, 0, 0, 0, fake_move), (LockStepResult{4, 0, std::nullopt}));
+    EXPECT_EQ(lock_step(lock, sounds, 8, 1, 0, fake_move), (LockStepResult{3, (8u << 24) | 1u, '4'}));
 }
 
 }  // namespace

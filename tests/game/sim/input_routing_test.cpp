@@ -94,8 +94,9 @@ struct Routed {
     std::uint8_t use, second, exit;
 };
 
-Routed route(Sim& sim, TickInput in, std::uint8_t use = 1, std::uint8_t second = 1, std::uint8_t exit = 0) {
-    const ControllerRecord r = route_local_input(sim, in, use, second, exit);
+Routed route(Sim& sim, TickInput in, std::uint8_t use = 1, std::uint8_t second = 1, std::uint8_t exit = 0,
+             bool networked = false) {
+    const ControllerRecord r = route_local_input(sim, networked, in, use, second, exit);
     return {r, in, use, second, exit};
 }
 
@@ -137,7 +138,7 @@ TEST(InputRouting, DeathHoldsGunsItemsMonitorsAndTheLockTakeTheInput) {
              s.drones.monitors.list = {m};
          },
          false, true},
-        {"keypad lock", [](Sim& s) { s.routing.keypad_lock.emplace().state = mp::KEYPAD_PRIMED; }, false, true},
+        {"keypad lock", [](Sim& s) { s.drones.locks.pad.state = objects::KEYPAD_PRIMED; }, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -151,6 +152,101 @@ TEST(InputRouting, DeathHoldsGunsItemsMonitorsAndTheLockTakeTheInput) {
             EXPECT_EQ(r.use, 0);
         }
     }
+}
+
+// A match whose local slot 2 sits on a gun of its own; the gun's aim shows
+// whether the local gun step ran.
+void local_slot_on_gun(Sim& s) {
+    s.mp.emplace();
+    s.mp->local_slot = 2;
+    s.slot_mounted[2] = 1;
+    ai::MountedGun g;
+    g.in_use = 1;
+    g.id = 2;
+    s.drones.mounted_guns = {g};
+    s.player.weapon.current = MOUNTED_GUN_WEAPON;
+    s.player.weapon.previous = 3;
+}
+
+TEST(InputRouting, ANetworkedTickLeavesTheLocalGunAndTheDeadSlotToTheSlotsPass) {
+    struct Row {
+        const char* name;
+        void (*setup)(Sim&);
+        bool networked;
+        bool expands;
+        float yaw_goal;          // of the first mount: 0.01 when the local gun step turned it
+        std::uint8_t requested;  // the weapon asked for
+    };
+    const Row rows[] = {
+        // The local slot's gun already ran with every slot's input: the local
+        // step must not run it again, the input is still taken.
+        {"on a gun, networked", local_slot_on_gun, true, false, 0.0f, 0},
+        {"on a gun, not networked", local_slot_on_gun, false, false, 0.01f, 0},
+        // Off the gun (no mount of the local slot is occupied): the weapon comes back.
+        {"left the gun, networked",
+         [](Sim& s) {
+             local_slot_on_gun(s);
+             s.drones.mounted_guns[0].id = 5;  // occupied by another slot
+         },
+         true, false, 0.0f, 3},
+        {"left the gun, remembered is the gun",
+         [](Sim& s) {
+             local_slot_on_gun(s);
+             s.drones.mounted_guns[0].in_use = 0;
+             s.player.weapon.previous = MOUNTED_GUN_WEAPON;
+         },
+         true, false, 0.0f, 0},
+        // The dead local slot holds the input in a networked tick only.
+        {"dead slot, networked",
+         [](Sim& s) {
+             s.mp.emplace();
+             s.mp->local_slot = 4;
+             s.slot_dead[4] = 1;
+         },
+         true, false, 0.0f, 0},
+        {"dead slot, not networked",
+         [](Sim& s) {
+             s.mp.emplace();
+             s.mp->local_slot = 4;
+             s.slot_dead[4] = 1;
+         },
+         false, true, 0.0f, 0},
+    };
+    const ControllerRecord expanded = expand_controls(moving_input());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim;
+        row.setup(sim);
+        const Routed r = route(sim, moving_input(), 0, 1, 0, row.networked);
+        EXPECT_EQ(r.record, row.expands ? expanded : ControllerRecord{});
+        if (!row.expands) {
+            EXPECT_EQ(r.input, TickInput{});
+            EXPECT_EQ(r.second, 0);
+        }
+        if (!sim.drones.mounted_guns.empty()) {
+            EXPECT_EQ(sim.drones.mounted_guns[0].yaw_goal, row.yaw_goal);
+        }
+        EXPECT_EQ(sim.player.weapon.requested, row.requested);
+    }
+}
+
+TEST(InputRouting, ANetworkedTickTurnsTheWatchedViewAndChangesNothingElse) {
+    Sim sim;
+    sim.player.replay_stream.swapped_in = Rng{};  // the own state parked: a networked tick
+    sim.routing.view_state = view_state::LEAVING;
+    sim.routing.hold_timer = 5;
+    sim.routing.remote_views = {ready_view()};
+    TickInput in = moving_input();
+    in.analog[2] = 0.5f;  // a full turn to the side
+    std::uint8_t use = 1;
+    remote_views(sim, in, use);
+    EXPECT_EQ(in, TickInput{});
+    EXPECT_EQ(use, 0);
+    EXPECT_NE(sim.routing.remote_views[0].direction, (Vec3{0, 0, 1}));
+    EXPECT_EQ(sim.routing.remote_views[0].done, 0);  // the held use takes nothing
+    EXPECT_EQ(sim.routing.view_state, view_state::LEAVING);
+    EXPECT_EQ(sim.routing.hold_timer, 5);
+    EXPECT_EQ(sim.routing.view_eye, Vec3{});
 }
 
 TEST(InputRouting, AMountedGunTurnsWithTheLookAndLettingGoBringsTheWeaponBack) {
@@ -203,6 +299,25 @@ TEST(InputRouting, HoldingExitOnAMonitorSwitchesTheCameraOnce) {
     route(sim, {}, 0, 0, 0);
     route(sim, {}, 0, 0, 1);
     EXPECT_EQ(sim.drones.monitors.list[0].camera, std::optional<std::uint64_t>(2));
+}
+
+TEST(InputRouting, TheKeypadLockKeepsTheExitButtonForTheNextEdge) {
+    Sim sim;
+    sim.drones.locks.pad.state = objects::KEYPAD_PRIMED;
+    route(sim, {}, 0, 0, 1);  // exit held on the keypad
+    EXPECT_TRUE(sim.routing.previous_exit);
+    sim.drones.locks.pad.state = objects::KEYPAD_CLOSED;
+    objects::Monitor m;
+    m.state = objects::Monitors::SHOWING;
+    m.camera = 0;
+    sim.drones.monitors.list = {m};
+    sim.drones.path_rotators.rotators.resize(3);
+    for (objects::PathRotator& c : sim.drones.path_rotators.rotators) c.is_camera = true;
+    route(sim, {}, 0, 0, 1);  // still held: no edge for the monitor
+    EXPECT_EQ(sim.drones.monitors.list[0].camera, std::optional<std::uint64_t>(0));
+    route(sim, {}, 0, 0, 0);
+    route(sim, {}, 0, 0, 1);
+    EXPECT_EQ(sim.drones.monitors.list[0].camera, std::optional<std::uint64_t>(1));
 }
 
 TEST(InputRouting, TheKeypadGridMovesWithinItsRows) {

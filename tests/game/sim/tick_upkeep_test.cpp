@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
 
+#include "game/sim/input_routing.hpp"
 #include "game/sim/sim.hpp"
 
 namespace gw::sim {
@@ -157,6 +160,142 @@ TEST(TickUpkeep, FourDigitsOpenTheKeypadWithItsSounds) {
     EXPECT_TRUE(k.finished);
     EXPECT_TRUE(k.sounds.empty());  // moved into the tick's sounds
     EXPECT_EQ(sim.drones.channels.value(3), 1);
+}
+
+TEST(TickUpkeep, TheDisplayShowsFoundDigitsThenTheCodeDigitOrStars) {
+    constexpr std::uint16_t id = 0x2345;
+    constexpr std::uint32_t code = 0xBEEF;
+    struct Row {
+        std::uint32_t code;
+        std::uint8_t found;
+        std::array<std::uint8_t, 4> shown;
+    };
+    const Row rows[] = {
+        {0, 0, {'*', '*', '*', '*'}},
+        {0, 2, {found_model(id, 0), found_model(id, 1), '*', '*'}},
+        {code, 0, {code_model(id, code, 0), '*', '*', '*'}},
+        {code, 3, {found_model(id, 0), found_model(id, 1), found_model(id, 2), code_model(id, code, 3)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int{row.found});
+        Sim sim;
+        objects::Lock k = keypad(id, row.code);
+        k.active = true;
+        k.progress = 1000;  // still held after this tick's release
+        k.digits = row.found;
+        sim.drones.locks.locks = {k};
+        tick_upkeep(sim);
+        EXPECT_EQ(sim.player.digit_display, row.shown);
+        EXPECT_EQ(sim.upkeep.display_timer, 60);
+    }
+}
+
+TEST(TickUpkeep, AReleasedKeypadsDisplayBlanksSixtyTicksAfterItsLastHeldTick) {
+    Sim sim;
+    objects::Lock k = keypad(9, 0);
+    k.active = true;
+    k.progress = 5;  // one more held tick, then it lapses
+    k.digits = 1;
+    sim.drones.locks.locks = {k};
+    tick_upkeep(sim);  // the last held tick
+    ASSERT_TRUE(sim.drones.locks.locks[0].active);
+    const std::array<std::uint8_t, 4> shown{found_model(9, 0), '*', '*', '*'};
+    for (int t = 1; t <= 59; ++t) {
+        tick_upkeep(sim);
+        ASSERT_EQ(sim.player.digit_display, shown) << t;
+    }
+    tick_upkeep(sim);
+    EXPECT_EQ(sim.player.digit_display, (std::array<std::uint8_t, 4>{}));
+    EXPECT_EQ(sim.upkeep.display_timer, 0);
+}
+
+// The key of the ten-key pad that types `digit`: keys 0 to 8 type 1 to 9, key 9 types 0.
+std::uint64_t key_of(std::uint8_t digit) { return digit == '0' ? 9 : digit - '1'; }
+
+// One tick as the scene step runs these two passes: the upkeep, then the
+// routing of the local input with the pad's direction bits, confirm and cancel.
+void pad_tick(Sim& sim, std::uint8_t directions, std::uint8_t confirm) {
+    tick_upkeep(sim);
+    TickInput in;
+    in.word = static_cast<std::uint16_t>(directions << 8);
+    in.tail[0] = confirm;
+    std::uint8_t use = 0, second = 0, exit = 0;
+    route_local_input(sim, false, in, use, second, exit);
+}
+
+// Types the digits on the open pad as a player would: moves the cursor key by
+// key and presses confirm, each press followed by an idle tick.
+void type_on_pad(Sim& sim, std::string_view digits) {
+    constexpr std::uint8_t UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8;
+    for (const char c : digits) {
+        const std::uint64_t target = key_of(static_cast<std::uint8_t>(c));
+        for (int guard = 0; guard < 8 && sim.drones.locks.pad.cursor != target; ++guard) {
+            const std::uint64_t at = sim.drones.locks.pad.cursor;
+            std::uint8_t d = 0;
+            if (at == 9)
+                d = UP;  // key 9 lies below key 7 only
+            else if (target == 9)
+                d = at == 7 ? DOWN : (at % 3 < 1 ? RIGHT : at % 3 > 1 ? LEFT : DOWN);
+            else if (at / 3 != target / 3)
+                d = at / 3 < target / 3 ? DOWN : UP;
+            else
+                d = at % 3 < target % 3 ? RIGHT : LEFT;
+            pad_tick(sim, d, 0);
+            pad_tick(sim, 0, 0);
+        }
+        ASSERT_EQ(sim.drones.locks.pad.cursor, target) << c;
+        pad_tick(sim, 0, 1);
+        pad_tick(sim, 0, 0);
+    }
+}
+
+std::vector<std::uint32_t> keypad_sounds(const Sim& sim) {
+    std::vector<std::uint32_t> ids;
+    for (const objects::SoundRequest& r : sim.drones.sound_events.requests)
+        if (r.id == 1498 || r.id == 1499) ids.push_back(r.id);
+    return ids;
+}
+
+TEST(TickUpkeep, DigitsTypedOnTheKeypadLockAreCheckedAgainstTheKeypadsCode) {
+    constexpr std::uint16_t id = 0x0BAD;
+    std::string right;
+    for (std::size_t p = 0; p < 4; ++p) right.push_back(static_cast<char>(found_model(id, p)));
+    std::string wrong_third = right;
+    // Found digits run 0 to 8: one more is wrong, and a 9 never matches.
+    wrong_third[2] = static_cast<char>(right[2] + 1);
+    wrong_third[3] = '9';
+    struct Row {
+        const char* name;
+        std::string digits;
+        bool opens;
+        std::vector<std::uint32_t> sounds;
+    };
+    const Row rows[] = {
+        {"the code", right, true, {1499, 1499, 1499, 1499, 1498}},
+        {"a wrong third digit", wrong_third, false, {1499, 1499}},
+        {"a 9, which no code holds", "9999", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim;
+        sim.drones.locks.locks = {keypad(1, 0), keypad(id, 0)};
+        sim.drones.locks.locks[1].channel = 6;
+        objects::KeypadLock& pad = sim.drones.locks.pad;
+        pad.keypad = 1;
+        pad.code_length = 4;
+        pad.entry_active = 1;
+        pad.state = 0;  // just opened on keypad 1
+        pad_tick(sim, 0, 0);
+        type_on_pad(sim, row.digits);
+        pad_tick(sim, 0, 0);  // the last key event lands two ticks after it was typed
+        const objects::Lock& k = sim.drones.locks.locks[1];
+        EXPECT_EQ(k.state, row.opens ? 1 : 0);
+        EXPECT_EQ(k.opened, row.opens);
+        EXPECT_EQ(sim.drones.channels.value(6), row.opens ? 1 : 0);
+        EXPECT_EQ(keypad_sounds(sim), row.sounds);
+        EXPECT_FALSE(sim.drones.locks.locks[0].active);  // the other keypad is not worked
+        EXPECT_EQ(std::string(pad.digits.begin(), pad.digits.end()), row.digits);
+    }
 }
 
 TEST(TickUpkeep, TakenPickupsReleaseTheirLiveClaims) {

@@ -164,8 +164,8 @@ TEST(MissionEnvGolden, Level0x7000009) {
                     set(60, 0);
                     break;
                 case 300:
-                    d.code_sequence.entered = {1, 9, 8, 4};
-                    d.code_sequence.entered_count = 4;
+                    d.locks.pad.digits = {1, 9, 8, 4};
+                    d.locks.pad.count = 4;
                     break;
                 case 400: set(30, 0); break;
                 case 700:

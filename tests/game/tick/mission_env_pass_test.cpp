@@ -173,7 +173,8 @@ TEST(SwitchPanels, CodeSequenceFinishesOnce) {
     // Never armed: finished at once, nothing else.
     CodeSequence idle;
     idle.current_panel = 1;
-    step_code_sequence(idle, panels, ch, 1, sounds);
+    objects::KeypadLock pad;
+    step_code_sequence(idle, pad, panels, ch, 1, sounds);
     EXPECT_EQ(idle.state, CodeSequence::FINISHED);
     EXPECT_EQ(panels[1].lit, 0);
 
@@ -181,13 +182,13 @@ TEST(SwitchPanels, CodeSequenceFinishesOnce) {
     seq.current_panel = 1;
     seq.armed = 1;
     seq.target = {1, 2, 3, 4};
-    seq.entered = {1, 2, 3, 4};
+    pad.digits = {1, 2, 3, 4};
     seq.required = 4;
-    seq.entered_count = 3;
-    step_code_sequence(seq, panels, ch, 2, sounds);
+    pad.count = 3;
+    step_code_sequence(seq, pad, panels, ch, 2, sounds);
     EXPECT_EQ(seq.state, 0);  // too few digits yet
-    seq.entered_count = 4;
-    step_code_sequence(seq, panels, ch, 3, sounds);
+    pad.count = 4;
+    step_code_sequence(seq, pad, panels, ch, 3, sounds);
     EXPECT_EQ(seq.state, CodeSequence::FINISHED);
     EXPECT_EQ(seq.armed, 0);
     EXPECT_EQ(seq.consumed, 1);

@@ -48,13 +48,13 @@ TEST(PlayerInteractions, OnlyTheFirstPanelInReachOpensItsDisplay) {
     board.texts[3] = {1234.0f, true};
     const InteractionContext ctx{*world, nullptr, {}, {}};
     player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, -0.5f}, 10, {0, 0, 2}, std::vector<std::uint8_t>{1, 0});
-    EXPECT_EQ(board.display.open_panel, 0u);
-    EXPECT_EQ(board.display.panel_state, 0);
-    EXPECT_EQ(board.display.panel_text, 1234.0f);
-    EXPECT_EQ(board.display.panel_digits, (std::array<std::uint8_t, 4>{'*', '*', '*', '*'}));
-    EXPECT_EQ(board.display.panel_length, 4u);
-    EXPECT_EQ(board.display.panel_hint, 1);
-    EXPECT_EQ(board.display.panel_shown, 1);
+    EXPECT_EQ(d.locks.pad.keypad, 0u);
+    EXPECT_EQ(d.locks.pad.state, 0);
+    EXPECT_EQ(d.locks.pad.text_id, 1234.0f);
+    EXPECT_EQ(d.locks.pad.digits, (std::array<std::uint8_t, 4>{'*', '*', '*', '*'}));
+    EXPECT_EQ(d.locks.pad.code_length, 4u);
+    EXPECT_EQ(d.locks.pad.hint, 1);
+    EXPECT_EQ(d.locks.pad.shown, 1);
     ASSERT_EQ(d.hud_messages.size(), 1u);
     EXPECT_EQ(d.hud_messages[0].message, 1234u);
     EXPECT_EQ(d.hud_messages[0].time, 180.0f);
@@ -64,7 +64,7 @@ TEST(PlayerInteractions, OnlyTheFirstPanelInReachOpensItsDisplay) {
 
     // While its display is open the first panel is passed over: the second opens.
     player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, -0.5f}, 11, {0, 0, 2}, std::nullopt);
-    EXPECT_EQ(board.display.open_panel, 1u);
+    EXPECT_EQ(d.locks.pad.keypad, 1u);
     EXPECT_FALSE(d.pending_use->trigger_mask.has_value());
 }
 
@@ -95,7 +95,7 @@ TEST(PlayerInteractions, APanelWhoseCodeIsKnownIsUsedWithoutItsDisplay) {
         EXPECT_EQ(voice_ids(d), row.reacts ? std::vector<std::uint32_t>{0x41} : std::vector<std::uint32_t>{});
         // Only an unknown code in front opens the display.
         const bool opened = !row.known && row.player.z > 0;
-        EXPECT_EQ(board.display.panel_state, opened ? 0 : PanelDisplay::CLOSED);
+        EXPECT_EQ(d.locks.pad.state, opened ? 0 : objects::KEYPAD_CLOSED);
     }
 }
 
