@@ -1,5 +1,6 @@
 #include "app/asset_tables.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t NO_BANK = 0xFFFFFFFFu;
 constexpr std::string_view SLOT_LIST_PATH = "PS2/SBINFO.SBI";
+constexpr std::string_view STREAM_TABLE_PATH = "PS2/ENGLISH/STREAMS/STREAMS.LUT";
+constexpr std::string_view STREAM_FILE_PATH = "PS2/ENGLISH/STREAMS/STREAMS.BIN";
+constexpr std::string_view MUSIC_INDEX_PATH = "PS2/MFXINFO.MXI";
 
 struct KeyRow {
     std::uint32_t first, last;  // level ids, both included
@@ -31,11 +35,16 @@ constexpr std::array<KeyRow, 25> BANK_KEYS{{
     {0x0700004Au, 0x0700004Au, 33},
 }};
 
+// A whole disc file; none when the disc lacks it or it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_disc_file(const IsoImage& iso, std::string_view path) {
+    const std::optional<IsoEntry> entry = iso.find(path);
+    if (!entry) return std::nullopt;
+    return read_disc_extent(iso, entry->extent, entry->size);
+}
+
 // The slot list, or none when the disc lacks it or it cannot be read or parsed.
 std::optional<std::vector<std::uint32_t>> read_slot_list(const IsoImage& iso) {
-    const std::optional<IsoEntry> entry = iso.find(SLOT_LIST_PATH);
-    if (!entry) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> bytes = read_disc_extent(iso, entry->extent, entry->size);
+    const std::optional<std::vector<std::uint8_t>> bytes = read_disc_file(iso, SLOT_LIST_PATH);
     if (!bytes) return std::nullopt;
     auto slots = parse_sbinfo(*bytes);
     if (!slots) return std::nullopt;
@@ -91,6 +100,36 @@ std::vector<LoadedBank> load_other_sound_banks(const IsoImage& iso, const std::o
         out.push_back({std::move(*bank), slot, std::move(*sbf)});
     }
     return out;
+}
+
+std::optional<SpeechStreams> load_speech_streams(const IsoImage& iso) {
+    const auto lut = read_disc_file(iso, STREAM_TABLE_PATH);
+    if (!lut) return std::nullopt;
+    auto table = parse_streams_lut(*lut);
+    if (!table) return std::nullopt;
+    auto bytes = read_disc_file(iso, STREAM_FILE_PATH);
+    if (!bytes) return std::nullopt;
+    return SpeechStreams{std::move(*table), std::move(*bytes)};
+}
+
+std::optional<LevelMusic> load_level_music(std::optional<std::span<const MapMusicEntry>> map_music,
+                                           std::uint32_t level_id, const IsoImage& iso) {
+    if (!map_music) return std::nullopt;
+    const auto row = std::ranges::find_if(
+        *map_music, [level_id](const MapMusicEntry& m) { return m.level_id == level_id && m.music_id != 0; });
+    if (row == map_music->end()) return std::nullopt;
+    const std::uint32_t track = row->music_id;
+    const auto index = read_disc_file(iso, MUSIC_INDEX_PATH);
+    if (!index) return std::nullopt;
+    const std::optional<std::uint32_t> file = music_track_entry(*index, track);
+    if (!file) return std::nullopt;
+    const auto smf = read_disc_file(iso, music_track_path(*file, "SMF"));
+    if (!smf) return std::nullopt;
+    auto info = parse_music_info(*smf);
+    if (!info) return std::nullopt;
+    auto ssd = read_disc_file(iso, music_track_path(*file, "SSD"));
+    if (!ssd) return std::nullopt;
+    return LevelMusic{std::move(*info), track, std::move(*ssd)};
 }
 
 std::string table_error_line(ExeTable table, const FormatError& error) {

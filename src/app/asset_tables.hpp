@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/buf.hpp"
 #include "formats/disc/iso9660.hpp"
+#include "formats/exe/exe_tables.hpp"
+#include "formats/sound/music.hpp"
 #include "formats/sound/soundbank.hpp"
 
 namespace gw::app {
@@ -19,6 +22,17 @@ struct LoadedBank {
     SoundBankSet bank;              // from the slot's SHF and SFX files
     std::uint64_t slot = 0;         // position in the slot list
     std::vector<std::uint8_t> sbf;  // the slot's sample data
+};
+
+struct SpeechStreams {
+    std::vector<StreamLutEntry> table;  // STREAMS.LUT
+    std::vector<std::uint8_t> bytes;    // the whole of STREAMS.BIN
+};
+
+struct LevelMusic {
+    MusicInfo info;                 // the track's SMF file
+    std::uint32_t track = 0;        // the level's music id
+    std::vector<std::uint8_t> ssd;  // the track's sample data
 };
 
 // The key of the sound bank that belongs to a level; none for a level without one.
@@ -32,6 +46,16 @@ std::optional<LoadedBank> load_level_sound_bank(std::uint32_t level_id, const Is
 // with a file missing is skipped silently; one that fails to parse prints a
 // line and is skipped.
 std::vector<LoadedBank> load_other_sound_banks(const IsoImage& iso, const std::optional<LoadedBank>& level_bank);
+
+// The speech stream table with the stream file; none, silently, when either
+// is missing or unreadable.
+std::optional<SpeechStreams> load_speech_streams(const IsoImage& iso);
+
+// The level's music track: the first of the executable's map-music rows for
+// the level with a track, found in the music index and read from its SMF and
+// SSD files. None, silently, when anything along the way is missing.
+std::optional<LevelMusic> load_level_music(std::optional<std::span<const MapMusicEntry>> map_music,
+                                           std::uint32_t level_id, const IsoImage& iso);
 
 // The executable's tables whose read failure the loader reports.
 enum class ExeTable { Snd2Lbl, SfxDurations, EffectInfo, DroneSfxInfo, HudTables, MpSkins, MpAnimSets, MapMusic };

@@ -187,3 +187,91 @@ TEST(SoundBanks, ADiscWithoutAReadableSlotListHasNoBanks) {
 
 }  // namespace
 }  // namespace gw::app
+
+namespace gw::app {
+namespace {
+
+TEST(SpeechStreams, TheTableWithTheWholeStreamFileOrNone) {
+    const test::TempDir dir;
+    const std::vector<StreamLutEntry> entries{{0, 64, 64, 1}, {2048, 64, 2112, 2}};
+    const std::vector<std::uint8_t> streams(5000, 0x3C);
+    const std::string lut = "/PS2/ENGLISH/STREAMS/STREAMS.LUT", bin = "/PS2/ENGLISH/STREAMS/STREAMS.BIN";
+    struct Row {
+        LoaderDiscBuilder disc;
+        const char* file;
+        bool found;
+    };
+    Row rows[] = {
+        {LoaderDiscBuilder().disc_file(lut, test::streams_lut(entries)).disc_file(bin, streams), "both.iso", true},
+        {LoaderDiscBuilder().disc_file(bin, streams), "no-table.iso", false},
+        {LoaderDiscBuilder().disc_file(lut, test::streams_lut(entries)), "no-streams.iso", false},
+        {LoaderDiscBuilder().disc_file(lut, test::streams_lut(entries)).disc_file(bin, streams).cut_inside(bin),
+         "cut-streams.iso", false},
+    };
+    for (Row& r : rows) {
+        const auto disc = open_disc(r.disc.write(dir, r.file));
+        ASSERT_TRUE(disc) << r.file;
+        const std::optional<SpeechStreams> got = load_speech_streams(disc->iso);
+        ASSERT_EQ(got.has_value(), r.found) << r.file;
+        if (!got) continue;
+        EXPECT_EQ(got->table, entries);
+        EXPECT_EQ(got->bytes, streams);
+    }
+}
+
+// Music index words: track 5 is file 1, track 9 file 2, track 77 file 16
+// (folder MFX_1). File 1's SMF is damaged; file 2 has no SSD.
+class MusicDisc : public testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::uint32_t> index(20);
+        for (std::size_t i = 0; i < index.size(); ++i) index[i] = 1000 + static_cast<std::uint32_t>(i);
+        index[0] = 5;
+        index[1] = 9;
+        index[15] = 77;
+        const MusicSegment segment{.ssd_offset = 0, .first_marker = 0, .flag = true};
+        const test::ByteVec smf = test::smf_file(std::span(&segment, 1), {}, 0x1234).bytes;
+        auto opened = open_disc(LoaderDiscBuilder()
+                                    .disc_file("/PS2/MFXINFO.MXI", test::words_file(index))
+                                    .disc_file("/PS2/MUSIC/MFX_0/MFX_1.SMF", {1, 2, 3})
+                                    .disc_file("/PS2/MUSIC/MFX_0/MFX_1.SSD", ssd_)
+                                    .disc_file("/PS2/MUSIC/MFX_0/MFX_2.SMF", smf)
+                                    .disc_file("/PS2/MUSIC/MFX_1/MFX_16.SMF", smf)
+                                    .disc_file("/PS2/MUSIC/MFX_1/MFX_16.SSD", ssd_)
+                                    .write(dir_));
+        ASSERT_TRUE(opened) << opened.error().message();
+        disc_.emplace(std::move(*opened));
+    }
+
+    static MapMusicEntry row(std::uint32_t level, std::uint32_t track) {
+        MapMusicEntry m;
+        m.level_id = level;
+        m.music_id = track;
+        return m;
+    }
+
+    test::TempDir dir_;
+    std::vector<std::uint8_t> ssd_ = std::vector<std::uint8_t>(3000, 0x77);
+    std::optional<DiscFiles> disc_;
+};
+
+TEST_F(MusicDisc, TheFirstRowOfTheLevelWithATrackIsRead) {
+    const std::vector<MapMusicEntry> rows{row(0x07000001u, 0),  row(0x07000002u, 5), row(0x07000001u, 77),
+                                          row(0x07000001u, 9),  row(0x07000003u, 9), row(0x07000004u, 12),
+                                          row(0x07000006u, 0)};
+    const std::optional<LevelMusic> music = load_level_music(rows, 0x07000001u, disc_->iso);
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->track, 77u);
+    EXPECT_EQ(music->info.word16, 0x1234u);
+    ASSERT_EQ(music->info.segments.size(), 1u);
+    EXPECT_EQ(music->ssd, ssd_);
+
+    const std::pair<std::uint32_t, const char*> none[] = {
+        {0x07000002u, "damaged SMF"}, {0x07000003u, "no SSD"}, {0x07000004u, "track not in the index"},
+        {0x07000006u, "only a row without a track"}, {0x07000005u, "no row"}};
+    for (const auto& [level, why] : none) EXPECT_FALSE(load_level_music(rows, level, disc_->iso)) << why;
+    EXPECT_FALSE(load_level_music(std::nullopt, 0x07000001u, disc_->iso));
+}
+
+}  // namespace
+}  // namespace gw::app
