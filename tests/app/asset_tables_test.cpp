@@ -67,7 +67,7 @@ std::vector<std::uint8_t> sbf_of(std::uint64_t slot) {
 void add_bank(LoaderDiscBuilder& disc, std::uint64_t slot, bool broken_shf = false, bool sbf = true) {
     const ShfHeader h{.flags = 1, .sbf_offset = 0, .sbf_size = 4, .pitch = static_cast<std::uint32_t>(slot)};
     std::vector<std::uint8_t> shf = test::shf_file(std::span(&h, 1));
-    if (broken_shf) shf.resize(shf.size() - 1);
+    if (broken_shf) shf.pop_back();
     const std::pair<std::uint32_t, test::ByteVec> effect{static_cast<std::uint32_t>(slot), test::ByteVec(80)};
     disc.disc_file(english_bank_path(slot, "SHF"), shf)
         .disc_file(english_bank_path(slot, "SFX"), test::sfx_file(std::span(&effect, 1)).bytes);
