@@ -109,6 +109,22 @@ TEST(FindNamedTextures, FirstPartWinsMissingIdsSkippedRepeatedIdsDecodedAgain) {
     EXPECT_EQ(named[0].second.archive, 1u);
 }
 
+TEST(SceneModelIds, HoldTheHundredAndTenIdsOfTheSourceList) {
+    // Written apart from the table, as the low three hex digits under 0x0300.
+    const char* const low =
+        "086 08B 099 09A 09B 09C 09D 09E 09F 0A0 0A1 0A2 0A3 0A4 0B5 0B7 0B8 0B9 0BA 0DF 0E0 0E1 0E2 0E6 0F3 0FA "
+        "102 107 108 109 10A 10B 10C 10D 10E 10F 110 111 112 113 114 115 116 117 118 119 11A 11B 11C 11D 11E "
+        "129 12A 12B 12C 12D 12E 12F 130 131 132 133 134 136 137 138 139 13A 147 148 14B 152 153 154 155 156 "
+        "157 158 159 15A 15B 15C 15D 15E 160 161 162 163 164 165 166 167 168 169 16A 16B 16C 194 195 196 197 "
+        "198 199 19D 19E 19F 1A0 1A1 1A2 1A3";
+    std::vector<std::uint32_t> expected;
+    for (const char* p = low; *p != 0; p += p[3] == 0 ? 3 : 4)
+        expected.push_back(0x03000000u | static_cast<std::uint32_t>(std::stoul(std::string(p, 3), nullptr, 16)));
+    ASSERT_EQ(expected.size(), 110u);
+    EXPECT_EQ(std::vector<std::uint32_t>(SCENE_MODEL_IDS.begin(), SCENE_MODEL_IDS.end()), expected);
+    EXPECT_EQ(texture_name_ids(), expected);
+}
+
 TEST(NamedTextureIds, TwoTablesThenTheAscendingFurtherIdsThenTheLockTexture) {
     const std::vector<std::uint32_t>& further = texture_name_ids();
     EXPECT_EQ(&further, &texture_name_ids());

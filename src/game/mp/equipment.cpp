@@ -133,4 +133,18 @@ std::size_t mp_equip_count(std::uint32_t humans) {
     return humans == 0 ? 1 : std::min<std::size_t>(humans, MAX_EQUIPPED_GUNS);
 }
 
+void assign_slot_variants(std::span<objects::GunCase> cases, std::uint32_t setting, std::uint32_t seed) {
+    constexpr std::uint32_t SEED_MASK = 0x67DF13A1u;
+    constexpr auto SET_COUNT = static_cast<std::uint32_t>(PRESET_WEAPON_SETS.size());
+    if (setting < SET_COUNT) {
+        for (objects::GunCase& g : cases) g.weapon_set = static_cast<std::uint8_t>(setting);
+        return;
+    }
+    std::uint32_t x = seed ^ SEED_MASK;
+    for (objects::GunCase& g : cases) {
+        x = step(x);
+        g.weapon_set = static_cast<std::uint8_t>(pick(x, SET_COUNT));
+    }
+}
+
 }  // namespace gw::mp

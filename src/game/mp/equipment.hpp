@@ -14,6 +14,7 @@
 #include "game/mp/gun_state.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/inventory.hpp"
+#include "game/objects/props.hpp"
 
 namespace gw::mp {
 
@@ -83,5 +84,11 @@ void mp_equip_at_load(CombatState& combat, std::size_t count, const MatchStart& 
 
 // The gun count level load equips for `humans` human players.
 std::size_t mp_equip_count(std::uint32_t humans);
+
+// Gives every gun case of a match its weapon set: a preset setting (below 10)
+// goes to every case as it is; any other setting draws one set per case, in
+// list order, from a stream of its own seeded from the match seed, so no draw
+// of the level's generator is taken.
+void assign_slot_variants(std::span<objects::GunCase> cases, std::uint32_t setting, std::uint32_t seed);
 
 }  // namespace gw::mp

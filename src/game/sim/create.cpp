@@ -30,8 +30,6 @@ namespace {
 
 constexpr std::uint32_t NO_DYNAMIC_COLLIDER = 0x10;  // model flag: the object is filed under no cel
 constexpr std::uint32_t CELL_LOCATE_BIT = 18;
-constexpr std::uint32_t TURRET_SEED_MASK = 0x67DF13A1u;
-constexpr std::uint32_t PRESET_SET_COUNT = mp::PRESET_WEAPON_SETS.size();
 
 // The weapon record every level starts the player with: weapon 2, a clip of
 // 7 and 41 spare rounds.
@@ -135,15 +133,8 @@ std::vector<world::CellMapping> collider_rooms(const world::CelGraph& graph,
 void apply_match_options(objects::Props& props, const mp::MatchStart& settings) {
     if (settings.gun_turrets == 0) {
         props.gun_cases.clear();
-    } else if (settings.weapon_set < PRESET_SET_COUNT) {
-        for (objects::GunCase& g : props.gun_cases) g.weapon_set = static_cast<std::uint8_t>(settings.weapon_set);
     } else {
-        // Its own stream, apart from the level's generator: no draw of that is taken.
-        std::uint32_t s = settings.match_seed ^ TURRET_SEED_MASK;
-        for (objects::GunCase& g : props.gun_cases) {
-            s = (s & 0xFFFFu) * 30903u + (s >> 16);
-            g.weapon_set = static_cast<std::uint8_t>(((s & 0xFFFFu) * PRESET_SET_COUNT) >> 16);
-        }
+        mp::assign_slot_variants(props.gun_cases, settings.weapon_set, settings.match_seed);
     }
     if (settings.destructibles == 0) props.props.clear();
 }

@@ -304,3 +304,37 @@ TEST(MpEquipGun, ARespawnReequipsTheGunAndRebuildsItsSeenMask) {
 
 }  // namespace
 }  // namespace gw::mp
+
+namespace {
+
+// The same draw written apart from the routine: 64-bit products reduced by
+// hand, and the scaling done by division.
+std::vector<std::uint8_t> reference_variants(std::size_t count, std::uint64_t setting, std::uint64_t seed) {
+    if (setting < 10) return std::vector<std::uint8_t>(count, static_cast<std::uint8_t>(setting));
+    std::uint64_t x = (seed ^ 0x67DF13A1u) % (1ull << 32);
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        x = ((x % 65536) * 30903 + x / 65536) % (1ull << 32);
+        out.push_back(static_cast<std::uint8_t>((x % 65536) * 10 / 65536));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MpSlotVariants, SettingsBelowTenAreCopiedAndHigherOnesDrawOnePerCase) {
+    struct Row {
+        std::uint32_t setting, seed;
+        std::size_t count;
+    };
+    for (const Row r : {Row{9, 0x12345678u, 5}, Row{0, 0, 3}, Row{10, 0, 40}, Row{10, 0x67DF13A1u, 40},
+                        Row{10, 0xFFFFFFFFu, 40}, Row{11, 0xDEADBEEFu, 40}, Row{0xFFFFFFFFu, 7, 40}, Row{10, 5, 0}}) {
+        std::vector<gw::objects::GunCase> cases(r.count);
+        for (gw::objects::GunCase& g : cases) g.weapon_set = 0xEE;
+        gw::mp::assign_slot_variants(cases, r.setting, r.seed);
+        std::vector<std::uint8_t> got;
+        for (const gw::objects::GunCase& g : cases) got.push_back(g.weapon_set);
+        EXPECT_EQ(got, reference_variants(r.count, r.setting, r.seed)) << r.setting << " " << r.seed;
+        for (const std::uint8_t v : got) EXPECT_LT(v, 10u);
+    }
+}
