@@ -20,7 +20,7 @@ constexpr float FLICKER_UNIT = 0x1p-24f;  // the mix's 24 bits as a fraction
 constexpr float AXIS_FLOOR = 1e-9f;       // keeps a zero camera axis from dividing by zero
 
 constexpr std::uint8_t CORONA_KIND = 4;
-constexpr std::uint64_t ROWS_CUT = 2, ROWS_PROP = 8, ROWS_CAMERA = 3;
+constexpr std::uint64_t ROWS_LOCK = 2, ROWS_PROP = 8, ROWS_CAMERA = 3;
 constexpr std::uint16_t CAMERA_OFF_STATE = 3;
 constexpr std::uint32_t BOUND_HIDING_FLAGS = 0x8010;
 constexpr float YAW_MATCH = 1e-4f;  // how far an attachment row may drift from its script object
@@ -48,8 +48,8 @@ bool rows_lists(std::span<const std::uint16_t> list, std::uint64_t value) {
 }
 
 // A searchlight as its rows read it: the second row is the searchlight's
-// entry in list A, the corona row its entry in list B, and the corona kind
-// marks the searchlights the scene gave a corona row.
+// entry in list A, the corona row its entry in list B, and the kind is the
+// searchlight's own role (4: a glare, drawn as a corona).
 struct SearchlightRows {
     Mat4 matrix{};
     Vec3 position;
@@ -63,14 +63,13 @@ std::optional<SearchlightRows> searchlight_rows(const Scene& scene, std::uint64_
     const auto& lights = scene.sim->drones.searchlights.lights;
     if (s >= lights.size()) return std::nullopt;
     const objects::Searchlight& light = lights[s];
-    const bool corona = rows_lists(scene.type4_owners, s);
     return SearchlightRows{light.transform,
                            light.position,
                            light.glare_size,
                            static_cast<std::uint8_t>(light.switched_off ? 0 : 1),
                            static_cast<std::uint8_t>(rows_lists(scene.companion_owners, s) ? 1 : 0),
-                           static_cast<std::uint8_t>(corona ? 1 : 0),
-                           static_cast<std::uint8_t>(corona ? CORONA_KIND : 0)};
+                           static_cast<std::uint8_t>(rows_lists(scene.type4_owners, s) ? 1 : 0),
+                           light.role};
 }
 
 TurningProp turning_prop(const ai::Turret& turret) {
@@ -94,29 +93,31 @@ struct RowRange {
     std::uint64_t rows = 1;
 };
 
-WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::uint64_t k, std::uint64_t part) {
+WorldObjectRow world_row_in_range(const Scene& scene, WorldRange range, std::uint64_t k, std::uint64_t part) {
     const sim::Sim& sim = *scene.sim;
     const auto& d = sim.drones;
     WorldObjectRow out{PARKED_ROW, std::nullopt};
     switch (range) {
-        case 0: {
+        case WorldRange::Doors: {
             const objects::Door& door = d.doors.doors[k];
             out.row = door.transform;
             out.door_key = door.placement;
             break;
         }
-        case 1: out.row = d.path_movers.movers[k].transform; break;
-        case 2: {
+        case WorldRange::PathMovers: out.row = d.path_movers.movers[k].transform; break;
+        case WorldRange::Breakables: {
             const objects::Breakable& b = d.breakables.items[k];
             if (b.broken == 0 && b.entity_flagged != 1) out.row = b.transform;
             break;
         }
-        case 3: {
-            const ai::CuttableObject& cut = d.cuttables[k];
-            if ((part & 1) == cut.broken && k < scene.transforms_2e.size()) out.row = scene.transforms_2e[k];
+        case WorldRange::Locks: {
+            // A lock shows its closed model on its first row and its open
+            // one on the second; its state byte selects between them.
+            const auto& locks = d.locks.locks;
+            if (k < locks.size() && part == locks[k].state) out.row = scene.transforms_2e[k];
             break;
         }
-        case 4: {
+        case WorldRange::Props: {
             if (k >= d.turrets.size()) break;
             const TurningProp prop = turning_prop(d.turrets[k]);
             if (part == 0) {
@@ -126,7 +127,7 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             }
             break;
         }
-        case 5: {
+        case WorldRange::Cameras: {
             if (active_monitor_camera(sim) == k) break;
             const SecurityCamera camera = security_camera(d.path_rotators.rotators[k]);
             if (part == 0) {
@@ -139,14 +140,14 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             }
             break;
         }
-        case 6: {
+        case WorldRange::Bound: {
             const auto& marked = d.mechanisms.marked;
             const auto record = std::ranges::find(marked, k, &objects::MarkedObject::index);
             if (record == marked.end() || record->latch || (record->flags & BOUND_HIDING_FLAGS) != 0) break;
             out.row = scene.transforms_3b[k];
             break;
         }
-        case 7: {
+        case WorldRange::Placed: {
             // The spinners are the placed models' simulation records; they
             // keep no offset of their own, so the entry stays where it was placed.
             if (k >= d.mechanisms.spinners.size()) break;
@@ -154,13 +155,13 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             out.row = rotation_from_angles(pose.angles, pose.position);
             break;
         }
-        case 8: {
+        case WorldRange::Rigid: {
             const auto& bodies = d.rigid_bodies.bodies;
             const auto body = std::ranges::find(bodies, scene.placements_d8[k], &world::RigidBody::placement_index);
             if (body != bodies.end()) out.row = rigid_matrix(*body);
             break;
         }
-        default: {
+        case WorldRange::Lifted: {
             const auto& [key, matrix] = scene.records_fe[k];
             out.row = matrix;
             const auto& lifts = d.triangle_objects.objects;
@@ -278,13 +279,13 @@ std::optional<std::uint64_t> active_monitor_camera(const sim::Sim& sim) {
     return view->camera;
 }
 
-WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
-    if (!scene.sim) return {PARKED_ROW, std::nullopt};
+std::optional<WorldObjectSlot> world_object_slot(const Scene& scene, std::uint64_t object) {
+    if (!scene.sim) return std::nullopt;
     const auto& d = scene.sim->drones;
     const std::array<RowRange, 10> ranges{{{d.doors.doors.size(), 1},
                                            {d.path_movers.movers.size(), 1},
                                            {d.breakables.items.size(), 1},
-                                           {d.cuttables.size(), ROWS_CUT},
+                                           {scene.transforms_2e.size(), ROWS_LOCK},
                                            {scene.count_34, ROWS_PROP},
                                            {d.path_rotators.rotators.size(), ROWS_CAMERA},
                                            {scene.transforms_3b.size(), 1},
@@ -294,10 +295,16 @@ WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
     std::uint64_t j = object;
     for (std::size_t r = 0; r < ranges.size(); ++r) {
         const std::uint64_t rows = ranges[r].count * ranges[r].rows;
-        if (j < rows) return world_row_in_range(scene, r, j / ranges[r].rows, j % ranges[r].rows);
+        if (j < rows) return WorldObjectSlot{static_cast<WorldRange>(r), j / ranges[r].rows, j % ranges[r].rows};
         j -= rows;
     }
-    return {PARKED_ROW, std::nullopt};
+    return std::nullopt;
+}
+
+WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
+    const std::optional<WorldObjectSlot> slot = world_object_slot(scene, object);
+    if (!slot) return {PARKED_ROW, std::nullopt};
+    return world_row_in_range(scene, slot->range, slot->object, slot->part);
 }
 
 Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors) {

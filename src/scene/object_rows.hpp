@@ -1,7 +1,7 @@
 // The palette rows of the level objects, the world objects and the items the
 // attachments show: camera-facing billboards that flicker once per tick,
 // searchlights with their second rows and coronas, doors, path movers,
-// breakables, cut objects, turning props, security cameras, the scene's
+// breakables, locks, turning props, security cameras, the scene's
 // bound, placed, rigid and lifted models, the yaw of a pick-up item an
 // attachment shows, and the near-clip wrap marks of the first-person view.
 // A row that shows nothing holds the parked matrix.
@@ -68,12 +68,36 @@ std::optional<std::uint8_t> prop_shown_part(std::uint8_t state);
 // The security camera the active monitor shows, when it is one of the level's.
 std::optional<std::uint64_t> active_monitor_camera(const sim::Sim& sim);
 
+// The world-object ranges in row order.
+enum class WorldRange : std::uint8_t {
+    Doors,
+    PathMovers,
+    Breakables,
+    Locks,    // 2 rows each: closed, open
+    Props,    // 8 rows each
+    Cameras,  // 3 rows each
+    Bound,
+    Placed,
+    Rigid,
+    Lifted,
+};
+// Which object of which range row `object` (counted from the world objects'
+// first row) belongs to, and which of the object's rows it is; none past the
+// last range and without a simulation.
+struct WorldObjectSlot {
+    WorldRange range = WorldRange::Doors;
+    std::uint64_t object = 0;
+    std::uint64_t part = 0;
+    bool operator==(const WorldObjectSlot&) const = default;
+};
+std::optional<WorldObjectSlot> world_object_slot(const Scene& scene, std::uint64_t object);
+
 struct WorldObjectRow {
     Mat4 row{};
     std::optional<std::uint64_t> door_key;  // the door's key, for the cut-scene hide
 };
 // World-object row `object` (counted from the world objects' first row), in
-// range order: doors, path movers, breakables, cut objects (2 rows each),
+// range order: doors, path movers, breakables, locks (2 rows each),
 // turning props (8), security cameras (3), bound, placed, rigid and lifted
 // models. Parked past the last range and without a simulation.
 WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object);
