@@ -137,6 +137,43 @@ TEST(CharacterLights, AttachedBodiesTakeTheirSlotsPositionButTheLocalSlotHasNone
     EXPECT_EQ(s.sim.character_lights[4], (LightColour{40, 50, 60}));
 }
 
+// Bots by their dead flag: a living or dying bot's body lights what it
+// holds, 0.7 below its eye; past dying the next bot of the slot counts.
+TEST(CharacterLights, AnAttachedBotTakesItsFirstLivingOrDyingBody) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, Vec3>> bots;  // dead flag, eye, all of slot 3
+        std::optional<Vec3> position;
+    };
+    const Row rows[] = {
+        {"a living bot", {{0, {5.0f, 2.7f, 5.0f}}}, Vec3{5.0f, 2.0f, 5.0f}},
+        {"a dying bot", {{1, {6.0f, 2.7f, 5.0f}}}, Vec3{6.0f, 2.0f, 5.0f}},
+        {"a bot past dying", {{2, {5.0f, 2.7f, 5.0f}}}, std::nullopt},
+        {"past dying, then a dying one", {{2, {5.0f, 2.7f, 5.0f}}, {1, {7.0f, 2.7f, 5.0f}}}, Vec3{7.0f, 2.0f, 5.0f}},
+        {"no bot of the slot", {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LightScene s;
+        s.sim.mp.emplace();
+        s.sim.mp->setup.humans = 2;
+        for (const auto& [dead, eye] : row.bots) {
+            mp::MpBot bot;
+            bot.slot = 3;
+            bot.dead = dead;
+            bot.position = eye;
+            s.sim.mp->bots.push_back(bot);
+        }
+        s.sim.slot_bodies = {{3, 4}};
+        const std::vector<std::optional<Vec3>> positions = character_light_positions(s.sim, 4, 5);
+        ASSERT_EQ(positions.size(), 1u);
+        ASSERT_EQ(positions[0].has_value(), row.position.has_value());
+        if (row.position) {
+            EXPECT_EQ(*positions[0], (Vec3{row.position->x, 2.7f - 0.7f, row.position->z}));
+        }
+    }
+}
+
 // The player stands in the two-cell world, a wall at x = 18 to his +x side,
 // the floor below and nothing above. The held item's zone is the one zone.
 TEST(CharacterLights, ThePlayerIsInTheOpenOnlyWhenNothingLiesTowardsTheSun) {
