@@ -302,6 +302,63 @@ TEST(ObjectRowsWorldObjects, EveryRangeRowBySlotAgainstAReferenceWalk) {
     EXPECT_THAT(world_object_row(w.scene, 0).row, IsParkedRow());
 }
 
+// Records looked up by key whose keys are out of order or repeated: the
+// first record in list order is the one a row shows, row by row and when the
+// palette writes the ranges whole.
+TEST(ObjectRowsWorldObjects, RecordsWithKeysOutOfOrderOrRepeatedAreFoundFirstInListOrder) {
+    WorldObjectScene w;
+    auto& d = w.scene.sim->drones;
+    d.mechanisms.marked.assign(3, {});
+    d.mechanisms.marked[0].index = 2;
+    d.mechanisms.marked[1].index = 0;
+    d.mechanisms.marked[1].flags = 0x10;
+    d.mechanisms.marked[2].index = 0;
+    d.rigid_bodies.bodies.assign(3, {});
+    for (std::size_t b = 0; b < 3; ++b) {
+        d.rigid_bodies.bodies[b].rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        d.rigid_bodies.bodies[b].position = {static_cast<float>(b), 0.0f, 0.0f};
+    }
+    d.rigid_bodies.bodies[0].placement_index = 18;
+    d.rigid_bodies.bodies[1].placement_index = 17;
+    d.rigid_bodies.bodies[2].placement_index = 18;
+    d.triangle_objects.objects.assign(3, {});
+    d.triangle_objects.objects[0].placement = 62;
+    d.triangle_objects.objects[0].height = 1.0f;
+    d.triangle_objects.objects[1].placement = 60;
+    d.triangle_objects.objects[1].height = 2.0f;
+    d.triangle_objects.objects[2].placement = 60;
+    d.triangle_objects.objects[2].flag = 1;
+    const auto body_at = [](float x) {
+        Mat4 m = IDENTITY;
+        m[3] = {x, 0.0f, 0.0f, 1.0f};
+        return m;
+    };
+    const auto lifted_to = [](float marker, float height) {
+        Mat4 m = object_marker(marker);
+        m[3][1] = height;
+        return m;
+    };
+    const std::optional<Mat4> parked;
+    const std::vector<std::optional<Mat4>> expected{
+        parked, parked, object_marker(13.0f),                           // bound: the hidden 0 first, none, 2
+        rotation_from_angles({0.0f, 0.5f, 0.0f}, {1.0f, 1.0f, 1.0f}), parked,  // placed, as before
+        body_at(1.0f), body_at(0.0f),                                   // rigid: 17, the first 18
+        lifted_to(14.0f, 2.0f), object_marker(15.0f), lifted_to(16.0f, 1.0f),  // lifted: the first 60, none, 62
+    };
+    const std::uint64_t first = 37;  // the bound range's first row in this scene
+    ASSERT_EQ(world_object_slot(w.scene, first), (WorldObjectSlot{WorldRange::Bound, 0, 0}));
+    std::vector<Mat4> written(first + expected.size());
+    const ViewRecord view;
+    write_world_object_rows(object_row_frame(w.scene, 0.0f, view), written, false, {});
+    for (std::uint64_t j = 0; j < expected.size(); ++j) {
+        SCOPED_TRACE(j);
+        const Mat4 row = world_object_row(w.scene, first + j).row;
+        if (expected[j]) EXPECT_EQ(object_row_bits(row), object_row_bits(*expected[j]));
+        else EXPECT_THAT(row, IsParkedRow());
+        EXPECT_EQ(object_row_bits(written[first + j]), object_row_bits(row));
+    }
+}
+
 // An item's script object with two attachments that show it.
 struct ItemYawScene {
     Scene scene;
