@@ -93,7 +93,7 @@ Mat4 rigid_matrix(const world::RigidBody& body) {
 // Rows per object of each world range, in range order.
 constexpr std::array<std::uint64_t, 10> RANGE_OBJECT_ROWS{1, 1, 1, ROWS_LOCK, ROWS_PROP, ROWS_CAMERA, 1, 1, 1, 1};
 
-std::array<float, 3> scales_at(std::uint32_t flicker_time, std::uint64_t billboard) {
+[[gnu::always_inline]] inline std::array<float, 3> scales_at(std::uint32_t flicker_time, std::uint64_t billboard) {
     const std::uint32_t h = flicker_time ^ static_cast<std::uint32_t>(billboard) * FLICKER_INDEX_KEY;
     const auto scale = [](std::uint32_t seed) {
         return 1.0f + static_cast<float>(flicker_mix(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
