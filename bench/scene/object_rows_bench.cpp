@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/channels.hpp"
@@ -79,9 +80,10 @@ void ObjectRowsFrame(benchmark::State& state) {
     for (auto _ : state) {
         const float time = static_cast<float>(frames++) * 0.5f;
         RowsClock::time_point start = RowsClock::now();
-        for (std::uint64_t j = 0; j < billboards; ++j)
-            rows[j] = gw::scene::billboard_matrix(scene, j, time, view).value_or(gw::scene::PARKED_ROW);
-        for (std::uint64_t j = 0; j < world_rows; ++j) rows[billboards + j] = gw::scene::world_object_row(scene, j).row;
+        const gw::scene::ObjectRowFrame frame = gw::scene::object_row_frame(scene, time, view);
+        const std::span<gw::Mat4> all(rows);
+        gw::scene::write_billboard_rows(frame, all.first(billboards));
+        gw::scene::write_world_object_rows(frame, all.subspan(billboards), false, scene.marked_doors);
         built += rows_seconds_since(start);
         benchmark::DoNotOptimize(rows.data());
         start = RowsClock::now();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "core/console_convert.hpp"
 #include "core/host_libm.hpp"
@@ -20,7 +23,7 @@ constexpr float FLICKER_UNIT = 0x1p-24f;  // the mix's 24 bits as a fraction
 constexpr float AXIS_FLOOR = 1e-9f;       // keeps a zero camera axis from dividing by zero
 
 constexpr std::uint8_t CORONA_KIND = 4;
-constexpr std::uint64_t ROWS_CUT = 2, ROWS_PROP = 8, ROWS_CAMERA = 3;
+constexpr std::uint64_t ROWS_LOCK = 2, ROWS_PROP = 8, ROWS_CAMERA = 3;
 constexpr std::uint16_t CAMERA_OFF_STATE = 3;
 constexpr std::uint32_t BOUND_HIDING_FLAGS = 0x8010;
 constexpr float YAW_MATCH = 1e-4f;  // how far an attachment row may drift from its script object
@@ -48,8 +51,8 @@ bool rows_lists(std::span<const std::uint16_t> list, std::uint64_t value) {
 }
 
 // A searchlight as its rows read it: the second row is the searchlight's
-// entry in list A, the corona row its entry in list B, and the corona kind
-// marks the searchlights the scene gave a corona row.
+// entry in list A, the corona row its entry in list B, and the kind is the
+// searchlight's own role (4: a glare, drawn as a corona).
 struct SearchlightRows {
     Mat4 matrix{};
     Vec3 position;
@@ -63,14 +66,13 @@ std::optional<SearchlightRows> searchlight_rows(const Scene& scene, std::uint64_
     const auto& lights = scene.sim->drones.searchlights.lights;
     if (s >= lights.size()) return std::nullopt;
     const objects::Searchlight& light = lights[s];
-    const bool corona = rows_lists(scene.type4_owners, s);
     return SearchlightRows{light.transform,
                            light.position,
                            light.glare_size,
                            static_cast<std::uint8_t>(light.switched_off ? 0 : 1),
                            static_cast<std::uint8_t>(rows_lists(scene.companion_owners, s) ? 1 : 0),
-                           static_cast<std::uint8_t>(corona ? 1 : 0),
-                           static_cast<std::uint8_t>(corona ? CORONA_KIND : 0)};
+                           static_cast<std::uint8_t>(rows_lists(scene.type4_owners, s) ? 1 : 0),
+                           light.role};
 }
 
 TurningProp turning_prop(const ai::Turret& turret) {
@@ -88,35 +90,78 @@ Mat4 rigid_matrix(const world::RigidBody& body) {
     return m;
 }
 
-// One range of world-object rows: `count` objects of `rows` rows each.
-struct RowRange {
-    std::uint64_t count = 0;
-    std::uint64_t rows = 1;
-};
+// Rows per object of each world range, in range order.
+constexpr std::array<std::uint64_t, 10> RANGE_OBJECT_ROWS{1, 1, 1, ROWS_LOCK, ROWS_PROP, ROWS_CAMERA, 1, 1, 1, 1};
 
-WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::uint64_t k, std::uint64_t part) {
+[[gnu::always_inline]] inline std::array<float, 3> scales_at(std::uint32_t flicker_time, std::uint64_t billboard) {
+    const std::uint32_t h = flicker_time ^ static_cast<std::uint32_t>(billboard) * FLICKER_INDEX_KEY;
+    const auto scale = [](std::uint32_t seed) {
+        return 1.0f + static_cast<float>(flicker_mix(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
+    };
+    return {scale(h), scale(h ^ FLICKER_Y_SALT), scale(h ^ FLICKER_Z_SALT)};
+}
+
+template <class List, class Proj>
+bool keys_ascend(const List& list, Proj proj) {
+    return std::ranges::adjacent_find(list, std::ranges::greater_equal{}, proj) == list.end();
+}
+// The first record of `list` whose key is `key`; `ascending` says the keys
+// strictly ascend, where the one match a binary search finds is that record.
+template <class List, class Key, class Proj>
+auto first_keyed(const List& list, bool ascending, const Key& key, Proj proj) {
+    if (!ascending) return std::ranges::find(list, key, proj);
+    const auto it = std::ranges::lower_bound(list, key, std::ranges::less{}, proj);
+    return it != list.end() && std::invoke(proj, *it) == key ? it : list.end();
+}
+
+// Calls `f` with `range` as a compile-time constant, so a row builder
+// instantiated for it keeps only its own range's case.
+template <class F>
+decltype(auto) with_range(WorldRange range, F&& f) {
+    using enum WorldRange;
+    switch (range) {
+        case Doors: return f(std::integral_constant<WorldRange, Doors>{});
+        case PathMovers: return f(std::integral_constant<WorldRange, PathMovers>{});
+        case Breakables: return f(std::integral_constant<WorldRange, Breakables>{});
+        case Locks: return f(std::integral_constant<WorldRange, Locks>{});
+        case Props: return f(std::integral_constant<WorldRange, Props>{});
+        case Cameras: return f(std::integral_constant<WorldRange, Cameras>{});
+        case Bound: return f(std::integral_constant<WorldRange, Bound>{});
+        case Placed: return f(std::integral_constant<WorldRange, Placed>{});
+        case Rigid: return f(std::integral_constant<WorldRange, Rigid>{});
+        case Lifted: return f(std::integral_constant<WorldRange, Lifted>{});
+    }
+    std::unreachable();
+}
+
+template <WorldRange RANGE>
+[[gnu::always_inline]] inline WorldObjectRow world_row_in(const ObjectRowFrame& frame, std::uint64_t k,
+                                                          std::uint64_t part) {
+    const Scene& scene = *frame.scene;
     const sim::Sim& sim = *scene.sim;
     const auto& d = sim.drones;
     WorldObjectRow out{PARKED_ROW, std::nullopt};
-    switch (range) {
-        case 0: {
+    switch (RANGE) {
+        case WorldRange::Doors: {
             const objects::Door& door = d.doors.doors[k];
             out.row = door.transform;
             out.door_key = door.placement;
             break;
         }
-        case 1: out.row = d.path_movers.movers[k].transform; break;
-        case 2: {
+        case WorldRange::PathMovers: out.row = d.path_movers.movers[k].transform; break;
+        case WorldRange::Breakables: {
             const objects::Breakable& b = d.breakables.items[k];
             if (b.broken == 0 && b.entity_flagged != 1) out.row = b.transform;
             break;
         }
-        case 3: {
-            const ai::CuttableObject& cut = d.cuttables[k];
-            if ((part & 1) == cut.broken && k < scene.transforms_2e.size()) out.row = scene.transforms_2e[k];
+        case WorldRange::Locks: {
+            // A lock shows its closed model on its first row and its open
+            // one on the second; its state byte selects between them.
+            const auto& locks = d.locks.locks;
+            if (k < locks.size() && part == locks[k].state) out.row = scene.transforms_2e[k];
             break;
         }
-        case 4: {
+        case WorldRange::Props: {
             if (k >= d.turrets.size()) break;
             const TurningProp prop = turning_prop(d.turrets[k]);
             if (part == 0) {
@@ -126,8 +171,8 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             }
             break;
         }
-        case 5: {
-            if (active_monitor_camera(sim) == k) break;
+        case WorldRange::Cameras: {
+            if (frame.monitor_camera == k) break;
             const SecurityCamera camera = security_camera(d.path_rotators.rotators[k]);
             if (part == 0) {
                 out.row = camera.matrix;
@@ -139,14 +184,14 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             }
             break;
         }
-        case 6: {
+        case WorldRange::Bound: {
             const auto& marked = d.mechanisms.marked;
-            const auto record = std::ranges::find(marked, k, &objects::MarkedObject::index);
+            const auto record = first_keyed(marked, frame.marked_ascending, k, &objects::MarkedObject::index);
             if (record == marked.end() || record->latch || (record->flags & BOUND_HIDING_FLAGS) != 0) break;
             out.row = scene.transforms_3b[k];
             break;
         }
-        case 7: {
+        case WorldRange::Placed: {
             // The spinners are the placed models' simulation records; they
             // keep no offset of their own, so the entry stays where it was placed.
             if (k >= d.mechanisms.spinners.size()) break;
@@ -154,24 +199,31 @@ WorldObjectRow world_row_in_range(const Scene& scene, std::size_t range, std::ui
             out.row = rotation_from_angles(pose.angles, pose.position);
             break;
         }
-        case 8: {
+        case WorldRange::Rigid: {
             const auto& bodies = d.rigid_bodies.bodies;
-            const auto body = std::ranges::find(bodies, scene.placements_d8[k], &world::RigidBody::placement_index);
+            const auto body =
+                first_keyed(bodies, frame.bodies_ascending, scene.placements_d8[k], &world::RigidBody::placement_index);
             if (body != bodies.end()) out.row = rigid_matrix(*body);
             break;
         }
-        default: {
+        case WorldRange::Lifted: {
             const auto& [key, matrix] = scene.records_fe[k];
             out.row = matrix;
             const auto& lifts = d.triangle_objects.objects;
-            const auto lift = std::ranges::find(lifts, key, &objects::TriangleObject::placement);
+            const auto lift = first_keyed(lifts, frame.lifts_ascending, key, &objects::TriangleObject::placement);
             if (lift == lifts.end()) break;
-            if (lift->flag != 0) out.row = PARKED_ROW;
-            else out.row[3][1] = lift->height;
+            if (lift->flag != 0)
+                out.row = PARKED_ROW;
+            else
+                out.row[3][1] = lift->height;
             break;
         }
     }
     return out;
+}
+
+WorldObjectRow world_row_in_range(const ObjectRowFrame& frame, WorldRange range, std::uint64_t k, std::uint64_t part) {
+    return with_range(range, [&](auto r) { return world_row_in<decltype(r)::value>(frame, k, part); });
 }
 
 }  // namespace
@@ -186,27 +238,56 @@ std::uint32_t flicker_mix(std::uint32_t x) {
 
 std::array<float, 3> billboard_scales(std::uint64_t billboard, bool flicker, float time) {
     if (!flicker) return {1.0f, 1.0f, 1.0f};
-    const std::uint32_t t = saturate_u32(time);
-    const std::uint32_t h = t * FLICKER_TIME_KEY ^ static_cast<std::uint32_t>(billboard) * FLICKER_INDEX_KEY;
-    const auto scale = [](std::uint32_t seed) {
-        return 1.0f + static_cast<float>(flicker_mix(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
-    };
-    return {scale(h), scale(h ^ FLICKER_Y_SALT), scale(h ^ FLICKER_Z_SALT)};
+    return scales_at(saturate_u32(time) * FLICKER_TIME_KEY, billboard);
+}
+
+ObjectRowFrame object_row_frame(const Scene& scene, float time, const ViewRecord& view) {
+    ObjectRowFrame frame;
+    frame.scene = &scene;
+    frame.view = &view;
+    frame.flicker_time = saturate_u32(time) * FLICKER_TIME_KEY;
+    frame.right = rows_unit(view.camera_right);
+    frame.up = rows_unit(view.camera_up);
+    frame.normal = rows_unit(rows_cross(frame.right, frame.up));
+    if (!scene.sim) return frame;
+    const auto& d = scene.sim->drones;
+    const std::array<std::uint64_t, 10> counts{d.doors.doors.size(),
+                                               d.path_movers.movers.size(),
+                                               d.breakables.items.size(),
+                                               scene.transforms_2e.size(),
+                                               scene.count_34,
+                                               d.path_rotators.rotators.size(),
+                                               scene.transforms_3b.size(),
+                                               scene.poses_71.size(),
+                                               scene.placements_d8.size(),
+                                               scene.records_fe.size()};
+    for (std::size_t r = 0; r < counts.size(); ++r) frame.range_rows[r] = counts[r] * RANGE_OBJECT_ROWS[r];
+    frame.monitor_camera = active_monitor_camera(*scene.sim);
+    frame.marked_ascending = keys_ascend(d.mechanisms.marked, &objects::MarkedObject::index);
+    frame.bodies_ascending = keys_ascend(d.rigid_bodies.bodies, &world::RigidBody::placement_index);
+    frame.lifts_ascending = keys_ascend(d.triangle_objects.objects, &objects::TriangleObject::placement);
+    return frame;
+}
+
+std::optional<Mat4> billboard_matrix(const ObjectRowFrame& frame, std::uint64_t billboard) {
+    const Scene& scene = *frame.scene;
+    if (billboard >= scene.fc_positions.size()) return std::nullopt;
+    const bool flicker = billboard < scene.fc_flags.size() && scene.fc_flags[billboard] == 1;
+    const auto [sx, sy, sz] = flicker ? scales_at(frame.flicker_time, billboard) : std::array{1.0f, 1.0f, 1.0f};
+    Mat4 m{};
+    m[0] = rows_column(rows_scaled(frame.right, sx), 0.0f);
+    m[1] = rows_column(rows_scaled(frame.up, sy), 0.0f);
+    m[2] = rows_column(rows_scaled(frame.normal, sz), 0.0f);
+    m[3] = rows_column(scene.fc_positions[billboard], 1.0f);
+    return m;
+}
+
+void write_billboard_rows(const ObjectRowFrame& frame, std::span<Mat4> out) {
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = billboard_matrix(frame, j).value_or(PARKED_ROW);
 }
 
 std::optional<Mat4> billboard_matrix(const Scene& scene, std::uint64_t billboard, float time, const ViewRecord& view) {
-    if (billboard >= scene.fc_positions.size()) return std::nullopt;
-    const bool flicker = billboard < scene.fc_flags.size() && scene.fc_flags[billboard] == 1;
-    const auto [sx, sy, sz] = billboard_scales(billboard, flicker, time);
-    const Vec3 right = rows_unit(view.camera_right);
-    const Vec3 up = rows_unit(view.camera_up);
-    const Vec3 normal = rows_unit(rows_cross(right, up));
-    Mat4 m{};
-    m[0] = rows_column(rows_scaled(right, sx), 0.0f);
-    m[1] = rows_column(rows_scaled(up, sy), 0.0f);
-    m[2] = rows_column(rows_scaled(normal, sz), 0.0f);
-    m[3] = rows_column(scene.fc_positions[billboard], 1.0f);
-    return m;
+    return billboard_matrix(object_row_frame(scene, time, view), billboard);
 }
 
 Mat4 camera_quad(float size, Vec3 p, const ViewRecord& view) {
@@ -219,6 +300,12 @@ Mat4 camera_quad(float size, Vec3 p, const ViewRecord& view) {
 }
 
 Mat4 level_object_row(const Scene& scene, std::uint64_t object, const ViewRecord& view) {
+    return level_object_row(object_row_frame(scene, 0.0f, view), object);
+}
+
+Mat4 level_object_row(const ObjectRowFrame& frame, std::uint64_t object) {
+    const Scene& scene = *frame.scene;
+    const ViewRecord& view = *frame.view;
     if (!scene.sim) return PARKED_ROW;
     const std::uint64_t n = scene.sim->drones.searchlights.lights.size();
     const std::span<const std::uint16_t> list_a = scene.companion_owners;
@@ -278,31 +365,58 @@ std::optional<std::uint64_t> active_monitor_camera(const sim::Sim& sim) {
     return view->camera;
 }
 
-WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
-    if (!scene.sim) return {PARKED_ROW, std::nullopt};
-    const auto& d = scene.sim->drones;
-    const std::array<RowRange, 10> ranges{{{d.doors.doors.size(), 1},
-                                           {d.path_movers.movers.size(), 1},
-                                           {d.breakables.items.size(), 1},
-                                           {d.cuttables.size(), ROWS_CUT},
-                                           {scene.count_34, ROWS_PROP},
-                                           {d.path_rotators.rotators.size(), ROWS_CAMERA},
-                                           {scene.transforms_3b.size(), 1},
-                                           {scene.poses_71.size(), 1},
-                                           {scene.placements_d8.size(), 1},
-                                           {scene.records_fe.size(), 1}}};
+std::optional<WorldObjectSlot> world_object_slot(const ObjectRowFrame& frame, std::uint64_t object) {
     std::uint64_t j = object;
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-        const std::uint64_t rows = ranges[r].count * ranges[r].rows;
-        if (j < rows) return world_row_in_range(scene, r, j / ranges[r].rows, j % ranges[r].rows);
-        j -= rows;
+    for (std::size_t r = 0; r < frame.range_rows.size(); ++r) {
+        const std::uint64_t rows = frame.range_rows[r];
+        if (j >= rows) {
+            j -= rows;
+            continue;
+        }
+        const std::uint64_t per_object = RANGE_OBJECT_ROWS[r];
+        if (per_object == 1) return WorldObjectSlot{static_cast<WorldRange>(r), j, 0};
+        return WorldObjectSlot{static_cast<WorldRange>(r), j / per_object, j % per_object};
     }
-    return {PARKED_ROW, std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<WorldObjectSlot> world_object_slot(const Scene& scene, std::uint64_t object) {
+    return world_object_slot(object_row_frame(scene, 0.0f, ViewRecord{}), object);
+}
+
+WorldObjectRow world_object_row(const ObjectRowFrame& frame, std::uint64_t object) {
+    const std::optional<WorldObjectSlot> slot = world_object_slot(frame, object);
+    if (!slot) return {PARKED_ROW, std::nullopt};
+    return world_row_in_range(frame, slot->range, slot->object, slot->part);
+}
+
+WorldObjectRow world_object_row(const Scene& scene, std::uint64_t object) {
+    return world_object_row(object_row_frame(scene, 0.0f, ViewRecord{}), object);
 }
 
 Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::set<std::uint64_t>& marked_doors) {
     const bool door_hidden = cutscene && object.door_key && marked_doors.contains(*object.door_key);
     return door_hidden ? PARKED_ROW : object.row;
+}
+
+void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, bool cutscene,
+                             const std::set<std::uint64_t>& marked_doors) {
+    std::size_t row = 0;
+    for (std::size_t r = 0; r < frame.range_rows.size(); ++r) {
+        const std::size_t end =
+            static_cast<std::size_t>(std::min<std::uint64_t>(out.size() - row, frame.range_rows[r])) + row;
+        with_range(static_cast<WorldRange>(r), [&](auto range) {
+            constexpr std::uint64_t PER_OBJECT = RANGE_OBJECT_ROWS[static_cast<std::size_t>(range())];
+            for (std::uint64_t k = 0, part = 0; row < end; ++row) {
+                out[row] = shown_world_object(world_row_in<range()>(frame, k, part), cutscene, marked_doors);
+                if (++part == PER_OBJECT) {
+                    part = 0;
+                    ++k;
+                }
+            }
+        });
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(row), out.end(), PARKED_ROW);
 }
 
 std::vector<ItemYaw> item_yaw_sources(const sim::Sim&) {

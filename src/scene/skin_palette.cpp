@@ -84,12 +84,14 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     ProfScope rows("pal: chars+attach+objects");
     write_character_rows(*this, layout, state, skin_out, pal);
 
+    const ObjectRowFrame object_frame = object_row_frame(*this, time, view);
     // Billboards sit inside the level objects' rows, from the scene's first
     // billboard row; the world objects' rows end them.
-    for (std::uint64_t j = 0; j < fc_positions.size(); ++j) {
-        const std::uint64_t row = std::uint64_t{layout.object_row_base} + fixture_row_base + j;
-        if (row >= layout.world_row_base) break;
-        palette_row(pal, row) = billboard_matrix(*this, j, time, view).value_or(PARKED_ROW);
+    const std::uint64_t first_billboard = std::uint64_t{layout.object_row_base} + fixture_row_base;
+    if (!fc_positions.empty() && first_billboard < layout.world_row_base) {
+        const std::size_t count = std::min<std::uint64_t>(fc_positions.size(), layout.world_row_base - first_billboard);
+        check_palette_range(first_billboard, count, pal.size(), "skin palette");
+        write_billboard_rows(object_frame, std::span(pal).subspan(first_billboard, count));
     }
 
     if (sim) {
@@ -98,12 +100,14 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
         if (!fc_positions.empty())
             object_end = std::min<std::uint64_t>(object_end, std::uint64_t{layout.object_row_base} + fixture_row_base);
         for (std::uint64_t row = layout.object_row_base; row < object_end; ++row)
-            palette_row(pal, row) = level_object_row(*this, row - layout.object_row_base, view);
+            palette_row(pal, row) = level_object_row(object_frame, row - layout.object_row_base);
 
         const bool cutscene = cutscene_camera(*sim).has_value();
-        for (std::uint64_t row = layout.world_row_base; row < layout.pickup_row_base; ++row) {
-            palette_row(pal, row) =
-                shown_world_object(world_object_row(*this, row - layout.world_row_base), cutscene, marked_doors);
+        if (layout.world_row_base < layout.pickup_row_base) {
+            const std::size_t count = layout.pickup_row_base - layout.world_row_base;
+            check_palette_range(layout.world_row_base, count, pal.size(), "skin palette");
+            write_world_object_rows(object_frame, std::span(pal).subspan(layout.world_row_base, count), cutscene,
+                                    marked_doors);
         }
 
         const auto& pickups = sim->drones.pickups;

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "game/objects/breakables.hpp"
+#include "game/objects/doors.hpp"
+#include "game/objects/markers.hpp"
+#include "game/objects/path_objects.hpp"
 #include "scene/build_pickups.hpp"
+#include "scene/object_rows.hpp"
 #include "scene/scene.hpp"
 #include "support/scene/character_kit.hpp"
 #include "support/scene/hide_variable.hpp"
@@ -311,6 +316,87 @@ TEST(BuildObjects, RowsAndAnchorsFollowAReferenceWalk) {
         EXPECT_EQ(scene.placements_d8, (std::vector<std::uint16_t>{28, 29}));
         ASSERT_EQ(scene.records_fe.size(), 3u);
         EXPECT_EQ(scene.records_fe[2].first, 32u);
+    }
+}
+
+// The world-object range a placement belongs to, as the build counts them,
+// with its rows per object.
+std::optional<std::pair<WorldRange, std::uint64_t>> world_range_of(const Obj& o) {
+    if (masked(o, 0xDB)) return std::pair{WorldRange::Doors, 1};
+    if (byte_kind(o, 0xE2) && o.path) return std::pair{WorldRange::PathMovers, 1};
+    if (byte_kind(o, 0x20)) return std::pair{WorldRange::Breakables, 1};
+    if (byte_kind(o, 0x2E)) return std::pair{WorldRange::Locks, 2};
+    if (byte_kind(o, 0x34)) return std::pair{WorldRange::Props, 8};
+    if (masked(o, 0x28)) return std::pair{WorldRange::Cameras, 3};
+    if (byte_kind(o, 0x3B)) return std::pair{WorldRange::Bound, 1};
+    if (byte_kind(o, 0x71)) return std::pair{WorldRange::Placed, 1};
+    if (byte_kind(o, 0xD8)) return std::pair{WorldRange::Rigid, 1};
+    if (byte_kind(o, 0xFE)) return std::pair{WorldRange::Lifted, 1};
+    return std::nullopt;
+}
+
+// The rows the palette gives the world objects must be the rows the build
+// drew them at: every drawn model's row names its own placement's range,
+// place in the range and part, and the ranges run back to back as the
+// placements fill them.
+TEST(BuildObjects, ThePalettesWorldObjectRowsAreTheRowsTheBuildDrew) {
+    const HideVariable hide("HIDDEN");
+    const std::vector<Obj> objs = mixed_objects();
+    const test::CharacterLevel k = objects_level(objs);
+    const sim::SceneBuildTables tables = test::character_tables();
+
+    // Slot by slot from the placements alone.
+    std::vector<WorldObjectSlot> expected;
+    std::map<std::size_t, WorldObjectSlot> first_slot;  // placement -> its part 0
+    for (std::size_t range = 0; range <= static_cast<std::size_t>(WorldRange::Lifted); ++range) {
+        std::uint64_t ordinal = 0;
+        for (std::size_t n = 0; n < objs.size(); ++n) {
+            const auto in = world_range_of(objs[n]);
+            if (!in || static_cast<std::size_t>(in->first) != range) continue;
+            first_slot[n] = {in->first, ordinal, 0};
+            for (std::uint64_t part = 0; part < in->second; ++part) expected.push_back({in->first, ordinal, part});
+            ++ordinal;
+        }
+    }
+
+    for (const bool flagged_only : {true, false}) {
+        SCOPED_TRACE(flagged_only ? "flagged only" : "every placement");
+        Scene scene = test::build_character_scene(k, &tables, nullptr, flagged_only);
+        // The level-object lists that count the simulation's ranges, built
+        // from the same placements as the simulation builds them.
+        sim::Sim& s = scene.sim.emplace();
+        const LevelPart& part = k.level.parts[0];
+        s.drones.doors = objects::Doors::build(part.placements, part.raw_blocks, k.level, 0);
+        s.drones.path_movers = objects::build_path_movers(part.placements, part.raw_blocks, k.level, 0);
+        s.drones.breakables = objects::Breakables::build(k.level);
+        s.drones.path_rotators = objects::build_path_rotators(part.placements, part.raw_blocks);
+        s.drones.locks = objects::build_locks(part.placements, 2, k.level, 0);
+        EXPECT_EQ(s.drones.locks.locks.size(), scene.transforms_2e.size());
+        for (std::uint64_t r = 0; r < expected.size(); ++r) EXPECT_EQ(world_object_slot(scene, r), expected[r]) << r;
+        EXPECT_EQ(world_object_slot(scene, expected.size()), std::nullopt);
+
+        std::size_t checked = 0;
+        for (const auto& [key, marks] : drawn_rows(scene)) {
+            if (key.first != OBJECTS) continue;
+            const std::optional<WorldObjectSlot> slot = world_object_slot(scene, key.second);
+            ASSERT_TRUE(slot.has_value()) << "row " << key.second;
+            for (const std::uint64_t mark : marks) {
+                SCOPED_TRACE(mark);
+                if (mark >= PART_34_MARK + PARTS_34.size()) {
+                    EXPECT_EQ(slot->range, WorldRange::Cameras);
+                    EXPECT_NE(slot->part, 0u);
+                } else if (mark >= PART_34_MARK) {
+                    EXPECT_EQ(slot->range, WorldRange::Props);
+                    EXPECT_EQ(slot->part, mark - PART_34_MARK + 1);
+                } else {
+                    WorldObjectSlot own = first_slot.at(mark / 2);
+                    own.part = mark % 2;  // a companion model takes the second row
+                    EXPECT_EQ(*slot, own);
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, flagged_only ? 20u : 5u);
     }
 }
 

@@ -31,7 +31,7 @@ using test::SceneKit;
 constexpr std::uint64_t SWITCH_RUN_HASH = 0x44AF2A840A8F1852u;
 constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
 constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x3635FDA192308740u;
-constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0xAACADFF6AC376239u;
+constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0x429F1E47BC9A036Fu;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
     EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;

@@ -103,22 +103,24 @@ TEST(ObjectRowsBillboard, FacesTheCameraWithUnitAxesAndAZeroAxisGivesAZeroColumn
     EXPECT_FALSE(billboard_matrix(scene, 2, 0.0f, flat).has_value());
 }
 
-// Four searchlights: 0 plain, 1 with a second row (list A), 2 with a corona
-// row (list B), 3 switched off.
+// Six searchlights: 0 plain, 1 with a second row (list A), 2 a glare with a
+// corona row (list B), 3 switched off, 4 a glare without a corona row, 5 a
+// head that list B names all the same.
 struct SearchlightScene {
     Scene scene;
     SearchlightScene() {
         sim::Sim& s = scene.sim.emplace();
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             objects::Searchlight light;
             light.transform = object_marker(static_cast<float>(i + 1));
             light.position = {static_cast<float>(10 * i), 1.0f, 2.0f};
             light.glare_size = 0.5f * static_cast<float>(i + 1);
             light.switched_off = i == 3;
+            light.role = i == 2 || i == 4 ? objects::SEARCHLIGHT_GLARE : objects::SEARCHLIGHT_HEAD;
             s.drones.searchlights.lights.push_back(light);
         }
         scene.companion_owners = {1};
-        scene.type4_owners = {2};
+        scene.type4_owners = {2, 5};
     }
     const objects::Searchlight& light(std::size_t i) const { return scene.sim->drones.searchlights.lights[i]; }
 };
@@ -128,6 +130,8 @@ TEST(ObjectRowsLevelObjects, SearchlightsTheirSecondRowsAndCoronas) {
     const ViewRecord view = tilted_view();
     const Mat4 corona = camera_quad(s.light(2).glare_size, s.light(2).position, view);
     EXPECT_EQ(corona[0], (std::array<float, 4>{1.5f * 2.0f, 0.0f, 0.0f, 0.0f}));  // the axis as given
+    const Mat4 own_corona = camera_quad(s.light(4).glare_size, s.light(4).position, view);
+    const Mat4 head_corona = camera_quad(s.light(5).glare_size, s.light(5).position, view);
     struct Row {
         const char* name;
         std::uint64_t object;
@@ -138,9 +142,12 @@ TEST(ObjectRowsLevelObjects, SearchlightsTheirSecondRowsAndCoronas) {
         {"a searchlight that shows its second row instead", 1, std::nullopt},
         {"a corona searchlight that shows its corona row instead", 2, std::nullopt},
         {"a switched-off searchlight", 3, std::nullopt},
-        {"the second row", 4, s.light(1).transform},
-        {"the corona row", 5, corona},
-        {"past list B", 6, std::nullopt},
+        {"a glare without a corona row shows its corona on its own row", 4, own_corona},
+        {"a head keeps its matrix on its own row though list B names it", 5, s.light(5).transform},
+        {"the second row", 6, s.light(1).transform},
+        {"the corona row", 7, corona},
+        {"the corona row of the head", 8, head_corona},
+        {"past list B", 9, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -152,11 +159,11 @@ TEST(ObjectRowsLevelObjects, SearchlightsTheirSecondRowsAndCoronas) {
     // A switched-off owner parks its second and corona rows too.
     s.scene.sim->drones.searchlights.lights[1].switched_off = true;
     s.scene.sim->drones.searchlights.lights[2].switched_off = true;
-    EXPECT_THAT(level_object_row(s.scene, 4, view), IsParkedRow());
-    EXPECT_THAT(level_object_row(s.scene, 5, view), IsParkedRow());
+    EXPECT_THAT(level_object_row(s.scene, 6, view), IsParkedRow());
+    EXPECT_THAT(level_object_row(s.scene, 7, view), IsParkedRow());
     // A list entry that names no searchlight parks its row.
     s.scene.companion_owners = {9};
-    EXPECT_THAT(level_object_row(s.scene, 4, view), IsParkedRow());
+    EXPECT_THAT(level_object_row(s.scene, 6, view), IsParkedRow());
 }
 
 TEST(ObjectRowsProps, HeadAndPropMatricesAndTheShownPart) {
@@ -202,9 +209,9 @@ struct WorldObjectScene {
         for (int i = 0; i < 3; ++i) d.breakables.items[static_cast<std::size_t>(i)].transform = object_marker(4.0f + static_cast<float>(i));
         d.breakables.items[1].broken = 1;
         d.breakables.items[2].entity_flagged = 1;
-        d.cuttables.resize(2);
-        d.cuttables[1].broken = 1;
-        scene.transforms_2e = {object_marker(7.0f)};  // the second cut object has no matrix
+        scene.transforms_2e = {object_marker(7.0f), object_marker(7.5f), object_marker(7.75f)};
+        d.locks.locks.resize(2);  // the third lock has no simulation record
+        d.locks.locks[1].state = 1;
         scene.count_34 = 2;
         d.turrets.resize(1);  // the second prop has no simulation record
         d.turrets[0].pos = {1.0f, 2.0f, 3.0f};
@@ -266,7 +273,7 @@ TEST(ObjectRowsWorldObjects, EveryRangeRowBySlotAgainstAReferenceWalk) {
         object_marker(1.0f), object_marker(2.0f),                                 // doors
         object_marker(3.0f),                                                      // path mover
         object_marker(4.0f), parked, parked,                                      // breakables: shown, broken, flagged
-        object_marker(7.0f), parked, parked, parked,                              // cut objects: intact; broken without a matrix
+        object_marker(7.0f), parked, parked, object_marker(7.5f), parked, parked, // locks: closed, open, no record
         yaw_matrix(0.4f, prop.position), parked, parked, parked, parked, prop_yaw_pitch(prop), parked, parked,
         parked, parked, parked, parked, parked, parked, parked, parked,           // a prop without its record
         d.path_rotators.rotators[0].transform, camera_head({d.path_rotators.rotators[0].transform, 0.0f, 2.0f,
@@ -293,6 +300,63 @@ TEST(ObjectRowsWorldObjects, EveryRangeRowBySlotAgainstAReferenceWalk) {
 
     w.scene.sim.reset();
     EXPECT_THAT(world_object_row(w.scene, 0).row, IsParkedRow());
+}
+
+// Records looked up by key whose keys are out of order or repeated: the
+// first record in list order is the one a row shows, row by row and when the
+// palette writes the ranges whole.
+TEST(ObjectRowsWorldObjects, RecordsWithKeysOutOfOrderOrRepeatedAreFoundFirstInListOrder) {
+    WorldObjectScene w;
+    auto& d = w.scene.sim->drones;
+    d.mechanisms.marked.assign(3, {});
+    d.mechanisms.marked[0].index = 2;
+    d.mechanisms.marked[1].index = 0;
+    d.mechanisms.marked[1].flags = 0x10;
+    d.mechanisms.marked[2].index = 0;
+    d.rigid_bodies.bodies.assign(3, {});
+    for (std::size_t b = 0; b < 3; ++b) {
+        d.rigid_bodies.bodies[b].rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        d.rigid_bodies.bodies[b].position = {static_cast<float>(b), 0.0f, 0.0f};
+    }
+    d.rigid_bodies.bodies[0].placement_index = 18;
+    d.rigid_bodies.bodies[1].placement_index = 17;
+    d.rigid_bodies.bodies[2].placement_index = 18;
+    d.triangle_objects.objects.assign(3, {});
+    d.triangle_objects.objects[0].placement = 62;
+    d.triangle_objects.objects[0].height = 1.0f;
+    d.triangle_objects.objects[1].placement = 60;
+    d.triangle_objects.objects[1].height = 2.0f;
+    d.triangle_objects.objects[2].placement = 60;
+    d.triangle_objects.objects[2].flag = 1;
+    const auto body_at = [](float x) {
+        Mat4 m = IDENTITY;
+        m[3] = {x, 0.0f, 0.0f, 1.0f};
+        return m;
+    };
+    const auto lifted_to = [](float marker, float height) {
+        Mat4 m = object_marker(marker);
+        m[3][1] = height;
+        return m;
+    };
+    const std::optional<Mat4> parked;
+    const std::vector<std::optional<Mat4>> expected{
+        parked, parked, object_marker(13.0f),                           // bound: the hidden 0 first, none, 2
+        rotation_from_angles({0.0f, 0.5f, 0.0f}, {1.0f, 1.0f, 1.0f}), parked,  // placed, as before
+        body_at(1.0f), body_at(0.0f),                                   // rigid: 17, the first 18
+        lifted_to(14.0f, 2.0f), object_marker(15.0f), lifted_to(16.0f, 1.0f),  // lifted: the first 60, none, 62
+    };
+    const std::uint64_t first = 37;  // the bound range's first row in this scene
+    ASSERT_EQ(world_object_slot(w.scene, first), (WorldObjectSlot{WorldRange::Bound, 0, 0}));
+    std::vector<Mat4> written(first + expected.size());
+    const ViewRecord view;
+    write_world_object_rows(object_row_frame(w.scene, 0.0f, view), written, false, {});
+    for (std::uint64_t j = 0; j < expected.size(); ++j) {
+        SCOPED_TRACE(j);
+        const Mat4 row = world_object_row(w.scene, first + j).row;
+        if (expected[j]) EXPECT_EQ(object_row_bits(row), object_row_bits(*expected[j]));
+        else EXPECT_THAT(row, IsParkedRow());
+        EXPECT_EQ(object_row_bits(written[first + j]), object_row_bits(row));
+    }
 }
 
 // An item's script object with two attachments that show it.
@@ -411,19 +475,19 @@ TEST(ObjectRowsPalette, TheSkinPaletteFillsTheObjectRangesFromTheirBuilders) {
     s.scene.records_fe = w.scene.records_fe;
     s.scene.fc_positions = {{1.0f, 1.0f, 1.0f}};
     s.scene.fc_flags = {1};
-    s.scene.fixture_row_base = 6;
-    const PaletteLayout layout = test::layout_for(s.scene, {.objects = 8, .world_objects = 50, .pickups = 0});
+    s.scene.fixture_row_base = 9;
+    const PaletteLayout layout = test::layout_for(s.scene, {.objects = 11, .world_objects = 50, .pickups = 0});
     const ViewRecord view = tilted_view();
     std::vector<Mat4> pal;
     std::vector<PaletteColour> cols;
     s.scene.skin_palette(layout, 0, 0, 4.0f, view, pal, cols);
-    for (std::uint64_t j = 0; j < 6; ++j)
+    for (std::uint64_t j = 0; j < 9; ++j)
         EXPECT_EQ(object_row_bits(pal[layout.object_row_base + j]),
                   object_row_bits(level_object_row(s.scene, j, view)))
             << j;
-    EXPECT_EQ(object_row_bits(pal[layout.object_row_base + 6]),
+    EXPECT_EQ(object_row_bits(pal[layout.object_row_base + 9]),
               object_row_bits(*billboard_matrix(s.scene, 0, 4.0f, view)));
-    EXPECT_THAT(pal[layout.object_row_base + 7], IsParkedRow());
+    EXPECT_THAT(pal[layout.object_row_base + 10], IsParkedRow());
     for (std::uint64_t j = 0; j < 50; ++j)
         EXPECT_EQ(object_row_bits(pal[layout.world_row_base + j]), object_row_bits(world_object_row(s.scene, j).row))
             << j;

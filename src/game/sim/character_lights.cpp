@@ -12,6 +12,7 @@ namespace {
 constexpr float LIGHT_FADE = 0.1f;
 constexpr float MP_BODY_DROP = 0.7f;  // a match body's point lies this far below its eye
 constexpr std::uint64_t HIGHEST_SLOT = 15;
+constexpr std::uint8_t BOT_ALIVE = 0, BOT_DYING = 1;
 
 std::optional<Vec3> slot_light_position(const Sim& sim, std::uint64_t owner) {
     if (!sim.mp || owner > HIGHEST_SLOT) return std::nullopt;
@@ -20,7 +21,9 @@ std::optional<Vec3> slot_light_position(const Sim& sim, std::uint64_t owner) {
         if (owner == mp.local_slot || !sim.slots[owner].body) return std::nullopt;
         return sim.slots[owner].body->position;
     }
-    const auto bot = std::ranges::find_if(mp.bots, [&](const mp::MpBot& b) { return b.slot == owner && b.dead == 0; });
+    // A dying bot still holds what it carries; only a bot past dying has no body.
+    const auto bot = std::ranges::find_if(
+        mp.bots, [&](const mp::MpBot& b) { return b.slot == owner && (b.dead == BOT_ALIVE || b.dead == BOT_DYING); });
     if (bot == mp.bots.end()) return std::nullopt;
     return Vec3{bot->position.x, bot->position.y - MP_BODY_DROP, bot->position.z};
 }

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "game/sim/sim.hpp"
+#include "game/sim/step_tick.hpp"
+#include "support/game/mp/slot_bodies_kit.hpp"
 
 namespace gw::sim {
 namespace {
@@ -133,6 +135,104 @@ TEST(CharacterLights, AttachedBodiesTakeTheirSlotsPositionButTheLocalSlotHasNone
     update_character_lights(s.sim, s.zones, s.graph, 7);
     EXPECT_EQ(s.sim.character_lights[3], (LightColour{8, 8, 8}));
     EXPECT_EQ(s.sim.character_lights[4], (LightColour{40, 50, 60}));
+}
+
+// Bots by their dead flag: a living or dying bot's body lights what it
+// holds, 0.7 below its eye; past dying the next bot of the slot counts.
+TEST(CharacterLights, AnAttachedBotTakesItsFirstLivingOrDyingBody) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, Vec3>> bots;  // dead flag, eye, all of slot 3
+        std::optional<Vec3> position;
+    };
+    const Row rows[] = {
+        {"a living bot", {{0, {5.0f, 2.7f, 5.0f}}}, Vec3{5.0f, 2.0f, 5.0f}},
+        {"a dying bot", {{1, {6.0f, 2.7f, 5.0f}}}, Vec3{6.0f, 2.0f, 5.0f}},
+        {"a bot past dying", {{2, {5.0f, 2.7f, 5.0f}}}, std::nullopt},
+        {"past dying, then a dying one", {{2, {5.0f, 2.7f, 5.0f}}, {1, {7.0f, 2.7f, 5.0f}}}, Vec3{7.0f, 2.0f, 5.0f}},
+        {"no bot of the slot", {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LightScene s;
+        s.sim.mp.emplace();
+        s.sim.mp->setup.humans = 2;
+        for (const auto& [dead, eye] : row.bots) {
+            mp::MpBot bot;
+            bot.slot = 3;
+            bot.dead = dead;
+            bot.position = eye;
+            s.sim.mp->bots.push_back(bot);
+        }
+        s.sim.slot_bodies = {{3, 4}};
+        const std::vector<std::optional<Vec3>> positions = character_light_positions(s.sim, 4, 5);
+        ASSERT_EQ(positions.size(), 1u);
+        ASSERT_EQ(positions[0].has_value(), row.position.has_value());
+        if (row.position) {
+            EXPECT_EQ(*positions[0], (Vec3{row.position->x, 2.7f - 0.7f, row.position->z}));
+        }
+    }
+}
+
+// The player stands in the two-cell world, a wall at x = 18 to his +x side,
+// the floor below and nothing above. The held item's zone is the one zone.
+TEST(CharacterLights, ThePlayerIsInTheOpenOnlyWhenNothingLiesTowardsTheSun) {
+    struct Row {
+        const char* name;
+        Vec3 sun;
+        std::uint8_t open;
+        LightColour held;
+    };
+    const Row rows[] = {
+        {"the sun straight above", {0.0f, -1000.0f, 0.0f}, 1, {200, 255, 255}},
+        {"the sun behind the wall", {-1000.0f, 0.0f, 0.0f}, 0, {100, 140, 200}},
+        {"the sun below the floor", {0.0f, 1000.0f, 0.0f}, 0, {100, 140, 200}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = test::slot_bodies::bodies_sim();
+        sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
+        world::CelZone zone;
+        zone.box_min = {-100.0f, -100.0f, -100.0f};
+        zone.box_max = {100.0f, 100.0f, 100.0f};
+        zone.colour_a = {100, 140, 200};
+        zone.colour_b = zone.colour_a;
+        const std::vector<world::CelZone> zones{zone};
+        sim.view_model_list = {0};
+        sim.character_lights.assign(1, UNSET_LIGHT);
+        sim.drones.far_point = row.sun;
+        update_character_lights(sim, zones, world::CelGraph{}, std::nullopt);
+        EXPECT_EQ(sim.in_the_open, row.open);
+        EXPECT_EQ(sim.character_lights[0], row.held);
+    }
+}
+
+// The player tick moves the lights once: each tick one fade step, worked
+// here in double precision, of a held item towards its zone; a character
+// nothing places keeps its colour.
+TEST(CharacterLights, EachPlayerTickFadesTheLightsOneStep) {
+    Sim sim = test::slot_bodies::bodies_sim();
+    sim.local_slot.body = world::Body::spawn(*sim.world, {6, 1, 6}, 0.0f);
+    sim.player.scripted_hold = 1;
+    sim.drones.player_health.health = 100.0f;
+    world::CelZone zone;
+    zone.box_min = {-100.0f, -100.0f, -100.0f};
+    zone.box_max = {100.0f, 100.0f, 100.0f};
+    zone.colour_a = {100, 140, 200};
+    zone.colour_b = zone.colour_a;
+    const std::vector<world::CelZone> zones{zone};
+    sim.view_model_list = {0};
+    sim.character_lights = {{0, 200, 100}, {7, 7, 7}};
+    const TickScene scene{nullptr, zones};
+    LightColour expected = sim.character_lights[0];
+    for (int tick = 0; tick < 5; ++tick) {
+        SCOPED_TRACE(tick);
+        step_player_tick(sim, scene, ControllerRecord{}, 0);
+        expected = fade_model(expected, zone.colour_a);
+        EXPECT_EQ(sim.character_lights[0], expected);
+        EXPECT_EQ(sim.character_lights[1], (LightColour{7, 7, 7}));
+    }
+    EXPECT_EQ(expected, (LightColour{40, 174, 140}));  // five steps, none of them the whole way
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ LevelObjectCounts add_level_objects(scene::Scene& scene) {
         light.transform = kit_object(static_cast<float>(20 + i));
         light.position = {static_cast<float>(3 * i), 4.0f, 1.0f};
         light.glare_size = 0.75f + static_cast<float>(i);
+        // The scene lists the glares in list B, as the build does.
+        if (i == 2) light.role = objects::SEARCHLIGHT_GLARE;
         d.searchlights.lights.push_back(light);
     }
     scene.companion_owners = {1};
@@ -53,7 +55,7 @@ LevelObjectCounts add_level_objects(scene::Scene& scene) {
     scene.marked_doors.insert(101);
     d.path_movers.movers.resize(1);
     d.breakables.items.resize(2);
-    d.cuttables.resize(1);
+    d.locks.locks.resize(1);
     scene.transforms_2e = {kit_object(40.0f)};
     scene.count_34 = 1;
     d.turrets.resize(1);
@@ -152,7 +154,7 @@ void step_level_objects(scene::Scene& scene, std::uint32_t frame) {
     d.doors.doors[0].transform[3][1] = 0.01f * f;
     d.path_movers.movers[0].transform = kit_object(0.1f * f);
     d.breakables.items[1].broken = frame >= 60 ? 1 : 0;
-    d.cuttables[0].broken = frame >= 30 ? 1 : 0;
+    d.locks.locks[0].state = frame >= 30 ? 1 : 0;
     d.turrets[0].aim_yaw = 0.05f * f;
     d.turrets[0].aim_pitch = 0.02f * f;
     d.turrets[0].state = static_cast<std::int16_t>(frame / 10 % 14);
