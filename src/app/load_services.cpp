@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace gw::app {
 namespace {
@@ -62,6 +63,31 @@ std::vector<std::string> unresolved_hash_texts(std::span<const std::uint32_t> ha
     std::vector<std::string> out;
     out.reserve(hashes.size());
     for (const std::uint32_t h : hashes) out.push_back(fmt::format("{:08x}", h));
+    return out;
+}
+
+std::vector<std::string> script_op_texts(std::span<const ScriptOp> ops) {
+    std::vector<std::string> out;
+    for (const ScriptOp& op : ops) {
+        if (op.code != 1 && op.code != 2) continue;
+        out.push_back(fmt::format("op{} {{code: {:#x}, byte: {:#x}, word1: {:#x}, word2: {:#x}, list: [{:#x}]}}",
+                                  op.code, op.code, op.byte, op.word1, op.word2, fmt::join(op.list, ", ")));
+    }
+    return out;
+}
+
+std::vector<std::string> match_player_texts(std::span<const mp::MatchSlot> players) {
+    std::vector<std::string> out;
+    out.reserve(players.size());
+    for (const mp::MatchSlot& p : players) out.push_back(fmt::format("{}:t{}/c{}", p.name, p.team, p.character));
+    return out;
+}
+
+std::vector<std::string> match_slot_texts(std::span<const MatchSlotEntry> slots) {
+    std::vector<std::string> out;
+    out.reserve(slots.size());
+    for (const MatchSlotEntry& s : slots)
+        out.push_back(fmt::format("c{}/s{}/t{}/hp{}", s.character, s.skin, s.team, s.health));
     return out;
 }
 

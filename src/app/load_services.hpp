@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "formats/level/level.hpp"
+#include "formats/level/script_ops.hpp"
+#include "game/mp/match_start.hpp"
 
 namespace gw::app {
 
@@ -28,5 +30,24 @@ std::vector<std::string> missing_skin_texts(std::span<const std::uint32_t> wante
 
 // Every hash as eight lower-case hex digits, in order.
 std::vector<std::string> unresolved_hash_texts(std::span<const std::uint32_t> hashes);
+
+// The operations of kind 1 or 2, each as "op" with its kind and then the whole
+// operation with its integers in hex: "op1 {code: 0x1, byte: 0x0, word1: 0x2a,
+// word2: 0x0, list: [0x5, 0x6]}".
+std::vector<std::string> script_op_texts(std::span<const ScriptOp> ops);
+
+// Every player in index order as its name, team and character: "name:t1/c4".
+std::vector<std::string> match_player_texts(std::span<const mp::MatchSlot> players);
+
+// What the loader reports of one slot of the match it sets up.
+struct MatchSlotEntry {
+    std::uint8_t character = 0;
+    std::uint8_t skin = 0;
+    std::uint8_t team = 0;
+    std::uint16_t health = 0;
+};
+
+// Every slot in order as its character, skin, team and health: "c3/s1/t0/hp100".
+std::vector<std::string> match_slot_texts(std::span<const MatchSlotEntry> slots);
 
 }  // namespace gw::app

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,34 @@ TEST(LoaderDiagnosticLists, IdsAreEightLowerCaseHexDigits) {
     EXPECT_EQ(missing_skin_texts(wanted, loaded), (std::vector<std::string>{"05000001", "00000abc", "05000001"}));
     EXPECT_EQ(unresolved_hash_texts(wanted),
               (std::vector<std::string>{"05000001", "05000002", "00000abc", "05000001"}));
+}
+
+TEST(LoaderDiagnosticLists, ScriptOpsOfKindOneOrTwoDumpEveryFieldInHex) {
+    const std::vector<ScriptOp> ops{
+        {1, 0xF0, 0x2A, 0x05000001u, {0x5, 0xFF}},
+        {0, 1, 1, 1, {}},
+        {2, 0, 0, 0xFFFFFFFFu, {}},
+        {3, 2, 2, 2, {2}},
+        {SCRIPT_OP_END, 0, 0, 0, {}},
+    };
+    EXPECT_EQ(script_op_texts(ops), (std::vector<std::string>{
+                                        "op1 {code: 0x1, byte: 0xf0, word1: 0x2a, word2: 0x5000001, list: [0x5, 0xff]}",
+                                        "op2 {code: 0x2, byte: 0x0, word1: 0x0, word2: 0xffffffff, list: []}",
+                                    }));
+    EXPECT_TRUE(script_op_texts({}).empty());
+}
+
+TEST(LoaderDiagnosticLists, MatchPlayersAndSlotsKeepEveryEntryInOrder) {
+    std::array<mp::MatchSlot, 16> players{};
+    players[0] = {.name = "ana", .team = 1, .character = 4};
+    players[2] = {.name = "b:t/c", .team = 0xFFFFFFFFu, .character = 12};
+    const std::vector<std::string> player_texts = match_player_texts(std::span(players).first(3));
+    EXPECT_EQ(player_texts, (std::vector<std::string>{"ana:t1/c4", ":t0/c0", "b:t/c:t4294967295/c12"}));
+    EXPECT_EQ(match_player_texts(players).size(), 16u);
+
+    const std::vector<MatchSlotEntry> slots{{3, 1, 0, 100}, {255, 0, 1, 65535}, {}};
+    EXPECT_EQ(match_slot_texts(slots),
+              (std::vector<std::string>{"c3/s1/t0/hp100", "c255/s0/t1/hp65535", "c0/s0/t0/hp0"}));
 }
 
 }  // namespace
