@@ -29,15 +29,16 @@ constexpr std::uint16_t SECOND_FIRE_FRAMES = 10;
 // ammunition kinds, so each is usable whenever it is owned.
 WeaponTable upkeep_table() {
     test::WeaponTableBuilder b(WEAPONS);
-    const auto weapon = [&](std::uint8_t w, std::uint16_t base) -> test::WeaponRecordBuilder& {
-        return b.weapon(w).slot(base).model(0x05000000u + w).level_restricted(1);
+    const auto weapon = [&](int id, int base) -> test::WeaponRecordBuilder& {
+        const auto w = static_cast<std::uint8_t>(id);
+        return b.weapon(w).slot(static_cast<std::uint16_t>(base)).model(0x05000000u + w).level_restricted(1);
     };
-    for (const std::uint8_t w : {1, 2, 4, 80}) weapon(w, w);
+    for (const int w : {1, 2, 4, 80}) weapon(w, w);
     weapon(3, 3).model(0);
     weapon(6, 6).u8(7, 3);
     weapon(0x54, 0x54).variant(1);
     weapon(0x55, 0x54).variant(0xFF);
-    for (const std::uint8_t w : {0x4A, 0x4E, 0x33, 0x4C, 0x45}) weapon(w, w).clip_size(100);
+    for (const int w : {0x4A, 0x4E, 0x33, 0x4C, 0x45}) weapon(w, w).clip_size(100);
     weapon(0x4F, 0x4F).clip_size(3).fire_script(FIRE).alt_fire_script(SECOND_FIRE);
     return b.build();
 }
@@ -131,11 +132,11 @@ TEST(WeaponUpkeep, TheHeldWeaponsFireAnimationHoldsTheRefill) {
 }
 
 TEST(WeaponUpkeep, SwitchesArePlacedAsRequests) {
-    using Setup = void (*)(UpkeepSim&);
+    using Prepare = void (*)(UpkeepSim&);
     struct Row {
         const char* name;
         std::uint8_t held;
-        Setup setup;
+        Prepare setup;
         std::uint8_t requested;
         std::uint8_t last_firearm = 0;
         std::uint8_t last_gadget = 0;
