@@ -197,7 +197,8 @@ void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_pr
 
     // Every slot is first written from its draw's kept pick; the draws whose
     // pick is not simply kept are listed and their lights written again
-    // after. The loop makes no call, so its values stay in registers.
+    // after. Without tints the loop makes no call and writes nothing but
+    // the slots, so its values stay in registers.
     const bool tints = !tint_list.empty();
     if (uniform_redo.size() < visible)
         uniform_redo.resize(visible);
@@ -215,15 +216,14 @@ void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_pr
         for (std::uint64_t i = 0; i < visible; ++i, slot += SLOT_WORDS) {
             const std::uint64_t at = sorted[i].draw;
             const UniformDraw& d = inputs[at];
-            // A draw of its own centre only ever has this one query: a pick
-            // of this light list is still good.
-            const bool again = d.source != UniformDraw::OWN || records[at].generation != kept;
             put_lights(slot, rows[at].rows);
             tail(slot, d.sky_word, texture_of(d.material));
-            redo[redos] = i;
-            redos += again;
-            if constexpr (decltype(with_tints)::value)
-                if (!again && d.world)
+            // A draw of its own centre only ever has this one query: a pick
+            // of this light list is still good.
+            if (d.source != UniformDraw::OWN || records[at].generation != kept) [[unlikely]]
+                redo[redos++] = i;
+            else if constexpr (decltype(with_tints)::value)
+                if (d.world)
                     tint(slot, at);
         }
     };
