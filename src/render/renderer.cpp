@@ -261,6 +261,7 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
     // 20. Draws, fog, the effect pipelines.
     r->draws = collect_renderer_draws(scene, keys, materials, layout);
     r->uniform_draws = uniform_draws_of(r->draws);
+    r->draw_light_queries = light_queries_of(r->draws);
     r->fog = scene.fog;
     auto fx = [&](std::uint8_t blend, std::uint8_t atest) {
         return made(make_world_pipeline(base, {.pass = 5, .blend = blend, .zwrite = false, .atest = atest, .fog = 0}));

@@ -121,18 +121,25 @@ struct Bindless {
     std::vector<std::uint32_t> command_words;  // per frame
 };
 
-// One draw's light pick as last made: redone when the frame's lights or the
-// draw's query change (queries compare bitwise).
+// A light query as bits: position x, y, z and reach; flags.
+using LightQuery = std::array<std::uint32_t, 5>;
+
+// Which light list a draw's pick was made from: redone when the frame's
+// lights or the draw's query change (queries compare bitwise). The query and
+// the picked rows sit apart (`light_cache_queries`, `light_rows`), so the
+// check of a pick still good reads one word and its use is one aligned
+// 64-byte copy.
 struct LightCacheRecord {
     std::uint32_t generation = 0;
-    std::array<std::uint32_t, 5> query{};  // position x, y, z and reach as bits; flags
-    objects::LightRows result{};
+};
+struct alignas(64) CachedLightRows {
+    objects::LightRows rows{};
 };
 
 // What the uniform step reads of a draw, built with the draw list and kept
-// small (the step walks one per visible draw): the draw's own light query
-// (centre, radius and flags as bits), its material and where its light
-// position comes from.
+// small (the step walks one per visible draw): its material and where its
+// light position comes from. The draw's own light query (centre, radius and
+// flags) is read only for a pick and sits apart, in `draw_light_queries`.
 struct UniformDraw {
     enum Source : std::uint8_t {
         OWN,      // the draw's own centre and radius: the query never changes
@@ -140,13 +147,13 @@ struct UniformDraw {
         PALETTE,  // a palette entry, when the frame's layout has it; else its own
         SKY,      // no lights
     };
-    std::array<std::uint32_t, 5> query{};
     std::uint32_t material = 0;  // saturated
     float sky_word = 0;          // 1 for the camera-fixed sky
     Source source = OWN;
     bool world = false;
 };
 std::vector<UniformDraw> uniform_draws_of(std::span<const RenderDraw> draws);
+std::vector<LightQuery> light_queries_of(std::span<const RenderDraw> draws);
 
 struct SortRecord {
     float key = 0;
@@ -294,7 +301,11 @@ struct Renderer {
     std::vector<float> uniform_words;
     std::vector<SortRecord> sort_records;
     std::vector<LightCacheRecord> light_cache;
-    std::vector<UniformDraw> uniform_draws;     // per draw, made with `draws`
+    std::vector<LightQuery> light_cache_queries;  // the queries of `light_cache`, index for index
+    std::vector<CachedLightRows> light_rows;      // the picks of `light_cache`, index for index
+    std::vector<UniformDraw> uniform_draws;       // per draw, made with `draws`
+    std::vector<LightQuery> draw_light_queries;   // per draw, made with `draws`
+    std::vector<std::uint64_t> uniform_redo;      // the uniform step's scratch: slots to light again
     std::vector<float> material_texture_words;  // per material, the frame's texture index; then 0
     std::uint32_t light_generation = 1;
     std::vector<objects::RenderLight> prev_lights;
