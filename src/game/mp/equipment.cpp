@@ -134,13 +134,13 @@ std::size_t mp_equip_count(std::uint32_t humans) {
 }
 
 void assign_slot_variants(std::span<objects::GunCase> cases, std::uint32_t setting, std::uint32_t seed) {
-    constexpr std::uint32_t SEED_MASK = 0x67DF13A1u;
+    constexpr std::uint32_t VARIANT_SEED_MASK = 0x67DF13A1u;
     constexpr auto SET_COUNT = static_cast<std::uint32_t>(PRESET_WEAPON_SETS.size());
     if (setting < SET_COUNT) {
         for (objects::GunCase& g : cases) g.weapon_set = static_cast<std::uint8_t>(setting);
         return;
     }
-    std::uint32_t x = seed ^ SEED_MASK;
+    std::uint32_t x = seed ^ VARIANT_SEED_MASK;
     for (objects::GunCase& g : cases) {
         x = step(x);
         g.weapon_set = static_cast<std::uint8_t>(pick(x, SET_COUNT));
