@@ -1,6 +1,7 @@
 #include "game/sim/body_phase.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/profiler.hpp"
 #include "game/ai/guard_world.hpp"
@@ -15,6 +16,44 @@ namespace gw::sim {
 namespace {
 
 constexpr std::uint8_t NO_GRAPPLE = 0xFF;
+
+// The level whose walk stays restricted until its channel opens it.
+constexpr std::uint32_t RESTRICTED_LEVEL = 0x7000007;
+constexpr std::uint32_t RESTRICTED_CHANNEL = 0x48;
+// The level whose body may ask for its request channel.
+constexpr std::uint32_t REQUEST_LEVEL = 0x7000012;
+constexpr std::uint32_t REQUEST_CHANNEL = 0x7C;
+constexpr std::uint32_t CLICK_SOUND = 0x1DB;
+
+// Walks the body, or only keeps its ground while held, or keeps it still on a gun.
+void move_body(Sim& sim, world::Body& body, world::WalkContext context, const ControllerRecord& controls,
+               bool networked) {
+    const bool held = input_held(sim, networked);
+    if (held || local_player_on_gun(sim, networked)) {
+        if (held) (void)body.ground_check(*sim.world);
+        body.grab_permit = NO_GRAPPLE;
+        return;
+    }
+    // A channel past the table counts as clear, which keeps the walk restricted.
+    body.restricted_move =
+        sim.drones.level_id == RESTRICTED_LEVEL && !sim.drones.channels.is_set(RESTRICTED_CHANNEL);
+    context.root_motion = &sim.special_anims;
+    ProfScope move(PLAYER_MOVE_SCOPE);
+    body.walk(*sim.world, context, move_input(controls));
+    move.end();
+}
+
+// The flags the body raised for the scene: the request channel and the click.
+void body_requests(Sim& sim, world::Body& body) {
+    if (sim.drones.level_id == REQUEST_LEVEL && body.channel_request) {
+        body.channel_request = false;
+        sim.drones.channels.set(REQUEST_CHANNEL, 1, sim.drones.frame_counter);
+    }
+    if (body.click_sound) {
+        body.click_sound = false;
+        sim.drones.sound_events.play(CLICK_SOUND);
+    }
+}
 
 }  // namespace
 
@@ -54,16 +93,8 @@ void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networke
     context.grounded_obstacles = near.size();
     context.obstacles.insert(context.obstacles.begin(), near.begin(), near.end());
 
-    const bool held = input_held(sim, networked);
-    if (held || local_player_on_gun(sim, networked)) {
-        if (held) (void)body.ground_check(*sim.world);
-        body.grab_permit = NO_GRAPPLE;
-        return;
-    }
-    context.root_motion = &sim.special_anims;
-    ProfScope move(PLAYER_MOVE_SCOPE);
-    body.walk(*sim.world, context, move_input(controls));
-    move.end();
+    move_body(sim, body, std::move(context), controls, networked);
+    body_requests(sim, body);
 }
 
 }  // namespace gw::sim

@@ -185,6 +185,13 @@ struct Body {
     std::uint8_t mode_cooldown = 0;
     std::uint8_t substate = 0;
     std::uint8_t grab_permit = 0xFF;
+    // Set by the scene step before each walk in the level that keeps the
+    // player's moves restricted; the walk does not read it yet.
+    bool restricted_move = false;
+    // Raised by the body's own code; the scene step clears them and sets the
+    // level's request channel or plays the click.
+    bool channel_request = false;
+    bool click_sound = false;
     std::uint8_t land_ticks = 0;
     std::uint8_t gravity_ticks = 0;
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
 #include "game/sim/step_tick.hpp"
@@ -66,6 +69,79 @@ TEST(BodyPhase, TheMovingObjectCarriesOnlyALivingPlayer) {
     }
 }
 
+std::vector<std::uint32_t> played(const Sim& sim) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& v : sim.drones.sound_events.voices)
+        if (v) ids.push_back(v->id);
+    return ids;
+}
+
+// The restricted walk follows its channel tick by tick, only in its level,
+// and only where the body walks.
+TEST(BodyPhase, TheRestrictedMoveFlagFollowsItsChannelBeforeEachWalk) {
+    constexpr std::uint32_t RESTRICTED_LEVEL = 0x7000007;
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        bool short_table;  // the channel table ends before channel 0x48
+        bool held;
+        std::vector<std::uint8_t> channel;  // channel 0x48 per tick
+        std::vector<bool> restricted;       // the flag after each tick
+    };
+    const Row rows[] = {
+        {"its level", RESTRICTED_LEVEL, false, false, {0, 1, 1, 0}, {true, false, false, true}},
+        {"its level without the channel", RESTRICTED_LEVEL, true, false, {0, 0}, {true, true}},
+        {"another level", 0x7000012, false, false, {0, 1, 0}, {false, false, false}},
+        {"held: the flag stays as it was", RESTRICTED_LEVEL, false, true, {1, 0}, {true, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = player_at({5, 1, 5});
+        sim.drones.level_id = row.level;
+        if (row.short_table) sim.drones.channels.values.resize(0x48);
+        if (row.held) sim.player.scripted_hold = 1;
+        sim.local_slot.body->restricted_move = true;
+        for (std::size_t t = 0; t < row.channel.size(); ++t) {
+            if (!row.short_table) sim.drones.channels.values[0x48] = row.channel[t];
+            player_body_phase(sim, {}, false);
+            EXPECT_EQ(sim.local_slot.body->restricted_move, row.restricted[t]) << "tick " << t;
+        }
+    }
+}
+
+TEST(BodyPhase, TheBodysRequestSetsItsLevelsChannelAndItsClickPlays) {
+    constexpr std::uint32_t REQUEST_LEVEL = 0x7000012;
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        bool request, click, held;
+        std::uint8_t channel;  // channel 0x7C afterwards
+        bool request_left;
+        std::vector<std::uint32_t> sounds;
+    };
+    const Row rows[] = {
+        {"request in its level", REQUEST_LEVEL, true, false, false, 1, false, {}},
+        {"request elsewhere waits", 0x7000007, true, false, false, 0, true, {}},
+        {"click in any level", 0x7000007, false, true, false, 0, false, {0x1DB}},
+        {"both in its level", REQUEST_LEVEL, true, true, false, 1, false, {0x1DB}},
+        {"both while held", REQUEST_LEVEL, true, true, true, 1, false, {0x1DB}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = player_at({5, 1, 5});
+        sim.drones.level_id = row.level;
+        if (row.held) sim.player.scripted_hold = 1;
+        world::Body& body = *sim.local_slot.body;
+        body.channel_request = row.request;
+        body.click_sound = row.click;
+        player_body_phase(sim, {}, false);
+        EXPECT_EQ(sim.drones.channels.value(0x7C), row.channel);
+        EXPECT_EQ(body.channel_request, row.request_left);
+        EXPECT_FALSE(body.click_sound);
+        EXPECT_EQ(played(sim), row.sounds);
+    }
+}
+
 // Through the tick: a fall out of the world comes back and the next ticks walk on.
 TEST(BodyPhase, ALostBodyIsRecoveredBeforeItWalks) {
     Sim sim = player_at({5, 1, 5});
@@ -74,6 +150,46 @@ TEST(BodyPhase, ALostBodyIsRecoveredBeforeItWalks) {
     step_tick(sim, {}, still, 0, 0, 0);
     EXPECT_EQ(sim.recoveries, 1u);
     EXPECT_GT(sim.local_slot.body->position.y, -1.0f);
+}
+
+// Through the tick, alive or dead: each prop with a channel is hidden while
+// that channel is clear, and then steps.
+TEST(BodyPhase, PropsHideByTheirChannelAndStepAliveOrDead) {
+    struct Row {
+        const char* name;
+        std::uint8_t channel;
+        bool set;          // the channel is set before the tick
+        bool short_table;  // the channel table ends before the channel
+        bool dead;
+        std::uint8_t hidden;
+    };
+    const Row rows[] = {
+        {"no channel", 0, false, false, false, 0},
+        {"channel clear", 5, false, false, false, 1},
+        {"channel set", 5, true, false, false, 0},
+        {"channel past the table", 5, false, true, false, 1},
+        {"channel clear, player dead", 5, false, false, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = player_at({5, 1, 5});
+        sim.player.player_dead = row.dead ? 1 : 0;
+        if (row.short_table) sim.drones.channels.values.resize(row.channel);
+        if (row.set) sim.drones.channels.values[row.channel] = 1;
+        objects::Prop& armed = sim.drones.props.props.emplace_back();
+        armed.channel = row.channel;
+        armed.delay = 2;  // counting: two steps to its channel
+        TickInput still;
+        step_tick(sim, {}, still, 0, 0, 0);
+        const objects::Prop& p = sim.drones.props.props.at(0);
+        EXPECT_EQ(p.hidden, row.hidden);
+        if (row.channel != 0 && !row.short_table) {
+            EXPECT_EQ(p.delay, 1) << "the prop did not step";
+            step_tick(sim, {}, still, 0, 0, 0);
+            EXPECT_TRUE(sim.drones.channels.is_set(row.channel));
+            EXPECT_EQ(sim.drones.props.props.at(0).done, 1);
+        }
+    }
 }
 
 }  // namespace
