@@ -186,7 +186,6 @@ std::vector<PropBlast> Props::step(Channels& channels, std::uint32_t source) {
     std::vector<PropBlast> out;
     for (std::size_t i = props.size(); i-- > 0;) {
         Prop& p = props[i];
-        if (p.channel != 0 && !channels.is_set(p.channel)) p.hidden = 1;
         if (p.channel != 0 && p.delay > 0) {
             if (--p.delay == 0) {
                 channels.set(p.channel, 1, source);

@@ -46,8 +46,6 @@ struct Prop {
     std::uint8_t touched = 0;
     std::uint8_t triggered = 0;
     std::uint8_t part_kind = 0;  // which part instance the prop shows beside itself
-    // Raised by the step while the prop's channel is clear; the step never lowers it.
-    std::uint8_t hidden = 0;
 
     // The prop's part instance (0..6) for the scene step; none above kind 11.
     std::optional<std::uint8_t> part_slot() const;
@@ -98,8 +96,7 @@ struct Props {
     // All three lists from the primary part's placements; empty without one.
     static Props build(const Level& level);
 
-    // The per-tick pass, last prop first; each prop first takes its hidden
-    // flag from its channel (one past the table counts as clear).
+    // The per-tick pass, last prop first.
     std::vector<PropBlast> step(Channels& channels, std::uint32_t source);
     // A projectile's box between the two corners.
     std::vector<PropBlast> damage_in_box(Vec3 a, Vec3 b, std::uint16_t weapon, std::uint16_t hit_class, float damage,

@@ -152,45 +152,5 @@ TEST(BodyPhase, ALostBodyIsRecoveredBeforeItWalks) {
     EXPECT_GT(sim.local_slot.body->position.y, -1.0f);
 }
 
-// Through the tick, alive or dead: each prop with a channel is hidden while
-// that channel is clear, and then steps.
-TEST(BodyPhase, PropsHideByTheirChannelAndStepAliveOrDead) {
-    struct Row {
-        const char* name;
-        std::uint8_t channel;
-        bool set;          // the channel is set before the tick
-        bool short_table;  // the channel table ends before the channel
-        bool dead;
-        std::uint8_t hidden;
-    };
-    const Row rows[] = {
-        {"no channel", 0, false, false, false, 0},
-        {"channel clear", 5, false, false, false, 1},
-        {"channel set", 5, true, false, false, 0},
-        {"channel past the table", 5, false, true, false, 1},
-        {"channel clear, player dead", 5, false, false, true, 1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Sim sim = player_at({5, 1, 5});
-        sim.player.player_dead = row.dead ? 1 : 0;
-        if (row.short_table) sim.drones.channels.values.resize(row.channel);
-        if (row.set) sim.drones.channels.values[row.channel] = 1;
-        objects::Prop& armed = sim.drones.props.props.emplace_back();
-        armed.channel = row.channel;
-        armed.delay = 2;  // counting: two steps to its channel
-        TickInput still;
-        step_tick(sim, {}, still, 0, 0, 0);
-        const objects::Prop& p = sim.drones.props.props.at(0);
-        EXPECT_EQ(p.hidden, row.hidden);
-        if (row.channel != 0 && !row.short_table) {
-            EXPECT_EQ(p.delay, 1) << "the prop did not step";
-            step_tick(sim, {}, still, 0, 0, 0);
-            EXPECT_TRUE(sim.drones.channels.is_set(row.channel));
-            EXPECT_EQ(sim.drones.props.props.at(0).done, 1);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace gw::sim
