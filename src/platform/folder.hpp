@@ -18,8 +18,8 @@ public:
     std::expected<std::vector<std::uint8_t>, IoError> read(std::string_view name) const override;
     // Creates missing parents, writes a temporary of a unique name beside the
     // target, flushes it, renames it over the target and flushes the folder.
-    // The file gets mode 0644 less the umask (0600 if the umask cannot be
-    // read). The temporary never outlives a failure.
+    // The file gets mode 0644 less the umask. The temporary never outlives a
+    // failure.
     std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) override;
     std::expected<void, IoError> remove(std::string_view name) override;
 

@@ -1,9 +1,9 @@
 #include "platform/folder.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,36 +52,23 @@ std::expected<void, IoError> write_all(int fd, std::span<const std::uint8_t> byt
     return {};
 }
 
-// The mode a plain `open(..., 0644)` would give: mkstemp always creates 0600,
-// and a file replaced through here should look like one written in place.
-constexpr mode_t FILE_MODE = 0644;
-
-// The process's file mode mask, read without changing it: `umask()` can only
-// be read by setting it, which would race with files other threads create.
-// None when the kernel does not say.
-std::optional<mode_t> current_umask() {
-    const Fd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
-    // "Umask:" is among the first lines of the file, well inside 4 KiB.
-    std::string text(4096, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+// Opens a new hidden temporary beside `target` under a random name, only if
+// nothing (not even a link) stands there: a name nobody can guess ahead, like
+// mkstemp's, but created with the usual 0644 so the kernel's umask gives the
+// replaced file the mode of one written in place. Sets `path` to the name.
+int open_temporary(const std::filesystem::path& folder, std::string_view target, std::string& path) {
+    static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint8_t random[8];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        std::string suffix;
+        for (const std::uint8_t r : random) suffix += DIGITS[r % 36];
+        path = (folder / ("." + std::string(target) + "." + suffix)).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    text.resize(got);
-    const std::size_t at = text.find("\nUmask:");
-    if (at == std::string::npos) return std::nullopt;
-    mode_t mask = 0;
-    std::size_t p = at + 7;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-    const std::size_t digits = p;
-    for (; p < text.size() && text[p] >= '0' && text[p] <= '7' && p - digits < 4; ++p)
-        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(text[p] - '0'));
-    if (p == digits) return std::nullopt;
-    return mask & 0777;
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -130,21 +117,17 @@ std::expected<void, IoError> DiskFolder::replace(std::string_view name, std::spa
     std::filesystem::create_directories(root_, ec);
     if (ec) return std::unexpected(IoError{ec, ec.message(), false});
 
-    // Hidden, beside the target so the rename stays on one file system, and
-    // named by mkstemp: a name nobody can guess ahead, created only if nothing
-    // (not even a link) is there, so a planted file is never written through.
+    // Beside the target so the rename stays on one file system; a planted
+    // file or link at the temporary's name is never written through.
     const std::filesystem::path target = root_ / name;
-    std::string temp = (root_ / ("." + std::string(name) + ".XXXXXX")).string();
+    std::string temp;
     const auto fail = [&temp](IoError e) -> std::expected<void, IoError> {
         ::unlink(temp.c_str());
         return std::unexpected(std::move(e));
     };
     {
-        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        Fd fd(open_temporary(root_, name, temp));
         if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
-        // Unknown mask: keep mkstemp's owner-only mode rather than guess a looser one.
-        if (const std::optional<mode_t> mask = current_umask())
-            if (::fchmod(fd.get(), FILE_MODE & ~*mask) != 0) return fail(IoError::from_errno(errno));
         if (auto w = write_all(fd.get(), bytes); !w) return fail(w.error());
         if (::fsync(fd.get()) != 0) return fail(IoError::from_errno(errno));
         if (fd.close() != 0) return fail(IoError::from_errno(errno));
