@@ -20,6 +20,8 @@ LockStepResult lock_step(KeypadLock& lock, objects::SoundEvents& sounds, std::ui
     if ((flags & KEYPAD_CANCEL) != 0) {
         sounds.play(KEYPAD_CANCEL_SOUND);
         lock.entry_active = 0;
+        // Leaving closes the pad, or the routing would keep taking the input.
+        lock.state = KEYPAD_CLOSED;
         return {lock.cursor, flags, std::nullopt};
     }
     const std::uint64_t before = lock.cursor;

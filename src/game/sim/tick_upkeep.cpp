@@ -63,6 +63,10 @@ std::vector<std::uint32_t> step_keypads(Sim& sim) {
         else if (keypad.active)
             keypad_step(keypad, false, KeyEvent{.keypad = i, .key = 0}, sim.drones.channels, sim.drones.frame);
         if (keypad.unlocked || keypad.opened) keypad.finished = true;
+        // A pad whose keypad has opened has nothing left to type: it closes
+        // and gives the player the controls back.
+        objects::KeypadLock& pad = sim.drones.locks.pad;
+        if (keypad.finished && pad.open() && pad.keypad == i) pad.state = objects::KEYPAD_CLOSED;
         sounds.insert(sounds.end(), keypad.sounds.begin(), keypad.sounds.end());
         keypad.sounds.clear();
     }

@@ -91,6 +91,16 @@ TEST(LockStep, MovesTypesAndPlaysTheKeypadSounds) {
     }
 }
 
+TEST(LockStep, CancelClosesThePad) {
+    KeypadLock lock = open_lock();
+    run(lock, {{0, 0, 1}});
+    EXPECT_FALSE(lock.open());
+    // A closed pad takes no more keys.
+    run(lock, {{4, 1, 0}});
+    EXPECT_EQ(lock.count, 0u);
+    EXPECT_EQ(lock.cursor, 4u);
+}
+
 TEST(LockStep, TypesTheDigitOfTheKeyUnderTheCursor) {
     KeypadLock lock = open_lock(4, 0);
     // Key 0 types 1; right to key 1 types 2; down twice to key 7 types 8; key 9 types 0.

@@ -295,6 +295,8 @@ TEST(TickUpkeep, DigitsTypedOnTheKeypadLockAreCheckedAgainstTheKeypadsCode) {
         EXPECT_EQ(keypad_sounds(sim), row.sounds);
         EXPECT_FALSE(sim.drones.locks.locks[0].active);  // the other keypad is not worked
         EXPECT_EQ(std::string(pad.digits.begin(), pad.digits.end()), row.digits);
+        // An opened keypad's pad closes and hands the controls back.
+        EXPECT_EQ(pad.open(), !row.opens);
     }
 }
 
