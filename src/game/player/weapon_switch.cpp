@@ -223,13 +223,17 @@ void store_snapshot(PlayerSim& sim) {
     if (kind < inv.rounds.size()) inv.rounds[kind] = static_cast<std::int16_t>(static_cast<std::uint16_t>(w.reserve));
 }
 
-void commit_switch(PlayerSim& sim) {
-    WeaponState& w = sim.player.weapon;
-    store_snapshot(sim);
+void remember_held(WeaponState& w) {
     if (is_firearm(w.current))
         w.last_firearm = w.current;
     else if (is_gadget(w.current))
         w.last_gadget = w.current == 85 ? 84 : w.current;
+}
+
+void commit_switch(PlayerSim& sim) {
+    WeaponState& w = sim.player.weapon;
+    store_snapshot(sim);
+    remember_held(w);
     w.current = w.requested;
     w.laser = sim.weapon_table().flag_68_3(w.current);
     load_snapshot(sim);

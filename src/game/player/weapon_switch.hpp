@@ -90,6 +90,9 @@ std::uint16_t clip_key(const WeaponTable& table, std::uint8_t weapon);
 void load_snapshot(PlayerSim& sim);
 // The working counts back into the lists (low 16 bits), each only inside its list.
 void store_snapshot(PlayerSim& sim);
+// The weapon in hand remembered for its bank (0x55 as 0x54), so the back
+// control can return to it.
+void remember_held(WeaponState& w);
 // The change of weapon itself: counts saved, the old weapon remembered, the
 // requested one in hand with its laser flag and counts.
 void commit_switch(PlayerSim& sim);

@@ -10,6 +10,7 @@
 #include "game/sim/input_routing.hpp"
 #include "game/sim/recovery.hpp"
 #include "game/sim/sim.hpp"
+#include "game/sim/weapon_upkeep.hpp"
 #include "game/sim/slot_bodies.hpp"
 
 namespace gw::sim {
@@ -17,13 +18,9 @@ namespace {
 
 constexpr std::uint8_t NO_GRAPPLE = 0xFF;
 
-// The level whose walk stays restricted until its channel opens it.
-constexpr std::uint32_t RESTRICTED_LEVEL = 0x7000007;
-constexpr std::uint32_t RESTRICTED_CHANNEL = 0x48;
 // The level whose body may ask for its request channel.
 constexpr std::uint32_t REQUEST_LEVEL = 0x7000012;
 constexpr std::uint32_t REQUEST_CHANNEL = 0x7C;
-constexpr std::uint32_t CLICK_SOUND = 0x1DB;
 
 // Walks the body, or only keeps its ground while held, or keeps it still on a gun.
 void move_body(Sim& sim, world::Body& body, world::WalkContext context, const ControllerRecord& controls,
@@ -36,7 +33,7 @@ void move_body(Sim& sim, world::Body& body, world::WalkContext context, const Co
     }
     // A channel past the table counts as clear, which keeps the walk restricted.
     body.restricted_move =
-        sim.drones.level_id == RESTRICTED_LEVEL && !sim.drones.channels.is_set(RESTRICTED_CHANNEL);
+        sim.drones.level_id == FIRST_WEAPON_LEVEL && !sim.drones.channels.is_set(FIRST_WEAPON_CHANNEL);
     context.root_motion = &sim.special_anims;
     ProfScope move(PLAYER_MOVE_SCOPE);
     body.walk(*sim.world, context, move_input(controls));
@@ -51,7 +48,7 @@ void body_requests(Sim& sim, world::Body& body) {
     }
     if (body.click_sound) {
         body.click_sound = false;
-        sim.drones.sound_events.play(CLICK_SOUND);
+        sim.drones.sound_events.play(REFUSED_SOUND);
     }
 }
 

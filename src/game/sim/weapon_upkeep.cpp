@@ -85,15 +85,6 @@ void refill(Sim& sim, const WeaponTable& table) {
     }
 }
 
-// The weapon being put away is remembered for its bank (85 as 84), so the
-// back control can return to it.
-void remember_held(player::WeaponState& w) {
-    if (player::is_firearm(w.current))
-        w.last_firearm = w.current;
-    else if (player::is_gadget(w.current))
-        w.last_gadget = w.current == SCOPE_VARIANT ? SCOPE : w.current;
-}
-
 void request(Sim& sim, std::uint8_t weapon) {
     player::WeaponState& w = sim.player.weapon;
     w.requested = weapon;
@@ -103,7 +94,7 @@ void request(Sim& sim, std::uint8_t weapon) {
 }
 
 void accept(Sim& sim, std::uint8_t weapon) {
-    remember_held(sim.player.weapon);
+    player::remember_held(sim.player.weapon);
     request(sim, weapon);
 }
 
