@@ -35,13 +35,6 @@ constexpr std::array<KeyRow, 25> BANK_KEYS{{
     {0x0700004Au, 0x0700004Au, 33},
 }};
 
-// A whole disc file; none when the disc lacks it or it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_disc_file(const IsoImage& iso, std::string_view path) {
-    const std::optional<IsoEntry> entry = iso.find(path);
-    if (!entry) return std::nullopt;
-    return read_disc_extent(iso, entry->extent, entry->size);
-}
-
 // The slot list, or none when the disc lacks it or it cannot be read or parsed.
 std::optional<std::vector<std::uint32_t>> read_slot_list(const IsoImage& iso) {
     const std::optional<std::vector<std::uint8_t>> bytes = read_disc_file(iso, SLOT_LIST_PATH);

@@ -5,7 +5,6 @@
 namespace gw::app {
 namespace {
 
-constexpr std::uint64_t SECTOR_BYTES = 2048;
 constexpr std::string_view LANGUAGE = "ENGLISH";
 
 }  // namespace
@@ -20,16 +19,20 @@ ReadResult<DiscFiles> open_disc(const std::filesystem::path& image) {
 
 std::optional<std::vector<std::uint8_t>> read_disc_extent(const IsoImage& iso, std::uint32_t sector,
                                                           std::uint64_t size) {
-    auto bytes = iso.read_range(std::uint64_t{sector} * SECTOR_BYTES, size);
+    auto bytes = iso.read_range(std::uint64_t{sector} * IsoImage::LOGICAL_SECTOR, size);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }
 
-std::optional<std::vector<std::uint8_t>> read_sound_bank_file(const IsoImage& iso, std::uint64_t slot,
-                                                              std::string_view ext) {
-    const std::optional<IsoEntry> entry = iso.find(sound_bank_path(LANGUAGE, slot, ext));
+std::optional<std::vector<std::uint8_t>> read_disc_file(const IsoImage& iso, std::string_view path) {
+    const std::optional<IsoEntry> entry = iso.find(path);
     if (!entry) return std::nullopt;
     return read_disc_extent(iso, entry->extent, entry->size);
+}
+
+std::optional<std::vector<std::uint8_t>> read_sound_bank_file(const IsoImage& iso, std::uint64_t slot,
+                                                              std::string_view ext) {
+    return read_disc_file(iso, sound_bank_path(LANGUAGE, slot, ext));
 }
 
 }  // namespace gw::app

@@ -26,6 +26,9 @@ ReadResult<DiscFiles> open_disc(const std::filesystem::path& image);
 std::optional<std::vector<std::uint8_t>> read_disc_extent(const IsoImage& iso, std::uint32_t sector,
                                                           std::uint64_t size);
 
+// A whole disc file by its path; none when the disc lacks it or it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_disc_file(const IsoImage& iso, std::string_view path);
+
 // The whole file `ext` ("SHF", "SFX", "SBF") of sound bank `slot` in the
 // ENGLISH folder, the only language the game reads; none when the disc lacks
 // it or it cannot be read.

@@ -2,23 +2,16 @@
 
 #include <atomic>
 #include <mutex>
-#include <string_view>
 
 #include "core/buf.hpp"
 #include "formats/level/levelbin.hpp"
+#include "formats/level/weapon_assets.hpp"
 
 namespace gw::app {
 namespace {
 
-constexpr std::uint64_t SECTOR_BYTES = 2048;
-constexpr std::size_t CARRIER_NAME_BYTES = 12;
-constexpr std::string_view CARRIER_SUFFIX = ".bin";
 constexpr std::uint8_t SKIN_ENTRY_KIND = 3;
 constexpr std::uint32_t SKIN_ID_TOP_BYTE = 0x05;
-
-bool is_carrier_name(std::string_view name) {
-    return name.size() == CARRIER_NAME_BYTES && name.ends_with(CARRIER_SUFFIX);
-}
 
 struct CarrierCell {
     std::once_flag once;
@@ -35,10 +28,10 @@ CarrierCell& carrier_cell() {
 
 SkinCarriers build_skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector) {
     SkinCarriers table;
-    const std::uint64_t base = std::uint64_t{files_bin_sector} * SECTOR_BYTES;
-    for (const FileListEntry& file : list.entries) {
-        if (!is_carrier_name(file.name)) continue;
-        const auto bytes = iso.read_range(base + file.offset, file.size);
+    IsoEntry files_bin;
+    files_bin.extent = files_bin_sector;
+    for (const BinArchiveRef& file : list_bin_archives(list, files_bin)) {
+        const auto bytes = iso.read_range(file.offset, file.size);
         if (!bytes) continue;
         const auto archive = BinArchive::parse(*bytes);
         if (!archive) continue;

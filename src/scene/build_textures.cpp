@@ -88,13 +88,9 @@ std::map<std::uint32_t, std::uint64_t> build_texture_id_map(const Level& level, 
 }
 
 const std::vector<std::uint32_t>& texture_name_ids() {
-    static const std::vector<std::uint32_t> ids = [] {
-        std::vector<std::uint32_t> list(SCENE_MODEL_IDS.begin(), SCENE_MODEL_IDS.end());
-        std::ranges::sort(list);
-        const auto [first, last] = std::ranges::unique(list);
-        list.erase(first, last);
-        return list;
-    }();
+    static_assert(std::ranges::adjacent_find(SCENE_MODEL_IDS, std::ranges::greater_equal{}) == SCENE_MODEL_IDS.end(),
+                  "the scene's model ids are kept ascending and without repeats");
+    static const std::vector<std::uint32_t> ids(SCENE_MODEL_IDS.begin(), SCENE_MODEL_IDS.end());
     return ids;
 }
 

@@ -374,7 +374,6 @@ std::optional<WorldObjectSlot> world_object_slot(const ObjectRowFrame& frame, st
             continue;
         }
         const std::uint64_t per_object = RANGE_OBJECT_ROWS[r];
-        if (per_object == 1) return WorldObjectSlot{static_cast<WorldRange>(r), j, 0};
         return WorldObjectSlot{static_cast<WorldRange>(r), j / per_object, j % per_object};
     }
     return std::nullopt;
