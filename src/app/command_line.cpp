@@ -1,9 +1,7 @@
 #include "app/command_line.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -15,19 +13,6 @@ namespace {
 namespace text = option_text;
 
 Error number_error(const NumberError& e) { return Error(e.message()); }
-
-// The option index's hash: the length and at most the first and the last
-// eight bytes, enough to tell the table's options apart; equal hashes are
-// told apart by comparing the texts.
-std::uint64_t option_hash(std::string_view text) {
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
-    if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
-    std::uint64_t h = (head ^ text.size()) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
 
 // A float to an unsigned 64-bit count: negative and NaN give 0, too large saturates.
 std::uint64_t saturating_count(float value) {
@@ -77,45 +62,14 @@ std::optional<std::string> owned(std::optional<std::string_view> value) {
 }  // namespace
 
 GameArgs::GameArgs(std::span<const std::string> process_args) {
-    args_.reserve(process_args.size());
     for (std::size_t i = 1; i < process_args.size(); ++i)
         if (process_args[i] != "--game") args_.push_back(process_args[i]);
-    std::size_t options = 0;
-    for (const std::string& a : args_) options += a.starts_with("--") ? 1 : 0;
-    if (options == 0) return;
-    option_slots_.resize(std::bit_ceil(options * 2));
-    const std::size_t mask = option_slots_.size() - 1;
-    for (std::size_t i = 0; i < args_.size(); ++i) {
-        if (!args_[i].starts_with("--")) continue;
-        const std::uint64_t hash = option_hash(args_[i]);
-        // A repeat finds its first occurrence's slot and is left out.
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            OptionSlot& s = option_slots_[slot];
-            if (s.at == NO_ARGUMENT) {
-                s = OptionSlot{hash, i};
-                break;
-            }
-            if (s.hash == hash && args_[s.at] == args_[i]) break;
-        }
-    }
 }
 
 std::optional<std::size_t> GameArgs::find(std::string_view option) const {
-    if (!option.starts_with("--")) {
-        // Only options are indexed; anything else is looked for the plain way.
-        const auto it = std::ranges::find(args_, option);
-        if (it == args_.end()) return std::nullopt;
-        return static_cast<std::size_t>(it - args_.begin());
-    }
-    if (option_slots_.empty()) return std::nullopt;
-    const std::uint64_t hash = option_hash(option);
-    const std::size_t mask = option_slots_.size() - 1;
-    // The table is at most half full, so a probe always reaches an empty slot.
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const OptionSlot& s = option_slots_[slot];
-        if (s.at == NO_ARGUMENT) return std::nullopt;
-        if (s.hash == hash && args_[s.at] == option) return s.at;
-    }
+    const auto it = std::ranges::find(args_, option);
+    if (it == args_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - args_.begin());
 }
 
 std::optional<std::string_view> GameArgs::after(std::string_view option, std::size_t distance) const {

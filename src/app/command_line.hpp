@@ -60,9 +60,7 @@ inline constexpr float MAX_ARMOUR = 50.0f;
 
 // The process's arguments without the program path, in order. Every `--game`
 // is taken out first: it only selects the face, and left in it would end the
-// positional run wherever it stood. The game asks for every option of its
-// table, so the list is indexed once when it is made: a look-up of an option
-// is a probe of a small hash table, not a walk of the whole list.
+// positional run wherever it stood.
 class GameArgs {
 public:
     explicit GameArgs(std::span<const std::string> process_args);
@@ -81,16 +79,6 @@ public:
 
 private:
     std::vector<std::string> args_;
-    // The first occurrence of each argument that begins with "--", in an
-    // open-addressed table of a power-of-two size at least twice their count.
-    // It holds positions rather than views into args_, so that a copy of the
-    // list indexes its own strings.
-    static constexpr std::size_t NO_ARGUMENT = static_cast<std::size_t>(-1);
-    struct OptionSlot {
-        std::uint64_t hash = 0;
-        std::size_t at = NO_ARGUMENT;
-    };
-    std::vector<OptionSlot> option_slots_;
 };
 
 // Where the disc image and the level come from.
