@@ -1,6 +1,7 @@
 #include "core/diag.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace gw {
@@ -17,6 +18,17 @@ void diag_line(std::string_view line) {
     text.append(line);
     text.push_back('\n');
     diag_text(text);
+}
+
+void fatal_error(std::string_view what, std::string_view cause) {
+    std::string line(what);
+    if (!cause.empty()) {
+        line += ": ";
+        line += cause;
+    }
+    diag_line(line);
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 }  // namespace gw

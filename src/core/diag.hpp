@@ -12,4 +12,9 @@ void diag_line(std::string_view line);
 // Writes `text` as it is (the caller ends its lines).
 void diag_text(std::string_view text);
 
+// A failure the program cannot start without (the window, its surface, the
+// GPU device): writes "<what>: <cause>" (or `what` alone when there is no
+// cause) and ends the process with exit code 1, so that the exit handlers run.
+[[noreturn]] void fatal_error(std::string_view what, std::string_view cause = {});
+
 }  // namespace gw

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window.hpp"
+
 namespace gw::platform::gpu {
 
 // The API back-ends an adapter may be driven by; names as the reports print them.
@@ -82,12 +84,46 @@ struct AdapterInfo {
 
 // How an instance is made. `validate_indirect` checks the commands of every
 // multi-draw against the index buffer before it is recorded.
+// `extensions` are the API's instance extensions a window's surface needs.
 struct InstanceOptions {
     bool vulkan_only = false;
     bool validate_indirect = true;
+    std::vector<std::string> extensions;
 };
 
-enum class TextureFormat : std::uint8_t { Rgba8Unorm, Bgra8Unorm, Depth32Float };
+// The formats a texture or a surface may have. The sRGB ones (and the
+// compressed ones) come only from surfaces and their twin rule.
+enum class TextureFormat : std::uint8_t {
+    Rgba8Unorm,
+    Bgra8Unorm,
+    Depth32Float,
+    Rgba8UnormSrgb,
+    Bgra8UnormSrgb,
+    Rgba16Float,
+    Rgb10a2Unorm,
+    Bc1RgbaUnorm,
+    Bc1RgbaUnormSrgb,
+    Bc2RgbaUnorm,
+    Bc2RgbaUnormSrgb,
+    Bc3RgbaUnorm,
+    Bc3RgbaUnormSrgb,
+    Bc7RgbaUnorm,
+    Bc7RgbaUnormSrgb,
+};
+
+// The format without the sRGB conversion: an sRGB format's linear twin, every
+// other format itself.
+constexpr TextureFormat without_srgb(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::Rgba8UnormSrgb: return TextureFormat::Rgba8Unorm;
+        case TextureFormat::Bgra8UnormSrgb: return TextureFormat::Bgra8Unorm;
+        case TextureFormat::Bc1RgbaUnormSrgb: return TextureFormat::Bc1RgbaUnorm;
+        case TextureFormat::Bc2RgbaUnormSrgb: return TextureFormat::Bc2RgbaUnorm;
+        case TextureFormat::Bc3RgbaUnormSrgb: return TextureFormat::Bc3RgbaUnorm;
+        case TextureFormat::Bc7RgbaUnormSrgb: return TextureFormat::Bc7RgbaUnorm;
+        default: return format;
+    }
+}
 
 namespace buffer_usage {
 inline constexpr std::uint32_t MAP_READ = 1, COPY_SRC = 2, COPY_DST = 4, INDEX = 8, VERTEX = 16, STORAGE = 32,
@@ -345,13 +381,103 @@ public:
     virtual std::expected<std::unique_ptr<Device>, Error> request_device(const DeviceRequest& request) = 0;
 };
 
+// How a surface hands out its frames. The two automatic modes choose among
+// what the surface offers when it is configured: with vertical sync FIFO
+// (always offered); without it IMMEDIATE, else MAILBOX, else FIFO.
+enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxed, Immediate, Mailbox };
+
+inline std::string_view present_mode_name(PresentMode mode) {
+    switch (mode) {
+        case PresentMode::AutoVsync: return "AutoVsync";
+        case PresentMode::AutoNoVsync: return "AutoNoVsync";
+        case PresentMode::Fifo: return "Fifo";
+        case PresentMode::FifoRelaxed: return "FifoRelaxed";
+        case PresentMode::Immediate: return "Immediate";
+        case PresentMode::Mailbox: return "Mailbox";
+    }
+    return "Fifo";
+}
+
+// The concrete mode an automatic one stands for among `offered`; a concrete
+// mode stands for itself.
+inline PresentMode resolve_present_mode(PresentMode mode, std::span<const PresentMode> offered) {
+    const auto has = [&](PresentMode m) {
+        for (PresentMode o : offered)
+            if (o == m) return true;
+        return false;
+    };
+    if (mode == PresentMode::AutoVsync) return PresentMode::Fifo;
+    if (mode != PresentMode::AutoNoVsync) return mode;
+    if (has(PresentMode::Immediate)) return PresentMode::Immediate;
+    if (has(PresentMode::Mailbox)) return PresentMode::Mailbox;
+    return PresentMode::Fifo;
+}
+
+struct SurfaceCapabilities {
+    std::vector<TextureFormat> formats;  // the preferred one first
+    std::vector<PresentMode> present_modes;
+    std::uint32_t min_width = 1, min_height = 1, max_width = 0, max_height = 0;
+    std::uint32_t usages = 0;  // texture_usage bits
+};
+
+struct SurfaceConfiguration {
+    std::uint32_t usage = texture_usage::RENDER_ATTACHMENT;
+    TextureFormat format = TextureFormat::Bgra8Unorm;
+    std::uint32_t width = 1, height = 1;
+    PresentMode present_mode = PresentMode::AutoVsync;
+    std::uint32_t desired_maximum_frame_latency = 2;
+    bool operator==(const SurfaceConfiguration&) const = default;
+};
+
+// Why no frame could be acquired. `Occluded` is never reported by X11; the
+// fake reports it.
+enum class AcquireError : std::uint8_t { Timeout, Outdated, Lost, Occluded, Other };
+inline std::string_view acquire_error_name(AcquireError error) {
+    switch (error) {
+        case AcquireError::Timeout: return "timeout";
+        case AcquireError::Outdated: return "outdated";
+        case AcquireError::Lost: return "lost";
+        case AcquireError::Occluded: return "occluded";
+        case AcquireError::Other: return "other";
+    }
+    return "other";
+}
+
+struct SurfaceFrame {
+    std::shared_ptr<Texture> texture;
+    bool suboptimal = false;  // still drawable, but a new configuration would fit better
+};
+
+// A window's presentation surface. It holds its share of the window and
+// lives no longer than its instance.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual SurfaceCapabilities capabilities(const Adapter& adapter) const = 0;
+    // The configuration for the adapter and the size: the preferred format,
+    // render-attachment use, vertical sync; none when the surface offers no
+    // format to the adapter.
+    virtual std::optional<SurfaceConfiguration> default_configuration(const Adapter& adapter, std::uint32_t width,
+                                                                      std::uint32_t height) const = 0;
+    virtual std::expected<void, Error> configure(Device& device, const SurfaceConfiguration& config) = 0;
+    // The present mode the last configuration resolved to.
+    virtual PresentMode present_mode() const = 0;
+    virtual std::expected<SurfaceFrame, AcquireError> acquire() = 0;
+    // Shows the frame acquired last, after the work submitted before.
+    virtual void present() = 0;
+};
+
 class Instance {
 public:
     virtual ~Instance() = default;
     virtual const InstanceOptions& options() const = 0;
-    // The API's own first choice among the adapters, or an error when there is none.
-    virtual std::expected<std::shared_ptr<Adapter>, Error> request_adapter() = 0;
+    // The API's own first choice among the adapters (one that can present to
+    // `compatible` when given), or an error when there is none.
+    virtual std::expected<std::shared_ptr<Adapter>, Error> request_adapter(const Surface* compatible = nullptr) = 0;
     virtual std::vector<AdapterInfo> adapters() = 0;
+    // A surface for the window; it keeps the window alive. Also how a lost
+    // surface is made again.
+    virtual std::expected<std::unique_ptr<Surface>, Error> create_surface(std::shared_ptr<Window> window) = 0;
 };
 
 // How a caller makes an instance: the real back-end's, or a test's fake.

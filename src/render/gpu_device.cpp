@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 
@@ -36,8 +37,12 @@ bool same_adapter(const AdapterIdentity& a, const AdapterIdentity& b) {
            a.vendor == b.vendor && a.device == b.device;
 }
 
-gpu::InstanceOptions default_instance_options() { return {.vulkan_only = false, .validate_indirect = true}; }
-gpu::InstanceOptions vulkan_only_instance_options() { return {.vulkan_only = true, .validate_indirect = false}; }
+gpu::InstanceOptions default_instance_options() {
+    return {.vulkan_only = false, .validate_indirect = true, .extensions = {}};
+}
+gpu::InstanceOptions vulkan_only_instance_options() {
+    return {.vulkan_only = true, .validate_indirect = false, .extensions = {}};
+}
 
 std::expected<std::shared_ptr<gpu::Adapter>, gpu::Error> block_on_request_adapter(gpu::Instance& instance) {
     return instance.request_adapter();
@@ -52,8 +57,8 @@ std::expected<std::unique_ptr<gpu::Instance>, gpu::Error> create_instance_and_su
     return make(default_instance_options());
 }
 
-std::optional<AdapterIdentity> probe_adapter(gpu::Instance& instance) {
-    auto adapter = block_on_request_adapter(instance);
+std::optional<AdapterIdentity> probe_adapter(gpu::Instance& instance, const gpu::Surface* surface) {
+    auto adapter = instance.request_adapter(surface);
     if (!adapter)
         return std::nullopt;
     return identity_of((*adapter)->info());
@@ -77,6 +82,40 @@ std::expected<std::unique_ptr<gpu::Instance>, gpu::Error> create_gpu_surface(con
     return create_instance_and_surface(make);
 }
 
+std::expected<GpuSurface, gpu::Error> create_instance_and_surface(const gpu::InstanceMaker& make,
+                                                                  const std::shared_ptr<platform::Window>& window) {
+    gpu::InstanceOptions options = default_instance_options();
+    options.extensions = window->vulkan_instance_extensions();
+    auto instance = make(options);
+    if (!instance) return std::unexpected(instance.error());
+    auto surface = (*instance)->create_surface(window);
+    if (!surface) fatal_error("create surface", surface.error().message);
+    return GpuSurface{std::move(*instance), std::move(*surface)};
+}
+
+std::expected<GpuSurface, gpu::Error> create_gpu_surface(const gpu::InstanceMaker& make,
+                                                         const std::shared_ptr<platform::Window>& window) {
+    auto first = create_instance_and_surface(make, window);
+    if (!first || switch_present("GW_INDIRECT_VALIDATION")) return first;
+    const std::optional<AdapterIdentity> a = probe_adapter(*first->instance, first->surface.get());
+    if (!a || a->backend != gpu::Backend::Vulkan) return first;
+    *first = GpuSurface{};
+    gpu::InstanceOptions options = vulkan_only_instance_options();
+    options.extensions = window->vulkan_instance_extensions();
+    auto second_instance = make(options);
+    if (!second_instance) return create_instance_and_surface(make, window);
+    auto second_surface = (*second_instance)->create_surface(window);
+    if (!second_surface) {
+        second_instance->reset();
+        return create_instance_and_surface(make, window);
+    }
+    GpuSurface second{std::move(*second_instance), std::move(*second_surface)};
+    const std::optional<AdapterIdentity> b = probe_adapter(*second.instance, second.surface.get());
+    if (b && same_adapter(*a, *b)) return second;
+    second = GpuSurface{};
+    return create_instance_and_surface(make, window);
+}
+
 gpu::DeviceRequest device_request_for(const gpu::AdapterInfo& adapter) {
     const gpu::Features wanted{.binding_arrays = true,
                                .indirect_first_instance = true,
@@ -85,8 +124,8 @@ gpu::DeviceRequest device_request_for(const gpu::AdapterInfo& adapter) {
     return {adapter.features & wanted, adapter.limits};
 }
 
-std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance) {
-    auto adapter = block_on_request_adapter(instance);
+std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance, const gpu::Surface* surface) {
+    auto adapter = instance.request_adapter(surface);
     if (!adapter)
         return std::unexpected(adapter.error());
     const gpu::AdapterInfo& info = (*adapter)->info();

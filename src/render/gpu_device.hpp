@@ -2,8 +2,9 @@
 // adapter for the reports, the handler of errors nobody captured, the depth
 // target and the two queue submissions.
 //
-// Without a window there is no surface here (the window's half comes with the
-// game window). The instance choice still runs: on a Vulkan adapter the game
+// With a window the instance comes with the window's surface, and adapters
+// are asked to present to it; without one (the off-screen shot) there is no
+// surface. Either way the instance choice runs: on a Vulkan adapter the game
 // runs without the validation of indirect draws when an instance made for
 // Vulkan alone finds the very same adapter; GW_INDIRECT_VALIDATION (any value)
 // keeps it on.
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/gpu.hpp"
+#include "platform/window.hpp"
 
 namespace gw::render {
 
@@ -45,12 +47,39 @@ std::expected<std::shared_ptr<gpu::Adapter>, gpu::Error> block_on_request_adapte
 std::expected<std::unique_ptr<gpu::Device>, gpu::Error> block_on_request_device(gpu::Adapter& adapter,
                                                                              const gpu::DeviceRequest& request);
 
+// An instance and, when a window is given, its surface. The surface is
+// released before its instance.
+struct GpuSurface {
+    std::unique_ptr<gpu::Instance> instance;
+    std::unique_ptr<gpu::Surface> surface;
+    GpuSurface() = default;
+    GpuSurface(std::unique_ptr<gpu::Instance> i, std::unique_ptr<gpu::Surface> s)
+        : instance(std::move(i)), surface(std::move(s)) {}
+    GpuSurface(GpuSurface&&) = default;
+    GpuSurface& operator=(GpuSurface&& o) noexcept {
+        surface = std::move(o.surface);
+        instance = std::move(o.instance);
+        return *this;
+    }
+    ~GpuSurface() { surface.reset(); }
+};
+
 // An instance with the default options (no window, so no surface).
 std::expected<std::unique_ptr<gpu::Instance>, gpu::Error> create_instance_and_surface(const gpu::InstanceMaker& make);
-// The adapter the instance grants, or none on any error.
-std::optional<AdapterIdentity> probe_adapter(gpu::Instance& instance);
+// An instance with the default options and the window's surface; when the
+// instance cannot make the surface, the process stops with "create surface"
+// and the API's error. An instance that cannot be made is returned as the error.
+std::expected<GpuSurface, gpu::Error> create_instance_and_surface(const gpu::InstanceMaker& make,
+                                                                  const std::shared_ptr<platform::Window>& window);
+// The adapter the instance grants (one that presents to `surface` when
+// given), or none on any error.
+std::optional<AdapterIdentity> probe_adapter(gpu::Instance& instance, const gpu::Surface* surface = nullptr);
 // The instance the game draws with (see the note at the top).
 std::expected<std::unique_ptr<gpu::Instance>, gpu::Error> create_gpu_surface(const gpu::InstanceMaker& make);
+// The same choice with the window's surface; a Vulkan-only instance that
+// cannot make the surface quietly gives way to a new default one.
+std::expected<GpuSurface, gpu::Error> create_gpu_surface(const gpu::InstanceMaker& make,
+                                                         const std::shared_ptr<platform::Window>& window);
 
 struct GpuDevice {
     std::shared_ptr<gpu::Adapter> adapter;
@@ -63,7 +92,7 @@ gpu::DeviceRequest device_request_for(const gpu::AdapterInfo& adapter);
 
 // Adapter and device; sets `gpu_description` when it is still empty. The
 // API's error comes back without context.
-std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance);
+std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance, const gpu::Surface* surface = nullptr);
 
 // "<name> (<back-end>; driver <driver> <driver info>)".
 std::string adapter_description(const gpu::AdapterInfo& adapter);

@@ -55,6 +55,7 @@ VkBufferObject::~VkBufferObject() {
     vkFreeMemory(core->device, memory, nullptr);
 }
 VkTextureObject::~VkTextureObject() {
+    if (!owned) return;
     vkDestroyImage(core->device, image, nullptr);
     vkFreeMemory(core->device, memory, nullptr);
 }
@@ -84,8 +85,26 @@ VkFormat vk_format(TextureFormat format) {
     case TextureFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
     case TextureFormat::Bgra8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
     case TextureFormat::Depth32Float: return VK_FORMAT_D32_SFLOAT;
+    case TextureFormat::Rgba8UnormSrgb: return VK_FORMAT_R8G8B8A8_SRGB;
+    case TextureFormat::Bgra8UnormSrgb: return VK_FORMAT_B8G8R8A8_SRGB;
+    case TextureFormat::Rgba16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case TextureFormat::Rgb10a2Unorm: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
+    case TextureFormat::Bc1RgbaUnorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case TextureFormat::Bc1RgbaUnormSrgb: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
+    case TextureFormat::Bc2RgbaUnorm: return VK_FORMAT_BC2_UNORM_BLOCK;
+    case TextureFormat::Bc2RgbaUnormSrgb: return VK_FORMAT_BC2_SRGB_BLOCK;
+    case TextureFormat::Bc3RgbaUnorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+    case TextureFormat::Bc3RgbaUnormSrgb: return VK_FORMAT_BC3_SRGB_BLOCK;
+    case TextureFormat::Bc7RgbaUnorm: return VK_FORMAT_BC7_UNORM_BLOCK;
+    case TextureFormat::Bc7RgbaUnormSrgb: return VK_FORMAT_BC7_SRGB_BLOCK;
     }
     return VK_FORMAT_R8G8B8A8_UNORM;
+}
+
+std::optional<TextureFormat> texture_format(VkFormat format) {
+    for (int i = 0; i <= static_cast<int>(TextureFormat::Bc7RgbaUnormSrgb); ++i)
+        if (vk_format(static_cast<TextureFormat>(i)) == format) return static_cast<TextureFormat>(i);
+    return std::nullopt;
 }
 
 RenderPassCache::~RenderPassCache() {
@@ -302,6 +321,7 @@ public:
     void write_texture(const std::shared_ptr<Texture>& texture, std::span<const std::uint8_t> bytes,
                        std::uint32_t bytes_per_row);
     std::uint64_t submit(const std::shared_ptr<CommandBuffer>& commands);
+    const std::shared_ptr<DeviceShared>& shared() const { return shared_; }
 
 private:
     DeviceCore& core() const { return *shared_->core; }
@@ -1035,12 +1055,23 @@ std::expected<void, Error> VulkanDevice::poll(bool wait) {
     return {};
 }
 
+bool has_device_extension(VkPhysicalDevice physical, const char* name) {
+    std::uint32_t count = 0;
+    if (vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr) != VK_SUCCESS) return false;
+    std::vector<VkExtensionProperties> found(count);
+    vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, found.data());
+    return std::any_of(found.begin(), found.end(),
+                       [&](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
 class VulkanAdapter final : public Adapter {
 public:
     VulkanAdapter(std::shared_ptr<InstanceCore> instance, VkPhysicalDevice physical, PhysicalOffer offer)
         : instance_(std::move(instance)), physical_(physical), offer_(std::move(offer)) {}
     const AdapterInfo& info() const override { return offer_.info; }
     std::expected<std::unique_ptr<Device>, Error> request_device(const DeviceRequest& request) override;
+    VkPhysicalDevice physical() const { return physical_; }
+    std::uint32_t queue_family() const { return offer_.queue_family; }
 
 private:
     std::shared_ptr<InstanceCore> instance_;
@@ -1079,6 +1110,15 @@ std::expected<std::unique_ptr<Device>, Error> VulkanAdapter::request_device(cons
     info.pNext = &features;
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queue_info;
+    // Presenting needs swapchains: a device of an instance made for a
+    // window's surface gets them where they are offered.
+    const char* swapchain = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    const std::vector<std::string>& enabled = instance_->options.extensions;
+    const bool surfaces = std::find(enabled.begin(), enabled.end(), VK_KHR_SURFACE_EXTENSION_NAME) != enabled.end();
+    if (surfaces && has_device_extension(physical_, swapchain)) {
+        info.enabledExtensionCount = 1;
+        info.ppEnabledExtensionNames = &swapchain;
+    }
     auto core = std::make_shared<DeviceCore>();
     core->instance = instance_;
     core->physical = physical_;
@@ -1090,6 +1130,8 @@ std::expected<std::unique_ptr<Device>, Error> VulkanAdapter::request_device(cons
 
     auto shared = std::make_shared<DeviceShared>();
     shared->core = core;
+    shared->queue = queue;
+    shared->queue_family = offer_.queue_family;
     shared->features = request.features;
     shared->passes = std::make_unique<RenderPassCache>(core);
     VkCommandPoolCreateInfo pool{};
@@ -1118,8 +1160,9 @@ class VulkanInstance final : public Instance {
 public:
     explicit VulkanInstance(std::shared_ptr<InstanceCore> core) : core_(std::move(core)) {}
     const InstanceOptions& options() const override { return core_->options; }
-    std::expected<std::shared_ptr<Adapter>, Error> request_adapter() override;
+    std::expected<std::shared_ptr<Adapter>, Error> request_adapter(const Surface* compatible) override;
     std::vector<AdapterInfo> adapters() override;
+    std::expected<std::unique_ptr<Surface>, Error> create_surface(std::shared_ptr<Window> window) override;
 
 private:
     std::vector<std::pair<VkPhysicalDevice, PhysicalOffer>> offers();
@@ -1148,8 +1191,18 @@ std::vector<AdapterInfo> VulkanInstance::adapters() {
     return out;
 }
 
-std::expected<std::shared_ptr<Adapter>, Error> VulkanInstance::request_adapter() {
+std::expected<std::shared_ptr<Adapter>, Error> VulkanInstance::request_adapter(const Surface* compatible) {
     auto list = offers();
+    if (compatible) {
+        const VkSurfaceKHR surface = surface_handle(*compatible);
+        std::erase_if(list, [&](const auto& entry) {
+            VkBool32 supported = VK_FALSE;
+            return vkGetPhysicalDeviceSurfaceSupportKHR(entry.first, entry.second.queue_family, surface, &supported) !=
+                       VK_SUCCESS ||
+                   !supported || !has_device_extension(entry.first, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+        });
+        if (list.empty()) return std::unexpected(Error{"no Vulkan adapter can present to the surface"});
+    }
     if (list.empty())
         return std::unexpected(Error{"no Vulkan adapter with a graphics queue"});
     auto chosen = std::min_element(list.begin(), list.end(),
@@ -1157,7 +1210,26 @@ std::expected<std::shared_ptr<Adapter>, Error> VulkanInstance::request_adapter()
     return std::make_shared<VulkanAdapter>(core_, chosen->first, std::move(chosen->second));
 }
 
+std::expected<std::unique_ptr<Surface>, Error> VulkanInstance::create_surface(std::shared_ptr<Window> window) {
+    if (!window) return std::unexpected(Error{"no window"});
+    auto made = window->create_vulkan_surface(core_->instance);
+    if (!made) return std::unexpected(Error{made.error()});
+    return make_surface(core_, std::move(window), reinterpret_cast<VkSurfaceKHR>(*made));
+}
+
 }  // namespace
+
+namespace vk {
+
+std::shared_ptr<DeviceShared> device_shared(Device& device) { return static_cast<VulkanDevice&>(device).shared(); }
+VkPhysicalDevice adapter_physical(const Adapter& adapter) {
+    return static_cast<const VulkanAdapter&>(adapter).physical();
+}
+std::uint32_t adapter_queue_family(const Adapter& adapter) {
+    return static_cast<const VulkanAdapter&>(adapter).queue_family();
+}
+
+}  // namespace vk
 
 std::expected<std::unique_ptr<Instance>, Error> create_vulkan_instance(const InstanceOptions& options) {
     auto core = std::make_shared<InstanceCore>();
@@ -1167,6 +1239,7 @@ std::expected<std::unique_ptr<Instance>, Error> create_vulkan_instance(const Ins
     app.pApplicationName = "GlasswingPort";
     app.apiVersion = VK_API_VERSION_1_2;
     std::vector<const char*> extensions;
+    for (const std::string& wanted : options.extensions) extensions.push_back(wanted.c_str());
     const bool debug_utils = has_extension(nullptr, VK_EXT_DEBUG_UTILS_EXTENSION_NAME) ||
                              has_extension("VK_LAYER_KHRONOS_validation", VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (debug_utils)

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -84,6 +85,7 @@ struct VkTextureObject final : Texture {
     VkImage image = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkImageLayout rest = VK_IMAGE_LAYOUT_UNDEFINED;  // the layout between commands
+    bool owned = true;                               // a swapchain's images belong to the swapchain
     ~VkTextureObject() override;
 };
 
@@ -152,6 +154,8 @@ struct VkCommandsObject final : CommandBuffer {
 };
 
 VkFormat vk_format(TextureFormat format);
+// The interface's format of a Vulkan one, or none for a format it does not name.
+std::optional<TextureFormat> texture_format(VkFormat format);
 
 // Render passes by (colour format, depth present, depth stored): pipelines are
 // made against the same key their passes use, and a key's pass is made once.
@@ -178,11 +182,21 @@ std::unique_ptr<CommandEncoder> make_encoder(std::shared_ptr<DeviceShared> share
 // What encoders need of their device.
 struct DeviceShared {
     std::shared_ptr<DeviceCore> core;
+    VkQueue queue = VK_NULL_HANDLE;
+    std::uint32_t queue_family = 0;
     VkCommandPool pool = VK_NULL_HANDLE;
     std::unique_ptr<RenderPassCache> passes;
     Features features;
     VkQueryPool timestamps = VK_NULL_HANDLE;
     ~DeviceShared();
 };
+
+// What the surface needs of the objects behind the interface.
+std::shared_ptr<DeviceShared> device_shared(Device& device);
+VkPhysicalDevice adapter_physical(const Adapter& adapter);
+std::uint32_t adapter_queue_family(const Adapter& adapter);
+VkSurfaceKHR surface_handle(const Surface& surface);
+std::unique_ptr<Surface> make_surface(std::shared_ptr<InstanceCore> instance, std::shared_ptr<Window> window,
+                                      VkSurfaceKHR surface);
 
 }  // namespace gw::platform::gpu::vk

@@ -249,14 +249,73 @@ struct FakeGpu::State {
 
 namespace {
 
+class FakeSurface final : public gpu::Surface {
+public:
+    FakeSurface(std::shared_ptr<FakeGpuLog> log, FakeGpuScript* script, std::shared_ptr<platform::Window> window)
+        : log_(std::move(log)), script_(script), window_(std::move(window)) {}
+    ~FakeSurface() override { log_->events.push_back(fmt::format("release surface of window {}", window_->id())); }
+    gpu::SurfaceCapabilities capabilities(const gpu::Adapter&) const override {
+        gpu::SurfaceCapabilities caps;
+        caps.formats = script_->surface_formats;
+        caps.present_modes = script_->present_modes;
+        caps.max_width = caps.max_height = 16384;
+        caps.usages = gpu::texture_usage::RENDER_ATTACHMENT | gpu::texture_usage::COPY_SRC;
+        return caps;
+    }
+    std::optional<gpu::SurfaceConfiguration> default_configuration(const gpu::Adapter& adapter, std::uint32_t width,
+                                                                   std::uint32_t height) const override {
+        const gpu::SurfaceCapabilities caps = capabilities(adapter);
+        if (caps.formats.empty()) return std::nullopt;
+        gpu::SurfaceConfiguration config;
+        config.format = caps.formats.front();
+        config.width = width;
+        config.height = height;
+        return config;
+    }
+    std::expected<void, gpu::Error> configure(gpu::Device& device, const gpu::SurfaceConfiguration& config) override {
+        mode_ = gpu::resolve_present_mode(config.present_mode, script_->present_modes);
+        log_->events.push_back(fmt::format("configure surface {}x{} {} {}", config.width, config.height,
+                                           format_name(config.format), gpu::present_mode_name(mode_)));
+        if (config.width == 0 || config.height == 0) return std::unexpected(gpu::Error{"zero side"});
+        device_ = &device;
+        config_ = config;
+        return {};
+    }
+    gpu::PresentMode present_mode() const override { return mode_; }
+    std::expected<gpu::SurfaceFrame, gpu::AcquireError> acquire() override {
+        const int n = ++acquires_;
+        log_->events.push_back(fmt::format("acquire {}", n));
+        bool suboptimal = false;
+        if (script_->acquire_outcome) {
+            auto outcome = script_->acquire_outcome(n);
+            if (!outcome) return std::unexpected(outcome.error());
+            suboptimal = *outcome;
+        }
+        if (!device_) return std::unexpected(gpu::AcquireError::Other);
+        auto texture =
+            device_->create_texture({"surface", config_.width, config_.height, config_.format, config_.usage});
+        return gpu::SurfaceFrame{std::move(texture), suboptimal};
+    }
+    void present() override { log_->events.push_back("present"); }
+
+private:
+    std::shared_ptr<FakeGpuLog> log_;
+    FakeGpuScript* script_;
+    std::shared_ptr<platform::Window> window_;
+    gpu::Device* device_ = nullptr;
+    gpu::SurfaceConfiguration config_;
+    gpu::PresentMode mode_ = gpu::PresentMode::Fifo;
+    int acquires_ = 0;
+};
+
 class FakeInstance final : public gpu::Instance {
 public:
     FakeInstance(std::shared_ptr<FakeGpuLog> log, FakeGpuScript* script, int number, gpu::InstanceOptions options)
         : log_(std::move(log)), script_(script), number_(number), options_(options) {}
     ~FakeInstance() override { log_->events.push_back(fmt::format("release instance {}", number_)); }
     const gpu::InstanceOptions& options() const override { return options_; }
-    std::expected<std::shared_ptr<gpu::Adapter>, gpu::Error> request_adapter() override {
-        log_->events.push_back(fmt::format("request adapter {}", number_));
+    std::expected<std::shared_ptr<gpu::Adapter>, gpu::Error> request_adapter(const gpu::Surface* compatible) override {
+        log_->events.push_back(fmt::format("request adapter {}{}", number_, compatible ? " for the surface" : ""));
         auto info = script_->adapter_for ? script_->adapter_for(number_, options_) : std::nullopt;
         if (!info)
             return std::unexpected(gpu::Error{"no adapter"});
@@ -267,6 +326,15 @@ public:
         if (!info)
             return {};
         return {*info};
+    }
+    std::expected<std::unique_ptr<gpu::Surface>, gpu::Error> create_surface(
+        std::shared_ptr<platform::Window> window) override {
+        if (script_->surface_fails && script_->surface_fails(options_)) {
+            log_->events.push_back(fmt::format("surface fails on instance {}", number_));
+            return std::unexpected(gpu::Error{"no surface"});
+        }
+        log_->events.push_back(fmt::format("surface on instance {} for window {}", number_, window->id()));
+        return std::make_unique<FakeSurface>(log_, script_, std::move(window));
     }
 
 private:
@@ -293,6 +361,28 @@ gpu::InstanceMaker FakeGpu::maker() {
                                           options.vulkan_only, options.validate_indirect));
         return std::make_unique<FakeInstance>(log, &state->script, number, options);
     };
+}
+
+std::string format_name(gpu::TextureFormat format) {
+    using F = gpu::TextureFormat;
+    switch (format) {
+        case F::Rgba8Unorm: return "Rgba8Unorm";
+        case F::Bgra8Unorm: return "Bgra8Unorm";
+        case F::Depth32Float: return "Depth32Float";
+        case F::Rgba8UnormSrgb: return "Rgba8UnormSrgb";
+        case F::Bgra8UnormSrgb: return "Bgra8UnormSrgb";
+        case F::Rgba16Float: return "Rgba16Float";
+        case F::Rgb10a2Unorm: return "Rgb10a2Unorm";
+        case F::Bc1RgbaUnorm: return "Bc1RgbaUnorm";
+        case F::Bc1RgbaUnormSrgb: return "Bc1RgbaUnormSrgb";
+        case F::Bc2RgbaUnorm: return "Bc2RgbaUnorm";
+        case F::Bc2RgbaUnormSrgb: return "Bc2RgbaUnormSrgb";
+        case F::Bc3RgbaUnorm: return "Bc3RgbaUnorm";
+        case F::Bc3RgbaUnormSrgb: return "Bc3RgbaUnormSrgb";
+        case F::Bc7RgbaUnorm: return "Bc7RgbaUnorm";
+        case F::Bc7RgbaUnormSrgb: return "Bc7RgbaUnormSrgb";
+    }
+    return "?";
 }
 
 FakeGpuScript fake_script(std::function<std::optional<gpu::AdapterInfo>(int n, const gpu::InstanceOptions&)> adapter_for,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,18 @@ struct FakeGpuScript {
     std::optional<std::string> map_error;
     // Fails the creation of instances made with these options when set.
     std::function<bool(const gpu::InstanceOptions&)> instance_fails;
+
+    // What surfaces offer: formats (the preferred first; none means the
+    // surface offers no configuration) and present modes.
+    std::vector<gpu::TextureFormat> surface_formats = {gpu::TextureFormat::Bgra8UnormSrgb,
+                                                       gpu::TextureFormat::Bgra8Unorm};
+    std::vector<gpu::PresentMode> present_modes = {gpu::PresentMode::Fifo, gpu::PresentMode::Immediate,
+                                                   gpu::PresentMode::Mailbox};
+    // Fails the surfaces of instances made with these options when set.
+    std::function<bool(const gpu::InstanceOptions&)> surface_fails;
+    // The outcome of acquire number n (from 1) of a surface: a frame
+    // (suboptimal when true) or an error; every acquire gives a frame when unset.
+    std::function<std::expected<bool, gpu::AcquireError>(int n)> acquire_outcome;
 };
 
 struct FakeBuffer final : gpu::Buffer {
@@ -69,6 +82,9 @@ private:
     std::shared_ptr<State> state_;
     std::shared_ptr<FakeGpuLog> log_;
 };
+
+// The format's name as the logs write it ("Bgra8UnormSrgb").
+std::string format_name(gpu::TextureFormat format);
 
 // A script of the adapters alone, or of the adapters and a failing device.
 FakeGpuScript fake_script(std::function<std::optional<gpu::AdapterInfo>(int n, const gpu::InstanceOptions&)> adapter_for,

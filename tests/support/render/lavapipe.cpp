@@ -72,7 +72,7 @@ void keep_driver_loaded() {
 std::optional<LavapipeDevice> open_lavapipe(bool with_features, bool with_sink) {
     keep_driver_loaded();
     LavapipeDevice out;
-    auto instance = gpu::create_vulkan_instance({.vulkan_only = true, .validate_indirect = true});
+    auto instance = gpu::create_vulkan_instance({.vulkan_only = true, .validate_indirect = true, .extensions = {}});
     if (!instance) {
         ADD_FAILURE() << "Vulkan instance: " << instance.error().message;
         return std::nullopt;

@@ -1,0 +1,54 @@
+#include "app/display_settings.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/config_dir.hpp"
+#include "core/number_text.hpp"
+#include "core/text.hpp"
+
+namespace gw::app {
+
+std::expected<std::filesystem::path, std::string> display_toml_path() {
+    const std::optional<std::filesystem::path> folder = config_dir();
+    if (!folder) return std::unexpected(std::string("no configuration folder"));
+    return *folder / "display.toml";
+}
+
+DisplaySettings parse_display_settings(std::string_view text) {
+    DisplaySettings out;
+    std::optional<std::uint32_t> width, height;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = trim_white_space(line.substr(0, eq));
+        const std::string_view value = trim_white_space(line.substr(eq + 1));
+        if (key == "fullscreen") {
+            if (value == "true")
+                out.fullscreen = true;
+            else if (value == "false")
+                out.fullscreen = false;
+        } else if (key == "width" || key == "height") {
+            const NumberResult<std::uint32_t> n = parse_u32(value);
+            if (!n) continue;
+            (key == "width" ? width : height) = *n;
+        }
+    }
+    if (width && height) out.size = std::pair{*width, *height};
+    return out;
+}
+
+DisplaySettings load_display_settings(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return {};
+    return parse_display_settings(text.str());
+}
+
+}  // namespace gw::app

@@ -1,0 +1,351 @@
+// The window system on SDL2. Windows are made with Vulkan support; sizes are
+// drawable sizes in pixels (SDL's window sizes are points on high-DPI
+// displays). SDL reports a minimised window as such, not as a 0 × 0 one: the
+// zero size is made here, from minimise and restore.
+#include <SDL.h>
+#include <SDL_vulkan.h>
+#include <vulkan/vulkan.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+#include "platform/window.hpp"
+
+namespace gw::platform {
+
+namespace {
+
+struct KeyEntry {
+    SDL_Scancode scancode;
+    Key key;
+    std::string_view name;
+};
+
+// The one table of physical keys: SDL's scancode, the key and its name.
+constexpr std::array KEYS = {
+    KeyEntry{SDL_SCANCODE_0, Key::Digit0, "Digit0"},
+    KeyEntry{SDL_SCANCODE_1, Key::Digit1, "Digit1"},
+    KeyEntry{SDL_SCANCODE_2, Key::Digit2, "Digit2"},
+    KeyEntry{SDL_SCANCODE_3, Key::Digit3, "Digit3"},
+    KeyEntry{SDL_SCANCODE_4, Key::Digit4, "Digit4"},
+    KeyEntry{SDL_SCANCODE_5, Key::Digit5, "Digit5"},
+    KeyEntry{SDL_SCANCODE_6, Key::Digit6, "Digit6"},
+    KeyEntry{SDL_SCANCODE_7, Key::Digit7, "Digit7"},
+    KeyEntry{SDL_SCANCODE_8, Key::Digit8, "Digit8"},
+    KeyEntry{SDL_SCANCODE_9, Key::Digit9, "Digit9"},
+    KeyEntry{SDL_SCANCODE_A, Key::KeyA, "KeyA"},
+    KeyEntry{SDL_SCANCODE_B, Key::KeyB, "KeyB"},
+    KeyEntry{SDL_SCANCODE_C, Key::KeyC, "KeyC"},
+    KeyEntry{SDL_SCANCODE_D, Key::KeyD, "KeyD"},
+    KeyEntry{SDL_SCANCODE_E, Key::KeyE, "KeyE"},
+    KeyEntry{SDL_SCANCODE_F, Key::KeyF, "KeyF"},
+    KeyEntry{SDL_SCANCODE_G, Key::KeyG, "KeyG"},
+    KeyEntry{SDL_SCANCODE_H, Key::KeyH, "KeyH"},
+    KeyEntry{SDL_SCANCODE_I, Key::KeyI, "KeyI"},
+    KeyEntry{SDL_SCANCODE_J, Key::KeyJ, "KeyJ"},
+    KeyEntry{SDL_SCANCODE_K, Key::KeyK, "KeyK"},
+    KeyEntry{SDL_SCANCODE_L, Key::KeyL, "KeyL"},
+    KeyEntry{SDL_SCANCODE_M, Key::KeyM, "KeyM"},
+    KeyEntry{SDL_SCANCODE_N, Key::KeyN, "KeyN"},
+    KeyEntry{SDL_SCANCODE_O, Key::KeyO, "KeyO"},
+    KeyEntry{SDL_SCANCODE_P, Key::KeyP, "KeyP"},
+    KeyEntry{SDL_SCANCODE_Q, Key::KeyQ, "KeyQ"},
+    KeyEntry{SDL_SCANCODE_R, Key::KeyR, "KeyR"},
+    KeyEntry{SDL_SCANCODE_S, Key::KeyS, "KeyS"},
+    KeyEntry{SDL_SCANCODE_T, Key::KeyT, "KeyT"},
+    KeyEntry{SDL_SCANCODE_U, Key::KeyU, "KeyU"},
+    KeyEntry{SDL_SCANCODE_V, Key::KeyV, "KeyV"},
+    KeyEntry{SDL_SCANCODE_W, Key::KeyW, "KeyW"},
+    KeyEntry{SDL_SCANCODE_X, Key::KeyX, "KeyX"},
+    KeyEntry{SDL_SCANCODE_Y, Key::KeyY, "KeyY"},
+    KeyEntry{SDL_SCANCODE_Z, Key::KeyZ, "KeyZ"},
+    KeyEntry{SDL_SCANCODE_KP_0, Key::Numpad0, "Numpad0"},
+    KeyEntry{SDL_SCANCODE_KP_1, Key::Numpad1, "Numpad1"},
+    KeyEntry{SDL_SCANCODE_KP_2, Key::Numpad2, "Numpad2"},
+    KeyEntry{SDL_SCANCODE_KP_3, Key::Numpad3, "Numpad3"},
+    KeyEntry{SDL_SCANCODE_KP_4, Key::Numpad4, "Numpad4"},
+    KeyEntry{SDL_SCANCODE_KP_5, Key::Numpad5, "Numpad5"},
+    KeyEntry{SDL_SCANCODE_KP_6, Key::Numpad6, "Numpad6"},
+    KeyEntry{SDL_SCANCODE_KP_7, Key::Numpad7, "Numpad7"},
+    KeyEntry{SDL_SCANCODE_KP_8, Key::Numpad8, "Numpad8"},
+    KeyEntry{SDL_SCANCODE_KP_9, Key::Numpad9, "Numpad9"},
+    KeyEntry{SDL_SCANCODE_KP_PERIOD, Key::NumpadDecimal, "NumpadDecimal"},
+    KeyEntry{SDL_SCANCODE_KP_MINUS, Key::NumpadSubtract, "NumpadSubtract"},
+    KeyEntry{SDL_SCANCODE_KP_PLUS, Key::NumpadAdd, "NumpadAdd"},
+    KeyEntry{SDL_SCANCODE_KP_MULTIPLY, Key::NumpadMultiply, "NumpadMultiply"},
+    KeyEntry{SDL_SCANCODE_KP_DIVIDE, Key::NumpadDivide, "NumpadDivide"},
+    KeyEntry{SDL_SCANCODE_KP_ENTER, Key::NumpadEnter, "NumpadEnter"},
+    KeyEntry{SDL_SCANCODE_MINUS, Key::Minus, "Minus"},
+    KeyEntry{SDL_SCANCODE_EQUALS, Key::Equal, "Equal"},
+    KeyEntry{SDL_SCANCODE_PERIOD, Key::Period, "Period"},
+    KeyEntry{SDL_SCANCODE_COMMA, Key::Comma, "Comma"},
+    KeyEntry{SDL_SCANCODE_SEMICOLON, Key::Semicolon, "Semicolon"},
+    KeyEntry{SDL_SCANCODE_APOSTROPHE, Key::Quote, "Quote"},
+    KeyEntry{SDL_SCANCODE_SLASH, Key::Slash, "Slash"},
+    KeyEntry{SDL_SCANCODE_BACKSLASH, Key::Backslash, "Backslash"},
+    KeyEntry{SDL_SCANCODE_LEFTBRACKET, Key::BracketLeft, "BracketLeft"},
+    KeyEntry{SDL_SCANCODE_RIGHTBRACKET, Key::BracketRight, "BracketRight"},
+    KeyEntry{SDL_SCANCODE_GRAVE, Key::Backquote, "Backquote"},
+    KeyEntry{SDL_SCANCODE_SPACE, Key::Space, "Space"},
+    KeyEntry{SDL_SCANCODE_RETURN, Key::Enter, "Enter"},
+    KeyEntry{SDL_SCANCODE_ESCAPE, Key::Escape, "Escape"},
+    KeyEntry{SDL_SCANCODE_BACKSPACE, Key::Backspace, "Backspace"},
+    KeyEntry{SDL_SCANCODE_TAB, Key::Tab, "Tab"},
+    KeyEntry{SDL_SCANCODE_CAPSLOCK, Key::CapsLock, "CapsLock"},
+    KeyEntry{SDL_SCANCODE_DELETE, Key::Delete, "Delete"},
+    KeyEntry{SDL_SCANCODE_INSERT, Key::Insert, "Insert"},
+    KeyEntry{SDL_SCANCODE_HOME, Key::Home, "Home"},
+    KeyEntry{SDL_SCANCODE_END, Key::End, "End"},
+    KeyEntry{SDL_SCANCODE_PAGEUP, Key::PageUp, "PageUp"},
+    KeyEntry{SDL_SCANCODE_PAGEDOWN, Key::PageDown, "PageDown"},
+    KeyEntry{SDL_SCANCODE_UP, Key::ArrowUp, "ArrowUp"},
+    KeyEntry{SDL_SCANCODE_DOWN, Key::ArrowDown, "ArrowDown"},
+    KeyEntry{SDL_SCANCODE_LEFT, Key::ArrowLeft, "ArrowLeft"},
+    KeyEntry{SDL_SCANCODE_RIGHT, Key::ArrowRight, "ArrowRight"},
+    KeyEntry{SDL_SCANCODE_LSHIFT, Key::ShiftLeft, "ShiftLeft"},
+    KeyEntry{SDL_SCANCODE_RSHIFT, Key::ShiftRight, "ShiftRight"},
+    KeyEntry{SDL_SCANCODE_LCTRL, Key::ControlLeft, "ControlLeft"},
+    KeyEntry{SDL_SCANCODE_RCTRL, Key::ControlRight, "ControlRight"},
+    KeyEntry{SDL_SCANCODE_LALT, Key::AltLeft, "AltLeft"},
+    KeyEntry{SDL_SCANCODE_RALT, Key::AltRight, "AltRight"},
+    KeyEntry{SDL_SCANCODE_LGUI, Key::MetaLeft, "MetaLeft"},
+    KeyEntry{SDL_SCANCODE_RGUI, Key::MetaRight, "MetaRight"},
+    KeyEntry{SDL_SCANCODE_F1, Key::F1, "F1"},
+    KeyEntry{SDL_SCANCODE_F2, Key::F2, "F2"},
+    KeyEntry{SDL_SCANCODE_F3, Key::F3, "F3"},
+    KeyEntry{SDL_SCANCODE_F4, Key::F4, "F4"},
+    KeyEntry{SDL_SCANCODE_F5, Key::F5, "F5"},
+    KeyEntry{SDL_SCANCODE_F6, Key::F6, "F6"},
+    KeyEntry{SDL_SCANCODE_F7, Key::F7, "F7"},
+    KeyEntry{SDL_SCANCODE_F8, Key::F8, "F8"},
+    KeyEntry{SDL_SCANCODE_F9, Key::F9, "F9"},
+    KeyEntry{SDL_SCANCODE_F10, Key::F10, "F10"},
+    KeyEntry{SDL_SCANCODE_F11, Key::F11, "F11"},
+    KeyEntry{SDL_SCANCODE_F12, Key::F12, "F12"},
+    KeyEntry{SDL_SCANCODE_PRINTSCREEN, Key::PrintScreen, "PrintScreen"},
+    KeyEntry{SDL_SCANCODE_PAUSE, Key::Pause, "Pause"},
+};
+
+Key key_of(SDL_Scancode scancode) {
+    for (const KeyEntry& e : KEYS)
+        if (e.scancode == scancode) return e.key;
+    return Key::Unidentified;
+}
+
+class SdlWindow final : public Window {
+public:
+    explicit SdlWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {}
+    ~SdlWindow() override { SDL_DestroyWindow(window_); }
+
+    WindowId id() const override { return id_; }
+    std::string title() const override { return SDL_GetWindowTitle(window_); }
+    std::pair<std::uint32_t, std::uint32_t> drawable_size() const override {
+        if (minimised_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return {0, 0};
+        int w = 0, h = 0;
+        SDL_Vulkan_GetDrawableSize(window_, &w, &h);
+        return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+    }
+    void request_inner_size(std::uint32_t width, std::uint32_t height) override {
+        // SDL sizes windows in points: scale the pixels by the display's ratio.
+        int pw = 0, ph = 0, w = 0, h = 0;
+        SDL_Vulkan_GetDrawableSize(window_, &pw, &ph);
+        SDL_GetWindowSize(window_, &w, &h);
+        const double sx = pw > 0 && w > 0 ? static_cast<double>(w) / pw : 1.0;
+        const double sy = ph > 0 && h > 0 ? static_cast<double>(h) / ph : 1.0;
+        SDL_SetWindowSize(window_, std::max(1, static_cast<int>(width * sx + 0.5)),
+                          std::max(1, static_cast<int>(height * sy + 0.5)));
+    }
+    void set_borderless_fullscreen(bool on) override {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    bool is_fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+    void show() override { SDL_ShowWindow(window_); }
+    void raise() override {
+        SDL_ShowWindow(window_);
+        SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
+    void request_redraw() override { redraw_ = true; }
+    bool redraw_requested() const override { return redraw_; }
+    bool take_redraw() { return std::exchange(redraw_, false); }
+
+    std::vector<std::string> vulkan_instance_extensions() const override {
+        unsigned count = 0;
+        if (!SDL_Vulkan_GetInstanceExtensions(window_, &count, nullptr)) return {};
+        std::vector<const char*> names(count);
+        SDL_Vulkan_GetInstanceExtensions(window_, &count, names.data());
+        return {names.begin(), names.begin() + count};
+    }
+    std::expected<std::uint64_t, std::string> create_vulkan_surface(void* vk_instance) const override {
+        VkSurfaceKHR surface = VK_NULL_HANDLE;
+        if (!SDL_Vulkan_CreateSurface(window_, static_cast<VkInstance>(vk_instance), &surface))
+            return std::unexpected(std::string(SDL_GetError()));
+        return reinterpret_cast<std::uint64_t>(surface);
+    }
+
+    SDL_Window* handle() const { return window_; }
+    void set_minimised(bool on) { minimised_ = on; }
+
+private:
+    SDL_Window* window_;
+    WindowId id_;
+    bool redraw_ = false;
+    bool minimised_ = false;
+};
+
+class SdlWindowSystem final : public WindowSystem {
+public:
+    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
+        // Video stays up for the rest of the process once started: SDL would
+        // destroy the windows that others still hold, and its X11 driver
+        // does not come up a second time.
+        if (!video_ && SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return std::unexpected(std::string(SDL_GetError()));
+        video_ = true;
+        Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (attributes.borderless_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (attributes.minimised) flags |= SDL_WINDOW_MINIMIZED;
+        // SDL's own default size, as the platform's default.
+        const int w = attributes.inner_size ? static_cast<int>(attributes.inner_size->first) : 800;
+        const int h = attributes.inner_size ? static_cast<int>(attributes.inner_size->second) : 600;
+        SDL_Window* made = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                            std::max(w, 1), std::max(h, 1), flags);
+        if (!made) return std::unexpected(std::string(SDL_GetError()));
+        auto window = std::make_shared<SdlWindow>(made);
+        window->set_minimised(attributes.minimised);
+        if (attributes.inner_size && !attributes.borderless_fullscreen &&
+            window->drawable_size() != *attributes.inner_size && !attributes.minimised)
+            window->request_inner_size(attributes.inner_size->first, attributes.inner_size->second);
+        windows_[window->id()] = window;
+        return window;
+    }
+
+    std::vector<Event> poll_events() override {
+        std::vector<Event> out;
+        if (!video_) return out;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) translate(e, out);
+        for (auto it = windows_.begin(); it != windows_.end();) {
+            auto window = it->second.lock();
+            if (!window) {
+                it = windows_.erase(it);
+                continue;
+            }
+            if (window->take_redraw()) out.push_back(WindowEvent{window->id(), WindowRedrawRequested{}});
+            ++it;
+        }
+        return out;
+    }
+
+    std::optional<DesktopRect> monitor_rect(const Window& window) const override {
+        auto found = windows_.find(window.id());
+        if (found == windows_.end()) return std::nullopt;
+        auto sdl = found->second.lock();
+        if (!sdl) return std::nullopt;
+        const int display = SDL_GetWindowDisplayIndex(sdl->handle());
+        SDL_Rect bounds;
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return std::nullopt;
+        return DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    }
+
+private:
+    std::shared_ptr<SdlWindow> window_of(Uint32 id) const {
+        auto found = windows_.find(id);
+        return found == windows_.end() ? nullptr : found->second.lock();
+    }
+
+    void translate(const SDL_Event& e, std::vector<Event>& out) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT: {
+                const WindowId id = e.window.windowID;
+                auto window = window_of(id);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        if (window && !window->drawable_size().first && !window->drawable_size().second)
+                            break;  // minimised: already reported as 0 × 0
+                        if (window) {
+                            const auto [w, h] = window->drawable_size();
+                            out.push_back(WindowEvent{id, WindowResized{w, h}});
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (window) window->set_minimised(true);
+                        out.push_back(WindowEvent{id, WindowResized{0, 0}});
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        if (window) {
+                            window->set_minimised(false);
+                            const auto [w, h] = window->drawable_size();
+                            out.push_back(WindowEvent{id, WindowResized{w, h}});
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowEvent{id, WindowCloseRequested{}}); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        if (window) window->request_redraw();
+                        break;
+                    default: break;
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                out.push_back(WindowEvent{e.key.windowID, WindowKey{key_of(e.key.keysym.scancode),
+                                                                    e.type == SDL_KEYDOWN, e.key.repeat != 0}});
+                break;
+            case SDL_MOUSEMOTION: {
+                // Pointer positions in pixels, like every other size here.
+                double scale = 1.0;
+                if (auto window = window_of(e.motion.windowID)) {
+                    int pw = 0, ph = 0, w = 0, h = 0;
+                    SDL_Vulkan_GetDrawableSize(window->handle(), &pw, &ph);
+                    SDL_GetWindowSize(window->handle(), &w, &h);
+                    if (w > 0 && pw > 0) scale = static_cast<double>(pw) / w;
+                }
+                out.push_back(
+                    WindowEvent{e.motion.windowID, WindowPointerMoved{e.motion.x * scale, e.motion.y * scale}});
+                out.push_back(
+                    DeviceEvent{RawMotion{static_cast<double>(e.motion.xrel), static_cast<double>(e.motion.yrel)}});
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                MouseButton button = MouseButton::Other;
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    button = MouseButton::Left;
+                else if (e.button.button == SDL_BUTTON_RIGHT)
+                    button = MouseButton::Right;
+                else if (e.button.button == SDL_BUTTON_MIDDLE)
+                    button = MouseButton::Middle;
+                out.push_back(WindowEvent{e.button.windowID, WindowMouseButton{button, e.type == SDL_MOUSEBUTTONDOWN}});
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                out.push_back(DeviceEvent{WheelLines{flip * e.wheel.preciseX, flip * e.wheel.preciseY}});
+                break;
+            }
+            default: break;
+        }
+    }
+
+    bool video_ = false;
+    std::map<WindowId, std::weak_ptr<SdlWindow>> windows_;
+};
+
+}  // namespace
+
+std::string_view key_name(Key key) {
+    for (const KeyEntry& e : KEYS)
+        if (e.key == key) return e.name;
+    return "Unidentified";
+}
+
+std::unique_ptr<WindowSystem> open_sdl_window_system() { return std::make_unique<SdlWindowSystem>(); }
+
+}  // namespace gw::platform

@@ -1,0 +1,236 @@
+// The desktop's windows and their input, as the game window sees them: a
+// window system makes windows with ids and hands out their events; a window
+// has a title, a drawable size in physical pixels, a redraw request and what
+// the GPU layer needs to present into it. Keys are physical positions, never
+// the characters a layout would type.
+//
+// The interface is plain C++ so that the GPU layer and the renderer can name a
+// window; the SDL back-end (platform/sdl, target gw-platform-window) is linked
+// only by the application and its tests.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gw::platform {
+
+using WindowId = std::uint32_t;
+
+// Physical keys, named after the positions of a US keyboard as the web's
+// keyboard events name them.
+enum class Key : std::uint16_t {
+    Unidentified,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    KeyA,
+    KeyB,
+    KeyC,
+    KeyD,
+    KeyE,
+    KeyF,
+    KeyG,
+    KeyH,
+    KeyI,
+    KeyJ,
+    KeyK,
+    KeyL,
+    KeyM,
+    KeyN,
+    KeyO,
+    KeyP,
+    KeyQ,
+    KeyR,
+    KeyS,
+    KeyT,
+    KeyU,
+    KeyV,
+    KeyW,
+    KeyX,
+    KeyY,
+    KeyZ,
+    Numpad0,
+    Numpad1,
+    Numpad2,
+    Numpad3,
+    Numpad4,
+    Numpad5,
+    Numpad6,
+    Numpad7,
+    Numpad8,
+    Numpad9,
+    NumpadDecimal,
+    NumpadSubtract,
+    NumpadAdd,
+    NumpadMultiply,
+    NumpadDivide,
+    NumpadEnter,
+    Minus,
+    Equal,
+    Period,
+    Comma,
+    Semicolon,
+    Quote,
+    Slash,
+    Backslash,
+    BracketLeft,
+    BracketRight,
+    Backquote,
+    Space,
+    Enter,
+    Escape,
+    Backspace,
+    Tab,
+    CapsLock,
+    Delete,
+    Insert,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    ArrowUp,
+    ArrowDown,
+    ArrowLeft,
+    ArrowRight,
+    ShiftLeft,
+    ShiftRight,
+    ControlLeft,
+    ControlRight,
+    AltLeft,
+    AltRight,
+    MetaLeft,
+    MetaRight,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    PrintScreen,
+    Pause,
+};
+
+// The key's name as the web's keyboard events write it ("KeyQ", "Numpad7").
+std::string_view key_name(Key key);
+
+// A rectangle in desktop pixels; right and bottom are exclusive.
+struct DesktopRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct WindowAttributes {
+    std::string title;
+    // Borderless full screen on the display the window opens on.
+    bool borderless_fullscreen = false;
+    // The inner (drawable) size asked for, in physical pixels; none keeps the
+    // platform's default.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> inner_size;
+    bool visible = true;
+    bool minimised = false;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual WindowId id() const = 0;
+    virtual std::string title() const = 0;
+    // What the window can draw into, in physical pixels; (0, 0) while it is
+    // minimised.
+    virtual std::pair<std::uint32_t, std::uint32_t> drawable_size() const = 0;
+    // Requests; the window system decides what it grants.
+    virtual void request_inner_size(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void set_borderless_fullscreen(bool on) = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual void show() = 0;
+    virtual void raise() = 0;
+    // The next event round of the window system reports a redraw of this
+    // window, once however often it was asked.
+    virtual void request_redraw() = 0;
+    virtual bool redraw_requested() const = 0;
+
+    // The Vulkan instance extensions a surface of this window needs.
+    virtual std::vector<std::string> vulkan_instance_extensions() const = 0;
+    // A VkSurfaceKHR (as its 64-bit handle) for this window on the given
+    // VkInstance, or the platform's reason.
+    virtual std::expected<std::uint64_t, std::string> create_vulkan_surface(void* vk_instance) const = 0;
+};
+
+// One event of one window. A minimised window reports a resize to 0 × 0 and
+// its restore the size it has again.
+struct WindowResized {
+    std::uint32_t width = 0, height = 0;
+};
+struct WindowCloseRequested {};
+struct WindowFocus {
+    bool gained = false;
+};
+struct WindowKey {
+    Key key = Key::Unidentified;
+    bool pressed = false;
+    bool repeat = false;
+};
+struct WindowPointerMoved {
+    double x = 0, y = 0;  // physical pixels from the top left
+};
+enum class MouseButton : std::uint8_t { Left, Right, Middle, Other };
+struct WindowMouseButton {
+    MouseButton button = MouseButton::Left;
+    bool pressed = false;
+};
+struct WindowRedrawRequested {};
+
+struct WindowEvent {
+    WindowId window = 0;
+    std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey, WindowPointerMoved, WindowMouseButton,
+                 WindowRedrawRequested>
+        kind;
+};
+
+// Events of the input devices themselves, whatever window has the focus.
+struct WheelLines {
+    float dx = 0, dy = 0;
+};
+struct RawMotion {
+    double dx = 0, dy = 0;
+};
+using DeviceEvent = std::variant<WheelLines, RawMotion>;
+
+using Event = std::variant<WindowEvent, DeviceEvent>;
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    virtual std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) = 0;
+    // The events that arrived since the last call, then one redraw for each
+    // window that asked for it (the request is then cleared).
+    virtual std::vector<Event> poll_events() = 0;
+    // The whole rectangle of the display the window is on (not the part left
+    // by task bars), or none when the platform cannot tell.
+    virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
+};
+
+// The SDL window system (gw-platform-window). Nothing is opened until the
+// first window is made, so a missing display shows as that window's failure.
+std::unique_ptr<WindowSystem> open_sdl_window_system();
+
+}  // namespace gw::platform

@@ -1,0 +1,192 @@
+// The game window on a virtual X display with lavapipe: the real window
+// system, surface and swapchain. Without Xvfb or lavapipe these tests skip
+// and say why. Every GPU error is printed as a "GPU error: " line, which
+// fails the test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "app/gpu_state.hpp"
+#include "platform/vulkan/vulkan_gpu.hpp"
+#include "render/gpu_device.hpp"
+#include "support/platform/xvfb.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+using gpu::PresentMode;
+using gpu::TextureFormat;
+
+// Points the process at the virtual display, or says why it cannot. An
+// instance kept for the whole process keeps the driver's libraries loaded, so
+// that the leak check at the end still knows whose allocations it finds.
+std::optional<std::string> no_display() {
+    // Never released: the check runs after the static destructors.
+    using Kept = decltype(gpu::create_vulkan_instance({}));
+    static Kept* volatile keep_driver_loaded = new Kept(gpu::create_vulkan_instance({}));
+    (void)keep_driver_loaded;
+    auto display = test::virtual_display();
+    if (!display) return display.error();
+    setenv("DISPLAY", display->c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return std::nullopt;
+}
+
+#define GW_NEED_DISPLAY()                                                                \
+    if (const auto why = no_display()) GTEST_SKIP() << "no virtual X display: " << *why; \
+    static_assert(true)
+
+struct RealRig {
+    std::unique_ptr<platform::WindowSystem> windows = platform::open_sdl_window_system();
+    std::optional<GpuState> gpu;
+    void resume(bool fps, std::optional<std::filesystem::path> folder = std::nullopt) {
+        GpuStart start;
+        start.windows = windows.get();
+        start.fps_option = fps;
+        start.config_folder = std::move(folder);
+        resume_gpu_state(gpu, start);
+    }
+    ~RealRig() { gpu.reset(); }
+};
+
+// Milliseconds per frame of acquire, clear, submit and present.
+double cleared_frame_ms(GpuState& gpu, int frames) {
+    const auto frame = [&] {
+        auto acquired = gpu.surface->acquire();
+        if (!acquired) return;
+        auto view = gpu.device->create_view(acquired->texture);
+        auto encoder = gpu.device->create_command_encoder();
+        encoder->begin_render_pass({view, {0.1, 0.2, 0.3, 1.0}, gpu.depth}).end();
+        render::submit_commands(*gpu.queue, encoder->finish());
+        gpu.surface->present();
+    };
+    frame();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) frame();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - t0;
+    (void)gpu.device->poll(true);
+    return spent.count() / frames;
+}
+
+TEST(GameWindow, OpensTitledWithTheLinearFormatAndVerticalSyncAndPresents) {
+    GW_NEED_DISPLAY();
+    RealRig rig;
+    rig.resume(false);
+    ASSERT_TRUE(rig.gpu);
+    EXPECT_EQ(rig.gpu->window->title(), "gw-view");
+    const gpu::SurfaceCapabilities caps = rig.gpu->surface->capabilities(*rig.gpu->adapter);
+    ASSERT_FALSE(caps.formats.empty());
+    EXPECT_EQ(caps.formats.front(), TextureFormat::Bgra8UnormSrgb);
+    EXPECT_EQ(rig.gpu->config.format, TextureFormat::Bgra8Unorm);
+    EXPECT_EQ(rig.gpu->surface->present_mode(), PresentMode::Fifo);
+    const auto [w, h] = rig.gpu->window->drawable_size();
+    EXPECT_GT(w, 0u);
+    EXPECT_EQ(rig.gpu->config.width, w);
+    EXPECT_EQ(rig.gpu->config.height, h);
+    EXPECT_EQ(rig.gpu->depth->texture->width, w);
+    EXPECT_EQ(rig.gpu->depth->texture->height, h);
+    EXPECT_FALSE(rig.gpu->zero_size);
+    const double fifo = cleared_frame_ms(*rig.gpu, 20);
+    std::cout << fmt::format("[ report ] FIFO: {:.1f} ms per cleared frame\n", fifo);
+}
+
+TEST(GameWindow, FpsPresentsWithoutVerticalSync) {
+    GW_NEED_DISPLAY();
+    RealRig rig;
+    rig.resume(true);
+    ASSERT_TRUE(rig.gpu);
+    EXPECT_EQ(rig.gpu->surface->present_mode(), PresentMode::Immediate);
+    const double immediate = cleared_frame_ms(*rig.gpu, 20);
+    std::cout << fmt::format("[ report ] IMMEDIATE: {:.1f} ms per cleared frame\n", immediate);
+}
+
+TEST(GameWindow, AResizeReconfiguresTheSurfaceAndTheDepthTarget) {
+    GW_NEED_DISPLAY();
+    RealRig rig;
+    rig.resume(false);
+    ASSERT_TRUE(rig.gpu);
+    rig.gpu->window->request_inner_size(640, 480);
+    // The window system grants the size asynchronously: wait for its event.
+    std::optional<platform::WindowResized> resized;
+    for (int i = 0; i < 200 && !resized; ++i) {
+        for (const platform::Event& event : rig.windows->poll_events())
+            if (const auto* w = std::get_if<platform::WindowEvent>(&event))
+                if (const auto* r = std::get_if<platform::WindowResized>(&w->kind)) resized = *r;
+        if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(resized) << "no resize event";
+    EXPECT_EQ(resized->width, 640u);
+    EXPECT_EQ(resized->height, 480u);
+    resize_gpu(*rig.gpu, resized->width, resized->height);
+    EXPECT_EQ(rig.gpu->config.width, 640u);
+    EXPECT_EQ(rig.gpu->config.height, 480u);
+    EXPECT_EQ(rig.gpu->depth->texture->width, 640u);
+    EXPECT_EQ(rig.gpu->depth->texture->height, 480u);
+    auto frame = rig.gpu->surface->acquire();
+    ASSERT_TRUE(frame) << gpu::acquire_error_name(frame.error());
+    EXPECT_EQ(frame->texture->width, 640u);
+    EXPECT_EQ(frame->texture->height, 480u);
+    rig.gpu->surface->present();
+    // A zero size configures nothing.
+    resize_gpu(*rig.gpu, 0, 0);
+    EXPECT_TRUE(rig.gpu->zero_size);
+    EXPECT_EQ(rig.gpu->config.width, 640u);
+}
+
+TEST(GameWindow, DisplayTomlAsksForFullScreenAndTheStoredSize) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    dir.write_text("display.toml", "fullscreen = false\nwidth = 700\nheight = 500\n");
+    {
+        RealRig rig;
+        rig.resume(false, dir.path());
+        ASSERT_TRUE(rig.gpu);
+        EXPECT_FALSE(rig.gpu->window->is_fullscreen());
+        EXPECT_EQ(rig.gpu->window->drawable_size(), std::pair(700u, 500u));
+        EXPECT_EQ(rig.gpu->config.width, 700u);
+    }
+    dir.write_text("display.toml", "fullscreen = true\nwidth = 700\nheight = 500\n");
+    RealRig rig;
+    rig.resume(false, dir.path());
+    ASSERT_TRUE(rig.gpu);
+    EXPECT_TRUE(rig.gpu->window->is_fullscreen());
+    const auto monitor = rig.windows->monitor_rect(*rig.gpu->window);
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->right - monitor->left, 1280);
+    EXPECT_EQ(monitor->bottom - monitor->top, 1024);
+}
+
+TEST(GameWindow, ASecondStartChangesNothing) {
+    GW_NEED_DISPLAY();
+    RealRig rig;
+    rig.resume(false);
+    ASSERT_TRUE(rig.gpu);
+    const platform::Window* window = rig.gpu->window.get();
+    const gpu::Surface* surface = rig.gpu->surface.get();
+    const gpu::SurfaceConfiguration config = rig.gpu->config;
+    rig.resume(true);
+    EXPECT_EQ(rig.gpu->window.get(), window);
+    EXPECT_EQ(rig.gpu->surface.get(), surface);
+    EXPECT_EQ(rig.gpu->config, config);
+    EXPECT_EQ(rig.gpu->surface->present_mode(), PresentMode::Fifo);
+}
+
+TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = [] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        RealRig rig;
+        rig.resume(false);
+    };
+    EXPECT_EXIT(start(), testing::ExitedWithCode(1), "^create window: .+\n$");
+}
+
+}  // namespace
+}  // namespace gw::app

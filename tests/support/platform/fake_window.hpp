@@ -1,0 +1,58 @@
+// A window system without a desktop: windows keep what was asked of them and
+// report the size a test gives them; events are the ones a test queues.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window.hpp"
+
+namespace gw::test {
+
+class FakeWindow final : public platform::Window {
+public:
+    FakeWindow(platform::WindowId id, platform::WindowAttributes attributes);
+    platform::WindowId id() const override { return id_; }
+    std::string title() const override { return attributes.title; }
+    std::pair<std::uint32_t, std::uint32_t> drawable_size() const override { return size; }
+    void request_inner_size(std::uint32_t width, std::uint32_t height) override { size = {width, height}; }
+    void set_borderless_fullscreen(bool on) override { attributes.borderless_fullscreen = on; }
+    bool is_fullscreen() const override { return attributes.borderless_fullscreen; }
+    void show() override { attributes.visible = true; }
+    void raise() override { attributes.visible = true; }
+    void request_redraw() override { redraw = true; }
+    bool redraw_requested() const override { return redraw; }
+    std::vector<std::string> vulkan_instance_extensions() const override { return {"VK_KHR_surface"}; }
+    std::expected<std::uint64_t, std::string> create_vulkan_surface(void*) const override {
+        return std::unexpected(std::string("a fake window has no Vulkan surface"));
+    }
+
+    platform::WindowAttributes attributes;  // as asked, changed by the requests since
+    std::pair<std::uint32_t, std::uint32_t> size;
+    bool redraw = false;
+
+private:
+    platform::WindowId id_;
+};
+
+class FakeWindowSystem final : public platform::WindowSystem {
+public:
+    std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
+        const platform::WindowAttributes& attributes) override;
+    std::vector<platform::Event> poll_events() override;
+    std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
+
+    // When set, every window fails with this text.
+    std::optional<std::string> failure;
+    // The drawable size of a new window: the stored size asked for, else this.
+    std::pair<std::uint32_t, std::uint32_t> default_size{800, 600};
+    std::optional<platform::DesktopRect> monitor = platform::DesktopRect{0, 0, 1920, 1080};
+    std::vector<platform::Event> queued;
+    std::vector<std::shared_ptr<FakeWindow>> windows;  // every window made
+};
+
+}  // namespace gw::test
