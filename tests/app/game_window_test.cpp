@@ -2,6 +2,7 @@
 // system, surface and swapchain. Without Xvfb or lavapipe these tests skip
 // and say why. Every GPU error is printed as a "GPU error: " line, which
 // fails the test.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -174,6 +175,69 @@ TEST(GameWindow, ASecondStartChangesNothing) {
     EXPECT_EQ(rig.gpu->surface.get(), surface);
     EXPECT_EQ(rig.gpu->config, config);
     EXPECT_EQ(rig.gpu->surface->present_mode(), PresentMode::Fifo);
+}
+
+// SDL's own events, as the X server would send them: a minimised window
+// is reported as a zero size and its restore as its size again; keys come by
+// their position.
+TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "events", .inner_size = std::pair(320u, 240u)});
+    ASSERT_TRUE(made) << made.error();
+    std::shared_ptr<platform::Window> window = *made;
+    (void)windows->poll_events();
+    const auto push_window_event = [&](Uint8 kind) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window->id();
+        e.window.event = kind;
+        SDL_PushEvent(&e);
+    };
+    const auto push_key = [&](SDL_Scancode code, bool down, bool repeat) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window->id();
+        e.key.keysym.scancode = code;
+        e.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&e);
+    };
+    const auto window_events = [&] {
+        std::vector<std::string> out;
+        for (const platform::Event& event : windows->poll_events()) {
+            const auto* w = std::get_if<platform::WindowEvent>(&event);
+            if (!w || w->window != window->id()) continue;
+            if (const auto* r = std::get_if<platform::WindowResized>(&w->kind))
+                out.push_back(fmt::format("resized {}x{}", r->width, r->height));
+            if (const auto* k = std::get_if<platform::WindowKey>(&w->kind))
+                out.push_back(fmt::format("{} {}{}", platform::key_name(k->key), k->pressed ? "down" : "up",
+                                          k->repeat ? " repeat" : ""));
+            if (std::holds_alternative<platform::WindowRedrawRequested>(w->kind)) out.push_back("redraw");
+        }
+        return out;
+    };
+
+    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_EQ(window_events(), std::vector<std::string>{"resized 0x0"});
+    EXPECT_EQ(window->drawable_size(), std::pair(0u, 0u));
+    push_window_event(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_EQ(window_events(), std::vector<std::string>{"resized 320x240"});
+    EXPECT_EQ(window->drawable_size(), std::pair(320u, 240u));
+
+    push_key(SDL_SCANCODE_SEMICOLON, true, false);
+    push_key(SDL_SCANCODE_Q, true, true);
+    push_key(SDL_SCANCODE_KP_PERIOD, false, false);
+    push_key(SDL_SCANCODE_KP_MINUS, true, false);
+    push_key(SDL_SCANCODE_0, true, false);
+    push_key(SDL_SCANCODE_KP_9, true, false);
+    push_key(SDL_SCANCODE_NONUSBACKSLASH, true, false);
+    window->request_redraw();
+    window->request_redraw();
+    EXPECT_EQ(window_events(),
+              (std::vector<std::string>{"Semicolon down", "KeyQ down repeat", "NumpadDecimal up", "NumpadSubtract down",
+                                        "Digit0 down", "Numpad9 down", "Unidentified down", "redraw"}));
+    EXPECT_FALSE(window->redraw_requested());
+    EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

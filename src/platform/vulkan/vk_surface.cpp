@@ -161,11 +161,9 @@ std::expected<void, Error> VulkanSurface::configure(Device& device, const Surfac
     if (config.width == 0 || config.height == 0)
         return std::unexpected(Error{"a surface cannot be configured with a zero side"});
     const SurfaceCapabilities offered = capabilities_of(physical);
-    if (std::find(offered.formats.begin(), offered.formats.end(), config.format) == offered.formats.end() &&
-        std::find(offered.formats.begin(), offered.formats.end(), without_srgb(config.format)) ==
-            offered.formats.end() &&
-        !std::any_of(offered.formats.begin(), offered.formats.end(),
-                     [&](TextureFormat f) { return without_srgb(f) == config.format; }))
+    // Swapchain images take only the formats the surface offers (drivers
+    // offer an sRGB format's linear twin beside it).
+    if (std::find(offered.formats.begin(), offered.formats.end(), config.format) == offered.formats.end())
         return std::unexpected(Error{"the surface does not offer the configured format"});
     VkSurfaceCapabilitiesKHR caps{};
     if (VkResult r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface_, &caps); r != VK_SUCCESS)
