@@ -97,8 +97,8 @@ void BM_FrameLoop(benchmark::State& state) {
     resume_gpu_state(gpu, start);
     double cleared = 0, bare = 0;
     for (auto _ : state) {
-        cleared += frame_loop_ms(*gpu, 60, true);
-        bare += frame_loop_ms(*gpu, 60, false);
+        cleared += frame_loop_ms(*gpu, 200, true);
+        bare += frame_loop_ms(*gpu, 200, false);
     }
     std::optional<GpuState> vsync;
     GpuStart with_vsync = start;
