@@ -443,7 +443,9 @@ TEST(LevelSkinCopies, CopiesTheLevelsOwnSkinUnlessTheCopyIsThere) {
         level_skin_copies(c.level, level);
         const auto copy = level.skins.find(0x05000090);
         ASSERT_EQ(copy != level.skins.end(), c.copy_extra.has_value()) << std::hex << c.level;
-        if (c.copy_extra) EXPECT_EQ(copy->second.extra, *c.copy_extra);
+        if (c.copy_extra) {
+            EXPECT_EQ(copy->second.extra, *c.copy_extra);
+        }
     }
 }
 
