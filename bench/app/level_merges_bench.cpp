@@ -2,7 +2,7 @@
 // the weapon-mesh walk with its source archive already cached beside
 // `merge_session_meshes` on the same level and source (target: at most 1.2
 // times), and the merge of a 2,000-entry pack beside parsing its directory and
-// every entry with its reader (at most 1.5 times).
+// every entry with its reader, keeping what was parsed (at most 1.5 times).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -149,12 +149,17 @@ void pack_parse_alone(benchmark::State& state) {
                 const auto s = gw::Skeleton::parse(gw::BinArchive::entry_bytes(bytes, e));
                 bones.emplace(s->id_byte(), s->bone_count);
             }
+        // What is parsed is kept until the end, as the merge keeps it.
+        std::vector<gw::SequenceTable> tables;
+        std::vector<gw::AnimChannelBlock> sequences;
+        std::vector<gw::CharacterSkin> skins;
         for (const gw::BinEntry& e : dir->entries) {
             const gw::Bytes data = gw::BinArchive::entry_bytes(bytes, e);
-            if (e.kind == gw::bin_kind::SEQUENCE_TABLE) benchmark::DoNotOptimize(gw::SequenceTable::parse(data));
-            if (e.kind == gw::bin_kind::ANIMATION) benchmark::DoNotOptimize(gw::parse_anim_channels(data));
-            if (e.kind == gw::bin_kind::SKIN) benchmark::DoNotOptimize(gw::CharacterSkin::parse(data, bones));
+            if (e.kind == gw::bin_kind::SEQUENCE_TABLE) tables.push_back(*gw::SequenceTable::parse(data));
+            if (e.kind == gw::bin_kind::ANIMATION) sequences.push_back(*gw::parse_anim_channels(data));
+            if (e.kind == gw::bin_kind::SKIN) skins.push_back(*gw::CharacterSkin::parse(data, bones));
         }
+        benchmark::DoNotOptimize(skins.size() + sequences.size() + tables.size());
     }
 }
 BENCHMARK(pack_parse_alone)->Unit(benchmark::kMillisecond);

@@ -283,6 +283,7 @@ void merge_pack_archives(const ArchiveReader& read, std::string_view level_name,
             const std::uint32_t id = table->id;
             tables.kind5_tables.try_emplace(id, std::move(*table));
         }
+        held_sequences.reserve(held_sequences.size() + dir->entries.size());
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::ANIMATION || entry.size < MIN_SEQUENCE_BYTES) continue;
             auto block = parse_anim_channels(BinArchive::entry_bytes(archive, entry));
@@ -295,7 +296,7 @@ void merge_pack_archives(const ArchiveReader& read, std::string_view level_name,
             auto skin = WeaponAssets::skin_skeletons(BinArchive::entry_bytes(archive, entry), tables.skeletons);
             if (!skin) continue;
             const std::uint32_t id = skin->id;
-            if (level.skins.try_emplace(id, std::move(*skin)).second) added.insert(id);
+            if (level.skins.try_emplace(id, std::move(*skin)).second && had_template) added.insert(id);
         }
     }
     fix_added_skins(level.skins, had_template, added);
