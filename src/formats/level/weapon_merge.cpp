@@ -138,6 +138,19 @@ std::vector<std::uint32_t> needed_scripts(const WeaponTable& weapons, const Weap
     return out;
 }
 
+FormatResult<CharacterSkin> WeaponAssets::skin_skeletons(Bytes entry,
+                                                         const std::map<std::uint8_t, Skeleton>& skeletons) {
+    // Only the skeleton the skin names (its byte 20) is handed on: a pack
+    // reads hundreds of skins against tables of a hundred skeletons.
+    constexpr std::size_t SKELETON_AT = 20;
+    std::map<std::uint8_t, std::uint8_t> bone_counts;
+    if (entry.size() > SKELETON_AT) {
+        const auto found = skeletons.find(entry[SKELETON_AT]);
+        if (found != skeletons.end()) bone_counts.emplace(found->first, found->second.bone_count);
+    }
+    return CharacterSkin::parse(entry, bone_counts);
+}
+
 std::vector<std::uint32_t> WeaponAssets::resolve_models(const Level& level, const WeaponTable& weapons,
                                                         const WeaponSelection& selection,
                                                         std::span<const std::uint32_t> ammo) const {
