@@ -17,8 +17,10 @@ namespace {
 constexpr std::uint8_t DRAW_EFFECT_ANCHOR_KIND = 2;
 constexpr float DRAW_BYTE_SCALE = 255.0f;
 
+constexpr std::uint32_t ONE_BITS = std::bit_cast<std::uint32_t>(1.0f);
+
 BindingRecord rigid_binding(std::uint32_t row, std::uint32_t colour) {
-    return {row, row, std::bit_cast<std::uint32_t>(1.0f), colour, NO_MORPH_BASE, 0, 0, 0};
+    return {row, row, ONE_BITS, colour, NO_MORPH_BASE, 0, 0, 0};
 }
 
 std::uint32_t as_word(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
@@ -66,9 +68,60 @@ BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, 
 std::vector<BindingRecord> collect_bindings(const PaletteLayout& layout, const Scene& scene,
                                             std::span<const VertexExtra> records) {
     std::vector<BindingRecord> out;
-    out.reserve(records.size());
-    for (const VertexExtra& record : records) out.push_back(bind_draw_record(layout, scene, record));
+    collect_bindings(layout, scene, records, out);
     return out;
+}
+
+void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span<const VertexExtra> records,
+                      std::vector<BindingRecord>& out) {
+    // What a character's records share, worked out once per character rather
+    // than once per record; the same words `bind_draw_record` gives.
+    struct CharacterBinding {
+        std::span<const std::uint8_t> slots;
+        std::uint32_t root = 0, bones = 0, target_base = 0, weight_base = 0, target_end = 0, channels = 0;
+        bool targets = false;
+    };
+    const std::size_t characters = std::min({scene.skinned_models.size(), layout.char_rows.size(),
+                                             layout.morph_target_bases.size()});
+    std::vector<CharacterBinding> bound(characters);
+    for (std::size_t d = 0; d < characters; ++d) {
+        const SkinnedModel& c = scene.skinned_models[d];
+        CharacterBinding& b = bound[d];
+        b.slots = c.bone_slots;
+        b.root = layout.char_rows[d];
+        b.bones = palette_bone_count(c);
+        b.target_base = layout.morph_target_bases[d];
+        b.weight_base = as_word(std::uint64_t{layout.morph_stride} * d);
+        b.targets = c.morph_targets && !c.morph_targets->empty();
+        b.target_end = b.targets ? as_word(b.target_base + c.morph_targets->size()) : b.target_base;
+        b.channels = c.morph_channels;
+    }
+    out.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const VertexExtra& record = records[i];
+        const bool object = record.object_a_present == 1 || record.object_b_present == 1 ||
+                            record.object_c_present == 1 || record.instance_present == 1;
+        if (object || record.owner >= characters) {
+            out[i] = bind_draw_record(layout, scene, record);
+            continue;
+        }
+        const CharacterBinding& b = bound[record.owner];
+        const auto bone_slot = [&](std::uint16_t bone) -> std::uint32_t {
+            return bone < b.slots.size() && b.slots[bone] < b.bones ? b.slots[bone] : NO_MORPH_BASE;
+        };
+        BindingRecord& w = out[i];
+        w = {b.root, b.root, ONE_BITS, record.owner, NO_MORPH_BASE, b.weight_base, 0, b.target_end};
+        if (const std::uint32_t a = bone_slot(record.indices[0]); a != NO_MORPH_BASE) {
+            const std::uint32_t s = bone_slot(record.indices[1]);
+            w[BIND_ROW_A] = b.root + a + 1;
+            w[BIND_ROW_B] = b.root + (s != NO_MORPH_BASE ? s : a) + 1;
+            if (s != NO_MORPH_BASE) w[BIND_WEIGHT] = std::bit_cast<std::uint32_t>(record.weight);
+        }
+        if (b.targets && b.channels != 0 && record.tag >= 0) {
+            w[BIND_MORPH_BASE] = b.target_base + 3u * static_cast<std::uint32_t>(record.tag);
+            w[BIND_MORPH_COUNT] = b.channels;
+        }
+    }
 }
 
 float draw_alpha(const Scene& scene, const std::vector<EffectDrawEntry>* effects, std::uint64_t i) {

@@ -39,6 +39,9 @@ BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, 
 // Every draw record's binding, in order.
 std::vector<BindingRecord> collect_bindings(const PaletteLayout& layout, const Scene& scene,
                                             std::span<const VertexExtra> records);
+// The same into `out`, whose storage is kept from call to call.
+void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span<const VertexExtra> records,
+                      std::vector<BindingRecord>& out);
 
 // The alpha attachment `i` is drawn with through the draw lists: its effect
 // node's alpha when anchored to a live effect entry, its script object's

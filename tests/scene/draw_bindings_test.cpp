@@ -91,10 +91,32 @@ TEST(DrawBindings, EachCaseAgainstAHandTable) {
     EXPECT_EQ(bind_draw_record(l, s.scene, character_record(1, 0, 1, 0.25f, 2)),
               (BindingRecord{r1 + 3, r1 + 1, half, 1, NO_MORPH_BASE, 2, 0, 100}));
 
-    const std::vector<VertexExtra> records{object, character_record(0, 0, 1, 0.25f, 0)};
-    const std::vector<BindingRecord> collected = collect_bindings(l, s.scene, records);
-    ASSERT_EQ(collected.size(), 2u);
-    EXPECT_EQ(collected[1], bind_draw_record(l, s.scene, records[1]));
+}
+
+// The collected bindings, worked out per character once, are each record's own.
+TEST(DrawBindings, CollectedBindingsAreEachRecordsOwn) {
+    BindingScene s;
+    std::mt19937 rng(1430);
+    std::vector<VertexExtra> records(3000);
+    for (VertexExtra& r : records) {
+        const auto pick = [&](std::uint32_t n) { return static_cast<std::uint16_t>(rng() % n); };
+        r = character_record(pick(2), pick(5), pick(5), static_cast<float>(pick(100)) / 100.0f,
+                             static_cast<std::int16_t>(static_cast<int>(pick(6)) - 2));
+        switch (pick(8)) {
+            case 0: r.object_a_present = 1, r.object_a = pick(5); break;
+            case 1: r.object_b_present = 1, r.object_b = pick(6); break;
+            case 2: r.object_c_present = 1, r.object_c = pick(7); break;
+            case 3: r.instance_present = 1, r.instance = pick(3); break;
+            default: break;
+        }
+    }
+    for (const bool channels : {true, false}) {
+        s.scene.skinned_models[1].morph_channels = channels ? 4 : 0;
+        const std::vector<BindingRecord> collected = collect_bindings(s.layout, s.scene, records);
+        ASSERT_EQ(collected.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(collected[i], bind_draw_record(s.layout, s.scene, records[i])) << i;
+    }
 }
 
 TEST(DrawBindingsDeathTest, ACharacterPastTheListsStops) {
