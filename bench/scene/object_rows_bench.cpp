@@ -1,7 +1,9 @@
 // The palette rows of the level and world objects, the attachment classes
 // and the characters' lights. Targets:
 // - ObjectRowsFrame: every row of 500 world objects and 200 billboards at
-//   most 1.5x a loop that writes as many identity rows ("ratio", same run);
+//   most 1.5x a loop that writes as many identity rows ("ratio", same run;
+//   "ratio_min" compares the quickest frame of each, the figure to read on a
+//   loaded machine);
 // - AttachmentClassesHit: the scene's cached classes shared again in at most
 //   0.1 us ("us_hit"); AttachmentClassesBuild reports a build over 2,000
 //   attachments ("us_build");
@@ -9,6 +11,7 @@
 //   3x 60 `cel_for_point` calls alone ("ratio", same run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -76,6 +79,9 @@ void ObjectRowsFrame(benchmark::State& state) {
     view.camera_right = {1.0f, 0.0f, 0.2f};
     view.camera_up = {0.0f, 1.0f, 0.1f};
     double built = 0, identity = 0;
+    // The quickest frame of each loop as well: on a shared machine a frame
+    // the scheduler interrupts weighs on the totals but not on the minimum.
+    double built_min = 1.0, identity_min = 1.0;
     std::uint64_t frames = 0;
     for (auto _ : state) {
         const float time = static_cast<float>(frames++) * 0.5f;
@@ -84,20 +90,25 @@ void ObjectRowsFrame(benchmark::State& state) {
         const std::span<gw::Mat4> all(rows);
         gw::scene::write_billboard_rows(frame, all.first(billboards));
         gw::scene::write_world_object_rows(frame, all.subspan(billboards), false, scene.marked_doors);
-        built += rows_seconds_since(start);
+        const double b = rows_seconds_since(start);
         benchmark::DoNotOptimize(rows.data());
         start = RowsClock::now();
         for (gw::Mat4& row : rows) {
             row = gw::scene::IDENTITY;
             benchmark::DoNotOptimize(row);
         }
-        identity += rows_seconds_since(start);
+        const double i = rows_seconds_since(start);
         benchmark::ClobberMemory();
+        built += b;
+        identity += i;
+        built_min = std::min(built_min, b);
+        identity_min = std::min(identity_min, i);
     }
     if (frames == 0) return;
     state.counters["us_rows"] = built / static_cast<double>(frames) * 1e6;
     state.counters["us_identity"] = identity / static_cast<double>(frames) * 1e6;
     state.counters["ratio"] = identity > 0 ? built / identity : 0.0;
+    state.counters["ratio_min"] = identity_min > 0 ? built_min / identity_min : 0.0;
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(ObjectRowsFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);

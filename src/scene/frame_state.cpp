@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -114,9 +115,17 @@ std::vector<GlowEntry> glow_list(const FrameSwitches& frame, std::span<const Cha
         if (state.state != 0) continue;
         out.push_back({j, scoped ? 0.0f : distance, state.intensity, static_cast<std::uint8_t>(xray ? 1 : 0)});
     }
-    std::ranges::stable_sort(out, {}, [](const GlowEntry& e) { return total_order_key(e.distance); });
-    if (out.size() > GLOW_LIMIT) out.resize(GLOW_LIMIT);
+    keep_nearest_glows(out);
     return out;
+}
+
+void keep_nearest_glows(std::vector<GlowEntry>& list) {
+    // Every NaN goes last, whatever its sign: the square root of a bad
+    // distance gives a negative NaN, which the plain total order puts first.
+    std::ranges::stable_sort(list, {}, [](const GlowEntry& e) {
+        return std::isnan(e.distance) ? std::numeric_limits<std::int32_t>::max() : total_order_key(e.distance);
+    });
+    if (list.size() > GLOW_LIMIT) list.resize(GLOW_LIMIT);
 }
 
 std::vector<Beam> beam_list(const FrameSwitches& frame, std::span<const CharPose> characters, Vec3 eye) {
@@ -187,12 +196,13 @@ FrameState frame_state_for(const Scene& scene, std::uint64_t browse, std::uint64
     posing.end();
 
     const Vec3 eye = frame_eye_point(scene);
-    const std::vector<GlowEntry> glow = glow_list(frame, out.characters, eye);
+    out.glow = glow_list(frame, out.characters, eye);
+    const std::vector<GlowEntry>& glow = out.glow;
     const std::vector<Beam> beams = beam_list(frame, out.characters, eye);
 
     {
-        const std::optional<std::vector<EffectDrawEntry>> effects =
-            scene.sim ? std::optional(effect_draw_list(*scene.sim)) : std::nullopt;
+        if (scene.sim) out.effects = effect_draw_list(*scene.sim);
+        const std::optional<std::vector<EffectDrawEntry>>& effects = out.effects;
         const std::shared_ptr<const AttachmentClasses> classes = scene.attachment_classes();
         if (scene.sim && classes->any_keyed) out.attachment_map = script_object_map(*scene.sim);
         const ItemContext items{frame,

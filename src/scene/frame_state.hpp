@@ -57,6 +57,14 @@ struct GlowEntry {
     bool operator==(const GlowEntry&) const = default;
 };
 
+// One entry of the frame's effect draw list.
+struct EffectDrawEntry {
+    std::uint64_t present = 0;   // 1: present
+    std::uint8_t pool_kind = 0;  // 0 first pool, 1 second, any other the third
+    std::uint64_t record = 0;    // index into that pool
+    bool operator==(const EffectDrawEntry&) const = default;
+};
+
 // A beam a guard's weapon casts from a point of its body.
 struct Beam {
     Vec3 start;
@@ -80,6 +88,10 @@ struct FrameState {
     std::vector<Mat4> palette;               // empty when the caller gave its own storage
     std::vector<std::uint8_t> hidden_flags;  // one per scene character, 1 hidden
     std::optional<ScriptObjectMap> attachment_map;
+    // The frame's one effect draw list (none without a simulation) and its
+    // glowing guards, kept for the colours that read them after the posing.
+    std::optional<std::vector<EffectDrawEntry>> effects;
+    std::vector<GlowEntry> glow;
     bool operator==(const FrameState&) const = default;
 };
 
@@ -112,6 +124,10 @@ inline constexpr std::size_t BEAM_LIMIT = 4;
 // for its first drawn character, the nearest GLOW_LIMIT kept (equal distances
 // in table order). Empty without a simulation.
 std::vector<GlowEntry> glow_list(const FrameSwitches& frame, std::span<const CharPose> characters, Vec3 eye);
+// Sorts `list` by distance, nearest first in a total order (a NaN distance
+// last, so it never displaces a real one; equal distances keep their order),
+// and keeps the first GLOW_LIMIT.
+void keep_nearest_glows(std::vector<GlowEntry>& list);
 
 // The beams of the guards armed with weapon 24: from the first kind-11
 // attachment point of each drawn guard, 100 units along the point's negative

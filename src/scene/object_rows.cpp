@@ -93,12 +93,19 @@ Mat4 rigid_matrix(const world::RigidBody& body) {
 // Rows per object of each world range, in range order.
 constexpr std::array<std::uint64_t, 10> RANGE_OBJECT_ROWS{1, 1, 1, ROWS_LOCK, ROWS_PROP, ROWS_CAMERA, 1, 1, 1, 1};
 
+[[gnu::always_inline]] inline std::uint32_t mix_bits(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    return (x >> 8) ^ (x >> 24);
+}
+[[gnu::always_inline]] inline float flicker_scale(std::uint32_t seed) {
+    return 1.0f + static_cast<float>(mix_bits(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
+}
 [[gnu::always_inline]] inline std::array<float, 3> scales_at(std::uint32_t flicker_time, std::uint64_t billboard) {
     const std::uint32_t h = flicker_time ^ static_cast<std::uint32_t>(billboard) * FLICKER_INDEX_KEY;
-    const auto scale = [](std::uint32_t seed) {
-        return 1.0f + static_cast<float>(flicker_mix(seed)) * FLICKER_DEPTH * FLICKER_UNIT;
-    };
-    return {scale(h), scale(h ^ FLICKER_Y_SALT), scale(h ^ FLICKER_Z_SALT)};
+    return {flicker_scale(h), flicker_scale(h ^ FLICKER_Y_SALT), flicker_scale(h ^ FLICKER_Z_SALT)};
 }
 
 template <class List, class Proj>
@@ -113,6 +120,37 @@ auto first_keyed(const List& list, bool ascending, const Key& key, Proj proj) {
     const auto it = std::ranges::lower_bound(list, key, std::ranges::less{}, proj);
     return it != list.end() && std::invoke(proj, *it) == key ? it : list.end();
 }
+
+// `first_keyed` for a run of keys that mostly ascend, as a range writer asks:
+// over ascending records the search resumes where the last one ended, so
+// consecutive keys cost a step each; a key below the last one starts again
+// from the front. Finds the same record as `first_keyed`.
+template <class List, class Proj>
+class KeyedCursor {
+public:
+    KeyedCursor(const List& list, bool ascending, Proj proj) : list_(list), ascending_(ascending), proj_(proj), at_(list.begin()) {}
+    template <class Key>
+    const auto* find(const Key& key) {
+        const auto end = list_.end();
+        if (!ascending_) {
+            const auto it = std::ranges::find(list_, key, proj_);
+            return it == end ? nullptr : &*it;
+        }
+        if (at_ != list_.begin() && !(std::invoke(proj_, *std::prev(at_)) < key)) at_ = list_.begin();
+        if (at_ != end && std::invoke(proj_, *at_) < key) {
+            ++at_;
+            if (at_ != end && std::invoke(proj_, *at_) < key)
+                at_ = std::ranges::lower_bound(at_, end, key, std::ranges::less{}, proj_);
+        }
+        return at_ != end && std::invoke(proj_, *at_) == key ? &*at_ : nullptr;
+    }
+
+private:
+    const List& list_;
+    bool ascending_;
+    Proj proj_;
+    typename List::const_iterator at_;
+};
 
 // Calls `f` with `range` as a compile-time constant, so a row builder
 // instantiated for it keeps only its own range's case.
@@ -228,13 +266,7 @@ WorldObjectRow world_row_in_range(const ObjectRowFrame& frame, WorldRange range,
 
 }  // namespace
 
-std::uint32_t flicker_mix(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    return (x >> 8) ^ (x >> 24);
-}
+std::uint32_t flicker_mix(std::uint32_t x) { return mix_bits(x); }
 
 std::array<float, 3> billboard_scales(std::uint64_t billboard, bool flicker, float time) {
     if (!flicker) return {1.0f, 1.0f, 1.0f};
@@ -283,7 +315,28 @@ std::optional<Mat4> billboard_matrix(const ObjectRowFrame& frame, std::uint64_t 
 }
 
 void write_billboard_rows(const ObjectRowFrame& frame, std::span<Mat4> out) {
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = billboard_matrix(frame, j).value_or(PARKED_ROW);
+    const Scene& scene = *frame.scene;
+    const std::size_t shown = std::min(out.size(), scene.fc_positions.size());
+    const std::size_t flagged = std::min(shown, scene.fc_flags.size());
+    const Vec3 r = frame.right, u = frame.up, n = frame.normal;
+    // Each row is written in place; a row without its flicker flag takes the
+    // unit axes as they are, which is what scaling them by exactly 1 gives.
+    for (std::size_t j = 0; j < shown; ++j) {
+        Mat4& m = out[j];
+        const Vec3 p = scene.fc_positions[j];
+        if (j < flagged && scene.fc_flags[j] == 1) {
+            const auto [sx, sy, sz] = scales_at(frame.flicker_time, j);
+            m[0] = {r.x * sx, r.y * sx, r.z * sx, 0.0f};
+            m[1] = {u.x * sy, u.y * sy, u.z * sy, 0.0f};
+            m[2] = {n.x * sz, n.y * sz, n.z * sz, 0.0f};
+        } else {
+            m[0] = {r.x, r.y, r.z, 0.0f};
+            m[1] = {u.x, u.y, u.z, 0.0f};
+            m[2] = {n.x, n.y, n.z, 0.0f};
+        }
+        m[3] = {p.x, p.y, p.z, 1.0f};
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(shown), out.end(), PARKED_ROW);
 }
 
 std::optional<Mat4> billboard_matrix(const Scene& scene, std::uint64_t billboard, float time, const ViewRecord& view) {
@@ -401,19 +454,120 @@ Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::
 void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, bool cutscene,
                              const std::set<std::uint64_t>& marked_doors) {
     std::size_t row = 0;
-    for (std::size_t r = 0; r < frame.range_rows.size(); ++r) {
-        const std::size_t end =
-            static_cast<std::size_t>(std::min<std::uint64_t>(out.size() - row, frame.range_rows[r])) + row;
-        with_range(static_cast<WorldRange>(r), [&](auto range) {
-            constexpr std::uint64_t PER_OBJECT = RANGE_OBJECT_ROWS[static_cast<std::size_t>(range())];
-            for (std::uint64_t k = 0, part = 0; row < end; ++row) {
-                out[row] = shown_world_object(world_row_in<range()>(frame, k, part), cutscene, marked_doors);
-                if (++part == PER_OBJECT) {
-                    part = 0;
-                    ++k;
+    // The rows of range `r` that fit in `out`, taken from the front.
+    const auto take = [&](WorldRange r) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(out.size() - row, frame.range_rows[static_cast<std::size_t>(r)]));
+        const std::span<Mat4> rows = out.subspan(row, n);
+        row += n;
+        return rows;
+    };
+    const Scene& scene = *frame.scene;
+    if (scene.sim) {
+        const auto& d = scene.sim->drones;
+        {
+            const std::span<Mat4> rows = take(WorldRange::Doors);
+            const bool hiding = cutscene && !marked_doors.empty();
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const objects::Door& door = d.doors.doors[j];
+                rows[j] = hiding && marked_doors.contains(door.placement) ? PARKED_ROW : door.transform;
+            }
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::PathMovers);
+            for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = d.path_movers.movers[j].transform;
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Breakables);
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const objects::Breakable& b = d.breakables.items[j];
+                rows[j] = b.broken == 0 && b.entity_flagged != 1 ? b.transform : PARKED_ROW;
+            }
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Locks);
+            const auto& locks = d.locks.locks;
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const std::size_t k = j / ROWS_LOCK;
+                rows[j] = k < locks.size() && j % ROWS_LOCK == locks[k].state ? scene.transforms_2e[k] : PARKED_ROW;
+            }
+        }
+        {
+            // A prop's rows: its turning base, then its parts with only the
+            // shown one posed.
+            const std::span<Mat4> rows = take(WorldRange::Props);
+            std::fill(rows.begin(), rows.end(), PARKED_ROW);
+            for (std::size_t k = 0; k < d.turrets.size() && k * ROWS_PROP < rows.size(); ++k) {
+                const TurningProp prop = turning_prop(d.turrets[k]);
+                const std::size_t base = k * ROWS_PROP;
+                rows[base] = yaw_matrix(prop.base_yaw + prop.yaw_offset, prop.position);
+                const std::optional<std::uint8_t> shown = prop_shown_part(prop.state);
+                if (shown && base + 1 + *shown < rows.size() && *shown + 1u < ROWS_PROP)
+                    rows[base + 1 + *shown] = prop_yaw_pitch(prop);
+            }
+        }
+        {
+            // A camera's rows: its body, its head, its beam.
+            const std::span<Mat4> rows = take(WorldRange::Cameras);
+            for (std::size_t j = 0; j < rows.size(); j += ROWS_CAMERA) {
+                const std::size_t k = j / ROWS_CAMERA, parts = std::min<std::size_t>(ROWS_CAMERA, rows.size() - j);
+                const objects::PathRotator& r = d.path_rotators.rotators[k];
+                if (frame.monitor_camera == k) {
+                    std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(j), parts, PARKED_ROW);
+                    continue;
+                }
+                rows[j] = r.transform;
+                if (parts < 2) break;
+                rows[j + 1] = camera_head(security_camera(r));
+                if (parts < 3) break;
+                Mat4& beam = rows[j + 2];
+                if (r.beam_mode != 0 && static_cast<std::uint16_t>(r.state) != CAMERA_OFF_STATE) {
+                    beam = r.transform;
+                    for (std::size_t e = 0; e < 3; ++e) beam[2][e] *= r.beam_length;
+                } else {
+                    beam = PARKED_ROW;
                 }
             }
-        });
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Bound);
+            KeyedCursor marked(d.mechanisms.marked, frame.marked_ascending, &objects::MarkedObject::index);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const objects::MarkedObject* record = marked.find(k);
+                const bool shown = record != nullptr && !record->latch && (record->flags & BOUND_HIDING_FLAGS) == 0;
+                rows[k] = shown ? scene.transforms_3b[k] : PARKED_ROW;
+            }
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Placed);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const Pose71& pose = scene.poses_71[k];
+                rows[k] = k < d.mechanisms.spinners.size() ? rotation_from_angles(pose.angles, pose.position) : PARKED_ROW;
+            }
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Rigid);
+            KeyedCursor bodies(d.rigid_bodies.bodies, frame.bodies_ascending, &world::RigidBody::placement_index);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const world::RigidBody* body = bodies.find(scene.placements_d8[k]);
+                rows[k] = body != nullptr ? rigid_matrix(*body) : PARKED_ROW;
+            }
+        }
+        {
+            const std::span<Mat4> rows = take(WorldRange::Lifted);
+            KeyedCursor lifts(d.triangle_objects.objects, frame.lifts_ascending, &objects::TriangleObject::placement);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const auto& [key, matrix] = scene.records_fe[k];
+                const objects::TriangleObject* lift = lifts.find(key);
+                Mat4& m = rows[k];
+                if (lift != nullptr && lift->flag != 0) {
+                    m = PARKED_ROW;
+                } else {
+                    m = matrix;
+                    if (lift != nullptr) m[3][1] = lift->height;
+                }
+            }
+        }
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(row), out.end(), PARKED_ROW);
 }

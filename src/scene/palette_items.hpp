@@ -42,14 +42,6 @@ Mat4 hiding_matrix();
 // Invisible, but kept at its place.
 Mat4 collapsed_at(Vec3 p);
 
-// One entry of the frame's effect draw list.
-struct EffectDrawEntry {
-    std::uint64_t present = 0;   // 1: present
-    std::uint8_t pool_kind = 0;  // 0 first pool, 1 second, any other the third
-    std::uint64_t record = 0;    // index into that pool
-    bool operator==(const EffectDrawEntry&) const = default;
-};
-
 // One light of the light fixtures: a guided projectile's or a lit placed
 // weapon's position, direction, on-flag and two light bytes.
 struct LightRange {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,12 @@ struct SkinnedModel {
     // Not part of the record the build writes: the level object the character
     // draws for, -1 when none.
     std::int64_t object_binding = -1;
+    // Read by the draw bindings; no build phase sets them yet: the palette
+    // slot of each bone a vertex names, the morph channels and the morph
+    // target block (three floats per target).
+    std::vector<std::uint8_t> bone_slots;
+    std::uint8_t morph_channels = 0;
+    std::optional<std::vector<float>> morph_targets;
 
     // The character's id as cut-scene actor entries name it: its skin's id.
     std::uint32_t character_id() const { return skin.id; }
@@ -288,6 +295,17 @@ struct CompanionKey {
     std::uint64_t placement = 0;
 };
 
+// A guard draw entry: the key the renderer's guard scan names the guard's rows by.
+struct GuardDrawEntry {
+    std::uint8_t present = 0;
+    std::uint32_t key = 0;
+};
+// A (palette row, guard draw key) pair of the renderer's guard scan.
+struct GuardRow {
+    std::uint32_t row = 0;
+    std::uint32_t key = 0;
+};
+
 // An index into one of the scene's own tables: outside is a broken invariant
 // of the scene data, so the process stops with the index and the list named.
 std::size_t checked_index(std::size_t index, std::size_t size, const char* list);
@@ -349,6 +367,11 @@ struct Scene {
     // the list keeps its count and storage.
     std::shared_ptr<const AttachmentClasses> attachment_classes() const;
 
+    // Parks the palette rows of `pairs` whose guard draw key is present and
+    // not visible; an entry past `visible` counts as visible. The rows it parked.
+    std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> pal, std::span<const GuardRow> pairs,
+                                                             std::span<const std::uint8_t> visible) const;
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
@@ -391,6 +414,15 @@ struct Scene {
     std::vector<Vec3> fc_positions;
     std::vector<std::uint8_t> fc_flags;
     std::vector<std::uint16_t> type4_owners;
+    // Read by the colours and the guard hiding; no build phase sets them yet:
+    // the class byte per link key (1: the linked object's or keyed model's
+    // room light applies), the model indices whose keyed attachments take
+    // their script object's alpha, the owner value each weapon's flash
+    // attachments carry, and the guard draw entries.
+    std::map<std::uint32_t, std::uint8_t> link_classes;
+    std::set<std::uint32_t> keyed_alpha_models;
+    std::map<std::uint8_t, std::uint32_t> flash_owners;
+    std::vector<GuardDrawEntry> guard_draw_entries;
     std::vector<DestructibleAnchor> destructible_anchors;
     std::vector<CompanionKey> destructible_companion_keys;
     std::vector<Vec3> marker_points;

@@ -62,10 +62,6 @@ void write_character_rows(const Scene& scene, const PaletteLayout& layout, const
     }
 }
 
-ColourMults colour_mults(const Scene&, bool, const ScriptObjectMap*, std::span<PaletteColour>*) { return {}; }
-
-void colour_tail(const Scene&, const PaletteLayout&, const FrameState&, const ColourMults&, std::span<PaletteColour>) {}
-
 void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number, float time,
                          const ViewRecord& view, std::vector<Mat4>& pal, std::vector<PaletteColour>& cols) const {
     ProfScope alloc("pal: alloc");
@@ -130,7 +126,7 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     mults_scope.end();
 
     ProfScope tail("pal: cols tail");
-    colour_tail(*this, layout, state, mults, cols);
+    colour_tail(*this, layout, state, mults, pal, cols);
     if (sim) {
         apply_item_yaw(*this, layout, pal);
         apply_wrap_marks(pal, layout.attach_row_base, view_wrap_marks(*this));

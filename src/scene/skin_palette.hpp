@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "scene/colour_mults.hpp"
 #include "scene/frame_state.hpp"
 #include "scene/object_rows.hpp"
 
@@ -24,8 +25,6 @@ struct SkinnedModel;
 // Everything bound to this row collapses to one point far below the world.
 inline constexpr Mat4 PARKED_ROW{
     {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, -10000.0f, 0.0f, 1.0f}}};
-
-using PaletteColour = std::array<float, 4>;  // red, green, blue, alpha multipliers
 
 struct SkinPalette {
     std::vector<Mat4> pal;
@@ -50,6 +49,7 @@ struct PaletteLayout {
     std::uint32_t col_count = 0;  // the colours before the final extra entry
     std::uint32_t morph_stride = 0;
     std::uint32_t morph_target_count = 0;
+    std::vector<std::uint32_t> morph_target_bases;  // per character: its first morph target float
     std::vector<BindingRecord> bindings;
 };
 
@@ -65,19 +65,5 @@ std::uint32_t palette_bone_count(const SkinnedModel& character);
 // (the root where either runs short).
 void write_character_rows(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
                           const SkinOut& skin_out, std::span<Mat4> pal);
-
-// The colour multipliers of characters and pick-ups (three floats each), and
-// the attachments' colours when no slice of the table took them.
-struct ColourMults {
-    std::vector<std::array<float, 3>> characters;
-    std::vector<std::array<float, 3>> pickups;
-    std::optional<std::vector<PaletteColour>> attachments;
-};
-ColourMults colour_mults(const Scene& scene, bool palette_flag, const ScriptObjectMap* attachment_map,
-                         std::span<PaletteColour>* attachment_slice);
-// The colour tail: the multipliers, alphas, glows and the held weapon's flash
-// written into the table.
-void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameState& state, const ColourMults& mults,
-                 std::span<PaletteColour> cols);
 
 }  // namespace gw::scene

@@ -30,8 +30,9 @@ using test::SceneKit;
 // workers, with or without the sample caches, in every build.
 constexpr std::uint64_t SWITCH_RUN_HASH = 0x44AF2A840A8F1852u;
 constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
-constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x3635FDA192308740u;
-constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0x429F1E47BC9A036Fu;
+constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x19139F4B2303F6C6u;
+constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0x8B753BC71D0559CAu;
+constexpr std::uint64_t COLOUR_TABLE_FRAMES_HASH = 0x42687089E9063004u;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
     EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;
@@ -98,8 +99,9 @@ TEST(FrameStateRun, ASkinPaletteWithLevelObjectsAndTickingLightsOfEachOfAHundred
         k.scene, {.objects = counts.level_rows + 1, .world_objects = counts.world_rows + 1, .pickups = 4});
     std::vector<Mat4> pal;
     std::vector<std::array<float, 4>> cols;
-    StateHash h;
+    StateHash h, colours;
     std::size_t shown_objects = 0;
+    std::size_t tinted = 0;
     for (std::uint32_t f = 0; f < 120; ++f) {
         k.step(f);
         test::step_level_objects(k.scene, f);
@@ -108,7 +110,11 @@ TEST(FrameStateRun, ASkinPaletteWithLevelObjectsAndTickingLightsOfEachOfAHundred
         k.scene.skin_palette(layout, 0, 0, SceneKit::frame_time(f), SceneKit::view(f), pal, cols);
         for (const Mat4& m : pal)
             for (const auto& row : m) h.add(row);
-        for (const auto& c : cols) h.add(c);
+        for (const auto& c : cols) {
+            h.add(c);
+            colours.add(c);
+            tinted += c == std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f} ? 0 : 1;
+        }
         for (const auto& light : k.sim().character_lights) h.add(light);
         h.add(k.sim().in_the_open);
         for (std::size_t r = layout.object_row_base; r < layout.pickup_row_base; ++r)
@@ -116,7 +122,10 @@ TEST(FrameStateRun, ASkinPaletteWithLevelObjectsAndTickingLightsOfEachOfAHundred
     }
     // The object rows show: most level and world objects are drawn most frames.
     EXPECT_GT(shown_objects, 120u * (counts.level_rows + counts.world_rows) / 3);
+    // The colour table carries the characters' lights: not all white.
+    EXPECT_GT(tinted, 120u);
     expect_frozen(h.value(), OBJECT_PALETTE_FRAMES_HASH, "OBJECT_PALETTE_FRAMES_HASH");
+    expect_frozen(colours.value(), COLOUR_TABLE_FRAMES_HASH, "COLOUR_TABLE_FRAMES_HASH");
 }
 
 // The frame's switches of the scripted run.

@@ -359,6 +359,37 @@ TEST(ObjectRowsWorldObjects, RecordsWithKeysOutOfOrderOrRepeatedAreFoundFirstInL
     }
 }
 
+// The range writers against the row-by-row answers, for spans that end
+// inside a range, inside a many-row object and past the last range, with a
+// cut-scene hiding a marked door.
+TEST(ObjectRowsWorldObjects, TheRangeWritersWriteWhatEachRowAnswersForEverySpanLength) {
+    WorldObjectScene w;
+    const std::set<std::uint64_t> marked{41};
+    const ViewRecord view = tilted_view();
+    const ObjectRowFrame frame = object_row_frame(w.scene, 3.0f, view);
+    for (const std::size_t length : {0, 1, 2, 7, 10, 13, 20, 29, 36, 40, 47, 49, 52}) {
+        SCOPED_TRACE(length);
+        std::vector<Mat4> rows(length, IDENTITY);
+        write_world_object_rows(frame, rows, true, marked);
+        for (std::size_t j = 0; j < length; ++j)
+            ASSERT_EQ(object_row_bits(rows[j]),
+                      object_row_bits(shown_world_object(world_object_row(frame, j), true, marked)))
+                << j;
+    }
+
+    Scene billboards;
+    for (int i = 0; i < 5; ++i) billboards.fc_positions.push_back({static_cast<float>(i), 1.0f, -2.0f});
+    billboards.fc_flags = {1, 0, 1, 2};  // the last billboard has no flag
+    const ObjectRowFrame lit = object_row_frame(billboards, 77.5f, view);
+    for (const std::size_t length : {0, 3, 5, 8}) {
+        std::vector<Mat4> rows(length, IDENTITY);
+        write_billboard_rows(lit, rows);
+        for (std::size_t j = 0; j < length; ++j)
+            ASSERT_EQ(object_row_bits(rows[j]), object_row_bits(billboard_matrix(lit, j).value_or(PARKED_ROW)))
+                << length << " " << j;
+    }
+}
+
 // An item's script object with two attachments that show it.
 struct ItemYawScene {
     Scene scene;

@@ -186,7 +186,9 @@ TEST(PaletteObjectBinding, StrandsSkipMatchesAndScaleTheirWidth) {
         if (c.camera) {
             script::CameraEntity camera;
             camera.matrix[3] = {eye.x, eye.y, eye.z, 1.0f};
-            level.drones().script_scene.entities.push_back({camera});
+            script::ScriptEntity entity;
+            entity.v.emplace<script::CameraEntity>(camera);
+            level.drones().script_scene.entities.push_back(std::move(entity));
             level.context.eye = {0.0f, -50.0f, 0.0f};
         } else {
             level.context.eye = eye;

@@ -144,6 +144,20 @@ struct LevelTables {
     std::optional<std::vector<ai::SpeechLine>> speech_lines;
 };
 
+// A light an attachment is lit by: its id, colour and intensity on the 0–255 scale.
+struct AttachmentLight {
+    std::uint32_t id = 0;
+    Vec3 colour;
+    float intensity = 0.0f;
+};
+// A fade an attachment follows by its link key: alpha timer × 128 / duration while state is 1.
+struct AttachmentFade {
+    std::uint8_t state = 0;
+    std::uint32_t id = 0;
+    std::int16_t timer = 0;
+    std::int16_t duration = 0;
+};
+
 struct SimInputs;
 struct TableCopies;
 struct TickTrace;
@@ -248,6 +262,16 @@ struct Sim {
     // the player tick writes both, the frame's colours read them.
     std::vector<std::array<std::uint8_t, 3>> character_lights;
     std::uint8_t in_the_open = 0;
+    // What the frame's colour table reads besides the lights above: the
+    // lights and fades the attachments name, the held weapon's flash, the
+    // pick-up pulse option and the positions anchor kind 9 names (by anchor
+    // id / 32). Empty or 0 until the code that keeps them fills them.
+    std::vector<AttachmentLight> attachment_lights;
+    std::vector<AttachmentFade> attachment_fades;
+    std::uint32_t flash_state = 0;  // 1: the held weapon's flash shows
+    std::uint32_t flash_seed = 0;
+    std::uint8_t pickup_pulse = 0;  // 1: pick-ups near the player pulse
+    std::vector<Vec3> anchor_positions;
     // Per match slot, the tick of its last shot, when it has fired; the
     // slots' muzzle flashes show for that tick and the next.
     std::array<std::optional<std::uint32_t>, SLOT_COUNT> slot_shot_ticks{};

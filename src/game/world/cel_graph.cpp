@@ -1,5 +1,6 @@
 #include "game/world/cel_graph.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -492,8 +493,14 @@ std::optional<ZoneColour> cel_for_point(std::span<const CelZone> zones, const Ch
 }
 
 Vec3 colour_to_floats(const ZoneColour& colour) {
-    const auto scale_byte = [](std::uint8_t v) { return static_cast<float>((std::uint32_t{v} * 255u) >> 8) / 255.0f; };
-    return {scale_byte(colour[0]), scale_byte(colour[1]), scale_byte(colour[2])};
+    // Every byte's value worked out once, by the compiler: the frame's colours
+    // ask for thousands a frame, each a division otherwise.
+    static constexpr std::array<float, 256> SCALED = [] {
+        std::array<float, 256> out{};
+        for (std::uint32_t v = 0; v < out.size(); ++v) out[v] = static_cast<float>((v * 255u) >> 8) / 255.0f;
+        return out;
+    }();
+    return {SCALED[colour[0]], SCALED[colour[1]], SCALED[colour[2]]};
 }
 
 RowLight model_light_point(std::span<const LevelPart> parts, std::span<const CelZone> zones, std::uint64_t part,
