@@ -115,13 +115,13 @@ void BM_PickupPassTakers(benchmark::State& state) {
     }
     const auto takers = static_cast<std::size_t>(state.range(0));
     if (takers > 0) {
-        d.pickup_takers.emplace();
+        d.player_presence.emplace();
         for (std::size_t t = 0; t < takers; ++t) {
-            PickupTaker k;
-            k.active = 1;
-            k.taker_kind = static_cast<std::uint8_t>(t % 2);
-            k.body_point = {-50.0f - static_cast<float>(t), 0.0f, 0.0f};
-            d.pickup_takers->push_back(k);
+            PlayerPresence k;
+            k.alive = 1;
+            k.is_bot = static_cast<std::uint8_t>(t % 2);
+            k.base = {-50.0f - static_cast<float>(t), 0.0f, 0.0f};
+            d.player_presence->push_back(k);
         }
     }
     for (auto _ : state) pickup_pass(d, a);

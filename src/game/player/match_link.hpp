@@ -94,6 +94,8 @@ public:
     virtual std::vector<EffectPoint> take_effect_points() { return {}; }
     // One record per occupied slot; the local slot's from its own slot.
     virtual std::vector<SlotFireEvent> slot_fire_events() const { return {}; }
+    // One tick of the match bodies' animation.
+    virtual void step_slot_look() {}
 
     static MatchLink& neutral();
 };

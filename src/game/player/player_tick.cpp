@@ -168,7 +168,9 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
     bookkeeping_after_guards(sim, ctx, in);
     laser_step(sim);
     player_cel_queries(sim);
-    if (!p.replay_stream.active()) step_slot_look(sim);
+    // The match bodies' look, only outside network play: a networked tick
+    // steps them once in its combat step instead.
+    if (!p.replay_stream.active()) sim.match_link().step_slot_look();
 }
 
 }  // namespace gw::player

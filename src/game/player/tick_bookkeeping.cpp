@@ -298,6 +298,4 @@ void bookkeeping_after_guards(PlayerSim& sim, const PlayerContext&, const Player
 
 void player_cel_queries(PlayerSim&) {}
 
-void step_slot_look(PlayerSim&) {}
-
 }  // namespace gw::player

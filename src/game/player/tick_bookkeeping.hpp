@@ -32,10 +32,9 @@ void bookkeeping_before_guards(PlayerSim& sim, const PlayerContext& ctx);
 // The guard system's tick with the player as the context shows it.
 void guard_pass(PlayerSim& sim, const PlayerContext& ctx, const world::CelGraph* cells);
 void bookkeeping_after_guards(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in);
-// The scene's cel queries of the player and the slots' look update, which the
-// scene step will supply; the tick calls them at its end (the second not while replaying).
+// The scene's cel queries of the player, which the scene step will supply;
+// the tick calls them at its end.
 void player_cel_queries(PlayerSim& sim);
-void step_slot_look(PlayerSim& sim);
 
 // The player as the guards see it this tick.
 ai::PlayerView guard_view(const PlayerContext& ctx);

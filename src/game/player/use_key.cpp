@@ -60,9 +60,10 @@ std::vector<bool> use_ray_matches(const ai::Drones& d, Vec3 eye, Vec3 view, bool
     return collect_held_matches(entries, met);
 }
 
-void use_doors(PlayerSim& sim, Vec3 reference) {
-    ai::Drones& d = sim.drones;
-    if (sim.world == nullptr) return;
+}  // namespace
+
+void use_doors(ai::Drones& d, const world::World* world, Vec3 reference) {
+    if (world == nullptr) return;
     struct Candidate {
         std::size_t door;
         float distance;
@@ -73,7 +74,7 @@ void use_doors(PlayerSim& sim, Vec3 reference) {
         const objects::Door& door = doors[i];
         if (!objects::door_usable(door)) continue;
         const Mat4 t = objects::door_world_transform(door);
-        if (!objects::door_in_reach(*sim.world, reference, door, t)) continue;
+        if (!objects::door_in_reach(*world, reference, door, t)) continue;
         const Vec3 origin{t[3][0], t[3][1], t[3][2]};
         candidates.push_back({i, std::sqrt(distance2(reference, origin))});
     }
@@ -87,6 +88,8 @@ void use_doors(PlayerSim& sim, Vec3 reference) {
                        d.doors.doors[c.door].placement);
     }
 }
+
+namespace {
 
 void mount_fixed_gun(PlayerSim& sim, Vec3 reference) {
     ai::Drones& d = sim.drones;
@@ -159,7 +162,7 @@ void use_key_step(PlayerSim& sim, const PlayerContext&, const PlayerInputs& in) 
     if (sim.world != nullptr)
         ai::drone_use_target(d, *sim.world, eye, in.view, d.frame_counter, reference, matches, {});
 
-    use_doors(sim, reference);
+    use_doors(sim.drones, sim.world, reference);
     mount_fixed_gun(sim, reference);
     ai::TickRefs scratch;
     script::fold_gun_cases(d, tick_refs(sim, scratch), reference);

@@ -6,8 +6,12 @@
 
 #include "core/console_math.hpp"
 
+namespace gw::ai {
+struct Drones;
+}
 namespace gw::world {
 struct CelGraph;
+class World;
 }
 
 namespace gw::player {
@@ -21,6 +25,12 @@ struct CelBox;
 // else uses what the use ray meets, the usable doors within reach (nearest
 // first), the nearest fixed gun and the gun case.
 void use_key_step(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in);
+
+// Every usable door within reach of `reference`, nearest first (a stable
+// order by the distance to the door's origin), gets an open request, which
+// sets the level's channels while a fresh block stands in for them. Nothing
+// without a world.
+void use_doors(ai::Drones& d, const world::World* world, Vec3 reference);
 
 // The ladder whose centre is nearest `p` by squared distance, among those
 // nearer than 1000; the first of equal distances.

@@ -118,13 +118,6 @@ void remote_take(Sim& sim, const ai::TickRefs& refs, ai::Pickup& p, std::size_t 
     remove_taken(p);
 }
 
-std::string bot_take_line(std::uint32_t tick, std::size_t index, const ai::Pickup& p, const mp::MpBot& bot) {
-    return fmt::format(
-        "[botlog] f{} bot{} took pickup {} (kind {} weapon {:#x} rounds {}) → weapon {:#x} armour {} hp {:.0f}", tick,
-        bot.list_position, index, p.kind, p.weapon, p.rounds, unsigned{bot.weapon}, unsigned{bot.inventory.armour},
-        bot.health);
-}
-
 void bot_take(Sim& sim, const ai::TickRefs& refs, std::size_t index, std::size_t b) {
     if (!sim.bot_weapons) return;
     mp::MpState& mp = *sim.mp;
@@ -145,6 +138,13 @@ void bot_take(Sim& sim, const ai::TickRefs& refs, std::size_t index, std::size_t
 }
 
 }  // namespace
+
+std::string bot_take_line(std::uint32_t tick, std::size_t index, const ai::Pickup& p, const mp::MpBot& bot) {
+    return fmt::format(
+        "[botlog] f{} bot{} took pickup {} (kind {} weapon {:#x} rounds {}) → weapon {:#x} armour {} hp {:.0f}", tick,
+        bot.list_position, index, p.kind, p.weapon, p.rounds, unsigned{bot.weapon}, unsigned{bot.inventory.armour},
+        bot.health);
+}
 
 void mp_pickups(Sim& sim, const ai::TickRefs* refs) {
     if (!sim.mp) return;

@@ -2,6 +2,10 @@
 // then to the bots, instead of to the guard system's own pick-up pass.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "game/sim/sim.hpp"
 
 namespace gw::ai {
@@ -19,5 +23,9 @@ namespace gw::sim {
 // only the simulation's world and weapon table are known, and no sound is
 // played.
 void mp_pickups(Sim& sim, const ai::TickRefs* refs = nullptr);
+
+// The GW_BOTLOG line of bot `bot` taking pick-up `index` at `tick`, with
+// what it holds afterwards (without its line end).
+std::string bot_take_line(std::uint32_t tick, std::size_t index, const ai::Pickup& p, const mp::MpBot& bot);
 
 }  // namespace gw::sim

@@ -13,12 +13,12 @@
 #include "game/mp/combat_state.hpp"
 #include "game/player/directions.hpp"
 #include "game/player/player_state.hpp"
-#include "game/player/tick_bookkeeping.hpp"
 #include "game/sim/apply_damage.hpp"
 #include "game/sim/mp_equip.hpp"
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/mp_respawn.hpp"
 #include "game/sim/shot_targets.hpp"
+#include "game/sim/slot_look.hpp"
 #include "game/sim/slot_record.hpp"
 
 namespace gw::sim {
@@ -184,8 +184,7 @@ void step_net_combat(Sim& sim, const std::array<SlotInput, SLOT_COUNT>& inputs, 
     sim.drones.player_health.armour = sim.slot_values[local];
 
     step_mp_fx(sim, mp_fx_tables(sim));
-    player::PlayerSim slots = player_sim(sim);
-    player::step_slot_look(slots);
+    step_slot_look(sim);
 }
 
 }  // namespace gw::sim

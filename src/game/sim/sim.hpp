@@ -43,6 +43,7 @@
 #include "game/sim/slot_input.hpp"
 #include "game/sim/input_routing.hpp"
 #include "game/sim/recovery.hpp"
+#include "game/sim/tick_end_state.hpp"
 #include "game/sim/tick_upkeep.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
@@ -312,6 +313,9 @@ struct Sim {
     std::optional<std::array<SlotInput, SLOT_COUNT>> remote_inputs;
     // False at the start of every tick, true once it moved the other slots' bodies.
     bool other_slots_stepped = false;
+    // The zoom, the death marks, the world's hits and the match's takes that
+    // the end of the tick settles.
+    TickEndState tick_end;
     // Opt-in record of the passes a tick ran, for tests; null in play.
     TickTrace* tick_trace = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "game/sim/mp_respawn.hpp"
+#include "game/sim/slot_look.hpp"
 #include "game/sim/slot_record.hpp"
 
 namespace gw::sim {
@@ -136,5 +137,7 @@ std::vector<player::SlotFireEvent> SimMatchLink::slot_fire_events() const {
     }
     return out;
 }
+
+void SimMatchLink::step_slot_look() { sim::step_slot_look(sim_); }
 
 }  // namespace gw::sim

@@ -45,6 +45,7 @@ public:
     void local_death(player::PlayerSim& sim, bool dead_before) override;
     // Every slot with a body; the local slot's body is the local player's.
     std::vector<player::SlotFireEvent> slot_fire_events() const override;
+    void step_slot_look() override;
 
 private:
     Sim& sim_;

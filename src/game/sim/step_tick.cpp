@@ -11,12 +11,15 @@
 #include "game/anim/slot_body.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_tick.hpp"
+#include "game/sim/after_player_tick.hpp"
 #include "game/sim/anim_tables.hpp"
 #include "game/sim/body_phase.hpp"
 #include "game/sim/character_lights.hpp"
 #include "game/sim/input_routing.hpp"
 #include "game/sim/net_inputs.hpp"
+#include "game/sim/presence.hpp"
 #include "game/sim/tick_upkeep.hpp"
+#include "game/sim/use_actions.hpp"
 #include "game/sim/weapon_upkeep.hpp"
 #include "game/sim/sim_match_link.hpp"
 #include "game/sim/sim_tick_refs.hpp"
@@ -89,11 +92,12 @@ void bot_pickups_pass(Sim& sim) {
 // stream becomes the current generator, the simulation's own one parked.
 // The swap comes first, so the slots' guns and bodies draw from the stream
 // every peer shares, never from the machine's own. Returns whether the tick
-// is networked.
-bool remote_inputs_and_swap(Sim& sim) {
+// is networked; the inputs of a networked tick stay in `inputs` for the
+// passes after the player tick.
+bool remote_inputs_and_swap(Sim& sim, std::optional<std::array<SlotInput, SLOT_COUNT>>& inputs) {
     trace_pass(sim, "take_remote_inputs");
     sim.other_slots_stepped = false;
-    const std::optional<std::array<SlotInput, SLOT_COUNT>> inputs = std::exchange(sim.remote_inputs, std::nullopt);
+    inputs = std::exchange(sim.remote_inputs, std::nullopt);
     const bool networked = networked_tick(sim, inputs.has_value());
     if (std::optional<Rng> stream = std::exchange(network_rng(sim), std::nullopt)) {
         trace_pass(sim, "swap_in");
@@ -115,8 +119,16 @@ void lights_pass(Sim& sim) {
 
 // Seams of the passes between the routing and the player tick.
 bool player_effects(Sim&, const ControllerRecord&) { return false; }
-void player_presence(Sim&) {}
-void slot_use_actions(Sim&) {}
+
+// Pass 18: the guards see every player and bot through the presence list
+// until the player tick is over; then every slot's use button.
+void presence_and_use(Sim& sim, const TickScene& scene, const std::array<SlotInput, SLOT_COUNT>& inputs) {
+    static const world::CelGraph no_cels{};
+    trace_pass(sim, "player_presence");
+    sim.drones.player_presence = player_presence(sim, scene.zones, scene.cels ? *scene.cels : no_cels);
+    trace_pass(sim, "slot_use_actions");
+    slot_use_actions(sim, inputs);
+}
 }  // namespace
 
 // Pass 19: the player's own body animation (single player, walking, with a
@@ -162,8 +174,6 @@ void step_player_tick(Sim& sim, const TickScene& scene, const ControllerRecord& 
 }
 
 namespace {
-void after_player_tick(Sim&, const ControllerRecord&) {}
-void networked_tail(Sim&) {}
 
 void swap_back(Sim& sim) {
     if (!parked_own_rng(sim)) return;
@@ -221,7 +231,8 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     loose_items_pass(sim);             // 6
     bots_pass(sim);                    // 7
     bot_pickups_pass(sim);             // 8
-    const bool networked = remote_inputs_and_swap(sim);  // 9
+    std::optional<std::array<SlotInput, SLOT_COUNT>> inputs;
+    const bool networked = remote_inputs_and_swap(sim, inputs);  // 9
     lights_pass(sim);                                    // 10
 
     trace_pass(sim, "remote_views");  // 11
@@ -243,12 +254,7 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     // takes it here reads no such flag, nor the second button.
     [[maybe_unused]] const bool moved = player_effects(sim, controls);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
-    if (networked) {  // 18
-        trace_pass(sim, "player_presence");
-        player_presence(sim);
-        trace_pass(sim, "slot_use_actions");
-        slot_use_actions(sim);
-    }
+    if (networked) presence_and_use(sim, scene, *inputs);  // 18
     trace_pass(sim, "player_tick_pass");  // 19
     step_player_tick(sim, scene, controls, use_button);
     trace_pass(sim, "after_player_tick");  // 20
@@ -256,8 +262,9 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     swap_back(sim);
     if (networked && sim.mp) {  // 21
         trace_pass(sim, "networked_tail");
-        networked_tail(sim);
+        networked_tail(sim, *inputs);
     }
+    end_tick_blasts(sim);
     mp_fx_pass(sim);        // 22
     body_sounds_pass(sim);  // the bodies' sounds, after every pass that moves a body
 

@@ -191,22 +191,22 @@ void single_player_pickups(Drones& d, const TickArgs& a) {
     }
 }
 
-const PickupTaker* find_taker(const Pickup& p, const world::World& world, std::span<const PickupTaker> takers,
-                              PickupLog& log) {
-    for (const PickupTaker& t : takers)
-        if (t.taker_kind == 0 && t.active != 0 &&
-            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.eye_point, log))
-            return &t;
-    for (const PickupTaker& t : takers)
-        if (t.taker_kind == 1 && t.active != 0 &&
-            pickup_take_test(p, world, t.volume_mode, t.volume_object, t.body_point, t.body_point, log))
-            return &t;
+bool taker_reaches(const Pickup& p, const world::World& world, const PlayerPresence& t, Vec3 from, PickupLog& log) {
+    return pickup_take_test(p, world, t.cel ? 1 : 0, t.cel.value_or(0), t.base, from, log);
+}
+
+const PlayerPresence* find_taker(const Pickup& p, const world::World& world, std::span<const PlayerPresence> takers,
+                                 PickupLog& log) {
+    for (const PlayerPresence& t : takers)
+        if (t.is_bot == 0 && t.alive != 0 && taker_reaches(p, world, t, t.eye, log)) return &t;
+    for (const PlayerPresence& t : takers)
+        if (t.is_bot == 1 && t.alive != 0 && taker_reaches(p, world, t, t.base, log)) return &t;
     return nullptr;
 }
 
 // The local player's share of a match take: the inventory, the switch and
 // the record. The consumption is every machine's, whatever this gives.
-void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PickupTaker& taker, PickupLog& log) {
+void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PlayerPresence& taker, PickupLog& log) {
     const WeaponTable& table = table_of(refs);
     const bool loaded = refs.pickup_models && refs.pickup_models->contains(table.model_id(p.weapon));
     float armour = taker.armour;
@@ -230,7 +230,7 @@ void local_take(Drones& d, const TickRefs& refs, const Pickup& p, const PickupTa
 
 void taker_pickups(Drones& d, const TickArgs& a) {
     d.net_takes.clear();
-    const std::vector<PickupTaker>& takers = *d.pickup_takers;
+    const std::vector<PlayerPresence>& takers = *d.player_presence;
     PickupLog log;
     for (std::size_t i = 0; i < d.pickups.size(); ++i) {
         Pickup& p = d.pickups[i];
@@ -241,14 +241,14 @@ void taker_pickups(Drones& d, const TickArgs& a) {
         }
         p.spin();
         if (a.refs.world) p.fall(*a.refs.world);
-        const PickupTaker* taker = a.refs.world ? find_taker(p, *a.refs.world, takers, log) : nullptr;
+        const PlayerPresence* taker = a.refs.world ? find_taker(p, *a.refs.world, takers, log) : nullptr;
         if (!taker) {
             lifetime_step(p);
             continue;
         }
         // The first taker found decides: full armour leaves the pick-up for this tick.
-        if (p.kind == PICKUP_ARMOUR && taker->taker_kind == 0 && taker->armour >= ARMOUR_FULL) continue;
-        if (taker->local == 1) local_take(d, a.refs, p, *taker, log);
+        if (p.kind == PICKUP_ARMOUR && taker->is_bot == 0 && taker->armour >= ARMOUR_FULL) continue;
+        if (taker->is_local == 1) local_take(d, a.refs, p, *taker, log);
         if (p.take_channel != 0) d.channels.set(p.take_channel, 1, d.frame);
         use_up(p, 0);
         std::optional<std::uint32_t> sound;
@@ -261,14 +261,14 @@ void taker_pickups(Drones& d, const TickArgs& a) {
                 if (p.own_sound_on == 1) sound = p.own_sound;
         }
         if (sound) play_take_sound(d, a.refs, *sound, p.position());
-        d.net_takes.push_back({i, taker->slot, taker->taker_kind});
+        d.net_takes.push_back({i, taker->slot, taker->is_bot});
     }
 }
 
 }  // namespace
 
 void pickup_pass(Drones& d, const TickArgs& a) {
-    if (d.pickup_takers) {
+    if (d.player_presence) {
         taker_pickups(d, a);
         return;
     }

@@ -8,10 +8,10 @@
 
 namespace gw::ai {
 
-std::vector<objects::NearActor> taker_spheres(std::span<const PickupTaker> takers, std::uint8_t ignore) {
+std::vector<objects::NearActor> taker_spheres(std::span<const PlayerPresence> takers, std::uint8_t ignore) {
     std::vector<objects::NearActor> out;
-    for (const PickupTaker& t : takers)
-        if (t.active != 0) out.push_back({t.body_point, ACTOR_SPHERE_RADIUS, ignore});
+    for (const PlayerPresence& t : takers)
+        if (t.alive != 0) out.push_back({t.base, ACTOR_SPHERE_RADIUS, ignore});
     return out;
 }
 
@@ -44,7 +44,7 @@ void props_and_actor_spheres(Drones& d, const TickArgs& a) {
     d.props.update_shade();
 
     std::vector<objects::NearActor> first =
-        d.pickup_takers ? taker_spheres(*d.pickup_takers, d.player_held)
+        d.player_presence ? taker_spheres(*d.player_presence, d.player_held)
                         : std::vector<objects::NearActor>{{a.view.body_pos, ACTOR_SPHERE_RADIUS, d.player_held}};
     d.actor_spheres = actor_spheres(std::move(first), d.guards);
 

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t PROP_SHOTS_LEVEL = 0x7000002;  // a destroyed spe
 inline constexpr std::int64_t PROP_BLAST_OWNER = -2;
 
 // One sphere per active taker in list order at its body point.
-std::vector<objects::NearActor> taker_spheres(std::span<const PickupTaker> takers, std::uint8_t ignore);
+std::vector<objects::NearActor> taker_spheres(std::span<const PlayerPresence> takers, std::uint8_t ignore);
 // `spheres` followed by one sphere per guard that takes part in the level and
 // is not out of action; a guard that has not had its first update is ignored
 // by the doors.

@@ -105,16 +105,31 @@ struct SoundAttachment {
     std::uint8_t attached = 0;
     std::uint64_t entity = 0;
 };
-struct PickupTaker {
-    std::uint8_t taker_kind = 0;  // 0 a player slot, 1 another taker
-    std::uint8_t local = 0;
-    std::uint8_t active = 0;
-    float armour = 0.0f;
+// One player or bot as the guards and the match's pick-ups see it in a
+// networked tick: the room cel of its base point, its slot, where it
+// stands, holds its item and sees from, its armour and what it is.
+struct PlayerPresence {
+    std::optional<std::uint64_t> cel;  // passed to the pick-ups' line test
     std::uint64_t slot = 0;
-    Vec3 body_point;
-    Vec3 eye_point;                 // where a player slot's line test starts
-    std::uint64_t volume_mode = 0;  // the taker's world volume, passed to the line test
-    std::uint64_t volume_object = 0;
+    Vec3 base;       // a player's body position; a bot's position lowered by 0.7
+    Vec3 held_item;  // the held item's point at the base
+    Vec3 eye;        // where a player slot's line test starts
+    float armour = 0.0f;
+    std::uint8_t is_bot = 0;
+    std::uint8_t is_local = 0;
+    std::uint8_t alive = 0;
+    std::uint8_t stance_flag = 0;  // the body hangs from a ledge
+    bool operator==(const PlayerPresence&) const = default;
+};
+// An event of the tick for the local player, applied after the player tick:
+// kinds 0, 1 and 11 revive (1 and 11 respawn at `position` facing
+// `heading`), 9 kills, 10 changes the player's mode by `parameter`.
+struct SceneEvent {
+    std::int32_t kind = -1;  // -1 ends the list
+    Vec3 position;
+    float heading = 0.0f;
+    std::uint32_t parameter = 0;
+    bool operator==(const SceneEvent&) const = default;
 };
 struct NetTake {
     std::uint64_t pickup = 0;
@@ -300,7 +315,10 @@ struct Drones : ShotState {
     std::uint8_t camera_present = 0;
     OverlayTimer overlay_timer;
     std::vector<SoundAttachment> sound_attachments;
-    std::optional<std::vector<PickupTaker>> pickup_takers;
+    // Every player and bot, set around the player tick of a networked tick;
+    // the pick-ups and the props meet these instead of the player alone.
+    std::optional<std::vector<PlayerPresence>> player_presence;
+    std::vector<SceneEvent> scene_events;  // this tick's, applied and emptied after the player tick
     std::vector<NetTake> net_takes;
     std::vector<PickupTake> pickup_takes;
     WeaponSwitchRequest weapon_switch_request;

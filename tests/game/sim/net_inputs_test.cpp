@@ -159,7 +159,7 @@ TEST(NetInputs, TwoMachinesSteppingTheSameRowsStayInLockstep) {
         ASSERT_EQ(last, net_component_hashes(b, 0)) << t;
     }
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(last.combined(), 0xAAE33165E89A4CD7u) << std::hex << last.combined();
+    EXPECT_EQ(last.combined(), 0xBDF6D835B0BD6D10u) << std::hex << last.combined();
 }
 
 }  // namespace

@@ -471,21 +471,21 @@ TEST(Pickups, TakerModeConsumesForTheFirstTakerAndComesBackAfterEighteenHundredT
     p.respawn_units = 3;
     f.d.pickups.push_back(p);
     f.d.pickups.push_back(pickup_at({20.0f, 0.0f, 0.0f}, 3));  // armour
-    PickupTaker remote;
-    remote.active = 1;
+    PlayerPresence remote;
+    remote.alive = 1;
     remote.slot = 4;
-    remote.body_point = {0.5f, 0.0f, 0.0f};
-    remote.eye_point = {0.5f, 1.5f, 0.0f};
-    PickupTaker full_armour = remote;
+    remote.base = {0.5f, 0.0f, 0.0f};
+    remote.eye = {0.5f, 1.5f, 0.0f};
+    PlayerPresence full_armour = remote;
     full_armour.slot = 5;
     full_armour.armour = 50.0f;
-    full_armour.body_point = {20.0f, 0.0f, 0.5f};
-    full_armour.eye_point = {20.0f, 1.5f, 0.5f};
-    PickupTaker local = full_armour;
+    full_armour.base = {20.0f, 0.0f, 0.5f};
+    full_armour.eye = {20.0f, 1.5f, 0.5f};
+    PlayerPresence local = full_armour;
     local.slot = 6;
-    local.local = 1;
+    local.is_local = 1;
     local.armour = 0.0f;
-    f.d.pickup_takers = std::vector<PickupTaker>{remote, full_armour, local};
+    f.d.player_presence = std::vector<PlayerPresence>{remote, full_armour, local};
     const TickArgs a{f.level->refs, f.level->view, nullptr};
     const std::uint32_t T = 40;
     f.d.frame = T;
@@ -499,7 +499,7 @@ TEST(Pickups, TakerModeConsumesForTheFirstTakerAndComesBackAfterEighteenHundredT
     std::uint32_t back = 0;
     for (std::uint32_t t = T + 1; t <= T + 2000 && back == 0; ++t) {
         f.d.frame = t;
-        f.d.pickup_takers = std::vector<PickupTaker>{};
+        f.d.player_presence = std::vector<PlayerPresence>{};
         pickup_pass(f.d, a);
         if (f.d.pickups[0].pick_state == 1) back = t;
     }

@@ -77,10 +77,17 @@ TEST(PropsAndActorSpheres, ListTheActiveTakersInsteadOfThePlayerInAMatch) {
     auto level = test::empty_level_refs();
     Drones d;
     d.player_held = 0;
-    d.pickup_takers = std::vector<PickupTaker>(3);
-    (*d.pickup_takers)[0] = {0, 1, 1, 0.0f, 0, {1, 0, 0}, {}, 0, 0};
-    (*d.pickup_takers)[1] = {0, 0, 0, 0.0f, 1, {2, 0, 0}, {}, 0, 0};  // inactive
-    (*d.pickup_takers)[2] = {1, 0, 1, 0.0f, 2, {3, 0, 0}, {}, 0, 0};
+    d.player_presence = std::vector<PlayerPresence>(3);
+    std::vector<PlayerPresence>& list = *d.player_presence;
+    list[0].base = {1, 0, 0};
+    list[0].is_local = 1;
+    list[0].alive = 1;
+    list[1].slot = 1;
+    list[1].base = {2, 0, 0};  // not alive
+    list[2].slot = 2;
+    list[2].base = {3, 0, 0};
+    list[2].is_bot = 1;
+    list[2].alive = 1;
     d.guards.push_back(test::guard_at({7, 0, 7}));
     d.guards[0].started = 1;
     run_prop_pass(d, *level);

@@ -260,6 +260,10 @@ struct MpBot {
     // until the caller stores the real one.
     static MpBot create(const BotProfile& profile, std::uint32_t slot, Vec3 eye, float yaw, std::uint32_t kind,
                         Rng& rng);
+    // The aim at `target` seen from the bot's eye with the body facing
+    // `heading`: the bearing less the heading wrapped into [-π, π], and the
+    // elevation over at least 0.001 of horizontal distance (yaw, pitch).
+    std::array<float, 2> aim_angles(float heading, Vec3 target) const;
 
     // Makes goal `index` (0 or 1) the current goal, dropping the one before;
     // goal 1 gets a time limit by its kind, drawn for most kinds. False, and
