@@ -114,7 +114,6 @@ void lights_pass(Sim& sim) {
 }
 
 // Seams of the passes between the routing and the player tick.
-bool player_effects(Sim&, const ControllerRecord&) { return false; }
 void player_presence(Sim&) {}
 void slot_use_actions(Sim&) {}
 }  // namespace
@@ -236,12 +235,12 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     carry_player(sim);
     if (sim.player.player_dead == 0) {  // 16: a dead player's body stays where it fell
         trace_pass(sim, "player_body_phase");
-        player_body_phase(sim, controls, networked);
+        player_body_phase(sim, controls, networked, {.cels = scene.cels, .use_button = use_button});
     }
     trace_pass(sim, "player_effects");  // 17
     // Whether the input moved or turned the player: the player tick that
     // takes it here reads no such flag, nor the second button.
-    [[maybe_unused]] const bool moved = player_effects(sim, controls);
+    [[maybe_unused]] const bool moved = player_effects(controls);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
     if (networked) {  // 18
         trace_pass(sim, "player_presence");
