@@ -14,6 +14,7 @@
 #include "game/sim/guard_capsules.hpp"
 #include "game/sim/sim.hpp"
 #include "game/sim/step_tick.hpp"
+#include "game/world/cel_queries.hpp"
 #include "support/game/mp/slot_bodies_kit.hpp"
 
 namespace gw::sim {
@@ -311,6 +312,32 @@ TEST(BodyPhase, AHurtZoneThatTouchesTheBodyHurtsIt) {
         EXPECT_EQ(sim.drones.player_health.health, waiting ? 100.0f : expected.health);
         EXPECT_EQ(std::ranges::count(played(sim), 136u), waiting ? 0 : 1);
         EXPECT_EQ(sim.placement_links.hurt_zones[0].hits, waiting ? 0u : 1u);
+    }
+}
+
+// The phase finds the room cel that holds the body and tests the records of
+// that cel only; the item zones answer with their sounds.
+TEST(BodyPhase, TheZoneRecordsAreTestedInTheRoomCelThatHoldsTheBody) {
+    world::CelGraph cels;
+    cels.cells = {{{5, 2, 5}, 9, {0, -1, 0}, {10, 6, 10}, world::CEL_ROOM_FLAG},
+                  {{15, 2, 5}, 9, {10, -1, 0}, {20, 6, 10}, world::CEL_ROOM_FLAG}};
+    for (const bool in_second : {false, true}) {
+        SCOPED_TRACE(in_second ? "in the other cel" : "in the record's cel");
+        Sim sim = player_at({in_second ? 15.0f : 5.0f, 1, 5});
+        const Vec3 p = sim.local_slot.body->position;
+        sim.drones.channels.values[5] = 1;
+        sim.zones.records = {{{p.x, p.y, p.z + 0.5f}, 0.3f, 5, 0, MESSAGE_ZONE_KIND, false, false}};
+        sim.zones.cels = {{0}};
+        sim.zones.states = {0};
+        sim.zones.item_zones = {{sim.local_slot.body->hand_point(), 0.1f, 0x0A000001, 0x77}};
+        player_body_phase(sim, {}, false, {.cels = &cels});
+        EXPECT_EQ(sim.zones.states[0], in_second ? 0 : ZONE_TOUCHED);
+        EXPECT_EQ(sim.zones.current_kind, in_second ? 0 : MESSAGE_ZONE_KIND);
+        std::vector<TimedMessage> messages;
+        if (!in_second) messages.push_back({ZONE_MESSAGE_CODE, ZONE_MESSAGE_TIME});
+        messages.push_back({0x0A000001, ZONE_MESSAGE_TIME});
+        EXPECT_EQ(sim.zones.timed_messages, messages);
+        EXPECT_EQ(std::ranges::count(played(sim), 0x77u), 1);
     }
 }
 
