@@ -26,7 +26,7 @@ namespace gw::test {
 namespace {
 
 constexpr int GOLDEN_TICKS = 600;
-constexpr std::uint64_t MISSION_STEPPED = 0x3335668744ccae58;
+constexpr std::uint64_t MISSION_STEPPED = 0xf043f28664e8f25d;
 constexpr std::uint64_t ARENA_STEPPED = 0xe03e9d10091b029e;
 
 // The input of tick t: the stick and the look sweep back and forth, the

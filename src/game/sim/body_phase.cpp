@@ -12,6 +12,9 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/weapon_upkeep.hpp"
 #include "game/sim/slot_bodies.hpp"
+#include "game/sim/zone_records.hpp"
+#include "game/tick/scene_services.hpp"
+#include "game/world/cel_queries.hpp"
 
 namespace gw::sim {
 namespace {
@@ -22,14 +25,39 @@ constexpr std::uint8_t NO_GRAPPLE = 0xFF;
 constexpr std::uint32_t REQUEST_LEVEL = 0x7000012;
 constexpr std::uint32_t REQUEST_CHANNEL = 0x7C;
 
-// Walks the body, or only keeps its ground while held, or keeps it still on a gun.
-void move_body(Sim& sim, world::Body& body, world::WalkContext context, const ControllerRecord& controls,
+// The grapple takes hold of the sphere marker the aim reaches: the body is
+// drawn there and stops.
+void grapple_shot(Sim& sim, world::Body& body, std::uint8_t use_button) {
+    const std::uint8_t held = sim.player.weapon.current;
+    if (use_button == 0 || (!sim.mp && body.grab_permit != GRAPPLE_READY) || body.mode != world::body_mode::WALK ||
+        (held != ATTACH_WEAPON_A && held != ATTACH_WEAPON_B) || sim.local_slot.attach_flag != 0)
+        return;
+    const std::optional<Vec3> hit = attach_target(sim, body, held);
+    if (!hit) return;
+    sim.drones.sound_events.play_at(GRAPPLE_SOUND, *hit);
+    attach(sim.local_slot, body, *hit);
+    body.velocity = {};
+}
+
+// The zone records against the body in the room cel that holds it, and the
+// item zones against its held item.
+void zone_pass(Sim& sim, const world::Body& body, const world::CelGraph* cels) {
+    if (sim.zones.records.empty() && sim.zones.item_zones.empty()) return;
+    const std::optional<std::uint64_t> cel =
+        cels != nullptr ? world::cel_at_point(*cels, body.position, sim.world.get()) : std::nullopt;
+    const ZoneTouches touches = step_zone_records(sim.zones, sim.drones.channels, body, cel, body.hand_point());
+    for (const std::uint32_t id : touches.sounds) sim.drones.sound_events.play(id);
+}
+
+// Walks the body, or only keeps its ground while held, or keeps it still on
+// a gun. True when it walked.
+bool move_body(Sim& sim, world::Body& body, world::WalkContext context, const ControllerRecord& controls,
                bool networked) {
     const bool held = input_held(sim, networked);
     if (held || local_player_on_gun(sim, networked)) {
         if (held) (void)body.ground_check(*sim.world);
         body.grab_permit = NO_GRAPPLE;
-        return;
+        return false;
     }
     // A channel past the table counts as clear, which keeps the walk restricted.
     body.restricted_move =
@@ -38,6 +66,34 @@ void move_body(Sim& sim, world::Body& body, world::WalkContext context, const Co
     ProfScope move(PLAYER_MOVE_SCOPE);
     body.walk(*sim.world, context, move_input(controls));
     move.end();
+    return true;
+}
+
+// The guards whose capsules the walk pushed the body from; the other
+// obstacles (the other slots' bodies) come after the guards' and are no contacts.
+void collect_contacts(Sim& sim, const world::Body& body, const std::vector<std::uint64_t>& owners) {
+    for (const std::uint64_t i : body.touched_obstacles)
+        if (i < owners.size()) sim.drones.contact_guards.push_back(owners[i]);
+}
+
+// The body's positional sounds, then its stops, in the order it queued them.
+void body_sounds(Sim& sim, world::Body& body) {
+    for (const world::SoundAt& e : body.sounds_at) sim.drones.sound_events.play_at(e.id, e.at);
+    body.sounds_at.clear();
+    for (const std::uint32_t id : body.sound_stops) sim.drones.sound_events.stop(id);
+    body.sound_stops.clear();
+}
+
+// The hurt zones that touch the body where it stands; every hit that lands
+// sounds at the player.
+void hurt_pass(Sim& sim, const world::Body& body) {
+    ai::Drones& d = sim.drones;
+    const Vec3 feet{body.position.x, body.position.y - body.eye_height, body.position.z};
+    for (objects::HurtZone& z : sim.placement_links.hurt_zones) {
+        const std::optional<objects::HurtHit> hit = z.touch(d.channels.is_set(z.channel), feet);
+        if (hit && d.player_health.hit(d.rng, hit->damage, d.difficulty, d.level_id, hit->cause))
+            ai::play_hurt_sound(d, body.position);
+    }
 }
 
 // The flags the body raised for the scene: the request channel and the click.
@@ -80,18 +136,29 @@ void carry_player(Sim& sim) {
     if (ride(ground, *sim.local_slot.body)) sim.player.on_object = 1;
 }
 
-void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networked) {
+void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networked, const BodyPhaseInput& in) {
     if (!sim.local_slot.body || !sim.world) return;
     world::Body& body = *sim.local_slot.body;
+    grapple_shot(sim, body, in.use_button);
     body.cell = recovery_check(sim);
 
+    // The guards near the body push it wherever it stands.
     world::WalkContext context = sim.slot_walk;
-    std::vector<world::ObstacleCapsule> near = guard_capsules_near(sim, body.position);
-    context.grounded_obstacles = near.size();
-    context.obstacles.insert(context.obstacles.begin(), near.begin(), near.end());
+    GuardObstacles near = guard_obstacles_near(sim, body.position);
+    context.grounded_obstacles = near.capsules.size();
+    context.obstacles.insert(context.obstacles.begin(), near.capsules.begin(), near.capsules.end());
 
-    move_body(sim, body, std::move(context), controls, networked);
+    zone_pass(sim, body, in.cels);
+    sim.drones.contact_guards.clear();
+    if (move_body(sim, body, std::move(context), controls, networked)) collect_contacts(sim, body, near.guards);
     body_requests(sim, body);
+    body_sounds(sim, body);
+    hurt_pass(sim, body);
+}
+
+bool player_effects(const ControllerRecord& controls) {
+    return controls.forward != 0.0f || controls.sideways != 0.0f || controls.look[0] != 0.0f ||
+           controls.look[1] != 0.0f;
 }
 
 }  // namespace gw::sim

@@ -8,6 +8,7 @@
 
 #include "game/sim/controller_record.hpp"
 #include "game/world/body.hpp"
+#include "game/world/cel_graph.hpp"
 
 namespace gw::sim {
 
@@ -27,9 +28,27 @@ bool local_player_on_gun(const Sim& sim, bool networked);
 // Carried by a moving object (a living player only); sets the riding flag.
 void carry_player(Sim& sim);
 
-// The living player's body phase: the recovery check gives the body its
-// cel, the downed guards near it become obstacles, and the body walks, or
-// only keeps its ground while held or on a gun.
-void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networked);
+// What the body phase reads of the tick besides the routed controls.
+struct BodyPhaseInput {
+    const world::CelGraph* cels = nullptr;  // none: no zone record is tested
+    std::uint8_t use_button = 0;
+};
+
+// The grapple's sound where it takes hold.
+inline constexpr std::uint32_t GRAPPLE_SOUND = 0x28D;
+// The grapple-ready byte of a body that may fire it outside a match.
+inline constexpr std::uint8_t GRAPPLE_READY = 2;
+
+// The living player's body phase: the grapple shot, the recovery check that
+// gives the body its cel, the guards near it as obstacles, the zone records,
+// the walk (or only the ground while held, or nothing on a gun) with the
+// guards it touched as the tick's contacts, the body's requests and its
+// positional sounds and stops, then the hurt zones that touch it.
+void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networked, const BodyPhaseInput& in = {});
+
+// After the body phase: whether the routed input moved or turned the player.
+// The helicopters' smoke and the view model's effect spawns come from the
+// guard tick's own passes, so nothing else is left to do here.
+bool player_effects(const ControllerRecord& controls);
 
 }  // namespace gw::sim

@@ -45,6 +45,7 @@
 #include "game/sim/recovery.hpp"
 #include "game/sim/tick_end_state.hpp"
 #include "game/sim/tick_upkeep.hpp"
+#include "game/sim/zone_records.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
@@ -301,6 +302,9 @@ struct Sim {
     // meets besides the world (its water level is set per slot).
     std::uint64_t recoveries = 0;
     RecoveryRecord last_recovery;
+    // The zone records the local player's body touches, the current zone
+    // kind and the timed messages their touches queue.
+    ZoneRecords zones;
     std::array<std::uint8_t, SLOT_COUNT> slot_mounted{};
     // Per slot, the seat view of the mounted gun it sits at (the gun's step writes it).
     std::array<ai::MountView, SLOT_COUNT> slot_mount_views{};

@@ -18,7 +18,6 @@ constexpr float JUMP_LIMIT = 3.0f;           // a larger move on one axis is loo
 constexpr float CELL_MARGIN = 1.0576f;       // how far inside its last box a lost body is put back
 constexpr float NO_WATER_BELOW = -400.0f;
 constexpr std::size_t ACTION_BUTTON = 7;
-constexpr std::uint8_t ATTACH_WEAPON_A = 80, ATTACH_WEAPON_B = 81;
 
 bool far_apart(Vec3 a, Vec3 b) {
     return std::fabs(a.x - b.x) > JUMP_LIMIT || std::fabs(a.y - b.y) > JUMP_LIMIT ||
@@ -58,36 +57,6 @@ std::optional<std::uint64_t> track(Sim& sim, world::Body& body) {
     return body.cell;
 }
 
-// The sphere marker an attach weapon reaches from the body's head along its
-// view, unless the world stops the ray first: the same pick the local
-// player's marker test makes.
-std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon) {
-    static const WeaponTable NO_TABLE;
-    const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
-    const Vec3 head = body.eye_point();
-    const Vec3 view = body.view_dir();
-    const float range = table.real_1c(weapon);
-    const std::optional<std::uint64_t> cell = sim.world->cell_at(head).cell;
-    const objects::RayHitDistance wall = objects::ray_hit_distance(*sim.world, cell ? 1 : 0, cell.value_or(0), head,
-                                                                   view, range, table.passes_class16(weapon));
-    return objects::ray_nearest_object(sim.drones.sphere_markers.markers, head, view, range, wall.hit,
-                                       wall.distance);
-}
-
-// Draws the body to the point: the guided mode of the walk approaches it and
-// holds it there while the use flag is set.
-void attach(player::PlayerSlot& slot, world::Body& body, Vec3 point) {
-    slot.attach_flag = 1;
-    slot.attach_point = point;
-    slot.attach_word = 0;
-    slot.attached = 1;
-    body.guided = point;
-    body.guided_phase = 1;
-    body.guided_speed = 0.0f;
-    body.set_mode(world::body_mode::GUIDED);
-    body.move_smooth = {};
-}
-
 // The use flag the walk sees: clear without the action button; with it, set
 // unless the press attaches the body now.
 std::uint8_t attach_test(Sim& sim, player::PlayerSlot& slot, world::Body& body, const SlotInput& input) {
@@ -102,6 +71,31 @@ std::uint8_t attach_test(Sim& sim, player::PlayerSlot& slot, world::Body& body, 
 }
 
 }  // namespace
+
+std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon) {
+    static const WeaponTable NO_TABLE;
+    const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
+    const Vec3 head = body.eye_point();
+    const Vec3 view = body.view_dir();
+    const float range = table.real_1c(weapon);
+    const std::optional<std::uint64_t> cell = sim.world->cell_at(head).cell;
+    const objects::RayHitDistance wall = objects::ray_hit_distance(*sim.world, cell ? 1 : 0, cell.value_or(0), head,
+                                                                   view, range, table.passes_class16(weapon));
+    return objects::ray_nearest_object(sim.drones.sphere_markers.markers, head, view, range, wall.hit,
+                                       wall.distance);
+}
+
+void attach(player::PlayerSlot& slot, world::Body& body, Vec3 point) {
+    slot.attach_flag = 1;
+    slot.attach_point = point;
+    slot.attach_word = 0;
+    slot.attached = 1;
+    body.guided = point;
+    body.guided_phase = 1;
+    body.guided_speed = 0.0f;
+    body.set_mode(world::body_mode::GUIDED);
+    body.move_smooth = {};
+}
 
 // The object's move, then its turn about its pivot; the heading turns with it.
 bool ride(const ai::GuardWorld& ground, world::Body& body) {

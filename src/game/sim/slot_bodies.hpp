@@ -18,6 +18,10 @@ namespace gw::ai {
 class GuardWorld;
 }  // namespace gw::ai
 
+namespace gw::player {
+struct PlayerSlot;
+}
+
 namespace gw::sim {
 
 struct Sim;
@@ -63,6 +67,18 @@ std::optional<float> cell_floor(std::span<const CellFloor> table, std::optional<
 // Carries the body along with the moving object under it (searched down to
 // 1.6347 below the body), if any: true when it rode.
 bool ride(const ai::GuardWorld& ground, world::Body& body);
+
+// The weapons that draw a body to a sphere marker.
+inline constexpr std::uint8_t ATTACH_WEAPON_A = 80, ATTACH_WEAPON_B = 81;
+
+// The sphere marker an attach weapon reaches from the body's head along its
+// view, unless the world stops the ray first: the same pick the local
+// player's marker test makes.
+std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon);
+
+// Draws the body to the point: the guided mode of the walk approaches it and
+// holds it there while the use flag is set.
+void attach(player::PlayerSlot& slot, world::Body& body, Vec3 point);
 
 // One tick of the bodies of slots 0 to 15 but `local`. `walk` holds one
 // record per slot (a slot past its end walks with no input); the use flag of

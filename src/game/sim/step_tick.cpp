@@ -117,9 +117,6 @@ void lights_pass(Sim& sim) {
     scripted_lights(sim);
 }
 
-// Seams of the passes between the routing and the player tick.
-bool player_effects(Sim&, const ControllerRecord&) { return false; }
-
 // Pass 18: the guards see every player and bot through the presence list
 // until the player tick is over; then every slot's use button.
 void presence_and_use(Sim& sim, const TickScene& scene, const std::array<SlotInput, SLOT_COUNT>& inputs) {
@@ -247,12 +244,12 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     carry_player(sim);
     if (sim.player.player_dead == 0) {  // 16: a dead player's body stays where it fell
         trace_pass(sim, "player_body_phase");
-        player_body_phase(sim, controls, networked);
+        player_body_phase(sim, controls, networked, {.cels = scene.cels, .use_button = use_button});
     }
     trace_pass(sim, "player_effects");  // 17
     // Whether the input moved or turned the player: the player tick that
     // takes it here reads no such flag, nor the second button.
-    [[maybe_unused]] const bool moved = player_effects(sim, controls);
+    [[maybe_unused]] const bool moved = player_effects(controls);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
     if (networked) presence_and_use(sim, scene, *inputs);  // 18
     trace_pass(sim, "player_tick_pass");  // 19

@@ -133,6 +133,7 @@ struct Body {
     std::vector<std::uint64_t> touched_obstacles;
     std::vector<SoundAt> sounds_at;     // played and emptied by the scene step
     std::vector<std::uint32_t> sounds;  // likewise
+    std::vector<std::uint32_t> sound_stops;  // sounds to stop, applied and emptied by the scene step
     std::optional<float> fall_damage;
     std::optional<float> drown_damage;
     std::optional<Vec3> guided;

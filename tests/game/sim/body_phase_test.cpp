@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "game/objects/hurt_zones.hpp"
 #include "game/shots/mounted_guns.hpp"
+#include "game/sim/guard_capsules.hpp"
 #include "game/sim/sim.hpp"
 #include "game/sim/step_tick.hpp"
+#include "game/world/cel_queries.hpp"
 #include "support/game/mp/slot_bodies_kit.hpp"
 
 namespace gw::sim {
@@ -150,6 +155,203 @@ TEST(BodyPhase, ALostBodyIsRecoveredBeforeItWalks) {
     step_tick(sim, {}, still, 0, 0, 0);
     EXPECT_EQ(sim.recoveries, 1u);
     EXPECT_GT(sim.local_slot.body->position.y, -1.0f);
+}
+
+objects::Drone standing_guard(Vec3 p) {
+    objects::Drone g;
+    g.pos = p;
+    g.in_play = 1;
+    g.awake = 1;
+    return g;
+}
+
+// A standing guard in the way: the walk is pushed off its upright capsule and
+// the guard becomes the tick's contact; one out of reach or out of play is not.
+TEST(BodyPhase, TheStandingGuardsNearTheBodyAreItsObstaclesAndContacts) {
+    ControllerRecord forward;
+    forward.forward = 1.0f;
+    Sim sim = player_at({5, 1, 5});
+    sim.drones.guards = {standing_guard({5, 1.1f, 9}), standing_guard({5, 1.1f, 6.2f}),
+                         standing_guard({5.5f, 1.1f, 6.2f})};
+    sim.drones.guards[2].in_play = 0;
+    std::vector<std::uint64_t> contacts;
+    for (int t = 0; t < 30; ++t) {
+        player_body_phase(sim, forward, false);
+        for (const std::uint64_t g : sim.drones.contact_guards) contacts.push_back(g);
+    }
+    ASSERT_FALSE(contacts.empty());
+    EXPECT_TRUE(std::ranges::all_of(contacts, [](std::uint64_t g) { return g == 1; }));
+    // Never through the guard: it stays beyond the two radii.
+    EXPECT_LT(sim.local_slot.body->position.z, 6.2f - 0.4f - 0.55f + 0.01f);
+    // A held body touches nobody this tick.
+    sim.player.scripted_hold = 1;
+    player_body_phase(sim, forward, false);
+    EXPECT_TRUE(sim.drones.contact_guards.empty());
+}
+
+// The capsule rule's distance against a double-precision reference, away
+// from rounding of the edge; 3.99 is near and 4.0 is not.
+TEST(BodyPhase, TheUprightCapsulesAgreeWithADoublePrecisionDistance) {
+    Rng rng = Rng::from_seed(9);
+    std::vector<objects::Drone> guards;
+    const Vec3 player{10, 2, -4};
+    for (int i = 0; i < 5000; ++i) {
+        const float r = 2.2f;
+        guards.push_back(standing_guard({player.x + rng.centered(r), player.y + rng.centered(r),
+                                         player.z + rng.centered(r)}));
+    }
+    guards.push_back(standing_guard({player.x, player.y, player.z + std::sqrt(3.99f)}));
+    guards.push_back(standing_guard({player.x + 2.0f, player.y, player.z}));
+    std::vector<world::ObstacleCapsule> capsules;
+    std::vector<std::uint64_t> owners;
+    upright_guard_capsules(guards, player, capsules, owners);
+    ASSERT_EQ(capsules.size(), owners.size());
+    std::size_t next = 0;
+    for (std::uint64_t i = 0; i < guards.size(); ++i) {
+        const Vec3 p = guards[i].pos;
+        const double dx = double(p.x) - player.x, dy = double(p.y) - player.y, dz = double(p.z) - player.z;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const bool taken = next < owners.size() && owners[next] == i;
+        if (taken) {
+            EXPECT_EQ(capsules[next].a.y, p.y + 0.4f);
+            EXPECT_EQ(capsules[next].b.y, p.y - 0.6f);
+            ++next;
+        }
+        if (std::fabs(d2 - 4.0) > 1e-5) {
+            EXPECT_EQ(taken, d2 < 4.0) << "guard " << i;
+        }
+    }
+    EXPECT_EQ(next, owners.size());  // in guard order
+    EXPECT_EQ(owners.end()[-1], guards.size() - 2);  // 3.99 is taken, 4.0 is not
+}
+
+// The grapple takes hold only with the use button, a ready body (or a match),
+// a grapple weapon in hand and no hold already.
+TEST(BodyPhase, TheGrappleShotDrawsTheBodyToTheMarkerItReaches) {
+    const Vec3 marker{5, 1.1f, 9.5f};
+    struct Row {
+        const char* name;
+        std::uint8_t use, weapon, permit, attached;
+        bool takes;
+    };
+    const Row rows[] = {
+        {"ready grapple", 1, kit::GRAPPLE, GRAPPLE_READY, 0, true},
+        {"no use button", 0, kit::GRAPPLE, GRAPPLE_READY, 0, false},
+        {"not ready", 1, kit::GRAPPLE, 0xFF, 0, false},
+        {"a rifle", 1, kit::RIFLE, GRAPPLE_READY, 0, false},
+        {"already holding", 1, kit::GRAPPLE, GRAPPLE_READY, 1, false},
+        {"short grapple out of reach", 1, kit::SHORT_GRAPPLE, GRAPPLE_READY, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = player_at({5, 1, 5});
+        sim.drones.sphere_markers.markers = {{marker, 0.25f}};
+        sim.player.weapon.current = row.weapon;
+        sim.local_slot.attach_flag = row.attached;
+        world::Body& body = *sim.local_slot.body;
+        body.grab_permit = row.permit;
+        body.velocity = {0, -1, 0};
+        player_body_phase(sim, {}, false, {.use_button = row.use});
+        const std::vector<std::uint32_t> sounds = played(sim);
+        EXPECT_EQ(std::ranges::count(sounds, GRAPPLE_SOUND), row.takes ? 1 : 0);
+        if (row.takes) {
+            EXPECT_EQ(sim.local_slot.attach_point, marker);
+            EXPECT_EQ(body.guided, std::optional<Vec3>(marker));
+            EXPECT_EQ(sim.local_slot.attach_flag, 1u);
+        } else {
+            EXPECT_EQ(sim.local_slot.attach_flag, row.attached);
+            EXPECT_FALSE(body.guided.has_value());
+        }
+    }
+}
+
+// The body's positional sounds and stops are handled inside the phase, in
+// order: a sound queued and stopped in the same tick is silent.
+TEST(BodyPhase, TheBodysPositionalSoundsAndStopsPlayInsideThePhase) {
+    Sim sim = player_at({5, 1, 5});
+    sim.drones.sound_events.play_at(0x66, {1, 1, 1});
+    world::Body& body = *sim.local_slot.body;
+    body.sounds_at = {{0x55, {1, 2, 3}}, {0x67, {4, 5, 6}}};
+    body.sound_stops = {0x66, 0x67};
+    player_body_phase(sim, {}, false);
+    std::vector<std::uint32_t> live;
+    for (const auto& v : sim.drones.sound_events.voices)
+        if (v && v->phase != objects::VoicePhase::Stopping) live.push_back(v->id);
+    EXPECT_EQ(live, std::vector<std::uint32_t>{0x55});
+    EXPECT_EQ(played(sim), (std::vector<std::uint32_t>{0x66, 0x55, 0x67}));
+    EXPECT_TRUE(body.sounds_at.empty());
+    EXPECT_TRUE(body.sound_stops.empty());
+}
+
+// A hurt zone across the body hurts it, with the hurt sound when the hit asks
+// for it; one waiting for its channel does not.
+TEST(BodyPhase, AHurtZoneThatTouchesTheBodyHurtsIt) {
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting for its channel" : "live");
+        Sim sim = player_at({5, 1, 5});
+        sim.drones.level_id = 0x7000001;
+        objects::HurtZone z;
+        z.triangles = {world::Triangle{{4, 0, 5}, {6, 0, 5}, {5, 3, 5}}};
+        z.box_min = {4, 0, 5};
+        z.box_max = {6, 3, 5};
+        z.damage = 10.0f;
+        z.channel = waiting ? 40 : 0;
+        sim.placement_links.hurt_zones = {z};
+        // A random state whose first hit asks for the sound.
+        objects::Health expected = sim.drones.player_health;
+        for (std::uint32_t seed = 1;; ++seed) {
+            Rng rng = Rng::from_seed(seed);
+            objects::Health h = sim.drones.player_health;
+            if (h.hit(rng, z.damage, sim.drones.difficulty, sim.drones.level_id, z.cause)) {
+                sim.drones.rng = Rng::from_seed(seed);
+                expected = h;
+                break;
+            }
+        }
+        player_body_phase(sim, {}, false);
+        EXPECT_EQ(sim.drones.player_health.health, waiting ? 100.0f : expected.health);
+        EXPECT_EQ(std::ranges::count(played(sim), 136u), waiting ? 0 : 1);
+        EXPECT_EQ(sim.placement_links.hurt_zones[0].hits, waiting ? 0u : 1u);
+    }
+}
+
+// The phase finds the room cel that holds the body and tests the records of
+// that cel only; the item zones answer with their sounds.
+TEST(BodyPhase, TheZoneRecordsAreTestedInTheRoomCelThatHoldsTheBody) {
+    world::CelGraph cels;
+    cels.cells = {{{5, 2, 5}, 9, {0, -1, 0}, {10, 6, 10}, world::CEL_ROOM_FLAG},
+                  {{15, 2, 5}, 9, {10, -1, 0}, {20, 6, 10}, world::CEL_ROOM_FLAG}};
+    for (const bool in_second : {false, true}) {
+        SCOPED_TRACE(in_second ? "in the other cel" : "in the record's cel");
+        Sim sim = player_at({in_second ? 15.0f : 5.0f, 1, 5});
+        const Vec3 p = sim.local_slot.body->position;
+        sim.drones.channels.values[5] = 1;
+        sim.zones.records = {{{p.x, p.y, p.z + 0.5f}, 0.3f, 5, 0, MESSAGE_ZONE_KIND, false, false}};
+        sim.zones.cels = {{0}};
+        sim.zones.states = {0};
+        sim.zones.item_zones = {{sim.local_slot.body->hand_point(), 0.1f, 0x0A000001, 0x77}};
+        player_body_phase(sim, {}, false, {.cels = &cels});
+        EXPECT_EQ(sim.zones.states[0], in_second ? 0 : ZONE_TOUCHED);
+        EXPECT_EQ(sim.zones.current_kind, in_second ? 0 : MESSAGE_ZONE_KIND);
+        std::vector<TimedMessage> messages;
+        if (!in_second) messages.push_back({ZONE_MESSAGE_CODE, ZONE_MESSAGE_TIME});
+        messages.push_back({0x0A000001, ZONE_MESSAGE_TIME});
+        EXPECT_EQ(sim.zones.timed_messages, messages);
+        EXPECT_EQ(std::ranges::count(played(sim), 0x77u), 1);
+    }
+}
+
+TEST(BodyPhase, TheEffectsPassTellsWhetherTheInputMovedOrTurnedThePlayer) {
+    EXPECT_FALSE(player_effects({}));
+    ControllerRecord c;
+    c.sideways = -0.5f;
+    EXPECT_TRUE(player_effects(c));
+    c = {};
+    c.look[1] = 0.01f;
+    EXPECT_TRUE(player_effects(c));
+    c = {};
+    c.fire = 1;
+    EXPECT_FALSE(player_effects(c));
 }
 
 }  // namespace
