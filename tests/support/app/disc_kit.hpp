@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/exe/weapon.hpp"
+#include "support/exe/elf_builder.hpp"
 #include "support/level/level_records.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,6 +28,8 @@ public:
     // ammunition table is left out when `ammo` is empty).
     LoaderDiscBuilder& weapons(std::vector<WeaponRecord> records, std::vector<std::uint8_t> ammo = {});
     LoaderDiscBuilder& without_executable();
+    // The executable's other tables; the FileList of FILES.BIN is added to it.
+    LoaderDiscBuilder& executable(ElfBuilder exe);
     LoaderDiscBuilder& without_files_bin();
     // The image ends 16 bytes into this disc file; whatever the image lays out
     // after it (files go in directory pre-order) is lost too.
@@ -39,6 +42,7 @@ private:
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> disc_files_, archive_files_;
     std::optional<std::pair<std::vector<WeaponRecord>, std::vector<std::uint8_t>>> weapons_;
     bool executable_ = true, files_bin_ = true;
+    std::optional<ElfBuilder> exe_;
     std::optional<std::string> cut_;
 };
 
