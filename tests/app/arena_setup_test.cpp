@@ -65,7 +65,10 @@ struct ArenaFixture {
         script.id = 0x0600003E;
         script.value = 0x4321;
         if (match_script) level.tables.anim_scripts[script.id] = script;
+        // The build's own report lines are not what these tests look at.
+        ::testing::internal::CaptureStderr();
         scene = test::build_regression(level);
+        (void)::testing::internal::GetCapturedStderr();
         arena = level.level;
         auto& placements = arena.parts[*arena.primary_part()].placements;
         for (int r = 0; r < 3; ++r) {
