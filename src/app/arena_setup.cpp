@@ -216,9 +216,9 @@ void set_up_arena(const Level& level, scene::Scene& scene, std::uint32_t level_i
                       player.position.z, player.heading));
 }
 
-void set_up_arena(const Level& level, scene::Scene& scene, std::uint32_t level_id,
+void set_up_arena(LoadedLevel& loaded, const Level& level, std::uint32_t level_id,
                   const std::optional<mp::MatchStart>& request_setup) {
-    set_up_arena(level, scene, level_id, request_setup, arena_switches());
+    set_up_arena(level, loaded.scene, level_id, request_setup, arena_switches());
 }
 
 }  // namespace gw::app

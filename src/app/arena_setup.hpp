@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/loaded_level.hpp"
 #include "formats/level/level.hpp"
 #include "game/mp/match_start.hpp"
 #include "scene/scene.hpp"
@@ -56,8 +57,8 @@ std::string mp_settings_line(const mp::MatchStart& setup);
 void set_up_arena(const Level& level, scene::Scene& scene, std::uint32_t level_id,
                   const std::optional<mp::MatchStart>& request_setup, const ArenaSwitches& switches);
 
-// The same with the environment's switches.
-void set_up_arena(const Level& level, scene::Scene& scene, std::uint32_t level_id,
+// The load's call: the same in `loaded`'s scene with the environment's switches.
+void set_up_arena(LoadedLevel& loaded, const Level& level, std::uint32_t level_id,
                   const std::optional<mp::MatchStart>& request_setup);
 
 }  // namespace gw::app
