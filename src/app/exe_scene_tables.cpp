@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/asset_tables.hpp"
+#include "app/load_records.hpp"
 #include "game/player/level_tuning.hpp"
 
 namespace gw::app {
@@ -53,15 +54,11 @@ FormatResult<ExeTables> read_exe_tables(const Executable& exe, std::uint32_t lev
     return t;
 }
 
-SetupSummary setup_summary(const mp::MatchStart* setup, const std::optional<std::vector<MpSkin>>& mp_skins) {
+SetupSummary setup_summary(const std::optional<mp::MatchStart>& setup) {
     SetupSummary s;
-    if (setup == nullptr) return s;
+    if (!setup) return s;
     s.seed = setup->match_seed;
-    const std::uint64_t used = std::uint64_t{setup->humans} + setup->bots;
-    for (std::size_t k = 0; k < s.slot_skins.size() && k < used; ++k) {
-        const std::uint32_t character = setup->slots[k].character;
-        if (mp_skins && character < mp_skins->size()) s.slot_skins[k] = mp_skin_word((*mp_skins)[character], 0);
-    }
+    s.slot_skins = mp_slot_models(setup);
     return s;
 }
 

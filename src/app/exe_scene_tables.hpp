@@ -43,13 +43,13 @@ struct ExeTables {
 FormatResult<ExeTables> read_exe_tables(const Executable& exe, std::uint32_t level_id);
 
 // What the scene build takes of a match setup: its seed and each slot's
-// body (the skin word of the slot character's match skin); all zero without a setup.
+// character model; all zero without a setup.
 struct SetupSummary {
     std::uint32_t seed = 0;
     std::array<std::uint32_t, 16> slot_skins{};
     bool operator==(const SetupSummary&) const = default;
 };
-SetupSummary setup_summary(const mp::MatchStart* setup, const std::optional<std::vector<MpSkin>>& mp_skins);
+SetupSummary setup_summary(const std::optional<mp::MatchStart>& setup);
 
 // The scene build's record from the read tables. Every member comes from
 // the table that holds it; the animation scripts are the level's and the

@@ -10,9 +10,12 @@
 #include "app/arena_setup.hpp"
 #include "app/disc_files.hpp"
 #include "app/exe_scene_tables.hpp"
+#include "app/level_merges.hpp"
 #include "app/load_diagnostics.hpp"
+#include "app/load_records.hpp"
 #include "app/load_timeline.hpp"
 #include "app/player_start.hpp"
+#include "app/skin_carriers.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/levelbin.hpp"
 #include "formats/level/weapon_assets.hpp"
@@ -53,8 +56,6 @@ private:
     std::int64_t start_;
 };
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // The game executable, read whole; its absence and a read error end the load.
 std::expected<Executable, Error> read_executable(const DiscFiles& disc) {
     const std::optional<IsoEntry> entry = disc.iso.find("/ACTION.ELF");
@@ -85,13 +86,22 @@ std::optional<WeaponTable> load_patched_weapons(const Executable& exe, const Loa
 // The skins of the weapons asked for, merged in from the archives the disc's
 // weapon index names; a failed merge ends the load.
 std::expected<void, Error> merge_weapon_assets(const DiscFiles& disc, const LoadRequest& request, Level& level,
-                                               WeaponMergeTables& tables, const WeaponTable& weapons,
+                                               LoaderTables& loader_tables, const WeaponTable& weapons,
                                                const WeaponSelection& selection, std::span<const std::uint32_t> ammo,
                                                scene::BuildClock& clock) {
     const WeaponAssets index = WeaponAssets::load(disc.iso, request.image_path);
     const std::int64_t start = clock.now_ns();
+    WeaponMergeTables tables;
+    tables.skeletons = std::move(loader_tables.skeletons);
+    tables.sequences = std::move(loader_tables.sequences);
+    tables.scripts = std::move(loader_tables.kind5_tables);
+    tables.prior_scripts = collect_key_set(tables.scripts);
+    for (const auto& [skeleton, list] : tables.sequences) tables.loaded_sequence_skeletons.insert(skeleton);
     auto counts = index.merge(level, tables, disc_archive_reader(disc.iso, disc.files), weapons, selection,
                               request.weapon_models_all, ammo);
+    loader_tables.skeletons = std::move(tables.skeletons);
+    loader_tables.sequences = std::move(tables.sequences);
+    loader_tables.kind5_tables = std::move(tables.scripts);
     if (!counts) return std::unexpected(Error::from(counts.error().error));
     const float seconds = static_cast<float>(static_cast<double>(clock.now_ns() - start) / 1e9);
     print_line(fmt::format(
@@ -158,41 +168,17 @@ void print_audio_lines(const LoadedLevel& loaded, const LoadRequest& request, st
 
 }  // namespace
 
-std::optional<std::uint32_t> level_id_of_name(std::string_view name) {
+std::optional<std::uint32_t> load_level_id(std::string_view name) {
     if (name.size() < 8) return std::nullopt;
     // The eighth byte must not be followed by a continuation byte of the same character.
     if (name.size() > 8 && (static_cast<unsigned char>(name[8]) & 0xC0) == 0x80) return std::nullopt;
-    std::string_view digits = name.substr(0, 8);
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return 0;
-    std::uint32_t id = 0;
-    for (const char c : digits) {
-        if (!is_hex_digit(c)) return 0;
-        const std::uint32_t v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        id = id << 4 | v;
-    }
-    return id;
-}
-
-std::string sequence_archive_name(std::string_view name) {
-    if (name.size() < 3) return std::string(name);
-    return std::string(name.substr(0, 2)) + "F" + std::string(name.substr(3));
-}
-
-mp::MatchStart assign_bot_characters(const mp::MatchStart& setup) {
-    static constexpr std::array<std::uint32_t, 4> DEFAULT_CHARACTERS{6, 7, 8, 9};
-    mp::MatchStart copy = setup;
-    const std::uint64_t humans = setup.humans;
-    for (std::uint64_t i = 0; i < setup.bots && humans + i < copy.slots.size(); ++i)
-        copy.slots[humans + i].character = i < setup.bot_profiles.size() ? setup.bot_profiles[i].character()
-                                                                          : DEFAULT_CHARACTERS[i % 4];
-    return copy;
+    return level_id_of_name(name).value_or(0);
 }
 
 std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildClock& clock) {
     scene::LoadTimeline& timeline = thread_load_timeline();
     const std::size_t first_entry = timeline.entries.size();
-    const std::optional<std::uint32_t> parsed_id = level_id_of_name(request.level_name);
+    const std::optional<std::uint32_t> parsed_id = load_level_id(request.level_name);
     if (!parsed_id)
         return std::unexpected(Error(fmt::format("level name {} is not a FILES.BIN level name", request.level_name)));
     const std::uint32_t level_id = *parsed_id;
@@ -209,17 +195,26 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     const std::vector<std::uint8_t> archive_bytes = std::move(**archive);
     stage.close(LABEL_02);
 
+    const ArchiveReader reader = disc_archive_reader(disc->iso, disc->files);
     auto parsed = Level::parse(archive_bytes);
     if (!parsed) return std::unexpected(Error::from(parsed.error()));
     Level level = std::move(*parsed);
     auto dir = BinArchive::parse(archive_bytes);
     if (!dir) return std::unexpected(Error::from(dir.error()));
-    WeaponMergeTables tables;
+    LoaderTables tables;
+    if (auto r = read_level_skeletons(archive_bytes, *dir, tables); !r) return std::unexpected(r.error());
+    if (auto r = read_level_sequences(reader, request.level_name, tables); !r) return std::unexpected(r.error());
     stage.close(LABEL_03);
 
+    const std::optional<std::uint32_t> first_fixed_mesh = first_fixed_weapon_mesh(level);
+    if (auto r = merge_weapon_models(disc->iso, reader, request.level_name, level); !r)
+        return std::unexpected(r.error());
     stage.close(LABEL_04);
 
+    collect_keyed_tables(archive_bytes, *dir, tables.kind5_tables);
     const WeaponSelection selection = WeaponSelection::choose(request.weapon_models_all, request.weapon_models);
+    const std::set<std::uint32_t> skins_before_packs = collect_key_set(level.skins);
+    merge_pack_archives(reader, request.level_name, tables, level);
     std::optional<WeaponTable> weapons;
     {
         auto exe = read_executable(*disc);
@@ -233,10 +228,19 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
                 return std::unexpected(merged.error());
         }
     }
+    const std::set<std::uint32_t> skins_after_weapons = collect_key_set(level.skins);
     stage.close(LABEL_05);
 
-    std::set<std::uint32_t> placed_skins;
-    for (const auto& [id, skin] : level.skins) placed_skins.insert(id);
+    level_skin_copies(level_id, level);
+    const std::vector<std::uint32_t> wanted = wanted_skins(level);
+    const CarrierTable carriers = [&disc]() -> const SkinCarriers& {
+        return skin_carriers(disc->iso, disc->files.list, disc->files.files_bin.extent);
+    };
+    if (auto r = merge_skins(reader, carriers, level_id, wanted, tables, level); !r) return std::unexpected(r.error());
+    const std::set<std::uint32_t> placed_skins = placed_skin_set(skins_before_packs, skins_after_weapons, level);
+    reduce_fixed_weapon_meshes(level, first_fixed_mesh);
+    if (auto r = merge_loadable_packs(reader, archive_bytes, *dir, level_id, tables, level); !r)
+        return std::unexpected(r.error());
     stage.close(LABEL_06);
 
     auto exe = read_executable(*disc);
@@ -245,10 +249,10 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     if (request.mp_setup) setup = assign_bot_characters(*request.mp_setup);
     auto exe_tables = read_exe_tables(*exe, level_id);
     if (!exe_tables) return std::unexpected(Error::from(exe_tables.error()));
-    const SetupSummary summary = setup_summary(setup ? &*setup : nullptr, exe_tables->mp_skins);
+    const SetupSummary summary = setup_summary(setup);
     sim::SceneBuildTables build_tables =
         exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, weapons);
-    build_tables.anim_scripts = tables.scripts;
+    build_tables.anim_scripts = tables.kind5_tables;
     const bool restricting = !request.all_instances;
     LoadedLevel loaded;
     loaded.scene = scene::Scene::build(level, restricting, tables.skeletons, tables.sequences, &build_tables,

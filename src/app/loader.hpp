@@ -41,17 +41,10 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request,
 std::expected<LoadedLevel, Error> load_level_default(const std::filesystem::path& image_path,
                                                      std::string_view level_name, bool all_instances);
 
-// The level id of a FILES.BIN name: its first 8 characters read as
+// The level id of a load's level name: its first 8 characters read as
 // hexadecimal (either case, a leading "+" skipped and counted), 0 when they
 // are not a hexadecimal number; none when the name is shorter than 8
 // characters or its eighth character ends inside a multi-byte character.
-std::optional<std::uint32_t> level_id_of_name(std::string_view level_name);
-
-// The level's sequence archive: the name with its third character replaced by F.
-std::string sequence_archive_name(std::string_view level_name);
-
-// A copy of the match setup with each bot slot given its character: the bot
-// list's, or past its end the built-in 6, 7, 8, 9 by turns.
-mp::MatchStart assign_bot_characters(const mp::MatchStart& setup);
+std::optional<std::uint32_t> load_level_id(std::string_view level_name);
 
 }  // namespace gw::app

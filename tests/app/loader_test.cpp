@@ -73,7 +73,7 @@ private:
     static inline std::filesystem::path* iso_ = nullptr;
 };
 
-TEST(LevelName, IdIsTheFirstEightCharactersInHexOrZero) {
+TEST(LoadLevelId, IdIsTheFirstEightCharactersInHexOrZero) {
     struct Row {
         std::string_view name;
         std::optional<std::uint32_t> id;
@@ -88,26 +88,7 @@ TEST(LevelName, IdIsTheFirstEightCharactersInHexOrZero) {
         {"0700001\xC3\xA9.bin", std::nullopt},  // the eighth byte starts a two-byte character
         {"07000014", 0x07000014},
     };
-    for (const Row& r : rows) EXPECT_EQ(level_id_of_name(r.name), r.id) << r.name;
-    EXPECT_EQ(sequence_archive_name("07000014.bin"), "07F00014.bin");
-}
-
-TEST(BotCharacters, ListEntriesFirstThenTheDefaultsByTurns) {
-    mp::MatchStart setup;
-    setup.humans = 2;
-    setup.bots = 6;
-    mp::BotProfile bot;
-    bot.bytes[16] = 3;
-    setup.bot_profiles = {bot};
-    const mp::MatchStart copy = assign_bot_characters(setup);
-    std::vector<std::uint32_t> characters;
-    for (std::size_t k = 0; k < 9; ++k) characters.push_back(copy.slots[k].character);
-    EXPECT_EQ(characters, (std::vector<std::uint32_t>{0, 0, 3, 7, 8, 9, 6, 7, 0}));
-    // No slot past 15 is written.
-    setup.humans = 14;
-    setup.bots = 5;
-    const mp::MatchStart full = assign_bot_characters(setup);
-    EXPECT_EQ(full.slots[15].character, 7u);
+    for (const Row& r : rows) EXPECT_EQ(load_level_id(r.name), r.id) << r.name;
 }
 
 TEST_F(DemoLoad, LoadsTheLevelInTenMarkedStagesWithTheBuildsMarksInside) {
