@@ -13,6 +13,7 @@
 #include "formats/level/sequence.hpp"
 #include "game/mp/mp_state.hpp"
 #include "support/scene/regression_kit.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace gw::app {
 namespace {
@@ -213,29 +214,7 @@ TEST(DefaultArenaSetup, LeavesTheBotsTheSlotsTheHumansDoNotTake) {
     EXPECT_EQ(set.duration, -30);
 }
 
-// The four switches, each set for the scope of one case and put back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 TEST(ArenaSwitches, ReadsEachSwitchAsItsNumberOrNotAtAll) {
     struct Row {

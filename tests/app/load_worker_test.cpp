@@ -16,6 +16,7 @@
 
 #include "platform/thread.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -214,6 +215,13 @@ TEST(LoadWorker, ThePlatformThreadDeliversWhileTheCallerPolls) {
 
 TEST(LoadWorkerDeathTest, ExitWhileAWorkerStillLoadsEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The exiting child runs the sanitizer's memory checks but not its leak
+    // check: the worker's level is still being built and is meant to be left
+    // behind, and the leak check would stop the world while the worker holds
+    // the allocator's locks.
+    const char* old = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(old ? old : "") + (old && *old ? ":" : "") + "detect_leaks=0";
+    const test::ScopedVariable no_leak_check("ASAN_OPTIONS", options.c_str());
     // The exit falls at different points of the load.
     for (const int wait_ms : {0, 5, 120}) EXPECT_EXIT(exit_while_loading(wait_ms), ::testing::ExitedWithCode(0), "");
 }
