@@ -178,9 +178,8 @@ std::optional<std::uint32_t> loading_art_for_level(std::uint32_t level_id, std::
     return pick_picture<Lcg>(level_id, state);
 }
 
-std::optional<std::uint32_t> loading_art_cached(LoadingArtCache& cache, std::uint32_t level_id, std::uint32_t& state) {
-    if (cache.state != LoadingArtCache::EMPTY && cache.level_id == level_id)
-        return cache.state == LoadingArtCache::PICTURE ? std::optional(cache.picture) : std::nullopt;
+std::optional<std::uint32_t> loading_art_pick_into(LoadingArtCache& cache, std::uint32_t level_id,
+                                                   std::uint32_t& state) {
     const std::optional<std::uint32_t> pick = pick_picture<XorShift>(level_id, state);
     cache = {level_id, pick ? LoadingArtCache::PICTURE : LoadingArtCache::NO_PICTURE, pick.value_or(0)};
     return pick;

@@ -43,8 +43,17 @@ struct LoadingArtCache {
     std::uint32_t picture = 0;
 };
 
+// A fresh pick for `level_id` drawn with a xorshift generator, stored in the cache.
+std::optional<std::uint32_t> loading_art_pick_into(LoadingArtCache& cache, std::uint32_t level_id, std::uint32_t& state);
+
 // The per-frame pick: the cached answer while the same level id is asked
-// for; otherwise a fresh pick drawn with a xorshift generator, then cached.
-std::optional<std::uint32_t> loading_art_cached(LoadingArtCache& cache, std::uint32_t level_id, std::uint32_t& state);
+// for; otherwise a fresh pick, then cached. Inline, so a frame's hit is one
+// comparison.
+inline std::optional<std::uint32_t> loading_art_cached(LoadingArtCache& cache, std::uint32_t level_id,
+                                                       std::uint32_t& state) {
+    if (cache.state != LoadingArtCache::EMPTY && cache.level_id == level_id)
+        return cache.state == LoadingArtCache::PICTURE ? std::optional(cache.picture) : std::nullopt;
+    return loading_art_pick_into(cache, level_id, state);
+}
 
 }  // namespace gw::app
