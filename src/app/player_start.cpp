@@ -103,12 +103,13 @@ void give_loadout(LoadedLevel& loaded, std::uint32_t level_id, const objects::Le
     const WeaponTable empty;
     const WeaponTable& table = sim.weapons ? *sim.weapons : empty;
     loaded.items = loadout_items(placed_skins, sim.weapons ? &*sim.weapons : nullptr);
+    // The match equipment reads the load's copy of the offered weapons.
+    sim.weapon_availability.assign(loaded.items.begin(), loaded.items.end());
     std::uint8_t weapon = 0;
     if (!sim.mp) {
         weapon = player::player_inventory_setup(level_id, carry, sim.drones.player_health, sim.drones.inventory,
                                                 sim.drones.channels, table, loaded.items);
     } else {
-        sim.weapon_availability.assign(loaded.items.begin(), loaded.items.end());
         weapon = sim::apply_mp_equip(sim);
         mp::mp_equip_at_load(sim.combat, mp::mp_equip_count(sim.mp->setup.humans), sim.mp->setup, table, loaded.items);
     }

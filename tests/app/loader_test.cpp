@@ -144,6 +144,20 @@ TEST_F(DemoLoad, LoadsTheLevelInTenMarkedStagesWithTheBuildsMarksInside) {
     EXPECT_EQ(l.printed.find("weapon assets"), std::string::npos) << l.printed;
 }
 
+TEST_F(DemoLoad, EachLoadKeepsOnlyItsOwnEntriesOfTheThreadsTimeline) {
+    Loaded first = load();
+    Loaded second = load();
+    ASSERT_TRUE(first.result && second.result);
+    // Same level, same clock steps: the second load's copy equals the first's
+    // and starts at its own first stage, while the thread's list holds both.
+    EXPECT_EQ(second.result->stage_timings, first.result->stage_timings);
+    EXPECT_EQ(second.result->stage_timings.front().first, LOADER_LABELS.front());
+    const auto& thread = thread_load_timeline().entries;
+    ASSERT_GE(thread.size(), 2 * first.result->stage_timings.size());
+    EXPECT_TRUE(std::equal(second.result->stage_timings.begin(), second.result->stage_timings.end(),
+                           thread.end() - static_cast<std::ptrdiff_t>(second.result->stage_timings.size())));
+}
+
 TEST_F(DemoLoad, FirstLevelStartsAtTheFirstUngatedStartAndTheSimHoldsTheSpawnedBody) {
     Loaded l = load();
     ASSERT_TRUE(l.result) << l.result.error().message();

@@ -25,6 +25,7 @@ constexpr std::int32_t DOOR_MODEL = 0x50;
 constexpr float ROOM_WIDTH = 20, ROOM_HEIGHT = 4, ROOM_HALF_DEPTH = 10;
 constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA, WOMAN_PICTURE = 0x030000DB;
 constexpr std::uint32_t SCRIPT_ID = 0x060005E5;
+constexpr std::uint32_t GUARD_SKIN = 0x05000036;
 // The level bank's key: the key the sound tables give level 07000001.
 constexpr std::uint32_t LEVEL_BANK_KEY = 1;
 
@@ -36,8 +37,11 @@ kit::AnimKit level_anims() {
     anim.skeleton(body);
     anim.sequence({.number = 0x31, .frame_count = 6, .skeleton = SKELETON, .channels = kit::channel_count(body)});
     anim.script({.id = SCRIPT_ID, .length = 6, .steps = {kit::sequence_step(1, 6, 0x31)}});
-    // The skins of weapons 1 and 2, so the level offers those two weapons.
+    // The skins of weapons 1 and 2, so the level offers those two weapons,
+    // and the guard's, so no skin is missing (a missing one would build the
+    // process's skin-carrier table from this disc).
     for (const std::uint32_t n : {1u, 2u}) anim.skin(kit::chain_skin(WEAPON_MODEL_BASE + n, body));
+    anim.skin(kit::chain_skin(GUARD_SKIN, body));
     return anim;
 }
 
@@ -81,7 +85,7 @@ std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoS
     }
     if (guard)
         kit.guard({ROOM_WIDTH + 6, 0.2f, 4}, 0.5f,
-                  {{15, 0}, {17, 0x10001}, {20, 0x20002}, {0, 0x05000036}, {3, 0x100}, {5, 100}, {9, 1}});
+                  {{15, 0}, {17, 0x10001}, {20, 0x20002}, {0, GUARD_SKIN}, {3, 0x100}, {5, 100}, {9, 1}});
     for (const DemoStart& s : starts)
         kit.place(main, {.kind_word = kind_word(s.kind),
                          .position = {s.x, 1, 0},
