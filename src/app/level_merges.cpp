@@ -168,8 +168,10 @@ MergeResult read_level_sequences(const ArchiveReader& read, std::string_view lev
 
 // ---- Stage 04 -------------------------------------------------------------------
 
+// Never destroyed: a level load on a detached worker may still use it while
+// the process exits.
 ArchiveCache& ArchiveCache::process() {
-    static ArchiveCache cache;
+    static ArchiveCache& cache = *new ArchiveCache;
     return cache;
 }
 

@@ -19,8 +19,10 @@ struct CarrierCell {
     std::atomic<bool> built{false};
 };
 
+// Never destroyed: a level load still running on its detached worker while
+// the process exits may look a skin up after static objects are gone.
 CarrierCell& carrier_cell() {
-    static CarrierCell cell;
+    static CarrierCell& cell = *new CarrierCell;
     return cell;
 }
 

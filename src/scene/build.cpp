@@ -37,8 +37,10 @@ constexpr std::uint32_t FOG_FIRST_LEVEL = 0x07000002;
 
 }  // namespace
 
+// Never destroyed: a level load on a detached worker may still read it while
+// the process exits.
 BuildClock& system_build_clock() {
-    static SystemClock clock;
+    static SystemClock& clock = *new SystemClock;
     return clock;
 }
 

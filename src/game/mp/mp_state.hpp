@@ -16,6 +16,7 @@
 #include "core/rng.hpp"
 #include "game/mp/bots/mp_bot.hpp"
 #include "game/mp/match_start.hpp"
+#include "game/objects/cars.hpp"
 
 namespace gw::mp {
 
@@ -256,6 +257,11 @@ struct MpState {
     std::uint8_t restarted = 0;
     std::uint32_t tick = 0;
     std::optional<ForcedWeapon> forced_weapon;
+    // The arena's vehicles, built at level load from the level's car placements.
+    objects::Cars vehicles;
+    // The 16-bit word of the level's script 0x0600003E, copied at level load
+    // (0 when the level has no such script).
+    std::uint16_t level_script_word = 0;
 
     // The scene's own fields beside the match: the slot this machine plays
     // and the rule objects it draws.

@@ -23,6 +23,7 @@ struct Car {
     std::uint32_t zero_b = 0;
     std::uint8_t active = 0;
     std::uint8_t zero_c = 0;
+    bool operator==(const Car&) const = default;
 };
 
 // A default-made table is the empty one.
@@ -37,6 +38,8 @@ struct Cars {
     // The cars of the primary part's kind-0xDA placements, eight at most.
     // Mode 3 draws once per car to decide whether it is active.
     void build(const Level& level, bool load_flag, std::uint32_t mode, std::uint32_t level_id, Rng& rng);
+
+    bool operator==(const Cars&) const = default;
 };
 
 }  // namespace gw::objects

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace gw::platform {
 
@@ -12,6 +15,20 @@ void set_thread_name(std::string_view name) {
     // The system keeps 15 bytes and the terminator.
     const std::string cut(name.substr(0, 15));
     (void)pthread_setname_np(pthread_self(), cut.c_str());
+}
+
+bool spawn_detached(std::string_view name, std::move_only_function<void()> body) {
+    try {
+        std::thread thread([thread_name = std::string(name), run = std::move(body)]() mutable {
+            set_thread_name(thread_name);
+            run();
+        });
+        thread.detach();
+        return true;
+    } catch (const std::system_error&) {
+        // The lambda (and with it the body) was destroyed by the failed start.
+        return false;
+    }
 }
 
 std::optional<std::size_t> available_processors() {

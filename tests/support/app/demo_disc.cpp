@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <functional>
 
 #include "formats/level/levelbin.hpp"
 #include "support/exe/exe_payloads.hpp"
@@ -47,9 +48,11 @@ kit::AnimKit level_anims() {
 // The level's rooms, door, guard and starts, with the archive entries of
 // `extra` appended to its directory.
 std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoStart>& starts, bool guard,
-                                      const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra) {
+                                      const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra,
+                                      const std::function<void(kit::LevelKit&, std::size_t)>& more = {}) {
     kit::LevelKit kit;
     const std::size_t main = kit.part(1, "main");
+    if (more) more(kit, main);
     std::vector<std::size_t> models;
     for (std::size_t r = 0; r < rooms; ++r) {
         const float x0 = static_cast<float>(r) * ROOM_WIDTH;
@@ -181,7 +184,45 @@ std::vector<std::uint8_t> demo_texts() {
     return kit.text_bytes();
 }
 
+// The arena's own placements: spawn points (kind 0x25, side in tag 0) in
+// both rooms, a hill item (kind 0x26, type 9) on the door model's box, and
+// the HUD textures but the last.
+void arena_placements(kit::LevelKit& kit, std::size_t main) {
+    for (std::size_t k = 0; k < ARENA_SPAWNS; ++k) {
+        const float x = 3.0f + 6.0f * static_cast<float>(k);
+        kit.place(main, {.kind_word = 0x25,
+                         .position = {x, 1.5f, k % 2 == 0 ? -6.0f : 6.0f},
+                         .angles = {0, k % 2 == 0 ? 0.0f : 3.1415927f, 0},
+                         .params = {{0, static_cast<std::uint32_t>(k % 2)}}});
+    }
+    kit.place(main, {.kind_word = 0x26, .position = {30, 0, 0}, .entity_id = DOOR_MODEL, .params = {{0, 9}, {1, 0}}});
+    for (std::size_t t = 0; t + 1 < ARENA_HUD_TEXTURE_IDS.size(); ++t) {
+        TextureSpec spec;
+        spec.width = 4;
+        spec.height = 4;
+        spec.id = ARENA_HUD_TEXTURE_IDS[t];
+        kit.texture(main, spec);
+    }
+}
+
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
+    auto extra = level_extras(false);
+    extra.emplace_back(5, kit::script_bytes({.id = MATCH_SCRIPT, .length = MATCH_SCRIPT_LENGTH}));
+    return extra;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> demo_arena_archive() {
+    return level_bytes(2, {{.x = OPEN_X}}, false, arena_extras(), arena_placements);
+}
+
+DemoDiscParts demo_arena_disc_parts() {
+    DemoDiscParts p = demo_disc_parts();
+    p.extra_archives.emplace_back(ARENA, demo_arena_archive());
+    p.extra_archives.emplace_back(ARENA_SEQUENCES, sequence_archive());
+    return p;
+}
 
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
     return level_bytes(2, starts, true, level_extras(true));

@@ -17,6 +17,7 @@
 //   const std::filesystem::path iso = demo.write(dir);   // or: build/tests/gw-demo-disc demo.iso
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,18 @@ inline constexpr std::uint8_t SKELETON = 6;
 inline constexpr std::uint16_t GATE = 5;
 // The starts' positions in the level's primary placements, in list order.
 inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
+// The arena of `demo_arena_disc_parts`: two rooms, one '$' start, six spawn
+// points (sides 0 and 1 by turns), a hill item, the match script, and every
+// arena HUD texture but 0x03000005.
+inline constexpr std::uint32_t ARENA_ID = 0x07000021;
+inline constexpr const char* ARENA = "07000021.bin";
+inline constexpr const char* ARENA_SEQUENCES = "07F00021.bin";
+inline constexpr std::size_t ARENA_SPAWNS = 6;
+inline constexpr std::uint32_t MATCH_SCRIPT = 0x0600003E;
+inline constexpr std::uint16_t MATCH_SCRIPT_LENGTH = 0x2A;
+inline constexpr std::array<std::uint32_t, 16> ARENA_HUD_TEXTURE_IDS{
+    0x03000088, 0x0300016F, 0x03000180, 0x03000182, 0x03000185, 0x03000186, 0x03000187, 0x03000188,
+    0x03000189, 0x0300018A, 0x0300018B, 0x0300018C, 0x03000170, 0x03000171, 0x03000172, 0x03000005};
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.
@@ -66,6 +79,11 @@ struct DemoStart {
     std::uint32_t start_kind = 0;
 };
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
+
+// The arena level archive, and the demo disc's parts with the arena and its
+// sequence archive added after the levels.
+std::vector<std::uint8_t> demo_arena_archive();
+DemoDiscParts demo_arena_disc_parts();
 
 // The disc builder for the parts, and the written image.
 LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
