@@ -53,8 +53,8 @@ PoseCache& PoseCaches::slot(std::size_t k) const {
 }
 
 Scene::Scene() = default;
-Scene::Scene(Scene&&) = default;
-Scene& Scene::operator=(Scene&&) = default;
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
 Scene::~Scene() = default;
 
 }  // namespace gw::scene

@@ -319,8 +319,8 @@ struct Scene {
     Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-    Scene(Scene&&);
-    Scene& operator=(Scene&&);
+    Scene(Scene&&) noexcept;
+    Scene& operator=(Scene&&) noexcept;
     ~Scene();
 
     // The scene of a loaded level and its simulation. `flagged_only` keeps

@@ -1,4 +1,5 @@
 #include "formats/level/level.hpp"
+#include "formats/level/skin_template.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -120,8 +121,18 @@ FormatResult<LevelPart> read_part(Bytes chain, std::vector<MapSound>& level_soun
     return part;
 }
 
-// Skin 0x05000007 is the template of the skins on skeletons 0 and 1: they take
-// its records in place of their own, except 0x0500002F, which puts them first.
+
+// An entity named by index lives in the placement's own part.
+std::optional<EntityRef> resolve_in_part(const Level& level, std::size_t part, const Placement& p) {
+    if (p.entity_id != -1) return level.resolve(p.entity_id);
+    if (p.entity_index < level.parts[part].entities.size()) return EntityRef{part, p.entity_index};
+    return std::nullopt;
+}
+
+const LevelEntity& entity_at(const Level& level, EntityRef r) { return level.parts[r.part].entities[r.entity]; }
+
+}  // namespace
+
 void apply_skin_template(std::map<std::uint32_t, CharacterSkin>& skins) {
     const auto tpl = skins.find(TEMPLATE_SKIN);
     if (tpl == skins.end()) return;
@@ -137,17 +148,6 @@ void apply_skin_template(std::map<std::uint32_t, CharacterSkin>& skins) {
         }
     }
 }
-
-// An entity named by index lives in the placement's own part.
-std::optional<EntityRef> resolve_in_part(const Level& level, std::size_t part, const Placement& p) {
-    if (p.entity_id != -1) return level.resolve(p.entity_id);
-    if (p.entity_index < level.parts[part].entities.size()) return EntityRef{part, p.entity_index};
-    return std::nullopt;
-}
-
-const LevelEntity& entity_at(const Level& level, EntityRef r) { return level.parts[r.part].entities[r.entity]; }
-
-}  // namespace
 
 FormatResult<Level> Level::parse(Bytes archive) {
     GW_TRY(const BinArchive dir, BinArchive::parse(archive));

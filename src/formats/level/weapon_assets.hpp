@@ -24,6 +24,7 @@
 #include "formats/level/sequence.hpp"
 #include "formats/model/anim.hpp"
 #include "formats/model/skeleton.hpp"
+#include "formats/model/skin.hpp"
 
 namespace gw {
 
@@ -104,6 +105,10 @@ struct WeaponAssets {
                              const std::optional<std::filesystem::path>& cache_folder);
     // Reads every archive; archives and entries that do not read are passed over.
     static WeaponAssets scan(const IsoImage& iso, std::uint64_t image_size);
+
+    // A skin entry (kind 3) read against the skeleton tables at hand: its
+    // skeleton must be among them.
+    static FormatResult<CharacterSkin> skin_skeletons(Bytes entry, const std::map<std::uint8_t, Skeleton>& skeletons);
 
     // The cache file's text, and back. Invalid text (see the .cpp) is none.
     std::string cache_text() const;

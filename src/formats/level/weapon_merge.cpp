@@ -138,6 +138,13 @@ std::vector<std::uint32_t> needed_scripts(const WeaponTable& weapons, const Weap
     return out;
 }
 
+FormatResult<CharacterSkin> WeaponAssets::skin_skeletons(Bytes entry,
+                                                         const std::map<std::uint8_t, Skeleton>& skeletons) {
+    std::map<std::uint8_t, std::uint8_t> bone_counts;
+    for (const auto& [byte, skeleton] : skeletons) bone_counts.emplace(byte, skeleton.bone_count);
+    return CharacterSkin::parse(entry, bone_counts);
+}
+
 std::vector<std::uint32_t> WeaponAssets::resolve_models(const Level& level, const WeaponTable& weapons,
                                                         const WeaponSelection& selection,
                                                         std::span<const std::uint32_t> ammo) const {

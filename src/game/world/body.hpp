@@ -194,6 +194,12 @@ struct Body {
     bool click_sound = false;
     std::uint8_t land_ticks = 0;
     std::uint8_t gravity_ticks = 0;
+    // How the body entered the level; a level load sets them after spawning
+    // by the kind of its start (the walk does not read them yet).
+    std::uint8_t spawn_mode = 0;
+    std::uint8_t spawn_class = 0;
+    std::uint8_t spawn_flag = 0;
+    std::array<float, 2> spawn_pair{1.0347f, 0.0f};
 
     bool operator==(const Body&) const = default;
 

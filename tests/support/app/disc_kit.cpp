@@ -23,6 +23,11 @@ LoaderDiscBuilder& LoaderDiscBuilder::without_executable() {
     return *this;
 }
 
+LoaderDiscBuilder& LoaderDiscBuilder::executable(ElfBuilder exe) {
+    exe_ = std::move(exe);
+    return *this;
+}
+
 LoaderDiscBuilder& LoaderDiscBuilder::without_files_bin() {
     files_bin_ = false;
     return *this;
@@ -39,7 +44,7 @@ std::filesystem::path LoaderDiscBuilder::write(const TempDir& dir, std::string_v
     const BuiltFilesBin built_bin = bin.build();
     IsoBuilder iso;
     if (executable_) {
-        ElfBuilder exe;
+        ElfBuilder exe = exe_ ? *exe_ : ElfBuilder{};
         exe.append_table("FileList", built_bin.table());
         iso.add_file("/ACTION.ELF", exe.build().bytes);
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/exe/elf_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::test {
@@ -22,6 +23,8 @@ public:
     // A file of FILES.BIN, in list order.
     LoaderDiscBuilder& archive_file(std::string name, std::vector<std::uint8_t> bytes);
     LoaderDiscBuilder& without_executable();
+    // The executable's other tables; the FileList of FILES.BIN is added to it.
+    LoaderDiscBuilder& executable(ElfBuilder exe);
     LoaderDiscBuilder& without_files_bin();
     // The image ends 16 bytes into this disc file; whatever the image lays out
     // after it (files go in directory pre-order) is lost too.
@@ -33,6 +36,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> disc_files_, archive_files_;
     bool executable_ = true, files_bin_ = true;
+    std::optional<ElfBuilder> exe_;
     std::optional<std::string> cut_;
 };
 

@@ -131,7 +131,9 @@ ExeKit& ExeKit::drone_sfx(std::size_t event, const DroneSfxInfo& info) {
     return *this;
 }
 
-std::vector<std::uint8_t> ExeKit::executable() const {
+std::vector<std::uint8_t> ExeKit::executable() const { return elf().build().bytes; }
+
+ElfBuilder ExeKit::elf() const {
     ElfBuilder b;
     add_weapon_tables(b, weapons.weapon_bytes(), weapons.ammo_bytes());
     for (const TuningField& f : TUNING_FIELDS)
@@ -166,7 +168,7 @@ std::vector<std::uint8_t> ExeKit::executable() const {
 
     b.append_table("SFXOutputData", sfx_output_records(sfx_outputs_), 4);
     b.append_table("Drone_SfxInfo", drone_sfx_records(drone_sfx_), 4);
-    return b.build().bytes;
+    return b;
 }
 
 }  // namespace gw::test::kit

@@ -23,6 +23,7 @@
 #include "formats/exe/sfx.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/text/text_table.hpp"
+#include "support/exe/elf_builder.hpp"
 #include "support/exe/exe_payloads.hpp"
 #include "support/exe/weapon_records.hpp"
 
@@ -65,6 +66,8 @@ public:
 
     // An executable holding every table above under the game's symbol names.
     std::vector<std::uint8_t> executable() const;
+    // The same before it is written, for adding further tables.
+    ElfBuilder elf() const;
 
 private:
     TuningTable tuning_;

@@ -1,0 +1,308 @@
+#include "app/loader.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/arena_setup.hpp"
+#include "app/disc_files.hpp"
+#include "app/exe_scene_tables.hpp"
+#include "app/level_merges.hpp"
+#include "app/load_diagnostics.hpp"
+#include "app/load_records.hpp"
+#include "app/load_timeline.hpp"
+#include "app/player_start.hpp"
+#include "app/skin_carriers.hpp"
+#include "formats/exe/executable.hpp"
+#include "formats/level/levelbin.hpp"
+#include "formats/level/weapon_assets.hpp"
+#include "game/sim/sim.hpp"
+#include "scene/scene.hpp"
+
+namespace gw::app {
+namespace {
+
+constexpr std::string_view LABEL_01 = "01 iso open + FILES.BIN";
+constexpr std::string_view LABEL_02 = "02 archive read";
+constexpr std::string_view LABEL_03 = "03 level+levelbin parse, skeletons, 07F sequences";
+constexpr std::string_view LABEL_04 = "04 weapon-models merge";
+constexpr std::string_view LABEL_05 = "05 weapon_data (ACTION.ELF)";
+constexpr std::string_view LABEL_06 = "06 skin merge + loadable packs";
+constexpr std::string_view LABEL_07 = "07 scene build (Scene::build)";
+constexpr std::string_view LABEL_08 = "08 woman + lang";
+constexpr std::string_view LABEL_09 = "09 sound banks + streams";
+constexpr std::string_view LABEL_10 = "10 music + starts + loadout";
+
+constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA;
+constexpr std::uint8_t WOMAN_ENTRY_KIND = 16;
+
+void print_line(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+// One stage's clock: `close` marks the stage and starts the next at once.
+class StageClock {
+public:
+    explicit StageClock(scene::BuildClock& clock) : clock_(clock), start_(clock.now_ns()) {}
+    void close(std::string_view label) {
+        mark_load_stage(std::string(label), start_, clock_);
+        start_ = clock_.now_ns();
+    }
+    scene::BuildClock& clock() { return clock_; }
+
+private:
+    scene::BuildClock& clock_;
+    std::int64_t start_;
+};
+
+// The game executable, read whole; its absence and a read error end the load.
+std::expected<Executable, Error> read_executable(const DiscFiles& disc) {
+    const std::optional<IsoEntry> entry = disc.iso.find("/ACTION.ELF");
+    if (!entry) return std::unexpected(Error("no ACTION.ELF on the disc"));
+    auto bytes = disc.iso.read_range(std::uint64_t{entry->extent} * IsoImage::LOGICAL_SECTOR, entry->size);
+    if (!bytes) return std::unexpected(Error::from(bytes.error()));
+    auto exe = Executable::open(std::move(*bytes));
+    if (!exe) return std::unexpected(Error::from(exe.error()));
+    return std::move(*exe);
+}
+
+// The weapon table of stage 05, patched for the level or the match; none,
+// with its line, when the executable's table does not read.
+std::optional<WeaponTable> load_patched_weapons(const Executable& exe, const LoadRequest& request,
+                                                std::uint32_t level_id) {
+    auto table = load_weapon_data(exe);
+    if (!table) {
+        print_line(fmt::format("weapon_data: {} — drones drawn unarmed\n", table.error().message()));
+        return std::nullopt;
+    }
+    if (request.arena || request.mp_setup)
+        table->patch_for_multiplayer();
+    else
+        table->patch_for_level(level_id);
+    return std::move(*table);
+}
+
+// The skins of the weapons asked for, merged in from the archives the disc's
+// weapon index names; a failed merge ends the load.
+std::expected<void, Error> merge_weapon_assets(const DiscFiles& disc, const LoadRequest& request, Level& level,
+                                               LoaderTables& loader_tables, const WeaponTable& weapons,
+                                               const WeaponSelection& selection, std::span<const std::uint32_t> ammo,
+                                               scene::BuildClock& clock) {
+    const WeaponAssets index = WeaponAssets::load(disc.iso, request.image_path);
+    const std::int64_t start = clock.now_ns();
+    WeaponMergeTables tables;
+    tables.skeletons = std::move(loader_tables.skeletons);
+    tables.sequences = std::move(loader_tables.sequences);
+    tables.scripts = std::move(loader_tables.kind5_tables);
+    tables.prior_scripts = collect_key_set(tables.scripts);
+    for (const auto& [skeleton, list] : tables.sequences) tables.loaded_sequence_skeletons.insert(skeleton);
+    auto counts = index.merge(level, tables, disc_archive_reader(disc.iso, disc.files), weapons, selection,
+                              request.weapon_models_all, ammo);
+    loader_tables.skeletons = std::move(tables.skeletons);
+    loader_tables.sequences = std::move(tables.sequences);
+    loader_tables.kind5_tables = std::move(tables.scripts);
+    if (!counts) return std::unexpected(Error::from(counts.error().error));
+    const float seconds = static_cast<float>(static_cast<double>(clock.now_ns() - start) / 1e9);
+    print_line(fmt::format(
+        "weapon assets: merged {} archive(s), {} skin(s), {} map(s), {} sequence(s), {} script(s) in {:.2f}s\n",
+        counts->archives, counts->skins, counts->mesh_maps, counts->sequences, counts->scripts, seconds));
+    const std::vector<std::uint32_t> unresolved = index.resolve_models(level, weapons, selection, ammo);
+    if (!unresolved.empty()) {
+        std::string ids;
+        for (const std::uint32_t id : unresolved) ids += fmt::format("{}{:08x}", ids.empty() ? "" : " ", id);
+        print_line(fmt::format("weapon models: {} hash(es) unresolved after the merge, on no archive of the disc: {}\n",
+                               unresolved.size(), ids));
+    }
+    return {};
+}
+
+// The woman picture's source: the first part holding texture 0x030000DA,
+// and only when the archive has a kind-16 entry.
+std::optional<WomanSource> woman_source(const Level& level, const BinArchive& dir, Bytes archive) {
+    const BinEntry* entry = dir.first_of_kind(WOMAN_ENTRY_KIND);
+    if (entry == nullptr) return std::nullopt;
+    for (const LevelPart& part : level.parts)
+        for (const Texture& texture : part.textures.textures) {
+            if (texture.id != WOMAN_TEXTURE) continue;
+            const Bytes data = BinArchive::entry_bytes(archive, *entry);
+            const std::span<const std::uint8_t> frame = texture.frame_pixels(0);
+            return WomanSource{.data = {data.begin(), data.end()},
+                               .frame = {frame.begin(), frame.end()},
+                               .colours = texture.palette};
+        }
+    return std::nullopt;
+}
+
+void load_text_table(LoadedLevel& loaded, const DiscFiles& disc) {
+    auto bytes = read_named(disc.iso, disc.files.files_bin, disc.files.list, "USATxt.dat");
+    if (!bytes) {
+        print_line(fmt::format("USATxt.dat: {} — HUD labels/messages blank\n", bytes.error().message()));
+        return;
+    }
+    if (!*bytes) {
+        print_line("no USATxt.dat in FILES.BIN — HUD labels/messages blank\n");
+        return;
+    }
+    auto table = TextTable::parse(**bytes);
+    if (!table) {
+        print_line(fmt::format("USATxt.dat: {}\n", table.error().message()));
+        return;
+    }
+    loaded.text_table = std::move(*table);
+}
+
+void print_audio_lines(const LoadedLevel& loaded, const LoadRequest& request, std::string_view sequence_name) {
+    if (const auto& music = loaded.audio.level_music) {
+        const double seconds = static_cast<double>(music->ssd.size()) * 7 * 0.125 / 32000;
+        print_line(fmt::format("music: track {}, {} sections, {} markers, {:.1f} s\n", music->track,
+                               music->info.segments.size(), music->info.markers.size(), seconds));
+    }
+    if (const auto& bank = loaded.audio.level_bank)
+        print_line(fmt::format("sound bank slot {}: {} samples, {} effects\n", bank->slot, bank->bank.headers.size(),
+                               bank->bank.sfx_table.size()));
+    else
+        print_line("no sound bank\n");
+    print_line(fmt::format("{} (+ {}): {}\n", request.level_name, sequence_name, loaded.scene_text));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> load_level_id(std::string_view name) {
+    if (name.size() < 8) return std::nullopt;
+    // The eighth byte must not be followed by a continuation byte of the same character.
+    if (name.size() > 8 && (static_cast<unsigned char>(name[8]) & 0xC0) == 0x80) return std::nullopt;
+    return level_id_of_name(name).value_or(0);
+}
+
+std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildClock& clock) {
+    scene::LoadTimeline& timeline = thread_load_timeline();
+    const std::size_t first_entry = timeline.entries.size();
+    const std::optional<std::uint32_t> parsed_id = load_level_id(request.level_name);
+    if (!parsed_id)
+        return std::unexpected(Error(fmt::format("level name {} is not a FILES.BIN level name", request.level_name)));
+    const std::uint32_t level_id = *parsed_id;
+    const std::string sequence_name = sequence_archive_name(request.level_name);
+    StageClock stage(clock);
+
+    auto disc = open_disc(request.image_path);
+    if (!disc) return std::unexpected(Error::from(disc.error()));
+    stage.close(LABEL_01);
+
+    auto archive = read_named(disc->iso, disc->files.files_bin, disc->files.list, request.level_name);
+    if (!archive) return std::unexpected(Error::from(archive.error()));
+    if (!*archive) return std::unexpected(Error(fmt::format("no {} in FILES.BIN", request.level_name)));
+    const std::vector<std::uint8_t> archive_bytes = std::move(**archive);
+    stage.close(LABEL_02);
+
+    const ArchiveReader reader = disc_archive_reader(disc->iso, disc->files);
+    auto parsed = Level::parse(archive_bytes);
+    if (!parsed) return std::unexpected(Error::from(parsed.error()));
+    Level level = std::move(*parsed);
+    auto dir = BinArchive::parse(archive_bytes);
+    if (!dir) return std::unexpected(Error::from(dir.error()));
+    LoaderTables tables;
+    if (auto r = read_level_skeletons(archive_bytes, *dir, tables); !r) return std::unexpected(r.error());
+    if (auto r = read_level_sequences(reader, request.level_name, tables); !r) return std::unexpected(r.error());
+    stage.close(LABEL_03);
+
+    const std::optional<std::uint32_t> first_fixed_mesh = first_fixed_weapon_mesh(level);
+    if (auto r = merge_weapon_models(disc->iso, reader, request.level_name, level); !r)
+        return std::unexpected(r.error());
+    stage.close(LABEL_04);
+
+    collect_keyed_tables(archive_bytes, *dir, tables.kind5_tables);
+    const WeaponSelection selection = WeaponSelection::choose(request.weapon_models_all, request.weapon_models);
+    const std::set<std::uint32_t> skins_before_packs = collect_key_set(level.skins);
+    merge_pack_archives(reader, request.level_name, tables, level);
+    std::optional<WeaponTable> weapons;
+    {
+        auto exe = read_executable(*disc);
+        if (!exe) return std::unexpected(exe.error());
+        weapons = load_patched_weapons(*exe, request, level_id);
+        if (selection.kind != WeaponSelection::Kind::None && weapons) {
+            auto ammo = load_ammo_data(*exe);
+            const std::vector<std::uint32_t> ammo_list = ammo ? std::move(*ammo) : std::vector<std::uint32_t>{};
+            if (auto merged = merge_weapon_assets(*disc, request, level, tables, *weapons, selection, ammo_list, clock);
+                !merged)
+                return std::unexpected(merged.error());
+        }
+    }
+    const std::set<std::uint32_t> skins_after_weapons = collect_key_set(level.skins);
+    stage.close(LABEL_05);
+
+    level_skin_copies(level_id, level);
+    const std::vector<std::uint32_t> wanted = wanted_skins(level);
+    const CarrierTable carriers = [&disc]() -> const SkinCarriers& {
+        return skin_carriers(disc->iso, disc->files.list, disc->files.files_bin.extent);
+    };
+    if (auto r = merge_skins(reader, carriers, level_id, wanted, tables, level); !r) return std::unexpected(r.error());
+    const std::set<std::uint32_t> placed_skins = placed_skin_set(skins_before_packs, skins_after_weapons, level);
+    reduce_fixed_weapon_meshes(level, first_fixed_mesh);
+    if (auto r = merge_loadable_packs(reader, archive_bytes, *dir, level_id, tables, level); !r)
+        return std::unexpected(r.error());
+    stage.close(LABEL_06);
+
+    auto exe = read_executable(*disc);
+    if (!exe) return std::unexpected(exe.error());
+    std::optional<mp::MatchStart> setup;
+    if (request.mp_setup) setup = assign_bot_characters(*request.mp_setup);
+    auto exe_tables = read_exe_tables(*exe, level_id);
+    if (!exe_tables) return std::unexpected(Error::from(exe_tables.error()));
+    const SetupSummary summary = setup_summary(setup);
+    sim::SceneBuildTables build_tables =
+        exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, weapons);
+    build_tables.anim_scripts = tables.kind5_tables;
+    const bool restricting = !request.all_instances;
+    LoadedLevel loaded;
+    loaded.scene = scene::Scene::build(level, restricting, tables.skeletons, tables.sequences, &build_tables,
+                                       request.difficulty, setup ? &*setup : nullptr, timeline, clock);
+    if (loaded.scene.player_start)
+        loaded.start = {.flag = 1, .position = loaded.scene.player_start->position,
+                        .yaw = loaded.scene.player_start->heading};
+    stage.close(LABEL_07);
+
+    if (request.arena) add_arena_hud_textures(loaded.scene, level);
+    loaded.woman_source = woman_source(level, *dir, archive_bytes);
+    if (loaded.scene.sim) load_text_table(loaded, *disc);
+    print_load_diagnostics(level, loaded.scene, restricting);
+    stage.close(LABEL_08);
+
+    loaded.audio.level_bank = load_level_sound_bank(level_id, disc->iso);
+    loaded.audio.other_banks = load_other_sound_banks(disc->iso, loaded.audio.level_bank);
+    loaded.audio.speech_streams = load_speech_streams(disc->iso);
+    stage.close(LABEL_09);
+
+    if (auto map = load_map_music(*exe)) {
+        loaded.audio.map_music = std::move(*map);
+        loaded.sound_entry_due = loaded.scene.sim.has_value() && loaded.sound_entry_hold == 0;
+    } else {
+        print_table_error(ExeTable::MapMusic, map.error());
+    }
+    std::optional<std::span<const MapMusicEntry>> music_rows;
+    if (loaded.audio.map_music) music_rows = loaded.audio.map_music->music;
+    loaded.audio.level_music = load_level_music(music_rows, level_id, disc->iso);
+    print_audio_lines(loaded, request, sequence_name);
+    if (loaded.scene.sim) {
+        apply_carried_state(loaded, request.carry_over);
+        place_player(loaded, level, request.carry_over);
+        if (request.arena) set_up_arena(loaded, level, level_id, request.mp_setup);
+        give_loadout(loaded, level_id, request.carry_over, placed_skins);
+    }
+    stage.close(LABEL_10);
+
+    loaded.stage_timings.assign(timeline.entries.begin() + static_cast<std::ptrdiff_t>(first_entry),
+                                timeline.entries.end());
+    return loaded;
+}
+
+std::expected<LoadedLevel, Error> load_level_default(const std::filesystem::path& image_path,
+                                                     std::string_view level_name, bool all_instances) {
+    LoadRequest request;
+    request.image_path = image_path;
+    request.level_name = std::string(level_name);
+    request.all_instances = all_instances;
+    return load_level(std::move(request));
+}
+
+}  // namespace gw::app

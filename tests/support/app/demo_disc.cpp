@@ -1,0 +1,224 @@
+#include "support/app/demo_disc.hpp"
+
+#include <array>
+#include <bit>
+
+#include "formats/level/levelbin.hpp"
+#include "support/exe/exe_payloads.hpp"
+#include "support/exe/exe_table_bytes.hpp"
+#include "support/exe/hud_builder.hpp"
+#include "support/game/kit/anim_kit.hpp"
+#include "support/game/kit/exe_kit.hpp"
+#include "support/game/kit/level_kit.hpp"
+#include "support/game/world/geometry_kit.hpp"
+#include "support/level/archive_builder.hpp"
+#include "support/sound/sound_builders.hpp"
+
+namespace gw::test {
+namespace {
+
+using namespace demo;
+
+constexpr std::uint32_t ROOM_KIND = 0xC023, DOOR_KIND = 0xDB;
+constexpr std::int32_t DOOR_MODEL = 0x50;
+constexpr float ROOM_WIDTH = 20, ROOM_HEIGHT = 4, ROOM_HALF_DEPTH = 10;
+constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA, WOMAN_PICTURE = 0x030000DB;
+constexpr std::uint32_t SCRIPT_ID = 0x060005E5;
+// The level bank's key: the key the sound tables give level 07000001.
+constexpr std::uint32_t LEVEL_BANK_KEY = 1;
+
+std::uint32_t kind_word(char kind) { return kind == '$' ? 0x24u : 0x2Du; }
+
+kit::AnimKit level_anims() {
+    kit::AnimKit anim;
+    const kit::SkeletonDesc body = kit::character_skeleton(SKELETON);
+    anim.skeleton(body);
+    anim.sequence({.number = 0x31, .frame_count = 6, .skeleton = SKELETON, .channels = kit::channel_count(body)});
+    anim.script({.id = SCRIPT_ID, .length = 6, .steps = {kit::sequence_step(1, 6, 0x31)}});
+    // The skins of weapons 1 and 2, so the level offers those two weapons.
+    for (const std::uint32_t n : {1u, 2u}) anim.skin(kit::chain_skin(WEAPON_MODEL_BASE + n, body));
+    return anim;
+}
+
+// The level's rooms, door, guard and starts, with the archive entries of
+// `extra` appended to its directory.
+std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoStart>& starts, bool guard,
+                                      const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra) {
+    kit::LevelKit kit;
+    const std::size_t main = kit.part(1, "main");
+    std::vector<std::size_t> models;
+    for (std::size_t r = 0; r < rooms; ++r) {
+        const float x0 = static_cast<float>(r) * ROOM_WIDTH;
+        const Vec3 lo{x0, 0, -ROOM_HALF_DEPTH}, hi{x0 + ROOM_WIDTH, ROOM_HEIGHT, ROOM_HALF_DEPTH};
+        models.push_back(
+            kit.model(main, {.name = "room", .box_min = lo, .box_max = hi, .collision = box(lo, hi, Facing::Inside)})
+                .entity);
+    }
+    kit.model(main, {.name = "door",
+                     .id = DOOR_MODEL,
+                     .flags = object_flag::NOT_STATIC,
+                     .bounds_centre = {0, 1.5f, 0},
+                     .bounds_radius = 1.8f,
+                     .box_min = {-0.125f, 0, -1},
+                     .box_max = {0.125f, 3, 1},
+                     .collision = box({-0.125f, 0, -1}, {0.125f, 3, 1}, Facing::Outside)});
+    for (std::size_t r = 0; r < rooms; ++r)
+        kit.place(main, {.kind_word = ROOM_KIND, .entity_index = static_cast<std::uint16_t>(models[r])});
+    for (std::size_t r = 0; r + 1 < rooms; ++r) {
+        const float x = static_cast<float>(r + 1) * ROOM_WIDTH;
+        kit.place(main, {.kind_word = DOOR_KIND,
+                         .position = {x, 0, 0},
+                         .entity_id = DOOR_MODEL,
+                         .params = {{0, 1}, {1, static_cast<std::uint32_t>(r + 1)}, {2, 10}}});
+        Portal p;
+        p.corners = {Vec3{x, 0, 1}, Vec3{x, 3, 1}, Vec3{x, 3, -1}, Vec3{x, 0, -1}};
+        p.cel_a = static_cast<std::uint16_t>(models[r]);
+        p.cel_b = static_cast<std::uint16_t>(models[r + 1]);
+        kit.portal(main, p);
+    }
+    if (guard)
+        kit.guard({ROOM_WIDTH + 6, 0.2f, 4}, 0.5f,
+                  {{15, 0}, {17, 0x10001}, {20, 0x20002}, {0, 0x05000036}, {3, 0x100}, {5, 100}, {9, 1}});
+    for (const DemoStart& s : starts)
+        kit.place(main, {.kind_word = kind_word(s.kind),
+                         .position = {s.x, 1, 0},
+                         .angles = {0, 0.25f, 0},
+                         .params = {{0, s.gate}, {3, s.start_kind}}});
+    // The woman picture's texture and the picture it is drawn into.
+    for (const auto& [id, side] : {std::pair{WOMAN_TEXTURE, 8u}, std::pair{WOMAN_PICTURE, 128u}}) {
+        TextureSpec t;
+        t.eight_bit = true;
+        t.width = side;
+        t.height = side;
+        t.id = id;
+        kit.texture(main, t);
+    }
+
+    const std::vector<std::uint8_t> plain = kit.archive();
+    const auto dir = BinArchive::parse(plain);
+    BinArchiveBuilder out;
+    for (const BinEntry& e : dir->entries) {
+        const Bytes bytes = BinArchive::entry_bytes(plain, e);
+        out.add(e.name, e.kind, {bytes.begin(), bytes.end()});
+    }
+    std::size_t n = 0;
+    for (const auto& [kind, bytes] : extra) out.add("extra" + std::to_string(n++), kind, bytes);
+    return out.build().bytes;
+}
+
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> level_extras(bool woman) {
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> extra;
+    const kit::AnimKit anim = level_anims();
+    for (const kit::AnimKit::Entry& e : anim.entries())
+        if (e.kind == 6 || e.kind == 5 || e.kind == 3) extra.emplace_back(e.kind, e.bytes);
+    // The woman picture's run-length data.
+    if (woman) extra.emplace_back(16, std::vector<std::uint8_t>{1, 0, 0, 0, 0x80, 0x40, 0, 0});
+    return extra;
+}
+
+std::vector<std::uint8_t> sequence_archive() {
+    BinArchiveBuilder out;
+    const kit::AnimKit anim = level_anims();
+    for (const kit::AnimKit::Entry& e : anim.entries())
+        if (e.kind == 4) out.add("seq", 4, e.bytes);
+    return out.build().bytes;
+}
+
+ElfBuilder demo_executable() {
+    kit::ExeKit kit;
+    for (std::size_t n = 1; n < WEAPON_COUNT; ++n)
+        kit.weapons.weapon(n).model(WEAPON_MODEL_BASE + static_cast<std::uint32_t>(n));
+    kit.weapons.weapon(1).clip_size(8).slot(1);
+    kit.weapons.weapon(2).clip_size(12).slot(2);
+    kit.weapons.weapon(71).slot(0);
+    for (std::size_t k = 0; k < 4; ++k) kit.weapons.max_rounds(k, 100);
+    kit.drone_type(0, 0x11, "DroneInit");
+    for (std::size_t s = 0; s < 8; ++s) kit.sfx_output(s, {.noise_a = 2, .noise_b = 8, .noise_c = 1});
+    for (std::size_t e = 0; e < 8; ++e) kit.drone_sfx(e, {.sound = 0x10 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
+    ElfBuilder b = kit.elf();
+    std::vector<EffectInfoFields> effects(16);
+    for (std::size_t k = 0; k < effects.size(); ++k) {
+        effects[k].sound_a = static_cast<std::uint16_t>(0x20 + k);
+        effects[k].sound_b = static_cast<std::uint16_t>(0x40 + k);
+        effects[k].step_effects = {static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(k + 2)};
+    }
+    b.append_table("EffectInfo", effect_info_records(effects));
+    b.append_table("Snd2Lbl", snd2lbl_records(std::vector<std::array<std::uint32_t, 2>>{{1, 0x01000001}}));
+    std::vector<CollisionBone> bones;
+    for (int i = 0; i < 4; ++i)
+        bones.push_back({static_cast<float>(i), 0.5f, -1.5f, static_cast<std::uint16_t>(i),
+                         static_cast<std::uint16_t>(i + 1)});
+    b.append_table("HumanCollisionBones", bone_table(bones), 4);
+    b.append_table("AstronautCollisionBones", bone_table(bones), 4);
+    std::vector<MapMusicRecord> music(2);
+    music[0].level_id = LEVEL_ID;
+    music[1].level_id = FRONT_END_ID;
+    const std::vector<MapDroneDataEntry> drones{{LEVEL_ID, 0, 1.5f, 2, 3}};
+    b.append_table("MapMusic", map_music_records(music));
+    b.append_table("MapDroneData", map_drone_records(drones));
+    HudElfBuilder{}.add_to(b);
+    std::vector<std::array<std::uint32_t, 10>> anims(16);
+    for (std::size_t r = 0; r < anims.size(); ++r)
+        for (std::size_t w = 0; w < 10; ++w) anims[r][w] = w == 2 + r % 5 ? 0 : static_cast<std::uint32_t>(r * 16 + w);
+    std::vector<std::uint8_t> anim_segment(0x1B0);
+    const std::vector<std::uint8_t> anim_records = mp_anim_records(anims);
+    anim_segment.insert(anim_segment.end(), anim_records.begin(), anim_records.end());
+    b.add_load(0x002B9000, anim_segment, 0x1000);
+    std::vector<std::uint8_t> skins(29 * 16);
+    for (std::size_t k = 0; k < 29; ++k) put_u32_at(skins, k * 16, 0x05000036 + static_cast<std::uint32_t>(k));
+    b.append_table("MP_skins", skins);
+    return b;
+}
+
+std::vector<std::uint8_t> demo_texts() {
+    kit::ExeKit kit;
+    kit.text(0x00000001, "Glasswing");
+    kit.text(0x00000002, "Demo");
+    return kit.text_bytes();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
+    return level_bytes(2, starts, true, level_extras(true));
+}
+
+DemoDiscParts demo_disc_parts() {
+    DemoDiscParts p;
+    p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}});
+    p.sequences = sequence_archive();
+    p.front_end = level_bytes(1, {{.x = OPEN_X}}, false, level_extras(false));
+    p.front_end_sequences = sequence_archive();
+    p.texts = demo_texts();
+    return p;
+}
+
+LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts) {
+    LoaderDiscBuilder disc;
+    disc.archive_file(LEVEL, parts.level)
+        .archive_file(SEQUENCES, parts.sequences)
+        .archive_file(FRONT_END, parts.front_end)
+        .archive_file(FRONT_END_SEQUENCES, parts.front_end_sequences);
+    if (!parts.texts.empty()) disc.archive_file("USATxt.dat", parts.texts);
+    for (const auto& [name, bytes] : parts.extra_archives) disc.archive_file(name, bytes);
+    if (parts.executable)
+        disc.executable(demo_executable());
+    else
+        disc.without_executable();
+    if (parts.sound_bank) {
+        const std::vector<std::uint32_t> slots{LEVEL_BANK_KEY};
+        disc.disc_file("/PS2/SBINFO.SBI", words_file(slots));
+        const ShfHeader h{.flags = 1, .sbf_offset = 0, .sbf_size = 4, .pitch = 1};
+        const std::pair<std::uint32_t, ByteVec> effect{1, ByteVec(80)};
+        disc.disc_file(english_bank_path(0, "SHF"), shf_file(std::span(&h, 1)))
+            .disc_file(english_bank_path(0, "SFX"), sfx_file(std::span(&effect, 1)).bytes)
+            .disc_file(english_bank_path(0, "SBF"), {0, 0xA5, 0x5A, 0});
+    }
+    return disc;
+}
+
+std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts, std::string_view name) {
+    return demo_disc_builder(parts).write(dir, name);
+}
+
+}  // namespace gw::test

@@ -1,0 +1,75 @@
+// A small whole disc for the level load and for newcomers: two levels, their
+// sequence archives, a game executable with the tables a load reads, a text
+// table and the sound bank of the first level. No game data: every byte is
+// made here.
+//
+//  - 07000001.bin: two rooms joined by a portal with a door, a guard, three
+//    starts in this order: '$' gated on channel 5, '$' ungated, '-'; a
+//    skeleton and an animation script. 07F00001.bin: one sequence.
+//  - 07000048.bin: the front-end level, one room and one '$' start.
+//  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
+//    ammunition records, tuning, guard types and animation tables, sound
+//    outputs, effects, guard sounds, collision bones, map music, the HUD, the
+//    match skins and animation sets, and the FileList of FILES.BIN.
+//  - USATxt.dat and the level bank of 07000001 in slot 0.
+//
+//   test::DemoDisc demo;
+//   const std::filesystem::path iso = demo.write(dir);   // or: build/tests/gw-demo-disc demo.iso
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/app/disc_kit.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::test {
+
+namespace demo {
+inline constexpr std::uint32_t LEVEL_ID = 0x07000001;
+inline constexpr std::uint32_t FRONT_END_ID = 0x07000048;
+inline constexpr const char* LEVEL = "07000001.bin";
+inline constexpr const char* SEQUENCES = "07F00001.bin";
+inline constexpr const char* FRONT_END = "07000048.bin";
+inline constexpr const char* FRONT_END_SEQUENCES = "07F00048.bin";
+inline constexpr std::uint32_t WEAPON_MODEL_BASE = 0x05000100;
+inline constexpr std::size_t WEAPON_COUNT = 115;
+inline constexpr std::uint8_t SKELETON = 6;
+inline constexpr std::uint16_t GATE = 5;
+// The starts' positions in the level's primary placements, in list order.
+inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
+}  // namespace demo
+
+// What each part of the disc holds; a test damages one part and writes.
+struct DemoDiscParts {
+    std::vector<std::uint8_t> level;
+    std::vector<std::uint8_t> sequences;
+    std::vector<std::uint8_t> front_end;
+    std::vector<std::uint8_t> front_end_sequences;
+    std::vector<std::uint8_t> texts;  // USATxt.dat
+    bool executable = true;
+    bool sound_bank = true;
+    // Extra archives of FILES.BIN, in list order after the levels.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> extra_archives;
+};
+
+// The level archive bytes and the rest, before they are laid on a disc.
+DemoDiscParts demo_disc_parts();
+// The level archive with its starts replaced: (x position, gate, kind word
+// '$' or '-', start kind in parameter 3), in list order.
+struct DemoStart {
+    float x = 0;
+    std::uint16_t gate = 0;
+    char kind = '$';
+    std::uint32_t start_kind = 0;
+};
+std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
+
+// The disc builder for the parts, and the written image.
+LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
+std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts = demo_disc_parts(),
+                                      std::string_view name = "demo.iso");
+
+}  // namespace gw::test
