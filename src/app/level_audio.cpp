@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
+
+#include "app/loaded_level.hpp"
 
 #include "core/console_math.hpp"
 #include "core/switches.hpp"
 #include "game/sim/sim.hpp"
+#include "game/tick/level_sound_entry.hpp"
 #include "game/world/cel_graph.hpp"
 #include "scene/scene.hpp"
 
@@ -18,6 +22,56 @@ namespace {
 constexpr std::uint8_t CAMERA_RUNNING = 2;
 
 }  // namespace
+
+void add_bank_slots(audio::SoundSystem& sound, std::vector<std::optional<LoadedBank>> slots) {
+    for (std::optional<LoadedBank>& slot : slots) {
+        if (!slot) break;
+        sound.add_bank(slot->slot, std::move(slot->bank), std::move(slot->sbf));
+    }
+}
+
+LevelAudio& start_level_audio(LoadedLevel& level) {
+    LevelAudioInputs& in = level.audio;
+    auto owned = std::make_unique<LevelAudio>();
+    LevelAudio& audio = *owned;
+
+    std::optional<LoadedBank> bank = std::exchange(in.level_bank, std::nullopt);
+    std::vector<LoadedBank> others = std::exchange(in.other_banks, {});
+    std::optional<SpeechStreams> streams = std::exchange(in.speech_streams, std::nullopt);
+    std::optional<LevelMusic> music = std::exchange(in.level_music, std::nullopt);
+    if (bank) {
+        audio::SoundSystem sound = audio::SoundSystem::create();
+        sound.add_primary_bank(bank->slot, std::move(bank->bank), std::move(bank->sbf));
+        std::vector<std::optional<LoadedBank>> slots;
+        slots.reserve(others.size());
+        for (LoadedBank& other : others) slots.emplace_back(std::move(other));
+        add_bank_slots(sound, std::move(slots));
+        if (streams)
+            sound.set_streams(std::move(streams->table),
+                              std::make_shared<const std::vector<std::uint8_t>>(std::move(streams->bytes)));
+        if (std::expected<audio::AudioOutput, audio::NoOutputDevice> output = audio::start_audio_output())
+            audio.output = std::move(*output);
+        else
+            std::fputs("audio: no output device; running silent\n", stderr);
+        if (music) {
+            sound.set_music_keys({music->track});
+            audio.music = LevelMusicTable{
+                std::move(music->info), std::make_shared<const std::vector<std::uint8_t>>(std::move(music->ssd)),
+                music->track};
+        }
+        audio.sound_system = std::move(sound);
+    }
+
+    // The director is installed once per simulation: a second start, or a
+    // load that already applied the entry, leaves it as it is.
+    if (std::optional<MapTables> tables = std::exchange(in.map_music, std::nullopt))
+        if (level.scene.sim && level.scene.sim->drones.music_director.maps.empty())
+            ai::apply_level_sound_entry(level.scene.sim->drones, std::move(*tables));
+
+    level.scene.sound = std::move(owned);
+    level.game_audio = &audio;
+    return audio;
+}
 
 void LevelAudio::step(scene::Scene& scene, std::span<const ai::MusicCommand> fresh) {
     step_game_audio(*this, scene, fresh);

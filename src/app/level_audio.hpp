@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "app/asset_tables.hpp"
 #include "audio/audio_output.hpp"
 #include "audio/sound_system.hpp"
 #include "formats/sound/music.hpp"
@@ -33,6 +34,20 @@ public:
 
     void step(scene::Scene& scene, std::span<const ai::MusicCommand> fresh) override;
 };
+
+struct LoadedLevel;
+
+// Turns the loaded level's audio inputs into its game audio, owned by the
+// level's scene (and pointed to by `game_audio`): the level bank as the
+// primary bank, the further banks, the speech streams, the audio output (with
+// none, one line on the standard error stream and the game runs silent) and
+// the music table. Without a level bank there is no sound system and no
+// output. The map music tables become the simulation's sound entry unless its
+// director already holds records. The level keeps none of its inputs.
+LevelAudio& start_level_audio(LoadedLevel& level);
+
+// Adds the further banks in order, up to the first empty slot.
+void add_bank_slots(audio::SoundSystem& sound, std::vector<std::optional<LoadedBank>> slots);
 
 // One tick's sound step, after the tick: the listener at the player, the
 // ambient emitters, the music director's inputs and the fresh music

@@ -6,12 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/loaded_level.hpp"
+#include "app/loader.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/scene/level_scene_kit.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::app {
 namespace {
@@ -24,6 +33,12 @@ scene::Scene scene_with_player(Vec3 at) {
     body.position = at;
     s.sim->local_slot.body = body;
     return s;
+}
+
+SoundBankSet bank_with_sound(std::uint32_t sound_id) {
+    SoundBankSet b;
+    b.sfx_table.push_back({sound_id, 0});
+    return b;
 }
 
 LevelAudio audio_with_sound() {
@@ -181,6 +196,154 @@ TEST(LevelAudio, TheSceneStepUpdatesTheSoundOncePerTick) {
     }
     EXPECT_EQ(audio->sound_system->updates(), 5u);
     EXPECT_EQ(frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+}
+
+// A loaded level with a simulation of level 0x7000004 and every audio input.
+LoadedLevel level_with_audio() {
+    LoadedLevel level;
+    level.scene.sim.emplace();
+    level.scene.sim->drones.level_id = 0x7000004;
+    level.audio.level_bank = LoadedBank{bank_with_sound(1), 8, {1, 2, 3}};
+    level.audio.other_banks = {LoadedBank{bank_with_sound(2), 3, {4}}, LoadedBank{bank_with_sound(3), 9, {5}}};
+    level.audio.speech_streams = SpeechStreams{{StreamLutEntry{0, 16, 16, 0}}, std::vector<std::uint8_t>(32, 7)};
+    level.audio.level_music = LevelMusic{MusicInfo{}, 70, std::vector<std::uint8_t>(64, 1)};
+    MapTables tables;
+    MapMusicEntry music;
+    music.level_id = 0x7000004;
+    music.music_id = 3;
+    tables.music = {music};
+    MapDroneDataEntry row;
+    row.level_id = 0x7000004;
+    row.word8 = 5;
+    row.value12 = 12.5f;
+    row.half4 = 3;
+    tables.drones = {row};
+    level.audio.map_music = tables;
+    return level;
+}
+
+void expect_inputs_taken(const LoadedLevel& level) {
+    EXPECT_FALSE(level.audio.level_bank.has_value());
+    EXPECT_TRUE(level.audio.other_banks.empty());
+    EXPECT_FALSE(level.audio.speech_streams.has_value());
+    EXPECT_FALSE(level.audio.level_music.has_value());
+    EXPECT_FALSE(level.audio.map_music.has_value());
+}
+
+TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
+    LoadedLevel level = level_with_audio();
+    testing::internal::CaptureStderr();
+    LevelAudio& audio = start_level_audio(level);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
+    expect_inputs_taken(level);
+    EXPECT_EQ(level.scene.sound.get(), &audio);
+    EXPECT_EQ(level.game_audio, &audio);
+
+    ASSERT_TRUE(audio.sound_system.has_value());
+    const audio::SoundSystem& sound = *audio.sound_system;
+    EXPECT_EQ(sound.primary_key(), 8u);
+    std::vector<std::uint64_t> keys;
+    for (const auto& [key, bank] : sound.banks()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::uint64_t>{3, 8, 9}));
+    EXPECT_EQ(sound.banks().at(8).samples, (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(sound.streams().has_value());
+    EXPECT_EQ(sound.streams()->data->size(), 32u);
+    EXPECT_FALSE(audio.output.has_value());
+    ASSERT_TRUE(audio.music.has_value());
+    EXPECT_EQ(audio.music->value, 70u);
+    EXPECT_EQ(audio.music->track_bytes->size(), 64u);
+
+    // The level's sound entry went into the simulation.
+    const ai::Drones& d = level.scene.sim->drones;
+    EXPECT_EQ(d.music_director.maps.size(), 1u);
+    EXPECT_EQ(d.music_director.music_cues[1], 1);
+    EXPECT_EQ(d.alert_watch.seconds, 5u);
+
+    // A second start finds nothing to take and leaves the director alone.
+    testing::internal::CaptureStderr();
+    LevelAudio& again = start_level_audio(level);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(again.sound_system.has_value());
+    EXPECT_EQ(level.scene.sim->drones.music_director.maps.size(), 1u);
+}
+
+TEST(StartLevelAudio, StopsTheFurtherBanksAtTheFirstEmptySlot) {
+    audio::SoundSystem sound = audio::SoundSystem::create();
+    std::vector<std::optional<LoadedBank>> slots;
+    slots.emplace_back(LoadedBank{bank_with_sound(2), 3, {4}});
+    slots.emplace_back(std::nullopt);
+    slots.emplace_back(LoadedBank{bank_with_sound(3), 9, {5}});
+    add_bank_slots(sound, std::move(slots));
+    ASSERT_EQ(sound.banks().size(), 1u);
+    EXPECT_EQ(sound.banks().begin()->first, 3u);
+    EXPECT_EQ(sound.primary_key(), std::nullopt);
+}
+
+TEST(StartLevelAudio, WithoutALevelBankThereIsNoSoundButTheEntryIsStillApplied) {
+    struct Row {
+        const char* name;
+        bool bank, sim, director_has_records;
+        std::size_t maps_after;  // the director's records afterwards; SIZE_MAX: no simulation
+    };
+    const Row rows[] = {
+        {"no bank: no sound, the entry applied", false, true, false, 1},
+        {"a director with records is left alone", true, true, true, 2},
+        {"no simulation: the tables dropped", true, false, false, SIZE_MAX},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedLevel level = level_with_audio();
+        if (!row.bank) level.audio.level_bank.reset();
+        if (!row.sim) level.scene.sim.reset();
+        if (row.director_has_records) level.scene.sim->drones.music_director.maps.resize(2);
+        testing::internal::CaptureStderr();
+        LevelAudio& audio = start_level_audio(level);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(audio.sound_system.has_value(), row.bank);
+        EXPECT_EQ(err.empty(), !row.bank);  // no bank: no output is started
+        expect_inputs_taken(level);
+        if (row.sim) {
+            EXPECT_EQ(level.scene.sim->drones.music_director.maps.size(), row.maps_after);
+        }
+    }
+}
+
+TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
+    test::TempDir dir;
+    const std::filesystem::path iso = test::write_demo_disc(dir);
+    LoadRequest request;
+    request.image_path = iso;
+    request.level_name = test::demo::LEVEL;
+    test::SteppingClock clock(1'000'000);
+    testing::internal::CaptureStderr();
+    std::expected<LoadedLevel, Error> loaded = load_level(std::move(request), clock);
+    LevelAudio* audio = nullptr;
+    if (loaded) audio = &start_level_audio(*loaded);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.has_value()) << printed;
+    EXPECT_NE(printed.find("audio: no output device; running silent\n"), std::string::npos);
+
+    ASSERT_TRUE(audio->sound_system.has_value());
+    EXPECT_EQ(audio->sound_system->primary_key(), 0u);  // the level bank lies in slot 0
+    ASSERT_EQ(audio->sound_system->banks().size(), 1u);
+    EXPECT_EQ(audio->sound_system->banks().begin()->first, 0u);
+    ASSERT_TRUE(loaded->scene.sim.has_value());
+    EXPECT_EQ(loaded->scene.sim->drones.music_director.music_cues[1], 1);  // the sound entry, applied at load
+
+    scene::Scene& s = loaded->scene;
+    std::vector<std::uint32_t> frames;
+    for (int i = 0; i < 8; ++i) {
+        sim::TickInput input;
+        s.step(input, 0, 0, 0);
+        const audio::FrameRecord& f = *audio->sound_system->last_frame();
+        frames.push_back(f.input.frame);
+        const world::Body& body = *s.sim->local_slot.body;
+        EXPECT_EQ(f.input.listener,
+                  (Vec3{body.position.x, console_sub(console_add(body.position.y, body.water_ease), body.underwater_blend),
+                        body.position.z}));
+    }
+    EXPECT_EQ(frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(audio->sound_system->updates(), 8u);
 }
 
 }  // namespace
