@@ -55,9 +55,9 @@ LevelAudio& start_level_audio(LoadedLevel& level) {
             std::fputs("audio: no output device; running silent\n", stderr);
         if (music) {
             sound.set_music_keys({music->track});
-            audio.music = LevelMusicTable{
-                std::move(music->info), std::make_shared<const std::vector<std::uint8_t>>(std::move(music->ssd)),
-                music->track};
+            audio.music =
+                LevelMusicTable{std::move(music->info),
+                                std::make_shared<const std::vector<std::uint8_t>>(std::move(music->ssd)), music->track};
         }
         audio.sound_system = std::move(sound);
     }

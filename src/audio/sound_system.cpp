@@ -14,7 +14,8 @@ void SoundSystem::add_bank(std::uint64_t key, SoundBankSet bank, std::vector<std
     banks_.insert_or_assign(key, Bank{std::move(bank), std::move(samples)});
 }
 
-void SoundSystem::set_streams(std::vector<StreamLutEntry> table, std::shared_ptr<const std::vector<std::uint8_t>> data) {
+void SoundSystem::set_streams(std::vector<StreamLutEntry> table,
+                              std::shared_ptr<const std::vector<std::uint8_t>> data) {
     streams_ = Streams{std::move(table), std::move(data)};
 }
 

@@ -71,9 +71,11 @@ TEST(LevelAudio, ChoosesTheSmallestZoneAroundTheListener) {
     const Row rows[] = {
         {"no zone holds the listener", {zone({1, 0, 0}, {2, 2, 2}, 30)}, std::nullopt},
         {"on a face counts", {zone({0, 0.7f, -1}, {1, 1, 1}, 30)}, audio::ZoneRequest{30, true}},
-        {"equal volumes: the first", {zone({-1, 0, -1}, {1, 2, 1}, 5), zone({-2, 0, -0.5f}, {2, 2, 0.5f}, 6)},
+        {"equal volumes: the first",
+         {zone({-1, 0, -1}, {1, 2, 1}, 5), zone({-2, 0, -0.5f}, {2, 2, 0.5f}, 6)},
          audio::ZoneRequest{5, false}},
-        {"smaller later zone replaces", {zone({-4, -4, -4}, {4, 4, 4}, 5), zone({-1, 0, -1}, {1, 1, 1}, 7, 1)},
+        {"smaller later zone replaces",
+         {zone({-4, -4, -4}, {4, 4, 4}, 5), zone({-1, 0, -1}, {1, 1, 1}, 7, 1)},
          audio::ZoneRequest{7, true}},
         {"only the first 64 holders", seventy, audio::ZoneRequest{63, true}},
         {"type 19 without the flag", {zone({-1, 0, -1}, {1, 1, 1}, 19)}, audio::ZoneRequest{19, false}},
@@ -125,10 +127,8 @@ TEST(LevelAudio, TheRightAxisIsTheHorizontalForwardTurnedAQuarter) {
     };
     const Row rows[] = {
         {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},  // straight up: no division by zero
-        {{0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
-        {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}},
-        {{0.0f, 0.5f, 2.0f}, {1.0f, 0.0f, 0.0f}},
-        {{-3.0f, 7.0f, 4.0f}, {0.8f, 0.0f, 0.6f}},
+        {{0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}},
+        {{0.0f, 0.5f, 2.0f}, {1.0f, 0.0f, 0.0f}},  {{-3.0f, 7.0f, 4.0f}, {0.8f, 0.0f, 0.6f}},
     };
     // A zero may come out negative (-x / len for x = 0); the sound system does not tell them apart.
     for (const Row& row : rows) EXPECT_EQ(listener_right(row.forward), row.right);
@@ -317,18 +317,22 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
     test::SteppingClock clock(1'000'000);
     testing::internal::CaptureStderr();
     std::expected<LoadedLevel, Error> loaded = load_level(std::move(request), clock);
-    LevelAudio* audio = nullptr;
-    if (loaded) audio = &start_level_audio(*loaded);
     const std::string printed = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded.has_value()) << printed;
-    EXPECT_NE(printed.find("audio: no output device; running silent\n"), std::string::npos);
+    ASSERT_TRUE(loaded->scene.sim.has_value());
+    // The load applied the level's sound entry and kept the tables for the audio start.
+    EXPECT_FALSE(loaded->scene.sim->drones.music_director.maps.empty());
+    EXPECT_EQ(loaded->scene.sim->drones.music_director.music_cues[0], static_cast<std::int32_t>(test::demo::LEVEL_ID));
+    EXPECT_TRUE(loaded->audio.map_music.has_value());
+
+    testing::internal::CaptureStderr();
+    LevelAudio* audio = &start_level_audio(*loaded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
 
     ASSERT_TRUE(audio->sound_system.has_value());
     EXPECT_EQ(audio->sound_system->primary_key(), 0u);  // the level bank lies in slot 0
     ASSERT_EQ(audio->sound_system->banks().size(), 1u);
     EXPECT_EQ(audio->sound_system->banks().begin()->first, 0u);
-    ASSERT_TRUE(loaded->scene.sim.has_value());
-    EXPECT_EQ(loaded->scene.sim->drones.music_director.music_cues[1], 1);  // the sound entry, applied at load
 
     scene::Scene& s = loaded->scene;
     std::vector<std::uint32_t> frames;
@@ -338,9 +342,10 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
         const audio::FrameRecord& f = *audio->sound_system->last_frame();
         frames.push_back(f.input.frame);
         const world::Body& body = *s.sim->local_slot.body;
-        EXPECT_EQ(f.input.listener,
-                  (Vec3{body.position.x, console_sub(console_add(body.position.y, body.water_ease), body.underwater_blend),
-                        body.position.z}));
+        EXPECT_EQ(
+            f.input.listener,
+            (Vec3{body.position.x, console_sub(console_add(body.position.y, body.water_ease), body.underwater_blend),
+                  body.position.z}));
     }
     EXPECT_EQ(frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(audio->sound_system->updates(), 8u);

@@ -6,8 +6,8 @@
 
 namespace gw::ai {
 
-void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::int32_t level,
-                             std::vector<MapMusic> maps, std::span<const MapDroneDataEntry> rows) {
+void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::int32_t level, std::vector<MapMusic> maps,
+                             std::span<const MapDroneDataEntry> rows) {
     watch = AlertWatch::from_rows(rows, level);
     director = MusicDirector::create(std::move(maps));
     director.music_cues[0] = level;

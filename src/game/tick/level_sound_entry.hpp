@@ -19,8 +19,8 @@ struct Drones;
 // 8, 25.0 and 2) and keeps that row and the first row of level -99 as the
 // copies its commands restore; the new director holds `maps` and is cued
 // with the level and marked ready, so its first step starts the level's music.
-void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::int32_t level,
-                             std::vector<MapMusic> maps, std::span<const MapDroneDataEntry> rows);
+void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::int32_t level, std::vector<MapMusic> maps,
+                             std::span<const MapDroneDataEntry> rows);
 
 // The same for the simulation's level, from the executable's tables as read.
 void apply_level_sound_entry(Drones& d, MapTables tables);

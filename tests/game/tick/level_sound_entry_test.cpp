@@ -43,10 +43,20 @@ TEST(LevelSoundEntry, TakesTheLevelsFirstRowOrTheDefaultsAndKeepsTheCopies) {
     };
     const std::int32_t level = static_cast<std::int32_t>(LEVEL);
     const Row rows[] = {
-        {"the level's first row", {row(-99, 1, 1.0f, 1), row(level, 5, 12.5f, 3), row(level, 6, 9.0f, 4)}, 1, 5,
-         12.5f, 3, 1},
-        {"no row of the level, the -99 row kept", {row(0x7000001, 5, 12.5f, 3), row(-99, 9, 3.0f, 7)}, 0, 8, 25.0f,
-         2, 1},
+        {"the level's first row",
+         {row(-99, 1, 1.0f, 1), row(level, 5, 12.5f, 3), row(level, 6, 9.0f, 4)},
+         1,
+         5,
+         12.5f,
+         3,
+         1},
+        {"no row of the level, the -99 row kept",
+         {row(0x7000001, 5, 12.5f, 3), row(-99, 9, 3.0f, 7)},
+         0,
+         8,
+         25.0f,
+         2,
+         1},
         {"no rows at all", {}, 0, 8, 25.0f, 2, 0},
     };
     for (const Row& r : rows) {
