@@ -1,6 +1,7 @@
 #include "app/level_merges.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -58,13 +59,14 @@ bool holds_mesh(const Level& level, std::uint32_t id) {
 // The bytes of an archive of FILES.BIN, none when the disc lacks it.
 using ArchiveBytes = std::optional<std::vector<std::uint8_t>>;
 
-// Whether any list of `sequences` holds a sequence with `id`: the one list
-// scan the merges keep, over every list in turn.
-bool holds_sequence(const sim::AnimBanks& sequences, std::uint32_t id) {
+// The ids of every sequence in every list: a pack's sequence is new when no
+// list holds its id. Gathered once per merge, so a pack of many sequences
+// does not walk every list again for each.
+std::unordered_set<std::uint32_t> sequence_ids(const sim::AnimBanks& sequences) {
+    std::unordered_set<std::uint32_t> ids;
     for (const auto& [byte, list] : sequences)
-        for (const AnimChannelBlock& block : list)
-            if (block.id == id) return true;
-    return false;
+        for (const AnimChannelBlock& block : list) ids.insert(block.id);
+    return ids;
 }
 
 std::string join_skins(std::span<const std::uint32_t> ids) {
@@ -257,6 +259,7 @@ void collect_keyed_tables(Bytes archive, const BinArchive& dir, std::map<std::ui
 void merge_pack_archives(const ArchiveReader& read, std::string_view level_name, LoaderTables& tables, Level& level) {
     const bool had_template = level.skins.contains(TEMPLATE_SKIN);
     std::set<std::uint32_t> added;
+    std::unordered_set<std::uint32_t> held_sequences = sequence_ids(tables.sequences);
     const std::string_view tail = level_name.size() >= 8 ? level_name.substr(3, 5) : std::string_view{};
     for (const std::string_view prefix : PACK_PREFIXES) {
         if (tail.empty()) break;
@@ -280,10 +283,11 @@ void merge_pack_archives(const ArchiveReader& read, std::string_view level_name,
             const std::uint32_t id = table->id;
             tables.kind5_tables.try_emplace(id, std::move(*table));
         }
+        held_sequences.reserve(held_sequences.size() + dir->entries.size());
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::ANIMATION || entry.size < MIN_SEQUENCE_BYTES) continue;
             auto block = parse_anim_channels(BinArchive::entry_bytes(archive, entry));
-            if (!block || holds_sequence(tables.sequences, block->id)) continue;
+            if (!block || !held_sequences.insert(block->id).second) continue;
             const auto byte = static_cast<std::uint8_t>(block->skeleton | MERGED_SEQUENCE_BIT);
             tables.sequences[byte].push_back(std::move(*block));
         }
@@ -292,7 +296,7 @@ void merge_pack_archives(const ArchiveReader& read, std::string_view level_name,
             auto skin = WeaponAssets::skin_skeletons(BinArchive::entry_bytes(archive, entry), tables.skeletons);
             if (!skin) continue;
             const std::uint32_t id = skin->id;
-            if (level.skins.try_emplace(id, std::move(*skin)).second) added.insert(id);
+            if (level.skins.try_emplace(id, std::move(*skin)).second && had_template) added.insert(id);
         }
     }
     fix_added_skins(level.skins, had_template, added);

@@ -16,6 +16,7 @@
 #include "app/load_timeline.hpp"
 #include "app/player_start.hpp"
 #include "app/skin_carriers.hpp"
+#include "app/woman_picture.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/levelbin.hpp"
 #include "formats/level/weapon_assets.hpp"
@@ -265,6 +266,7 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
 
     if (request.arena) add_arena_hud_textures(loaded.scene, level);
     loaded.woman_source = woman_source(level, *dir, archive_bytes);
+    if (loaded.woman_source) start_woman(loaded);
     if (loaded.scene.sim) load_text_table(loaded, *disc);
     print_load_diagnostics(level, loaded.scene, restricting);
     stage.close(LABEL_08);

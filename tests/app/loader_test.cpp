@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,8 @@
 #include "support/level/archive_builder.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/temp_dir.hpp"
+#include "app/level_merges.hpp"
+#include "formats/level/levelbin.hpp"
 
 namespace gw::app {
 namespace {
@@ -72,6 +76,21 @@ private:
     static inline test::TempDir* dir_ = nullptr;
     static inline std::filesystem::path* iso_ = nullptr;
 };
+
+// The archive rebuilt entry by entry: `kind_of` maps each entry's kind, and
+// `extra` entries follow the others.
+std::vector<std::uint8_t> rebuilt(const std::vector<std::uint8_t>& archive, std::uint8_t (*kind_of)(std::uint8_t),
+                                  const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra = {}) {
+    const auto dir = BinArchive::parse(archive);
+    test::BinArchiveBuilder out;
+    for (const BinEntry& e : dir->entries) {
+        const Bytes bytes = BinArchive::entry_bytes(archive, e);
+        out.add(e.name, kind_of(e.kind), {bytes.begin(), bytes.end()});
+    }
+    for (const auto& [kind, bytes] : extra) out.add("extra", kind, bytes);
+    return out.build().bytes;
+}
+std::uint8_t same_kind(std::uint8_t k) { return k; }
 
 TEST(LoadLevelId, IdIsTheFirstEightCharactersInHexOrZero) {
     struct Row {
@@ -138,6 +157,33 @@ TEST_F(DemoLoad, FirstLevelStartsAtTheFirstUngatedStartAndTheSimHoldsTheSpawnedB
     EXPECT_EQ(body.gravity, -9.8f);
     EXPECT_EQ(body.spawn_pair, (std::array<float, 2>{1.0347f, 0.0f}));
     EXPECT_EQ(body.position.x, demo::OPEN_X);
+}
+
+TEST_F(DemoLoad, LoadoutOffersThePlacedWeaponsAndHolstersBeforeTheFirstDraw) {
+    Loaded l = load();
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    const LoadedLevel& level = *l.result;
+    // Weapons 1 and 2 have their skins in the level, but the level's patch
+    // gives weapon 1 another model: only weapon 2 is offered.
+    std::vector<std::size_t> offered;
+    for (std::size_t n = 0; n < level.items.size(); ++n)
+        if (level.items[n] != 0) offered.push_back(n);
+    EXPECT_EQ(offered, (std::vector<std::size_t>{2}));
+    const sim::Sim& sim = *level.scene.sim;
+    const std::uint8_t w = level.switch_request;
+    EXPECT_EQ(sim.player.weapon.requested, w);
+    ASSERT_NE(w, 0);
+    ASSERT_NE(w, 71);
+    // The weapon is drawn from the holstered 71, whose slot differs: the draw waits.
+    EXPECT_EQ(sim.player.weapon.current, 71);
+    EXPECT_EQ(level.pending_draw.delay, 60);
+    std::size_t owned = 0;
+    for (const std::uint8_t held : sim.drones.inventory.held) owned += held;
+    EXPECT_NE(l.printed.find(fmt::format("loadout: level 07000001 switch request {} ({} owned weapons, health 100, "
+                                         "armour 0)\n",
+                                         w, owned)),
+              std::string::npos)
+        << l.printed;
 }
 
 TEST_F(DemoLoad, CarriedChannelFivePicksTheGatedStartListedFirst) {
@@ -216,9 +262,45 @@ TEST_F(DemoLoad, LoadEndingFailuresReturnTheirTextAlone) {
         ASSERT_FALSE(l.result) << r.name;
         EXPECT_EQ(l.result.error().message(), r.error) << r.name;
     }
+    // The readers' own errors, unchanged: a damaged level archive, a
+    // skeleton table that does not read, a damaged sequence archive.
+    test::DemoDiscParts bad_skeleton = test::demo_disc_parts();
+    bad_skeleton.level = rebuilt(bad_skeleton.level, same_kind, {{6, {1, 2, 3}}});
+    test::DemoDiscParts bad_sequences = test::demo_disc_parts();
+    bad_sequences.sequences.resize(40);
+    const std::vector<std::uint8_t> bad_sequence_bytes = bad_sequences.sequences;
+    auto skeleton_error = [&] {
+        LoaderTables t;
+        const auto dir = BinArchive::parse(bad_skeleton.level);
+        return read_level_skeletons(bad_skeleton.level, *dir, t).error().message();
+    };
+    const std::vector<std::pair<test::DemoDiscParts, std::string>> damaged{
+        {broken_archive, Level::parse(broken_archive.level).error().message()},
+        {bad_skeleton, skeleton_error()},
+        {bad_sequences, BinArchive::parse(bad_sequence_bytes).error().message()},
+    };
+    for (const auto& [parts, error] : damaged) {
+        test::TempDir dir;
+        Loaded l = load_quietly(request_for(test::write_demo_disc(dir, parts)));
+        ASSERT_FALSE(l.result) << error;
+        EXPECT_EQ(l.result.error().message(), error);
+    }
+}
+
+TEST_F(DemoLoad, SceneWithoutSimSkipsAllOfStageTenButTheAudioLines) {
+    test::DemoDiscParts parts = test::demo_disc_parts();
+    // No part of kind 1: no primary part, so no simulation.
+    parts.level = rebuilt(parts.level, [](std::uint8_t k) -> std::uint8_t { return k == 1 ? 0 : k; });
     test::TempDir dir;
-    Loaded l = load_quietly(request_for(test::write_demo_disc(dir, broken_archive)));
-    ASSERT_FALSE(l.result);
+    Loaded l = load_quietly(request_for(test::write_demo_disc(dir, parts)));
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    EXPECT_FALSE(l.result->scene.sim);
+    EXPECT_FALSE(l.result->text_table);
+    EXPECT_TRUE(l.result->audio.map_music);  // kept for the audio start, applied to no simulation
+    EXPECT_NE(l.printed.find("sound bank slot 0: "), std::string::npos) << l.printed;
+    EXPECT_NE(l.printed.find("07000001.bin (+ 07F00001.bin): \n"), std::string::npos) << l.printed;
+    EXPECT_EQ(l.printed.find("loadout:"), std::string::npos) << l.printed;
+    EXPECT_EQ(l.result->stage_timings.back().first, LOADER_LABELS.back());
 }
 
 TEST_F(DemoLoad, OptionalLossesOnlyPrint) {
@@ -264,6 +346,45 @@ TEST_F(DemoLoad, FrontEndLevelLoads) {
     Loaded l = load(demo::FRONT_END);
     ASSERT_TRUE(l.result) << l.result.error().message();
     EXPECT_NE(l.printed.find("07000048.bin (+ 07F00048.bin): \n"), std::string::npos) << l.printed;
+}
+
+TEST_F(DemoLoad, WomanSourceNeedsTheTextureAndAKind16Entry) {
+    Loaded l = load();
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    ASSERT_TRUE(l.result->woman_source);
+    const WomanSource& w = *l.result->woman_source;
+    EXPECT_EQ(w.data, (std::vector<std::uint8_t>{1, 0, 0, 0, 0x80, 0x40, 0, 0}));
+    EXPECT_EQ(w.frame.size(), 64u);  // frame 0 of the 8 × 8 texture
+    EXPECT_FALSE(w.colours.empty());
+    // The front-end level has the texture but no kind-16 entry.
+    Loaded front = load(demo::FRONT_END);
+    ASSERT_TRUE(front.result) << front.result.error().message();
+    EXPECT_FALSE(front.result->woman_source);
+}
+
+// The scene's hash (the scene kit's) with the loader's own groups; the stage
+// times and the audio inputs' bytes stay out (the times are the clock's).
+std::uint64_t loaded_level_hash(const LoadedLevel& l) {
+    StateHash h;
+    h.add(test::scene_hash(l.scene));
+    h.add(l.carried_ids.has_value()).add(l.carried_word).add(l.carried_block).add(l.mission_state).add(l.items);
+    h.add(l.switch_request).add(l.pending_draw.word).add(l.pending_draw.delay);
+    h.add(l.text_table.has_value()).add(l.woman_source.has_value());
+    h.add(l.start.flag).add(l.start.position).add(l.start.yaw).add(l.sound_entry_hold);
+    // Whether the level's sound entry was applied: the director holds the map records.
+    h.add(l.scene.sim.has_value() && !l.scene.sim->drones.music_director.maps.empty());
+    h.add(l.audio.level_bank.has_value()).add(static_cast<std::uint64_t>(l.audio.other_banks.size()));
+    h.add(l.audio.map_music.has_value()).add(l.audio.level_music.has_value());
+    return h.value();
+}
+
+// Re-freeze only with a commit that names the behaviour that changed.
+constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xe0d51ae7f1e9be8f;
+
+TEST_F(DemoLoad, DemoLevelGolden) {
+    Loaded l = load();
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    EXPECT_EQ(loaded_level_hash(*l.result), DEMO_LEVEL_GOLDEN) << std::hex << loaded_level_hash(*l.result);
 }
 
 }  // namespace

@@ -140,8 +140,14 @@ std::vector<std::uint32_t> needed_scripts(const WeaponTable& weapons, const Weap
 
 FormatResult<CharacterSkin> WeaponAssets::skin_skeletons(Bytes entry,
                                                          const std::map<std::uint8_t, Skeleton>& skeletons) {
+    // Only the skeleton the skin names (its byte 20) is handed on: a pack
+    // reads hundreds of skins against tables of a hundred skeletons.
+    constexpr std::size_t SKELETON_AT = 20;
     std::map<std::uint8_t, std::uint8_t> bone_counts;
-    for (const auto& [byte, skeleton] : skeletons) bone_counts.emplace(byte, skeleton.bone_count);
+    if (entry.size() > SKELETON_AT) {
+        const auto found = skeletons.find(entry[SKELETON_AT]);
+        if (found != skeletons.end()) bone_counts.emplace(found->first, found->second.bone_count);
+    }
     return CharacterSkin::parse(entry, bone_counts);
 }
 
