@@ -25,6 +25,8 @@
 
 namespace gw::app {
 
+class LevelAudio;
+
 // The level's sound inputs; the level audio start takes each out and leaves
 // it empty, and a level without them still draws and simulates.
 struct LevelAudioInputs {
@@ -91,9 +93,8 @@ struct LoadedLevel {
     // scene build writes neither today, so they stay empty and 0.
     std::string scene_text;
     std::uint64_t sound_entry_hold = 0;
-    // The level's sound entry is due: the map tables were read, the scene has
-    // a simulation and nothing holds the entry. Its tables are `audio.map_music`.
-    bool sound_entry_due = false;
+    // The level's game audio once it was started; the scene owns it.
+    LevelAudio* game_audio = nullptr;
 
     // This load's own entries of its thread's stage timeline, the scene
     // build's phase marks among them, in the order they were taken.

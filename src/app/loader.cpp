@@ -20,6 +20,7 @@
 #include "formats/exe/executable.hpp"
 #include "formats/level/levelbin.hpp"
 #include "formats/level/weapon_assets.hpp"
+#include "game/tick/level_sound_entry.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/scene.hpp"
 
@@ -276,8 +277,11 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     stage.close(LABEL_09);
 
     if (auto map = load_map_music(*exe)) {
+        // The tables stay with the audio inputs: the level audio start finds
+        // the director already holding records and leaves it alone.
+        if (loaded.scene.sim && loaded.sound_entry_hold == 0)
+            ai::apply_level_sound_entry(loaded.scene.sim->drones, *map);
         loaded.audio.map_music = std::move(*map);
-        loaded.sound_entry_due = loaded.scene.sim.has_value() && loaded.sound_entry_hold == 0;
     } else {
         print_table_error(ExeTable::MapMusic, map.error());
     }

@@ -310,7 +310,7 @@ TEST_F(DemoLoad, SceneWithoutSimSkipsAllOfStageTenButTheAudioLines) {
     ASSERT_TRUE(l.result) << l.result.error().message();
     EXPECT_FALSE(l.result->scene.sim);
     EXPECT_FALSE(l.result->text_table);
-    EXPECT_FALSE(l.result->sound_entry_due);
+    EXPECT_TRUE(l.result->audio.map_music);  // kept for the audio start, applied to no simulation
     EXPECT_NE(l.printed.find("sound bank slot 0: "), std::string::npos) << l.printed;
     EXPECT_NE(l.printed.find("07000001.bin (+ 07F00001.bin): \n"), std::string::npos) << l.printed;
     EXPECT_EQ(l.printed.find("loadout:"), std::string::npos) << l.printed;
@@ -384,7 +384,9 @@ std::uint64_t loaded_level_hash(const LoadedLevel& l) {
     h.add(l.carried_ids.has_value()).add(l.carried_word).add(l.carried_block).add(l.mission_state).add(l.items);
     h.add(l.switch_request).add(l.pending_draw.word).add(l.pending_draw.delay);
     h.add(l.text_table.has_value()).add(l.woman_source.has_value());
-    h.add(l.start.flag).add(l.start.position).add(l.start.yaw).add(l.sound_entry_hold).add(l.sound_entry_due);
+    h.add(l.start.flag).add(l.start.position).add(l.start.yaw).add(l.sound_entry_hold);
+    // Whether the level's sound entry was applied: the director holds the map records.
+    h.add(l.scene.sim.has_value() && !l.scene.sim->drones.music_director.maps.empty());
     h.add(l.audio.level_bank.has_value()).add(static_cast<std::uint64_t>(l.audio.other_banks.size()));
     h.add(l.audio.map_music.has_value()).add(l.audio.level_music.has_value());
     return h.value();

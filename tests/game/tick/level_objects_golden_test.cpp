@@ -49,7 +49,7 @@ Outcome run_objects_level() {
 
     MusicDirector director;
     AlertWatch watch;
-    test::apply_level_sound_entry(director, watch, LEVEL, {music}, rows);
+    apply_level_sound_entry(director, watch, LEVEL, {music}, rows);
     test::FakeGameAudio audio;
     audio.loaded_bank = 3;
     std::uint32_t reported = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/ai/senses/alert_watch.hpp"
+#include "game/tick/level_sound_entry.hpp"
 #include "game/tick/music_director.hpp"
 
 namespace gw::test {
@@ -49,15 +50,5 @@ struct FakeGameAudio {
         cue5_running = director.cue5_timer > 0;
     }
 };
-
-// The level's sound set-up: the watch from the level's row (or the defaults),
-// the director from the music records, and the level start cued.
-inline void apply_level_sound_entry(ai::MusicDirector& director, ai::AlertWatch& watch, std::int32_t level,
-                                    std::vector<ai::MapMusic> maps, std::span<const MapDroneDataEntry> rows) {
-    watch = ai::AlertWatch::from_rows(rows, level);
-    director = ai::MusicDirector::create(std::move(maps));
-    director.music_cues[0] = level;
-    director.music_cues[1] = 1;
-}
 
 }  // namespace gw::test

@@ -197,7 +197,7 @@ struct LevelRun {
         music.alarm_delay = 30;
         music.alarm_hold = 120;
         audio.loaded_bank = 3;
-        apply_level_sound_entry(s.music_director, s.alert_watch, 0x7000005, {music}, {});
+        ai::apply_level_sound_entry(s.music_director, s.alert_watch, 0x7000005, {music}, {});
     }
 
     // One tick, with the inputs scheduled for it.

@@ -1,0 +1,134 @@
+// What the sound system keeps of what it is given: banks under their keys,
+// the first primary key, the latest streams, music requests the music table
+// knows, and each frame's inputs with the zone they set.
+#include "audio/sound_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/audio_output.hpp"
+
+namespace gw::audio {
+namespace {
+
+SoundBankSet bank_with_sound(std::uint32_t sound_id) {
+    SoundBankSet b;
+    b.sfx_table.push_back({sound_id, 0});
+    return b;
+}
+
+TEST(SoundSystem, KeepsTheFirstPrimaryKeyAndTheLatestBankOfAKey) {
+    SoundSystem s = SoundSystem::create();
+    EXPECT_TRUE(s.banks().empty());
+    EXPECT_EQ(s.primary_key(), std::nullopt);
+    EXPECT_FALSE(s.streams().has_value());
+
+    s.add_primary_bank(5, bank_with_sound(1), {1, 2});
+    s.add_bank(9, bank_with_sound(2), {3});
+    s.add_primary_bank(7, bank_with_sound(3), {});
+    s.add_bank(9, bank_with_sound(4), {4, 4});
+
+    EXPECT_EQ(s.primary_key(), 5u);
+    ASSERT_EQ(s.banks().size(), 3u);
+    EXPECT_EQ(s.banks().at(5).samples, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(s.banks().at(9).bank.sfx_table.at(0).sound_id, 4u);
+    EXPECT_EQ(s.banks().at(9).samples, (std::vector<std::uint8_t>{4, 4}));
+}
+
+TEST(SoundSystem, NewStreamsReleaseTheOldOnes) {
+    SoundSystem s = SoundSystem::create();
+    auto first = std::make_shared<const std::vector<std::uint8_t>>(16, 1);
+    const std::weak_ptr<const std::vector<std::uint8_t>> watch = first;
+    s.set_streams({StreamLutEntry{0, 16, 16, 0}}, std::move(first));
+    ASSERT_FALSE(watch.expired());
+    s.set_streams({}, std::make_shared<const std::vector<std::uint8_t>>(4, 2));
+    EXPECT_TRUE(watch.expired());
+    ASSERT_TRUE(s.streams().has_value());
+    EXPECT_TRUE(s.streams()->table.empty());
+    EXPECT_EQ(s.streams()->data->size(), 4u);
+}
+
+TEST(SoundSystem, RequestsOnlyMusicTheTableHolds) {
+    SoundSystem s = SoundSystem::create();
+    s.request_music(3);
+    EXPECT_EQ(s.pending_music(), std::nullopt);
+    s.set_music_keys({3, 8});
+    s.request_music(8);
+    s.request_music(4);
+    EXPECT_EQ(s.pending_music(), 8u);
+}
+
+TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
+    struct Row {
+        const char* name;
+        std::optional<ZoneRequest> zone;
+        std::int32_t level;
+        bool off;
+        std::int32_t factor;
+    };
+    // Applied in order to one sound system: each row sees what the rows before it left.
+    const Row rows[] = {
+        {"initial state kept without a request", std::nullopt, 0, false, 100},
+        {"level within range", ZoneRequest{40, false}, 40, false, 100},
+        {"above 100 is clamped, strong halves the factor", ZoneRequest{250, true}, 100, false, 50},
+        {"no request leaves both", std::nullopt, 100, false, 50},
+        {"below 0 is clamped", ZoneRequest{-5, false}, 0, false, 100},
+        {"the off type keeps the level", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50},
+        {"a level switches the effect back on", ZoneRequest{19, false}, 19, false, 100},
+    };
+    SoundSystem s = SoundSystem::create();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameSound f;
+        f.zone = row.zone;
+        s.update(std::move(f));
+        EXPECT_EQ(s.zone_level(), row.level);
+        EXPECT_EQ(s.zone_effect_off(), row.off);
+        EXPECT_EQ(s.zone_factor(), row.factor);
+    }
+}
+
+TEST(SoundSystem, AnUpdateRecordsTheFrameAndTheMusicHandedOverBeforeIt) {
+    SoundSystem s = SoundSystem::create();
+    EXPECT_EQ(s.music_value(), 0u);
+    EXPECT_EQ(s.flag_byte(), 0u);
+    s.add_music_command(ai::MusicCommand::start(3, 70));
+    s.add_music_command(ai::MusicCommand::track(71, 1));
+    s.set_game_state(1, true);
+    FrameSound f;
+    f.commands.push_back(objects::SoundCommand::stop(4));
+    f.sound_ids = {12};
+    f.log = true;
+    f.frame = 33;
+    f.listener = {1.0f, 2.0f, 3.0f};
+    f.music_state = 0;
+    s.update(f);
+
+    ASSERT_TRUE(s.last_frame().has_value());
+    const FrameRecord& r = *s.last_frame();
+    EXPECT_EQ(r.input.commands, f.commands);
+    EXPECT_EQ(r.input.sound_ids, f.sound_ids);
+    EXPECT_TRUE(r.input.log);
+    EXPECT_EQ(r.input.frame, 33u);
+    EXPECT_EQ(r.input.listener, f.listener);
+    EXPECT_EQ(r.input.music_state, 0u);
+    EXPECT_EQ(r.music_commands,
+              (std::vector<ai::MusicCommand>{ai::MusicCommand::start(3, 70), ai::MusicCommand::track(71, 1)}));
+    EXPECT_EQ(r.cutscene_skip, 1u);
+    EXPECT_TRUE(r.cutscene_playing);
+    EXPECT_TRUE(s.music_commands().empty());
+    EXPECT_EQ(s.updates(), 1u);
+
+    s.update({});
+    EXPECT_TRUE(s.last_frame()->music_commands.empty());  // each command reaches one update only
+    EXPECT_EQ(s.updates(), 2u);
+}
+
+TEST(AudioOutput, ReportsThatThereIsNoDevice) { EXPECT_FALSE(start_audio_output().has_value()); }
+
+}  // namespace
+}  // namespace gw::audio
