@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
 #include "formats/level/records.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/colour_mults.hpp"
 #include "scene/draw_bindings.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
@@ -54,6 +56,15 @@ void push_square(std::vector<LooseVertex>& out, const Vec3& p, const Vec3& right
     out.push_back({high_left, 0, 0, colour, 0});
 }
 
+constexpr float BYTE_SCALE = 255.0f;
+constexpr std::uint32_t RENDER_MODE_DIM = 1;
+
+std::uint8_t scaled_byte(std::uint8_t v, float factor) {
+    const float x = std::round(static_cast<float>(v) * factor);  // half away from zero
+    if (!(x > 0.0f)) return 0;
+    return x >= BYTE_SCALE ? 255 : static_cast<std::uint8_t>(x);
+}
+
 // Clamped to [0, 255], then truncated.
 std::uint32_t colour_byte(float v) {
     if (!(v > 0.0f)) return 0;
@@ -80,6 +91,34 @@ std::vector<LooseVertex> Scene::env_particle_quads(const Vec3& right, const Vec3
         if (weather.alive[i] == 0) continue;
         const Vec3 p{weather.particles[i].x, weather.particles[i].y, weather.particles[i].z};
         push_square(out, p, right, up, h, PARTICLE_COLOUR);
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 4> scale_rgba_clamped(const std::array<std::uint8_t, 4>& colour,
+                                               const std::array<float, 4>& factors) {
+    return {scaled_byte(colour[0], factors[0]), scaled_byte(colour[1], factors[1]), scaled_byte(colour[2], factors[2]),
+            scaled_byte(colour[3], factors[3])};
+}
+
+std::array<std::uint8_t, 4> scale_rgb_clamped(const std::array<std::uint8_t, 4>& colour,
+                                              const std::array<float, 3>& factors) {
+    return {scaled_byte(colour[0], factors[0]), scaled_byte(colour[1], factors[1]), scaled_byte(colour[2], factors[2]),
+            colour[3]};
+}
+
+std::vector<std::optional<std::array<float, 4>>> attachment_light_colours(const Scene& scene) {
+    std::vector<std::optional<std::array<float, 4>>> out(scene.instances.size());
+    if (!scene.sim) return out;
+    const sim::Sim& sim = *scene.sim;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const SceneInstance& a = scene.instances[i];
+        if (a.light_flag == 0 || a.light_index >= sim.attachment_lights.size()) continue;
+        const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
+        if (light.id != a.light_id) continue;
+        const float v = sim.player.vision_mode == RENDER_MODE_DIM ? dimmed_intensity(light.intensity) : light.intensity;
+        out[i] = std::array<float, 4>{light.colour.x / BYTE_SCALE, light.colour.y / BYTE_SCALE,
+                                      light.colour.z / BYTE_SCALE, v / BYTE_SCALE};
     }
     return out;
 }

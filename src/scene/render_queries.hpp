@@ -4,12 +4,16 @@
 // the scene and its simulation and change nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/console_math.hpp"
 
 namespace gw::scene {
+
+struct Scene;
 
 // A vertex of the quads and triangles drawn without a palette row.
 struct LooseVertex {
@@ -39,5 +43,18 @@ struct SpriteGroup {
 
 // Half the side of the weather's particle quads on `level_id`.
 float env_particle_half_size(std::uint32_t level_id);
+
+// Colour bytes (red, green, blue, alpha) times factors: each product rounded
+// half away from zero and held to [0, 255]. The rgb form leaves alpha as it is.
+std::array<std::uint8_t, 4> scale_rgba_clamped(const std::array<std::uint8_t, 4>& colour,
+                                               const std::array<float, 4>& factors);
+std::array<std::uint8_t, 4> scale_rgb_clamped(const std::array<std::uint8_t, 4>& colour,
+                                              const std::array<float, 3>& factors);
+
+// Per attachment, the light it is drawn with as colour factors (red, green,
+// blue, intensity over 255): present when its light flag is set and the
+// simulation's light record at its index carries its light id. The dim
+// vision mode clamps the intensity to the dim scale.
+std::vector<std::optional<std::array<float, 4>>> attachment_light_colours(const Scene& scene);
 
 }  // namespace gw::scene

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -219,6 +222,64 @@ TEST(EffectSpriteQuads, GroupsByTextureAndBlend) {
     EXPECT_EQ(groups[2].vertices.size(), 12u);
     EXPECT_EQ(groups[0].vertices[0], (LooseVertex{{-1, -1, 0}, 0, 1, red, 0}));  // size 2: half side 1
     EXPECT_EQ(groups[2].vertices[6 + 2].position, (Vec3{2, 2, 0}));          // size 4: half side 2
+}
+
+TEST(ScaleClamped, RoundsHalfAwayFromZeroAndHoldsToAByte) {
+    using C = std::array<std::uint8_t, 4>;
+    struct Case {
+        C colour;
+        std::array<float, 4> factors;
+        C rgba, rgb;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{3, 5, 1, 7}, {0.5f, 0.5f, 0.49f, 0.5f}, {2, 3, 0, 4}, {2, 3, 0, 7}},  // 1.5 and 2.5 round up
+        {{200, 100, 255, 128}, {2.0f, 2.55f, 1.0f, 1.5f}, {255, 255, 255, 192}, {255, 255, 255, 128}},
+        {{10, 10, 10, 10}, {-1.0f, nan, 0.0f, 0.0f}, {0, 0, 0, 0}, {0, 0, 0, 10}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scale_rgba_clamped(c.colour, c.factors), c.rgba);
+        EXPECT_EQ(scale_rgb_clamped(c.colour, {c.factors[0], c.factors[1], c.factors[2]}), c.rgb);
+    }
+    // Against a double model, away from the halves where single precision may fall either side.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> factor(0.0f, 3.0f);
+    for (int i = 0; i < 10000; ++i) {
+        const auto v = static_cast<std::uint8_t>(rng());
+        const float f = factor(rng);
+        const double x = static_cast<double>(v) * static_cast<double>(f);
+        if (std::abs(x - std::floor(x) - 0.5) < 1e-3) continue;
+        const double want = std::min(255.0, std::round(x));
+        EXPECT_EQ(scale_rgba_clamped({v, 0, 0, 0}, {f, 0, 0, 0})[0], want) << int{v} << " x " << f;
+    }
+}
+
+TEST(AttachmentLightColours, OnlyLitAttachmentsWhoseRecordMatches) {
+    Scene s;
+    s.instances.resize(5);
+    s.instances[0].light_flag = 1;  // record 1, id 7: matches
+    s.instances[0].light_index = 1;
+    s.instances[0].light_id = 7;
+    s.instances[1] = s.instances[0];
+    s.instances[1].light_flag = 0;  // not lit
+    s.instances[2] = s.instances[0];
+    s.instances[2].light_id = 8;  // another light's record
+    s.instances[3] = s.instances[0];
+    s.instances[3].light_index = 2;  // past the records
+    s.instances[4] = s.instances[0];
+    s.instances[4].light_index = 0;  // record 0, id 7, intensity 10.7
+    EXPECT_EQ(attachment_light_colours(s), (std::vector<std::optional<std::array<float, 4>>>(5)));  // no simulation
+    s.sim.emplace();
+    s.sim->attachment_lights = {{7, {0, 0, 0}, 10.7f}, {7, {255, 51, 0}, 300.0f}};
+    auto lights = attachment_light_colours(s);
+    ASSERT_EQ(lights.size(), 5u);
+    EXPECT_EQ(lights[0], (std::array<float, 4>{1.0f, 51.0f / 255, 0.0f, 300.0f / 255}));
+    EXPECT_FALSE(lights[1] || lights[2] || lights[3]);
+    EXPECT_EQ(lights[4], (std::array<float, 4>{0, 0, 0, 10.7f / 255}));
+    s.sim->player.vision_mode = 1;  // dim: 63 at full, else the byte over 4
+    lights = attachment_light_colours(s);
+    EXPECT_EQ((*lights[0])[3], 63.0f / 255);
+    EXPECT_EQ((*lights[4])[3], 2.0f / 255);
 }
 
 }  // namespace
