@@ -39,6 +39,9 @@
 
 namespace gw::scene {
 
+struct DebrisGroup;
+struct LooseVertex;
+struct SpriteGroup;
 struct PaletteLayout;
 struct SkinPalette;
 struct ViewRecord;
@@ -362,6 +365,21 @@ struct Scene {
     // The same on two new lists.
     SkinPalette palette_for_app(const PaletteLayout& layout, std::uint64_t browse, std::uint64_t browse_number,
                                 float time, const ViewRecord& view) const;
+
+    // Where each character, attachment and object goes in the matrix palette
+    // and the colour table, and the binding of every draw record.
+    PaletteLayout palette_layout() const;
+    // Six vertices per live weather particle, a square of the level's particle
+    // size facing the camera (`right` and `up` its axes); none without a
+    // simulation or weather.
+    std::vector<LooseVertex> env_particle_quads(const Vec3& right, const Vec3& up) const;
+    // The live pieces of broken breakables whose texture the scene has,
+    // fading over their last 0.425 s, grouped by texture in order of first use.
+    std::vector<DebrisGroup> debris_triangles() const;
+    // The world effects' live particles as camera-facing squares, grouped by
+    // texture and blend in order of first use; sprites whose texture is
+    // missing share a group per blend.
+    std::vector<SpriteGroup> effect_sprite_quads(const Vec3& right, const Vec3& up) const;
 
     // The classification of `instances`, shared from the scene's cache while
     // the list keeps its count and storage.
