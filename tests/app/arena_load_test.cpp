@@ -3,14 +3,18 @@
 // golden hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/loader.hpp"
 #include "game/mp/mp_state_hash.hpp"
+#include "game/sim/mp_fx.hpp"
+#include "game/sim/sim.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/scoped_variable.hpp"
@@ -106,6 +110,61 @@ TEST_F(ArenaLoad, ARequestSetupIgnoresTheSwitchesAndDressesItsBots) {
     for (std::size_t s = 2; s < 8; ++s) characters.push_back(mp.setup.slots[s].character);
     EXPECT_EQ(characters, (std::vector<std::uint32_t>{3, 7, 8, 9, 6, 7}));
     EXPECT_TRUE(l.result->scene.sim->slots[1].body.has_value());
+}
+
+// The footstep and the bot's line come from the level's tables as the
+// combat step reads them from the simulation: with no tables the same walk
+// is silent.
+TEST_F(ArenaLoad, ABotsStepsAndAHitBotsLineComeFromTheLevelsTables) {
+    const NoSwitches none;
+    const ScopedVariable bots("GW_MP_BOTS", "1");
+    Loaded l = load();
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    sim::Sim& sim = *l.result->scene.sim;
+    ASSERT_TRUE(sim.mp && !sim.mp->bots.empty());
+    ASSERT_TRUE(sim.level_tables.surfaces && sim.level_tables.speech_lines);
+    const std::uint64_t slot = sim.mp->bots.front().slot;
+    std::vector<std::uint32_t> floor_sounds;
+    for (const ai::SurfaceRow& row : *sim.level_tables.surfaces) floor_sounds.push_back(row.impact_sound);
+
+    // The bot lands on the floor of the first room and walks two strides.
+    auto walk = [&](const sim::MpFxTables& tables) {
+        std::vector<std::uint32_t> heard;
+        sim::Sim& s = sim;
+        s.mp_fx.watch[slot].tracked = 0;
+        s.mp_fx.footstep_distance[slot] = 0;
+        mp::MpBot& bot = s.mp->bots.front();
+        for (int k = 0; k <= 8; ++k) {
+            const Vec3 foot{3.0f + 0.5f * static_cast<float>(k), 0.5f, -6.0f};
+            bot.body.position = foot;
+            bot.body.grounded = true;
+            bot.position = {foot.x, foot.y + mp::MpBot::EYE_RAISE, foot.z};
+            if (slot < s.slots.size() && s.slots[slot].body) {
+                s.slots[slot].body->position = foot;
+                s.slots[slot].body->grounded = true;
+            }
+            s.mp_fx.sound_record.clear();
+            sim::step_mp_fx(s, tables);
+            for (const mp::MpSoundEntry& e : s.mp_fx.sound_record)
+                if (e.slot == slot) heard.push_back(e.sound);
+        }
+        return heard;
+    };
+    EXPECT_TRUE(walk({}).empty());
+    const std::vector<std::uint32_t> steps = walk(sim::mp_fx_tables(sim));
+    ASSERT_EQ(steps.size(), 2u);
+    for (const std::uint32_t sound : steps)
+        EXPECT_NE(std::find(floor_sounds.begin(), floor_sounds.end(), sound), floor_sounds.end()) << sound;
+
+    // Hit, the bot says one of the level's five hurt lines.
+    sim.mp_fx.sound_record.clear();
+    sim::bot_bark(sim, sim::speech_lines(sim), slot, sim::BARK_HURT);
+    ASSERT_EQ(sim.mp_fx.sound_record.size(), 1u);
+    const std::uint32_t said = sim.mp_fx.sound_record.front().sound;
+    EXPECT_GE(said, 0x300u + 333u);
+    EXPECT_LT(said, 0x300u + 338u);
+    EXPECT_EQ(sim.mp_fx.sound_record.front().slot, slot);
+    EXPECT_EQ(sim.mp_fx.barks[slot].active, 1u);
 }
 
 // Re-freeze only with a commit that names the behaviour that changed.

@@ -142,6 +142,9 @@ ElfBuilder demo_executable() {
     kit.drone_type(0, 0x11, "DroneInit");
     for (std::size_t s = 0; s < 8; ++s) kit.sfx_output(s, {.noise_a = 2, .noise_b = 8, .noise_c = 1});
     for (std::size_t e = 0; e < 8; ++e) kit.drone_sfx(e, {.sound = 0x10 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
+    // The hurt and death lines a match's bots speak.
+    for (std::size_t e = 333; e < 343; ++e)
+        kit.drone_sfx(e, {.sound = 0x300 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
     ElfBuilder b = kit.elf();
     std::vector<EffectInfoFields> effects(16);
     for (std::size_t k = 0; k < effects.size(); ++k) {
