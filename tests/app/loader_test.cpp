@@ -13,10 +13,12 @@
 #include "app/player_start.hpp"
 #include "core/state_hash.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/disc/weapon_disc.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/temp_dir.hpp"
 #include "app/level_merges.hpp"
+#include "formats/disc/iso9660.hpp"
 #include "formats/level/levelbin.hpp"
 
 namespace gw::app {
@@ -299,6 +301,34 @@ TEST_F(DemoLoad, LoadEndingFailuresReturnTheirTextAlone) {
         ASSERT_FALSE(l.result) << error;
         EXPECT_EQ(l.result.error().message(), error);
     }
+}
+
+TEST_F(DemoLoad, GuardAnimationTablesThatDoNotReadEndTheLoad) {
+    test::DemoDiscParts parts = test::demo_disc_parts();
+    parts.guard_anim_tables = false;
+    test::TempDir dir;
+    Loaded l = load_quietly(request_for(test::write_demo_disc(dir, parts)));
+    ASSERT_FALSE(l.result);
+    EXPECT_EQ(l.result.error().message(), "ACTION.ELF has no symbol DroneAnimStates");
+    EXPECT_EQ(l.printed.find("loadout:"), std::string::npos) << l.printed;
+}
+
+TEST_F(DemoLoad, AFailingWeaponMergeEndsTheLoad) {
+    // Weapon 3's skin is on another archive of the disc, whose sequence
+    // companion does not read.
+    test::WeaponArchiveSpec weapon;
+    weapon.skeletons = {test::skeleton_of(3, 2)};
+    weapon.skins = {test::skin_of(demo::WEAPON_MODEL_BASE + 3, 3, 2)};
+    const std::vector<std::uint8_t> broken(100, 0xEE);
+    test::DemoDiscParts parts = test::demo_disc_parts();
+    parts.extra_archives = {{"07000500.bin", test::weapon_archive(weapon)}, {"07F00500.bin", broken}};
+    test::TempDir dir;
+    LoadRequest r = request_for(test::write_demo_disc(dir, parts));
+    r.weapon_models = {3};
+    Loaded l = load_quietly(std::move(r));
+    ASSERT_FALSE(l.result);
+    EXPECT_EQ(l.result.error().message(), ReadError(BinArchive::parse(broken).error()).message());
+    EXPECT_EQ(l.printed.find("weapon assets: merged"), std::string::npos) << l.printed;
 }
 
 TEST_F(DemoLoad, SceneWithoutSimSkipsAllOfStageTenButTheAudioLines) {

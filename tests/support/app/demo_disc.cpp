@@ -131,8 +131,9 @@ std::vector<std::uint8_t> sequence_archive() {
     return out.build().bytes;
 }
 
-ElfBuilder demo_executable() {
+ElfBuilder demo_executable(const DemoDiscParts& parts) {
     kit::ExeKit kit;
+    if (!parts.guard_anim_tables) kit.without_anim_tables();
     for (std::size_t n = 1; n < WEAPON_COUNT; ++n)
         kit.weapons.weapon(n).model(WEAPON_MODEL_BASE + static_cast<std::uint32_t>(n));
     kit.weapons.weapon(1).clip_size(8).slot(1);
@@ -250,7 +251,7 @@ LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts) {
     if (!parts.texts.empty()) disc.archive_file("USATxt.dat", parts.texts);
     for (const auto& [name, bytes] : parts.extra_archives) disc.archive_file(name, bytes);
     if (parts.executable)
-        disc.executable(demo_executable());
+        disc.executable(demo_executable(parts));
     else
         disc.without_executable();
     if (parts.sound_bank) {

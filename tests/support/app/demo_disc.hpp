@@ -63,6 +63,7 @@ struct DemoDiscParts {
     std::vector<std::uint8_t> front_end_sequences;
     std::vector<std::uint8_t> texts;  // USATxt.dat
     bool executable = true;
+    bool guard_anim_tables = true;  // in the executable
     bool sound_bank = true;
     // Extra archives of FILES.BIN, in list order after the levels.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> extra_archives;

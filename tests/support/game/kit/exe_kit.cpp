@@ -164,7 +164,7 @@ ElfBuilder ExeKit::elf() const {
         layout.anim_sets[k] = states_[k].anim_set;
         layout.lists[k] = states_[k].transitions;
     }
-    add_anim_tables(b, layout, anim_info_, anim_table_records_);
+    if (anim_tables_) add_anim_tables(b, layout, anim_info_, anim_table_records_);
 
     b.append_table("SFXOutputData", sfx_output_records(sfx_outputs_), 4);
     b.append_table("Drone_SfxInfo", drone_sfx_records(drone_sfx_), 4);

@@ -64,6 +64,12 @@ public:
     ExeKit& drone_sfx(std::size_t event, const DroneSfxInfo& info);
     const std::vector<DroneSfxInfo>& drone_sfx() const { return drone_sfx_; }
 
+    // Leaves the guard animation tables out, as a damaged executable does.
+    ExeKit& without_anim_tables() {
+        anim_tables_ = false;
+        return *this;
+    }
+
     // An executable holding every table above under the game's symbol names.
     std::vector<std::uint8_t> executable() const;
     // The same before it is written, for adding further tables.
@@ -80,6 +86,7 @@ private:
     std::map<std::uint32_t, std::string> texts_;
     std::vector<SfxOutputFields> sfx_outputs_;
     std::vector<DroneSfxInfo> drone_sfx_;
+    bool anim_tables_ = true;
 };
 
 }  // namespace gw::test::kit
