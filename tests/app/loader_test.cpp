@@ -202,6 +202,39 @@ TEST_F(DemoLoad, LoadoutOffersThePlacedWeaponsAndHolstersBeforeTheFirstDraw) {
         << l.printed;
 }
 
+TEST_F(DemoLoad, ALevelWithoutWeaponsRequestsTheHandDrawnFromTheHolster) {
+    // With no skins (kind 3) on either level of the disc no weapon is placed
+    // nor merged in: nothing is offered or owned, and the request falls back
+    // to the bare hand (weapon 1), still drawn from the holstered 71.
+    auto without_skins = [](const std::vector<std::uint8_t>& archive) {
+        const auto entries = BinArchive::parse(archive);
+        test::BinArchiveBuilder out;
+        for (const BinEntry& e : entries->entries)
+            if (e.kind != 3) {
+                const Bytes bytes = BinArchive::entry_bytes(archive, e);
+                out.add(e.name, e.kind, {bytes.begin(), bytes.end()});
+            }
+        return out.build().bytes;
+    };
+    test::DemoDiscParts parts = test::demo_disc_parts();
+    parts.level = without_skins(parts.level);
+    parts.front_end = without_skins(parts.front_end);
+    test::TempDir dir;
+    Loaded l = load_quietly(request_for(test::write_demo_disc(dir, parts)));
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    const LoadedLevel& level = *l.result;
+    ASSERT_TRUE(level.scene.sim);
+    for (const std::uint8_t offered : level.items) EXPECT_EQ(offered, 0);
+    EXPECT_EQ(level.switch_request, 1);
+    EXPECT_EQ(level.scene.sim->player.weapon.requested, 1);
+    EXPECT_EQ(level.scene.sim->player.weapon.current, 71);
+    EXPECT_EQ(level.pending_draw.word, 0u);
+    EXPECT_EQ(level.pending_draw.delay, 60);
+    EXPECT_NE(l.printed.find("loadout: level 07000001 switch request 1 (0 owned weapons, health 100, armour 0)\n"),
+              std::string::npos)
+        << l.printed;
+}
+
 TEST_F(DemoLoad, CarriedChannelFivePicksTheGatedStartListedFirst) {
     objects::LevelCarry carry;
     carry.channel_values.assign(256, 0);
