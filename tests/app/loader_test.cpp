@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -362,6 +364,34 @@ TEST_F(DemoLoad, AFailingWeaponMergeEndsTheLoad) {
     ASSERT_FALSE(l.result);
     EXPECT_EQ(l.result.error().message(), ReadError(BinArchive::parse(broken).error()).message());
     EXPECT_EQ(l.printed.find("weapon assets: merged"), std::string::npos) << l.printed;
+}
+
+// Only a load that asks for weapon models reads the disc's weapon index: the
+// index leaves its cache file in the user's cache folder, a load without a
+// request leaves that folder unmade.
+TEST_F(DemoLoad, OnlyAWeaponRequestReadsTheWeaponIndex) {
+    test::TempDir home;
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ASSERT_EQ(::setenv("XDG_CACHE_HOME", home.path().c_str(), 1), 0);
+    test::TempDir dir;
+    const std::filesystem::path image = test::write_demo_disc(dir, test::demo_disc_parts());
+    const Loaded without = load_quietly(request_for(image));
+    const bool made_without = std::filesystem::exists(home.path() / "GlasswingPort");
+    LoadRequest r = request_for(image);
+    r.weapon_models = {3};
+    const Loaded with = load_quietly(std::move(r));
+    const bool made_with = std::filesystem::exists(home.path() / "GlasswingPort");
+    if (saved) {
+        ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+    ASSERT_TRUE(without.result) << without.printed;
+    ASSERT_TRUE(with.result) << with.printed;
+    EXPECT_FALSE(made_without);
+    EXPECT_TRUE(made_with) << with.printed;
+    EXPECT_NE(with.printed.find("weapon assets: merged"), std::string::npos) << with.printed;
 }
 
 TEST_F(DemoLoad, SceneWithoutSimSkipsAllOfStageTenButTheAudioLines) {
