@@ -167,6 +167,8 @@ TEST_F(ArenaLoad, ABotsStepsAndAHitBotsLineComeFromTheLevelsTables) {
     EXPECT_EQ(sim.mp_fx.barks[slot].active, 1u);
 }
 
+// The match state an arena load leaves (setup, spawn points, slots, bodies,
+// equipment, bots and their variants) on the demo arena with five bots.
 // Re-freeze only with a commit that names the behaviour that changed.
 constexpr std::uint64_t ARENA_MATCH_GOLDEN = 0x5af09ff88544dff5;
 

@@ -485,6 +485,8 @@ std::uint64_t loaded_level_hash(const LoadedLevel& l) {
     return h.value();
 }
 
+// The demo level as the loader leaves it: the scene's state hash plus the
+// loader's own groups (carry, start, loadout, text table, audio inputs).
 // Re-freeze only with a commit that names the behaviour that changed.
 constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xe0d51ae7f1e9be8f;
 

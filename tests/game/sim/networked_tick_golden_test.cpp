@@ -56,6 +56,8 @@ TEST(NetworkedTickGolden, TwoPeersAgreeEveryTickAndTheLastIsFrozen) {
     }
     // The match's pick-ups went through the presence list.
     EXPECT_GT(takes, 0u);
+    // The match's component hashes after the last tick; re-freeze only with a
+    // commit that names the behaviour that changed.
     const std::array<std::uint64_t, COMPONENT_COUNT> frozen{0x22870E93BC7E53CEu, 0xDD5A051292C9B6BAu,
                                                             0xFE26ECCD7E6EA5F2u, 0x7B71C07E2C060E95u,
                                                             0x9680FB491E4D4918u, 0x9FF8E24757B12DACu,
