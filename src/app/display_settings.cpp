@@ -12,8 +12,10 @@ namespace gw::app {
 std::expected<std::filesystem::path, std::string> display_toml_path() {
     const std::optional<std::filesystem::path> folder = config_dir();
     if (!folder) return std::unexpected(std::string("no configuration folder"));
-    return *folder / "display.toml";
+    return display_toml_in(*folder);
 }
+
+std::filesystem::path display_toml_in(const std::filesystem::path& folder) { return folder / "display.toml"; }
 
 DisplaySettings parse_display_settings(std::string_view text) {
     DisplaySettings out;

@@ -20,6 +20,8 @@ struct DisplaySettings {
 
 // "display.toml" in the configuration folder, or why there is none.
 std::expected<std::filesystem::path, std::string> display_toml_path();
+// The same file in a configuration folder already found.
+std::filesystem::path display_toml_in(const std::filesystem::path& folder);
 
 // Lines "fullscreen = true" or "= false", "width = N", "height = N"; "#"
 // starts a comment, other lines are passed over. A size needs both numbers. A

@@ -7,6 +7,7 @@
 
 #include "app/asset_tables.hpp"
 #include "app/load_records.hpp"
+#include "core/buf.hpp"
 #include "game/player/level_tuning.hpp"
 
 namespace gw::app {
@@ -25,11 +26,6 @@ template <class T>
 std::optional<T> quiet(FormatResult<T> result) {
     if (!result) return std::nullopt;
     return std::move(*result);
-}
-
-std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ std::optional<std::vector<ai::SoundRow>> sound_rows(const std::optional<std::vec
     std::vector<ai::SoundRow> rows;
     rows.reserve(outputs->size());
     for (const SfxOutput& o : *outputs)
-        rows.push_back({.word = u32_at(o.raw, 0),
+        rows.push_back({.word = le32(o.raw.data()),
                         .inner = o.noise_a,
                         .outer = o.noise_b,
                         .loudness = o.noise_c,

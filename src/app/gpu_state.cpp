@@ -19,7 +19,7 @@ const scene::Scene& empty_scene() {
 
 DisplaySettings start_display_settings(const std::optional<std::filesystem::path>& config_folder) {
     if (!config_folder) return {};
-    return load_display_settings(*config_folder / "display.toml");
+    return load_display_settings(display_toml_in(*config_folder));
 }
 
 platform::WindowAttributes game_window_attributes(const DisplaySettings& settings) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/load_records.hpp"
+#include "core/buf.hpp"
 #include "core/diag.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/name_ids.hpp"
@@ -91,18 +92,27 @@ std::string join_names(std::span<const std::string> names) {
 // sequences of its skeleton from the carrier's own sequence archive.
 MergeResult merge_carrier_skeletons(const ArchiveReader& read, std::string_view carrier, Bytes archive,
                                     const BinArchive& dir, LoaderTables& tables) {
+    // The sequence archive is read and its directory parsed once, when the
+    // first skeleton the tables lack asks for it.
+    std::optional<decltype(read(std::string_view{}))> bytes;
+    std::optional<BinArchive> seq_dir;
     for (const BinEntry& entry : dir.entries) {
         if (entry.kind != bin_kind::SKELETON) continue;
         auto skeleton = Skeleton::parse(BinArchive::entry_bytes(archive, entry));
         if (!skeleton) return std::unexpected(error_of(skeleton.error()));
         const std::uint8_t byte = skeleton->id_byte();
         if (tables.skeletons.contains(byte)) continue;
-        auto bytes = read(sequence_archive_name(carrier));
-        if (!bytes) return std::unexpected(error_of(bytes.error()));
-        if (*bytes) {
-            const Bytes sequences = **bytes;
-            auto seq_dir = BinArchive::parse(sequences);
-            if (!seq_dir) return std::unexpected(error_of(seq_dir.error()));
+        if (!bytes) {
+            bytes = read(sequence_archive_name(carrier));
+            if (!*bytes) return std::unexpected(error_of(bytes->error()));
+            if (**bytes) {
+                auto parsed = BinArchive::parse(***bytes);
+                if (!parsed) return std::unexpected(error_of(parsed.error()));
+                seq_dir = std::move(*parsed);
+            }
+        }
+        if (seq_dir) {
+            const Bytes sequences = ***bytes;
             for (const BinEntry& seq : seq_dir->entries) {
                 if (seq.kind != bin_kind::ANIMATION || seq.size < MIN_SEQUENCE_BYTES) continue;
                 auto block = parse_anim_channels(BinArchive::entry_bytes(sequences, seq));
@@ -410,9 +420,7 @@ MergeResult merge_loadable_packs(const ArchiveReader& read, Bytes archive, const
         if (entry.kind != bin_kind::LEVEL_DATA_A) continue;
         const Bytes data = BinArchive::entry_bytes(archive, entry);
         if (data.size() < 5) continue;
-        const std::uint32_t script = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-                                     static_cast<std::uint32_t>(data[2]) << 16 |
-                                     static_cast<std::uint32_t>(data[3]) << 24;
+        const std::uint32_t script = le32(data.data());
         const std::uint8_t n = data[4];
         if (n < 1 || n > 3) continue;
         const std::uint32_t pack_id = n * PACK_STEP + (level_id & ~LEVEL_CLASS_BITS) + PACK_BASE;

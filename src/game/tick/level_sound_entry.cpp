@@ -14,7 +14,7 @@ void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::in
     director.music_cues[1] = 1;
 }
 
-void apply_level_sound_entry(Drones& d, MapTables tables) {
+void apply_level_sound_entry(Drones& d, const MapTables& tables) {
     std::vector<MapMusic> maps;
     maps.reserve(tables.music.size());
     for (const MapMusicEntry& entry : tables.music) maps.push_back(MapMusic::from_entry(entry));

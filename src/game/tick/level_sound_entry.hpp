@@ -23,6 +23,6 @@ void apply_level_sound_entry(MusicDirector& director, AlertWatch& watch, std::in
                              std::span<const MapDroneDataEntry> rows);
 
 // The same for the simulation's level, from the executable's tables as read.
-void apply_level_sound_entry(Drones& d, MapTables tables);
+void apply_level_sound_entry(Drones& d, const MapTables& tables);
 
 }  // namespace gw::ai
