@@ -1,8 +1,5 @@
 #include "app/skin_carriers.hpp"
 
-#include <atomic>
-#include <mutex>
-
 #include "core/buf.hpp"
 #include "formats/level/levelbin.hpp"
 #include "formats/level/weapon_assets.hpp"
@@ -13,16 +10,10 @@ namespace {
 constexpr std::uint8_t SKIN_ENTRY_KIND = 3;
 constexpr std::uint32_t SKIN_ID_TOP_BYTE = 0x05;
 
-struct CarrierCell {
-    std::once_flag once;
-    SkinCarriers table;
-    std::atomic<bool> built{false};
-};
-
 // Never destroyed: a level load still running on its detached worker while
 // the process exits may look a skin up after static objects are gone.
-CarrierCell& carrier_cell() {
-    static CarrierCell& cell = *new CarrierCell;
+SkinCarrierCell& carrier_cell() {
+    static SkinCarrierCell& cell = *new SkinCarrierCell;
     return cell;
 }
 
@@ -46,21 +37,27 @@ SkinCarriers build_skin_carriers(const IsoImage& iso, const FileList& list, std:
     return table;
 }
 
-const SkinCarriers& skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector) {
-    CarrierCell& cell = carrier_cell();
-    std::call_once(cell.once, [&] {
-        cell.table = build_skin_carriers(iso, list, files_bin_sector);
-        cell.built.store(true, std::memory_order_release);
+const SkinCarriers& SkinCarrierCell::get(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector) {
+    std::call_once(once_, [&] {
+        table_ = build_skin_carriers(iso, list, files_bin_sector);
+        built_.store(true, std::memory_order_release);
     });
-    return cell.table;
+    return table_;
+}
+
+std::optional<std::span<const std::string>> SkinCarrierCell::find(std::uint32_t skin_id) const {
+    if (!built_.load(std::memory_order_acquire)) return std::nullopt;
+    const auto found = table_.find(skin_id);
+    if (found == table_.end()) return std::nullopt;
+    return std::span<const std::string>(found->second);
+}
+
+const SkinCarriers& skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector) {
+    return carrier_cell().get(iso, list, files_bin_sector);
 }
 
 std::optional<std::span<const std::string>> skin_carriers_get(std::uint32_t skin_id) {
-    const CarrierCell& cell = carrier_cell();
-    if (!cell.built.load(std::memory_order_acquire)) return std::nullopt;
-    const auto found = cell.table.find(skin_id);
-    if (found == cell.table.end()) return std::nullopt;
-    return std::span<const std::string>(found->second);
+    return carrier_cell().find(skin_id);
 }
 
 }  // namespace gw::app

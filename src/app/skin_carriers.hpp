@@ -3,7 +3,9 @@
 // opened later in the same process still sees the table of the first one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,12 +27,23 @@ using SkinCarriers = std::unordered_map<std::uint32_t, std::vector<std::string>>
 // nothing is reported.
 SkinCarriers build_skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector);
 
-// The process's table: built by the first call, from that call's disc; later
+// A table built by the first call of `get`, from that call's disc; later
 // calls return it whatever disc they pass. Threads that arrive while it is
 // being built wait for it.
-const SkinCarriers& skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector);
+class SkinCarrierCell {
+public:
+    const SkinCarriers& get(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector);
+    // The carriers of one skin; none while the table is not built or lacks the id.
+    std::optional<std::span<const std::string>> find(std::uint32_t skin_id) const;
 
-// The carriers of one skin; none while the table is not built or lacks the id.
+private:
+    std::once_flag once_;
+    SkinCarriers table_;
+    std::atomic<bool> built_{false};
+};
+
+// The process's cell, which the loads share.
+const SkinCarriers& skin_carriers(const IsoImage& iso, const FileList& list, std::uint32_t files_bin_sector);
 std::optional<std::span<const std::string>> skin_carriers_get(std::uint32_t skin_id);
 
 }  // namespace gw::app

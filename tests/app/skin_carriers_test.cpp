@@ -69,21 +69,42 @@ TEST(BuildSkinCarriers, NamesEachCarrierInListOrderAndSkipsTheRest) {
     EXPECT_TRUE(build_skin_carriers(disc->iso, disc->files.list, 0xFFFFFFF0u).empty());
 }
 
-TEST(SkinCarriers, TheFirstDiscsTableServesTheWholeProcess) {
-    EXPECT_FALSE(skin_carriers_get(0x05000001u));
+TEST(SkinCarriers, TheFirstDiscsTableServesEveryLaterCall) {
+    const test::TempDir dir;
+    const auto first = open_disc(carrier_disc(0x05000001u).write(dir, "first.iso"));
+    const auto second = open_disc(carrier_disc(0x05000011u).write(dir, "second.iso"));
+    ASSERT_TRUE(first && second);
+    SkinCarrierCell cell;
+    EXPECT_FALSE(cell.find(0x05000001u));  // nothing before the first build
+    const SkinCarriers& table = cell.get(first->iso, first->files.list, first->files.files_bin.extent);
+    EXPECT_EQ(&cell.get(second->iso, second->files.list, second->files.files_bin.extent), &table);
+    EXPECT_TRUE(table.contains(0x05000001u));
+    EXPECT_FALSE(table.contains(0x05000011u));
+    const auto carriers = cell.find(0x05000001u);
+    ASSERT_TRUE(carriers);
+    EXPECT_EQ(std::vector<std::string>(carriers->begin(), carriers->end()),
+              (std::vector<std::string>{"0700001b.bin", "0700001b.bin", "07000002.bin"}));
+    EXPECT_FALSE(cell.find(0x05000011u));
+}
+
+// The process's table may already hold an earlier test's disc: whichever
+// disc built it, every call returns that one table and the look-up answers from it.
+TEST(SkinCarriers, TheProcessKeepsOneTable) {
     const test::TempDir dir;
     const auto first = open_disc(carrier_disc(0x05000001u).write(dir, "first.iso"));
     const auto second = open_disc(carrier_disc(0x05000011u).write(dir, "second.iso"));
     ASSERT_TRUE(first && second);
     const SkinCarriers& table = skin_carriers(first->iso, first->files.list, first->files.files_bin.extent);
     EXPECT_EQ(&skin_carriers(second->iso, second->files.list, second->files.files_bin.extent), &table);
-    EXPECT_TRUE(table.contains(0x05000001u));
-    EXPECT_FALSE(table.contains(0x05000011u));
-    const auto carriers = skin_carriers_get(0x05000001u);
-    ASSERT_TRUE(carriers);
-    EXPECT_EQ(std::vector<std::string>(carriers->begin(), carriers->end()),
-              (std::vector<std::string>{"0700001b.bin", "0700001b.bin", "07000002.bin"}));
-    EXPECT_FALSE(skin_carriers_get(0x05000011u));
+    EXPECT_FALSE(table.contains(0x05000001u) && table.contains(0x05000011u));
+    for (const std::uint32_t skin : {0x05000001u, 0x05000011u, 0x05000002u}) {
+        const auto found = table.find(skin);
+        const auto carriers = skin_carriers_get(skin);
+        ASSERT_EQ(carriers.has_value(), found != table.end()) << std::hex << skin;
+        if (carriers) {
+            EXPECT_EQ(carriers->data(), found->second.data());
+        }
+    }
 }
 
 }  // namespace
