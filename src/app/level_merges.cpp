@@ -240,20 +240,23 @@ void merge_weapon_meshes_from(Level& level, std::string_view level_name, std::sp
     }
 }
 
-MergeResult merge_weapon_models(const IsoImage& iso, const ArchiveReader& read, std::string_view level_name,
-                                Level& level) {
+std::expected<ActionElf, Error> read_action_elf(const IsoImage& iso) {
     const std::optional<IsoEntry> elf = iso.find("/ACTION.ELF");
     if (!elf) return std::unexpected(Error("no ACTION.ELF on the disc"));
     auto bytes = iso.read_range(std::uint64_t{elf->extent} * IsoImage::LOGICAL_SECTOR, elf->size);
     if (!bytes) return std::unexpected(error_of(bytes.error()));
     auto exe = Executable::open(std::move(*bytes));
-    if (!exe) return {};
-    auto weapons = load_weapon_data(*exe);
-    if (!weapons) return {};
-    auto ammo = load_ammo_data(*exe);
-    const std::vector<std::uint32_t> ammo_ids = ammo ? std::move(*ammo) : std::vector<std::uint32_t>{};
-    merge_weapon_meshes_from(level, level_name, weapons->weapons, ammo_ids, read, ArchiveCache::process());
-    return {};
+    if (!exe) return ActionElf{.exe = std::unexpected(error_of(exe.error())), .weapons = std::unexpected(exe.error()), .ammo = {}};
+    FormatResult<WeaponTable> weapons = load_weapon_data(*exe);
+    std::vector<std::uint32_t> ammo;
+    if (weapons)
+        if (auto read = load_ammo_data(*exe)) ammo = std::move(*read);
+    return ActionElf{.exe = std::move(*exe), .weapons = std::move(weapons), .ammo = std::move(ammo)};
+}
+
+void merge_weapon_models(const ActionElf& elf, const ArchiveReader& read, std::string_view level_name, Level& level) {
+    if (!elf.weapons) return;
+    merge_weapon_meshes_from(level, level_name, elf.weapons->weapons, elf.ammo, read, ArchiveCache::process());
 }
 
 // ---- Stage 05 -------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "core/buf.hpp"
 #include "core/error.hpp"
 #include "formats/disc/iso9660.hpp"
+#include "formats/exe/executable.hpp"
 #include "formats/exe/weapon.hpp"
 #include "formats/level/level.hpp"
 #include "formats/level/levelbin.hpp"
@@ -104,10 +105,22 @@ std::optional<std::uint32_t> first_fixed_weapon_mesh(const Level& level);
 void merge_weapon_meshes_from(Level& level, std::string_view level_name, std::span<const WeaponRecord> weapons,
                               std::span<const std::uint32_t> ammo, const ArchiveReader& read, ArchiveCache& cache);
 
-// The whole stage: ACTION.ELF's weapon and ammunition records, then the walk
-// through the process's cache. Only a missing or unreadable ACTION.ELF fails.
-MergeResult merge_weapon_models(const IsoImage& iso, const ArchiveReader& read, std::string_view level_name,
-                                Level& level);
+// The game executable, read from the disc once per load and handed on to
+// the stages that take its tables: the executable (or the error it opened
+// with, which ends the load at the stage that first needs the tables), and
+// its weapon and ammunition records as read, before any patch.
+struct ActionElf {
+    std::expected<Executable, Error> exe;
+    FormatResult<WeaponTable> weapons;
+    std::vector<std::uint32_t> ammo;  // empty when the records do not read
+};
+
+// Reads and opens ACTION.ELF; only a missing file or a read error fails.
+std::expected<ActionElf, Error> read_action_elf(const IsoImage& iso);
+
+// The whole stage with the executable read: the walk through the process's
+// cache, nothing when the executable or its weapon records do not read.
+void merge_weapon_models(const ActionElf& elf, const ArchiveReader& read, std::string_view level_name, Level& level);
 
 // ---- Stage 05: kind-5 tables and pack archives ------------------------------
 

@@ -58,31 +58,20 @@ private:
     std::int64_t start_;
 };
 
-// The game executable, read whole; its absence and a read error end the load.
-std::expected<Executable, Error> read_executable(const DiscFiles& disc) {
-    const std::optional<IsoEntry> entry = disc.iso.find("/ACTION.ELF");
-    if (!entry) return std::unexpected(Error("no ACTION.ELF on the disc"));
-    auto bytes = disc.iso.read_range(std::uint64_t{entry->extent} * IsoImage::LOGICAL_SECTOR, entry->size);
-    if (!bytes) return std::unexpected(Error::from(bytes.error()));
-    auto exe = Executable::open(std::move(*bytes));
-    if (!exe) return std::unexpected(Error::from(exe.error()));
-    return std::move(*exe);
-}
-
-// The weapon table of stage 05, patched for the level or the match; none,
-// with its line, when the executable's table does not read.
-std::optional<WeaponTable> load_patched_weapons(const Executable& exe, const LoadRequest& request,
-                                                std::uint32_t level_id) {
-    auto table = load_weapon_data(exe);
+// The weapon table of stage 05, a copy of the executable's patched for the
+// level or the match; none, with its line, when the table does not read.
+std::optional<WeaponTable> patched_weapons(const FormatResult<WeaponTable>& table, const LoadRequest& request,
+                                           std::uint32_t level_id) {
     if (!table) {
         print_line(fmt::format("weapon_data: {} — drones drawn unarmed\n", table.error().message()));
         return std::nullopt;
     }
+    WeaponTable patched = *table;
     if (request.arena || request.mp_setup)
-        table->patch_for_multiplayer();
+        patched.patch_for_multiplayer();
     else
-        table->patch_for_level(level_id);
-    return std::move(*table);
+        patched.patch_for_level(level_id);
+    return patched;
 }
 
 // The skins of the weapons asked for, merged in from the archives the disc's
@@ -209,27 +198,23 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     stage.close(LABEL_03);
 
     const std::optional<std::uint32_t> first_fixed_mesh = first_fixed_weapon_mesh(level);
-    if (auto r = merge_weapon_models(disc->iso, reader, request.level_name, level); !r)
-        return std::unexpected(r.error());
+    // Read once here; the weapon stage, the scene build and the music take their tables from it.
+    auto elf = read_action_elf(disc->iso);
+    if (!elf) return std::unexpected(elf.error());
+    merge_weapon_models(*elf, reader, request.level_name, level);
     stage.close(LABEL_04);
 
     collect_keyed_tables(archive_bytes, *dir, tables.kind5_tables);
     const WeaponSelection selection = WeaponSelection::choose(request.weapon_models_all, request.weapon_models);
     const std::set<std::uint32_t> skins_before_packs = collect_key_set(level.skins);
     merge_pack_archives(reader, request.level_name, tables, level);
-    std::optional<WeaponTable> weapons;
-    {
-        auto exe = read_executable(*disc);
-        if (!exe) return std::unexpected(exe.error());
-        weapons = load_patched_weapons(*exe, request, level_id);
-        if (selection.kind != WeaponSelection::Kind::None && weapons) {
-            auto ammo = load_ammo_data(*exe);
-            const std::vector<std::uint32_t> ammo_list = ammo ? std::move(*ammo) : std::vector<std::uint32_t>{};
-            if (auto merged = merge_weapon_assets(*disc, request, level, tables, *weapons, selection, ammo_list, clock);
-                !merged)
-                return std::unexpected(merged.error());
-        }
-    }
+    if (!elf->exe) return std::unexpected(elf->exe.error());
+    const Executable& exe = *elf->exe;
+    std::optional<WeaponTable> weapons = patched_weapons(elf->weapons, request, level_id);
+    if (selection.kind != WeaponSelection::Kind::None && weapons)
+        if (auto merged = merge_weapon_assets(*disc, request, level, tables, *weapons, selection, elf->ammo, clock);
+            !merged)
+            return std::unexpected(merged.error());
     const std::set<std::uint32_t> skins_after_weapons = collect_key_set(level.skins);
     stage.close(LABEL_05);
 
@@ -245,15 +230,13 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
         return std::unexpected(r.error());
     stage.close(LABEL_06);
 
-    auto exe = read_executable(*disc);
-    if (!exe) return std::unexpected(exe.error());
     std::optional<mp::MatchStart> setup;
     if (request.mp_setup) setup = assign_bot_characters(*request.mp_setup);
-    auto exe_tables = read_exe_tables(*exe, level_id);
+    auto exe_tables = read_exe_tables(exe, level_id);
     if (!exe_tables) return std::unexpected(Error::from(exe_tables.error()));
     const SetupSummary summary = setup_summary(setup);
     sim::SceneBuildTables build_tables =
-        exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, weapons);
+        exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, std::move(weapons));
     build_tables.anim_scripts = tables.kind5_tables;
     const bool restricting = !request.all_instances;
     LoadedLevel loaded;
@@ -276,7 +259,7 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     loaded.audio.speech_streams = load_speech_streams(disc->iso);
     stage.close(LABEL_09);
 
-    if (auto map = load_map_music(*exe)) {
+    if (auto map = load_map_music(exe)) {
         // The tables stay with the audio inputs: the level audio start finds
         // the director already holding records and leaves it alone.
         if (loaded.scene.sim && loaded.sound_entry_hold == 0)

@@ -309,11 +309,10 @@ TEST(MergeWeaponModels, ReadsTheWeaponsFromTheDiscAndBorrowsTheTwoMissingMeshes)
     const auto disc = open_disc(path);
     ASSERT_TRUE(disc) << disc.error().message();
     Level level = level_lacking_weapons();
-    MergeResult r;
-    const std::string out = captured([&] {
-        r = merge_weapon_models(disc->iso, disc_archive_reader(disc->iso, disc->files), "0700000d.bin", level);
-    });
-    ASSERT_TRUE(r) << r.error().message();
+    const auto elf = read_action_elf(disc->iso);
+    ASSERT_TRUE(elf) << elf.error().message();
+    const std::string out = captured(
+        [&] { merge_weapon_models(*elf, disc_archive_reader(disc->iso, disc->files), "0700000d.bin", level); });
     EXPECT_EQ(out, "session mesh merge: 1 map(s) from 0700000c.bin (0 weapon-model hashes still missing)\n");
 }
 
@@ -323,13 +322,17 @@ TEST(MergeWeaponModels, ADiscWithoutActionElfFailsAndOneWithoutWeaponsMergesNoth
     ASSERT_TRUE(bare);
     MemoryArchives none;
     Level level = level_lacking_weapons();
-    const MergeResult missing = merge_weapon_models(*bare, none.reader(), "0700000d.bin", level);
+    const auto missing = read_action_elf(*bare);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "no ACTION.ELF on the disc");
 
     const auto plain = IsoImage::open(test::LoaderDiscBuilder().write(dir, "plain.iso"));  // no weapon table
     ASSERT_TRUE(plain);
-    EXPECT_TRUE(merge_weapon_models(*plain, none.reader(), "0700000d.bin", level));
+    const auto elf = read_action_elf(*plain);
+    ASSERT_TRUE(elf) << elf.error().message();
+    EXPECT_TRUE(elf->exe);
+    EXPECT_FALSE(elf->weapons);
+    merge_weapon_models(*elf, none.reader(), "0700000d.bin", level);
     EXPECT_TRUE(none.reads.empty());
 }
 
