@@ -79,8 +79,8 @@ std::optional<WeaponTable> patched_weapons(const FormatResult<WeaponTable>& tabl
 std::expected<void, Error> merge_weapon_assets(const DiscFiles& disc, const LoadRequest& request, Level& level,
                                                LoaderTables& loader_tables, const WeaponTable& weapons,
                                                const WeaponSelection& selection, std::span<const std::uint32_t> ammo,
-                                               scene::BuildClock& clock) {
-    const WeaponAssets index = WeaponAssets::load(disc.iso, request.image_path);
+                                               WeaponIndexSource& index_source, scene::BuildClock& clock) {
+    const WeaponAssets index = index_source.load(disc.iso, request.image_path);
     const std::int64_t start = clock.now_ns();
     WeaponMergeTables tables;
     tables.skeletons = std::move(loader_tables.skeletons);
@@ -166,7 +166,19 @@ std::optional<std::uint32_t> load_level_id(std::string_view name) {
     return level_id_of_name(name).value_or(0);
 }
 
-std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildClock& clock) {
+WeaponIndexSource& disc_weapon_index() {
+    class UserCacheIndex final : public WeaponIndexSource {
+    public:
+        WeaponAssets load(const IsoImage& iso, const std::filesystem::path& image_path) override {
+            return WeaponAssets::load(iso, image_path);
+        }
+    };
+    static UserCacheIndex source;
+    return source;
+}
+
+std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildClock& clock,
+                                             WeaponIndexSource& weapon_index) {
     scene::LoadTimeline& timeline = thread_load_timeline();
     const std::size_t first_entry = timeline.entries.size();
     const std::optional<std::uint32_t> parsed_id = load_level_id(request.level_name);
@@ -212,7 +224,8 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     const Executable& exe = *elf->exe;
     std::optional<WeaponTable> weapons = patched_weapons(elf->weapons, request, level_id);
     if (selection.kind != WeaponSelection::Kind::None && weapons)
-        if (auto merged = merge_weapon_assets(*disc, request, level, tables, *weapons, selection, elf->ammo, clock);
+        if (auto merged =
+                merge_weapon_assets(*disc, request, level, tables, *weapons, selection, elf->ammo, weapon_index, clock);
             !merged)
             return std::unexpected(merged.error());
     const std::set<std::uint32_t> skins_after_weapons = collect_key_set(level.skins);

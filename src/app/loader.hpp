@@ -14,6 +14,8 @@
 
 #include "app/loaded_level.hpp"
 #include "core/error.hpp"
+#include "formats/disc/iso9660.hpp"
+#include "formats/level/weapon_assets.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/level_carry.hpp"
 #include "scene/build.hpp"
@@ -33,9 +35,20 @@ struct LoadRequest {
     std::uint64_t scene_word = 0;  // handed unchanged to the scene build's tables
 };
 
+// Where a load that asks for weapon models finds the disc's weapon index.
+class WeaponIndexSource {
+public:
+    virtual ~WeaponIndexSource() = default;
+    virtual WeaponAssets load(const IsoImage& iso, const std::filesystem::path& image_path) = 0;
+};
+// The index kept in the user's cache folder while it matches the disc, else
+// a scan of the disc written back there.
+WeaponIndexSource& disc_weapon_index();
+
 // The ten stages. `clock` times the stages and the scene build's phases.
 std::expected<LoadedLevel, Error> load_level(LoadRequest request,
-                                             scene::BuildClock& clock = scene::system_build_clock());
+                                             scene::BuildClock& clock = scene::system_build_clock(),
+                                             WeaponIndexSource& weapon_index = disc_weapon_index());
 
 // The plain load: every other request field at its default.
 std::expected<LoadedLevel, Error> load_level_default(const std::filesystem::path& image_path,

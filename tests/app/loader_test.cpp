@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -366,32 +365,47 @@ TEST_F(DemoLoad, AFailingWeaponMergeEndsTheLoad) {
     EXPECT_EQ(l.printed.find("weapon assets: merged"), std::string::npos) << l.printed;
 }
 
-// Only a load that asks for weapon models reads the disc's weapon index: the
-// index leaves its cache file in the user's cache folder, a load without a
-// request leaves that folder unmade.
-TEST_F(DemoLoad, OnlyAWeaponRequestReadsTheWeaponIndex) {
-    test::TempDir home;
-    const char* before = std::getenv("XDG_CACHE_HOME");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-    ASSERT_EQ(::setenv("XDG_CACHE_HOME", home.path().c_str(), 1), 0);
-    test::TempDir dir;
-    const std::filesystem::path image = test::write_demo_disc(dir, test::demo_disc_parts());
-    const Loaded without = load_quietly(request_for(image));
-    const bool made_without = std::filesystem::exists(home.path() / "GlasswingPort");
-    LoadRequest r = request_for(image);
-    r.weapon_models = {3};
-    const Loaded with = load_quietly(std::move(r));
-    const bool made_with = std::filesystem::exists(home.path() / "GlasswingPort");
-    if (saved) {
-        ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CACHE_HOME");
+// The weapon index of the disc, kept in a folder of the test's own, with
+// every read counted.
+class CountedIndex final : public WeaponIndexSource {
+public:
+    explicit CountedIndex(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    WeaponAssets load(const IsoImage& iso, const std::filesystem::path& image_path) override {
+        ++reads;
+        return WeaponAssets::load(iso, image_path, folder_);
     }
-    ASSERT_TRUE(without.result) << without.printed;
-    ASSERT_TRUE(with.result) << with.printed;
-    EXPECT_FALSE(made_without);
-    EXPECT_TRUE(made_with) << with.printed;
-    EXPECT_NE(with.printed.find("weapon assets: merged"), std::string::npos) << with.printed;
+    int reads = 0;
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(DemoLoad, OnlyAWeaponRequestReadsTheWeaponIndex) {
+    struct Row {
+        std::string name;
+        bool all;
+        std::vector<std::uint8_t> weapons;
+        int reads;
+    };
+    const std::vector<Row> rows{
+        {"no request", false, {}, 0},
+        {"weapon 3", false, {3}, 1},
+        {"every weapon", true, {}, 1},
+    };
+    for (const Row& row : rows) {
+        const test::TempDir cache;
+        CountedIndex index(cache.path());
+        LoadRequest r = request_for(iso());
+        r.weapon_models_all = row.all;
+        r.weapon_models = row.weapons;
+        test::SteppingClock clock;
+        testing::internal::CaptureStderr();
+        const auto result = load_level(std::move(r), clock, index);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(result) << row.name << ": " << result.error().message();
+        EXPECT_EQ(index.reads, row.reads) << row.name;
+        EXPECT_EQ(printed.find("weapon assets: merged") != std::string::npos, row.reads > 0) << row.name << printed;
+    }
 }
 
 TEST_F(DemoLoad, SceneWithoutSimSkipsAllOfStageTenButTheAudioLines) {
