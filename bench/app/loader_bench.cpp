@@ -66,7 +66,7 @@ void BM_ParseAndBuild(benchmark::State& state) {
     auto weapons = gw::load_weapon_data(*exe);
     if (!tables || !weapons) throw std::runtime_error("demo executable unreadable");
     const gw::sim::SceneBuildTables build_tables =
-        gw::app::exe_scene_tables(*tables, gw::test::demo::LEVEL_ID, 0, {}, *weapons);
+        gw::sim::exe_scene_tables(*tables, gw::test::demo::LEVEL_ID, 0, {}, *weapons);
     const std::map<std::uint8_t, gw::Skeleton> skeletons;
     const gw::sim::AnimBanks banks;
     for (auto _ : state) {

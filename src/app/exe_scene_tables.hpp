@@ -1,68 +1,23 @@
-// The game executable's tables a level load reads for the scene build, and
-// the one mapping of them into the record the scene build and the
-// simulation's creation take.
+// The game executable's tables a level load reads for the scene build; the
+// mapping into the scene build's record is the simulation's
+// (game/sim/exe_scene_tables).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "core/buf.hpp"
-#include "formats/exe/drone.hpp"
-#include "formats/exe/exe_tables.hpp"
 #include "formats/exe/executable.hpp"
-#include "formats/exe/hud.hpp"
-#include "formats/exe/mpanim.hpp"
-#include "formats/exe/sfx.hpp"
-#include "formats/exe/weapon.hpp"
 #include "game/mp/match_start.hpp"
-#include "game/sim/build_tables.hpp"
+#include "game/sim/exe_scene_tables.hpp"
 
 namespace gw::app {
 
-// The executable's tables in the order the load reads them; an absent one
-// failed to read.
-struct ExeTables {
-    DroneAnimTables anim_tables;
-    std::optional<DroneTypes> guard_types;
-    TuningTable tuning{};  // 260 zero bytes when unreadable, then the level's adjustment
-    std::optional<CollisionBones> collision_bones;
-    std::optional<std::vector<SfxOutput>> sound_outputs;
-    std::vector<Snd2LblEntry> sound_labels;
-    std::vector<float> sound_durations;
-    std::optional<EffectTable> effects;
-    std::optional<std::vector<DroneSfxInfo>> guard_sounds;
-    std::optional<HudTables> hud;
-    std::optional<std::vector<MpSkin>> mp_skins;
-    std::optional<MpAnimTable> mp_anims;
-};
-
 // Reads the tables in order, printing the failures the loader reports. Only
 // the guard animation tables' failure is returned: without them no guard can move.
-FormatResult<ExeTables> read_exe_tables(const Executable& exe, std::uint32_t level_id);
+FormatResult<sim::ExeTables> read_exe_tables(const Executable& exe, std::uint32_t level_id);
 
-// What the scene build takes of a match setup: its seed and each slot's
-// character model; all zero without a setup.
-struct SetupSummary {
-    std::uint32_t seed = 0;
-    std::array<std::uint32_t, 16> slot_skins{};
-    bool operator==(const SetupSummary&) const = default;
-};
-SetupSummary setup_summary(const std::optional<mp::MatchStart>& setup);
-
-// The scene build's record from the read tables. Every member comes from
-// the table that holds it; the animation scripts are the level's and the
-// caller adds them.
-sim::SceneBuildTables exe_scene_tables(ExeTables tables, std::uint32_t level_id, std::uint64_t scene_word,
-                                       const SetupSummary& summary, std::optional<WeaponTable> weapons);
-
-// The three level tables the simulation keeps for its effects and voices,
-// from the executable's tables: the sound rows from the sound outputs, the
-// 64 surface rows from the effect table, the speech lines from the guard
-// sounds. Absent sources give absent rows.
-std::optional<std::vector<ai::SoundRow>> sound_rows(const std::optional<std::vector<SfxOutput>>& outputs);
-std::optional<std::array<ai::SurfaceRow, 64>> surface_rows(const std::optional<EffectTable>& effects);
-std::optional<std::vector<ai::SpeechLine>> speech_lines(const std::optional<std::vector<DroneSfxInfo>>& sounds);
+// The scene build's summary of a match setup.
+sim::SetupSummary setup_summary(const std::optional<mp::MatchStart>& setup);
 
 }  // namespace gw::app

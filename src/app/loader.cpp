@@ -247,9 +247,9 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     if (request.mp_setup) setup = assign_bot_characters(*request.mp_setup);
     auto exe_tables = read_exe_tables(exe, level_id);
     if (!exe_tables) return std::unexpected(Error::from(exe_tables.error()));
-    const SetupSummary summary = setup_summary(setup);
+    const sim::SetupSummary summary = setup_summary(setup);
     sim::SceneBuildTables build_tables =
-        exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, std::move(weapons));
+        sim::exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, std::move(weapons));
     build_tables.anim_scripts = tables.kind5_tables;
     const bool restricting = !request.all_instances;
     LoadedLevel loaded;

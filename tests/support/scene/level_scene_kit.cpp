@@ -8,6 +8,7 @@
 
 #include "game/objects/drone.hpp"
 #include "game/sim/anim_tables.hpp"
+#include "game/sim/exe_scene_tables.hpp"
 #include "support/game/ai/guard_hash.hpp"
 #include "support/game/kit/anim_kit.hpp"
 #include "support/game/kit/exe_kit.hpp"
@@ -707,28 +708,37 @@ std::vector<world::CelZone> LevelSceneKit::zones() const {
 }
 
 sim::SceneBuildTables LevelSceneKit::tables(const TablesOptions& options) const {
-    sim::SceneBuildTables t;
-    t.level_id = options.level_id;
-    t.seed = options.seed;
-    t.progress = 0x15;
-    if (options.guard_bits) t.guard_bits = guard_types();
+    // The executable's part goes through the load's own mapping.
+    sim::ExeTables exe_tables;
+    if (options.guard_bits) exe_tables.guard_types = guard_types();
+    // The match animation sets' words, laid out as the block bytes 0, 7, 14, … (mod 256).
+    MpAnimTable anims{};
+    std::uint32_t byte = 0;
+    for (MpAnimEntry& entry : anims)
+        for (std::uint32_t& word : entry)
+            for (int b = 0; b < 4; ++b) word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(7 * byte++)) << (8 * b);
+    exe_tables.mp_anims = anims;
+    std::optional<WeaponTable> weapons;
     if (options.weapons) {
         kit::ExeKit exe;
         exe.weapons.weapon(1).clip_size(8);
         exe.weapons.weapon(6).clip_size(30);
         exe.weapons.weapon(18).clip_size(12);
         exe.weapons.weapon(51).real_0c(7.5f);
-        t.weapons = exe.weapon_table();
+        weapons = exe.weapon_table();
     }
+    sim::SceneBuildTables t =
+        sim::exe_scene_tables(std::move(exe_tables), options.level_id, 0x15, {.seed = options.seed}, std::move(weapons));
+    // What the executable does not hold.
     if (options.guard_lists) {
         sim::GuardLists lists;
         for (std::uint8_t k = 0; k < 3; ++k) lists.first.push_back(guard_list_entry(k));
         for (std::uint8_t k = 0; k < 2; ++k) lists.second.push_back(guard_list_entry(static_cast<std::uint8_t>(9 + k)));
         t.guard_lists = std::move(lists);
+    } else {
+        t.guard_lists.reset();
     }
     t.anim_scripts = scripts_;
-    t.mp_anim_block.emplace();
-    for (std::size_t k = 0; k < t.mp_anim_block->size(); ++k) (*t.mp_anim_block)[k] = static_cast<std::uint8_t>(k * 7);
     for (std::size_t k = 0; k < t.extra_table.size(); ++k) t.extra_table[k] = static_cast<std::uint8_t>(255 - k);
     t.eight_byte_values = std::vector<std::array<std::uint8_t, 8>>{{1, 2, 3, 4, 5, 6, 7, 8}, {9, 8, 7, 6, 5, 4, 3, 2}};
     t.word_values = std::vector<std::uint32_t>{0x11, 0x2222, 0x333333};
