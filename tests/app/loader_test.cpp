@@ -203,6 +203,20 @@ TEST_F(DemoLoad, LoadoutOffersThePlacedWeaponsAndHolstersBeforeTheFirstDraw) {
         << l.printed;
 }
 
+TEST_F(DemoLoad, TheLevelsWeaponPickUpLiesWhereItWasPlacedAndHoldsAnOfferedWeapon) {
+    Loaded l = load();
+    ASSERT_TRUE(l.result) << l.result.error().message();
+    const sim::Sim& sim = *l.result->scene.sim;
+    ASSERT_EQ(sim.drones.pickups.size(), 1u);
+    const ai::Pickup& p = sim.drones.pickups[0];
+    EXPECT_EQ(p.kind, ai::PICKUP_WEAPON);
+    EXPECT_EQ(p.weapon, demo::PICKUP_WEAPON);
+    EXPECT_EQ(p.rounds, demo::PICKUP_ROUNDS);
+    EXPECT_EQ(p.pick_state, 1);
+    EXPECT_EQ(p.position(), (Vec3{demo::PICKUP_AT[0], demo::PICKUP_AT[1], demo::PICKUP_AT[2]}));
+    EXPECT_NE(l.result->items[demo::PICKUP_WEAPON], 0);
+}
+
 TEST_F(DemoLoad, ALevelWithoutWeaponsRequestsTheHandDrawnFromTheHolster) {
     // With no skins (kind 3) on either level of the disc no weapon is placed
     // nor merged in: nothing is offered or owned, and the request falls back
@@ -502,7 +516,7 @@ std::uint64_t loaded_level_hash(const LoadedLevel& l) {
 // The demo level as the loader leaves it: the scene's state hash plus the
 // loader's own groups (carry, start, loadout, text table, audio inputs).
 // Re-freeze only with a commit that names the behaviour that changed.
-constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xe0d51ae7f1e9be8f;
+constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xfa2bf9be70915566;
 
 TEST_F(DemoLoad, DemoLevelGolden) {
     Loaded l = load();

@@ -21,7 +21,7 @@ namespace {
 using namespace demo;
 
 constexpr std::uint32_t ROOM_KIND = 0xC023, DOOR_KIND = 0xDB;
-constexpr std::int32_t DOOR_MODEL = 0x50;
+constexpr std::int32_t DOOR_MODEL = 0x50, PICKUP_MODEL = 0x51;
 constexpr float ROOM_WIDTH = 20, ROOM_HEIGHT = 4, ROOM_HALF_DEPTH = 10;
 constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA, WOMAN_PICTURE = 0x030000DB;
 constexpr std::uint32_t SCRIPT_ID = 0x060005E5;
@@ -45,9 +45,9 @@ kit::AnimKit level_anims() {
     return anim;
 }
 
-// The level's rooms, door, guard and starts, with the archive entries of
+// The level's rooms, door, guard, weapon pick-up and starts, with the archive entries of
 // `extra` appended to its directory.
-std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoStart>& starts, bool guard,
+std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoStart>& starts, bool guard, bool pickup,
                                       const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra,
                                       const std::function<void(kit::LevelKit&, std::size_t)>& more = {}) {
     kit::LevelKit kit;
@@ -86,6 +86,20 @@ std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoS
     if (guard)
         kit.guard({ROOM_WIDTH + 6, 0.2f, 4}, 0.5f,
                   {{15, 0}, {17, 0x10001}, {20, 0x20002}, {0, GUARD_SKIN}, {3, 0x100}, {5, 100}, {9, 1}});
+    if (pickup) {
+        // Weapon PICKUP_WEAPON with PICKUP_ROUNDS rounds (class 0), lying on its own model.
+        kit.model(main, {.name = "pickup",
+                         .id = PICKUP_MODEL,
+                         .flags = object_flag::NOT_STATIC,
+                         .bounds_centre = {0, 0.1f, 0},
+                         .bounds_radius = 0.4f,
+                         .box_min = {-0.3f, 0, -0.1f},
+                         .box_max = {0.3f, 0.2f, 0.1f}});
+        kit.place(main, {.kind_word = 0xF0,
+                         .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
+                         .entity_id = PICKUP_MODEL,
+                         .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
+    }
     for (const DemoStart& s : starts)
         kit.place(main, {.kind_word = kind_word(s.kind),
                          .position = {s.x, 1, 0},
@@ -218,7 +232,7 @@ std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
 }  // namespace
 
 std::vector<std::uint8_t> demo_arena_archive() {
-    return level_bytes(2, {{.x = OPEN_X}}, false, arena_extras(), arena_placements);
+    return level_bytes(2, {{.x = OPEN_X}}, false, false, arena_extras(), arena_placements);
 }
 
 DemoDiscParts demo_arena_disc_parts() {
@@ -229,14 +243,14 @@ DemoDiscParts demo_arena_disc_parts() {
 }
 
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
-    return level_bytes(2, starts, true, level_extras(true));
+    return level_bytes(2, starts, true, true, level_extras(true));
 }
 
 DemoDiscParts demo_disc_parts() {
     DemoDiscParts p;
     p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}});
     p.sequences = sequence_archive();
-    p.front_end = level_bytes(1, {{.x = OPEN_X}}, false, level_extras(false));
+    p.front_end = level_bytes(1, {{.x = OPEN_X}}, false, false, level_extras(false));
     p.front_end_sequences = sequence_archive();
     p.texts = demo_texts();
     return p;

@@ -3,9 +3,10 @@
 // table and the sound bank of the first level. No game data: every byte is
 // made here.
 //
-//  - 07000001.bin: two rooms joined by a portal with a door, a guard, three
-//    starts in this order: '$' gated on channel 5, '$' ungated, '-'; a
-//    skeleton and an animation script. 07F00001.bin: one sequence.
+//  - 07000001.bin: two rooms joined by a portal with a door, a guard, a
+//    pick-up of weapon 2 in the second room, three starts in this order: '$'
+//    gated on channel 5, '$' ungated, '-'; a skeleton and an animation
+//    script. 07F00001.bin: one sequence.
 //  - 07000048.bin: the front-end level, one room and one '$' start.
 //  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
 //    ammunition records, tuning, guard types and animation tables, sound
@@ -41,6 +42,9 @@ inline constexpr std::uint8_t SKELETON = 6;
 inline constexpr std::uint16_t GATE = 5;
 // The starts' positions in the level's primary placements, in list order.
 inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
+// The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds.
+inline constexpr std::uint16_t PICKUP_WEAPON = 2, PICKUP_ROUNDS = 24;
+inline constexpr std::array<float, 3> PICKUP_AT{26, 0.5f, -4};
 // The arena of `demo_arena_disc_parts`: two rooms, one '$' start, six spawn
 // points (sides 0 and 1 by turns), a hill item, the match script, and every
 // arena HUD texture but 0x03000005.
