@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/asset_tables.hpp"
 #include "app/load_records.hpp"
 #include "core/buf.hpp"
 #include "game/player/level_tuning.hpp"
