@@ -16,7 +16,10 @@
 // poses of a call just made.
 //
 // Counters: the median microseconds of each part and their sum, characters
-// posed, palette rows and draws recorded per frame.
+// posed, palette rows and draws recorded per frame. With pose workers, the
+// guards' pose jobs of each frame are also run without the caches on the
+// calling thread alone and on the pool ("pool_ratio", same run: pool over
+// caller, the figure the 0.45 target reads).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,6 +40,7 @@
 #include "render/offscreen_shot.hpp"
 #include "render/renderer.hpp"
 #include "scene/frame_state.hpp"
+#include "scene/pose_jobs.hpp"
 #include "scene/pose_pool.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
@@ -146,6 +150,7 @@ struct RunningLevel {
 
 struct FrameTimes {
     std::vector<double> step, palette, pose, render;
+    std::vector<double> jobs_caller, jobs_pool;
     std::uint64_t posed = 0, rows = 0, draws = 0;
 };
 
@@ -180,6 +185,32 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
         scene::frame_state_for(l.twin, 0, 0, l.time, camera.view, true, nullptr, nullptr);
     const FrameClock::time_point p1 = FrameClock::now();
     benchmark::DoNotOptimize(state.characters.data());
+    // The guards' pose jobs of the same frame once more, without the caches
+    // (which the call above has just filled): on the calling thread alone
+    // and on the pool, the side that goes first alternating.
+    if (scene::PosePool::workers() > 0 && l.twin.sim) {
+        const scene::FilterContext filter{.scene = &l.twin, .view = camera.view, .palette = true};
+        const std::vector<scene::PoseJob> jobs = scene::collect_pose_jobs(filter);
+        const anim::PoseAssets assets = l.twin.sim->assets.view();
+        const auto timed = [&](bool pool) {
+            std::vector<scene::ResultCell> cells(jobs.size());
+            const scene::JobContext context{.jobs = jobs, .scene = &l.twin, .assets = &assets, .no_memo = true,
+                                            .cells = cells};
+            auto job = [&context](std::uint64_t i, std::uint64_t slot) { scene::pose_guard_job(context, i, slot); };
+            const FrameClock::time_point j0 = FrameClock::now();
+            if (pool) {
+                scene::PosePool::run(jobs.size(), job);
+            } else {
+                for (std::uint64_t i = 0; i < jobs.size(); ++i) job(i, 0);
+            }
+            const FrameClock::time_point j1 = FrameClock::now();
+            benchmark::DoNotOptimize(cells.data());
+            (pool ? out.jobs_pool : out.jobs_caller).push_back(micros(j0, j1));
+        };
+        const bool pool_first = out.step.size() % 2 == 0;
+        timed(pool_first);
+        timed(!pool_first);
+    }
     l.time += 1;
 
     out.step.push_back(micros(t0, t1));
@@ -211,6 +242,12 @@ void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
     state.counters["posed"] = static_cast<double>(times.posed);
     state.counters["rows"] = static_cast<double>(times.rows);
     state.counters["draws"] = static_cast<double>(times.draws);
+    if (!times.jobs_pool.empty()) {
+        const double caller = median(times.jobs_caller), pool = median(times.jobs_pool);
+        state.counters["us_jobs_caller"] = caller;
+        state.counters["us_jobs_pool"] = pool;
+        state.counters["pool_ratio"] = caller > 0 ? pool / caller : 0.0;
+    }
     state.SetLabel("pose workers " + std::to_string(scene::PosePool::workers()));
 }
 
