@@ -2,10 +2,12 @@
 // the weapon-mesh walk with its source archive already cached beside
 // `merge_session_meshes` on the same level and source (target: at most 1.2
 // times), and the merge of a 2,000-entry pack beside parsing its directory and
-// every entry with its reader, keeping what was parsed (at most 1.5 times).
+// every entry with its reader, keeping what was parsed (at most 1.5 times;
+// `pack_merge_to_parse` times both in one loop).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -122,46 +124,72 @@ const std::vector<std::uint8_t>& pack_bytes() {
     return bytes;
 }
 
-void pack_merge(benchmark::State& state) {
-    const std::vector<std::uint8_t>& pack = pack_bytes();
-    const gw::ArchiveReader read = [&pack](std::string_view name)
-        -> gw::ReadResult<std::optional<std::vector<std::uint8_t>>> {
-        if (name == "07800014.bin") return std::optional(pack);
+std::size_t merge_pack_once(const gw::ArchiveReader& read) {
+    gw::app::LoaderTables tables;
+    Level level;
+    gw::app::merge_pack_archives(read, "07000014.bin", tables, level);
+    return level.skins.size();
+}
+
+gw::ArchiveReader pack_reader() {
+    return [](std::string_view name) -> gw::ReadResult<std::optional<std::vector<std::uint8_t>>> {
+        if (name == "07800014.bin") return std::optional(pack_bytes());
         return std::optional<std::vector<std::uint8_t>>{};
     };
-    for (auto _ : state) {
-        gw::app::LoaderTables tables;
-        Level level;
-        gw::app::merge_pack_archives(read, "07000014.bin", tables, level);
-        benchmark::DoNotOptimize(level.skins.size());
-    }
+}
+
+void pack_merge(benchmark::State& state) {
+    const gw::ArchiveReader read = pack_reader();
+    for (auto _ : state) benchmark::DoNotOptimize(merge_pack_once(read));
 }
 BENCHMARK(pack_merge)->Unit(benchmark::kMillisecond);
 
+std::size_t parse_pack_once(const std::vector<std::uint8_t>& pack) {
+    const std::vector<std::uint8_t> bytes = pack;  // the merge gets its own copy too
+    const auto dir = gw::BinArchive::parse(bytes);
+    std::map<std::uint8_t, std::uint8_t> bones;
+    for (const gw::BinEntry& e : dir->entries)
+        if (e.kind == gw::bin_kind::SKELETON) {
+            const auto s = gw::Skeleton::parse(gw::BinArchive::entry_bytes(bytes, e));
+            bones.emplace(s->id_byte(), s->bone_count);
+        }
+    // What is parsed is kept until the end, as the merge keeps it.
+    std::vector<gw::SequenceTable> tables;
+    std::vector<gw::AnimChannelBlock> sequences;
+    std::vector<gw::CharacterSkin> skins;
+    for (const gw::BinEntry& e : dir->entries) {
+        const gw::Bytes data = gw::BinArchive::entry_bytes(bytes, e);
+        if (e.kind == gw::bin_kind::SEQUENCE_TABLE) tables.push_back(*gw::SequenceTable::parse(data));
+        if (e.kind == gw::bin_kind::ANIMATION) sequences.push_back(*gw::parse_anim_channels(data));
+        if (e.kind == gw::bin_kind::SKIN) skins.push_back(*gw::CharacterSkin::parse(data, bones));
+    }
+    return skins.size() + sequences.size() + tables.size();
+}
+
 void pack_parse_alone(benchmark::State& state) {
     const std::vector<std::uint8_t>& pack = pack_bytes();
-    for (auto _ : state) {
-        const std::vector<std::uint8_t> bytes = pack;  // the merge gets its own copy too
-        const auto dir = gw::BinArchive::parse(bytes);
-        std::map<std::uint8_t, std::uint8_t> bones;
-        for (const gw::BinEntry& e : dir->entries)
-            if (e.kind == gw::bin_kind::SKELETON) {
-                const auto s = gw::Skeleton::parse(gw::BinArchive::entry_bytes(bytes, e));
-                bones.emplace(s->id_byte(), s->bone_count);
-            }
-        // What is parsed is kept until the end, as the merge keeps it.
-        std::vector<gw::SequenceTable> tables;
-        std::vector<gw::AnimChannelBlock> sequences;
-        std::vector<gw::CharacterSkin> skins;
-        for (const gw::BinEntry& e : dir->entries) {
-            const gw::Bytes data = gw::BinArchive::entry_bytes(bytes, e);
-            if (e.kind == gw::bin_kind::SEQUENCE_TABLE) tables.push_back(*gw::SequenceTable::parse(data));
-            if (e.kind == gw::bin_kind::ANIMATION) sequences.push_back(*gw::parse_anim_channels(data));
-            if (e.kind == gw::bin_kind::SKIN) skins.push_back(*gw::CharacterSkin::parse(data, bones));
-        }
-        benchmark::DoNotOptimize(skins.size() + sequences.size() + tables.size());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(parse_pack_once(pack));
 }
 BENCHMARK(pack_parse_alone)->Unit(benchmark::kMillisecond);
+
+// Both in turn, each timed, in one loop: the ratio of their totals is the
+// figure to read on a shared machine ("ratio").
+void pack_merge_to_parse(benchmark::State& state) {
+    const gw::ArchiveReader read = pack_reader();
+    const std::vector<std::uint8_t>& pack = pack_bytes();
+    std::chrono::steady_clock::duration merged{}, parsed{};
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(merge_pack_once(read));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(parse_pack_once(pack));
+        const auto t2 = std::chrono::steady_clock::now();
+        merged += t1 - t0;
+        parsed += t2 - t1;
+    }
+    if (parsed.count() > 0)
+        state.counters["ratio"] = static_cast<double>(merged.count()) / static_cast<double>(parsed.count());
+}
+BENCHMARK(pack_merge_to_parse)->Unit(benchmark::kMillisecond);
 
 }  // namespace

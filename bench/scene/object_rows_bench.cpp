@@ -3,7 +3,9 @@
 // - ObjectRowsFrame: every row of 500 world objects and 200 billboards at
 //   most 1.5x a loop that writes as many identity rows ("ratio", same run;
 //   "ratio_min" compares the quickest frame of each, the figure to read on a
-//   loaded machine);
+//   loaded machine; "us_world" is the world objects' part of "us_rows",
+//   "us_copy" a loop that only copies those rows' stored matrices out of the
+//   same records);
 // - AttachmentClassesHit: the scene's cached classes shared again in at most
 //   0.1 us ("us_hit"); AttachmentClassesBuild reports a build over 2,000
 //   attachments ("us_build");
@@ -78,7 +80,8 @@ void ObjectRowsFrame(benchmark::State& state) {
     gw::scene::ViewRecord view;
     view.camera_right = {1.0f, 0.0f, 0.2f};
     view.camera_up = {0.0f, 1.0f, 0.1f};
-    double built = 0, identity = 0;
+    double built = 0, identity = 0, world = 0, copied = 0;
+    std::vector<gw::Mat4> copies(world_rows);
     // The quickest frame of each loop as well: on a shared machine a frame
     // the scheduler interrupts weighs on the totals but not on the minimum.
     double built_min = 1.0, identity_min = 1.0;
@@ -89,8 +92,10 @@ void ObjectRowsFrame(benchmark::State& state) {
         const gw::scene::ObjectRowFrame frame = gw::scene::object_row_frame(scene, time, view);
         const std::span<gw::Mat4> all(rows);
         gw::scene::write_billboard_rows(frame, all.first(billboards));
+        const RowsClock::time_point world_start = RowsClock::now();
         gw::scene::write_world_object_rows(frame, all.subspan(billboards), false, scene.marked_doors);
         const double b = rows_seconds_since(start);
+        const double w = rows_seconds_since(world_start);
         benchmark::DoNotOptimize(rows.data());
         start = RowsClock::now();
         for (gw::Mat4& row : rows) {
@@ -99,13 +104,35 @@ void ObjectRowsFrame(benchmark::State& state) {
         }
         const double i = rows_seconds_since(start);
         benchmark::ClobberMemory();
+        // The floor under the world rows: their stored matrices copied out of
+        // the same records, no test and no arithmetic.
+        start = RowsClock::now();
+        {
+            const auto& d = scene.sim->drones;
+            std::size_t row = 0;
+            const auto copy = [&](const gw::Mat4& m) {
+                copies[row++] = m;
+                benchmark::DoNotOptimize(copies[row - 1]);
+            };
+            for (const auto& door : d.doors.doors) copy(door.transform);
+            for (const auto& mover : d.path_movers.movers) copy(mover.transform);
+            for (const auto& item : d.breakables.items) copy(item.transform);
+            for (const auto& r : d.path_rotators.rotators)
+                for (int k = 0; k < 3; ++k) copy(r.transform);
+            for (const auto& [key, matrix] : scene.records_fe) copy(matrix);
+        }
+        copied += rows_seconds_since(start);
+        benchmark::ClobberMemory();
         built += b;
+        world += w;
         identity += i;
         built_min = std::min(built_min, b);
         identity_min = std::min(identity_min, i);
     }
     if (frames == 0) return;
     state.counters["us_rows"] = built / static_cast<double>(frames) * 1e6;
+    state.counters["us_world"] = world / static_cast<double>(frames) * 1e6;
+    state.counters["us_copy"] = copied / static_cast<double>(frames) * 1e6;
     state.counters["us_identity"] = identity / static_cast<double>(frames) * 1e6;
     state.counters["ratio"] = identity > 0 ? built / identity : 0.0;
     state.counters["ratio_min"] = identity_min > 0 ? built_min / identity_min : 0.0;

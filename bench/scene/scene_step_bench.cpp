@@ -140,21 +140,6 @@ std::size_t passes_of_a_tick(const test::RegressionLevel& level) {
     return trace.passes.size();
 }
 
-// The kit's arena with one human and 15 bots in every other slot.
-test::RegressionLevel arena_with_bots(std::uint32_t bots) {
-    test::RegressionLevel level = test::match_arena();
-    mp::MatchStart& m = *level.match;
-    m.humans = 1;
-    m.bots = bots;
-    m.player_total = 1 + bots;
-    for (std::uint32_t k = 0; k < m.player_total && k < m.slots.size(); ++k) {
-        level.tables.slot_skins[k] = test::regression::SKIN_IDS[k % test::regression::WORN_SKINS];
-        m.slots[k].character = k % test::regression::WORN_SKINS;
-        m.slots[k].team = k % 2;
-    }
-    return level;
-}
-
 // Both sides on fresh scenes of the same level each round, the side that
 // goes first alternating.
 void step_against_hand_loop(benchmark::State& state, const test::RegressionLevel& level) {
@@ -216,7 +201,7 @@ void BM_SceneStepArenaBots(benchmark::State& state) {
 BENCHMARK(BM_SceneStepArenaBots)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SceneStepArena15Bots(benchmark::State& state) {
-    static const test::RegressionLevel level = arena_with_bots(15);
+    static const test::RegressionLevel level = test::match_arena_with_bots(15);
     step_against_hand_loop(state, level);
 }
 BENCHMARK(BM_SceneStepArena15Bots)->Unit(benchmark::kMillisecond)->Iterations(20);

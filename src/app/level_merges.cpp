@@ -1,6 +1,7 @@
 #include "app/level_merges.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <utility>
 
@@ -63,6 +64,15 @@ using ArchiveBytes = std::optional<std::vector<std::uint8_t>>;
 // The ids of every sequence in every list: a pack's sequence is new when no
 // list holds its id. Gathered once per merge, so a pack of many sequences
 // does not walk every list again for each.
+// Where `key` belongs in `map`: its entry, when the map has one, else the
+// entry it would go before. A key above every key there is placed last
+// without a search, as a pack's ascending ids are.
+template <class Map>
+typename Map::iterator place_of(Map& map, const typename Map::key_type& key) {
+    if (map.empty() || map.rbegin()->first < key) return map.end();
+    return map.lower_bound(key);
+}
+
 std::unordered_set<std::uint32_t> sequence_ids(const sim::AnimBanks& sequences) {
     std::unordered_set<std::uint32_t> ids;
     for (const auto& [byte, list] : sequences)
@@ -284,34 +294,57 @@ void merge_pack_archives(const ArchiveReader& read, std::string_view level_name,
         const Bytes archive = **bytes;
         auto dir = BinArchive::parse(archive);
         if (!dir) continue;
+        // An entry whose id the tables already hold is passed over unread (the
+        // first one kept stays, whatever a later one would parse to); the ids
+        // are the first bytes the readers take them from.
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::SKELETON) continue;
-            auto skeleton = Skeleton::parse(BinArchive::entry_bytes(archive, entry));
+            const Bytes data = BinArchive::entry_bytes(archive, entry);
+            if (data.empty()) continue;
+            const auto at = place_of(tables.skeletons, data[0]);  // the id's low byte
+            if (at != tables.skeletons.end() && at->first == data[0]) continue;
+            auto skeleton = Skeleton::parse(data);
             if (!skeleton) continue;
-            const std::uint8_t byte = skeleton->id_byte();
-            tables.skeletons.try_emplace(byte, std::move(*skeleton));
+            tables.skeletons.emplace_hint(at, skeleton->id_byte(), std::move(*skeleton));
         }
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::SEQUENCE_TABLE) continue;
-            auto table = SequenceTable::parse(BinArchive::entry_bytes(archive, entry));
+            const Bytes data = BinArchive::entry_bytes(archive, entry);
+            if (data.size() < 4) continue;
+            const std::uint32_t id = le32(data.data());
+            const auto at = place_of(tables.kind5_tables, id);
+            if (at != tables.kind5_tables.end() && at->first == id) continue;
+            auto table = SequenceTable::parse(data);
             if (!table) continue;
-            const std::uint32_t id = table->id;
-            tables.kind5_tables.try_emplace(id, std::move(*table));
+            tables.kind5_tables.emplace_hint(at, id, std::move(*table));
         }
         held_sequences.reserve(held_sequences.size() + dir->entries.size());
+        // Each skeleton's list looked up once (a map's entries stay where they are).
+        std::array<std::vector<AnimChannelBlock>*, 256> lists{};
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::ANIMATION || entry.size < MIN_SEQUENCE_BYTES) continue;
             auto block = parse_anim_channels(BinArchive::entry_bytes(archive, entry));
             if (!block || !held_sequences.insert(block->id).second) continue;
             const auto byte = static_cast<std::uint8_t>(block->skeleton | MERGED_SEQUENCE_BIT);
-            tables.sequences[byte].push_back(std::move(*block));
+            std::vector<AnimChannelBlock>*& list = lists[byte];
+            if (list == nullptr) list = &tables.sequences[byte];
+            list->push_back(std::move(*block));
         }
+        // Every skin reads its own skeleton's bone count out of one table.
+        std::map<std::uint8_t, std::uint8_t> bone_counts;
+        for (const auto& [byte, skeleton] : tables.skeletons)
+            bone_counts.emplace_hint(bone_counts.end(), byte, skeleton.bone_count);
         for (const BinEntry& entry : dir->entries) {
             if (entry.kind != bin_kind::SKIN) continue;
-            auto skin = WeaponAssets::skin_skeletons(BinArchive::entry_bytes(archive, entry), tables.skeletons);
+            const Bytes data = BinArchive::entry_bytes(archive, entry);
+            if (data.size() < 4) continue;
+            const std::uint32_t id = le32(data.data());
+            const auto at = place_of(level.skins, id);
+            if (at != level.skins.end() && at->first == id) continue;
+            auto skin = CharacterSkin::parse(data, bone_counts);
             if (!skin) continue;
-            const std::uint32_t id = skin->id;
-            if (level.skins.try_emplace(id, std::move(*skin)).second && had_template) added.insert(id);
+            level.skins.emplace_hint(at, id, std::move(*skin));
+            if (had_template) added.insert(added.end(), id);
         }
     }
     fix_added_skins(level.skins, had_template, added);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "core/console_convert.hpp"
+#include "core/float_lanes.hpp"
 #include "core/host_libm.hpp"
 #include "game/tick/scene_services.hpp"
 #include "scene/matrix_rows.hpp"
@@ -88,6 +90,20 @@ Mat4 rigid_matrix(const world::RigidBody& body) {
     for (std::size_t c = 0; c < 3; ++c) m[c] = {body.rotation[3 * c], body.rotation[3 * c + 1], body.rotation[3 * c + 2], 0.0f};
     m[3] = rows_column(body.position, 1.0f);
     return m;
+}
+
+void put_column(std::array<float, 4>& column, Lanes v) { std::memcpy(column.data(), &v, sizeof v); }
+
+// A security camera's head: turned toward its heading (made unit when it is
+// not zero; both parts divided by the one length) at `head`. A column a store.
+void write_camera_head(Mat4& m, float heading_x, float heading_z, Vec3 head) {
+    Lanes xz{heading_x, heading_z, 0.0f, 0.0f};
+    if (const float l = std::sqrt(heading_x * heading_x + heading_z * heading_z); l != 0.0f) xz = xz / splat(l);
+    const float x = xz[0], z = xz[1];
+    put_column(m[0], Lanes{z, 0.0f, -x, 0.0f});
+    put_column(m[1], Lanes{0.0f, 1.0f, 0.0f, 0.0f});
+    put_column(m[2], Lanes{x, 0.0f, z, 0.0f});
+    put_column(m[3], Lanes{head.x, head.y, head.z, 1.0f});
 }
 
 // Rows per object of each world range, in range order.
@@ -319,22 +335,25 @@ void write_billboard_rows(const ObjectRowFrame& frame, std::span<Mat4> out) {
     const std::size_t shown = std::min(out.size(), scene.fc_positions.size());
     const std::size_t flagged = std::min(shown, scene.fc_flags.size());
     const Vec3 r = frame.right, u = frame.up, n = frame.normal;
-    // Each row is written in place; a row without its flicker flag takes the
-    // unit axes as they are, which is what scaling them by exactly 1 gives.
+    const Lanes right{r.x, r.y, r.z, 0.0f}, up{u.x, u.y, u.z, 0.0f}, normal{n.x, n.y, n.z, 0.0f};
+    // Each row is written in place, a column a store; a row without its
+    // flicker flag takes the unit axes as they are, which is what scaling
+    // them by exactly 1 gives. The scales lie in [1, 1.05), so the fourth
+    // lanes' products stay +0 as the scalar rows write them.
     for (std::size_t j = 0; j < shown; ++j) {
         Mat4& m = out[j];
         const Vec3 p = scene.fc_positions[j];
         if (j < flagged && scene.fc_flags[j] == 1) {
             const auto [sx, sy, sz] = scales_at(frame.flicker_time, j);
-            m[0] = {r.x * sx, r.y * sx, r.z * sx, 0.0f};
-            m[1] = {u.x * sy, u.y * sy, u.z * sy, 0.0f};
-            m[2] = {n.x * sz, n.y * sz, n.z * sz, 0.0f};
+            put_column(m[0], right * splat(sx));
+            put_column(m[1], up * splat(sy));
+            put_column(m[2], normal * splat(sz));
         } else {
-            m[0] = {r.x, r.y, r.z, 0.0f};
-            m[1] = {u.x, u.y, u.z, 0.0f};
-            m[2] = {n.x, n.y, n.z, 0.0f};
+            put_column(m[0], right);
+            put_column(m[1], up);
+            put_column(m[2], normal);
         }
-        m[3] = {p.x, p.y, p.z, 1.0f};
+        put_column(m[3], Lanes{p.x, p.y, p.z, 1.0f});
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(shown), out.end(), PARKED_ROW);
 }
@@ -394,13 +413,9 @@ Mat4 prop_yaw_pitch(const TurningProp& prop) {
 }
 
 Mat4 camera_head(const SecurityCamera& camera) {
-    float x = camera.heading_x, z = camera.heading_z;
-    if (const float l = std::sqrt(x * x + z * z); l != 0.0f) {
-        x /= l;
-        z /= l;
-    }
-    const Vec3 p = camera.head;
-    return {{{z, 0.0f, -x, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {x, 0.0f, z, 0.0f}, {p.x, p.y, p.z, 1.0f}}};
+    Mat4 m;
+    write_camera_head(m, camera.heading_x, camera.heading_z, camera.head);
+    return m;
 }
 
 std::optional<std::uint8_t> prop_shown_part(std::uint8_t state) {
@@ -518,12 +533,15 @@ void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, b
                 }
                 rows[j] = r.transform;
                 if (parts < 2) break;
-                rows[j + 1] = camera_head(security_camera(r));
+                write_camera_head(rows[j + 1], r.transform[2][0], r.transform[2][2], r.position);
                 if (parts < 3) break;
                 Mat4& beam = rows[j + 2];
                 if (r.beam_mode != 0 && static_cast<std::uint16_t>(r.state) != CAMERA_OFF_STATE) {
                     beam = r.transform;
-                    for (std::size_t e = 0; e < 3; ++e) beam[2][e] *= r.beam_length;
+                    // The third column's first three lanes scaled; its fourth kept.
+                    Lanes axis;
+                    std::memcpy(&axis, beam[2].data(), sizeof axis);
+                    put_column(beam[2], __builtin_shufflevector(axis * splat(r.beam_length), axis, 0, 1, 2, 7));
                 } else {
                     beam = PARKED_ROW;
                 }

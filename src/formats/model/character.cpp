@@ -97,15 +97,9 @@ FormatResult<std::vector<Mat4>> pose_matrices(const std::vector<BonePose>& poses
             if (parent >= i)
                 return std::unexpected(
                     FormatError::invalid(fmt::format("skin: bone {} has parent {}, not an earlier bone", i, parent)));
-            const Mat4& pm = out[parent];
-            Mat4 m{};
-            for (std::size_t j = 0; j < 4; ++j)
-                for (std::size_t c = 0; c < 4; ++c) {
-                    float acc = rtz_add(rtz_mul(local[j][0], pm[0][c]), rtz_mul(local[j][1], pm[1][c]));
-                    acc = rtz_add(acc, rtz_mul(local[j][2], pm[2][c]));
-                    m[j][c] = rtz_add(acc, rtz_mul(local[j][3], pm[3][c]));
-                }
-            out.push_back(m);
+            // Each element ((l0·p0 + l1·p1) + l2·p2) + l3·p3, every step
+            // rounded toward zero: the console's matrix product.
+            out.push_back(console_mat4_mul(local, out[parent]));
             continue;
         }
         if (i >= skin.bone_poses.size())

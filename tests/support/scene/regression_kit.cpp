@@ -30,6 +30,7 @@ constexpr std::int32_t DOOR = 0x50, TURRET = 0x51, BARREL = 0x52, PANEL = 0x55, 
                        CAR = 0x5D, PLAYER_MARK = 0x5E;
 constexpr float ROOM_WIDTH = 20, ROOM_HEIGHT = 4, ROOM_HALF_DEPTH = 10;
 constexpr std::size_t ROOMS = 3;
+constexpr std::uint32_t FIRST_GUARDS = MISSION_GUARDS;
 
 TestVertex vertex(float x, float y, float z, std::uint8_t shade) {
     TestVertex v;
@@ -126,7 +127,7 @@ LevelChainBuilder props_chain() {
     return c;
 }
 
-LevelChainBuilder main_chain(bool mission, bool patrol) {
+LevelChainBuilder main_chain(bool mission, bool patrol, std::uint32_t guards) {
     LevelChainBuilder c;
     c.textures({texture(0x3000045, 2, 2, false)});
     // Rooms first, so their model indices are 0 to ROOMS - 1.
@@ -190,8 +191,15 @@ LevelChainBuilder main_chain(bool mission, bool patrol) {
     if (mission) {
         // Guards over the four skins; the third and fourth swap by difficulty.
         const std::uint32_t weapons[] = {0, 1, 6, 18, 22};
-        for (std::uint32_t g = 0; g < 8; ++g) {
-            const float x = static_cast<float>(g % ROOMS) * ROOM_WIDTH + 4 + static_cast<float>(g / ROOMS) * 3;
+        for (std::uint32_t g = 0; g < guards; ++g) {
+            // The first eight stand near the rooms' middle line; the rest in
+            // rows of four along the rooms' walls, the rooms taken in turn.
+            const std::uint32_t k = g < FIRST_GUARDS ? 0 : g - FIRST_GUARDS;
+            const auto j = static_cast<std::uint32_t>(k / ROOMS);
+            const float x = g < FIRST_GUARDS
+                                ? static_cast<float>(g % ROOMS) * ROOM_WIDTH + 4 + static_cast<float>(g / ROOMS) * 3
+                                : static_cast<float>(k % ROOMS) * ROOM_WIDTH + 2 + static_cast<float>(j % 4) * 4;
+            const float z = g < FIRST_GUARDS ? 2 - static_cast<float>(g % 2) * 4 : (j / 4 % 2 == 0 ? 6.0f : -6.0f);
             std::vector<std::pair<std::uint32_t, std::uint32_t>> tags{{0, SKIN_IDS[g % WORN_SKINS]},
                                                                       {3, 0x100 + g},
                                                                       {5, 100},
@@ -204,7 +212,7 @@ LevelChainBuilder main_chain(bool mission, bool patrol) {
                                                                       {20, 0x20002}};
             // Property 37 (bit 5 of the second word): the guard walks a path it stands on.
             if (patrol && g == PATROL_GUARD) tags.emplace_back(19, 0x20u);
-            ps.push_back(turned(place(0x0F, -1, {x, 0.2f, 2 - static_cast<float>(g % 2) * 4}, tags),
+            ps.push_back(turned(place(0x0F, -1, {x, 0.2f, z}, tags),
                                 {0, 0.4f * static_cast<float>(g), 0}));
         }
         // Pick-ups: two of a weapon kind, one of the ammunition box, one of an unknown model.
@@ -293,10 +301,11 @@ RegressionLevel finish(RegressionLevel out, LevelArchiveBuilder archive) {
     return out;
 }
 
-LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton, bool patrol = false) {
+LevelArchiveBuilder archive_of(bool mission, const Skeleton& skeleton, bool patrol = false,
+                               std::uint32_t guards = FIRST_GUARDS) {
     LevelArchiveBuilder a;
     a.chain("props", 0, props_chain());
-    a.chain("main", 1, main_chain(mission, patrol));
+    a.chain("main", 1, main_chain(mission, patrol, guards));
     SkeletonSpec sk;
     sk.id = skeleton.id;
     for (const Vec3& p : skeleton.points) sk.points.push_back(arr(p));
@@ -426,10 +435,10 @@ RegressionLevel mission_level(bool flagged_only) {
     return finish(std::move(out), std::move(archive));
 }
 
-RegressionLevel patrol_mission_level() {
+RegressionLevel patrol_mission_level(std::uint32_t guards) {
     RegressionLevel out = level_shell("mission with a patrol", MISSION_LEVEL);
     add_guard_bodies(out);
-    LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second, true);
+    LevelArchiveBuilder archive = archive_of(true, out.skeletons.begin()->second, true, guards);
     return finish(std::move(out), std::move(archive));
 }
 
@@ -455,6 +464,21 @@ RegressionLevel match_arena() {
     out.difficulty = 1;
     LevelArchiveBuilder archive = archive_of(false, out.skeletons.begin()->second);
     return finish(std::move(out), std::move(archive));
+}
+
+RegressionLevel match_arena_with_bots(std::uint32_t bots) {
+    RegressionLevel level = match_arena();
+    add_guard_bodies(level);
+    mp::MatchStart& m = *level.match;
+    m.humans = 1;
+    m.bots = bots;
+    m.player_total = 1 + bots;
+    for (std::uint32_t k = 0; k < m.player_total && k < m.slots.size(); ++k) {
+        level.tables.slot_skins[k] = SKIN_IDS[k % WORN_SKINS];
+        m.slots[k].character = k % WORN_SKINS;
+        m.slots[k].team = k % 2;
+    }
+    return level;
 }
 
 scene::Scene build_regression(const RegressionLevel& level) {

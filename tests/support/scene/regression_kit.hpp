@@ -40,6 +40,7 @@ inline constexpr std::array<std::uint32_t, 7> SKIN_IDS{0x05000036, 0x05000078, 0
                                                        0x05000038, 0x0500002F, 0x05000006};
 inline constexpr std::uint32_t WORN_SKINS = 4, FIRST_PART = 0x02000101;
 inline constexpr std::uint32_t OBJECT_SCRIPT = 0x06000201;
+inline constexpr std::uint32_t MISSION_GUARDS = 8;  // the guards of the mission levels by default
 // The patrol of `patrol_mission_level`: guard 0 joins a loop of nodes (file
 // positions, on the floor), each linked to the next and the last to the
 // first, starting where it stands. It walks the loop from its own node along
@@ -75,11 +76,16 @@ RegressionLevel mission_level(bool flagged_only = true);
 // default, animation tables in which every calm animation state plays a
 // standing body (the walking ones stride forward, 0.05 a frame), and
 // collision bones that give every guard a head and a torso box. The mission
-// level's own bytes and tables stay as they are.
-RegressionLevel patrol_mission_level();
+// level's own bytes and tables stay as they are. More than the eight
+// guards stand in rows along the rooms' walls, the rooms taken in turn.
+RegressionLevel patrol_mission_level(std::uint32_t guards = regression::MISSION_GUARDS);
 // A match arena: 8 players (4 humans, 4 bots) dressed from the match skins,
 // gun turrets, destructibles, vehicles (mode 3), and the effect pools.
 RegressionLevel match_arena();
+// The match arena with one human and `bots` bots in the slots after it, and
+// the patrol level's animation tables, in which the players' bodies stand
+// and walk.
+RegressionLevel match_arena_with_bots(std::uint32_t bots);
 
 scene::Scene build_regression(const RegressionLevel& level);
 // The level's scene with its match started as a level load starts it (the
