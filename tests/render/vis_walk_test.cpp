@@ -2,6 +2,7 @@
 // filter fed by it, on the recording fake.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -237,6 +238,36 @@ TEST(CullKitFrame, UsesTheWalkThatRanBeforeTheFrame) {
     w.renderer->vis_walk(in_five, test::CullKit::view_projection(in_five, PI));
     const std::vector<std::uint32_t> drawn = w.encode(test::CullKit::EYE, test::CullKit::view_projection(test::CullKit::EYE, 0));
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), kit.scene.draws[kit.unreached_draw].first_index), drawn.end());
+}
+
+TEST(DrawsLine, CountsTheCullKitsFrustumAndCelCulledDraws) {
+    // GW_DRAWS is read once per process; CTest runs this suite once with it.
+    const bool on = std::getenv("GW_DRAWS") != nullptr;
+    const test::CullKit kit;
+    Walker w(kit.scene);
+    kit.set_frame(*w.renderer);
+    w.renderer->upload_palette(w.device->queue(), test::CullKit::palette(), {});
+    testing::internal::CaptureStderr();
+    w.encode(test::CullKit::EYE, test::CullKit::view_projection(test::CullKit::EYE, 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!on) {
+        EXPECT_EQ(said, "");
+        return;
+    }
+    unsigned pipes = 0, textures = 0;
+    unsigned long long submitted = 0, frustum = 0, cel = 0, total = 0;
+    double skipped = 0;
+    ASSERT_EQ(std::sscanf(said.c_str(),
+                          "render: pipe switches %u tex switches %u; %llu draws submitted, %llu frustum-culled, %llu "
+                          "cel-culled (%llu total, %lf%% skipped)",
+                          &pipes, &textures, &submitted, &frustum, &cel, &total, &skipped),
+              7)
+        << said;
+    EXPECT_EQ(submitted, kit.submitted());
+    EXPECT_EQ(frustum, test::CullKit::FRUSTUM_CULLED);
+    EXPECT_EQ(cel, test::CullKit::CEL_CULLED);
+    EXPECT_EQ(total, submitted + frustum + cel);
+    EXPECT_NEAR(skipped, 100.0 * static_cast<double>(frustum + cel) / static_cast<double>(total), 0.05);
 }
 
 }  // namespace
