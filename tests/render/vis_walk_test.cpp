@@ -154,6 +154,29 @@ TEST(VisWalk, RescuesNearObjectCelsTheWalkMissedAndRekeysItsCache) {
     EXPECT_EQ((*w.renderer->walk_cels)[6], 0);
 }
 
+TEST(RescueLine, SaysHowManyNearCelsTheWalkRestored) {
+    // GW_PORTAL_DEBUG is read once per process; CTest runs this suite once with it.
+    const bool on = std::getenv("GW_PORTAL_DEBUG") != nullptr;
+    test::CullKit kit;
+    kit.scene.cel_graph.cells[6] = test::box_cell({-4, -1, 6}, {-2, 1, 8}, 0x8018);
+    Walker w(kit.scene);
+    const Matrix vp = test::CullKit::view_projection(test::CullKit::EYE, 0);
+    CelMembership open;
+    open.identity = &kit;
+    open.blocked = [](const Vec3&, const Vec3&) { return false; };
+    testing::internal::CaptureStderr();
+    w.renderer->vis_walk(test::CullKit::EYE, vp, &open);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "[rescue] eye cell 0: 1 near cels restored\n";
+    EXPECT_EQ(said.find(line) != std::string::npos, on) << said;
+    // Nothing restored, nothing said.
+    kit.scene.cel_graph.cells[6] = test::box_cell({-40, -1, 60}, {-38, 1, 62}, 0x8018);
+    Walker far(kit.scene);
+    testing::internal::CaptureStderr();
+    far.renderer->vis_walk(test::CullKit::EYE, vp, &open);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("[rescue]"), std::string::npos);
+}
+
 TEST(WidenOneHop, ReadsTheSetAsItWasBeforeThePass) {
     const world::CelGraph chain = test::cell_chain(5);
     struct Case {
