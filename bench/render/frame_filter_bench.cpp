@@ -96,13 +96,14 @@ void BM_SortRecords(benchmark::State& state) {
         tuples_base.emplace_back(r.cls, bits < 0 ? bits ^ 0x7FFFFFFF : bits, r.draw);
     }
     std::vector<SortRecord> records;
+    std::vector<SortPair> scratch;
     std::vector<std::tuple<std::uint8_t, std::int32_t, std::uint64_t>> tuples;
     double ours = 0, plain = 0;
     for (auto _ : state) {
         records = base;
         tuples = tuples_base;
         const auto t0 = Clock::now();
-        sort_visible_records(records);
+        sort_visible_records(records, scratch);
         benchmark::DoNotOptimize(records.data());
         const auto t1 = Clock::now();
         std::sort(tuples.begin(), tuples.end());

@@ -50,10 +50,12 @@ float distance_sq(const std::array<float, 3>& a, const std::array<float, 3>& b) 
     return x * x + y * y + z * z;
 }
 
-// The key's place in the IEEE total order as a signed number.
-std::int32_t total_order(float f) {
-    const auto bits = std::bit_cast<std::int32_t>(f);
-    return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
+// The class above the key's place in the IEEE total order (negative
+// numbers flipped whole, positive ones above them), as one unsigned word.
+std::uint64_t sort_word(const SortRecord& r) {
+    const auto bits = std::bit_cast<std::uint32_t>(r.key);
+    const std::uint32_t ordered = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return std::uint64_t{r.cls} << 32 | ordered;
 }
 
 std::uint8_t byte_at(std::span<const std::uint8_t> table, std::uint64_t index, const char* name) {
@@ -217,22 +219,41 @@ SortRecord sort_record_of(const FilterFrame& f, std::uint64_t i, const RenderDra
     return r;
 }
 
-void collect_visible_draws(const FilterFrame& f, std::span<const RenderDraw> draws, std::vector<SortRecord>& out,
-                           DrawStats& stats) {
+// Flattened: the keep test and the key inline into the one loop over the draws.
+[[gnu::flatten]] void collect_visible_draws(const FilterFrame& f, std::span<const RenderDraw> draws,
+                                            std::vector<SortRecord>& out, DrawStats& stats) {
     for (std::uint64_t i = 0; i < draws.size(); ++i)
         if (keep_draw(f, i, draws[i], stats))
             out.push_back(sort_record_of(f, i, draws[i]));
 }
 
 bool sorts_before(const SortRecord& a, const SortRecord& b) {
-    if (a.cls != b.cls)
-        return a.cls < b.cls;
-    const std::int32_t ka = total_order(a.key), kb = total_order(b.key);
-    if (ka != kb)
-        return ka < kb;
-    return a.draw < b.draw;
+    const std::uint64_t wa = sort_word(a), wb = sort_word(b);
+    return wa < wb || (wa == wb && a.draw < b.draw);
 }
 
-void sort_visible_records(std::vector<SortRecord>& records) { insertion_or_sort(records, sorts_before); }
+void sort_visible_records(std::vector<SortRecord>& records, std::vector<SortPair>& scratch) {
+    if (records.size() < INSERTION_SORT_BELOW) {
+        insertion_or_sort(records, sorts_before);
+        return;
+    }
+    // Sorting (word, draw) pairs compares two plain numbers, where the records
+    // would rebuild each word at every comparison.
+    scratch.clear();
+    for (const SortRecord& r : records)
+        scratch.emplace_back(sort_word(r), r.draw);
+    std::sort(scratch.begin(), scratch.end());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto [word, draw] = scratch[i];
+        const auto ordered = static_cast<std::uint32_t>(word);
+        const std::uint32_t bits = (ordered & 0x80000000u) != 0 ? ordered & 0x7FFFFFFFu : ~ordered;
+        records[i] = {std::bit_cast<float>(bits), static_cast<std::uint8_t>(word >> 32), draw};
+    }
+}
+
+void sort_visible_records(std::vector<SortRecord>& records) {
+    std::vector<SortPair> scratch;
+    sort_visible_records(records, scratch);
+}
 
 }  // namespace gw::render

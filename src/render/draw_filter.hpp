@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/renderer.hpp"
@@ -82,6 +83,9 @@ void collect_visible_draws(const FilterFrame& frame, std::span<const RenderDraw>
 // Class, then key in the IEEE total order, then draw index, all ascending.
 bool sorts_before(const SortRecord& a, const SortRecord& b);
 void sort_visible_records(std::vector<SortRecord>& records);
+// The same with the caller's scratch, kept between frames.
+using SortPair = std::pair<std::uint64_t, std::uint64_t>;
+void sort_visible_records(std::vector<SortRecord>& records, std::vector<SortPair>& scratch);
 
 // Whether `centre` is in the list sorted by the bit patterns of x, y and z.
 bool sorted_centres_hold(std::span<const std::array<float, 3>> sorted, const std::array<float, 3>& centre);

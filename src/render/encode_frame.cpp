@@ -122,6 +122,8 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
 
     // 11-12. Switches and the node visibility table.
     const FilterSwitches switches = FilterSwitches::of_process();
+    // The cached table is this frame's only when the walk ran just before;
+    // it is used once, so a frame without its own walk never reads a stale one.
     if (switches.cel_cull) {
         if (vis_cache)
             node_visibility.assign(vis_cache->begin(), vis_cache->end());
@@ -130,6 +132,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     } else {
         node_visibility.clear();
     }
+    vis_cache.reset();
 
     // 13-14. The kept draws.
     sort_records.clear();
@@ -160,7 +163,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     }
     {
         ProfScope scope("enc: sort");
-        sort_visible_records(sort_records);
+        sort_visible_records(sort_records, sort_scratch);
     }
     {
         ProfScope scope("enc: uniforms + light picks");
@@ -197,6 +200,8 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
         for (std::uint64_t i = 0; i < visible; ++i) {
             const std::uint64_t index = sort_records[i].draw;
             const RenderDraw& d = draws[index];
+            if (d.pipeline >= world_pipelines.size())
+                index_stop("world pipelines", d.pipeline, world_pipelines.size());
             const auto instance = static_cast<std::uint32_t>(i + 1);
             const auto count = static_cast<std::uint32_t>(words.size() / 5);
             if (batches.empty() || batches.back().pipeline != d.pipeline)
@@ -230,6 +235,8 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
         for (std::uint64_t i = 0; i < visible; ++i) {
             const std::uint64_t index = sort_records[i].draw;
             const RenderDraw& d = draws[index];
+            if (d.pipeline >= world_pipelines.size())
+                index_stop("world pipelines", d.pipeline, world_pipelines.size());
             const auto instance = static_cast<std::uint32_t>(i + 1);
             ++stats.submitted;
             if (i == 0 || d.pipeline != last_pipeline) {

@@ -417,6 +417,7 @@ struct Renderer {
     // Kept between frames.
     std::vector<float> uniform_words;
     std::vector<SortRecord> sort_records;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sort_scratch;  // the sort's (word, draw) pairs
     std::vector<LightCacheRecord> light_cache;
     std::vector<LightQuery> light_cache_queries;  // the queries of `light_cache`, index for index
     std::vector<CachedLightRows> light_rows;      // the picks of `light_cache`, index for index

@@ -259,8 +259,30 @@ TEST(CullKitFrame, UsesTheWalkThatRanBeforeTheFrame) {
     // although the frame's own camera would cel-cull it.
     const std::array<float, 3> in_five = {10, 0, 30};
     w.renderer->vis_walk(in_five, test::CullKit::view_projection(in_five, PI));
-    const std::vector<std::uint32_t> drawn = w.encode(test::CullKit::EYE, test::CullKit::view_projection(test::CullKit::EYE, 0));
-    EXPECT_NE(std::find(drawn.begin(), drawn.end(), kit.scene.draws[kit.unreached_draw].first_index), drawn.end());
+    const std::uint32_t unreached = kit.scene.draws[kit.unreached_draw].first_index;
+    const Matrix vp = test::CullKit::view_projection(test::CullKit::EYE, 0);
+    const std::vector<std::uint32_t> drawn = w.encode(test::CullKit::EYE, vp);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), unreached), drawn.end());
+    // The next frame without a walk of its own walks from its own camera.
+    EXPECT_FALSE(w.renderer->vis_cache.has_value());
+    const std::vector<std::uint32_t> next = w.encode(test::CullKit::EYE, vp);
+    EXPECT_EQ(std::find(next.begin(), next.end(), unreached), next.end());
+}
+
+TEST(EncodeFrameDeathTest, AHandBrokenRendererStopsNamingTheIndexAndTheTable) {
+    const test::CullKit kit;
+    const std::array<float, 3> eye = test::CullKit::EYE;
+    const Matrix vp = test::CullKit::view_projection(eye, 0);
+    {
+        Walker w(kit.scene);
+        w.renderer->draws[kit.room_draws[1]].node = 40;
+        EXPECT_DEATH(w.encode(eye, vp), "index 40 beyond the walk cels table of 7 entries");
+    }
+    {
+        Walker w(kit.scene);
+        w.renderer->draws[kit.room_draws[1]].pipeline = 9;
+        EXPECT_DEATH(w.encode(eye, vp), "index 9 beyond the world pipelines table of 1 entries");
+    }
 }
 
 TEST(DrawsLine, CountsTheCullKitsFrustumAndCelCulledDraws) {
