@@ -9,7 +9,9 @@
 
 #include "core/profiler.hpp"
 #include "core/switches.hpp"
+#include "render/draw_filter.hpp"
 #include "render/renderer.hpp"
+#include "render/vis_walk.hpp"
 
 namespace gw::render {
 
@@ -17,35 +19,10 @@ namespace {
 
 constexpr double DISPLAY_GAIN = 1.1328125;
 static_assert(sizeof(scene::Vertex) == 28, "snow vertices are uploaded as they lie");
-// Below this many records insertion sorts faster than the general sort.
-constexpr std::size_t INSERTION_SORT_BELOW = 21;
 
 template <typename T>
 std::span<const std::uint8_t> bytes_of(std::span<const T> items) {
     return {reinterpret_cast<const std::uint8_t*>(items.data()), items.size_bytes()};
-}
-
-// The order of the sort: class, key in IEEE total order, draw.
-bool sorts_before(const SortRecord& a, const SortRecord& b) {
-    if (a.cls != b.cls)
-        return a.cls < b.cls;
-    auto total = [](float f) {
-        const auto bits = std::bit_cast<std::int32_t>(f);
-        return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
-    };
-    if (total(a.key) != total(b.key))
-        return total(a.key) < total(b.key);
-    return a.draw < b.draw;
-}
-
-void sort_records_of_frame(std::vector<SortRecord>& records) {
-    if (records.size() < INSERTION_SORT_BELOW) {
-        for (std::size_t i = 1; i < records.size(); ++i)
-            for (std::size_t j = i; j > 0 && sorts_before(records[j], records[j - 1]); --j)
-                std::swap(records[j], records[j - 1]);
-        return;
-    }
-    std::sort(records.begin(), records.end(), sorts_before);
 }
 
 // A merged run of pieces to draw.
@@ -127,20 +104,66 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     pass.set_vertex_buffer(1, skin_attrs);
     pass.set_index_buffer(indices);
 
-    // 13-14. Until the draw filter and its sort keys exist, every draw is
-    // kept: class twice its pass (3 for the sky), key 0.
+    // 9-10. Frustum planes and the portal order of the cels the eye sees.
+    const Frustum frustum = frustum_planes(frame.view_proj);
+    bool have_order = false;
+    if (!cel_graph.portals.empty() && eye_cel) {
+        const std::array<world::Plane, 5> planes = walk_planes(frustum, frame.eye);
+        const std::vector<std::uint64_t> listed =
+            cel_graph.walk_open(*eye_cel, Vec3{frame.eye[0], frame.eye[1], frame.eye[2]}, planes);
+        if (!listed.empty()) {
+            portal_order.assign(cel_graph.cells.size(), PortalOrder{});
+            for (std::size_t i = 0; i < listed.size(); ++i)
+                if (listed[i] < portal_order.size())
+                    portal_order[listed[i]] = {1, static_cast<std::uint32_t>(i)};
+            have_order = true;
+        }
+    }
+
+    // 11-12. Switches and the node visibility table.
+    const FilterSwitches switches = FilterSwitches::of_process();
+    // The cached table is this frame's only when the walk ran just before;
+    // it is used once, so a frame without its own walk never reads a stale one.
+    if (switches.cel_cull) {
+        if (vis_cache)
+            node_visibility.assign(vis_cache->begin(), vis_cache->end());
+        else
+            node_visibility = vis_walk(frame.eye, frame.view_proj);
+    } else {
+        node_visibility.clear();
+    }
+    vis_cache.reset();
+
+    // 13-14. The kept draws.
     sort_records.clear();
     indices_recorded = 0;
     stats = {};
     {
         ProfScope scope("enc: cull filter");
-        for (std::uint64_t i = 0; i < draws.size(); ++i)
-            sort_records.push_back(
-                {0.0f, static_cast<std::uint8_t>(draws[i].pass == 4 ? 3 : 2 * draws[i].pass), i});
+        filter.prepare(draws, switched_centres, hidden_centres);
+        const BorrowFlag::Borrow positions_borrow = positions_flag.borrow();
+        FilterFrame f;
+        f.switches = switches;
+        f.planes = frustum;
+        f.eye = frame.eye;
+        f.draw_hidden = draw_hidden;
+        f.walk_cels = walk_cels ? &*walk_cels : nullptr;
+        f.isolated_cels = isolated_cels;
+        f.portal_order = have_order ? &portal_order : nullptr;
+        f.node_visibility = node_visibility;
+        f.palette_positions = palette_positions;
+        f.palette_bases = skin_layout.palette_bases;
+        f.attachment_base = skin_layout.attachment_base;
+        f.group_mask = group_mask;
+        f.hidden_sorted = filter.hidden_sorted;
+        f.switched_centres = switched_centres;
+        f.switched_flags = filter.switched_flags;
+        f.shown_centres = shown_centres;
+        collect_visible_draws(f, draws, sort_records, stats);
     }
     {
         ProfScope scope("enc: sort");
-        sort_records_of_frame(sort_records);
+        sort_visible_records(sort_records, sort_scratch);
     }
     {
         ProfScope scope("enc: uniforms + light picks");
@@ -149,6 +172,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     }
 
     ProfScope record_scope("enc: record draws");
+    const BorrowFlag::Borrow collapsed_borrow = collapsed_flag.borrow();
     pass.set_bind_group(0, frame_group);
     const std::uint64_t visible = sort_records.size();
     auto material_texture = [&](std::uint64_t material) {
@@ -176,6 +200,8 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
         for (std::uint64_t i = 0; i < visible; ++i) {
             const std::uint64_t index = sort_records[i].draw;
             const RenderDraw& d = draws[index];
+            if (d.pipeline >= world_pipelines.size())
+                index_stop("world pipelines", d.pipeline, world_pipelines.size());
             const auto instance = static_cast<std::uint32_t>(i + 1);
             const auto count = static_cast<std::uint32_t>(words.size() / 5);
             if (batches.empty() || batches.back().pipeline != d.pipeline)
@@ -209,6 +235,8 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
         for (std::uint64_t i = 0; i < visible; ++i) {
             const std::uint64_t index = sort_records[i].draw;
             const RenderDraw& d = draws[index];
+            if (d.pipeline >= world_pipelines.size())
+                index_stop("world pipelines", d.pipeline, world_pipelines.size());
             const auto instance = static_cast<std::uint32_t>(i + 1);
             ++stats.submitted;
             if (i == 0 || d.pipeline != last_pipeline) {
@@ -338,16 +366,6 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     record_scope.end();
     pass.end();
     return encoder;
-}
-
-void Renderer::upload_palette(gpu::Queue& queue, std::span<const Matrix> matrices,
-                              std::span<const std::array<float, 4>> colours_in) {
-    const std::size_t rows = std::min<std::size_t>(matrices.size(), palette->size / 64);
-    if (rows > 0)
-        queue.write_buffer(palette, 0, bytes_of(matrices.first(rows)));
-    const std::size_t colour_rows = std::min<std::size_t>(colours_in.size(), colours->size / 16);
-    if (colour_rows > 0)
-        queue.write_buffer(colours, 0, bytes_of(colours_in.first(colour_rows)));
 }
 
 }  // namespace gw::render

@@ -186,6 +186,12 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
         ui = request.hud(scene, SHOT_ASPECT, request.picture.has_value());
     frame.ui = &ui;
     frame.movie_picture = request.picture;
+    // The visible list: the walk runs with the scene's tables just before the
+    // encoder, which then reads its cached table.
+    std::optional<CelMembership> membership;
+    if (scene.sim && scene.sim->world)
+        membership = CelMembership::of(*scene.sim->world);
+    std::vector<std::uint8_t> visible = renderer->vis_walk(eye, frame.view_proj, membership ? &*membership : nullptr);
     auto encoder = renderer->encode_frame(device, queue, frame);
 
     // 25-27. Read-back.
@@ -202,7 +208,7 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
         return std::unexpected(image.error());
     if (image->size() != std::size_t{SHOT_ROW_BYTES} * SHOT_HEIGHT)
         return std::unexpected(gpu::Error{"the mapped range of the screenshot buffer is unavailable"});
-    return ShotPicture{std::move(*image), renderer->bindless.has_value()};
+    return ShotPicture{std::move(*image), renderer->bindless.has_value(), std::move(visible)};
 }
 
 std::expected<ShotPicture, gpu::Error> render_offscreen_shot(const scene::Scene& scene, const ShotRequest& request,

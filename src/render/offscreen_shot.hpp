@@ -48,11 +48,13 @@ struct ShotRequest {
 // Right axis then up axis.
 using CameraAxes = std::array<float, 6>;
 
-// The picture as read back (RGBA, top row first), before it is encoded, and
-// whether the renderer drew it through the bindless texture path.
+// The picture as read back (RGBA, top row first), before it is encoded,
+// whether the renderer drew it through the bindless texture path, and the
+// visible list (one byte per renderer node) it was drawn with.
 struct ShotPicture {
     std::vector<std::uint8_t> rgba;
     bool bindless = false;
+    std::vector<std::uint8_t> visible;
 };
 
 // Draws and writes the picture, and returns what it encoded; the error is the

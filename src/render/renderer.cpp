@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -303,6 +304,7 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
     // or centre list for the renderer yet, so none is copied.
     r->cel_graph = scene.cel_graph;
     r->isolated_cels = isolated_cels_of(r->cel_graph);
+    std::tie(r->node_cels, r->node_bounds) = walk_nodes_of(r->draws, r->cel_graph.cells.size());
 
     // 25. The full-screen quad of six 2-D vertices.
     r->quad_vertices = device.create_buffer({"", 384, batch});

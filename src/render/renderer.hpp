@@ -14,9 +14,12 @@
 
 #include "game/objects/lights.hpp"
 #include "platform/gpu.hpp"
+#include "render/collect.hpp"
 #include "render/world_shader.hpp"
 #include "scene/batch_map.hpp"
+#include "scene/render_queries.hpp"
 #include "scene/scene.hpp"
+#include "scene/vis_steps.hpp"
 
 namespace gw::render {
 
@@ -241,10 +244,98 @@ struct DrawStats {
     std::uint64_t pipe_switches = 0, tex_switches = 0, submitted = 0, frustum_culled = 0, cel_culled = 0;
 };
 
+// One entry per cel of the walk's list: whether it was reached and where.
+struct PortalOrder {
+    std::uint32_t visible = 0;
+    std::uint32_t order = 0;
+};
+
+// What the draw filter keeps between frames: the per-draw switched flags with
+// the centres they were built from, and the frame's sorted hidden centres.
+struct FilterCaches {
+    std::vector<std::uint8_t> switched_flags;
+    std::vector<std::array<float, 3>> switched_copy;
+    std::vector<std::array<float, 3>> hidden_sorted;
+
+    // Rebuilds the switched flags when the draw count or the switched centres
+    // changed, and refills the sorted hidden centres.
+    void prepare(std::span<const RenderDraw> draws, std::span<const std::array<float, 3>> switched_centres,
+                 std::span<const std::array<float, 3>> hidden_centres);
+};
+
+// One batch of shard triangles: its material (texture slot = material + 1)
+// and its vertices.
+struct ShardInput {
+    std::uint64_t material = 0;
+    std::span<const scene::LooseVertex> vertices;
+};
+// One batch of particles; untextured (slot 0) while `textured` is 0.
+struct ParticleInput {
+    std::uint8_t textured = 0;
+    std::uint64_t material = 0;
+    std::uint8_t kind = 0;  // 0: alpha, 1: premultiplied
+    std::span<const scene::LooseVertex> vertices;
+};
+// The scene's debris and effect sprites as batch inputs (views into the groups).
+std::vector<ShardInput> shard_inputs_of(std::span<const scene::DebrisGroup> groups);
+std::vector<ParticleInput> particle_inputs_of(std::span<const scene::SpriteGroup> groups);
+
+// A guard against a second borrow of a palette side table while one is
+// held: on one thread this cannot happen, so a second borrow stops the
+// process as the sign of a broken call chain.
+class BorrowFlag {
+public:
+    class Borrow {
+    public:
+        explicit Borrow(BorrowFlag& flag);
+        ~Borrow() { flag_.held_ = false; }
+        Borrow(const Borrow&) = delete;
+        Borrow& operator=(const Borrow&) = delete;
+
+    private:
+        BorrowFlag& flag_;
+    };
+    explicit BorrowFlag(const char* name) : name_(name) {}
+    Borrow borrow() { return Borrow(*this); }
+
+private:
+    const char* name_;
+    bool held_ = false;
+};
+
+// What locates the eye's cel and decides the rescue's lines: its identity and
+// length key the rescue cache, so a new collision world starts it afresh.
+struct CelMembership {
+    const void* identity = nullptr;
+    std::uint64_t length = 0;
+    const world::World* world = nullptr;  // the eye's cel by point when no portal was crossed
+    scene::SegmentBlocked blocked;       // true when geometry blocks the segment
+    static CelMembership of(const world::World& world);
+};
+
+// The per-frame lists the frame render or the shot hands the renderer; each
+// replaces last frame's list in place, keeping its allocation.
+struct FrameLists {
+    std::span<const objects::RenderLight> frame_lights{};
+    std::span<const std::array<float, 3>> hidden_centres{};
+    std::span<const std::array<float, 3>> shown_centres{};
+    std::span<const TintEntry> tint_list{};
+    std::uint32_t group_mask = 0;
+    std::array<float, 2> screen_shake{};
+    float aspect = 16.0f / 9.0f;
+    std::span<const LightOverride> light_overrides{};
+};
+
 inline constexpr std::uint32_t WOMAN_TEXTURE_ID = 0x030000DB;
 inline constexpr std::uint64_t BATCH_VERTICES = 24576;
 inline constexpr std::uint64_t HUD_VERTICES = 16384;
 
+// Other names the same operations go by:
+//   visible_cels          = vis_walk (its node table is "the visible list")
+//   set_skeleton_items    = upload_shards
+//   set_typed_entries     = upload_particles
+//   upload_woman          = write_woman
+//   build_palette         = upload_palette_from_scene
 struct Renderer {
     // Builds everything for `scene` on `device`, uploading through `queue`.
     // GPU failures end the process as the device reports them.
@@ -296,10 +387,37 @@ struct Renderer {
     bool skip_collapsed = false;
     std::vector<ShardBatch> shard_draws;
     std::vector<ParticleBatch> particle_draws;
+    std::vector<std::array<float, 3>> hidden_centres, shown_centres, switched_centres;
+    std::vector<std::uint8_t> draw_hidden;
+    std::uint32_t group_mask = 0;
+
+    // The visibility walk's nodes (node i is draw i) and what it keeps
+    // between frames.
+    std::vector<std::optional<std::uint32_t>> node_cels;  // per node: its cel
+    std::vector<NodeBox> node_bounds;                     // per node
+    scene::EyeCelState eye_state;
+    std::optional<std::uint64_t> eye_cel;
+    std::optional<std::vector<std::uint8_t>> vis_cache;
+    std::optional<std::vector<std::uint8_t>> walk_cels;
+    scene::RescueCache rescue_cache;
+    std::pair<const void*, std::uint64_t> rescue_key{nullptr, 0};
+    std::vector<std::uint8_t> widen_scratch;
+
+    // The last uploaded palette and what culling reads of it.
+    std::vector<Matrix> palette_mirror;
+    BorrowFlag mirror_flag{"palette mirror"}, positions_flag{"palette positions"}, collapsed_flag{"collapsed"};
+    std::vector<scene::LooseVertex> batch_scratch;
+    std::vector<Mat4> palette_scratch;
+    std::vector<std::array<float, 4>> colour_scratch;
+    std::vector<Matrix> matrix_scratch;
+    std::vector<PortalOrder> portal_order;  // per frame, while the walk's list exists
+    std::vector<std::uint8_t> node_visibility;  // per frame
+    FilterCaches filter;
 
     // Kept between frames.
     std::vector<float> uniform_words;
     std::vector<SortRecord> sort_records;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sort_scratch;  // the sort's (word, draw) pairs
     std::vector<LightCacheRecord> light_cache;
     std::vector<LightQuery> light_cache_queries;  // the queries of `light_cache`, index for index
     std::vector<CachedLightRows> light_rows;      // the picks of `light_cache`, index for index
@@ -319,9 +437,33 @@ struct Renderer {
     // The uniform words of the sorted records (words 0 to 47 the header).
     void build_uniforms(const Matrix& view_proj, const Matrix& sky_view_proj, std::array<float, 3> eye,
                         std::uint32_t anim_tick, std::array<float, 4> fog_words, float fog_k);
-    // Writes matrices (and colours, when given) into the palette buffers.
+    // Writes the palette where it changed since the last upload (in runs of
+    // 256-matrix chunks; whole when its length changed) and the colours
+    // whole, and keeps the mirror, the positions and the collapsed flags.
     void upload_palette(gpu::Queue& queue, std::span<const Matrix> matrices,
                         std::span<const std::array<float, 4>> colours);
+    // The scene's palette for the frame, uploaded as above, with every
+    // position and flag recomputed.
+    void upload_palette_from_scene(gpu::Queue& queue, const scene::Scene& scene, const scene::PaletteLayout& layout,
+                                   std::uint64_t browse, std::uint64_t browse_number, float time,
+                                   const scene::ViewRecord& view);
+    // The animated 2-D texture, whole; any other byte length writes nothing.
+    void write_woman(gpu::Queue& queue, std::span<const std::uint8_t> texels);
+    // At most 16 batches and 24,576 vertices, each cut to whole triangles.
+    void upload_shards(gpu::Queue& queue, std::span<const ShardInput> batches);
+    void upload_particles(gpu::Queue& queue, std::span<const ParticleInput> batches);
+    // Replaces the per-frame lists.
+    void set_frame_lists(const FrameLists& lists);
+
+    // The node visibility table (one byte per node) of an eye and a camera;
+    // also keeps the eye's cel, the walk's cel set and a copy of the table.
+    // `membership` locates the eye and enables the rescue of near cels;
+    // `door_shut` is handed to the cel walks.
+    std::vector<std::uint8_t> vis_walk(const std::array<float, 3>& eye, const Matrix& view_proj,
+                                       const CelMembership* membership = nullptr,
+                                       std::optional<std::span<const std::uint8_t>> door_shut = std::nullopt);
+    // Positions and collapsed flags of the mirror's entries [first, end).
+    void refresh_palette_entries(std::size_t first, std::size_t end);
 };
 
 // The texture of a material at a tick: its first frame plus the frame the
@@ -359,6 +501,11 @@ std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pie
 
 // Per cel of the graph, 1 when no portal names it and no cel's neighbour list holds it.
 std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph);
+
+// The walk's nodes, one per draw: a world draw with a cel the graph has
+// belongs to that cel; every node's box is its draw's sphere's.
+std::pair<std::vector<std::optional<std::uint32_t>>, std::vector<NodeBox>> walk_nodes_of(
+    std::span<const RenderDraw> draws, std::size_t cel_count);
 
 // The two consistency checks of the bindless path, each a stop of the
 // process with its message when it fails: both bindless world modules are in

@@ -182,6 +182,21 @@ std::vector<DrawRange> draw_ranges_of(const std::vector<std::vector<Piece>>& pie
     return out;
 }
 
+std::pair<std::vector<std::optional<std::uint32_t>>, std::vector<NodeBox>> walk_nodes_of(
+    std::span<const RenderDraw> draws, std::size_t cel_count) {
+    std::vector<std::optional<std::uint32_t>> cels;
+    std::vector<NodeBox> boxes;
+    cels.reserve(draws.size());
+    boxes.reserve(draws.size());
+    for (const RenderDraw& d : draws) {
+        cels.push_back(d.cel && d.node < cel_count ? std::optional<std::uint32_t>(d.node) : std::nullopt);
+        const auto& c = d.centre;
+        boxes.push_back({{c[0] - d.radius, c[1] - d.radius, c[2] - d.radius},
+                         {c[0] + d.radius, c[1] + d.radius, c[2] + d.radius}});
+    }
+    return {std::move(cels), std::move(boxes)};
+}
+
 std::vector<std::uint8_t> isolated_cels_of(const world::CelGraph& graph) {
     std::vector<std::uint8_t> out(graph.cells.size(), 1);
     auto named = [&](std::uint64_t cel) {
