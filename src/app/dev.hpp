@@ -1,9 +1,13 @@
 // The developer panel's state that the frame update reads and writes: shown
 // over the game, the single-step request, the time scale with its carry, and
-// the weapon test. The panel's pages and actions come with the developer tools.
+// the weapon test, and the overlays, selection and scenario of developer
+// mode. The panel's pages and actions come with the developer tools.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace gw::app {
 
@@ -12,6 +16,10 @@ struct DevPanel {
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;
+
+    std::vector<std::string> overlays;
+    std::optional<std::uint32_t> selection;
+    std::optional<std::string> scenario;  // the scenario that ran
 
     // The weapon test: mode 0 asks for `test_weapon` when no request is
     // pending, mode 1 fires on ticks whose counter modulo 40 is below 30,

@@ -32,6 +32,27 @@ sim::SlotInput local_slot_input(const sim::TickInput& in);
 // machine steps from the same row.
 void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry);
 
+// A late joiner's slot that this machine takes over after the tick.
+struct LateJoinSwap {
+    std::uint8_t slot = 0;
+    bool from_resync = false;
+};
+
+// The state hash announced last: the next announcement carries it.
+struct AnnouncedHash {
+    std::uint32_t tick = 0;
+    std::uint64_t hash = 0;
+};
+
+// While armed, a death of the player marks it, and the first tick after it
+// with the player alive again puts a fresh body at the saved place; it
+// disarms then, or without a death once the simulation passes tick 900.
+struct StartPointGuard {
+    Vec3 position;
+    float heading = 0.0f;
+    bool died = false;
+};
+
 inline constexpr std::size_t HASH_HISTORY_LIMIT = 600;
 struct HashEntry {
     std::uint32_t tick = 0;

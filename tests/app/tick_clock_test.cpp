@@ -93,6 +93,13 @@ TEST(SimTickCount, TheClockIsClampedBeforeItsWholeTicksAreTaken) {
     EXPECT_EQ(due_ticks(at_end, 1.0f, 100), 0u);  // and nothing past it
 }
 
+DevPanel panel_of(bool open, float time_scale) {
+    DevPanel p;
+    p.open = open;
+    p.time_scale = time_scale;
+    return p;
+}
+
 TEST(PanelTicks, StepsAndTimeScale) {
     struct Row {
         const char* name;
@@ -101,11 +108,11 @@ TEST(PanelTicks, StepsAndTimeScale) {
         std::vector<bool> step;  // a step request before the frame
         std::vector<std::uint32_t> counts;
     };
-    const DevPanel open{.open = true};
-    const DevPanel half{.time_scale = 0.5f};
-    const DevPanel stopped{.time_scale = 0.0f};
-    const DevPanel triple{.time_scale = 3.0f};
-    const DevPanel broken{.time_scale = std::numeric_limits<float>::quiet_NaN()};
+    const DevPanel open = panel_of(true, 1.0f);
+    const DevPanel half = panel_of(false, 0.5f);
+    const DevPanel stopped = panel_of(false, 0.0f);
+    const DevPanel triple = panel_of(false, 3.0f);
+    const DevPanel broken = panel_of(false, std::numeric_limits<float>::quiet_NaN());
     for (const Row& row : {
              Row{"open: nothing without a step", open, {1, 1, 4}, {false, false, false}, {0, 0, 0}},
              Row{"open: exactly one per step request", open, {1, 0, 4}, {true, true, false}, {1, 1, 0}},
