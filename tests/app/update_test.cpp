@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -214,6 +215,32 @@ TEST(FrameUpdate, AReplayDrivesTheTicksAndPausesWhenItRunsOut) {
     EXPECT_EQ(k.app.recorder->records, replay.records);
 }
 
+TEST(FrameUpdate, AnyBitsFromAReplayArePassedOn) {
+    // A replay (or a peer) may hand over anything, NaN floats included.
+    AppKit k;
+    Recording replay;
+    for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x7F}, std::uint8_t{0x80}}) {
+        ReplayRecord r;
+        r.input.analog.fill(std::bit_cast<float>(0x7FC00000u | fill));
+        r.input.bytes.fill(fill);
+        r.input.buttons = fill;
+        r.input.word = static_cast<std::uint16_t>(fill << 8 | fill);
+        r.input.button_bytes.fill(fill);
+        r.input.request_bytes.fill(fill);
+        r.input.tail.fill(fill);
+        r.r_press = fill;
+        r.e_press = fill;
+        replay.records.push_back(r);
+    }
+    k.app.replay_playback = replay;
+    k.app.recorder = InputRecorder{};
+    const std::uint32_t start = k.sim().drones.frame;
+    k.frame(3.0f / 60.0f);
+    EXPECT_EQ(k.sim().drones.frame - start, 3u);
+    ASSERT_EQ(k.app.recorder->records.size(), 3u);
+    EXPECT_EQ(tick_input_bytes(k.app.recorder->records[0].input), tick_input_bytes(replay.records[0].input));
+}
+
 TEST(FrameUpdate, TheCrashContextIsKeptEverySixtyTicks) {
     AppKit k;
     k.frame(FRAME);
@@ -317,6 +344,28 @@ TEST(OnlineTicks, ALeavingSessionIsNotSentHashes) {
     for (int f = 0; f < 3; ++f) k.frame(FRAME);
     EXPECT_EQ(s->hashes.size(), 3u);
     EXPECT_TRUE(s->sent.empty());
+}
+
+TEST(OnlineTicks, ALateJoinSwapTakesTheSlotAfterTheTick) {
+    for (const bool resync : {false, true}) {
+        SCOPED_TRACE(resync);
+        AppKit k(test::match_arena());
+        ScriptedSession* s = nullptr;
+        in_match(k, s);
+        k.frame(FRAME);
+        k.app.late_join_swap = LateJoinSwap{1, resync};
+        testing::internal::CaptureStderr();
+        k.frame(FRAME);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  resync ? "[net] late join: playing slot 1 from tick 1 (resync complete)\n"
+                         : "[net] late join: playing slot 1 from tick 1\n");
+        EXPECT_EQ(k.app.local_slot, 1u);
+        EXPECT_FALSE(k.app.late_join_swap.has_value());
+        ASSERT_TRUE(k.sim().player.replay_stream.parked.has_value());
+        EXPECT_EQ(k.sim().player.replay_stream.parked->a, late_join_seeds(1).a);
+        EXPECT_EQ(k.sim().player.replay_stream.parked->b, late_join_seeds(1).b);
+        EXPECT_EQ(k.app.clocks.net_tick, 2u);
+    }
 }
 
 TEST(OnlineTicks, AStartingMatchClockRunsNoTick) {
