@@ -20,6 +20,17 @@ audio::SoundSystem* App::sound() {
 
 const audio::SoundSystem* App::sound() const { return const_cast<App*>(this)->sound(); }
 
+void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
+    GpuStart start;
+    start.windows = &windows;
+    start.config_folder = config_folder;
+    start.fps_option = fps_option.set;
+    start.scene = scene ? &scene->scene : nullptr;
+    start.renderer_options = {.notex = no_tex, .nofog = no_fog};
+    start.make = std::move(make);
+    resume_gpu_state(gpu, start);
+}
+
 std::optional<char> key_code_to_ascii(platform::Key key) {
     using platform::Key;
     const auto k = static_cast<std::uint16_t>(key);

@@ -109,6 +109,11 @@ struct App {
     audio::SoundSystem* sound();
     const audio::SoundSystem* sound() const;
 
+    // The window loop's resume: makes the game window and its GPU state from
+    // the record's configuration folder, --fps flag, level and renderer
+    // options, once; a later resume changes nothing.
+    void resumed(platform::WindowSystem& windows, gpu::InstanceMaker make = render::default_instance_maker());
+
     // Level and loading.
     std::optional<LoadedLevel> scene;
     std::uint32_t level_id = 0;

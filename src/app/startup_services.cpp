@@ -59,6 +59,12 @@ const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }
 
+std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
+    return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
+}
+
+void set_mouse_captured(App& /*app*/, bool /*captured*/) {}
+
 LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
 
 void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*settings*/) {}

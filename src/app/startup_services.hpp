@@ -56,6 +56,7 @@ struct MenuState {
 namespace gw::app {
 
 struct App;
+struct LoadedLevel;
 
 // Developer mode's state: the developer panel.
 using DevState = DevPanel;
@@ -120,6 +121,13 @@ std::string run_dev_command(App& app, std::span<const std::string_view> words);
 const Scenario* scenario_by_name(std::string_view name);
 // The scenario names, joined by ", " where they are printed.
 std::vector<std::string> scenario_names();
+
+// The text of the level's start animation at the index; the animation list is
+// not built yet.
+std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);
+
+// Captures the pointer for play; the window's input handling is not built yet.
+void set_mouse_captured(App& app, bool captured);
 
 // The settings file's option values by row label id and its message; nothing
 // is read yet.

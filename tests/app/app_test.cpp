@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/level_audio.hpp"
+#include "support/platform/fake_gpu.hpp"
+#include "support/platform/fake_window.hpp"
 
 namespace gw::app {
 namespace {
@@ -41,6 +43,37 @@ TEST(App, HasNoSoundWithoutALevelOrWithSilentGameAudio) {
     EXPECT_EQ(app.sound(), nullptr);  // started without a level bank
     App moved = std::move(app);
     EXPECT_EQ(moved.scene->game_audio, &silent);
+}
+
+TEST(App, ResumingMakesTheGameWindowOnceWithTheRecordsOptions) {
+    struct Row {
+        bool fps, no_tex, no_fog;
+        gpu::PresentMode mode;
+    };
+    const Row rows[] = {{false, true, false, gpu::PresentMode::Fifo}, {true, false, true, gpu::PresentMode::Immediate}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fps);
+        test::FakeGpuScript script = test::fake_script([](int, const gpu::InstanceOptions&) {
+            return std::optional(test::fake_adapter("Fake GPU", gpu::Backend::Vulkan));
+        });
+        script.present_modes = {gpu::PresentMode::Fifo, gpu::PresentMode::Immediate};
+        test::FakeGpu fake(script);
+        test::FakeWindowSystem windows;
+        App app;
+        app.fps_option = {row.fps, 30.0f};
+        app.no_tex = row.no_tex;
+        app.no_fog = row.no_fog;
+        app.scene.emplace();
+        app.resumed(windows, fake.maker());
+        ASSERT_TRUE(app.gpu);
+        const render::Renderer* renderer = app.gpu->renderer.get();
+        EXPECT_EQ(renderer->options.notex, row.no_tex);
+        EXPECT_EQ(renderer->options.nofog, row.no_fog);
+        EXPECT_EQ(app.gpu->surface->present_mode(), row.mode);
+        app.resumed(windows, fake.maker());
+        EXPECT_EQ(app.gpu->renderer.get(), renderer);
+        EXPECT_EQ(windows.windows.size(), 1u);
+    }
 }
 
 }  // namespace
