@@ -170,7 +170,7 @@ struct App {
     // The simulation's tick clocks and the frame's movie clock.
     TickClocks clocks;
     // Read at every instant the update takes (the frame's, the match clock's).
-    MonotonicClock now = [] { return std::chrono::steady_clock::now(); };
+    MonotonicClock monotonic_clock = [] { return std::chrono::steady_clock::now(); };
     Instant frame_instant;  // from which the frame's simulation time is measured
 
     // The adopted match's slot and flags.

@@ -17,9 +17,9 @@ struct DevPanel {
     float time_scale = 1.0f;
     float time_carry = 0.0f;
 
-    std::vector<std::string> overlays;
-    std::optional<std::uint32_t> selection;
-    std::optional<std::string> scenario;  // the scenario that ran
+    std::vector<std::string> overlays{};
+    std::optional<std::uint32_t> selection{};
+    std::optional<std::string> scenario{};  // the scenario that ran
 
     // The weapon test: mode 0 asks for `test_weapon` when no request is
     // pending, mode 1 fires on ticks whose counter modulo 40 is below 30,

@@ -76,7 +76,7 @@ struct InputRecorder {
     std::optional<std::string> scenario;
     bool dev = false;
     std::uint32_t start_word = 0;
-    std::vector<ReplayRecord> records;  // every logic tick's input so far
+    std::vector<ReplayRecord> records{};  // every logic tick's input so far
 };
 
 // A recording read back for replay.
@@ -85,7 +85,7 @@ struct Recording {
     std::optional<std::string> scenario;
     std::uint64_t ticks = 0;
     std::string build;
-    std::vector<ReplayRecord> records;  // the inputs, one per tick
+    std::vector<ReplayRecord> records{};  // the inputs, one per tick
     std::size_t next = 0;               // the record the next tick takes
 };
 

@@ -142,7 +142,7 @@ void networked_after_step(App& app, sim::Sim& sim) {
     if (app.clocks.net_tick % RATE_LINE_TICKS == 0 && net_rate_on()) {
         const double seconds =
             app.clocks.match_clock_start
-                ? std::chrono::duration<double>(app.now() - *app.clocks.match_clock_start).count()
+                ? std::chrono::duration<double>(app.monotonic_clock() - *app.clocks.match_clock_start).count()
                 : 0.0;
         const net::TransferStats stats = app.match_session->borrow()->transfer_stats();
         diag_text(net_rate_line(app.clocks.net_tick, seconds, STALL_COUNT.exchange(0), stats));
@@ -158,7 +158,7 @@ std::uint32_t sim_tick_count(App& app, float dt) {
     std::uint32_t count = c.ticks_due;
     if (app.dev_panel) count = panel_ticks(*app.dev_panel, c.ticks_due);
     if (app.match_session && c.match_clock_start) {
-        const std::uint32_t target = match_target_tick(*c.match_clock_start, app.now());
+        const std::uint32_t target = match_target_tick(*c.match_clock_start, app.monotonic_clock());
         count = net::net_pacing_ticks(target, c.net_tick, dt, NET_MAX_TICKS, c.net_pacing_carry);
     }
     c.ticked_this_frame = count != 0;
@@ -221,7 +221,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
                 STALL_COUNT.fetch_add(1);
                 c.ticked_this_frame = done > 0;
                 // The pacing must not try to catch the wait up.
-                c.match_clock_start = app.now() - std::chrono::duration_cast<net::Instant::duration>(
+                c.match_clock_start = app.monotonic_clock() - std::chrono::duration_cast<net::Instant::duration>(
                                                       std::chrono::duration<double>(c.net_tick / 60.0));
                 return;
             }

@@ -18,7 +18,7 @@ void App::update(float dt) {
     if (level_start_step()) return;
     dev_requests();
     online_match_events();
-    frame_instant = now();
+    frame_instant = monotonic_clock();
 
     const bool paused = pause_state(*this);
     if (paused && !match_session && scene) scene->pause_fade = 1.0f;

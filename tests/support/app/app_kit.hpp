@@ -26,7 +26,7 @@ public:
     // `level` absent: no level is loaded.
     explicit AppKit(std::optional<RegressionLevel> level = mission_level())
         : app([this] { return clock_now; }) {
-        app.now = [this] { return clock_now; };
+        app.monotonic_clock = [this] { return clock_now; };
         if (level) {
             app.scene.emplace();
             app.scene->scene = build_regression_match(*level);
