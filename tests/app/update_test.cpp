@@ -18,6 +18,7 @@
 #include "app/frame_requests.hpp"
 #include "app/level_audio.hpp"
 #include "app/tick_loop.hpp"
+#include "game/world/body.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
 
@@ -239,6 +240,36 @@ TEST(FrameUpdate, AnyBitsFromAReplayArePassedOn) {
     EXPECT_EQ(k.sim().drones.frame - start, 3u);
     ASSERT_EQ(k.app.recorder->records.size(), 3u);
     EXPECT_EQ(tick_input_bytes(k.app.recorder->records[0].input), tick_input_bytes(replay.records[0].input));
+}
+
+TEST(FrameUpdate, TheStartPointGuardRebuildsTheBodyAfterADeath) {
+    AppKit k;
+    const Vec3 spot{3.0f, 0.5f, 2.0f};
+    k.app.start_point = StartPointGuard{spot, 1.25f, false};
+    k.frame(FRAME);
+    EXPECT_TRUE(k.app.start_point.has_value());  // armed: no death yet
+    k.sim().player.player_dead = 1;
+    k.sim().player.player_alive = 0;
+    k.frame(FRAME);
+    const bool died = k.app.start_point && k.app.start_point->died;
+    k.sim().player.player_dead = 0;
+    k.sim().player.player_alive = 1;
+    k.frame(FRAME);
+    EXPECT_TRUE(died);
+    EXPECT_FALSE(k.app.start_point.has_value());
+    ASSERT_TRUE(k.sim().local_slot.body.has_value());
+    const world::Body fresh = world::Body::spawn(*k.sim().world, spot, 1.25f);
+    EXPECT_EQ(k.sim().local_slot.body->position, fresh.position);
+    EXPECT_EQ(k.sim().local_slot.body->heading, fresh.heading);
+}
+
+TEST(FrameUpdate, TheStartPointGuardDisarmsPastTick900) {
+    AppKit k;
+    k.app.start_point = StartPointGuard{Vec3{}, 0.0f, false};
+    for (int f = 0; f < 900; ++f) k.frame(FRAME);
+    EXPECT_TRUE(k.app.start_point.has_value());  // the simulation stands at tick 900
+    k.frame(FRAME);
+    EXPECT_FALSE(k.app.start_point.has_value());
 }
 
 TEST(FrameUpdate, TheCrashContextIsKeptEverySixtyTicks) {
