@@ -14,6 +14,7 @@
 #include "core/text.hpp"
 #include "formats/disc/filelist.hpp"
 #include "formats/disc/iso9660.hpp"
+#include "game/world/body.hpp"
 #include "platform/file.hpp"
 
 namespace gw::app {
@@ -361,8 +362,13 @@ void front_end_or_play(Startup& st) {
 }
 
 void player_placement(Startup& st) {
-    // The placement itself is applied to the body where the level is installed.
     st.step(27);
+    App& app = *st.app;
+    if (!app.player_placement.set || !app.scene || !app.scene->scene.sim || !app.scene->scene.sim->world) return;
+    sim::Sim& sim = *app.scene->scene.sim;
+    world::Body body = world::Body::spawn(*sim.world, app.player_placement.position, app.player_placement.yaw);
+    body.pitch = app.player_placement.pitch;
+    sim.local_slot.place(body);
 }
 
 void network(Startup& st) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level_audio.hpp"
+#include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
 
@@ -73,6 +74,24 @@ TEST(App, ResumingMakesTheGameWindowOnceWithTheRecordsOptions) {
         app.resumed(windows, fake.maker());
         EXPECT_EQ(app.gpu->renderer.get(), renderer);
         EXPECT_EQ(windows.windows.size(), 1u);
+    }
+}
+
+TEST(ActionElfTables, ReadsTheTunablesAndTheStickCurveOrLeavesThemAbsent) {
+    test::TempDir dir;
+    const ActionElfTables demo = load_action_elf_tables(test::write_demo_disc(dir));
+    EXPECT_TRUE(demo.tuning);
+    EXPECT_TRUE(demo.guard_types);
+
+    test::DemoDiscParts no_exe = test::demo_disc_parts();
+    no_exe.executable = false;
+    const std::filesystem::path bare = test::write_demo_disc(dir, no_exe, "bare.iso");
+    for (const std::filesystem::path& path : {bare, dir.path() / "missing.iso", dir.write_text("junk.iso", "junk")}) {
+        SCOPED_TRACE(path.filename().string());
+        const ActionElfTables none = load_action_elf_tables(path);
+        EXPECT_FALSE(none.tuning);
+        EXPECT_FALSE(none.guard_types);
+        EXPECT_FALSE(none.stick_mapping);
     }
 }
 
