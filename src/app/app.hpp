@@ -9,14 +9,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/reports.hpp"
+#include "app/tick_clock.hpp"
+#include "app/tick_input.hpp"
+#include "app/tick_steps.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
@@ -28,6 +34,7 @@
 #include "game/mp/match_start.hpp"
 #include "game/objects/inventory.hpp"
 #include "game/objects/world_fx.hpp"
+#include "game/sim/tick_input.hpp"
 #include "platform/window.hpp"
 
 namespace gw::app {
@@ -157,6 +164,67 @@ struct App {
     // Network.
     std::shared_ptr<Session> match_session;
     std::optional<RejoinTarget> rejoin_target;
+
+    // Input state: filled by the window handlers, drained by the update.
+    InputState input;
+    // The simulation's tick clocks and the frame's movie clock.
+    TickClocks clocks;
+    // Read at every instant the update takes (the frame's, the match clock's).
+    MonotonicClock monotonic_clock = [] { return std::chrono::steady_clock::now(); };
+    Instant frame_instant;  // from which the frame's simulation time is measured
+
+    // The adopted match's slot and flags.
+    std::uint8_t local_slot = 0;
+    bool resyncing = false;
+    bool start_match_clock = false;
+    // A late joiner's slot to take over after this tick (and whether it came from a resync).
+    std::optional<LateJoinSwap> late_join_swap;
+    // Desync detection: the last ticks' component hashes, and the last state hash announced.
+    std::deque<HashEntry> hash_history;
+    std::optional<AnnouncedHash> announced_hash;
+    // Where the 16 slots stood after the last networked tick, for the renderer.
+    std::array<Vec3, 16> slot_positions{};
+
+    // The tick loop's own state: front-end sound steps owed, whether game
+    // sound was stepped this frame, the start-point guard and the weapon
+    // lock's channel as the previous tick saw it.
+    std::uint32_t sound_owed = 0;
+    bool sound_stepped = false;
+    std::optional<StartPointGuard> start_point;
+    bool weapon_lock_channel = false;
+
+    // The bug reporter and the crash context.
+    ReportService reports;
+
+    // Opt-in record of the phases a frame ran, for tests; null in play.
+    std::vector<std::string_view>* phase_trace = nullptr;
+
+    // The per-frame update: the phases in their order, the simulation's ticks among them.
+    void update(float dt);
+
+    // Phases of the update that later work fills; each runs in its place.
+    void pad_and_menu_script();
+    void front_end_movies();
+    void online_lobby_step();
+    void front_end_music_sound();
+    void apply_options();
+    // True when the frame ends here (a load keeps the loading screen up).
+    bool level_start_step();
+    void dev_requests();
+    void online_match_events();
+    void frame_tail();
+    void front_end_tick();
+    // The front end's debriefing over a finished match.
+    void open_debriefing_front_end();
+    // The network test aids: on the live input, after the step and after the tick counter advanced.
+    void apply_net_test_aids(sim::TickInput& input);
+    void net_aids_after_step();
+    void net_aids_after_advance();
+
+private:
+    void trace(std::string_view phase) {
+        if (phase_trace != nullptr) phase_trace->push_back(phase);
+    }
 };
 
 // The ASCII character a typed key gives: the comma, the digits, the letters

@@ -93,6 +93,8 @@ struct LoadedLevel {
     // scene build writes neither today, so they stay empty and 0.
     std::string scene_text;
     std::uint64_t sound_entry_hold = 0;
+    // The fade over the game while it is paused (1.0: fully shown).
+    float pause_fade = 0.0f;
     // The level's game audio once it was started; the scene owns it.
     LevelAudio* game_audio = nullptr;
 

@@ -16,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dev.hpp"
+#include "app/replay.hpp"
+#include "core/borrow_cell.hpp"
 #include "core/error.hpp"
+#include "net/session.hpp"
 
 namespace gw::ui {
 
@@ -54,22 +58,16 @@ namespace gw::app {
 struct App;
 struct LoadedLevel;
 
-// Developer mode's state: the panel's time scale and lists, and the scenario
-// that ran.
-struct DevState {
-    float time_scale = 1.0f;
-    std::vector<std::string> overlays;
-    std::optional<std::uint32_t> selection;
-    std::optional<std::string> scenario;
-};
+// Developer mode's state: the developer panel.
+using DevState = DevPanel;
 
 // The developer panel's server, shared with its own thread once it exists.
 struct DevHttp {
     std::uint16_t port = 0;
 };
 
-// A running online match, shared with the session's threads.
-struct Session {};
+// A running online match's session behind its borrow cell, shared with the front end.
+using Session = BorrowCell<net::Session>;
 
 // An input recording being made: fed every logic tick, written at the end.
 struct InputRecorder {
@@ -78,6 +76,7 @@ struct InputRecorder {
     std::optional<std::string> scenario;
     bool dev = false;
     std::uint32_t start_word = 0;
+    std::vector<ReplayRecord> records{};  // every logic tick's input so far
 };
 
 // A recording read back for replay.
@@ -86,6 +85,8 @@ struct Recording {
     std::optional<std::string> scenario;
     std::uint64_t ticks = 0;
     std::string build;
+    std::vector<ReplayRecord> records{};  // the inputs, one per tick
+    std::size_t next = 0;               // the record the next tick takes
 };
 
 // A developer scenario: a named set-up of the level for a feature test.

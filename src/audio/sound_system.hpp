@@ -79,6 +79,9 @@ public:
     void request_music(std::uint32_t key);
     // Marks every live item for removal (silences the old level at a level start).
     void remove();
+    // Pauses or resumes the game's sounds (the front end's own keep playing).
+    void set_game_paused(bool paused) { game_paused_ = paused; }
+    bool game_paused() const { return game_paused_; }
 
     // The game's part of the coming update, handed over before it.
     void add_music_command(const ai::MusicCommand& command) { music_commands_.push_back(command); }
@@ -130,6 +133,7 @@ private:
     std::optional<FrameRecord> last_frame_;
     std::uint64_t live_items_ = 0;  // none sound here, so none is ever live
     std::uint64_t marked_for_removal_ = 0;
+    bool game_paused_ = false;
 };
 
 }  // namespace gw::audio

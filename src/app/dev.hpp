@@ -1,0 +1,36 @@
+// The developer panel's state that the frame update reads and writes: shown
+// over the game, the single-step request, the time scale with its carry, and
+// the weapon test, and the overlays, selection and scenario of developer
+// mode. The panel's pages and actions come with the developer tools.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gw::app {
+
+struct DevPanel {
+    bool open = false;
+    bool step_request = false;
+    float time_scale = 1.0f;
+    float time_carry = 0.0f;
+
+    std::vector<std::string> overlays{};
+    std::optional<std::uint32_t> selection{};
+    std::optional<std::string> scenario{};  // the scenario that ran
+
+    // The weapon test: mode 0 asks for `test_weapon` when no request is
+    // pending, mode 1 fires on ticks whose counter modulo 40 is below 30,
+    // mode 2 presses R with the test byte; the test byte 2 turns it off.
+    std::uint8_t test_mode = 0;
+    std::uint8_t test_byte = 2;
+    std::uint8_t test_weapon = 0;
+    std::uint32_t test_counter = 0;
+};
+
+// One step of the weapon test after the scene step.
+inline void test_weapon_step(DevPanel& /*panel*/) {}
+
+}  // namespace gw::app

@@ -1,0 +1,32 @@
+// What the tick loop hands to the bug reporter: each tick's input for the
+// session recording, the crash context text, and the detailed hashes of the
+// desync checker; and the tick the reporter wants a report at. Until the
+// reporter exists it keeps only the crash context text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/replay.hpp"
+
+namespace gw::app {
+
+class ReportService {
+public:
+    // Appends a tick's input to the session recording of the reporter.
+    void add_session_recording(const ReplayRecord& /*record*/, std::uint32_t /*net_tick*/) {}
+    // The tick at which the reporter wants its report, when it wants one.
+    std::optional<std::uint32_t> report_target_override() const { return std::nullopt; }
+    // The text a crash report carries.
+    void set_crash_context(std::string text) { crash_context_ = std::move(text); }
+    const std::string& crash_context() const { return crash_context_; }
+    // A tick's detailed hashes for the desync checker.
+    void component_hashes(std::uint32_t /*tick*/, std::span<const std::uint64_t> /*all*/) {}
+
+private:
+    std::string crash_context_;
+};
+
+}  // namespace gw::app

@@ -1,0 +1,80 @@
+// The pieces of a simulation tick that stand apart from the `App`: the
+// slot input record that travels through the session, the history of state
+// hashes, the seeds a late joiner's player takes, and the texts the loop
+// writes (the crash context and the network rate line).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "game/sim/sim.hpp"
+#include "game/sim/slot_input.hpp"
+#include "game/sim/tick_input.hpp"
+#include "net/session.hpp"
+
+namespace gw::app {
+
+// A slot's input as the session carries it: analog values (0..15), aim
+// (16..19), the two bytes (20, 21), weapon (22), aim weapon (23), byte (24),
+// option present and value (25, 26), buttons (27..34), flags (35..37); 38
+// and 39 are 0. Floats by their bit patterns, words little-endian.
+net::InputEntry pack_slot_input(const sim::SlotInput& in);
+sim::SlotInput unpack_slot_input(const net::InputEntry& entry);
+
+// The local tick's share of the match row: its axes, its button word (the
+// weapon step and G) as the two bytes, its button bytes, and its direction
+// bits as the byte.
+sim::SlotInput local_slot_input(const sim::TickInput& in);
+// Puts the row's entry of the local slot back into the local input, so every
+// machine steps from the same row.
+void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry);
+
+// A late joiner's slot that this machine takes over after the tick.
+struct LateJoinSwap {
+    std::uint8_t slot = 0;
+    bool from_resync = false;
+};
+
+// The state hash announced last: the next announcement carries it.
+struct AnnouncedHash {
+    std::uint32_t tick = 0;
+    std::uint64_t hash = 0;
+};
+
+// While armed, a death of the player marks it, and the first tick after it
+// with the player alive again puts a fresh body at the saved place; it
+// disarms then, or without a death once the simulation passes tick 900.
+struct StartPointGuard {
+    Vec3 position;
+    float heading = 0.0f;
+    bool died = false;
+};
+
+inline constexpr std::size_t HASH_HISTORY_LIMIT = 600;
+struct HashEntry {
+    std::uint32_t tick = 0;
+    std::array<std::uint64_t, 7> hashes{};
+    bool operator==(const HashEntry&) const = default;
+};
+// Adds the tick's hashes unless the last entry is already at or after it;
+// the oldest entry goes first once the history holds its limit.
+void push_hash_history(std::deque<HashEntry>& history, std::uint32_t tick, const std::array<std::uint64_t, 7>& hashes);
+
+// The two random seeds of the player who takes over `slot`.
+struct SlotSeeds {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    bool operator==(const SlotSeeds&) const = default;
+};
+SlotSeeds late_join_seeds(std::uint32_t slot);
+
+// The text a crash report carries about the running game.
+std::string crash_context_text(const sim::Sim& sim, bool online);
+
+// The "[netrate]" line of a match tick.
+std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::TransferStats& stats);
+
+}  // namespace gw::app

@@ -1,0 +1,67 @@
+#include "app/update.hpp"
+
+#include "app/tick_loop.hpp"
+
+namespace gw::app {
+
+bool pause_state(const App& app) {
+    return app.input.dev_pause || (app.front_end && app.front_end->page == PAUSE_PAGE);
+}
+
+void App::update(float dt) {
+    pad_and_menu_script();
+    clocks.movie_ticks = movie_ticks(clocks.movie_clock, dt);
+    front_end_movies();
+    online_lobby_step();
+    front_end_music_sound();
+    apply_options();
+    if (level_start_step()) return;
+    dev_requests();
+    online_match_events();
+    frame_instant = monotonic_clock();
+
+    const bool paused = pause_state(*this);
+    if (paused && !match_session && scene) scene->pause_fade = 1.0f;
+    if (paused != clocks.game_paused) {
+        clocks.game_paused = paused;
+        if (scene && scene->scene.sim) scene->scene.sim->drones.paused = paused ? 1 : 0;
+        if (audio::SoundSystem* s = sound()) s->set_game_paused(paused);
+    }
+
+    bool simulate = false;
+    if (!front_end) {
+        if (input.dev_pause) return;  // not even the front-end tick runs
+        simulate = true;
+    } else if (match_session && !start_match_clock) {
+        // In a match the pause page is the page shown over the running game.
+        simulate = front_end->page == PAUSE_PAGE && !input.dev_pause;
+    }
+    if (simulate) {
+        trace("tick count");
+        const std::uint32_t count = sim_tick_count(*this, dt);
+        sound_stepped = false;
+        run_tick_loop(*this, count);
+        frame_tail();
+    }
+    front_end_tick();
+}
+
+void App::pad_and_menu_script() { trace("pad and menu script"); }
+void App::front_end_movies() { trace("front-end movies"); }
+void App::online_lobby_step() { trace("online lobby"); }
+void App::front_end_music_sound() { trace("front-end music and sound"); }
+void App::apply_options() { trace("options"); }
+bool App::level_start_step() {
+    trace("level start");
+    return false;
+}
+void App::dev_requests() { trace("developer requests"); }
+void App::online_match_events() { trace("online match events"); }
+void App::frame_tail() { trace("frame tail"); }
+void App::front_end_tick() { trace("front-end tick"); }
+void App::open_debriefing_front_end() { trace("debriefing"); }
+void App::apply_net_test_aids(sim::TickInput& /*input*/) {}
+void App::net_aids_after_step() {}
+void App::net_aids_after_advance() {}
+
+}  // namespace gw::app
