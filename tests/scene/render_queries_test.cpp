@@ -415,5 +415,44 @@ TEST(CharacterAlphas, AGuardsCharacterFadesWithTheGuard) {
     EXPECT_EQ(character_alphas(s), (std::vector<float>{0.2f, 1, 0, 1}));
 }
 
+
+TEST(PosedVertices, ARecordBoundElsewhereTakesNoCharacterColourOrAlpha) {
+    // Every record here names the fading, tinted guard character as its
+    // owner, but binds its vertex to something else first: none of them may
+    // take the character's multiplier or alpha, even where the thing it binds
+    // to has no colour of its own.
+    struct Case {
+        const char* what;
+        std::uint16_t object, world, pickup;
+        std::uint32_t attachment;
+        std::uint32_t instance;
+    };
+    const Case cases[] = {
+        {"level object past the records", 1, 0, 0, 0, 0},
+        {"world object without a record", 0, 1, 0, 0, 0},
+        {"pick-up without a multiplier", 0, 0, 1, 0, 0},
+        {"pick-up that is also a level object", 1, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PosedScene k;
+        k.scene.instances.clear();
+        k.scene.vertices.resize(2);
+        k.scene.vertices[1].colour = {100, 100, 100, 100};
+        VertexExtra r;
+        r.owner = 1;
+        r.object_a_present = c.object;
+        r.object_a = 5;
+        r.object_b_present = c.world;
+        r.object_c_present = c.pickup;
+        r.object_c = 3;
+        r.instance_present = c.attachment;
+        r.instance = c.instance;
+        k.scene.vertex_extras = {r};
+        const std::vector<LooseVertex> out = k.scene.posed_vertices(0, 0, 0.0f, ViewRecord{{1, 0, 0}, {0, 1, 0}});
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_EQ(out[0].colour, 0x64646464u) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace gw::scene
