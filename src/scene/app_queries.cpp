@@ -128,9 +128,9 @@ std::vector<std::string> Scene::browse_character() const {
             if (const auto entry = s.anim_index.find(*seq); entry != s.anim_index.end())
                 indexed = fmt::format("Some(({}, {}))", entry->second.kind, entry->second.position);
         }
-        lines.push_back(fmt::format("char {} drone {} (placement {}) state {:#x} script {} seq {} indexed {} mesh skeleton {}",
-                                    j, g, guard.control_key, guard.state, hex_or_none(script), hex_or_none(seq),
-                                    indexed, skeleton));
+        lines.push_back(
+            fmt::format("char {} drone {} (placement {}) state {:#x} script {} seq {} indexed {} mesh skeleton {}", j,
+                        g, guard.control_key, guard.state, hex_or_none(script), hex_or_none(seq), indexed, skeleton));
     }
     return lines;
 }

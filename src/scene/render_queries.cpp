@@ -310,7 +310,8 @@ std::vector<LooseVertex> Scene::posed_vertices(std::uint64_t browse, std::uint64
         const Vec3 p = anchored_point(*this, view, time, state, {}, r);
 
         std::array<std::uint8_t, 4> colour = v.colour;
-        const std::optional<std::array<float, 4>>* light = r.instance_present == 1 ? entry_at(lights, r.instance) : nullptr;
+        const std::optional<std::array<float, 4>>* light =
+            r.instance_present == 1 ? entry_at(lights, r.instance) : nullptr;
         if (light != nullptr && *light) {
             colour = scale_rgba_clamped(colour, **light);
         } else {

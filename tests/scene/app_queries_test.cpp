@@ -20,12 +20,12 @@ TEST(HudOverlay, AScriptFlashHoldsItsPeakForHalfItsTimeThenFades) {
         float remaining, duration, peak, want;
     };
     const Case cases[] = {
-        {10.0f, 10.0f, 0.8f, 0.8f},   // just started
-        {5.0f, 10.0f, 0.8f, 0.8f},    // exactly half left: still at the peak
-        {4.0f, 10.0f, 0.5f, 0.4f},    // fading
-        {0.0f, 10.0f, 0.8f, 0.0f},    // over
-        {-1.0f, 10.0f, 0.8f, 0.0f},   // past its end
-        {5.0f, 0.0f, 0.8f, 0.0f},     // no duration: never drawn
+        {10.0f, 10.0f, 0.8f, 0.8f},  // just started
+        {5.0f, 10.0f, 0.8f, 0.8f},   // exactly half left: still at the peak
+        {4.0f, 10.0f, 0.5f, 0.4f},   // fading
+        {0.0f, 10.0f, 0.8f, 0.0f},   // over
+        {-1.0f, 10.0f, 0.8f, 0.0f},  // past its end
+        {5.0f, 0.0f, 0.8f, 0.0f},    // no duration: never drawn
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(flash_value(c.remaining, c.duration, c.peak), c.want) << c.remaining << " of " << c.duration;
@@ -119,11 +119,9 @@ TEST(NewEffectRows, AttachmentsOnEffectsStampedSinceTheCaptureAreReported) {
         std::vector<std::uint32_t> rows;
     };
     const Case cases[] = {
-        {100, {40, 44, 45}},  // stamp 100 counts, 99 does not; kind 2 is not an effect node
-        {101, {44, 45}},
-        {150, {44}},          // one id: the plain comparison
-        {151, {}},
-        {0xFFFFFFFF, {}},     // compared unsigned
+        {100, {40, 44, 45}},                    // stamp 100 counts, 99 does not; kind 2 is not an effect node
+        {101, {44, 45}},     {150, {44}},       // one id: the plain comparison
+        {151, {}},           {0xFFFFFFFF, {}},  // compared unsigned
     };
     for (const Case& c : cases) EXPECT_EQ(s.new_effect_rows(layout, c.since), c.rows) << c.since;
 }
@@ -201,9 +199,10 @@ TEST(BrowseCharacter, AGuardWithoutAScriptShowsNoSequence) {
                   "char 0 drone 0 (placement 57) state 0x1a script None seq None indexed None mesh skeleton 3"}));
     k.scene.sim->drones.guards[0].anim_present = 1;
     k.scene.sim->drones.guards[0].anim_resource = 0x6000abc;  // not in the level
-    EXPECT_EQ(k.scene.browse_character(),
-              (std::vector<std::string>{
-                  "char 0 drone 0 (placement 57) state 0x1a script Some(6000abc) seq None indexed None mesh skeleton 3"}));
+    EXPECT_EQ(
+        k.scene.browse_character(),
+        (std::vector<std::string>{
+            "char 0 drone 0 (placement 57) state 0x1a script Some(6000abc) seq None indexed None mesh skeleton 3"}));
 }
 
 TEST(GuardSequence, TheStepCoveringTheNextFrameNamesTheSequence) {
@@ -258,8 +257,8 @@ TEST(StartAnimations, TheGameTextListsEachStartAnimationOnce) {
     EXPECT_EQ(s.start_animations(false, 0), "game start animations (scripts ); [ ] = browse sequences");
     SkinnedModel c;
     for (const std::optional<std::uint32_t> id :
-         {std::optional<std::uint32_t>(0x6000200), std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0x60000ff),
-          std::optional<std::uint32_t>(0x6000200)}) {
+         {std::optional<std::uint32_t>(0x6000200), std::optional<std::uint32_t>(),
+          std::optional<std::uint32_t>(0x60000ff), std::optional<std::uint32_t>(0x6000200)}) {
         c.start_anim_id = id;
         s.skinned_models.push_back(c);
     }

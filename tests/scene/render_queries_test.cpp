@@ -317,7 +317,7 @@ struct PosedScene {
         std::uniform_real_distribution<float> coord(-2, 2);
         for (int k = 0; k < 200; ++k) {
             Vertex v;
-            v.colour = {std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng))};
+            for (std::uint8_t& c : v.colour) c = std::uint8_t(byte(rng));
             v.s = float(k);
             v.t = -float(k);
             v.normal = {std::int8_t(k % 100), -3, 127};
