@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
@@ -128,6 +129,9 @@ struct App {
     Instant started_at;
     Instant last_frame;  // the previous redraw
     FpsOption fps_option;
+    // The drawn frame's start, from which the next frame is measured, and the
+    // fps overlay's counter.
+    FrameTiming frame_timing;
 
     // Window and drawing.
     std::optional<GpuState> gpu;
