@@ -22,6 +22,7 @@
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
 #include "app/loaded_level.hpp"
+#include "app/palette_frames.hpp"
 #include "app/startup_services.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
@@ -136,6 +137,8 @@ struct App {
     // Window and drawing.
     std::optional<GpuState> gpu;
     CameraState camera;
+    // The last two palette captures and the list blended from them each frame.
+    PaletteFrames palette_frames;
     float aspect_ratio = 4.0f / 3.0f;
     bool no_tex = false;  // the renderer's `notex`
     bool no_fog = false;  // the renderer's `nofog`
