@@ -71,6 +71,9 @@ void BM_GameMainToTheWindowLoop(benchmark::State& state) {
     const std::vector<std::string> args = {"glasswingport", "--game", iso.string(), "07000001"};
     services.process_args = [&args] { return args; };
     services.print = [](std::string_view) {};
+    // A process relays its piped streams once; run after run here would start
+    // a relay thread each time.
+    services.relay_std_handle = [](app::Stream) { return false; };
     // The platform's loop is made once per process; every run here makes its own stand-in.
     services.create_window_loop = []() -> std::expected<app::WindowLoop, Error> { return app::WindowLoop{}; };
     const QuietErrors quiet;
@@ -80,6 +83,13 @@ void BM_GameMainToTheWindowLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameMainToTheWindowLoop)->Unit(benchmark::kMillisecond);
+
+// The executable's tables the start-up reads again for the game window.
+void BM_ActionElfTables(benchmark::State& state) {
+    const std::filesystem::path& iso = demo_iso();
+    for (auto _ : state) benchmark::DoNotOptimize(app::load_action_elf_tables(iso).tuning);
+}
+BENCHMARK(BM_ActionElfTables)->Unit(benchmark::kMillisecond);
 
 app::LoadedLevel demo_level() {
     const QuietErrors quiet;
@@ -98,7 +108,9 @@ void BM_HandTickLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_HandTickLoop)->Unit(benchmark::kMicrosecond);
+// The same fixed number of rounds on both sides: the level goes on from tick
+// to tick, so both loops see the same ticks.
+BENCHMARK(BM_HandTickLoop)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_HeadlessShotTickLoop(benchmark::State& state) {
     app::LoadedLevel level = demo_level();
@@ -107,6 +119,6 @@ void BM_HeadlessShotTickLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_HeadlessShotTickLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessShotTickLoop)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace

@@ -316,14 +316,14 @@ struct CelMembership {
 // The per-frame lists the frame render or the shot hands the renderer; each
 // replaces last frame's list in place, keeping its allocation.
 struct FrameLists {
-    std::span<const objects::RenderLight> frame_lights;
-    std::span<const std::array<float, 3>> hidden_centres;
-    std::span<const std::array<float, 3>> shown_centres;
-    std::span<const TintEntry> tint_list;
+    std::span<const objects::RenderLight> frame_lights{};
+    std::span<const std::array<float, 3>> hidden_centres{};
+    std::span<const std::array<float, 3>> shown_centres{};
+    std::span<const TintEntry> tint_list{};
     std::uint32_t group_mask = 0;
     std::array<float, 2> screen_shake{};
     float aspect = 16.0f / 9.0f;
-    std::span<const LightOverride> light_overrides;
+    std::span<const LightOverride> light_overrides{};
 };
 
 inline constexpr std::uint32_t WOMAN_TEXTURE_ID = 0x030000DB;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/level_audio.hpp"
+#include "app/window_loop.hpp"
+#include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
 
@@ -73,6 +75,34 @@ TEST(App, ResumingMakesTheGameWindowOnceWithTheRecordsOptions) {
         app.resumed(windows, fake.maker());
         EXPECT_EQ(app.gpu->renderer.get(), renderer);
         EXPECT_EQ(windows.windows.size(), 1u);
+    }
+}
+
+TEST(ActionElfTables, ReadsTheTunablesAndTheStickCurveOrLeavesThemAbsent) {
+    test::TempDir dir;
+    const ActionElfTables demo = load_action_elf_tables(test::write_demo_disc(dir));
+    EXPECT_TRUE(demo.tuning);
+    EXPECT_TRUE(demo.guard_types);
+
+    test::DemoDiscParts no_exe = test::demo_disc_parts();
+    no_exe.executable = false;
+    const std::filesystem::path bare = test::write_demo_disc(dir, no_exe, "bare.iso");
+    for (const std::filesystem::path& path : {bare, dir.path() / "missing.iso", dir.write_text("junk.iso", "junk")}) {
+        SCOPED_TRACE(path.filename().string());
+        const ActionElfTables none = load_action_elf_tables(path);
+        EXPECT_FALSE(none.tuning);
+        EXPECT_FALSE(none.guard_types);
+        EXPECT_FALSE(none.stick_mapping);
+    }
+}
+
+TEST(WindowLoop, IsMadeOncePerProcess) {
+    const std::expected<WindowLoop, Error> first = create_window_loop();
+    const std::expected<WindowLoop, Error> second = create_window_loop();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message(), "the event loop can be created only once per process");
+    if (first) {
+        EXPECT_TRUE(first->windows);
     }
 }
 

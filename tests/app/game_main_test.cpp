@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "core/number_text.hpp"
+#include "game/world/body.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::app {
 namespace {
@@ -462,6 +465,50 @@ TEST(GameMain, AWindowLoopThatCannotBeMadeEndsTheStartBeforeTheApp) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "no second loop");
     EXPECT_EQ(fake.trace.back(), "#17");
+}
+
+TEST(GameMain, PlayerAtPlacesTheBodyOfALevelWithASimulation) {
+    test::TempDir dir;
+    const std::filesystem::path iso = test::write_demo_disc(dir);
+    struct Row {
+        std::vector<std::string> args;
+        std::optional<std::array<float, 5>> placed;  // none: the load's own start
+    };
+    const std::vector<Row> rows = {
+        {{"d.iso", "07000001", "--player-at", "3,1.5,2,0.5,0.25"}, std::array{3.0f, 1.5f, 2.0f, 0.5f, 0.25f}},
+        {{"d.iso", "07000001", "--player-at", "3,1.5,2"}, std::array{3.0f, 1.5f, 2.0f, 0.0f, 0.0f}},
+        {{"d.iso", "07000001"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.size());
+        FakeStartup fake;
+        fake.files.insert("d.iso");
+        StartupServices services = fake.services();
+        std::optional<world::Body> start_body, body;
+        std::optional<world::Body> expected;
+        services.load_level_default = [&](const std::filesystem::path&, std::string_view name, bool all) {
+            std::expected<LoadedLevel, Error> level = load_level_default(iso, name, all);
+            if (level && level->scene.sim) {
+                start_body = level->scene.sim->local_slot.body;
+                if (row.placed) {
+                    const auto& p = *row.placed;
+                    expected = world::Body::spawn(*level->scene.sim->world, {p[0], p[1], p[2]}, p[3]);
+                    expected->pitch = p[4];
+                }
+            }
+            return level;
+        };
+        services.run_window_loop = [&](WindowLoop&, App& app) -> std::expected<void, Error> {
+            body = app.scene->scene.sim->local_slot.body;
+            return {};
+        };
+        fake.args.insert(fake.args.end(), row.args.begin(), row.args.end());
+        ASSERT_TRUE(game_main(services));
+        ASSERT_TRUE(body && start_body);
+        EXPECT_EQ(body->position, (expected ? *expected : *start_body).position);
+        EXPECT_EQ(body->heading, (expected ? *expected : *start_body).heading);
+        EXPECT_EQ(body->pitch, (expected ? *expected : *start_body).pitch);
+    }
 }
 
 }  // namespace

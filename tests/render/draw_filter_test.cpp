@@ -338,7 +338,7 @@ TEST(KeepDraw, AgreesWithThePlainRulesOverRandomDrawsAndSwitches) {
             c.shown.push_back(ledger[static_cast<std::size_t>(pick(8))]);
         c.switched_flags.resize(8);
         for (auto& b : c.switched_flags)
-            b = pick(2);
+            b = static_cast<std::uint8_t>(pick(2));
         c.bases = {0, 2};
         c.positions.resize(static_cast<std::size_t>(pick(5)));
         for (auto& p : c.positions)
@@ -348,7 +348,7 @@ TEST(KeepDraw, AgreesWithThePlainRulesOverRandomDrawsAndSwitches) {
         c.isolated = {0, static_cast<std::uint8_t>(pick(2))};
         c.node_vis.resize(8);
         for (auto& b : c.node_vis)
-            b = pick(2);
+            b = static_cast<std::uint8_t>(pick(2));
 
         RenderDraw d;
         d.centre = ledger[static_cast<std::size_t>(pick(8))];
