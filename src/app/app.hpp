@@ -19,15 +19,17 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
-#include "app/reports.hpp"
-#include "app/tick_clock.hpp"
-#include "app/tick_input.hpp"
-#include "app/tick_steps.hpp"
+#include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
 #include "app/loaded_level.hpp"
+#include "app/palette_frames.hpp"
+#include "app/reports.hpp"
 #include "app/startup_services.hpp"
+#include "app/tick_clock.hpp"
+#include "app/tick_input.hpp"
+#include "app/tick_steps.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
 #include "formats/text/text_table.hpp"
@@ -135,10 +137,15 @@ struct App {
     Instant started_at;
     Instant last_frame;  // the previous redraw
     FpsOption fps_option;
+    // The drawn frame's start, from which the next frame is measured, and the
+    // fps overlay's counter.
+    FrameTiming frame_timing;
 
     // Window and drawing.
     std::optional<GpuState> gpu;
     CameraState camera;
+    // The last two palette captures and the list blended from them each frame.
+    PaletteFrames palette_frames;
     float aspect_ratio = 4.0f / 3.0f;
     bool no_tex = false;  // the renderer's `notex`
     bool no_fog = false;  // the renderer's `nofog`
