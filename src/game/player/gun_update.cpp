@@ -19,6 +19,7 @@
 #include "game/player/player_tick.hpp"
 #include "game/player/shot_effects.hpp"
 #include "game/player/sim_refs.hpp"
+#include "game/player/sound_log.hpp"
 #include "game/player/weapon_rules.hpp"
 #include "game/tick/tick.hpp"
 
@@ -403,11 +404,8 @@ void sound_event(PlayerSim& sim, Vec3 eye, std::uint32_t script, std::uint16_t f
     else
         sim.drones.sound_events.play_at(id, eye);
     if (sim.sounds != nullptr) sim.drones.push_noise(eye, *sim.sounds, id);
-    if (sound_log_on())
-        fmt::print(
-            stderr,
-            "tick {}: gun script {:08x} frame {}: sound {:#x} (remapped from {:#x} for weapon {:#x}, looped {})\n",
-            sim.drones.frame_counter, script, frame, id, event_id, weapon, looped);
+    sound_log("tick {}: gun script {:08x} frame {}: sound {:#x} (remapped from {:#x} for weapon {:#x}, looped {})\n",
+              sim.drones.frame_counter, script, frame, id, event_id, weapon, looped);
 }
 
 // The events of the playing script after the last tick's frame up to this one's.
@@ -428,9 +426,8 @@ void script_events(PlayerSim& sim, Vec3 eye, bool restarted) {
             const float f = static_cast<float>(ev.values[0]);
             if (!(t0 < f && f <= t1)) continue;
             sim.drones.sound_events.stop(ev.values[2]);
-            if (sound_log_on())
-                fmt::print(stderr, "tick {}: gun script {:08x} frame {}: stop sound {:#x}\n", sim.drones.frame_counter,
-                           script, ev.values[0], ev.values[2]);
+            sound_log("tick {}: gun script {:08x} frame {}: stop sound {:#x}\n", sim.drones.frame_counter, script,
+                      ev.values[0], ev.values[2]);
         }
     }
 }

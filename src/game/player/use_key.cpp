@@ -62,7 +62,7 @@ std::vector<bool> use_ray_matches(const ai::Drones& d, Vec3 eye, Vec3 view, bool
 
 }  // namespace
 
-void use_doors(ai::Drones& d, const world::World* world, Vec3 reference) {
+void use_doors(ai::Drones& d, const world::World* world, Vec3 reference, Vec3 measured_from) {
     if (world == nullptr) return;
     struct Candidate {
         std::size_t door;
@@ -76,7 +76,7 @@ void use_doors(ai::Drones& d, const world::World* world, Vec3 reference) {
         const Mat4 t = objects::door_world_transform(door);
         if (!objects::door_in_reach(*world, reference, door, t)) continue;
         const Vec3 origin{t[3][0], t[3][1], t[3][2]};
-        candidates.push_back({i, std::sqrt(distance2(reference, origin))});
+        candidates.push_back({i, std::sqrt(distance2(measured_from, origin))});
     }
     std::ranges::stable_sort(candidates, {}, &Candidate::distance);
     for (const Candidate& c : candidates) {
@@ -93,18 +93,10 @@ namespace {
 
 void mount_fixed_gun(PlayerSim& sim, Vec3 reference) {
     ai::Drones& d = sim.drones;
-    std::optional<std::size_t> best;
-    float best_distance = 0.0f;
-    for (std::size_t i = 0; i < d.fixed_guns.size() && i < d.fixed_gun_targets.size(); ++i) {
-        if (d.fixed_guns[i].mounted == 1) continue;
-        const ai::UseTarget& target = d.fixed_gun_targets[i];
-        if (!ai::use_target_test(target, sim.world, reference)) continue;
-        const float distance = std::sqrt(distance2(target.position, reference));
-        if (!best || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
+    const std::span<const ai::UseTarget> targets =
+        std::span(d.fixed_gun_targets).first(std::min(d.fixed_guns.size(), d.fixed_gun_targets.size()));
+    const std::optional<std::size_t> best = ai::nearest_free_gun(
+        targets, sim.world, reference, [&d](std::size_t i) { return d.fixed_guns[i].mounted != 1; });
     if (!best) return;
     ai::FixedGun& gun = d.fixed_guns[*best];
     if (gun.mounted != 1) {
@@ -162,7 +154,7 @@ void use_key_step(PlayerSim& sim, const PlayerContext&, const PlayerInputs& in) 
     if (sim.world != nullptr)
         ai::drone_use_target(d, *sim.world, eye, in.view, d.frame_counter, reference, matches, {});
 
-    use_doors(sim.drones, sim.world, reference);
+    use_doors(sim.drones, sim.world, reference, reference);
     mount_fixed_gun(sim, reference);
     ai::TickRefs scratch;
     script::fold_gun_cases(d, tick_refs(sim, scratch), reference);

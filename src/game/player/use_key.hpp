@@ -27,10 +27,10 @@ struct CelBox;
 void use_key_step(PlayerSim& sim, const PlayerContext& ctx, const PlayerInputs& in);
 
 // Every usable door within reach of `reference`, nearest first (a stable
-// order by the distance to the door's origin), gets an open request, which
-// sets the level's channels while a fresh block stands in for them. Nothing
-// without a world.
-void use_doors(ai::Drones& d, const world::World* world, Vec3 reference);
+// order by the distance from `measured_from` to the door's origin), gets an
+// open request, which sets the level's channels while a fresh block stands in
+// for them. Nothing without a world.
+void use_doors(ai::Drones& d, const world::World* world, Vec3 reference, Vec3 measured_from);
 
 // The ladder whose centre is nearest `p` by squared distance, among those
 // nearer than 1000; the first of equal distances.

@@ -10,17 +10,12 @@
 #include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
 #include "game/player/player_state.hpp"
+#include "game/player/sound_log.hpp"
 #include "game/tick/tick.hpp"
 
 namespace gw::player {
 
 namespace {
-
-template <class... Args>
-void sound_log(fmt::format_string<Args...> format, Args&&... args) {
-    if (!sound_log_on()) return;
-    fmt::print(stderr, format, std::forward<Args>(args)...);
-}
 
 // The last frame of a script: its frame count less one, at least 0; a script
 // the table does not know counts as 0 frames. The handler and the advance ask

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
@@ -110,5 +112,26 @@ struct UseTarget {
 // The use target can be used from `point`: the point lies within its radius
 // (equal counts) and, with a world, nothing solid lies between them.
 bool use_target_test(const UseTarget& target, const world::World* world, Vec3 point);
+
+// The gun whose use target lies nearest `point` among those that `free(i)`
+// leaves to be taken and whose target can be used from there; the first of
+// equal distances.
+template <class Free>
+std::optional<std::size_t> nearest_free_gun(std::span<const UseTarget> targets, const world::World* world, Vec3 point,
+                                            Free free) {
+    std::optional<std::size_t> best;
+    float best_distance = 0.0f;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!free(i) || !use_target_test(targets[i], world, point)) continue;
+        const Vec3 t = targets[i].position;
+        const float dx = t.x - point.x, dy = t.y - point.y, dz = t.z - point.z;
+        const float distance = std::sqrt((dx * dx + dy * dy) + dz * dz);
+        if (!best || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
 
 }  // namespace gw::ai

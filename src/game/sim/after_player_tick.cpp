@@ -24,7 +24,7 @@ constexpr float ZOOM_CEILING = 50.0f;
 
 constexpr std::int32_t EVENT_END = -1;
 constexpr std::int32_t EVENT_REVIVE = 0, EVENT_RESPAWN = 1, EVENT_DEATH = 9, EVENT_MODE = 10, EVENT_RESPAWN_B = 11;
-constexpr std::uint32_t MODE_PARAMETER_KEEP = 3;
+constexpr std::uint32_t MODE_PARAMETER_GUIDED = 3;
 
 constexpr float SHOT_LENGTH = 200.0f;
 constexpr float MIN_SHOT_LENGTH = 1e-9f;
@@ -111,7 +111,13 @@ void scene_events(Sim& sim) {
                 sim.tick_end.dead_marker = 1;
                 break;
             case EVENT_MODE:
-                if (e.parameter != MODE_PARAMETER_KEEP && sim.local_slot.body) sim.local_slot.body->set_mode(0);
+                if (!sim.local_slot.body) break;
+                // The guided mode is taken as it stands; leaving for the walk
+                // also sets the stance, which queues its event.
+                if (e.parameter == MODE_PARAMETER_GUIDED)
+                    sim.local_slot.body->mode = world::body_mode::GUIDED;
+                else
+                    sim.local_slot.body->set_mode(world::body_mode::WALK);
                 break;
             default: break;
         }
@@ -241,10 +247,7 @@ void bot_blasts(Sim& sim) {
             mp::MpBot& bot = mp.bots[hit.index];
             bot.health -= hit.value;
             if (bot.dead != 0 || bot.health > 0.0f) continue;
-            bot.health = 0.0f;
-            bot.dead = 1;
-            bot.deaths += 1;
-            bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
+            kill_bot(sim, bot);
             const std::optional<std::uint64_t> killer = blast_slot(blast.source);
             mp.register_kill(bot.slot, killer.has_value(), killer.value_or(0), false, false, sim.drones.rng);
         }

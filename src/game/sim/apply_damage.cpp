@@ -97,7 +97,8 @@ bool hit_bot(Sim& sim, const BodyHit& hit, std::span<const ai::SpeechLine> speec
     if (hit.round && !mp.allow_hit(hit.victim, hit.attacker)) return true;
     if (!(hit.damage > 0.0f)) return true;
 
-    const mp::BotDamage taken = mp::damage_for_bot(bot.inventory.armour, hit.damage, match_damage_factors(sim), hit.part);
+    const mp::BotDamage taken =
+        mp::damage_for_bot(bot.inventory.armour, hit.damage, match_damage_factors(sim), hit.part);
     float health = bot.health - taken.dealt;
     if (health < 1.0f) health = 0.0f;
     bot.health = health;
@@ -114,13 +115,8 @@ bool hit_bot(Sim& sim, const BodyHit& hit, std::span<const ai::SpeechLine> speec
     bot_bark(sim, speech_lines, id, BARK_HURT);
     if (bot.health > 0.0f) return true;
 
-    bot.health = 0.0f;
-    bot.dead = 1;
-    bot.deaths += 1;
-    bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
+    kill_bot(sim, bot);
     bot_bark(sim, speech_lines, id, BARK_DEATH);
-    if (bot.list_position < mp::BotPickupEntry::BOT_COLUMNS)
-        for (mp::BotPickupEntry& entry : sim.bot_pickups) entry.per_bot[bot.list_position] = 0;
     mp.register_kill(hit.victim, hit.attacker < SLOT_COUNT, hit.attacker, false, false, sim.drones.rng);
     return true;
 }

@@ -1,17 +1,21 @@
 #include "game/sim/body_phase.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/profiler.hpp"
 #include "game/ai/guard_world.hpp"
+#include "game/player/gun_queries.hpp"
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/guard_capsules.hpp"
 #include "game/sim/input_routing.hpp"
 #include "game/sim/recovery.hpp"
 #include "game/sim/sim.hpp"
-#include "game/sim/weapon_upkeep.hpp"
+#include "game/sim/slot_record.hpp"
 #include "game/sim/slot_bodies.hpp"
+#include "game/sim/weapon_upkeep.hpp"
+#include "game/sim/world_damage.hpp"
 #include "game/sim/zone_records.hpp"
 #include "game/tick/scene_services.hpp"
 #include "game/world/cel_queries.hpp"
@@ -25,14 +29,49 @@ constexpr std::uint8_t NO_GRAPPLE = 0xFF;
 constexpr std::uint32_t REQUEST_LEVEL = 0x7000012;
 constexpr std::uint32_t REQUEST_CHANNEL = 0x7C;
 
+// Flag-word bits of the held weapon that move the grapple's aim.
+constexpr std::uint32_t NO_ZOOM_AIM = 0x40, HAS_MUZZLE = 0x10000;
+constexpr std::uint32_t MUZZLE_POINT = 0;        // the first-person model's attachment kind
+constexpr float GRAPPLE_AIM_REACH = 256.0f;  // the far point the corrected aim runs toward
+
+struct AimRay {
+    Vec3 from;
+    Vec3 dir;
+};
+
+// The grapple's aim: from the eye along the view, or, for a drawn weapon with
+// a muzzle point (unless it refuses the zoomed aim while zoomed), from half-way
+// between the eye and the muzzle toward where the eye's aim is 256 units out.
+AimRay grapple_aim(Sim& sim, const world::Body& body, std::uint8_t held, const anim::PoseAssets* pose) {
+    const AimRay eye_ray{body.eye_point(), body.view_dir()};
+    if (!sim.weapons || pose == nullptr) return eye_ray;
+    const WeaponTable& table = *sim.weapons;
+    const std::uint32_t flags = table.word_68(held);
+    const bool zoomed = sim.player.zoom > 1.0f;
+    if (table.model_id(held) == 0 || (zoomed && (flags & NO_ZOOM_AIM) != 0) || (flags & HAS_MUZZLE) == 0)
+        return eye_ray;
+    player::PlayerSim parts = player_sim(sim);
+    parts.pose = pose;
+    const std::optional<Mat4> muzzle = player::first_person_anim(parts, MUZZLE_POINT);
+    if (!muzzle) return eye_ray;
+    const Vec3 e = eye_ray.from, v = eye_ray.dir;
+    const Vec3 from{(e.x + (*muzzle)[3][0]) * 0.5f, (e.y + (*muzzle)[3][1]) * 0.5f, (e.z + (*muzzle)[3][2]) * 0.5f};
+    const Vec3 to{e.x + v.x * GRAPPLE_AIM_REACH - from.x, e.y + v.y * GRAPPLE_AIM_REACH - from.y,
+                  e.z + v.z * GRAPPLE_AIM_REACH - from.z};
+    const float length = std::sqrt((to.x * to.x + to.y * to.y) + to.z * to.z);
+    if (!(length > 0.0f)) return eye_ray;
+    return {from, {to.x / length, to.y / length, to.z / length}};
+}
+
 // The grapple takes hold of the sphere marker the aim reaches: the body is
 // drawn there and stops.
-void grapple_shot(Sim& sim, world::Body& body, std::uint8_t use_button) {
+void grapple_shot(Sim& sim, world::Body& body, std::uint8_t use_button, const anim::PoseAssets* pose) {
     const std::uint8_t held = sim.player.weapon.current;
     if (use_button == 0 || (!sim.mp && body.grab_permit != GRAPPLE_READY) || body.mode != world::body_mode::WALK ||
         (held != ATTACH_WEAPON_A && held != ATTACH_WEAPON_B) || sim.local_slot.attach_flag != 0)
         return;
-    const std::optional<Vec3> hit = attach_target(sim, body, held);
+    const AimRay aim = grapple_aim(sim, body, held, pose);
+    const std::optional<Vec3> hit = attach_target_along(sim, aim.from, aim.dir, held);
     if (!hit) return;
     sim.drones.sound_events.play_at(GRAPPLE_SOUND, *hit);
     attach(sim.local_slot, body, *hit);
@@ -122,7 +161,7 @@ world::MoveInput move_input(const ControllerRecord& controls) {
 }
 
 bool local_player_on_gun(const Sim& sim, bool networked) {
-    const std::uint64_t local = sim.mp ? sim.mp->local_slot : 0;
+    const std::uint64_t local = viewed_slot(sim);
     if (networked) return local < SLOT_COUNT && sim.slot_mounted[local] != 0;
     return std::ranges::any_of(sim.drones.mounted_guns, [&sim, local](const ai::MountedGun& g) {
         return g.in_use != 0 && (!sim.mp || g.id == local);
@@ -139,7 +178,7 @@ void carry_player(Sim& sim) {
 void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networked, const BodyPhaseInput& in) {
     if (!sim.local_slot.body || !sim.world) return;
     world::Body& body = *sim.local_slot.body;
-    grapple_shot(sim, body, in.use_button);
+    grapple_shot(sim, body, in.use_button, in.pose);
     body.cell = recovery_check(sim);
 
     // The guards near the body push it wherever it stands.
@@ -150,7 +189,10 @@ void player_body_phase(Sim& sim, const ControllerRecord& controls, bool networke
 
     zone_pass(sim, body, in.cels);
     sim.drones.contact_guards.clear();
-    if (move_body(sim, body, std::move(context), controls, networked)) collect_contacts(sim, body, near.guards);
+    if (move_body(sim, body, std::move(context), controls, networked)) {
+        collect_contacts(sim, body, near.guards);
+        if (networked) gather_walk_damage(sim, viewed_slot(sim), body);
+    }
     body_requests(sim, body);
     body_sounds(sim, body);
     hurt_pass(sim, body);

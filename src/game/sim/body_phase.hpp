@@ -10,6 +10,10 @@
 #include "game/world/body.hpp"
 #include "game/world/cel_graph.hpp"
 
+namespace gw::anim {
+struct PoseAssets;
+}
+
 namespace gw::sim {
 
 struct Sim;
@@ -32,6 +36,9 @@ void carry_player(Sim& sim);
 struct BodyPhaseInput {
     const world::CelGraph* cels = nullptr;  // none: no zone record is tested
     std::uint8_t use_button = 0;
+    // The first-person models the grapple's muzzle is posed from; none: no
+    // muzzle, the grapple aims from the eye.
+    const anim::PoseAssets* pose = nullptr;
 };
 
 // The grapple's sound where it takes hold.

@@ -130,10 +130,7 @@ void damage_bot(Sim& sim, std::size_t index, std::uint64_t shooter, std::uint8_t
     bot.health -= damage;
     bot_bark(sim, speech_lines(sim), victim, BARK_HURT);
     if (bot.health > 0.0f) return;
-    bot.health = 0.0f;
-    bot.dead = 1;
-    bot.deaths += 1;
-    bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
+    kill_bot(sim, bot);
     bot_bark(sim, speech_lines(sim), victim, BARK_DEATH);
     mp.register_kill(victim, true, shooter, false, false, sim.drones.rng);
     log_kill(sim.drones.frame, shooter, weapon, victim);

@@ -7,6 +7,7 @@
 #include "game/mp/keypad_lock.hpp"
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
+#include "game/sim/slot_record.hpp"
 #include "game/tick/scene_services.hpp"
 
 namespace gw::sim {
@@ -34,8 +35,6 @@ const RemoteViewRecord* first_watchable(const std::vector<RemoteViewRecord>& vie
 
 bool input_locked(const RoutingState& r) { return r.input_lock_status == INPUT_LOCKED && r.input_lock_enabled != 0; }
 
-std::uint64_t local_slot_of(const Sim& sim) { return sim.mp ? sim.mp->local_slot : 0; }
-
 bool any_mount_occupied(const Sim& sim) {
     return std::ranges::any_of(sim.drones.mounted_guns, [](const ai::MountedGun& g) { return g.in_use != 0; });
 }
@@ -43,7 +42,7 @@ bool any_mount_occupied(const Sim& sim) {
 // A mount occupied by the local slot, or by anyone without a match.
 bool local_mount_occupied(const Sim& sim) {
     if (!sim.mp) return any_mount_occupied(sim);
-    const std::uint64_t local = local_slot_of(sim);
+    const std::uint64_t local = viewed_slot(sim);
     return std::ranges::any_of(sim.drones.mounted_guns,
                                [local](const ai::MountedGun& g) { return g.in_use != 0 && g.id == local; });
 }
@@ -61,7 +60,7 @@ bool rising_exit(const RoutingState& r, std::uint8_t exit_button) { return exit_
 
 bool input_held(const Sim& sim, bool networked) {
     const RoutingState& r = sim.routing;
-    const std::uint64_t local = local_slot_of(sim);
+    const std::uint64_t local = viewed_slot(sim);
     return input_locked(r) || (networked && local < SLOT_COUNT && sim.slot_dead[local] != 0) ||
            r.control_mode == HELD_CONTROL_MODE || sim.player.scripted_hold != 0;
 }
@@ -150,7 +149,7 @@ ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, s
         input = {};
         use_button = second_button = 0;
     }
-    const std::uint64_t local = local_slot_of(sim);
+    const std::uint64_t local = viewed_slot(sim);
     if (!input_locked(r)) r.use_requested = use_button != 0;
     if (input_held(sim, networked)) empty(input, use_button, second_button, exit_button);
 

@@ -13,6 +13,7 @@
 #include "game/mp/bots/bot_brain.hpp"
 #include "game/mp/bots/bot_objectives.hpp"
 #include "game/mp/equipment.hpp"
+#include "game/sim/slot_record.hpp"
 
 namespace gw::sim {
 namespace {
@@ -32,10 +33,6 @@ struct PickupClaim {
 };
 
 Vec3 raised(Vec3 p) { return {p.x, p.y + mp::MpBot::EYE_RAISE, p.z}; }
-
-const PlayerSlot& match_slot_record(const Sim& sim, std::size_t s) {
-    return s == sim.mp->local_slot ? sim.local_slot : sim.slots[s];
-}
 
 std::uint32_t slot_team(const mp::MpState& mp, std::uint64_t slot) {
     return slot < SLOT_COUNT ? mp.setup.slots[slot].team : 0;
@@ -138,7 +135,7 @@ std::array<mp::BotTarget, SLOT_COUNT> build_bot_targets(const Sim& sim) {
     const mp::MpState& mp = *sim.mp;
     const bool vitals = per_slot_vitals(sim);
     for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
-        const PlayerSlot& record = match_slot_record(sim, s);
+        const PlayerSlot& record = slot_record(sim, s, viewed_slot(sim));
         if (!record.body) continue;
         // Without per-slot vitals only slot 0's health is known here; the
         // other slots count as healthy.

@@ -14,6 +14,7 @@
 #include "game/ai/senses/noise.hpp"
 #include "game/ai/tick_refs.hpp"
 #include "game/sim/mp_bots_step.hpp"
+#include "game/sim/slot_record.hpp"
 #include "game/tick/pickup_pass.hpp"
 
 namespace gw::sim {
@@ -27,10 +28,6 @@ constexpr float FULL_ARMOUR = 50.0f;
 constexpr std::uint64_t BODY_VOLUME_MODE = 0, BODY_VOLUME_OBJECT = 0;
 
 
-const PlayerSlot& human_record(const Sim& sim, std::size_t s) {
-    return s == sim.mp->local_slot ? sim.local_slot : sim.slots[s];
-}
-
 // Without per-slot vitals only the local player's health is known; the
 // other humans always qualify.
 bool human_alive(const Sim& sim, std::size_t s, bool vitals) {
@@ -41,7 +38,7 @@ bool human_alive(const Sim& sim, std::size_t s, bool vitals) {
 std::optional<std::size_t> human_taker(const Sim& sim, const ai::Pickup& p, bool vitals) {
     const std::size_t humans = std::min<std::size_t>(sim.mp->setup.humans, SLOT_COUNT);
     for (std::size_t s = 0; s < humans; ++s) {
-        const PlayerSlot& record = human_record(sim, s);
+        const PlayerSlot& record = slot_record(sim, s, viewed_slot(sim));
         if (!record.body || !human_alive(sim, s, vitals)) continue;
         const world::Body& body = *record.body;
         if (ai::pickup_take_test(p, *sim.world, BODY_VOLUME_MODE, BODY_VOLUME_OBJECT, body.position, body.hand_point()))

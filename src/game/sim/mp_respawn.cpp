@@ -67,12 +67,7 @@ void mark_dead_bots(Sim& sim) {
     mp::MpState& mp = *sim.mp;
     for (mp::MpBot& bot : mp.bots) {
         if (bot.slot >= SLOT_COUNT || mp.scores[bot.slot].dead != 1 || bot.dead != 0) continue;
-        bot.dead = 1;
-        bot.health = 0.0f;
-        bot.deaths += 1;
-        bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
-        if (bot.list_position >= mp::BotPickupEntry::BOT_COLUMNS) continue;
-        for (mp::BotPickupEntry& entry : sim.bot_pickups) entry.per_bot[bot.list_position] = 0;
+        kill_bot(sim, bot);
     }
 }
 
@@ -92,6 +87,15 @@ void mark_vitals(Sim& sim) {
 }
 
 }  // namespace
+
+void kill_bot(Sim& sim, mp::MpBot& bot) {
+    bot.health = 0.0f;
+    bot.dead = 1;
+    bot.deaths += 1;
+    bot.respawn_tick = sim.drones.frame + BOT_RESPAWN_DELAY;
+    if (bot.list_position >= mp::BotPickupEntry::BOT_COLUMNS) return;
+    for (mp::BotPickupEntry& entry : sim.bot_pickups) entry.per_bot[bot.list_position] = 0;
+}
 
 void clear_local_death(Sim& sim) {
     ai::DeathState& death = sim.drones.death;

@@ -16,6 +16,11 @@ namespace gw::sim {
 // Frames from a bot's death to its respawn.
 inline constexpr std::uint32_t BOT_RESPAWN_DELAY = 180;
 
+// A bot's death: health 0, marked dead, one more death, its respawn due in
+// BOT_RESPAWN_DELAY frames, and its pick-up claims given up. The caller
+// registers the kill.
+void kill_bot(Sim& sim, mp::MpBot& bot);
+
 // Once per tick: a new round's respawns, the bots that died since the last
 // tick, the per-slot death marks, then the equipment of every respawned slot.
 // Nothing without a match or a world.

@@ -103,7 +103,7 @@ void step_remote_slots(Sim& sim, const std::array<SlotInput, SLOT_COUNT>& inputs
     sim.slot_mounted = {};
     free_mounts_of_dead(sim);
     tick_mounted_slots(sim, inputs);
-    step_slot_bodies(sim, walk, &inputs, sim.mp ? sim.mp->local_slot : 0);
+    step_slot_bodies(sim, walk, &inputs, viewed_slot(sim));
     sim.other_slots_stepped = true;
 }
 

@@ -43,7 +43,7 @@ SimMatchLink::~SimMatchLink() {
 
 std::uint64_t SimMatchLink::local_player_id() const { return local_slot(); }
 
-std::uint64_t SimMatchLink::local_slot() const { return sim_.mp ? sim_.mp->local_slot : 0; }
+std::uint64_t SimMatchLink::local_slot() const { return viewed_slot(sim_); }
 
 std::vector<player::MatchMessage> SimMatchLink::take_messages() {
     if (!sim_.mp) return {};

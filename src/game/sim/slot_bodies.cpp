@@ -8,6 +8,7 @@
 #include "game/objects/gadget_picks.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/sim/sim.hpp"
+#include "game/sim/world_damage.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::sim {
@@ -73,10 +74,12 @@ std::uint8_t attach_test(Sim& sim, player::PlayerSlot& slot, world::Body& body, 
 }  // namespace
 
 std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon) {
+    return attach_target_along(sim, body.eye_point(), body.view_dir(), weapon);
+}
+
+std::optional<Vec3> attach_target_along(const Sim& sim, Vec3 head, Vec3 view, std::uint8_t weapon) {
     static const WeaponTable NO_TABLE;
     const WeaponTable& table = sim.weapons ? *sim.weapons : NO_TABLE;
-    const Vec3 head = body.eye_point();
-    const Vec3 view = body.view_dir();
     const float range = table.real_1c(weapon);
     const std::optional<std::uint64_t> cell = sim.world->cell_at(head).cell;
     const objects::RayHitDistance wall = objects::ray_hit_distance(*sim.world, cell ? 1 : 0, cell.value_or(0), head,
@@ -168,6 +171,7 @@ void step_slot_bodies(Sim& sim, std::span<WalkInput> walk, const std::array<Slot
         sim.slot_walk.root_motion = &sim.special_anims;
         body.walk(*sim.world, sim.slot_walk, in.move_input());
         sim.slot_walk.root_motion = nullptr;
+        if (inputs != nullptr) gather_walk_damage(sim, j, body);
 
         for (world::SoundAt& e : body.sounds_at) sim.slot_body_events.push_back(std::move(e));
         body.sounds_at.clear();

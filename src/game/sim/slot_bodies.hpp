@@ -75,6 +75,8 @@ inline constexpr std::uint8_t ATTACH_WEAPON_A = 80, ATTACH_WEAPON_B = 81;
 // view, unless the world stops the ray first: the same pick the local
 // player's marker test makes.
 std::optional<Vec3> attach_target(const Sim& sim, const world::Body& body, std::uint8_t weapon);
+// The same pick along the ray from `head` in the unit direction `view`.
+std::optional<Vec3> attach_target_along(const Sim& sim, Vec3 head, Vec3 view, std::uint8_t weapon);
 
 // Draws the body to the point: the guided mode of the walk approaches it and
 // holds it there while the use flag is set.

@@ -244,7 +244,8 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
     carry_player(sim);
     if (sim.player.player_dead == 0) {  // 16: a dead player's body stays where it fell
         trace_pass(sim, "player_body_phase");
-        player_body_phase(sim, controls, networked, {.cels = scene.cels, .use_button = use_button});
+        const anim::PoseAssets pose = sim.assets.view();
+        player_body_phase(sim, controls, networked, {.cels = scene.cels, .use_button = use_button, .pose = &pose});
     }
     trace_pass(sim, "player_effects");  // 17
     // Whether the input moved or turned the player: the player tick that

@@ -10,6 +10,7 @@
 #include "game/player/weapon_switch.hpp"
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/slot_record.hpp"
+#include "game/tick/player_interactions.hpp"
 
 namespace gw::sim {
 namespace {
@@ -17,27 +18,13 @@ namespace {
 constexpr std::size_t USE_BUTTON = 7;
 constexpr std::uint8_t GUN_WEAPON = 0x47;
 
-float distance(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt((dx * dx + dy * dy) + dz * dz);
-}
-
 // The nearest free mount whose use target accepts `eye`; the first of equal distances.
 std::optional<std::size_t> nearest_free_mount(const Sim& sim, Vec3 eye) {
     const ai::Drones& d = sim.drones;
-    std::optional<std::size_t> best;
-    float best_distance = 0.0f;
-    for (std::size_t i = 0; i < d.mounted_guns.size() && i < d.fixed_gun_targets.size(); ++i) {
-        if (d.mounted_guns[i].in_use != 0) continue;
-        const ai::UseTarget& target = d.fixed_gun_targets[i];
-        if (!ai::use_target_test(target, sim.world.get(), eye)) continue;
-        const float away = distance(eye, target.position);
-        if (!best || away < best_distance) {
-            best = i;
-            best_distance = away;
-        }
-    }
-    return best;
+    const std::span<const ai::UseTarget> targets =
+        std::span(d.fixed_gun_targets).first(std::min(d.mounted_guns.size(), d.fixed_gun_targets.size()));
+    return ai::nearest_free_gun(targets, sim.world.get(), eye,
+                                [&d](std::size_t i) { return d.mounted_guns[i].in_use == 0; });
 }
 
 void mount(Sim& sim, std::size_t index, std::uint64_t slot, std::uint64_t local) {
@@ -66,8 +53,10 @@ void slot_use_actions(Sim& sim, const std::array<SlotInput, SLOT_COUNT>& inputs)
         if (!record.body) continue;
         const Vec3 eye = record.body->eye_point();
         const Vec3 view = record.body->view_dir();
+        if (sim.world) (void)ai::slot_use_action(sim.drones, *sim.world, eye, view, sim.drones.frame_counter);
         sim.drones.use_requests.push_back({eye, view});
-        player::use_doors(sim.drones, sim.world.get(), eye);
+        const Vec3 ray_end{eye.x + view.x, eye.y + view.y, eye.z + view.z};
+        player::use_doors(sim.drones, sim.world.get(), ray_end, eye);
         if (const std::optional<std::size_t> gun = nearest_free_mount(sim, eye)) mount(sim, *gun, slot, local);
     }
 }

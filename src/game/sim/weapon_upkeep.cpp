@@ -1,18 +1,16 @@
 #include "game/sim/weapon_upkeep.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
-#include "core/switches.hpp"
 #include "formats/exe/weapon.hpp"
 #include "game/mp/weapon_select.hpp"
 #include "game/player/gun_constants.hpp"
 #include "game/player/gun_queries.hpp"
+#include "game/player/sound_log.hpp"
 #include "game/sim/sim.hpp"
 
 namespace gw::sim {
@@ -88,9 +86,8 @@ void refill(Sim& sim, const WeaponTable& table) {
 void request(Sim& sim, std::uint8_t weapon) {
     player::WeaponState& w = sim.player.weapon;
     w.requested = weapon;
-    if (sound_log_on())
-        fmt::print(stderr, "[weapon-switch] tick {}: requesting switch from {:#x} to {:#x}\n", sim.drones.frame_counter,
-                   w.current, weapon);
+    player::sound_log("[weapon-switch] tick {}: requesting switch from {:#x} to {:#x}\n", sim.drones.frame_counter,
+                      w.current, weapon);
 }
 
 void accept(Sim& sim, std::uint8_t weapon) {

@@ -1,5 +1,7 @@
 #include "game/sim/world_damage.hpp"
 
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/diag.hpp"
@@ -34,6 +36,13 @@ void world_damage(Sim& sim, std::uint64_t slot, float damage, std::uint32_t pain
     const bool hazard = pain >= FIRST_HAZARD && pain <= LAST_HAZARD;
     sim.mp->register_kill(slot, credited, killer.value_or(0), hazard, false, sim.drones.rng);
     diag_line(fmt::format("[mp] slot {} died to the world (pain type {}, frame {})", slot, pain, sim.drones.frame));
+}
+
+void gather_walk_damage(Sim& sim, std::uint64_t slot, const world::Body& body) {
+    if (!sim.mp) return;
+    std::vector<WorldHit>& hits = sim.tick_end.world_hits;
+    if (body.fall_damage) hits.push_back({slot, *body.fall_damage, FALL_PAIN, std::nullopt});
+    if (body.drown_damage) hits.push_back({slot, *body.drown_damage, DROWN_PAIN, std::nullopt});
 }
 
 }  // namespace gw::sim

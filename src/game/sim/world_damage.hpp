@@ -19,4 +19,11 @@ namespace gw::sim {
 void world_damage(Sim& sim, std::uint64_t slot, float damage, std::uint32_t pain,
                   std::optional<std::uint64_t> killer = std::nullopt);
 
+// The pain types of the walk's two hazards.
+inline constexpr std::uint32_t FALL_PAIN = 6, DROWN_PAIN = 7;
+
+// In a match, what the last walk of `slot`'s body reported (a long fall, then
+// drowning) joins the tick's world damage, which the networked tail applies.
+void gather_walk_damage(Sim& sim, std::uint64_t slot, const world::Body& body);
+
 }  // namespace gw::sim

@@ -73,6 +73,10 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
         if (pick_in_reach(ctx.world, monitor_picks[j], q)) d.monitors.use_monitor(j, ctx.cameras);
 }
 
+bool slot_use_action(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame) {
+    return d.use_objects.use_step(d.nis_scripts.actors, d.channels, eye, view, frame, world.model_triangles, eye);
+}
+
 bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame, Vec3 reference,
                       const std::vector<bool>& matches, std::span<const objects::MonitorCamera> cameras) {
     // The characters the use ray did not meet are passed by for this press only.
@@ -83,7 +87,7 @@ bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view,
         hidden.emplace_back(i, actors[i].use_flags);
         actors[i].use_flags &= ~objects::CharacterInstance::USABLE;
     }
-    bool used = d.use_objects.use_step(actors, d.channels, eye, view, frame, world.model_triangles, eye);
+    bool used = slot_use_action(d, world, eye, view, frame);
     for (const auto& [i, flags] : hidden) actors[i].use_flags = flags;
 
     const std::span<const objects::UsePick> monitor_picks = d.use_picks.monitor_picks;

@@ -59,6 +59,10 @@ void raise_channel(Drones& d, std::uint8_t channel);
 void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
                          std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask);
 
+// A match slot's use action: the script characters, wall switches and use
+// objects that `eye` + `view` reaches. True when anything was used.
+bool slot_use_action(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame);
+
 // The use key's press on the level's use targets, doors apart: the script
 // characters and use objects reached from `eye` + `view` (a character whose
 // entry in `matches` is false is passed by; entries past the list count as

@@ -129,6 +129,27 @@ TEST(AfterPlayerTick, SceneEventsApplyInOrderAndALaterOneWins) {
     EXPECT_FALSE(sim.drones.player_presence.has_value());
 }
 
+TEST(AfterPlayerTick, TheModeEventGuidesOrReturnsToTheWalk) {
+    struct Row {
+        std::uint32_t parameter;
+        std::uint8_t mode_before, mode_after;
+    };
+    const Row rows[] = {
+        {3, world::body_mode::LADDER, world::body_mode::GUIDED},
+        {0, world::body_mode::GUIDED, world::body_mode::WALK},
+        {5, world::body_mode::LADDER, world::body_mode::WALK},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.parameter);
+        Sim sim;
+        sim.local_slot.body.emplace();
+        sim.local_slot.body->mode = row.mode_before;
+        sim.drones.scene_events = {event(10, row.parameter)};
+        after_player_tick(sim, {});
+        EXPECT_EQ(sim.local_slot.body->mode, row.mode_after);
+    }
+}
+
 std::array<SlotInput, SLOT_COUNT> pressing(std::initializer_list<std::uint64_t> slots, std::size_t button = 7) {
     std::array<SlotInput, SLOT_COUNT> inputs{};
     for (const std::uint64_t s : slots) inputs[s].buttons[button] = 1;
@@ -169,6 +190,27 @@ TEST(SlotUseActions, TheLowerSlotGetsAGunBothPress) {
     const std::size_t rays = sim.drones.use_requests.size();
     slot_use_actions(sim, two);
     EXPECT_EQ(sim.drones.use_requests.size(), rays);
+}
+
+// A slot's use reaches the use objects around the end of its view ray, not
+// around its eye.
+TEST(SlotUseActions, ReachTheUseObjectsAtTheEndOfTheView) {
+    Sim sim = test::damage_sim(3);
+    sim.world = test::headless::arena_world();
+    const Vec3 eye = sim.slots[2].body->eye_point();
+    const Vec3 view = sim.slots[2].body->view_dir();
+    auto object_at = [&](float along) {
+        objects::UseObject o;
+        o.usable = 1;
+        o.radius = 0.2f;
+        o.centre = {eye.x + view.x * along, eye.y + view.y * along, eye.z + view.z * along};
+        return o;
+    };
+    // Reach is the radius grown by one: 1.1 from the ray's end is in, 1.5 is not.
+    sim.drones.use_objects.use_objects = {object_at(2.1f), object_at(-0.5f)};
+    slot_use_actions(sim, pressing({2}));
+    EXPECT_EQ(sim.drones.use_objects.use_objects[0].state, objects::USE_TRIGGERED);
+    EXPECT_EQ(sim.drones.use_objects.use_objects[1].state, objects::USE_READY) << "beside the eye, behind the end";
 }
 
 // The double-precision closest point of the segment to the centre.
@@ -227,6 +269,8 @@ TEST(NetworkedTail, TakesShotsAndBlastsOfTheTick) {
     sim.mp->bots.push_back(test::damage_bot(5, 0, {-30.0f, 1.0f, 1.0f}));
     sim.mp->bots[0].health = 3.0f;
     sim.drones.blast_records.push_back({2, sim.local_slot.body->hand_point(), 4.0f, 50.0f, 44});
+    sim.bot_pickups.resize(1);
+    sim.bot_pickups[0].per_bot[0] = std::bit_cast<std::uint32_t>(0.5f);
     std::array<SlotInput, SLOT_COUNT> inputs{};
     inputs[1].flags[SlotInput::FIRE] = 1;
     testing::internal::CaptureStderr();
@@ -240,6 +284,7 @@ TEST(NetworkedTail, TakesShotsAndBlastsOfTheTick) {
     EXPECT_EQ(sim.mp->bots[0].dead, 1);
     EXPECT_EQ(sim.mp->bots[0].health, 0.0f);
     EXPECT_EQ(sim.mp->scores[2].kills, 1) << "the bot's death is credited to the blast's slot";
+    EXPECT_EQ(sim.bot_pickups[0].per_bot[0], 0u) << "a dead bot gives up its pick-up claims";
 
     // A body nearer than the pane takes the shot instead.
     sim.slots[2].body->position = {10.0f, 0.1f, 3.0f};

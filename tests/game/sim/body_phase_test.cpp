@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/objects/hurt_zones.hpp"
@@ -15,7 +17,9 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/step_tick.hpp"
 #include "game/world/cel_queries.hpp"
+#include "game/player/gun_queries.hpp"
 #include "support/game/mp/slot_bodies_kit.hpp"
+#include "support/game/player/first_person_kit.hpp"
 
 namespace gw::sim {
 namespace {
@@ -262,6 +266,69 @@ TEST(BodyPhase, TheGrappleShotDrawsTheBodyToTheMarkerItReaches) {
             EXPECT_EQ(sim.local_slot.attach_flag, row.attached);
             EXPECT_FALSE(body.guided.has_value());
         }
+    }
+}
+
+// A grapple drawn with a muzzle point aims from half-way between the eye and
+// the muzzle toward where the eye's aim is 256 units out: a marker on that
+// ray is caught, one on the eye's own ray is not.
+TEST(BodyPhase, TheGrappleWithAMuzzleAimsFromBetweenEyeAndMuzzle) {
+    struct Row {
+        const char* name;
+        std::uint32_t flags;
+        float zoom;
+        bool corrected;
+    };
+    const Row rows[] = {
+        {"a muzzle point", 0x10000, 1.0f, true},
+        {"no muzzle point", 0, 1.0f, false},
+        {"zoomed, refusing the zoomed aim", 0x10040, 2.0f, false},
+        {"unzoomed, refusing the zoomed aim", 0x10040, 1.0f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::PlayerSimBuilder b;
+        test::FirstPersonKit fp;
+        fp.arm(b);
+        b.weapons.weapon(kit::GRAPPLE)
+            .model(test::FirstPersonKit::MODEL)
+            .flags_68(row.flags)
+            .range(20.0f)
+            .view_offset(test::FirstPersonKit::VIEW_OFFSET.x, test::FirstPersonKit::VIEW_OFFSET.y,
+                         test::FirstPersonKit::VIEW_OFFSET.z);
+        b.start = kit::GRAPPLE;
+        std::unique_ptr<Sim> s = b.build();
+        world::Body& body = *s->local_slot.body;
+        body.position = {2.0f, 1.5f, -1.0f};
+        body.heading = 0.6f;
+        body.pitch = -0.05f;
+        body.grab_permit = GRAPPLE_READY;
+        s->player.gun = {test::FirstPersonKit::FIRE, 6.0f, 1.0f};
+        s->player.zoom = row.zoom;
+        const std::optional<Mat4> muzzle = player::first_person_anim(fp.plug(*s), 0);
+        ASSERT_TRUE(muzzle);
+
+        const Vec3 eye = body.eye_point(), view = body.view_dir();
+        const Vec3 from{(eye.x + (*muzzle)[3][0]) * 0.5f, (eye.y + (*muzzle)[3][1]) * 0.5f,
+                        (eye.z + (*muzzle)[3][2]) * 0.5f};
+        const Vec3 far{eye.x + view.x * 256.0f, eye.y + view.y * 256.0f, eye.z + view.z * 256.0f};
+        const Vec3 to = world::sub(far, from);
+        const float length = std::sqrt(world::dot(to, to));
+        const Vec3 dir{to.x / length, to.y / length, to.z / length};
+        // A marker is caught within its radius grown by one: each of the two
+        // lies one unit off its own ray, on the side away from the other ray.
+        const Vec3 d = world::sub(from, eye);
+        const float along = world::dot(d, dir);
+        const Vec3 side = world::sub(d, {dir.x * along, dir.y * along, dir.z * along});
+        const float side_length = std::sqrt(world::dot(side, side));
+        ASSERT_GT(side_length, 0.1f);
+        const Vec3 n{side.x / side_length, side.y / side_length, side.z / side_length};
+        const Vec3 corrected = world::add(from, {dir.x * 10.0f + n.x, dir.y * 10.0f + n.y, dir.z * 10.0f + n.z});
+        const Vec3 plain = world::add(eye, {view.x * 10.0f - n.x, view.y * 10.0f - n.y, view.z * 10.0f - n.z});
+        s->drones.sphere_markers.markers = {{corrected, 0.02f}, {plain, 0.02f}};
+        player_body_phase(*s, {}, false, {.use_button = 1, .pose = &fp.assets});
+        EXPECT_EQ(s->local_slot.attach_flag, 1u);
+        EXPECT_EQ(s->local_slot.attach_point, row.corrected ? corrected : plain);
     }
 }
 

@@ -58,10 +58,10 @@ TEST(NetworkedTickGolden, TwoPeersAgreeEveryTickAndTheLastIsFrozen) {
     EXPECT_GT(takes, 0u);
     // The match's component hashes after the last tick; re-freeze only with a
     // commit that names the behaviour that changed.
-    const std::array<std::uint64_t, COMPONENT_COUNT> frozen{0x22870E93BC7E53CEu, 0xDD5A051292C9B6BAu,
+    const std::array<std::uint64_t, COMPONENT_COUNT> frozen{0xC33EAF9910164C25u, 0xB06B1B2C31AA614Cu,
                                                             0xFE26ECCD7E6EA5F2u, 0x7B71C07E2C060E95u,
-                                                            0x9680FB491E4D4918u, 0x9FF8E24757B12DACu,
-                                                            0xD1254254AABD4653u};
+                                                            0xA0A56CD9A7FDC81Bu, 0xB949D4702B2CB8C2u,
+                                                            0xFA0419A3DBAD057Cu};
     EXPECT_EQ(last, frozen);
 }
 

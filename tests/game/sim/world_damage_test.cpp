@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "game/sim/after_player_tick.hpp"
 #include "game/sim/sim_test_kit.hpp"
 #include "support/game/mp/combat_damage_kit.hpp"
 
@@ -124,6 +126,46 @@ TEST(WorldDamage, RaisesThePainMeterOfTheViewedSlotOnly) {
         world_damage(sim, row.slot, row.damage, 6);
         EXPECT_EQ(sim.drones.player_health.pain, row.after);
     }
+}
+
+// The walk's hazards join the tick's world damage in the walk's order, and
+// bypass the armour when the tail applies them.
+TEST(WorldDamage, TheWalksFallAndDrowningAreGatheredForTheTail) {
+    struct Row {
+        const char* name;
+        std::optional<float> fall, drown;
+        bool match;
+        std::vector<WorldHit> want;
+    };
+    const std::vector<Row> rows{
+        {"a long fall", 30.0f, std::nullopt, true, {{2, 30.0f, FALL_PAIN, std::nullopt}}},
+        {"drowning", std::nullopt, 2.0f, true, {{2, 2.0f, DROWN_PAIN, std::nullopt}}},
+        {"both, the fall first", 10.0f, 2.0f, true,
+         {{2, 10.0f, FALL_PAIN, std::nullopt}, {2, 2.0f, DROWN_PAIN, std::nullopt}}},
+        {"nothing reported", std::nullopt, std::nullopt, true, {}},
+        {"no match", 30.0f, 2.0f, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim sim = damage_sim(3);
+        if (!row.match) sim.mp.reset();
+        world::Body body;
+        body.fall_damage = row.fall;
+        body.drown_damage = row.drown;
+        gather_walk_damage(sim, 2, body);
+        EXPECT_EQ(sim.tick_end.world_hits, row.want);
+    }
+    Sim sim = damage_sim(3);
+    sim.slot_values[2] = 50.0f;
+    world::Body body;
+    body.fall_damage = 30.0f;
+    gather_walk_damage(sim, 2, body);
+    testing::internal::CaptureStderr();
+    networked_tail(sim, {});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sim.slot_health[2], 70.0f);
+    EXPECT_EQ(sim.slot_values[2], 50.0f) << "a hazard passes by the armour";
+    EXPECT_TRUE(sim.tick_end.world_hits.empty());
 }
 
 }  // namespace
