@@ -8,15 +8,18 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/loading_screen.hpp"
+#include "platform/thread.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/fake_load_worker.hpp"
 
@@ -356,6 +359,129 @@ TEST(LoadingScreen, FrontEndBackdropReadsNothing) {
     kit.app.draw_loading_screen(0x07000004, 3);
     ASSERT_TRUE(kit.app.loading_pictures.has_value());
     EXPECT_TRUE(kit.app.loading_pictures->empty());
+}
+
+}  // namespace
+}  // namespace gw::app
+
+namespace gw::app {
+namespace {
+
+// The first weapon of the table whose models the level lacks.
+std::optional<std::uint8_t> weapon_not_on(const sim::Sim& sim) {
+    if (!sim.weapons) return std::nullopt;
+    for (std::size_t w = 1; w < sim.weapons->weapons.size() && w < 256; ++w)
+        if (!sim.view_model_weapons.contains(static_cast<std::uint8_t>(w))) return static_cast<std::uint8_t>(w);
+    return std::nullopt;
+}
+
+TEST(WarmReload, ReloadsTheLevelWithTheWeaponWherePlayerStood) {
+    struct Row {
+        const char* name;
+        bool fails;
+    };
+    for (const Row& row : std::vector<Row>{{"loads", false}, {"fails", true}}) {
+        SCOPED_TRACE(row.name);
+        test::AppKit kit;
+        const std::optional<std::uint8_t> weapon = weapon_not_on(kit.sim());
+        ASSERT_TRUE(weapon.has_value());
+        ASSERT_TRUE(kit.sim().local_slot.body.has_value());
+        const Vec3 stood = kit.sim().local_slot.body->position;
+        const float heading = kit.sim().local_slot.body->heading + 0.25f;
+        kit.sim().local_slot.body->heading = heading;
+        kit.sim().drones.player_health.health = 41.0f;
+        const std::uint32_t level_id = kit.app.level_id;
+        std::vector<std::uint8_t> asked;
+        std::string name;
+        float carried_health = -1.0f;
+        kit.app.frame_loader = [&](LoadRequest request) -> std::expected<LoadedLevel, Error> {
+            asked = request.weapon_models;
+            name = request.level_name;
+            if (request.carry_over != nullptr) carried_health = request.carry_over->health;
+            if (row.fails) return std::unexpected(Error("archive gone"));
+            LoadedLevel level;
+            level.scene = test::build_regression_match(test::mission_level());
+            level.scene_text = "reloaded";
+            return level;
+        };
+        kit.app.weapon_model_request = *weapon;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(kit.app.level_start_step());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(fmt::format("weapon assets: {:#04x} is not on this level — warm reload with its assets\n",
+                                       *weapon)),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(kit.app.weapon_model_request);
+        EXPECT_EQ(asked, std::vector<std::uint8_t>{*weapon});
+        EXPECT_EQ(name, level_file_name(level_id));
+        EXPECT_EQ(carried_health, 41.0f);
+        ASSERT_TRUE(kit.app.stored_carry.has_value());
+        EXPECT_EQ(kit.app.stored_carry->carry.health, 41.0f);
+        if (row.fails) {
+            EXPECT_NE(err.find("weapon assets: reload failed: archive gone\n"), std::string::npos) << err;
+            EXPECT_EQ(kit.app.scene->scene_text, "");
+            EXPECT_FALSE(kit.app.input.weapon_select_request);
+        } else {
+            EXPECT_EQ(kit.app.scene->scene_text, "reloaded");
+            ASSERT_TRUE(kit.sim().local_slot.body.has_value());
+            EXPECT_EQ(kit.sim().local_slot.body->heading, heading);
+            EXPECT_NEAR(kit.sim().local_slot.body->position.x, stood.x, 1e-4f);
+            EXPECT_NEAR(kit.sim().local_slot.body->position.z, stood.z, 1e-4f);
+            EXPECT_EQ(kit.app.input.weapon_select_request, *weapon);
+        }
+    }
+}
+
+TEST(WarmReload, WeaponOnTheLevelOrUnknownLoadsNothing) {
+    test::AppKit kit;
+    int loads = 0;
+    kit.app.frame_loader = [&](LoadRequest) -> std::expected<LoadedLevel, Error> {
+        ++loads;
+        return std::unexpected(Error("not asked"));
+    };
+    std::vector<std::uint8_t> weapons;
+    if (!kit.sim().view_model_weapons.empty()) weapons.push_back(*kit.sim().view_model_weapons.begin());
+    weapons.push_back(255);  // past the table
+    for (const std::uint8_t weapon : weapons) {
+        kit.app.weapon_model_request = weapon;
+        EXPECT_FALSE(kit.app.level_start_step());
+        EXPECT_FALSE(kit.app.weapon_model_request);
+    }
+    EXPECT_EQ(loads, 0);
+}
+
+// The real worker thread loads while the window thread keeps stepping; only
+// the outcome crosses between them.
+TEST(LevelStart, RealWorkerLoadsWhileTheWindowSteps) {
+    test::AppKit kit;
+    std::atomic<bool> release{false};
+    kit.app.load_starter = [&](WorkerRequest request) {
+        return start_load_worker(std::move(request), platform::spawn_detached,
+                                 [&](LoadRequest load) -> std::expected<LoadedLevel, Error> {
+                                     while (!release.load()) std::this_thread::yield();
+                                     LoadedLevel level;
+                                     level.scene_text = load.level_name;
+                                     return level;
+                                 });
+    };
+    kit.app.pending_level = FRONT_END_LEVEL;
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 20; ++frame) {
+        kit.clock_now += STEP;
+        EXPECT_TRUE(kit.app.level_start_step());
+    }
+    release = true;
+    bool waiting = true;
+    for (int frame = 0; frame < 100000 && waiting; ++frame) {
+        kit.clock_now += STEP;
+        waiting = kit.app.level_start_step();
+        if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waiting);
+    EXPECT_EQ(kit.app.level_id, FRONT_END_LEVEL);
+    EXPECT_EQ(kit.app.scene->scene_text, "07000048.bin");
 }
 
 }  // namespace
