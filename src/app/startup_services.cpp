@@ -8,6 +8,8 @@ MenuState MenuState::reset(bool /*all_unlocked*/) { return MenuState{}; }
 
 void MenuState::enter_intro() { page = INTRO_PAGE; }
 
+void menu_follow_request(MenuState& menu) { menu.level_request.reset(); }
+
 }  // namespace gw::ui
 
 namespace gw::app {

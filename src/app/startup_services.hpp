@@ -20,6 +20,7 @@
 #include "app/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
+#include "game/mp/match_start.hpp"
 #include "net/session.hpp"
 
 namespace gw::ui {
@@ -45,11 +46,24 @@ struct MenuState {
     std::string default_profile = "Default";
     std::vector<std::string> session_strings;
 
+    // What the front end asks the update to start; each request is taken once.
+    std::optional<std::uint32_t> start_request;     // a level to start
+    std::optional<std::uint32_t> new_game_request;  // a new game's level
+    std::optional<mp::MatchStart> new_game_setup;   // the match settings of the new game
+    bool keep_player = false;                       // the new game carries the player over
+    bool start_hold = false;                        // level starts wait while set
+    double loading_screen_value = 0.0;              // handed to the next load
+    std::optional<std::uint32_t> level_request;
+
     // A fresh front end; `all_unlocked` opens every level.
     static MenuState reset(bool all_unlocked);
     // The intro page with its start values.
     void enter_intro();
 };
+
+// Lets the front end follow a level that was just installed: its level
+// request is done with.
+void menu_follow_request(MenuState& menu);
 
 }  // namespace gw::ui
 
