@@ -4,7 +4,7 @@
 #include <expected>
 #include <vector>
 
-#include "app/game_entry.hpp"
+#include "app/game_main.hpp"
 #include "app/launcher.hpp"
 #include "core/diag.hpp"
 #include "core/error.hpp"
@@ -30,7 +30,7 @@ int process_entry(int argc, char** argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    const std::expected<void, Error> result = selects_game_face(args) ? game_main(args) : launcher_main(args);
+    const std::expected<void, Error> result = selects_game_face(args) ? game_main(production_startup_services(argc, argv)) : launcher_main(args);
     if (result) return 0;
     const std::string message = error_chain_text(result.error());
     diag_line("GlasswingPort: " + message);

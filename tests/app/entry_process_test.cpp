@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.hpp"
+#include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -36,9 +37,11 @@ ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>&
 
 TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
     test::TempDir dir;
-    const std::string image = dir.write_text("disc.iso", "not really a disc").string();
-    (void)dir.write_text("isos/x9.iso", "not really a disc either");
+    // The game loads the front end's level from a disc that holds it.
+    const std::string image = test::write_demo_disc(dir, test::demo_disc_parts(), "disc.iso").string();
     const std::filesystem::path isos = dir.path() / "isos";
+    std::filesystem::create_directories(isos);
+    std::filesystem::copy_file(image, isos / "x9.iso");
     const std::string usage(USAGE_TEXT);
     const std::string no_image = "GW_ISO is not set and no <iso> was given\n" + usage;
     struct Row {
@@ -46,7 +49,7 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         std::vector<std::string> args;
         std::string argv0;
         int status;
-        std::string err;
+        std::optional<std::string> err;  // none: a run that ends well, whatever the load printed
         std::filesystem::path folder = {};
     };
     const Row rows[] = {
@@ -54,25 +57,29 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         {"game: --game first", {"--game", "--difficulty"}, "", 1, "GlasswingPort: --difficulty needs N\n"},
         {"game: no image", {"--game", "07000005"}, "", 1, "GlasswingPort: " + no_image + "\n"},
         {"game: --game as the program path", {image, "1", "2"}, "--game", 1, "GlasswingPort: " + usage + "\n"},
-        {"game: an image file alone", {"--game", image}, "", 0, ""},
+        {"game: an image file alone", {"--game", image}, "", 0, std::nullopt},
         {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 1,
          "GlasswingPort: no disc image given (glasswingport IMAGE [LEVEL])\n"},
         {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
          "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
-        {"launcher: the game runs", {image}, "", 0, ""},
+        {"launcher: the game runs", {image}, "", 0, std::nullopt},
         // The game runs in the executable's folder: these only work when the
         // launcher resolves the image against its own folder first.
-        {"launcher: an image in the working folder", {"x9.iso"}, "", 0, "", isos},
-        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "", 0, "", isos},
+        {"launcher: an image in the working folder", {"x9.iso"}, "", 0, std::nullopt, isos},
+        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "", 0, std::nullopt, isos},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ProgramRun run = run_program(dir, row.args, row.argv0, row.folder);
         EXPECT_EQ(run.status, row.status);
-        EXPECT_EQ(run.err, row.err);
+        if (row.err)
+            EXPECT_EQ(run.err, *row.err);
+        else
+            EXPECT_EQ(run.err.find("GlasswingPort:"), std::string::npos) << run.err;
     }
-    // The last launcher run left the game's log, empty, in the configuration folder.
-    EXPECT_EQ(test::read_bytes(dir.path() / "cfg" / "gw-view.log").size(), 0u);
+    // The last launcher run left the game's log, without an error line, in the configuration folder.
+    const std::vector<std::uint8_t> log = test::read_bytes(dir.path() / "cfg" / "gw-view.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()).find("GlasswingPort:"), std::string::npos);
 }
 
 }  // namespace

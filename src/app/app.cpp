@@ -1,0 +1,50 @@
+#include "app/app.hpp"
+
+#include "app/level_audio.hpp"
+
+namespace gw::app {
+
+std::atomic<bool> RAPID_FIRE{false};
+std::atomic<bool> GAME_WINDOW_STARTED{false};
+std::atomic<bool> ALL_UNLOCKED{false};
+
+App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+audio::SoundSystem* App::sound() {
+    if (!scene || scene->game_audio == nullptr || !scene->game_audio->sound_system) return nullptr;
+    return &*scene->game_audio->sound_system;
+}
+
+const audio::SoundSystem* App::sound() const { return const_cast<App*>(this)->sound(); }
+
+void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
+    GpuStart start;
+    start.windows = &windows;
+    start.config_folder = config_folder;
+    start.fps_option = fps_option.set;
+    start.scene = scene ? &scene->scene : nullptr;
+    start.renderer_options = {.notex = no_tex, .nofog = no_fog};
+    start.make = std::move(make);
+    resume_gpu_state(gpu, start);
+}
+
+std::optional<char> key_code_to_ascii(platform::Key key) {
+    using platform::Key;
+    const auto k = static_cast<std::uint16_t>(key);
+    if (k >= static_cast<std::uint16_t>(Key::Digit0) && k <= static_cast<std::uint16_t>(Key::Digit9))
+        return static_cast<char>('0' + (k - static_cast<std::uint16_t>(Key::Digit0)));
+    if (k >= static_cast<std::uint16_t>(Key::KeyA) && k <= static_cast<std::uint16_t>(Key::KeyZ))
+        return static_cast<char>('a' + (k - static_cast<std::uint16_t>(Key::KeyA)));
+    switch (key) {
+        case Key::Comma: return ',';
+        case Key::Minus: return '-';
+        case Key::Period: return '.';
+        case Key::Space: return ' ';
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace gw::app

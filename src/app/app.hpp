@@ -1,0 +1,166 @@
+// The game window's top-level state: one record, built once by the game entry
+// after the first level is loaded and its sound started, then owned by the
+// window loop until the user quits. Whatever lives for the whole run of the
+// game window is a field here; besides it there are only the three
+// process-wide flags below.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/action_elf_tables.hpp"
+#include "app/gpu_state.hpp"
+#include "app/load_records.hpp"
+#include "app/load_worker.hpp"
+#include "app/loaded_level.hpp"
+#include "app/startup_services.hpp"
+#include "audio/sound_system.hpp"
+#include "core/console_math.hpp"
+#include "formats/text/text_table.hpp"
+#include "game/mp/match_start.hpp"
+#include "game/objects/inventory.hpp"
+#include "game/objects/world_fx.hpp"
+#include "platform/window.hpp"
+
+namespace gw::app {
+
+// Written by the game entry before any thread that reads them starts.
+extern std::atomic<bool> RAPID_FIRE;
+extern std::atomic<bool> GAME_WINDOW_STARTED;
+extern std::atomic<bool> ALL_UNLOCKED;
+
+using Instant = std::chrono::steady_clock::time_point;
+// The monotonic clock the record takes its instants from.
+using MonotonicClock = std::function<Instant()>;
+
+// The float pi/3, by its bits.
+inline constexpr std::uint32_t START_FOV_BITS = 0x3F860A92u;
+
+struct CameraState {
+    Vec3 position;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float fov = 0.0f;
+    bool operator==(const CameraState&) const = default;
+};
+
+// Where --player-at puts the player's body.
+struct PlayerPlacement {
+    bool set = false;
+    Vec3 position;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    bool operator==(const PlayerPlacement&) const = default;
+};
+
+struct ChannelSetting {
+    bool set = false;
+    std::uint8_t value = 0;
+    bool operator==(const ChannelSetting&) const = default;
+};
+
+struct FpsOption {
+    bool set = false;  // only when the value parsed; selects the surface's present mode
+    float value = 0.0f;
+    bool operator==(const FpsOption&) const = default;
+};
+
+// What a level restart gives the player back.
+struct LoadoutSnapshot {
+    objects::Inventory inventory;  // owned weapons and ammunition
+    std::uint8_t held_weapon = 0;
+    std::vector<objects::FxDraw> effect_draws;
+    bool operator==(const LoadoutSnapshot&) const = default;
+};
+
+// The --net-host port as decimal text (hosting), or the address dialled.
+struct RejoinTarget {
+    std::string text;
+    bool hosting = false;
+    bool operator==(const RejoinTarget&) const = default;
+};
+
+struct App {
+    // `now` is asked twice, for `started_at` and then `last_frame`.
+    explicit App(const MonotonicClock& now = [] { return std::chrono::steady_clock::now(); });
+    App(App&&) noexcept;
+    App& operator=(App&&) noexcept;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    // The installed level's sound system, owned by its game audio; none
+    // without a level, without game audio or when it runs without sound.
+    audio::SoundSystem* sound();
+    const audio::SoundSystem* sound() const;
+
+    // The window loop's resume: makes the game window and its GPU state from
+    // the record's configuration folder, --fps flag, level and renderer
+    // options, once; a later resume changes nothing.
+    void resumed(platform::WindowSystem& windows, gpu::InstanceMaker make = render::default_instance_maker());
+
+    // Level and loading.
+    std::optional<LoadedLevel> scene;
+    std::uint32_t level_id = 0;
+    std::filesystem::path image_path;
+    bool all_instances = false;
+    std::uint32_t difficulty = 1;  // of the next load, until the front end asks for one
+    std::optional<std::uint32_t> pending_level;
+    std::optional<PendingLoad> pending_load;
+    std::optional<mp::MatchStart> mp_setup;
+    std::optional<CarriedState> stored_carry;
+    std::optional<std::uint8_t> weapon_model_request;
+    std::optional<LoadoutSnapshot> loadout_snapshot;
+    std::optional<std::uint64_t> start_sequence;
+    double frame_value = 0.0;
+    PlayerPlacement player_placement;
+    ChannelSetting set_channel;
+
+    // Clocks.
+    Instant started_at;
+    Instant last_frame;  // the previous redraw
+    FpsOption fps_option;
+
+    // Window and drawing.
+    std::optional<GpuState> gpu;
+    CameraState camera;
+    float aspect_ratio = 4.0f / 3.0f;
+    bool no_tex = false;  // the renderer's `notex`
+    bool no_fog = false;  // the renderer's `nofog`
+    std::array<std::int32_t, 2> screen_offset{};
+    std::array<float, 4> test_scales{1.0f, 1.0f, 1.0f, 1.0f};
+    bool reinforcements = false;
+    bool fire = false;
+
+    // Front end, settings and text.
+    std::optional<ui::MenuState> front_end;
+    std::optional<TextTable> text_table;
+    std::optional<std::filesystem::path> config_folder;
+    ActionElfTables exe_tables;
+
+    // Developer mode.
+    std::unique_ptr<DevState> dev_panel;
+    std::shared_ptr<DevHttp> dev_http;
+
+    // Replay and recording.
+    std::optional<InputRecorder> recorder;
+    std::optional<Recording> replay_playback;
+
+    // Network.
+    std::shared_ptr<Session> match_session;
+    std::optional<RejoinTarget> rejoin_target;
+};
+
+// The ASCII character a typed key gives: the comma, the digits, the letters
+// (lower case), the minus sign, the full stop and the space; none for any other key.
+std::optional<char> key_code_to_ascii(platform::Key key);
+
+}  // namespace gw::app

@@ -1,0 +1,122 @@
+// The real program's game face on the demo disc, one process per case, with
+// no display and a configuration and temporary folder of its own.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/app/demo_disc.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+struct GameRun {
+    int status = -1;
+    std::string out, err;
+};
+
+GameRun run_game(const test::TempDir& dir, const std::vector<std::string>& args) {
+    std::filesystem::create_directories(dir.path() / "tmp");
+    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
+                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + test::quoted(GW_PROGRAM) + " --game";
+    for (const std::string& a : args) line += " " + test::quoted(a);
+    line += " >" + test::quoted(dir.path() / "out.txt") + " 2>" + test::quoted(dir.path() / "err.txt");
+    GameRun run;
+    (void)test::run_command(line, &run.status);
+    const std::vector<std::uint8_t> out = test::read_bytes(dir.path() / "out.txt");
+    const std::vector<std::uint8_t> err = test::read_bytes(dir.path() / "err.txt");
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const GameRun run = run_game(dir, {iso, "07000001"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holds(run.err, "07000001.bin (+ 07F00001.bin)")) << run.err;
+    EXPECT_TRUE(holds(run.err, "loadout: level 07000001 switch request")) << run.err;
+    EXPECT_TRUE(holds(run.err, "audio: no output device; running silent\n")) << run.err;
+    EXPECT_FALSE(holds(run.err, "GlasswingPort:")) << run.err;
+    EXPECT_FALSE(holds(run.out, "[front end]")) << run.out;
+}
+
+TEST(GameProcess, AShotRunsTheWholeTicksOfItsFrameHeadless) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    struct Row {
+        std::vector<std::string> frame;
+        std::string ticks;
+    };
+    const std::vector<Row> rows = {{{"--frame", "2.9"}, " after 2 ticks, health "},
+                                   {{}, " after 0 ticks, health "},
+                                   {{"--frame", "-4"}, " after 0 ticks, health "}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ticks);
+        std::vector<std::string> args = {iso, "07000001", "--shot", (dir.path() / "out.png").string()};
+        args.insert(args.end(), row.frame.begin(), row.frame.end());
+        const GameRun run = run_game(dir, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(holds(run.out, "player at [")) << run.out;
+        EXPECT_TRUE(holds(run.out, row.ticks)) << run.out;
+        EXPECT_TRUE(holds(run.out, "AI: a drone in state ")) << run.out;
+        EXPECT_TRUE(holds(run.out, "--shot: no picture written (off-screen rendering not built)\n")) << run.out;
+        // Headless: the window loop, the tables after it and the sound never start.
+        EXPECT_FALSE(holds(run.err, "audio:")) << run.err;
+    }
+}
+
+TEST(GameProcess, FailuresEndWithTheirTextAndExitCodeOne) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    struct Row {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {{iso, "07000009"}, "GlasswingPort: no 07000009.bin in FILES.BIN\n"},
+        {{iso, "07000001", "--record", "x"}, "GlasswingPort: --record: not built yet\n"},
+        {{iso, "07000001", "--replay", "x"}, "GlasswingPort: --replay: not built yet\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const GameRun run = run_game(dir, row.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
+    }
+}
+
+TEST(GameProcess, TheFrontEndTakesItsLabelsFromTheDiscsTextTableWhenItHasOne) {
+    test::TempDir dir;
+    const std::string title = "[front end] title screen (P_START 0x40000009)";
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> texts;
+        std::string line;  // empty: no line about the table
+    };
+    const std::vector<Row> rows = {
+        {"a text table", test::demo_disc_parts().texts, ""},
+        {"none", {}, "no USATxt.dat in FILES.BIN — menu labels show their label ids\n"},
+        {"one that does not read", {1, 2, 3}, "USATxt.dat: text table: no header — menu labels show their label ids\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::DemoDiscParts parts = test::demo_disc_parts();
+        parts.texts = row.texts;
+        const GameRun run = run_game(dir, {test::write_demo_disc(dir, parts).string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(holds(run.err, "loadout: level 07000048")) << run.err;
+        EXPECT_TRUE(holds(run.out, title)) << run.out;
+        if (row.line.empty())
+            EXPECT_FALSE(holds(run.out, "USATxt.dat")) << run.out;
+        else
+            EXPECT_TRUE(holds(run.out, row.line)) << run.out;
+    }
+}
+
+}  // namespace
+}  // namespace gw::app
