@@ -190,24 +190,32 @@ std::optional<std::uint32_t> bench_repetitions(const std::optional<std::string>&
     std::string_view digits = *text;
     if (digits.starts_with('+'))
         digits.remove_prefix(1);
-    if (digits.empty() || digits.size() > 10 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty())
         return std::nullopt;
     std::uint64_t value = 0;
-    for (const char c : digits)
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFu)
-        return std::nullopt;
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
     return static_cast<std::uint32_t>(value);
 }
 
 std::string bench_lines(std::size_t vertices, double animate_ms, double posed_ms, double upload_ms, double gpu_ms,
                         std::uint32_t repetitions) {
+    // No repetition divides zero by zero; the quotient prints as "nan"
+    // whatever sign the processor gave it.
     const double n = repetitions;
+    auto per = [n](double total) {
+        const double v = total / n;
+        return std::isnan(v) ? std::fabs(v) : v;
+    };
     return fmt::format(
         "[bench] {} char vertices: animate {:.2f} ms, posed_vertices (incl. animate) {:.2f} ms, upload {:.2f} ms\n"
         "[bench] GPU path: palette build + upload {:.2f} ms\n",
-        vertices, animate_ms / n, posed_ms / n, upload_ms / n, gpu_ms / n);
+        vertices, per(animate_ms), per(posed_ms), per(upload_ms), per(gpu_ms));
 }
 
 std::vector<objects::RenderLight> shot_frame_lights(const sim::Sim& sim) {
