@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/render/lavapipe.hpp"
+#include "support/render/png_reader.hpp"
+#include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
@@ -130,6 +133,37 @@ TEST_F(SaveScreenshot, SaysWhenTheFolderCannotBeMade) {
     const std::string message = save_screenshot(app);
     EXPECT_TRUE(message.starts_with("screenshot: ")) << message;
     EXPECT_FALSE(app.spot_request);
+}
+
+// The level with its simulation, drawn again off screen: the numbered file
+// of the level is the shot's 1280 × 720 picture and the note places the player.
+TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
+    if (auto missing = test::lavapipe_missing())
+        GTEST_SKIP() << *missing;
+    App app;
+    app.scene.emplace();
+    app.scene->scene = test::build_regression(test::mission_level());
+    ASSERT_TRUE(app.scene->scene.sim && app.scene->scene.sim->local_slot.body);
+    world::Body& body = *app.scene->scene.sim->local_slot.body;
+    body.position = {1.5f, -2.25f, 30.0f};
+    body.heading = 1.5707964f;
+    body.pitch = -0.1f / 1.5707964f;  // a share of the quarter turn
+    app.level_id = 0x07000048;
+    app.tick_clock = 3600.5;
+    app.camera = {{0, 1.7f, -2}, 0, 0, 1.0f};
+    const std::string line = "07000048 --kade 1.50,-2.25,30.00,1.571,-0.100 frame 3600";
+    const auto path = shots / "001-07000048.png";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save_screenshot(app), "saved " + path.string() + " (" + line + ")");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("wrote " + path.string() + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("GPU error"), std::string::npos) << out;
+    EXPECT_EQ(read_text(shots / "001-07000048.txt"), line + "\n");
+    const auto png = test::decode_png(test::read_bytes(path));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, 1280u);
+    EXPECT_EQ(png->height, 720u);
+    EXPECT_EQ(next_screenshot_number(shots, 0x07000048), 2u);
 }
 
 }  // namespace
