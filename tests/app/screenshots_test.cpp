@@ -3,12 +3,13 @@
 // off-screen path's failure without a scene.
 #include "app/screenshots.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "support/render/lavapipe.hpp"
+#include "platform/vulkan/vulkan_gpu.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
@@ -138,8 +139,15 @@ TEST_F(SaveScreenshot, SaysWhenTheFolderCannotBeMade) {
 // The level with its simulation, drawn again off screen: the numbered file
 // of the level is the shot's 1280 × 720 picture and the note places the player.
 TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
-    if (auto missing = test::lavapipe_missing())
-        GTEST_SKIP() << *missing;
+    const char* driver = std::getenv("VK_DRIVER_FILES");
+    if (!driver || !std::filesystem::exists(driver))
+        GTEST_SKIP() << "no lavapipe ICD (CTest sets VK_DRIVER_FILES to it)";
+    // An instance never released keeps the driver's libraries loaded, so that
+    // the leak check after the static destructors still knows whose
+    // allocations it finds.
+    using KeptInstance = decltype(platform::gpu::create_vulkan_instance({}));
+    static KeptInstance* volatile kept_instance = new KeptInstance(platform::gpu::create_vulkan_instance({}));
+    (void)kept_instance;
     App app;
     app.scene.emplace();
     app.scene->scene = test::build_regression(test::mission_level());
