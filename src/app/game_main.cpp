@@ -70,7 +70,6 @@ struct Startup {
     void step(int n) const {
         if (s.step_begun) s.step_begun(n);
     }
-    bool has_sim() const { return level && level->scene.sim.has_value(); }
 };
 
 using Step = std::expected<void, Error>;
@@ -328,9 +327,8 @@ void front_end_or_play(Startup& st) {
     if (!st.choice.front_end) {
         const LoadedSettings settings = st.s.load_settings(st.s.config_dir());
         if (settings.message) st.print(fmt::format("[settings] {}\n", *settings.message));
-        // The sound system takes no start volumes yet; the rows are read for it.
-        (void)option_value(settings.options, MUSIC_VOLUME_ROW, 70);
-        (void)option_value(settings.options, EFFECTS_VOLUME_ROW, 100);
+        // The rows 0x10000135 (default 70) and 0x10000134 (default 100) are the
+        // sound system's two start volumes once it takes any.
         return;
     }
     ui::MenuState& menu = app.front_end.emplace(st.s.menu_reset(ALL_UNLOCKED.load()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level_audio.hpp"
+#include "app/window_loop.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
@@ -92,6 +93,16 @@ TEST(ActionElfTables, ReadsTheTunablesAndTheStickCurveOrLeavesThemAbsent) {
         EXPECT_FALSE(none.tuning);
         EXPECT_FALSE(none.guard_types);
         EXPECT_FALSE(none.stick_mapping);
+    }
+}
+
+TEST(WindowLoop, IsMadeOncePerProcess) {
+    const std::expected<WindowLoop, Error> first = create_window_loop();
+    const std::expected<WindowLoop, Error> second = create_window_loop();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message(), "the event loop can be created only once per process");
+    if (first) {
+        EXPECT_TRUE(first->windows);
     }
 }
 

@@ -72,10 +72,11 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         SCOPED_TRACE(row.name);
         const ProgramRun run = run_program(dir, row.args, row.argv0, row.folder);
         EXPECT_EQ(run.status, row.status);
-        if (row.err)
+        if (row.err) {
             EXPECT_EQ(run.err, *row.err);
-        else
+        } else {
             EXPECT_EQ(run.err.find("GlasswingPort:"), std::string::npos) << run.err;
+        }
     }
     // The last launcher run left the game's log, without an error line, in the configuration folder.
     const std::vector<std::uint8_t> log = test::read_bytes(dir.path() / "cfg" / "gw-view.log");

@@ -111,10 +111,11 @@ TEST(GameProcess, TheFrontEndTakesItsLabelsFromTheDiscsTextTableWhenItHasOne) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(holds(run.err, "loadout: level 07000048")) << run.err;
         EXPECT_TRUE(holds(run.out, title)) << run.out;
-        if (row.line.empty())
+        if (row.line.empty()) {
             EXPECT_FALSE(holds(run.out, "USATxt.dat")) << run.out;
-        else
+        } else {
             EXPECT_TRUE(holds(run.out, row.line)) << run.out;
+        }
     }
 }
 
