@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "app/tick_steps.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
+#include "core/error.hpp"
 #include "formats/text/text_table.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/inventory.hpp"
@@ -117,6 +119,11 @@ struct App {
     // options, once; a later resume changes nothing.
     void resumed(platform::WindowSystem& windows, gpu::InstanceMaker make = render::default_instance_maker());
 
+    // Draws the current picture off screen (1280 × 720) into `path`: the
+    // scene seen from the record's camera at its tick clock. An error is the
+    // drawing's own; without a scene nothing is drawn.
+    std::expected<void, Error> capture_frame(const std::filesystem::path& path);
+
     // Level and loading.
     std::optional<LoadedLevel> scene;
     std::uint32_t level_id = 0;
@@ -156,6 +163,8 @@ struct App {
     CameraState camera;
     // The last two palette captures and the list blended from them each frame.
     PaletteFrames palette_frames;
+    // The path the next frame's picture is saved to; the frame render takes it out.
+    std::optional<std::filesystem::path> spot_request;
     float aspect_ratio = 4.0f / 3.0f;
     bool no_tex = false;  // the renderer's `notex`
     bool no_fog = false;  // the renderer's `nofog`

@@ -438,6 +438,16 @@ struct Scene {
     std::map<std::uint8_t, std::vector<AnimChannelBlock>> anim_banks;  // model key -> its tracks
     std::vector<SceneInstance> instances;
     std::optional<sim::Sim> sim;
+    // Where the player tick wants the picture seen from, when it does.
+    struct ViewOverride {
+        Vec3 eye;
+        Vec3 look;  // the look direction
+        bool operator==(const ViewOverride&) const = default;
+    };
+    std::optional<ViewOverride> view_override;
+    // The display aspect of cut-scenes, written by the frame render from the
+    // widescreen setting; not above 0 counts 4/3.
+    float cutscene_aspect = 0.0f;
     std::vector<ColliderBox> collider_boxes;
     std::map<std::uint32_t, bool> collider_index;
     std::vector<ParkedSkin> parked_skins;
