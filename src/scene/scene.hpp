@@ -390,6 +390,15 @@ struct Scene {
     std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> pal, std::span<const GuardRow> pairs,
                                                              std::span<const std::uint8_t> visible) const;
 
+    // The frame's facial morph weights: `layout.morph_stride` × 4 floats per
+    // character in character order, zero where a character gives none; empty
+    // when no character has morph channels.
+    std::vector<float> morph_weights(const PaletteLayout& layout) const;
+    // One weight per morph channel of character `d`: from its cut-scene
+    // actor's animation, else from its guard's animation and facial layers.
+    // None without a simulation, channels or a source.
+    std::optional<std::vector<float>> character_morph_weights(std::uint64_t d) const;
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
