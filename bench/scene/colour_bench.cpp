@@ -5,7 +5,8 @@
 //   "ratio_min" compares the quickest frame of each, the figure to read on a
 //   loaded machine);
 // - CollectBindings: the bindings of 100,000 draw records at most 2 ns per
-//   record ("ns_per_record").
+//   record ("ns_per_record"; "ns_per_record_min" is the quickest run's, the
+//   figure to read on a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,16 +139,21 @@ void CollectBindings(benchmark::State& state) {
     // The list is kept from run to run, as the layout keeps its own.
     std::vector<gw::scene::BindingRecord> bindings;
     gw::scene::collect_bindings(layout, scene, records, bindings);
-    const ColourClock::time_point start = ColourClock::now();
+    double total = 0, quickest = 1.0;
     std::uint64_t runs = 0;
     for (auto _ : state) {
+        const ColourClock::time_point start = ColourClock::now();
         gw::scene::collect_bindings(layout, scene, records, bindings);
         benchmark::DoNotOptimize(bindings.data());
+        const double t = colour_seconds_since(start);
+        total += t;
+        quickest = std::min(quickest, t);
         ++runs;
     }
     if (runs == 0) return;
-    state.counters["ns_per_record"] =
-        colour_seconds_since(start) / static_cast<double>(runs * records.size()) * 1e9;
+    const auto per_record = [&](double seconds) { return seconds / static_cast<double>(records.size()) * 1e9; };
+    state.counters["ns_per_record"] = per_record(total / static_cast<double>(runs));
+    state.counters["ns_per_record_min"] = per_record(quickest);
 }
 BENCHMARK(CollectBindings)->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -33,6 +33,7 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
 #include "scene/attachment_classes.hpp"
+#include "scene/zone_index.hpp"
 #include "scene/build.hpp"
 #include "scene/scene_step.hpp"
 #include "game/world/cel_graph.hpp"
@@ -456,6 +457,8 @@ struct Scene {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> placed_part_characters;  // (skinned model, placement)
     // The attachment classes of `instances`, kept until the list changes.
     AttachmentClassCache item_palette_cache;
+    // The cels indexed for the frame's many room-light questions.
+    ZoneIndexCache zone_cache;
     std::uint32_t mp_anim_present = 0;
     std::array<std::uint8_t, 320> mp_anim_block{};
     std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`
