@@ -60,11 +60,16 @@ public:
     explicit RoomLights(const Scene& scene)
         : channels_(scene.sim->drones.channels), index_(scene.zone_cache.get(scene.cels)) {}
 
-    std::optional<world::ZoneColour> zone_at(const Vec3& p) const { return index_->cel_for_point(channels_, p); }
+    // The colour of the room `p` stands in, by the room's channel; none in no room.
+    const world::ZoneColour* zone_at(const Vec3& p) const {
+        const world::CelZone* z = index_->zone_holding(p);
+        if (z == nullptr) return nullptr;
+        return channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+    }
     // White in no room.
     ColourMult at(const Vec3& p) const {
-        const std::optional<world::ZoneColour> colour = zone_at(p);
-        return colour ? as_mult(world::colour_to_floats(*colour)) : WHITE_MULT;
+        const world::ZoneColour* colour = zone_at(p);
+        return colour != nullptr ? as_mult(world::colour_to_floats(*colour)) : WHITE_MULT;
     }
 
 private:
@@ -364,8 +369,8 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
             ColourMult m = as_mult(light.colour);
             if (light.flag == 1 && row[3][1] > PARKED_COLOUR_ROW_HEIGHT) {
                 if (!rooms) rooms.emplace(scene);
-                const std::optional<world::ZoneColour> zone = rooms->zone_at(transform_point(row, light.point));
-                if (zone) m = as_mult(world::colour_to_floats(*zone));
+                if (const world::ZoneColour* zone = rooms->zone_at(transform_point(row, light.point)))
+                    m = as_mult(world::colour_to_floats(*zone));
             }
             set_rgb(cols[e], m);
         }

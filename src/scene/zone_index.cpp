@@ -122,8 +122,11 @@ std::optional<world::ZoneColour> ZoneIndex::zone_colour_at(const Vec3& p, bool s
     return world::zone_colour_at(near(p), p, second);
 }
 
-std::optional<world::ZoneColour> ZoneIndex::cel_for_point(const Channels& channels, const Vec3& p) const {
-    return world::cel_for_point(near(p), channels, p);
+const world::CelZone* ZoneIndex::zone_holding(const Vec3& p) const {
+    if (starts_.empty()) return nullptr;
+    const std::size_t c = cell_of(p);
+    const std::optional<std::size_t> k = world::smallest_zone(near(p), p);
+    return k ? &entries_[starts_[c] + *k] : nullptr;
 }
 
 struct ZoneIndexCache::Slot {

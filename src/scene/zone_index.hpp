@@ -36,7 +36,8 @@ public:
     // The same answers as the world's queries over the full list.
     std::optional<std::size_t> smallest_zone(const Vec3& p) const;
     std::optional<world::ZoneColour> zone_colour_at(const Vec3& p, bool second) const;
-    std::optional<world::ZoneColour> cel_for_point(const Channels& channels, const Vec3& p) const;
+    // The zone `smallest_zone` picks for `p`; null when no zone holds it.
+    const world::CelZone* zone_holding(const Vec3& p) const;
     world::RowLight model_light_point(std::span<const LevelPart> parts, std::uint64_t part, std::uint64_t model,
                                       const Mat4& transform, std::uint8_t tag) const;
 
