@@ -5,7 +5,11 @@
 //   "ratio_min" compares the quickest frame of each, the figure to read on a
 //   loaded machine);
 // - CollectBindings: the bindings of 100,000 draw records at most 2 ns per
-//   record ("ns_per_record").
+//   record ("ns_per_record"; "ns_per_record_min" is the quickest run's, the
+//   figure to read on a loaded machine).
+// - MorphWeightsFrame: the facial morph weight table of 20 characters, each a
+//   guard playing a body animation with two facial layers and a key; reported
+//   ("us_table"), no target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +20,9 @@
 #include "game/sim/sim.hpp"
 #include "scene/colour_mults.hpp"
 #include "scene/draw_bindings.hpp"
+#include "scene/morph_weights.hpp"
+#include "game/anim/anim_set.hpp"
+#include "game/objects/drone.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
 #include "support/scene/palette_kit.hpp"
@@ -138,17 +145,76 @@ void CollectBindings(benchmark::State& state) {
     // The list is kept from run to run, as the layout keeps its own.
     std::vector<gw::scene::BindingRecord> bindings;
     gw::scene::collect_bindings(layout, scene, records, bindings);
-    const ColourClock::time_point start = ColourClock::now();
+    double total = 0, quickest = 1.0;
     std::uint64_t runs = 0;
     for (auto _ : state) {
+        const ColourClock::time_point start = ColourClock::now();
         gw::scene::collect_bindings(layout, scene, records, bindings);
         benchmark::DoNotOptimize(bindings.data());
+        const double t = colour_seconds_since(start);
+        total += t;
+        quickest = std::min(quickest, t);
         ++runs;
     }
     if (runs == 0) return;
-    state.counters["ns_per_record"] =
-        colour_seconds_since(start) / static_cast<double>(runs * records.size()) * 1e9;
+    const auto per_record = [&](double seconds) { return seconds / static_cast<double>(records.size()) * 1e9; };
+    state.counters["ns_per_record"] = per_record(total / static_cast<double>(runs));
+    state.counters["ns_per_record_min"] = per_record(quickest);
 }
 BENCHMARK(CollectBindings)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A morph track of eight channels over 40 frames, each a quadratic.
+gw::AnimChannelBlock morph_track(std::uint32_t number) {
+    gw::AnimChannelBlock b;
+    b.id = gw::anim::SEQUENCE_ID_BASE + number;
+    b.frame_count = 40;
+    b.looping = gw::scene::MORPH_TRACK_FLAG;
+    for (std::uint32_t j = 0; j < 8; ++j) {
+        gw::AnimSegment s;
+        s.c = {0.1f * static_cast<float>(j + number), 0.01f, -0.0002f, 0, 0, 0};
+        s.end_frame = 39;
+        b.channels.push_back({s});
+    }
+    return b;
+}
+
+void MorphWeightsFrame(benchmark::State& state) {
+    constexpr std::uint32_t BODY = 0x06000F10, FACE = 0x06000F11, KEY = 0x06000F12;
+    gw::scene::Scene scene;
+    gw::sim::Sim& s = scene.sim.emplace();
+    for (std::uint32_t m = 0; m < 4; ++m) s.assets.seqs[gw::anim::SEQUENCE_ID_BASE + m] = morph_track(m);
+    s.assets.scripts[BODY].records = {{{0, 20, 0}, 0}, {{10, 40, 1}, 0}, {{20, 40, 2}, 0}};
+    s.assets.scripts[FACE].records = {{{0, 40, 2}, 0}};
+    s.assets.scripts[KEY].records = {{{0, 40, 3}, 0}};
+    scene.skinned_models.resize(20);
+    s.drones.guards.resize(20);
+    for (std::uint32_t d = 0; d < 20; ++d) {
+        scene.skinned_models[d].morph_channels = 8;
+        s.character_guards.emplace_back(d);
+        gw::objects::Drone& g = s.drones.guards[d];
+        g.anim_present = 1;
+        g.anim_resource = BODY;
+        g.anim_frame = static_cast<float>(d) * 1.5f;
+        g.facial_layers[0] = {1, FACE, d};
+        g.facial_layers[1] = {1, FACE, 2 * d};
+        g.facial_layers[2] = {0, 0, d};
+        g.facial_key_on = 1;
+        g.facial_key = KEY;
+    }
+    s.drones.frame_counter = 40;
+    gw::scene::PaletteLayout layout;
+    layout.morph_stride = 2;
+    const ColourClock::time_point start = ColourClock::now();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const std::vector<float> table = scene.morph_weights(layout);
+        benchmark::DoNotOptimize(table.data());
+        ++s.drones.frame_counter;
+        ++frames;
+    }
+    if (frames == 0) return;
+    state.counters["us_table"] = colour_seconds_since(start) / static_cast<double>(frames) * 1e6;
+}
+BENCHMARK(MorphWeightsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/channels.hpp"
 #include "core/host_libm.hpp"
 #include "core/profiler.hpp"
 #include "formats/level/records.hpp"
@@ -15,6 +16,7 @@
 #include "scene/palette_items.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
+#include "scene/zone_index.hpp"
 
 namespace gw::scene {
 namespace {
@@ -50,6 +52,30 @@ void set_rgb(PaletteColour& c, const ColourMult& m) {
 PaletteColour* colour_entry(std::span<PaletteColour> cols, std::uint64_t index) {
     return index < cols.size() ? &cols[index] : nullptr;
 }
+
+// The light of the rooms for one frame's many questions, read through the
+// scene's zone index: the same zones answer as a walk over every cel would.
+class RoomLights {
+public:
+    explicit RoomLights(const Scene& scene)
+        : channels_(scene.sim->drones.channels), index_(scene.zone_cache.get(scene.cels)) {}
+
+    // The colour of the room `p` stands in, by the room's channel; none in no room.
+    const world::ZoneColour* zone_at(const Vec3& p) const {
+        const world::CelZone* z = index_->zone_holding(p);
+        if (z == nullptr) return nullptr;
+        return channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+    }
+    // White in no room.
+    ColourMult at(const Vec3& p) const {
+        const world::ZoneColour* colour = zone_at(p);
+        return colour != nullptr ? as_mult(world::colour_to_floats(*colour)) : WHITE_MULT;
+    }
+
+private:
+    const Channels& channels_;
+    std::shared_ptr<const ZoneIndex> index_;
+};
 
 ColourMult owner_mult(std::span<const ColourMult> characters, std::uint32_t owner) {
     return owner < characters.size() ? characters[owner] : WHITE_MULT;
@@ -89,8 +115,8 @@ bool link_class_lit(const Scene& scene, std::uint32_t key) {
 // slot-coded items stay white, linked ones take the light where their object
 // stands, anchored ones by their anchor's kind, held ones by the pick-up
 // their guard holds, the rest by their owner or their script object.
-ColourMult attachment_mult(const Scene& scene, const SceneInstance& a, std::span<const ColourMult> characters,
-                           const ScriptObjectMap* map) {
+ColourMult attachment_mult(const Scene& scene, const RoomLights& rooms, const SceneInstance& a,
+                           std::span<const ColourMult> characters, const ScriptObjectMap* map) {
     const sim::Sim& sim = *scene.sim;
     if (a.flash != 0 || a.kind == 1) return WHITE_MULT;
     if (a.projectile_slot) {
@@ -98,7 +124,7 @@ ColourMult attachment_mult(const Scene& scene, const SceneInstance& a, std::span
         const std::uint32_t key = a.projectile_slot->model_id;
         if ((code & LINK_STRAND_BIT) != 0 || !link_class_lit(scene, key)) return WHITE_MULT;
         const std::optional<Vec3> p = linked_object_position(sim, code, key);
-        return p ? cel_colour(scene, *p) : WHITE_MULT;
+        return p ? rooms.at(*p) : WHITE_MULT;
     }
     if (a.pool_slot) {
         switch (a.pool_slot->pool_kind) {
@@ -109,7 +135,7 @@ ColourMult attachment_mult(const Scene& scene, const SceneInstance& a, std::span
             case 8: return {DARK_ANCHOR, DARK_ANCHOR, DARK_ANCHOR};
             case 9: {
                 const std::uint64_t e = a.pool_slot->slot / ANCHOR_POSITION_STRIDE;
-                return e < sim.anchor_positions.size() ? cel_colour(scene, sim.anchor_positions[e]) : WHITE_MULT;
+                return e < sim.anchor_positions.size() ? rooms.at(sim.anchor_positions[e]) : WHITE_MULT;
             }
             default: break;
         }
@@ -125,18 +151,7 @@ ColourMult attachment_mult(const Scene& scene, const SceneInstance& a, std::span
     if (found == map->end() || a.copy >= found->second.size() || !link_class_lit(scene, a.script_model))
         return WHITE_MULT;
     const Mat4& m = found->second[a.copy].matrix;
-    return cel_colour(scene, {m[3][0], m[3][1], m[3][2]});
-}
-
-// The alpha byte and the model of effect draw entry `entry`'s node.
-std::optional<std::pair<std::uint32_t, std::uint8_t>> effect_node(const sim::Sim& sim, const EffectDrawEntry& entry) {
-    const auto node = [&](const auto& pool) -> std::optional<std::pair<std::uint32_t, std::uint8_t>> {
-        if (entry.record >= pool.size()) return std::nullopt;
-        return std::pair{pool[entry.record].model, pool[entry.record].alpha};
-    };
-    if (entry.pool_kind == 0) return node(sim.drones.effects.debris);
-    if (entry.pool_kind == 1) return node(sim.drones.breakables.debris);
-    return node(sim.drones.explosion_pieces);
+    return rooms.at({m[3][0], m[3][1], m[3][2]});
 }
 
 void write_attachment_alphas(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
@@ -144,15 +159,9 @@ void write_attachment_alphas(const Scene& scene, const PaletteLayout& layout, co
     const sim::Sim& sim = *scene.sim;
     const auto attachment_entry = [&](std::uint64_t i) { return colour_entry(cols, std::uint64_t{layout.attach_col_base} + i); };
     for (const std::uint32_t i : classes.lit) {
-        const SceneInstance& a = scene.instances[i];
-        if (a.light_index >= sim.attachment_lights.size()) continue;
-        const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
-        if (light.id != a.light_id) continue;
-        PaletteColour* c = attachment_entry(i);
-        if (c == nullptr) continue;
-        float v = light.intensity;
-        if (sim.player.vision_mode == RENDER_MODE_DIM) v = dimmed_intensity(v);
-        *c = {light.colour.x / COLOUR_BYTE_SCALE, light.colour.y / COLOUR_BYTE_SCALE, light.colour.z / COLOUR_BYTE_SCALE, v / COLOUR_BYTE_SCALE};
+        const std::optional<PaletteColour> light = attachment_light_colour(sim, scene.instances[i]);
+        if (!light) continue;
+        if (PaletteColour* c = attachment_entry(i)) *c = *light;
     }
     for (const std::uint32_t i : classes.fading) {
         const SceneInstance& a = scene.instances[i];
@@ -184,14 +193,33 @@ void write_attachment_alphas(const Scene& scene, const PaletteLayout& layout, co
             const auto node = effect_node(sim, effects[group.anchor]);
             if (!node) continue;
             for (const auto& [i, sub_key] : group.items) {
-                if (sub_key != node->first) continue;
-                if (PaletteColour* c = attachment_entry(i)) (*c)[3] = static_cast<float>(node->second) / COLOUR_BYTE_SCALE;
+                if (sub_key != node->model) continue;
+                if (PaletteColour* c = attachment_entry(i)) (*c)[3] = static_cast<float>(node->alpha) / COLOUR_BYTE_SCALE;
             }
         }
     }
 }
 
 }  // namespace
+
+std::optional<EffectNodeLook> effect_node(const sim::Sim& sim, const EffectDrawEntry& entry) {
+    const auto node = [&](const auto& pool) -> std::optional<EffectNodeLook> {
+        if (entry.record >= pool.size()) return std::nullopt;
+        return EffectNodeLook{pool[entry.record].model, pool[entry.record].alpha};
+    };
+    if (entry.pool_kind == 0) return node(sim.drones.effects.debris);
+    if (entry.pool_kind == 1) return node(sim.drones.breakables.debris);
+    return node(sim.drones.explosion_pieces);
+}
+
+std::optional<PaletteColour> attachment_light_colour(const sim::Sim& sim, const SceneInstance& a) {
+    if (a.light_flag == 0 || a.light_index >= sim.attachment_lights.size()) return std::nullopt;
+    const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
+    if (light.id != a.light_id) return std::nullopt;
+    const float v = sim.player.vision_mode == RENDER_MODE_DIM ? dimmed_intensity(light.intensity) : light.intensity;
+    return PaletteColour{light.colour.x / COLOUR_BYTE_SCALE, light.colour.y / COLOUR_BYTE_SCALE,
+                         light.colour.z / COLOUR_BYTE_SCALE, v / COLOUR_BYTE_SCALE};
+}
 
 ColourMult cel_colour(const Scene& scene, Vec3 p) {
     if (!scene.sim) return WHITE_MULT;
@@ -234,6 +262,7 @@ ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObj
         return out;
     }
     const sim::Sim& sim = *scene.sim;
+    const RoomLights rooms(scene);
     out.characters.reserve(scene.skinned_models.size());
     for (std::size_t k = 0; k < scene.skinned_models.size(); ++k) {
         if (k < sim.character_lights.size())
@@ -258,7 +287,7 @@ ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObj
             } else if (p.kind == PLAIN_PICKUP_KIND) {
                 out.pickups.push_back(WHITE_MULT);
             } else {
-                out.pickups.push_back(cel_colour(scene, p.position()));
+                out.pickups.push_back(rooms.at(p.position()));
             }
         }
     }
@@ -281,7 +310,7 @@ ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObj
         }
         const SceneInstance& a = scene.instances[i];
         const ColourMult m = colour_class == CLASS_OWNER ? owner_mult(out.characters, a.owner)
-                                                         : attachment_mult(scene, a, out.characters, map);
+                                                         : attachment_mult(scene, rooms, a, out.characters, map);
         if (attachment_range != nullptr)
             (*attachment_range)[i] = opaque(m);
         else
@@ -330,6 +359,7 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
         // World objects: a lit one takes the light where its row puts it.
         const std::uint64_t world_rows =
             layout.pickup_row_base > layout.world_row_base ? layout.pickup_row_base - layout.world_row_base : 0;
+        std::optional<RoomLights> rooms;
         for (std::uint64_t idx = 0; idx < scene.object_lights.size() && idx < world_rows; ++idx) {
             const RowLight& light = scene.object_lights[idx];
             if (light.flag == 2) continue;
@@ -338,9 +368,9 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
             const Mat4& row = pal[checked_index(layout.world_row_base + idx, pal.size(), "skin palette")];
             ColourMult m = as_mult(light.colour);
             if (light.flag == 1 && row[3][1] > PARKED_COLOUR_ROW_HEIGHT) {
-                const std::optional<world::ZoneColour> zone =
-                    world::cel_for_point(scene.cels, sim->drones.channels, transform_point(row, light.point));
-                if (zone) m = as_mult(world::colour_to_floats(*zone));
+                if (!rooms) rooms.emplace(scene);
+                if (const world::ZoneColour* zone = rooms->zone_at(transform_point(row, light.point)))
+                    m = as_mult(world::colour_to_floats(*zone));
             }
             set_rgb(cols[e], m);
         }

@@ -13,9 +13,14 @@
 #include "core/console_math.hpp"
 #include "scene/frame_state.hpp"
 
+namespace gw::sim {
+struct Sim;
+}
+
 namespace gw::scene {
 
 struct Scene;
+struct SceneInstance;
 struct PaletteLayout;
 
 using PaletteColour = std::array<float, 4>;  // red, green, blue, alpha multipliers
@@ -52,6 +57,20 @@ bool pickup_within_pulse(Vec3 p, Vec3 eye);
 float dimmed_intensity(float v);
 // The flicker fraction of the held weapon's flash for `seed` at `frame`, in [0, 1).
 float flash_fraction(std::uint32_t seed, std::uint32_t frame);
+
+// The model and alpha byte of the effect node an effect draw entry names;
+// none when its pool lacks the record.
+struct EffectNodeLook {
+    std::uint32_t model = 0;
+    std::uint8_t alpha = 0;
+};
+std::optional<EffectNodeLook> effect_node(const sim::Sim& sim, const EffectDrawEntry& entry);
+
+// The light attachment `a` is drawn with as colour factors (red, green,
+// blue, intensity over 255): present when its light flag is set and the
+// simulation's light record at its index carries its light id. The dim
+// vision mode quarters the intensity.
+std::optional<PaletteColour> attachment_light_colour(const sim::Sim& sim, const SceneInstance& a);
 
 // The colour tail of the skin palette, in order: searchlight alphas; the
 // character, attachment and pick-up multipliers; world-object and

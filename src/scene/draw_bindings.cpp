@@ -1,12 +1,16 @@
 #include "scene/draw_bindings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "formats/level/records.hpp"
 #include "formats/model/character.hpp"
 #include "game/sim/sim.hpp"
+#include "scene/colour_mults.hpp"
 #include "scene/object_rows.hpp"
 #include "scene/palette_items.hpp"
 #include "scene/scene.hpp"
@@ -18,50 +22,109 @@ constexpr std::uint8_t DRAW_EFFECT_ANCHOR_KIND = 2;
 constexpr float DRAW_BYTE_SCALE = 255.0f;
 
 constexpr std::uint32_t ONE_BITS = std::bit_cast<std::uint32_t>(1.0f);
-
-BindingRecord rigid_binding(std::uint32_t row, std::uint32_t colour) {
-    return {row, row, ONE_BITS, colour, NO_MORPH_BASE, 0, 0, 0};
-}
+constexpr std::uint32_t NO_ROW = 0xFFFFFFFFu;
 
 std::uint32_t as_word(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
 
-}  // namespace
+bool is_object_record(const VertexExtra& record) {
+    return record.object_a_present == 1 || record.object_c_present == 1 || record.object_b_present == 1 ||
+           record.instance_present == 1;
+}
 
-BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, const VertexExtra& record) {
+// The rigid binding of an object, pick-up, world-object or attachment record,
+// in that order of precedence: its row and colour row.
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> object_rows(const PaletteLayout& layout,
+                                                                                 const VertexExtra& record) {
     if (record.object_a_present == 1)
-        return rigid_binding(layout.object_row_base + record.object_a, layout.object_col_base + record.object_a);
+        return {layout.object_row_base + record.object_a, layout.object_col_base + record.object_a};
     if (record.object_c_present == 1)
-        return rigid_binding(layout.pickup_row_base + record.object_c, layout.pickup_col_base + record.object_c);
+        return {layout.pickup_row_base + record.object_c, layout.pickup_col_base + record.object_c};
     if (record.object_b_present == 1)
-        return rigid_binding(layout.world_row_base + record.object_b, layout.world_col_base + record.object_b);
-    if (record.instance_present == 1)
-        return rigid_binding(layout.attach_row_base + record.instance, layout.attach_col_base + record.instance);
+        return {layout.world_row_base + record.object_b, layout.world_col_base + record.object_b};
+    return {layout.attach_row_base + record.instance, layout.attach_col_base + record.instance};
+}
 
-    const std::uint32_t d = record.owner;
+// What every record of character `d` shares: the palette row of each bone
+// index (NO_ROW where it names no slot of the character's bones) and the
+// words of its root, colour and morph data.
+struct CharacterBinding {
+    std::vector<std::uint32_t> bone_rows;
+    std::uint32_t bone_count = 0;  // of `bone_rows`
+    BindingRecord base{};
+    std::uint32_t target_base = 0, channels = 0;
+    bool morphs = false;  // targets and channels both
+};
+
+CharacterBinding character_binding(const PaletteLayout& layout, const Scene& scene, std::uint32_t d) {
     const SkinnedModel& character = scene.skinned_models[checked_index(d, scene.skinned_models.size(), "characters")];
     const std::uint32_t r = layout.char_rows[checked_index(d, layout.char_rows.size(), "layout's character rows")];
     const std::uint32_t target_base =
         layout.morph_target_bases[checked_index(d, layout.morph_target_bases.size(), "layout's morph target bases")];
     const std::uint32_t bones = palette_bone_count(character);
-    const auto bone_row = [&](std::uint16_t bone) -> std::optional<std::uint32_t> {
-        if (bone >= character.bone_slots.size() || character.bone_slots[bone] >= bones) return std::nullopt;
-        return r + character.bone_slots[bone] + 1;
-    };
-    BindingRecord out{r, r, std::bit_cast<std::uint32_t>(1.0f), d, NO_MORPH_BASE, as_word(std::uint64_t{layout.morph_stride} * d),
-                      0, target_base};
-    if (const std::optional<std::uint32_t> a = bone_row(record.indices[0])) {
-        const std::optional<std::uint32_t> b = bone_row(record.indices[1]);
-        out[BIND_ROW_A] = *a;
-        out[BIND_ROW_B] = b ? *b : *a;
-        if (b) out[BIND_WEIGHT] = std::bit_cast<std::uint32_t>(record.weight);
-    }
-    if (character.morph_targets && !character.morph_targets->empty()) {
-        out[BIND_MORPH_END] = as_word(target_base + character.morph_targets->size());
-        if (character.morph_channels != 0 && record.tag >= 0) {
-            out[BIND_MORPH_BASE] = as_word(target_base + 3u * static_cast<std::uint32_t>(record.tag));
-            out[BIND_MORPH_COUNT] = character.morph_channels;
-        }
-    }
+    CharacterBinding b;
+    b.bone_rows.reserve(character.bone_slots.size());
+    for (const std::uint8_t slot : character.bone_slots) b.bone_rows.push_back(slot < bones ? r + slot + 1 : NO_ROW);
+    b.bone_count = as_word(b.bone_rows.size());
+    const bool targets = character.morph_targets && !character.morph_targets->empty();
+    const std::uint32_t target_end = targets ? as_word(target_base + character.morph_targets->size()) : target_base;
+    b.base = {r, r, ONE_BITS, d, NO_MORPH_BASE, as_word(std::uint64_t{layout.morph_stride} * d), 0, target_end};
+    b.target_base = target_base;
+    b.channels = character.morph_channels;
+    b.morphs = targets && b.channels != 0;
+    return b;
+}
+
+// Two words of a record in one: a record is written as four pairs rather
+// than word by word.
+[[gnu::always_inline]] inline std::uint64_t word_pair(std::uint32_t low, std::uint32_t high) {
+    return std::uint64_t{low} | std::uint64_t{high} << 32;
+}
+
+[[gnu::always_inline]] inline void store_pair(std::uint32_t* at, std::uint64_t pair) {
+    std::memcpy(at, &pair, sizeof pair);
+}
+
+[[gnu::always_inline]] inline void store_record(BindingRecord& w, std::uint64_t p0, std::uint64_t p1, std::uint64_t p2,
+                                                std::uint64_t p3) {
+    store_pair(w.data(), p0);
+    store_pair(w.data() + 2, p1);
+    store_pair(w.data() + 4, p2);
+    store_pair(w.data() + 6, p3);
+}
+
+[[gnu::always_inline]] inline void bind_object(const PaletteLayout& layout, const VertexExtra& record,
+                                               BindingRecord& w) {
+    const auto [row, colour] = object_rows(layout, record);
+    store_record(w, word_pair(row, row), word_pair(ONE_BITS, colour), word_pair(NO_MORPH_BASE, 0), 0);
+}
+
+// A character's record: rigid to its root unless its first bone names a
+// slot, then blended by its weight toward the second when that names one
+// too; morph data with a non-negative morph index.
+[[gnu::always_inline]] inline void bind_character(const CharacterBinding& b, const VertexExtra& record,
+                                                  BindingRecord& w) {
+    const std::uint32_t n = b.bone_count;
+    const std::uint16_t i0 = record.indices[0], i1 = record.indices[1];
+    const std::uint32_t a = i0 < n ? b.bone_rows[i0] : NO_ROW;
+    const std::uint32_t s = i1 < n ? b.bone_rows[i1] : NO_ROW;
+    const bool first = a != NO_ROW, both = first && s != NO_ROW;
+    const bool morph = b.morphs && record.tag >= 0;
+    const std::uint32_t row_a = first ? a : b.base[BIND_ROW_A];
+    const std::uint32_t row_b = both ? s : row_a;
+    const std::uint32_t weight = both ? std::bit_cast<std::uint32_t>(record.weight) : ONE_BITS;
+    const std::uint32_t morph_base = morph ? b.target_base + 3u * static_cast<std::uint32_t>(record.tag) : NO_MORPH_BASE;
+    store_record(w, word_pair(row_a, row_b), word_pair(weight, b.base[BIND_COLOUR_ROW]),
+                 word_pair(morph_base, b.base[BIND_WEIGHT_BASE]), word_pair(morph ? b.channels : 0u, b.base[BIND_MORPH_END]));
+}
+
+}  // namespace
+
+BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, const VertexExtra& record) {
+    BindingRecord out;
+    if (is_object_record(record))
+        bind_object(layout, record, out);
+    else
+        bind_character(character_binding(layout, scene, record.owner), record, out);
     return out;
 }
 
@@ -74,53 +137,22 @@ std::vector<BindingRecord> collect_bindings(const PaletteLayout& layout, const S
 
 void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span<const VertexExtra> records,
                       std::vector<BindingRecord>& out) {
-    // What a character's records share, worked out once per character rather
-    // than once per record; the same words `bind_draw_record` gives.
-    struct CharacterBinding {
-        std::span<const std::uint8_t> slots;
-        std::uint32_t root = 0, bones = 0, target_base = 0, weight_base = 0, target_end = 0, channels = 0;
-        bool targets = false;
-    };
-    const std::size_t characters = std::min({scene.skinned_models.size(), layout.char_rows.size(),
-                                             layout.morph_target_bases.size()});
-    std::vector<CharacterBinding> bound(characters);
-    for (std::size_t d = 0; d < characters; ++d) {
-        const SkinnedModel& c = scene.skinned_models[d];
-        CharacterBinding& b = bound[d];
-        b.slots = c.bone_slots;
-        b.root = layout.char_rows[d];
-        b.bones = palette_bone_count(c);
-        b.target_base = layout.morph_target_bases[d];
-        b.weight_base = as_word(std::uint64_t{layout.morph_stride} * d);
-        b.targets = c.morph_targets && !c.morph_targets->empty();
-        b.target_end = b.targets ? as_word(b.target_base + c.morph_targets->size()) : b.target_base;
-        b.channels = c.morph_channels;
-    }
+    // Worked out once per character rather than once per record.
+    const std::size_t characters =
+        std::min({scene.skinned_models.size(), layout.char_rows.size(), layout.morph_target_bases.size()});
+    std::vector<CharacterBinding> bound;
+    bound.reserve(characters);
+    for (std::size_t d = 0; d < characters; ++d) bound.push_back(character_binding(layout, scene, as_word(d)));
     out.resize(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const VertexExtra& record = records[i];
-        const bool object = record.object_a_present == 1 || record.object_b_present == 1 ||
-                            record.object_c_present == 1 || record.instance_present == 1;
-        if (object || record.owner >= characters) {
-            out[i] = bind_draw_record(layout, scene, record);
-            continue;
-        }
-        const CharacterBinding& b = bound[record.owner];
-        const auto bone_slot = [&](std::uint16_t bone) -> std::uint32_t {
-            return bone < b.slots.size() && b.slots[bone] < b.bones ? b.slots[bone] : NO_MORPH_BASE;
-        };
-        BindingRecord& w = out[i];
-        w = {b.root, b.root, ONE_BITS, record.owner, NO_MORPH_BASE, b.weight_base, 0, b.target_end};
-        if (const std::uint32_t a = bone_slot(record.indices[0]); a != NO_MORPH_BASE) {
-            const std::uint32_t s = bone_slot(record.indices[1]);
-            w[BIND_ROW_A] = b.root + a + 1;
-            w[BIND_ROW_B] = b.root + (s != NO_MORPH_BASE ? s : a) + 1;
-            if (s != NO_MORPH_BASE) w[BIND_WEIGHT] = std::bit_cast<std::uint32_t>(record.weight);
-        }
-        if (b.targets && b.channels != 0 && record.tag >= 0) {
-            w[BIND_MORPH_BASE] = b.target_base + 3u * static_cast<std::uint32_t>(record.tag);
-            w[BIND_MORPH_COUNT] = b.channels;
-        }
+    BindingRecord* w = out.data();
+    for (const VertexExtra& record : records) {
+        if (is_object_record(record))
+            bind_object(layout, record, *w);
+        else if (record.owner < characters)
+            bind_character(bound[record.owner], record, *w);
+        else
+            *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
+        ++w;
     }
 }
 
@@ -130,14 +162,9 @@ float draw_alpha(const Scene& scene, const std::vector<EffectDrawEntry>* effects
     const sim::Sim& sim = *scene.sim;
     if (effects != nullptr && a.pool_slot && a.pool_slot->pool_kind == DRAW_EFFECT_ANCHOR_KIND &&
         a.pool_slot->slot < effects->size() && (*effects)[a.pool_slot->slot].present == 1) {
-        const EffectDrawEntry& entry = (*effects)[a.pool_slot->slot];
-        const auto node = [&](const auto& pool) {
-            if (entry.record >= pool.size() || pool[entry.record].model != a.pool_slot->model_id) return 1.0f;
-            return static_cast<float>(pool[entry.record].alpha) / DRAW_BYTE_SCALE;
-        };
-        if (entry.pool_kind == 0) return node(sim.drones.effects.debris);
-        if (entry.pool_kind == 1) return node(sim.drones.breakables.debris);
-        return node(sim.drones.explosion_pieces);
+        const std::optional<EffectNodeLook> node = effect_node(sim, (*effects)[a.pool_slot->slot]);
+        if (!node || node->model != a.pool_slot->model_id) return 1.0f;
+        return static_cast<float>(node->alpha) / DRAW_BYTE_SCALE;
     }
     if (a.script_bound != 0 && scene.keyed_alpha_models.contains(a.script_model)) {
         const std::optional<std::uint8_t> alpha = script_object_alpha(sim, a.script_id, a.stream, a.script_model, a.copy);

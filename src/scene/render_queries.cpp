@@ -62,7 +62,6 @@ void push_square(std::vector<LooseVertex>& out, const Vec3& p, const Vec3& right
 }
 
 constexpr float BYTE_SCALE = 255.0f;
-constexpr std::uint32_t RENDER_MODE_DIM = 1;
 
 std::uint8_t scaled_byte(std::uint8_t v, float factor) {
     const float x = std::round(static_cast<float>(v) * factor);  // half away from zero
@@ -177,16 +176,7 @@ std::array<std::uint8_t, 4> scale_rgb_clamped(const std::array<std::uint8_t, 4>&
 std::vector<std::optional<std::array<float, 4>>> attachment_light_colours(const Scene& scene) {
     std::vector<std::optional<std::array<float, 4>>> out(scene.instances.size());
     if (!scene.sim) return out;
-    const sim::Sim& sim = *scene.sim;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const SceneInstance& a = scene.instances[i];
-        if (a.light_flag == 0 || a.light_index >= sim.attachment_lights.size()) continue;
-        const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
-        if (light.id != a.light_id) continue;
-        const float v = sim.player.vision_mode == RENDER_MODE_DIM ? dimmed_intensity(light.intensity) : light.intensity;
-        out[i] = std::array<float, 4>{light.colour.x / BYTE_SCALE, light.colour.y / BYTE_SCALE,
-                                      light.colour.z / BYTE_SCALE, v / BYTE_SCALE};
-    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = attachment_light_colour(*scene.sim, scene.instances[i]);
     return out;
 }
 

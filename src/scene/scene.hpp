@@ -33,6 +33,7 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
 #include "scene/attachment_classes.hpp"
+#include "scene/zone_index.hpp"
 #include "scene/build.hpp"
 #include "scene/scene_step.hpp"
 #include "game/world/cel_graph.hpp"
@@ -414,6 +415,15 @@ struct Scene {
     std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> pal, std::span<const GuardRow> pairs,
                                                              std::span<const std::uint8_t> visible) const;
 
+    // The frame's facial morph weights: `layout.morph_stride` × 4 floats per
+    // character in character order, zero where a character gives none; empty
+    // when no character has morph channels.
+    std::vector<float> morph_weights(const PaletteLayout& layout) const;
+    // One weight per morph channel of character `d`: from its cut-scene
+    // actor's animation, else from its guard's animation and facial layers.
+    // None without a simulation, channels or a source.
+    std::optional<std::vector<float>> character_morph_weights(std::uint64_t d) const;
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
@@ -481,6 +491,8 @@ struct Scene {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> placed_part_characters;  // (skinned model, placement)
     // The attachment classes of `instances`, kept until the list changes.
     AttachmentClassCache item_palette_cache;
+    // The cels indexed for the frame's many room-light questions.
+    ZoneIndexCache zone_cache;
     std::uint32_t mp_anim_present = 0;
     std::array<std::uint8_t, 320> mp_anim_block{};
     std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`

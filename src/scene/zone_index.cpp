@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace gw::scene {
 
@@ -119,6 +120,33 @@ std::optional<std::size_t> ZoneIndex::smallest_zone(const Vec3& p) const {
 
 std::optional<world::ZoneColour> ZoneIndex::zone_colour_at(const Vec3& p, bool second) const {
     return world::zone_colour_at(near(p), p, second);
+}
+
+const world::CelZone* ZoneIndex::zone_holding(const Vec3& p) const {
+    if (starts_.empty()) return nullptr;
+    const std::size_t c = cell_of(p);
+    const std::optional<std::size_t> k = world::smallest_zone(near(p), p);
+    return k ? &entries_[starts_[c] + *k] : nullptr;
+}
+
+struct ZoneIndexCache::Slot {
+    std::mutex lock;
+    std::vector<world::CelZone> zones;  // as the index was made from them
+    std::shared_ptr<const ZoneIndex> index;
+};
+
+ZoneIndexCache::ZoneIndexCache() : slot_(std::make_unique<Slot>()) {}
+ZoneIndexCache::ZoneIndexCache(ZoneIndexCache&&) noexcept = default;
+ZoneIndexCache& ZoneIndexCache::operator=(ZoneIndexCache&&) noexcept = default;
+ZoneIndexCache::~ZoneIndexCache() = default;
+
+std::shared_ptr<const ZoneIndex> ZoneIndexCache::get(std::span<const world::CelZone> zones) const {
+    const std::lock_guard guard(slot_->lock);
+    if (!slot_->index || !std::ranges::equal(slot_->zones, zones)) {
+        slot_->zones.assign(zones.begin(), zones.end());
+        slot_->index = std::make_shared<const ZoneIndex>(zones);
+    }
+    return slot_->index;
 }
 
 world::RowLight ZoneIndex::model_light_point(std::span<const LevelPart> parts, std::uint64_t part,

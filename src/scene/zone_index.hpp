@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     // The same answers as the world's queries over the full list.
     std::optional<std::size_t> smallest_zone(const Vec3& p) const;
     std::optional<world::ZoneColour> zone_colour_at(const Vec3& p, bool second) const;
+    // The zone `smallest_zone` picks for `p`; null when no zone holds it.
+    const world::CelZone* zone_holding(const Vec3& p) const;
     world::RowLight model_light_point(std::span<const LevelPart> parts, std::uint64_t part, std::uint64_t model,
                                       const Mat4& transform, std::uint8_t tag) const;
 
@@ -49,6 +52,22 @@ private:
     std::vector<std::size_t> starts_;         // per cell, its first entry; one more at the end
     std::vector<world::CelZone> entries_;     // the cells' zones, cell after cell
     std::vector<std::size_t> full_index_;     // each entry's place in the full list
+};
+
+// The index of a zone list kept from call to call while the list stays as
+// it was: each `get` compares the list with the one the index was made from.
+class ZoneIndexCache {
+public:
+    ZoneIndexCache();
+    ZoneIndexCache(ZoneIndexCache&&) noexcept;
+    ZoneIndexCache& operator=(ZoneIndexCache&&) noexcept;
+    ~ZoneIndexCache();
+
+    std::shared_ptr<const ZoneIndex> get(std::span<const world::CelZone> zones) const;
+
+private:
+    struct Slot;
+    std::unique_ptr<Slot> slot_;
 };
 
 }  // namespace gw::scene

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/anim/anim_set.hpp"
 #include "scene/frame_state.hpp"
+#include "scene/morph_weights.hpp"
 #include "scene/pose_pool.hpp"
 #include "scene/pose_step.hpp"
 #include "scene/skin_palette.hpp"
@@ -33,6 +35,7 @@ constexpr std::uint64_t SCRIPTED_RUN_HASH = 0x250BC25328FD64EAu;
 constexpr std::uint64_t PALETTE_FRAMES_HASH = 0x19139F4B2303F6C6u;
 constexpr std::uint64_t OBJECT_PALETTE_FRAMES_HASH = 0x8B753BC71D0559CAu;
 constexpr std::uint64_t COLOUR_TABLE_FRAMES_HASH = 0x42687089E9063004u;
+constexpr std::uint64_t MORPH_TABLE_FRAMES_HASH = 0xD8931759C21D15B1u;
 
 void expect_frozen(std::uint64_t computed, std::uint64_t frozen, const char* name) {
     EXPECT_EQ(computed, frozen) << name << " computed 0x" << std::hex << computed;
@@ -126,6 +129,89 @@ TEST(FrameStateRun, ASkinPaletteWithLevelObjectsAndTickingLightsOfEachOfAHundred
     EXPECT_GT(tinted, 120u);
     expect_frozen(h.value(), OBJECT_PALETTE_FRAMES_HASH, "OBJECT_PALETTE_FRAMES_HASH");
     expect_frozen(colours.value(), COLOUR_TABLE_FRAMES_HASH, "COLOUR_TABLE_FRAMES_HASH");
+}
+
+// Faces for the kit's characters: three to seven morph channels each, a
+// morph track step behind every script the guards and actors play, and three
+// facial animations the guards' layers take up and drop with the frame.
+constexpr std::uint32_t FACE_TRACKS = 0x700;
+constexpr std::uint32_t FACE_SCRIPTS[] = {0x06000F01, 0x06000F02, 0x06000F03};
+
+AnimChannelBlock face_track(std::uint32_t m) {
+    AnimChannelBlock b;
+    b.id = anim::SEQUENCE_ID_BASE + FACE_TRACKS + m;
+    b.frame_count = 40;
+    b.looping = MORPH_TRACK_FLAG;
+    for (std::uint32_t j = 0; j < 8; ++j) {
+        AnimSegment first, second;
+        // Every third channel stays small, below what a facial layer lays over.
+        const float scale = j % 3 == 2 ? 0.001f : 1.0f;
+        first.c = {scale * (0.25f * static_cast<float>(m) + 0.125f * static_cast<float>(j)), scale * 0.0173f,
+                   scale * -0.00041f, 0, 0, 0};
+        first.end_frame = 17;
+        second.c = {scale * (0.5f - 0.0625f * static_cast<float>(j)), scale * -0.011f, 0, scale * 0.00002f, 0, 0};
+        second.end_frame = 39;
+        b.channels.push_back({first, second});
+    }
+    return b;
+}
+
+void add_faces(SceneKit& k) {
+    sim::Sim& s = k.sim();
+    for (std::uint32_t m = 0; m < 4; ++m) {
+        const AnimChannelBlock b = face_track(m);
+        s.assets.seqs[b.id] = b;
+    }
+    s.assets.seqs[anim::SEQUENCE_ID_BASE + FACE_TRACKS + 4] = face_track(4);
+    s.assets.seqs[anim::SEQUENCE_ID_BASE + FACE_TRACKS + 4].looping = 0;  // no morph track
+    std::uint16_t n = 0;
+    for (auto& [id, script] : s.assets.scripts) {
+        const auto start = static_cast<std::uint16_t>(n % 5);
+        script.records.push_back({{start, 200, static_cast<std::uint16_t>(FACE_TRACKS + n % 5)}, 0});
+        ++n;
+    }
+    s.assets.scripts[FACE_SCRIPTS[0]].records = {{{0, 50, FACE_TRACKS + 1}, 0}, {{3, 50, FACE_TRACKS + 2}, 0}};
+    s.assets.scripts[FACE_SCRIPTS[1]].records = {{{0, 9, FACE_TRACKS + 4}, 0}, {{2, 50, FACE_TRACKS + 3}, 0}};
+    s.assets.scripts[FACE_SCRIPTS[2]].records = {{{1, 60}, 1}, {{0, 60, FACE_TRACKS}, 0}};
+    for (std::size_t d = 0; d < k.scene.skinned_models.size(); ++d)
+        k.scene.skinned_models[d].morph_channels = static_cast<std::uint8_t>(3 + d % 5);
+}
+
+void step_faces(SceneKit& k, std::uint32_t f) {
+    std::vector<objects::Drone>& guards = k.sim().drones.guards;
+    for (std::uint32_t g = 0; g < guards.size(); ++g) {
+        objects::Drone& d = guards[g];
+        d.facial_layers[0] = {static_cast<std::uint8_t>((f + g) % 30 < 20 ? 1 : 0), FACE_SCRIPTS[0],
+                              f / 30 * 30 + g % 7};
+        d.facial_layers[1] = {static_cast<std::uint8_t>(g % 3 == 0 ? 1 : 0), FACE_SCRIPTS[1 + g % 2], g};
+        d.facial_layers[2] = {0, 0, f > 10 ? f - 10 : 0};
+        d.facial_key_on = static_cast<std::uint8_t>((f / 15 + g) % 2);
+        d.facial_key = FACE_SCRIPTS[2 - g % 3];
+    }
+}
+
+// The facial morph weights of 120 frames: the guards' animations and facial
+// layers and the cut-scene actors, every weight bit for bit.
+TEST(FrameStateRun, TheMorphWeightsOfEachOfAHundredAndTwentyFrames) {
+    SceneKit k({.guards = 24});
+    add_faces(k);
+    PaletteLayout layout;
+    layout.morph_stride = 2;
+    StateHash h;
+    std::size_t weighted = 0;
+    for (std::uint32_t f = 0; f < 120; ++f) {
+        k.step(f);
+        step_faces(k, f);
+        const std::vector<float> table = k.scene.morph_weights(layout);
+        ASSERT_EQ(table.size(), k.scene.skinned_models.size() * 8);
+        for (const float w : table) {
+            h.add(w);
+            weighted += w != 0.0f ? 1 : 0;
+        }
+    }
+    // Most guards' and actors' faces move.
+    EXPECT_GT(weighted, 120u * 24 * 2);
+    expect_frozen(h.value(), MORPH_TABLE_FRAMES_HASH, "MORPH_TABLE_FRAMES_HASH");
 }
 
 // The frame's switches of the scripted run.

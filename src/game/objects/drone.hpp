@@ -267,6 +267,14 @@ struct TimedEvent {
     bool operator==(const TimedEvent&) const = default;
 };
 
+// A facial animation layer: animation `anim` played from frame `start` of
+// the frame counter while `valid` is set.
+struct FacialLayer {
+    std::uint8_t valid = 0;
+    std::uint32_t anim = 0;
+    std::uint32_t start = 0;
+};
+
 struct Drone {
     // Made, copied, moved and destroyed out of line: the record is large, and a
     // file that did any of these inline compiled the code of all its members
@@ -534,6 +542,11 @@ struct Drone {
     std::uint8_t anim_tick_flag = 0;
     std::uint8_t anim_kind = 0;
     std::optional<Vec3> last_root_offset;
+    // The face: two animation layers and a third played by key, each from a
+    // start frame of the frame counter. No guard code starts them yet.
+    std::array<FacialLayer, 3> facial_layers{};
+    std::uint8_t facial_key_on = 0;  // 1: the third layer plays `facial_key`
+    std::uint32_t facial_key = 0;    // an animation id
 
     // The drawn gate and the turn's flags.
     std::uint8_t in_view = 0;                      // the guard's position was in the player's view this turn

@@ -394,7 +394,10 @@ Plane portal_plane(const std::array<Vec3, 4>& c) {
 }  // namespace
 
 std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const Vec3& p) {
-    std::optional<std::size_t> best;
+    // The choice kept as a plain index while the loop runs: an optional
+    // carried through it went through memory on every question.
+    std::size_t best = 0;
+    bool found = false;
     float best_volume = 0.0f;
     std::size_t holders = 0;
     for (std::size_t i = 0; i < zones.size() && holders < ZONE_CANDIDATES; ++i) {
@@ -404,11 +407,13 @@ std::optional<std::size_t> smallest_zone(std::span<const CelZone> zones, const V
             continue;
         ++holders;
         const float volume = ((z.box_max.x - z.box_min.x) * (z.box_max.y - z.box_min.y)) * (z.box_max.z - z.box_min.z);
-        if (!best || volume < best_volume) {
+        if (!found || volume < best_volume) {
             best = i;
             best_volume = volume;
+            found = true;
         }
     }
+    if (!found) return std::nullopt;
     return best;
 }
 
