@@ -22,6 +22,7 @@
 #include "formats/text/text_table.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
@@ -93,6 +94,13 @@ struct LoadedLevel {
     // scene build writes neither today, so they stay empty and 0.
     std::string scene_text;
     std::uint64_t sound_entry_hold = 0;
+    // How the next level takes the player over from this one, as the front
+    // end asked: without a carried state, or from the stored one.
+    bool next_without_carry = false;
+    bool next_from_stored_carry = false;
+    // The level's own mission progress for the front end's Stats and bonus pages.
+    std::optional<ui::MissionSummary> mission_record;
+
     // The fade over the game while it is paused (1.0: fully shown).
     float pause_fade = 0.0f;
     // The level's game audio once it was started; the scene owns it.

@@ -63,8 +63,6 @@ std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<st
     return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
 }
 
-void set_mouse_captured(App& /*app*/, bool /*captured*/) {}
-
 LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
 
 void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*settings*/) {}

@@ -21,37 +21,7 @@
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
 #include "net/session.hpp"
-
-namespace gw::ui {
-
-// One option row of the front end: the text id of its label and its value.
-struct OptionRow {
-    std::uint32_t label_id = 0;
-    std::int32_t value = 0;
-    bool operator==(const OptionRow&) const = default;
-};
-
-inline constexpr std::uint32_t INTRO_PAGE = 41;
-
-// The front end's state as far as the start-up writes it.
-struct MenuState {
-    std::uint32_t page = 0;
-    std::vector<OptionRow> options;
-    std::uint8_t music_byte = 0;
-    std::uint32_t menu_value = 0;
-    std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
-    std::array<std::int32_t, 2> screen_offset{};
-    std::string default_codename = "New Codename";
-    std::string default_profile = "Default";
-    std::vector<std::string> session_strings;
-
-    // A fresh front end; `all_unlocked` opens every level.
-    static MenuState reset(bool all_unlocked);
-    // The intro page with its start values.
-    void enter_intro();
-};
-
-}  // namespace gw::ui
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
@@ -125,9 +95,6 @@ std::vector<std::string> scenario_names();
 // The text of the level's start animation at the index; the animation list is
 // not built yet.
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);
-
-// Captures the pointer for play; the window's input handling is not built yet.
-void set_mouse_captured(App& app, bool captured);
 
 // The settings file's option values by row label id and its message; nothing
 // is read yet.
