@@ -27,6 +27,7 @@
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
 #include "app/loaded_level.hpp"
+#include "app/loading_pictures.hpp"
 #include "app/startup_services.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
@@ -154,6 +155,15 @@ struct App {
     double frame_value = 0.0;
     PlayerPlacement player_placement;
     ChannelSetting set_channel;
+    // The loading screen's pictures, read once per record; its pick of a
+    // picture per level and the generator state of that pick.
+    std::optional<LoadingPictures> loading_pictures;
+    LoadingArtCache loading_art;
+    std::uint32_t loading_art_state = 1;
+    // How a level is loaded: on the load worker, and in the frame for a
+    // warm reload. Tests put fakes here; empty means the real loader.
+    std::function<PendingLoad(WorkerRequest)> load_starter;
+    LevelLoader frame_loader;
 
     // Clocks.
     Instant started_at;
@@ -243,7 +253,7 @@ struct App {
     // The front end's requests, carried out by the window (each taken out once).
     // One input to the front end; a movie over it takes only Confirm, and Back
     // on the Pause page resumes the game.
-    void menu_input(ui::MenuInput input);
+    void menu_input(ui::MenuInput pressed);
     // Everything the front end asked for: its pages' data, its events, the
     // difficulty, the settings file, its sounds, the network, leaving an
     // online match, a level and closing, in that order.
@@ -268,6 +278,9 @@ struct App {
     void apply_options();
     // True when the frame ends here (a load keeps the loading screen up).
     bool level_start_step();
+    // One loading-screen frame for the level being loaded, drawn straight to
+    // the window; `phase` is the emblem's step 0..6.
+    void draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase);
     void dev_requests();
     void online_match_events();
     void frame_tail();

@@ -47,7 +47,11 @@ void load_worker_main(platform::Sender<LoadOutcome> sender, WorkerRequest reques
     try {
         std::optional<LoadOutcome> outcome;
         {
-            std::expected<LoadedLevel, Error> loaded = load(worker_load_request(std::move(request)));
+            // The carry-over lives on this thread's frame for the whole load.
+            const std::optional<objects::LevelCarry> carry = std::move(request.carry_over);
+            LoadRequest load_request = worker_load_request(std::move(request));
+            load_request.carry_over = carry ? &*carry : nullptr;
+            std::expected<LoadedLevel, Error> loaded = load(std::move(load_request));
             if (loaded)
                 outcome.emplace(std::in_place_index<0>, std::move(*loaded));
             else
@@ -72,7 +76,7 @@ PendingLoad start_load_worker(WorkerRequest request, Spawner spawner, LevelLoade
     };
     const bool started = spawner("level-load", std::move(body));
     if (!started) std::fputs("level-load: worker thread unavailable; the load is lost\n", stderr);
-    return PendingLoad{std::move(receiver), std::chrono::steady_clock::now(), false};
+    return PendingLoad(std::move(receiver), std::chrono::steady_clock::now());
 }
 
 }  // namespace gw::app

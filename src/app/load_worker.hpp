@@ -12,12 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "app/loaded_level.hpp"
 #include "app/loader.hpp"
 #include "core/error.hpp"
 #include "game/mp/match_start.hpp"
+#include "game/objects/level_carry.hpp"
 #include "platform/channel.hpp"
 #include "platform/thread.hpp"
 
@@ -33,15 +35,25 @@ struct WorkerRequest {
     std::uint32_t difficulty = 1;
     bool all_parts = false;
     bool dev = false;
+    std::optional<objects::LevelCarry> carry_over;  // none: the level starts cold
+    double loading_screen_value = 0.0;
 };
 
 // The level, or the text of the error that ended its load.
 using LoadOutcome = std::variant<LoadedLevel, std::string>;
 
 struct PendingLoad {
+    PendingLoad(platform::Receiver<LoadOutcome> from, std::chrono::steady_clock::time_point at)
+        : receiver(std::move(from)), started(at) {}
+
     platform::Receiver<LoadOutcome> receiver;
     std::chrono::steady_clock::time_point started;
     bool finished = false;
+    // The level being loaded, and what came back once something did: the
+    // outcome, or none with `worker_died` when the channel closed empty.
+    std::uint32_t level_id = 0;
+    std::optional<LoadOutcome> outcome;
+    bool worker_died = false;
 };
 
 // What one poll of a pending load found.

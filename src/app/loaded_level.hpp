@@ -65,6 +65,16 @@ struct PendingDraw {
 };
 
 inline constexpr std::size_t CARRIED_BLOCK_SIZE = 72;
+inline constexpr std::size_t RETURNED_SLOT_COUNT = 12;
+
+// A mission state handed back to the level a mission returns to: its status
+// byte, the twelve slot records it carries and the difficulty.
+struct MissionReturn {
+    std::uint8_t status = 0;
+    std::array<std::uint32_t, RETURNED_SLOT_COUNT> slots{};
+    std::uint32_t difficulty = 1;
+    bool operator==(const MissionReturn&) const = default;
+};
 inline constexpr std::size_t MISSION_STATE_SIZE = 52;  // the carry's mission record
 inline constexpr std::size_t LOADOUT_ITEM_COUNT = 114;
 
@@ -94,10 +104,16 @@ struct LoadedLevel {
     // scene build writes neither today, so they stay empty and 0.
     std::string scene_text;
     std::uint64_t sound_entry_hold = 0;
-    // How the next level takes the player over from this one, as the front
-    // end asked: without a carried state, or from the stored one.
-    bool next_without_carry = false;
-    bool next_from_stored_carry = false;
+    // A returned mission state, and what installing the level made of it:
+    // the mission state, the slot records and the difficulty.
+    std::optional<MissionReturn> mission_return;
+    std::uint32_t returned_mission_state = 0;
+    std::array<std::uint32_t, RETURNED_SLOT_COUNT> returned_slots{};
+    std::uint32_t returned_difficulty = 0;
+    // How the next level started over this one takes the player: with
+    // nothing carried, or from the state stored when this level was installed.
+    bool no_carry_mark = false;
+    bool stored_carry_mark = false;
     // The level's own mission progress for the front end's Stats and bonus pages.
     std::optional<ui::MissionSummary> mission_record;
 

@@ -61,22 +61,22 @@ void leave_online_match(App& app) {
 
 }  // namespace
 
-void App::menu_input(ui::MenuInput input) {
+void App::menu_input(ui::MenuInput pressed) {
     if (!front_end) return;
     if (front_end->top_state() == ui::MOVIE_STATE) {
-        if (input != ui::MenuInput::Confirm || !movie_skippable(*this)) return;
+        if (pressed != ui::MenuInput::Confirm || !movie_skippable(*this)) return;
         menu_logic->menu_skip_movie(*front_end);
         return;
     }
     const ui::MenuState& m = *front_end;
-    if (m.page == ui::Page::Pause && input == ui::MenuInput::Back && m.edit_mode == 0 && m.confirm_mode == 0 &&
+    if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.edit_mode == 0 && m.confirm_mode == 0 &&
         m.hold_counter == 0) {
         take_menu_events(*this);
         front_end.reset();
         if (scene) set_mouse_captured(true);
         return;
     }
-    menu_logic->menu_input(*front_end, input);
+    menu_logic->menu_input(*front_end, pressed);
     apply_menu_actions();
 }
 
@@ -101,7 +101,12 @@ void App::apply_menu_actions() {
     std::vector<objects::SoundCommand> items = std::exchange(m.sound_items, {});
     std::vector<std::uint32_t> ids = std::exchange(m.sound_ids, {});
     if (!items.empty() || !ids.empty()) {
-        if (audio::SoundSystem* s = sound()) s->update(audio::FrameSound{.commands = std::move(items), .sound_ids = std::move(ids)});
+        if (audio::SoundSystem* s = sound()) {
+            audio::FrameSound frame;
+            frame.commands = std::move(items);
+            frame.sound_ids = std::move(ids);
+            s->update(std::move(frame));
+        }
     }
     ensure_mpnet();
     if (!front_end) return;
@@ -111,8 +116,8 @@ void App::apply_menu_actions() {
     if (front_end->level_request) {
         ui::MenuState& f = *front_end;
         const std::uint32_t level = *std::exchange(f.level_request, std::nullopt);
-        if (scene && !f.carry_allowed) scene->next_without_carry = true;
-        if (std::exchange(f.carry_request, false) && scene) scene->next_from_stored_carry = true;
+        if (scene && !f.carry_allowed) scene->no_carry_mark = true;
+        if (std::exchange(f.carry_request, false) && scene) scene->stored_carry_mark = true;
         pending_level = level;
         if (f.mp_setup_out) mp_setup = *std::exchange(f.mp_setup_out, std::nullopt);
         adopt_lobby_session();
@@ -124,7 +129,11 @@ void App::close_front_end() {
     std::vector<std::uint32_t> ids;
     if (front_end) ids = std::exchange(front_end->sound_ids, {});
     audio::SoundSystem* s = sound();
-    if (s != nullptr && !ids.empty()) s->update(audio::FrameSound{.sound_ids = std::move(ids)});
+    if (s != nullptr && !ids.empty()) {
+        audio::FrameSound frame;
+        frame.sound_ids = std::move(ids);
+        s->update(std::move(frame));
+    }
     if (front_end) {
         fe_memory = FrontEndMemory{front_end->remembered_position, front_end->remembered_byte};
         take_menu_events(*this);

@@ -51,10 +51,6 @@ void App::front_end_movies() { trace("front-end movies"); }
 void App::online_lobby_step() { trace("online lobby"); }
 void App::front_end_music_sound() { trace("front-end music and sound"); }
 void App::apply_options() { trace("options"); }
-bool App::level_start_step() {
-    trace("level start");
-    return false;
-}
 void App::dev_requests() { trace("developer requests"); }
 void App::online_match_events() { trace("online match events"); }
 void App::frame_tail() { trace("frame tail"); }

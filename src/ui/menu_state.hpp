@@ -150,6 +150,12 @@ struct MenuState {
     std::vector<std::string> session_strings;
 
     // Requests for the game window, each taken out once.
+    std::optional<std::uint32_t> start_request;     // a level to start
+    std::optional<std::uint32_t> new_game_request;  // a new game's level
+    std::optional<mp::MatchStart> new_game_setup;   // the match settings of the new game
+    bool keep_player = false;                       // the new game carries the player over
+    bool start_hold = false;                        // level starts wait while set
+    double loading_screen_value = 0.0;              // handed to the next load
     bool settings_dirty = false;
     std::optional<std::uint32_t> difficulty_request;
     std::optional<std::uint32_t> level_request;

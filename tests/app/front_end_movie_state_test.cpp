@@ -81,7 +81,9 @@ TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
         EXPECT_EQ(m.movie_timer, r.want_timer);
         EXPECT_EQ(movies.starts.size(), r.want_starts);
         EXPECT_EQ(p.has_value(), r.want_playing);
-        if (r.want_starts > 0) EXPECT_EQ(movies.starts[0], (Start{r.id, false, 100}));
+        if (r.want_starts > 0) {
+            EXPECT_EQ(movies.starts[0], (Start{r.id, false, 100}));
+        }
         // A failed start is not tried again, and says nothing more.
         const Step again = step(m, p, movies);
         EXPECT_TRUE(again.handled);
@@ -175,7 +177,9 @@ TEST(MovieState, BriefingsDecodedAhead) {
         EXPECT_TRUE(s.handled);
         EXPECT_EQ(s.err, r.want_err);
         ASSERT_EQ(movies.starts.size(), r.want_starts);
-        if (r.want_starts > 0) EXPECT_EQ(movies.starts[0], (Start{r.id, false, 40}));
+        if (r.want_starts > 0) {
+            EXPECT_EQ(movies.starts[0], (Start{r.id, false, 40}));
+        }
         if (r.startable && r.want_starts > 0) {
             ASSERT_TRUE(p);
             EXPECT_EQ(p->movie_id, r.id);

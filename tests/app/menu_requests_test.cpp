@@ -82,10 +82,9 @@ TEST(MenuInput, ConfirmOverAMovie) {
         k.app.front_end->state_stack = r.stack;
         k.app.front_end->state_flag = 7;
         if (r.played) {
-            ui::MoviePlayer p;
+            ui::MoviePlayer& p = k.app.movie_player.emplace();
             p.movie_id = 0x07300001;
             if (*r.played >= 0ms) p.clock_start = k.clock_now - *r.played;
-            k.app.movie_player = std::move(p);
         }
         k.app.menu_input(r.input);
         EXPECT_EQ(k.app.front_end->state_stack, r.want_stack);
@@ -124,7 +123,9 @@ TEST(MenuInput, BackOnThePausePage) {
         EXPECT_EQ(!k.app.front_end.has_value(), r.want_closed);
         EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
         EXPECT_EQ(called(*logic, "input 3"), !r.want_closed);
-        if (r.want_closed) EXPECT_EQ(k.app.menu_events.texts[0], "kept");
+        if (r.want_closed) {
+            EXPECT_EQ(k.app.menu_events.texts[0], "kept");
+        }
     }
 }
 
@@ -255,8 +256,8 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
         EXPECT_FALSE(k.app.front_end->mp_setup_out);
         EXPECT_TRUE(k.app.mp_setup);
         if (k.app.scene) {
-            EXPECT_EQ(k.app.scene->next_without_carry, r.want_without);
-            EXPECT_EQ(k.app.scene->next_from_stored_carry, r.want_stored);
+            EXPECT_EQ(k.app.scene->no_carry_mark, r.want_without);
+            EXPECT_EQ(k.app.scene->stored_carry_mark, r.want_stored);
         }
     }
 }

@@ -65,7 +65,9 @@ public:
 
     // Gives the App a window without a GPU whose pointer grabs are refused as asked.
     std::shared_ptr<FakeWindow> give_window(bool refuse_lock, bool refuse_confine) {
-        auto window = std::make_shared<FakeWindow>(1, platform::WindowAttributes{.title = "kit"});
+        platform::WindowAttributes attributes;
+        attributes.title = "kit";
+        auto window = std::make_shared<FakeWindow>(1, attributes);
         window->refuse_lock = refuse_lock;
         window->refuse_confine = refuse_confine;
         app.gpu.emplace();
