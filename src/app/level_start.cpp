@@ -154,7 +154,7 @@ bool wait_for_load(App& app) {
         diag_text(fmt::format("level: failed to load {}: {}\n", name, *error));
     } else {
         install_loaded_level(app, std::move(std::get<LoadedLevel>(*done.outcome)), done.level_id);
-        diag_text(fmt::format("level: loaded {} (loading screen {:.1} s)\n", name, frames / 60.0));
+        diag_text(fmt::format("level: loaded {} (loading screen {:.1f} s)\n", name, frames / 60.0));
     }
     return false;
 }

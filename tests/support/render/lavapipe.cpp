@@ -139,4 +139,7 @@ std::vector<std::uint8_t> read_back(gpu::Device& device, const std::shared_ptr<g
 
 }  // namespace gw::test
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvulkan_lvp.so\nleak:libLLVM\n"; }
+// Weak, so a test program with its own, longer list keeps that one.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libvulkan_lvp.so\nleak:libLLVM\n";
+}
