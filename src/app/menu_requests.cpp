@@ -98,9 +98,10 @@ void App::apply_menu_actions() {
         m.settings_dirty = false;
         save_front_end_settings(*this);
     }
-    std::vector<objects::SoundCommand> items = std::exchange(m.sound_items, {});
-    std::vector<std::uint32_t> ids = std::exchange(m.sound_ids, {});
-    if (!items.empty() || !ids.empty()) {
+    // Most inputs queue no sound: the lists are only moved out when they hold one.
+    if (!m.sound_items.empty() || !m.sound_ids.empty()) {
+        std::vector<objects::SoundCommand> items = std::exchange(m.sound_items, {});
+        std::vector<std::uint32_t> ids = std::exchange(m.sound_ids, {});
         if (audio::SoundSystem* s = sound()) {
             audio::FrameSound frame;
             frame.commands = std::move(items);
