@@ -55,7 +55,7 @@ void warm_reload(App& app, std::uint8_t weapon) {
     if (weapon >= sim.weapons->weapons.size() || sim.view_model_weapons.contains(weapon)) return;
     diag_text(fmt::format("weapon assets: {:#04x} is not on this level — warm reload with its assets\n", weapon));
 
-    const CarriedState carry = current_player_carry(*app.scene, app.level_id);
+    const CarriedState carry = current_player_carry(*app.scene);
     app.stored_carry = carry;
     std::optional<std::pair<Vec3, float>> stood;
     if (sim.local_slot.body) stood.emplace(sim.local_slot.body->position, sim.local_slot.body->heading);
@@ -83,7 +83,7 @@ void warm_reload(App& app, std::uint8_t weapon) {
 
 std::optional<CarriedState> carry_for_next(const App& app) {
     if (!app.scene || app.scene->no_carry_mark) return std::nullopt;
-    CarriedState current = current_player_carry(*app.scene, app.level_id);
+    CarriedState current = current_player_carry(*app.scene);
     if (!app.scene->stored_carry_mark) return current;
     CarryLevelView view;
     view.level_id = app.level_id;
@@ -208,7 +208,7 @@ std::uint32_t returned_mission_state(std::uint8_t status) {
     return 2;
 }
 
-CarriedState current_player_carry(const LoadedLevel& level, std::uint32_t /*level_id*/) {
+CarriedState current_player_carry(const LoadedLevel& level) {
     CarriedState out;
     if (level.carried_ids) out.ids = CarriedIds{*level.carried_ids};
     std::array<std::uint8_t, MISSION_STATE_SIZE> block{};
@@ -265,7 +265,7 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     apply_mission_return(installed);
 
     rebuild_renderer(app);
-    app.stored_carry = current_player_carry(installed, level_id);
+    app.stored_carry = current_player_carry(installed);
     app.level_id = level_id;
     if (installed.game_audio && installed.game_audio->music)
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(installed.game_audio->music->value);

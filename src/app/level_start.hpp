@@ -28,7 +28,7 @@ bool take_front_end_new_game(App& app);
 void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id);
 
 // The current player's state as the next level takes it over.
-CarriedState current_player_carry(const LoadedLevel& level, std::uint32_t level_id);
+CarriedState current_player_carry(const LoadedLevel& level);
 
 // The seconds a load has run as 60 Hz frames, saturated.
 std::uint32_t loading_frames(double seconds);
