@@ -41,6 +41,8 @@
 #include "game/objects/world_fx.hpp"
 #include "game/sim/tick_input.hpp"
 #include "platform/window.hpp"
+#include "ui/menu_logic.hpp"
+#include "ui/movie_player.hpp"
 
 namespace gw::app {
 
@@ -98,6 +100,28 @@ struct RejoinTarget {
     std::string text;
     bool hosting = false;
     bool operator==(const RejoinTarget&) const = default;
+};
+
+// A late joiner's slot and the tick at which it enters the match.
+struct JoinArm {
+    std::uint8_t slot = 0;
+    std::uint32_t tick = 0;
+    bool operator==(const JoinArm&) const = default;
+};
+
+// The last late-join hand-over: the match setup, its tick, the host's run log and the slot.
+struct HandoverRecord {
+    mp::MatchStart setup;
+    std::uint32_t tick = 0;
+    std::vector<std::uint8_t> run_log;
+    std::uint8_t slot = 0;
+};
+
+// Where the front end stood when it was closed, for the next mission-end front end.
+struct FrontEndMemory {
+    std::uint64_t position = 0;
+    std::uint8_t byte = 0;
+    bool operator==(const FrontEndMemory&) const = default;
 };
 
 struct App {
@@ -178,6 +202,16 @@ struct App {
     std::optional<TextTable> text_table;
     std::optional<std::filesystem::path> config_folder;
     ActionElfTables exe_tables;
+    // The front end's page logic and the movies it plays.
+    std::unique_ptr<ui::MenuLogic> menu_logic = std::make_unique<ui::LeastMenuLogic>();
+    std::unique_ptr<ui::MovieService> movies = std::make_unique<ui::LeastMovieService>();
+    std::optional<ui::MoviePlayer> movie_player;
+    // What the last dropped front end handed on, and where it stood.
+    ui::MenuEvents menu_events;
+    std::optional<FrontEndMemory> fe_memory;
+    // The profile and the mission's progress as the mission-end front end last saw them.
+    std::optional<script::Profile> profile_copy;
+    std::optional<ui::MissionSummary> mission_record;
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
@@ -190,6 +224,13 @@ struct App {
     // Network.
     std::shared_ptr<Session> match_session;
     std::optional<RejoinTarget> rejoin_target;
+    // The session the front end's online pages drive, before a match adopts it.
+    std::shared_ptr<Session> lobby_session;
+    bool close_menu_for_match = false;
+    std::optional<std::uint8_t> late_join;  // the slot this machine joined late into
+    std::optional<JoinArm> join_arm;
+    std::optional<HandoverRecord> handover_record;
+    std::optional<mp::MatchStart> pending_match_start;
 
     // Input state: filled by the window handlers, drained by the update.
     InputState input;
@@ -224,6 +265,23 @@ struct App {
 
     // Opt-in record of the phases a frame ran, for tests; null in play.
     std::vector<std::string_view>* phase_trace = nullptr;
+
+    // The front end's requests, carried out by the window (each taken out once).
+    // One input to the front end; a movie over it takes only Confirm, and Back
+    // on the Pause page resumes the game.
+    void menu_input(ui::MenuInput pressed);
+    // Everything the front end asked for: its pages' data, its events, the
+    // difficulty, the settings file, its sounds, the network, leaving an
+    // online match, a level and closing, in that order.
+    void apply_menu_actions();
+    // Back to the game: the front end is dropped.
+    void close_front_end();
+    // Captures the pointer for play (locked, else confined) or frees it.
+    void set_mouse_captured(bool captured);
+    // The front end's network interface and the hand-over of its lobby's
+    // session to the running match; the online pages fill them.
+    void ensure_mpnet();
+    void adopt_lobby_session();
 
     // The per-frame update: the phases in their order, the simulation's ticks among them.
     void update(float dt);

@@ -43,10 +43,9 @@ std::string_view without_bin(std::string_view level_file) {
     return ascii_lowercase(level_file).ends_with(".bin") ? level_file.substr(0, level_file.size() - 4) : level_file;
 }
 
-std::int32_t option_value(const std::vector<ui::OptionRow>& rows, std::uint32_t label, std::int32_t missing) {
-    for (const ui::OptionRow& row : rows)
-        if (row.label_id == label) return row.value;
-    return missing;
+std::int32_t option_value(const ui::OptionSettings& values, std::uint32_t label, std::int32_t missing) {
+    const auto found = values.find(label);
+    return found == values.end() ? missing : found->second;
 }
 
 // The state handed from step to step; the locals that move into the `App` at
@@ -341,7 +340,7 @@ void front_end_or_play(Startup& st) {
     const LoadedSettings settings = st.s.load_settings(st.s.config_dir());
     if (settings.message) st.print(fmt::format("[settings] {}\n", *settings.message));
     st.s.apply_screen_offsets(menu, settings);
-    menu.volumes = {option_value(menu.options, MUSIC_VOLUME_ROW, 0), option_value(menu.options, EFFECTS_VOLUME_ROW, 0)};
+    menu.volumes = {option_value(menu.option_values, MUSIC_VOLUME_ROW, 0), option_value(menu.option_values, EFFECTS_VOLUME_ROW, 0)};
     const std::optional<std::vector<std::uint8_t>> texts = st.s.read_files_bin_entry(app.image_path, "USATxt.dat");
     if (!texts) {
         st.print(NO_TEXTS_LINE);
@@ -611,7 +610,7 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.net_host = net_host_from_args;
     s.net_join = net_join_from_args;
     s.start_recording = start_recording;
-    s.set_mouse_captured = set_mouse_captured;
+    s.set_mouse_captured = [](App& app, bool captured) { app.set_mouse_captured(captured); };
     s.run_window_loop = run_window_loop;
     s.write_replay_file = write_replay_file;
     return s;

@@ -269,7 +269,7 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     app.level_id = level_id;
     if (installed.game_audio && installed.game_audio->music)
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(installed.game_audio->music->value);
-    if (app.front_end) ui::menu_follow_request(*app.front_end);
+    if (app.front_end) app.menu_logic->menu_follow_request(*app.front_end);
 }
 
 bool App::level_start_step() {

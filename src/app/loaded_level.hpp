@@ -23,6 +23,7 @@
 #include "render/woman.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
@@ -116,6 +117,9 @@ struct LoadedLevel {
     // nothing carried, or from the state stored when this level was installed.
     bool no_carry_mark = false;
     bool stored_carry_mark = false;
+    // The level's own mission progress for the front end's Stats and bonus pages.
+    std::optional<ui::MissionSummary> mission_record;
+
     // The fade over the game while it is paused (1.0: fully shown).
     float pause_fade = 0.0f;
     // The level's game audio once it was started; the scene owns it.

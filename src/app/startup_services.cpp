@@ -8,8 +8,6 @@ MenuState MenuState::reset(bool /*all_unlocked*/) { return MenuState{}; }
 
 void MenuState::enter_intro() { page = INTRO_PAGE; }
 
-void menu_follow_request(MenuState& menu) { menu.level_request.reset(); }
-
 }  // namespace gw::ui
 
 namespace gw::app {
@@ -64,8 +62,6 @@ std::vector<std::string> scenario_names() { return {}; }
 std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
     return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
 }
-
-void set_mouse_captured(App& /*app*/, bool /*captured*/) {}
 
 LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
 

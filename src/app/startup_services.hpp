@@ -20,52 +20,8 @@
 #include "app/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
-#include "game/mp/match_start.hpp"
 #include "net/session.hpp"
-
-namespace gw::ui {
-
-// One option row of the front end: the text id of its label and its value.
-struct OptionRow {
-    std::uint32_t label_id = 0;
-    std::int32_t value = 0;
-    bool operator==(const OptionRow&) const = default;
-};
-
-inline constexpr std::uint32_t INTRO_PAGE = 41;
-
-// The front end's state as far as the start-up writes it.
-struct MenuState {
-    std::uint32_t page = 0;
-    std::vector<OptionRow> options;
-    std::uint8_t music_byte = 0;
-    std::uint32_t menu_value = 0;
-    std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
-    std::array<std::int32_t, 2> screen_offset{};
-    std::string default_codename = "New Codename";
-    std::string default_profile = "Default";
-    std::vector<std::string> session_strings;
-
-    // What the front end asks the update to start; each request is taken once.
-    std::optional<std::uint32_t> start_request;     // a level to start
-    std::optional<std::uint32_t> new_game_request;  // a new game's level
-    std::optional<mp::MatchStart> new_game_setup;   // the match settings of the new game
-    bool keep_player = false;                       // the new game carries the player over
-    bool start_hold = false;                        // level starts wait while set
-    double loading_screen_value = 0.0;              // handed to the next load
-    std::optional<std::uint32_t> level_request;
-
-    // A fresh front end; `all_unlocked` opens every level.
-    static MenuState reset(bool all_unlocked);
-    // The intro page with its start values.
-    void enter_intro();
-};
-
-// Lets the front end follow a level that was just installed: its level
-// request is done with.
-void menu_follow_request(MenuState& menu);
-
-}  // namespace gw::ui
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
@@ -139,9 +95,6 @@ std::vector<std::string> scenario_names();
 // The text of the level's start animation at the index; the animation list is
 // not built yet.
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);
-
-// Captures the pointer for play; the window's input handling is not built yet.
-void set_mouse_captured(App& app, bool captured);
 
 // The settings file's option values by row label id and its message; nothing
 // is read yet.

@@ -10,7 +10,7 @@
 namespace gw::app {
 
 // The front end's page shown over a running game.
-inline constexpr std::uint32_t PAUSE_PAGE = 11;
+inline constexpr ui::Page PAUSE_PAGE = ui::Page::Pause;
 
 // The frame's pause state: the developer pause, or a front end on the pause page.
 bool pause_state(const App& app);

@@ -74,6 +74,9 @@ public:
     // Sends one message to the host (client side) or to every peer (host side).
     virtual void broadcast(const Message& message) = 0;
     virtual TransferStats transfer_stats() const = 0;
+    // Leaves the match: tells the peers, withdraws the lobby listing, closes
+    // the socket and reopens on loopback.
+    virtual void leave() = 0;
 
     virtual std::uint8_t local_slot() const = 0;
     virtual std::uint32_t input_delay() const = 0;

@@ -173,6 +173,15 @@ public:
     // A VkSurfaceKHR (as its 64-bit handle) for this window on the given
     // VkInstance, or the platform's reason.
     virtual std::expected<std::uint64_t, std::string> create_vulkan_surface(void* vk_instance) const = 0;
+
+    // Pointer grabbing: locked in place (relative motion only), confined to
+    // the window, or free again. A window system that cannot grab says why.
+    virtual std::expected<void, std::string> lock_pointer() { return std::unexpected(std::string("pointer lock is not supported")); }
+    virtual std::expected<void, std::string> confine_pointer() {
+        return std::unexpected(std::string("pointer confinement is not supported"));
+    }
+    virtual std::expected<void, std::string> release_pointer() { return {}; }
+    virtual void set_pointer_visible(bool /*visible*/) {}
 };
 
 // One event of one window. A minimised window reports a resize to 0 × 0 and

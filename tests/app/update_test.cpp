@@ -39,7 +39,7 @@ Trace with(Trace t, std::initializer_list<std::string_view> more) {
     return t;
 }
 
-ui::MenuState page(std::uint32_t p) {
+ui::MenuState page(ui::Page p) {
     ui::MenuState m;
     m.page = p;
     return m;
@@ -56,20 +56,20 @@ TEST(FrameUpdate, PhaseOrderPerKindOfFrame) {
     struct Row {
         const char* name;
         bool front_end;
-        std::uint32_t page;
+        ui::Page page;
         bool dev_pause, match, start_match_clock;
         Trace trace;
     };
     const Trace ticking = with(BEFORE_TICKS, {"tick count", "frame tail", "front-end tick"});
     const Trace straight_to_front_end = with(BEFORE_TICKS, {"front-end tick"});
     for (const Row& row : {
-             Row{"no front end", false, 0, false, false, false, ticking},
-             Row{"no front end, developer pause: nothing after the match events", false, 0, true, false, false,
+             Row{"no front end", false, ui::Page::Start, false, false, false, ticking},
+             Row{"no front end, developer pause: nothing after the match events", false, ui::Page::Start, true, false, false,
                  BEFORE_TICKS},
-             Row{"single player under a front end page", true, 3, false, false, false, straight_to_front_end},
+             Row{"single player under a front end page", true, ui::Page::Difficulty, false, false, false, straight_to_front_end},
              Row{"single player on the pause page", true, PAUSE_PAGE, false, false, false, straight_to_front_end},
              Row{"match on the pause page", true, PAUSE_PAGE, false, true, false, ticking},
-             Row{"match on another page", true, 3, false, true, false, straight_to_front_end},
+             Row{"match on another page", true, ui::Page::Difficulty, false, true, false, straight_to_front_end},
              Row{"match on the pause page, developer pause", true, PAUSE_PAGE, true, true, false,
                  straight_to_front_end},
              Row{"match waiting for its clock", true, PAUSE_PAGE, false, true, true, straight_to_front_end},

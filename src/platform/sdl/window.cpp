@@ -185,6 +185,22 @@ public:
         return reinterpret_cast<std::uint64_t>(surface);
     }
 
+    std::expected<void, std::string> lock_pointer() override {
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return std::unexpected(std::string(SDL_GetError()));
+        return {};
+    }
+    std::expected<void, std::string> confine_pointer() override {
+        SDL_SetWindowGrab(window_, SDL_TRUE);
+        if (SDL_GetWindowGrab(window_) != SDL_TRUE) return std::unexpected(std::string("the pointer was not confined"));
+        return {};
+    }
+    std::expected<void, std::string> release_pointer() override {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(window_, SDL_FALSE);
+        return {};
+    }
+    void set_pointer_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
     SDL_Window* handle() const { return window_; }
     void set_minimised(bool on) { minimised_ = on; }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "app/loaded_level.hpp"
 #include "app/update.hpp"
 #include "platform/window.hpp"
+#include "support/platform/fake_window.hpp"
 #include "support/scene/regression_kit.hpp"
 
 namespace gw::test {
@@ -60,6 +62,18 @@ public:
     }
 
     sim::Sim& sim() { return *app.scene->scene.sim; }
+
+    // Gives the App a window without a GPU whose pointer grabs are refused as asked.
+    std::shared_ptr<FakeWindow> give_window(bool refuse_lock, bool refuse_confine) {
+        platform::WindowAttributes attributes;
+        attributes.title = "kit";
+        auto window = std::make_shared<FakeWindow>(1, attributes);
+        window->refuse_lock = refuse_lock;
+        window->refuse_confine = refuse_confine;
+        app.gpu.emplace();
+        app.gpu->window = window;
+        return window;
+    }
 
     app::Instant clock_now{std::chrono::seconds(1000)};
     std::vector<std::string_view> trace;

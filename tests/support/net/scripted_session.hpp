@@ -44,6 +44,7 @@ public:
     std::vector<std::uint32_t> put_rows;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> hashes;
     std::vector<net::Message> sent;
+    std::uint32_t left = 0;  // times the session was left
 
     void tick_window(std::uint32_t tick, const net::InputEntry& local) override;
     std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
@@ -51,6 +52,10 @@ public:
     void record_state_hash(std::uint32_t tick, std::uint64_t hash) override;
     void broadcast(const net::Message& message) override { sent.push_back(message); }
     net::TransferStats transfer_stats() const override { return stats; }
+    void leave() override {
+        ++left;
+        has_ended = true;
+    }
     std::uint8_t local_slot() const override { return slot; }
     std::uint32_t input_delay() const override { return delay; }
     std::uint32_t hash_every() const override { return every; }

@@ -31,6 +31,28 @@ public:
         return std::unexpected(std::string("a fake window has no Vulkan surface"));
     }
 
+    std::expected<void, std::string> lock_pointer() override {
+        if (refuse_lock) return std::unexpected(std::string("lock refused"));
+        grab = Grab::Locked;
+        return {};
+    }
+    std::expected<void, std::string> confine_pointer() override {
+        if (refuse_confine) return std::unexpected(std::string("confine refused"));
+        grab = Grab::Confined;
+        return {};
+    }
+    std::expected<void, std::string> release_pointer() override {
+        grab = Grab::Free;
+        return {};
+    }
+    void set_pointer_visible(bool visible) override { pointer_visible = visible; }
+
+    enum class Grab { Free, Locked, Confined };
+    bool refuse_lock = false;
+    bool refuse_confine = false;
+    Grab grab = Grab::Free;
+    bool pointer_visible = true;
+
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;
     bool redraw = false;

@@ -1,0 +1,105 @@
+// The front end's page logic as the game window calls it: inputs, pointer and
+// keys, its tick, the pages the window opens, and the settings file. One
+// interface, so that the window runs the same calls whatever logic is held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/mission/profile.hpp"
+#include "ui/menu_state.hpp"
+
+namespace gw::ui {
+
+// One row of the multiplayer setup page: its kind and the label printed by it.
+struct MpSetupRow {
+    std::uint8_t kind = 0;
+    std::string label;
+    bool operator==(const MpSetupRow&) const = default;
+};
+
+// The key code `menu_handle_key` takes for backspace.
+inline constexpr std::uint32_t BACKSPACE_KEY = 1000;
+
+class MenuLogic {
+public:
+    virtual ~MenuLogic() = default;
+
+    // Each of these returns true when the window must carry out the front
+    // end's requests.
+    virtual bool menu_input(MenuState& menu, MenuInput input) = 0;
+    // A left click at (x, y) of the 640 × 480 space.
+    virtual bool menu_window_event(MenuState& menu, float x, float y) = 0;
+    virtual bool menu_pointer_move(MenuState& menu, float x, float y) = 0;
+
+    // One 60 Hz tick: page timers, fades, movie ticks.
+    virtual void menu_tick(MenuState& menu) = 0;
+    virtual void menu_page_enter(MenuState& menu) = 0;
+    // Text entry; true when handled.
+    virtual bool menu_type_char(MenuState& menu, char32_t c) = 0;
+    virtual bool menu_backspace(MenuState& menu) = 0;
+    // Pops the movie state when it is on top (one state always stays) and sets
+    // the state flag from the new top; whether the top was the movie state.
+    virtual bool menu_skip_movie(MenuState& menu) = 0;
+    virtual bool menu_restore_page(MenuState& menu) = 0;
+    virtual bool menu_join_commit(MenuState& menu) = 0;
+    virtual void menu_paste_text(MenuState& menu, std::string_view text) = 0;
+    // A character, or BACKSPACE_KEY.
+    virtual bool menu_handle_key(MenuState& menu, std::uint32_t code) = 0;
+    // Switches to the Pause page unless it is shown; never over the
+    // front-end level or without a level.
+    virtual bool menu_pause_open(MenuState& menu) = 0;
+    // The outgoing texts, events and debriefing rows, taken out of the menu.
+    virtual MenuEvents menu_events_drain(MenuState& menu) = 0;
+    virtual void menu_bonus_page(MenuState& menu, const script::Profile& profile,
+                                 const std::optional<MissionSummary>& record) = 0;
+    virtual void menu_debrief_enter(MenuState& menu, std::vector<DebriefRow> rows) = 0;
+    // Follows a level that was just installed.
+    virtual void menu_follow_request(MenuState& menu) = 0;
+    virtual void menu_page_setup(MenuState& menu) = 0;
+    virtual void menu_profile_page(MenuState& menu) = 0;
+    // Writes the option values to the settings file at `path`.
+    virtual std::expected<void, std::string> save_settings(const std::filesystem::path& path,
+                                                           const OptionSettings& values) = 0;
+    // The setup page's rows and the current row's index.
+    virtual std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState& menu) = 0;
+};
+
+// The front end without its page logic: no input changes anything and the
+// settings are not written; skipping a movie and opening the Pause page
+// behave as in the full front end.
+class LeastMenuLogic final : public MenuLogic {
+public:
+    bool menu_input(MenuState&, MenuInput) override { return false; }
+    bool menu_window_event(MenuState&, float, float) override { return false; }
+    bool menu_pointer_move(MenuState&, float, float) override { return false; }
+    void menu_tick(MenuState&) override {}
+    void menu_page_enter(MenuState&) override {}
+    bool menu_type_char(MenuState&, char32_t) override { return false; }
+    bool menu_backspace(MenuState&) override { return false; }
+    bool menu_skip_movie(MenuState& menu) override;
+    bool menu_restore_page(MenuState&) override { return false; }
+    bool menu_join_commit(MenuState&) override { return false; }
+    void menu_paste_text(MenuState&, std::string_view) override {}
+    bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
+    bool menu_pause_open(MenuState& menu) override;
+    MenuEvents menu_events_drain(MenuState& menu) override;
+    void menu_bonus_page(MenuState&, const script::Profile&, const std::optional<MissionSummary>&) override {}
+    void menu_debrief_enter(MenuState&, std::vector<DebriefRow>) override {}
+    void menu_follow_request(MenuState& menu) override { menu.level_request.reset(); }
+    void menu_page_setup(MenuState&) override {}
+    void menu_profile_page(MenuState&) override {}
+    std::expected<void, std::string> save_settings(const std::filesystem::path&, const OptionSettings&) override {
+        return {};
+    }
+    std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState&) override { return {}; }
+};
+
+}  // namespace gw::ui

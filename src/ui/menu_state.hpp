@@ -1,0 +1,208 @@
+// The front end's state: the page shown, its state stack, the option values,
+// and the requests it leaves for the game window to carry out (a level, a
+// difficulty, changed settings, sounds, closing). The front end never changes
+// the running game itself; the window takes each request out once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/mp/match_start.hpp"
+#include "game/objects/sound_events.hpp"
+
+namespace gw::ui {
+
+// The front end's pages by their numbers; every number not listed is `Start`.
+enum class Page : std::uint8_t {
+    Start = 0,
+    Main = 1,
+    Codename = 2,
+    Difficulty = 3,
+    MissionSelect = 4,
+    Dossier = 5,
+    Records = 6,
+    Rewards = 7,
+    Gadgets = 8,
+    Weapons = 9,
+    Options = 10,
+    Pause = 11,
+    Results = 12,
+    Stats = 13,
+    CnSelect = 14,
+    CnMenu = 15,
+    CnControls = 16,
+    CnName = 17,
+    CnAdvanced = 18,
+    CnMp = 19,
+    CnAv = 20,
+    ScreenAdjust = 21,
+    MpJoin = 22,
+    MpScenario = 23,
+    MpMap = 24,
+    MpSetup = 25,
+    MpOptions = 26,
+    MpRules = 27,
+    MpPlayerMods = 28,
+    MpEnviroMods = 29,
+    MpBots = 30,
+    MpBotChoose = 31,
+    MpBotSetup = 32,
+    MpConfirm = 33,
+    MpDebriefing = 34,
+    MpMode = 35,
+    MpHost = 36,
+    MpNetJoin = 37,
+    MpLobby = 38,
+    MpOnlineLobby = 39,
+    Credits = 40,
+    Intro = 41,
+    ParisEnum = 42,
+    EstHero = 43,
+    GwBonus = 44,
+    WinGame = 45,
+    CheatMedal = 46,
+};
+
+inline constexpr Page INTRO_PAGE = Page::Intro;
+
+// The eight inputs of the front end.
+enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, Side = 4, Left = 5, Right = 6, Extra = 7 };
+
+// The state of the stack that means a movie plays over the front end.
+inline constexpr std::uint8_t MOVIE_STATE = 6;
+
+// One option row of the front end: the text id of its label and its value.
+struct OptionRow {
+    std::uint32_t label_id = 0;
+    std::int32_t value = 0;
+    bool operator==(const OptionRow&) const = default;
+};
+
+// Option values by row label id.
+using OptionSettings = std::map<std::uint32_t, std::int32_t>;
+
+// The rows that hold the two screen-adjust offsets and the movie volume.
+inline constexpr std::uint32_t SCREEN_OFFSET_X_ROW = 0x0030C75C;
+inline constexpr std::uint32_t SCREEN_OFFSET_Y_ROW = 0x0030C760;
+inline constexpr std::uint32_t MOVIE_VOLUME_ROW = 0x10000134;
+
+// One row of an online match's debriefing board.
+struct DebriefRow {
+    std::uint8_t slot = 0;
+    std::string name;
+    std::int32_t score = 0;
+    bool operator==(const DebriefRow&) const = default;
+};
+
+// What a front end hands on when it is dropped, so that the next one keeps
+// it: three outgoing texts, its queued events and the debriefing rows.
+struct MenuEvents {
+    std::array<std::optional<std::string>, 3> texts;
+    std::vector<std::uint32_t> requests;
+    std::vector<DebriefRow> debrief_rows;
+    bool operator==(const MenuEvents&) const = default;
+};
+
+// The front end's network interface over the lobby's session; its operations
+// come with the online pages.
+class MpNet {
+public:
+    virtual ~MpNet() = default;
+};
+
+// A movie's subtitle track: its 12-byte entries and the track's length.
+struct SubtitleTrack {
+    std::vector<std::array<std::uint8_t, 12>> entries;
+    std::uint64_t count = 0;
+    std::uint32_t length = 0;
+    bool operator==(const SubtitleTrack&) const = default;
+};
+
+// A mission's progress as the front end shows it on its Stats and bonus
+// pages: a text and two lists of values.
+struct MissionSummary {
+    std::string text;
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> second;
+    bool operator==(const MissionSummary&) const = default;
+};
+
+// The front-end level, the one that shows the menus' backdrop.
+inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
+
+// The front end's state as the game window reads and writes it.
+struct MenuState {
+    Page page = Page::Start;
+    std::vector<std::uint8_t> state_stack;  // top = current state
+    std::uint8_t state_flag = 0;
+    OptionSettings option_values;
+    std::uint8_t music_byte = 0;
+    std::uint32_t menu_value = 0;
+    std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
+    std::array<std::int32_t, 2> screen_offset{};
+    std::string default_codename = "New Codename";
+    std::string default_profile = "Default";
+    std::vector<std::string> session_strings;
+
+    // Requests for the game window, each taken out once.
+    std::optional<std::uint32_t> start_request;     // a level to start
+    std::optional<std::uint32_t> new_game_request;  // a new game's level
+    std::optional<mp::MatchStart> new_game_setup;   // the match settings of the new game
+    bool keep_player = false;                       // the new game carries the player over
+    bool start_hold = false;                        // level starts wait while set
+    double loading_screen_value = 0.0;              // handed to the next load
+    bool settings_dirty = false;
+    std::optional<std::uint32_t> difficulty_request;
+    std::optional<std::uint32_t> level_request;
+    bool carry_allowed = false;
+    bool carry_request = false;
+    std::optional<mp::MatchStart> mp_setup_out;
+    bool close_request = false;
+    std::vector<objects::SoundCommand> sound_items;
+    std::vector<std::uint32_t> sound_ids;
+
+    // The online pages' network interface, and the events waiting to be drained.
+    std::unique_ptr<MpNet> mpnet;
+    std::optional<MenuEvents> event_source;
+
+    // The level the front end was opened over, and its mission's index.
+    std::uint32_t level_id = 0;
+    std::uint32_t mission_index = 0;
+
+    // The position kept across closing the front end.
+    std::uint64_t remembered_position = 0;
+    std::uint8_t remembered_byte = 0;
+    // Edit and confirm sub-modes of the Pause page; all zero before Back resumes the game.
+    std::uint8_t edit_mode = 0;
+    std::uint8_t confirm_mode = 0;
+    std::uint32_t hold_counter = 0;
+
+    // The movie of state 6 and a briefing decoded ahead of it.
+    std::uint32_t movie_id = 0;
+    std::uint32_t briefing_id = 0;
+    bool briefing_ahead = false;
+    bool movie_tried = false;
+    bool movie_playing = false;
+    std::optional<SubtitleTrack> subtitles;
+    std::uint32_t movie_timer = 0;
+    std::uint32_t movie_ticks = 0;
+    std::uint32_t movie_ticks_seen = 0;
+
+    // A fresh front end; `all_unlocked` opens every level.
+    static MenuState reset(bool all_unlocked);
+    // The intro page with its start values.
+    void enter_intro();
+
+    // The current state (an empty stack counts as state 0).
+    std::uint8_t top_state() const { return state_stack.empty() ? 0 : state_stack.back(); }
+};
+
+// The flag the menu code reads for a state that became current after a movie.
+std::uint8_t state_flag_for(std::uint8_t state);
+
+}  // namespace gw::ui

@@ -1,0 +1,122 @@
+// A front end's page logic that records every call the game window makes,
+// with its arguments, in one list, and answers what the test scripted.
+//
+//   auto logic = std::make_unique<test::RecordingMenuLogic>();
+//   logic->on_input = [](ui::MenuState& m, ui::MenuInput) { m.difficulty_request = 2; return true; };
+//   test::RecordingMenuLogic* seen = logic.get();
+//   app.menu_logic = std::move(logic);
+//   app.menu_input(ui::MenuInput::Confirm);
+//   EXPECT_EQ(seen->calls, (std::vector<std::string>{"input 2"}));
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ui/menu_logic.hpp"
+
+namespace gw::test {
+
+class RecordingMenuLogic final : public ui::MenuLogic {
+public:
+    std::vector<std::string> calls;
+
+    // Scripted answers; each default changes nothing.
+    std::function<bool(ui::MenuState&, ui::MenuInput)> on_input;
+    ui::MenuEvents drained;  // what menu_events_drain hands out
+    // When set, save_settings writes the values to the file as "label = value"
+    // lines and reports a failure to open it.
+    bool write_settings = false;
+    std::vector<ui::OptionSettings> saved;  // the values of every save, in order
+    std::function<void()> on_save;           // run at each save, before it writes
+
+    bool menu_input(ui::MenuState& menu, ui::MenuInput input) override {
+        note(fmt::format("input {}", static_cast<int>(input)));
+        return on_input ? on_input(menu, input) : false;
+    }
+    bool menu_window_event(ui::MenuState&, float x, float y) override {
+        note(fmt::format("window event {} {}", x, y));
+        return false;
+    }
+    bool menu_pointer_move(ui::MenuState&, float x, float y) override {
+        note(fmt::format("pointer move {} {}", x, y));
+        return false;
+    }
+    void menu_tick(ui::MenuState&) override { note("tick"); }
+    void menu_page_enter(ui::MenuState&) override { note("page enter"); }
+    bool menu_type_char(ui::MenuState&, char32_t c) override {
+        note(fmt::format("type {}", static_cast<std::uint32_t>(c)));
+        return false;
+    }
+    bool menu_backspace(ui::MenuState&) override {
+        note("backspace");
+        return false;
+    }
+    bool menu_skip_movie(ui::MenuState& menu) override {
+        note("skip movie");
+        return least_.menu_skip_movie(menu);
+    }
+    bool menu_restore_page(ui::MenuState&) override {
+        note("restore page");
+        return false;
+    }
+    bool menu_join_commit(ui::MenuState&) override {
+        note("join commit");
+        return false;
+    }
+    void menu_paste_text(ui::MenuState&, std::string_view text) override { note(fmt::format("paste {}", text)); }
+    bool menu_handle_key(ui::MenuState&, std::uint32_t code) override {
+        note(fmt::format("key {}", code));
+        return false;
+    }
+    bool menu_pause_open(ui::MenuState& menu) override {
+        note("pause open");
+        return least_.menu_pause_open(menu);
+    }
+    ui::MenuEvents menu_events_drain(ui::MenuState&) override {
+        note("events drain");
+        return drained;
+    }
+    void menu_bonus_page(ui::MenuState&, const script::Profile& profile,
+                         const std::optional<ui::MissionSummary>& record) override {
+        note(fmt::format("bonus page {} {}", profile.name, record ? record->text : std::string("none")));
+    }
+    void menu_debrief_enter(ui::MenuState&, std::vector<ui::DebriefRow> rows) override {
+        note(fmt::format("debrief enter {}", rows.size()));
+    }
+    void menu_follow_request(ui::MenuState& menu) override {
+        note("follow request");
+        least_.menu_follow_request(menu);
+    }
+    void menu_page_setup(ui::MenuState&) override { note("page setup"); }
+    void menu_profile_page(ui::MenuState&) override { note("profile page"); }
+    std::expected<void, std::string> save_settings(const std::filesystem::path& path,
+                                                   const ui::OptionSettings& values) override {
+        note(fmt::format("save settings {}", path.filename().string()));
+        saved.push_back(values);
+        if (on_save) on_save();
+        if (!write_settings) return {};
+        std::ofstream out(path);
+        if (!out) return std::unexpected(fmt::format("cannot write {}", path.string()));
+        for (const auto& [label, value] : values) out << fmt::format("{:#010x} = {}\n", label, value);
+        return {};
+    }
+    std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
+        note("mp setup rows");
+        return {};
+    }
+
+private:
+    void note(std::string call) { calls.push_back(std::move(call)); }
+    ui::LeastMenuLogic least_;
+};
+
+}  // namespace gw::test
