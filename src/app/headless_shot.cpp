@@ -2,8 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "app/startup_services.hpp"
+#include "core/number_text.hpp"
+#include "core/switches.hpp"
+#include "game/world/body.hpp"
+#include "render/offscreen_shot.hpp"
 
 namespace gw::app {
 
@@ -15,12 +22,114 @@ std::uint32_t shot_tick_count(double frame) {
     return static_cast<std::uint32_t>(frame);
 }
 
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks) {
+namespace {
+
+constexpr std::uint32_t CHANNEL_COUNT = 256;
+
+std::vector<std::uint32_t> tick_list(const char* name) {
+    std::vector<std::uint32_t> out;
+    const std::optional<std::string> text = switch_text(name);
+    if (!text) return out;
+    TextPieces pieces(*text, ',');
+    while (const std::optional<NumberResult<std::uint32_t>> n = next_trimmed_integer(pieces))
+        if (*n) out.push_back(**n);
+    return out;
+}
+
+bool listed(const std::vector<std::uint32_t>& ticks, std::uint64_t tick) {
+    return std::ranges::find(ticks, tick) != ticks.end();
+}
+
+void set_channel(sim::Sim& sim, std::uint32_t channel) {
+    if (channel == 0 || channel >= sim.drones.channels.values.size()) return;
+    sim.drones.channels.set(channel, 1, sim.drones.frame);
+}
+
+void print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+ShotTickSwitches ShotTickSwitches::from_environment() {
+    ShotTickSwitches s;
+    s.use_at = tick_list("GW_USE_AT");
+    s.jump_at = tick_list("GW_JUMP_AT");
+    s.kill_at = tick_list("GW_KILL_AT");
+    if (const std::optional<std::string> text = switch_text("GW_CH_AT")) {
+        TextPieces pieces(*text, ',');
+        while (const std::optional<std::string_view> entry = next_text_piece(pieces)) {
+            TextPieces halves(*entry, ':');
+            const auto tick = next_trimmed_integer(halves);
+            const auto channel = next_trimmed_integer(halves);
+            if (tick && *tick && channel && *channel && **channel < CHANNEL_COUNT)
+                s.channel_at.emplace_back(**tick, static_cast<std::uint8_t>(**channel));
+        }
+    }
+    for (const std::uint32_t c : tick_list("GW_CH_HOLD"))
+        if (c < CHANNEL_COUNT) s.channel_hold.push_back(static_cast<std::uint8_t>(c));
+    if (const std::optional<std::string> text = switch_text("GW_INSTALL_AT"))
+        if (const NumberResult<std::uint32_t> n = parse_u32(*text)) s.install_at = *n;
+    return s;
+}
+
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches, std::string* lines) {
     if (!level.scene.sim) return;
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
+        sim::Sim& sim = *level.scene.sim;
         sim::TickInput input;
-        level.scene.step(input, 0, 0, 0);
+        std::uint8_t use = 0;
+        if (listed(switches.use_at, tick)) use = 1;
+        if (listed(switches.jump_at, tick)) input.button_bytes[sim::TickInput::SPACE] = 1;
+        if (listed(switches.kill_at, tick)) sim.drones.player_health.health = 0.0f;
+        for (const auto& [at, channel] : switches.channel_at)
+            if (at == tick) set_channel(sim, channel);
+        for (const std::uint8_t channel : switches.channel_hold) set_channel(sim, channel);
+        if (switches.install_at && *switches.install_at == tick && lines != nullptr) {
+            const std::uint32_t channel = sim.drones.channels.values.size() > 1 ? 1 : 0;
+            *lines += fmt::format("[install] install started on tick {}: PC ch {:#}\n", tick, channel);
+        }
+        level.scene.step(input, use, 0, 0);
     }
+}
+
+void apply_shot_aids(LoadedLevel& level, const GameOptions& options) {
+    if (!level.scene.sim) return;
+    sim::Sim& sim = *level.scene.sim;
+    if (options.channels)
+        for (std::uint32_t c = 1; c < CHANNEL_COUNT; ++c) set_channel(sim, c);
+    if (options.set_channel) set_channel(sim, *options.set_channel);
+    if (options.player_at && sim.world) {
+        const PlayerAtValue& at = *options.player_at;
+        world::Body body = world::Body::spawn(*sim.world, {at.x, at.y, at.z}, at.yaw.value_or(0.0f));
+        body.pitch = at.pitch.value_or(0.0f);
+        sim.local_slot.body = body;
+    }
+    if (options.draw && *options.draw < LOADOUT_ITEM_COUNT)
+        sim.player.weapon.requested = static_cast<std::uint8_t>(*options.draw);
+    if (options.armour) sim.drones.player_health.armour = std::clamp(*options.armour, 0.0f, option_text::MAX_ARMOUR);
+}
+
+CameraState shot_camera(const CameraState& start, const GameOptions& options) {
+    CameraState camera = start;
+    if (options.shot_cam) {
+        const CameraValue& c = *options.shot_cam;
+        camera.position = {c.x, c.y, c.z};
+        camera.yaw = c.yaw;
+        camera.pitch = c.pitch;
+    }
+    return camera;
+}
+
+std::expected<void, Error> mp_harness_step(LoadedLevel& /*level*/, std::string_view /*script*/,
+                                           std::string_view /*shot*/) {
+    return std::unexpected(Error(std::string(MP_HARNESS_NOT_BUILT)));
+}
+
+std::expected<void, Error> select_dev_page(std::string_view name) {
+    // No panel page is known yet.
+    return std::unexpected(Error(std::string(UNKNOWN_DEV_PAGE) + std::string(name)));
 }
 
 std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks) {
@@ -43,14 +152,41 @@ std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks) {
     return out;
 }
 
-std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& /*camera*/,
-                                             const GameArgs& /*args*/, const GameOptions& options) {
-    if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
+std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& /*args*/,
+                                             const GameOptions& options) {
+    // The simulation cannot be copied; the process ends after the shot, so
+    // the shot works on the loaded level itself.
+    if (options.scenario && scenario_by_name(*options.scenario) == nullptr) {
+        std::string names;
+        for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
+        print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
+    }
+    if (options.mp_drive) {
+        if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
+        return mp_harness_step(level, *options.mp_drive, *options.shot);
+    }
     const std::uint32_t ticks = shot_tick_count(options.frame);
-    run_shot_ticks(level, ticks);
-    const std::string lines = shot_state_lines(level, ticks) + std::string(NO_PICTURE_LINE);
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
-    std::fflush(stdout);
+    if (level.scene.sim) {
+        apply_shot_aids(level, options);
+        const ShotTickSwitches switches = ShotTickSwitches::from_environment();
+        std::string lines;
+        run_shot_ticks(level, ticks + options.settle.value_or(0), switches, &lines);
+        print(lines + shot_state_lines(level, ticks));
+    }
+    if (options.dev_page)
+        if (std::expected<void, Error> page = select_dev_page(*options.dev_page); !page) return page;
+    if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
+
+    const CameraState c = shot_camera(camera, options);
+    render::ShotRequest request;
+    request.camera = {c.position.x, c.position.y, c.position.z, c.yaw, c.pitch, c.fov};
+    request.path = *options.shot;
+    request.time = static_cast<float>(ticks);
+    request.nofog = options.no_fog;
+    request.notex = options.no_tex;
+    render::CameraAxes axes{};
+    const std::expected<render::ShotPicture, gpu::Error> shot = render::render_offscreen_shot(level.scene, request, axes);
+    if (!shot) return std::unexpected(Error(shot.error().message));
     return {};
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
@@ -14,15 +17,40 @@
 
 namespace gw::app {
 
-inline constexpr std::string_view NO_PICTURE_LINE = "--shot: no picture written (off-screen rendering not built)\n";
+inline constexpr std::string_view MP_HARNESS_NOT_BUILT = "the multiplayer test harness is not built yet";
+inline constexpr std::string_view UNKNOWN_DEV_PAGE = "--dev-page: unknown page ";
 
 // The tick count of a --frame value: truncated toward zero, 0 for negative
 // values and NaN, 4294967295 from 4294967040.0 on (the float nearest below
 // 2^32 and every value above).
 std::uint32_t shot_tick_count(double frame);
 
-// Ticks 1..N of the level, each one scene step with a neutral input.
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks);
+// The tick-triggered switches, read once before the loop: each acts at the
+// tick it names.
+struct ShotTickSwitches {
+    std::vector<std::uint32_t> use_at, jump_at, kill_at;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> channel_at;  // tick:channel
+    std::vector<std::uint8_t> channel_hold;
+    std::optional<std::uint32_t> install_at;
+    static ShotTickSwitches from_environment();
+};
+
+// Ticks 1..N of the level, each one scene step; the switches shape the input
+// and act on the simulation at their ticks. Their lines go to `lines`.
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {},
+                    std::string* lines = nullptr);
+
+// The aids of the command line applied to the level before the ticks:
+// channels, the player's placement, the drawn weapon and the armour.
+void apply_shot_aids(LoadedLevel& level, const GameOptions& options);
+
+// The camera of the picture: the start camera (with --cam already applied),
+// then --shot-cam; the last one set wins.
+CameraState shot_camera(const CameraState& start, const GameOptions& options);
+
+// Stand-ins of the branches whose owners are not built yet.
+std::expected<void, Error> mp_harness_step(LoadedLevel& level, std::string_view script, std::string_view shot);
+std::expected<void, Error> select_dev_page(std::string_view name);
 
 // The lines printed after the ticks: where the player stands, and the first
 // guard's state, shots and clip.
