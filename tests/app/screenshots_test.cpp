@@ -3,12 +3,12 @@
 // off-screen path's failure without a scene.
 #include "app/screenshots.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
@@ -138,8 +138,9 @@ TEST_F(SaveScreenshot, SaysWhenTheFolderCannotBeMade) {
 // The level with its simulation, drawn again off screen: the numbered file
 // of the level is the shot's 1280 × 720 picture and the note places the player.
 TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
-    if (auto missing = test::lavapipe_missing())
-        GTEST_SKIP() << *missing;
+    const char* driver = std::getenv("VK_DRIVER_FILES");
+    if (!driver || !std::filesystem::exists(driver))
+        GTEST_SKIP() << "no lavapipe ICD (CTest sets VK_DRIVER_FILES to it)";
     App app;
     app.scene.emplace();
     app.scene->scene = test::build_regression(test::mission_level());
