@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/config_dir.hpp"
+#include "app/shot_hud.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"
@@ -96,12 +97,14 @@ std::string save_screenshot(App& app) {
 std::expected<void, Error> App::capture_frame(const std::filesystem::path& path) {
     if (!scene)
         return std::unexpected(Error("no scene to draw"));
+    const std::uint32_t sim_level = scene->scene.sim ? level_id : 0;
     render::ShotRequest request;
     request.camera = {camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch, camera.fov};
     request.path = path;
     request.time = static_cast<float>(tick_clock);
     request.nofog = no_fog;
     request.notex = no_tex;
+    request.hud = shot_hud(sim_level, std::nullopt);
     render::CameraAxes axes{};
     if (auto shot = render::render_offscreen_shot(scene->scene, request, axes); !shot)
         return std::unexpected(Error(shot.error().message));

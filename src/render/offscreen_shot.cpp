@@ -321,8 +321,6 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
     lists.aspect = SHOT_ASPECT;
     lists.screen_shake = screen_offset(switch_text("GW_SCREEN_POS"));
     renderer->set_frame_lists(lists);
-    renderer->aspect = SHOT_ASPECT;
-    renderer->screen_shake = lists.screen_shake;
 
     // 17. The bench.
     if (auto n = bench_repetitions(switch_text("GW_BENCH")))

@@ -5,9 +5,11 @@
 
 #include "game/player/loose_item.hpp"
 #include "render/offscreen_shot.hpp"
+#include "scene/frame_state.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
-#include "support/render/shot_kit.hpp"
+#include "support/scene/shot_kit.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::render {
@@ -114,6 +116,41 @@ TEST_F(ShotSimPicture, DrawsAViewOverrideAsTheFallbackCameraAtThatView) {
         varied = !std::equal(fallback.begin(), fallback.begin() + 3, fallback.begin() + static_cast<long>(i));
     EXPECT_TRUE(varied) << "the level is in view";
     EXPECT_TRUE(fallback == overridden);
+    EXPECT_TRUE(errors->take().empty());
+}
+
+TEST_F(ShotSimPicture, TimesThePosingAndThePaletteWhenGwBenchCountsRepetitions) {
+    test::ShotKit kit;
+    const struct {
+        const char* bench;
+        bool lines;
+        bool nan;
+    } cases[] = {{"+2", true, false}, {"0", true, true}, {"2x", false, false}};
+    for (const auto& c : cases) {
+        const test::ScopedVariable bench("GW_BENCH", c.bench);
+        ShotRequest request;
+        request.camera = FALLBACK;
+        request.path = dir.path() / "bench.png";
+        request.error_sink = test::error_sink(errors);
+        CameraAxes axes{};
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(render_offscreen_shot(kit.scene, request, axes));
+        const std::string out = testing::internal::GetCapturedStderr();
+        const std::string wrote = "wrote " + request.path.string() + "\n";
+        ASSERT_TRUE(out.ends_with(wrote)) << out;
+        if (!c.lines) {
+            EXPECT_EQ(out, wrote);
+            continue;
+        }
+        const auto first = out.find('\n');
+        // No repetition poses nothing; its averages divide by zero: "inf", or
+        // "nan" when no time passed at all.
+        const std::string vertices = c.nan ? "0" : std::to_string(kit.scene.posed_vertices(0, 0, 0, {}).size());
+        EXPECT_TRUE(out.starts_with("[bench] " + vertices + " char vertices: animate ")) << out;
+        EXPECT_NE(out.find(" ms, posed_vertices (incl. animate) "), std::string::npos) << out;
+        EXPECT_TRUE(out.substr(first + 1).starts_with("[bench] GPU path: palette build + upload ")) << out;
+        EXPECT_EQ(out.find("nan") != std::string::npos || out.find("inf") != std::string::npos, c.nan) << out;
+    }
     EXPECT_TRUE(errors->take().empty());
 }
 

@@ -1,4 +1,4 @@
-#include "support/render/shot_kit.hpp"
+#include "support/scene/shot_kit.hpp"
 
 #include "support/scene/regression_kit.hpp"
 
