@@ -2,9 +2,12 @@
 // plain loop writing the same vertices (the query should stay within twice
 // it), the effect sprites of 500 particles in 8 groups, and the near-cel
 // rescue over 200 object cels for a still eye with a warm cache (no segment
-// test at all; target 5 us).
+// test at all; target 5 us), and every character vertex of 20 guards of 60
+// bones posed and coloured on the processor beside the skin palette of the
+// same frame (reported, the two paths side by side).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "game/sim/sim.hpp"
 #include "scene/render_queries.hpp"
 #include "scene/scene.hpp"
+#include "scene/skin_palette.hpp"
 #include "scene/vis_steps.hpp"
+#include "support/scene/scene_kit.hpp"
 
 namespace {
 
@@ -130,5 +135,55 @@ void BM_RescueNearCelsStillEye(benchmark::State& state) {
     state.counters["segment_tests"] = static_cast<double>(tests);
 }
 BENCHMARK(BM_RescueNearCelsStillEye);
+
+// Each frame: the processor path, then the palette of the same pose.
+void BM_PosedVerticesAgainstSkinPalette(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    test::SceneKit k({.guards = 20, .guard_bones = {60}, .extras = false});
+    Scene& s = k.scene;
+    s.static_vertex_count = s.vertices.size();
+    constexpr std::uint32_t PER_CHARACTER = 400;
+    for (std::uint32_t c = 0; c < s.skinned_models.size(); ++c) {
+        for (std::uint32_t i = 0; i < PER_CHARACTER; ++i) {
+            Vertex v;
+            v.colour = {200, 150, 100, 128};
+            s.vertices.push_back(v);
+            VertexExtra r;
+            r.owner = c;
+            r.model_position = {0.01f * float(i % 20), 0.05f * float(i / 20), 0.1f};
+            r.indices = {std::uint16_t(i % 60), std::uint16_t((i + 7) % 60)};
+            r.weight = 0.75f;
+            s.vertex_extras.push_back(r);
+        }
+    }
+    const PaletteLayout layout = s.palette_layout();
+    std::vector<Mat4> pal;
+    std::vector<std::array<float, 4>> cols;
+    double posed = 0, palette = 0;
+    std::size_t vertices = 0;
+    std::uint32_t f = 0;
+    for (auto _ : state) {
+        const std::uint32_t frame = f++ % 200;
+        k.step(frame);
+        const float time = test::SceneKit::frame_time(frame);
+        const ViewRecord view = test::SceneKit::view(frame);
+        Clock::time_point start = Clock::now();
+        const std::vector<LooseVertex> out = s.posed_vertices(0, 0, time, view);
+        posed += std::chrono::duration<double>(Clock::now() - start).count();
+        vertices = out.size();
+        benchmark::DoNotOptimize(out.data());
+        start = Clock::now();
+        s.skin_palette(layout, 0, 0, time, view, pal, cols);
+        palette += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(pal.data());
+    }
+    const double frames = f;
+    if (frames == 0) return;
+    state.counters["us_posed_vertices"] = posed / frames * 1e6;
+    state.counters["us_skin_palette"] = palette / frames * 1e6;
+    state.counters["ratio"] = palette > 0 ? posed / palette : 0.0;
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_PosedVerticesAgainstSkinPalette)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "app/startup_services.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
+#include "core/error.hpp"
 #include "formats/text/text_table.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/inventory.hpp"
@@ -114,6 +116,11 @@ struct App {
     // options, once; a later resume changes nothing.
     void resumed(platform::WindowSystem& windows, gpu::InstanceMaker make = render::default_instance_maker());
 
+    // Draws the current picture off screen (1280 × 720) into `path`: the
+    // scene seen from the record's camera at its tick clock. An error is the
+    // drawing's own; without a scene nothing is drawn.
+    std::expected<void, Error> capture_frame(const std::filesystem::path& path);
+
     // Level and loading.
     std::optional<LoadedLevel> scene;
     std::uint32_t level_id = 0;
@@ -139,6 +146,9 @@ struct App {
     // Window and drawing.
     std::optional<GpuState> gpu;
     CameraState camera;
+    double tick_clock = 0.0;  // simulation time in ticks, 60 per second, with the fraction of the next
+    // The path the next frame's picture is saved to; the frame render takes it out.
+    std::optional<std::filesystem::path> spot_request;
     float aspect_ratio = 4.0f / 3.0f;
     bool no_tex = false;  // the renderer's `notex`
     bool no_fog = false;  // the renderer's `nofog`

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "render/readback.hpp"
+
 namespace gw::app {
 namespace {
 
@@ -15,6 +17,10 @@ std::expected<WindowLoop, Error> create_window_loop() {
     return WindowLoop{platform::open_sdl_window_system()};
 }
 
-std::expected<void, Error> run_window_loop(WindowLoop& /*loop*/, App& /*app*/) { return {}; }
+std::expected<void, Error> run_window_loop(WindowLoop& /*loop*/, App& /*app*/) {
+    // Screenshots still being written finish before the process leaves.
+    render::join_screenshot_writers();
+    return {};
+}
 
 }  // namespace gw::app

@@ -1,5 +1,6 @@
 #include "render/offscreen_shot.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,13 @@
 #include "core/png.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
+#include "game/player/loose_item.hpp"
 #include "render/gpu_device.hpp"
+#include "scene/frame_state.hpp"
+#include "scene/object_rows.hpp"
+#include "scene/render_queries.hpp"
+#include "scene/skin_palette.hpp"
+#include "scene/visibility.hpp"
 
 namespace gw::render {
 
@@ -87,16 +94,21 @@ CameraAxes camera_axes(float yaw, float pitch) {
     return {right[0], right[1], right[2], up[0], up[1], up[2]};
 }
 
+Matrix perspective_rh_zo(float half_fov, float aspect, float near, float far) {
+    const float focal_y = 1.0f / std::tan(half_fov);
+    const float r = far / (near - far);
+    Matrix projection{};
+    projection[0] = focal_y / aspect;
+    projection[5] = focal_y;
+    projection[10] = r;
+    projection[11] = -1.0f;
+    projection[14] = r * near;
+    return projection;
+}
+
 Matrix shot_view_projection(const std::array<float, 3>& eye, const CameraAxes& axes, float yaw, float pitch,
                             float half_fov, float aspect, bool with_translation) {
-    const float focal_y = 1.0f / std::tan(half_fov);
-    const float focal_x = focal_y / aspect;
-    Matrix projection{};
-    projection[0] = focal_x;
-    projection[5] = focal_y;
-    projection[10] = -1.000025f;
-    projection[11] = -1.0f;
-    projection[14] = -0.100002505f;
+    const Matrix projection = perspective_rh_zo(half_fov, aspect, SHOT_NEAR, SHOT_FAR);
     const float f[3] = {std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
     const float* r = axes.data();
     const float* u = axes.data() + 3;
@@ -133,6 +145,126 @@ std::expected<std::vector<std::uint8_t>, gpu::Error> map_screenshot_buffer(gpu::
     return std::move(*bytes);
 }
 
+ShotCamera camera_looking(const std::array<float, 3>& eye, const std::array<float, 3>& look) {
+    return {eye, std::atan2(look[0], look[2]), std::asin(std::clamp(look[1], -1.0f, 1.0f)), SCENE_HALF_FOV};
+}
+
+ShotCamera choose_shot_camera(const scene::Scene& scene, const FallbackCamera& fallback) {
+    const ShotCamera own{{fallback.x, fallback.y, fallback.z}, fallback.yaw, fallback.pitch, fallback.fov * 0.5f};
+    if (!scene.sim)
+        return own;
+    if (scene.view_override) {
+        const auto& [eye, look] = *scene.view_override;
+        return camera_looking({eye.x, eye.y, eye.z}, {look.x, look.y, look.z});
+    }
+    const sim::Sim& sim = *scene.sim;
+    if (const auto camera = scene::active_monitor_camera(sim)) {
+        // The rotator's rows are right, up, forward and position.
+        const objects::PathRotator& r = sim.drones.path_rotators.rotators[*camera];
+        return camera_looking({r.position.x, r.position.y, r.position.z},
+                              {r.transform[2][0], r.transform[2][1], r.transform[2][2]});
+    }
+    if (const auto item = player::loose_kind7_item_info(sim.drones))
+        return camera_looking({item->eye.x, item->eye.y, item->eye.z},
+                              {item->forward.x, item->forward.y, item->forward.z});
+    return own;
+}
+
+ShotFrame cutscene_frame(float display_aspect) {
+    const float a = display_aspect > 0.0f ? display_aspect : 4.0f / 3.0f;
+    float width = 0, height = 0;
+    if (a < SHOT_ASPECT) {
+        width = static_cast<float>(SHOT_HEIGHT) * a;
+        height = static_cast<float>(SHOT_HEIGHT);
+    } else {
+        width = static_cast<float>(SHOT_WIDTH);
+        height = static_cast<float>(SHOT_WIDTH) / a;
+    }
+    return {a, Viewport{(static_cast<float>(SHOT_WIDTH) - width) * 0.5f,
+                        (static_cast<float>(SHOT_HEIGHT) - height) * 0.5f, width, height}};
+}
+
+std::optional<std::uint32_t> bench_repetitions(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    std::string_view digits = *text;
+    if (digits.starts_with('+'))
+        digits.remove_prefix(1);
+    if (digits.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string bench_lines(std::size_t vertices, double animate_ms, double posed_ms, double upload_ms, double gpu_ms,
+                        std::uint32_t repetitions) {
+    // No repetition divides zero by zero; the quotient prints as "nan"
+    // whatever sign the processor gave it.
+    const double n = repetitions;
+    auto per = [n](double total) {
+        const double v = total / n;
+        return std::isnan(v) ? std::fabs(v) : v;
+    };
+    return fmt::format(
+        "[bench] {} char vertices: animate {:.2f} ms, posed_vertices (incl. animate) {:.2f} ms, upload {:.2f} ms\n"
+        "[bench] GPU path: palette build + upload {:.2f} ms\n",
+        vertices, per(animate_ms), per(posed_ms), per(upload_ms), per(gpu_ms));
+}
+
+std::vector<objects::RenderLight> shot_frame_lights(const sim::Sim& sim) {
+    const objects::Searchlights& searchlights = sim.drones.searchlights;
+    std::vector<objects::RenderLight> lights =
+        objects::DynamicLights::iter(sim.drones.dynamic_lights.lights, {}, searchlights);
+    for (objects::RenderLight& light : lights)
+        if (light.owner_tag == 1 && light.owner_index < searchlights.lights.size() &&
+            searchlights.lights[light.owner_index].switched_off)
+            light.on = 0;
+    return lights;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Times the posing of characters and the palette path; the renderer keeps the
+// palette of the last repetition.
+void run_bench(std::uint32_t n, gpu::Device& device, gpu::Queue& queue, Renderer& renderer,
+               const scene::Scene& scene, const scene::PaletteLayout& layout, const ShotRequest& request,
+               const scene::ViewRecord& view) {
+    const Clock::time_point t0 = Clock::now();
+    for (std::uint32_t i = 0; i < n; ++i)
+        (void)scene::frame_state_for_render(scene, request.browse, request.browse_number, request.time, view);
+    const Clock::time_point t1 = Clock::now();
+    std::vector<scene::LooseVertex> posed;
+    for (std::uint32_t i = 0; i < n; ++i)
+        posed = scene.posed_vertices(request.browse, request.browse_number, request.time, view);
+    const Clock::time_point t2 = Clock::now();
+    submit_nothing(queue);
+    (void)device.poll(true);
+    const Clock::time_point t3 = Clock::now();
+    const Clock::time_point t4 = Clock::now();
+    for (std::uint32_t i = 0; i < n; ++i)
+        renderer.upload_palette_from_scene(queue, scene, layout, request.browse, request.browse_number, request.time,
+                                           view);
+    submit_nothing(queue);
+    (void)device.poll(true);
+    const Clock::time_point t5 = Clock::now();
+    const std::string lines = bench_lines(posed.size(), milliseconds(t1 - t0), milliseconds(t2 - t1),
+                                          milliseconds(t3 - t2), milliseconds(t5 - t4), n);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+}
+
+}  // namespace
+
 std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scene& scene, const ShotRequest& request,
                                                                CameraAxes& axes) {
     // 1. Device.
@@ -149,23 +281,50 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
         device.set_error_sink(request.error_sink);
 
     // 2-3. Camera and axes.
-    const FallbackCamera& camera = request.camera;
-    const std::array<float, 3> eye = {camera.x, camera.y, camera.z};
-    const float half_fov = camera.fov * 0.5f;
+    const ShotCamera camera = choose_shot_camera(scene, request.camera);
+    const std::array<float, 3> eye = camera.eye;
     axes = camera_axes(camera.yaw, camera.pitch);
+    const scene::ViewRecord view{{axes[0], axes[1], axes[2]}, {axes[3], axes[4], axes[5]}};
+    const sim::Sim* sim = scene.sim ? &*scene.sim : nullptr;
 
-    // 4-5. Renderer; no cut-scene viewport without a simulation.
+    // 4. Renderer.
     auto renderer = Renderer::create(device, queue, gpu::TextureFormat::Rgba8Unorm, scene,
                                      {.notex = request.notex, .nofog = request.nofog});
 
-    // 11-12. The palette stays the renderer's own until the scene builds one;
-    // an override is used once.
+    // 5-6. Aspect, letterbox and view-projection.
+    ShotFrame shot_frame;
+    if (sim && scene::cutscene_camera(*sim))
+        shot_frame = cutscene_frame(scene.cutscene_aspect);
+    const float aspect = shot_frame.aspect;
+    const Matrix view_proj = shot_view_projection(eye, axes, camera.yaw, camera.pitch, camera.half_fov, aspect, true);
+
+    // 7-9. The walk: portal culling unless GW_NO_PORTAL_CULL is present.
+    std::optional<CelMembership> membership;
+    if (sim && sim->world && !switch_present("GW_NO_PORTAL_CULL"))
+        membership = CelMembership::of(*sim->world);
+    std::vector<std::uint8_t> visible = renderer->vis_walk(eye, view_proj, membership ? &*membership : nullptr);
+
+    // 11-14. The palette; an override is used once, in its place, with the
+    // attachments of guards in unseen cels parked.
+    const scene::PaletteLayout layout = scene.palette_layout();
+    renderer->upload_palette_from_scene(queue, scene, layout, request.browse, request.browse_number, request.time,
+                                        view);
     if (auto override_rows = take_palette_override())
         renderer->upload_palette(queue, *override_rows, {});
 
-    // 15-16. No lists without a simulation; aspect and screen offset.
-    renderer->aspect = SHOT_ASPECT;
-    renderer->screen_shake = screen_offset(switch_text("GW_SCREEN_POS"));
+    // 15-16. Frame lights, aspect and screen offset.
+    std::vector<objects::RenderLight> lights;
+    if (sim)
+        lights = shot_frame_lights(*sim);
+    FrameLists lists;
+    lists.frame_lights = lights;
+    lists.aspect = SHOT_ASPECT;
+    lists.screen_shake = screen_offset(switch_text("GW_SCREEN_POS"));
+    renderer->set_frame_lists(lists);
+
+    // 17. The bench.
+    if (auto n = bench_repetitions(switch_text("GW_BENCH")))
+        run_bench(*n, device, queue, *renderer, scene, layout, request, view);
 
     // 18. Targets.
     auto colour = device.create_texture({"", SHOT_WIDTH, SHOT_HEIGHT, gpu::TextureFormat::Rgba8Unorm,
@@ -173,25 +332,39 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
     auto colour_view = device.create_view(colour);
     auto depth = create_depth_target(device, SHOT_WIDTH, SHOT_HEIGHT);
 
-    // 19-24. The frame.
+    // 19-22. The frame's matrices, particles, 2-D list, shards and sprites.
     FrameInputs frame;
     frame.target = {colour_view, SHOT_WIDTH, SHOT_HEIGHT};
     frame.depth_view = depth;
-    frame.view_proj = shot_view_projection(eye, axes, camera.yaw, camera.pitch, half_fov, SHOT_ASPECT, true);
-    frame.sky_view_proj = shot_view_projection(eye, axes, camera.yaw, camera.pitch, half_fov, SHOT_ASPECT, false);
+    frame.view_proj = view_proj;
+    frame.sky_view_proj =
+        shot_view_projection(eye, axes, camera.yaw, camera.pitch, camera.half_fov, aspect, false);
     frame.eye = eye;
     frame.anim_tick = shot_ticks(request.time);
+    const Vec3 right{axes[0], axes[1], axes[2]}, up{axes[3], axes[4], axes[5]};
+    std::vector<scene::LooseVertex> particles;
+    std::vector<scene::Vertex> snow;
+    if (sim) {
+        particles = scene.env_particle_quads(right, up);
+        snow.reserve(particles.size());
+        for (const scene::LooseVertex& v : particles)
+            snow.push_back({v.position, v.u, v.v,
+                            {static_cast<std::uint8_t>(v.colour), static_cast<std::uint8_t>(v.colour >> 8),
+                             static_cast<std::uint8_t>(v.colour >> 16), static_cast<std::uint8_t>(v.colour >> 24)},
+                            {},
+                            0});
+    }
+    frame.snow = snow;
     DrawList2d ui;
     if (request.hud)
-        ui = request.hud(scene, SHOT_ASPECT, request.picture.has_value());
+        ui = request.hud(scene, aspect, request.picture.has_value());
     frame.ui = &ui;
     frame.movie_picture = request.picture;
-    // The visible list: the walk runs with the scene's tables just before the
-    // encoder, which then reads its cached table.
-    std::optional<CelMembership> membership;
-    if (scene.sim && scene.sim->world)
-        membership = CelMembership::of(*scene.sim->world);
-    std::vector<std::uint8_t> visible = renderer->vis_walk(eye, frame.view_proj, membership ? &*membership : nullptr);
+    frame.viewport = shot_frame.viewport;
+    const std::vector<scene::DebrisGroup> debris = scene.debris_triangles();
+    renderer->upload_shards(queue, shard_inputs_of(debris));
+    const std::vector<scene::SpriteGroup> sprites = scene.effect_sprite_quads(right, up);
+    renderer->upload_particles(queue, particle_inputs_of(sprites));
     auto encoder = renderer->encode_frame(device, queue, frame);
 
     // 25-27. Read-back.

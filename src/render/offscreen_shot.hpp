@@ -33,6 +33,8 @@ using ShotHud = std::function<DrawList2d(const scene::Scene&, float aspect, bool
 
 struct ShotRequest {
     FallbackCamera camera;
+    // The frame-state inputs handed unchanged to the posing of characters.
+    std::uint64_t browse = 0, browse_number = 0;
     std::filesystem::path path;
     float time = 0;  // the animation clock in ticks
     bool nofog = false;
@@ -47,6 +49,45 @@ struct ShotRequest {
 
 // Right axis then up axis.
 using CameraAxes = std::array<float, 6>;
+
+// Where the shot looks from and with which half field of view.
+struct ShotCamera {
+    std::array<float, 3> eye{};
+    float yaw = 0, pitch = 0, half_fov = 0.5f;
+    bool operator==(const ShotCamera&) const = default;
+};
+
+inline constexpr float SCENE_HALF_FOV = 0.5235988f;
+
+// The view the scene offers, in this order: its view override, the security
+// camera an active monitor shows, the loose kind-7 item's view; else the
+// fallback camera with its own field of view (always without a simulation).
+ShotCamera choose_shot_camera(const scene::Scene& scene, const FallbackCamera& fallback);
+
+// yaw = atan2(dx, dz), pitch = asin(dy clamped to -1..1), 30 degrees half fov.
+ShotCamera camera_looking(const std::array<float, 3>& eye, const std::array<float, 3>& look);
+
+// The picture's aspect and, for a cut-scene, its centred letterbox: a display
+// aspect not above 0 counts 4/3; narrower than 16/9 fills the height, wider
+// the width.
+struct ShotFrame {
+    float aspect = 16.0f / 9.0f;
+    std::optional<Viewport> viewport;
+};
+ShotFrame cutscene_frame(float display_aspect);
+
+// GW_BENCH's repetitions: an unsigned 32-bit decimal with an optional "+";
+// anything else runs no bench.
+std::optional<std::uint32_t> bench_repetitions(const std::optional<std::string>& text);
+
+// The two "[bench] ..." lines from the totals in milliseconds and the
+// repetitions (0 gives fmt's "nan").
+std::string bench_lines(std::size_t vertices, double animate_ms, double posed_ms, double upload_ms, double gpu_ms,
+                        std::uint32_t repetitions);
+
+// The lights of the frame: every light of a searchlight that is switched off
+// is switched off too.
+std::vector<objects::RenderLight> shot_frame_lights(const sim::Sim& sim);
 
 // The picture as read back (RGBA, top row first), before it is encoded,
 // whether the renderer drew it through the bindless texture path, and the
@@ -79,6 +120,14 @@ std::array<float, 2> screen_offset(const std::optional<std::string>& text);
 
 // The frame's camera: right, up and forward axes from yaw and pitch.
 CameraAxes camera_axes(float yaw, float pitch);
+inline constexpr float SHOT_NEAR = 0.1f, SHOT_FAR = 4000.0f;
+
+// The right-handed projection onto depth 0 to 1 that the shot and the frame
+// both draw with: focal y = 1 / tan(half fov), focal x = focal y / aspect,
+// depth terms r = far / (near - far) and r × near, all in f32 (for 0.1 and
+// 4000: -1.000025 and -0.100002505). Column-major.
+Matrix perspective_rh_zo(float half_fov, float aspect, float near, float far);
+
 // Projection (depth 0 to 1, near 0.1, far 4000) times the look-to view.
 Matrix shot_view_projection(const std::array<float, 3>& eye, const CameraAxes& axes, float yaw, float pitch,
                             float half_fov, float aspect, bool with_translation);

@@ -120,8 +120,10 @@ void SceneBuilder::placed_characters() {
         character.transform = instance.transform;
         if (tables_) {
             if (const std::optional<std::uint32_t> id = start_anim_id(*tables_, instance.tags, tables_->level_id)) {
-                if (const auto script = tables_->anim_scripts.find(*id); script != tables_->anim_scripts.end())
+                if (const auto script = tables_->anim_scripts.find(*id); script != tables_->anim_scripts.end()) {
                     character.extra = start_anim_of(script->second, anim_index_, skin.skeleton);
+                    character.start_anim_id = *id;
+                }
             }
         }
 

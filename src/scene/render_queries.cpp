@@ -5,12 +5,17 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "formats/level/records.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/colour_mults.hpp"
 #include "scene/draw_bindings.hpp"
+#include "scene/frame_state.hpp"
+#include "scene/object_rows.hpp"
+#include "scene/palette_items.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
 
@@ -70,6 +75,68 @@ std::uint32_t colour_byte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
     return static_cast<std::uint32_t>(v);
+}
+
+std::uint32_t colour_word(const std::array<std::uint8_t, 4>& c) {
+    return std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[3]} << 24;
+}
+
+template <class T>
+const T* entry_at(const std::vector<T>& list, std::uint64_t i) {
+    return i < list.size() ? &list[i] : nullptr;
+}
+
+// A world object's room light where its row puts it, for a lit record whose
+// row is not parked; else the record's own colour.
+constexpr float PARKED_ROW_HEIGHT = -9999.0f;
+ColourMult world_object_colour(const Scene& scene, std::uint64_t index, const RowLight& light) {
+    const ColourMult own{light.colour.x, light.colour.y, light.colour.z};
+    if (light.flag != 1) return own;
+    const Mat4 row = world_object_row(scene, index).row;
+    if (!(row[3][1] > PARKED_ROW_HEIGHT)) return own;
+    const std::optional<world::ZoneColour> zone =
+        world::cel_for_point(scene.cels, scene.sim->drones.channels, transform_point(row, light.point));
+    if (!zone) return own;
+    const Vec3 c = world::colour_to_floats(*zone);
+    return {c.x, c.y, c.z};
+}
+
+// The multiplier of one vertex: what its record binds it to decides, and
+// nothing changes while no character has a multiplier.
+ColourMult vertex_mult(const Scene& scene, const ColourMultTables& tables, const VertexExtra& r) {
+    if (tables.characters.empty()) return WHITE_MULT;
+    if (r.object_a_present == 1) {
+        const RowLight* light = entry_at(scene.fixture_lights, r.object_a);
+        return light != nullptr && light->flag != 2 ? ColourMult{light->colour.x, light->colour.y, light->colour.z}
+                                                    : WHITE_MULT;
+    }
+    if (r.object_b_present == 1) {
+        const RowLight* light = entry_at(scene.object_lights, r.object_b);
+        return scene.sim && light != nullptr && light->flag != 2 ? world_object_colour(scene, r.object_b, *light)
+                                                                 : WHITE_MULT;
+    }
+    if (r.object_c_present == 1) {
+        const ColourMult* m = entry_at(tables.pickups, r.object_c);
+        return m != nullptr ? *m : WHITE_MULT;
+    }
+    if (r.instance_present == 1) {
+        const ColourMult* m = entry_at(tables.attachments, r.instance);
+        return m != nullptr ? *m : WHITE_MULT;
+    }
+    const ColourMult* m = entry_at(tables.characters, r.owner);
+    return m != nullptr ? *m : WHITE_MULT;
+}
+
+// The factor on a vertex's alpha: objects and pick-ups are drawn as they
+// are, attachments with their draw alpha, characters with their own.
+float vertex_alpha_factor(const VertexExtra& r, std::span<const float> draw_alphas, std::span<const float> characters) {
+    if (r.object_a_present == 1 || r.object_b_present == 1) return 1.0f;
+    if (r.instance_present == 1) {
+        if (r.object_c_present == 1) return 1.0f;
+        return r.instance < draw_alphas.size() ? draw_alphas[r.instance] : 1.0f;
+    }
+    if (r.object_c_present == 1) return 1.0f;
+    return r.owner < characters.size() ? characters[r.owner] : 1.0f;
 }
 
 }  // namespace
@@ -197,6 +264,69 @@ PaletteLayout Scene::palette_layout() const {
     l.col_count = row_word(l.world_col_base + world_objects);
     l.bindings = collect_bindings(l, *this, vertex_extras);
     return l;
+}
+
+ColourMultTables colour_mult_tables(const Scene& scene) {
+    ColourMults m = colour_mults(scene, false, nullptr, nullptr);
+    ColourMultTables out{std::move(m.characters), std::move(m.pickups), {}};
+    if (m.attachments) {
+        out.attachments.reserve(m.attachments->size());
+        for (const PaletteColour& c : *m.attachments) out.attachments.push_back({c[0], c[1], c[2]});
+    }
+    return out;
+}
+
+std::vector<float> character_alphas(const Scene& scene) {
+    std::vector<float> out(scene.skinned_models.size(), 1.0f);
+    if (!scene.sim) return out;
+    const sim::Sim& sim = *scene.sim;
+    for (std::size_t k = 0; k < out.size() && k < sim.character_guards.size(); ++k) {
+        const std::optional<std::uint64_t>& guard = sim.character_guards[k];
+        if (!guard || *guard >= sim.drones.guards.size()) continue;
+        out[k] = std::clamp(sim.drones.guards[*guard].body_glow / BYTE_SCALE, 0.0f, 1.0f);
+    }
+    return out;
+}
+
+std::vector<LooseVertex> Scene::posed_vertices(std::uint64_t browse, std::uint64_t browse_number, float time,
+                                               const ViewRecord& view) const {
+    const ColourMultTables mults = colour_mult_tables(*this);
+    const std::vector<std::optional<std::array<float, 4>>> lights = attachment_light_colours(*this);
+    const std::vector<float> char_alphas = character_alphas(*this);
+    const std::optional<std::vector<EffectDrawEntry>> effects =
+        sim ? std::optional(effect_draw_list(*sim)) : std::nullopt;
+    const std::vector<float> draw_alphas = collect_draw_alphas(*this, effects ? &*effects : nullptr);
+
+    // Posed as the palette poses them, each vertex carried by what its draw
+    // record binds it to.
+    const FrameState state = frame_state_for(*this, browse, browse_number, time, view, false, nullptr, nullptr);
+    const std::size_t first = std::min<std::size_t>(static_vertex_count, vertices.size());
+    const std::size_t count = std::min(vertices.size() - first, vertex_extras.size());
+    std::vector<LooseVertex> out;
+    out.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vertex& v = vertices[first + k];
+        const VertexExtra& r = vertex_extras[k];
+        const Vec3 p = anchored_point(*this, view, time, state, {}, r);
+
+        std::array<std::uint8_t, 4> colour = v.colour;
+        const std::optional<std::array<float, 4>>* light =
+            r.instance_present == 1 ? entry_at(lights, r.instance) : nullptr;
+        if (light != nullptr && *light) {
+            colour = scale_rgba_clamped(colour, **light);
+        } else {
+            const ColourMult m = vertex_mult(*this, mults, r);
+            if (m != WHITE_MULT) colour = scale_rgb_clamped(colour, m);
+        }
+        colour[3] = scaled_byte(colour[3], vertex_alpha_factor(r, draw_alphas, char_alphas));
+
+        const std::uint32_t last = static_cast<std::uint8_t>(v.normal[0]) |
+                                   std::uint32_t{static_cast<std::uint8_t>(v.normal[1])} << 8 |
+                                   std::uint32_t{static_cast<std::uint8_t>(v.normal[2])} << 16 |
+                                   std::uint32_t{v.normal_mode} << 24;
+        out.push_back({p, v.s, v.t, colour_word(colour), last});
+    }
+    return out;
 }
 
 }  // namespace gw::scene

@@ -57,4 +57,19 @@ std::array<std::uint8_t, 4> scale_rgb_clamped(const std::array<std::uint8_t, 4>&
 // vision mode clamps the intensity to the dim scale.
 std::vector<std::optional<std::array<float, 4>>> attachment_light_colours(const Scene& scene);
 
+// The colour multipliers the processor path colours vertices with: one per
+// character, and by list position one per pick-up and one per attachment (red,
+// green and blue of the attachments' colours). All empty without a simulation.
+struct ColourMultTables {
+    std::vector<std::array<float, 3>> characters;
+    std::vector<std::array<float, 3>> pickups;      // by 16-bit pick-up position
+    std::vector<std::array<float, 3>> attachments;  // by 32-bit attachment position
+};
+ColourMultTables colour_mult_tables(const Scene& scene);
+
+// Per character, the alpha its vertices are drawn with: a guard's character
+// fades with the guard (its fade value over 255, held to [0, 1]); every other
+// character, and every one without a simulation, is opaque.
+std::vector<float> character_alphas(const Scene& scene);
+
 }  // namespace gw::scene

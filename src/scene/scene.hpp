@@ -40,6 +40,7 @@
 namespace gw::scene {
 
 struct DebrisGroup;
+struct HudOverlay;
 struct LooseVertex;
 struct SpriteGroup;
 struct PaletteLayout;
@@ -85,6 +86,9 @@ struct SkinnedModel {
     std::uint8_t skeleton_bones = 0;
     std::vector<std::uint8_t> name;
     std::optional<StartAnim> extra;
+    // The script id of `extra`: present exactly when the level names a start
+    // animation for the placement and holds its script.
+    std::optional<std::uint32_t> start_anim_id;
     std::optional<std::vector<std::uint8_t>> alt_name;
     std::optional<float> floor_below;  // the static floor under the placement, when found
     Mat4 transform = IDENTITY;
@@ -381,6 +385,26 @@ struct Scene {
     // missing share a group per blend.
     std::vector<SpriteGroup> effect_sprite_quads(const Vec3& right, const Vec3& up) const;
 
+    // Every character vertex posed and coloured on the processor, from the
+    // first character vertex on: the twin of the palette path, for measuring
+    // it. Stops at the end of the vertices or of the draw records.
+    std::vector<LooseVertex> posed_vertices(std::uint64_t browse, std::uint64_t browse_number, float time,
+                                            const ViewRecord& view) const;
+
+    // What the scripts lay over the picture; nothing without a simulation.
+    HudOverlay hud_overlay() const;
+    // The palette rows, ascending, of the attachments anchored to effect
+    // nodes (to the render slots of flying pieces, for the node form) stamped
+    // at `since` or later; none without a simulation.
+    std::vector<std::uint32_t> new_effect_rows(const PaletteLayout& layout, std::uint32_t since) const;
+    std::vector<std::uint32_t> new_effect_node_rows(const PaletteLayout& layout, std::uint32_t since) const;
+    // One line per guard character whose sequence cannot be found: what its
+    // script starts with and what the sequence index holds for it.
+    std::vector<std::string> browse_character() const;
+    // While browsing, one line per skeleton of the characters with the
+    // browsed sequence; else the characters' start animations.
+    std::string start_animations(bool browse, std::uint64_t browse_index) const;
+
     // The classification of `instances`, shared from the scene's cache while
     // the list keeps its count and storage.
     std::shared_ptr<const AttachmentClasses> attachment_classes() const;
@@ -414,6 +438,16 @@ struct Scene {
     std::map<std::uint8_t, std::vector<AnimChannelBlock>> anim_banks;  // model key -> its tracks
     std::vector<SceneInstance> instances;
     std::optional<sim::Sim> sim;
+    // Where the player tick wants the picture seen from, when it does.
+    struct ViewOverride {
+        Vec3 eye;
+        Vec3 look;  // the look direction
+        bool operator==(const ViewOverride&) const = default;
+    };
+    std::optional<ViewOverride> view_override;
+    // The display aspect of cut-scenes, written by the frame render from the
+    // widescreen setting; not above 0 counts 4/3.
+    float cutscene_aspect = 0.0f;
     std::vector<ColliderBox> collider_boxes;
     std::map<std::uint32_t, bool> collider_index;
     std::vector<ParkedSkin> parked_skins;

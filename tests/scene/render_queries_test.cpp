@@ -11,6 +11,7 @@
 #include "game/sim/sim.hpp"
 
 #include "scene/draw_bindings.hpp"
+#include "scene/frame_state.hpp"
 #include "scene/render_queries.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
@@ -280,6 +281,177 @@ TEST(AttachmentLightColours, OnlyLitAttachmentsWhoseRecordMatches) {
     lights = attachment_light_colours(s);
     EXPECT_EQ((*lights[0])[3], 63.0f / 255);
     EXPECT_EQ((*lights[4])[3], 2.0f / 255);
+}
+
+
+// Two characters drawn rigidly at their own places (the second one a guard
+// fading out), a lit attachment and a coloured level object, each vertex with
+// random colour bytes; one static vertex before them.
+struct PosedScene {
+    Scene scene;
+    std::mt19937 rng{41};
+    PosedScene() {
+        sim::Sim& s = scene.sim.emplace();
+        SkinnedModel c;
+        c.transform[3] = {1.0f, 2.0f, 3.0f, 1.0f};
+        scene.skinned_models.push_back(c);
+        c.transform[3] = {-4.0f, 0.5f, 9.0f, 1.0f};
+        scene.skinned_models.push_back(c);
+        s.character_lights = {{200, 90, 17}, {255, 128, 64}};
+        s.character_guards = {std::nullopt, 0};
+        s.drones.guards.emplace_back();
+        s.drones.guards[0].body_glow = 100.0f;
+
+        SceneInstance lit;
+        lit.kind = 1;  // a free object: not on a bone
+        lit.light_flag = 1;
+        lit.light_index = 0;
+        lit.light_id = 5;
+        scene.instances = {lit};
+        s.attachment_lights = {{5, {255.0f, 51.0f, 128.0f}, 200.0f}};
+        scene.fixture_lights = {world::RowLight{{}, {0.25f, 0.5f, 0.75f}, 0}};
+
+        scene.vertices.push_back(Vertex{});  // static
+        scene.static_vertex_count = 1;
+        std::uniform_int_distribution<int> byte(0, 255);
+        std::uniform_real_distribution<float> coord(-2, 2);
+        for (int k = 0; k < 200; ++k) {
+            Vertex v;
+            for (std::uint8_t& c : v.colour) c = std::uint8_t(byte(rng));
+            v.s = float(k);
+            v.t = -float(k);
+            v.normal = {std::int8_t(k % 100), -3, 127};
+            v.normal_mode = 64;
+            scene.vertices.push_back(v);
+            VertexExtra r;
+            r.model_position = {coord(rng), coord(rng), coord(rng)};
+            r.owner = k % 2;
+            if (k % 5 == 3) {
+                r.instance_present = 1;
+                r.instance = 0;
+            } else if (k % 7 == 4) {
+                r.object_a_present = 1;
+                r.object_a = 0;
+            }
+            scene.vertex_extras.push_back(r);
+        }
+    }
+};
+
+std::uint8_t scaled_double(std::uint8_t v, double factor) {
+    const double x = std::round(double(v) * factor);
+    return x <= 0 ? 0 : x >= 255 ? 255 : std::uint8_t(x);
+}
+
+double byte_colour(std::uint8_t v) { return double(float((v * 255) >> 8) / 255.0f); }
+
+TEST(PosedVertices, ColoursFollowABindingsMultiplierLightAndAlpha) {
+    PosedScene k;
+    const ViewRecord view{{1, 0, 0}, {0, 1, 0}};
+    const std::vector<LooseVertex> out = k.scene.posed_vertices(0, 0, 0.0f, view);
+    ASSERT_EQ(out.size(), 200u);
+    const auto& lights = k.scene.sim->character_lights;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const Vertex& v = k.scene.vertices[i + 1];
+        const VertexExtra& r = k.scene.vertex_extras[i];
+        std::array<std::uint8_t, 4> want = v.colour;
+        if (r.instance_present == 1) {  // the attachment's light scales all four bytes
+            const double f[4] = {1.0, double(51.0f / 255.0f), double(128.0f / 255.0f), double(200.0f / 255.0f)};
+            for (int c = 0; c < 4; ++c) want[c] = scaled_double(v.colour[c], f[c]);
+        } else if (r.object_a_present == 1) {
+            const double f[3] = {0.25, 0.5, 0.75};
+            for (int c = 0; c < 3; ++c) want[c] = scaled_double(v.colour[c], f[c]);
+        } else {
+            for (int c = 0; c < 3; ++c) want[c] = scaled_double(v.colour[c], byte_colour(lights[r.owner][c]));
+            if (r.owner == 1) want[3] = scaled_double(v.colour[3], double(100.0f / 255.0f));  // the fading guard
+        }
+        const std::uint32_t word = want[0] | want[1] << 8 | want[2] << 16 | std::uint32_t{want[3]} << 24;
+        EXPECT_EQ(out[i].colour, word) << i;
+        EXPECT_EQ((std::tuple{out[i].u, out[i].v}), (std::tuple{v.s, v.t})) << i;
+        EXPECT_EQ(out[i].zero, std::uint32_t(i % 100) | 0xFDu << 8 | 127u << 16 | 64u << 24) << i;
+        // The first character draws rigidly; the guard's, whose guard is not
+        // drawn, collapses to its origin as its palette rows do.
+        const Mat4& m = k.scene.skinned_models[r.owner].transform;
+        const Vec3 origin{m[3][0], m[3][1], m[3][2]};
+        if (r.instance_present == 0 && r.object_a_present == 0)
+            EXPECT_EQ(out[i].position, r.owner == 0 ? transform_point(m, r.model_position) : origin) << i;
+    }
+}
+
+TEST(PosedVertices, StopsAtTheShorterOfVerticesAndRecords) {
+    PosedScene k;
+    const ViewRecord view{{1, 0, 0}, {0, 1, 0}};
+    k.scene.vertex_extras.resize(150);
+    EXPECT_EQ(k.scene.posed_vertices(0, 0, 0.0f, view).size(), 150u);
+    k.scene.vertices.resize(101);
+    EXPECT_EQ(k.scene.posed_vertices(0, 0, 0.0f, view).size(), 100u);
+    k.scene.static_vertex_count = 500;  // past the vertex list
+    EXPECT_TRUE(k.scene.posed_vertices(0, 0, 0.0f, view).empty());
+}
+
+TEST(PosedVertices, WithoutASimulationColoursStayAsTheyAre) {
+    PosedScene k;
+    k.scene.sim.reset();
+    k.scene.instances.clear();
+    std::erase_if(k.scene.vertex_extras, [](const VertexExtra& r) { return r.instance_present == 1; });
+    const std::vector<LooseVertex> out = k.scene.posed_vertices(0, 0, 0.0f, ViewRecord{{1, 0, 0}, {0, 1, 0}});
+    ASSERT_EQ(out.size(), k.scene.vertex_extras.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto& c = k.scene.vertices[i + 1].colour;
+        EXPECT_EQ(out[i].colour, c[0] | c[1] << 8 | c[2] << 16 | std::uint32_t{c[3]} << 24) << i;
+    }
+}
+
+TEST(CharacterAlphas, AGuardsCharacterFadesWithTheGuard) {
+    Scene s;
+    s.skinned_models.resize(4);
+    EXPECT_EQ(character_alphas(s), (std::vector<float>{1, 1, 1, 1}));
+    sim::Sim& sim = s.sim.emplace();
+    sim.drones.guards.resize(3);
+    sim.drones.guards[0].body_glow = 51.0f;
+    sim.drones.guards[1].body_glow = 300.0f;  // held to 1
+    sim.drones.guards[2].body_glow = -5.0f;   // held to 0
+    sim.character_guards = {0, std::nullopt, 2, 1};
+    EXPECT_EQ(character_alphas(s), (std::vector<float>{0.2f, 1, 0, 1}));
+}
+
+
+TEST(PosedVertices, ARecordBoundElsewhereTakesNoCharacterColourOrAlpha) {
+    // Every record here names the fading, tinted guard character as its
+    // owner, but binds its vertex to something else first: none of them may
+    // take the character's multiplier or alpha, even where the thing it binds
+    // to has no colour of its own.
+    struct Case {
+        const char* what;
+        std::uint16_t object, world, pickup;
+        std::uint32_t attachment;
+        std::uint32_t instance;
+    };
+    const Case cases[] = {
+        {"level object past the records", 1, 0, 0, 0, 0},
+        {"world object without a record", 0, 1, 0, 0, 0},
+        {"pick-up without a multiplier", 0, 0, 1, 0, 0},
+        {"pick-up that is also a level object", 1, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PosedScene k;
+        k.scene.instances.clear();
+        k.scene.vertices.resize(2);
+        k.scene.vertices[1].colour = {100, 100, 100, 100};
+        VertexExtra r;
+        r.owner = 1;
+        r.object_a_present = c.object;
+        r.object_a = 5;
+        r.object_b_present = c.world;
+        r.object_c_present = c.pickup;
+        r.object_c = 3;
+        r.instance_present = c.attachment;
+        r.instance = c.instance;
+        k.scene.vertex_extras = {r};
+        const std::vector<LooseVertex> out = k.scene.posed_vertices(0, 0, 0.0f, ViewRecord{{1, 0, 0}, {0, 1, 0}});
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_EQ(out[0].colour, 0x64646464u) << c.what;
+    }
 }
 
 }  // namespace

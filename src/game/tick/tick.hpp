@@ -96,6 +96,21 @@ struct ScreenFade {
     float rate = 0.0f;
     std::uint8_t state = 0;  // 1 running, 2 finished
 };
+// A fade counted in ticks: its level is 1 - elapsed / total while active is 1.
+struct TimedFade {
+    std::uint32_t active = 0;
+    std::uint32_t elapsed = 0;
+    std::uint32_t total = 0;
+    bool operator==(const TimedFade&) const = default;
+};
+// The white flash over the picture: at its peak for the first half of its
+// time, then down to nothing in a straight line.
+struct WhiteFlash {
+    float remaining = 0.0f;
+    float duration = 0.0f;
+    float peak = 0.0f;
+    bool operator==(const WhiteFlash&) const = default;
+};
 struct OverlayTimer {
     std::uint8_t active = 0;
     std::uint32_t remaining = 0;
@@ -311,8 +326,12 @@ struct Drones : ShotState {
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
     std::optional<FrameFade> fade;
-    std::uint8_t fade_with_camera = 0;
+    std::uint8_t fade_with_camera = 0;  // the screen fade shows only while a cut-scene camera runs
     std::uint8_t camera_present = 0;
+    // The rest of what the scripts lay over the picture.
+    TimedFade timed_fade;
+    WhiteFlash white_flash;
+    std::uint8_t letterbox = 0;  // non-zero: the letterbox bars are on
     OverlayTimer overlay_timer;
     std::vector<SoundAttachment> sound_attachments;
     // Every player and bot, set around the player tick of a networked tick;

@@ -1,0 +1,114 @@
+#include "app/screenshots.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/config_dir.hpp"
+#include "app/shot_hud.hpp"
+#include "core/switches.hpp"
+#include "platform/file.hpp"
+#include "render/offscreen_shot.hpp"
+
+namespace gw::app {
+
+std::string screenshot_name(std::uint32_t number, std::uint32_t level) {
+    return fmt::format("{:03}-{:08x}.png", number, level);
+}
+
+std::uint32_t next_screenshot_number(const std::filesystem::path& folder, std::uint32_t level) {
+    for (std::uint32_t n = 1; n <= 9999; ++n) {
+        std::error_code ec;
+        // A name whose metadata cannot be read counts as free.
+        (void)std::filesystem::symlink_status(folder / screenshot_name(n, level), ec);
+        if (ec)
+            return n;
+    }
+    return 0;
+}
+
+std::uint32_t screenshot_frame(double tick_clock) {
+    if (!(tick_clock > 0.0))
+        return 0;
+    if (tick_clock >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(tick_clock);
+}
+
+namespace {
+
+std::uint32_t shot_level(const App& app) { return app.scene && app.scene->scene.sim ? app.level_id : 0; }
+
+}  // namespace
+
+std::string screenshot_note_line(const App& app) {
+    std::string where;
+    const sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
+    if (sim) {
+        Vec3 p{};
+        float yaw = 0, pitch = 0;
+        if (sim->local_slot.body) {
+            p = sim->local_slot.body->position;
+            yaw = sim->local_slot.body->heading;
+            // The body keeps its look as a share of a quarter turn.
+            pitch = sim->local_slot.body->pitch * (std::numbers::pi_v<float> / 2.0f);
+        }
+        where = fmt::format("--kade {:.2f},{:.2f},{:.2f},{:.3f},{:.3f}", p.x, p.y, p.z, yaw, pitch);
+    } else {
+        const Vec3& c = app.camera.position;
+        where = fmt::format("camera {:.2f},{:.2f},{:.2f}", c.x, c.y, c.z);
+    }
+    return fmt::format("{:08x} {} frame {}", shot_level(app), where, screenshot_frame(app.tick_clock));
+}
+
+std::string save_screenshot(App& app) {
+    std::filesystem::path folder;
+    if (auto settings = config_dir()) {
+        folder = *settings / "gw-shots";
+    } else {
+        return "screenshot: no settings folder (GW_CONFIG_DIR, XDG_CONFIG_HOME and HOME are unset)";
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return fmt::format("screenshot: {}", ec.message());
+
+    const std::uint32_t level = shot_level(app);
+    const std::filesystem::path path = folder / screenshot_name(next_screenshot_number(folder, level), level);
+    const std::string line = screenshot_note_line(app);
+    std::filesystem::path note = path;
+    note.replace_extension("txt");
+    const std::string note_text = line + "\n";
+    // The note is only an aid: a failure to write it costs nothing else.
+    (void)platform::write_whole_file(note, std::span(reinterpret_cast<const std::uint8_t*>(note_text.data()),
+                                                     note_text.size()));
+
+    if (!app.gpu || switch_present("GW_SHOT_RERENDER")) {
+        if (auto drawn = app.capture_frame(path); !drawn)
+            return fmt::format("screenshot failed: {} ({})", error_chain_text(drawn.error()), line);
+        return fmt::format("saved {} ({})", path.string(), line);
+    }
+    app.spot_request = path;
+    return fmt::format("saved {} ({})", path.string(), line);
+}
+
+std::expected<void, Error> App::capture_frame(const std::filesystem::path& path) {
+    if (!scene)
+        return std::unexpected(Error("no scene to draw"));
+    const std::uint32_t sim_level = scene->scene.sim ? level_id : 0;
+    render::ShotRequest request;
+    request.camera = {camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch, camera.fov};
+    request.path = path;
+    request.time = static_cast<float>(tick_clock);
+    request.nofog = no_fog;
+    request.notex = no_tex;
+    request.hud = shot_hud(sim_level, std::nullopt);
+    render::CameraAxes axes{};
+    if (auto shot = render::render_offscreen_shot(scene->scene, request, axes); !shot)
+        return std::unexpected(Error(shot.error().message));
+    return {};
+}
+
+}  // namespace gw::app
