@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/frame_timing.hpp"
 #include "app/reports.hpp"
 #include "app/tick_clock.hpp"
 #include "app/tick_input.hpp"
@@ -28,6 +29,7 @@
 #include "app/load_records.hpp"
 #include "app/load_worker.hpp"
 #include "app/loaded_level.hpp"
+#include "app/palette_frames.hpp"
 #include "app/startup_services.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
@@ -142,6 +144,9 @@ struct App {
     Instant started_at;
     Instant last_frame;  // the previous redraw
     FpsOption fps_option;
+    // The drawn frame's start, from which the next frame is measured, and the
+    // fps overlay's counter.
+    FrameTiming frame_timing;
 
     // Window and drawing.
     std::optional<GpuState> gpu;
@@ -149,6 +154,8 @@ struct App {
     double tick_clock = 0.0;  // simulation time in ticks, 60 per second, with the fraction of the next
     // The path the next frame's picture is saved to; the frame render takes it out.
     std::optional<std::filesystem::path> spot_request;
+    // The last two palette captures and the list blended from them each frame.
+    PaletteFrames palette_frames;
     float aspect_ratio = 4.0f / 3.0f;
     bool no_tex = false;  // the renderer's `notex`
     bool no_fog = false;  // the renderer's `nofog`

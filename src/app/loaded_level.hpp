@@ -20,6 +20,7 @@
 #include "core/console_math.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "formats/text/text_table.hpp"
+#include "render/woman.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
 
@@ -87,6 +88,8 @@ struct LoadedLevel {
     std::optional<TextTable> text_table;
     LevelAudioInputs audio;
     std::optional<WomanSource> woman_source;
+    // The picture made from it, its first frame decoded.
+    std::optional<render::Woman> woman;
     LevelStart start;
 
     // The scene's summary text and its hold on the level's sound entry; the

@@ -2,8 +2,12 @@
 
 namespace gw::app {
 
-// The picture's player is not made yet: the level keeps the source and its
-// texture 0x030000DB as the archive has it.
-void start_woman(LoadedLevel&) {}
+void start_woman(LoadedLevel& level) {
+    if (!level.woman_source) return;
+    const WomanSource& source = *level.woman_source;
+    level.woman = render::Woman::create(source.data, source.frame, source.colours);
+    // The first frame is ready before the level's first drawn frame.
+    level.woman->step();
+}
 
 }  // namespace gw::app

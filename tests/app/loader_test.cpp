@@ -491,10 +491,16 @@ TEST_F(DemoLoad, WomanSourceNeedsTheTextureAndAKind16Entry) {
     EXPECT_EQ(w.data, (std::vector<std::uint8_t>{1, 0, 0, 0, 0x80, 0x40, 0, 0}));
     EXPECT_EQ(w.frame.size(), 64u);  // frame 0 of the 8 × 8 texture
     EXPECT_FALSE(w.colours.empty());
+    // The picture is made from it with its first frame decoded: a zero run of
+    // 256, an empty copy group and a zero run past the frame's end.
+    ASSERT_TRUE(l.result->woman);
+    EXPECT_EQ(l.result->woman->frame_number(), 1u);
+    EXPECT_EQ(l.result->woman->cursor(), 6u);
     // The front-end level has the texture but no kind-16 entry.
     Loaded front = load(demo::FRONT_END);
     ASSERT_TRUE(front.result) << front.result.error().message();
     EXPECT_FALSE(front.result->woman_source);
+    EXPECT_FALSE(front.result->woman);
 }
 
 // The scene's hash (the scene kit's) with the loader's own groups; the stage

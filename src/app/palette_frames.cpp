@@ -1,0 +1,149 @@
+#include "app/palette_frames.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/frame_timing.hpp"
+#include "render/interpolation.hpp"
+
+namespace gw::app {
+namespace {
+
+// Exact equality of all 16 elements; a NaN element never equals.
+bool same_row(const Mat4& a, const Mat4& b) {
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
+            if (!(a[i][j] == b[i][j])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool PaletteFrames::capture_palette(PaletteQueries& scene, bool sim_advanced, float time,
+                                    const scene::ViewRecord& view) {
+    if (current && !sim_advanced) return false;
+    palette_capture_counter().fetch_add(1, std::memory_order_relaxed);
+    const FrameInstant t0 = steady_frame_clock().now();
+
+    // The palette before the previous one (or a spare) is refilled in place.
+    std::optional<CapturedPalette> fresh = std::move(previous);
+    previous.reset();
+    if (!fresh && !spares.empty()) {
+        fresh = std::move(spares.back());
+        spares.pop_back();
+    }
+    if (!fresh) fresh.emplace();
+    scene.skin_palette(time, view, fresh->matrices, fresh->colours);
+    prof_add_time(PROF_PALETTE_BUILD, steady_frame_clock().now() - t0);
+
+    previous = std::move(current);
+    current.reset();
+
+    changed_rows.clear();
+    const std::array<std::uint32_t, 2> counters = scene.stamp_counters();
+    const std::array<std::uint32_t, 2> since = stamp_counters.value_or(counters);
+    stamped_rows = scene.new_effect_rows(since[0]);
+    const std::vector<std::uint32_t> node_rows = scene.new_effect_node_rows(since[1]);
+    stamped_rows.insert(stamped_rows.end(), node_rows.begin(), node_rows.end());
+    stamp_counters = counters;
+
+    guard_refs = scene.has_sim() ? scene.guard_refs() : std::vector<scene::GuardRow>{};
+
+    if (previous && previous->matrices.size() == fresh->matrices.size()) {
+        // Rows of effects new since the last capture show the current tick at
+        // once: a sorted copy keeps the test per row a binary search.
+        std::sort(stamped_rows.begin(), stamped_rows.end());
+        const std::vector<Mat4>& before = previous->matrices;
+        const std::vector<Mat4>& now = fresh->matrices;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (same_row(before[i], now[i])) continue;
+            const auto row = static_cast<std::uint32_t>(i);
+            if (std::binary_search(stamped_rows.begin(), stamped_rows.end(), row)) continue;
+            changed_rows.push_back(row);
+        }
+    }
+    blended.assign(fresh->matrices.begin(), fresh->matrices.end());
+    current = std::move(fresh);
+    camera_instances = scene.camera_space_instances();
+    return true;
+}
+
+void PaletteFrames::blend_and_upload(PaletteQueries& scene, PaletteSink& sink, const BlendInputs& in,
+                                     bool captured) {
+    const FrameInstant start = steady_frame_clock().now();
+    if (current) {
+        const std::vector<Mat4>& now = current->matrices;
+        if (blended.size() == now.size())
+            for (const std::uint32_t r : restore_rows)
+                if (r < now.size()) blended[r] = now[r];
+        restore_rows.clear();
+
+        const bool has_visible = in.visible.has_value() && !guard_refs.empty();
+        if (!in.interpolate || !previous) {
+            if (has_visible && blended.size() == now.size()) {
+                blended.assign(now.begin(), now.end());
+                (void)scene.hide_unseen_guard_attachments(blended, guard_refs, *in.visible);
+                sink.upload_palette(blended, current->colours);
+            } else {
+                sink.upload_palette(now, current->colours);
+            }
+        } else {
+            const std::vector<std::uint64_t> view_rows = scene.view_model_rows();
+            const std::vector<Mat4>& before = previous->matrices;
+            if (before.size() == now.size()) {
+                if (blended.size() == now.size()) {
+                    render::interpolate_transforms(blended, before, now, changed_rows, view_rows, in.t);
+                } else {
+                    blended.resize(now.size());
+                    for (std::size_t i = 0; i < now.size(); ++i)
+                        blended[i] = render::blend_row(before[i], now[i], in.t);
+                }
+            } else {
+                blended.assign(now.begin(), now.end());
+            }
+            if (!scene.cut_scene_camera() && !view_rows.empty() && in.previous_camera && in.current_camera) {
+                render::reanchor_view_rows(blended, before, now, in.t, *in.previous_camera, *in.current_camera,
+                                           in.drawn_camera, view_rows);
+                render::reanchor_camera_instances(blended, before, now, in.t, *in.previous_camera,
+                                                  *in.current_camera, in.drawn_camera, camera_instances);
+            }
+            if (has_visible) restore_rows = scene.hide_unseen_guard_attachments(blended, guard_refs, *in.visible);
+            sink.upload_palette(blended, current->colours);
+        }
+        if (captured || !scene.has_sim()) {
+            const std::vector<std::uint32_t> words = scene.object_rows();
+            if (!words.empty()) sink.write_object_rows(words);
+        }
+    }
+    prof_add_time(PROF_BLEND_UPLOAD, steady_frame_clock().now() - start);
+}
+
+void PaletteFrames::reset() {
+    if (previous) spares.push_back(std::move(previous));
+    if (current) spares.push_back(std::move(current));
+    previous.reset();
+    current.reset();
+    stamp_counters.reset();
+    restore_rows.clear();
+    changed_rows.clear();
+}
+
+void ScenePaletteQueries::skin_palette(float time, const scene::ViewRecord& view, std::vector<Mat4>& matrices,
+                                       std::vector<PaletteColour>& colours) {
+    scene_.skin_palette(layout_, 0, 0, time, view, matrices, colours);
+}
+
+void RendererPaletteSink::upload_palette(std::span<const Mat4> matrices, std::span<const PaletteColour> colours) {
+    static_assert(sizeof(Mat4) == sizeof(render::Matrix), "a palette row is one 4 × 4 float matrix either way");
+    // Both are 16 floats in the same order, so the rows are passed as they lie.
+    renderer_.upload_palette(queue_, {reinterpret_cast<const render::Matrix*>(matrices.data()), matrices.size()},
+                             colours);
+}
+
+void RendererPaletteSink::write_object_rows(std::span<const std::uint32_t> words) {
+    if (!renderer_.morph_weights) return;
+    queue_.write_buffer(renderer_.morph_weights, 0,
+                        {reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(std::uint32_t)});
+}
+
+}  // namespace gw::app
