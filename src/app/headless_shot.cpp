@@ -122,6 +122,28 @@ CameraState shot_camera(const CameraState& start, const GameOptions& options) {
     return camera;
 }
 
+void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32_t steps) {
+    if (page != "results" && page != "failed" && page != "pause") return;
+    if (!level.woman) return;
+    for (std::uint32_t i = 0; i < steps; ++i) level.woman->step();
+    const std::vector<std::uint8_t> rgba = level.woman->to_rgba();
+    for (auto& [id, texture] : level.scene.named_textures)
+        if (id == render::WOMAN_TEXTURE_ID && texture.pixels.size() == rgba.size()) texture.pixels = rgba;
+}
+
+std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits) {
+    auto& locks = sim.drones.locks.locks;
+    if (lock >= locks.size() || locks[lock].lock_kind != 0) return std::unexpected(Error("no such kind-0 lock"));
+    if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::unexpected(Error("--keypad: digits only"));
+    objects::Lock& target = locks[lock];
+    const NumberResult<std::uint32_t> typed = parse_u32(digits);
+    // No digits, or the lock's own code: the next lock pass opens it.
+    if (digits.empty() || (typed && *typed == target.code)) target.opened = true;
+    target.digits = static_cast<std::uint8_t>(std::min<std::size_t>(digits.size(), 0xFF));
+    return {};
+}
+
 std::expected<void, Error> mp_harness_step(LoadedLevel& /*level*/, std::string_view /*script*/,
                                            std::string_view /*shot*/) {
     return std::unexpected(Error(std::string(MP_HARNESS_NOT_BUILT)));
@@ -152,7 +174,7 @@ std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks) {
     return out;
 }
 
-std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& /*args*/,
+std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
                                              const GameOptions& options) {
     // The simulation cannot be copied; the process ends after the shot, so
     // the shot works on the loaded level itself.
@@ -161,13 +183,19 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
         print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
     }
+    const std::uint32_t ticks = shot_tick_count(options.frame);
+    if (const std::optional<std::string_view> page = args.value("--page")) animate_page_picture(level, *page, ticks);
     if (options.mp_drive) {
         if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
         return mp_harness_step(level, *options.mp_drive, *options.shot);
     }
-    const std::uint32_t ticks = shot_tick_count(options.frame);
     if (level.scene.sim) {
         apply_shot_aids(level, options);
+        if (options.keypad)
+            if (std::expected<void, Error> pressed =
+                    press_keypad(*level.scene.sim, options.keypad->lock, options.keypad->digits);
+                !pressed)
+                print(pressed.error().message() + "\n");
         const ShotTickSwitches switches = ShotTickSwitches::from_environment();
         std::string lines;
         run_shot_ticks(level, ticks + options.settle.value_or(0), switches, &lines);

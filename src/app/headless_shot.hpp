@@ -48,6 +48,14 @@ void apply_shot_aids(LoadedLevel& level, const GameOptions& options);
 // then --shot-cam; the last one set wins.
 CameraState shot_camera(const CameraState& start, const GameOptions& options);
 
+// --page results, failed or pause: the level's animated picture stepped
+// `steps` times and drawn into its texture when the sizes match.
+void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32_t steps);
+
+// --keypad: lock number `lock` of the level's locks, a keypad lock of kind
+// 0, takes the digits; none or its own code opens it at the next lock pass.
+std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
+
 // Stand-ins of the branches whose owners are not built yet.
 std::expected<void, Error> mp_harness_step(LoadedLevel& level, std::string_view script, std::string_view shot);
 std::expected<void, Error> select_dev_page(std::string_view name);

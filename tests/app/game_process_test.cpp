@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game_main.hpp"
+#include "app/loader.hpp"
+#include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/render/driver_kept.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -122,6 +126,27 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
         EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(png));
     }
+}
+
+TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::filesystem::path png = dir.path() / "out.png";
+    const GameRun run =
+        run_game(dir, {iso, "07000001", "--shot", png.string(), "--shot-cam", "1,2,-3,0.5,-0.2"}, GPU_RUN);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<test::DecodedPng> written = written_png(png);
+    ASSERT_TRUE(written);
+
+    test::keep_driver_loaded();
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, "07000001.bin", false);
+    ASSERT_TRUE(level) << level.error().message();
+    render::ShotRequest request;
+    request.camera = {1.0f, 2.0f, -3.0f, 0.5f, -0.2f, start_camera(*level, std::nullopt).fov};
+    render::CameraAxes axes{};
+    const std::expected<render::ShotPicture, gpu::Error> drawn = render::render_offscreen_pixels(level->scene, request, axes);
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    EXPECT_EQ(written->rgba, drawn->rgba);
 }
 
 TEST(GameProcess, FailuresEndWithTheirTextAndExitCodeOne) {
