@@ -94,6 +94,41 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
     }
 }
 
+std::vector<std::uint32_t> debris_probe_models(const std::optional<std::string>& text) {
+    std::vector<std::uint32_t> models;
+    if (text) {
+        TextPieces pieces(*text, ',');
+        while (const std::optional<std::string_view> piece = next_text_piece(pieces)) {
+            const NumberResult<std::uint32_t> id = parse_hex_value(*piece);
+            if (!id) {
+                models.clear();
+                break;
+            }
+            models.push_back(*id);
+        }
+    }
+    if (models.empty()) models = {0x02000414, 0x02000415, 0x02000416, 0x0200041B};
+    return models;
+}
+
+std::uint8_t debris_probe_fade(const std::optional<std::string>& text) {
+    if (!text) return 255;
+    const NumberResult<std::uint8_t> fade = parse_u8(*text);
+    return fade ? *fade : 255;
+}
+
+void place_debris_probe(sim::Sim& sim, Vec3 at, std::span<const std::uint32_t> models, std::uint8_t fade) {
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        objects::Debris d;
+        d.position = {at.x - 0.45f + 0.3f * static_cast<float>(i), at.y, at.z};
+        d.scale = 1.0f;
+        d.model = models[i];
+        d.life = 0xFFFF;
+        d.alpha = fade;
+        sim.drones.effects.debris.push_back(d);
+    }
+}
+
 void apply_shot_aids(LoadedLevel& level, const GameOptions& options) {
     if (!level.scene.sim) return;
     sim::Sim& sim = *level.scene.sim;
@@ -108,6 +143,12 @@ void apply_shot_aids(LoadedLevel& level, const GameOptions& options) {
     }
     if (options.draw && *options.draw < LOADOUT_ITEM_COUNT)
         sim.player.weapon.requested = static_cast<std::uint8_t>(*options.draw);
+    if (options.debris_probe) {
+        const auto& p = *options.debris_probe;
+        place_debris_probe(sim, {p[0], p[1], p[2]}, debris_probe_models(switch_text("GW_DEBRIS_PROBE_MODEL")),
+                           debris_probe_fade(switch_text("GW_DEBRIS_PROBE_FADE")));
+    }
+    if (options.goggles) sim.player.vision_mode = *options.goggles;
     if (options.armour) sim.drones.player_health.armour = std::clamp(*options.armour, 0.0f, option_text::MAX_ARMOUR);
 }
 

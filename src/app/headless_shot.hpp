@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +42,16 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
                     std::string* lines = nullptr);
 
 // The aids of the command line applied to the level before the ticks:
-// channels, the player's placement, the drawn weapon and the armour.
+// channels, the debris probe, the player's placement, the drawn weapon, the
+// goggles' view and the armour.
 void apply_shot_aids(LoadedLevel& level, const GameOptions& options);
+
+// The debris probe: one record per model at (x - 0.45 + 0.3 i, y, z) with
+// the fade byte; the models of a comma list of hexadecimal ids (the four
+// default ones when unset or bad), the fade an unsigned byte (255 else).
+std::vector<std::uint32_t> debris_probe_models(const std::optional<std::string>& text);
+std::uint8_t debris_probe_fade(const std::optional<std::string>& text);
+void place_debris_probe(sim::Sim& sim, Vec3 at, std::span<const std::uint32_t> models, std::uint8_t fade);
 
 // The camera of the picture: the start camera (with --cam already applied),
 // then --shot-cam; the last one set wins.

@@ -79,5 +79,37 @@ TEST(HeadlessShot, AKeypadPressNeedsAKindZeroLockAndDigitsAndOpensItWithItsCode)
     }
 }
 
+TEST(HeadlessShot, TheDebrisProbeLinesItsModelsUpAcrossThePointWithItsFade) {
+    struct Row {
+        std::optional<std::string> models, fade;
+        std::vector<std::uint32_t> want_models;
+        std::uint8_t want_fade;
+    };
+    const std::vector<std::uint32_t> defaults = {0x02000414, 0x02000415, 0x02000416, 0x0200041B};
+    const std::vector<Row> rows = {
+        {std::nullopt, std::nullopt, defaults, 255},
+        {"0x02000500, 02000501", "80", {0x02000500, 0x02000501}, 80},
+        {"0x02000500,zz", "256", defaults, 255},
+        {"", "-1", defaults, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.models.value_or("(unset)"));
+        EXPECT_EQ(debris_probe_models(row.models), row.want_models);
+        EXPECT_EQ(debris_probe_fade(row.fade), row.want_fade);
+    }
+    sim::Sim s;
+    place_debris_probe(s, {1.0f, 2.0f, 3.0f}, defaults, 90);
+    ASSERT_EQ(s.drones.effects.debris.size(), 4u);
+    const std::vector<float> xs = {0.55f, 0.85f, 1.15f, 1.45f};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const objects::Debris& d = s.drones.effects.debris[i];
+        EXPECT_NEAR(d.position.x, xs[i], 1e-6f);
+        EXPECT_EQ(d.position.y, 2.0f);
+        EXPECT_EQ(d.position.z, 3.0f);
+        EXPECT_EQ(d.model, defaults[i]);
+        EXPECT_EQ(d.alpha, 90);
+    }
+}
+
 }  // namespace
 }  // namespace gw::app
