@@ -11,7 +11,6 @@
 #include "app/loader.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
-#include "support/render/driver_kept.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -138,7 +137,6 @@ TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
     const std::optional<test::DecodedPng> written = written_png(png);
     ASSERT_TRUE(written);
 
-    test::keep_driver_loaded();
     std::expected<LoadedLevel, Error> level = load_level_default(iso, "07000001.bin", false);
     ASSERT_TRUE(level) << level.error().message();
     render::ShotRequest request;
