@@ -11,7 +11,11 @@
 
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
+#include "app/frame_requests.hpp"
+#include "app/tick_loop.hpp"
+#include "support/app/app_kit.hpp"
 #include "support/game/mp/combat_scenario_kit.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace gw::app {
 namespace {
@@ -250,6 +254,22 @@ TEST(NetTestAids, EffectCapturesFollowShotsUpToTheirCount) {
     EXPECT_FALSE(capture_aids(sw, counters, 4, s, lines));
     EXPECT_EQ(counters.fx_captures, 2u);
     EXPECT_EQ(lines, "[mpfx] capture at frame 40 (a remote slot fired)\n[mpfx] capture at frame 40 (a remote slot fired)\n");
+}
+
+TEST(NetTestAids, WithoutAMatchTheSwitchesChangeNothing) {
+    test::AppKit k;
+    ASSERT_FALSE(k.app.match_session);
+    const test::ScopedVariable fire("GW_NET_AUTOFIRE", "0-100000"), move("GW_NET_AUTOMOVE", "0-100000"),
+        pick("GW_NET_AUTOPICK", "0-100000"), weapon("GW_NET_SWITCH", "0:3"), use("GW_NET_USE_AT", "0"),
+        perturb("GW_NET_PERTURB_AT", "0"), shot("GW_NET_SHOT", "0-100000");
+    const ReplayRecord rec = assemble_tick_input(k.app);
+    EXPECT_EQ(rec, ReplayRecord{});
+    const Vec3 before = k.sim().local_slot.body->position;
+    CAPTURE_REQUEST.store(false);
+    k.app.net_aids_after_step();
+    k.app.net_aids_after_advance();
+    EXPECT_EQ(k.sim().local_slot.body->position, before);
+    EXPECT_FALSE(CAPTURE_REQUEST.load());
 }
 
 }  // namespace
