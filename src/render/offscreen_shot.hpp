@@ -1,8 +1,8 @@
 // One picture of a scene drawn without a window into a 1280 × 720 PNG: the
 // shot makes its own device, renderer and targets, draws one frame, reads it
-// back and releases everything. This is the shot of a scene without a
-// simulation: its camera is the fallback camera and its per-frame lists stay
-// empty.
+// back and releases everything. With a simulation the scene chooses the view
+// and fills the frame's lights, particles, debris and sprites; without one the
+// fallback camera is used and those lists stay empty.
 #pragma once
 
 #include <array>

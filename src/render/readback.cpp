@@ -1,5 +1,6 @@
 #include "render/readback.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vulkan/vulkan_gpu.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
@@ -141,6 +142,12 @@ TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
     const char* driver = std::getenv("VK_DRIVER_FILES");
     if (!driver || !std::filesystem::exists(driver))
         GTEST_SKIP() << "no lavapipe ICD (CTest sets VK_DRIVER_FILES to it)";
+    // An instance never released keeps the driver's libraries loaded, so that
+    // the leak check after the static destructors still knows whose
+    // allocations it finds.
+    using KeptInstance = decltype(platform::gpu::create_vulkan_instance({}));
+    static KeptInstance* volatile kept_instance = new KeptInstance(platform::gpu::create_vulkan_instance({}));
+    (void)kept_instance;
     App app;
     app.scene.emplace();
     app.scene->scene = test::build_regression(test::mission_level());

@@ -62,7 +62,9 @@ TEST(HudOverlay, TheTimedFadeWinsAndTheCameraOnlyByteGatesThePlainFade) {
         if (c.camera) d.script_scene.entities.push_back(camera());
         const HudOverlay o = s.hud_overlay();
         EXPECT_EQ(o.fade.present, c.present) << c.what;
-        if (c.present) EXPECT_FLOAT_EQ(o.fade.level, c.level) << c.what;
+        if (c.present) {
+            EXPECT_FLOAT_EQ(o.fade.level, c.level) << c.what;
+        }
         EXPECT_EQ(o.captions, c.camera) << c.what;
     }
 }
@@ -126,16 +128,24 @@ TEST(NewEffectRows, AttachmentsOnEffectsStampedSinceTheCaptureAreReported) {
     for (const Case& c : cases) EXPECT_EQ(s.new_effect_rows(layout, c.since), c.rows) << c.since;
 }
 
+template <class Piece>
+Piece stamped(std::uint32_t stamp, std::uint16_t slot) {
+    Piece p;
+    p.stamp = stamp;
+    p.slot = slot;
+    return p;
+}
+
 TEST(NewEffectRows, NodeRowsFollowTheRenderSlotsOfAllThreeLists) {
     Scene s;
     PaletteLayout layout;
     layout.attach_row_base = 10;
     EXPECT_TRUE(s.new_effect_node_rows(layout, 0).empty());  // no simulation
     ai::Drones& d = s.sim.emplace().drones;
-    d.effects.debris.push_back({.stamp = 20, .slot = 4});
-    d.breakables.debris.push_back({.stamp = 25, .slot = 127});
-    d.explosion_pieces.push_back({.stamp = 30, .slot = 128});  // past the render slots: never reported
-    d.explosion_pieces.push_back({.stamp = 5, .slot = 6});
+    d.effects.debris.push_back(stamped<objects::Debris>(20, 4));
+    d.breakables.debris.push_back(stamped<objects::BreakDebris>(25, 127));
+    d.explosion_pieces.push_back(stamped<objects::ExplosionDebris>(30, 128));  // past the render slots: never reported
+    d.explosion_pieces.push_back(stamped<objects::ExplosionDebris>(5, 6));
     s.instances = {anchored(2, 127), anchored(2, 128), anchored(2, 6), anchored(0, 4), anchored(2, 4)};
     EXPECT_EQ(s.new_effect_node_rows(layout, 20), (std::vector<std::uint32_t>{10, 14}));
     EXPECT_EQ(s.new_effect_node_rows(layout, 0), (std::vector<std::uint32_t>{10, 12, 14}));
@@ -240,7 +250,8 @@ AnimChannelBlock sequence(std::uint32_t id, std::uint16_t frames) {
 TEST(StartAnimations, BrowsingShowsOneSequencePerSkeleton) {
     Scene s;
     SkinnedModel c;
-    for (const std::uint16_t skeleton : {0x105, 0x203, 0x103, 0x109}) {
+    for (const std::uint16_t skeleton : {std::uint16_t{0x105}, std::uint16_t{0x203}, std::uint16_t{0x103},
+                                         std::uint16_t{0x109}}) {
         c.skeleton_id = skeleton;
         s.skinned_models.push_back(c);
     }

@@ -317,7 +317,7 @@ struct PosedScene {
         std::uniform_real_distribution<float> coord(-2, 2);
         for (int k = 0; k < 200; ++k) {
             Vertex v;
-            for (std::uint8_t& c : v.colour) c = std::uint8_t(byte(rng));
+            for (std::uint8_t& b : v.colour) b = std::uint8_t(byte(rng));
             v.s = float(k);
             v.t = -float(k);
             v.normal = {std::int8_t(k % 100), -3, 127};
@@ -373,8 +373,9 @@ TEST(PosedVertices, ColoursFollowABindingsMultiplierLightAndAlpha) {
         // drawn, collapses to its origin as its palette rows do.
         const Mat4& m = k.scene.skinned_models[r.owner].transform;
         const Vec3 origin{m[3][0], m[3][1], m[3][2]};
-        if (r.instance_present == 0 && r.object_a_present == 0)
+        if (r.instance_present == 0 && r.object_a_present == 0) {
             EXPECT_EQ(out[i].position, r.owner == 0 ? transform_point(m, r.model_position) : origin) << i;
+        }
     }
 }
 
