@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -47,7 +48,8 @@ struct ScriptedPalette final : PaletteQueries {
     std::vector<scene::GuardRow> guard_refs() override { return guards; }
     std::vector<std::uint64_t> camera_space_instances() override { return instances; }
     std::vector<std::uint64_t> view_model_rows() override { return view_rows; }
-    bool cut_scene_camera() const override { return false; }
+    bool cut_scene = false;
+    bool cut_scene_camera() const override { return cut_scene; }
     std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> m, std::span<const scene::GuardRow>,
                                                              std::span<const std::uint8_t>) override {
         for (const std::uint32_t r : hide) m[r] = parked;
@@ -187,6 +189,46 @@ TEST(BlendAndUpload, WithInterpolationOffHidesThroughTheBlendedListAndRestoresNo
     rig.scene.hide = {};
     rig.frame();
     EXPECT_EQ(rig.sink.uploads.back()[1], row_at(1, 0, 0));
+}
+
+// The held weapon, fixed in the camera's space in both captures, stays fixed
+// to the drawn camera; a cut-scene camera or a missing captured camera leaves
+// its world-space blend.
+TEST(BlendAndUpload, KeepsViewModelRowsOnTheDrawnCameraOutsideCutScenes) {
+    const render::CameraPose p{.x = 0, .y = 1.5f, .z = 0, .yaw = 0.1f, .pitch = 0, .fov = 1};
+    const render::CameraPose c{.x = 2, .y = 1.5f, .z = 1, .yaw = 1.1f, .pitch = 0.2f, .fov = 1};
+    const render::CameraPose d{.x = 1, .y = 1.5f, .z = 0.5f, .yaw = 0.6f, .pitch = 0.1f, .fov = 1};
+    const Mat4 in_camera = row_at(0.3f, -0.2f, 0.8f);
+    struct Row {
+        const char* name;
+        bool cut_scene, cameras;
+        bool anchored;
+    };
+    const Row rows[] = {{"player's view", false, true, true}, {"cut-scene", true, true, false}, {"no cameras", false, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BlendRig rig;
+        rig.scene.builds = {{console_mat4_mul(in_camera, render::camera_frame(p))},
+                            {console_mat4_mul(in_camera, render::camera_frame(c))}};
+        rig.scene.view_rows = {0};
+        rig.scene.cut_scene = row.cut_scene;
+        rig.capture();
+        rig.capture();
+        rig.in.interpolate = true;
+        rig.in.t = 0.5f;
+        if (row.cameras) {
+            rig.in.previous_camera = p;
+            rig.in.current_camera = c;
+        }
+        rig.in.drawn_camera = d;
+        rig.frame(true);
+        const Mat4 got = rig.sink.uploads.back()[0];
+        const Mat4 anchored = console_mat4_mul(in_camera, render::camera_frame(d));
+        float off = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j < 4; ++j) off = std::max(off, std::fabs(got[i][j] - anchored[i][j]));
+        EXPECT_EQ(off < 1e-4f, row.anchored) << off;
+    }
 }
 
 TEST(BlendAndUpload, WritesObjectRowsOnCapturingFramesOrWithoutASimulation) {
