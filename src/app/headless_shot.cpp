@@ -69,12 +69,10 @@ ShotTickSwitches ShotTickSwitches::from_environment() {
     }
     for (const std::uint32_t c : tick_list("GW_CH_HOLD"))
         if (c < CHANNEL_COUNT) s.channel_hold.push_back(static_cast<std::uint8_t>(c));
-    if (const std::optional<std::string> text = switch_text("GW_INSTALL_AT"))
-        if (const NumberResult<std::uint32_t> n = parse_u32(*text)) s.install_at = *n;
     return s;
 }
 
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches, std::string* lines) {
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches) {
     if (!level.scene.sim) return;
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         sim::Sim& sim = *level.scene.sim;
@@ -86,10 +84,6 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
         for (const auto& [at, channel] : switches.channel_at)
             if (at == tick) set_channel(sim, channel);
         for (const std::uint8_t channel : switches.channel_hold) set_channel(sim, channel);
-        if (switches.install_at && *switches.install_at == tick && lines != nullptr) {
-            const std::uint32_t channel = sim.drones.channels.values.size() > 1 ? 1 : 0;
-            *lines += fmt::format("[install] install started on tick {}: PC ch {:#}\n", tick, channel);
-        }
         level.scene.step(input, use, 0, 0);
     }
 }
@@ -238,9 +232,8 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
                 !pressed)
                 print(pressed.error().message() + "\n");
         const ShotTickSwitches switches = ShotTickSwitches::from_environment();
-        std::string lines;
-        run_shot_ticks(level, ticks + options.settle.value_or(0), switches, &lines);
-        print(lines + shot_state_lines(level, ticks));
+        run_shot_ticks(level, ticks + options.settle.value_or(0), switches);
+        print(shot_state_lines(level, ticks));
     }
     if (options.dev_page)
         if (std::expected<void, Error> page = select_dev_page(*options.dev_page); !page) return page;

@@ -32,14 +32,12 @@ struct ShotTickSwitches {
     std::vector<std::uint32_t> use_at, jump_at, kill_at;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> channel_at;  // tick:channel
     std::vector<std::uint8_t> channel_hold;
-    std::optional<std::uint32_t> install_at;
     static ShotTickSwitches from_environment();
 };
 
 // Ticks 1..N of the level, each one scene step; the switches shape the input
-// and act on the simulation at their ticks. Their lines go to `lines`.
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {},
-                    std::string* lines = nullptr);
+// and act on the simulation at their ticks.
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {});
 
 // The aids of the command line applied to the level before the ticks:
 // channels, the debris probe, the player's placement, the drawn weapon, the
