@@ -304,7 +304,7 @@ struct App {
     // The front end's debriefing over a finished match.
     void open_debriefing_front_end();
     // The network test aids: on the live input, after the step and after the tick counter advanced.
-    void apply_net_test_aids(sim::TickInput& input);
+    void apply_net_test_aids(ReplayRecord& rec);
     void net_aids_after_step();
     void net_aids_after_advance();
 

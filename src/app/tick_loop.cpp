@@ -167,7 +167,7 @@ std::uint32_t sim_tick_count(App& app, float dt) {
 
 ReplayRecord assemble_tick_input(App& app) {
     ReplayRecord rec = assemble_live_input(app.input);
-    app.apply_net_test_aids(rec.input);
+    app.apply_net_test_aids(rec);
     auto& b = rec.input.button_bytes;
     if (app.dev_panel && app.dev_panel->test_byte != 2) {
         DevPanel& p = *app.dev_panel;

@@ -1,6 +1,9 @@
 #include "app/update.hpp"
 
+#include "app/frame_requests.hpp"
+#include "app/net_test_aids.hpp"
 #include "app/tick_loop.hpp"
+#include "core/diag.hpp"
 
 namespace gw::app {
 
@@ -56,8 +59,29 @@ void App::online_match_events() { trace("online match events"); }
 void App::frame_tail() { trace("frame tail"); }
 void App::front_end_tick() { trace("front-end tick"); }
 void App::open_debriefing_front_end() { trace("debriefing"); }
-void App::apply_net_test_aids(sim::TickInput& /*input*/) {}
-void App::net_aids_after_step() {}
-void App::net_aids_after_advance() {}
+
+void App::apply_net_test_aids(ReplayRecord& rec) {
+    if (!match_session) return;
+    std::string lines;
+    sim::Sim* sim = scene && scene->scene.sim ? &*scene->scene.sim : nullptr;
+    apply_input_aids(NetAidSwitches::from_environment(), net_aid_counters(),
+                     NetAidTick{clocks.net_tick, local_slot, input.left_button_held}, sim, rec, lines);
+    if (!lines.empty()) diag_text(lines);
+}
+
+void App::net_aids_after_step() {
+    if (!match_session || !scene || !scene->scene.sim) return;
+    std::string lines;
+    apply_perturb_aid(NetAidSwitches::from_environment(), clocks.net_tick, *scene->scene.sim, lines);
+    if (!lines.empty()) diag_text(lines);
+}
+
+void App::net_aids_after_advance() {
+    if (!match_session || !scene || !scene->scene.sim) return;
+    std::string lines;
+    if (capture_aids(NetAidSwitches::from_environment(), net_aid_counters(), clocks.net_tick, *scene->scene.sim, lines))
+        CAPTURE_REQUEST.store(true);
+    if (!lines.empty()) diag_text(lines);
+}
 
 }  // namespace gw::app

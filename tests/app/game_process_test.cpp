@@ -1,11 +1,17 @@
 // The real program's game face on the demo disc, one process per case, with
 // no display and a configuration and temporary folder of its own.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/game_main.hpp"
+#include "app/loader.hpp"
+#include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -16,10 +22,11 @@ struct GameRun {
     std::string out, err;
 };
 
-GameRun run_game(const test::TempDir& dir, const std::vector<std::string>& args) {
+GameRun run_game(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
     std::filesystem::create_directories(dir.path() / "tmp");
     std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + test::quoted(GW_PROGRAM) + " --game";
+                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + env + " " + test::quoted(GW_PROGRAM) +
+                       " --game";
     for (const std::string& a : args) line += " " + test::quoted(a);
     line += " >" + test::quoted(dir.path() / "out.txt") + " 2>" + test::quoted(dir.path() / "err.txt");
     GameRun run;
@@ -45,9 +52,20 @@ TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {
     EXPECT_FALSE(holds(run.out, "[front end]")) << run.out;
 }
 
-TEST(GameProcess, AShotRunsTheWholeTicksOfItsFrameHeadless) {
+// The Vulkan driver is unloaded before the leak check runs, so the
+// allocations it keeps for the life of the process show up as an unknown
+// module that no suppression can name.
+const std::string GPU_RUN = "LSAN_OPTIONS=detect_leaks=0";
+
+std::optional<test::DecodedPng> written_png(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    return test::decode_png(test::read_bytes(path));
+}
+
+TEST(GameProcess, AShotRunsTheWholeTicksOfItsFrameHeadlessAndWritesThePicture) {
     test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir).string();
+    const std::filesystem::path png = dir.path() / "out.png";
     struct Row {
         std::vector<std::string> frame;
         std::string ticks;
@@ -57,17 +75,76 @@ TEST(GameProcess, AShotRunsTheWholeTicksOfItsFrameHeadless) {
                                    {{"--frame", "-4"}, " after 0 ticks, health "}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.ticks);
-        std::vector<std::string> args = {iso, "07000001", "--shot", (dir.path() / "out.png").string()};
+        std::filesystem::remove(png);
+        std::vector<std::string> args = {iso, "07000001", "--shot", png.string()};
         args.insert(args.end(), row.frame.begin(), row.frame.end());
-        const GameRun run = run_game(dir, args);
+        const GameRun run = run_game(dir, args, GPU_RUN);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(holds(run.out, "player at [")) << run.out;
         EXPECT_TRUE(holds(run.out, row.ticks)) << run.out;
         EXPECT_TRUE(holds(run.out, "AI: a drone in state ")) << run.out;
-        EXPECT_TRUE(holds(run.out, "--shot: no picture written (off-screen rendering not built)\n")) << run.out;
+        const std::optional<test::DecodedPng> picture = written_png(png);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 1280u);
+        EXPECT_EQ(picture->height, 720u);
         // Headless: the window loop, the tables after it and the sound never start.
         EXPECT_FALSE(holds(run.err, "audio:")) << run.err;
     }
+}
+
+TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNothing) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::filesystem::path png = dir.path() / "out.png";
+    GameRun run = run_game(dir, {iso, "07000001", "--shot", png.string()}, GPU_RUN);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<test::DecodedPng> start = written_png(png);
+    ASSERT_TRUE(start);
+    run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--shot-cam", "0,40,0,0,-1.5"}, GPU_RUN);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<test::DecodedPng> moved = written_png(png);
+    ASSERT_TRUE(moved);
+    EXPECT_NE(start->rgba, moved->rgba);
+
+    struct Row {
+        std::vector<std::string> extra;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {{"--mp-drive", "script.txt"}, "GlasswingPort: the multiplayer test harness is not built yet\n"},
+        {{"--dev-page", "net"}, "GlasswingPort: --dev-page: unknown page net\n"},
+        {{"--shot-cam", "1,2"}, "GlasswingPort: --shot-cam needs x,y,z,yaw,pitch\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        std::filesystem::remove(png);
+        std::vector<std::string> args = {iso, "07000001", "--shot", png.string()};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        run = run_game(dir, args, GPU_RUN);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::filesystem::path png = dir.path() / "out.png";
+    const GameRun run =
+        run_game(dir, {iso, "07000001", "--shot", png.string(), "--shot-cam", "1,2,-3,0.5,-0.2"}, GPU_RUN);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<test::DecodedPng> written = written_png(png);
+    ASSERT_TRUE(written);
+
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, "07000001.bin", false);
+    ASSERT_TRUE(level) << level.error().message();
+    render::ShotRequest request;
+    request.camera = {1.0f, 2.0f, -3.0f, 0.5f, -0.2f, start_camera(*level, std::nullopt).fov};
+    render::CameraAxes axes{};
+    const std::expected<render::ShotPicture, gpu::Error> drawn = render::render_offscreen_pixels(level->scene, request, axes);
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    EXPECT_EQ(written->rgba, drawn->rgba);
 }
 
 TEST(GameProcess, FailuresEndWithTheirTextAndExitCodeOne) {

@@ -7,11 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/vulkan/vulkan_gpu.hpp"
+#include "support/render/driver_kept.hpp"
 
 namespace gw::test {
 
@@ -29,10 +28,6 @@ gpu::ErrorSink error_sink(std::shared_ptr<GpuErrors> errors) {
     };
 }
 
-namespace {
-void keep_driver_loaded();
-}  // namespace
-
 std::optional<std::string> lavapipe_missing() {
     const char* files = std::getenv("VK_DRIVER_FILES");
     if (!files || !*files)
@@ -43,31 +38,6 @@ std::optional<std::string> lavapipe_missing() {
     keep_driver_loaded();
     return std::nullopt;
 }
-
-namespace {
-
-// lavapipe leaves a few small blocks behind at exit (its own, not ours). The
-// driver stays loaded to the end, so the leak report can name it and the
-// suppression below can pass over exactly those.
-void keep_driver_loaded() {
-    static const bool kept = [] {
-        const char* files = std::getenv("VK_DRIVER_FILES");
-        std::ifstream json(files ? files : "");
-        const std::string text{std::istreambuf_iterator<char>(json), {}};
-        const std::string key = "\"library_path\"";
-        const auto at = text.find(key);
-        if (at == std::string::npos)
-            return false;
-        const auto open = text.find('"', text.find(':', at) + 1);
-        const auto close = open == std::string::npos ? open : text.find('"', open + 1);
-        if (close == std::string::npos)
-            return false;
-        return dlopen(text.substr(open + 1, close - open - 1).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
-    }();
-    (void)kept;
-}
-
-}  // namespace
 
 std::optional<LavapipeDevice> open_lavapipe(bool with_features, bool with_sink) {
     keep_driver_loaded();
