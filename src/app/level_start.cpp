@@ -10,10 +10,13 @@
 #include <fmt/format.h>
 
 #include "app/level_audio.hpp"
+#include "app/palette_frames.hpp"
 #include "app/tick_steps.hpp"
 #include "core/diag.hpp"
 #include "game/sim/mp_equip.hpp"
 #include "game/sim/shot_targets.hpp"
+#include "render/camera.hpp"
+#include "scene/frame_state.hpp"
 
 namespace gw::app {
 namespace {
@@ -177,6 +180,20 @@ void start_match_clock_now(App& app) {
     }
 }
 
+// The new level's first palette as both the previous and the current one, so
+// the first frame blends nothing from before the level existed.
+void start_palette_history(App& app) {
+    const render::CameraPose pose{app.camera.position.x, app.camera.position.y, app.camera.position.z,
+                                  app.camera.yaw,        app.camera.pitch,      app.camera.fov};
+    scene::ViewRecord view;
+    view.camera_right = pose.right();
+    view.camera_up = pose.up();
+    ScenePaletteQueries queries(app.scene->scene);
+    PaletteFrames& frames = app.palette_frames;
+    frames.capture_palette(queries, true, static_cast<float>(app.clocks.sim_clock), view);
+    if (frames.current) frames.previous = *frames.current;
+}
+
 void apply_mission_return(LoadedLevel& level) {
     if (!level.mission_return) return;
     const MissionReturn& back = *level.mission_return;
@@ -233,7 +250,7 @@ bool take_front_end_start(App& app) {
     const std::uint32_t level = *std::exchange(app.front_end->start_request, std::nullopt);
     app.pending_level = level;
     // Back to the game for a game level; the front end's own level keeps it.
-    if (level != FRONT_END_LEVEL) app.front_end.reset();
+    if (level != FRONT_END_LEVEL) app.close_front_end();
     return true;
 }
 
@@ -247,6 +264,8 @@ bool take_front_end_new_game(App& app) {
 }
 
 void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
+    // The old level's palettes must never blend into the new one's first frame.
+    app.palette_frames.reset();
     start_sound(level);
     app.clocks.game_paused = false;
     if (level.start.flag != 0) app.camera = camera_at(level.start.position, level.start.yaw);
@@ -265,6 +284,7 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     apply_mission_return(installed);
 
     rebuild_renderer(app);
+    if (app.gpu) start_palette_history(app);
     app.stored_carry = current_player_carry(installed);
     app.level_id = level_id;
     if (installed.game_audio && installed.game_audio->music)

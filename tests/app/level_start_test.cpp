@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -18,8 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_timing.hpp"
 #include "app/loading_screen.hpp"
+#include "app/palette_frames.hpp"
 #include "platform/thread.hpp"
+#include "render/camera.hpp"
+#include "scene/frame_state.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/fake_load_worker.hpp"
 
@@ -260,6 +265,97 @@ TEST(LevelStart, InstallResetsClocksAndFollowsTheFrontEnd) {
     EXPECT_EQ(kit.app.camera.yaw, 0.5f);
     EXPECT_EQ(kit.app.camera.pitch, 0.0f);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(kit.app.camera.fov), START_FOV_BITS);
+}
+
+// The palette a fresh history of the installed level starts from, built
+// straight from its scene.
+CapturedPalette fresh_palette(const App& app) {
+    const render::CameraPose pose{app.camera.position.x, app.camera.position.y, app.camera.position.z,
+                                  app.camera.yaw,        app.camera.pitch,      app.camera.fov};
+    scene::ViewRecord view;
+    view.camera_right = pose.right();
+    view.camera_up = pose.up();
+    CapturedPalette out;
+    ScenePaletteQueries(app.scene->scene).skin_palette(0.0f, view, out.matrices, out.colours);
+    return out;
+}
+
+bool same_palette(const CapturedPalette& a, const CapturedPalette& b) {
+    if (a.matrices.size() != b.matrices.size() || a.colours != b.colours) return false;
+    for (std::size_t i = 0; i < a.matrices.size(); ++i)
+        if (std::memcmp(&a.matrices[i], &b.matrices[i], sizeof(Mat4)) != 0) return false;
+    return true;
+}
+
+TEST(LevelStart, InstallStartsThePaletteHistoryFromTheNewLevel) {
+    struct Row {
+        const char* name;
+        bool window;
+    };
+    for (const Row& row : std::vector<Row>{{"no window: history dropped", false},
+                                           {"window: one capture in both entries", true}}) {
+        SCOPED_TRACE(row.name);
+        AppKit kit;
+        if (row.window) kit.give_window(false, false);
+        // The old level's palettes, which must not survive into the new level.
+        CapturedPalette stale;
+        stale.matrices.assign(3, Mat4{});
+        stale.matrices[0][0][0] = 99.0f;
+        stale.colours.assign(3, PaletteColour{0.5f, 0.5f, 0.5f, 0.5f});
+        kit.app.palette_frames.current = stale;
+        kit.app.palette_frames.previous = stale;
+        kit.app.palette_frames.stamp_counters = std::array<std::uint32_t, 2>{7, 8};
+
+        LoadedLevel level = std::move(*kit.app.scene);
+        kit.app.scene.reset();
+        const std::uint32_t captures_before = palette_capture_counter().load();
+        install_loaded_level(kit.app, std::move(level), GAME_LEVEL);
+        const std::uint32_t captures = palette_capture_counter().load() - captures_before;
+
+        const PaletteFrames& frames = kit.app.palette_frames;
+        if (!row.window) {
+            EXPECT_EQ(captures, 0u);
+            EXPECT_FALSE(frames.current);
+            EXPECT_FALSE(frames.previous);
+            EXPECT_FALSE(frames.stamp_counters);
+            continue;
+        }
+        EXPECT_EQ(captures, 1u);
+        ASSERT_TRUE(frames.current);
+        ASSERT_TRUE(frames.previous);
+        const CapturedPalette fresh = fresh_palette(kit.app);
+        ASSERT_FALSE(fresh.matrices.empty());
+        EXPECT_TRUE(same_palette(*frames.current, fresh));
+        EXPECT_TRUE(same_palette(*frames.previous, fresh));
+        EXPECT_TRUE(frames.changed_rows.empty());
+    }
+}
+
+TEST(LevelStart, GameLevelStartClosesTheFrontEndAsClosingDoes) {
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        bool closed;
+    };
+    for (const Row& row : std::vector<Row>{{"game level", GAME_LEVEL, true}, {"front-end level", FRONT_END_LEVEL, false}}) {
+        SCOPED_TRACE(row.name);
+        AppKit kit;
+        kit.give_window(false, false);
+        kit.app.front_end.emplace();
+        kit.app.front_end->remembered_position = 0x5678;
+        kit.app.front_end->remembered_byte = 4;
+        kit.app.front_end->start_request = row.level;
+        ASSERT_TRUE(take_front_end_start(kit.app));
+        if (row.closed) {
+            // Where the menu stood is kept for the next front end, and play takes the pointer.
+            EXPECT_EQ(kit.app.fe_memory, (FrontEndMemory{0x5678, 4}));
+            EXPECT_TRUE(kit.app.input.mouse_captured);
+        } else {
+            EXPECT_FALSE(kit.app.fe_memory);
+            EXPECT_FALSE(kit.app.input.mouse_captured);
+            EXPECT_TRUE(kit.app.front_end);
+        }
+    }
 }
 
 TEST(LevelStart, ReturnedMissionStateByStatusByte) {
