@@ -283,6 +283,20 @@ struct App {
     void ensure_mpnet();
     void adopt_lobby_session();
 
+    // The window loop's handlers: one event of one of the program's windows,
+    // and one event of the input devices. Every frame runs inside the game
+    // window's redraw.
+    void window_event(platform::WindowId window, const platform::WindowEventKind& event);
+    void device_event(const platform::DeviceEvent& event);
+    // One key of the game window, pressed or released.
+    void key_event(platform::WindowId window, const platform::WindowKey& key);
+    // Draws the frame after the update; asks for the next redraw.
+    void render(float dt);
+    // The panel entry under the panel's cursor, applied.
+    void dev_panel_click();
+    // Set by a close or a quit: the window loop ends after the event.
+    bool exit_requested = false;
+
     // The per-frame update: the phases in their order, the simulation's ticks among them.
     void update(float dt);
 

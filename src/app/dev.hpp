@@ -4,6 +4,7 @@
 // mode. The panel's pages and actions come with the developer tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,14 +12,26 @@
 
 namespace gw::app {
 
+// One page of the panel's list: its entries as shown.
+struct DevPage {
+    std::string title;
+    std::vector<std::string> entries;
+};
+
 struct DevPanel {
     bool open = false;
+    bool ai_overlay = false;
+    std::uint32_t page = 0;
+    // The pointer over the panel in normalised device coordinates.
+    std::array<float, 2> cursor{};
+    // What the last panel action said, printed after it.
+    std::optional<std::string> status{};
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;
 
     std::vector<std::string> overlays{};
-    std::optional<std::uint32_t> selection{};
+    std::uint32_t selection = 0;  // the entry picked on the current page
     std::optional<std::string> scenario{};  // the scenario that ran
 
     // The weapon test: mode 0 asks for `test_weapon` when no request is
@@ -28,6 +41,10 @@ struct DevPanel {
     std::uint8_t test_byte = 2;
     std::uint8_t test_weapon = 0;
     std::uint32_t test_counter = 0;
+
+    // The panel's pages as they stand now; none until the developer tools
+    // fill them.
+    std::vector<DevPage> build_pages() const { return {}; }
 };
 
 // One step of the weapon test after the scene step.

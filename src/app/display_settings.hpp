@@ -30,4 +30,12 @@ DisplaySettings load_display_settings(const std::filesystem::path& path);
 // The same from the file's text.
 DisplaySettings parse_display_settings(std::string_view text);
 
+// Writes "fullscreen = true|false", then "width = N" and "height = N" when a
+// size is stored. The text goes to a temporary file in the same folder that
+// is then renamed over the old one, so a crash never leaves half a file. The
+// errors: "display dir <folder>: <error>", "display path <path> has no
+// parent", "display write <path>: <error>".
+std::expected<void, std::string> save_display_settings(const std::filesystem::path& path,
+                                                       const DisplaySettings& settings);
+
 }  // namespace gw::app

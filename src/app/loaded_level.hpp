@@ -120,6 +120,8 @@ struct LoadedLevel {
     // The level's own mission progress for the front end's Stats and bonus pages.
     std::optional<ui::MissionSummary> mission_record;
 
+    // The view's zoom factor now (1.0: none); mouse look turns slower by it.
+    float view_zoom = 1.0f;
     // The fade over the game while it is paused (1.0: fully shown).
     float pause_fade = 0.0f;
     // The level's game audio once it was started; the scene owns it.

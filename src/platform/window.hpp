@@ -208,21 +208,28 @@ struct WindowMouseButton {
 };
 struct WindowRedrawRequested {};
 
+using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
+                                     WindowPointerMoved, WindowMouseButton, WindowRedrawRequested>;
+
 struct WindowEvent {
     WindowId window = 0;
-    std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey, WindowPointerMoved, WindowMouseButton,
-                 WindowRedrawRequested>
-        kind;
+    WindowEventKind kind;
 };
 
 // Events of the input devices themselves, whatever window has the focus.
+// A wheel step in lines (a notched wheel), or in pixels (a touch pad that
+// scrolls smoothly).
 struct WheelLines {
     float dx = 0, dy = 0;
 };
+struct WheelPixels {
+    double dx = 0, dy = 0;
+};
+// The pointer's own motion in device units while it is locked in place.
 struct RawMotion {
     double dx = 0, dy = 0;
 };
-using DeviceEvent = std::variant<WheelLines, RawMotion>;
+using DeviceEvent = std::variant<WheelLines, WheelPixels, RawMotion>;
 
 using Event = std::variant<WindowEvent, DeviceEvent>;
 
@@ -233,6 +240,9 @@ public:
     // The events that arrived since the last call, then one redraw for each
     // window that asked for it (the request is then cleared).
     virtual std::vector<Event> poll_events() = 0;
+    // The same, but with no redraw pending it first waits for the next event
+    // (an idle window costs no processor time).
+    virtual std::vector<Event> wait_events() { return poll_events(); }
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;

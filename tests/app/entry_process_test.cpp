@@ -49,7 +49,7 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         std::vector<std::string> args;
         std::string argv0;
         int status;
-        std::optional<std::string> err;  // none: a run that ends well, whatever the load printed
+        std::optional<std::string> err;  // none: the start-up reached the game window, which no display here can open
         std::filesystem::path folder = {};
     };
     const Row rows[] = {
@@ -57,16 +57,16 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         {"game: --game first", {"--game", "--difficulty"}, "", 1, "GlasswingPort: --difficulty needs N\n"},
         {"game: no image", {"--game", "07000005"}, "", 1, "GlasswingPort: " + no_image + "\n"},
         {"game: --game as the program path", {image, "1", "2"}, "--game", 1, "GlasswingPort: " + usage + "\n"},
-        {"game: an image file alone", {"--game", image}, "", 0, std::nullopt},
+        {"game: an image file alone", {"--game", image}, "",1, std::nullopt},
         {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 1,
          "GlasswingPort: no disc image given (glasswingport IMAGE [LEVEL])\n"},
         {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
          "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
-        {"launcher: the game runs", {image}, "", 0, std::nullopt},
+        {"launcher: the game runs", {image}, "",1, std::nullopt},
         // The game runs in the executable's folder: these only work when the
         // launcher resolves the image against its own folder first.
-        {"launcher: an image in the working folder", {"x9.iso"}, "", 0, std::nullopt, isos},
-        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "", 0, std::nullopt, isos},
+        {"launcher: an image in the working folder", {"x9.iso"}, "",1, std::nullopt, isos},
+        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "",1, std::nullopt, isos},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -75,12 +75,18 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         if (row.err) {
             EXPECT_EQ(run.err, *row.err);
         } else {
-            EXPECT_EQ(run.err.find("GlasswingPort:"), std::string::npos) << run.err;
+            // The game's own line, or the launcher's report of the game's exit.
+            EXPECT_TRUE(run.err.find("create window: ") != std::string::npos ||
+                        run.err.starts_with("GlasswingPort: the game ended with exit code 1: "))
+                << run.err;
+            EXPECT_EQ(run.err.find("<iso>"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("no disc image"), std::string::npos) << run.err;
         }
     }
-    // The last launcher run left the game's log, without an error line, in the configuration folder.
+    // The last launcher run left the game's log, which ends at the window, in the configuration folder.
     const std::vector<std::uint8_t> log = test::read_bytes(dir.path() / "cfg" / "gw-view.log");
     EXPECT_EQ(std::string(log.begin(), log.end()).find("GlasswingPort:"), std::string::npos);
+    EXPECT_NE(std::string(log.begin(), log.end()).find("create window: "), std::string::npos);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "app/app.hpp"
+#include "app/display_settings.hpp"
 #include "app/gpu_state.hpp"
+#include "app/window_loop.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
 #include "support/platform/xvfb.hpp"
@@ -238,6 +241,60 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
                                         "Digit0 down", "Numpad9 down", "Unidentified down", "redraw"}));
     EXPECT_FALSE(window->redraw_requested());
     EXPECT_EQ(window_events(), std::vector<std::string>{});
+}
+
+// The SDL window system, counting the loop's turns; after `turns` of them a
+// close of the window is pushed into SDL's queue as the desktop would.
+class ClosingWindows final : public platform::WindowSystem {
+public:
+    explicit ClosingWindows(int turns) : turns_left_(turns) {}
+    std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
+        const platform::WindowAttributes& attributes) override {
+        auto made = sdl_->create_window(attributes);
+        if (made) id_ = (*made)->id();
+        return made;
+    }
+    std::vector<platform::Event> poll_events() override { return sdl_->poll_events(); }
+    std::vector<platform::Event> wait_events() override {
+        if (--turns_left_ == 0) {
+            SDL_Event close{};
+            close.type = SDL_WINDOWEVENT;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            close.window.windowID = id_;
+            SDL_PushEvent(&close);
+        }
+        ++turns_taken;
+        return sdl_->wait_events();
+    }
+    std::optional<platform::DesktopRect> monitor_rect(const platform::Window& window) const override {
+        return sdl_->monitor_rect(window);
+    }
+    int turns_taken = 0;
+
+private:
+    std::unique_ptr<platform::WindowSystem> sdl_ = platform::open_sdl_window_system();
+    int turns_left_;
+    platform::WindowId id_ = 0;
+};
+
+TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    setenv("GW_CONFIG_DIR", dir.path().c_str(), 1);
+    App app;
+    app.config_folder = dir.path();
+    WindowLoop loop{std::make_unique<ClosingWindows>(120)};
+    auto* windows = static_cast<ClosingWindows*>(loop.windows.get());
+    ASSERT_TRUE(run_window_loop(loop, app));
+    unsetenv("GW_CONFIG_DIR");
+    // Every turn found a redraw pending, so none waited: the close came on time.
+    EXPECT_EQ(windows->turns_taken, 120);
+    EXPECT_TRUE(app.exit_requested);
+    ASSERT_TRUE(app.gpu);
+    const DisplaySettings stored = load_display_settings(display_toml_in(dir.path()));
+    EXPECT_EQ(stored.size, app.gpu->window->drawable_size());
+    EXPECT_FALSE(stored.fullscreen);
+    app.gpu.reset();
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

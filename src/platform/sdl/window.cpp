@@ -239,10 +239,14 @@ public:
         return window;
     }
 
-    std::vector<Event> poll_events() override {
+    std::vector<Event> poll_events() override { return take_events(false); }
+    std::vector<Event> wait_events() override { return take_events(true); }
+
+    std::vector<Event> take_events(bool wait) {
         std::vector<Event> out;
         if (!video_) return out;
         SDL_Event e;
+        if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate(e, out);
         while (SDL_PollEvent(&e)) translate(e, out);
         for (auto it = windows_.begin(); it != windows_.end();) {
             auto window = it->second.lock();
@@ -268,6 +272,12 @@ public:
     }
 
 private:
+    bool redraw_pending() const {
+        for (const auto& [id, weak] : windows_)
+            if (auto window = weak.lock(); window && window->redraw_requested()) return true;
+        return false;
+    }
+
     std::shared_ptr<SdlWindow> window_of(Uint32 id) const {
         auto found = windows_.find(id);
         return found == windows_.end() ? nullptr : found->second.lock();
@@ -325,6 +335,8 @@ private:
                 }
                 out.push_back(
                     WindowEvent{e.motion.windowID, WindowPointerMoved{e.motion.x * scale, e.motion.y * scale}});
+                // The handlers read it only while the pointer is captured
+                // (locked, or confined where locking is refused).
                 out.push_back(
                     DeviceEvent{RawMotion{static_cast<double>(e.motion.xrel), static_cast<double>(e.motion.yrel)}});
                 break;
