@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/frame_render.hpp"
 #include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
@@ -187,6 +188,8 @@ struct App {
     CameraState camera;
     // The last two palette captures and the list blended from them each frame.
     PaletteFrames palette_frames;
+    // The frame render's cameras and camera basis.
+    FrameRenderState frame_render;
     // The path the next frame's picture is saved to; the frame render takes it out.
     std::optional<std::filesystem::path> spot_request;
     float aspect_ratio = 4.0f / 3.0f;
@@ -299,6 +302,9 @@ struct App {
 
     // The per-frame update: the phases in their order, the simulation's ticks among them.
     void update(float dt);
+    // The frame drawn after the update: the world between its last two ticks,
+    // acquired, encoded, shot when asked, submitted and presented.
+    void render(float dt);
 
     // Phases of the update that later work fills; each runs in its place.
     void pad_and_menu_script();

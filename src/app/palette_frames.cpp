@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/frame_timing.hpp"
+#include "game/sim/sim.hpp"
 #include "render/interpolation.hpp"
 
 namespace gw::app {
@@ -133,6 +134,20 @@ void ScenePaletteQueries::skin_palette(float time, const scene::ViewRecord& view
     scene_.skin_palette(layout_, 0, 0, time, view, matrices, colours);
 }
 
+std::array<std::uint32_t, 2> ScenePaletteQueries::stamp_counters() const {
+    if (!scene_.sim) return {0, 0};
+    // The nodes count by serial, the flying pieces by their render-slot stamp.
+    const objects::Effects& effects = scene_.sim->drones.effects;
+    return {effects.next_serial, effects.stamp_counter};
+}
+
+std::vector<std::uint32_t> ScenePaletteQueries::object_rows() {
+    const std::vector<float> weights = scene_.morph_weights(layout_);
+    std::vector<std::uint32_t> words(weights.size());
+    if (!weights.empty()) std::memcpy(words.data(), weights.data(), weights.size() * sizeof(float));
+    return words;
+}
+
 void RendererPaletteSink::upload_palette(std::span<const Mat4> matrices, std::span<const PaletteColour> colours) {
     static_assert(sizeof(Mat4) == sizeof(render::Matrix), "a palette row is one 4 × 4 float matrix either way");
     // Both are 16 floats in the same order, so the rows are passed as they lie.
@@ -142,8 +157,8 @@ void RendererPaletteSink::upload_palette(std::span<const Mat4> matrices, std::sp
 
 void RendererPaletteSink::write_object_rows(std::span<const std::uint32_t> words) {
     if (!renderer_.morph_weights) return;
-    queue_.write_buffer(renderer_.morph_weights, 0,
-                        {reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(std::uint32_t)});
+    const std::size_t bytes = std::min<std::size_t>(words.size() * sizeof(std::uint32_t), renderer_.morph_weights->size);
+    queue_.write_buffer(renderer_.morph_weights, 0, {reinterpret_cast<const std::uint8_t*>(words.data()), bytes});
 }
 
 }  // namespace gw::app

@@ -93,19 +93,22 @@ struct PaletteFrames {
     void reset();
 };
 
-// The scene's own queries. The level's effect stamps, live guard references,
-// camera-space instance kinds, view-model conditions and morph-weight rows are
-// not kept by the scene yet: those give nothing, so their rows blend like any
-// other row and no guard rows are hidden.
+// The scene's own queries. Live guard references, camera-space instance kinds
+// and view-model conditions are not kept by the scene yet: those give nothing,
+// so their rows blend like any other row and no guard rows are hidden.
 class ScenePaletteQueries final : public PaletteQueries {
 public:
     explicit ScenePaletteQueries(const scene::Scene& scene) : scene_(scene), layout_(scene.palette_layout()) {}
     void skin_palette(float time, const scene::ViewRecord& view, std::vector<Mat4>& matrices,
                       std::vector<PaletteColour>& colours) override;
     bool has_sim() const override { return scene_.sim.has_value(); }
-    std::array<std::uint32_t, 2> stamp_counters() const override { return {0, 0}; }
-    std::vector<std::uint32_t> new_effect_rows(std::uint32_t) override { return {}; }
-    std::vector<std::uint32_t> new_effect_node_rows(std::uint32_t) override { return {}; }
+    std::array<std::uint32_t, 2> stamp_counters() const override;
+    std::vector<std::uint32_t> new_effect_rows(std::uint32_t since) override {
+        return scene_.new_effect_rows(layout_, since);
+    }
+    std::vector<std::uint32_t> new_effect_node_rows(std::uint32_t since) override {
+        return scene_.new_effect_node_rows(layout_, since);
+    }
     std::vector<scene::GuardRow> guard_refs() override { return {}; }
     std::vector<std::uint64_t> camera_space_instances() override { return {}; }
     std::vector<std::uint64_t> view_model_rows() override { return {}; }
@@ -115,7 +118,7 @@ public:
                                                              std::span<const std::uint8_t> visible) override {
         return scene_.hide_unseen_guard_attachments(matrices, guards, visible);
     }
-    std::vector<std::uint32_t> object_rows() override { return {}; }
+    std::vector<std::uint32_t> object_rows() override;
 
 private:
     const scene::Scene& scene_;

@@ -19,6 +19,8 @@ public:
     void add_session_recording(const ReplayRecord& /*record*/, std::uint32_t /*net_tick*/) {}
     // The tick at which the reporter wants its report, when it wants one.
     std::optional<std::uint32_t> report_target_override() const { return std::nullopt; }
+    // Files the player's report and returns the line about it.
+    std::string player_report() { return "player reports are not filed in this build"; }
     // The text a crash report carries.
     void set_crash_context(std::string text) { crash_context_ = std::move(text); }
     const std::string& crash_context() const { return crash_context_; }

@@ -148,6 +148,12 @@ void Renderer::upload_palette_from_scene(gpu::Queue& queue, const scene::Scene& 
     if (!palette_scratch.empty())
         std::memcpy(matrix_scratch.data(), palette_scratch.data(), palette_scratch.size() * sizeof(Matrix));
     upload_palette(queue, matrix_scratch, colour_scratch);
+    // The facial weights sit beside the palette; past the buffer's end they are cut.
+    const std::vector<float> weights = scene.morph_weights(layout);
+    if (morph_weights && !weights.empty()) {
+        const std::size_t bytes = std::min<std::size_t>(weights.size() * sizeof(float), morph_weights->size);
+        queue.write_buffer(morph_weights, 0, {reinterpret_cast<const std::uint8_t*>(weights.data()), bytes});
+    }
     const BorrowFlag::Borrow positions_borrow = positions_flag.borrow();
     const BorrowFlag::Borrow collapsed_borrow = collapsed_flag.borrow();
     refresh_palette_entries(0, palette_mirror.size());

@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 
+#include "game/sim/sim.hpp"
+
 namespace gw::app {
 namespace {
 
@@ -251,6 +253,18 @@ TEST(BlendAndUpload, WritesObjectRowsOnCapturingFramesOrWithoutASimulation) {
     empty.frame(true);
     EXPECT_TRUE(empty.sink.uploads.empty());
     EXPECT_TRUE(empty.sink.object_writes.empty());
+}
+
+// The capture compares effect nodes by their serial and flying pieces by
+// their render-slot stamp: mixing the two counters up would blend new
+// effects from where the previous capture never saw them.
+TEST(ScenePaletteQueriesStamps, AreTheNodeSerialThenThePieceStampAndZeroWithoutASimulation) {
+    scene::Scene s;
+    EXPECT_EQ(ScenePaletteQueries(s).stamp_counters(), (std::array<std::uint32_t, 2>{0, 0}));
+    objects::Effects& fx = s.sim.emplace().drones.effects;
+    fx.next_serial = 12;
+    fx.stamp_counter = 34;
+    EXPECT_EQ(ScenePaletteQueries(s).stamp_counters(), (std::array<std::uint32_t, 2>{12, 34}));
 }
 
 }  // namespace
