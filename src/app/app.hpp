@@ -293,8 +293,6 @@ struct App {
     void device_event(const platform::DeviceEvent& event);
     // One key of the game window, pressed or released.
     void key_event(platform::WindowId window, const platform::WindowKey& key);
-    // Draws the frame after the update; asks for the next redraw.
-    void render(float dt);
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
     // Set by a close or a quit: the window loop ends after the event.

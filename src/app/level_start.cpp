@@ -264,8 +264,10 @@ bool take_front_end_new_game(App& app) {
 }
 
 void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
-    // The old level's palettes must never blend into the new one's first frame.
+    // The old level's palettes and the cameras captured with them must never
+    // blend into the new one's first frame.
     app.palette_frames.reset();
+    app.frame_render = {};
     start_sound(level);
     app.clocks.game_paused = false;
     if (level.start.flag != 0) app.camera = camera_at(level.start.position, level.start.yaw);
