@@ -11,6 +11,7 @@
 #include "app/screenshots.hpp"
 #include "app/script_clock.hpp"
 #include "core/diag.hpp"
+#include "core/text.hpp"
 #include "ui/menu_logic.hpp"
 
 namespace gw::app {
@@ -22,42 +23,6 @@ namespace {
 constexpr std::uint8_t NUMBER_ENTRY_PAGE = 36;
 constexpr std::uint8_t TEXT_ENTRY_PAGE = 37;
 constexpr int ROW_WALK_LIMIT = 80;
-
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view SPACE = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(SPACE) - first + 1);
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
-
-// The code points of valid UTF-8 text.
-std::vector<char32_t> code_points(std::string_view s) {
-    std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += len;
-    }
-    return out;
-}
 
 // Drops the last `count` whole characters of UTF-8 text.
 void drop_characters(std::string& text, std::uint64_t count) {
@@ -120,9 +85,11 @@ void execute(App& app, const ScriptCommand& cmd, std::string& log) {
     } else if (cmd.name.starts_with("row=")) {
         walk_to_row(app, cmd.name.substr(4));
     } else if (cmd.name.starts_with("type=")) {
-        for (const char32_t c : code_points(cmd.name.substr(5))) {
-            if (!app.front_end) break;
-            app.menu_logic->menu_type_char(*app.front_end, c);
+        const std::string_view text = cmd.name.substr(5);
+        for (std::size_t at = 0; at < text.size() && app.front_end;) {
+            const Utf8Char c = utf8_decode(text, at);
+            app.menu_logic->menu_type_char(*app.front_end, c.code);
+            at += c.length;
         }
     }
 }
@@ -145,8 +112,8 @@ std::vector<ScriptEntry> parse_menu_script(std::string_view value) {
         const std::string_view item = value.substr(0, comma);
         const auto colon = item.find(':');
         if (colon != std::string_view::npos) {
-            const auto delay = parse_script_number(trim(item.substr(0, colon)));
-            const std::string_view command = trim(item.substr(colon + 1));
+            const auto delay = parse_script_number(trim_white_space(item.substr(0, colon)));
+            const std::string_view command = trim_white_space(item.substr(colon + 1));
             if (delay && !command.empty()) entries.push_back({*delay, command});
         }
         if (comma == std::string_view::npos) break;
@@ -218,7 +185,7 @@ void pad_and_menu_script(App& app) {
         if (input && app.front_end) app.menu_input(*input);
     }
     const char* value = std::getenv("GW_MENU_SCRIPT");
-    if (value == nullptr || !valid_utf8(value)) return;
+    if (value == nullptr || !utf8_valid(value)) return;
     const std::vector<ScriptEntry> entries = parse_menu_script(value);
     if (entries.empty()) return;
     const std::string log = run_menu_script(app, entries, SCRIPT_INDEX, script_clock());
