@@ -41,6 +41,7 @@
 #include "game/objects/inventory.hpp"
 #include "game/objects/world_fx.hpp"
 #include "game/sim/tick_input.hpp"
+#include "platform/gamepad.hpp"
 #include "platform/window.hpp"
 #include "ui/menu_logic.hpp"
 #include "ui/movie_player.hpp"
@@ -211,6 +212,8 @@ struct App {
     std::optional<ui::MoviePlayer> movie_player;
     // What the last dropped front end handed on, and where it stood.
     ui::MenuEvents menu_events;
+    // The front end's option values as the game last took them.
+    std::optional<ui::OptionSettings> settings_copy;
     std::optional<FrontEndMemory> fe_memory;
     // The profile and the mission's progress as the mission-end front end last saw them.
     std::optional<script::Profile> profile_copy;
@@ -237,6 +240,8 @@ struct App {
 
     // Input state: filled by the window handlers, drained by the update.
     InputState input;
+    // The attached gamepad; none without one.
+    std::optional<platform::GamepadState> gamepad;
     // The simulation's tick clocks and the frame's movie clock.
     TickClocks clocks;
     // Read at every instant the update takes (the frame's, the match clock's).
@@ -308,7 +313,7 @@ struct App {
     void pad_and_menu_script();
     void front_end_movies();
     void online_lobby_step();
-    void front_end_music_sound();
+    void front_end_music_sound(float dt);
     void apply_options();
     // True when the frame ends here (a load keeps the loading screen up).
     bool level_start_step();
@@ -319,6 +324,9 @@ struct App {
     void online_match_events();
     void frame_tail();
     void front_end_tick();
+    // Opens a fresh front end over the finished mission's level with its
+    // statistics; on the title level or without a level nothing happens.
+    void open_mission_end_menu(bool outro);
     // The front end's debriefing over a finished match.
     void open_debriefing_front_end();
     // The network test aids: on the live input, after the step and after the tick counter advanced.

@@ -79,6 +79,18 @@ struct MissionReturn {
 inline constexpr std::size_t MISSION_STATE_SIZE = 52;  // the carry's mission record
 inline constexpr std::size_t LOADOUT_ITEM_COUNT = 114;
 
+// The mission's counters the results page shows: the first two (the
+// percentage is the second of the first), a third shown in hundreds, four
+// further values and a ninth.
+struct MissionCounters {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint32_t third = 0;
+    std::array<std::uint32_t, 4> further{};
+    std::uint32_t ninth = 0;
+    bool operator==(const MissionCounters&) const = default;
+};
+
 struct LoadedLevel {
     // The scene build's result; its `sim` holds the world, the weapon table,
     // the match state and the player's body, health and inventory.
@@ -89,6 +101,7 @@ struct LoadedLevel {
     std::uint32_t carried_word = 0;
     std::array<std::uint8_t, CARRIED_BLOCK_SIZE> carried_block{};
     std::array<std::uint8_t, MISSION_STATE_SIZE> mission_state{};
+    MissionCounters mission_counters;
 
     // The loadout: one byte per item number 0..113, and the first draw. The
     // switch request and the held weapon are the player state's.

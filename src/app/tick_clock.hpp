@@ -24,6 +24,7 @@ struct TickClocks {
     bool game_paused = false;
     float movie_clock = 0.0f;  // carry of the movie clock, never negative
     std::uint32_t movie_ticks = 0;  // this frame's, for the movies
+    float sound_clock = 0.0f;       // the front end's sound steps
 };
 
 // The movie clock's ticks of a frame of `dt` seconds; `clock` keeps the carry.

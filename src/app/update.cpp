@@ -1,6 +1,8 @@
 #include "app/update.hpp"
 
 #include "app/frame_requests.hpp"
+#include "app/front_end_media.hpp"
+#include "app/menu_script.hpp"
 #include "app/net_test_aids.hpp"
 #include "app/tick_loop.hpp"
 #include "core/diag.hpp"
@@ -16,7 +18,7 @@ void App::update(float dt) {
     clocks.movie_ticks = movie_ticks(clocks.movie_clock, dt);
     front_end_movies();
     online_lobby_step();
-    front_end_music_sound();
+    front_end_music_sound(dt);
     apply_options();
     if (level_start_step()) return;
     dev_requests();
@@ -49,11 +51,20 @@ void App::update(float dt) {
     front_end_tick();
 }
 
-void App::pad_and_menu_script() { trace("pad and menu script"); }
+void App::pad_and_menu_script() {
+    trace("pad and menu script");
+    app::pad_and_menu_script(*this);
+}
 void App::front_end_movies() { trace("front-end movies"); }
 void App::online_lobby_step() { trace("online lobby"); }
-void App::front_end_music_sound() { trace("front-end music and sound"); }
-void App::apply_options() { trace("options"); }
+void App::front_end_music_sound(float dt) {
+    trace("front-end music and sound");
+    app::front_end_music_sound(*this, dt);
+}
+void App::apply_options() {
+    trace("options");
+    app::apply_options(*this);
+}
 void App::dev_requests() { trace("developer requests"); }
 void App::online_match_events() { trace("online match events"); }
 void App::frame_tail() { trace("frame tail"); }

@@ -82,6 +82,13 @@ public:
     // Pauses or resumes the game's sounds (the front end's own keep playing).
     void set_game_paused(bool paused) { game_paused_ = paused; }
     bool game_paused() const { return game_paused_; }
+    // The player's music and sound volumes, from the option rows.
+    void set_volumes(float music, float sound) {
+        music_volume_ = music;
+        sound_volume_ = sound;
+    }
+    float music_volume() const { return music_volume_; }
+    float sound_volume() const { return sound_volume_; }
 
     // The game's part of the coming update, handed over before it.
     void add_music_command(const ai::MusicCommand& command) { music_commands_.push_back(command); }
@@ -129,6 +136,8 @@ private:
     std::int32_t zone_factor_ = 100;
     std::uint32_t music_value_ = 0;
     std::uint8_t flag_byte_ = 0;
+    float music_volume_ = 0.0f;
+    float sound_volume_ = 0.0f;
     std::uint64_t updates_ = 0;
     std::optional<FrameRecord> last_frame_;
     std::uint64_t live_items_ = 0;  // none sound here, so none is ever live

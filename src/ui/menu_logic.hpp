@@ -18,12 +18,36 @@
 
 namespace gw::ui {
 
-// One row of the multiplayer setup page: its kind and the label printed by it.
+// The kinds of rows of the multiplayer setup page. The last six carry a
+// number: a byte for the two mods, a slot index for the others.
+enum class MpSetupKind : std::uint8_t {
+    Scenario,
+    Map,
+    WeaponSet,
+    Limit,
+    Duration,
+    FriendlyFire,
+    Radar,
+    Start,
+    PlayerMod,
+    Enviro,
+    Bot,
+    BotSkill,
+    Player,
+    PlayerTeam,
+};
+
+// One row of the multiplayer setup page: its kind, the kind's number and the label printed by it.
 struct MpSetupRow {
-    std::uint8_t kind = 0;
+    MpSetupKind kind = MpSetupKind::Scenario;
+    std::uint8_t number = 0;
     std::string label;
     bool operator==(const MpSetupRow&) const = default;
 };
+
+// The kind's printed form: its name, followed by its number in parentheses
+// for the kinds that carry one ("Bot(1)").
+std::string mp_setup_kind_text(const MpSetupRow& row);
 
 // The key code `menu_handle_key` takes for backspace.
 inline constexpr std::uint32_t BACKSPACE_KEY = 1000;

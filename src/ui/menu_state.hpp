@@ -90,6 +90,10 @@ using OptionSettings = std::map<std::uint32_t, std::int32_t>;
 inline constexpr std::uint32_t SCREEN_OFFSET_X_ROW = 0x0030C75C;
 inline constexpr std::uint32_t SCREEN_OFFSET_Y_ROW = 0x0030C760;
 inline constexpr std::uint32_t MOVIE_VOLUME_ROW = 0x10000134;
+// The rows of the music volume and of the look and crouch settings.
+inline constexpr std::uint32_t MUSIC_VOLUME_ROW = 0x10000135;
+inline constexpr std::uint32_t INVERT_LOOK_ROW = 0x100000C9;
+inline constexpr std::uint32_t TOGGLE_CROUCH_ROW = 0x10000125;
 
 // One row of an online match's debriefing board.
 struct DebriefRow {
@@ -192,6 +196,16 @@ struct MenuState {
     std::uint32_t movie_timer = 0;
     std::uint32_t movie_ticks = 0;
     std::uint32_t movie_ticks_seen = 0;
+
+    // The number-entry page's value (and whether a job on it runs) and the text-entry page's text.
+    std::uint32_t number_entry = 0;
+    bool number_job_running = false;
+    std::string text_entry;
+    // A finished mission's nine statistics, and whether the front end opens on its results.
+    std::array<std::uint32_t, 9> mission_stats{};
+    bool show_results = false;
+    // The credits roll's position.
+    std::uint32_t credits_position = 0;
 
     // A fresh front end; `all_unlocked` opens every level.
     static MenuState reset(bool all_unlocked);

@@ -37,6 +37,9 @@ public:
     bool write_settings = false;
     std::vector<ui::OptionSettings> saved;  // the values of every save, in order
     std::function<void()> on_save;           // run at each save, before it writes
+    // The setup page's rows and selected row that draw_mp_setup_rows hands out.
+    std::vector<ui::MpSetupRow> mp_rows;
+    std::size_t mp_row = 0;
 
     bool menu_input(ui::MenuState& menu, ui::MenuInput input) override {
         note(fmt::format("input {}", static_cast<int>(input)));
@@ -111,7 +114,7 @@ public:
     }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
         note("mp setup rows");
-        return {};
+        return {mp_rows, mp_row};
     }
 
 private:
