@@ -88,7 +88,13 @@ void App::render(float dt) {
     GpuState& g = *gpu;
     if (g.zero_size) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        g.window->request_redraw();
+        if (g.window) g.window->request_redraw();
+        return;
+    }
+    // A window whose GPU state was made without a renderer has nothing to
+    // draw with; the redraws keep coming so the update still runs.
+    if (!g.renderer) {
+        if (g.window) g.window->request_redraw();
         return;
     }
     (void)dt;  // the screen cover's clocks read it once its owners draw
