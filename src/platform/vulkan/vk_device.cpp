@@ -1131,7 +1131,6 @@ std::expected<std::unique_ptr<Device>, Error> VulkanAdapter::request_device(cons
     auto shared = std::make_shared<DeviceShared>();
     shared->core = core;
     shared->queue = queue;
-    shared->queue_family = offer_.queue_family;
     shared->features = request.features;
     shared->passes = std::make_unique<RenderPassCache>(core);
     VkCommandPoolCreateInfo pool{};

@@ -183,7 +183,6 @@ std::unique_ptr<CommandEncoder> make_encoder(std::shared_ptr<DeviceShared> share
 struct DeviceShared {
     std::shared_ptr<DeviceCore> core;
     VkQueue queue = VK_NULL_HANDLE;
-    std::uint32_t queue_family = 0;
     VkCommandPool pool = VK_NULL_HANDLE;
     std::unique_ptr<RenderPassCache> passes;
     Features features;

@@ -56,7 +56,13 @@ public:
     VkSurfaceKHR handle() const { return surface_; }
 
 private:
-    SurfaceCapabilities capabilities_of(VkPhysicalDevice physical) const;
+    // What the surface offers a device, with the driver's own record of it
+    // (absent when the driver would not give it), from one query each.
+    struct Offer {
+        SurfaceCapabilities offered;
+        std::expected<VkSurfaceCapabilitiesKHR, VkResult> raw;
+    };
+    Offer offer_of(VkPhysicalDevice physical) const;
     void release_swapchain();
     std::expected<void, Error> rest_images_in_present_layout();
 
@@ -90,8 +96,9 @@ void VulkanSurface::release_swapchain() {
     current_ = UINT32_MAX;
 }
 
-SurfaceCapabilities VulkanSurface::capabilities_of(VkPhysicalDevice physical) const {
-    SurfaceCapabilities out;
+VulkanSurface::Offer VulkanSurface::offer_of(VkPhysicalDevice physical) const {
+    Offer offer{{}, std::unexpected(VK_ERROR_UNKNOWN)};
+    SurfaceCapabilities& out = offer.offered;
     std::uint32_t count = 0;
     vkGetPhysicalDeviceSurfaceFormatsKHR(physical, surface_, &count, nullptr);
     std::vector<VkSurfaceFormatKHR> formats(count);
@@ -113,7 +120,10 @@ SurfaceCapabilities VulkanSurface::capabilities_of(VkPhysicalDevice physical) co
     for (VkPresentModeKHR m : modes)
         if (auto mode = present_mode_of(m)) out.present_modes.push_back(*mode);
     VkSurfaceCapabilitiesKHR caps{};
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface_, &caps) == VK_SUCCESS) {
+    if (VkResult r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface_, &caps); r != VK_SUCCESS) {
+        offer.raw = std::unexpected(r);
+    } else {
+        offer.raw = caps;
         out.min_width = caps.minImageExtent.width;
         out.min_height = caps.minImageExtent.height;
         out.max_width = caps.maxImageExtent.width;
@@ -123,11 +133,11 @@ SurfaceCapabilities VulkanSurface::capabilities_of(VkPhysicalDevice physical) co
         if (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) out.usages |= texture_usage::COPY_SRC;
         if (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) out.usages |= texture_usage::COPY_DST;
     }
-    return out;
+    return offer;
 }
 
 SurfaceCapabilities VulkanSurface::capabilities(const Adapter& adapter) const {
-    return capabilities_of(adapter_physical(adapter));
+    return offer_of(adapter_physical(adapter)).offered;
 }
 
 std::optional<SurfaceConfiguration> VulkanSurface::default_configuration(const Adapter& adapter, std::uint32_t width,
@@ -160,14 +170,15 @@ std::expected<void, Error> VulkanSurface::configure(Device& device, const Surfac
     const VkPhysicalDevice physical = device_->core->physical;
     if (config.width == 0 || config.height == 0)
         return std::unexpected(Error{"a surface cannot be configured with a zero side"});
-    const SurfaceCapabilities offered = capabilities_of(physical);
+    const Offer offer = offer_of(physical);
+    const SurfaceCapabilities& offered = offer.offered;
     // Swapchain images take only the formats the surface offers (drivers
     // offer an sRGB format's linear twin beside it).
     if (std::find(offered.formats.begin(), offered.formats.end(), config.format) == offered.formats.end())
         return std::unexpected(Error{"the surface does not offer the configured format"});
-    VkSurfaceCapabilitiesKHR caps{};
-    if (VkResult r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface_, &caps); r != VK_SUCCESS)
-        return std::unexpected(Error{vk_failure("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", r)});
+    if (!offer.raw)
+        return std::unexpected(Error{vk_failure("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", offer.raw.error())});
+    const VkSurfaceCapabilitiesKHR& caps = *offer.raw;
     mode_ = resolve_present_mode(config.present_mode, offered.present_modes);
     if (std::find(offered.present_modes.begin(), offered.present_modes.end(), mode_) == offered.present_modes.end())
         return std::unexpected(
