@@ -29,6 +29,7 @@
 #include "app/loading_pictures.hpp"
 #include "app/palette_frames.hpp"
 #include "app/reports.hpp"
+#include "app/screen_cover.hpp"
 #include "app/startup_services.hpp"
 #include "app/tick_clock.hpp"
 #include "app/tick_input.hpp"
@@ -191,6 +192,8 @@ struct App {
     PaletteFrames palette_frames;
     // The frame render's cameras and camera basis.
     FrameRenderState frame_render;
+    // The 2-D layers drawn over the picture by their owners.
+    ScreenLayers screen_layers;
     // The path the next frame's picture is saved to; the frame render takes it out.
     std::optional<std::filesystem::path> spot_request;
     float aspect_ratio = 4.0f / 3.0f;

@@ -42,6 +42,13 @@ struct DevPanel {
     std::uint8_t test_weapon = 0;
     std::uint32_t test_counter = 0;
 
+    // The frame's switches: blending between ticks, the portal walk over the
+    // doors, and the two overlays (the first on for any non-zero value, the
+    // second only for exactly 1).
+    bool interpolation = true;
+    bool portal_culling = true;
+    std::array<std::uint8_t, 2> overlay_flags{};
+
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
     std::vector<DevPage> build_pages() const { return {}; }

@@ -97,8 +97,6 @@ void App::render(float dt) {
         if (g.window) g.window->request_redraw();
         return;
     }
-    (void)dt;  // the screen cover's clocks read it once its owners draw
-
     scene::Scene* scene_ptr = scene ? &scene->scene : nullptr;
     const sim::Sim* sim = scene_ptr && scene_ptr->sim ? &*scene_ptr->sim : nullptr;
 
@@ -106,8 +104,10 @@ void App::render(float dt) {
     frame_render.right = basis[0];
     frame_render.up = basis[1];
 
-    // Any value of GW_NOINTERP, an empty one too, turns the blend off.
-    const bool interpolate = sim != nullptr && !switch_present("GW_NOINTERP");
+    // Any value of GW_NOINTERP, an empty one too, turns the blend off; it is
+    // asked on every frame so it can be set while the game runs.
+    const bool interpolate = !input.dev_pause && !input.noclip && sim != nullptr && !switch_present("GW_NOINTERP") &&
+                             (!dev_panel || dev_panel->interpolation);
 
     const render::CameraPose live{camera.position.x, camera.position.y, camera.position.z,
                                   camera.yaw,        camera.pitch,      camera.fov};
@@ -144,8 +144,10 @@ void App::render(float dt) {
     const std::array<float, 3> eye{drawn.camera.x, drawn.camera.y, drawn.camera.z};
 
     render::Renderer& renderer = *g.renderer;
+    // With the panel's portal culling off the walk gets no cell graph.
+    const bool portal_culling = !dev_panel || dev_panel->portal_culling;
     std::optional<render::CelMembership> membership;
-    if (sim && sim->world) membership = render::CelMembership::of(*sim->world);
+    if (portal_culling && sim && sim->world) membership = render::CelMembership::of(*sim->world);
     const std::vector<std::uint8_t> visible =
         renderer.vis_walk(eye, view_proj, membership ? &*membership : nullptr);
 
@@ -185,13 +187,15 @@ void App::render(float dt) {
                             0});
     }
 
-    // What covers the screen comes from the front end, the movies, the HUD
-    // and the developer panel, none of which draws here yet: the list is empty.
-    render::DrawList2d cover;
+    const ScreenCover cover = screen_cover(*this, {draw_aspect, view_proj, h, dt, letterboxed});
 
     render::FrameLists lists;
-    std::vector<objects::RenderLight> lights;
-    if (sim) lights = render::shot_frame_lights(*sim);
+    std::vector<objects::RenderLight>& lights = frame_render.frame_lights;
+    lights.clear();
+    if (sim) {
+        const std::vector<objects::RenderLight> made = render::shot_frame_lights(*sim);
+        lights.insert(lights.end(), made.begin(), made.end());
+    }
     lists.frame_lights = lights;
     lists.aspect = w / std::max(h, 1.0f);
     if (front_end) screen_offset = front_end->screen_offset;
@@ -214,7 +218,9 @@ void App::render(float dt) {
     frame.eye = eye;
     frame.anim_tick = frame_tick(clocks.sim_clock);
     frame.snow = snow;
-    frame.ui = &cover;
+    frame.ui = &cover.overlay;
+    if (cover.movie)
+        frame.movie_picture = render::MoviePicture{cover.movie->width, cover.movie->height, cover.movie->rgba};
     frame.viewport = viewport;
     auto encoder = renderer.encode_frame(*g.device, *g.queue, frame);
 
@@ -233,9 +239,17 @@ void App::render(float dt) {
     g.surface->present();
     prof_add_time(2, Clock::now() - t3);
 
+    if (frame_render.dev_window_redraw) {
+        const FrameInstant now = frame_render.timing.clock->now();
+        if (!frame_render.dev_window_drawn || now - *frame_render.dev_window_drawn >= DEV_WINDOW_PERIOD) {
+            frame_render.dev_window_drawn = now;
+            frame_render.dev_window_redraw();
+        }
+    }
+
     std::optional<float> cap;
     if (fps_option.set && fps_option.value > 0.0f) cap = fps_option.value;
-    end_frame_timing(frame_timing, cap, production_frame_timing());
+    end_frame_timing(frame_timing, cap, frame_render.timing);
     g.window->request_redraw();
 }
 

@@ -2,15 +2,6 @@
 
 namespace gw::app {
 
-void append_draw_list(render::DrawList2d& list, const render::DrawList2d& tail) {
-    const auto base = static_cast<std::uint32_t>(list.vertices.size());
-    list.vertices.insert(list.vertices.end(), tail.vertices.begin(), tail.vertices.end());
-    for (render::HudBatch batch : tail.batches) {
-        batch.first += base;
-        list.batches.push_back(batch);
-    }
-}
-
 bool shot_level_without_overlays(std::uint32_t level_id) { return (level_id & 0xFF00FFFFu) == 0x07000048u; }
 
 render::DrawList2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float /*aspect*/,

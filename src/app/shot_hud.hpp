@@ -11,10 +11,6 @@
 
 namespace gw::app {
 
-// Appends `tail`: its vertices after the list's, each batch's first vertex
-// raised by the list's vertex count before the append.
-void append_draw_list(render::DrawList2d& list, const render::DrawList2d& tail);
-
 // The level draws no screen overlay and no HUD items over its shots: every
 // id that is 0x07000048 once its second byte is masked out.
 bool shot_level_without_overlays(std::uint32_t level_id);

@@ -15,6 +15,7 @@
 #include "game/objects/lights.hpp"
 #include "platform/gpu.hpp"
 #include "render/collect.hpp"
+#include "render/draw_list_2d.hpp"
 #include "render/world_shader.hpp"
 #include "scene/batch_map.hpp"
 #include "scene/render_queries.hpp"
@@ -187,25 +188,6 @@ struct ParticleBatch {
 
 // Column-major 4 × 4.
 using Matrix = std::array<float, 16>;
-
-// The 32-byte 2-D vertex: clip-space position, uv (u < 0: untextured), colour.
-struct HudVertex {
-    float x = 0, y = 0, u = -1, v = -1;
-    float r = 1, g = 1, b = 1, a = 1;
-};
-static_assert(sizeof(HudVertex) == 32);
-
-struct HudBatch {
-    std::uint64_t texture = 0;  // into `hud_groups`
-    std::uint32_t first = 0;
-    std::uint8_t blend = 0;  // 1 add, 2 subtract, else alpha
-    std::uint32_t count = 0;
-};
-
-struct DrawList2d {
-    std::vector<HudVertex> vertices;
-    std::vector<HudBatch> batches;
-};
 
 struct FrameTarget {
     std::shared_ptr<gpu::TextureView> view;

@@ -136,6 +136,10 @@ struct MissionSummary {
     bool operator==(const MissionSummary&) const = default;
 };
 
+// The Pause page's statistics: two counters, the percentage of the second
+// in the first, the time counter in seconds and five further counters.
+using PauseStats = std::array<std::uint32_t, 9>;
+
 // The front-end level, the one that shows the menus' backdrop.
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
@@ -206,6 +210,22 @@ struct MenuState {
     bool show_results = false;
     // The credits roll's position.
     std::uint32_t credits_position = 0;
+
+    // What decides the screen's cover: a story sequence or an attract movie
+    // plays, the win page's movie is due, movies are held back, the page is
+    // hidden, and the results page is shown over the running game.
+    bool story_sequence = false;
+    bool attract_movie = false;
+    bool win_movie = false;
+    bool movie_suppressed = false;
+    bool menu_hidden = false;
+    bool results_in_game = false;
+    // Written by the frame: a movie shown without a request is on screen, the
+    // surface's height, and the Pause page's network panel and statistics.
+    bool movie_shown = false;
+    float screen_height = 0.0f;
+    std::vector<std::string> pause_panel;
+    PauseStats pause_stats{};
 
     // A fresh front end; `all_unlocked` opens every level.
     static MenuState reset(bool all_unlocked);

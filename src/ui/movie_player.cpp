@@ -29,6 +29,11 @@ void MoviePlayer::advance(std::uint32_t n) {
     }
 }
 
+const MoviePicture* MoviePlayer::start() {
+    if (!on_start || !on_start(*this) || !picture) return nullptr;
+    return &*picture;
+}
+
 void MoviePlayer::stop() && {
     if (on_stop) {
         auto hook = std::move(on_stop);

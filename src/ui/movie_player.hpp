@@ -40,6 +40,16 @@ struct MoviePlayer {
     std::uint32_t ticks_left = 0;
     // Releases the decoder and writes its timing figures; run once by `stop`.
     std::function<void(const MoviePlayer&)> on_stop;
+    // 1: shown over the game without a front end asking for it.
+    std::uint8_t show_always = 0;
+    // The decoder's side of `start`: brings `picture` up to the movie's
+    // clock (starting its sound the first time) and says whether there is a
+    // picture to show now. Players no decoder made have none.
+    std::function<bool(MoviePlayer&)> on_start;
+
+    // The picture to show now, or none; called on every frame while the
+    // movie plays.
+    const MoviePicture* start();
 
     // A player started not looping for a known duration runs its end timer
     // from that many movie ticks (clamped to the u32 range).

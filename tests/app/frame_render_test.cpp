@@ -14,6 +14,8 @@
 #include "app/frame_requests.hpp"
 #include "app/gpu_state.hpp"
 #include "render/readback.hpp"
+#include "support/app/app_kit.hpp"
+#include "support/app/screen_layers_kit.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/scoped_variable.hpp"
@@ -33,7 +35,15 @@ struct FrameRig {
     App app;
     std::size_t started = 0;
 
-    explicit FrameRig(std::optional<std::expected<bool, AcquireError>> outcome) : first_acquire(outcome) {
+    // `level`: the App holds that level of the scene kits and the renderer is built from it.
+    explicit FrameRig(std::optional<std::expected<bool, AcquireError>> outcome,
+                      std::optional<test::RegressionLevel> level = std::nullopt)
+        : first_acquire(outcome) {
+        if (level) {
+            app.scene.emplace();
+            app.scene->scene = test::build_regression_match(*level);
+            app.level_id = level->tables.level_id;
+        }
         script = test::fake_script([](int, const gpu::InstanceOptions&) {
             return std::optional(test::fake_adapter("Fake GPU", gpu::Backend::Vulkan));
         });
@@ -46,6 +56,7 @@ struct FrameRig {
         GpuStart start;
         start.windows = &windows;
         start.make = fake->maker();
+        if (app.scene) start.scene = &app.scene->scene;
         resume_gpu_state(app.gpu, start);
         started = fake->log().events.size();
         windows.windows.back()->redraw = false;
@@ -148,6 +159,83 @@ TEST(FrameRenderAcquire, AMinimisedWindowCostsNoGpuCall) {
     rig.app.render(0.016f);
     EXPECT_TRUE(rig.events().empty());
     EXPECT_TRUE(rig.windows.windows.back()->redraw);
+}
+
+// A clock the frames move by hand.
+class HandFrameClock final : public FrameClock {
+public:
+    FrameInstant t{std::chrono::seconds(500)};
+    FrameInstant now() override { return t; }
+    void sleep_for(std::chrono::nanoseconds d) override { t += d; }
+    void spin_pause() override { t += std::chrono::microseconds(10); }
+};
+
+TEST(FrameRenderAfterTheFrame, RedrawsTheDeveloperWindowAtMostEvery160Ms) {
+    FrameRig rig(std::nullopt);
+    HandFrameClock clock;
+    rig.app.frame_render.timing.clock = &clock;
+    rig.app.frame_render.timing.fpslog_on = [] { return false; };
+    std::vector<int> redrawn;
+    int at = 0;
+    rig.app.frame_render.dev_window_redraw = [&] { redrawn.push_back(at); };
+    for (const int ms : {0, 100, 159, 160, 200, 319, 321, 400}) {
+        clock.t = FrameInstant{std::chrono::seconds(500)} + std::chrono::milliseconds(ms);
+        at = ms;
+        rig.app.render(0.016f);
+    }
+    EXPECT_EQ(redrawn, (std::vector<int>{0, 160, 321}));
+}
+
+TEST(FrameRenderAfterTheFrame, TheFpsLineCountsASecondOfDrawnFramesAndTheFramesThatTicked) {
+    FrameRig rig(std::nullopt, test::mission_level());
+    HandFrameClock clock;
+    FrameProfile profile;
+    FpsLog log;
+    std::atomic<std::uint32_t> captures{0};
+    std::vector<std::string> lines;
+    FrameTimingServices& t = rig.app.frame_render.timing;
+    t.clock = &clock;
+    t.profile = &profile;
+    t.log = &log;
+    t.captures = &captures;
+    t.fpslog_on = [] { return true; };
+    t.write_line = [&](std::string line) { lines.push_back(std::move(line)); };
+    rig.app.frame_timing.frame_start = clock.t;
+    // 61 frames 1/60 s apart, every third one after a tick; the first
+    // frame captures because no palette exists yet.
+    const std::uint32_t before = palette_capture_counter().load();
+    for (int f = 0; f <= 60; ++f) {
+        clock.t += std::chrono::microseconds(16667);
+        rig.app.clocks.ticked_this_frame = f % 3 == 2;
+        rig.app.render(0.016f);
+    }
+    EXPECT_EQ(palette_capture_counter().load() - before, 1u + 20u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[fps] 61 frames, avg 16.67 ms", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("| palette build avg"), std::string::npos);
+    // Another frame starts the next second's window.
+    clock.t += std::chrono::microseconds(16667);
+    rig.app.render(0.016f);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST(FrameRenderCover, OnlyAFrameWithASurfaceTextureBuildsTheCover) {
+    for (const bool acquired : {true, false}) {
+        SCOPED_TRACE(acquired);
+        std::optional<std::expected<bool, AcquireError>> outcome;
+        if (!acquired) outcome = std::unexpected(AcquireError::Timeout);
+        FrameRig rig(outcome, test::mission_level());
+        int fps_drawn = 0;
+        rig.app.screen_layers.draw_fps = [&](App&, float, float) {
+            ++fps_drawn;
+            return test::marked_list(test::MARK_FPS);
+        };
+        rig.app.frame_timing.fps.value = 30.0f;
+        rig.app.front_end = test::front_end_on(ui::Page::Pause);
+        rig.app.render(0.016f);
+        EXPECT_EQ(fps_drawn, acquired ? 1 : 0);
+        EXPECT_EQ(rig.app.front_end->screen_height, acquired ? static_cast<float>(rig.app.gpu->config.height) : 0.0f);
+    }
 }
 
 TEST(FrameRenderRequests, WithoutAGpuTheCaptureIsServedBeforeTheReport) {
