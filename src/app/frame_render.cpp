@@ -79,6 +79,13 @@ std::uint32_t frame_tick(double clock) {
     return static_cast<std::uint32_t>(clock);
 }
 
+bool interpolation_on(const App& app) {
+    // Any value of GW_NOINTERP, an empty one too, turns the blend off; it is
+    // asked on every frame so it can be set while the game runs.
+    return !app.input.dev_pause && !app.input.noclip && app.scene && app.scene->scene.sim &&
+           !switch_present("GW_NOINTERP") && (!app.dev_panel || app.dev_panel->interpolation);
+}
+
 void App::render(float dt) {
     // The test requests are served even when nothing is drawn.
     if (CAPTURE_REQUEST.exchange(false)) write_line("[spot] " + save_screenshot(*this) + "\n");
@@ -104,10 +111,7 @@ void App::render(float dt) {
     frame_render.right = basis[0];
     frame_render.up = basis[1];
 
-    // Any value of GW_NOINTERP, an empty one too, turns the blend off; it is
-    // asked on every frame so it can be set while the game runs.
-    const bool interpolate = !input.dev_pause && !input.noclip && sim != nullptr && !switch_present("GW_NOINTERP") &&
-                             (!dev_panel || dev_panel->interpolation);
+    const bool interpolate = interpolation_on(*this);
 
     const render::CameraPose live{camera.position.x, camera.position.y, camera.position.z,
                                   camera.yaw,        camera.pitch,      camera.fov};

@@ -61,6 +61,13 @@ LetterboxFrame letterbox_frame(float width, float height, float aspect);
 // the eye at the origin when `with_translation` is false.
 render::Matrix frame_view_projection(const render::CameraPose& camera, float aspect, bool with_translation);
 
+struct App;
+
+// Whether the frame is drawn between the last two ticks: not while the
+// developer pause or the free camera holds, not without a simulation, not
+// while GW_NOINTERP exists, not with the panel's switch off.
+bool interpolation_on(const App& app);
+
 // The tick number the frame is encoded with: the clock clamped to
 // 0..4294967295 and truncated (NaN gives 0).
 std::uint32_t frame_tick(double clock);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -289,6 +290,38 @@ TEST(FrameCamera, UpIsUnitOrZeroWhenTheBasisDegenerates) {
     EXPECT_NEAR(std::hypot(tilted[1].x, tilted[1].y, tilted[1].z), 1.0f, 1e-6f);
     const std::array<Vec3, 2> broken = camera_basis(0.0f, std::nanf(""));
     EXPECT_EQ(broken[1], Vec3{});
+}
+
+TEST(FrameInterpolation, IsOffForEachOfItsSwitches) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> setup;
+        const char* noninterp;  // GW_NOINTERP's value, or unset
+        bool on;
+    };
+    const std::vector<Case> cases = {
+        {"running", [](App&) {}, nullptr, true},
+        {"GW_NOINTERP empty", [](App&) {}, "", false},
+        {"GW_NOINTERP 0", [](App&) {}, "0", false},
+        {"developer pause", [](App& a) { a.input.dev_pause = true; }, nullptr, false},
+        {"free camera", [](App& a) { a.input.noclip = true; }, nullptr, false},
+        {"no simulation", [](App& a) { a.scene->scene.sim.reset(); }, nullptr, false},
+        {"no level", [](App& a) { a.scene.reset(); }, nullptr, false},
+        {"panel with the switch on", [](App& a) { a.dev_panel = std::make_unique<DevState>(); }, nullptr, true},
+        {"panel with the switch off",
+         [](App& a) {
+             a.dev_panel = std::make_unique<DevState>();
+             a.dev_panel->interpolation = false;
+         },
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AppKit kit;
+        c.setup(kit.app);
+        test::ScopedVariable noninterp{"GW_NOINTERP", c.noninterp};
+        EXPECT_EQ(interpolation_on(kit.app), c.on);
+    }
 }
 
 TEST(FrameTick, ClampsAndTruncatesTheClock) {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -17,7 +19,12 @@
 #include "app/window_loop.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
+#include "app/frame_timing.hpp"
+#include "render/readback.hpp"
 #include "support/platform/xvfb.hpp"
+#include "support/render/png_reader.hpp"
+#include "support/scene/regression_kit.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -295,6 +302,104 @@ TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
     EXPECT_EQ(stored.size, app.gpu->window->drawable_size());
     EXPECT_FALSE(stored.fullscreen);
     app.gpu.reset();
+}
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A clock that moves one 60th of a second per frame, so a second of frames
+// passes at once.
+class FrameStepClock final : public FrameClock {
+public:
+    FrameInstant t{std::chrono::seconds(100)};
+    FrameInstant now() override { return t; }
+    void sleep_for(std::chrono::nanoseconds d) override { t += d; }
+    void spin_pause() override { t += std::chrono::microseconds(10); }
+};
+
+TEST(GameWindowFrame, DrawsTheKitLevelBetweenTicksAndShootsTheWindowAsTheOffScreenShotSeesIt) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    dir.write_text("display.toml", "fullscreen = false\nwidth = 1280\nheight = 720\n");
+    const test::RegressionLevel level = test::mission_level();
+    App app;
+    app.scene.emplace();
+    app.scene->scene = test::build_regression_match(level);
+    app.level_id = level.tables.level_id;
+    app.config_folder = dir.path();
+    // Looking along the patrol's corridor from above the start.
+    app.camera.position = {0.0f, 180.0f, -600.0f};
+    app.camera.yaw = 0.0f;
+    app.camera.pitch = -0.2f;
+    app.camera.fov = 1.0471976f;
+    std::unique_ptr<platform::WindowSystem> windows = platform::open_sdl_window_system();
+    app.resumed(*windows);
+    ASSERT_TRUE(app.gpu);
+    ASSERT_EQ(app.gpu->config.width, 1280u);
+    ASSERT_EQ(app.gpu->config.height, 720u);
+
+    FrameStepClock clock;
+    std::vector<std::string> lines;
+    app.frame_render.timing.clock = &clock;
+    app.frame_render.timing.fpslog_on = [] { return true; };
+    app.frame_render.timing.write_line = [&](std::string line) { lines.push_back(std::move(line)); };
+    app.frame_timing.frame_start = clock.t;
+    // Two frames per tick: the odd ones draw half-way to the next tick.
+    for (int f = 0; f < 30; ++f) {
+        clock.t += std::chrono::microseconds(16667);
+        app.clocks.sim_clock = f * 0.5;
+        app.clocks.ticked_this_frame = f % 2 == 0;
+        app.render(1.0f / 60.0f);
+        if (f % 2 == 0) {
+            sim::TickInput input{};
+            app.scene->scene.step(input, 0, 0, 0);
+        }
+    }
+    // A fake second of 61 frames gives exactly one line.
+    for (int f = 0; f < 31; ++f) {
+        clock.t += std::chrono::microseconds(16667);
+        app.clocks.ticked_this_frame = false;
+        app.render(1.0f / 60.0f);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[fps] 61 frames,", 0), 0u) << lines[0];
+
+    // The spot shot of a frame drawn at the tick, against the off-screen shot of the same view.
+    test::ScopedVariable nointerp{"GW_NOINTERP", "1"};
+    app.clocks.sim_clock = 15.0;
+    app.clocks.ticked_this_frame = true;
+    const std::filesystem::path spot = dir.path() / "spot.png";
+    app.spot_request = spot;
+    app.render(1.0f / 60.0f);
+    EXPECT_FALSE(app.spot_request);
+    render::join_screenshot_writers();
+    const std::filesystem::path offscreen = dir.path() / "offscreen.png";
+    ASSERT_TRUE(app.capture_frame(offscreen));
+    render::join_screenshot_writers();
+
+    const auto window_picture = test::decode_png(file_bytes(spot));
+    const auto shot_picture = test::decode_png(file_bytes(offscreen));
+    ASSERT_TRUE(window_picture);
+    ASSERT_TRUE(shot_picture);
+    ASSERT_EQ(window_picture->width, 1280u);
+    ASSERT_EQ(window_picture->height, 720u);
+    ASSERT_EQ(shot_picture->rgba.size(), window_picture->rgba.size());
+    int worst = 0;
+    std::size_t alpha_off = 0, lit = 0;
+    for (std::size_t i = 0; i < window_picture->rgba.size(); ++i) {
+        const int a = window_picture->rgba[i], b = shot_picture->rgba[i];
+        if (i % 4 == 3) {
+            alpha_off += a != 255;
+            continue;
+        }
+        lit += a > 16;
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_EQ(alpha_off, 0u);
+    EXPECT_GT(lit, 1000u) << "the level is not in view";
+    EXPECT_LE(worst, 1);
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {
