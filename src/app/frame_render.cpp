@@ -117,11 +117,13 @@ void App::render(float dt) {
                                   camera.yaw,        camera.pitch,      camera.fov};
     const float time = static_cast<float>(clocks.sim_clock);
     bool captured = false;
-    if (scene_ptr) {
-        ScenePaletteQueries queries(*scene_ptr);
+    // One set of queries for both palette phases: making it lays out the palette.
+    std::optional<ScenePaletteQueries> queries;
+    if (scene_ptr) queries.emplace(*scene_ptr);
+    if (queries) {
         const scene::ViewRecord view{{basis[0].x, basis[0].y, basis[0].z}, {basis[1].x, basis[1].y, basis[1].z}};
         const Clock::time_point t = Clock::now();
-        captured = palette_frames.capture_palette(queries, clocks.ticked_this_frame, time, view);
+        captured = palette_frames.capture_palette(*queries, clocks.ticked_this_frame, time, view);
         prof_add_time(3, Clock::now() - t);
     }
 
@@ -155,8 +157,7 @@ void App::render(float dt) {
     const std::vector<std::uint8_t> visible =
         renderer.vis_walk(eye, view_proj, membership ? &*membership : nullptr);
 
-    if (scene_ptr) {
-        ScenePaletteQueries queries(*scene_ptr);
+    if (queries) {
         RendererPaletteSink sink(renderer, *g.queue);
         BlendInputs in;
         in.interpolate = interpolate;
@@ -166,7 +167,7 @@ void App::render(float dt) {
         in.drawn_camera = drawn.camera;
         in.visible = std::span<const std::uint8_t>(visible);
         const Clock::time_point t = Clock::now();
-        palette_frames.blend_and_upload(queries, sink, in, captured);
+        palette_frames.blend_and_upload(*queries, sink, in, captured);
         prof_add_time(4, Clock::now() - t);
     }
 
