@@ -16,6 +16,7 @@
 #include "app/gpu_state.hpp"
 #include "render/readback.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/app/hand_frame_clock.hpp"
 #include "support/app/screen_layers_kit.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
@@ -162,18 +163,9 @@ TEST(FrameRenderAcquire, AMinimisedWindowCostsNoGpuCall) {
     EXPECT_TRUE(rig.windows.windows.back()->redraw);
 }
 
-// A clock the frames move by hand.
-class HandFrameClock final : public FrameClock {
-public:
-    FrameInstant t{std::chrono::seconds(500)};
-    FrameInstant now() override { return t; }
-    void sleep_for(std::chrono::nanoseconds d) override { t += d; }
-    void spin_pause() override { t += std::chrono::microseconds(10); }
-};
-
 TEST(FrameRenderAfterTheFrame, RedrawsTheDeveloperWindowAtMostEvery160Ms) {
     FrameRig rig(std::nullopt);
-    HandFrameClock clock;
+    test::HandFrameClock clock;
     rig.app.frame_render.timing.clock = &clock;
     rig.app.frame_render.timing.fpslog_on = [] { return false; };
     std::vector<int> redrawn;
@@ -189,7 +181,7 @@ TEST(FrameRenderAfterTheFrame, RedrawsTheDeveloperWindowAtMostEvery160Ms) {
 
 TEST(FrameRenderAfterTheFrame, TheFpsLineCountsASecondOfDrawnFramesAndTheFramesThatTicked) {
     FrameRig rig(std::nullopt, test::mission_level());
-    HandFrameClock clock;
+    test::HandFrameClock clock;
     FrameProfile profile;
     FpsLog log;
     std::atomic<std::uint32_t> captures{0};

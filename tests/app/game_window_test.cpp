@@ -19,8 +19,8 @@
 #include "app/window_loop.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
-#include "app/frame_timing.hpp"
 #include "render/readback.hpp"
+#include "support/app/hand_frame_clock.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
@@ -309,16 +309,6 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A clock that moves one 60th of a second per frame, so a second of frames
-// passes at once.
-class FrameStepClock final : public FrameClock {
-public:
-    FrameInstant t{std::chrono::seconds(100)};
-    FrameInstant now() override { return t; }
-    void sleep_for(std::chrono::nanoseconds d) override { t += d; }
-    void spin_pause() override { t += std::chrono::microseconds(10); }
-};
-
 TEST(GameWindowFrame, DrawsTheKitLevelBetweenTicksAndShootsTheWindowAsTheOffScreenShotSeesIt) {
     GW_NEED_DISPLAY();
     test::TempDir dir;
@@ -340,7 +330,7 @@ TEST(GameWindowFrame, DrawsTheKitLevelBetweenTicksAndShootsTheWindowAsTheOffScre
     ASSERT_EQ(app.gpu->config.width, 1280u);
     ASSERT_EQ(app.gpu->config.height, 720u);
 
-    FrameStepClock clock;
+    test::HandFrameClock clock;
     std::vector<std::string> lines;
     app.frame_render.timing.clock = &clock;
     app.frame_render.timing.fpslog_on = [] { return true; };
