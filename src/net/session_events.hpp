@@ -93,9 +93,8 @@ struct DebriefingReached {
     bool operator==(const DebriefingReached&) const = default;
 };
 
-using SessionEvent =
-    std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected, HashDetailReceived,
-                 HashComponentsReceived, LostConnection, HostLeft, Refused, ServingRunLog, LateJoinHandover,
-                 LateJoinerArms, DebriefingReached>;
+using SessionEvent = std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected,
+                                  HashDetailReceived, HashComponentsReceived, LostConnection, HostLeft, Refused,
+                                  ServingRunLog, LateJoinHandover, LateJoinerArms, DebriefingReached>;
 
 }  // namespace gw::net

@@ -167,6 +167,14 @@ struct MenuState {
     // The online pages' network interface, and the events waiting to be drained.
     std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
     std::optional<MenuEvents> event_source;
+    // The online pages: hosting (on which port) or the address or code the
+    // join page dials, the notice shown over the pages, and whether the
+    // online match has started.
+    bool hosting = false;
+    std::uint32_t host_port = 0;
+    std::string join_text;
+    std::string notice;
+    bool match_started = false;
 
     // The level the front end was opened over, and its mission's index.
     std::uint32_t level_id = 0;
