@@ -40,7 +40,7 @@ bool online_page(const ui::MenuState& m) { return m.page == ui::Page::MpHost || 
 // A slot from another machine, or none (with its line) when it names no slot.
 std::optional<std::uint8_t> checked_slot(std::uint32_t slot, std::string_view event) {
     if (slot <= HIGHEST_SLOT) return static_cast<std::uint8_t>(slot);
-    diag_text(fmt::format("[net] dropped a {} event for slot {} (slots are 0..{})\n", event, slot, HIGHEST_SLOT));
+    diag_text(fmt::format("[net] dropped the {} event of slot {} (slots are 0..{})\n", event, slot, HIGHEST_SLOT));
     return std::nullopt;
 }
 
@@ -103,13 +103,7 @@ void debrief_event(App& app, DebriefWait& wait, const net::SessionEvent& event) 
 void debrief_step(App& app) {
     DebriefWait& wait = *app.debrief_wait;
     if (app.match_session) {
-        std::vector<net::SessionEvent> events;
-        {
-            auto s = app.match_session->borrow_mut();
-            s->join_by_code();
-            events = s->take_events();
-        }
-        for (const net::SessionEvent& e : events) debrief_event(app, wait, e);
+        for (const net::SessionEvent& e : step_session(app.match_session)) debrief_event(app, wait, e);
     }
     const bool complete = handover_complete(wait);
     if (!complete && app.monotonic_clock() < wait.deadline) return;
@@ -312,14 +306,7 @@ void online_lobby_step(App& app) {
     if (app.debrief_wait) debrief_step(app);
 }
 
-void online_match_events(App& app) {
-    if (!app.match_session) return;
-    std::vector<net::SessionEvent> events;
-    {
-        auto s = app.match_session->borrow_mut();
-        s->join_by_code();
-        events = s->take_events();
-    }
+void handle_match_events(App& app, std::vector<net::SessionEvent>& events) {
     for (net::SessionEvent& e : events) {
         // A notice or a refused join may have taken the match away.
         if (!app.match_session) break;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/level_audio.hpp"
 #include "game/mp/match_record.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_mp_net.hpp"
@@ -237,6 +238,29 @@ TEST(OnlineLobbyStep, ALobbySessionIsPumpedOnTheDebriefingAndLeftOffTheOnlinePag
     }
 }
 
+TEST(OnlineLobbyStep, AFrontEndMovieOutsideTheFrontEndLevelDropsTheSoundSystem) {
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        std::vector<std::uint8_t> stack;
+        bool dropped;
+    };
+    for (const Row& r : {Row{"movie over a game level", 0x07000001, {3, ui::MOVIE_STATE}, true},
+                         Row{"movie over the front-end level", ui::FRONT_END_LEVEL, {3, ui::MOVIE_STATE}, false},
+                         Row{"a page over a game level", 0x07000001, {3}, false}}) {
+        SCOPED_TRACE(r.name);
+        OnlineKit o;
+        LevelAudio audio;
+        audio.sound_system = audio::SoundSystem::create();
+        o.k.app.scene->game_audio = &audio;
+        o.k.app.level_id = r.level;
+        o.k.app.front_end.emplace(page(ui::Page::Start)).state_stack = r.stack;
+        o.lobby_step();
+        EXPECT_EQ(!audio.sound_system, r.dropped);
+        o.k.app.scene->game_audio = nullptr;
+    }
+}
+
 net::MatchRecord record_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t seed) {
     mp::MatchStart s;
     s.arena = arena;
@@ -303,17 +327,17 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
         {"debriefing outside the wait", net::DebriefingReached{1, 50, 7}, "", nothing},
         // Slots from other machines above 15 are never used.
         {"agent in slot 200", net::AgentJoined{200},
-         "[net] dropped a agent-joined event for slot 200 (slots are 0..15)\n",
+         "[net] dropped the agent-joined event of slot 200 (slots are 0..15)\n",
          [](OnlineKit& o) { EXPECT_TRUE(o.s->started.empty()); }},
         {"player gone in slot 200", net::PlayerGone{200, net::GoneHow::Left},
-         "[net] dropped a player-gone event for slot 200 (slots are 0..15)\n", nothing},
+         "[net] dropped the player-gone event of slot 200 (slots are 0..15)\n", nothing},
         {"run log to slot 200", net::ServingRunLog{200},
-         "[net] dropped a serving-run-log event for slot 200 (slots are 0..15)\n", nothing},
+         "[net] dropped the serving-run-log event of slot 200 (slots are 0..15)\n", nothing},
         {"arm of slot 200", net::LateJoinerArms{200, 100},
-         "[net] dropped a late-joiner-arms event for slot 200 (slots are 0..15)\n",
+         "[net] dropped the late-joiner-arms event of slot 200 (slots are 0..15)\n",
          [](OnlineKit& o) { EXPECT_FALSE(o.k.app.join_arm); }},
         {"hand-over to slot 200", net::LateJoinHandover{200, 40, record_of(0x07000023, 2, 1), {}, 0},
-         "[net] dropped a late-join hand-over event for slot 200 (slots are 0..15)\n",
+         "[net] dropped the late-join hand-over event of slot 200 (slots are 0..15)\n",
          [](OnlineKit& o) { EXPECT_FALSE(o.k.app.handover_record); }},
         {"hand-over at the last tick", net::LateJoinHandover{2, 0xFFFFFFFF, record_of(0x07000023, 2, 1), {}, 0},
          "[net] dropped a late-join hand-over at tick 4294967295 (no tick follows it)\n",
@@ -645,7 +669,7 @@ TEST(OnlineMatchEventsDeathTest, ABorrowKeptAcrossTheStepStopsTheProcessNamingBo
             auto held = o.shared->borrow();
             online_match_events(o.k.app);
         },
-        "borrow conflict: exclusive borrow at .*online\\.cpp:[0-9]+ while the shared borrow from "
+        "borrow conflict: exclusive borrow at .*online\\.hpp:[0-9]+ while the shared borrow from "
         ".*online_test\\.cpp:[0-9]+ is held");
 }
 
