@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "app/load_worker.hpp"
 #include "app/loaded_level.hpp"
 #include "app/loading_pictures.hpp"
+#include "app/online_records.hpp"
 #include "app/palette_frames.hpp"
 #include "app/reports.hpp"
 #include "app/screen_cover.hpp"
@@ -42,6 +44,8 @@
 #include "game/objects/inventory.hpp"
 #include "game/objects/world_fx.hpp"
 #include "game/sim/tick_input.hpp"
+#include "net/mp_net.hpp"
+#include "net/session.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/window.hpp"
 #include "ui/menu_logic.hpp"
@@ -118,6 +122,24 @@ struct HandoverRecord {
     std::uint32_t tick = 0;
     std::vector<std::uint8_t> run_log;
     std::uint8_t slot = 0;
+};
+
+// After a match, the wait until every peer reached its debriefing or dropped
+// out (each peer counted once), and whether a peer's board differed from ours.
+struct DebriefWait {
+    std::vector<std::uint32_t> peers;
+    std::set<std::uint32_t> reached;
+    std::set<std::uint32_t> gone;
+    Instant deadline;  // 15 seconds after the wait began
+    std::uint64_t board_hash = 0;
+    bool board_differed = false;
+};
+
+// A state desync a peer found: its tick and when it was found; the hash
+// components of that tick are being exchanged.
+struct DesyncWait {
+    std::uint32_t tick = 0;
+    Instant since;
 };
 
 // Where the front end stood when it was closed, for the next mission-end front end.
@@ -240,6 +262,17 @@ struct App {
     std::optional<JoinArm> join_arm;
     std::optional<HandoverRecord> handover_record;
     std::optional<mp::MatchStart> pending_match_start;
+    std::optional<DebriefWait> debrief_wait;
+    std::optional<DesyncWait> desync_wait;
+    // The first hash detail and components a peer sent since the match started.
+    std::optional<net::HashDetailMessage> peer_detail;
+    std::optional<net::ComponentHashMessage> peer_components;
+    // Makes the sessions of the online pages and of the command line, the
+    // front end's network interface over a lobby session, and a late
+    // joiner's replayed level.
+    net::SessionFactory session_factory = net::bind_session;
+    std::function<std::unique_ptr<net::MpNet>(net::SharedSession)> mpnet_maker;
+    std::function<std::expected<LateJoinLoaded, std::string>(const LateJoinRequest&)> late_join_loader;
 
     // Input state: filled by the window handlers, drained by the update.
     InputState input;
@@ -293,6 +326,10 @@ struct App {
     // session to the running match; the online pages fill them.
     void ensure_mpnet();
     void adopt_lobby_session();
+    // Sends one hash report to the match's peers; nothing once the session ended.
+    void send_hash_report(const HashReport& report);
+    // Shows a network notice over the front end, opening one when none is shown.
+    void show_net_notice(std::string_view text);
 
     // The window loop's handlers: one event of one of the program's windows,
     // and one event of the input devices. Every frame runs inside the game
@@ -325,6 +362,8 @@ struct App {
     void draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase);
     void dev_requests();
     void online_match_events();
+    // The desync wait and its report, after the match's events.
+    void desync_step();
     void frame_tail();
     void front_end_tick();
     // Opens a fresh front end over the finished mission's level with its

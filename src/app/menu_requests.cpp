@@ -164,7 +164,5 @@ void App::set_mouse_captured(bool captured) {
 }
 
 // The front end's network interface is made by the online pages.
-void App::ensure_mpnet() {}
-void App::adopt_lobby_session() {}
 
 }  // namespace gw::app

@@ -26,9 +26,13 @@ public:
     const std::string& crash_context() const { return crash_context_; }
     // A tick's detailed hashes for the desync checker.
     void component_hashes(std::uint32_t /*tick*/, std::span<const std::uint64_t> /*all*/) {}
+    // A peer's state hash differed from ours at `tick`; the last such tick.
+    void mark_desync(std::uint32_t tick) { desync_tick_ = tick; }
+    std::optional<std::uint32_t> desync_tick() const { return desync_tick_; }
 
 private:
     std::string crash_context_;
+    std::optional<std::uint32_t> desync_tick_;
 };
 
 }  // namespace gw::app

@@ -69,12 +69,4 @@ void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*setti
 
 std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
 
-std::optional<std::shared_ptr<Session>> net_host_from_args(App& /*app*/, std::span<const std::string> /*args*/) {
-    return std::nullopt;
-}
-
-std::optional<std::shared_ptr<Session>> net_join_from_args(App& /*app*/, std::span<const std::string> /*args*/) {
-    return std::nullopt;
-}
-
 }  // namespace gw::app

@@ -106,7 +106,7 @@ LoadedSettings load_settings(const std::optional<std::filesystem::path>& config_
 void apply_screen_offsets(ui::MenuState& menu, const LoadedSettings& settings);
 std::vector<std::string> menu_session_strings(const App& app);
 
-// Network start: the match session of --net-host or --net-join; none here.
+// Network start: the match session of --net-host or --net-join (net_start.cpp), installed in the App.
 std::optional<std::shared_ptr<Session>> net_host_from_args(App& app, std::span<const std::string> args);
 std::optional<std::shared_ptr<Session>> net_join_from_args(App& app, std::span<const std::string> args);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -93,6 +94,16 @@ void apply_late_join_swap(App& app, sim::Sim& sim) {
     }
     diag_text(fmt::format("[net] late join: playing slot {} from tick {}{}\n", swap.slot, app.clocks.net_tick,
                           swap.from_resync ? " (resync complete)" : ""));
+}
+
+// A late joiner enters the match at its arm tick; on the joiner's own
+// machine its slot becomes the local one, finished after the tick.
+void arm_late_joiner(App& app, sim::Sim& sim) {
+    const std::uint8_t slot = app.join_arm->slot;
+    sim::respawn_slot_at_join(sim, slot);
+    if (app.late_join != slot) return;
+    sim::swap_local_slot(sim, slot);
+    app.late_join_swap = LateJoinSwap{slot, std::exchange(app.resyncing, false)};
 }
 
 // Step 11 of an online tick: the row stored, the other slots moved, the hashes kept and announced.
@@ -247,6 +258,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
                 scene.sim->remote_inputs = inputs;
                 take_row_entry(rec.input, inputs[app.local_slot % sim::SLOT_COUNT]);
             }
+            if (app.join_arm && app.join_arm->tick == c.net_tick) arm_late_joiner(app, *scene.sim);
         }
 
         const std::uint32_t sim_tick = scene.sim ? scene.sim->drones.frame : 0;

@@ -4,6 +4,7 @@
 #include "app/front_end_media.hpp"
 #include "app/menu_script.hpp"
 #include "app/net_test_aids.hpp"
+#include "app/online.hpp"
 #include "app/tick_loop.hpp"
 #include "core/diag.hpp"
 
@@ -56,7 +57,10 @@ void App::pad_and_menu_script() {
     app::pad_and_menu_script(*this);
 }
 void App::front_end_movies() { trace("front-end movies"); }
-void App::online_lobby_step() { trace("online lobby"); }
+void App::online_lobby_step() {
+    trace("online lobby");
+    app::online_lobby_step(*this);
+}
 void App::front_end_music_sound(float dt) {
     trace("front-end music and sound");
     app::front_end_music_sound(*this, dt);
@@ -66,7 +70,12 @@ void App::apply_options() {
     app::apply_options(*this);
 }
 void App::dev_requests() { trace("developer requests"); }
-void App::online_match_events() { trace("online match events"); }
+void App::online_match_events() {
+    trace("online match events");
+    app::online_match_events(*this);
+    desync_step();
+}
+void App::desync_step() {}
 void App::frame_tail() { trace("frame tail"); }
 void App::front_end_tick() { trace("front-end tick"); }
 void App::open_debriefing_front_end() { trace("debriefing"); }

@@ -14,6 +14,7 @@
 
 #include "game/mp/match_start.hpp"
 #include "game/objects/sound_events.hpp"
+#include "net/mp_net.hpp"
 
 namespace gw::ui {
 
@@ -112,13 +113,6 @@ struct MenuEvents {
     bool operator==(const MenuEvents&) const = default;
 };
 
-// The front end's network interface over the lobby's session; its operations
-// come with the online pages.
-class MpNet {
-public:
-    virtual ~MpNet() = default;
-};
-
 // A movie's subtitle track: its 12-byte entries and the track's length.
 struct SubtitleTrack {
     std::vector<std::array<std::uint8_t, 12>> entries;
@@ -175,8 +169,16 @@ struct MenuState {
     std::vector<std::uint32_t> sound_ids;
 
     // The online pages' network interface, and the events waiting to be drained.
-    std::unique_ptr<MpNet> mpnet;
+    std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
     std::optional<MenuEvents> event_source;
+    // The online pages: hosting (on which port) or the address or code the
+    // join page dials, the notice shown over the pages, and whether the
+    // online match has started.
+    bool hosting = false;
+    std::uint32_t host_port = 0;
+    std::string join_text;
+    std::string notice;
+    bool match_started = false;
 
     // The level the front end was opened over, and its mission's index.
     std::uint32_t level_id = 0;

@@ -1,0 +1,46 @@
+// The front end's network interface: what the online pages ask of the
+// lobby's session (its reachability advice, a friend's pasted code) and
+// whether the session's match has begun. The box holds a reference to the
+// shared session; the front end owns the box.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/session.hpp"
+
+namespace gw::net {
+
+// How reachable this machine is from the Internet, in two lines, with the
+// codes to exchange.
+struct MpReach {
+    bool hosting = false;                // about this machine as a host, not a join attempt
+    std::string state;                   // first line: the Internet connection's state
+    std::optional<std::string> code;     // the code friends type to join this host
+    std::optional<std::string> my_code;  // a joiner's own code, sent to the host
+    std::string note;                    // second line: what to do, or empty
+    bool operator==(const MpReach&) const = default;
+};
+
+// Whether the lobby's match has begun, as the window adopts it.
+enum class AdoptAnswer : std::uint8_t {
+    Nothing = 0,         // the session has ended, or no match has begun
+    MatchStarted = 1,    // the host has started the match
+    JoinInProgress = 2,  // a join into a running match is under way
+};
+
+class MpNet {
+public:
+    virtual ~MpNet() = default;
+
+    // None when the interface has no advice.
+    virtual std::optional<MpReach> reach_advice() = 0;
+    // Hands a friend's code to the session's online state; false when it
+    // was refused or there is no online state.
+    virtual bool accept_pasted_code(std::string_view code) = 0;
+    virtual AdoptAnswer adopt_match(const SharedSession& lobby) = 0;
+};
+
+}  // namespace gw::net
