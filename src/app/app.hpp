@@ -300,6 +300,11 @@ struct App {
     void key_event(platform::WindowId window, const platform::WindowKey& key);
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
+    // One panel action carried out: the panel's own part, then the weapon,
+    // level, free camera, screenshot and view it asks for, and its status.
+    void dev_panel_action(const DevAction& action);
+    // Switches the free camera; switching it off puts the player's body where it stands.
+    void set_free_camera(bool on);
     // Set by a close or a quit: the window loop ends after the event.
     bool exit_requested = false;
 
