@@ -221,7 +221,8 @@ struct App {
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
-    std::shared_ptr<DevHttp> dev_http;
+    std::shared_ptr<DevHttpShared> dev_http;
+    DevStatusClock dev_status_clock;
 
     // Replay and recording.
     std::optional<InputRecorder> recorder;
@@ -325,7 +326,9 @@ struct App {
     // One loading-screen frame for the level being loaded, drawn straight to
     // the window; `phase` is the emblem's step 0..6.
     void draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase);
-    void dev_requests();
+    // The developer tools' share of the frame: the panel's frame rate, the
+    // free camera's flight, the HTTP panel's commands and its status.
+    void dev_requests(float dt);
     void online_match_events();
     void frame_tail();
     void front_end_tick();

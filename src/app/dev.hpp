@@ -84,6 +84,12 @@ struct DevPanel {
     std::uint8_t test_weapon = 0;
     std::uint32_t test_counter = 0;
 
+    // The frame rate the panel shows, smoothed over about a tenth of a
+    // second; 0 before the first frame. And the two cheat toggles.
+    float fps = 0.0f;
+    bool god = false;
+    bool infinite_ammo = false;
+
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
     virtual std::vector<DevPage> build_pages(const App& app) const;
@@ -94,6 +100,16 @@ struct DevPanel {
     // is to do about it.
     virtual DevActionResult apply(App& app, const DevAction& action, Vec3 free_cam_pos, float free_cam_yaw,
                                   bool noclip);
+    // Puts the cheat toggles into the running level; nothing until the developer tools fill it.
+    void apply_cheats(App& app) const;
+};
+
+// When the HTTP panel's status was last written: a 60 Hz clock with its
+// fractional rest, the frames it counted and the level of that write.
+struct DevStatusClock {
+    float clock = 0.0f;
+    std::uint32_t frames = 0;
+    std::uint32_t level = 0;
 };
 
 // One step of the weapon test after the scene step.

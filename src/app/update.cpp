@@ -21,7 +21,7 @@ void App::update(float dt) {
     front_end_music_sound(dt);
     apply_options();
     if (level_start_step()) return;
-    dev_requests();
+    dev_requests(dt);
     online_match_events();
     frame_instant = monotonic_clock();
 
@@ -65,7 +65,6 @@ void App::apply_options() {
     trace("options");
     app::apply_options(*this);
 }
-void App::dev_requests() { trace("developer requests"); }
 void App::online_match_events() { trace("online match events"); }
 void App::frame_tail() { trace("frame tail"); }
 void App::front_end_tick() { trace("front-end tick"); }
