@@ -4,6 +4,7 @@
 // them whole and writes the reply and the status back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ private:
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
+    // The queue's length, readable without the lock: most frames find the
+    // queue empty and need not take the lock to learn it.
+    std::atomic<std::size_t> queued_{0};
     std::string last_reply_;
     std::string status_;
     bool poisoned_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
@@ -110,13 +111,20 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
     app.clocks.ticked_this_frame = false;
 
     if (app.dev_http) {
-        if (std::optional<std::vector<std::string>> commands = app.dev_http->take_commands()) {
+        std::optional<std::vector<std::string>> commands = app.dev_http->take_commands();
+        if (commands && !commands->empty()) {
+            // The frame's "[panel] " lines go out in one write after its
+            // commands, and only the last reply is stored: a burst of queued
+            // commands costs one write and one lock, not one per command.
+            std::string lines;
+            std::string reply;
             for (const std::string& command : *commands) {
-                std::string reply = run_command(app, command, run);
-                diag_text(fmt::format("[panel] {}\n", reply));
-                app.dev_http->set_reply(std::move(reply));
+                reply = run_command(app, command, run);
+                fmt::format_to(std::back_inserter(lines), "[panel] {}\n", reply);
                 ++outcome.commands;
             }
+            diag_text(lines);
+            app.dev_http->set_reply(std::move(reply));
         }
     }
 
@@ -139,6 +147,11 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
         }
     }
     return outcome;
+}
+
+DevRequestsOutcome dev_requests(App& app, float dt) {
+    static const DevCommandRunner run = run_dev_command;
+    return dev_requests(app, dt, run);
 }
 
 void App::dev_requests(float dt) {

@@ -48,7 +48,9 @@ struct DevRequestsOutcome {
 // Runs a command that the panel does not answer itself.
 using DevCommandRunner = std::function<DevCommandReply(App&, std::span<const std::string_view>)>;
 
-DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run = run_dev_command);
+DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run);
+// The same with the developer tools' own `run_dev_command`.
+DevRequestsOutcome dev_requests(App& app, float dt);
 
 // Writes the developer status (level, player, frame rate) into the shared
 // record; writes nothing until the developer tools fill it.

@@ -78,10 +78,10 @@ TEST(DevRequestsFreeCamera, FliesAlongTheFrameCameraBasisAtItsSpeeds) {
 // Flying and looking agree: W goes along the frame camera's forward axis and
 // D along its right axis, at any yaw and pitch.
 TEST(DevRequestsFreeCamera, KeysFollowTheDrawnCameraAxes) {
-    for (const auto [yaw, pitch] : {std::pair{0.3f, 0.0f}, {2.0f, 0.4f}, {-1.0f, -1.2f}}) {
+    for (const auto& [yaw, pitch] : {std::pair{0.3f, 0.0f}, {2.0f, 0.4f}, {-1.0f, -1.2f}}) {
         SCOPED_TRACE(::testing::Message() << "yaw " << yaw << " pitch " << pitch);
         const render::CameraAxes axes = render::camera_axes(yaw, pitch);
-        for (const auto [key, axis] : {std::pair{platform::Key::KeyD, 0}, {platform::Key::KeyW, -1}}) {
+        for (const auto& [key, axis] : {std::pair{platform::Key::KeyD, 0}, {platform::Key::KeyW, -1}}) {
             test::AppKit k;
             k.app.input.noclip = true;
             k.app.input.free_cam_yaw = yaw;
