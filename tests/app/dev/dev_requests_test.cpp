@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,28 @@ TEST(DevRequestsCommands, APoisonedLockLeavesTheQueue) {
     const DevRequestsOutcome outcome = dev_requests(k.app, 1.0f / 60.0f, runner.runner());
     EXPECT_EQ(outcome.commands, 0u);
     EXPECT_EQ(k.app.dev_http->last_reply(), "");
+}
+
+// The server thread queues while frames take: every command is answered
+// once, none is lost between a frame's look at the queue and its lock.
+TEST(DevRequestsCommands, CommandsQueuedFromAnotherThreadAreEachAnsweredOnce) {
+    test::AppKit k(std::nullopt);
+    k.app.dev_http = std::make_shared<DevHttpShared>();
+    NotingRunner runner;
+    constexpr int COMMANDS = 2000;
+    std::thread server([shared = k.app.dev_http] {
+        for (int i = 0; i < COMMANDS; ++i) shared->push_command(fmt::format("n={}", i));
+    });
+    std::size_t answered = 0;
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 1000000 && answered < COMMANDS; ++frame)
+        answered += dev_requests(k.app, 1.0f / 60.0f, runner.runner()).commands;
+    server.join();
+    answered += dev_requests(k.app, 1.0f / 60.0f, runner.runner()).commands;
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_EQ(answered, std::size_t{COMMANDS});
+    for (int i = 0; i < COMMANDS; ++i)
+        ASSERT_EQ(runner.calls[static_cast<std::size_t>(i)], (std::vector<std::string>{"n", std::to_string(i)}));
 }
 
 TEST(DevRequestsStatus, RefreshesEveryThirtyFramesOrWhenCommandsRunOrTheLevelChanges) {
