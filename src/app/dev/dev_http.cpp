@@ -12,7 +12,7 @@ void DevHttpShared::push_command(std::string command) {
 
 std::optional<std::vector<std::string>> DevHttpShared::take_commands() {
     // A command pushed after this read is taken by the next frame.
-    if (queued_.load(std::memory_order_acquire) == 0) return std::vector<std::string>{};
+    if (!maybe_queued()) return std::vector<std::string>{};
     const std::scoped_lock lock(mutex_);
     if (poisoned_) return std::nullopt;
     queued_.store(0, std::memory_order_relaxed);

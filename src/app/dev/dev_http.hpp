@@ -20,6 +20,9 @@ public:
     std::uint16_t port() const { return port_; }
 
     void push_command(std::string command);
+    // Whether a command may be waiting; a command pushed after the answer
+    // waits for the next look.
+    bool maybe_queued() const { return queued_.load(std::memory_order_acquire) != 0; }
     // Every queued command, oldest first, leaving the queue empty; none while
     // the lock is poisoned (the commands stay where they are).
     std::optional<std::vector<std::string>> take_commands();

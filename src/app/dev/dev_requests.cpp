@@ -110,7 +110,7 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
     if (app.input.noclip || !app.scene) app.input.free_cam_pos = free_camera_step(app.input, dt);
     app.clocks.ticked_this_frame = false;
 
-    if (app.dev_http) {
+    if (app.dev_http && app.dev_http->maybe_queued()) {
         std::optional<std::vector<std::string>> commands = app.dev_http->take_commands();
         if (commands && !commands->empty()) {
             // The frame's "[panel] " lines go out in one write after its
@@ -149,10 +149,11 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
     return outcome;
 }
 
-DevRequestsOutcome dev_requests(App& app, float dt) {
-    static const DevCommandRunner run = run_dev_command;
-    return dev_requests(app, dt, run);
-}
+namespace {
+const DevCommandRunner DEFAULT_RUNNER = run_dev_command;
+}  // namespace
+
+DevRequestsOutcome dev_requests(App& app, float dt) { return dev_requests(app, dt, DEFAULT_RUNNER); }
 
 void App::dev_requests(float dt) {
     trace("developer requests");
