@@ -28,7 +28,9 @@ void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
     start.scene = scene ? &scene->scene : nullptr;
     start.renderer_options = {.notex = no_tex, .nofog = no_fog};
     start.make = std::move(make);
+    const bool had_gpu = gpu.has_value();
     resume_gpu_state(gpu, start);
+    if (gpu && !had_gpu && scene) gpu->renderer_level = level_id;
 }
 
 std::optional<char> key_code_to_ascii(platform::Key key) {

@@ -246,7 +246,8 @@ struct App {
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
-    std::shared_ptr<DevHttp> dev_http;
+    std::shared_ptr<DevHttpShared> dev_http;
+    DevStatusClock dev_status_clock;
 
     // Replay and recording.
     std::optional<InputRecorder> recorder;
@@ -340,6 +341,11 @@ struct App {
     void key_event(platform::WindowId window, const platform::WindowKey& key);
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
+    // One panel action carried out: the panel's own part, then the weapon,
+    // level, free camera, screenshot and view it asks for, and its status.
+    void dev_panel_action(const DevAction& action);
+    // Switches the free camera; switching it off puts the player's body where it stands.
+    void set_free_camera(bool on);
     // Set by a close or a quit: the window loop ends after the event.
     bool exit_requested = false;
 
@@ -360,7 +366,9 @@ struct App {
     // One loading-screen frame for the level being loaded, drawn straight to
     // the window; `phase` is the emblem's step 0..6.
     void draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase);
-    void dev_requests();
+    // The developer tools' share of the frame: the panel's frame rate, the
+    // free camera's flight, the HTTP panel's commands and its status.
+    void dev_requests(float dt);
     void online_match_events();
     // The desync wait and its report, after the match's events.
     void desync_step();

@@ -10,15 +10,56 @@
 #include <string>
 #include <vector>
 
+#include "core/console_math.hpp"
+
 namespace gw::app {
+
+struct App;
+
+// What a panel entry does: a kind byte and the kind's payload.
+inline constexpr std::uint8_t DEV_ACTION_NONE = 255;
+struct DevAction {
+    std::uint8_t kind = DEV_ACTION_NONE;
+    std::array<std::uint8_t, 16> payload{};
+    bool operator==(const DevAction&) const = default;
+};
+
+// One entry of a panel page: what it shows, its help line and its action.
+struct DevEntry {
+    std::string label;
+    std::string help;
+    DevAction action;
+};
 
 // One page of the panel's list: its entries as shown.
 struct DevPage {
     std::string title;
-    std::vector<std::string> entries;
+    std::vector<DevEntry> entries;
 };
 
+enum class FreeCamSetting : std::uint8_t { Unchanged, On, Off };
+
+// What applying an action asks of the game besides the panel's own state.
+struct DevActionResult {
+    std::string status;
+    std::optional<std::uint32_t> level;
+    std::optional<std::uint8_t> weapon;
+    bool reset_view = false;
+    bool screenshot = false;
+    FreeCamSetting free_camera = FreeCamSetting::Unchanged;
+};
+
+// How long an action's status text stays up, in frames.
+inline constexpr std::uint32_t DEV_STATUS_FRAMES = 180;
+
 struct DevPanel {
+    DevPanel() = default;
+    DevPanel(const DevPanel&) = default;
+    DevPanel(DevPanel&&) = default;
+    DevPanel& operator=(const DevPanel&) = default;
+    DevPanel& operator=(DevPanel&&) = default;
+    virtual ~DevPanel() = default;
+
     bool open = false;
     bool ai_overlay = false;
     std::uint32_t page = 0;
@@ -26,6 +67,7 @@ struct DevPanel {
     std::array<float, 2> cursor{};
     // What the last panel action said, printed after it.
     std::optional<std::string> status{};
+    std::uint32_t status_timer = 0;  // frames the status text stays up
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;
@@ -49,9 +91,32 @@ struct DevPanel {
     bool portal_culling = true;
     std::array<std::uint8_t, 2> overlay_flags{};
 
+    // The frame rate the panel shows, smoothed over about a tenth of a
+    // second; 0 before the first frame. And the two cheat toggles.
+    float fps = 0.0f;
+    bool god = false;
+    bool infinite_ammo = false;
+
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
-    std::vector<DevPage> build_pages() const { return {}; }
+    virtual std::vector<DevPage> build_pages(const App& app) const;
+    // The entry of the current page under the pointer (normalised device
+    // coordinates, at the window's aspect ratio); none off every entry.
+    virtual std::optional<std::uint32_t> select(const App& app, std::array<float, 2> pointer, float aspect) const;
+    // Carries out the panel's own part of an action and says what the game
+    // is to do about it.
+    virtual DevActionResult apply(App& app, const DevAction& action, Vec3 free_cam_pos, float free_cam_yaw,
+                                  bool noclip);
+    // Puts the cheat toggles into the running level; nothing until the developer tools fill it.
+    void apply_cheats(App& app) const;
+};
+
+// When the HTTP panel's status was last written: a 60 Hz clock with its
+// fractional rest, the frames it counted and the level of that write.
+struct DevStatusClock {
+    float clock = 0.0f;
+    std::uint32_t frames = 0;
+    std::uint32_t level = 0;
 };
 
 // One step of the weapon test after the scene step.

@@ -286,7 +286,7 @@ void dev_tools(Startup& st) {
     if (!st.options.dev) return;
     App& app = *st.app;
     if (st.options.panel) {
-        if (std::optional<std::shared_ptr<DevHttp>> server = st.s.start_dev_http(DEV_PANEL_PORT)) {
+        if (std::optional<std::shared_ptr<DevHttpShared>> server = st.s.start_dev_http(DEV_PANEL_PORT)) {
             app.dev_http = std::move(*server);
             st.print(fmt::format("dev panel: open http://127.0.0.1:{}/ in a browser (beside the game window)\n",
                                  DEV_PANEL_PORT));
@@ -296,7 +296,7 @@ void dev_tools(Startup& st) {
     }
     if (st.options.arena) {
         const std::array<std::string_view, 2> words{"do", "arena"};
-        st.print("[arena] " + st.s.run_dev_command(app, words) + "\n");
+        st.print("[arena] " + st.s.run_dev_command(app, words).text + "\n");
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {

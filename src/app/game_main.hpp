@@ -59,8 +59,8 @@ struct StartupServices {
     std::function<std::expected<WindowLoop, Error>()> create_window_loop;
     std::function<ActionElfTables(const std::filesystem::path&)> load_action_elf_tables;
     std::function<void(LoadedLevel&)> start_level_audio;
-    std::function<std::optional<std::shared_ptr<DevHttp>>(std::uint16_t)> start_dev_http;
-    std::function<std::string(App&, std::span<const std::string_view>)> run_dev_command;
+    std::function<std::optional<std::shared_ptr<DevHttpShared>>(std::uint16_t)> start_dev_http;
+    std::function<DevCommandReply(App&, std::span<const std::string_view>)> run_dev_command;
     std::function<const Scenario*(std::string_view)> scenario_by_name;
     std::function<std::vector<std::string>()> scenario_names;
     std::function<ui::MenuState(bool all_unlocked)> menu_reset;

@@ -33,6 +33,8 @@ struct GpuState {
     gpu::SurfaceConfiguration config;
     std::shared_ptr<gpu::TextureView> depth;  // the depth target of the configured size
     std::unique_ptr<render::Renderer> renderer;
+    // The level the renderer was built for (0: none, or the empty scene).
+    std::uint32_t renderer_level = 0;
     // The last known size had a zero side (minimised); the surface is not
     // configured for it.
     bool zero_size = false;

@@ -41,12 +41,6 @@ std::vector<std::uint16_t> as_counts(const std::vector<std::int16_t>& values) {
     return out;
 }
 
-// The renderer for the installed level, when there is a window to draw it.
-void rebuild_renderer(App& app) {
-    if (!app.gpu || !app.gpu->device || !app.gpu->queue || !app.scene) return;
-    app.gpu->renderer = render::Renderer::create(*app.gpu->device, *app.gpu->queue, app.gpu->config.format,
-                                                 app.scene->scene, render::RendererOptions{app.no_tex, app.no_fog});
-}
 
 void start_sound(LoadedLevel& level) { (void)start_level_audio(level); }
 
@@ -80,7 +74,7 @@ void warm_reload(App& app, std::uint8_t weapon) {
     if (stood && loaded->scene.sim && loaded->scene.sim->world)
         loaded->scene.sim->local_slot.body = world::Body::spawn(*loaded->scene.sim->world, stood->first, stood->second);
     app.scene = std::move(*loaded);
-    rebuild_renderer(app);
+    rebuild_renderer(app, app.level_id);
     app.input.weapon_select_request = weapon;
 }
 
@@ -206,6 +200,13 @@ void apply_mission_return(LoadedLevel& level) {
 
 }  // namespace
 
+void rebuild_renderer(App& app, std::uint32_t level) {
+    if (!app.gpu || !app.gpu->device || !app.gpu->queue || !app.scene) return;
+    app.gpu->renderer = render::Renderer::create(*app.gpu->device, *app.gpu->queue, app.gpu->config.format,
+                                                 app.scene->scene, render::RendererOptions{app.no_tex, app.no_fog});
+    app.gpu->renderer_level = level;
+}
+
 std::uint32_t loading_frames(double seconds) {
     const double frames = seconds * 60.0;
     if (!(frames > 0.0)) return 0;
@@ -285,7 +286,7 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     // The duel aid answers no until the developer tools exist, so the camera keeps its yaw.
     apply_mission_return(installed);
 
-    rebuild_renderer(app);
+    rebuild_renderer(app, level_id);
     if (app.gpu) start_palette_history(app);
     app.stored_carry = current_player_carry(installed);
     app.level_id = level_id;

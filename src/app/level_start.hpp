@@ -27,6 +27,10 @@ bool take_front_end_new_game(App& app);
 // Installs a level that finished loading in place of the current one.
 void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id);
 
+// A new renderer for the loaded level, with the App's renderer switches, when
+// there is a window to draw it; `level` is the id it is built for.
+void rebuild_renderer(App& app, std::uint32_t level);
+
 // The current player's state as the next level takes it over.
 CarriedState current_player_carry(const LoadedLevel& level);
 

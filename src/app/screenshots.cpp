@@ -11,6 +11,7 @@
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"
+#include "ui/menu_draw.hpp"
 
 namespace gw::app {
 
@@ -94,17 +95,52 @@ std::string save_screenshot(App& app) {
     return fmt::format("saved {} ({})", path.string(), line);
 }
 
+CaptureCover capture_cover(const std::optional<ui::MenuState>& front_end, const std::optional<ui::MoviePlayer>& player) {
+    const bool looping = player && player->looping;
+    if (!front_end) return {.take_picture = looping, .overlay = CaptureOverlay::None};
+    const ui::MenuState& fe = *front_end;
+    const bool movie_state = fe.top_state() == MOVIE_STATE;
+    const bool flags = fe.movie_page_flag != 0 || fe.second_movie_flag != 0;
+    if (movie_state && player && fe.movie_page_flag == 0)
+        return {.take_picture = true, .overlay = CaptureOverlay::Empty};
+    if ((movie_state && (flags || player)) || (!movie_state && flags))
+        return {.take_picture = player.has_value(), .overlay = CaptureOverlay::MenuUnlessPicture};
+    return {.take_picture = looping && !fe.briefing_ahead, .overlay = CaptureOverlay::Menu};
+}
+
 std::expected<void, Error> App::capture_frame(const std::filesystem::path& path) {
     if (!scene)
         return std::unexpected(Error("no scene to draw"));
+    const CaptureCover cover = capture_cover(front_end, movie_player);
+    // The player's picture is copied: the shot must not see it change.
+    std::optional<ui::MoviePicture> picture;
+    if (cover.take_picture && movie_player && movie_player->picture) picture = movie_player->picture;
+    if (front_end && movie_player && movie_player->looping) front_end->picture_present = picture.has_value();
+
+    std::optional<render::DrawList2d> overlay;
+    const bool draw_front_end = cover.overlay == CaptureOverlay::Menu ||
+                                (cover.overlay == CaptureOverlay::MenuUnlessPicture && !picture);
+    if (cover.overlay != CaptureOverlay::None) overlay.emplace();
+    if (draw_front_end && front_end && scene->scene.hud_sprites) {
+        const ui::MissionSummary* record = mission_record ? &*mission_record
+                                           : scene->mission_record ? &*scene->mission_record
+                                                                   : nullptr;
+        const TextTable* text = scene->text_table ? &*scene->text_table : nullptr;
+        overlay = ui::draw_menu(*front_end, text, *scene->scene.hud_sprites, record, MENU_CAPTURE_ASPECT);
+    }
+
     const std::uint32_t sim_level = scene->scene.sim ? level_id : 0;
     render::ShotRequest request;
     request.camera = {camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch, camera.fov};
+    if (input.noclip)
+        request.camera = {input.free_cam_pos.x, input.free_cam_pos.y, input.free_cam_pos.z,
+                          input.free_cam_yaw,   input.free_cam_pitch, camera.fov};
     request.path = path;
     request.time = static_cast<float>(clocks.sim_clock);
     request.nofog = no_fog;
     request.notex = no_tex;
-    request.hud = shot_hud(sim_level, std::nullopt);
+    request.hud = shot_hud(sim_level, std::move(overlay));
+    if (picture) request.picture = render::MoviePicture{picture->width, picture->height, picture->rgba};
     render::CameraAxes axes{};
     if (auto shot = render::render_offscreen_shot(scene->scene, request, axes); !shot)
         return std::unexpected(Error(shot.error().message));

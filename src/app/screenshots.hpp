@@ -32,4 +32,26 @@ std::string screenshot_note_line(const App& app);
 // frame's, read back later; otherwise it is drawn off screen at once.
 std::string save_screenshot(App& app);
 
+// The front end's state of a movie playing over it.
+inline constexpr std::uint8_t MOVIE_STATE = 6;
+// The front end is drawn at 16:9 into captures, whatever the window's shape.
+inline constexpr float MENU_CAPTURE_ASPECT = 1.7777778f;
+
+// What covers the scene in a capture of the current picture: none at all, an
+// empty list, the front end, or the front end only when no movie picture was
+// taken (else an empty list).
+enum class CaptureOverlay : std::uint8_t { None, Empty, Menu, MenuUnlessPicture };
+struct CaptureCover {
+    bool take_picture = false;  // the movie player's current picture, when it has one
+    CaptureOverlay overlay = CaptureOverlay::None;
+    bool operator==(const CaptureCover&) const = default;
+};
+// The first of these that applies: no front end (the picture of a looping
+// movie, no overlay); the movie state with a player and the movie-page flag
+// clear (the picture, an empty list); the movie state with either movie flag
+// or a player, or another state with either flag (the picture when there is
+// a player, the front end when there is none); otherwise the front end over
+// a looping movie's picture, unless a briefing is decoded ahead.
+CaptureCover capture_cover(const std::optional<ui::MenuState>& front_end, const std::optional<ui::MoviePlayer>& player);
+
 }  // namespace gw::app

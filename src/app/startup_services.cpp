@@ -47,11 +47,12 @@ std::expected<void, Error> write_replay_file(const InputRecorder& /*recorder*/) 
     return std::unexpected(not_built("--record"));
 }
 
-std::optional<std::shared_ptr<DevHttp>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
+std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
 
-std::string run_dev_command(App& /*app*/, std::span<const std::string_view> words) {
-    std::string answer = "unknown command:";
-    for (const std::string_view word : words) answer += fmt::format(" {}", word);
+DevCommandReply run_dev_command(App& /*app*/, std::span<const std::string_view> words) {
+    DevCommandReply answer;
+    answer.text = "unknown command:";
+    for (const std::string_view word : words) answer.text += fmt::format(" {}", word);
     return answer;
 }
 

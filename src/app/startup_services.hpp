@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/dev.hpp"
+#include "app/dev/dev_http.hpp"
 #include "app/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
@@ -31,9 +32,11 @@ struct LoadedLevel;
 // Developer mode's state: the developer panel.
 using DevState = DevPanel;
 
-// The developer panel's server, shared with its own thread once it exists.
-struct DevHttp {
-    std::uint16_t port = 0;
+// A developer command's answer: the reply text, and the weapon it asked the
+// player to draw.
+struct DevCommandReply {
+    std::string text;
+    std::optional<std::uint8_t> draw_weapon;
 };
 
 // A running online match's session behind its borrow cell, shared with the front end.
@@ -84,9 +87,9 @@ std::expected<InputRecorder, Error> start_recording(App& app, std::string_view f
 std::expected<void, Error> write_replay_file(const InputRecorder& recorder);
 
 // None while no server exists.
-std::optional<std::shared_ptr<DevHttp>> start_dev_http(std::uint16_t port);
+std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
 // The developer command's answer.
-std::string run_dev_command(App& app, std::span<const std::string_view> words);
+DevCommandReply run_dev_command(App& app, std::span<const std::string_view> words);
 // None while no scenario is known.
 const Scenario* scenario_by_name(std::string_view name);
 // The scenario names, joined by ", " where they are printed.

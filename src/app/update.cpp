@@ -22,7 +22,7 @@ void App::update(float dt) {
     front_end_music_sound(dt);
     apply_options();
     if (level_start_step()) return;
-    dev_requests();
+    dev_requests(dt);
     online_match_events();
     frame_instant = monotonic_clock();
 
@@ -69,7 +69,6 @@ void App::apply_options() {
     trace("options");
     app::apply_options(*this);
 }
-void App::dev_requests() { trace("developer requests"); }
 void App::online_match_events() {
     trace("online match events");
     app::online_match_events(*this);

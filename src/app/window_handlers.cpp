@@ -32,9 +32,9 @@ bool panel_open(const App& app) { return app.dev_panel && app.dev_panel->open; }
 // The front end takes the pointer: shown, no load running, the panel closed.
 bool front_end_has_pointer(const App& app) { return app.front_end && !app.pending_load && !panel_open(app); }
 
-void move_panel_list(DevPanel& panel, float d) {
+void move_panel_list(const App& app, DevPanel& panel, float d) {
     if (d == 0.0f) return;
-    const std::vector<DevPage> pages = panel.build_pages();
+    const std::vector<DevPage> pages = panel.build_pages(app);
     const std::size_t n = panel.page < pages.size() ? pages[panel.page].entries.size() : 0;
     if (n == 0) return;
     if (d > 0.0f)
@@ -163,7 +163,7 @@ void App::device_event(const platform::DeviceEvent& event) {
                    [&](const platform::WheelLines& wheel) {
                        const float d = wheel.dy;
                        if (panel_open(*this)) {
-                           move_panel_list(*dev_panel, d);
+                           move_panel_list(*this, *dev_panel, d);
                        } else if (front_end) {
                            if (d > 0.0f)
                                menu_input(ui::MenuInput::Up);

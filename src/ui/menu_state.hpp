@@ -202,6 +202,12 @@ struct MenuState {
     std::uint32_t movie_timer = 0;
     std::uint32_t movie_ticks = 0;
     std::uint32_t movie_ticks_seen = 0;
+    // Set by the page code while a movie page is up: the movie-page flag and
+    // the second movie flag. And whether a movie picture lies behind the
+    // page, which the page code draws differently over.
+    std::uint8_t movie_page_flag = 0;
+    std::uint8_t second_movie_flag = 0;
+    bool picture_present = false;
 
     // The number-entry page's value (and whether a job on it runs) and the text-entry page's text.
     std::uint32_t number_entry = 0;

@@ -110,13 +110,15 @@ struct FakeStartup {
             return ActionElfTables{};
         };
         s.start_level_audio = [this](LoadedLevel&) { note("start_level_audio"); };
-        s.start_dev_http = [this](std::uint16_t) -> std::optional<std::shared_ptr<DevHttp>> {
+        s.start_dev_http = [this](std::uint16_t) -> std::optional<std::shared_ptr<DevHttpShared>> {
             note("start_dev_http");
             return std::nullopt;
         };
         s.run_dev_command = [this](App&, std::span<const std::string_view> words) {
             note("run_dev_command");
-            return fmt::format("{} words", words.size());
+            DevCommandReply reply;
+            reply.text = fmt::format("{} words", words.size());
+            return reply;
         };
         s.scenario_by_name = [this](std::string_view name) -> const Scenario* {
             note("scenario_by_name");

@@ -1,0 +1,24 @@
+// The panel's own operations in their least form: no pages, no entry under
+// the pointer, no action carried out and no cheats, until the developer
+// tools fill them.
+#include "app/app.hpp"
+
+namespace gw::app {
+
+std::vector<DevPage> DevPanel::build_pages(const App& /*app*/) const { return {}; }
+
+std::optional<std::uint32_t> DevPanel::select(const App& /*app*/, std::array<float, 2> /*pointer*/,
+                                              float /*aspect*/) const {
+    return std::nullopt;
+}
+
+DevActionResult DevPanel::apply(App& /*app*/, const DevAction& /*action*/, Vec3 /*free_cam_pos*/,
+                                float /*free_cam_yaw*/, bool /*noclip*/) {
+    DevActionResult result;
+    result.status = "developer tools are not built yet";
+    return result;
+}
+
+void DevPanel::apply_cheats(App& /*app*/) const {}
+
+}  // namespace gw::app

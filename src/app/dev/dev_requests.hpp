@@ -1,0 +1,59 @@
+// The developer tools' share of each frame's update: the panel's frame-rate
+// figure, the free camera's flight, the commands the local HTTP panel queued
+// and the status it shows.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/startup_services.hpp"
+#include "core/console_math.hpp"
+
+namespace gw::app {
+
+struct App;
+struct InputState;
+
+// The free camera's speed in units a second, and with left Shift held.
+inline constexpr float FREE_CAM_SPEED = 8.0f;
+inline constexpr float FREE_CAM_FAST_SPEED = 40.0f;
+// The HTTP panel's status is written at least this often, in 60 Hz frames.
+inline constexpr std::uint32_t DEV_STATUS_PERIOD = 30;
+
+// The panel's frame rate after a frame of `dt` seconds: the first frame
+// sets it, later ones blend in with a tenth of a second's weight (the
+// weight 0.9 per 60 Hz frame); a frame of no time changes nothing.
+float smoothed_fps(float fps, float dt);
+
+// Where the free camera stands after `dt` seconds of the held keys: W and S
+// along the view, D and A to the side (the frame's camera basis: yaw 0 looks
+// along +z, right is -x), Space and left Control up and down.
+Vec3 free_camera_step(const InputState& input, float dt);
+
+// One command of the HTTP panel as its key and value words in order: the
+// text split at "&", each part at its first "=" (a part without one is a key
+// with an empty value); empty parts are skipped.
+std::vector<std::string_view> command_words(std::string_view command);
+
+// What one frame of panel requests did.
+struct DevRequestsOutcome {
+    std::size_t commands = 0;     // commands carried out
+    bool status_written = false;  // the HTTP panel's status refreshed
+};
+
+// Runs a command that the panel does not answer itself.
+using DevCommandRunner = std::function<DevCommandReply(App&, std::span<const std::string_view>)>;
+
+DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run);
+// The same with the developer tools' own `run_dev_command`.
+DevRequestsOutcome dev_requests(App& app, float dt);
+
+// Writes the developer status (level, player, frame rate) into the shared
+// record; writes nothing until the developer tools fill it.
+void dev_status_json(const App& app, DevHttpShared& shared);
+
+}  // namespace gw::app

@@ -1,0 +1,10 @@
+#include "ui/menu_draw.hpp"
+
+namespace gw::ui {
+
+render::DrawList2d draw_menu(const MenuState& /*menu*/, const TextTable* /*text*/, const HudTables& /*hud*/,
+                             const MissionSummary* /*record*/, float /*aspect*/) {
+    return {};
+}
+
+}  // namespace gw::ui

@@ -1,0 +1,72 @@
+// A developer panel whose operations answer what the test scripted and note
+// what they were asked: its pages, the entry under the pointer and the
+// result of applying an action.
+//
+//   auto panel = std::make_unique<test::ScriptedDevPanel>();
+//   panel->under_pointer = 1;
+//   panel->pages = {test::dev_page({7, 255})};
+//   app.dev_panel = std::move(panel);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/dev.hpp"
+
+namespace gw::test {
+
+struct ScriptedDevPanel : app::DevPanel {
+    struct Selected {
+        std::array<float, 2> pointer{};
+        float aspect = 0.0f;
+    };
+    struct Applied {
+        app::DevAction action;
+        Vec3 free_cam_pos;
+        float free_cam_yaw = 0.0f;
+        bool noclip = false;
+    };
+
+    std::vector<app::DevPage> pages;
+    std::optional<std::uint32_t> under_pointer;
+    app::DevActionResult result;
+
+    mutable std::vector<Selected> selected;
+    mutable std::size_t pages_built = 0;
+    std::vector<Applied> applied;
+
+    std::vector<app::DevPage> build_pages(const app::App& /*app*/) const override {
+        ++pages_built;
+        return pages;
+    }
+    std::optional<std::uint32_t> select(const app::App& /*app*/, std::array<float, 2> pointer,
+                                        float aspect) const override {
+        selected.push_back({pointer, aspect});
+        return under_pointer;
+    }
+    app::DevActionResult apply(app::App& /*app*/, const app::DevAction& action, Vec3 free_cam_pos,
+                               float free_cam_yaw, bool noclip) override {
+        applied.push_back({action, free_cam_pos, free_cam_yaw, noclip});
+        return result;
+    }
+};
+
+// A page whose entries have actions of these kinds, each with its index as
+// the payload's first byte.
+inline app::DevPage dev_page(std::initializer_list<std::uint8_t> kinds) {
+    app::DevPage page;
+    page.title = "scripted";
+    std::uint8_t n = 0;
+    for (const std::uint8_t kind : kinds) {
+        app::DevEntry entry;
+        entry.label = "entry";
+        entry.action.kind = kind;
+        entry.action.payload[0] = n++;
+        page.entries.push_back(entry);
+    }
+    return page;
+}
+
+}  // namespace gw::test
