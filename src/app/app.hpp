@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/desync_report.hpp"
 #include "app/frame_render.hpp"
+#include "app/frame_tail.hpp"
 #include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
@@ -42,6 +44,7 @@
 #include "game/objects/world_fx.hpp"
 #include "game/sim/tick_input.hpp"
 #include "platform/gamepad.hpp"
+#include "platform/opener.hpp"
 #include "platform/window.hpp"
 #include "ui/menu_logic.hpp"
 #include "ui/movie_player.hpp"
@@ -247,6 +250,8 @@ struct App {
     // Read at every instant the update takes (the frame's, the match clock's).
     MonotonicClock monotonic_clock = [] { return std::chrono::steady_clock::now(); };
     Instant frame_instant;  // from which the frame's simulation time is measured
+    // What the frame tail carries between its steps and frames.
+    FrameTailState tail;
 
     // The adopted match's slot and flags.
     std::uint8_t local_slot = 0;
@@ -257,6 +262,9 @@ struct App {
     // Desync detection: the last ticks' component hashes, and the last state hash announced.
     std::deque<HashEntry> hash_history;
     std::optional<AnnouncedHash> announced_hash;
+    // The wait for the peer's hash components after a desync, and the components once they came.
+    std::optional<DesyncWait> desync_wait;
+    std::optional<net::ComponentHashMessage> peer_components;
     // Where the 16 slots stood after the last networked tick, for the renderer.
     std::array<Vec3, 16> slot_positions{};
 
@@ -270,6 +278,8 @@ struct App {
 
     // The bug reporter and the crash context.
     ReportService reports;
+    // Hands addresses to the browser and files to the file manager; tests put a recording one here.
+    std::unique_ptr<platform::Opener> opener = std::make_unique<platform::DesktopOpener>();
 
     // Opt-in record of the phases a frame ran, for tests; null in play.
     std::vector<std::string_view>* phase_trace = nullptr;
@@ -290,6 +300,9 @@ struct App {
     // session to the running match; the online pages fill them.
     void ensure_mpnet();
     void adopt_lobby_session();
+    // Shows a network or report notice over the front end (opening one when
+    // none is up) and sends the online pages back to the lobby.
+    void show_net_notice(std::string text);
 
     // The window loop's handlers: one event of one of the program's windows,
     // and one event of the input devices. Every frame runs inside the game
@@ -322,12 +335,12 @@ struct App {
     void draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase);
     void dev_requests();
     void online_match_events();
-    void frame_tail();
-    void front_end_tick();
+    void frame_tail(std::uint32_t ticks, Instant tick_loop_start);
+    void front_end_tick(float dt);
     // Opens a fresh front end over the finished mission's level with its
     // statistics; on the title level or without a level nothing happens.
     void open_mission_end_menu(bool outro);
-    // The front end's debriefing over a finished match.
+    // The front end's debriefing over a finished match, once per match.
     void open_debriefing_front_end();
     // The network test aids: on the live input, after the step and after the tick counter advanced.
     void apply_net_test_aids(ReplayRecord& rec);

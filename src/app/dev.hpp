@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace gw::sim {
+struct Sim;
+}
+
 namespace gw::app {
 
 // One page of the panel's list: its entries as shown.
@@ -26,6 +30,9 @@ struct DevPanel {
     std::array<float, 2> cursor{};
     // What the last panel action said, printed after it.
     std::optional<std::string> status{};
+    std::uint32_t status_ticks = 0;  // ticks the status stays; it is cleared at 0
+    // A trigger channel to raise once the level has run 120 ticks.
+    std::optional<std::uint8_t> channel_request{};
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;
@@ -45,6 +52,8 @@ struct DevPanel {
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
     std::vector<DevPage> build_pages() const { return {}; }
+    // Applies the panel's cheat toggles to the scene; none exist yet.
+    void apply_cheats(sim::Sim& /*sim*/) const {}
 };
 
 // One step of the weapon test after the scene step.

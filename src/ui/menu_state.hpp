@@ -173,6 +173,8 @@ struct MenuState {
     // The online pages' network interface, and the events waiting to be drained.
     std::unique_ptr<MpNet> mpnet;
     std::optional<MenuEvents> event_source;
+    // A network or report notice shown over the page.
+    std::optional<std::string> notice;
 
     // The level the front end was opened over, and its mission's index.
     std::uint32_t level_id = 0;
