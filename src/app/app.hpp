@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "game/objects/inventory.hpp"
 #include "game/objects/world_fx.hpp"
 #include "game/sim/tick_input.hpp"
+#include "net/session.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/opener.hpp"
 #include "platform/window.hpp"
@@ -120,6 +122,24 @@ struct HandoverRecord {
     std::uint32_t tick = 0;
     std::vector<std::uint8_t> run_log;
     std::uint8_t slot = 0;
+};
+
+// After a match, the wait until every peer reached its debriefing or dropped
+// out (each peer counted once), and whether a peer's board differed from ours.
+struct DebriefWait {
+    std::vector<std::uint32_t> peers;
+    std::set<std::uint32_t> reached;
+    std::set<std::uint32_t> gone;
+    Instant deadline;  // 15 seconds after the wait began
+    std::uint64_t board_hash = 0;
+    bool board_differed = false;
+};
+
+// A state desync a peer found: its tick and when it was found; the hash
+// components of that tick are being exchanged.
+struct DesyncWait {
+    std::uint32_t tick = 0;
+    Instant since;
 };
 
 // Where the front end stood when it was closed, for the next mission-end front end.
@@ -240,6 +260,13 @@ struct App {
     std::optional<JoinArm> join_arm;
     std::optional<HandoverRecord> handover_record;
     std::optional<mp::MatchStart> pending_match_start;
+    std::optional<DebriefWait> debrief_wait;
+    std::optional<DesyncWait> desync_wait;
+    // The first hash detail and components a peer sent since the match started.
+    std::optional<net::HashDetailMessage> peer_detail;
+    std::optional<net::ComponentHashMessage> peer_components;
+    // Makes the sessions of the online pages and of the command line.
+    net::SessionFactory session_factory = net::bind_session;
 
     // Input state: filled by the window handlers, drained by the update.
     InputState input;

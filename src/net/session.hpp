@@ -9,13 +9,16 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 #include "core/borrow_cell.hpp"
+#include "net/session_events.hpp"
+#include "net/session_messages.hpp"
 
 namespace gw::net {
 
@@ -27,29 +30,6 @@ using InputEntry = std::array<std::uint8_t, INPUT_ENTRY_SIZE>;
 using TickRow = std::array<InputEntry, SLOT_COUNT>;
 
 using Instant = std::chrono::steady_clock::time_point;
-
-// The state-hash datagram: this tick's combined hash and the previous announced pair.
-struct StateHashMessage {
-    std::uint32_t tick = 0;
-    std::uint64_t hash = 0;
-    std::uint32_t previous_tick = 0;
-    std::uint64_t previous_hash = 0;
-    bool operator==(const StateHashMessage&) const = default;
-};
-// The seven component hashes of a tick.
-struct ComponentHashMessage {
-    std::uint32_t tick = 0;
-    std::array<std::uint64_t, 7> hashes{};
-    bool operator==(const ComponentHashMessage&) const = default;
-};
-// A list of 8-byte detail values of one component of a tick.
-struct HashDetailMessage {
-    std::vector<std::uint64_t> values;
-    std::uint32_t tick = 0;
-    std::uint8_t detail = 0;
-    bool operator==(const HashDetailMessage&) const = default;
-};
-using Message = std::variant<StateHashMessage, ComponentHashMessage, HashDetailMessage>;
 
 struct TransferStats {
     std::optional<double> rtt_ms;  // none while no round trip was measured
@@ -88,11 +68,48 @@ public:
     virtual bool closing() const = 0;
     virtual std::optional<Instant> start_instant() const = 0;
     virtual std::uint32_t acknowledged_tick() const = 0;
+
+    // The session's per-frame step (sockets, joins, timers); the events it
+    // produced wait in its queue until `take_events`.
+    virtual void join_by_code() = 0;
+    // The queued events in the order they happened; the queue is left empty.
+    virtual std::vector<SessionEvent> take_events() = 0;
+    // Hosts on "0.0.0.0:<port>", or the bind error.
+    virtual std::expected<void, std::string> host(std::uint16_t port) = 0;
+    // Dials `target`: an address, or a short code the lobby server resolves.
+    virtual std::expected<void, std::string> lookup_code(std::string_view target) = 0;
+    // The host starts the match with these settings; every peer is sent them.
+    virtual void start_match(const MatchRecord& record) = 0;
+    // The frame's send and receive of inputs and acknowledgements, at `now_ms`.
+    virtual void exchange_inputs(std::uint64_t now_ms) = 0;
+    // The match's settings as the session holds them; empty before a match.
+    virtual MatchRecord match_summary() const = 0;
+    // Tells the peers this machine reached its debriefing at `tick` with this board.
+    virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
+    // Tells the peers why this machine gives up its slot (a failed late join: 3).
+    virtual void send_slot_reason(std::uint8_t slot, std::uint8_t reason) = 0;
+    // The name shown to the other players, cut to 31 characters.
+    virtual void set_player_name(std::string_view name) = 0;
+    // The acknowledged tick moves up to the latest tick received.
+    virtual void acknowledge_latest() = 0;
+    // The session is to close once its last datagrams are out.
+    virtual void mark_closing() = 0;
+    // Forgets a late join this machine asked for and was not yet answered.
+    virtual void clear_pending_join() = 0;
+
+    // The slots of the peers connected now.
+    virtual std::vector<std::uint32_t> peers() const = 0;
+    // The session was made by the front end's lobby (not by the command line).
+    virtual bool lobby_made() const = 0;
 };
 
 using SharedSession = std::shared_ptr<BorrowCell<Session>>;
 
 // Binds a client endpoint on `port` (0: any) and builds the session.
 std::expected<SharedSession, std::string> bind_session(std::uint16_t port);
+
+// How the game window makes its sessions: `bind_session` in play, a scripted
+// session in tests.
+using SessionFactory = std::function<std::expected<SharedSession, std::string>(std::uint16_t port)>;
 
 }  // namespace gw::net

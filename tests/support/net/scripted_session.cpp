@@ -1,6 +1,7 @@
 #include "support/net/scripted_session.hpp"
 
 #include <memory>
+#include <utility>
 
 namespace gw::test {
 
@@ -25,6 +26,30 @@ std::optional<net::TickRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
 }
 
 void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& /*row*/) { put_rows.push_back(tick); }
+
+void ScriptedSession::join_by_code() {
+    ++steps;
+    if (pumps.empty()) return;
+    for (net::SessionEvent& e : pumps.front()) queue_.push_back(std::move(e));
+    pumps.pop_front();
+}
+
+std::vector<net::SessionEvent> ScriptedSession::take_events() {
+    ++taken;
+    return std::exchange(queue_, {});
+}
+
+std::expected<void, std::string> ScriptedSession::host(std::uint16_t port) {
+    hosted.push_back(port);
+    if (host_error) return std::unexpected(*host_error);
+    return {};
+}
+
+std::expected<void, std::string> ScriptedSession::lookup_code(std::string_view target) {
+    dialled.emplace_back(target);
+    if (lookup_error) return std::unexpected(*lookup_error);
+    return {};
+}
 
 void ScriptedSession::record_state_hash(std::uint32_t tick, std::uint64_t hash) { hashes.emplace_back(tick, hash); }
 

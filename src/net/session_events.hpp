@@ -1,0 +1,101 @@
+// What a network session reports to the game between two of its steps: one
+// record per happening, queued in order by the session and taken out by the
+// frame update after the session's step. Values in them come from other
+// machines and are checked by whoever uses them (a slot may be any number).
+#pragma once
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "net/session_messages.hpp"
+
+namespace gw::net {
+
+// A match's settings as the game encodes them; the session carries them
+// without reading them.
+using MatchRecord = std::vector<std::uint8_t>;
+
+// How a player dropped out of a match.
+enum class GoneHow : std::uint8_t { Left, TimedOut };
+
+// A new agent joined the hosted session.
+struct AgentJoined {
+    std::uint32_t slot = 0;
+    bool operator==(const AgentJoined&) const = default;
+};
+// The host started the match with these settings.
+struct MatchStarting {
+    MatchRecord record;
+    bool operator==(const MatchStarting&) const = default;
+};
+struct PlayerGone {
+    std::uint32_t slot = 0;
+    GoneHow how = GoneHow::Left;
+    bool operator==(const PlayerGone&) const = default;
+};
+// A peer's state hash of `tick` differs from ours.
+struct StateDesync {
+    std::uint32_t tick = 0;
+    std::uint64_t local_hash = 0;
+    std::uint64_t remote_hash = 0;
+    bool operator==(const StateDesync&) const = default;
+};
+// A peer found a desync at `tick`; the component exchange of that tick begins.
+struct DesyncDetected {
+    std::uint32_t tick = 0;
+    bool operator==(const DesyncDetected&) const = default;
+};
+struct HashDetailReceived {
+    HashDetailMessage detail;
+    bool operator==(const HashDetailReceived&) const = default;
+};
+struct HashComponentsReceived {
+    ComponentHashMessage components;
+    bool operator==(const HashComponentsReceived&) const = default;
+};
+struct LostConnection {
+    bool operator==(const LostConnection&) const = default;
+};
+struct HostLeft {
+    bool operator==(const HostLeft&) const = default;
+};
+// The host turned this machine away: another build, or the match is full.
+struct Refused {
+    bool operator==(const Refused&) const = default;
+};
+// This machine (the host) sends its run log to a late joiner.
+struct ServingRunLog {
+    std::uint32_t slot = 0;
+    bool operator==(const ServingRunLog&) const = default;
+};
+// This machine joins late: the host's match as it stood at `tick`, the run
+// log up to it and the state hash the replay must reach.
+struct LateJoinHandover {
+    std::uint32_t slot = 0;
+    std::uint32_t tick = 0;
+    MatchRecord record;
+    std::vector<std::uint8_t> run_log;
+    std::uint64_t state_hash = 0;
+    bool operator==(const LateJoinHandover&) const = default;
+};
+// A late joiner enters the match at `tick`.
+struct LateJoinerArms {
+    std::uint32_t slot = 0;
+    std::uint32_t tick = 0;
+    bool operator==(const LateJoinerArms&) const = default;
+};
+// A peer reached its debriefing at `tick` with this board.
+struct DebriefingReached {
+    std::uint32_t slot = 0;
+    std::uint32_t tick = 0;
+    std::uint64_t board_hash = 0;
+    bool operator==(const DebriefingReached&) const = default;
+};
+
+using SessionEvent =
+    std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected, HashDetailReceived,
+                 HashComponentsReceived, LostConnection, HostLeft, Refused, ServingRunLog, LateJoinHandover,
+                 LateJoinerArms, DebriefingReached>;
+
+}  // namespace gw::net
