@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
-#include "app/desync_report.hpp"
 #include "app/frame_render.hpp"
 #include "app/frame_tail.hpp"
 #include "app/frame_timing.hpp"
@@ -289,9 +288,6 @@ struct App {
     // Desync detection: the last ticks' component hashes, and the last state hash announced.
     std::deque<HashEntry> hash_history;
     std::optional<AnnouncedHash> announced_hash;
-    // The wait for the peer's hash components after a desync, and the components once they came.
-    std::optional<DesyncWait> desync_wait;
-    std::optional<net::ComponentHashMessage> peer_components;
     // Where the 16 slots stood after the last networked tick, for the renderer.
     std::array<Vec3, 16> slot_positions{};
 

@@ -13,12 +13,6 @@ namespace gw::app {
 
 struct App;
 
-// The diverging tick and when the desync was detected.
-struct DesyncWait {
-    std::uint32_t tick = 0;
-    net::Instant since;
-};
-
 inline constexpr auto DESYNC_EXCHANGE_LIMIT = std::chrono::seconds(3);
 
 // One frame of the wait: the report once the peer's components of the

@@ -11,6 +11,7 @@
 #include "app/frame_camera.hpp"
 #include "app/load_services.hpp"
 #include "core/diag.hpp"
+#include "core/state_hash.hpp"
 #include "core/switches.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::uint32_t TITLE_PERIOD = 30;
 constexpr std::uint32_t PICKUP_TITLE_TICKS = 180;
 constexpr std::uint32_t CHANNEL_REQUEST_TICK = 119;
+constexpr auto DEBRIEF_WAIT = std::chrono::seconds(15);
 
 sim::Sim* scene_sim(App& app) { return app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr; }
 
@@ -89,6 +91,17 @@ void refresh_title(App& app, const sim::Sim& sim) {
     if (due && app.gpu && app.gpu->window) app.gpu->window->set_title(window_title(sim));
 }
 
+// Step 7: the network's per-frame send and receive at the session's millisecond clock.
+void network_send(App& app) {
+    if (!app.match_session) return;
+    auto session = app.match_session->borrow_mut();
+    if (session->closing()) return;
+    const std::optional<net::Instant> start = session->start_instant();
+    const auto since = start ? app.monotonic_clock() - *start : net::Instant::duration{};
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    session->exchange_inputs(ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+}
+
 void release_pointer(App& app) {
     if (!std::exchange(app.input.release_pointer, false)) return;
     app.input.left_button_held = false;
@@ -152,13 +165,50 @@ void open_debriefing_menu(App& app, const MatchEndRecord& record) {
     }
 }
 
+// The debriefing board as the peers compare it: each row's slot and figures in order.
+std::uint64_t board_hash(const std::vector<mp::DebriefRow>& rows) {
+    StateHash h;
+    for (const mp::DebriefRow& r : rows) {
+        h.add(r.slot);
+        h.add(r.place);
+        h.add(r.whole_score);
+        h.add(r.kills);
+        h.add(r.deaths);
+        h.add(r.value);
+    }
+    return h.value();
+}
+
+// The online match is over for this machine: the session goes, and a
+// session the lobby made is closed once its last datagrams are out.
+void take_match_away(App& app) {
+    if (app.match_session) {
+        auto session = app.match_session->borrow_mut();
+        if (session->lobby_made()) session->mark_closing();
+    }
+    app.match_session.reset();
+    app.lobby_session.reset();
+}
+
 // Step 13: the pending record handed to the session and the front end.
 void debriefing_handover(App& app) {
     if (!app.tail.match_end_record) return;
     const MatchEndRecord record = *std::exchange(app.tail.match_end_record, std::nullopt);
-    // Without a session left to wait for, the online match is over here.
-    app.match_session.reset();
-    app.lobby_session.reset();
+    const std::uint64_t board = board_hash(record.rows);
+    if (app.match_session) {
+        std::vector<std::uint32_t> peers;
+        bool lobby_made = false;
+        {
+            auto session = app.match_session->borrow_mut();
+            session->send_debriefing_reached(app.clocks.net_tick, board);
+            peers = session->peers();
+            lobby_made = session->lobby_made();
+        }
+        if (lobby_made && !peers.empty())
+            app.debrief_wait = DebriefWait{std::move(peers), {}, {}, app.monotonic_clock() + DEBRIEF_WAIT, board, false};
+        else
+            take_match_away(app);
+    }
     app.close_menu_for_match = false;
     app.late_join.reset();
     app.join_arm.reset();
@@ -232,6 +282,7 @@ void frame_tail(App& app, std::uint32_t ticks, std::chrono::steady_clock::time_p
         set_camera(app, *sim);
         refresh_title(app, *sim);
     }
+    network_send(app);
     prof_add_time(0, std::chrono::duration_cast<std::chrono::nanoseconds>(app.monotonic_clock() - tick_loop_start));
     release_pointer(app);
     dev_panel_frame(app, ticks, sim);

@@ -360,7 +360,9 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     EXPECT_EQ(kit.app.front_end->level_id, ui::FRONT_END_LEVEL);
     EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
     EXPECT_FALSE(kit.app.tail.match_end_record.has_value());
+    ASSERT_EQ(script->debriefings.size(), 1u);
     EXPECT_FALSE(kit.app.match_session);  // no peers to wait for: the match is taken away
+    EXPECT_FALSE(kit.app.debrief_wait.has_value());
     EXPECT_FALSE(kit.app.late_join || kit.app.join_arm);
     EXPECT_FALSE(kit.app.input.mouse_captured || kit.app.input.left_button_held);
 
@@ -377,6 +379,60 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     frame_tail(kit.app, 1, kit.clock_now);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("mp: match over"), std::string::npos);
     EXPECT_TRUE(kit.app.front_end.has_value());
+}
+
+}  // namespace
+}  // namespace gw::app
+
+namespace gw::app {
+namespace {
+
+TEST(Debriefing, ALobbyMatchWithPeersWaitsForThemWithTheBoardHash) {
+    struct Row {
+        bool lobby;
+        std::vector<std::uint32_t> peers;
+        bool waits;
+    };
+    for (const Row& r : {Row{true, {1, 2}, true}, Row{true, {}, false}, Row{false, {1}, false}}) {
+        test::TempDir dir;
+        const test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+        test::AppKit kit(test::match_arena());
+        kit.app.config_folder = dir.path();
+        auto [shared, script] = test::ScriptedSession::make();
+        script->made_by_lobby = r.lobby;
+        script->peer_slots = r.peers;
+        kit.app.match_session = shared;
+        kit.app.lobby_session = shared;
+        kit.app.clocks.net_tick = 900;
+        kit.sim().mp->finished = 1;
+        testing::internal::CaptureStderr();
+        kit.app.open_debriefing_front_end();
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_EQ(script->debriefings.size(), 1u);
+        EXPECT_EQ(script->debriefings[0].first, 900u);
+        EXPECT_EQ(kit.app.debrief_wait.has_value(), r.waits);
+        EXPECT_EQ(kit.app.match_session != nullptr, r.waits);
+        // A lobby's session that is let go is closed; one from the command line is only dropped.
+        EXPECT_EQ(script->is_closing, r.lobby && !r.waits);
+        if (r.waits) {
+            EXPECT_EQ(kit.app.debrief_wait->peers, r.peers);
+            EXPECT_EQ(kit.app.debrief_wait->board_hash, script->debriefings[0].second);
+            EXPECT_EQ(kit.app.debrief_wait->deadline, kit.clock_now + std::chrono::seconds(15));
+        }
+        ASSERT_TRUE(kit.app.front_end.has_value());
+        EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
+    }
+}
+
+TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosing) {
+    TailKit k;
+    auto [shared, script] = test::ScriptedSession::make();
+    k.app().match_session = shared;
+    script->start = k.kit.clock_now - std::chrono::milliseconds(2500);
+    k.tail();
+    script->is_closing = true;
+    k.tail();
+    EXPECT_EQ(script->exchanged, (std::vector<std::uint64_t>{2500}));
 }
 
 }  // namespace
