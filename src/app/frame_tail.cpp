@@ -84,8 +84,9 @@ void set_camera(App& app, const sim::Sim& sim) {
 }
 
 void refresh_title(App& app, const sim::Sim& sim) {
-    const double clock = std::max(app.clocks.sim_clock, 0.0);
-    const auto whole = static_cast<std::uint64_t>(std::floor(clock));
+    const double clock = app.clocks.sim_clock;
+    // A clock that is not a count of ticks counts as none.
+    const auto whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(std::floor(clock)) : 0;
     const bool due = title_due(app.tail.title_ticks, whole);
     app.tail.title_ticks = whole;
     if (due && app.gpu && app.gpu->window) app.gpu->window->set_title(window_title(sim));
@@ -103,13 +104,7 @@ void network_send(App& app) {
 }
 
 void release_pointer(App& app) {
-    if (!std::exchange(app.input.release_pointer, false)) return;
-    app.input.left_button_held = false;
-    app.input.right_button_held = false;
-    if (app.gpu && app.gpu->window) {
-        (void)app.gpu->window->release_pointer();
-        app.gpu->window->set_pointer_visible(true);
-    }
+    if (std::exchange(app.input.release_pointer, false)) app.set_mouse_captured(false);
 }
 
 void dev_panel_frame(App& app, std::uint32_t ticks, sim::Sim* sim) {
@@ -156,13 +151,7 @@ void open_debriefing_menu(App& app, const MatchEndRecord& record) {
                             r.whole_score});
     app.menu_logic->menu_debrief_enter(menu, std::move(rows));
     app.front_end.emplace(std::move(menu));
-    app.input.left_button_held = false;
-    app.input.right_button_held = false;
-    app.input.mouse_captured = false;
-    if (app.gpu && app.gpu->window) {
-        (void)app.gpu->window->release_pointer();
-        app.gpu->window->set_pointer_visible(true);
-    }
+    app.set_mouse_captured(false);
 }
 
 // The debriefing board as the peers compare it: each row's slot and figures in order.
