@@ -22,6 +22,7 @@
 
 #include "app/action_elf_tables.hpp"
 #include "app/frame_render.hpp"
+#include "app/frame_tail.hpp"
 #include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
 #include "app/load_records.hpp"
@@ -47,6 +48,7 @@
 #include "net/mp_net.hpp"
 #include "net/session.hpp"
 #include "platform/gamepad.hpp"
+#include "platform/opener.hpp"
 #include "platform/window.hpp"
 #include "ui/menu_logic.hpp"
 #include "ui/movie_player.hpp"
@@ -284,6 +286,8 @@ struct App {
     // Read at every instant the update takes (the frame's, the match clock's).
     MonotonicClock monotonic_clock = [] { return std::chrono::steady_clock::now(); };
     Instant frame_instant;  // from which the frame's simulation time is measured
+    // What the frame tail carries between its steps and frames.
+    FrameTailState tail;
 
     // The adopted match's slot and flags.
     std::uint8_t local_slot = 0;
@@ -307,6 +311,8 @@ struct App {
 
     // The bug reporter and the crash context.
     ReportService reports;
+    // Hands addresses to the browser and files to the file manager; tests put a recording one here.
+    std::unique_ptr<platform::Opener> opener = std::make_unique<platform::DesktopOpener>();
 
     // Opt-in record of the phases a frame ran, for tests; null in play.
     std::vector<std::string_view>* phase_trace = nullptr;
@@ -329,8 +335,9 @@ struct App {
     void adopt_lobby_session();
     // Sends one hash report to the match's peers; nothing once the session ended.
     void send_hash_report(const HashReport& report);
-    // Shows a network notice over the front end, opening one when none is shown.
-    void show_net_notice(std::string_view text);
+    // Shows a network or report notice over the front end (opening one when
+    // none is up) and sends the online pages back to the lobby.
+    void show_net_notice(std::string text);
 
     // The window loop's handlers: one event of one of the program's windows,
     // and one event of the input devices. Every frame runs inside the game
@@ -370,14 +377,12 @@ struct App {
     // free camera's flight, the HTTP panel's commands and its status.
     void dev_requests(float dt);
     void online_match_events();
-    // The desync wait and its report, after the match's events.
-    void desync_step();
-    void frame_tail();
-    void front_end_tick();
+    void frame_tail(std::uint32_t ticks, Instant tick_loop_start);
+    void front_end_tick(float dt);
     // Opens a fresh front end over the finished mission's level with its
     // statistics; on the title level or without a level nothing happens.
     void open_mission_end_menu(bool outro);
-    // The front end's debriefing over a finished match.
+    // The front end's debriefing over a finished match, once per match.
     void open_debriefing_front_end();
     // The network test aids: on the live input, after the step and after the tick counter advanced.
     void apply_net_test_aids(ReplayRecord& rec);

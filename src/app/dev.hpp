@@ -68,6 +68,8 @@ struct DevPanel {
     // What the last panel action said, printed after it.
     std::optional<std::string> status{};
     std::uint32_t status_timer = 0;  // frames the status text stays up
+    // A trigger channel to raise once the level has run 120 ticks.
+    std::optional<std::uint8_t> channel_request{};
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;

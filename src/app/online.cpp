@@ -363,9 +363,4 @@ void App::send_hash_report(const HashReport& report) {
         s->broadcast(net::HashDetailMessage{report.values, report.tick, report.detail});
 }
 
-void App::show_net_notice(std::string_view text) {
-    if (!front_end) front_end.emplace(ui::MenuState::reset(ALL_UNLOCKED.load()));
-    front_end->notice = std::string(text);
-}
-
 }  // namespace gw::app

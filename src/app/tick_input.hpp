@@ -41,6 +41,7 @@ struct InputState {
     bool auto_aim = false;
     bool invert_look = false;
     bool toggle_crouch = false;
+    bool release_pointer = false;  // the frame asked to free the pointer
 };
 
 // The record's bytes in the order the tick reads them (floats by their bit

@@ -1,6 +1,8 @@
 #include "app/update.hpp"
 
+#include "app/desync_report.hpp"
 #include "app/frame_requests.hpp"
+#include "app/frame_tail.hpp"
 #include "app/front_end_media.hpp"
 #include "app/menu_script.hpp"
 #include "app/net_test_aids.hpp"
@@ -46,10 +48,11 @@ void App::update(float dt) {
         trace("tick count");
         const std::uint32_t count = sim_tick_count(*this, dt);
         sound_stepped = false;
+        const Instant tick_loop_start = monotonic_clock();
         run_tick_loop(*this, count);
-        frame_tail();
+        frame_tail(count, tick_loop_start);
     }
-    front_end_tick();
+    front_end_tick(dt);
 }
 
 void App::pad_and_menu_script() {
@@ -72,12 +75,20 @@ void App::apply_options() {
 void App::online_match_events() {
     trace("online match events");
     app::online_match_events(*this);
-    desync_step();
+    desync_step(*this);
 }
-void App::desync_step() {}
-void App::frame_tail() { trace("frame tail"); }
-void App::front_end_tick() { trace("front-end tick"); }
-void App::open_debriefing_front_end() { trace("debriefing"); }
+void App::frame_tail(std::uint32_t ticks, Instant tick_loop_start) {
+    trace("frame tail");
+    app::frame_tail(*this, ticks, tick_loop_start);
+}
+void App::front_end_tick(float dt) {
+    trace("front-end tick");
+    app::front_end_tick(*this, dt);
+}
+void App::open_debriefing_front_end() {
+    trace("debriefing");
+    raise_debriefing(*this);
+}
 
 void App::apply_net_test_aids(ReplayRecord& rec) {
     if (!match_session) return;

@@ -154,6 +154,7 @@ public:
     virtual ~Window() = default;
     virtual WindowId id() const = 0;
     virtual std::string title() const = 0;
+    virtual void set_title(const std::string& title) = 0;
     // What the window can draw into, in physical pixels; (0, 0) while it is
     // minimised.
     virtual std::pair<std::uint32_t, std::uint32_t> drawable_size() const = 0;

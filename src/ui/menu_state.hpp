@@ -172,13 +172,13 @@ struct MenuState {
     std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
     std::optional<MenuEvents> event_source;
     // The online pages: hosting (on which port) or the address or code the
-    // join page dials, the notice shown over the pages, and whether the
-    // online match has started.
+    // join page dials, and whether the online match has started.
     bool hosting = false;
     std::uint32_t host_port = 0;
     std::string join_text;
-    std::string notice;
     bool match_started = false;
+    // A network or report notice shown over the page.
+    std::optional<std::string> notice;
 
     // The level the front end was opened over, and its mission's index.
     std::uint32_t level_id = 0;

@@ -54,6 +54,13 @@ struct HudMessageRequest {
 struct LevelChangeRequest {
     std::uint32_t raised = 0;
     std::uint32_t next_level = 0;
+    // The exit's movie plays first: the exit stays raised until it has.
+    std::uint8_t movie_first = 0;
+};
+// A movie the level asked for, by its code; the application takes it.
+struct MovieTrigger {
+    std::uint32_t raised = 0;
+    std::uint32_t code = 0;
 };
 struct LevelChangeFade {
     std::uint32_t running = 0;
@@ -356,6 +363,7 @@ struct Drones : ShotState {
     std::vector<script::ShotTrace> previous_shot_traces;  // last tick's, moved aside at the start of the tick
     ChannelSnapshots channel_snapshots;
     std::uint8_t level_exit = 0;  // set with the level change that a switch raises
+    MovieTrigger movie_trigger;
 
     // The tick prologue and the bookkeeping of the shared passes.
     float alarm_timer = 0.0f;  // seconds

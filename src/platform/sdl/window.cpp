@@ -141,6 +141,7 @@ public:
 
     WindowId id() const override { return id_; }
     std::string title() const override { return SDL_GetWindowTitle(window_); }
+    void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
     std::pair<std::uint32_t, std::uint32_t> drawable_size() const override {
         if (minimised_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return {0, 0};
         int w = 0, h = 0;

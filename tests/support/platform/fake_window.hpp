@@ -18,6 +18,10 @@ public:
     FakeWindow(platform::WindowId id, platform::WindowAttributes attributes);
     platform::WindowId id() const override { return id_; }
     std::string title() const override { return attributes.title; }
+    void set_title(const std::string& title) override {
+        attributes.title = title;
+        ++title_changes;
+    }
     std::pair<std::uint32_t, std::uint32_t> drawable_size() const override { return size; }
     void request_inner_size(std::uint32_t width, std::uint32_t height) override { size = {width, height}; }
     void set_borderless_fullscreen(bool on) override { attributes.borderless_fullscreen = on; }
@@ -52,6 +56,7 @@ public:
     bool refuse_confine = false;
     Grab grab = Grab::Free;
     bool pointer_visible = true;
+    std::uint32_t title_changes = 0;
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;
