@@ -305,17 +305,17 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
         {"lost connection", net::LostConnection{}, "",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
-             EXPECT_EQ(o.k.app.front_end->notice, "Lost the connection to the host");
+             EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "Lost the connection to the host");
          }},
         {"host left", net::HostLeft{}, "",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
-             EXPECT_EQ(o.k.app.front_end->notice, "The host left the match");
+             EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "The host left the match");
          }},
         {"refused", net::Refused{}, "",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
-             EXPECT_EQ(o.k.app.front_end->notice, "Refused: a different build or the match is full");
+             EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "Refused: a different build or the match is full");
          }},
         {"serving the run log", net::ServingRunLog{3}, "[net] late join: serving the run log to slot 3\n", nothing},
         {"late joiner arms", net::LateJoinerArms{2, 100}, "[net] late join: slot 2 arms at tick 100\n",
@@ -503,7 +503,7 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
             EXPECT_EQ(o.s->slot_reasons, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{2, 3}}));
             EXPECT_FALSE(o.k.app.late_join);
             ASSERT_TRUE(o.k.app.front_end);
-            EXPECT_EQ(o.k.app.front_end->notice, r.notice);
+            EXPECT_EQ(o.k.app.front_end->notice.value_or(""), r.notice);
         }
     }
 }
@@ -646,7 +646,7 @@ TEST(DebriefWait, TheWaitEndsWhenEveryPeerArrivedOrLeftOrAtTheDeadline) {
         EXPECT_FALSE(o.k.app.lobby_session);
         EXPECT_TRUE(o.s->is_closing);
         EXPECT_EQ(o.s->pending_joins_cleared, 1u);
-        EXPECT_EQ(o.k.app.front_end->notice, r.notice);
+        EXPECT_EQ(o.k.app.front_end->notice.value_or(""), r.notice);
         EXPECT_FALSE(o.shared->borrowed());
     }
 }
