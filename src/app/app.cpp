@@ -29,6 +29,10 @@ void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
     start.renderer_options = {.notex = no_tex, .nofog = no_fog};
     start.make = std::move(make);
     resume_gpu_state(gpu, start);
+    // The gamepad is read from the window's first resume on.
+    if (!gamepad)
+        if (std::function<std::uint16_t()> poll = windows.gamepad_reader())
+            gamepad.emplace(platform::GamepadState{.poll = std::move(poll)});
 }
 
 std::optional<char> key_code_to_ascii(platform::Key key) {

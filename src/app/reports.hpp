@@ -10,8 +10,14 @@
 #include <string>
 
 #include "app/replay.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
+
+// The lobby's match settings on one line, as the menu script's "lobby"
+// command prints them: the scalar settings, every enabled bot entry and
+// every present player entry by its index among all entries.
+std::string match_summary_line(const ui::LobbySetup& setup);
 
 class ReportService {
 public:
