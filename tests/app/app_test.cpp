@@ -57,7 +57,9 @@ TEST(App, ResumingReadsTheGamepadTheWindowSystemOffers) {
         App app;
         app.resumed(windows, fake.maker());
         ASSERT_EQ(app.gamepad.has_value(), offered);
-        if (offered) EXPECT_EQ(app.gamepad->take_new_buttons(), 0x0040);
+        if (offered) {
+            EXPECT_EQ(app.gamepad->take_new_buttons(), 0x0040);
+        }
     }
 }
 

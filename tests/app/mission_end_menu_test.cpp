@@ -125,7 +125,9 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         if (!r.want_call.empty()) want.push_back(r.want_call);
         EXPECT_EQ(k.logic->calls, want);
         ASSERT_TRUE(app.front_end);
-        if (r.slot) EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
+        if (r.slot) {
+            EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
+        }
         EXPECT_EQ(app.profile_copy.has_value(), r.outro);
         EXPECT_EQ(app.front_end->profile_copy.has_value(), r.outro);
         if (r.outro) {
