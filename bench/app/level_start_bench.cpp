@@ -4,15 +4,26 @@
 //    present on the same surface (target: at most 1.3 times it);
 //  - `install_loaded_level` of an empty level with the GPU state, beside
 //    `Renderer::create` alone (reported: the install is the renderer's build
-//    plus the level's own steps).
+//    plus the level's own steps);
+//  - the front-end level of the demo disc started through the update's
+//    level start (the load worker, then `install_loaded_level`), beside
+//    `load_level` alone plus the renderer's build of its scene (target: at
+//    most 1.15 times the two).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/app.hpp"
 #include "app/level_start.hpp"
+#include "app/loader.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/temp_dir.hpp"
 #include "app/window_tables.hpp"
 #include "render/gpu_device.hpp"
 #include "support/render/lavapipe.hpp"
@@ -119,5 +130,47 @@ void BM_RendererCreateAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RendererCreateAlone)->Unit(benchmark::kMillisecond);
+
+const std::filesystem::path& demo_iso() {
+    static const gw::test::TempDir dir;
+    static const std::filesystem::path iso = gw::test::write_demo_disc(dir);
+    return iso;
+}
+
+// The load worker's and the loader's lines would drown the figures.
+struct QuietStderr {
+    QuietStderr() { (void)std::freopen("/dev/null", "w", stderr); }
+};
+
+void BM_FrontEndLevelThroughTheWorkerAndInstall(benchmark::State& state) {
+    std::unique_ptr<Rig> rig = make_rig(state);
+    if (!rig) return;
+    static const QuietStderr quiet;
+    rig->app.image_path = demo_iso();
+    for (auto _ : state) {
+        rig->app.pending_level = gw::test::demo::FRONT_END_ID;
+        while (rig->app.level_start_step()) std::this_thread::yield();
+        wait(*rig);
+    }
+    if (rig->app.level_id != gw::test::demo::FRONT_END_ID) state.SkipWithError("the front-end level was not installed");
+}
+BENCHMARK(BM_FrontEndLevelThroughTheWorkerAndInstall)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLevelAndRendererAlone(benchmark::State& state) {
+    std::unique_ptr<Rig> rig = make_rig(state);
+    if (!rig) return;
+    static const QuietStderr quiet;
+    for (auto _ : state) {
+        auto loaded = gw::app::load_level_default(demo_iso(), gw::test::demo::FRONT_END, false);
+        if (!loaded) {
+            state.SkipWithError("the demo disc's front-end level did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(gw::render::Renderer::create(*rig->device, rig->device->queue(),
+                                                              gpu::TextureFormat::Rgba8Unorm, loaded->scene, {}));
+        wait(*rig);
+    }
+}
+BENCHMARK(BM_LoadLevelAndRendererAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

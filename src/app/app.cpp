@@ -31,6 +31,10 @@ void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
     const bool had_gpu = gpu.has_value();
     resume_gpu_state(gpu, start);
     if (gpu && !had_gpu && scene) gpu->renderer_level = level_id;
+    // The gamepad is read from the window's first resume on.
+    if (!gamepad)
+        if (std::function<std::uint16_t()> poll = windows.gamepad_reader())
+            gamepad.emplace(platform::GamepadState{.poll = std::move(poll)});
 }
 
 std::optional<char> key_code_to_ascii(platform::Key key) {

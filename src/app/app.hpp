@@ -18,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
@@ -237,6 +238,14 @@ struct App {
     std::unique_ptr<ui::MenuLogic> menu_logic = std::make_unique<ui::LeastMenuLogic>();
     std::unique_ptr<ui::MovieService> movies = std::make_unique<ui::LeastMovieService>();
     std::optional<ui::MoviePlayer> movie_player;
+    // The page backdrop last started or tried; a backdrop that failed to
+    // start is tried again only once the page's backdrop changes.
+    std::uint32_t backdrop_tried = 0;
+    // The page the music was last chosen for (255: none), the handles the
+    // front end's sound items take, and the menu-track items it started.
+    std::uint8_t music_page = 255;
+    std::uint32_t next_sound_handle = 1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> menu_music_items;  // (handle, track)
     // What the last dropped front end handed on, and where it stood.
     ui::MenuEvents menu_events;
     // The front end's option values as the game last took them.
@@ -244,6 +253,7 @@ struct App {
     std::optional<FrontEndMemory> fe_memory;
     // The profile and the mission's progress as the mission-end front end last saw them.
     std::optional<script::Profile> profile_copy;
+    std::optional<ui::ProfileValues> profile_values;
     std::optional<ui::MissionSummary> mission_record;
 
     // Developer mode.

@@ -282,7 +282,11 @@ void frame_tail(App& app, std::uint32_t ticks, std::chrono::steady_clock::time_p
 void front_end_tick(App& app, float dt) {
     if (!app.front_end) return;
     const std::uint32_t n = front_end_ticks(app.tail.menu_clock, dt);
-    for (std::uint32_t i = 0; i < n; ++i) app.menu_logic->menu_tick(*app.front_end);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        app.menu_logic->menu_tick(*app.front_end);
+        // The win page's movie is advanced by these ticks.
+        ++app.front_end->fe_ticks;
+    }
     if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
         app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
 }

@@ -1,14 +1,37 @@
-// The front end's options as the game takes them every frame: the option map
-// copied when it changed, the music and sound volumes handed to the sound
-// system (the music fading out at the end of the credits roll) and the look
-// and crouch settings handed to the input.
+// What the game window does for the front end every frame besides its
+// pages: the movies it plays (the attract loop, the intro, the win page's
+// movie, the pages' looping backdrops), its music requests (the credits music
+// read from the disc on demand), the pacing of its sound steps, and the
+// options as the game takes them: the option map copied when it changed, the
+// music and sound volumes handed to the sound system (the music fading out at
+// the end of the credits roll), the look and crouch settings handed to the
+// input and the level's aiming and option bytes.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
 struct App;
+
+// The movies' disc image: GW_MOVIE_ISO when set, else the game's image.
+std::filesystem::path movie_image(const App& app);
+
+// The screen id of the front end's page (the Results page has two).
+std::uint32_t page_screen_id(const ui::MenuState& menu);
+
+// The movie over the win page, and the two whose end brings the menu music back.
+inline constexpr std::uint32_t WIN_PAGE_MOVIE = 0x073F0048;
+inline constexpr std::uint32_t MUSIC_BREAK_MOVIES[2] = {0x073A0048, 0x073B0048};
+
+// The update's movies phase: without a front end an ended movie is stopped;
+// with one, its new-game request is taken, its attract, intro, win-page or
+// page-backdrop movie is started, advanced and stopped, and its start
+// request becomes the pending level.
+void front_end_movies(App& app);
 
 // The credits roll positions over which the music fades out.
 inline constexpr std::uint32_t CREDITS_FADE_START = 7405;
@@ -33,7 +56,16 @@ inline constexpr std::uint32_t MAX_SOUND_STEPS = 8;
 // still owed, updated. At most MAX_SOUND_STEPS.
 std::uint32_t sound_steps(std::uint32_t ticks, std::uint32_t& owed, const SoundStepCase& c);
 
-// The update's music and sound phase: the sound steps of the frame.
+// The music requests a page change queues: leaving the credits brings the
+// saved or the menu track back, the main pages resume the menu music and the
+// credits play their own track.
+void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page);
+
+// Carries out the front end's queued music requests and empties the queue.
+void run_music_requests(App& app);
+
+// The update's music and sound phase: the page's music requests (not while
+// the attract runs) and the sound steps of the frame.
 void front_end_music_sound(App& app, float dt);
 
 // The update's options phase.

@@ -97,8 +97,8 @@ void start_pending_load(App& app) {
         app.pending_level = level;
         return;
     }
-    // The old level's sounds go; the sound system has no mode in which they stay.
-    if (audio::SoundSystem* sound = app.sound()) sound->remove();
+    // The old level's sounds go, unless the sound system is in the mode that keeps them.
+    if (audio::SoundSystem* sound = app.sound(); sound != nullptr && sound->mode_word() != 1) sound->remove();
     std::optional<CarriedState> carry = carry_for_next(app);
     const std::string name = level_file_name(level);
     diag_text(fmt::format("level: loading {} ({})\n", name, carry ? "warm" : "cold"));
@@ -264,6 +264,22 @@ bool take_front_end_new_game(App& app) {
     return true;
 }
 
+namespace {
+
+// The player's profile comes along into the level: the front end's, else the
+// copy the last mission-end front end kept.
+void take_profile(const App& app, LoadedLevel& level) {
+    if (app.front_end && app.front_end->profile_slot) {
+        level.profile = app.front_end->profile_slot;
+        level.profile_values = app.front_end->profile_values.value_or(ui::ProfileValues{});
+    } else if (app.profile_copy) {
+        level.profile = app.profile_copy;
+        level.profile_values = app.profile_values.value_or(ui::ProfileValues{});
+    }
+}
+
+}  // namespace
+
 void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     // The old level's palettes and the cameras captured with them must never
     // blend into the new one's first frame.
@@ -285,6 +301,7 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
     }
     // The duel aid answers no until the developer tools exist, so the camera keeps its yaw.
     apply_mission_return(installed);
+    take_profile(app, installed);
 
     rebuild_renderer(app, level_id);
     if (app.gpu) start_palette_history(app);

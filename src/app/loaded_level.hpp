@@ -91,6 +91,17 @@ struct MissionCounters {
     bool operator==(const MissionCounters&) const = default;
 };
 
+// The player's options as the level reads them: the auto-aim setting, five
+// option bytes and a flag; a level may take its auto-aim from the
+// alternative row.
+struct LevelOptions {
+    std::int32_t auto_aim = 0;
+    std::array<std::uint8_t, 5> bytes{};
+    bool flag = false;
+    bool alternative_aim = false;
+    bool operator==(const LevelOptions&) const = default;
+};
+
 struct LoadedLevel {
     // The scene build's result; its `sim` holds the world, the weapon table,
     // the match state and the player's body, health and inventory.
@@ -132,6 +143,12 @@ struct LoadedLevel {
     bool stored_carry_mark = false;
     // The level's own mission progress for the front end's Stats and bonus pages.
     std::optional<ui::MissionSummary> mission_record;
+
+    LevelOptions options;
+    // The player's profile as the level keeps it, with its four values;
+    // none until the front end or a stored debriefing hands one over.
+    std::optional<script::Profile> profile;
+    ui::ProfileValues profile_values;
 
     // The view's zoom factor now (1.0: none); mouse look turns slower by it.
     float view_zoom = 1.0f;

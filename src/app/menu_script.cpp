@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/reports.hpp"
 #include "app/screenshots.hpp"
 #include "app/script_clock.hpp"
 #include "core/diag.hpp"
@@ -79,7 +80,8 @@ void execute(App& app, const ScriptCommand& cmd, std::string& log) {
     } else if (cmd.name == "shot") {
         log += fmt::format("[spot] {}\n", save_screenshot(app));
     } else if (cmd.name == "lobby") {
-        if (app.front_end) log += "[lobby] (no lobby)\n";
+        if (app.front_end && app.front_end->lobby_setup)
+            log += fmt::format("[lobby] {}\n", match_summary_line(*app.front_end->lobby_setup));
     } else if (cmd.name == "bksp") {
         if (app.front_end) backspace(*app.front_end, cmd.count);
     } else if (cmd.name.starts_with("row=")) {

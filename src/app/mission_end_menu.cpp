@@ -24,6 +24,35 @@ std::array<std::uint32_t, 9> mission_statistics(const MissionCounters& c) {
             c.further[2], c.further[3], c.ninth};
 }
 
+std::uint32_t progress_level_id(const LoadedLevel& level, std::uint32_t level_id) {
+    // The id list ends with the mission number, its tier and four words; the
+    // third of the four is the level the progress belongs to.
+    constexpr std::size_t FROM_END = 2, MISSION_WORDS = 6;
+    if (!level.carried_ids || level.carried_ids->size() < MISSION_WORDS) return level_id;
+    const std::uint32_t kept = (*level.carried_ids)[level.carried_ids->size() - FROM_END];
+    return kept == 0 || kept == 0xFFFFFFFFu ? level_id : kept;
+}
+
+namespace {
+
+// The progress of a mission that ended through its outro: the front end's
+// profile page sees the level's profile, and the App and the menu keep a copy.
+void record_progress(App& app, ui::MenuState& menu) {
+    const LoadedLevel& level = *app.scene;
+    if (!level.profile) return;
+    std::optional<ui::MissionSummary> record = app.mission_record;
+    if (!record) record = level.mission_record;
+    const bool save = app.menu_logic->menu_profile_page(menu, *level.profile, progress_level_id(level, app.level_id),
+                                                        6, level.profile_values.second, record);
+    if (save && menu.profile_slot) menu.profile_slot = *level.profile;
+    app.profile_copy = level.profile;
+    app.profile_values = level.profile_values;
+    menu.profile_copy = level.profile;
+    menu.profile_values = level.profile_values;
+}
+
+}  // namespace
+
 void App::open_mission_end_menu(bool outro) {
     if (level_id == 0 || level_id == ui::FRONT_END_LEVEL) return;
     ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
@@ -46,6 +75,7 @@ void App::open_mission_end_menu(bool outro) {
     menu.mission_stats = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
     menu_logic->menu_page_setup(menu);
+    if (outro && scene) record_progress(*this, menu);
     front_end.emplace(std::move(menu));
     input.right_button_held = false;
     input.mouse_captured = false;

@@ -1,6 +1,7 @@
 #include "app/reports.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/tick_steps.hpp"
 
@@ -18,6 +19,28 @@ std::string LeastReportChain::append_hash_history(const std::deque<HashEntry>& h
 
 std::string LeastReportChain::desync_message(std::uint32_t tick, const DesyncParts&) {
     return fmt::format("the match's state diverged at tick {}", tick);
+}
+
+std::string match_summary_line(const ui::LobbySetup& setup) {
+    std::string bots;
+    for (std::size_t i = 0; i < setup.bots.size(); ++i) {
+        const ui::LobbyBot& b = setup.bots[i];
+        if (!b.enabled) continue;
+        if (!bots.empty()) bots += ' ';
+        bots += fmt::format("b{}:c{}/s{}/t{}/a{}/hp{}", i, b.character, b.skill, b.team, b.fourth, b.health);
+    }
+    std::string players;
+    for (std::size_t i = 0; i < setup.players.size(); ++i) {
+        const ui::LobbyPlayer& p = setup.players[i];
+        if (!p.present) continue;
+        if (!players.empty()) players += ' ';
+        players += fmt::format("p{}:{}/c{}/t{}/r{}", i, p.name, p.character, p.team, p.ready);
+    }
+    return fmt::format(
+        "host={} own={} scen={:#x} map={:#x} ws={} limit={} dur={} ff={} pm={} radar={} env={} bots=[{}] "
+        "players=[{}] focus={}",
+        setup.host, setup.own, setup.scenario, setup.map, setup.weapon_set, setup.limit, setup.duration,
+        setup.friendly_fire, setup.player_mod, setup.radar, setup.enviro_mod, bots, players, setup.focus);
 }
 
 }  // namespace gw::app

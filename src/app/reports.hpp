@@ -19,6 +19,7 @@
 
 #include "app/replay.hpp"
 #include "net/session.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
@@ -90,6 +91,11 @@ public:
         return std::unexpected(std::string("report archives are not built yet"));
     }
 };
+
+// The lobby's match settings on one line, as the menu script's "lobby"
+// command prints them: the scalar settings, every enabled bot entry and
+// every present player entry by its index among all entries.
+std::string match_summary_line(const ui::LobbySetup& setup);
 
 class ReportService {
 public:

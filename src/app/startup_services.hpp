@@ -53,6 +53,13 @@ struct InputRecorder {
 };
 
 // A recording read back for replay.
+// The options a recording was made with; a replay plays them back.
+struct RecordedOptions {
+    std::int32_t auto_aim = 0;
+    std::array<std::uint8_t, 2> bytes{};  // the first two option bytes
+    bool operator==(const RecordedOptions&) const = default;
+};
+
 struct Recording {
     std::string level_name;
     std::optional<std::string> scenario;
@@ -60,6 +67,7 @@ struct Recording {
     std::string build;
     std::vector<ReplayRecord> records{};  // the inputs, one per tick
     std::size_t next = 0;               // the record the next tick takes
+    std::optional<RecordedOptions> options{};
 };
 
 // A developer scenario: a named set-up of the level for a feature test.

@@ -59,7 +59,10 @@ void App::pad_and_menu_script() {
     trace("pad and menu script");
     app::pad_and_menu_script(*this);
 }
-void App::front_end_movies() { trace("front-end movies"); }
+void App::front_end_movies() {
+    trace("front-end movies");
+    app::front_end_movies(*this);
+}
 void App::online_lobby_step() {
     trace("online lobby");
     app::online_lobby_step(*this);

@@ -23,7 +23,10 @@ void SoundSystem::request_music(std::uint32_t key) {
     if (std::ranges::find(music_keys_, key) != music_keys_.end()) pending_music_ = key;
 }
 
-void SoundSystem::remove() { marked_for_removal_ += live_items_; }
+void SoundSystem::remove() {
+    marked_for_removal_ += live_items_;
+    ++removals_;
+}
 
 void SoundSystem::update(FrameSound frame) {
     if (frame.zone) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "formats/sound/music.hpp"
 #include "formats/sound/soundbank.hpp"
 #include "game/objects/sound_events.hpp"
 #include "game/tick/music_director.hpp"
@@ -42,6 +43,15 @@ struct ZoneRequest {
 inline constexpr std::int32_t ZONE_EFFECT_OFF = -26472;
 // The frame's music state when no music command set one.
 inline constexpr std::uint8_t MUSIC_STATE_NONE = 2;
+
+// The credits music as the front end hands it over: the track's description,
+// its SSD bytes and the volume it plays at.
+struct CreditsMusic {
+    std::uint32_t track = 0;
+    MusicInfo info;
+    std::vector<std::uint8_t> ssd;
+    float volume = 0.0f;
+};
 
 // One frame's inputs to the sound update.
 struct FrameSound {
@@ -90,6 +100,14 @@ public:
     float music_volume() const { return music_volume_; }
     float sound_volume() const { return sound_volume_; }
 
+    // Plays the credits music, replacing any held before.
+    void play_credits(CreditsMusic music) { credits_ = std::move(music); }
+    const std::optional<CreditsMusic>& credits() const { return credits_; }
+    // What the sound system does with its sound items besides the level's:
+    // 0 the usual, 1 keeps them over a level start.
+    std::uint32_t mode_word() const { return mode_word_; }
+    void set_mode_word(std::uint32_t mode) { mode_word_ = mode; }
+
     // The game's part of the coming update, handed over before it.
     void add_music_command(const ai::MusicCommand& command) { music_commands_.push_back(command); }
     void set_game_state(std::uint8_t cutscene_skip, bool cutscene_playing) {
@@ -121,6 +139,7 @@ public:
     std::uint64_t updates() const { return updates_; }
     const std::optional<FrameRecord>& last_frame() const { return last_frame_; }
     std::uint64_t items_marked_for_removal() const { return marked_for_removal_; }
+    std::uint64_t removals() const { return removals_; }
 
 private:
     std::map<std::uint64_t, Bank> banks_;
@@ -142,7 +161,10 @@ private:
     std::optional<FrameRecord> last_frame_;
     std::uint64_t live_items_ = 0;  // none sound here, so none is ever live
     std::uint64_t marked_for_removal_ = 0;
+    std::uint64_t removals_ = 0;  // calls of remove
     bool game_paused_ = false;
+    std::optional<CreditsMusic> credits_;
+    std::uint32_t mode_word_ = 0;
 };
 
 }  // namespace gw::audio

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -247,6 +248,9 @@ public:
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
+    // The reader of the attached gamepad's button word; empty where the
+    // platform reads no gamepad.
+    virtual std::function<std::uint16_t()> gamepad_reader() { return {}; }
 };
 
 // The SDL window system (gw-platform-window). Nothing is opened until the

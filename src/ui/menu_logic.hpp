@@ -88,7 +88,13 @@ public:
     // Follows a level that was just installed.
     virtual void menu_follow_request(MenuState& menu) = 0;
     virtual void menu_page_setup(MenuState& menu) = 0;
-    virtual void menu_profile_page(MenuState& menu) = 0;
+    // The player's progress after a mission ended through its outro: the
+    // level's profile, the level id kept with its mission words, the page
+    // value 6, one value of the profile and the mission record. True when
+    // the profile is to be copied into the menu's profile slot.
+    virtual bool menu_profile_page(MenuState& menu, const script::Profile& profile, std::uint32_t level_id,
+                                   std::uint32_t page_value, std::uint32_t profile_value,
+                                   const std::optional<MissionSummary>& record) = 0;
     // Writes the option values to the settings file at `path`.
     virtual std::expected<void, std::string> save_settings(const std::filesystem::path& path,
                                                            const OptionSettings& values) = 0;
@@ -119,7 +125,10 @@ public:
     void menu_debrief_enter(MenuState&, std::vector<DebriefRow>) override {}
     void menu_follow_request(MenuState& menu) override { menu.level_request.reset(); }
     void menu_page_setup(MenuState&) override {}
-    void menu_profile_page(MenuState&) override {}
+    bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
+                           const std::optional<MissionSummary>&) override {
+        return false;
+    }
     std::expected<void, std::string> save_settings(const std::filesystem::path&, const OptionSettings&) override {
         return {};
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/mission/profile.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/sound_events.hpp"
 #include "net/mp_net.hpp"
@@ -134,6 +136,94 @@ struct MissionSummary {
 // in the first, the time counter in seconds and five further counters.
 using PauseStats = std::array<std::uint32_t, 9>;
 
+// One request of the front end's music queue.
+enum class MusicRequestKind : std::uint32_t {
+    StopMenu = 0,      // stop the menu tracks
+    Play = 1,          // start a track
+    Credits = 2,       // load and play the credits music
+    LeaveCredits = 3,  // the credits are left
+    Restore = 4,       // the track saved on entering the credits comes back
+};
+struct MusicRequest {
+    MusicRequestKind kind = MusicRequestKind::StopMenu;
+    float value = 0.0f;  // the track
+    float aux = 0.0f;    // the volume of a credits request
+    bool operator==(const MusicRequest&) const = default;
+};
+
+// The menu tracks (the second one with the track selector 56) and the credits track.
+inline constexpr std::uint32_t MENU_TRACK = 471;
+inline constexpr std::uint32_t MENU_TRACK_ALT = 1136;
+inline constexpr std::uint8_t MENU_TRACK_ALT_SELECTOR = 56;
+inline constexpr std::uint32_t CREDITS_TRACK = 39;
+
+// The front end's music: the requests waiting for the window, whether the
+// menu music plays, the track selector, the current track, the one saved on
+// entering the credits and whether the credits are on.
+struct FeMusic {
+    std::vector<MusicRequest> queue;
+    bool playing = false;
+    std::uint8_t track_selector = 0;
+    std::uint32_t current_track = 0;
+    std::optional<std::uint32_t> saved_track;
+    bool in_credits = false;
+    // The menu track of this selector.
+    std::uint32_t menu_track() const { return track_selector == MENU_TRACK_ALT_SELECTOR ? MENU_TRACK_ALT : MENU_TRACK; }
+    // Stops whatever plays and starts the menu track, unless it plays already.
+    void resume_menu_music() {
+        if (playing) return;
+        queue.push_back({MusicRequestKind::StopMenu});
+        queue.push_back({MusicRequestKind::Play, static_cast<float>(menu_track())});
+    }
+    bool operator==(const FeMusic&) const = default;
+};
+
+// The lobby's match settings as its page shows them: 15 bot entries and 16
+// player entries, used or not.
+struct LobbyBot {
+    bool enabled = false;
+    std::uint32_t character = 0;
+    std::int32_t skill = 0;
+    std::uint8_t team = 0;
+    std::int32_t fourth = 0;  // the entry's fourth setting
+    std::int32_t health = 0;
+    bool operator==(const LobbyBot&) const = default;
+};
+struct LobbyPlayer {
+    bool present = false;
+    std::string name;
+    std::uint32_t character = 0;
+    std::uint32_t team = 0;
+    std::uint8_t ready = 0;
+    bool operator==(const LobbyPlayer&) const = default;
+};
+struct LobbySetup {
+    bool host = false;
+    std::uint64_t own = 0;
+    std::uint32_t scenario = 0;
+    std::uint32_t map = 0;
+    std::uint32_t weapon_set = 0;
+    std::int32_t limit = 0;
+    std::int32_t duration = 0;
+    std::uint32_t friendly_fire = 0;
+    std::array<std::uint32_t, 2> player_mod{};
+    std::uint32_t radar = 0;
+    std::array<std::uint32_t, 5> enviro_mod{};
+    std::array<LobbyBot, 15> bots{};
+    std::array<LobbyPlayer, 16> players{};
+    std::uint64_t focus = 0;
+    bool operator==(const LobbySetup&) const = default;
+};
+
+// Four values kept beside a copy of the player's profile: two words and two bytes.
+struct ProfileValues {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint8_t third = 0;
+    std::uint8_t fourth = 0;
+    bool operator==(const ProfileValues&) const = default;
+};
+
 // The front-end level, the one that shows the menus' backdrop.
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
@@ -208,6 +298,35 @@ struct MenuState {
     std::uint8_t movie_page_flag = 0;
     std::uint8_t second_movie_flag = 0;
     bool picture_present = false;
+
+    // The movies the window plays for the front end: the attract loop (asked
+    // for, running and shown, its list and position), the intro with the
+    // page that follows it, and the win page's movie.
+    bool attract_request = false;
+    bool attract_running = false;
+    bool attract_shown = false;
+    std::vector<std::uint32_t> attract_list;
+    std::size_t attract_position = 0;
+    bool intro_request = false;
+    std::uint32_t intro_movie = 0;
+    Page intro_next_page = Page::Main;
+    bool win_movie_request = false;
+    // The front end's own 60 Hz ticks (its tick raises them), and the count
+    // the win page's movie was last advanced to.
+    std::uint32_t fe_ticks = 0;
+    std::uint32_t win_ticks_seen = 0;
+    // The Results page shows a finished mission's results (its own backdrop).
+    bool results_flag = false;
+    // The page the credits go back to.
+    Page credits_return_page = Page::Main;
+    FeMusic music;
+    // The profile slot the player's progress is saved into, and the copy of
+    // the profile with its four values that the mission-end front end got.
+    std::optional<script::Profile> profile_slot;
+    std::optional<script::Profile> profile_copy;
+    std::optional<ProfileValues> profile_values;
+    // The multiplayer lobby's settings while the online pages hold a lobby.
+    std::optional<LobbySetup> lobby_setup;
 
     // The number-entry page's value (and whether a job on it runs) and the text-entry page's text.
     std::uint32_t number_entry = 0;

@@ -47,6 +47,22 @@ TEST(App, HasNoSoundWithoutALevelOrWithSilentGameAudio) {
     EXPECT_EQ(moved.scene->game_audio, &silent);
 }
 
+TEST(App, ResumingReadsTheGamepadTheWindowSystemOffers) {
+    for (const bool offered : {false, true}) {
+        test::FakeGpu fake(test::fake_script([](int, const gpu::InstanceOptions&) {
+            return std::optional(test::fake_adapter("Fake GPU", gpu::Backend::Vulkan));
+        }));
+        test::FakeWindowSystem windows;
+        if (offered) windows.gamepad = [] { return std::uint16_t{0x0040}; };
+        App app;
+        app.resumed(windows, fake.maker());
+        ASSERT_EQ(app.gamepad.has_value(), offered);
+        if (offered) {
+            EXPECT_EQ(app.gamepad->take_new_buttons(), 0x0040);
+        }
+    }
+}
+
 TEST(App, ResumingMakesTheGameWindowOnceWithTheRecordsOptions) {
     struct Row {
         bool fps, no_tex, no_fog;

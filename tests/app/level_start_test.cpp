@@ -14,12 +14,14 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/frame_timing.hpp"
+#include "app/level_audio.hpp"
 #include "app/loading_screen.hpp"
 #include "app/palette_frames.hpp"
 #include "platform/thread.hpp"
@@ -265,6 +267,39 @@ TEST(LevelStart, InstallResetsClocksAndFollowsTheFrontEnd) {
     EXPECT_EQ(kit.app.camera.yaw, 0.5f);
     EXPECT_EQ(kit.app.camera.pitch, 0.0f);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(kit.app.camera.fov), START_FOV_BITS);
+}
+
+TEST(LevelStart, InstallTakesTheProfileFromTheFrontEndElseTheMissionEndsCopy) {
+    struct Row {
+        const char* name;
+        bool front_end_slot;
+        bool app_copy;
+        std::optional<std::string> want;
+    };
+    const Row rows[] = {
+        {"front end", true, true, "Slot"},
+        {"mission-end copy", false, true, "Copy"},
+        {"neither", false, false, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AppKit kit;
+        kit.app.front_end.emplace();
+        if (r.front_end_slot) {
+            kit.app.front_end->profile_slot.emplace().name = "Slot";
+            kit.app.front_end->profile_values = ui::ProfileValues{1, 2, 3, 4};
+        }
+        if (r.app_copy) {
+            kit.app.profile_copy.emplace().name = "Copy";
+            kit.app.profile_values = ui::ProfileValues{5, 6, 7, 8};
+        }
+        install_loaded_level(kit.app, LoadedLevel{}, GAME_LEVEL);
+        ASSERT_EQ(kit.app.scene->profile.has_value(), r.want.has_value());
+        if (!r.want) continue;
+        EXPECT_EQ(kit.app.scene->profile->name, *r.want);
+        EXPECT_EQ(kit.app.scene->profile_values,
+                  r.front_end_slot ? (ui::ProfileValues{1, 2, 3, 4}) : (ui::ProfileValues{5, 6, 7, 8}));
+    }
 }
 
 // The palette a fresh history of the installed level starts from, built
@@ -549,6 +584,23 @@ TEST(WarmReload, WeaponOnTheLevelOrUnknownLoadsNothing) {
 
 // The real worker thread loads while the window thread keeps stepping; only
 // the outcome crosses between them.
+TEST(LevelStart, ALoadStopsTheOldSoundsUnlessTheSoundSystemKeepsThem) {
+    for (const std::uint32_t mode : {0u, 1u, 2u}) {
+        Kit k;
+        auto audio = std::make_unique<LevelAudio>();
+        audio->sound_system = audio::SoundSystem::create();
+        audio->sound_system->set_mode_word(mode);
+        const audio::SoundSystem* sound = &*audio->sound_system;
+        k.kit.app.scene->game_audio = audio.get();
+        k.kit.app.scene->scene.sound = std::move(audio);
+        k.kit.app.pending_level = GAME_LEVEL;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(k.step());
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sound->removals(), mode == 1 ? 0u : 1u) << mode;
+    }
+}
+
 TEST(LevelStart, RealWorkerLoadsWhileTheWindowSteps) {
     test::AppKit kit;
     std::atomic<bool> release{false};

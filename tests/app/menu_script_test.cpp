@@ -250,6 +250,35 @@ TEST(MenuScriptRun, CommandsNeedingTheFrontEndDoNothingWithoutOne) {
     EXPECT_TRUE(k.logic->calls.empty());
 }
 
+TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
+    ScriptKit k;
+    EXPECT_EQ(k.frame("0:lobby", 0), "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+    ui::LobbySetup& setup = k.kit.app.front_end->lobby_setup.emplace();
+    setup.host = true;
+    setup.own = 18446744073709551615u;
+    setup.scenario = 0x400;
+    setup.map = 0x07000030;
+    setup.weapon_set = 3;
+    setup.limit = -1;
+    setup.duration = 600;
+    setup.friendly_fire = 1;
+    setup.player_mod = {2, 0};
+    setup.radar = 1;
+    setup.enviro_mod = {1, 0, 0, 4, 0};
+    setup.bots[2] = {true, 7, -2, 1, 5, 150};
+    setup.bots[14] = {true, 3, 1, 0, 0, 100};
+    setup.bots[5].character = 9;  // not enabled: not listed
+    setup.players[0] = {true, "Kade", 1, 0, 1};
+    setup.players[15] = {true, "Ann Lee", 4, 1, 0};
+    setup.focus = 3;
+    k.index = 0;
+    EXPECT_EQ(k.frame("0:lobby", 0),
+              "[lobby] host=true own=18446744073709551615 scen=0x400 map=0x7000030 ws=3 limit=-1 dur=600 ff=1 "
+              "pm=[2, 0] radar=1 env=[1, 0, 0, 4, 0] bots=[b2:c7/s-2/t1/a5/hp150 b14:c3/s1/t0/a0/hp100] "
+              "players=[p0:Kade/c1/t0/r1 p15:Ann Lee/c4/t1/r0] focus=3\n"
+              "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+}
+
 TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     ScriptKit k;
     std::uint16_t word = 0;

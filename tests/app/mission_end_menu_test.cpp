@@ -83,6 +83,60 @@ TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsPositionAndEvents) {
     EXPECT_EQ(app.menu_events.requests, (std::vector<std::uint32_t>{42}));
 }
 
+TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
+    struct Row {
+        const char* name;
+        bool outro;
+        bool answer;
+        bool slot;
+        std::optional<std::vector<std::uint32_t>> ids;
+        bool app_record;
+        std::string want_call;
+        bool want_saved;
+    };
+    const std::vector<std::uint32_t> ids = {1, 0, 2, 3, 10, 11, 0x07000009, 12};
+    const std::vector<std::uint32_t> no_level = {1, 2, 3, 4, 0xFFFFFFFFu, 5};
+    const Row rows[] = {
+        {"saved into the slot", true, true, true, ids, false, "profile page Agent 07000009 6 44 level", true},
+        {"the App's record first", true, true, true, ids, true, "profile page Agent 07000009 6 44 app", true},
+        {"no slot", true, true, false, ids, false, "profile page Agent 07000009 6 44 level", false},
+        {"not to be saved", true, false, true, ids, false, "profile page Agent 07000009 6 44 level", false},
+        {"no level kept", true, true, true, no_level, false, "profile page Agent 07000002 6 44 level", true},
+        {"a short list", true, true, true, std::vector<std::uint32_t>{7, 8}, false,
+         "profile page Agent 07000002 6 44 level", true},
+        {"no outro", false, true, true, ids, false, "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MissionEndKit k;
+        App& app = k.kit.app;
+        app.level_id = 0x07000002;
+        app.scene->profile.emplace().name = "Agent";
+        app.scene->profile_values = {3, 44, 5, 6};
+        app.scene->carried_ids = r.ids;
+        app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
+        if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
+        k.logic->profile_page_answer = r.answer;
+        k.logic->on_page_setup = [&r](ui::MenuState& menu) {
+            if (r.slot) menu.profile_slot.emplace().name = "old";
+        };
+        app.open_mission_end_menu(r.outro);
+        std::vector<std::string> want{"page setup"};
+        if (!r.want_call.empty()) want.push_back(r.want_call);
+        EXPECT_EQ(k.logic->calls, want);
+        ASSERT_TRUE(app.front_end);
+        if (r.slot) {
+            EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
+        }
+        EXPECT_EQ(app.profile_copy.has_value(), r.outro);
+        EXPECT_EQ(app.front_end->profile_copy.has_value(), r.outro);
+        if (r.outro) {
+            EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
+            EXPECT_EQ(app.front_end->profile_values, app.profile_values);
+        }
+    }
+}
+
 TEST(MissionEndMenu, NothingOnTheTitleLevelOrWithoutALevel) {
     for (const std::uint32_t level : {0u, ui::FRONT_END_LEVEL}) {
         MissionEndKit k;

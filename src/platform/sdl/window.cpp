@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/gamepad.hpp"
 #include "platform/window.hpp"
 
 namespace gw::platform {
@@ -214,6 +215,7 @@ private:
 
 class SdlWindowSystem final : public WindowSystem {
 public:
+    std::function<std::uint16_t()> gamepad_reader() override { return open_sdl_gamepad(); }
     std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
         // Video stays up for the rest of the process once started: SDL would
         // destroy the windows that others still hold, and its X11 driver

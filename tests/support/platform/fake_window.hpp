@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,10 @@ public:
         const platform::WindowAttributes& attributes) override;
     std::vector<platform::Event> poll_events() override;
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
+    std::function<std::uint16_t()> gamepad_reader() override { return gamepad; }
+
+    // The gamepad reader handed out; none by default.
+    std::function<std::uint16_t()> gamepad;
 
     // When set, every window fails with this text.
     std::optional<std::string> failure;

@@ -99,8 +99,21 @@ public:
         note("follow request");
         least_.menu_follow_request(menu);
     }
-    void menu_page_setup(ui::MenuState&) override { note("page setup"); }
-    void menu_profile_page(ui::MenuState&) override { note("profile page"); }
+    // Run by menu_page_setup after it is noted.
+    std::function<void(ui::MenuState&)> on_page_setup;
+    void menu_page_setup(ui::MenuState& menu) override {
+        note("page setup");
+        if (on_page_setup) on_page_setup(menu);
+    }
+    // What menu_profile_page answers.
+    bool profile_page_answer = false;
+    bool menu_profile_page(ui::MenuState&, const script::Profile& profile, std::uint32_t level_id,
+                           std::uint32_t page_value, std::uint32_t profile_value,
+                           const std::optional<ui::MissionSummary>& record) override {
+        note(fmt::format("profile page {} {:08x} {} {} {}", profile.name, level_id, page_value, profile_value,
+                         record ? record->text : "-"));
+        return profile_page_answer;
+    }
     std::expected<void, std::string> save_settings(const std::filesystem::path& path,
                                                    const ui::OptionSettings& values) override {
         note(fmt::format("save settings {}", path.filename().string()));
