@@ -298,6 +298,17 @@ struct App {
     void device_event(const platform::DeviceEvent& event);
     // One key of the game window, pressed or released.
     void key_event(platform::WindowId window, const platform::WindowKey& key);
+    // Where a key goes once the display, screenshot and report keys passed it:
+    // a press over the front end, a press while the panel is open, or the game.
+    void front_end_key(const platform::WindowKey& key);
+    void panel_key(const platform::WindowKey& key);
+    void game_key(const platform::WindowKey& key);
+    // The developer keys of the game; false when the key is game input.
+    bool dev_game_key(platform::Key key);
+    // Escape in the game: free the pointer, end the program or open the Pause page.
+    void escape_key();
+    // The front end, made with its settings and the remembered position when absent.
+    ui::MenuState& ensure_front_end();
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
     // Set by a close or a quit: the window loop ends after the event.

@@ -7,8 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/console_math.hpp"
+#include "scene/scene.hpp"
 
 namespace gw::app {
 
@@ -17,6 +21,16 @@ struct DevPage {
     std::string title;
     std::vector<std::string> entries;
 };
+
+// The panel's filter text: typed characters, letters lowered, at most 23 bytes.
+struct DevText {
+    static constexpr std::size_t LIMIT = 23;
+    std::string text;
+    void push_char(char c);
+};
+
+// The panel's last page; paging stops there.
+inline constexpr std::uint32_t DEV_LAST_PAGE = 9;
 
 struct DevPanel {
     bool open = false;
@@ -32,6 +46,7 @@ struct DevPanel {
 
     std::vector<std::string> overlays{};
     std::uint32_t selection = 0;  // the entry picked on the current page
+    DevText filter;
     std::optional<std::string> scenario{};  // the scenario that ran
 
     // The weapon test: mode 0 asks for `test_weapon` when no request is
@@ -45,7 +60,16 @@ struct DevPanel {
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
     std::vector<DevPage> build_pages() const { return {}; }
+
+    // The list's keys: 0 previous entry, 1 next entry (both wrap), 3 previous
+    // page, 4 next page (selection 0, filter cleared), 5 backspace (the
+    // filter's last character; with an empty filter back to page 0).
+    void navigate(std::uint32_t code);
 };
+
+// The names of the boxes around a point, in list order: x and z within half
+// a unit of a box, y from two units below it to half a unit above.
+std::vector<std::string> boxes_containing(std::span<const scene::ColliderBox> boxes, Vec3 point);
 
 // One step of the weapon test after the scene step.
 inline void test_weapon_step(DevPanel& /*panel*/) {}

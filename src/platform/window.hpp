@@ -154,6 +154,7 @@ public:
     virtual ~Window() = default;
     virtual WindowId id() const = 0;
     virtual std::string title() const = 0;
+    virtual void set_title(std::string_view title) = 0;
     // What the window can draw into, in physical pixels; (0, 0) while it is
     // minimised.
     virtual std::pair<std::uint32_t, std::uint32_t> drawable_size() const = 0;
@@ -182,6 +183,12 @@ public:
     }
     virtual std::expected<void, std::string> release_pointer() { return {}; }
     virtual void set_pointer_visible(bool /*visible*/) {}
+
+    // The desktop's clipboard as UTF-8 text; reading says why it has none.
+    virtual std::expected<std::string, std::string> clipboard_get_text() const {
+        return std::unexpected(std::string("no clipboard"));
+    }
+    virtual void clipboard_set_text(std::string_view /*text*/) {}
 };
 
 // One event of one window. A minimised window reports a resize to 0 × 0 and

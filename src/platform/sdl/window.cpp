@@ -141,6 +141,7 @@ public:
 
     WindowId id() const override { return id_; }
     std::string title() const override { return SDL_GetWindowTitle(window_); }
+    void set_title(std::string_view title) override { SDL_SetWindowTitle(window_, std::string(title).c_str()); }
     std::pair<std::uint32_t, std::uint32_t> drawable_size() const override {
         if (minimised_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return {0, 0};
         int w = 0, h = 0;
@@ -194,6 +195,16 @@ public:
         if (SDL_GetWindowGrab(window_) != SDL_TRUE) return std::unexpected(std::string("the pointer was not confined"));
         return {};
     }
+    std::expected<std::string, std::string> clipboard_get_text() const override {
+        if (SDL_HasClipboardText() != SDL_TRUE) return std::unexpected(std::string("the clipboard holds no text"));
+        char* text = SDL_GetClipboardText();
+        if (text == nullptr) return std::unexpected(std::string(SDL_GetError()));
+        std::string out(text);
+        SDL_free(text);
+        return out;
+    }
+    void clipboard_set_text(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+
     std::expected<void, std::string> release_pointer() override {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_SetWindowGrab(window_, SDL_FALSE);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ public:
     FakeWindow(platform::WindowId id, platform::WindowAttributes attributes);
     platform::WindowId id() const override { return id_; }
     std::string title() const override { return attributes.title; }
+    void set_title(std::string_view title) override { attributes.title = title; }
     std::pair<std::uint32_t, std::uint32_t> drawable_size() const override { return size; }
     void request_inner_size(std::uint32_t width, std::uint32_t height) override { size = {width, height}; }
     void set_borderless_fullscreen(bool on) override { attributes.borderless_fullscreen = on; }
@@ -46,12 +48,18 @@ public:
         return {};
     }
     void set_pointer_visible(bool visible) override { pointer_visible = visible; }
+    std::expected<std::string, std::string> clipboard_get_text() const override {
+        if (!clipboard) return std::unexpected(std::string("the clipboard holds no text"));
+        return *clipboard;
+    }
+    void clipboard_set_text(std::string_view text) override { clipboard = std::string(text); }
 
     enum class Grab { Free, Locked, Confined };
     bool refuse_lock = false;
     bool refuse_confine = false;
     Grab grab = Grab::Free;
     bool pointer_visible = true;
+    std::optional<std::string> clipboard;  // none: reading the clipboard fails
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;
