@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/dev/dev_window.hpp"
 #include "app/frame_render.hpp"
 #include "app/frame_timing.hpp"
 #include "app/gpu_state.hpp"
@@ -221,6 +222,7 @@ struct App {
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
+    std::unique_ptr<DevWindow> dev_window;  // the panel's own window; none until one is made
     std::shared_ptr<DevHttp> dev_http;
 
     // Replay and recording.
@@ -296,6 +298,8 @@ struct App {
     // window's redraw.
     void window_event(platform::WindowId window, const platform::WindowEventKind& event);
     void device_event(const platform::DeviceEvent& event);
+    // An event of the developer window.
+    void dev_window_event(const platform::WindowEventKind& event);
     // One key of the game window, pressed or released.
     void key_event(platform::WindowId window, const platform::WindowKey& key);
     // Where a key goes once the display, screenshot and report keys passed it:
@@ -311,6 +315,11 @@ struct App {
     ui::MenuState& ensure_front_end();
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
+    // One panel action carried out: the panel's own part, then the weapon,
+    // level, free camera, screenshot and view it asks for, and its status.
+    void dev_panel_action(const DevAction& action);
+    // Switches the free camera; switching it off puts the player's body where it stands.
+    void set_free_camera(bool on);
     // Set by a close or a quit: the window loop ends after the event.
     bool exit_requested = false;
 

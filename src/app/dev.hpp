@@ -16,10 +16,27 @@
 
 namespace gw::app {
 
+struct App;
+
+// What a panel entry does: a kind byte and the kind's payload.
+inline constexpr std::uint8_t DEV_ACTION_NONE = 255;
+struct DevAction {
+    std::uint8_t kind = DEV_ACTION_NONE;
+    std::array<std::uint8_t, 16> payload{};
+    bool operator==(const DevAction&) const = default;
+};
+
+// One entry of a panel page: what it shows, its help line and its action.
+struct DevEntry {
+    std::string label;
+    std::string help;
+    DevAction action;
+};
+
 // One page of the panel's list: its entries as shown.
 struct DevPage {
     std::string title;
-    std::vector<std::string> entries;
+    std::vector<DevEntry> entries;
 };
 
 // The panel's filter text: typed characters, letters lowered, at most 23 bytes.
@@ -32,7 +49,29 @@ struct DevText {
 // The panel's last page; paging stops there.
 inline constexpr std::uint32_t DEV_LAST_PAGE = 9;
 
+enum class FreeCamSetting : std::uint8_t { Unchanged, On, Off };
+
+// What applying an action asks of the game besides the panel's own state.
+struct DevActionResult {
+    std::string status;
+    std::optional<std::uint32_t> level;
+    std::optional<std::uint8_t> weapon;
+    bool reset_view = false;
+    bool screenshot = false;
+    FreeCamSetting free_camera = FreeCamSetting::Unchanged;
+};
+
+// How long an action's status text stays up, in frames.
+inline constexpr std::uint32_t DEV_STATUS_FRAMES = 180;
+
 struct DevPanel {
+    DevPanel() = default;
+    DevPanel(const DevPanel&) = default;
+    DevPanel(DevPanel&&) = default;
+    DevPanel& operator=(const DevPanel&) = default;
+    DevPanel& operator=(DevPanel&&) = default;
+    virtual ~DevPanel() = default;
+
     bool open = false;
     bool ai_overlay = false;
     std::uint32_t page = 0;
@@ -40,6 +79,7 @@ struct DevPanel {
     std::array<float, 2> cursor{};
     // What the last panel action said, printed after it.
     std::optional<std::string> status{};
+    std::uint32_t status_timer = 0;  // frames the status text stays up
     bool step_request = false;
     float time_scale = 1.0f;
     float time_carry = 0.0f;
@@ -59,12 +99,22 @@ struct DevPanel {
 
     // The panel's pages as they stand now; none until the developer tools
     // fill them.
-    std::vector<DevPage> build_pages() const { return {}; }
+    virtual std::vector<DevPage> build_pages(const App& app) const;
+    // The entry of the current page under the pointer (normalised device
+    // coordinates, at the window's aspect ratio); none off every entry.
+    virtual std::optional<std::uint32_t> select(const App& app, std::array<float, 2> pointer, float aspect) const;
+    // Carries out the panel's own part of an action and says what the game
+    // is to do about it.
+    virtual DevActionResult apply(App& app, const DevAction& action, Vec3 free_cam_pos, float free_cam_yaw,
+                                  bool noclip);
 
     // The list's keys: 0 previous entry, 1 next entry (both wrap), 3 previous
     // page, 4 next page (selection 0, filter cleared), 5 backspace (the
     // filter's last character; with an empty filter back to page 0).
-    void navigate(std::uint32_t code);
+    void navigate(const App& app, std::uint32_t code);
+    // The action of the selected entry of the current page (the selection
+    // held to the last entry); none on an empty page.
+    std::optional<DevAction> selected_action(const App& app) const;
 };
 
 // The names of the boxes around a point, in list order: x and z within half

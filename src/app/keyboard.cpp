@@ -273,12 +273,14 @@ void App::front_end_key(const platform::WindowKey& k) {
 void App::panel_key(const platform::WindowKey& k) {
     DevPanel& panel = *dev_panel;
     switch (k.key) {
-        case Key::ArrowUp: panel.navigate(0); return;
-        case Key::ArrowDown: panel.navigate(1); return;
-        case Key::PageUp: panel.navigate(3); return;
-        case Key::PageDown: panel.navigate(4); return;
-        case Key::Backspace: panel.navigate(5); return;
-        case Key::Enter: return;
+        case Key::ArrowUp: panel.navigate(*this, 0); return;
+        case Key::ArrowDown: panel.navigate(*this, 1); return;
+        case Key::PageUp: panel.navigate(*this, 3); return;
+        case Key::PageDown: panel.navigate(*this, 4); return;
+        case Key::Backspace: panel.navigate(*this, 5); return;
+        case Key::Enter:
+            if (const auto action = panel.selected_action(*this)) dev_panel_action(*action);
+            return;
         case Key::Escape:
         case Key::F2:
             panel.open = false;
@@ -342,7 +344,10 @@ void App::game_key(const platform::WindowKey& k) {
             if (panel) panel->ai_overlay = !panel->ai_overlay;
             return;
         case Key::F2:
-            if (panel) {
+            if (dev_window) {
+                set_mouse_captured(false);
+                dev_window->window().raise();
+            } else if (panel) {
                 panel->open = !panel->open;
                 if (panel->open)
                     set_mouse_captured(false);
@@ -373,7 +378,7 @@ bool App::dev_game_key(Key key) {
             if (settings_copy) (*settings_copy)[AUTO_AIM_ROW] = value;
             return true;
         }
-        case Key::KeyN: return true;
+        case Key::KeyN: set_free_camera(!input.noclip); return true;
         case Key::KeyK:
             if (scene && scene->scene.sim) {
                 ai::Drones& d = scene->scene.sim->drones;

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "app/app.hpp"
 #include "app/display_settings.hpp"
 #include "app/load_records.hpp"
 #include "app/window_loop.hpp"
+#include "core/diag.hpp"
 
 namespace gw::app {
 namespace {
@@ -32,9 +35,9 @@ bool panel_open(const App& app) { return app.dev_panel && app.dev_panel->open; }
 // The front end takes the pointer: shown, no load running, the panel closed.
 bool front_end_has_pointer(const App& app) { return app.front_end && !app.pending_load && !panel_open(app); }
 
-void move_panel_list(DevPanel& panel, float d) {
+void move_panel_list(const App& app, DevPanel& panel, float d) {
     if (d == 0.0f) return;
-    const std::vector<DevPage> pages = panel.build_pages();
+    const std::vector<DevPage> pages = panel.build_pages(app);
     const std::size_t n = panel.page < pages.size() ? pages[panel.page].entries.size() : 0;
     if (n == 0) return;
     if (d > 0.0f)
@@ -61,8 +64,10 @@ std::array<float, 2> menu_point(float x, float y, float width, float surface_hei
 }
 
 void App::window_event(platform::WindowId window, const platform::WindowEventKind& event) {
-    // The developer window's events come with the developer tools; until
-    // then every event is the game window's.
+    if (dev_window && window == dev_window->window().id()) {
+        dev_window_event(event);
+        return;
+    }
     std::visit(Overloaded{
                    [&](const platform::WindowRedrawRequested&) {
                        const Instant now = monotonic_clock();
@@ -106,6 +111,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        input.held_keys.clear();
                        input.pressed_keys.clear();
                    },
+                   [](const platform::WindowScaleChanged&) {},
                    [&](const platform::WindowKey& k) { key_event(window, k); },
                    [&](const platform::WindowPointerMoved& p) {
                        if (front_end_has_pointer(*this)) {
@@ -158,12 +164,43 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                event);
 }
 
+void App::dev_window_event(const platform::WindowEventKind& event) {
+    if (std::holds_alternative<platform::WindowRedrawRequested>(event)) {
+        if (gpu && dev_panel) dev_window->render(*gpu, *this, *dev_panel);
+        return;
+    }
+    if (std::holds_alternative<platform::WindowScaleChanged>(event)) {
+        dev_window->window().request_redraw();
+        return;
+    }
+    if (const auto* r = std::get_if<platform::WindowResized>(&event)) {
+        if (gpu && r->width != 0 && r->height != 0) dev_window->resize(*gpu, r->width, r->height);
+        return;
+    }
+    if (!dev_panel) return;
+    const auto [w, h] = dev_window->window().drawable_size();
+    const double scale = dev_window->scale_factor();
+    const std::vector<DevPage> pages = dev_panel->build_pages(*this);
+    const DevLayout layout = dev_window->layout_list(event, *dev_panel, pages, w, h, scale);
+    std::visit(Overloaded{
+                   [](const DevLayoutNothing&) {},
+                   [&](const DevLayoutRedraw&) { dev_window->window().request_redraw(); },
+                   [&](const DevLayoutHide&) { dev_window->window().hide(); },
+                   [&](const DevAction& action) {
+                       dev_window->window().request_redraw();
+                       dev_panel_action(action);
+                       if (dev_panel->status) diag_text(fmt::format("[dev] {}\n", *dev_panel->status));
+                   },
+               },
+               layout);
+}
+
 void App::device_event(const platform::DeviceEvent& event) {
     std::visit(Overloaded{
                    [&](const platform::WheelLines& wheel) {
                        const float d = wheel.dy;
                        if (panel_open(*this)) {
-                           move_panel_list(*dev_panel, d);
+                           move_panel_list(*this, *dev_panel, d);
                        } else if (front_end) {
                            if (d > 0.0f)
                                menu_input(ui::MenuInput::Up);

@@ -163,6 +163,7 @@ public:
     virtual void set_borderless_fullscreen(bool on) = 0;
     virtual bool is_fullscreen() const = 0;
     virtual void show() = 0;
+    virtual void hide() = 0;
     virtual void raise() = 0;
     // The next event round of the window system reports a redraw of this
     // window, once however often it was asked.
@@ -214,9 +215,12 @@ struct WindowMouseButton {
     bool pressed = false;
 };
 struct WindowRedrawRequested {};
+// The window moved to a display of another pixel density.
+struct WindowScaleChanged {};
 
 using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
-                                     WindowPointerMoved, WindowMouseButton, WindowRedrawRequested>;
+                                     WindowPointerMoved, WindowMouseButton, WindowRedrawRequested,
+                                     WindowScaleChanged>;
 
 struct WindowEvent {
     WindowId window = 0;

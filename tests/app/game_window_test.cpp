@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -294,6 +295,79 @@ TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
     const DisplaySettings stored = load_display_settings(display_toml_in(dir.path()));
     EXPECT_EQ(stored.size, app.gpu->window->drawable_size());
     EXPECT_FALSE(stored.fullscreen);
+    app.gpu.reset();
+}
+
+// The SDL window system with key presses pushed into SDL's queue at given
+// turns of the loop, as a keyboard would send them.
+class KeyPushingWindows final : public platform::WindowSystem {
+public:
+    struct Push {
+        int turn;
+        SDL_Scancode code;
+        bool down;
+    };
+    explicit KeyPushingWindows(std::vector<Push> pushes) : pushes_(std::move(pushes)) {}
+    std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
+        const platform::WindowAttributes& attributes) override {
+        auto made = sdl_->create_window(attributes);
+        if (made) id_ = (*made)->id();
+        return made;
+    }
+    std::vector<platform::Event> poll_events() override { return sdl_->poll_events(); }
+    std::vector<platform::Event> wait_events() override {
+        for (const Push& p : pushes_) {
+            if (p.turn != turns_taken) continue;
+            SDL_Event e{};
+            e.type = p.down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = id_;
+            e.key.keysym.scancode = p.code;
+            // A keymap where this position types another letter.
+            e.key.keysym.sym = SDLK_a;
+            SDL_PushEvent(&e);
+        }
+        ++turns_taken;
+        return sdl_->wait_events();
+    }
+    std::optional<platform::DesktopRect> monitor_rect(const platform::Window& window) const override {
+        return sdl_->monitor_rect(window);
+    }
+    int turns_taken = 0;
+
+private:
+    std::unique_ptr<platform::WindowSystem> sdl_ = platform::open_sdl_window_system();
+    std::vector<Push> pushes_;
+    platform::WindowId id_ = 0;
+};
+
+TEST(GameWindow, AltEnterTwiceStoresWindowedAndEscapeWithAFreePointerEndsTheLoop) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    setenv("GW_CONFIG_DIR", dir.path().c_str(), 1);
+    App app;
+    app.config_folder = dir.path();
+    using P = KeyPushingWindows::Push;
+    WindowLoop loop{std::make_unique<KeyPushingWindows>(std::vector<P>{
+        {3, SDL_SCANCODE_LALT, true},
+        {3, SDL_SCANCODE_RETURN, true},
+        {3, SDL_SCANCODE_RETURN, false},
+        {6, SDL_SCANCODE_RETURN, true},
+        {6, SDL_SCANCODE_RETURN, false},
+        {6, SDL_SCANCODE_LALT, false},
+        {9, SDL_SCANCODE_ESCAPE, true},
+    })};
+    auto* windows = static_cast<KeyPushingWindows*>(loop.windows.get());
+    ASSERT_TRUE(run_window_loop(loop, app));
+    unsetenv("GW_CONFIG_DIR");
+    EXPECT_TRUE(app.exit_requested);
+    EXPECT_EQ(windows->turns_taken, 10);
+    ASSERT_TRUE(app.gpu);
+    EXPECT_FALSE(app.gpu->window->is_fullscreen());
+    EXPECT_FALSE(load_display_settings(display_toml_in(dir.path())).fullscreen);
+    std::ifstream in(display_toml_in(dir.path()));
+    std::string first_line;
+    std::getline(in, first_line);
+    EXPECT_EQ(first_line, "fullscreen = false");
     app.gpu.reset();
 }
 

@@ -391,25 +391,44 @@ TEST(Keyboard, PanelKeys) {
     }
 }
 
-TEST(DevPanelNavigation, PagesStopAtTheEndsAndTheFilterHoldsTwentyThreeBytes) {
-    DevPanel panel;
-    for (int i = 0; i < 12; ++i) panel.navigate(4);
+// A panel with fixed pages: page 0 has three entries.
+struct PagedPanel final : DevPanel {
+    std::vector<DevPage> build_pages(const App&) const override {
+        DevPage first{"first", {}};
+        for (std::uint8_t i = 0; i < 3; ++i) first.entries.push_back(DevEntry{"e", "", DevAction{i, {}}});
+        return {first, DevPage{"empty", {}}};
+    }
+};
+
+TEST(DevPanelNavigation, EntriesWrapPagesStopAndTheFilterHoldsTwentyThreeBytes) {
+    const App app;
+    PagedPanel panel;
+    const std::pair<std::uint32_t, std::uint32_t> moves[] = {{0, 2}, {0, 1}, {1, 2}, {1, 0}};
+    for (const auto& [code, selection] : moves) {
+        panel.navigate(app, code);
+        EXPECT_EQ(panel.selection, selection) << code;
+    }
+    panel.selection = 7;  // past the end: held to the last entry
+    EXPECT_EQ(panel.selected_action(app), (DevAction{2, {}}));
+    for (int i = 0; i < 12; ++i) panel.navigate(app, 4);
     EXPECT_EQ(panel.page, DEV_LAST_PAGE);
-    for (int i = 0; i < 12; ++i) panel.navigate(3);
+    EXPECT_EQ(panel.selection, 0u);
+    EXPECT_EQ(panel.selected_action(app), std::nullopt);
+    for (int i = 0; i < 12; ++i) panel.navigate(app, 3);
     EXPECT_EQ(panel.page, 0u);
     for (int i = 0; i < 30; ++i) panel.filter.push_char('Q');
     EXPECT_EQ(panel.filter.text, std::string(DevText::LIMIT, 'q'));
     panel.page = 5;
     panel.selection = 2;
     panel.filter.text = "x";
-    panel.navigate(5);
+    panel.navigate(app, 5);
     EXPECT_EQ(panel.page, 5u);  // the character first
-    panel.navigate(5);
+    panel.navigate(app, 5);
     EXPECT_EQ(panel.page, 0u);
     EXPECT_EQ(panel.selection, 0u);
-    // No pages: the entry keys have nothing to move over.
-    panel.navigate(0);
-    panel.navigate(1);
+    // An empty page: the entry keys have nothing to move over.
+    panel.page = 1;
+    panel.navigate(app, 1);
     EXPECT_EQ(panel.selection, 0u);
 }
 
@@ -502,6 +521,11 @@ TEST(Keyboard, DeveloperKeysOnTheLevel) {
     rig.key(Key::F2);
     EXPECT_FALSE(rig.app().dev_panel->open);
     EXPECT_TRUE(rig.app().input.mouse_captured);
+
+    // N switches the free camera.
+    rig.key(Key::KeyN);
+    EXPECT_TRUE(rig.app().input.noclip);
+    EXPECT_FALSE(rig.app().input.held_keys.contains(Key::KeyN));
 
     // F8 opens the mission-end front end after an outro.
     rig.key(Key::F8);

@@ -8,6 +8,7 @@
 #include "app/display_settings.hpp"
 #include "app/window_loop.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/app/fake_dev_window.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
@@ -346,6 +347,73 @@ TEST(WindowLoop, CloseEndsTheTurn) {
     window_loop_turn(windows, k.app);
     EXPECT_TRUE(k.app.exit_requested);
     EXPECT_FALSE(k.app.input.mouse_captured);
+}
+
+TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
+    constexpr platform::WindowId DEV = 7;
+    struct Case {
+        const char* name;
+        platform::WindowEventKind event;
+        bool panel;
+        DevLayout answer;
+        std::vector<std::string> calls;
+        bool redraw;
+        bool visible;
+        std::string printed;
+    };
+    const platform::WindowEventKind key = platform::WindowKey{platform::Key::KeyA, true, false};
+    const Case cases[] = {
+        {"a redraw draws the list", platform::WindowRedrawRequested{}, true, DevLayoutNothing{}, {"render"}, false, true, ""},
+        {"no panel, no list", platform::WindowRedrawRequested{}, false, DevLayoutNothing{}, {}, false, true, ""},
+        {"a new scale redraws", platform::WindowScaleChanged{}, true, DevLayoutNothing{}, {}, true, true, ""},
+        {"a resize configures", platform::WindowResized{640, 480}, true, DevLayoutNothing{}, {"resize 640 480"}, true, true,
+         ""},
+        {"a zero side is not configured", platform::WindowResized{0, 480}, true, DevLayoutNothing{}, {}, false, true, ""},
+        {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 0 pages 300x200 at 2"}, false, true, ""},
+        {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 0 pages 300x200 at 2"}, true, true, ""},
+        {"a key that hides it", key, true, DevLayoutHide{}, {"layout 0 pages 300x200 at 2"}, false, false, ""},
+        {"an action prints its status", key, true, DevAction{3, {}}, {"layout 0 pages 300x200 at 2"}, true, true,
+         "[dev] kept\n"},
+        {"no panel, no layout", key, false, DevLayoutRedraw{}, {}, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        FrontEndRig rig;
+        auto dev = std::make_unique<test::FakeDevWindow>(DEV);
+        test::FakeDevWindow* seen = dev.get();
+        seen->own->size = {300, 200};
+        seen->scale = 2.0;
+        seen->answer = c.answer;
+        rig.k.app.dev_window = std::move(dev);
+        if (c.panel) {
+            rig.k.app.dev_panel = std::make_unique<DevState>();
+            rig.k.app.dev_panel->status = "kept";
+        }
+        testing::internal::CaptureStderr();
+        rig.k.app.window_event(DEV, c.event);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.name;
+        EXPECT_EQ(seen->calls, c.calls) << c.name;
+        EXPECT_EQ(seen->own->redraw, c.redraw) << c.name;
+        EXPECT_EQ(seen->own->attributes.visible, c.visible) << c.name;
+        // Nothing reached the game window's handlers.
+        EXPECT_TRUE(rig.logic->calls.empty()) << c.name;
+        EXPECT_FALSE(rig.window->redraw) << c.name;
+    }
+}
+
+TEST(DevWindowEvents, F2RaisesTheDeveloperWindowAndFreesThePointer) {
+    test::AppKit k;
+    auto dev = std::make_unique<test::FakeDevWindow>(7);
+    test::FakeDevWindow* seen = dev.get();
+    seen->own->attributes.minimised = true;
+    k.app.dev_window = std::move(dev);
+    k.app.dev_panel = std::make_unique<DevState>();
+    k.give_window(false, false);
+    k.app.set_mouse_captured(true);
+    k.app.window_event(GAME, platform::WindowKey{platform::Key::F2, true, false});
+    EXPECT_EQ(seen->own->raised, 1);
+    EXPECT_FALSE(seen->own->attributes.minimised);
+    EXPECT_FALSE(k.app.input.mouse_captured);
+    EXPECT_FALSE(k.app.dev_panel->open);  // the panel's own window, not the overlay
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ public:
     }
     bool is_fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
     void show() override { SDL_ShowWindow(window_); }
+    void hide() override { SDL_HideWindow(window_); }
     void raise() override {
         SDL_ShowWindow(window_);
         SDL_RestoreWindow(window_);
@@ -323,6 +324,7 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowEvent{id, WindowCloseRequested{}}); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.push_back(WindowEvent{id, WindowScaleChanged{}}); break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         if (window) window->request_redraw();
                         break;

@@ -25,7 +25,12 @@ public:
     void set_borderless_fullscreen(bool on) override { attributes.borderless_fullscreen = on; }
     bool is_fullscreen() const override { return attributes.borderless_fullscreen; }
     void show() override { attributes.visible = true; }
-    void raise() override { attributes.visible = true; }
+    void hide() override { attributes.visible = false; }
+    void raise() override {
+        attributes.visible = true;
+        attributes.minimised = false;
+        ++raised;
+    }
     void request_redraw() override { redraw = true; }
     bool redraw_requested() const override { return redraw; }
     std::vector<std::string> vulkan_instance_extensions() const override { return {"VK_KHR_surface"}; }
@@ -59,6 +64,7 @@ public:
     bool refuse_confine = false;
     Grab grab = Grab::Free;
     bool pointer_visible = true;
+    int raised = 0;
     std::optional<std::string> clipboard;  // none: reading the clipboard fails
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since

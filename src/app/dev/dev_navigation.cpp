@@ -1,6 +1,8 @@
 // The developer panel's list keys and filter, and the collision boxes around a point.
 #include "app/dev.hpp"
 
+#include <algorithm>
+
 #include "core/text.hpp"
 
 namespace gw::app {
@@ -10,11 +12,11 @@ void DevText::push_char(char c) {
     text.push_back(ascii_lower(c));
 }
 
-void DevPanel::navigate(std::uint32_t code) {
+void DevPanel::navigate(const App& app, std::uint32_t code) {
     switch (code) {
         case 0:
         case 1: {
-            const std::vector<DevPage> pages = build_pages();
+            const std::vector<DevPage> pages = build_pages(app);
             const std::size_t n = page < pages.size() ? pages[page].entries.size() : 0;
             if (n == 0) return;
             const auto last = static_cast<std::uint32_t>(n - 1);
@@ -41,6 +43,13 @@ void DevPanel::navigate(std::uint32_t code) {
             return;
         default: return;
     }
+}
+
+std::optional<DevAction> DevPanel::selected_action(const App& app) const {
+    const std::vector<DevPage> pages = build_pages(app);
+    if (page >= pages.size() || pages[page].entries.empty()) return std::nullopt;
+    const std::vector<DevEntry>& entries = pages[page].entries;
+    return entries[std::min<std::size_t>(selection, entries.size() - 1)].action;
 }
 
 std::vector<std::string> boxes_containing(std::span<const scene::ColliderBox> boxes, Vec3 point) {
