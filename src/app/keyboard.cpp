@@ -157,7 +157,8 @@ void App::key_event(platform::WindowId /*window*/, const platform::WindowKey& k)
     // Control is tracked in every mode: the online pages read it whatever took the key.
     if (k.key == Key::ControlLeft || k.key == Key::ControlRight) {
         const std::uint8_t bit = k.key == Key::ControlLeft ? 1 : 2;
-        input.control_keys = k.pressed ? (input.control_keys | bit) : (input.control_keys & ~bit);
+        input.control_keys =
+            static_cast<std::uint8_t>(k.pressed ? (input.control_keys | bit) : (input.control_keys & ~bit));
     }
 
     // Alt and the display keys.

@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/display_settings.hpp"
+#include "app/keyboard.hpp"
 #include "app/load_records.hpp"
 #include "app/window_loop.hpp"
 #include "core/diag.hpp"
@@ -110,6 +111,10 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        }
                        input.held_keys.clear();
                        input.pressed_keys.clear();
+                       // Keys released while another window had the focus send
+                       // nothing here: Alt and Control count as up again.
+                       alt_down = 0;
+                       input.control_keys = 0;
                    },
                    [](const platform::WindowScaleChanged&) {},
                    [&](const platform::WindowKey& k) { key_event(window, k); },

@@ -668,6 +668,18 @@ TEST(Keyboard, AltEnterTogglesFullScreenAndStoresIt) {
     EXPECT_TRUE(rig.app().input.held_keys.contains(Key::Enter));
 }
 
+TEST(Keyboard, LosingTheFocusLetsGoOfAltAndControl) {
+    Rig rig;
+    rig.keys({{Key::AltLeft}, {Key::ControlLeft}});
+    rig.app().window_event(GAME, platform::WindowFocus{false});
+    // Alt+Tab away and back: Enter is a plain key again, not a full-screen toggle.
+    rig.app().window_event(GAME, platform::WindowFocus{true});
+    rig.key(Key::Enter);
+    EXPECT_FALSE(rig.window->is_fullscreen());
+    EXPECT_TRUE(rig.app().input.held_keys.contains(Key::Enter));
+    EXPECT_EQ(rig.app().input.control_keys, 0);
+}
+
 TEST(Keyboard, AltPageKeysStepThePresetSizes) {
     test::TempDir dir;
     const test::ScopedVariable config("GW_CONFIG_DIR", dir.path().c_str());

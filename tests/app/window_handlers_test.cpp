@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -196,6 +197,39 @@ TEST(WindowHandlers, WheelInALevelStepsWeapons) {
         k.app.device_event(c.event);
         EXPECT_EQ(k.app.input.weapon_step, c.step) << c.name;
         EXPECT_EQ(k.app.input.zoom_step, 0) << c.name;
+    }
+}
+
+TEST(WindowHandlers, WheelZoomsAWeaponThatZoomsWhileAiming) {
+    struct Case {
+        const char* name;
+        bool zoom_bit;
+        float factor;
+        bool aiming;  // the right button held
+        std::int8_t zoom, weapon;
+    };
+    const Case cases[] = {
+        {"a zooming weapon while aiming", true, 4.0f, true, -1, 0},
+        {"not aiming: the weapon steps", true, 4.0f, false, 0, -1},
+        {"no zoom bit", false, 4.0f, true, 0, -1},
+        {"a factor of one does not zoom", true, 1.0f, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        test::AppKit k;
+        sim::Sim& sim = k.sim();
+        if (!sim.weapons) sim.weapons.emplace();
+        const std::size_t held = 3;
+        if (sim.weapons->weapons.size() <= held) sim.weapons->weapons.resize(held + 1);
+        sim.player.weapon.requested = static_cast<std::uint8_t>(held);
+        WeaponRecord& r = sim.weapons->weapons[held];
+        const std::uint32_t word = c.zoom_bit ? 1u << 6 : 0u;
+        std::memcpy(&r[0x68], &word, 4);
+        std::memcpy(&r[0x88], &c.factor, 4);
+        k.app.input.mouse_captured = true;
+        k.app.input.right_button_held = c.aiming;
+        k.app.device_event(platform::WheelLines{0, -1});
+        EXPECT_EQ(k.app.input.zoom_step, c.zoom) << c.name;
+        EXPECT_EQ(k.app.input.weapon_step, c.weapon) << c.name;
     }
 }
 
