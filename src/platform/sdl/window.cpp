@@ -259,7 +259,16 @@ public:
         if (!video_) return out;
         SDL_Event e;
         if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate(e, out);
-        while (SDL_PollEvent(&e)) translate(e, out);
+        // One pump of the system's queue, then SDL's queue taken in batches:
+        // polling event by event pumps again for every event.
+        SDL_PumpEvents();
+        std::array<SDL_Event, 64> batch;
+        for (;;) {
+            const int got = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                                           SDL_LASTEVENT);
+            for (int i = 0; i < got; ++i) translate(batch[static_cast<std::size_t>(i)], out);
+            if (got < static_cast<int>(batch.size())) break;
+        }
         for (auto it = windows_.begin(); it != windows_.end();) {
             auto window = it->second.lock();
             if (!window) {
