@@ -244,11 +244,10 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
-// The SDL window system, counting the loop's turns; after `turns` of them a
-// close of the window is pushed into SDL's queue as the desktop would.
-class ClosingWindows final : public platform::WindowSystem {
+// The SDL window system with a hook into the loop's waits, which push
+// events into SDL's queue as the desktop or a keyboard would.
+class HookedSdlWindows : public platform::WindowSystem {
 public:
-    explicit ClosingWindows(int turns) : turns_left_(turns) {}
     std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
         const platform::WindowAttributes& attributes) override {
         auto made = sdl_->create_window(attributes);
@@ -257,13 +256,7 @@ public:
     }
     std::vector<platform::Event> poll_events() override { return sdl_->poll_events(); }
     std::vector<platform::Event> wait_events() override {
-        if (--turns_left_ == 0) {
-            SDL_Event close{};
-            close.type = SDL_WINDOWEVENT;
-            close.window.event = SDL_WINDOWEVENT_CLOSE;
-            close.window.windowID = id_;
-            SDL_PushEvent(&close);
-        }
+        before_wait(turns_taken);
         ++turns_taken;
         return sdl_->wait_events();
     }
@@ -272,10 +265,29 @@ public:
     }
     int turns_taken = 0;
 
+protected:
+    virtual void before_wait(int turn) = 0;
+    platform::WindowId id_ = 0;
+
 private:
     std::unique_ptr<platform::WindowSystem> sdl_ = platform::open_sdl_window_system();
-    int turns_left_;
-    platform::WindowId id_ = 0;
+};
+
+// After `turns` of the loop's turns a close of the window is pushed.
+class ClosingWindows final : public HookedSdlWindows {
+public:
+    explicit ClosingWindows(int turns) : turns_(turns) {}
+
+private:
+    void before_wait(int turn) override {
+        if (turn + 1 != turns_) return;
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = id_;
+        SDL_PushEvent(&close);
+    }
+    int turns_;
 };
 
 TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
@@ -298,9 +310,8 @@ TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
     app.gpu.reset();
 }
 
-// The SDL window system with key presses pushed into SDL's queue at given
-// turns of the loop, as a keyboard would send them.
-class KeyPushingWindows final : public platform::WindowSystem {
+// Key presses pushed at given turns of the loop, as a keyboard would send them.
+class KeyPushingWindows final : public HookedSdlWindows {
 public:
     struct Push {
         int turn;
@@ -308,16 +319,11 @@ public:
         bool down;
     };
     explicit KeyPushingWindows(std::vector<Push> pushes) : pushes_(std::move(pushes)) {}
-    std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
-        const platform::WindowAttributes& attributes) override {
-        auto made = sdl_->create_window(attributes);
-        if (made) id_ = (*made)->id();
-        return made;
-    }
-    std::vector<platform::Event> poll_events() override { return sdl_->poll_events(); }
-    std::vector<platform::Event> wait_events() override {
+
+private:
+    void before_wait(int turn) override {
         for (const Push& p : pushes_) {
-            if (p.turn != turns_taken) continue;
+            if (p.turn != turn) continue;
             SDL_Event e{};
             e.type = p.down ? SDL_KEYDOWN : SDL_KEYUP;
             e.key.windowID = id_;
@@ -326,18 +332,8 @@ public:
             e.key.keysym.sym = SDLK_a;
             SDL_PushEvent(&e);
         }
-        ++turns_taken;
-        return sdl_->wait_events();
     }
-    std::optional<platform::DesktopRect> monitor_rect(const platform::Window& window) const override {
-        return sdl_->monitor_rect(window);
-    }
-    int turns_taken = 0;
-
-private:
-    std::unique_ptr<platform::WindowSystem> sdl_ = platform::open_sdl_window_system();
     std::vector<Push> pushes_;
-    platform::WindowId id_ = 0;
 };
 
 TEST(GameWindow, AltEnterTwiceStoresWindowedAndEscapeWithAFreePointerEndsTheLoop) {
