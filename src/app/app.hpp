@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/action_elf_tables.hpp"
+#include "app/dev/dev_window.hpp"
 #include "app/frame_render.hpp"
 #include "app/frame_tail.hpp"
 #include "app/frame_timing.hpp"
@@ -258,6 +259,7 @@ struct App {
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
+    std::unique_ptr<DevWindow> dev_window;  // the panel's own window; none until one is made
     std::shared_ptr<DevHttpShared> dev_http;
     DevStatusClock dev_status_clock;
 
@@ -354,8 +356,21 @@ struct App {
     // window's redraw.
     void window_event(platform::WindowId window, const platform::WindowEventKind& event);
     void device_event(const platform::DeviceEvent& event);
+    // An event of the developer window.
+    void dev_window_event(const platform::WindowEventKind& event);
     // One key of the game window, pressed or released.
     void key_event(platform::WindowId window, const platform::WindowKey& key);
+    // Where a key goes once the display, screenshot and report keys passed it:
+    // a press over the front end, a press while the panel is open, or the game.
+    void front_end_key(const platform::WindowKey& key);
+    void panel_key(const platform::WindowKey& key);
+    void game_key(const platform::WindowKey& key);
+    // The developer keys of the game; false when the key is game input.
+    bool dev_game_key(platform::Key key);
+    // Escape in the game: free the pointer, end the program or open the Pause page.
+    void escape_key();
+    // The front end, made with its settings and the remembered position when absent.
+    ui::MenuState& ensure_front_end();
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
     // One panel action carried out: the panel's own part, then the weapon,

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/console_math.hpp"
+#include "scene/scene.hpp"
 
 namespace gw::app {
 
@@ -36,6 +38,16 @@ struct DevPage {
     std::string title;
     std::vector<DevEntry> entries;
 };
+
+// The panel's filter text: typed characters, letters lowered, at most 23 bytes.
+struct DevText {
+    static constexpr std::size_t LIMIT = 23;
+    std::string text;
+    void push_char(char c);
+};
+
+// The panel's last page; paging stops there.
+inline constexpr std::uint32_t DEV_LAST_PAGE = 9;
 
 enum class FreeCamSetting : std::uint8_t { Unchanged, On, Off };
 
@@ -76,6 +88,7 @@ struct DevPanel {
 
     std::vector<std::string> overlays{};
     std::uint32_t selection = 0;  // the entry picked on the current page
+    DevText filter;
     std::optional<std::string> scenario{};  // the scenario that ran
 
     // The weapon test: mode 0 asks for `test_weapon` when no request is
@@ -111,6 +124,14 @@ struct DevPanel {
                                   bool noclip);
     // Puts the cheat toggles into the running level; nothing until the developer tools fill it.
     void apply_cheats(App& app) const;
+
+    // The list's keys: 0 previous entry, 1 next entry (both wrap), 3 previous
+    // page, 4 next page (selection 0, filter cleared), 5 backspace (the
+    // filter's last character; with an empty filter back to page 0).
+    void navigate(const App& app, std::uint32_t code);
+    // The action of the selected entry of the current page (the selection
+    // held to the last entry); none on an empty page.
+    std::optional<DevAction> selected_action(const App& app) const;
 };
 
 // When the HTTP panel's status was last written: a 60 Hz clock with its
@@ -120,6 +141,10 @@ struct DevStatusClock {
     std::uint32_t frames = 0;
     std::uint32_t level = 0;
 };
+
+// The names of the boxes around a point, in list order: x and z within half
+// a unit of a box, y from two units below it to half a unit above.
+std::vector<std::string> boxes_containing(std::span<const scene::ColliderBox> boxes, Vec3 point);
 
 // One step of the weapon test after the scene step.
 inline void test_weapon_step(DevPanel& /*panel*/) {}

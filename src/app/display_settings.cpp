@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -92,6 +93,28 @@ std::expected<void, std::string> save_display_settings(const std::filesystem::pa
         return write_error(why);
     }
     return {};
+}
+
+std::expected<void, std::string> set_fullscreen_setting(const std::filesystem::path& path, bool fullscreen) {
+    DisplaySettings settings = load_display_settings(path);
+    settings.fullscreen = fullscreen;
+    return save_display_settings(path, settings);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pick_window_size(std::uint32_t width, std::uint32_t /*height*/,
+                                                                        std::uint32_t monitor_width,
+                                                                        std::uint32_t monitor_height, bool larger) {
+    static constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 5> PRESETS{
+        {{640, 480}, {800, 600}, {1280, 960}, {1600, 1200}, {1920, 1440}}};
+    const auto fits = [&](const auto& p) { return p.first <= monitor_width && p.second <= monitor_height; };
+    if (larger) {
+        for (const auto& p : PRESETS)
+            if (p.first > width && fits(p)) return p;
+    } else {
+        for (auto it = PRESETS.rbegin(); it != PRESETS.rend(); ++it)
+            if (it->first < width && fits(*it)) return *it;
+    }
+    return std::nullopt;
 }
 
 }  // namespace gw::app

@@ -37,5 +37,17 @@ DisplaySettings parse_display_settings(std::string_view text);
 // parent", "display write <path>: <error>".
 std::expected<void, std::string> save_display_settings(const std::filesystem::path& path,
                                                        const DisplaySettings& settings);
+// Loads the file, replaces its full-screen choice and saves it again; the
+// size stays as stored.
+std::expected<void, std::string> set_fullscreen_setting(const std::filesystem::path& path, bool fullscreen);
+
+// The next preset window size (640 × 480, 800 × 600, 1280 × 960,
+// 1600 × 1200, 1920 × 1440) from an inner width, comparing widths only:
+// larger gives the smallest preset wider than `width`, smaller the largest
+// narrower one; the preset must fit the monitor in both dimensions. None
+// when there is no such preset.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pick_window_size(std::uint32_t width, std::uint32_t height,
+                                                                        std::uint32_t monitor_width,
+                                                                        std::uint32_t monitor_height, bool larger);
 
 }  // namespace gw::app

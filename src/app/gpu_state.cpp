@@ -78,6 +78,7 @@ void resume_gpu_state(std::optional<GpuState>& gpu, const GpuStart& start) {
 
     GpuState state;
     state.window = std::move(shared_window);
+    state.windows = start.windows;
     state.surface = std::move(made->surface);
     state.instance = std::move(made->instance);
     state.adapter = std::move(device->adapter);

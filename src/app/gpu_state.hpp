@@ -25,6 +25,7 @@ namespace gpu = gw::platform::gpu;
 // then the surface, the device, the adapter, the instance and the window.
 struct GpuState {
     std::shared_ptr<platform::Window> window;  // shared with the surface
+    platform::WindowSystem* windows = nullptr;  // the window's system, asked for its monitor
     std::unique_ptr<gpu::Instance> instance;
     std::shared_ptr<gpu::Adapter> adapter;
     std::unique_ptr<gpu::Device> device;

@@ -154,6 +154,8 @@ struct LoadedLevel {
     float view_zoom = 1.0f;
     // The fade over the game while it is paused (1.0: fully shown).
     float pause_fade = 0.0f;
+    // Escape opens no Pause page while set.
+    bool pause_block = false;
     // The level's game audio once it was started; the scene owns it.
     LevelAudio* game_audio = nullptr;
 

@@ -77,7 +77,18 @@ std::string save_screenshot(App& app) {
         return fmt::format("screenshot: {}", ec.message());
 
     const std::uint32_t level = shot_level(app);
-    const std::filesystem::path path = folder / screenshot_name(next_screenshot_number(folder, level), level);
+    std::uint32_t number = next_screenshot_number(folder, level);
+    std::filesystem::path path = folder / screenshot_name(number, level);
+    // A held key asks again before the next frame took the pending picture:
+    // that picture keeps its name, and this one is drawn at once under the next.
+    const bool pending = app.spot_request.has_value();
+    if (pending && path == *app.spot_request) {
+        std::error_code taken;
+        do {
+            path = folder / screenshot_name(++number, level);
+            (void)std::filesystem::symlink_status(path, taken);
+        } while (!taken && number < 9999);
+    }
     const std::string line = screenshot_note_line(app);
     std::filesystem::path note = path;
     note.replace_extension("txt");
@@ -86,7 +97,7 @@ std::string save_screenshot(App& app) {
     (void)platform::write_whole_file(note, std::span(reinterpret_cast<const std::uint8_t*>(note_text.data()),
                                                      note_text.size()));
 
-    if (!app.gpu || switch_present("GW_SHOT_RERENDER")) {
+    if (!app.gpu || pending || switch_present("GW_SHOT_RERENDER")) {
         if (auto drawn = app.capture_frame(path); !drawn)
             return fmt::format("screenshot failed: {} ({})", error_chain_text(drawn.error()), line);
         return fmt::format("saved {} ({})", path.string(), line);

@@ -24,6 +24,7 @@ struct InputState {
     std::set<platform::Key> held_keys;
     std::set<platform::Key> pressed_keys;  // first presses since they were last taken
     bool mouse_captured = false;
+    std::uint8_t control_keys = 0;  // bit 0: left Control held, bit 1: right, whatever took the key
     bool left_button_held = false;
     bool right_button_held = false;
     bool noclip = false;  // the developer free camera

@@ -5,10 +5,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "app/app.hpp"
 #include "app/display_settings.hpp"
+#include "app/keyboard.hpp"
 #include "app/load_records.hpp"
 #include "app/window_loop.hpp"
+#include "core/diag.hpp"
 
 namespace gw::app {
 namespace {
@@ -61,8 +65,10 @@ std::array<float, 2> menu_point(float x, float y, float width, float surface_hei
 }
 
 void App::window_event(platform::WindowId window, const platform::WindowEventKind& event) {
-    // The developer window's events come with the developer tools; until
-    // then every event is the game window's.
+    if (dev_window && window == dev_window->window().id()) {
+        dev_window_event(event);
+        return;
+    }
     std::visit(Overloaded{
                    [&](const platform::WindowRedrawRequested&) {
                        const Instant now = monotonic_clock();
@@ -105,7 +111,12 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        }
                        input.held_keys.clear();
                        input.pressed_keys.clear();
+                       // Keys released while another window had the focus send
+                       // nothing here: Alt and Control count as up again.
+                       alt_down = 0;
+                       input.control_keys = 0;
                    },
+                   [](const platform::WindowScaleChanged&) {},
                    [&](const platform::WindowKey& k) { key_event(window, k); },
                    [&](const platform::WindowPointerMoved& p) {
                        if (front_end_has_pointer(*this)) {
@@ -156,6 +167,37 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                    },
                },
                event);
+}
+
+void App::dev_window_event(const platform::WindowEventKind& event) {
+    if (std::holds_alternative<platform::WindowRedrawRequested>(event)) {
+        if (gpu && dev_panel) dev_window->render(*gpu, *this, *dev_panel);
+        return;
+    }
+    if (std::holds_alternative<platform::WindowScaleChanged>(event)) {
+        dev_window->window().request_redraw();
+        return;
+    }
+    if (const auto* r = std::get_if<platform::WindowResized>(&event)) {
+        if (gpu && r->width != 0 && r->height != 0) dev_window->resize(*gpu, r->width, r->height);
+        return;
+    }
+    if (!dev_panel) return;
+    const auto [w, h] = dev_window->window().drawable_size();
+    const double scale = dev_window->scale_factor();
+    const std::vector<DevPage> pages = dev_panel->build_pages(*this);
+    const DevLayout layout = dev_window->layout_list(event, *dev_panel, pages, w, h, scale);
+    std::visit(Overloaded{
+                   [](const DevLayoutNothing&) {},
+                   [&](const DevLayoutRedraw&) { dev_window->window().request_redraw(); },
+                   [&](const DevLayoutHide&) { dev_window->window().hide(); },
+                   [&](const DevAction& action) {
+                       dev_window->window().request_redraw();
+                       dev_panel_action(action);
+                       if (dev_panel->status) diag_text(fmt::format("[dev] {}\n", *dev_panel->status));
+                   },
+               },
+               layout);
 }
 
 void App::device_event(const platform::DeviceEvent& event) {

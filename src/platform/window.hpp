@@ -164,6 +164,7 @@ public:
     virtual void set_borderless_fullscreen(bool on) = 0;
     virtual bool is_fullscreen() const = 0;
     virtual void show() = 0;
+    virtual void hide() = 0;
     virtual void raise() = 0;
     // The next event round of the window system reports a redraw of this
     // window, once however often it was asked.
@@ -184,6 +185,12 @@ public:
     }
     virtual std::expected<void, std::string> release_pointer() { return {}; }
     virtual void set_pointer_visible(bool /*visible*/) {}
+
+    // The desktop's clipboard as UTF-8 text; reading says why it has none.
+    virtual std::expected<std::string, std::string> clipboard_get_text() const {
+        return std::unexpected(std::string("no clipboard"));
+    }
+    virtual void clipboard_set_text(std::string_view /*text*/) {}
 };
 
 // One event of one window. A minimised window reports a resize to 0 × 0 and
@@ -209,9 +216,12 @@ struct WindowMouseButton {
     bool pressed = false;
 };
 struct WindowRedrawRequested {};
+// The window moved to a display of another pixel density.
+struct WindowScaleChanged {};
 
 using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
-                                     WindowPointerMoved, WindowMouseButton, WindowRedrawRequested>;
+                                     WindowPointerMoved, WindowMouseButton, WindowRedrawRequested,
+                                     WindowScaleChanged>;
 
 struct WindowEvent {
     WindowId window = 0;

@@ -332,6 +332,22 @@ struct MenuState {
     std::uint32_t number_entry = 0;
     bool number_job_running = false;
     std::string text_entry;
+
+    // The online pages' entries: hosting and its port, the join text typed on
+    // the join-by-code page and the one remembered from it, the port entry
+    // (active while both its blocks are 0) and the code entry of the join page.
+    bool hosting = false;
+    std::uint32_t host_port = 0;
+    std::string typed_join_text;
+    std::string join_text;
+    std::array<std::uint8_t, 2> port_entry_blocks{};
+    std::uint8_t online_entry = 0;  // 1 while the join page takes the clipboard keys
+    std::uint8_t name_edit = 0;     // bit 0: the codename is being typed
+    // A page shown for a moment over the saved one, and the timed notice.
+    bool temporary_page = false;
+    std::uint8_t notice_mode = 0;
+    std::array<bool, 2> notice_flags{};
+
     // A finished mission's nine statistics, and whether the front end opens on its results.
     std::array<std::uint32_t, 9> mission_stats{};
     bool show_results = false;

@@ -250,11 +250,10 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
-// The SDL window system, counting the loop's turns; after `turns` of them a
-// close of the window is pushed into SDL's queue as the desktop would.
-class ClosingWindows final : public platform::WindowSystem {
+// The SDL window system with a hook into the loop's waits, which push
+// events into SDL's queue as the desktop or a keyboard would.
+class HookedSdlWindows : public platform::WindowSystem {
 public:
-    explicit ClosingWindows(int turns) : turns_left_(turns) {}
     std::expected<std::shared_ptr<platform::Window>, std::string> create_window(
         const platform::WindowAttributes& attributes) override {
         auto made = sdl_->create_window(attributes);
@@ -263,13 +262,7 @@ public:
     }
     std::vector<platform::Event> poll_events() override { return sdl_->poll_events(); }
     std::vector<platform::Event> wait_events() override {
-        if (--turns_left_ == 0) {
-            SDL_Event close{};
-            close.type = SDL_WINDOWEVENT;
-            close.window.event = SDL_WINDOWEVENT_CLOSE;
-            close.window.windowID = id_;
-            SDL_PushEvent(&close);
-        }
+        before_wait(turns_taken);
         ++turns_taken;
         return sdl_->wait_events();
     }
@@ -278,10 +271,29 @@ public:
     }
     int turns_taken = 0;
 
+protected:
+    virtual void before_wait(int turn) = 0;
+    platform::WindowId id_ = 0;
+
 private:
     std::unique_ptr<platform::WindowSystem> sdl_ = platform::open_sdl_window_system();
-    int turns_left_;
-    platform::WindowId id_ = 0;
+};
+
+// After `turns` of the loop's turns a close of the window is pushed.
+class ClosingWindows final : public HookedSdlWindows {
+public:
+    explicit ClosingWindows(int turns) : turns_(turns) {}
+
+private:
+    void before_wait(int turn) override {
+        if (turn + 1 != turns_) return;
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = id_;
+        SDL_PushEvent(&close);
+    }
+    int turns_;
 };
 
 TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
@@ -390,6 +402,63 @@ TEST(GameWindowFrame, DrawsTheKitLevelBetweenTicksAndShootsTheWindowAsTheOffScre
     EXPECT_EQ(alpha_off, 0u);
     EXPECT_GT(lit, 1000u) << "the level is not in view";
     EXPECT_LE(worst, 1);
+}
+
+// Key presses pushed at given turns of the loop, as a keyboard would send them.
+class KeyPushingWindows final : public HookedSdlWindows {
+public:
+    struct Push {
+        int turn;
+        SDL_Scancode code;
+        bool down;
+    };
+    explicit KeyPushingWindows(std::vector<Push> pushes) : pushes_(std::move(pushes)) {}
+
+private:
+    void before_wait(int turn) override {
+        for (const Push& p : pushes_) {
+            if (p.turn != turn) continue;
+            SDL_Event e{};
+            e.type = p.down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = id_;
+            e.key.keysym.scancode = p.code;
+            // A keymap where this position types another letter.
+            e.key.keysym.sym = SDLK_a;
+            SDL_PushEvent(&e);
+        }
+    }
+    std::vector<Push> pushes_;
+};
+
+TEST(GameWindow, AltEnterTwiceStoresWindowedAndEscapeWithAFreePointerEndsTheLoop) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    setenv("GW_CONFIG_DIR", dir.path().c_str(), 1);
+    App app;
+    app.config_folder = dir.path();
+    using P = KeyPushingWindows::Push;
+    WindowLoop loop{std::make_unique<KeyPushingWindows>(std::vector<P>{
+        {3, SDL_SCANCODE_LALT, true},
+        {3, SDL_SCANCODE_RETURN, true},
+        {3, SDL_SCANCODE_RETURN, false},
+        {6, SDL_SCANCODE_RETURN, true},
+        {6, SDL_SCANCODE_RETURN, false},
+        {6, SDL_SCANCODE_LALT, false},
+        {9, SDL_SCANCODE_ESCAPE, true},
+    })};
+    auto* windows = static_cast<KeyPushingWindows*>(loop.windows.get());
+    ASSERT_TRUE(run_window_loop(loop, app));
+    unsetenv("GW_CONFIG_DIR");
+    EXPECT_TRUE(app.exit_requested);
+    EXPECT_EQ(windows->turns_taken, 10);
+    ASSERT_TRUE(app.gpu);
+    EXPECT_FALSE(app.gpu->window->is_fullscreen());
+    EXPECT_FALSE(load_display_settings(display_toml_in(dir.path())).fullscreen);
+    std::ifstream in(display_toml_in(dir.path()));
+    std::string first_line;
+    std::getline(in, first_line);
+    EXPECT_EQ(first_line, "fullscreen = false");
+    app.gpu.reset();
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

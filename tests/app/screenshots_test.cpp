@@ -96,14 +96,18 @@ TEST_F(SaveScreenshot, WithAWindowSetsTheSpotRequestAndWritesTheNoteFirst) {
     EXPECT_EQ(app.spot_request, first);
     EXPECT_EQ(read_text(shots / "001-00000000.txt"), line + "\n");
 
-    // Before the frame has written the picture, a second request takes the
-    // same number; the note is replaced.
+    // Before the frame has taken the picture, a second request keeps the
+    // pending one and its note, and is drawn at once under the next number
+    // (here it fails: there is no scene).
     app.camera.position = {4, 5, 6};
     const std::string second_line = "00000000 camera 4.00,5.00,6.00 frame 0";
-    EXPECT_EQ(save_screenshot(app), "saved " + first.string() + " (" + second_line + ")");
-    EXPECT_EQ(read_text(shots / "001-00000000.txt"), second_line + "\n");
+    EXPECT_EQ(save_screenshot(app), "screenshot failed: no scene to draw (" + second_line + ")");
+    EXPECT_EQ(app.spot_request, first);
+    EXPECT_EQ(read_text(shots / "001-00000000.txt"), line + "\n");
+    EXPECT_EQ(read_text(shots / "002-00000000.txt"), second_line + "\n");
 
-    // Once it exists, the next shot numbers on.
+    // Once the frame wrote it, the next shot numbers on.
+    app.spot_request.reset();
     std::ofstream(first) << "png";
     EXPECT_EQ(save_screenshot(app), "saved " + (shots / "002-00000000.png").string() + " (" + second_line + ")");
     EXPECT_EQ(app.spot_request, shots / "002-00000000.png");

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "app/display_settings.hpp"
 #include "app/window_loop.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/app/fake_dev_window.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
@@ -198,6 +200,39 @@ TEST(WindowHandlers, WheelInALevelStepsWeapons) {
     }
 }
 
+TEST(WindowHandlers, WheelZoomsAWeaponThatZoomsWhileAiming) {
+    struct Case {
+        const char* name;
+        bool zoom_bit;
+        float factor;
+        bool aiming;  // the right button held
+        std::int8_t zoom, weapon;
+    };
+    const Case cases[] = {
+        {"a zooming weapon while aiming", true, 4.0f, true, -1, 0},
+        {"not aiming: the weapon steps", true, 4.0f, false, 0, -1},
+        {"no zoom bit", false, 4.0f, true, 0, -1},
+        {"a factor of one does not zoom", true, 1.0f, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        test::AppKit k;
+        sim::Sim& sim = k.sim();
+        if (!sim.weapons) sim.weapons.emplace();
+        const std::size_t held = 3;
+        if (sim.weapons->weapons.size() <= held) sim.weapons->weapons.resize(held + 1);
+        sim.player.weapon.requested = static_cast<std::uint8_t>(held);
+        WeaponRecord& r = sim.weapons->weapons[held];
+        const std::uint32_t word = c.zoom_bit ? 1u << 6 : 0u;
+        std::memcpy(&r[0x68], &word, 4);
+        std::memcpy(&r[0x88], &c.factor, 4);
+        k.app.input.mouse_captured = true;
+        k.app.input.right_button_held = c.aiming;
+        k.app.device_event(platform::WheelLines{0, -1});
+        EXPECT_EQ(k.app.input.zoom_step, c.zoom) << c.name;
+        EXPECT_EQ(k.app.input.weapon_step, c.weapon) << c.name;
+    }
+}
+
 TEST(WindowHandlers, RawMotionTurnsTheViewOrTheFreeCamera) {
     {
         test::AppKit k;
@@ -346,6 +381,73 @@ TEST(WindowLoop, CloseEndsTheTurn) {
     window_loop_turn(windows, k.app);
     EXPECT_TRUE(k.app.exit_requested);
     EXPECT_FALSE(k.app.input.mouse_captured);
+}
+
+TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
+    constexpr platform::WindowId DEV = 7;
+    struct Case {
+        const char* name;
+        platform::WindowEventKind event;
+        bool panel;
+        DevLayout answer;
+        std::vector<std::string> calls;
+        bool redraw;
+        bool visible;
+        std::string printed;
+    };
+    const platform::WindowEventKind key = platform::WindowKey{platform::Key::KeyA, true, false};
+    const Case cases[] = {
+        {"a redraw draws the list", platform::WindowRedrawRequested{}, true, DevLayoutNothing{}, {"render"}, false, true, ""},
+        {"no panel, no list", platform::WindowRedrawRequested{}, false, DevLayoutNothing{}, {}, false, true, ""},
+        {"a new scale redraws", platform::WindowScaleChanged{}, true, DevLayoutNothing{}, {}, true, true, ""},
+        {"a resize configures", platform::WindowResized{640, 480}, true, DevLayoutNothing{}, {"resize 640 480"}, true, true,
+         ""},
+        {"a zero side is not configured", platform::WindowResized{0, 480}, true, DevLayoutNothing{}, {}, false, true, ""},
+        {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 0 pages 300x200 at 2"}, false, true, ""},
+        {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 0 pages 300x200 at 2"}, true, true, ""},
+        {"a key that hides it", key, true, DevLayoutHide{}, {"layout 0 pages 300x200 at 2"}, false, false, ""},
+        {"an action prints its status", key, true, DevAction{3, {}}, {"layout 0 pages 300x200 at 2"}, true, true,
+         "[dev] kept\n"},
+        {"no panel, no layout", key, false, DevLayoutRedraw{}, {}, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        FrontEndRig rig;
+        auto dev = std::make_unique<test::FakeDevWindow>(DEV);
+        test::FakeDevWindow* seen = dev.get();
+        seen->own->size = {300, 200};
+        seen->scale = 2.0;
+        seen->answer = c.answer;
+        rig.k.app.dev_window = std::move(dev);
+        if (c.panel) {
+            rig.k.app.dev_panel = std::make_unique<DevState>();
+            rig.k.app.dev_panel->status = "kept";
+        }
+        testing::internal::CaptureStderr();
+        rig.k.app.window_event(DEV, c.event);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.name;
+        EXPECT_EQ(seen->calls, c.calls) << c.name;
+        EXPECT_EQ(seen->own->redraw, c.redraw) << c.name;
+        EXPECT_EQ(seen->own->attributes.visible, c.visible) << c.name;
+        // Nothing reached the game window's handlers.
+        EXPECT_TRUE(rig.logic->calls.empty()) << c.name;
+        EXPECT_FALSE(rig.window->redraw) << c.name;
+    }
+}
+
+TEST(DevWindowEvents, F2RaisesTheDeveloperWindowAndFreesThePointer) {
+    test::AppKit k;
+    auto dev = std::make_unique<test::FakeDevWindow>(7);
+    test::FakeDevWindow* seen = dev.get();
+    seen->own->attributes.minimised = true;
+    k.app.dev_window = std::move(dev);
+    k.app.dev_panel = std::make_unique<DevState>();
+    k.give_window(false, false);
+    k.app.set_mouse_captured(true);
+    k.app.window_event(GAME, platform::WindowKey{platform::Key::F2, true, false});
+    EXPECT_EQ(seen->own->raised, 1);
+    EXPECT_FALSE(seen->own->attributes.minimised);
+    EXPECT_FALSE(k.app.input.mouse_captured);
+    EXPECT_FALSE(k.app.dev_panel->open);  // the panel's own window, not the overlay
 }
 
 }  // namespace

@@ -307,4 +307,15 @@ bool ScriptObject::may_start(ContactInput& contact) const {
     return ok;
 }
 
+bool cutscene_skippable(std::span<const ScriptObject> players) {
+    for (const ScriptObject& p : players) {
+        if (p.state != 2 || p.current > 1) continue;
+        const std::optional<ScriptPlayer>& entry = p.slots[p.current];
+        if (!entry) continue;
+        const std::uint8_t flags = entry->state;
+        if ((flags & STATE_PLAYING) != 0 && (flags & (STATE_END | STATE_LOOPING)) != STATE_END) return true;
+    }
+    return false;
+}
+
 }  // namespace gw::script

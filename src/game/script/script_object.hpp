@@ -79,4 +79,8 @@ ScriptPlayer new_slot_player(std::shared_ptr<const NisScript> script, const Mat4
 // Every kind -39 placement that names a script, in placement order.
 std::vector<ScriptObject> collect_script_objects(std::span<const Placement> placements);
 
+// Whether a playing cut-scene can be skipped now: the first player in state 2
+// whose current script plays and has not ended (or loops).
+bool cutscene_skippable(std::span<const ScriptObject> players);
+
 }  // namespace gw::script

@@ -164,6 +164,7 @@ public:
     }
     bool is_fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
     void show() override { SDL_ShowWindow(window_); }
+    void hide() override { SDL_HideWindow(window_); }
     void raise() override {
         SDL_ShowWindow(window_);
         SDL_RestoreWindow(window_);
@@ -196,6 +197,16 @@ public:
         if (SDL_GetWindowGrab(window_) != SDL_TRUE) return std::unexpected(std::string("the pointer was not confined"));
         return {};
     }
+    std::expected<std::string, std::string> clipboard_get_text() const override {
+        if (SDL_HasClipboardText() != SDL_TRUE) return std::unexpected(std::string("the clipboard holds no text"));
+        char* text = SDL_GetClipboardText();
+        if (text == nullptr) return std::unexpected(std::string(SDL_GetError()));
+        std::string out(text);
+        SDL_free(text);
+        return out;
+    }
+    void clipboard_set_text(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+
     std::expected<void, std::string> release_pointer() override {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_SetWindowGrab(window_, SDL_FALSE);
@@ -250,7 +261,16 @@ public:
         if (!video_) return out;
         SDL_Event e;
         if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate(e, out);
-        while (SDL_PollEvent(&e)) translate(e, out);
+        // One pump of the system's queue, then SDL's queue taken in batches:
+        // polling event by event pumps again for every event.
+        SDL_PumpEvents();
+        std::array<SDL_Event, 64> batch;
+        for (;;) {
+            const int got = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                                           SDL_LASTEVENT);
+            for (int i = 0; i < got; ++i) translate(batch[static_cast<std::size_t>(i)], out);
+            if (got < static_cast<int>(batch.size())) break;
+        }
         for (auto it = windows_.begin(); it != windows_.end();) {
             auto window = it->second.lock();
             if (!window) {
@@ -315,6 +335,7 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowEvent{id, WindowCloseRequested{}}); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.push_back(WindowEvent{id, WindowScaleChanged{}}); break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         if (window) window->request_redraw();
                         break;

@@ -371,5 +371,38 @@ TEST(ScriptObject, MayStartOnlyForALivingFreePlayer) {
     }
 }
 
+TEST(CutsceneSkippable, APlayingScriptThatHasNotEnded) {
+    struct Case {
+        const char* name;
+        std::uint16_t object_state;
+        std::uint64_t current;
+        bool present;
+        std::uint8_t flags;
+        bool skippable;
+    };
+    const Case cases[] = {
+        {"playing", 2, 0, true, script::STATE_PLAYING, true},
+        {"the second entry plays", 2, 1, true, script::STATE_PLAYING, true},
+        {"ended", 2, 0, true, script::STATE_PLAYING | script::STATE_END, false},
+        {"ended but looping", 2, 0, true, script::STATE_PLAYING | script::STATE_END | script::STATE_LOOPING, true},
+        {"not playing", 2, 0, true, 0, false},
+        {"no entry", 2, 0, false, script::STATE_PLAYING, false},
+        {"the object is not running", 1, 0, true, script::STATE_PLAYING, false},
+        {"an entry index out of range", 2, 2, true, script::STATE_PLAYING, false},
+    };
+    for (const Case& c : cases) {
+        ScriptObject o;
+        o.state = c.object_state;
+        o.current = c.current;
+        if (c.present) {
+            o.slots[c.current > 1 ? 0 : c.current].emplace();
+            o.slots[c.current > 1 ? 0 : c.current]->state = c.flags;
+        }
+        std::vector<ScriptObject> players{ScriptObject{}, o};
+        EXPECT_EQ(script::cutscene_skippable(players), c.skippable) << c.name;
+    }
+    EXPECT_FALSE(script::cutscene_skippable({}));
+}
+
 }  // namespace
 }  // namespace gw

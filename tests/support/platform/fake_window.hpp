@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,12 @@ public:
     void set_borderless_fullscreen(bool on) override { attributes.borderless_fullscreen = on; }
     bool is_fullscreen() const override { return attributes.borderless_fullscreen; }
     void show() override { attributes.visible = true; }
-    void raise() override { attributes.visible = true; }
+    void hide() override { attributes.visible = false; }
+    void raise() override {
+        attributes.visible = true;
+        attributes.minimised = false;
+        ++raised;
+    }
     void request_redraw() override { redraw = true; }
     bool redraw_requested() const override { return redraw; }
     std::vector<std::string> vulkan_instance_extensions() const override { return {"VK_KHR_surface"}; }
@@ -51,6 +57,11 @@ public:
         return {};
     }
     void set_pointer_visible(bool visible) override { pointer_visible = visible; }
+    std::expected<std::string, std::string> clipboard_get_text() const override {
+        if (!clipboard) return std::unexpected(std::string("the clipboard holds no text"));
+        return *clipboard;
+    }
+    void clipboard_set_text(std::string_view text) override { clipboard = std::string(text); }
 
     enum class Grab { Free, Locked, Confined };
     bool refuse_lock = false;
@@ -58,6 +69,8 @@ public:
     Grab grab = Grab::Free;
     bool pointer_visible = true;
     std::uint32_t title_changes = 0;
+    int raised = 0;
+    std::optional<std::string> clipboard;  // none: reading the clipboard fails
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;

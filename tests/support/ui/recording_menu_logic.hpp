@@ -40,6 +40,10 @@ public:
     // The setup page's rows and selected row that draw_mp_setup_rows hands out.
     std::vector<ui::MpSetupRow> mp_rows;
     std::size_t mp_row = 0;
+    // What the text-entry calls answer (handled or not).
+    bool type_handled = false;
+    bool backspace_handled = false;
+    bool key_handled = false;
 
     bool menu_input(ui::MenuState& menu, ui::MenuInput input) override {
         note(fmt::format("input {}", static_cast<int>(input)));
@@ -57,11 +61,11 @@ public:
     void menu_page_enter(ui::MenuState&) override { note("page enter"); }
     bool menu_type_char(ui::MenuState&, char32_t c) override {
         note(fmt::format("type {}", static_cast<std::uint32_t>(c)));
-        return false;
+        return type_handled;
     }
     bool menu_backspace(ui::MenuState&) override {
         note("backspace");
-        return false;
+        return backspace_handled;
     }
     bool menu_skip_movie(ui::MenuState& menu) override {
         note("skip movie");
@@ -78,7 +82,7 @@ public:
     void menu_paste_text(ui::MenuState&, std::string_view text) override { note(fmt::format("paste {}", text)); }
     bool menu_handle_key(ui::MenuState&, std::uint32_t code) override {
         note(fmt::format("key {}", code));
-        return false;
+        return key_handled;
     }
     bool menu_pause_open(ui::MenuState& menu) override {
         note("pause open");
