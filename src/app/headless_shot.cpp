@@ -5,12 +5,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "app/game_main.hpp"
+#include "app/loading_screen.hpp"
+#include "app/shot_hud.hpp"
 #include "app/startup_services.hpp"
+#include "app/window_tables.hpp"
+#include "core/host_libm.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
+#include "core/text.hpp"
+#include "game/ai/damage.hpp"
+#include "game/ai/states/dispatch.hpp"
+#include "game/sim/weapon_upkeep.hpp"
 #include "game/world/body.hpp"
+#include "formats/disc/filelist.hpp"
+#include "render/interpolation.hpp"
 #include "render/offscreen_shot.hpp"
+#include "scene/skin_palette.hpp"
 
 namespace gw::app {
 
@@ -52,40 +66,204 @@ void print(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+std::vector<TickTarget> tick_targets(const char* name) {
+    std::vector<TickTarget> out;
+    const std::optional<std::string> text = switch_text(name);
+    if (!text) return out;
+    TextPieces pieces(*text, ',');
+    while (const std::optional<std::string_view> entry = next_text_piece(pieces)) {
+        TextPieces halves(*entry, ':');
+        const auto tick = next_trimmed_integer(halves);
+        const auto target = next_trimmed_integer(halves);
+        if (tick && *tick && target && *target) out.push_back({**tick, **target});
+    }
+    return out;
+}
+
+std::optional<std::int32_t> signed_switch(const char* name) {
+    const std::optional<std::string> text = switch_text(name);
+    if (!text) return std::nullopt;
+    const NumberResult<std::int32_t> n = parse_i32(trim_white_space(*text));
+    return n ? std::optional<std::int32_t>(*n) : std::nullopt;
+}
+
+std::optional<AimSweep> aim_sweep_switch() {
+    const std::optional<std::string> text = switch_text("GW_AIM_SWEEP");
+    if (!text) return std::nullopt;
+    TextPieces pieces(*text, ',');
+    std::array<std::int32_t, 3> v{};
+    for (std::int32_t& n : v) {
+        const std::optional<std::string_view> piece = next_text_piece(pieces);
+        if (!piece) return std::nullopt;
+        const NumberResult<std::int32_t> parsed = parse_i32(trim_white_space(*piece));
+        if (!parsed) return std::nullopt;
+        n = *parsed;
+    }
+    if (next_text_piece(pieces) || v[0] < 0 || v[1] < 0) return std::nullopt;
+    return AimSweep{static_cast<std::uint32_t>(v[0]), static_cast<std::uint32_t>(v[1]), v[2]};
+}
+
+}  // namespace
+
 ShotTickSwitches ShotTickSwitches::from_environment() {
     ShotTickSwitches s;
     s.use_at = tick_list("GW_USE_AT");
     s.jump_at = tick_list("GW_JUMP_AT");
     s.kill_at = tick_list("GW_KILL_AT");
-    if (const std::optional<std::string> text = switch_text("GW_CH_AT")) {
-        TextPieces pieces(*text, ',');
-        while (const std::optional<std::string_view> entry = next_text_piece(pieces)) {
-            TextPieces halves(*entry, ':');
-            const auto tick = next_trimmed_integer(halves);
-            const auto channel = next_trimmed_integer(halves);
-            if (tick && *tick && channel && *channel && **channel < CHANNEL_COUNT)
-                s.channel_at.emplace_back(**tick, static_cast<std::uint8_t>(**channel));
-        }
-    }
+    for (const TickTarget& t : tick_targets("GW_CH_AT"))
+        if (t.target < CHANNEL_COUNT) s.channel_at.emplace_back(t.tick, static_cast<std::uint8_t>(t.target));
     for (const std::uint32_t c : tick_list("GW_CH_HOLD"))
         if (c < CHANNEL_COUNT) s.channel_hold.push_back(static_cast<std::uint8_t>(c));
+    s.guard_down_at = tick_targets("GW_GUARD_DOWN_AT");
+    s.install_at = tick_targets("GW_INSTALL_AT");
+    s.unlock_at = tick_targets("GW_UNLOCK_AT");
+    s.break_at = tick_targets("GW_BREAK_AT");
+    s.emitter_at = tick_targets("GW_EMITTER_AT");
+    s.forward = signed_switch("GW_FWD");
+    s.turn = signed_switch("GW_TURN");
+    s.aim_sweep = aim_sweep_switch();
+    s.list_breaks = switch_present("GW_LIST_BREAKS");
+    s.searchlight_log = switch_present("GW_SL_LOG");
+    if (const std::optional<std::string> keys = switch_text("GW_HUD_PROBE")) {
+        TextPieces pieces(*keys, ',');
+        while (const std::optional<std::string_view> key = next_text_piece(pieces))
+            if (!trim_white_space(*key).empty()) s.hud_probe.emplace_back(trim_white_space(*key));
+    }
     return s;
 }
 
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches) {
+ShotInputAids ShotInputAids::from_options(const GameOptions& options) {
+    ShotInputAids aids;
+    if (options.pull) aids.pull = *options.pull;
+    if (options.mode) aids.mode = *options.mode;
+    aids.zoom_hold = options.zoom_hold;
+    aids.strafe = options.strafe_hold ? 1.0f : 0.0f;
+    return aids;
+}
+
+sim::TickInput shot_tick_input(std::uint64_t tick, const ShotInputAids& aids, const ShotTickSwitches& switches) {
+    sim::TickInput input;
+    if (switches.forward) input.analog[0] = static_cast<float>(*switches.forward) / 100.0f;
+    input.analog[1] = aids.strafe;
+    if (switches.turn) input.analog[2] = static_cast<float>(*switches.turn) / 1000.0f;
+    if (const std::optional<AimSweep>& sweep = switches.aim_sweep; sweep && tick >= sweep->from && tick <= sweep->to)
+        input.analog[3] = static_cast<float>(sweep->step) / 1000.0f;
+    if (listed(switches.jump_at, tick)) input.button_bytes[sim::TickInput::SPACE] = 1;
+    if (listed(aids.pull, tick)) input.button_bytes[sim::TickInput::FIRE] = 1;
+    if (listed(aids.mode, tick)) input.buttons |= 1u << sim::weapon_control::SECOND_SWITCH;
+    if (aids.zoom_hold) {
+        input.button_bytes[sim::TickInput::AIM] = 1;
+        input.button_bytes[sim::TickInput::AIM + 1] = 1;
+    }
+    return input;
+}
+
+namespace {
+
+// The switches that act on the simulation at their tick, before its step.
+void act_at_tick(sim::Sim& sim, std::uint64_t tick, const ShotTickSwitches& switches,
+                 const std::function<void(std::string_view)>& print) {
+    if (listed(switches.kill_at, tick)) sim.drones.player_health.health = 0.0f;
+    for (const auto& [at, channel] : switches.channel_at)
+        if (at == tick) set_channel(sim, channel);
+    for (const std::uint8_t channel : switches.channel_hold) set_channel(sim, channel);
+    for (const TickTarget& t : switches.guard_down_at) {
+        if (t.tick != tick || t.target >= sim.drones.guards.size()) continue;
+        objects::Drone& guard = sim.drones.guards[t.target];
+        print(fmt::format("[guard-down] drone {} at {}\n", t.target, tick));
+        ai::request_state(guard, ai::hit_death_state(guard.drone_type));
+    }
+    for (const TickTarget& t : switches.install_at) {
+        if (t.tick != tick || t.target == 0 || t.target >= CHANNEL_COUNT) continue;
+        print(fmt::format("[install] install started on tick {}: PC ch {:#}\n", tick, t.target));
+        set_channel(sim, t.target);
+    }
+    for (const TickTarget& t : switches.unlock_at)
+        if (t.tick == tick && t.target < sim.drones.locks.locks.size()) sim.drones.locks.locks[t.target].opened = true;
+    for (const TickTarget& t : switches.break_at) {
+        if (t.tick != tick || t.target >= sim.drones.breakables.items.size()) continue;
+        objects::Breakables& b = sim.drones.breakables;
+        const Vec3 lo = b.items[t.target].box_min, hi = b.items[t.target].box_max;
+        // A shot straight down through the middle of its box.
+        const Vec3 centre{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+        b.hit(t.target, {centre.x, hi.y + 1.0f, centre.z}, {centre.x, lo.y - 1.0f, centre.z}, sim.drones.rng,
+              std::nullopt);
+    }
+    if (sim.local_slot.body)
+        for (const TickTarget& t : switches.emitter_at) {
+            if (t.tick != tick) continue;
+            const world::Body& body = *sim.local_slot.body;
+            const Vec3 forward{host_sinf(body.heading), 0.0f, host_cosf(body.heading)};
+            sim.drones.effects.spawn(body.position, forward, t.target, objects::FreeAttachment{});
+        }
+}
+
+// What the tick broke, for GW_LIST_BREAKS: the pieces the tick added are the
+// broken objects' (the first broken object of a tick is given them all).
+void list_breaks(const sim::Sim& sim, std::uint64_t tick, std::span<const std::uint8_t> broken_before,
+                 std::size_t debris_before, std::size_t shards_before, const std::function<void(std::string_view)>& print) {
+    const objects::Breakables& b = sim.drones.breakables;
+    std::size_t debris = b.debris.size() > debris_before ? b.debris.size() - debris_before : 0;
+    std::size_t shards = b.shards.size() > shards_before ? b.shards.size() - shards_before : 0;
+    for (std::size_t i = 0; i < b.items.size(); ++i) {
+        if (b.items[i].broken == 0 || (i < broken_before.size() && broken_before[i] != 0)) continue;
+        print(fmt::format("[breaks] #{} killed: {} — {} debris, {} shards\n", i, tick, debris, shards));
+        debris = shards = 0;
+    }
+}
+
+void log_searchlights(const sim::Sim& sim, std::uint64_t tick, const std::function<void(std::string_view)>& print) {
+    const std::vector<objects::Searchlight>& lights = sim.drones.searchlights.lights;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const objects::Searchlight& l = lights[i];
+        print(fmt::format("[searchlight] t{} #{} role {} yaw {:.3f} pitch {:.3f} at [{:.2f}, {:.2f}, {:.2f}] visible {} "
+                          "off {} unlit {} glare {}\n",
+                          tick, i, l.role, l.yaw, l.pitch, l.position.x, l.position.y, l.position.z, l.visible,
+                          l.switched_off, l.unlit, l.glare_visible));
+    }
+}
+
+}  // namespace
+
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches,
+                    const ShotInputAids& aids, const std::function<void(std::string_view)>& print_line) {
     if (!level.scene.sim) return;
+    const std::function<void(std::string_view)> out = print_line ? print_line : std::function<void(std::string_view)>(print);
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         sim::Sim& sim = *level.scene.sim;
-        sim::TickInput input;
-        std::uint8_t use = 0;
-        if (listed(switches.use_at, tick)) use = 1;
-        if (listed(switches.jump_at, tick)) input.button_bytes[sim::TickInput::SPACE] = 1;
-        if (listed(switches.kill_at, tick)) sim.drones.player_health.health = 0.0f;
-        for (const auto& [at, channel] : switches.channel_at)
-            if (at == tick) set_channel(sim, channel);
-        for (const std::uint8_t channel : switches.channel_hold) set_channel(sim, channel);
+        sim::TickInput input = shot_tick_input(tick, aids, switches);
+        const std::uint8_t use = listed(switches.use_at, tick) ? 1 : 0;
+        // What stood before the switches acted: a break they cause is listed too.
+        std::vector<std::uint8_t> broken_before;
+        const std::size_t debris_before = sim.drones.breakables.debris.size();
+        const std::size_t shards_before = sim.drones.breakables.shards.size();
+        if (switches.list_breaks)
+            for (const objects::Breakable& b : sim.drones.breakables.items) broken_before.push_back(b.broken);
+        act_at_tick(sim, tick, switches, out);
         level.scene.step(input, use, 0, 0);
+        const sim::Sim& after = *level.scene.sim;
+        if (switches.list_breaks) list_breaks(after, tick, broken_before, debris_before, shards_before, out);
+        if (switches.searchlight_log) log_searchlights(after, tick, out);
     }
+}
+
+std::string hud_probe_lines(const sim::Sim& sim, std::span<const std::string> keys) {
+    std::string out;
+    for (const std::string& key : keys) {
+        if (key == "health")
+            out += fmt::format("[hud] health {}\n", sim.drones.player_health.health);
+        else if (key == "armour")
+            out += fmt::format("[hud] armour {}\n", sim.drones.player_health.armour);
+        else if (key == "weapon")
+            out += fmt::format("[hud] weapon {:#04x}\n", sim.player.shown_weapon);
+        else if (key == "ammo")
+            out += fmt::format("[hud] ammo {}\n", sim.player.shown_ammo);
+        else
+            out += fmt::format("GW_HUD_PROBE: unknown key {}\n", key);
+    }
+    return out;
 }
 
 std::vector<std::uint32_t> debris_probe_models(const std::optional<std::string>& text) {
@@ -142,6 +320,7 @@ void apply_shot_aids(LoadedLevel& level, const GameOptions& options) {
         place_debris_probe(sim, {p[0], p[1], p[2]}, debris_probe_models(switch_text("GW_DEBRIS_PROBE_MODEL")),
                            debris_probe_fade(switch_text("GW_DEBRIS_PROBE_FADE")));
     }
+    if (options.hold_npcs) sim.drones.guards_held = 1;
     if (options.goggles) sim.player.vision_mode = *options.goggles;
     if (options.armour) sim.drones.player_health.armour = std::clamp(*options.armour, 0.0f, option_text::MAX_ARMOUR);
 }
@@ -209,6 +388,114 @@ std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks) {
     return out;
 }
 
+namespace {
+
+// A camera at `eye` looking at `target`.
+CameraState camera_toward(const CameraState& base, Vec3 eye, Vec3 target) {
+    CameraState c = base;
+    c.position = eye;
+    const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    c.yaw = std::atan2(dx, dz);
+    c.pitch = length > 0.0f ? std::asin(std::clamp(dy / length, -1.0f, 1.0f)) : 0.0f;
+    return c;
+}
+
+std::string position_text(Vec3 p) { return fmt::format("[{:.3}, {:.3}, {:.3}]", p.x, p.y, p.z); }
+
+// GW_INTERP_SHOT: the palettes of ticks n and n + 1 (the level first run on
+// to tick n with no input when it is behind), blended half way.
+std::string interpolation_check(LoadedLevel& level, std::int32_t n, std::uint32_t ticks_run, bool plain) {
+    scene::Scene& scene = level.scene;
+    sim::TickInput idle;
+    for (std::int64_t t = ticks_run; t < n; ++t) scene.step(idle, 0, 0, 0);
+    const scene::PaletteLayout layout = scene.palette_layout();
+    const scene::ViewRecord view{};
+    const std::uint32_t evicted_before = scene.sim->drones.effects.evictions;
+    const scene::SkinPalette before = scene.palette_for_app(layout, 0, 0, static_cast<float>(std::max(n, 0)), view);
+    scene.step(idle, 0, 0, 0);
+    const scene::SkinPalette after = scene.palette_for_app(layout, 0, 0, static_cast<float>(std::max(n, 0) + 1), view);
+    const std::uint32_t evicted_after = scene.sim->drones.effects.evictions;
+
+    const std::size_t rows = std::min(before.pal.size(), after.pal.size());
+    std::vector<std::uint32_t> changed;
+    std::size_t holes = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        bool hole = false;
+        for (const auto& row : after.pal[i])
+            for (const float v : row) hole = hole || !std::isfinite(v);
+        holes += hole ? 1 : 0;
+        if (before.pal[i] != after.pal[i]) changed.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<Mat4> blended(after.pal.begin(), after.pal.begin() + static_cast<std::ptrdiff_t>(rows));
+    if (!plain)
+        render::interpolate_transforms(blended, std::span(before.pal).first(rows), std::span(after.pal).first(rows),
+                                       changed, {}, 0.5f);
+    // A changed row that the blend left at the current tick jumped.
+    std::size_t snapped = 0;
+    for (const std::uint32_t i : changed) snapped += blended[i] == after.pal[i] ? 1 : 0;
+    return fmt::format("GW_INTERP_SHOT {}: {} holes, evicted {} -> {}, {} moving entries, {} snapped\n", n, holes,
+                       evicted_before, evicted_after, changed.size(), snapped);
+}
+
+// --mp-look: behind the slot's body at `distance`, `height` above it, turned
+// by `angle` (radians) from its heading, looking at it.
+std::expected<CameraState, Error> mp_look_camera(const sim::Sim& sim, const MpLookValue& look, const CameraState& base) {
+    if (look.slot >= sim.slots.size() || !sim.slots[look.slot].body)
+        return std::unexpected(Error("--mp-look: that slot has no drawn body"));
+    const world::Body& body = *sim.slots[look.slot].body;
+    const float distance = look.distance.value_or(3.0f), height = look.height.value_or(1.0f);
+    const float heading = body.heading + look.angle.value_or(0.0f);
+    const Vec3 eye{body.position.x - distance * std::sin(heading), body.position.y + height,
+                   body.position.z - distance * std::cos(heading)};
+    print(fmt::format("--mp-look: slot {} body at {} yaw {:.2} held {}\n", look.slot, position_text(body.position),
+                      body.heading, sim.slot_weapons[look.slot]));
+    return camera_toward(base, eye, body.position);
+}
+
+// GW_SHOT_AT_PICKUP: from 2 units behind the pick-up (along -z) and 1 above.
+std::optional<CameraState> pickup_camera(const sim::Sim& sim, std::string_view id_text, const CameraState& base) {
+    const NumberResult<std::uint32_t> id = parse_u32(trim_white_space(id_text));
+    if (!id) return std::nullopt;
+    if (*id >= sim.drones.pickups.size()) {
+        print("GW_SHOT_AT_PICKUP: no such pickup\n");
+        return std::nullopt;
+    }
+    const ai::Pickup& p = sim.drones.pickups[*id];
+    const Vec3 at{p.matrix[3][0], p.matrix[3][1], p.matrix[3][2]};
+    print(fmt::format("GW_SHOT_AT_PICKUP {}: drawn at {}, weapon {:#}, hidden {} gone {}\n", *id, position_text(at),
+                      p.weapon, p.hidden, p.gone));
+    return camera_toward(base, {at.x, at.y + 1.0f, at.z - 2.0f}, at);
+}
+
+// --loading: the level's loading picture and the overlay frame of the shot.
+struct LoadingCover {
+    LoadingPicture picture;
+    render::DrawList2d overlay;
+};
+std::optional<LoadingCover> loading_cover(const std::filesystem::path& image, std::uint32_t level_id, double frame) {
+    std::optional<std::vector<std::uint8_t>> bytes = read_files_bin_entry(image, LOADING_ARCHIVE);
+    LoadingCover cover;
+    const std::uint32_t picture_level = loading_picture_level(level_id);
+    std::uint32_t state = 1;  // a fixed pick: the shot is the same every run
+    const std::optional<std::uint32_t> art = loading_art_for_level(picture_level, state);
+    const auto phase = static_cast<std::uint32_t>((shot_tick_count(frame) / 11) % 12);
+    cover.overlay = draw_menu_overlay(16.0f / 9.0f, picture_level, {art.value_or(0), state}, phase);
+    if (!bytes) return cover;
+    LoadingPictures pictures = load_loading_screen_owned(std::move(*bytes));
+    if (const auto found = pictures.find(level_backdrop_texture(picture_level)); found != pictures.end())
+        cover.picture = std::move(found->second);
+    return cover;
+}
+
+}  // namespace
+
+FrontEndShot front_end_shot(const GameArgs& /*args*/, const LoadedLevel& /*level*/, bool /*front_end*/,
+                            const std::filesystem::path& /*image*/) {
+    // No front-end page is drawn into a shot yet.
+    return {};
+}
+
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
                                              const GameOptions& options) {
     // The simulation cannot be copied; the process ends after the shot, so
@@ -224,28 +511,68 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
         return mp_harness_step(level, *options.mp_drive, *options.shot);
     }
+    const ShotTickSwitches switches = ShotTickSwitches::from_environment();
     if (level.scene.sim) {
         apply_shot_aids(level, options);
+        if (options.give) give_weapons(level, *options.give, print);
         if (options.keypad)
             if (std::expected<void, Error> pressed =
                     press_keypad(*level.scene.sim, options.keypad->lock, options.keypad->digits);
                 !pressed)
                 print(pressed.error().message() + "\n");
-        const ShotTickSwitches switches = ShotTickSwitches::from_environment();
-        run_shot_ticks(level, ticks + options.settle.value_or(0), switches);
+        run_shot_ticks(level, ticks + options.settle.value_or(0), switches, ShotInputAids::from_options(options));
         print(shot_state_lines(level, ticks));
+        if (!switches.hud_probe.empty()) print(hud_probe_lines(*level.scene.sim, switches.hud_probe));
+        if (const std::optional<std::string> text = switch_text("GW_INTERP_SHOT"))
+            if (const NumberResult<std::int32_t> n = parse_i32(trim_white_space(*text)))
+                print(interpolation_check(level, *n, ticks + options.settle.value_or(0),
+                                          switch_present("GW_INTERP_PLAIN")));
     }
+
+    // The image and the level as the command line names them (the load
+    // already read both, so they resolve).
+    const std::expected<PositionalChoice, Error> choice =
+        resolve_positional(args, switch_text("GW_ISO"), [](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(path, error);
+        });
+    const std::filesystem::path image = choice ? std::filesystem::path(choice->image) : std::filesystem::path();
+    std::uint32_t level_id = level.scene.sim ? level.scene.sim->drones.level_id : 0;
+    if (choice && level_id == 0)
+        if (const NumberResult<std::uint32_t> id = parse_level_id(choice->level.substr(0, 8))) level_id = *id;
+
+    if (FrontEndShot front = front_end_shot(args, level, choice && choice->front_end, image); front.handled)
+        return front.result;
+
+    std::optional<LoadingCover> cover;
+    if (options.loading) cover = loading_cover(image, level_id, options.frame);
     if (options.dev_page)
         if (std::expected<void, Error> page = select_dev_page(*options.dev_page); !page) return page;
+
+    CameraState c = camera;
+    if (options.mp_look && level.scene.sim) {
+        std::expected<CameraState, Error> look = mp_look_camera(*level.scene.sim, *options.mp_look, c);
+        if (!look) return std::unexpected(look.error());
+        c = *look;
+    }
+    c = shot_camera(c, options);
+    if (const std::optional<std::string> pickup = switch_text("GW_SHOT_AT_PICKUP"); pickup && level.scene.sim)
+        if (const std::optional<CameraState> at = pickup_camera(*level.scene.sim, *pickup, c)) c = *at;
     if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
 
-    const CameraState c = shot_camera(camera, options);
     render::ShotRequest request;
     request.camera = {c.position.x, c.position.y, c.position.z, c.yaw, c.pitch, c.fov};
     request.path = *options.shot;
     request.time = static_cast<float>(ticks);
     request.nofog = options.no_fog;
     request.notex = options.no_tex;
+    std::optional<render::DrawList2d> prepared;
+    if (cover) {
+        prepared = cover->overlay;
+        if (!cover->picture.rgba.empty())
+            request.picture = render::MoviePicture{cover->picture.width, cover->picture.height, cover->picture.rgba};
+    }
+    request.hud = shot_hud(level_id, std::move(prepared));
     render::CameraAxes axes{};
     const std::expected<render::ShotPicture, gpu::Error> shot = render::render_offscreen_shot(level.scene, request, axes);
     if (!shot) return std::unexpected(Error(shot.error().message));

@@ -3,8 +3,11 @@
 // screen into the shot file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,18 +29,75 @@ inline constexpr std::string_view UNKNOWN_DEV_PAGE = "--dev-page: unknown page "
 // 2^32 and every value above).
 std::uint32_t shot_tick_count(double frame);
 
+// An entry of a tick-triggered switch that names something: "tick:number".
+struct TickTarget {
+    std::uint32_t tick = 0;
+    std::uint32_t target = 0;
+    bool operator==(const TickTarget&) const = default;
+};
+
+// GW_AIM_SWEEP "from,to,step": from tick `from` to tick `to` the look turns
+// down by `step` thousandths of a radian each tick (up when negative).
+struct AimSweep {
+    std::uint32_t from = 0, to = 0;
+    std::int32_t step = 0;
+    bool operator==(const AimSweep&) const = default;
+};
+
 // The tick-triggered switches, read once before the loop: each acts at the
-// tick it names.
+// tick it names, through the simulation call its name points to.
+//   GW_USE_AT, GW_JUMP_AT, GW_KILL_AT  tick lists: the use press, a jump, the player's death
+//   GW_GUARD_DOWN_AT  tick:guard, the guard asked into its death state
+//   GW_CH_AT          tick:channel, the channel raised; GW_CH_HOLD channels raised every tick
+//   GW_INSTALL_AT     tick:channel, an install started on that computer's channel
+//   GW_UNLOCK_AT      tick:lock, the lock opens at the next lock pass
+//   GW_BREAK_AT       tick:breakable, the breakable shattered through its centre
+//   GW_EMITTER_AT     tick:kind, an effect of that kind spawned at the player
+//   GW_FWD            the forward axis in hundredths (100 walks ahead), every tick
+//   GW_TURN           the heading's change in thousandths of a radian, every tick
+//   GW_AIM_SWEEP      see `AimSweep`
+//   GW_LIST_BREAKS    a line for each object that breaks
+//   GW_HUD_PROBE      HUD keys (`HUD_PROBE_KEYS`) printed after the ticks
+//   GW_SL_LOG         a line for each searchlight every tick
+// Entries that do not read are skipped; a switch that does not read is off.
 struct ShotTickSwitches {
     std::vector<std::uint32_t> use_at, jump_at, kill_at;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> channel_at;  // tick:channel
     std::vector<std::uint8_t> channel_hold;
+    std::vector<TickTarget> guard_down_at, install_at, unlock_at, break_at, emitter_at;
+    std::optional<std::int32_t> forward, turn;
+    std::optional<AimSweep> aim_sweep;
+    bool list_breaks = false, searchlight_log = false;
+    std::vector<std::string> hud_probe;
     static ShotTickSwitches from_environment();
 };
 
+// The input aids of the command line for the loop: the trigger pulled on the
+// --pull ticks, the weapon's mode switched on the --mode ticks, the zoom held
+// with --zoom-hold and the strafe axis (1.0 with --strafe-hold, else 0.0).
+struct ShotInputAids {
+    std::vector<std::uint32_t> pull, mode;
+    bool zoom_hold = false;
+    float strafe = 0.0f;
+    static ShotInputAids from_options(const GameOptions& options);
+};
+
+// The keys GW_HUD_PROBE knows, in the order they print.
+inline constexpr std::array<std::string_view, 4> HUD_PROBE_KEYS = {"health", "armour", "weapon", "ammo"};
+
+// The tick's input from the aids and the switches (the player's input of a
+// headless tick starts empty).
+sim::TickInput shot_tick_input(std::uint64_t tick, const ShotInputAids& aids, const ShotTickSwitches& switches);
+
 // Ticks 1..N of the level, each one scene step; the switches shape the input
-// and act on the simulation at their ticks.
-void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {});
+// and act on the simulation at their ticks. The lines the switches print go
+// to `print`.
+void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {},
+                    const ShotInputAids& aids = {}, const std::function<void(std::string_view)>& print = {});
+
+// GW_HUD_PROBE's lines after the ticks: "[hud] key value" for each key it
+// knows, "GW_HUD_PROBE: unknown key …" for the others.
+std::string hud_probe_lines(const sim::Sim& sim, std::span<const std::string> keys);
 
 // The aids of the command line applied to the level before the ticks:
 // channels, the debris probe, the player's placement, the drawn weapon, the
@@ -66,6 +126,15 @@ std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::
 // Stand-ins of the branches whose owners are not built yet.
 std::expected<void, Error> mp_harness_step(LoadedLevel& level, std::string_view script, std::string_view shot);
 std::expected<void, Error> select_dev_page(std::string_view name);
+
+// The front-end page drawn into the shot when the command line asks for one:
+// whether it handled the shot, and its result.
+struct FrontEndShot {
+    bool handled = false;
+    std::expected<void, Error> result;
+};
+FrontEndShot front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
+                            const std::filesystem::path& image);
 
 // The lines printed after the ticks: where the player stands, and the first
 // guard's state, shots and clip.

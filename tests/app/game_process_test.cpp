@@ -11,6 +11,8 @@
 #include "app/loader.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/level/archive_builder.hpp"
+#include "support/model/texture_builder.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -197,6 +199,90 @@ TEST(GameProcess, TheFrontEndTakesItsLabelsFromTheDiscsTextTableWhenItHasOne) {
         } else {
             EXPECT_TRUE(holds(run.out, row.line)) << run.out;
         }
+    }
+}
+
+TEST(GameProcess, TheShotsAidsPrintTheirLinesAndAMissingBodyWritesNothing) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::filesystem::path png = dir.path() / "out.png";
+    struct Row {
+        std::vector<std::string> extra;
+        std::string env;
+        std::string line;  // in the output, or the error's end when `status` is 1
+        int status = 0;
+    };
+    const std::vector<Row> rows = {
+        // Held, the guard never leaves its first state; free, it has in one tick.
+        {{"--frame", "3", "--hold-npcs"}, "", "AI: a drone in state 0, "},
+        {{"--frame", "3"}, "", "AI: a drone in state 17, "},
+        {{}, "GW_SHOT_AT_PICKUP=0", "GW_SHOT_AT_PICKUP 0: drawn at [26, 0.5, -4], weapon 2, hidden 0 gone 0\n"},
+        {{}, "GW_SHOT_AT_PICKUP=7", "GW_SHOT_AT_PICKUP: no such pickup\n"},
+        {{"--frame", "1"}, "GW_INTERP_SHOT=4", "GW_INTERP_SHOT 4: 0 holes, evicted 0 -> 0, "},
+        {{}, "GW_HUD_PROBE=health,zz", "[hud] health 100\nGW_HUD_PROBE: unknown key zz\n"},
+        {{"--give", "2,0x200"}, "", "--give: 0x02 already owned — drawing it\n--give: bad id 0x200\n"},
+        {{"--mp-look", "0"}, "", "GlasswingPort: --mp-look: that slot has no drawn body\n", 1},
+        {{"--pull"}, "", "GlasswingPort: --pull needs ticks\n", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        std::filesystem::remove(png);
+        std::vector<std::string> args = {iso, "07000001", "--shot", png.string()};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        const GameRun run = run_game(dir, args, GPU_RUN + " " + row.env);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        if (row.status == 0) {
+            EXPECT_TRUE(holds(run.out, row.line)) << run.out;
+        } else {
+            EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
+        }
+        EXPECT_EQ(std::filesystem::exists(png), row.status == 0);
+    }
+}
+
+// A loading-picture archive holding one 4 x 4 picture under `id`.
+std::vector<std::uint8_t> loading_archive(std::uint32_t id) {
+    test::TextureSpec t;
+    t.id = id;
+    t.width = 4;
+    t.height = 4;
+    t.indices.assign(16, 1);
+    for (unsigned i = 0; i < 16; ++i) t.stored_palette.push_back({250, 20, static_cast<std::uint8_t>(i), 0x40});
+    test::MapChainBuilder chain;
+    test::add_textures(chain, {t});
+    test::BinArchiveBuilder archive;
+    archive.add("pics", 0, chain.end().build().bytes);
+    return archive.build().bytes;
+}
+
+TEST(GameProcess, TheLoadingShotDrawsTheLevelsPictureWhenTheDiscHasIt) {
+    test::TempDir dir;
+    const std::filesystem::path png = dir.path() / "out.png";
+    const std::string plain_iso = test::write_demo_disc(dir).string();
+    ASSERT_EQ(run_game(dir, {plain_iso, "07000001", "--shot", png.string()}, GPU_RUN).status, 0);
+    const std::optional<test::DecodedPng> plain = written_png(png);
+    ASSERT_TRUE(plain);
+    struct Row {
+        const char* name;
+        std::optional<std::uint32_t> picture;  // none: no archive
+        bool drawn;
+    };
+    const std::vector<Row> rows = {
+        {"the level's picture", 0x030000D2, true},
+        {"another level's picture", 0x030000D0, false},
+        {"no archive", std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::DemoDiscParts parts = test::demo_disc_parts();
+        if (row.picture) parts.extra_archives = {{"07000500.bin", loading_archive(*row.picture)}};
+        const std::string iso = test::write_demo_disc(dir, parts, "loading.iso").string();
+        std::filesystem::remove(png);
+        const GameRun run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--loading"}, GPU_RUN);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::optional<test::DecodedPng> shot = written_png(png);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->rgba != plain->rgba, row.drawn);
     }
 }
 

@@ -1,5 +1,6 @@
 // The pieces of the headless shot that act on the level before its picture:
-// the page's animated picture and the keypad presses.
+// the page's animated picture, the keypad presses, the tick switches and the
+// input aids.
 #include "app/headless_shot.hpp"
 
 #include <string>
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "game/sim/sim.hpp"
+#include "game/sim/weapon_upkeep.hpp"
 #include "render/renderer.hpp"
+#include "support/scene/regression_kit.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace gw::app {
 namespace {
@@ -109,6 +113,147 @@ TEST(HeadlessShot, TheDebrisProbeLinesItsModelsUpAcrossThePointWithItsFade) {
         EXPECT_EQ(d.model, defaults[i]);
         EXPECT_EQ(d.alpha, 90);
     }
+}
+
+TEST(HeadlessShot, TickSwitchesReadTheirEntriesAndSkipWhatDoesNotRead) {
+    struct Row {
+        const char* name;
+        const char* value;
+        std::vector<TickTarget> ShotTickSwitches::*list;
+        std::vector<TickTarget> want;
+    };
+    const std::vector<Row> rows = {
+        {"GW_GUARD_DOWN_AT", "3:0, 9:2", &ShotTickSwitches::guard_down_at, {{3, 0}, {9, 2}}},
+        {"GW_GUARD_DOWN_AT", "3, x:1, 4:-1, 5:1", &ShotTickSwitches::guard_down_at, {{5, 1}}},
+        {"GW_INSTALL_AT", "+7:12", &ShotTickSwitches::install_at, {{7, 12}}},
+        {"GW_UNLOCK_AT", "1:0,,2:1", &ShotTickSwitches::unlock_at, {{1, 0}, {2, 1}}},
+        {"GW_BREAK_AT", "4294967296:1", &ShotTickSwitches::break_at, {}},
+        {"GW_EMITTER_AT", "", &ShotTickSwitches::emitter_at, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + "=" + row.value);
+        const test::ScopedVariable v(row.name, row.value);
+        EXPECT_EQ(ShotTickSwitches::from_environment().*row.list, row.want);
+    }
+
+    struct Sweep {
+        const char* fwd;
+        const char* sweep;
+        std::optional<std::int32_t> forward;
+        std::optional<AimSweep> want;
+    };
+    const std::vector<Sweep> sweeps = {
+        {"50", "2,4,-30", 50, AimSweep{2, 4, -30}},
+        {"-100", "2,4", -100, std::nullopt},
+        {"1.5", "2,4,5,6", std::nullopt, std::nullopt},
+        {"x", "-1,4,5", std::nullopt, std::nullopt},
+    };
+    for (const Sweep& row : sweeps) {
+        SCOPED_TRACE(std::string(row.fwd) + " / " + row.sweep);
+        const test::ScopedVariable fwd("GW_FWD", row.fwd);
+        const test::ScopedVariable sweep("GW_AIM_SWEEP", row.sweep);
+        const ShotTickSwitches s = ShotTickSwitches::from_environment();
+        EXPECT_EQ(s.forward, row.forward);
+        EXPECT_EQ(s.aim_sweep, row.want);
+    }
+}
+
+TEST(HeadlessShot, TheAidsShapeEachTicksInputOnlyAtTheirTicks) {
+    ShotInputAids aids;
+    aids.pull = {2};
+    aids.mode = {3};
+    aids.strafe = 1.0f;
+    ShotTickSwitches switches;
+    switches.jump_at = {3};
+    switches.forward = 50;
+    switches.turn = -20;
+    switches.aim_sweep = AimSweep{2, 3, 40};
+    using In = sim::TickInput;
+    struct Row {
+        std::uint64_t tick;
+        bool zoom;
+        std::array<float, 4> analog;
+        std::uint8_t fire, space, aim;
+        std::uint16_t buttons;
+    };
+    const std::uint16_t mode_bit = 1u << sim::weapon_control::SECOND_SWITCH;
+    const std::vector<Row> rows = {
+        {1, false, {0.5f, 1.0f, -0.02f, 0.0f}, 0, 0, 0, 0},
+        {2, false, {0.5f, 1.0f, -0.02f, 0.04f}, 1, 0, 0, 0},
+        {3, true, {0.5f, 1.0f, -0.02f, 0.04f}, 0, 1, 1, mode_bit},
+        {4, true, {0.5f, 1.0f, -0.02f, 0.0f}, 0, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tick);
+        aids.zoom_hold = row.zoom;
+        const In in = shot_tick_input(row.tick, aids, switches);
+        EXPECT_EQ(in.analog, row.analog);
+        EXPECT_EQ(in.button_bytes[In::FIRE], row.fire);
+        EXPECT_EQ(in.button_bytes[In::SPACE], row.space);
+        EXPECT_EQ(in.button_bytes[In::AIM], row.aim);
+        EXPECT_EQ(in.button_bytes[In::AIM + 1], row.aim);
+        EXPECT_EQ(in.buttons, row.buttons);
+    }
+    // Nothing set: the input stays empty.
+    EXPECT_EQ(shot_tick_input(2, {}, {}), In{});
+}
+
+LoadedLevel patrol_level() {
+    static const test::RegressionLevel level = test::patrol_mission_level();
+    LoadedLevel loaded;
+    loaded.scene = test::build_regression(level);
+    return loaded;
+}
+
+TEST(HeadlessShot, HeldGuardsStandWhereTheyAreWhileTheOthersWalk) {
+    GameOptions held;
+    held.hold_npcs = true;
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold);
+        LoadedLevel level = patrol_level();
+        ASSERT_TRUE(level.scene.sim);
+        apply_shot_aids(level, hold ? held : GameOptions{});
+        const Vec3 start = level.scene.sim->drones.guards[test::regression::PATROL_GUARD].pos;
+        run_shot_ticks(level, 120, {}, {}, [](std::string_view) {});
+        const Vec3 end = level.scene.sim->drones.guards[test::regression::PATROL_GUARD].pos;
+        EXPECT_EQ(start == end, hold) << end.x << " " << end.z;
+    }
+}
+
+TEST(HeadlessShot, SwitchesActAtTheirTicksAndPrintTheirLines) {
+    LoadedLevel level = patrol_level();
+    ASSERT_TRUE(level.scene.sim);
+    sim::Sim& s = *level.scene.sim;
+    ASSERT_FALSE(s.drones.breakables.items.empty());
+    ASSERT_FALSE(s.drones.searchlights.lights.empty());
+    ASSERT_GE(s.drones.guards.size(), 2u);
+    ShotTickSwitches switches;
+    switches.guard_down_at = {{2, 1}, {2, 999}};
+    switches.install_at = {{3, 40}};
+    switches.break_at = {{4, 0}};
+    switches.list_breaks = true;
+    switches.searchlight_log = true;
+    std::vector<std::string> lines;
+    run_shot_ticks(level, 5, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
+
+    auto count = [&](std::string_view prefix) {
+        return std::ranges::count_if(lines, [&](const std::string& l) { return l.starts_with(prefix); });
+    };
+    EXPECT_EQ(count("[guard-down] "), 1);
+    EXPECT_NE(std::ranges::find(lines, "[guard-down] drone 1 at 2\n"), lines.end());
+    EXPECT_NE(std::ranges::find(lines, "[install] install started on tick 3: PC ch 40\n"), lines.end());
+    EXPECT_EQ(s.drones.channels.values[40] != 0, true);
+    EXPECT_EQ(count("[searchlight] t5 "), static_cast<std::ptrdiff_t>(s.drones.searchlights.lights.size()));
+    EXPECT_NE(s.drones.breakables.items[0].broken, 0);
+    ASSERT_EQ(count("[breaks] #0 killed: 4 — "), 1);
+}
+
+TEST(HeadlessShot, TheHudProbeNamesItsKeysAndTheUnknownOnes) {
+    sim::Sim s;
+    s.drones.player_health.health = 75.0f;
+    s.player.shown_weapon = 2;
+    const std::vector<std::string> keys = {"health", "weapon", "speed"};
+    EXPECT_EQ(hud_probe_lines(s, keys), "[hud] health 75\n[hud] weapon 0x02\nGW_HUD_PROBE: unknown key speed\n");
 }
 
 }  // namespace

@@ -151,6 +151,9 @@ struct GuardState : objects::Drones {
 
     std::uint32_t frame = 0;     // the tick number; the tick mirrors it into frame_counter
     std::uint8_t ai_active = 1;  // 0: no guard takes a turn (a paused level)
+    // 1: a test aid holds every guard where it stands, whatever the level's
+    // scripts switch; no guard takes a turn. Never set by the game itself.
+    std::uint8_t guards_held = 0;
     std::vector<ControlEntry> control_list;
     script::ScriptScene script_scene;  // what the level's scripts bind
     std::uint32_t stats_mode = 0;

@@ -50,10 +50,10 @@ constexpr std::string_view CONTROL_SCOPES[8] = {
     "", "ctl: kind 1", "ctl: kind 2", "ctl: kind 3", "ctl: kind 4", "ctl: kind 5", "ctl: kind 6", "ctl: kind 7",
 };
 
-// A guard entry takes its turn unless the AI is off, the guard is out of play,
+// A guard entry takes its turn unless the AI is off or held, the guard is out of play,
 // or a spawner brought it into play during this very tick.
 bool guard_takes_turn(const Drones& d, std::uint64_t index) {
-    if (d.ai_active == 0 || index >= d.guards.size()) return false;
+    if (d.ai_active == 0 || d.guards_held != 0 || index >= d.guards.size()) return false;
     // A guard brought into play during this loop waits for the next tick.
     return d.guards[index].in_play != 0 && d.guards[index].spawn_tick != d.frame;
 }
