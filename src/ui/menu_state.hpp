@@ -261,11 +261,7 @@ struct MenuState {
     // The online pages' network interface, and the events waiting to be drained.
     std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
     std::optional<MenuEvents> event_source;
-    // The online pages: hosting (on which port) or the address or code the
-    // join page dials, and whether the online match has started.
-    bool hosting = false;
-    std::uint32_t host_port = 0;
-    std::string join_text;
+    // Whether the online match has started (the online pages' entries are below).
     bool match_started = false;
     // A network or report notice shown over the page.
     std::optional<std::string> notice;
