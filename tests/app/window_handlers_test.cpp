@@ -406,8 +406,9 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
         {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 0 pages 300x200 at 2"}, false, true, ""},
         {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 0 pages 300x200 at 2"}, true, true, ""},
         {"a key that hides it", key, true, DevLayoutHide{}, {"layout 0 pages 300x200 at 2"}, false, false, ""},
+        // The action's own status replaces the old one before it is printed.
         {"an action prints its status", key, true, DevAction{3, {}}, {"layout 0 pages 300x200 at 2"}, true, true,
-         "[dev] kept\n"},
+         "[dev] developer tools are not built yet\n"},
         {"no panel, no layout", key, false, DevLayoutRedraw{}, {}, false, true, ""},
     };
     for (const Case& c : cases) {
