@@ -1,8 +1,10 @@
 // The palette's blend and upload between ticks, 4,000 rows of which 400
 // changed, against a plain copy of those 400 matrices plus the diff of the
 // whole list against the uploaded copy (aim: at most 3×); with nothing
-// changed the sink counts no writes. And the frame cap's period on the
-// monotonic clock at 240 frames per second, its mean error reported.
+// changed the sink counts no writes. The capture of a running level's
+// palette against `Scene::skin_palette` of the same level alone (aim: at most
+// 1.1×: the capture's own work is bookkeeping). And the frame cap's period on
+// the monotonic clock at 240 frames per second, its mean error reported.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,8 @@
 
 #include "app/frame_timing.hpp"
 #include "app/palette_frames.hpp"
+#include "scene/skin_palette.hpp"
+#include "support/scene/shot_kit.hpp"
 
 namespace {
 
@@ -114,6 +118,48 @@ void BM_CopyChangedRowsAndDiff(benchmark::State& state) {
     benchmark::DoNotOptimize(writes);
 }
 BENCHMARK(BM_CopyChangedRowsAndDiff);
+
+// Both timed in one loop on the mission level with its guards, the tick
+// advancing between builds so that the capture diffs a changed palette.
+void BM_CapturePaletteAgainstSkinPalette(benchmark::State& state) {
+    test::ShotKit kit;
+    scene::Scene& scene = kit.scene;
+    const scene::PaletteLayout layout = scene.palette_layout();
+    ScenePaletteQueries queries(scene);
+    PaletteFrames frames;
+    const scene::ViewRecord view{{1, 0, 0}, {0, 1, 0}};
+    std::vector<Mat4> pal;
+    std::vector<PaletteColour> cols;
+    using Clock = std::chrono::steady_clock;
+    double capture = 0, alone = 0;
+    float time = 0;
+    for (auto _ : state) {
+        // Each goes first every other time, so neither always finds the
+        // pose caches warm from the other.
+        time += 1.0f;
+        const bool capture_first = static_cast<int>(time) % 2 == 0;
+        const auto t0 = Clock::now();
+        if (capture_first)
+            frames.capture_palette(queries, true, time, view);
+        else
+            scene.skin_palette(layout, 0, 0, time, view, pal, cols);
+        const auto t1 = Clock::now();
+        if (capture_first)
+            scene.skin_palette(layout, 0, 0, time, view, pal, cols);
+        else
+            frames.capture_palette(queries, true, time, view);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(pal.data());
+        capture += std::chrono::duration<double>(capture_first ? t1 - t0 : t2 - t1).count();
+        alone += std::chrono::duration<double>(capture_first ? t2 - t1 : t1 - t0).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["rows"] = static_cast<double>(pal.size());
+    state.counters["capture_us"] = 1e6 * capture / n;
+    state.counters["skin_palette_us"] = 1e6 * alone / n;
+    state.counters["ratio"] = alone > 0 ? capture / alone : 0;
+}
+BENCHMARK(BM_CapturePaletteAgainstSkinPalette);
 
 // The cap's period on the real clock: the mean distance of each frame's
 // period from 1/240 s, in microseconds.

@@ -12,7 +12,9 @@
 #include "app/frame_requests.hpp"
 #include "app/screenshots.hpp"
 #include "core/switches.hpp"
+#include "game/objects/door_flags.hpp"
 #include "game/sim/sim.hpp"
+#include "render/collect.hpp"
 #include "render/gpu_device.hpp"
 #include "render/interpolation.hpp"
 #include "render/offscreen_shot.hpp"
@@ -154,8 +156,11 @@ void App::render(float dt) {
     const bool portal_culling = !dev_panel || dev_panel->portal_culling;
     std::optional<render::CelMembership> membership;
     if (portal_culling && sim && sim->world) membership = render::CelMembership::of(*sim->world);
-    const std::vector<std::uint8_t> visible =
-        renderer.vis_walk(eye, view_proj, membership ? &*membership : nullptr);
+    std::optional<std::vector<std::uint8_t>> doors;
+    if (sim) doors = objects::flags_from_ids(sim->drones.doors);
+    const std::vector<std::uint8_t> visible = renderer.vis_walk(
+        eye, view_proj, membership ? &*membership : nullptr,
+        doors ? std::optional<std::span<const std::uint8_t>>(*doors) : std::nullopt);
 
     if (queries) {
         RendererPaletteSink sink(renderer, *g.queue);
@@ -202,6 +207,12 @@ void App::render(float dt) {
         lights.insert(lights.end(), made.begin(), made.end());
     }
     lists.frame_lights = lights;
+    const render::SceneFrameLists scene_lists =
+        scene_ptr ? render::scene_frame_lists(*scene_ptr) : render::SceneFrameLists{};
+    lists.hidden_centres = scene_lists.hidden;
+    lists.shown_centres = scene_lists.shown;
+    lists.tint_list = scene_lists.tints;
+    lists.cel_records = scene_lists.cel_records;
     lists.aspect = w / std::max(h, 1.0f);
     if (front_end) screen_offset = front_end->screen_offset;
     lists.screen_shake = {static_cast<float>(screen_offset[0]) / 2560.0f,

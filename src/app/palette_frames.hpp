@@ -14,6 +14,7 @@
 #include "app/frame_timing.hpp"
 #include "core/console_math.hpp"
 #include "render/camera.hpp"
+#include "render/collect.hpp"
 #include "render/renderer.hpp"
 #include "scene/frame_state.hpp"
 #include "scene/scene.hpp"
@@ -93,9 +94,9 @@ struct PaletteFrames {
     void reset();
 };
 
-// The scene's own queries. Live guard references, camera-space instance kinds
-// and view-model conditions are not kept by the scene yet: those give nothing,
-// so their rows blend like any other row and no guard rows are hidden.
+// The scene's own queries. Camera-space instance kinds and view-model
+// conditions are not kept by the scene yet: those give nothing, so their rows
+// blend like any other row.
 class ScenePaletteQueries final : public PaletteQueries {
 public:
     explicit ScenePaletteQueries(const scene::Scene& scene) : scene_(scene), layout_(scene.palette_layout()) {}
@@ -109,7 +110,7 @@ public:
     std::vector<std::uint32_t> new_effect_node_rows(std::uint32_t since) override {
         return scene_.new_effect_node_rows(layout_, since);
     }
-    std::vector<scene::GuardRow> guard_refs() override { return {}; }
+    std::vector<scene::GuardRow> guard_refs() override { return render::scene_live_guard_refs(scene_, layout_); }
     std::vector<std::uint64_t> camera_space_instances() override { return {}; }
     std::vector<std::uint64_t> view_model_rows() override { return {}; }
     bool cut_scene_camera() const override { return false; }

@@ -1,8 +1,108 @@
 #include "render/collect.hpp"
 
+#include <bit>
+
 #include "render/draw_filter.hpp"
+#include "scene/skin_palette.hpp"
+#include "scene/visibility.hpp"
 
 namespace gw::render {
+
+namespace {
+
+// The record byte whose bit 0 says the cel hands its record on.
+constexpr std::size_t CEL_RECORD_FLAG = 10;
+
+bool flagged(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries) {
+    const scene::ItemEntry* entry = matching_entry(item, entries);
+    return entry && (entry->flags[2] & 1) != 0;
+}
+
+void append_flagged(std::vector<std::array<float, 3>>& out, std::span<const scene::SceneItem> items,
+                    std::span<const scene::ItemEntry> entries) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!flagged(items[i], entries))
+            continue;
+        if (out.capacity() == out.size())
+            out.reserve(out.size() + items.size() - i);
+        out.push_back(items[i].centre);
+    }
+}
+
+}  // namespace
+
+const scene::ItemEntry* matching_entry(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries) {
+    for (const scene::ItemEntry& entry : entries)
+        if (entry.key == item.key)
+            return &entry;
+    return nullptr;
+}
+
+std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::SceneItem> items,
+                                                              std::span<const scene::ItemEntry> entries) {
+    std::vector<std::array<float, 3>> out;
+    append_flagged(out, items, entries);
+    return out;
+}
+
+std::vector<std::array<float, 3>> collect_scene_item_pairs(
+    std::optional<std::span<const std::array<float, 3>>> points, std::span<const scene::SceneItem> items,
+    std::span<const scene::ItemEntry> entries) {
+    std::vector<std::array<float, 3>> out;
+    if (points && !points->empty())
+        out.assign(points->begin(), points->end());
+    append_flagged(out, items, entries);
+    return out;
+}
+
+std::vector<TintEntry> collect_items_with_slot(std::span<const scene::SceneItem> items,
+                                               std::span<const scene::ItemEntry> entries) {
+    std::vector<TintEntry> out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const scene::ItemEntry* entry = matching_entry(items[i], entries);
+        if (!entry || entry->flags[0] != 0 || entry->tint == scene::NO_TINT)
+            continue;
+        if (out.empty())
+            out.reserve(items.size() - i);
+        const auto& c = items[i].centre;
+        out.push_back({{std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(c[1]),
+                        std::bit_cast<std::uint32_t>(c[2])},
+                       static_cast<std::uint8_t>(entry->tint & 0xFF),
+                       static_cast<std::uint8_t>(entry->tint >> 8)});
+    }
+    return out;
+}
+
+std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, const scene::PaletteLayout& layout) {
+    const std::vector<scene::GuardRef> refs = scene.guard_references();
+    return collect_live_guard_refs(refs, 0, [&](std::uint64_t key) { return scene.guard_slot(key); },
+                                   layout.attach_row_base);
+}
+
+std::vector<std::uint64_t> collect_kind_indices(std::span<const TypedEntry> entries, std::uint64_t base) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TypedEntry& e = entries[i];
+        if (e.kind != 1 || e.sub_kind < 32 || e.sub_kind > 34)
+            continue;
+        if (out.empty())
+            out.reserve(entries.size() - i);
+        out.push_back(base + i);
+    }
+    return out;
+}
+
+std::vector<player::CelRecord> collect_cel_records(const scene::Scene& scene, std::uint64_t first) {
+    std::vector<player::CelRecord> out;
+    if (first >= scene.cels.size())
+        return out;
+    out.reserve(scene.cels.size() - first);
+    for (std::uint64_t i = first; i < scene.cels.size(); ++i) {
+        const player::CelRecord record = scene.cel_record(i);
+        out.push_back((record[CEL_RECORD_FLAG] & 1) != 0 ? record : player::CelRecord{});
+    }
+    return out;
+}
 
 std::vector<std::uint64_t> collect_range(std::uint64_t start, std::uint64_t end, bool exhausted) {
     std::vector<std::uint64_t> out;
@@ -48,6 +148,20 @@ std::vector<std::uint8_t> collect_node_box_flags(std::span<const NodeBox> boxes,
     out.reserve(boxes.size());
     for (const NodeBox& box : boxes)
         out.push_back(box_in_frustum_step(box, planes) ? 1 : 0);
+    return out;
+}
+
+SceneFrameLists scene_frame_lists(const scene::Scene& scene) {
+    SceneFrameLists out;
+    if (!scene.sim)
+        return out;
+    std::optional<std::span<const std::array<float, 3>>> points;
+    if (scene::cutscene_camera(*scene.sim))
+        points = std::span<const std::array<float, 3>>(scene.cutscene_points);
+    out.hidden = collect_scene_item_pairs(points, scene.items, scene.item_entries);
+    out.shown = collect_flagged_scene_items(scene.second_items, scene.item_entries);
+    out.tints = collect_items_with_slot(scene.items, scene.item_entries);
+    out.cel_records = collect_cel_records(scene, 0);
     return out;
 }
 

@@ -9,6 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "scene/render_lists.hpp"
+#include "scene/scene.hpp"
+
 namespace gw::render {
 
 // A node's box, minimum and maximum corners.
@@ -16,6 +19,76 @@ struct NodeBox {
     std::array<float, 3> min{}, max{};
     bool operator==(const NodeBox&) const = default;
 };
+
+// A tinted centre: the centre's bit patterns and the two colour bytes.
+struct TintEntry {
+    std::array<std::uint32_t, 3> centre_bits{};
+    std::uint8_t green = 255, blue = 255;
+    bool operator==(const TintEntry&) const = default;
+};
+
+// The first entry with the item's key; none when no entry has it.
+const scene::ItemEntry* matching_entry(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries);
+
+// The centres of the items whose entry has bit 0 of its third flag byte set:
+// the renderer's shown centres.
+std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::SceneItem> items,
+                                                              std::span<const scene::ItemEntry> entries);
+// Every centre of `points` (when given), then the centres of the flagged
+// items as above: the renderer's hidden centres.
+std::vector<std::array<float, 3>> collect_scene_item_pairs(
+    std::optional<std::span<const std::array<float, 3>>> points, std::span<const scene::SceneItem> items,
+    std::span<const scene::ItemEntry> entries);
+// The items whose entry has its first flag byte 0 and a tint: the
+// renderer's tint list (low byte green, high byte blue).
+std::vector<TintEntry> collect_items_with_slot(std::span<const scene::SceneItem> items,
+                                               std::span<const scene::ItemEntry> entries);
+
+// (base + first + i, the slot's value) for every live reference i: tag 1,
+// flag word 0, a slot found by `find` with the same generation, its first
+// word 0 and its second not. `find` maps a key to an optional slot.
+template <class Find>
+std::vector<scene::GuardRow> collect_live_guard_refs(std::span<const scene::GuardRef> refs, std::uint64_t first,
+                                                     Find&& find, std::uint32_t base) {
+    std::vector<scene::GuardRow> out;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const scene::GuardRef& ref = refs[i];
+        if (ref.tag != 1 || ref.flags != 0)
+            continue;
+        const std::optional<scene::GuardSlot> slot = find(ref.key);
+        if (!slot || slot->generation != ref.generation || slot->first != 0 || slot->second == 0)
+            continue;
+        if (out.empty())
+            out.reserve(refs.size() - i);
+        out.push_back({static_cast<std::uint32_t>(base + first + i), slot->value});
+    }
+    return out;
+}
+// The scene's live guard references, their rows counted from the first
+// attachment row; none without a simulation.
+std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, const scene::PaletteLayout& layout);
+
+// A typed entry: its kind and sub-kind.
+struct TypedEntry {
+    std::uint32_t kind = 0, sub_kind = 0;
+};
+// base + i for every entry i of kind 1 and sub-kind 32, 33 or 34.
+std::vector<std::uint64_t> collect_kind_indices(std::span<const TypedEntry> entries, std::uint64_t base);
+
+// One record per cel from `first` on: the scene's record for a cel whose
+// record flag byte has bit 0 set, else an all-zero record.
+std::vector<player::CelRecord> collect_cel_records(const scene::Scene& scene, std::uint64_t first);
+
+// The frame's item lists and cel records as the renderer takes them: the
+// cut-scene points (while a cut-scene camera runs) and the flagged items of
+// the first list hidden, the flagged items of the second list shown, the
+// first list's tinted items. All empty without a simulation.
+struct SceneFrameLists {
+    std::vector<std::array<float, 3>> hidden, shown;
+    std::vector<TintEntry> tints;
+    std::vector<player::CelRecord> cel_records;
+};
+SceneFrameLists scene_frame_lists(const scene::Scene& scene);
 
 // Every value from `start` to `end`, both included; none when `exhausted`
 // or `end` < `start`.

@@ -185,6 +185,7 @@ void Renderer::set_frame_lists(const FrameLists& lists) {
     shown_centres.assign(lists.shown_centres.begin(), lists.shown_centres.end());
     tint_list.assign(lists.tint_list.begin(), lists.tint_list.end());
     light_overrides.assign(lists.light_overrides.begin(), lists.light_overrides.end());
+    cel_records.assign(lists.cel_records.begin(), lists.cel_records.end());
     group_mask = lists.group_mask;
     screen_shake = lists.screen_shake;
     aspect = lists.aspect;

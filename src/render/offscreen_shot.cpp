@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -12,7 +13,9 @@
 #include "core/png.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
+#include "game/objects/door_flags.hpp"
 #include "game/player/loose_item.hpp"
+#include "render/collect.hpp"
 #include "render/gpu_device.hpp"
 #include "scene/frame_state.hpp"
 #include "scene/object_rows.hpp"
@@ -51,6 +54,15 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
             m[c * 4 + r] = sum;
         }
     return m;
+}
+
+// The palette rows as the upload takes them.
+std::vector<Matrix> matrices_of(std::span<const Mat4> rows) {
+    static_assert(sizeof(Mat4) == sizeof(Matrix), "a palette row is one 4 × 4 float matrix either way");
+    std::vector<Matrix> out(rows.size());
+    if (!rows.empty())
+        std::memcpy(out.data(), rows.data(), rows.size() * sizeof(Matrix));
+    return out;
 }
 
 }  // namespace
@@ -298,19 +310,43 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
     const float aspect = shot_frame.aspect;
     const Matrix view_proj = shot_view_projection(eye, axes, camera.yaw, camera.pitch, camera.half_fov, aspect, true);
 
-    // 7-9. The walk: portal culling unless GW_NO_PORTAL_CULL is present.
+    // 7-9. The doors' bytes and the walk: portal culling unless
+    // GW_NO_PORTAL_CULL is present, which walks with neither.
+    const bool portal_cull = sim && !switch_present("GW_NO_PORTAL_CULL");
     std::optional<CelMembership> membership;
-    if (sim && sim->world && !switch_present("GW_NO_PORTAL_CULL"))
-        membership = CelMembership::of(*sim->world);
-    std::vector<std::uint8_t> visible = renderer->vis_walk(eye, view_proj, membership ? &*membership : nullptr);
+    std::vector<std::uint8_t> doors;
+    if (portal_cull) {
+        doors = objects::flags_from_ids(sim->drones.doors);
+        if (sim->world)
+            membership = CelMembership::of(*sim->world);
+    }
+    std::vector<std::uint8_t> visible =
+        renderer->vis_walk(eye, view_proj, membership ? &*membership : nullptr,
+                           portal_cull ? std::optional<std::span<const std::uint8_t>>(doors) : std::nullopt);
 
-    // 11-14. The palette; an override is used once, in its place, with the
-    // attachments of guards in unseen cels parked.
+    // 10. The item lists and, 15, the cel records.
+    const SceneFrameLists scene_lists = scene_frame_lists(scene);
+
+    // 11-14. The palette, then the attachments of live guards in unseen cels
+    // parked in a second upload; an override is used once, in its place.
     const scene::PaletteLayout layout = scene.palette_layout();
     renderer->upload_palette_from_scene(queue, scene, layout, request.browse, request.browse_number, request.time,
                                         view);
-    if (auto override_rows = take_palette_override())
-        renderer->upload_palette(queue, *override_rows, {});
+    std::vector<scene::GuardRow> live_guards;
+    if (sim)
+        live_guards = scene_live_guard_refs(scene, layout);
+    if (auto override_rows = take_palette_override()) {
+        std::vector<Mat4> rows(override_rows->size());
+        if (!rows.empty())
+            std::memcpy(rows.data(), override_rows->data(), rows.size() * sizeof(Mat4));
+        (void)scene.hide_unseen_guard_attachments(rows, live_guards, visible);
+        renderer->upload_palette(queue, matrices_of(rows), {});
+    } else if (!live_guards.empty()) {
+        // The same inputs build the same palette: the one just uploaded.
+        std::vector<Mat4> rows = renderer->palette_scratch;
+        if (!scene.hide_unseen_guard_attachments(rows, live_guards, visible).empty())
+            renderer->upload_palette(queue, matrices_of(rows), {});
+    }
 
     // 15-16. Frame lights, aspect and screen offset.
     std::vector<objects::RenderLight> lights;
@@ -318,6 +354,10 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
         lights = shot_frame_lights(*sim);
     FrameLists lists;
     lists.frame_lights = lights;
+    lists.hidden_centres = scene_lists.hidden;
+    lists.shown_centres = scene_lists.shown;
+    lists.tint_list = scene_lists.tints;
+    lists.cel_records = scene_lists.cel_records;
     lists.aspect = SHOT_ASPECT;
     lists.screen_shake = screen_offset(switch_text("GW_SCREEN_POS"));
     renderer->set_frame_lists(lists);

@@ -165,11 +165,6 @@ struct SortRecord {
     std::uint64_t draw = 0;
 };
 
-struct TintEntry {
-    std::array<std::uint32_t, 3> centre_bits{};
-    std::uint8_t green = 255, blue = 255;
-};
-
 struct LightOverride {
     std::uint32_t flags = 0;  // bit 0: use `position`
     std::array<float, 3> position{};
@@ -306,6 +301,7 @@ struct FrameLists {
     std::array<float, 2> screen_shake{};
     float aspect = 16.0f / 9.0f;
     std::span<const LightOverride> light_overrides{};
+    std::span<const player::CelRecord> cel_records{};
 };
 
 inline constexpr std::uint32_t WOMAN_TEXTURE_ID = 0x030000DB;
@@ -364,6 +360,7 @@ struct Renderer {
     std::vector<objects::RenderLight> frame_lights;
     std::vector<TintEntry> tint_list;
     std::vector<LightOverride> light_overrides;
+    std::vector<player::CelRecord> cel_records;  // held for the frame; the draws do not read them
     std::vector<std::array<float, 3>> palette_positions;
     std::vector<std::uint8_t> collapsed;
     bool skip_collapsed = false;

@@ -149,6 +149,7 @@ Scene SceneBuilder::assemble() {
     }
 
     scene_.anim_banks = anim_banks_;
+    scene_.guard_draw_entries = guard_draw_entries_of(scene_.draws, scene_.cel_graph.cells.size());
     scene_.item_palette_cache.clear();
     scene_.audio_records = {};
     scene_.pending_audio_items.clear();

@@ -33,6 +33,7 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
 #include "scene/attachment_classes.hpp"
+#include "scene/render_lists.hpp"
 #include "scene/zone_index.hpp"
 #include "scene/build.hpp"
 #include "scene/scene_step.hpp"
@@ -424,6 +425,18 @@ struct Scene {
     // None without a simulation, channels or a source.
     std::optional<std::vector<float>> character_morph_weights(std::uint64_t d) const;
 
+    // The record of cel `index` that the frame render hands the renderer; an
+    // index outside the cels stops the process.
+    player::CelRecord cel_record(std::uint64_t index) const;
+    // One reference per instance: tag 1 for an instance carried on a bone of
+    // a character that stands for a guard, keyed by that guard; a detached
+    // instance (fallen off) carries its flag. None without a simulation.
+    std::vector<GuardRef> guard_references() const;
+    // The guard table's slot of guard `key`: generation 0, the guard's dead
+    // byte and in-play byte, and the cel it stands in as its value. None for
+    // a guard outside the list or without a cel.
+    std::optional<GuardSlot> guard_slot(std::uint64_t key) const;
+
     std::map<std::uint32_t, std::uint64_t> breakable_texture_slots;
     std::map<std::uint32_t, std::uint64_t> effect_texture_index;
     std::vector<world::CelZone> cels;
@@ -485,6 +498,12 @@ struct Scene {
     std::set<std::uint32_t> keyed_alpha_models;
     std::map<std::uint8_t, std::uint32_t> flash_owners;
     std::vector<GuardDrawEntry> guard_draw_entries;
+    // The item lists the renderer's hidden, shown and tinted centres come
+    // from, with their entry table, and the cut-scene points hidden while a
+    // cut-scene camera runs. No build phase fills them yet.
+    std::vector<std::array<float, 3>> cutscene_points;
+    std::vector<SceneItem> items, second_items;
+    std::vector<ItemEntry> item_entries;
     std::vector<DestructibleAnchor> destructible_anchors;
     std::vector<CompanionKey> destructible_companion_keys;
     std::vector<Vec3> marker_points;

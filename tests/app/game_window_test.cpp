@@ -8,8 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -20,6 +21,7 @@
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
 #include "render/readback.hpp"
+#include "render/renderer.hpp"
 #include "support/app/hand_frame_clock.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/render/png_reader.hpp"
@@ -459,6 +461,67 @@ TEST(GameWindow, AltEnterTwiceStoresWindowedAndEscapeWithAFreePointerEndsTheLoop
     std::getline(in, first_line);
     EXPECT_EQ(first_line, "fullscreen = false");
     app.gpu.reset();
+}
+
+// A screenshot of the window's frame: read back from the BGRA surface's
+// format, written at the window's own width (rows padded to 512 and 256
+// bytes on the GPU for widths 100 and 64) with red and blue in the screen's
+// order and every alpha 255. A scene with nothing to draw shows the clear
+// colour, whose red and blue differ.
+TEST(GameWindowSpotShot, WritesTheWindowsPictureInTheScreensChannelOrder) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    for (const std::uint32_t width : {100u, 64u}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(render::readback_row_bytes(width), width == 100 ? 512u : 256u);
+        App app;
+        std::unique_ptr<platform::WindowSystem> windows = platform::open_sdl_window_system();
+        GpuStart start;
+        start.windows = windows.get();
+        resume_gpu_state(app.gpu, start);
+        ASSERT_TRUE(app.gpu);
+        GpuState& g = *app.gpu;
+        ASSERT_EQ(g.config.format, TextureFormat::Bgra8Unorm);
+        g.window->request_inner_size(width, 40);
+        std::optional<platform::WindowResized> resized;
+        for (int i = 0; i < 200 && !resized; ++i) {
+            for (const platform::Event& event : windows->poll_events())
+                if (const auto* w = std::get_if<platform::WindowEvent>(&event))
+                    if (const auto* r = std::get_if<platform::WindowResized>(&w->kind)) resized = *r;
+            if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(resized) << "no resize event";
+        resize_gpu(g, resized->width, resized->height);
+        ASSERT_EQ(g.config.width, width);
+
+        const scene::Scene nothing;
+        g.renderer = render::Renderer::create(*g.device, *g.queue, g.config.format, nothing, {});
+        const std::filesystem::path shot = dir.path() / fmt::format("window-{}.png", width);
+        app.spot_request = shot;
+        app.render(0.016f);
+        EXPECT_FALSE(app.spot_request);
+        render::join_screenshot_writers();
+        (void)g.device->poll(true);
+
+        std::ifstream in(shot, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto png = test::decode_png(bytes);
+        ASSERT_TRUE(png) << shot;
+        EXPECT_EQ(png->width, g.config.width);
+        EXPECT_EQ(png->height, g.config.height);
+        ASSERT_EQ(png->rgba.size(), std::size_t{png->width} * png->height * 4);
+        // The clear colour (0.05, 0.06, 0.08) on a linear surface.
+        const std::array<int, 3> want{13, 15, 20};
+        std::size_t off = 0;
+        for (std::size_t p = 0; p < png->rgba.size(); p += 4) {
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(int{png->rgba[p + c]} - want[c]) > 1) ++off;
+            if (png->rgba[p + 3] != 255) ++off;
+        }
+        EXPECT_EQ(off, 0u) << "first pixel " << int{png->rgba[0]} << " " << int{png->rgba[1]} << " "
+                           << int{png->rgba[2]} << " " << int{png->rgba[3]};
+        app.gpu.reset();
+    }
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

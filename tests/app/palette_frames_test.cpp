@@ -9,65 +9,16 @@
 #include <random>
 
 #include "game/sim/sim.hpp"
+#include "render/collect.hpp"
+#include "support/app/palette_history.hpp"
+#include "support/scene/shot_kit.hpp"
 
 namespace gw::app {
 namespace {
 
-Mat4 row_at(float x, float y, float z) {
-    Mat4 m = scene::IDENTITY;
-    m[3] = {x, y, z, 1.0f};
-    return m;
-}
-
-// The scene's queries as a script: the palette each capture builds, the
-// stamped rows and guard rows it reports, and what the visibility pass hides.
-struct ScriptedPalette final : PaletteQueries {
-    std::vector<std::vector<Mat4>> builds;  // one per capture, in order
-    std::size_t built = 0;
-    bool sim = true;
-    std::array<std::uint32_t, 2> counters{};
-    std::map<std::uint32_t, std::vector<std::uint32_t>> effect_rows;  // by `since`
-    std::vector<std::uint32_t> asked_since;
-    std::vector<scene::GuardRow> guards;
-    std::vector<std::uint64_t> view_rows, instances;
-    std::vector<std::uint32_t> hide;  // rows the visibility pass parks
-    std::vector<std::uint32_t> object_words;
-    const Mat4 parked = row_at(0, -10000, 0);
-
-    void skin_palette(float, const scene::ViewRecord&, std::vector<Mat4>& m, std::vector<PaletteColour>& c) override {
-        const std::vector<Mat4>& next = builds.at(built++);
-        m.assign(next.begin(), next.end());
-        c.assign(m.size(), {1, 1, 1, 1});
-    }
-    bool has_sim() const override { return sim; }
-    std::array<std::uint32_t, 2> stamp_counters() const override { return counters; }
-    std::vector<std::uint32_t> new_effect_rows(std::uint32_t since) override {
-        asked_since.push_back(since);
-        const auto it = effect_rows.find(since);
-        return it == effect_rows.end() ? std::vector<std::uint32_t>{} : it->second;
-    }
-    std::vector<std::uint32_t> new_effect_node_rows(std::uint32_t) override { return {}; }
-    std::vector<scene::GuardRow> guard_refs() override { return guards; }
-    std::vector<std::uint64_t> camera_space_instances() override { return instances; }
-    std::vector<std::uint64_t> view_model_rows() override { return view_rows; }
-    bool cut_scene = false;
-    bool cut_scene_camera() const override { return cut_scene; }
-    std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> m, std::span<const scene::GuardRow>,
-                                                             std::span<const std::uint8_t>) override {
-        for (const std::uint32_t r : hide) m[r] = parked;
-        return hide;
-    }
-    std::vector<std::uint32_t> object_rows() override { return object_words; }
-};
-
-struct RecordingSink final : PaletteSink {
-    std::vector<std::vector<Mat4>> uploads;
-    std::vector<std::vector<std::uint32_t>> object_writes;
-    void upload_palette(std::span<const Mat4> m, std::span<const PaletteColour>) override {
-        uploads.emplace_back(m.begin(), m.end());
-    }
-    void write_object_rows(std::span<const std::uint32_t> w) override { object_writes.emplace_back(w.begin(), w.end()); }
-};
+using test::row_at;
+using ScriptedPalette = test::ScriptedPaletteQueries;
+using RecordingSink = test::RecordingPaletteSink;
 
 TEST(CapturePalette, ListsTheRowsAFullRescanFindsExceptNewlyStampedOnes) {
     std::mt19937 random(145);
@@ -155,28 +106,24 @@ TEST(BlendAndUpload, UploadsTheCurrentPaletteUntilTwoCapturesOrWithInterpolation
 }
 
 TEST(BlendAndUpload, PutsBackTheRowsTheVisibilityPassHidTheFrameBefore) {
-    BlendRig rig;
-    rig.scene.builds = {{row_at(0, 0, 0), row_at(1, 0, 0), row_at(2, 0, 0)},
-                        {row_at(0, 2, 0), row_at(1, 0, 0), row_at(2, 0, 0)}};
-    rig.scene.guards = {{.row = 2, .key = 7}};
-    rig.in.interpolate = true;
-    rig.in.t = 0.25f;
-    rig.in.visible = std::span<const std::uint8_t>(rig.cels);
-    rig.capture();
-    rig.capture();
-    rig.scene.hide = {1, 2};
-    rig.frame(true);
-    EXPECT_EQ(rig.sink.uploads.back()[0], row_at(0, 0.5f, 0));
-    EXPECT_EQ(rig.sink.uploads.back()[2], rig.scene.parked);
-    EXPECT_EQ(rig.frames.restore_rows, (std::vector<std::uint32_t>{1, 2}));
+    test::PaletteHistory history;
+    history.capture({row_at(0, 0, 0), row_at(1, 0, 0), row_at(2, 0, 0)})
+        .capture({row_at(0, 2, 0), row_at(1, 0, 0), row_at(2, 0, 0)})
+        .guards({{.row = 2, .key = 7}}, {0, 1}, {1, 2});
+    PaletteFrames frames;
+    RecordingSink sink;
+    history.capture_all(frames);
+    frames.blend_and_upload(history.queries, sink, history.inputs(0.25f), true);
+    EXPECT_EQ(sink.uploads.back()[0], row_at(0, 0.5f, 0));
+    EXPECT_EQ(sink.uploads.back()[2], history.queries.parked);
+    EXPECT_EQ(frames.restore_rows, (std::vector<std::uint32_t>{1, 2}));
     // Now nothing is hidden: the rows come back from the current palette.
-    rig.scene.hide = {};
-    rig.in.t = 0.75f;
-    rig.frame();
-    EXPECT_EQ(rig.sink.uploads.back()[0], row_at(0, 1.5f, 0));
-    EXPECT_EQ(rig.sink.uploads.back()[1], row_at(1, 0, 0));
-    EXPECT_EQ(rig.sink.uploads.back()[2], row_at(2, 0, 0));
-    EXPECT_TRUE(rig.frames.restore_rows.empty());
+    history.queries.hide = {};
+    frames.blend_and_upload(history.queries, sink, history.inputs(0.75f), false);
+    EXPECT_EQ(sink.uploads.back()[0], row_at(0, 1.5f, 0));
+    EXPECT_EQ(sink.uploads.back()[1], row_at(1, 0, 0));
+    EXPECT_EQ(sink.uploads.back()[2], row_at(2, 0, 0));
+    EXPECT_TRUE(frames.restore_rows.empty());
 }
 
 TEST(BlendAndUpload, WithInterpolationOffHidesThroughTheBlendedListAndRestoresNothingLater) {
@@ -265,6 +212,65 @@ TEST(ScenePaletteQueriesStamps, AreTheNodeSerialThenThePieceStampAndZeroWithoutA
     fx.next_serial = 12;
     fx.stamp_counter = 34;
     EXPECT_EQ(ScenePaletteQueries(s).stamp_counters(), (std::array<std::uint32_t, 2>{12, 34}));
+}
+
+// The frame's own queries on a running level: the live guards' carried rows
+// come from the scene, and the visible list parks those of guards whose cel
+// no drawn node shows, for that frame only.
+TEST(ScenePaletteQueriesGuards, ParkTheCarriedRowsOfGuardsInAnUnseenCelForOneFrame) {
+    test::ShotKit kit;
+    scene::Scene& s = kit.scene;
+    std::map<std::uint32_t, std::size_t> cels;
+    for (std::size_t j = 0; j < s.guard_draw_entries.size(); ++j)
+        if (s.guard_draw_entries[j].present != 0) cels.emplace(s.guard_draw_entries[j].key, j);
+    ASSERT_GE(cels.size(), 2u);
+    const std::uint32_t unseen = cels.begin()->first, seen = std::next(cels.begin())->first;
+    // Two attachments on a bone of each guard's character.
+    for (std::uint32_t c = 0; c < s.sim->character_guards.size(); ++c)
+        if (s.sim->character_guards[c])
+            for (int k = 0; k < 2; ++k) {
+                scene::SceneInstance on_bone;
+                on_bone.owner = c;
+                on_bone.bone = k;
+                s.instances.push_back(on_bone);
+            }
+    auto& guards = s.sim->drones.guards;
+    for (std::size_t g = 0; g < guards.size(); ++g) {
+        guards[g].cell = g % 2 == 0 ? unseen : seen;
+        guards[g].in_play = 1;
+        guards[g].dead = 0;
+    }
+    ScenePaletteQueries queries(s);
+    const std::vector<scene::GuardRow> refs = queries.guard_refs();
+    std::vector<std::uint32_t> hidden;
+    for (const scene::GuardRow& r : refs)
+        if (r.key == unseen) hidden.push_back(r.row);
+    ASSERT_FALSE(hidden.empty());
+    ASSERT_LT(hidden.size(), refs.size());
+
+    std::vector<std::uint8_t> visible(s.guard_draw_entries.size(), 1);
+    for (std::size_t j = 0; j < visible.size(); ++j)
+        if (s.guard_draw_entries[j].present != 0 && s.guard_draw_entries[j].key == unseen) visible[j] = 0;
+    PaletteFrames frames;
+    RecordingSink sink;
+    ASSERT_TRUE(frames.capture_palette(queries, true, 0.0f, scene::ViewRecord{}));
+    ASSERT_TRUE(frames.capture_palette(queries, true, 0.0f, scene::ViewRecord{}));
+    BlendInputs in;
+    in.interpolate = true;
+    in.t = 0.5f;
+    in.visible = std::span<const std::uint8_t>(visible);
+    frames.blend_and_upload(queries, sink, in, true);
+    const std::vector<Mat4>& current = frames.current->matrices;
+    ASSERT_EQ(sink.uploads.back().size(), current.size());
+    for (std::uint32_t i = 0; i < current.size(); ++i) {
+        const bool parked = std::find(hidden.begin(), hidden.end(), i) != hidden.end();
+        EXPECT_EQ(sink.uploads.back()[i], parked ? scene::PARKED_ROW : current[i]) << i;
+    }
+    EXPECT_EQ(frames.restore_rows, hidden);
+    // The next frame sees every cel: the rows come back.
+    visible.assign(visible.size(), 1);
+    frames.blend_and_upload(queries, sink, in, false);
+    EXPECT_EQ(sink.uploads.back(), current);
 }
 
 }  // namespace

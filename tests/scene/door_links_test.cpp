@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "game/objects/door_flags.hpp"
 #include "core/switches.hpp"
 #include "game/ai/senses/awareness.hpp"
 #include "game/sim/links.hpp"
@@ -165,7 +166,7 @@ TEST(DoorLinks, LinksMatchAPlainScanForDoorsAroundPortals) {
 // the guards' tick gathers them.
 std::vector<std::uint8_t> seen_from_the_first_room(const scene::Scene& s, const LevelSceneKit& kit) {
     const Vec3 eye{10, 1.5f, 0};
-    const std::vector<std::uint8_t> shut = ai::collect_door_open_flags(s.sim->drones.doors);
+    const std::vector<std::uint8_t> shut = objects::flags_from_ids(s.sim->drones.doors);
     return s.cel_graph.visible_flags(kit.room_cels()[0], eye, camera_planes(eye, 0, 0, 0.8, 0.8),
                                      std::span<const std::uint8_t>(shut));
 }

@@ -1,5 +1,7 @@
 #include "game/objects/doors.hpp"
 
+#include "game/objects/door_flags.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -517,6 +519,22 @@ void Doors::log_table(std::span<const NearActor> near, std::uint32_t frame, std:
                    d.placement, d.state, d.pos01, d.open_timer, (d.flags & DOOR_KEEP_OPEN) != 0, blocker != nullptr,
                    blocked_by, d.sph_pos.x, d.sph_pos.y, d.sph_pos.z, d.sph_r, closest_text);
     }
+}
+
+std::vector<std::uint8_t> flags_from_ids(const Doors& doors) {
+    std::vector<std::uint8_t> out;
+    out.reserve(doors.doors.size());
+    for (const Door& door : doors.doors) {
+        bool shut = false;
+        if (door.kind == 1)
+            shut = true;
+        else if (door.grp != 0)
+            shut = door.grp < doors.group_state.size() && doors.group_state[door.grp] == DOOR_CLOSED;
+        else
+            shut = door.state == DOOR_CLOSED;
+        out.push_back(shut ? 1 : 0);
+    }
+    return out;
 }
 
 }  // namespace gw::objects

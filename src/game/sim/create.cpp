@@ -146,16 +146,20 @@ void fill_player_cels(player::PlayerState& player, std::span<const world::CelZon
     player.cel_records.reserve(zones.size());
     for (const world::CelZone& z : zones) {
         player.cel_boxes.push_back({z.box_min, z.box_max, z.area});
-        player::CelRecord r{};
-        std::copy(z.colour_a.begin(), z.colour_a.end(), r.begin());
-        std::copy(z.colour_b.begin(), z.colour_b.end(), r.begin() + 3);
-        put_u16(r, 6, static_cast<std::uint16_t>(z.sound));
-        r[8] = z.channel;
-        r[9] = z.area;
-        r[10] = z.sound_flag;
-        put_u32(r, 12, std::bit_cast<std::uint32_t>(z.top));
-        player.cel_records.push_back(r);
+        player.cel_records.push_back(cel_record_of(z));
     }
+}
+
+player::CelRecord cel_record_of(const world::CelZone& z) {
+    player::CelRecord r{};
+    std::copy(z.colour_a.begin(), z.colour_a.end(), r.begin());
+    std::copy(z.colour_b.begin(), z.colour_b.end(), r.begin() + 3);
+    put_u16(r, 6, static_cast<std::uint16_t>(z.sound));
+    r[8] = z.channel;
+    r[9] = z.area;
+    r[10] = z.sound_flag;
+    put_u32(r, 12, std::bit_cast<std::uint32_t>(z.top));
+    return r;
 }
 
 std::map<std::uint64_t, std::uint8_t> extend_sim_map(const Level& level) {

@@ -96,6 +96,8 @@ void apply_match_options(objects::Props& props, const mp::MatchStart& settings);
 // the box with the zone's area byte; the record holds the zone's two
 // colours, sound, channel, area, sound flag and top, packed little-endian.
 void fill_player_cels(player::PlayerState& player, std::span<const world::CelZone> zones);
+// The 16-byte record of one zone, as `fill_player_cels` packs it.
+player::CelRecord cel_record_of(const world::CelZone& zone);
 
 // One entry per level part, by index: the part's kind byte.
 std::map<std::uint64_t, std::uint8_t> extend_sim_map(const Level& level);

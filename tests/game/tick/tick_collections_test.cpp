@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/objects/door_flags.hpp"
 #include "game/tick/control_list.hpp"
 #include "game/ai/shared_services.hpp"
 #include "game/tick/tick.hpp"
@@ -310,8 +311,8 @@ TEST(DoorOpenFlags, OneWayDoorsThenGroupStateThenOwnState) {
         if (r.group != 0 && r.group < doors.group_state.size()) doors.group_state[r.group] = r.group_state;
         want.push_back(r.flag);
     }
-    EXPECT_EQ(collect_door_open_flags(doors), want);
-    EXPECT_TRUE(collect_door_open_flags(objects::Doors{}).empty());
+    EXPECT_EQ(objects::flags_from_ids(doors), want);
+    EXPECT_TRUE(objects::flags_from_ids(objects::Doors{}).empty());
 
     for (std::uint32_t level = 0x7000000; level <= 0x7000020; ++level) {
         const bool listed = level == 0x7000002 || level == 0x7000004 || (level >= 0x700000A && level <= 0x700000D) ||

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/objects/door_flags.hpp"
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "game/ai/senses/alarm_view.hpp"
@@ -65,7 +66,7 @@ void player_light(GuardState& d, const TickArgs& a) {
     // A door's byte is 1 when it stands closed (its own state, its group's,
     // or a one-way door); the walk stops at every nonzero byte, so a closed
     // door keeps the light out of the cells behind it.
-    const std::vector<std::uint8_t> shut = collect_door_open_flags(d.doors);
+    const std::vector<std::uint8_t> shut = objects::flags_from_ids(d.doors);
     d.visible_cells = a.cells->visible_flags(v.eye_cel, v.eye, volume, std::span<const std::uint8_t>(shut));
 }
 
@@ -445,20 +446,5 @@ void awareness_pass(GuardState& d, const TickArgs& a, std::span<std::int32_t> mu
 }
 
 
-std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors) {
-    std::vector<std::uint8_t> out;
-    out.reserve(doors.doors.size());
-    for (const objects::Door& door : doors.doors) {
-        bool shut = false;
-        if (door.kind == 1)
-            shut = true;
-        else if (door.grp != 0)
-            shut = door.grp < doors.group_state.size() && doors.group_state[door.grp] == objects::DOOR_CLOSED;
-        else
-            shut = door.state == objects::DOOR_CLOSED;
-        out.push_back(shut ? 1 : 0);
-    }
-    return out;
-}
 
 }  // namespace gw::ai

@@ -28,9 +28,5 @@ void awareness_pass(GuardState& d, const TickArgs& a, std::span<std::int32_t> mu
 // inside); none when it misses.
 std::optional<float> aim_cylinder_entry(Vec3 from, Vec3 to, Vec3 centre);
 
-// Per door, in door order, the byte the cel walk reads as a shut door (1):
-// a one-way door always; a grouped door when its group (1..100) stands closed
-// as a whole this tick; an ungrouped door when it is closed itself.
-std::vector<std::uint8_t> collect_door_open_flags(const objects::Doors& doors);
 
 }  // namespace gw::ai

@@ -1,0 +1,74 @@
+// What the renderer's per-frame lists are gathered from: the scene's item
+// lists and their entry table, the guards that carry attachments and the
+// guard table those references are looked up in, and the records of the cels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/player/player_state.hpp"
+
+namespace gw::scene {
+
+struct DrawRecord;
+struct GuardDrawEntry;
+struct SceneInstance;
+
+// Whether an instance rides on a bone of its owner character: not a free
+// object, an effect, projectile or particle slot, or a script object's part.
+bool carried_on_bone(const SceneInstance& instance);
+
+// An item of one of the scene's item lists: where it stands and the key its
+// entry is found by.
+struct SceneItem {
+    std::array<float, 3> centre{};
+    std::uint32_t key = 0;
+    bool operator==(const SceneItem&) const = default;
+};
+
+inline constexpr std::uint16_t NO_TINT = 0xFFFF;
+
+// An entry of the item table: an item matches the first entry with its key.
+struct ItemEntry {
+    std::uint32_t key = 0;
+    std::uint16_t tint = NO_TINT;  // low byte green, high byte blue
+    std::array<std::uint8_t, 3> flags{};
+    bool operator==(const ItemEntry&) const = default;
+};
+
+// A reference to a guard that carries something drawn: live when its tag is
+// 1, its flag word 0, and the guard table holds the guard under the same
+// generation.
+struct GuardRef {
+    std::uint8_t tag = 0;
+    std::uint32_t flags = 0;
+    std::uint64_t key = 0;
+    std::uint32_t generation = 0;
+    bool operator==(const GuardRef&) const = default;
+};
+
+// A guard as the guard table holds it: its generation, two state words (the
+// guard counts while the first is 0 and the second is not) and the value its
+// references collect.
+struct GuardSlot {
+    std::uint32_t generation = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint32_t value = 0;
+    bool operator==(const GuardSlot&) const = default;
+};
+
+// The cel a drawn batch stands in for the visibility walk: a static-world
+// batch with a cel inside the graph, drawn at a position a 16-bit node can
+// name. One rule for the renderer's nodes and the scene's guard entries.
+std::optional<std::uint32_t> draw_node_cel(const DrawRecord& draw, std::size_t draw_index, std::size_t cel_count);
+
+// One guard draw entry per draw: present for a draw with a cel, keyed by that
+// cel. A guard's draw key is the cel it stands in, so a guard counts as seen
+// exactly when some draw of its cel passed the walk.
+std::vector<GuardDrawEntry> guard_draw_entries_of(std::span<const DrawRecord> draws, std::size_t cel_count);
+
+}  // namespace gw::scene
