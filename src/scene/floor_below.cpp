@@ -22,12 +22,23 @@ Vec3 placed_position(const SkinnedModel& model) {
 // Collinear corners in x/z make the barycentric division meaningless.
 constexpr float MIN_DETERMINANT = 1e-9f;
 
+// std::fmin and std::fmax written out, so the gathering loop makes no library
+// call per corner: the other operand when one is NaN. Which zero of -0 and +0
+// comes back may differ from the library's; the bounds are only compared and
+// the two zeros compare equal.
+inline float lower_of(float a, float b) { return (b < a || std::isnan(a)) ? b : a; }
+inline float higher_of(float a, float b) { return (b > a || std::isnan(a)) ? b : a; }
+
 }  // namespace
 
 std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertices,
                                                   std::span<const std::uint32_t> indices,
                                                   std::span<const DrawRecord> draws) {
     std::vector<FloorTriangle> triangles;
+    std::size_t corners = 0;
+    for (const DrawRecord& draw : draws)
+        if (draw.group == STATIC_WORLD_GROUP) corners += draw.index_count;
+    triangles.reserve(std::min(corners, indices.size()) / 3);
     for (const DrawRecord& draw : draws) {
         if (draw.group != STATIC_WORLD_GROUP) continue;
         const std::size_t first = draw.first_index;
@@ -38,9 +49,8 @@ std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertic
             const std::uint32_t i0 = indices[k], i1 = indices[k + 1], i2 = indices[k + 2];
             if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
             const Vec3 a = vertices[i0].position, b = vertices[i1].position, c = vertices[i2].position;
-            // fmin/fmax return the other operand when one is NaN.
-            triangles.push_back({.lowest = std::fmin(std::fmin(a.y, b.y), c.y),
-                                 .highest = std::fmax(std::fmax(a.y, b.y), c.y),
+            triangles.push_back({.lowest = lower_of(lower_of(a.y, b.y), c.y),
+                                 .highest = higher_of(higher_of(a.y, b.y), c.y),
                                  .a = a,
                                  .b = b,
                                  .c = c});
