@@ -1,6 +1,8 @@
 #include "scene/floor_below.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +95,36 @@ float index_reach(std::span<const FloorTriangle> triangles) {
     return std::min(*at, FLOOR_REACH_UP - FLOOR_REACH_DOWN);
 }
 
+// A float's order as an unsigned word: negatives reversed below the
+// positives, both zeros the same word, as they compare equal.
+std::uint32_t order_word(float f) {
+    const std::uint32_t u = std::bit_cast<std::uint32_t>(f == 0.0f ? 0.0f : f);
+    return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// The keys ordered by lowest corner, then by place: a stable radix sort of
+// the lowest corners over keys already in place order, the order
+// std::ranges::sort gives the pairs. Never NaN here.
+void sort_by_lowest(std::vector<std::pair<float, std::uint32_t>>& keys) {
+    constexpr std::uint32_t BITS = 11, BUCKETS = 1u << BITS, MASK = BUCKETS - 1;
+    std::vector<std::pair<float, std::uint32_t>> spare(keys.size());
+    std::vector<std::uint32_t> words(keys.size()), spare_words(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) words[i] = order_word(keys[i].first);
+    for (std::uint32_t shift = 0; shift < 32; shift += BITS) {
+        std::array<std::size_t, BUCKETS> start{};
+        for (const std::uint32_t w : words) ++start[(w >> shift) & MASK];
+        std::size_t at = 0;
+        for (std::size_t& n : start) at += std::exchange(n, at);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::size_t to = start[(words[i] >> shift) & MASK]++;
+            spare[to] = keys[i];
+            spare_words[to] = words[i];
+        }
+        keys.swap(spare);
+        words.swap(spare_words);
+    }
+}
+
 }  // namespace
 
 std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 position) {
@@ -135,7 +167,7 @@ FloorIndex::FloorIndex(std::span<const FloorTriangle> triangles) : reach_(index_
         else
             tall_.push_back(e);  // a NaN corner span too
     }
-    std::ranges::sort(keys);  // lowest corner, then place: never NaN here
+    sort_by_lowest(keys);
     sorted_.reserve(keys.size());
     for (const auto& [lowest, i] : keys) {
         const FloorTriangle& t = triangles[i];
