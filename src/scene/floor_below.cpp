@@ -1,6 +1,8 @@
 #include "scene/floor_below.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,12 +24,23 @@ Vec3 placed_position(const SkinnedModel& model) {
 // Collinear corners in x/z make the barycentric division meaningless.
 constexpr float MIN_DETERMINANT = 1e-9f;
 
+// std::fmin and std::fmax written out, so the gathering loop makes no library
+// call per corner: the other operand when one is NaN. Which zero of -0 and +0
+// comes back may differ from the library's; the bounds are only compared and
+// the two zeros compare equal.
+inline float lower_of(float a, float b) { return (b < a || std::isnan(a)) ? b : a; }
+inline float higher_of(float a, float b) { return (b > a || std::isnan(a)) ? b : a; }
+
 }  // namespace
 
 std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertices,
                                                   std::span<const std::uint32_t> indices,
                                                   std::span<const DrawRecord> draws) {
     std::vector<FloorTriangle> triangles;
+    std::size_t corners = 0;
+    for (const DrawRecord& draw : draws)
+        if (draw.group == STATIC_WORLD_GROUP) corners += draw.index_count;
+    triangles.reserve(std::min(corners, indices.size()) / 3);
     for (const DrawRecord& draw : draws) {
         if (draw.group != STATIC_WORLD_GROUP) continue;
         const std::size_t first = draw.first_index;
@@ -38,9 +51,8 @@ std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertic
             const std::uint32_t i0 = indices[k], i1 = indices[k + 1], i2 = indices[k + 2];
             if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
             const Vec3 a = vertices[i0].position, b = vertices[i1].position, c = vertices[i2].position;
-            // fmin/fmax return the other operand when one is NaN.
-            triangles.push_back({.lowest = std::fmin(std::fmin(a.y, b.y), c.y),
-                                 .highest = std::fmax(std::fmax(a.y, b.y), c.y),
+            triangles.push_back({.lowest = lower_of(lower_of(a.y, b.y), c.y),
+                                 .highest = higher_of(higher_of(a.y, b.y), c.y),
                                  .a = a,
                                  .b = b,
                                  .c = c});
@@ -81,6 +93,36 @@ float index_reach(std::span<const FloorTriangle> triangles) {
     const auto at = spans.begin() + static_cast<std::ptrdiff_t>(spans.size() * 9 / 10);
     std::ranges::nth_element(spans, at);
     return std::min(*at, FLOOR_REACH_UP - FLOOR_REACH_DOWN);
+}
+
+// A float's order as an unsigned word: negatives reversed below the
+// positives, both zeros the same word, as they compare equal.
+std::uint32_t order_word(float f) {
+    const std::uint32_t u = std::bit_cast<std::uint32_t>(f == 0.0f ? 0.0f : f);
+    return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// The keys ordered by lowest corner, then by place: a stable radix sort of
+// the lowest corners over keys already in place order, the order
+// std::ranges::sort gives the pairs. Never NaN here.
+void sort_by_lowest(std::vector<std::pair<float, std::uint32_t>>& keys) {
+    constexpr std::uint32_t BITS = 11, BUCKETS = 1u << BITS, MASK = BUCKETS - 1;
+    std::vector<std::pair<float, std::uint32_t>> spare(keys.size());
+    std::vector<std::uint32_t> words(keys.size()), spare_words(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) words[i] = order_word(keys[i].first);
+    for (std::uint32_t shift = 0; shift < 32; shift += BITS) {
+        std::array<std::size_t, BUCKETS> start{};
+        for (const std::uint32_t w : words) ++start[(w >> shift) & MASK];
+        std::size_t at = 0;
+        for (std::size_t& n : start) at += std::exchange(n, at);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::size_t to = start[(words[i] >> shift) & MASK]++;
+            spare[to] = keys[i];
+            spare_words[to] = words[i];
+        }
+        keys.swap(spare);
+        words.swap(spare_words);
+    }
 }
 
 }  // namespace
@@ -125,7 +167,7 @@ FloorIndex::FloorIndex(std::span<const FloorTriangle> triangles) : reach_(index_
         else
             tall_.push_back(e);  // a NaN corner span too
     }
-    std::ranges::sort(keys);  // lowest corner, then place: never NaN here
+    sort_by_lowest(keys);
     sorted_.reserve(keys.size());
     for (const auto& [lowest, i] : keys) {
         const FloorTriangle& t = triangles[i];

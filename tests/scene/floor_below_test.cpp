@@ -186,6 +186,30 @@ TEST(FloorBelow, NanCornersAndPositionsFindNothingFromThem) {
     EXPECT_EQ(World{}.draw(2, {flat(8.0f)}).floor({1, NAN_F, 1}), std::nullopt);
 }
 
+// The gathered height span passes over a NaN corner wherever it stands, and is
+// NaN only when every corner is.
+TEST(FloorBelow, GatheredSpanSkipsNanCornersInEveryPlace) {
+    constexpr float N = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::array<float, 3> heights;
+        float lowest, highest;
+    };
+    const std::vector<Case> cases{
+        {{N, 5, 2}, 2, 5}, {{5, N, 2}, 2, 5}, {{5, 2, N}, 2, 5}, {{N, N, 3}, 3, 3},
+        {{N, 3, N}, 3, 3}, {{3, N, N}, 3, 3}, {{1, 7, 4}, 1, 7}, {{N, N, N}, N, N},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.heights));
+        const auto [a, b, h] = c.heights;
+        World w;
+        w.draw(2, {{{{0, a, 0}, {4, b, 0}, {0, h, 4}}}});
+        const std::vector<FloorTriangle> got = gather_floor_triangles(w.vertices, w.indices, w.draws);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(test::bits(got[0].lowest), test::bits(c.lowest));
+        EXPECT_EQ(test::bits(got[0].highest), test::bits(c.highest));
+    }
+}
+
 // A small deterministic generator for the oracle's fixtures.
 struct Lcg {
     std::uint64_t state;
