@@ -85,8 +85,9 @@ void set_camera(App& app, const sim::Sim& sim) {
 
 void refresh_title(App& app, const sim::Sim& sim) {
     const double clock = app.clocks.sim_clock;
-    // A clock that is not a count of ticks counts as none.
-    const auto whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(std::floor(clock)) : 0;
+    // A clock that is not a count of ticks counts as none. Inside the range
+    // the cast's truncation is the floor, without the rounding call.
+    const auto whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(clock) : 0;
     const bool due = title_due(app.tail.title_ticks, whole);
     app.tail.title_ticks = whole;
     if (due && app.gpu && app.gpu->window) app.gpu->window->set_title(window_title(sim));
