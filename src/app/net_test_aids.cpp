@@ -26,9 +26,35 @@ constexpr std::size_t NET_SWITCH_LAST_WEAPON = 113;
 constexpr float WAYPOINT_REACHED = 1.5f;
 constexpr float SEAT_NEAR = 0.6f;
 
+// The switches are read every tick and almost never change: each place keeps
+// the parsed form of the text it saw last and parses again only when the text
+// differs.
+template <typename T>
+struct Parsed {
+    std::string text;
+    T value{};
+    bool filled = false;
+
+    template <typename Parse>
+    const T& of(const std::string& now, Parse parse) {
+        if (!filled || now != text) {
+            value = parse(std::string_view(now));
+            text = now;
+            filled = true;
+        }
+        return value;
+    }
+};
+
+template <typename Place>
 std::optional<TickRange> range_of(const std::optional<std::string>& text) {
-    return text ? parse_tick_range(*text) : std::nullopt;
+    static thread_local Parsed<std::optional<TickRange>> memo;
+    return text ? memo.of(*text, parse_tick_range) : std::nullopt;
 }
+struct AutofirePlace;
+struct AutomovePlace;
+struct AutopickPlace;
+struct AutomountPlace;
 
 float horizontal_distance(Vec3 a, Vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
@@ -53,13 +79,13 @@ void set_move(sim::TickInput& in, float forward, float strafe, float yaw, float 
 }
 
 void autofire(const NetAidSwitches& sw, const NetAidTick& t, sim::TickInput& in) {
-    const std::optional<TickRange> r = range_of(sw.autofire);
+    const std::optional<TickRange> r = range_of<AutofirePlace>(sw.autofire);
     if (!r || t.left_button_held || !r->holds(t.net_tick)) return;
     if ((t.net_tick - r->first) % FIRE_PERIOD < FIRE_ON) in.button_bytes[sim::TickInput::FIRE] = 1;
 }
 
 void automove(const NetAidSwitches& sw, const NetAidTick& t, sim::TickInput& in) {
-    const std::optional<TickRange> r = range_of(sw.automove);
+    const std::optional<TickRange> r = range_of<AutomovePlace>(sw.automove);
     if (!r || !r->holds(t.net_tick)) return;
     const std::uint32_t m = t.net_tick + 97u * t.local_slot;
     const float forward = m % 240 > 199 ? -0.5f : 1.0f;
@@ -75,7 +101,7 @@ void automove(const NetAidSwitches& sw, const NetAidTick& t, sim::TickInput& in)
 }
 
 void autopick(const NetAidSwitches& sw, const NetAidTick& t, const sim::Sim& sim, sim::TickInput& in) {
-    const std::optional<TickRange> r = range_of(sw.autopick);
+    const std::optional<TickRange> r = range_of<AutopickPlace>(sw.autopick);
     if (!r || !r->holds(t.net_tick) || !sim.local_slot.body) return;
     const world::Body& body = *sim.local_slot.body;
     std::vector<std::pair<float, Vec3>> items;
@@ -137,7 +163,7 @@ std::vector<std::pair<float, float>> waypoints(const std::optional<std::string>&
 
 void automount(const NetAidSwitches& sw, NetAidCounters& counters, const NetAidTick& t, const sim::Sim& sim,
                ReplayRecord& rec, std::string& lines) {
-    const std::optional<TickRange> r = range_of(sw.automount);
+    const std::optional<TickRange> r = range_of<AutomountPlace>(sw.automount);
     const auto& guns = sim.drones.mounted_guns;
     if (!r || !r->holds(t.net_tick) || guns.empty() || !sim.local_slot.body) return;
     const world::Body& body = *sim.local_slot.body;
@@ -195,9 +221,15 @@ void automount(const NetAidSwitches& sw, NetAidCounters& counters, const NetAidT
 
 void use_presses(const NetAidSwitches& sw, const NetAidTick& t, ReplayRecord& rec) {
     if (!sw.use_at) return;
-    TextPieces pieces(*sw.use_at, ',');
-    while (const std::optional<NumberResult<std::uint32_t>> n = next_trimmed_integer(pieces))
-        if (*n && **n == t.net_tick) rec.e_press = 1;
+    static thread_local Parsed<std::vector<std::uint32_t>> memo;
+    const std::vector<std::uint32_t>& ticks = memo.of(*sw.use_at, [](std::string_view text) {
+        std::vector<std::uint32_t> out;
+        TextPieces pieces(text, ',');
+        while (const std::optional<NumberResult<std::uint32_t>> n = next_trimmed_integer(pieces))
+            if (*n) out.push_back(**n);
+        return out;
+    });
+    if (std::ranges::find(ticks, t.net_tick) != ticks.end()) rec.e_press = 1;
 }
 
 }  // namespace
@@ -272,15 +304,22 @@ bool capture_aids(const NetAidSwitches& sw, NetAidCounters& counters, std::uint3
                   std::string& lines) {
     bool capture = false;
     if (sw.shot) {
-        TextPieces entries(*sw.shot, ',');
-        while (const std::optional<std::string_view> entry = next_text_piece(entries)) {
-            if (entry->find('-') != std::string_view::npos) {
-                const std::optional<TickRange> r = parse_tick_range(*entry);
-                if (r && r->holds(net_tick)) capture = true;
-            } else if (const NumberResult<std::uint32_t> n = parse_u32(*entry); n && *n == net_tick) {
-                capture = true;
+        // A single tick n is kept as the range n-n.
+        static thread_local Parsed<std::vector<TickRange>> memo;
+        const std::vector<TickRange>& ranges = memo.of(*sw.shot, [](std::string_view text) {
+            std::vector<TickRange> out;
+            TextPieces entries(text, ',');
+            while (const std::optional<std::string_view> entry = next_text_piece(entries)) {
+                if (entry->find('-') != std::string_view::npos) {
+                    if (const std::optional<TickRange> r = parse_tick_range(*entry)) out.push_back(*r);
+                } else if (const NumberResult<std::uint32_t> n = parse_u32(*entry)) {
+                    out.push_back({*n, *n});
+                }
             }
-        }
+            return out;
+        });
+        for (const TickRange& r : ranges)
+            if (r.holds(net_tick)) capture = true;
     }
     if (sw.shot_fx) {
         const NumberResult<std::uint32_t> limit = parse_u32(*sw.shot_fx);
