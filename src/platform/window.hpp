@@ -210,6 +210,12 @@ struct WindowKey {
 struct WindowPointerMoved {
     double x = 0, y = 0;  // physical pixels from the top left
 };
+// Desktops give pointer positions in window points; on a high-density display
+// a point is several pixels. The drawable width over the window width scales
+// one to the other, 1 while either is unknown.
+inline double pixels_per_point(int window_width, int drawable_width) {
+    return window_width > 0 && drawable_width > 0 ? static_cast<double>(drawable_width) / window_width : 1.0;
+}
 enum class MouseButton : std::uint8_t { Left, Right, Middle, Other };
 struct WindowMouseButton {
     MouseButton button = MouseButton::Left;

@@ -85,6 +85,32 @@ TEST(WindowHandlers, PointerMapsIntoTheCentredFourByThreePage) {
     }
 }
 
+// A window of 800 x 450 points drawn at 1600 x 900 pixels: the desktop's
+// positions are points, the page is laid out on the pixels.
+TEST(WindowHandlers, PointerOnADoubleDensityWindowMapsByItsPixels) {
+    struct Case {
+        int px, py;  // the desktop's position, in points
+        float mx, my;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 0},  // the left bar ends at 100 points, 200 pixels
+        {400, 225, 320, 240},
+        {700, 450, 640, 480},
+        {250, 112, 160, 119.47f},
+    };
+    const double scale = platform::pixels_per_point(800, 1600);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(platform::pixels_per_point(0, 1600), 1.0);  // no size yet: taken as is
+    for (const Case& c : cases) {
+        FrontEndRig rig(1600, 900);
+        rig.event(platform::WindowPointerMoved{c.px * scale, c.py * scale});
+        SCOPED_TRACE(testing::Message() << "at " << c.px << "," << c.py << " points");
+        EXPECT_TRUE(rig.k.app.input.menu_cursor_valid);
+        EXPECT_NEAR(rig.k.app.input.menu_cursor[0], c.mx, 0.01);
+        EXPECT_NEAR(rig.k.app.input.menu_cursor[1], c.my, 0.01);
+    }
+}
+
 TEST(WindowHandlers, PointerWithoutAWindowInvalidatesTheMenuCursor) {
     FrontEndRig rig(0, 0, false);
     rig.k.app.input.menu_cursor_valid = true;

@@ -129,10 +129,18 @@ constexpr std::array KEYS = {
     KeyEntry{SDL_SCANCODE_PAUSE, Key::Pause, "Pause"},
 };
 
+// The table by scancode, so a key event costs one look-up, not a search.
+constexpr std::array<Key, SDL_NUM_SCANCODES> KEY_BY_SCANCODE = [] {
+    std::array<Key, SDL_NUM_SCANCODES> table{};
+    table.fill(Key::Unidentified);
+    // From the back, so that the first entry of a scancode is the one kept.
+    for (auto e = KEYS.rbegin(); e != KEYS.rend(); ++e) table[static_cast<std::size_t>(e->scancode)] = e->key;
+    return table;
+}();
+
 Key key_of(SDL_Scancode scancode) {
-    for (const KeyEntry& e : KEYS)
-        if (e.scancode == scancode) return e.key;
-    return Key::Unidentified;
+    const auto at = static_cast<std::size_t>(scancode);
+    return at < KEY_BY_SCANCODE.size() ? KEY_BY_SCANCODE[at] : Key::Unidentified;
 }
 
 class SdlWindow final : public Window {
@@ -355,7 +363,7 @@ private:
                     int pw = 0, ph = 0, w = 0, h = 0;
                     SDL_Vulkan_GetDrawableSize(window->handle(), &pw, &ph);
                     SDL_GetWindowSize(window->handle(), &w, &h);
-                    if (w > 0 && pw > 0) scale = static_cast<double>(pw) / w;
+                    scale = pixels_per_point(w, pw);
                 }
                 out.push_back(
                     WindowEvent{e.motion.windowID, WindowPointerMoved{e.motion.x * scale, e.motion.y * scale}});
