@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/process.hpp"
 
@@ -19,8 +20,11 @@ std::expected<void, std::string> run_opener(const std::string& argument) {
     spec.program = "xdg-open";
     spec.args = {argument};
     spec.output = ChildOutput::Null;
-    const std::expected<ChildProcess, SpawnError> child = spawn_child(spec);
+    std::expected<ChildProcess, SpawnError> child = spawn_child(spec);
     if (!child) return std::unexpected("xdg-open: " + child.error().io.text);
+    // The opener hands the address to the desktop and ends; it is reaped off
+    // the caller's thread so that no finished child lingers as a zombie.
+    std::thread([c = *child]() mutable { (void)c.wait(); }).detach();
     return {};
 }
 
