@@ -1,9 +1,14 @@
 // The animated picture's decode against a memset of its 16 KiB frame (aim:
 // one step at most 2× the memset), on streams of zero runs and copy groups
-// that fill each frame: short runs (up to 64 zeros, sub-runs up to 96) and
-// long ones (up to 2,048 zeros, sub-runs up to 255).
+// that fill each frame: short runs of random lengths (up to 64 zeros,
+// sub-runs up to 96), long ones (up to 2,048 zeros, sub-runs up to 255), and
+// the coding of a moving figure, row by row as a picture codes: the zeros
+// between one row's figure and the next as one run, each row's figure and
+// the holes through it as one group.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -36,12 +41,59 @@ std::vector<std::uint8_t> woman_stream(unsigned max_zeros, unsigned max_length) 
     return rle;
 }
 
+// An ellipse that breathes and sways, with a hole through its middle rows
+// and a slit higher up.
+std::vector<std::uint8_t> figure_stream() {
+    std::vector<std::uint8_t> rle;
+    std::vector<bool> inside(16384);
+    const auto push16 = [&](std::size_t v) {
+        rle.push_back(static_cast<std::uint8_t>(v >> 8));
+        rle.push_back(static_cast<std::uint8_t>(v));
+    };
+    for (int frame = 0; frame < 348; ++frame) {
+        const double rx = 34 + 8 * std::sin(frame * 0.07), cx = 64 + 6 * std::sin(frame * 0.05);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const double dx = (x - cx) / rx, dy = (y - 64) / 58.0;
+                bool in = dx * dx + dy * dy <= 1.0;
+                if (y > 50 && y < 80 && std::abs(x - cx) < 6 + 3 * std::sin(y * 0.3 + frame * 0.1)) in = false;
+                if (y > 20 && y < 40 && std::abs(x - cx - 15) < 3) in = false;
+                inside[static_cast<std::size_t>(y * 128 + x)] = in;
+            }
+        std::size_t p = 0;
+        while (p < 16384) {
+            std::size_t z = p;
+            while (z < 16384 && !inside[z]) ++z;
+            push16(z - p);
+            p = z;
+            if (p == 16384) break;
+            const std::size_t row_end = (p / 128 + 1) * 128;
+            std::vector<std::size_t> lengths;
+            while (p < row_end && inside[p]) {
+                std::size_t c = p;
+                while (c < row_end && inside[c]) ++c;
+                lengths.push_back(c - p);
+                p = c;
+                std::size_t g = p;
+                while (g < row_end && !inside[g]) ++g;
+                if (g == row_end) break;  // the row's last zeros join the next zero run
+                lengths.push_back(g - p);
+                p = g;
+            }
+            push16(lengths.size());
+            for (const std::size_t length : lengths) rle.push_back(static_cast<std::uint8_t>(length));
+        }
+    }
+    return rle;
+}
+
 void BM_WomanDecode(benchmark::State& state) {
     std::vector<std::uint8_t> pixels(64 * 256 + 16384);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 13);
-    const bool long_runs = state.range(0) != 0;
-    gw::render::Woman woman =
-        gw::render::Woman::create(woman_stream(long_runs ? 2048 : 64, long_runs ? 256 : 96), pixels, {});
+    const std::int64_t kind = state.range(0);
+    gw::render::Woman woman = gw::render::Woman::create(
+        kind == 2 ? figure_stream() : woman_stream(kind == 1 ? 2048 : 64, kind == 1 ? 256 : 96), pixels, {});
+    state.SetLabel(kind == 0 ? "short runs" : kind == 1 ? "long runs" : "figure");
     for (auto _ : state) {
         // Every second step decodes; the pair is one decoded frame.
         benchmark::DoNotOptimize(woman.step());
@@ -49,7 +101,7 @@ void BM_WomanDecode(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_WomanDecode)->Arg(0)->Arg(1);
+BENCHMARK(BM_WomanDecode)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_WomanFrameMemset(benchmark::State& state) {
     std::vector<std::uint8_t> frame(16384);

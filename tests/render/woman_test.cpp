@@ -119,6 +119,23 @@ TEST(Woman, EndsFramesAtTheFrameOrTheRunLimit) {
     }
 }
 
+TEST(Woman, AFrameTheRunLimitEndsKeepsTheShownBytesPastItsEnd) {
+    // Frame 0 copies 255 source bytes and zeros the rest; frame 1 writes five
+    // zeros and three source bytes, then the stream ends and the run limit
+    // stops it: from byte 8 on, frame 0 still shows, even right behind the
+    // last run, where a decoder writing whole blocks would spill.
+    const WomanBytes pixels = woman_pixels(64 * 256 + 256);
+    Woman woman = Woman::create({0, 0, 0, 1, 255, 0x3F, 0x01, 0, 5, 0, 1, 3}, pixels, {});
+    ASSERT_TRUE(woman.step());
+    ASSERT_FALSE(woman.step());
+    ASSERT_TRUE(woman.step());
+    const std::size_t second = 256 - 1 + 128;  // frame 1's source start
+    for (std::size_t at = 0; at < 5; ++at) EXPECT_EQ(woman.frame()[at], 0) << at;
+    for (std::size_t at = 5; at < 8; ++at) EXPECT_EQ(woman.frame()[at], pixels[second + at]) << at;
+    for (std::size_t at = 8; at < 255; ++at) EXPECT_EQ(woman.frame()[at], pixels[128 + at]) << at;
+    EXPECT_EQ(woman.frame()[255], 0);
+}
+
 TEST(Woman, DecodesEverySecondCallAndLoopsAfter348Frames) {
     // One frame: a zero run of 0, a group copying 128 bytes, then a zero run
     // filling the rest; the stream repeats for every frame.
