@@ -7,15 +7,27 @@
 #include "game/sim/sim.hpp"
 #include "render/interpolation.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw::app {
 namespace {
 
-// Exact equality of all 16 elements; a NaN element never equals.
+// Exact equality of all 16 elements; a NaN element never equals. All 16 are
+// compared at once, four to a vector compare, without a branch per element.
 bool same_row(const Mat4& a, const Mat4& b) {
+#if defined(__SSE2__)
+    __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(a[0].data()), _mm_loadu_ps(b[0].data()));
+    for (std::size_t i = 1; i < 4; ++i)
+        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(a[i].data()), _mm_loadu_ps(b[i].data())));
+    return _mm_movemask_ps(same) == 0xF;
+#else
+    int same = -1;
     for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = 0; j < 4; ++j)
-            if (!(a[i][j] == b[i][j])) return false;
-    return true;
+        for (std::size_t j = 0; j < 4; ++j) same &= -static_cast<int>(a[i][j] == b[i][j]);
+    return same != 0;
+#endif
 }
 
 }  // namespace
@@ -52,16 +64,18 @@ bool PaletteFrames::capture_palette(PaletteQueries& scene, bool sim_advanced, fl
 
     if (previous && previous->matrices.size() == fresh->matrices.size()) {
         // Rows of effects new since the last capture show the current tick at
-        // once: a sorted copy keeps the test per row a binary search.
-        std::sort(stamped_rows.begin(), stamped_rows.end());
+        // once: they are marked in a flag per row, set here and cleared after.
         const std::vector<Mat4>& before = previous->matrices;
         const std::vector<Mat4>& now = fresh->matrices;
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            if (same_row(before[i], now[i])) continue;
-            const auto row = static_cast<std::uint32_t>(i);
-            if (std::binary_search(stamped_rows.begin(), stamped_rows.end(), row)) continue;
-            changed_rows.push_back(row);
-        }
+        const std::size_t rows = now.size();
+        if (stamped_marks.size() < rows) stamped_marks.resize(rows, 0);
+        for (const std::uint32_t r : stamped_rows)
+            if (r < rows) stamped_marks[r] = 1;
+        for (std::size_t i = 0; i < rows; ++i)
+            if (!same_row(before[i], now[i]) && stamped_marks[i] == 0)
+                changed_rows.push_back(static_cast<std::uint32_t>(i));
+        for (const std::uint32_t r : stamped_rows)
+            if (r < rows) stamped_marks[r] = 0;
     }
     blended.assign(fresh->matrices.begin(), fresh->matrices.end());
     current = std::move(fresh);

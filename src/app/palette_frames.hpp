@@ -83,6 +83,7 @@ struct PaletteFrames {
     std::vector<std::uint32_t> restore_rows;
     std::vector<std::uint64_t> camera_instances;
     std::vector<std::uint32_t> stamped_rows;  // the capture's scratch
+    std::vector<std::uint8_t> stamped_marks;  // one per row, all 0 between captures
 
     // Builds the palette when none exists or the simulation advanced: true
     // when it did. Buffers are recycled, so a steady capture allocates nothing

@@ -74,9 +74,26 @@ std::vector<TintEntry> collect_items_with_slot(std::span<const scene::SceneItem>
 }
 
 std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, const scene::PaletteLayout& layout) {
-    const std::vector<scene::GuardRef> refs = scene.guard_references();
-    return collect_live_guard_refs(refs, 0, [&](std::uint64_t key) { return scene.guard_slot(key); },
-                                   layout.attach_row_base);
+    // `collect_live_guard_refs` over `Scene::guard_references` in one walk:
+    // the palette capture makes this list every tick, and the reference list
+    // holds one entry per instance where only a few carry a live guard. A
+    // reference counts when it has tag 1 (on a bone of a guard's character)
+    // and flag word 0 (not detached); its generation is always 0.
+    std::vector<scene::GuardRow> out;
+    if (!scene.sim)
+        return out;
+    const std::vector<std::optional<std::uint64_t>>& guards = scene.sim->character_guards;
+    for (std::size_t i = 0; i < scene.instances.size(); ++i) {
+        const scene::SceneInstance& instance = scene.instances[i];
+        if (instance.detached != 0 || !scene::carried_on_bone(instance) || instance.owner >= guards.size() ||
+            !guards[instance.owner])
+            continue;
+        const std::optional<scene::GuardSlot> slot = scene.guard_slot(*guards[instance.owner]);
+        if (!slot || slot->generation != 0 || slot->first != 0 || slot->second == 0)
+            continue;
+        out.push_back({static_cast<std::uint32_t>(layout.attach_row_base + i), slot->value});
+    }
+    return out;
 }
 
 std::vector<std::uint64_t> collect_kind_indices(std::span<const TypedEntry> entries, std::uint64_t base) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "game/sim/sim.hpp"
 #include "render/collect.hpp"
@@ -57,6 +58,36 @@ TEST(CapturePalette, ListsTheRowsAFullRescanFindsExceptNewlyStampedOnes) {
     // The first capture asks from its own counter, later ones from the last.
     EXPECT_EQ(scene.asked_since[0], 0u);
     EXPECT_EQ(scene.asked_since[4], 30u);
+}
+
+TEST(CapturePalette, ComparesEveryElementOfARowAsFloats) {
+    // Row 1 differs in one element at a time, so a compare that skips or
+    // merges elements misses it; zeros of either sign are equal, a NaN in
+    // both captures is not.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::size_t element;  // column · 4 + row
+        float before, now;
+        bool changed;
+    };
+    std::vector<Case> cases;
+    for (std::size_t e = 0; e < 16; ++e) cases.push_back({e, 2.0f, 2.5f, true});
+    cases.push_back({5, 0.0f, -0.0f, false});
+    cases.push_back({15, -0.0f, 0.0f, false});
+    cases.push_back({10, nan, nan, true});
+    cases.push_back({3, 1.0f, nan, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        std::vector<Mat4> before(3, row_at(1, 2, 3)), now = before;
+        before[1][c.element / 4][c.element % 4] = c.before;
+        now[1][c.element / 4][c.element % 4] = c.now;
+        ScriptedPalette scene;
+        scene.builds = {before, now};
+        PaletteFrames frames;
+        ASSERT_TRUE(frames.capture_palette(scene, true, 0.0f, {}));
+        ASSERT_TRUE(frames.capture_palette(scene, true, 0.0f, {}));
+        EXPECT_EQ(frames.changed_rows, c.changed ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
+    }
 }
 
 TEST(CapturePalette, CapturesOnlyWhenTheSimulationAdvancedAndReusesOldBuffers) {
