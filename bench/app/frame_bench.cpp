@@ -17,9 +17,9 @@
 //
 // Counters: the median microseconds of each part and their sum, characters
 // posed, palette rows and draws recorded per frame. With pose workers, the
-// guards' pose jobs of each frame are also run without the caches on the
-// calling thread alone and on the pool ("pool_ratio", same run: pool over
-// caller, the figure the 0.45 target reads).
+// guards' pose jobs of each frame ("jobs" of them) are also run without the
+// caches on the calling thread alone and on the pool ("pool_ratio", same
+// run: pool over caller, the figure the 0.45 target reads).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -151,7 +151,7 @@ struct RunningLevel {
 struct FrameTimes {
     std::vector<double> step, palette, pose, render;
     std::vector<double> jobs_caller, jobs_pool;
-    std::uint64_t posed = 0, rows = 0, draws = 0;
+    std::uint64_t posed = 0, rows = 0, draws = 0, jobs = 0;
 };
 
 void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
@@ -191,6 +191,7 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     if (scene::PosePool::workers() > 0 && l.twin.sim) {
         const scene::FilterContext filter{.scene = &l.twin, .view = camera.view, .palette = true};
         const std::vector<scene::PoseJob> jobs = scene::collect_pose_jobs(filter);
+        out.jobs = jobs.size();
         const anim::PoseAssets assets = l.twin.sim->assets.view();
         const auto timed = [&](bool pool) {
             std::vector<scene::ResultCell> cells(jobs.size());
@@ -247,6 +248,7 @@ void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
         state.counters["us_jobs_caller"] = caller;
         state.counters["us_jobs_pool"] = pool;
         state.counters["pool_ratio"] = caller > 0 ? pool / caller : 0.0;
+        state.counters["jobs"] = static_cast<double>(times.jobs);
     }
     state.SetLabel("pose workers " + std::to_string(scene::PosePool::workers()));
 }

@@ -52,8 +52,12 @@ struct BenchLevel {
         for (std::size_t n = 0; n < placements; ++n) {
             const std::size_t m = n % MIX.size();
             const float f = static_cast<float>(n);
+            // Turns within one revolution, as a level's placements hold them:
+            // an angle that grew with the count would slow the sine's
+            // reduction (one more pass per binade) and show up as growth.
+            const float turn = 0.1f * static_cast<float>(n % 63);
             const std::size_t at = k.place(MIX[m].kind_word, {f, 0.5f, -f}, {{1, 2}},
-                                           0x02000100 + static_cast<std::int32_t>(m), {0.1f * f, 0.2f, 0.0f});
+                                           0x02000100 + static_cast<std::int32_t>(m), {turn, 0.2f, 0.0f});
             k.level.parts[0].placements[at].key_path_word = 4;
         }
     }

@@ -4,6 +4,7 @@
 // machine unless GW_POSE_THREADS sets it (read once per process).
 #include "scene/pose_pool.hpp"
 
+#include <chrono>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,36 @@ void BM_CallerOnly64Empty(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CallerOnly64Empty);
+
+// 90 jobs of about 2 µs each (a mission frame's guard poses) on the caller
+// alone and on the pool, its workers asleep when the job comes, as they are
+// at a frame's posing: what the pool gains once it has woken its workers.
+void busy_job(void* context, std::uint64_t index, std::uint64_t slot) noexcept {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+    while (std::chrono::steady_clock::now() < until) benchmark::DoNotOptimize(index);
+    benchmark::DoNotOptimize(context);
+    benchmark::DoNotOptimize(slot);
+}
+
+void busy_run(benchmark::State& state, bool pool) {
+    int context = 0;
+    state.SetLabel(std::to_string(PosePool::workers()) + " workers");
+    for (auto _ : state) {
+        // A pause first, long enough for the workers to have gone to sleep.
+        state.PauseTiming();
+        const auto ahead = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        while (std::chrono::steady_clock::now() < ahead) {}
+        state.ResumeTiming();
+        if (pool)
+            PosePool::run(90, busy_job, &context);
+        else
+            for (std::uint64_t i = 0; i < 90; ++i) busy_job(&context, i, 0);
+    }
+}
+void BM_Busy90CallerOnly(benchmark::State& state) { busy_run(state, false); }
+void BM_Busy90Pool(benchmark::State& state) { busy_run(state, true); }
+BENCHMARK(BM_Busy90CallerOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Busy90Pool)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gw::scene

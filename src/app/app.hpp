@@ -335,8 +335,24 @@ struct App {
     void menu_input(ui::MenuInput pressed);
     // Everything the front end asked for: its pages' data, its events, the
     // difficulty, the settings file, its sounds, the network, leaving an
-    // online match, a level and closing, in that order.
-    void apply_menu_actions();
+    // online match, a level and closing, in that order. It runs after every
+    // input and pointer move, and most ask for nothing: that case is decided
+    // here, inline, and only a front end with something to carry out pays
+    // for the call.
+    void apply_menu_actions() {
+        if (menu_actions_pending()) apply_pending_menu_actions();
+    }
+    // Whether the front end has asked for anything `apply_menu_actions` does
+    // (the online pages always go through: their network may need making).
+    bool menu_actions_pending() const {
+        if (!front_end) return false;
+        const ui::MenuState& m = *front_end;
+        return (profile_copy && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats)) ||
+               m.event_source.has_value() || m.difficulty_request.has_value() || m.settings_dirty ||
+               !m.sound_items.empty() || !m.sound_ids.empty() || m.page == ui::Page::MpHost ||
+               m.page == ui::Page::MpNetJoin || m.level_request.has_value() || m.close_request;
+    }
+    void apply_pending_menu_actions();
     // Back to the game: the front end is dropped.
     void close_front_end();
     // Captures the pointer for play (locked, else confined) or frees it.

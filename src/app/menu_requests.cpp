@@ -80,7 +80,7 @@ void App::menu_input(ui::MenuInput pressed) {
     apply_menu_actions();
 }
 
-void App::apply_menu_actions() {
+void App::apply_pending_menu_actions() {
     // The front end's Stats and bonus pages rebuild their lines from the profile and the mission's progress.
     if (profile_copy && front_end && (front_end->page == ui::Page::GwBonus || front_end->page == ui::Page::Stats)) {
         std::optional<ui::MissionSummary> record = mission_record;

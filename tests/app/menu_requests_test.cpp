@@ -351,6 +351,56 @@ TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
     EXPECT_TRUE(k.app.front_end->sound_items.empty());
 }
 
+// Each request alone, on a page that asks for nothing else, is carried out:
+// none of them may be mistaken for the common case of nothing requested.
+TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
+    struct Row {
+        const char* name;
+        void (*ask)(App&);
+        bool (*done)(const App&, const RecordingMenuLogic&);
+    };
+    const Row rows[] = {
+        {"difficulty", [](App& a) { a.front_end->difficulty_request = 2; },
+         [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && !a.front_end->difficulty_request; }},
+        {"settings", [](App& a) { a.front_end->settings_dirty = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->settings_dirty; }},
+        {"events", [](App& a) { a.front_end->event_source = ui::MenuEvents{}; },
+         [](const App&, const RecordingMenuLogic& l) { return called(l, "events drain"); }},
+        {"one sound id", [](App& a) { a.front_end->sound_ids = {7}; },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_ids.empty(); }},
+        {"one sound command", [](App& a) { a.front_end->sound_items.emplace_back(); },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_items.empty(); }},
+        {"stats page", [](App& a) {
+             a.profile_copy.emplace();
+             a.profile_copy->name = "Agent";
+             a.front_end->page = ui::Page::Stats;
+         },
+         [](const App&, const RecordingMenuLogic& l) { return called(l, "bonus page Agent none"); }},
+        {"level", [](App& a) { a.front_end->level_request = 0x0700000C; },
+         [](const App& a, const RecordingMenuLogic&) { return a.pending_level == 0x0700000Cu; }},
+        {"close", [](App& a) { a.front_end->close_request = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end.has_value(); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PrivateFolders folders;
+        AppKit k;
+        RecordingMenuLogic* logic = record(k);
+        k.app.front_end = front_end(ui::Page::Main);
+        r.ask(k.app);
+        EXPECT_TRUE(k.app.menu_actions_pending());
+        k.app.apply_menu_actions();
+        EXPECT_TRUE(r.done(k.app, *logic));
+    }
+    // Nothing asked: nothing is called.
+    AppKit k;
+    RecordingMenuLogic* logic = record(k);
+    k.app.front_end = front_end(ui::Page::Main);
+    EXPECT_FALSE(k.app.menu_actions_pending());
+    k.app.apply_menu_actions();
+    EXPECT_TRUE(logic->calls.empty());
+}
+
 TEST(PointerCapture, LockElseConfine) {
     struct Row {
         const char* name;
