@@ -255,6 +255,7 @@ struct App {
     // The profile and the mission's progress as the mission-end front end last saw them.
     std::optional<script::Profile> profile_copy;
     std::optional<ui::ProfileValues> profile_values;
+    std::optional<ui::SettingsExtras> settings_extras;  // with `settings_copy`
     std::optional<ui::MissionSummary> mission_record;
 
     // Developer mode.

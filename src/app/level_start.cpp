@@ -4,11 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
-#include <variant>
 
 #include <fmt/format.h>
 
+#include "app/duel_aid.hpp"
 #include "app/level_audio.hpp"
 #include "app/palette_frames.hpp"
 #include "app/tick_steps.hpp"
@@ -133,7 +134,7 @@ bool wait_for_load(App& app) {
     const double seconds = std::chrono::duration<double>(app.monotonic_clock() - pending.started).count();
     const std::uint32_t frames = loading_frames(seconds);
     const bool have = pending.outcome.has_value() || pending.worker_died;
-    const bool level_came = pending.outcome && pending.outcome->index() == 0;
+    const bool level_came = pending.outcome && pending.outcome->has_level();
     const bool long_enough = frames > LOADING_SCREEN_MIN_FRAMES;
     const bool adopt = have && (pending.level_id == FRONT_END_LEVEL || long_enough || !level_came);
     if (!adopt) {
@@ -147,10 +148,10 @@ bool wait_for_load(App& app) {
     const std::string name = level_file_name(done.level_id);
     if (done.worker_died) {
         diag_text(fmt::format("level: load of {} panicked (worker thread died)\n", name));
-    } else if (std::string* error = std::get_if<std::string>(&*done.outcome)) {
-        diag_text(fmt::format("level: failed to load {}: {}\n", name, *error));
+    } else if (std::unique_ptr<LoadedLevel> level = take_loaded_level(*done.outcome); !level) {
+        diag_text(fmt::format("level: failed to load {}: {}\n", name, done.outcome->error()));
     } else {
-        install_loaded_level(app, std::move(std::get<LoadedLevel>(*done.outcome)), done.level_id);
+        install_loaded_level(app, std::move(*level), done.level_id);
         diag_text(fmt::format("level: loaded {} (loading screen {:.1f} s)\n", name, frames / 60.0));
     }
     return false;
@@ -266,9 +267,16 @@ bool take_front_end_new_game(App& app) {
 
 namespace {
 
-// The player's profile comes along into the level: the front end's, else the
-// copy the last mission-end front end kept.
+// The player's profile and settings come along into the level: the front
+// end's, else the copies the game kept when the last front end went.
 void take_profile(const App& app, LoadedLevel& level) {
+    if (app.front_end) {
+        level.settings = app.front_end->option_values;
+        level.settings_extras = app.front_end->settings_extras;
+    } else {
+        level.settings = app.settings_copy.value_or(ui::OptionSettings{});
+        level.settings_extras = app.settings_extras.value_or(ui::SettingsExtras{});
+    }
     if (app.front_end && app.front_end->profile_slot) {
         level.profile = app.front_end->profile_slot;
         level.profile_values = app.front_end->profile_values.value_or(ui::ProfileValues{});
@@ -280,7 +288,7 @@ void take_profile(const App& app, LoadedLevel& level) {
 
 }  // namespace
 
-void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
+void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id) {
     // The old level's palettes and the cameras captured with them must never
     // blend into the new one's first frame.
     app.palette_frames.reset();
@@ -299,7 +307,9 @@ void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id) {
         sim::apply_mp_equip(sim);
         if (sim.local_slot.body) app.camera = camera_at(sim.local_slot.body->position, app.camera.yaw);
     }
-    // The duel aid answers no until the developer tools exist, so the camera keeps its yaw.
+    // The duel aid's players face each other, the local one's view with them.
+    if (app.match_session && installed.scene.sim && duel_aid(*installed.scene.sim, DuelAidSwitches::from_environment()))
+        if (const std::optional<world::Body>& body = installed.scene.sim->local_slot.body) app.camera.yaw = body->heading;
     apply_mission_return(installed);
     take_profile(app, installed);
 

@@ -25,7 +25,7 @@ bool take_front_end_start(App& app);
 bool take_front_end_new_game(App& app);
 
 // Installs a level that finished loading in place of the current one.
-void install_loaded_level(App& app, LoadedLevel level, std::uint32_t level_id);
+void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id);
 
 // A new renderer for the loaded level, with the App's renderer switches, when
 // there is a window to draw it; `level` is the id it is built for.

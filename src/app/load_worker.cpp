@@ -1,6 +1,5 @@
 #include "app/load_worker.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -19,14 +18,11 @@ std::expected<LoadedLevel, Error> load_on_this_thread(LoadRequest request) { ret
 
 std::string level_file_name(std::uint32_t level_id) { return fmt::format("{:08x}.bin", level_id & LEVEL_FILE_MASK); }
 
-LoadPoll poll_load(PendingLoad& pending) {
-    if (pending.finished) return {};
-    platform::Received<LoadOutcome> got = pending.receiver.try_receive();
-    if (std::holds_alternative<platform::ChannelEmpty>(got)) return {};
-    pending.finished = true;
-    if (std::holds_alternative<platform::ChannelClosed>(got)) return {LoadPoll::Kind::Dead, std::nullopt};
-    return {LoadPoll::Kind::Outcome, std::move(std::get<LoadOutcome>(got))};
+LoadOutcome level_outcome(LoadedLevel level) {
+    return LoadOutcome::of_level(std::make_unique<LoadedLevel>(std::move(level)));
 }
+
+std::unique_ptr<LoadedLevel> take_loaded_level(LoadOutcome& outcome) { return outcome.take_level<LoadedLevel>(); }
 
 LoadRequest worker_load_request(WorkerRequest request) {
     const bool online = request.match_start.has_value();
@@ -43,40 +39,19 @@ LoadRequest worker_load_request(WorkerRequest request) {
     return out;
 }
 
-void load_worker_main(platform::Sender<LoadOutcome> sender, WorkerRequest request, const LevelLoader& load) {
-    try {
-        std::optional<LoadOutcome> outcome;
-        {
-            // The carry-over lives on this thread's frame for the whole load.
-            const std::optional<objects::LevelCarry> carry = std::move(request.carry_over);
-            LoadRequest load_request = worker_load_request(std::move(request));
-            load_request.carry_over = carry ? &*carry : nullptr;
-            std::expected<LoadedLevel, Error> loaded = load(std::move(load_request));
-            if (loaded)
-                outcome.emplace(std::in_place_index<0>, std::move(*loaded));
-            else
-                outcome.emplace(std::in_place_index<1>, error_chain_text(loaded.error()));
-        }
-        // A receiver that is gone hands the outcome back; it dies here.
-        (void)sender.send(std::move(*outcome));
-    } catch (...) {
-        // A bug in the load: the sender goes with this frame and the
-        // channel closes without a message, which the update reads as a
-        // dead worker. Nothing crosses the thread.
-    }
-}
-
 PendingLoad start_load_worker(WorkerRequest request, Spawner spawner, LevelLoader load) {
-    auto [sender, receiver] = platform::make_channel<LoadOutcome>();
     if (!load) load = load_on_this_thread;
-    // The body owns the request and the sender; a failed start destroys it
-    // unrun, which closes the channel.
-    auto body = [tx = std::move(sender), req = std::move(request), loader = std::move(load)]() mutable {
-        load_worker_main(std::move(tx), std::move(req), loader);
+    LoadJob job = [req = std::move(request), loader = std::move(load)]() mutable {
+        // The carry-over lives on this thread's frame for the whole load.
+        const std::optional<objects::LevelCarry> carry = std::move(req.carry_over);
+        LoadRequest load_request = worker_load_request(std::move(req));
+        load_request.carry_over = carry ? &*carry : nullptr;
+        std::expected<LoadedLevel, Error> loaded = loader(std::move(load_request));
+        if (!loaded) return LoadOutcome::of_error(error_chain_text(loaded.error()));
+        // The level goes to the heap once here and travels by pointer from now on.
+        return LoadOutcome::of_level(std::make_unique<LoadedLevel>(std::move(*loaded)));
     };
-    const bool started = spawner("level-load", std::move(body));
-    if (!started) std::fputs("level-load: worker thread unavailable; the load is lost\n", stderr);
-    return PendingLoad(std::move(receiver), std::chrono::steady_clock::now());
+    return start_load_job(std::move(job), std::move(spawner));
 }
 
 }  // namespace gw::app

@@ -1,26 +1,23 @@
-// A level load on a thread of its own, so the window keeps drawing the
-// loading screen while the level is read and built. The worker sends exactly
-// one outcome back, or closes its channel without one when it dies; the frame
-// update polls for it without ever blocking.
+// A level load on the load worker (see load_job), so the window keeps
+// drawing the loading screen while the level is read and built.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
+#include "app/load_job.hpp"
 #include "app/loaded_level.hpp"
 #include "app/loader.hpp"
 #include "core/error.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/level_carry.hpp"
-#include "platform/channel.hpp"
 #include "platform/thread.hpp"
 
 namespace gw::app {
@@ -39,38 +36,7 @@ struct WorkerRequest {
     double loading_screen_value = 0.0;
 };
 
-// The level, or the text of the error that ended its load.
-using LoadOutcome = std::variant<LoadedLevel, std::string>;
-
-struct PendingLoad {
-    PendingLoad(platform::Receiver<LoadOutcome> from, std::chrono::steady_clock::time_point at)
-        : receiver(std::move(from)), started(at) {}
-
-    platform::Receiver<LoadOutcome> receiver;
-    std::chrono::steady_clock::time_point started;
-    bool finished = false;
-    // The level being loaded, and what came back once something did: the
-    // outcome, or none with `worker_died` when the channel closed empty.
-    std::uint32_t level_id = 0;
-    std::optional<LoadOutcome> outcome;
-    bool worker_died = false;
-};
-
-// What one poll of a pending load found.
-struct LoadPoll {
-    enum class Kind { Waiting, Outcome, Dead };
-    Kind kind = Kind::Waiting;
-    std::optional<LoadOutcome> outcome;  // Outcome only
-};
-
-// Looks once without blocking; an outcome or a dead worker sets `finished`,
-// after which nothing more is looked at (Waiting is answered).
-LoadPoll poll_load(PendingLoad& pending);
-
 using LevelLoader = std::function<std::expected<LoadedLevel, Error>(LoadRequest)>;
-// Starts a named thread nobody joins; false when none can be started (the
-// body is then dropped unrun).
-using Spawner = std::function<bool(std::string_view name, std::move_only_function<void()> body)>;
 
 // The level archive of a level id: its bits 20..23 do not name another
 // archive ("{:08x}.bin" of id & 0xFF0FFFFF).
@@ -83,14 +49,14 @@ std::string level_file_name(std::uint32_t level_id);
 // this path.
 LoadRequest worker_load_request(WorkerRequest request);
 
-// The worker's body: the load, then its one outcome on `sender`. A send to a
-// receiver that is gone drops the outcome silently; an exception escaping
-// the load (a bug) only closes the channel.
-void load_worker_main(platform::Sender<LoadOutcome> sender, WorkerRequest request, const LevelLoader& load);
+// A loaded level as the worker hands it back, and the installer's side:
+// the level moved out once (none for an error or a level already taken).
+LoadOutcome level_outcome(LoadedLevel level);
+std::unique_ptr<LoadedLevel> take_loaded_level(LoadOutcome& outcome);
 
-// Starts the worker on a thread named "level-load". When no thread can be
-// started it prints "level-load: worker thread unavailable; the load is
-// lost" and the returned handle's channel is closed with no outcome.
+// Starts the load as a job on the worker (`start_load_job`): the loader's
+// request is built there from the moved request, and the carry-over lives
+// on the worker's frame for the whole load.
 PendingLoad start_load_worker(WorkerRequest request, Spawner spawner = platform::spawn_detached,
                               LevelLoader load = {});
 

@@ -149,6 +149,10 @@ struct LoadedLevel {
     // none until the front end or a stored debriefing hands one over.
     std::optional<script::Profile> profile;
     ui::ProfileValues profile_values;
+    // The player's settings block with its float and byte, as the front end
+    // (or the copy the game last took of them) handed them over.
+    ui::OptionSettings settings;
+    ui::SettingsExtras settings_extras;
 
     // The view's zoom factor now (1.0: none); mouse look turns slower by it.
     float view_zoom = 1.0f;

@@ -137,6 +137,8 @@ void App::close_front_end() {
     }
     if (front_end) {
         fe_memory = FrontEndMemory{front_end->remembered_position, front_end->remembered_byte};
+        // The next level takes these with the option values once the front end is gone.
+        settings_extras = front_end->settings_extras;
         take_menu_events(*this);
     }
     front_end.reset();

@@ -49,6 +49,8 @@ void record_progress(App& app, ui::MenuState& menu) {
     app.profile_values = level.profile_values;
     menu.profile_copy = level.profile;
     menu.profile_values = level.profile_values;
+    app.settings_extras = level.settings_extras;
+    menu.settings_extras = level.settings_extras;
 }
 
 }  // namespace

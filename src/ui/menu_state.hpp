@@ -224,6 +224,14 @@ struct ProfileValues {
     bool operator==(const ProfileValues&) const = default;
 };
 
+// A float and a byte kept with the player's settings; each level started
+// gets them with the settings.
+struct SettingsExtras {
+    float value = 0.0f;
+    std::uint8_t flag = 0;
+    bool operator==(const SettingsExtras&) const = default;
+};
+
 // The front-end level, the one that shows the menus' backdrop.
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
@@ -321,6 +329,7 @@ struct MenuState {
     std::optional<script::Profile> profile_slot;
     std::optional<script::Profile> profile_copy;
     std::optional<ProfileValues> profile_values;
+    SettingsExtras settings_extras;  // beside `option_values`, the settings block
     // The multiplayer lobby's settings while the online pages hold a lobby.
     std::optional<LobbySetup> lobby_setup;
 

@@ -29,6 +29,8 @@
 #include "scene/frame_state.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/fake_load_worker.hpp"
+#include "support/net/scripted_session.hpp"
+#include "support/scoped_variable.hpp"
 
 namespace gw::app {
 namespace {
@@ -299,6 +301,82 @@ TEST(LevelStart, InstallTakesTheProfileFromTheFrontEndElseTheMissionEndsCopy) {
         EXPECT_EQ(kit.app.scene->profile->name, *r.want);
         EXPECT_EQ(kit.app.scene->profile_values,
                   r.front_end_slot ? (ui::ProfileValues{1, 2, 3, 4}) : (ui::ProfileValues{5, 6, 7, 8}));
+    }
+}
+
+TEST(LevelStart, InstallTakesTheSettingsFromTheFrontEndElseTheGamesCopies) {
+    const ui::OptionSettings front_rows{{0x10000134, 7}, {ui::INVERT_LOOK_ROW, 1}};
+    const ui::OptionSettings kept_rows{{0x10000134, 3}};
+    struct Row {
+        const char* name;
+        bool front_end;
+        bool app_copies;
+        ui::OptionSettings want_rows;
+        ui::SettingsExtras want_extras;
+    };
+    const Row rows[] = {
+        {"front end", true, true, front_rows, {0.25f, 9}},
+        {"the game's copies", false, true, kept_rows, {1.5f, 2}},
+        {"neither", false, false, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AppKit kit;
+        if (r.front_end) {
+            kit.app.front_end.emplace();
+            kit.app.front_end->option_values = front_rows;
+            kit.app.front_end->settings_extras = {0.25f, 9};
+        }
+        if (r.app_copies) {
+            kit.app.settings_copy = kept_rows;
+            kit.app.settings_extras = ui::SettingsExtras{1.5f, 2};
+        }
+        install_loaded_level(kit.app, LoadedLevel{}, GAME_LEVEL);
+        EXPECT_EQ(kit.app.scene->settings, r.want_rows);
+        EXPECT_EQ(kit.app.scene->settings_extras, r.want_extras);
+    }
+}
+
+// A game level's start closes the front end before the load; the level
+// still gets the front end's settings.
+TEST(LevelStart, AGameLevelStartedFromTheFrontEndKeepsItsSettings) {
+    AppKit kit;
+    kit.app.front_end.emplace();
+    kit.app.front_end->settings_extras = {0.75f, 4};
+    kit.app.front_end->option_values = {{0x10000134, 5}};
+    kit.app.settings_copy = kit.app.front_end->option_values;
+    kit.app.front_end->start_request = GAME_LEVEL;
+    ASSERT_TRUE(take_front_end_start(kit.app));
+    ASSERT_FALSE(kit.app.front_end.has_value());
+    install_loaded_level(kit.app, LoadedLevel{}, GAME_LEVEL);
+    EXPECT_EQ(kit.app.scene->settings_extras, (ui::SettingsExtras{0.75f, 4}));
+    EXPECT_EQ(kit.app.scene->settings, (ui::OptionSettings{{0x10000134, 5}}));
+}
+
+// Online, the duel aid turns the players to face each other at install, and
+// the view turns with the local player; without its switch the view keeps
+// the start camera's yaw.
+TEST(LevelStart, OnlineTheDuelAidTurnsTheViewWithThePlayer) {
+    for (const bool face_other : {true, false}) {
+        SCOPED_TRACE(face_other ? "GW_MP_FACE_OTHER set" : "unset");
+        std::optional<test::ScopedVariable> face;
+        if (face_other) face.emplace("GW_MP_FACE_OTHER", "");
+        AppKit kit(test::match_arena());
+        auto [shared, script] = test::ScriptedSession::make();
+        kit.app.match_session = shared;
+        LoadedLevel level = std::move(*std::exchange(kit.app.scene, std::nullopt));
+        ASSERT_TRUE(level.scene.sim && level.scene.sim->local_slot.body && level.scene.sim->world);
+        sim::Sim& sim = *level.scene.sim;
+        const Vec3 me = sim.local_slot.body->position;
+        sim.local_slot.body->heading = 0.5f;
+        sim.slots[1].body = world::Body::spawn(*sim.world, {me.x + 3.0f, me.y, me.z}, 0.0f);
+        level.start.flag = 1;
+        level.start.position = me;
+        level.start.yaw = 0.5f;
+        install_loaded_level(kit.app, std::move(level), GAME_LEVEL);
+        const float want = face_other ? std::atan2(3.0f, 0.0f) : 0.5f;
+        EXPECT_NEAR(kit.sim().local_slot.body->heading, want, 1e-5f);
+        EXPECT_NEAR(kit.app.camera.yaw, want, 1e-5f);
     }
 }
 

@@ -89,7 +89,7 @@ TEST(LoadWorker, SendsTheLoadedLevelOnceOnAThreadNamedLevelLoad) {
     EXPECT_EQ(threads.names, std::vector<std::string>{"level-load"});
     LoadPoll got = poll_load(pending);
     ASSERT_EQ(got.kind, LoadPoll::Kind::Outcome);
-    EXPECT_TRUE(std::holds_alternative<LoadedLevel>(*got.outcome));
+    EXPECT_NE(take_loaded_level(*got.outcome), nullptr);
     EXPECT_TRUE(pending.finished);
 }
 
@@ -102,7 +102,8 @@ TEST(LoadWorker, AnErrorBecomesItsWholeText) {
     threads.join();
     LoadPoll got = poll_load(pending);
     ASSERT_EQ(got.kind, LoadPoll::Kind::Outcome);
-    EXPECT_EQ(std::get<std::string>(*got.outcome), "load 07000014.bin: no 07000014.bin in FILES.BIN");
+    EXPECT_FALSE(got.outcome->has_level());
+    EXPECT_EQ(got.outcome->error(), "load 07000014.bin: no 07000014.bin in FILES.BIN");
 }
 
 TEST(LoadWorker, AnExceptionInTheLoadOnlyClosesTheChannel) {
@@ -194,7 +195,7 @@ TEST(LoadWorker, ThePlatformThreadDeliversWhileTheCallerPolls) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(got.kind, LoadPoll::Kind::Outcome);
-    EXPECT_TRUE(std::holds_alternative<LoadedLevel>(*got.outcome));
+    EXPECT_NE(take_loaded_level(*got.outcome), nullptr);
 }
 
 // The process may end while a worker still loads: the tables the load uses

@@ -113,6 +113,7 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         app.level_id = 0x07000002;
         app.scene->profile.emplace().name = "Agent";
         app.scene->profile_values = {3, 44, 5, 6};
+        app.scene->settings_extras = {2.5f, 7};
         app.scene->carried_ids = r.ids;
         app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
         if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
@@ -133,6 +134,9 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         if (r.outro) {
             EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
             EXPECT_EQ(app.front_end->profile_values, app.profile_values);
+            // The settings' float and byte go with the profile, for the next level.
+            EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+            EXPECT_EQ(app.front_end->settings_extras, (ui::SettingsExtras{2.5f, 7}));
         }
     }
 }

@@ -33,9 +33,9 @@ public:
     }
 
     // Whether the load's answer was sent into a receiver that still listened.
-    bool finish(std::size_t load, app::LoadedLevel level) { return send(load, app::LoadOutcome(std::move(level))); }
+    bool finish(std::size_t load, app::LoadedLevel level) { return send(load, app::level_outcome(std::move(level))); }
     bool fail(std::size_t load, std::string text) {
-        return send(load, app::LoadOutcome(std::in_place_index<1>, std::move(text)));
+        return send(load, app::LoadOutcome::of_error(std::move(text)));
     }
     void die(std::size_t load) { senders.at(load).reset(); }
 
