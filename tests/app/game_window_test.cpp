@@ -19,6 +19,7 @@
 #include "app/game_main.hpp"
 #include "app/gpu_state.hpp"
 #include "app/window_loop.hpp"
+#include "platform/sdl/event_translation.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
 #include "render/readback.hpp"
@@ -253,6 +254,62 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
                                         "Digit0 down", "Numpad9 down", "Unidentified down", "redraw"}));
     EXPECT_FALSE(window->redraw_requested());
     EXPECT_EQ(window_events(), std::vector<std::string>{});
+}
+
+// A queue longer than the rounds' batches comes out whole and in order, the
+// pointer's motion as two events, and a record handed over directly means
+// the same as one taken from SDL's queue.
+TEST(GameWindow, AQueueOfManyBatchesKeepsItsOrder) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "batches", .inner_size = std::pair(320u, 240u)});
+    ASSERT_TRUE(made) << made.error();
+    const platform::WindowId id = (*made)->id();
+    (void)windows->poll_events();
+    std::vector<SDL_Event> records;
+    for (int i = 0; i < 150; ++i) {
+        SDL_Event e{};
+        if (i == 70) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = id;
+            e.motion.x = 10;
+            e.motion.y = 20;
+            e.motion.xrel = 3;
+            e.motion.yrel = -4;
+        } else {
+            e.type = i % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = id;
+            e.key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + i % 26);
+        }
+        records.push_back(e);
+    }
+    const auto text = [](const std::vector<platform::Event>& events) {
+        std::vector<std::string> out;
+        for (const platform::Event& event : events) {
+            if (const auto* w = std::get_if<platform::WindowEvent>(&event)) {
+                if (const auto* k = std::get_if<platform::WindowKey>(&w->kind))
+                    out.push_back(fmt::format("{} {}", platform::key_name(k->key), k->pressed ? "down" : "up"));
+                if (const auto* p = std::get_if<platform::WindowPointerMoved>(&w->kind))
+                    out.push_back(fmt::format("pointer {} {}", p->x, p->y));
+            } else if (const auto* m = std::get_if<platform::RawMotion>(&std::get<platform::DeviceEvent>(event))) {
+                out.push_back(fmt::format("motion {} {}", m->dx, m->dy));
+            }
+        }
+        return out;
+    };
+    std::vector<std::string> want;
+    for (int i = 0; i < 150; ++i) {
+        if (i == 70) {
+            want.insert(want.end(), {"pointer 10 20", "motion 3 -4"});
+            continue;
+        }
+        want.push_back(fmt::format("Key{} {}", static_cast<char>('A' + i % 26), i % 2 == 0 ? "down" : "up"));
+    }
+    std::vector<platform::Event> handed;
+    platform::translate_sdl_events(*windows, records, handed);
+    EXPECT_EQ(text(handed), want);
+    for (SDL_Event e : records) SDL_PushEvent(&e);
+    EXPECT_EQ(text(windows->poll_events()), want);
 }
 
 // The SDL window system with a hook into the loop's waits, which push
