@@ -8,7 +8,7 @@ std::atomic<bool> RAPID_FIRE{false};
 std::atomic<bool> GAME_WINDOW_STARTED{false};
 std::atomic<bool> ALL_UNLOCKED{false};
 
-App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()) {}
+App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()), monotonic_clock(now) {}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 App::~App() = default;

@@ -154,7 +154,8 @@ struct FrontEndMemory {
 };
 
 struct App {
-    // `now` is asked twice, for `started_at` and then `last_frame`.
+    // `now` is asked twice, for `started_at` and then `last_frame`, and kept
+    // as `monotonic_clock`, so that every frame is measured on the same clock.
     explicit App(const MonotonicClock& now = [] { return std::chrono::steady_clock::now(); });
     App(App&&) noexcept;
     App& operator=(App&&) noexcept;

@@ -25,12 +25,15 @@ TEST(KeyCodeToAscii, GivesTheTypedCharactersAndNoneForOtherKeys) {
 }
 
 TEST(App, TakesItsStartThenItsLastFrameFromTheClock) {
-    std::vector<Instant> ticks = {Instant(std::chrono::seconds(7)), Instant(std::chrono::seconds(9))};
+    std::vector<Instant> ticks = {Instant(std::chrono::seconds(7)), Instant(std::chrono::seconds(9)),
+                                  Instant(std::chrono::seconds(12))};
     std::size_t asked = 0;
     const App app([&] { return ticks.at(asked++); });
     EXPECT_EQ(asked, 2u);
     EXPECT_EQ(app.started_at, ticks[0]);
     EXPECT_EQ(app.last_frame, ticks[1]);
+    // Every later instant of the frame comes from the same clock.
+    EXPECT_EQ(app.monotonic_clock(), ticks[2]);
     EXPECT_EQ(app.difficulty, 1u);
     EXPECT_FALSE(app.scene);
 }

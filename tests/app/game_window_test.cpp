@@ -16,18 +16,22 @@
 
 #include "app/app.hpp"
 #include "app/display_settings.hpp"
+#include "app/game_main.hpp"
 #include "app/gpu_state.hpp"
 #include "app/window_loop.hpp"
+#include "platform/sdl/event_translation.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
 #include "render/readback.hpp"
 #include "render/renderer.hpp"
+#include "support/app/demo_disc.hpp"
 #include "support/app/hand_frame_clock.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x11/window_manager.hpp"
 
 namespace gw::app {
 namespace {
@@ -252,6 +256,62 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
+// A queue longer than the rounds' batches comes out whole and in order, the
+// pointer's motion as two events, and a record handed over directly means
+// the same as one taken from SDL's queue.
+TEST(GameWindow, AQueueOfManyBatchesKeepsItsOrder) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "batches", .inner_size = std::pair(320u, 240u)});
+    ASSERT_TRUE(made) << made.error();
+    const platform::WindowId id = (*made)->id();
+    (void)windows->poll_events();
+    std::vector<SDL_Event> records;
+    for (int i = 0; i < 150; ++i) {
+        SDL_Event e{};
+        if (i == 70) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = id;
+            e.motion.x = 10;
+            e.motion.y = 20;
+            e.motion.xrel = 3;
+            e.motion.yrel = -4;
+        } else {
+            e.type = i % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = id;
+            e.key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + i % 26);
+        }
+        records.push_back(e);
+    }
+    const auto text = [](const std::vector<platform::Event>& events) {
+        std::vector<std::string> out;
+        for (const platform::Event& event : events) {
+            if (const auto* w = std::get_if<platform::WindowEvent>(&event)) {
+                if (const auto* k = std::get_if<platform::WindowKey>(&w->kind))
+                    out.push_back(fmt::format("{} {}", platform::key_name(k->key), k->pressed ? "down" : "up"));
+                if (const auto* p = std::get_if<platform::WindowPointerMoved>(&w->kind))
+                    out.push_back(fmt::format("pointer {} {}", p->x, p->y));
+            } else if (const auto* m = std::get_if<platform::RawMotion>(&std::get<platform::DeviceEvent>(event))) {
+                out.push_back(fmt::format("motion {} {}", m->dx, m->dy));
+            }
+        }
+        return out;
+    };
+    std::vector<std::string> want;
+    for (int i = 0; i < 150; ++i) {
+        if (i == 70) {
+            want.insert(want.end(), {"pointer 10 20", "motion 3 -4"});
+            continue;
+        }
+        want.push_back(fmt::format("Key{} {}", static_cast<char>('A' + i % 26), i % 2 == 0 ? "down" : "up"));
+    }
+    std::vector<platform::Event> handed;
+    platform::translate_sdl_events(*windows, records, handed);
+    EXPECT_EQ(text(handed), want);
+    for (SDL_Event e : records) SDL_PushEvent(&e);
+    EXPECT_EQ(text(windows->poll_events()), want);
+}
+
 // The SDL window system with a hook into the loop's waits, which push
 // events into SDL's queue as the desktop or a keyboard would.
 class HookedSdlWindows : public platform::WindowSystem {
@@ -461,6 +521,205 @@ TEST(GameWindow, AltEnterTwiceStoresWindowedAndEscapeWithAFreePointerEndsTheLoop
     std::getline(in, first_line);
     EXPECT_EQ(first_line, "fullscreen = false");
     app.gpu.reset();
+}
+
+// Pushes a close of the window with the given id, as the desktop's close button does.
+void push_close(platform::WindowId id) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = id;
+    SDL_PushEvent(&close);
+}
+
+// The desktop iconifies the window once it has drawn, and restores it a while
+// later; the test's own client of the X server plays the window manager's
+// part, as the virtual display runs none. Every turn waits a little while a
+// change of the desktop's has not arrived yet; a run that goes nowhere is
+// closed after 400 turns.
+class IconifyingWindows final : public HookedSdlWindows {
+public:
+    enum class Stage { Drawing, Iconifying, Iconified, Restoring, Restored, Closed };
+    IconifyingWindows(const App& app, test::X11WindowManager& desktop) : app_(app), desktop_(desktop) {}
+
+    Stage stage = Stage::Drawing;
+    std::optional<std::string> error;
+    std::uint32_t frames_at_iconify = 0, frames_after_iconified_turns = 0, frames_at_restore = 0;
+    gpu::SurfaceConfiguration config_before, config_iconified;
+    std::uint32_t depth_width_iconified = 0;
+
+private:
+    static constexpr int ICONIFIED_TURNS = 10;
+    std::uint32_t frames() const { return app_.frame_timing.fps.frames; }
+    void close() {
+        push_close(id_);
+        stage = Stage::Closed;
+    }
+    void wait_for_the_desktop() const { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+    void before_wait(int turn) override {
+        if (stage == Stage::Closed) return;
+        if (turn >= 400) return close();
+        switch (stage) {
+            case Stage::Drawing:
+                if (frames() < 3) return;
+                config_before = app_.gpu->config;
+                if (auto done = desktop_.iconify(id_); !done) {
+                    error = done.error();
+                    return close();
+                }
+                stage = Stage::Iconifying;
+                return;
+            case Stage::Iconifying:
+                if (!app_.gpu->zero_size) return wait_for_the_desktop();
+                frames_at_iconify = frames();
+                iconified_turns_ = 0;
+                stage = Stage::Iconified;
+                return;
+            case Stage::Iconified:
+                if (++iconified_turns_ < ICONIFIED_TURNS) return;
+                frames_after_iconified_turns = frames();
+                config_iconified = app_.gpu->config;
+                depth_width_iconified = app_.gpu->depth->texture->width;
+                if (auto done = desktop_.restore(id_); !done) {
+                    error = done.error();
+                    return close();
+                }
+                stage = Stage::Restoring;
+                return;
+            case Stage::Restoring:
+                if (app_.gpu->zero_size) return wait_for_the_desktop();
+                frames_at_restore = frames();
+                stage = Stage::Restored;
+                return;
+            case Stage::Restored:
+                if (frames() >= frames_at_restore + 3) close();
+                return;
+            case Stage::Closed: return;
+        }
+    }
+    const App& app_;
+    test::X11WindowManager& desktop_;
+    int iconified_turns_ = 0;
+};
+
+TEST(GameWindow, AnIconifiedWindowIsOnlyMarkedZeroSizeAndDrawsNothingUntilItIsRestored) {
+    GW_NEED_DISPLAY();
+    auto desktop = test::X11WindowManager::connect();
+    ASSERT_TRUE(desktop) << desktop.error();
+    test::TempDir dir;
+    const test::ScopedVariable config_switch("GW_CONFIG_DIR", dir.path().c_str());
+    App app;
+    app.config_folder = dir.path();
+    // A frame clock that stands still: the drawn frames are counted, never restarted.
+    test::HandFrameClock frame_clock;
+    app.frame_render.timing.clock = &frame_clock;
+    WindowLoop loop{std::make_unique<IconifyingWindows>(app, *desktop)};
+    const auto* windows = static_cast<const IconifyingWindows*>(loop.windows.get());
+    ASSERT_TRUE(run_window_loop(loop, app));
+    ASSERT_FALSE(windows->error) << *windows->error;
+    ASSERT_EQ(windows->stage, IconifyingWindows::Stage::Closed);
+    ASSERT_GT(windows->frames_at_restore, 0u) << "the window was not iconified and restored in 400 turns";
+    // Iconified: the loop kept turning, but no frame was drawn and the
+    // surface and depth target kept their size.
+    EXPECT_EQ(windows->frames_after_iconified_turns, windows->frames_at_iconify);
+    EXPECT_EQ(windows->config_iconified, windows->config_before);
+    EXPECT_EQ(windows->depth_width_iconified, windows->config_before.width);
+    // Restored: drawn again, at the size it had.
+    EXPECT_GE(app.frame_timing.fps.frames, windows->frames_at_restore + 3);
+    EXPECT_FALSE(app.gpu->zero_size);
+    EXPECT_EQ(app.gpu->config, windows->config_before);
+    app.gpu.reset();
+}
+
+// The loop's waits step the test's clock by a sixtieth of a second (rounded
+// to the clock's nanosecond), ask for a window of 640 × 480 at one turn and
+// push a close at another.
+class SteppedWindows final : public HookedSdlWindows {
+public:
+    static constexpr std::chrono::nanoseconds FRAME{16'666'667};
+    SteppedWindows(Instant& clock, int resize_turn, int close_turn)
+        : clock_(clock), resize_turn_(resize_turn), close_turn_(close_turn) {}
+    App* app = nullptr;  // once the start has made it
+
+private:
+    void before_wait(int turn) override {
+        clock_ += FRAME;
+        if (turn == resize_turn_ && app && app->gpu) app->gpu->window->request_inner_size(640, 480);
+        if (turn == close_turn_) push_close(id_);
+    }
+    Instant& clock_;
+    int resize_turn_, close_turn_;
+};
+
+// The program's start as the binary runs it, in this process, on the demo
+// disc's level: the program's own services but for the clock (stepped by the
+// loop's waits), its standard streams and its crash hooks (the test runner's).
+// 120 redraws a sixtieth of a second apart run 120 ticks and draw 120 frames;
+// a resize on the way reconfigures the surface and the depth target, and the
+// close stores that size in the private configuration folder.
+TEST(GameWindow, TheProgramsLevelRunsOneTickPerRedrawAtSixtyHertzAndStoresItsResizedSizeOnClose) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    const std::filesystem::path iso = test::write_demo_disc(dir);
+    test::TempDir config;
+    const test::ScopedVariable config_switch("GW_CONFIG_DIR", config.path().c_str());
+    const bool all_unlocked = ALL_UNLOCKED.load();
+    const bool window_started = GAME_WINDOW_STARTED.load();
+
+    std::vector<std::string> args{"glasswingport", "--game", iso.string(), "07000001"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    Instant clock{std::chrono::seconds(100)};
+    services.now = [&] { return clock; };
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    std::string printed;
+    services.print = [&](std::string_view text) { printed += text; };
+    constexpr int REDRAWS = 120;
+    SteppedWindows* windows = nullptr;
+    services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
+        auto made = std::make_unique<SteppedWindows>(clock, 10, REDRAWS);
+        windows = made.get();
+        return WindowLoop{std::move(made)};
+    };
+    struct Seen {
+        std::uint32_t ticks = 0, frames = 0;
+        int turns = 0;
+        gpu::SurfaceConfiguration config;
+        std::uint32_t depth_width = 0, depth_height = 0;
+    };
+    std::optional<Seen> seen;
+    test::HandFrameClock frame_clock;
+    services.run_window_loop = [&](WindowLoop& loop, App& app) -> std::expected<void, Error> {
+        if (!app.scene || !app.scene->scene.sim) return std::unexpected(Error("the level has no simulation"));
+        windows->app = &app;
+        // Drawn frames are counted on a frame clock that stands still, so the count never restarts.
+        app.frame_render.timing.clock = &frame_clock;
+        const std::uint32_t first_tick = app.scene->scene.sim->drones.frame;
+        auto ran = run_window_loop(loop, app);
+        if (app.gpu)
+            seen = Seen{app.scene->scene.sim->drones.frame - first_tick, app.frame_timing.fps.frames,
+                        windows->turns_taken, app.gpu->config, app.gpu->depth->texture->width,
+                        app.gpu->depth->texture->height};
+        return ran;
+    };
+    const std::expected<void, Error> ran = game_main(services);
+    ALL_UNLOCKED.store(all_unlocked);
+    GAME_WINDOW_STARTED.store(window_started);
+    ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed;
+    ASSERT_TRUE(seen);
+    // The close came in the turn after the last redraw.
+    EXPECT_EQ(seen->turns, REDRAWS + 1);
+    EXPECT_EQ(seen->frames, std::uint32_t{REDRAWS});
+    EXPECT_EQ(seen->ticks, std::uint32_t{REDRAWS});
+    EXPECT_EQ(seen->config.width, 640u);
+    EXPECT_EQ(seen->config.height, 480u);
+    EXPECT_EQ(seen->depth_width, 640u);
+    EXPECT_EQ(seen->depth_height, 480u);
+    const DisplaySettings stored = load_display_settings(display_toml_in(config.path()));
+    EXPECT_EQ(stored.size, std::pair(640u, 480u));
+    EXPECT_FALSE(stored.fullscreen);
 }
 
 // A screenshot of the window's frame: read back from the BGRA surface's

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/gamepad.hpp"
+#include "platform/sdl/event_translation.hpp"
 #include "platform/window.hpp"
 
 namespace gw::platform {
@@ -268,7 +271,7 @@ public:
         std::vector<Event> out;
         if (!video_) return out;
         SDL_Event e;
-        if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate(e, out);
+        if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate_all(std::span(&e, 1), out);
         // One pump of the system's queue, then SDL's queue taken in batches:
         // polling event by event pumps again for every event.
         SDL_PumpEvents();
@@ -276,7 +279,7 @@ public:
         for (;;) {
             const int got = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
                                            SDL_LASTEVENT);
-            for (int i = 0; i < got; ++i) translate(batch[static_cast<std::size_t>(i)], out);
+            translate_all(std::span(batch).first(static_cast<std::size_t>(std::max(got, 0))), out);
             if (got < static_cast<int>(batch.size())) break;
         }
         for (auto it = windows_.begin(); it != windows_.end();) {
@@ -302,6 +305,38 @@ public:
         return DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
 
+    // The kinds that come in numbers (keys, buttons, wheel steps) are made in
+    // place in the loop itself; a window's own events and the pointer's
+    // motion, which look the window up, apart. The room grows by doubling,
+    // as the loop hands the queue over in batches.
+    void translate_all(std::span<const SDL_Event> records, std::vector<Event>& out) {
+        if (out.capacity() - out.size() < records.size())
+            out.reserve(std::max(out.size() + records.size(), 2 * out.capacity()));
+        for (const SDL_Event& e : records) {
+            switch (e.type) {
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.key.windowID,
+                                     WindowKey{key_of(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0});
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.button.windowID,
+                                     WindowMouseButton{mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                    out.emplace_back(std::in_place_type<DeviceEvent>,
+                                     WheelLines{flip * e.wheel.preciseX, flip * e.wheel.preciseY});
+                    break;
+                }
+                case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
+                case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;
+                default: break;
+            }
+        }
+    }
+
 private:
     bool redraw_pending() const {
         for (const auto& [id, weak] : windows_)
@@ -314,84 +349,63 @@ private:
         return found == windows_.end() ? nullptr : found->second.lock();
     }
 
-    void translate(const SDL_Event& e, std::vector<Event>& out) {
-        switch (e.type) {
-            case SDL_WINDOWEVENT: {
-                const WindowId id = e.window.windowID;
-                auto window = window_of(id);
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (window && !window->drawable_size().first && !window->drawable_size().second)
-                            break;  // minimised: already reported as 0 × 0
-                        if (window) {
-                            const auto [w, h] = window->drawable_size();
-                            out.push_back(WindowEvent{id, WindowResized{w, h}});
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        if (window) window->set_minimised(true);
-                        out.push_back(WindowEvent{id, WindowResized{0, 0}});
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                        if (window) {
-                            window->set_minimised(false);
-                            const auto [w, h] = window->drawable_size();
-                            out.push_back(WindowEvent{id, WindowResized{w, h}});
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowEvent{id, WindowCloseRequested{}}); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
-                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.push_back(WindowEvent{id, WindowScaleChanged{}}); break;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                        if (window) window->request_redraw();
-                        break;
-                    default: break;
+    static MouseButton mouse_button(Uint8 button) {
+        switch (button) {
+            case SDL_BUTTON_LEFT: return MouseButton::Left;
+            case SDL_BUTTON_RIGHT: return MouseButton::Right;
+            case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+            default: return MouseButton::Other;
+        }
+    }
+
+    [[gnu::noinline]] void translate_window_event(const SDL_WindowEvent& e, std::vector<Event>& out) {
+        const WindowId id = e.windowID;
+        auto window = window_of(id);
+        switch (e.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (window && !window->drawable_size().first && !window->drawable_size().second)
+                    break;  // minimised: already reported as 0 × 0
+                if (window) {
+                    const auto [w, h] = window->drawable_size();
+                    out.push_back(WindowEvent{id, WindowResized{w, h}});
                 }
                 break;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                out.push_back(WindowEvent{e.key.windowID, WindowKey{key_of(e.key.keysym.scancode),
-                                                                    e.type == SDL_KEYDOWN, e.key.repeat != 0}});
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (window) window->set_minimised(true);
+                out.push_back(WindowEvent{id, WindowResized{0, 0}});
                 break;
-            case SDL_MOUSEMOTION: {
-                // Pointer positions in pixels, like every other size here.
-                double scale = 1.0;
-                if (auto window = window_of(e.motion.windowID)) {
-                    int pw = 0, ph = 0, w = 0, h = 0;
-                    SDL_Vulkan_GetDrawableSize(window->handle(), &pw, &ph);
-                    SDL_GetWindowSize(window->handle(), &w, &h);
-                    scale = pixels_per_point(w, pw);
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (window) {
+                    window->set_minimised(false);
+                    const auto [w, h] = window->drawable_size();
+                    out.push_back(WindowEvent{id, WindowResized{w, h}});
                 }
-                out.push_back(
-                    WindowEvent{e.motion.windowID, WindowPointerMoved{e.motion.x * scale, e.motion.y * scale}});
-                // The handlers read it only while the pointer is captured
-                // (locked, or confined where locking is refused).
-                out.push_back(
-                    DeviceEvent{RawMotion{static_cast<double>(e.motion.xrel), static_cast<double>(e.motion.yrel)}});
                 break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                MouseButton button = MouseButton::Other;
-                if (e.button.button == SDL_BUTTON_LEFT)
-                    button = MouseButton::Left;
-                else if (e.button.button == SDL_BUTTON_RIGHT)
-                    button = MouseButton::Right;
-                else if (e.button.button == SDL_BUTTON_MIDDLE)
-                    button = MouseButton::Middle;
-                out.push_back(WindowEvent{e.button.windowID, WindowMouseButton{button, e.type == SDL_MOUSEBUTTONDOWN}});
+            case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowEvent{id, WindowCloseRequested{}}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.push_back(WindowEvent{id, WindowScaleChanged{}}); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (window) window->request_redraw();
                 break;
-            }
-            case SDL_MOUSEWHEEL: {
-                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-                out.push_back(DeviceEvent{WheelLines{flip * e.wheel.preciseX, flip * e.wheel.preciseY}});
-                break;
-            }
             default: break;
         }
+    }
+
+    [[gnu::noinline]] void translate_motion(const SDL_MouseMotionEvent& e, std::vector<Event>& out) {
+        // Pointer positions in pixels, like every other size here.
+        double scale = 1.0;
+        if (auto window = window_of(e.windowID)) {
+            int pw = 0, ph = 0, w = 0, h = 0;
+            SDL_Vulkan_GetDrawableSize(window->handle(), &pw, &ph);
+            SDL_GetWindowSize(window->handle(), &w, &h);
+            scale = pixels_per_point(w, pw);
+        }
+        out.push_back(WindowEvent{e.windowID, WindowPointerMoved{e.x * scale, e.y * scale}});
+        // The handlers read it only while the pointer is captured (locked, or
+        // confined where locking is refused).
+        out.push_back(DeviceEvent{RawMotion{static_cast<double>(e.xrel), static_cast<double>(e.yrel)}});
     }
 
     bool video_ = false;
@@ -407,5 +421,9 @@ std::string_view key_name(Key key) {
 }
 
 std::unique_ptr<WindowSystem> open_sdl_window_system() { return std::make_unique<SdlWindowSystem>(); }
+
+void translate_sdl_events(WindowSystem& windows, std::span<const SDL_Event> records, std::vector<Event>& out) {
+    if (auto* sdl = dynamic_cast<SdlWindowSystem*>(&windows)) sdl->translate_all(records, out);
+}
 
 }  // namespace gw::platform

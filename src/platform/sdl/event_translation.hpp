@@ -1,0 +1,20 @@
+// The SDL window system's translation of SDL's event records into window and
+// device events, reachable on its own for what hands it records it took
+// itself (tests, benchmarks). The window system's own rounds use the same.
+#pragma once
+
+#include <SDL.h>
+
+#include <span>
+#include <vector>
+
+#include "platform/window.hpp"
+
+namespace gw::platform {
+
+// Appends to `out` what `records` mean for the windows of `windows`, which
+// must come from open_sdl_window_system (any other adds nothing). Records of
+// kinds the game does not read add nothing either.
+void translate_sdl_events(WindowSystem& windows, std::span<const SDL_Event> records, std::vector<Event>& out);
+
+}  // namespace gw::platform
