@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +37,9 @@ public:
 
 double to_ms(std::chrono::nanoseconds d) { return Millis(d).count(); }
 
+constexpr std::uint64_t NS_PER_SECOND = 1'000'000'000u;
+double ns_to_ms(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
 }  // namespace
 
 FrameClock& steady_frame_clock() {
@@ -44,24 +48,37 @@ FrameClock& steady_frame_clock() {
 }
 
 void FrameProfile::add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanoseconds) {
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t ns = seconds > (MAX - nanoseconds) / NS_PER_SECOND ? MAX : seconds * NS_PER_SECOND + nanoseconds;
+    add_nanoseconds(slot, ns);
+}
+
+void FrameProfile::add_nanoseconds(std::size_t slot, std::uint64_t nanoseconds) {
     if (slot >= PROF_SLOT_COUNT) return;
-    const double ms = (static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9) * 1000.0;
-    const std::lock_guard lock(mutex_);
-    ProfSlot& s = slots_[slot];
-    s.sum_ms += ms;
-    if (ms > s.max_ms) s.max_ms = ms;
+    Cell& c = cells_[slot];
+    const std::uint64_t before = c.sum_ns.fetch_add(nanoseconds, std::memory_order_relaxed);
+    // Past the range the sum stays at its top rather than starting again at 0.
+    if (before > std::numeric_limits<std::uint64_t>::max() - nanoseconds)
+        c.sum_ns.store(std::numeric_limits<std::uint64_t>::max(), std::memory_order_relaxed);
+    std::uint64_t largest = c.max_ns.load(std::memory_order_relaxed);
+    while (nanoseconds > largest &&
+           !c.max_ns.compare_exchange_weak(largest, nanoseconds, std::memory_order_relaxed)) {}
 }
 
 ProfSlots FrameProfile::take() {
-    const std::lock_guard lock(mutex_);
-    const ProfSlots out = slots_;
-    slots_ = {};
+    ProfSlots out;
+    for (std::size_t i = 0; i < PROF_SLOT_COUNT; ++i)
+        out[i] = {ns_to_ms(cells_[i].sum_ns.exchange(0, std::memory_order_relaxed)),
+                  ns_to_ms(cells_[i].max_ns.exchange(0, std::memory_order_relaxed))};
     return out;
 }
 
 ProfSlots FrameProfile::slots() const {
-    const std::lock_guard lock(mutex_);
-    return slots_;
+    ProfSlots out;
+    for (std::size_t i = 0; i < PROF_SLOT_COUNT; ++i)
+        out[i] = {ns_to_ms(cells_[i].sum_ns.load(std::memory_order_relaxed)),
+                  ns_to_ms(cells_[i].max_ns.load(std::memory_order_relaxed))};
+    return out;
 }
 
 FrameProfile& FrameProfile::global() {
@@ -74,8 +91,7 @@ void prof_add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanose
 }
 
 void prof_add_time(std::size_t slot, std::chrono::nanoseconds elapsed) {
-    const auto ns = elapsed.count() < 0 ? 0 : static_cast<std::uint64_t>(elapsed.count());
-    prof_add_time(slot, ns / 1'000'000'000u, static_cast<std::uint32_t>(ns % 1'000'000'000u));
+    FrameProfile::global().add_nanoseconds(slot, elapsed.count() < 0 ? 0 : static_cast<std::uint64_t>(elapsed.count()));
 }
 
 FpsLog& FpsLog::global() {

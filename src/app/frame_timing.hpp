@@ -50,11 +50,16 @@ struct ProfSlot {
 using ProfSlots = std::array<ProfSlot, PROF_SLOT_COUNT>;
 
 // Six (sum, largest) pairs in milliseconds, filled by the update's ticks and
-// the render's phases and emptied by the frame-time line.
+// the render's phases and emptied by the frame-time line. The adds are on
+// every frame's path, so they take no lock: each slot keeps whole
+// nanoseconds in relaxed atomics, and only the readers convert. Any thread
+// may add and read. An add that races a `take` has its time counted in
+// exactly one window's sum, though its largest may land in the other window.
 class FrameProfile {
 public:
     // A slot past the table is ignored.
     void add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanoseconds);
+    void add_nanoseconds(std::size_t slot, std::uint64_t nanoseconds);
     // The slots as they were, after which they are all zero.
     ProfSlots take();
     ProfSlots slots() const;
@@ -62,8 +67,11 @@ public:
     static FrameProfile& global();
 
 private:
-    mutable std::mutex mutex_;
-    ProfSlots slots_{};
+    struct Cell {
+        std::atomic<std::uint64_t> sum_ns{0};  // saturates rather than wrapping
+        std::atomic<std::uint64_t> max_ns{0};
+    };
+    std::array<Cell, PROF_SLOT_COUNT> cells_{};
 };
 
 // Adds to the process-wide table's slot.
