@@ -69,7 +69,7 @@ void scene_reports(App& app, sim::Sim& sim) {
                               sim.player.mission_over.level));
         app.tail.mission_over_seen = true;
     }
-    raise_debriefing(app);
+    if (sim.mp) raise_debriefing(app);
 
     ai::LevelChangeRequest& exit = sim.drones.level_change;
     if (exit.raised != 0 && exit.movie_first == 0) {
@@ -113,8 +113,9 @@ std::optional<LookAhead> online_look_ahead(const App& app, const sim::Sim& sim) 
     return ahead;
 }
 
-void set_camera(App& app, const sim::Sim& sim) {
-    if (app.input.noclip) return;
+// The online camera with its look-ahead and log, apart from the plain
+// path that every single-player frame takes.
+[[gnu::noinline]] void set_online_camera(App& app, const sim::Sim& sim) {
     const std::optional<LookAhead> ahead = online_look_ahead(app, sim);
     if (const std::optional<CameraState> camera = frame_camera(*app.scene, ahead)) app.camera = *camera;
     if (ahead && switch_present("GW_CAMLOG") && sim.local_slot.body)
@@ -122,11 +123,21 @@ void set_camera(App& app, const sim::Sim& sim) {
                               sim.local_slot.body->heading, app.camera.yaw, ahead->queued_turn));
 }
 
+void set_camera(App& app, const sim::Sim& sim) {
+    if (app.input.noclip) return;
+    if (app.match_session) {
+        set_online_camera(app, sim);
+    } else if (const std::optional<CameraState> camera = frame_camera(*app.scene, std::nullopt)) {
+        app.camera = *camera;
+    }
+}
+
 void refresh_title(App& app, const sim::Sim& sim) {
     const double clock = app.clocks.sim_clock;
     // A clock that is not a count of ticks counts as none. Inside the range
-    // the cast's truncation is the floor, without the rounding call.
-    const auto whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(clock) : 0;
+    // the cast's truncation is the floor, without the rounding call, and the
+    // signed conversion is one instruction.
+    const std::uint64_t whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(clock)) : 0;
     const bool due = title_due(app.tail.title_ticks, whole);
     app.tail.title_ticks = whole;
     if (due && app.gpu && app.gpu->window) app.gpu->window->set_title(window_title(sim));

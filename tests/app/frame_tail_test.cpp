@@ -144,7 +144,7 @@ TEST(FrameCamera, EachViewSourceGivesItsPose) {
              script::CameraEntity c;
              c.parameter = 0.7f;
              c.matrix = camera_matrix({0, 1, 1}, {4, 5, 6});
-             k.sim().drones.script_scene.entities.push_back({c});
+             k.sim().drones.script_scene.entities.emplace_back().v = c;
          },
          {{4, 5, 6}, 0.0f, PI / 4, 0.7f}},
         {"monitor",
