@@ -7,6 +7,8 @@
 
 #include "app/app.hpp"
 #include "core/diag.hpp"
+#include "game/mp/mp_state.hpp"
+#include "game/sim/sim.hpp"
 
 namespace gw::app {
 namespace {
@@ -22,7 +24,11 @@ void tell(App& app, std::uint32_t tick, const std::string& line) {
 
 DesyncParts gather_parts(const App& app, std::uint32_t tick, const net::ComponentHashMessage& peer) {
     DesyncParts parts;
-    parts.match_settings = app.reports.chain->write_match_settings_record(std::string(), 0);
+    // The settings as the session holds them, with the seed of the match being played.
+    const net::MatchRecord summary = app.match_session ? app.match_session->borrow()->match_summary() : net::MatchRecord{};
+    const sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
+    const std::uint32_t seed = sim && sim->mp ? sim->mp->setup.match_seed : 0;
+    parts.match_settings = app.reports.chain->write_match_settings_record(summary, seed);
     if (app.handover_record) parts.run_log = app.handover_record->run_log;
     parts.hash_history = app.reports.chain->append_hash_history(app.hash_history);
     const auto local = std::ranges::find(app.hash_history, tick, &HashEntry::tick);

@@ -17,6 +17,7 @@ struct CameraState;
 struct LookAhead {
     float yaw = 0.0f;
     float pitch = 0.0f;
+    float queued_turn = 0.0f;  // the part of `yaw` the session holds
 };
 
 // The camera for `level` (none without a simulation or a local body). `ahead`

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/frame_camera.hpp"
 #include "app/load_services.hpp"
+#include "app/tick_steps.hpp"
 #include "core/diag.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"
@@ -23,6 +24,8 @@ constexpr std::uint32_t TITLE_PERIOD = 30;
 constexpr std::uint32_t PICKUP_TITLE_TICKS = 180;
 constexpr std::uint32_t CHANNEL_REQUEST_TICK = 119;
 constexpr auto DEBRIEF_WAIT = std::chrono::seconds(15);
+// The mission's outcome when it failed.
+constexpr std::uint32_t FAILED_OUTCOME = 2;
 
 sim::Sim* scene_sim(App& app) { return app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr; }
 
@@ -38,6 +41,27 @@ std::string pickup_title(const ai::PickupTake& take) {
     }
 }
 
+// A level asks for the front end when its mission is over without a next
+// level (the quit-to-menu byte) because it failed: the results are shown
+// without the outro.
+bool level_asks_for_front_end(const sim::Sim& sim) {
+    const script::Mission& mission = sim.drones.missions.mission;
+    return mission.quit_to_menu == 1 && mission.outcome == FAILED_OUTCOME;
+}
+
+// The front end over the level: with the outro after a finished
+// mission; without it after a failed mission, once per request, unless a
+// level load is already on its way.
+void mission_end_front_end(App& app, const sim::Sim* sim) {
+    if (std::exchange(app.tail.mission_over_seen, false)) app.open_mission_end_menu(true);
+    if (!sim || !level_asks_for_front_end(*sim)) {
+        app.tail.front_end_request_taken = false;
+    } else if (!app.front_end && !app.pending_level && !app.tail.front_end_request_taken) {
+        app.tail.front_end_request_taken = true;
+        app.open_mission_end_menu(false);
+    }
+}
+
 // Steps 1 to 4: what the scene raised.
 void scene_reports(App& app, sim::Sim& sim) {
     if (std::exchange(sim.player.mission_over.flag, 0) != 0) {
@@ -45,7 +69,7 @@ void scene_reports(App& app, sim::Sim& sim) {
                               sim.player.mission_over.level));
         app.tail.mission_over_seen = true;
     }
-    raise_debriefing(app);
+    if (sim.mp) raise_debriefing(app);
 
     ai::LevelChangeRequest& exit = sim.drones.level_change;
     if (exit.raised != 0 && exit.movie_first == 0) {
@@ -66,28 +90,54 @@ void scene_reports(App& app, sim::Sim& sim) {
                               sim.drones.movie_trigger.code));
 }
 
-// Step 5.2's look-ahead: none outside an online match, for a dead player or
-// in a cut-scene.
+// The look-ahead of an online match: the turns and look changes of the
+// local inputs the session holds for ticks not simulated yet, its extra
+// turn, and the pending look delta. None outside an online match, for a
+// dead player or in a cut-scene.
 std::optional<LookAhead> online_look_ahead(const App& app, const sim::Sim& sim) {
     if (!app.match_session || sim.drones.death.dying || sim.player.scripted_hold != 0) return std::nullopt;
-    LookAhead ahead{app.input.look_delta[0], app.input.look_delta[1]};
+    LookAhead ahead;
+    {
+        const auto session = app.match_session->borrow();
+        const std::uint32_t from = app.clocks.net_tick > 0 ? app.clocks.net_tick - 1 : 0;
+        for (const net::InputEntry& entry : session->queued_local_inputs(from)) {
+            const sim::SlotInput queued = unpack_slot_input(entry);
+            ahead.queued_turn += queued.analog[2];
+            ahead.pitch += queued.analog[3];
+        }
+        if (const std::optional<net::InputEntry> extra = session->pending_local_input())
+            ahead.queued_turn += unpack_slot_input(*extra).analog[2];
+    }
+    ahead.yaw = ahead.queued_turn + app.input.look_delta[0];
+    ahead.pitch += app.input.look_delta[1];
     return ahead;
 }
 
-void set_camera(App& app, const sim::Sim& sim) {
-    if (app.input.noclip) return;
+// The online camera with its look-ahead and log, apart from the plain
+// path that every single-player frame takes.
+[[gnu::noinline]] void set_online_camera(App& app, const sim::Sim& sim) {
     const std::optional<LookAhead> ahead = online_look_ahead(app, sim);
     if (const std::optional<CameraState> camera = frame_camera(*app.scene, ahead)) app.camera = *camera;
     if (ahead && switch_present("GW_CAMLOG") && sim.local_slot.body)
         diag_text(fmt::format("[camlog] tick {} sim_yaw {:.4f} cam_yaw {:.4f} pending_turn {:.4f}\n", app.clocks.net_tick,
-                              sim.local_slot.body->heading, app.camera.yaw, ahead->yaw));
+                              sim.local_slot.body->heading, app.camera.yaw, ahead->queued_turn));
+}
+
+void set_camera(App& app, const sim::Sim& sim) {
+    if (app.input.noclip) return;
+    if (app.match_session) {
+        set_online_camera(app, sim);
+    } else if (const std::optional<CameraState> camera = frame_camera(*app.scene, std::nullopt)) {
+        app.camera = *camera;
+    }
 }
 
 void refresh_title(App& app, const sim::Sim& sim) {
     const double clock = app.clocks.sim_clock;
     // A clock that is not a count of ticks counts as none. Inside the range
-    // the cast's truncation is the floor, without the rounding call.
-    const auto whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(clock) : 0;
+    // the cast's truncation is the floor, without the rounding call, and the
+    // signed conversion is one instruction.
+    const std::uint64_t whole = clock >= 0.0 && clock < 1e18 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(clock)) : 0;
     const bool due = title_due(app.tail.title_ticks, whole);
     app.tail.title_ticks = whole;
     if (due && app.gpu && app.gpu->window) app.gpu->window->set_title(window_title(sim));
@@ -276,7 +326,7 @@ void frame_tail(App& app, std::uint32_t ticks, std::chrono::steady_clock::time_p
     prof_add_time(0, std::chrono::duration_cast<std::chrono::nanoseconds>(app.monotonic_clock() - tick_loop_start));
     release_pointer(app);
     dev_panel_frame(app, ticks, sim);
-    if (std::exchange(app.tail.mission_over_seen, false)) app.open_mission_end_menu(true);
+    mission_end_front_end(app, sim);
     debriefing_handover(app);
 }
 

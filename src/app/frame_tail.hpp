@@ -36,6 +36,9 @@ struct FrameTailState {
     // The match-over flag of the current match has raised its debriefing;
     // cleared when the flag drops (a new match or a new level).
     bool match_over_taken = false;
+    // The level's request for the front end has opened one; cleared when
+    // the request drops.
+    bool front_end_request_taken = false;
     float menu_clock = 0.0f;        // carry of the front end's 60 Hz clock
     std::uint64_t title_ticks = 0;  // whole ticks of the simulation clock at the last title check
 };

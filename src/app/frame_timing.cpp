@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +38,9 @@ public:
 
 double to_ms(std::chrono::nanoseconds d) { return Millis(d).count(); }
 
+constexpr std::uint64_t NS_PER_SECOND = 1'000'000'000u;
+double ns_to_ms(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
 }  // namespace
 
 FrameClock& steady_frame_clock() {
@@ -43,26 +48,97 @@ FrameClock& steady_frame_clock() {
     return clock;
 }
 
-void FrameProfile::add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanoseconds) {
-    if (slot >= PROF_SLOT_COUNT) return;
-    const double ms = (static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9) * 1000.0;
-    const std::lock_guard lock(mutex_);
-    ProfSlot& s = slots_[slot];
-    s.sum_ms += ms;
-    if (ms > s.max_ms) s.max_ms = ms;
+// One thread's part of a profile: written by that thread only, read by the readers.
+struct FrameProfile::Share {
+    std::thread::id owner;
+    std::array<std::atomic<std::uint64_t>, PROF_SLOT_COUNT> sum_ns{};  // only grows; stays at its top
+    std::array<std::atomic<std::uint64_t>, PROF_SLOT_COUNT> largest_ns{};
+    std::array<std::atomic<std::uint64_t>, PROF_SLOT_COUNT> largest_window{};  // the window of `largest_ns`
+    mutable std::array<std::uint64_t, PROF_SLOT_COUNT> taken_ns{};  // the readers' mark: the sums the last take saw
+    explicit Share(std::thread::id id) : owner(id) {}
+};
+
+namespace {
+
+std::atomic<std::uint64_t> next_profile_id{1};
+
+// The share this thread used last, by the id of its profile.
+struct ShareCache {
+    std::uint64_t profile = 0;
+    void* share = nullptr;
+};
+thread_local ShareCache share_cache;
+
+}  // namespace
+
+FrameProfile::FrameProfile() : id_(next_profile_id.fetch_add(1, std::memory_order_relaxed)) {}
+FrameProfile::~FrameProfile() = default;
+
+FrameProfile::Share& FrameProfile::own_share() {
+    if (share_cache.profile == id_) [[likely]]
+        return *static_cast<Share*>(share_cache.share);
+    return find_share();
 }
 
-ProfSlots FrameProfile::take() {
+FrameProfile::Share& FrameProfile::find_share() {
     const std::lock_guard lock(mutex_);
-    const ProfSlots out = slots_;
-    slots_ = {};
+    const std::thread::id me = std::this_thread::get_id();
+    auto it = std::ranges::find(shares_, me, &Share::owner);
+    Share& share = it != shares_.end() ? *it : shares_.emplace_back(me);
+    share_cache = {id_, &share};
+    return share;
+}
+
+void FrameProfile::add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanoseconds) {
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t ns = seconds > (MAX - nanoseconds) / NS_PER_SECOND ? MAX : seconds * NS_PER_SECOND + nanoseconds;
+    add_nanoseconds(slot, ns);
+}
+
+void FrameProfile::add_nanoseconds(std::size_t slot, std::uint64_t nanoseconds) {
+    if (slot >= PROF_SLOT_COUNT) return;
+    Share& s = own_share();
+    // Only this thread writes its share, so a load and a store make the add.
+    std::atomic<std::uint64_t>& sum = s.sum_ns[slot];
+    const std::uint64_t before = sum.load(std::memory_order_relaxed);
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    sum.store(before > MAX - nanoseconds ? MAX : before + nanoseconds, std::memory_order_relaxed);
+    // The largest starts again in a new window. Its value is stored before
+    // its window, so a reader that sees the window sees the value.
+    const std::uint64_t window = window_.load(std::memory_order_relaxed);
+    if (s.largest_window[slot].load(std::memory_order_relaxed) != window) {
+        s.largest_ns[slot].store(nanoseconds, std::memory_order_relaxed);
+        s.largest_window[slot].store(window, std::memory_order_release);
+    } else if (nanoseconds > s.largest_ns[slot].load(std::memory_order_relaxed)) {
+        s.largest_ns[slot].store(nanoseconds, std::memory_order_relaxed);
+    }
+}
+
+ProfSlots FrameProfile::read(bool taking) const {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t window = window_.load(std::memory_order_relaxed);
+    std::array<std::uint64_t, PROF_SLOT_COUNT> sum{};
+    std::array<std::uint64_t, PROF_SLOT_COUNT> largest{};
+    for (const Share& s : shares_) {
+        for (std::size_t i = 0; i < PROF_SLOT_COUNT; ++i) {
+            const std::uint64_t now = s.sum_ns[i].load(std::memory_order_relaxed);
+            const std::uint64_t added = now - s.taken_ns[i];
+            sum[i] = added > std::numeric_limits<std::uint64_t>::max() - sum[i] ? std::numeric_limits<std::uint64_t>::max()
+                                                                                : sum[i] + added;
+            if (taking) s.taken_ns[i] = now;
+            if (s.largest_window[i].load(std::memory_order_acquire) == window)
+                largest[i] = std::max(largest[i], s.largest_ns[i].load(std::memory_order_relaxed));
+        }
+    }
+    if (taking) window_.store(window + 1, std::memory_order_relaxed);
+    ProfSlots out;
+    for (std::size_t i = 0; i < PROF_SLOT_COUNT; ++i) out[i] = {ns_to_ms(sum[i]), ns_to_ms(largest[i])};
     return out;
 }
 
-ProfSlots FrameProfile::slots() const {
-    const std::lock_guard lock(mutex_);
-    return slots_;
-}
+ProfSlots FrameProfile::take() { return read(true); }
+
+ProfSlots FrameProfile::slots() const { return read(false); }
 
 FrameProfile& FrameProfile::global() {
     static FrameProfile profile;
@@ -74,8 +150,7 @@ void prof_add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanose
 }
 
 void prof_add_time(std::size_t slot, std::chrono::nanoseconds elapsed) {
-    const auto ns = elapsed.count() < 0 ? 0 : static_cast<std::uint64_t>(elapsed.count());
-    prof_add_time(slot, ns / 1'000'000'000u, static_cast<std::uint32_t>(ns % 1'000'000'000u));
+    FrameProfile::global().add_nanoseconds(slot, elapsed.count() < 0 ? 0 : static_cast<std::uint64_t>(elapsed.count()));
 }
 
 FpsLog& FpsLog::global() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -50,11 +51,23 @@ struct ProfSlot {
 using ProfSlots = std::array<ProfSlot, PROF_SLOT_COUNT>;
 
 // Six (sum, largest) pairs in milliseconds, filled by the update's ticks and
-// the render's phases and emptied by the frame-time line.
+// the render's phases and emptied by the frame-time line. The adds are on
+// every frame's path, so they neither lock nor read-modify-write: each
+// adding thread has a share of its own that only it writes (whole
+// nanoseconds in relaxed atomics), and the readers add the shares up,
+// counting each sum from where the last take left it. Any thread may add
+// and read. An add that races a take has its time counted in exactly one
+// window's sum; its largest may be missed.
 class FrameProfile {
 public:
+    FrameProfile();
+    FrameProfile(const FrameProfile&) = delete;
+    FrameProfile& operator=(const FrameProfile&) = delete;
+    ~FrameProfile();
+
     // A slot past the table is ignored.
     void add_time(std::size_t slot, std::uint64_t seconds, std::uint32_t nanoseconds);
+    void add_nanoseconds(std::size_t slot, std::uint64_t nanoseconds);
     // The slots as they were, after which they are all zero.
     ProfSlots take();
     ProfSlots slots() const;
@@ -62,8 +75,17 @@ public:
     static FrameProfile& global();
 
 private:
-    mutable std::mutex mutex_;
-    ProfSlots slots_{};
+    struct Share;
+    Share& own_share();
+    // The first add of a thread to this profile (or after it added to another).
+    [[gnu::noinline]] Share& find_share();
+    ProfSlots read(bool taking) const;
+
+    const std::uint64_t id_;  // never reused, so a thread's cached share is never another profile's
+    // The window the largests belong to; a take starts the next one.
+    mutable std::atomic<std::uint64_t> window_{0};
+    mutable std::mutex mutex_;  // the list of shares and the readers' marks
+    std::deque<Share> shares_;
 };
 
 // Adds to the process-wide table's slot.

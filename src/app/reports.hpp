@@ -52,8 +52,10 @@ struct FormField {
 class ReportChain {
 public:
     virtual ~ReportChain() = default;
-    virtual std::vector<std::uint32_t> write_match_settings_record(const std::string& summary,
-                                                                   std::uint32_t settings_word) = 0;
+    // The session's summary of the match settings with the match's seed, as
+    // the record the reports carry.
+    virtual std::vector<std::uint32_t> write_match_settings_record(const net::MatchRecord& summary,
+                                                                   std::uint32_t seed) = 0;
     virtual std::string append_hash_history(const std::deque<HashEntry>& history) = 0;
     // The report's files, or why they could not be made.
     virtual std::expected<std::vector<ReportFile>, std::string> write_desync_report(std::uint32_t level_id,
@@ -74,7 +76,9 @@ public:
 // nothing after it runs.
 class LeastReportChain final : public ReportChain {
 public:
-    std::vector<std::uint32_t> write_match_settings_record(const std::string&, std::uint32_t) override { return {}; }
+    std::vector<std::uint32_t> write_match_settings_record(const net::MatchRecord&, std::uint32_t) override {
+        return {};
+    }
     std::string append_hash_history(const std::deque<HashEntry>& history) override;
     std::expected<std::vector<ReportFile>, std::string> write_desync_report(std::uint32_t,
                                                                              const DesyncParts&) override {

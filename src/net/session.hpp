@@ -47,6 +47,12 @@ public:
     virtual void tick_window(std::uint32_t tick, const InputEntry& local) = 0;
     // The row of `tick` once every slot's input has arrived, else none.
     virtual std::optional<TickRow> tick_inputs(std::uint32_t tick) = 0;
+    // This machine's inputs stored for the ticks from `from` on, in tick
+    // order: the ticks the input delay still holds back.
+    virtual std::vector<InputEntry> queued_local_inputs(std::uint32_t from) const = 0;
+    // The local input waiting to be merged into the next stored one (the
+    // target tick was filled already), when there is one.
+    virtual std::optional<InputEntry> pending_local_input() const = 0;
     // Stores a completed row as simulated.
     virtual void put_tick_row(std::uint32_t tick, const TickRow& row) = 0;
     // Stores the combined state hash of a simulated tick.

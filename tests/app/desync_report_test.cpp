@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/ranges.h>
+
 #include "support/app/app_kit.hpp"
+#include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
@@ -34,8 +37,9 @@ public:
     std::vector<FormField> fields;
     std::optional<std::string> saved_id;
 
-    std::vector<std::uint32_t> write_match_settings_record(const std::string&, std::uint32_t) override {
-        calls.push_back("settings");
+    std::vector<std::uint32_t> write_match_settings_record(const net::MatchRecord& summary,
+                                                           std::uint32_t seed) override {
+        calls.push_back(fmt::format("settings [{}] seed {:#x}", fmt::join(summary, ","), seed));
         return {1, 2};
     }
     std::string append_hash_history(const std::deque<HashEntry>& history) override {
@@ -139,6 +143,11 @@ TEST(DesyncWait, OtherTicksAreIgnoredAndTheWaitTimesOutAfterThreeSeconds) {
 TEST(DesyncWait, TheWaitedComponentsWriteTheReportOnlyWithAMatchLoaded) {
     for (const bool match : {true, false}) {
         DesyncKit k;
+        // The report carries the settings the session holds and the seed of the match played.
+        auto [shared, script] = test::ScriptedSession::make();
+        script->summary = {3, 1, 4};
+        k.app().match_session = shared;
+        if (match) k.kit.sim().mp->setup.match_seed = 0xC0FFEE;
         if (!match) k.kit.sim().mp.reset();
         k.app().peer_components = net::ComponentHashMessage{7, {}};
         k.step();
@@ -146,7 +155,7 @@ TEST(DesyncWait, TheWaitedComponentsWriteTheReportOnlyWithAMatchLoaded) {
         EXPECT_FALSE(k.app().peer_components.has_value());
         EXPECT_EQ(!k.chain->calls.empty(), match);
         if (match) {
-            EXPECT_EQ(k.chain->calls, (std::vector<std::string>{"settings", "history 1",
+            EXPECT_EQ(k.chain->calls, (std::vector<std::string>{"settings [3,1,4] seed 0xc0ffee", "history 1",
                                                                 fmt::format("report {:08x} peer 7 local 7",
                                                                             k.app().level_id)}));
         }

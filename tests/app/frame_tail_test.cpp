@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/frame_camera.hpp"
+#include "app/tick_steps.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/input_routing.hpp"
 #include "support/app/app_kit.hpp"
@@ -143,7 +144,7 @@ TEST(FrameCamera, EachViewSourceGivesItsPose) {
              script::CameraEntity c;
              c.parameter = 0.7f;
              c.matrix = camera_matrix({0, 1, 1}, {4, 5, 6});
-             k.sim().drones.script_scene.entities.push_back({c});
+             k.sim().drones.script_scene.entities.emplace_back().v = c;
          },
          {{4, 5, 6}, 0.0f, PI / 4, 0.7f}},
         {"monitor",
@@ -194,6 +195,73 @@ TEST(FrameCamera, EachViewSourceGivesItsPose) {
         k.tail(0);
         EXPECT_EQ(k.app().camera, CameraState{}) << r.what;
     }
+}
+
+TEST(FrameTail, AFailedMissionOpensTheResultsWithoutTheOutroOncePerRequest) {
+    struct Row {
+        const char* what;
+        std::uint8_t quit;
+        std::uint32_t outcome;
+        bool front_end_before;
+        bool load_pending;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"failed", 1, 2, false, false, true},
+        {"aborted", 1, 3, false, false, false},
+        {"still running", 0, 2, false, false, false},
+        {"a front end is shown", 1, 2, true, false, false},
+        {"the level is being reloaded", 1, 2, false, true, false},
+    };
+    for (const Row& r : rows) {
+        TailKit k;
+        script::Mission& mission = k.sim().drones.missions.mission;
+        mission.quit_to_menu = r.quit;
+        mission.outcome = r.outcome;
+        if (r.front_end_before) k.app().front_end.emplace(ui::MenuState::reset(false));
+        if (r.load_pending) k.app().pending_level = k.app().level_id;
+        k.tail();
+        const bool results = k.app().front_end && k.app().front_end->show_results;
+        EXPECT_EQ(results, r.opens) << r.what;
+    }
+    // Once per request: closing the front end does not bring it back, a new request does.
+    TailKit k;
+    script::Mission& mission = k.sim().drones.missions.mission;
+    mission.quit_to_menu = 1;
+    mission.outcome = 2;
+    k.tail();
+    ASSERT_TRUE(k.app().front_end.has_value());
+    k.app().front_end.reset();
+    k.tail();
+    EXPECT_FALSE(k.app().front_end.has_value());
+    mission.quit_to_menu = 0;
+    k.tail();
+    mission.quit_to_menu = 1;
+    k.tail();
+    EXPECT_TRUE(k.app().front_end.has_value());
+}
+
+TEST(FrameCamera, TheLookAheadAddsTheSessionsQueuedTurnsFromTheTickBeforeTheNext) {
+    TailKit k;
+    auto [shared, script] = test::ScriptedSession::make();
+    k.app().match_session = shared;
+    k.app().clocks.net_tick = 10;
+    const auto entry = [](float turn, float look) {
+        sim::SlotInput in;
+        in.analog = {0.0f, 0.0f, turn, look};
+        return pack_slot_input(in);
+    };
+    script->tick_window(8, entry(1.0f, 0.5f));  // simulated already
+    script->tick_window(9, entry(0.125f, 0.0625f));
+    script->tick_window(11, entry(0.25f, 0.0f));
+    script->pending = entry(0.0625f, 0.5f);  // its turn counts, its look does not
+    k.body().heading = 0.5f;
+    k.body().pitch = 0.0f;
+    const test::ScopedVariable camlog("GW_CAMLOG", "1");
+    const std::string out = k.tail(0);
+    EXPECT_NEAR(k.app().camera.yaw, 0.9375f, 1e-6f);
+    EXPECT_NEAR(k.app().camera.pitch, 0.0625f * PI / 2, 1e-6f);
+    EXPECT_EQ(out, "[camlog] tick 10 sim_yaw 0.5000 cam_yaw 0.9375 pending_turn 0.4375\n");
 }
 
 TEST(FrameCamera, AnOnlineMatchLooksAheadByThePendingTurnWithThePitchClamped) {

@@ -5,9 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gw::app {
@@ -165,6 +170,43 @@ TEST(FrameProfile, AddsMillisecondsAndKeepsTheLargest) {
     EXPECT_DOUBLE_EQ(slots[PROF_PALETTE_BUILD].sum_ms, 1250.5);
     EXPECT_DOUBLE_EQ(slots[PROF_PALETTE_BUILD].max_ms, 1250.0);
     EXPECT_EQ(profile.slots(), ProfSlots{});
+}
+
+// The adds take no lock: every add racing the line's take is counted in
+// exactly one window, and no largest exceeds what was added.
+TEST(FrameProfile, AddsRacingTakesAreEachCountedOnce) {
+    FrameProfile profile;
+    constexpr int WRITERS = 4;
+    constexpr int ADDS = 20'000;
+    std::atomic<int> running{WRITERS};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < ADDS; ++i) profile.add_time(PROF_TICKS, 0, 1000u + static_cast<std::uint32_t>(w));
+            running.fetch_sub(1);
+        });
+    std::uint64_t taken_ns = 0;
+    double largest = 0.0;
+    const auto take = [&] {
+        const ProfSlots slots = profile.take();
+        taken_ns += static_cast<std::uint64_t>(std::llround(slots[PROF_TICKS].sum_ms * 1e6));
+        largest = std::max(largest, slots[PROF_TICKS].max_ms);
+    };
+    while (running.load() > 0) take();
+    for (std::thread& t : writers) t.join();
+    take();
+    EXPECT_EQ(taken_ns, static_cast<std::uint64_t>(ADDS) * (4 * 1000u + 0 + 1 + 2 + 3));
+    EXPECT_DOUBLE_EQ(largest, 0.001003);
+}
+
+TEST(FrameProfile, AHugeTimeStaysAtTheTopInsteadOfWrapping) {
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    FrameProfile profile;
+    profile.add_time(PROF_SUBMIT_PRESENT, MAX, 999'999'999u);
+    profile.add_time(PROF_SUBMIT_PRESENT, 0, 5u);
+    const ProfSlot s = profile.slots()[PROF_SUBMIT_PRESENT];
+    EXPECT_DOUBLE_EQ(s.sum_ms, static_cast<double>(MAX) / 1e6);
+    EXPECT_DOUBLE_EQ(s.max_ms, static_cast<double>(MAX) / 1e6);
 }
 
 // The line's writer runs on a thread of its own: with the standard error

@@ -25,6 +25,12 @@ std::optional<net::TickRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
     return row;
 }
 
+std::vector<net::InputEntry> ScriptedSession::queued_local_inputs(std::uint32_t from) const {
+    std::vector<net::InputEntry> out;
+    for (auto it = local_.lower_bound(from); it != local_.end(); ++it) out.push_back(it->second);
+    return out;
+}
+
 void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& /*row*/) { put_rows.push_back(tick); }
 
 void ScriptedSession::join_by_code() {

@@ -49,6 +49,7 @@ public:
     std::optional<std::string> lookup_error;  // `lookup_code` fails with it
     net::MatchRecord summary;
     std::uint32_t latest = 0;  // the tick `acknowledge_latest` moves up to
+    std::optional<net::InputEntry> pending;  // the input waiting to be merged
 
     // What the game did.
     std::vector<std::pair<std::uint32_t, net::InputEntry>> windows;
@@ -71,6 +72,9 @@ public:
     void tick_window(std::uint32_t tick, const net::InputEntry& local) override;
     std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
     void put_tick_row(std::uint32_t tick, const net::TickRow& row) override;
+    // Every local entry handed in for `from` and later ticks.
+    std::vector<net::InputEntry> queued_local_inputs(std::uint32_t from) const override;
+    std::optional<net::InputEntry> pending_local_input() const override { return pending; }
     void record_state_hash(std::uint32_t tick, std::uint64_t hash) override;
     void broadcast(const net::Message& message) override { sent.push_back(message); }
     net::TransferStats transfer_stats() const override { return stats; }
