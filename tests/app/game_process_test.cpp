@@ -116,7 +116,9 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
     };
     const std::vector<Row> rows = {
         {{"--mp-drive", "script.txt"}, "GlasswingPort: the multiplayer test harness is not built yet\n"},
-        {{"--dev-page", "net"}, "GlasswingPort: --dev-page: unknown page net\n"},
+        {{"--dev-page", "net"},
+         "GlasswingPort: --dev-page: unknown page net (one of: menu, weapons, gadgets, grenades, ammo, npcs, "
+         "teleport, level, toggles, screenshot)\n"},
         {{"--shot-cam", "1,2"}, "GlasswingPort: --shot-cam needs x,y,z,yaw,pitch\n"},
     };
     for (const Row& row : rows) {
@@ -129,6 +131,10 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
         EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(png));
     }
+    // A page that is there lets the shot go on.
+    run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--dev-page", "TOGGLES"}, GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(written_png(png));
 }
 
 TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
