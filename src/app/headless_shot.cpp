@@ -10,6 +10,7 @@
 
 #include "app/game_main.hpp"
 #include "app/loading_screen.hpp"
+#include "app/mp_harness.hpp"
 #include "app/shot_hud.hpp"
 #include "app/startup_services.hpp"
 #include "app/window_tables.hpp"
@@ -428,11 +429,6 @@ std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::
     return {};
 }
 
-std::expected<void, Error> mp_harness_step(LoadedLevel& /*level*/, std::string_view /*script*/,
-                                           std::string_view /*shot*/) {
-    return std::unexpected(Error(std::string(MP_HARNESS_NOT_BUILT)));
-}
-
 std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name) {
     if (found) return *found;
     std::string names;
@@ -659,7 +655,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (const std::optional<std::string_view> page = args.value("--page")) animate_page_picture(level, *page, ticks);
     if (options.mp_drive) {
         if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
-        return mp_harness_step(level, *options.mp_drive, *options.shot);
+        return mp_harness_step(level, args, options, *options.mp_drive, *options.shot, ticks, print);
     }
     const ShotTickSwitches switches = ShotTickSwitches::from_environment();
     if (level.scene.sim) {

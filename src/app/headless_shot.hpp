@@ -23,7 +23,6 @@
 
 namespace gw::app {
 
-inline constexpr std::string_view MP_HARNESS_NOT_BUILT = "the multiplayer test harness is not built yet";
 inline constexpr std::string_view UNKNOWN_DEV_PAGE = "--dev-page: unknown page ";
 
 // The tick count of a --frame value: truncated toward zero, 0 for negative
@@ -151,8 +150,6 @@ void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32
 // 0, takes the digits; none or its own code opens it at the next lock pass.
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
 
-// The multiplayer test harness's stand-in until it is built.
-std::expected<void, Error> mp_harness_step(LoadedLevel& level, std::string_view script, std::string_view shot);
 // --dev-page: the page `page_by_name` found for `name`, or the error that
 // names every page.
 std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name);

@@ -115,7 +115,7 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
         std::string line;
     };
     const std::vector<Row> rows = {
-        {{"--mp-drive", "script.txt"}, "GlasswingPort: the multiplayer test harness is not built yet\n"},
+        {{"--mp-drive", "script.txt"}, "GlasswingPort: --mp-drive: a segment needs a-b\n"},
         {{"--dev-page", "net"},
          "GlasswingPort: --dev-page: unknown page net (one of: menu, weapons, gadgets, grenades, ammo, npcs, "
          "teleport, level, toggles, screenshot)\n"},
