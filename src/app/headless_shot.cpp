@@ -296,9 +296,10 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
         if (switches.laser_float && !lay_satchel_charge(sim, *switches.laser_float))
             out("[satchel-laser] the weapon table has no timed charge\n");
         const auto spark = sim.drones.world_fx.defs.find(LASER_SPARK_EFFECT);
+        // The sparks' definition by its particle count, "none" when the level lacks it.
         out(spark == sim.drones.world_fx.defs.end()
                 ? std::string("[satchel-laser] spark def none\n")
-                : fmt::format("[satchel-laser] spark def {} particles\n", spark->second.count));
+                : fmt::format("[satchel-laser] spark def {}\n", spark->second.count));
     }
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         sim::Sim& sim = *level.scene.sim;

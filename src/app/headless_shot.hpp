@@ -83,7 +83,8 @@ const objects::Shot* first_satchel_charge(const sim::Sim& sim);
 //                     its fuse burning (600 ticks unless given)
 //   GW_LASER_AT       tick list: the cutting laser sweeps down through the
 //                     first live timed charge, each cut wearing it down
-// With either laser switch the charge's state prints every tick.
+// With either laser switch the sparks' definition prints once (its particle
+// count, or none) and the charge's state every tick.
 // Entries that do not read are skipped; a switch that does not read is off.
 struct ShotTickSwitches {
     std::vector<std::uint32_t> use_at, jump_at, kill_at;

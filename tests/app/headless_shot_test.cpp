@@ -297,11 +297,29 @@ TEST(HeadlessShot, TheLaserWearsTheLaidChargeDownTenACutAndHoldsItsFuseAtZero) {
         std::vector<std::string> lines;
         run_shot_ticks(level, 10, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
         ASSERT_EQ(lines.size(), row.lines);
-        EXPECT_TRUE(lines.front().starts_with("[satchel-laser] spark def ")) << lines.front();
+        EXPECT_EQ(lines.front(), "[satchel-laser] spark def none\n");  // the level defines no sparks
+        EXPECT_TRUE(s.drones.world_fx.emitters.empty());
         EXPECT_TRUE(lines.back().starts_with(row.last)) << lines.back();
         EXPECT_TRUE(lines.back().ends_with(" weapon 60 emitters " +
                                            std::to_string(s.drones.world_fx.emitters.size()) + "\n"))
             << lines.back();
+    }
+
+    {
+        // With the sparks defined every cut throws a burst of them.
+        LoadedLevel level = patrol_level();
+        sim::Sim& s = *level.scene.sim;
+        test::set_weapon(*s.weapons, 60, test::WeaponRecordBuilder{}.slot(SATCHEL_CLASS).flags_70(0x200));
+        s.drones.world_fx.defs[LASER_SPARK_EFFECT].count = 7;
+        const std::size_t before = s.drones.world_fx.emitters.size();
+        ShotTickSwitches switches;
+        switches.laser_at = {1, 2, 3};
+        switches.laser_float = SatchelCharge{s.local_slot.body->position, 600.0f};
+        std::vector<std::string> lines;
+        run_shot_ticks(level, 1, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "[satchel-laser] spark def 7\n");
+        EXPECT_EQ(s.drones.world_fx.emitters.size(), before + 1);
     }
 
     // A weapon table without a timed charge lays nothing and prints no state.
