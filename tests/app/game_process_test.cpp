@@ -135,6 +135,14 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
     run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--dev-page", "TOGGLES"}, GPU_RUN);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(written_png(png));
+    // A front-end page nobody knows is said, and the level's own shot is taken.
+    std::filesystem::remove(png);
+    run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--page", "lobby"}, GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holds(run.err, "unknown --page 'lobby' (start|main|codename|difficulty|missions|dossier|pause|results|"
+                               "complete)\n"))
+        << run.err;
+    EXPECT_TRUE(written_png(png));
 }
 
 TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
