@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/console_math.hpp"
@@ -48,6 +49,14 @@ struct DevText {
 
 // The panel's last page; paging stops there.
 inline constexpr std::uint32_t DEV_LAST_PAGE = 9;
+
+// The panel's pages by name, in page order.
+inline constexpr std::array<std::string_view, DEV_LAST_PAGE + 1> DEV_PAGE_NAMES = {
+    "menu", "weapons", "gadgets", "grenades", "ammo", "npcs", "teleport", "level", "toggles", "screenshot"};
+
+// The page of a name, A-Z lowered first (nothing else changes, blanks stay);
+// none for a name no page has.
+std::optional<std::uint32_t> page_by_name(std::string_view name);
 
 enum class FreeCamSetting : std::uint8_t { Unchanged, On, Off };
 

@@ -10,6 +10,7 @@
 
 #include "app/game_main.hpp"
 #include "app/loading_screen.hpp"
+#include "app/mp_harness.hpp"
 #include "app/shot_hud.hpp"
 #include "app/startup_services.hpp"
 #include "app/window_tables.hpp"
@@ -19,12 +20,15 @@
 #include "core/text.hpp"
 #include "game/ai/damage.hpp"
 #include "game/ai/states/dispatch.hpp"
+#include "game/shots/bullets.hpp"
 #include "game/sim/weapon_upkeep.hpp"
 #include "game/world/body.hpp"
 #include "formats/disc/filelist.hpp"
 #include "render/interpolation.hpp"
 #include "render/offscreen_shot.hpp"
 #include "scene/skin_palette.hpp"
+#include "scene/visibility.hpp"
+#include "ui/menu_draw.hpp"
 
 namespace gw::app {
 
@@ -124,6 +128,10 @@ ShotTickSwitches ShotTickSwitches::from_environment() {
     s.forward = signed_switch("GW_FWD");
     s.turn = signed_switch("GW_TURN");
     s.aim_sweep = aim_sweep_switch();
+    s.laser_at = tick_list("GW_LASER_AT");
+    if (const std::optional<std::string> text = switch_text("GW_LASER_FLOAT"))
+        if (const NumberResult<std::vector<float>> v = parse_float_list(*text); v && (v->size() == 3 || v->size() == 4))
+            s.laser_float = SatchelCharge{{(*v)[0], (*v)[1], (*v)[2]}, v->size() == 4 ? (*v)[3] : 600.0f};
     s.list_breaks = switch_present("GW_LIST_BREAKS");
     s.searchlight_log = switch_present("GW_SL_LOG");
     if (const std::optional<std::string> keys = switch_text("GW_HUD_PROBE")) {
@@ -200,6 +208,29 @@ void act_at_tick(sim::Sim& sim, std::uint64_t tick, const ShotTickSwitches& swit
         }
 }
 
+// The cutting laser's sweep: straight down through the charge, from a unit
+// above it to a unit below, in one step.
+void cut_satchel_charge(sim::Sim& sim, std::uint64_t tick) {
+    const objects::Shot* charge = first_satchel_charge(sim);
+    if (charge == nullptr) return;
+    ai::PlayerBullet laser;
+    laser.pos = {charge->pos.x, charge->pos.y + 1.0f, charge->pos.z};
+    laser.dir = {0.0f, -1.0f, 0.0f};
+    laser.speed = 2.0f;
+    laser.range = 2.0f;
+    laser.weapon = CUTTING_LASER;
+    laser.fired_tick = static_cast<std::uint32_t>(tick);
+    sim.drones.player_bullets.push_back(laser);
+}
+
+void log_satchel_charge(const sim::Sim& sim, std::uint64_t tick, const std::function<void(std::string_view)>& print) {
+    const objects::Shot* charge = first_satchel_charge(sim);
+    if (charge == nullptr) return;
+    print(fmt::format("[satchel-laser] t{} burn {} defused {} fuse {:.0f} digits {}{} weapon {:#} emitters {}\n", tick,
+                      charge->homing_delay, charge->fuse_hold, charge->blast, charge->fuse_tens, charge->fuse_units,
+                      charge->weapon, sim.drones.world_fx.emitters.size()));
+}
+
 // What the tick broke, for GW_LIST_BREAKS: the pieces the tick added are the
 // broken objects' (the first broken object of a tick is given them all).
 void list_breaks(const sim::Sim& sim, std::uint64_t tick, std::span<const std::uint8_t> broken_before,
@@ -227,10 +258,49 @@ void log_searchlights(const sim::Sim& sim, std::uint64_t tick, const std::functi
 
 }  // namespace
 
+bool lay_satchel_charge(sim::Sim& sim, const SatchelCharge& charge) {
+    const std::optional<WeaponTable>& table = sim.weapons;
+    if (!table) return false;
+    for (std::size_t w = 0; w < table->weapons.size(); ++w) {
+        if (table->id_hi(w) != SATCHEL_CLASS) continue;
+        objects::Shot shot;
+        shot.homing = 1;
+        shot.pos = charge.at;
+        shot.blast = charge.fuse;
+        shot.weapon = static_cast<std::uint16_t>(w);
+        shot.homing_delay = 100;
+        shot.slow_flag = (table->word_70(w) & 0x200) != 0 ? 1 : 0;
+        // Laid: it rests where it is, its fuse burning, and it can be cut.
+        shot.live = 1;
+        shot.flight = 1;
+        sim.drones.shots.push_back(shot);
+        return true;
+    }
+    return false;
+}
+
+const objects::Shot* first_satchel_charge(const sim::Sim& sim) {
+    const WeaponTable* table = sim.weapons ? &*sim.weapons : nullptr;
+    for (const objects::Shot& s : sim.drones.shots)
+        if (s.live != 0 && WeaponTable::id_hi(table, s.weapon) == SATCHEL_CLASS) return &s;
+    return nullptr;
+}
+
 void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches,
                     const ShotInputAids& aids, const std::function<void(std::string_view)>& print_line) {
     if (!level.scene.sim) return;
     const std::function<void(std::string_view)> out = print_line ? print_line : std::function<void(std::string_view)>(print);
+    const bool laser_test = switches.laser_float || !switches.laser_at.empty();
+    if (laser_test) {
+        sim::Sim& sim = *level.scene.sim;
+        if (switches.laser_float && !lay_satchel_charge(sim, *switches.laser_float))
+            out("[satchel-laser] the weapon table has no timed charge\n");
+        const auto spark = sim.drones.world_fx.defs.find(LASER_SPARK_EFFECT);
+        // The sparks' definition by its particle count, "none" when the level lacks it.
+        out(spark == sim.drones.world_fx.defs.end()
+                ? std::string("[satchel-laser] spark def none\n")
+                : fmt::format("[satchel-laser] spark def {}\n", spark->second.count));
+    }
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         sim::Sim& sim = *level.scene.sim;
         sim::TickInput input = shot_tick_input(tick, aids, switches);
@@ -242,8 +312,10 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
         if (switches.list_breaks)
             for (const objects::Breakable& b : sim.drones.breakables.items) broken_before.push_back(b.broken);
         act_at_tick(sim, tick, switches, out);
+        if (listed(switches.laser_at, tick)) cut_satchel_charge(sim, tick);
         level.scene.step(input, use, 0, 0);
         const sim::Sim& after = *level.scene.sim;
+        if (laser_test) log_satchel_charge(after, tick, out);
         if (switches.list_breaks) list_breaks(after, tick, broken_before, debris_before, shards_before, out);
         if (switches.searchlight_log) log_searchlights(after, tick, out);
     }
@@ -358,14 +430,11 @@ std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::
     return {};
 }
 
-std::expected<void, Error> mp_harness_step(LoadedLevel& /*level*/, std::string_view /*script*/,
-                                           std::string_view /*shot*/) {
-    return std::unexpected(Error(std::string(MP_HARNESS_NOT_BUILT)));
-}
-
-std::expected<void, Error> select_dev_page(std::string_view name) {
-    // No panel page is known yet.
-    return std::unexpected(Error(std::string(UNKNOWN_DEV_PAGE) + std::string(name)));
+std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name) {
+    if (found) return *found;
+    std::string names;
+    for (const std::string_view n : DEV_PAGE_NAMES) names += fmt::format("{}{}", names.empty() ? "" : ", ", n);
+    return std::unexpected(Error(fmt::format("{}{} (one of: {})", UNKNOWN_DEV_PAGE, name, names)));
 }
 
 std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks) {
@@ -490,10 +559,88 @@ std::optional<LoadingCover> loading_cover(const std::filesystem::path& image, st
 
 }  // namespace
 
-FrontEndShot front_end_shot(const GameArgs& /*args*/, const LoadedLevel& /*level*/, bool /*front_end*/,
-                            const std::filesystem::path& /*image*/) {
-    // No front-end page is drawn into a shot yet.
-    return {};
+std::optional<FrontEndPage> front_end_page(std::string_view name) {
+    using ui::Page;
+    struct Named {
+        std::string_view name;
+        Page page;
+    };
+    static constexpr std::array<Named, 42> PAGES = {{
+        {"start", Page::Start},           {"title", Page::Start},
+        {"main", Page::Main},             {"codename", Page::Codename},
+        {"difficulty", Page::Difficulty}, {"missions", Page::MissionSelect},
+        {"single", Page::MissionSelect},  {"dossier", Page::Dossier},
+        {"records", Page::Records},       {"rewards", Page::Rewards},
+        {"gadgets", Page::Gadgets},       {"weapons", Page::Weapons},
+        {"pause", Page::Pause},           {"results", Page::Results},
+        {"failed", Page::Results},        {"complete", Page::Results},
+        {"cnselect", Page::CnSelect},     {"cnmenu", Page::CnMenu},
+        {"controls", Page::CnControls},   {"cnname", Page::CnName},
+        {"cncheat", Page::CnName},        {"advanced", Page::CnAdvanced},
+        {"mpoptions", Page::CnMp},        {"avoptions", Page::CnAv},
+        {"screenadjust", Page::ScreenAdjust}, {"mpjoin", Page::MpJoin},
+        {"mpscenario", Page::MpScenario}, {"mpmap", Page::MpMap},
+        {"mpscenopts", Page::MpOptions},  {"mprules", Page::MpRules},
+        {"mpplayermods", Page::MpPlayerMods}, {"mpenviromods", Page::MpEnviroMods},
+        {"mpbots", Page::MpBots},         {"mpbotchoose", Page::MpBotChoose},
+        {"mpbotsetup", Page::MpBotSetup}, {"mpsetup", Page::MpSetup},
+        {"mpconfirm", Page::MpConfirm},   {"mpdebrief", Page::MpDebriefing},
+        {"mplobby", Page::MpOnlineLobby}, {"credits", Page::Credits},
+        {"parisenum", Page::ParisEnum},   {"gwbonus", Page::GwBonus},
+    }};
+    static constexpr std::array<Named, 2> LATE = {{{"wingame", Page::WinGame}, {"cheatmedal", Page::CheatMedal}}};
+    for (const auto& list : {std::span<const Named>(PAGES), std::span<const Named>(LATE)})
+        for (const Named& n : list)
+            if (n.name == name) return FrontEndPage{n.page, name == "results" || name == "failed"};
+    return std::nullopt;
+}
+
+namespace {
+
+// The text table the menu reads: the disc's own (GW_ISO, else the usual
+// image beside the game), else the loaded level's.
+std::optional<TextTable> front_end_text(const LoadedLevel& level) {
+    const std::string iso = switch_text("GW_ISO").value_or("Glasswing-onfoot.iso");
+    if (std::optional<std::vector<std::uint8_t>> bytes = read_files_bin_entry(iso, "USATxt.dat"))
+        if (FormatResult<TextTable> table = TextTable::parse(Bytes(*bytes))) return std::move(*table);
+    return level.text_table;
+}
+
+}  // namespace
+
+std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
+                                           const std::function<void(std::string_view)>& warn) {
+    if (!args.has("--page") && !front_end) return std::nullopt;
+    if (!level.scene.hud_sprites) {
+        warn(FRONT_END_NO_HUD);
+        return std::nullopt;
+    }
+    const std::string_view name = args.value("--page").value_or("start");
+    const std::optional<FrontEndPage> page = args.has("--page") ? front_end_page(name) : FrontEndPage{};
+    if (!page) {
+        warn(fmt::format("unknown --page '{}' (start|main|codename|difficulty|missions|dossier|pause|results|complete)\n",
+                         name));
+        return std::nullopt;
+    }
+    ui::MenuState menu = ui::MenuState::reset(args.has("--unlock-all"));
+    if (const std::optional<std::string> h = switch_text("GW_VIEW_H"))
+        if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.screen_height = *height;
+    menu.page = page->page;
+    if (menu.page == ui::Page::MpOnlineLobby) menu.hosting = true;
+    if (menu.page == ui::Page::Credits) menu.credits_return_page = ui::Page::CnAv;
+
+    const std::optional<TextTable> text = front_end_text(level);
+    constexpr float ASPECT = 16.0f / 9.0f;
+    const ui::MissionSummary* record = level.mission_record ? &*level.mission_record : nullptr;
+    render::DrawList2d list = ui::draw_menu(menu, text ? &*text : nullptr, *level.scene.hud_sprites, record, ASPECT);
+    // The paused game and a failed mission show the HUD under the page.
+    if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && page->results_failed))) {
+        render::DrawList2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,
+                                                    scene::cutscene_camera(*level.scene.sim).has_value());
+        hud.append(list);
+        list = std::move(hud);
+    }
+    return FrontEndShot{std::move(list)};
 }
 
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
@@ -509,7 +656,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (const std::optional<std::string_view> page = args.value("--page")) animate_page_picture(level, *page, ticks);
     if (options.mp_drive) {
         if (!options.shot) return std::unexpected(Error(std::string(option_text::SHOT_NEEDS)));
-        return mp_harness_step(level, *options.mp_drive, *options.shot);
+        return mp_harness_step(level, args, options, *options.mp_drive, *options.shot, ticks, print);
     }
     const ShotTickSwitches switches = ShotTickSwitches::from_environment();
     if (level.scene.sim) {
@@ -541,13 +688,17 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (choice && level_id == 0)
         if (const NumberResult<std::uint32_t> id = parse_level_id(choice->level.substr(0, 8))) level_id = *id;
 
-    if (FrontEndShot front = front_end_shot(args, level, choice && choice->front_end, image); front.handled)
-        return front.result;
+    const std::optional<FrontEndShot> front = front_end_shot(args, level, choice && choice->front_end, [](std::string_view l) {
+        std::fwrite(l.data(), 1, l.size(), stderr);
+    });
 
     std::optional<LoadingCover> cover;
     if (options.loading) cover = loading_cover(image, level_id, options.frame);
     if (options.dev_page)
-        if (std::expected<void, Error> page = select_dev_page(*options.dev_page); !page) return page;
+        if (const std::expected<std::uint32_t, Error> page =
+                select_dev_page(page_by_name(*options.dev_page), *options.dev_page);
+            !page)
+            return std::unexpected(page.error());
 
     CameraState c = camera;
     if (options.mp_look && level.scene.sim) {
@@ -572,7 +723,10 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         if (!cover->picture.rgba.empty())
             request.picture = render::MoviePicture{cover->picture.width, cover->picture.height, cover->picture.rgba};
     }
-    request.hud = shot_hud(level_id, std::move(prepared));
+    if (front)
+        request.hud = [list = front->draw_list](const scene::Scene&, float, bool) { return list; };
+    else
+        request.hud = shot_hud(level_id, std::move(prepared));
     render::CameraAxes axes{};
     const std::expected<render::ShotPicture, gpu::Error> shot = render::render_offscreen_shot(level.scene, request, axes);
     if (!shot) return std::unexpected(Error(shot.error().message));

@@ -18,10 +18,11 @@
 #include "app/command_line.hpp"
 #include "app/loaded_level.hpp"
 #include "core/error.hpp"
+#include "render/draw_list_2d.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::app {
 
-inline constexpr std::string_view MP_HARNESS_NOT_BUILT = "the multiplayer test harness is not built yet";
 inline constexpr std::string_view UNKNOWN_DEV_PAGE = "--dev-page: unknown page ";
 
 // The tick count of a --frame value: truncated toward zero, 0 for negative
@@ -44,6 +45,25 @@ struct AimSweep {
     bool operator==(const AimSweep&) const = default;
 };
 
+// A timed charge laid for the laser test: where, and its fuse in ticks.
+struct SatchelCharge {
+    Vec3 at;
+    float fuse = 600.0f;
+    bool operator==(const SatchelCharge&) const = default;
+};
+
+// The weapon of the timed charges (class 59), the cutting laser that wears
+// them down ten at a cut, and the sparks its cuts throw.
+inline constexpr std::uint16_t SATCHEL_CLASS = 59;
+inline constexpr std::uint16_t CUTTING_LASER = 79;
+inline constexpr std::uint32_t LASER_SPARK_EFFECT = 0xC00000A;
+
+// Lays a live timed charge of the level's first class-59 weapon at `charge`;
+// false when the weapon table has none.
+bool lay_satchel_charge(sim::Sim& sim, const SatchelCharge& charge);
+// The first live timed charge of the guards' shot list, if any.
+const objects::Shot* first_satchel_charge(const sim::Sim& sim);
+
 // The tick-triggered switches, read once before the loop: each acts at the
 // tick it names, through the simulation call its name points to.
 //   GW_USE_AT, GW_JUMP_AT, GW_KILL_AT  tick lists: the use press, a jump, the player's death
@@ -59,6 +79,12 @@ struct AimSweep {
 //   GW_LIST_BREAKS    a line for each object that breaks
 //   GW_HUD_PROBE      HUD keys (`HUD_PROBE_KEYS`) printed after the ticks
 //   GW_SL_LOG         a line for each searchlight every tick
+//   GW_LASER_FLOAT    x,y,z[,fuse]: a timed charge laid there before tick 1,
+//                     its fuse burning (600 ticks unless given)
+//   GW_LASER_AT       tick list: the cutting laser sweeps down through the
+//                     first live timed charge, each cut wearing it down
+// With either laser switch the sparks' definition prints once (its particle
+// count, or none) and the charge's state every tick.
 // Entries that do not read are skipped; a switch that does not read is off.
 struct ShotTickSwitches {
     std::vector<std::uint32_t> use_at, jump_at, kill_at;
@@ -69,6 +95,8 @@ struct ShotTickSwitches {
     std::optional<AimSweep> aim_sweep;
     bool list_breaks = false, searchlight_log = false;
     std::vector<std::string> hud_probe;
+    std::vector<std::uint32_t> laser_at;
+    std::optional<SatchelCharge> laser_float;
     static ShotTickSwitches from_environment();
 };
 
@@ -123,18 +151,28 @@ void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32
 // 0, takes the digits; none or its own code opens it at the next lock pass.
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
 
-// Stand-ins of the branches whose owners are not built yet.
-std::expected<void, Error> mp_harness_step(LoadedLevel& level, std::string_view script, std::string_view shot);
-std::expected<void, Error> select_dev_page(std::string_view name);
+// --dev-page: the page `page_by_name` found for `name`, or the error that
+// names every page.
+std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name);
 
-// The front-end page drawn into the shot when the command line asks for one:
-// whether it handled the shot, and its result.
+// The front-end page a shot shows when the command line asks for one with
+// --page (or the front end is the start screen): the menu's 2-D list at
+// 16:9, over the HUD on the Pause page and on a failed mission's Results.
 struct FrontEndShot {
-    bool handled = false;
-    std::expected<void, Error> result;
+    render::DrawList2d draw_list;
 };
-FrontEndShot front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
-                            const std::filesystem::path& image);
+// Which page a --page name shows, and whether it is a failed mission's results.
+struct FrontEndPage {
+    ui::Page page = ui::Page::Start;
+    bool results_failed = false;
+};
+std::optional<FrontEndPage> front_end_page(std::string_view name);
+inline constexpr std::string_view FRONT_END_NO_HUD =
+    "[front end] no HUD tables (the game font) — the menu overlay needs ACTION.ELF\n";
+// None when no page is asked for, the HUD tables are missing or the page is
+// unknown (the last two said on `warn`).
+std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
+                                           const std::function<void(std::string_view)>& warn);
 
 // The lines printed after the ticks: where the player stands, and the first
 // guard's state, shots and clip.

@@ -115,8 +115,10 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
         std::string line;
     };
     const std::vector<Row> rows = {
-        {{"--mp-drive", "script.txt"}, "GlasswingPort: the multiplayer test harness is not built yet\n"},
-        {{"--dev-page", "net"}, "GlasswingPort: --dev-page: unknown page net\n"},
+        {{"--mp-drive", "script.txt"}, "GlasswingPort: --mp-drive: a segment needs a-b\n"},
+        {{"--dev-page", "net"},
+         "GlasswingPort: --dev-page: unknown page net (one of: menu, weapons, gadgets, grenades, ammo, npcs, "
+         "teleport, level, toggles, screenshot)\n"},
         {{"--shot-cam", "1,2"}, "GlasswingPort: --shot-cam needs x,y,z,yaw,pitch\n"},
     };
     for (const Row& row : rows) {
@@ -129,6 +131,18 @@ TEST(GameProcess, AShotCameraMovesThePictureAndTheBranchesWithoutOwnersWriteNoth
         EXPECT_TRUE(run.err.ends_with(row.line)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(png));
     }
+    // A page that is there lets the shot go on.
+    run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--dev-page", "TOGGLES"}, GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(written_png(png));
+    // A front-end page nobody knows is said, and the level's own shot is taken.
+    std::filesystem::remove(png);
+    run = run_game(dir, {iso, "07000001", "--shot", png.string(), "--page", "lobby"}, GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holds(run.err, "unknown --page 'lobby' (start|main|codename|difficulty|missions|dossier|pause|results|"
+                               "complete)\n"))
+        << run.err;
+    EXPECT_TRUE(written_png(png));
 }
 
 TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {

@@ -11,6 +11,8 @@
 #include "game/sim/sim.hpp"
 #include "game/sim/weapon_upkeep.hpp"
 #include "render/renderer.hpp"
+#include "support/exe/weapon_records.hpp"
+#include "support/scene/character_kit.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/scoped_variable.hpp"
 
@@ -136,6 +138,23 @@ TEST(HeadlessShot, TickSwitchesReadTheirEntriesAndSkipWhatDoesNotRead) {
         EXPECT_EQ(ShotTickSwitches::from_environment().*row.list, row.want);
     }
 
+    struct Charge {
+        const char* value;
+        std::optional<SatchelCharge> want;
+    };
+    const std::vector<Charge> charges = {
+        {"1,2.5,-3", SatchelCharge{{1.0f, 2.5f, -3.0f}, 600.0f}},
+        {"1,2,3,90", SatchelCharge{{1.0f, 2.0f, 3.0f}, 90.0f}},
+        {"1,2", std::nullopt},
+        {"1,2,3,4,5", std::nullopt},
+        {"1,x,3", std::nullopt},
+    };
+    for (const Charge& row : charges) {
+        SCOPED_TRACE(row.value);
+        const test::ScopedVariable v("GW_LASER_FLOAT", row.value);
+        EXPECT_EQ(ShotTickSwitches::from_environment().laser_float, row.want);
+    }
+
     struct Sweep {
         const char* fwd;
         const char* sweep;
@@ -246,6 +265,148 @@ TEST(HeadlessShot, SwitchesActAtTheirTicksAndPrintTheirLines) {
     EXPECT_EQ(count("[searchlight] t5 "), static_cast<std::ptrdiff_t>(s.drones.searchlights.lights.size()));
     EXPECT_NE(s.drones.breakables.items[0].broken, 0);
     ASSERT_EQ(count("[breaks] #0 killed: 4 — "), 1);
+}
+
+TEST(HeadlessShot, TheLaserWearsTheLaidChargeDownTenACutAndHoldsItsFuseAtZero) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> laser_at;
+        float fuse;
+        std::size_t lines;  // the spark line and one a tick while the charge lies there
+        std::string last;   // the charge's last line
+    };
+    // Ten cuts defuse it: the fuse then holds (re-rolled each tick, so only
+    // the state is compared where it is held).
+    const std::vector<Row> rows = {
+        {"nine cuts", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 600.0f, 11, "[satchel-laser] t10 burn 10 defused 0 fuse 590 digits 09"},
+        {"ten cuts", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 600.0f, 11, "[satchel-laser] t10 burn 0 defused 1 fuse "},
+        {"a cut on a tick not run", {11}, 600.0f, 11, "[satchel-laser] t10 burn 100 defused 0 fuse 590 digits 09"},
+        // It goes off on tick 6 and leaves the list.
+        {"a short fuse", {}, 5.25f, 6, "[satchel-laser] t5 burn 100 defused 0 fuse 0 digits 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedLevel level = patrol_level();
+        ASSERT_TRUE(level.scene.sim && level.scene.sim->weapons);
+        sim::Sim& s = *level.scene.sim;
+        test::set_weapon(*s.weapons, 60, test::WeaponRecordBuilder{}.slot(SATCHEL_CLASS).flags_70(0x200));
+        const Vec3 at = s.local_slot.body ? s.local_slot.body->position : Vec3{};
+        ShotTickSwitches switches;
+        switches.laser_at = row.laser_at;
+        switches.laser_float = SatchelCharge{{at.x + 2.0f, at.y, at.z}, row.fuse};
+        std::vector<std::string> lines;
+        run_shot_ticks(level, 10, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
+        ASSERT_EQ(lines.size(), row.lines);
+        EXPECT_EQ(lines.front(), "[satchel-laser] spark def none\n");  // the level defines no sparks
+        EXPECT_TRUE(s.drones.world_fx.emitters.empty());
+        EXPECT_TRUE(lines.back().starts_with(row.last)) << lines.back();
+        EXPECT_TRUE(lines.back().ends_with(" weapon 60 emitters " +
+                                           std::to_string(s.drones.world_fx.emitters.size()) + "\n"))
+            << lines.back();
+    }
+
+    {
+        // With the sparks defined every cut throws a burst of them.
+        LoadedLevel level = patrol_level();
+        sim::Sim& s = *level.scene.sim;
+        test::set_weapon(*s.weapons, 60, test::WeaponRecordBuilder{}.slot(SATCHEL_CLASS).flags_70(0x200));
+        s.drones.world_fx.defs[LASER_SPARK_EFFECT].count = 7;
+        const std::size_t before = s.drones.world_fx.emitters.size();
+        ShotTickSwitches switches;
+        switches.laser_at = {1, 2, 3};
+        switches.laser_float = SatchelCharge{s.local_slot.body->position, 600.0f};
+        std::vector<std::string> lines;
+        run_shot_ticks(level, 1, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "[satchel-laser] spark def 7\n");
+        EXPECT_EQ(s.drones.world_fx.emitters.size(), before + 1);
+    }
+
+    // A weapon table without a timed charge lays nothing and prints no state.
+    LoadedLevel level = patrol_level();
+    ShotTickSwitches switches;
+    switches.laser_float = SatchelCharge{};
+    std::vector<std::string> lines;
+    run_shot_ticks(level, 3, switches, {}, [&](std::string_view l) { lines.emplace_back(l); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[satchel-laser] the weapon table has no timed charge\n");
+}
+
+TEST(HeadlessShot, APanelPageIsNamedInAnyCaseButExactlyAndAnUnknownOneListsThemAll) {
+    struct Row {
+        const char* name;
+        std::optional<std::uint32_t> page;
+    };
+    const std::vector<Row> rows = {
+        {"menu", 0}, {"Teleport", 6}, {"TOGGLES", 8}, {"screenshot", 9},
+        {"menu ", std::nullopt}, {"ammo/health", std::nullopt}, {"", std::nullopt}, {"npc", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(page_by_name(row.name), row.page);
+        const std::expected<std::uint32_t, Error> page = select_dev_page(page_by_name(row.name), row.name);
+        if (row.page) {
+            EXPECT_EQ(page, *row.page);
+        } else {
+            ASSERT_FALSE(page);
+            EXPECT_EQ(page.error().message(), std::string("--dev-page: unknown page ") + row.name +
+                                                  " (one of: menu, weapons, gadgets, grenades, ammo, npcs, teleport, "
+                                                  "level, toggles, screenshot)");
+        }
+    }
+}
+
+TEST(HeadlessShot, AFrontEndPageIsDrawnOnlyWhenAskedForWithTheHudTablesAndAKnownName) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        bool front_end;
+        bool hud_tables;
+        bool drawn;
+        std::string warned;
+    };
+    const std::string unknown = "unknown --page 'Main' (start|main|codename|difficulty|missions|dossier|pause|results|"
+                                "complete)\n";
+    const std::vector<Row> rows = {
+        {"no page asked for", {"gw", "07000001"}, false, true, false, ""},
+        {"the start screen", {"gw"}, true, true, true, ""},
+        {"--page last", {"gw", "07000001", "--page"}, false, true, true, ""},
+        {"a page", {"gw", "07000001", "--page", "mpdebrief"}, false, true, true, ""},
+        {"names are case-sensitive", {"gw", "07000001", "--page", "Main"}, false, true, false, unknown},
+        {"no HUD tables", {"gw", "07000001", "--page", "main"}, false, false, false, std::string(FRONT_END_NO_HUD)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedLevel level = patrol_level();
+        if (row.hud_tables) level.scene.hud_sprites.emplace();
+        std::string warned;
+        const std::optional<FrontEndShot> shot =
+            front_end_shot(GameArgs(row.args), level, row.front_end, [&](std::string_view l) { warned += l; });
+        EXPECT_EQ(shot.has_value(), row.drawn);
+        EXPECT_EQ(warned, row.warned);
+    }
+
+    struct Page {
+        const char* name;
+        std::optional<ui::Page> page;
+        bool failed;
+    };
+    const std::vector<Page> pages = {
+        {"title", ui::Page::Start, false},       {"single", ui::Page::MissionSelect, false},
+        {"failed", ui::Page::Results, true},     {"complete", ui::Page::Results, false},
+        {"cncheat", ui::Page::CnName, false},    {"mpscenopts", ui::Page::MpOptions, false},
+        {"mplobby", ui::Page::MpOnlineLobby, false}, {"cheatmedal", ui::Page::CheatMedal, false},
+        {"lobby", std::nullopt, false},          {"pause ", std::nullopt, false},
+    };
+    for (const Page& row : pages) {
+        SCOPED_TRACE(row.name);
+        const std::optional<FrontEndPage> got = front_end_page(row.name);
+        ASSERT_EQ(got.has_value(), row.page.has_value());
+        if (got) {
+            EXPECT_EQ(got->page, *row.page);
+            EXPECT_EQ(got->results_failed, row.failed);
+        }
+    }
 }
 
 TEST(HeadlessShot, TheHudProbeNamesItsKeysAndTheUnknownOnes) {

@@ -7,6 +7,14 @@
 
 namespace gw::app {
 
+std::optional<std::uint32_t> page_by_name(std::string_view name) {
+    std::string lowered(name);
+    for (char& c : lowered) c = ascii_lower(c);
+    for (std::uint32_t i = 0; i < DEV_PAGE_NAMES.size(); ++i)
+        if (lowered == DEV_PAGE_NAMES[i]) return i;
+    return std::nullopt;
+}
+
 void DevText::push_char(char c) {
     if (text.size() >= LIMIT) return;
     text.push_back(ascii_lower(c));
