@@ -1,6 +1,7 @@
 // Building the renderer of one scene, in the order its GPU objects are made.
 #include "render/renderer.hpp"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,9 +301,14 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
         r->bindless = std::move(b);
     }
 
-    // 24. The cel graph and its isolated cels; the scene keeps no node table
-    // or centre list for the renderer yet, so none is copied.
+    // 24. The cel graph and its isolated cels, and the destructibles'
+    // companions: the batches anchored at their key words are drawn only
+    // while the frame shows them.
     r->cel_graph = scene.cel_graph;
+    r->centre_list.reserve(scene.destructible_companion_keys.size());
+    for (const scene::CompanionKey& c : scene.destructible_companion_keys)
+        r->centre_list.push_back({std::bit_cast<float>(c.key[0]), std::bit_cast<float>(c.key[1]),
+                                  std::bit_cast<float>(c.key[2])});
     r->isolated_cels = isolated_cels_of(r->cel_graph);
     std::tie(r->node_cels, r->node_bounds) = walk_nodes_of(r->draws, r->cel_graph.cells.size());
 

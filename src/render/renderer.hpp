@@ -349,7 +349,7 @@ struct Renderer {
     std::vector<std::vector<Piece>> draw_pieces;
     std::vector<DrawRange> draw_ranges;
     SkinLayout skin_layout;
-    std::vector<std::array<float, 3>> centre_list;
+    std::vector<std::array<float, 3>> centre_list;  // the switched centres: drawn only while shown
     world::CelGraph cel_graph;
     std::vector<std::uint8_t> isolated_cels;  // per cel: 1 when no portal and no neighbour list names it
     scene::Fog fog;
@@ -366,7 +366,7 @@ struct Renderer {
     bool skip_collapsed = false;
     std::vector<ShardBatch> shard_draws;
     std::vector<ParticleBatch> particle_draws;
-    std::vector<std::array<float, 3>> hidden_centres, shown_centres, switched_centres;
+    std::vector<std::array<float, 3>> hidden_centres, shown_centres;
     std::vector<std::uint8_t> draw_hidden;
     std::uint32_t group_mask = 0;
 

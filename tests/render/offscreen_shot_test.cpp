@@ -3,6 +3,7 @@
 // the same through both texture paths, and the PNG it writes.
 #include "render/offscreen_shot.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +202,42 @@ TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
     // Not a blank picture: the clear colour and the upper wall both show.
     EXPECT_EQ(at(written->rgba, {20, 20}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
     EXPECT_NE(at(written->rgba, screen_of(0, 1, 10)), at(written->rgba, {20, 20}));
+}
+
+// A destructible on a running level: its intact mesh (the upper wall) until
+// its prop is triggered, then its broken mesh (the lower wall, batched under
+// the destructible's key words) in its place.
+TEST_F(OffscreenShot, DrawsADestructiblesBrokenMeshOnceItsPropIsTriggered) {
+    test::RenderKit kit;
+    const std::size_t intact = kit.add_quad({.rect = {-2, 0, 2, 2}, .z = 10, .colour = {96, 32, 32, 128}});
+    const std::size_t broken = kit.add_quad({.rect = {-2, -2, 2, 0}, .z = 10, .colour = {32, 96, 32, 128}});
+    scene::Scene& s = kit.scene;
+    const Vec3 key = s.draws[broken].anchor;
+    s.destructible_anchors = {{s.draws[intact].anchor, 5}};
+    s.destructible_companion_keys = {{{std::bit_cast<std::uint32_t>(key.x), std::bit_cast<std::uint32_t>(key.y),
+                                       std::bit_cast<std::uint32_t>(key.z)},
+                                      5}};
+    s.sim.emplace();
+    objects::Prop prop;
+    prop.placement = 5;
+    s.sim->drones.props.props = {prop};
+
+    const std::array<std::uint8_t, 4> clear{13, 15, 20, 255};
+    const std::array<std::uint8_t, 4> upper{shaded(96 / 128.0), shaded(32 / 128.0), shaded(32 / 128.0), 255};
+    const std::array<std::uint8_t, 4> lower{shaded(32 / 128.0), shaded(96 / 128.0), shaded(32 / 128.0), 255};
+    for (const std::uint8_t triggered : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(triggered ? "triggered" : "armed");
+        s.sim->drones.props.props[0].triggered = triggered;
+        CameraAxes axes{};
+        auto picture = render_offscreen_pixels(s, watched({}), axes);
+        ASSERT_TRUE(picture.has_value()) << picture.error().message;
+        const auto want_upper = triggered ? clear : upper, want_lower = triggered ? lower : clear;
+        const auto got_upper = at(picture->rgba, screen_of(0, 1, 10)), got_lower = at(picture->rgba, screen_of(0, -1, 10));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got_upper[c], want_upper[c], 1) << "upper, channel " << c;
+            EXPECT_NEAR(got_lower[c], want_lower[c], 1) << "lower, channel " << c;
+        }
+    }
 }
 
 TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
