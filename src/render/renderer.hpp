@@ -89,8 +89,9 @@ struct SkinRecord {
 };
 static_assert(sizeof(SkinRecord) == 32);
 
-// What the renderer knows of the scene's skinned characters. Until the scene
-// lays its palette out, a scene has none, and its palette one identity row.
+// What the renderer knows of the scene's palette layout: where each
+// character's and the attachments' rows begin, the row and colour counts,
+// and the skin records of the dynamic vertices.
 struct SkinLayout {
     std::vector<std::uint32_t> palette_bases;  // per character
     std::uint32_t palette_entries = 0;
