@@ -6,6 +6,7 @@
 #include "app/frame_timing.hpp"
 #include "game/sim/sim.hpp"
 #include "render/interpolation.hpp"
+#include "scene/visibility.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -146,6 +147,10 @@ void PaletteFrames::reset() {
 void ScenePaletteQueries::skin_palette(float time, const scene::ViewRecord& view, std::vector<Mat4>& matrices,
                                        std::vector<PaletteColour>& colours) {
     scene_.skin_palette(layout_, 0, 0, time, view, matrices, colours);
+}
+
+bool ScenePaletteQueries::cut_scene_camera() const {
+    return scene_.sim && scene::cutscene_camera(*scene_.sim).has_value();
 }
 
 std::array<std::uint32_t, 2> ScenePaletteQueries::stamp_counters() const {

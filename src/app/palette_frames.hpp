@@ -95,9 +95,7 @@ struct PaletteFrames {
     void reset();
 };
 
-// The scene's own queries. Camera-space instance kinds and view-model
-// conditions are not kept by the scene yet: those give nothing, so their rows
-// blend like any other row.
+// The scene's own queries.
 class ScenePaletteQueries final : public PaletteQueries {
 public:
     explicit ScenePaletteQueries(const scene::Scene& scene) : scene_(scene), layout_(scene.palette_layout()) {}
@@ -112,9 +110,11 @@ public:
         return scene_.new_effect_node_rows(layout_, since);
     }
     std::vector<scene::GuardRow> guard_refs() override { return render::scene_live_guard_refs(scene_, layout_); }
-    std::vector<std::uint64_t> camera_space_instances() override { return {}; }
-    std::vector<std::uint64_t> view_model_rows() override { return {}; }
-    bool cut_scene_camera() const override { return false; }
+    std::vector<std::uint64_t> camera_space_instances() override {
+        return render::collect_kind_indices(scene_.instances, layout_.attach_row_base);
+    }
+    std::vector<std::uint64_t> view_model_rows() override { return scene::view_model_rows(scene_, layout_); }
+    bool cut_scene_camera() const override;
     std::vector<std::uint32_t> hide_unseen_guard_attachments(std::span<Mat4> matrices,
                                                              std::span<const scene::GuardRow> guards,
                                                              std::span<const std::uint8_t> visible) override {

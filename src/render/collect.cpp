@@ -13,62 +13,75 @@ namespace {
 // The record byte whose bit 0 says the cel hands its record on.
 constexpr std::size_t CEL_RECORD_FLAG = 10;
 
-bool flagged(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries) {
-    const scene::ItemEntry* entry = matching_entry(item, entries);
-    return entry && (entry->flags[2] & 1) != 0;
+std::array<float, 3> centre_of(Vec3 p) { return {p.x, p.y, p.z}; }
+std::array<float, 3> centre_of(const std::array<std::uint32_t, 3>& words) {
+    return {std::bit_cast<float>(words[0]), std::bit_cast<float>(words[1]), std::bit_cast<float>(words[2])};
 }
 
-void append_flagged(std::vector<std::array<float, 3>>& out, std::span<const scene::SceneItem> items,
-                    std::span<const scene::ItemEntry> entries) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!flagged(items[i], entries))
-            continue;
-        if (out.capacity() == out.size())
-            out.reserve(out.size() + items.size() - i);
-        out.push_back(items[i].centre);
-    }
+bool triggered(std::uint64_t placement, std::span<const objects::Prop> props) {
+    const objects::Prop* prop = matching_prop(placement, props);
+    return prop && (prop->triggered & 1) != 0;
 }
 
 }  // namespace
 
-const scene::ItemEntry* matching_entry(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries) {
-    for (const scene::ItemEntry& entry : entries)
-        if (entry.key == item.key)
-            return &entry;
+const objects::Prop* matching_prop(std::uint64_t placement, std::span<const objects::Prop> props) {
+    for (const objects::Prop& prop : props)
+        if (prop.placement == placement)
+            return &prop;
     return nullptr;
 }
 
-std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::SceneItem> items,
-                                                              std::span<const scene::ItemEntry> entries) {
-    std::vector<std::array<float, 3>> out;
-    append_flagged(out, items, entries);
-    return out;
+std::uint16_t prop_tint(const objects::Prop& prop) {
+    return static_cast<std::uint16_t>(prop.shade[0] | prop.shade[1] << 8);
 }
 
-std::vector<std::array<float, 3>> collect_scene_item_pairs(
-    std::optional<std::span<const std::array<float, 3>>> points, std::span<const scene::SceneItem> items,
-    std::span<const scene::ItemEntry> entries) {
+std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::CompanionKey> companions,
+                                                              std::span<const objects::Prop> props) {
     std::vector<std::array<float, 3>> out;
-    if (points && !points->empty())
-        out.assign(points->begin(), points->end());
-    append_flagged(out, items, entries);
-    return out;
-}
-
-std::vector<TintEntry> collect_items_with_slot(std::span<const scene::SceneItem> items,
-                                               std::span<const scene::ItemEntry> entries) {
-    std::vector<TintEntry> out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const scene::ItemEntry* entry = matching_entry(items[i], entries);
-        if (!entry || entry->flags[0] != 0 || entry->tint == scene::NO_TINT)
+    for (std::size_t i = 0; i < companions.size(); ++i) {
+        if (!triggered(companions[i].placement, props))
             continue;
         if (out.empty())
-            out.reserve(items.size() - i);
-        const auto& c = items[i].centre;
-        out.push_back({{std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(c[1]),
-                        std::bit_cast<std::uint32_t>(c[2])},
-                       static_cast<std::uint8_t>(entry->tint & 0xFF),
-                       static_cast<std::uint8_t>(entry->tint >> 8)});
+            out.reserve(companions.size() - i);
+        out.push_back(centre_of(companions[i].key));
+    }
+    return out;
+}
+
+std::vector<std::array<float, 3>> collect_scene_item_pairs(std::optional<std::span<const Vec3>> points,
+                                                           std::span<const scene::DestructibleAnchor> anchors,
+                                                           std::span<const objects::Prop> props) {
+    std::vector<std::array<float, 3>> out;
+    if (points && !points->empty()) {
+        out.reserve(points->size());
+        for (const Vec3 p : *points)
+            out.push_back(centre_of(p));
+    }
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        if (!triggered(anchors[i].placement, props))
+            continue;
+        if (out.capacity() == out.size())
+            out.reserve(out.size() + anchors.size() - i);
+        out.push_back(centre_of(anchors[i].anchor));
+    }
+    return out;
+}
+
+std::vector<TintEntry> collect_items_with_slot(std::span<const scene::DestructibleAnchor> anchors,
+                                               std::span<const objects::Prop> props) {
+    std::vector<TintEntry> out;
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const objects::Prop* prop = matching_prop(anchors[i].placement, props);
+        if (!prop || prop->done != 0 || prop_tint(*prop) == NO_TINT)
+            continue;
+        if (out.empty())
+            out.reserve(anchors.size() - i);
+        const Vec3 c = anchors[i].anchor;
+        out.push_back({{std::bit_cast<std::uint32_t>(c.x), std::bit_cast<std::uint32_t>(c.y),
+                        std::bit_cast<std::uint32_t>(c.z)},
+                       prop->shade[0],
+                       prop->shade[1]});
     }
     return out;
 }
@@ -96,14 +109,14 @@ std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, co
     return out;
 }
 
-std::vector<std::uint64_t> collect_kind_indices(std::span<const TypedEntry> entries, std::uint64_t base) {
+std::vector<std::uint64_t> collect_kind_indices(std::span<const scene::SceneInstance> instances, std::uint64_t base) {
     std::vector<std::uint64_t> out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TypedEntry& e = entries[i];
-        if (e.kind != 1 || e.sub_kind < 32 || e.sub_kind > 34)
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const scene::SceneInstance& e = instances[i];
+        if (e.kind != 1 || e.object_id < 32 || e.object_id > 34)
             continue;
         if (out.empty())
-            out.reserve(entries.size() - i);
+            out.reserve(instances.size() - i);
         out.push_back(base + i);
     }
     return out;
@@ -172,12 +185,13 @@ SceneFrameLists scene_frame_lists(const scene::Scene& scene) {
     SceneFrameLists out;
     if (!scene.sim)
         return out;
-    std::optional<std::span<const std::array<float, 3>>> points;
+    std::optional<std::span<const Vec3>> points;
     if (scene::cutscene_camera(*scene.sim))
-        points = std::span<const std::array<float, 3>>(scene.cutscene_points);
-    out.hidden = collect_scene_item_pairs(points, scene.items, scene.item_entries);
-    out.shown = collect_flagged_scene_items(scene.second_items, scene.item_entries);
-    out.tints = collect_items_with_slot(scene.items, scene.item_entries);
+        points = std::span<const Vec3>(scene.marker_points);
+    const std::span<const objects::Prop> props = scene.sim->drones.props.props;
+    out.hidden = collect_scene_item_pairs(points, scene.destructible_anchors, props);
+    out.shown = collect_flagged_scene_items(scene.destructible_companion_keys, props);
+    out.tints = collect_items_with_slot(scene.destructible_anchors, props);
     out.cel_records = collect_cel_records(scene, 0);
     return out;
 }

@@ -27,22 +27,27 @@ struct TintEntry {
     bool operator==(const TintEntry&) const = default;
 };
 
-// The first entry with the item's key; none when no entry has it.
-const scene::ItemEntry* matching_entry(const scene::SceneItem& item, std::span<const scene::ItemEntry> entries);
+// The props are the item table: an anchor or a companion matches the first
+// prop made from the same placement. None when no prop has it.
+const objects::Prop* matching_prop(std::uint64_t placement, std::span<const objects::Prop> props);
+// A prop's tint as the renderer takes it: low byte green, high byte blue;
+// NO_TINT while both shade bytes are still 255.
+inline constexpr std::uint16_t NO_TINT = 0xFFFF;
+std::uint16_t prop_tint(const objects::Prop& prop);
 
-// The centres of the items whose entry has bit 0 of its third flag byte set:
-// the renderer's shown centres.
-std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::SceneItem> items,
-                                                              std::span<const scene::ItemEntry> entries);
-// Every centre of `points` (when given), then the centres of the flagged
-// items as above: the renderer's hidden centres.
-std::vector<std::array<float, 3>> collect_scene_item_pairs(
-    std::optional<std::span<const std::array<float, 3>>> points, std::span<const scene::SceneItem> items,
-    std::span<const scene::ItemEntry> entries);
-// The items whose entry has its first flag byte 0 and a tint: the
-// renderer's tint list (low byte green, high byte blue).
-std::vector<TintEntry> collect_items_with_slot(std::span<const scene::SceneItem> items,
-                                               std::span<const scene::ItemEntry> entries);
+// The companions' centres (their key words' bit patterns) whose prop has
+// been triggered: the renderer's shown centres.
+std::vector<std::array<float, 3>> collect_flagged_scene_items(std::span<const scene::CompanionKey> companions,
+                                                              std::span<const objects::Prop> props);
+// Every point of `points` (when given), then the anchors whose prop has been
+// triggered: the renderer's hidden centres.
+std::vector<std::array<float, 3>> collect_scene_item_pairs(std::optional<std::span<const Vec3>> points,
+                                                           std::span<const scene::DestructibleAnchor> anchors,
+                                                           std::span<const objects::Prop> props);
+// The anchors whose prop is not done and has a tint: the renderer's tint
+// list.
+std::vector<TintEntry> collect_items_with_slot(std::span<const scene::DestructibleAnchor> anchors,
+                                               std::span<const objects::Prop> props);
 
 // (base + first + i, the slot's value) for every live reference i: tag 1,
 // flag word 0, a slot found by `find` with the same generation, its first
@@ -68,21 +73,18 @@ std::vector<scene::GuardRow> collect_live_guard_refs(std::span<const scene::Guar
 // attachment row; none without a simulation.
 std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, const scene::PaletteLayout& layout);
 
-// A typed entry: its kind and sub-kind.
-struct TypedEntry {
-    std::uint32_t kind = 0, sub_kind = 0;
-};
-// base + i for every entry i of kind 1 and sub-kind 32, 33 or 34.
-std::vector<std::uint64_t> collect_kind_indices(std::span<const TypedEntry> entries, std::uint64_t base);
+// base + i for every instance i that is the free object 32, 33 or 34 (the
+// objects drawn in the camera's space).
+std::vector<std::uint64_t> collect_kind_indices(std::span<const scene::SceneInstance> instances, std::uint64_t base);
 
 // One record per cel from `first` on: the scene's record for a cel whose
 // record flag byte has bit 0 set, else an all-zero record.
 std::vector<player::CelRecord> collect_cel_records(const scene::Scene& scene, std::uint64_t first);
 
 // The frame's item lists and cel records as the renderer takes them: the
-// cut-scene points (while a cut-scene camera runs) and the flagged items of
-// the first list hidden, the flagged items of the second list shown, the
-// first list's tinted items. All empty without a simulation.
+// marker points (while a cut-scene camera runs) and the anchors of triggered
+// props hidden, their companions shown, the anchors of shaded props tinted.
+// All empty without a simulation.
 struct SceneFrameLists {
     std::vector<std::array<float, 3>> hidden, shown;
     std::vector<TintEntry> tints;

@@ -140,7 +140,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     stats = {};
     {
         ProfScope scope("enc: cull filter");
-        filter.prepare(draws, switched_centres, hidden_centres);
+        filter.prepare(draws, centre_list, hidden_centres);
         const BorrowFlag::Borrow positions_borrow = positions_flag.borrow();
         FilterFrame f;
         f.switches = switches;
@@ -156,7 +156,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
         f.attachment_base = skin_layout.attachment_base;
         f.group_mask = group_mask;
         f.hidden_sorted = filter.hidden_sorted;
-        f.switched_centres = switched_centres;
+        f.switched_centres = centre_list;
         f.switched_flags = filter.switched_flags;
         f.shown_centres = shown_centres;
         collect_visible_draws(f, draws, sort_records, stats);

@@ -1,6 +1,7 @@
 // Building the renderer of one scene, in the order its GPU objects are made.
 #include "render/renderer.hpp"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "core/switches.hpp"
 #include "render/vk/spirv.hpp"
+#include "scene/draw_bindings.hpp"
+#include "scene/skin_palette.hpp"
 
 namespace gw::render {
 
@@ -75,6 +78,39 @@ T made(std::expected<T, gpu::Error> result) {
     if (!result)
         stop(result.error().message);
     return std::move(*result);
+}
+
+// What the renderer keeps of the scene's palette layout: the rows and
+// colours it sizes its buffers by, and one skin record per vertex from the
+// first dynamic vertex on.
+SkinLayout skin_layout_of(const scene::PaletteLayout& l) {
+    SkinLayout out;
+    out.palette_bases = l.char_rows;
+    out.palette_entries = l.row_count;
+    out.colour_entries = l.col_count;
+    out.attachment_base = l.attach_row_base;
+    out.weight_stride = l.morph_stride;
+    out.skin_records.reserve(l.bindings.size());
+    for (const scene::BindingRecord& b : l.bindings)
+        out.skin_records.push_back({b[scene::BIND_ROW_A], b[scene::BIND_ROW_B], std::bit_cast<float>(b[scene::BIND_WEIGHT]),
+                                    b[scene::BIND_COLOUR_ROW], std::bit_cast<std::int32_t>(b[scene::BIND_MORPH_BASE]),
+                                    b[scene::BIND_WEIGHT_BASE], b[scene::BIND_MORPH_COUNT], b[scene::BIND_MORPH_END]});
+    return out;
+}
+
+// The characters' morph target floats, each character's at its first
+// float of the layout; at least one 16-byte block.
+std::vector<float> morph_target_floats(const scene::Scene& scene, const scene::PaletteLayout& l) {
+    std::vector<float> out(std::max<std::size_t>(4, l.morph_target_count), 0.0f);
+    for (std::size_t k = 0; k < scene.skinned_models.size() && k < l.morph_target_bases.size(); ++k) {
+        const auto& targets = scene.skinned_models[k].morph_targets;
+        if (!targets)
+            continue;
+        const std::size_t base = l.morph_target_bases[k];
+        for (std::size_t i = 0; i < targets->size() && base + i < out.size(); ++i)
+            out[base + i] = (*targets)[i];
+    }
+    return out;
 }
 
 }  // namespace
@@ -165,7 +201,9 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
         r->world_pipelines.emplace_back(key, made(make_world_pipeline(base, key)));
     }
 
-    // 10. The skin layout (none until the scene lays its palette out) and the frame's buffers.
+    // 10. The scene's palette layout and the frame's buffers.
+    const scene::PaletteLayout palette_layout = scene.palette_layout();
+    r->skin_layout = skin_layout_of(palette_layout);
     const SkinLayout& layout = r->skin_layout;
     const std::uint32_t storage = gpu::buffer_usage::STORAGE | gpu::buffer_usage::COPY_DST;
     r->palette = device.create_buffer({"palette", 64 * std::max<std::uint64_t>(1, layout.palette_entries), storage});
@@ -178,7 +216,7 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
          std::max<std::uint64_t>(16, 16 * std::uint64_t{layout.weight_stride} * layout.palette_bases.size()),
          storage});
     r->morph_targets = buffer_with(device, queue, "morph targets", gpu::buffer_usage::STORAGE,
-                                   std::vector<std::uint8_t>(16, 0));
+                                   byte_view(morph_target_floats(scene, palette_layout)));
     r->uniforms = device.create_buffer({"", uniform_buffer_size(scene.draws.size()), storage});
 
     // 11.
@@ -300,9 +338,14 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
         r->bindless = std::move(b);
     }
 
-    // 24. The cel graph and its isolated cels; the scene keeps no node table
-    // or centre list for the renderer yet, so none is copied.
+    // 24. The cel graph and its isolated cels, and the destructibles'
+    // companions: the batches anchored at their key words are drawn only
+    // while the frame shows them.
     r->cel_graph = scene.cel_graph;
+    r->centre_list.reserve(scene.destructible_companion_keys.size());
+    for (const scene::CompanionKey& c : scene.destructible_companion_keys)
+        r->centre_list.push_back({std::bit_cast<float>(c.key[0]), std::bit_cast<float>(c.key[1]),
+                                  std::bit_cast<float>(c.key[2])});
     r->isolated_cels = isolated_cels_of(r->cel_graph);
     std::tie(r->node_cels, r->node_bounds) = walk_nodes_of(r->draws, r->cel_graph.cells.size());
 

@@ -89,8 +89,9 @@ struct SkinRecord {
 };
 static_assert(sizeof(SkinRecord) == 32);
 
-// What the renderer knows of the scene's skinned characters. Until the scene
-// lays its palette out, a scene has none, and its palette one identity row.
+// What the renderer knows of the scene's palette layout: where each
+// character's and the attachments' rows begin, the row and colour counts,
+// and the skin records of the dynamic vertices.
 struct SkinLayout {
     std::vector<std::uint32_t> palette_bases;  // per character
     std::uint32_t palette_entries = 0;
@@ -349,7 +350,7 @@ struct Renderer {
     std::vector<std::vector<Piece>> draw_pieces;
     std::vector<DrawRange> draw_ranges;
     SkinLayout skin_layout;
-    std::vector<std::array<float, 3>> centre_list;
+    std::vector<std::array<float, 3>> centre_list;  // the switched centres: drawn only while shown
     world::CelGraph cel_graph;
     std::vector<std::uint8_t> isolated_cels;  // per cel: 1 when no portal and no neighbour list names it
     scene::Fog fog;
@@ -366,7 +367,7 @@ struct Renderer {
     bool skip_collapsed = false;
     std::vector<ShardBatch> shard_draws;
     std::vector<ParticleBatch> particle_draws;
-    std::vector<std::array<float, 3>> hidden_centres, shown_centres, switched_centres;
+    std::vector<std::array<float, 3>> hidden_centres, shown_centres;
     std::vector<std::uint8_t> draw_hidden;
     std::uint32_t group_mask = 0;
 

@@ -1,14 +1,54 @@
 #include "scene/render_lists.hpp"
 
 #include "game/sim/create.hpp"
+#include "game/tick/scene_services.hpp"
+#include "scene/object_rows.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_codes.hpp"
+#include "scene/skin_palette.hpp"
+#include "scene/visibility.hpp"
 
 namespace gw::scene {
 
 bool carried_on_bone(const SceneInstance& instance) {
     return instance.kind == 0 && !instance.particle_slot && !instance.projectile_slot && !instance.pool_slot &&
            instance.script_bound == 0;
+}
+
+namespace {
+
+// The local body's action and its sub-state that keep the view model away.
+constexpr std::uint16_t GUIDED_ACTION = 2;
+constexpr std::uint8_t SIDLE_RIGHT = 7;
+
+}  // namespace
+
+std::vector<std::uint64_t> view_model_rows(const Scene& scene, const PaletteLayout& layout) {
+    if (!scene.sim || scene.camera_source != CAMERA_FROM_PLAYER)
+        return {};
+    const sim::Sim& sim = *scene.sim;
+    if (active_monitor_camera(sim) || ai::first_loose_kind7_item(sim.drones) || mounted_gun_eye(sim))
+        return {};
+    if (sim.local_slot.body &&
+        (sim.local_slot.body->substate == SIDLE_RIGHT || sim.local_slot.body->action == GUIDED_ACTION))
+        return {};
+    const auto held = scene.view_models.find(sim.player.weapon.current);
+    if (held == scene.view_models.end())
+        return {};
+    const std::uint64_t c = held->second;
+    if (c >= layout.char_rows.size() || c >= scene.skinned_models.size())
+        return {};
+
+    const std::uint64_t first = layout.char_rows[c];
+    const std::uint64_t bones = palette_bone_count(scene.skinned_models[c]);
+    std::vector<std::uint64_t> out;
+    out.reserve(bones + 1);
+    for (std::uint64_t r = first; r <= first + bones; ++r)
+        out.push_back(r);
+    for (std::size_t i = 0; i < scene.instances.size(); ++i)
+        if (carried_on_bone(scene.instances[i]) && scene.instances[i].owner == c)
+            out.push_back(std::uint64_t{layout.attach_row_base} + i);
+    return out;
 }
 
 std::optional<std::uint32_t> draw_node_cel(const DrawRecord& draw, std::size_t draw_index, std::size_t cel_count) {

@@ -1,6 +1,7 @@
-// What the renderer's per-frame lists are gathered from: the scene's item
-// lists and their entry table, the guards that carry attachments and the
-// guard table those references are looked up in, and the records of the cels.
+// What the renderer's per-frame lists are gathered from: the destructibles'
+// anchors and companion keys (looked up among the props by placement), the
+// guards that carry attachments and the guard table those references are
+// looked up in, and the records of the cels.
 #pragma once
 
 #include <array>
@@ -9,34 +10,42 @@
 #include <span>
 #include <vector>
 
+#include "core/console_math.hpp"
 #include "game/player/player_state.hpp"
 
 namespace gw::scene {
 
 struct DrawRecord;
 struct GuardDrawEntry;
+struct PaletteLayout;
+struct Scene;
 struct SceneInstance;
+
+// The camera source of a scene whose drawn camera is the player's eyes.
+inline constexpr std::uint8_t CAMERA_FROM_PLAYER = 2;
 
 // Whether an instance rides on a bone of its owner character: not a free
 // object, an effect, projectile or particle slot, or a script object's part.
 bool carried_on_bone(const SceneInstance& instance);
 
-// An item of one of the scene's item lists: where it stands and the key its
-// entry is found by.
-struct SceneItem {
-    std::array<float, 3> centre{};
-    std::uint32_t key = 0;
-    bool operator==(const SceneItem&) const = default;
+// The palette rows that follow the drawn camera between ticks while the
+// player's own first-person view is drawn: the held weapon's character rows,
+// its root and every bone, then the rows of the instances on its bones. None
+// while another camera (a monitor, a loose item, a ledge), a guided action
+// or a sidle holds the view, or without a simulation.
+std::vector<std::uint64_t> view_model_rows(const Scene& scene, const PaletteLayout& layout);
+
+// A destructible's anchor: where its intact mesh's batches are centred, and
+// the placement it was made from.
+struct DestructibleAnchor {
+    Vec3 anchor;
+    std::uint64_t placement = 0;
 };
-
-inline constexpr std::uint16_t NO_TINT = 0xFFFF;
-
-// An entry of the item table: an item matches the first entry with its key.
-struct ItemEntry {
-    std::uint32_t key = 0;
-    std::uint16_t tint = NO_TINT;  // low byte green, high byte blue
-    std::array<std::uint8_t, 3> flags{};
-    bool operator==(const ItemEntry&) const = default;
+// The key words a destructible's companion (its broken mesh) was batched
+// under, read as a centre, and the placement it belongs to.
+struct CompanionKey {
+    std::array<std::uint32_t, 3> key{};
+    std::uint64_t placement = 0;
 };
 
 // A reference to a guard that carries something drawn: live when its tag is

@@ -295,14 +295,6 @@ struct Pose71 {
     Vec3 angles;
     Vec3 position;
 };
-struct DestructibleAnchor {
-    Vec3 anchor;
-    std::uint64_t placement = 0;
-};
-struct CompanionKey {
-    std::array<std::uint32_t, 3> key{};
-    std::uint64_t placement = 0;
-};
 
 // A guard draw entry: the key the renderer's guard scan names the guard's rows by.
 struct GuardDrawEntry {
@@ -498,12 +490,13 @@ struct Scene {
     std::set<std::uint32_t> keyed_alpha_models;
     std::map<std::uint8_t, std::uint32_t> flash_owners;
     std::vector<GuardDrawEntry> guard_draw_entries;
-    // The item lists the renderer's hidden, shown and tinted centres come
-    // from, with their entry table, and the cut-scene points hidden while a
-    // cut-scene camera runs. No build phase fills them yet.
-    std::vector<std::array<float, 3>> cutscene_points;
-    std::vector<SceneItem> items, second_items;
-    std::vector<ItemEntry> item_entries;
+    // Where the drawn camera comes from; the view model is drawn between
+    // ticks only from the player's eyes, the one source play has yet.
+    std::uint8_t camera_source = CAMERA_FROM_PLAYER;
+    // The destructibles' anchors (their intact meshes, hidden once the prop
+    // is triggered) and companion keys (their broken meshes, drawn only
+    // then); the marker points are the centres hidden while a cut-scene
+    // camera runs.
     std::vector<DestructibleAnchor> destructible_anchors;
     std::vector<CompanionKey> destructible_companion_keys;
     std::vector<Vec3> marker_points;

@@ -12,6 +12,7 @@
 #include "game/sim/sim.hpp"
 #include "render/collect.hpp"
 #include "support/app/palette_history.hpp"
+#include "support/scene/scene_kit.hpp"
 #include "support/scene/shot_kit.hpp"
 
 namespace gw::app {
@@ -302,6 +303,130 @@ TEST(ScenePaletteQueriesGuards, ParkTheCarriedRowsOfGuardsInAnUnseenCelForOneFra
     visible.assign(visible.size(), 1);
     frames.blend_and_upload(queries, sink, in, false);
     EXPECT_EQ(sink.uploads.back(), current);
+}
+
+}  // namespace
+}  // namespace gw::app
+
+namespace gw::app {
+namespace {
+
+// The held weapon's view model on a running level: its character rows and
+// the rows of what sits on its bones, only while the player's own eyes give
+// the view.
+struct HeldView {
+    HeldView() {
+        scene::Scene& s = kit.scene;
+        kit.step(0);
+        if (s.view_models.empty()) return;
+        const auto [weapon, character] = *s.view_models.rbegin();
+        held = character;
+        s.sim->player.weapon.current = weapon;
+        // One item on a bone of the view model, one on another character's
+        // bone, and a free object whose owner field is left at the view
+        // model's index: only the first is carried by the view model.
+        scene::SceneInstance on_bone;
+        on_bone.owner = static_cast<std::uint32_t>(held);
+        s.instances.push_back(on_bone);
+        on_bone.owner = static_cast<std::uint32_t>(held == 0 ? 1 : 0);
+        s.instances.push_back(on_bone);
+        scene::SceneInstance free_object;
+        free_object.kind = 1;
+        free_object.object_id = 7;
+        free_object.owner = static_cast<std::uint32_t>(held);
+        s.instances.push_back(free_object);
+    }
+    // The rows while the view model shows: its root and bones, then every
+    // earlier instance on its bones, then the one added here.
+    std::vector<std::uint64_t> expected() const {
+        const scene::Scene& s = kit.scene;
+        const scene::PaletteLayout layout = s.palette_layout();
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t r = 0; r <= scene::palette_bone_count(s.skinned_models[held]); ++r)
+            rows.push_back(layout.char_rows[held] + r);
+        for (std::size_t i = 0; i + 3 < s.instances.size(); ++i) {
+            const scene::SceneInstance& in = s.instances[i];
+            if (in.kind == 0 && in.owner == held && !in.pool_slot && !in.projectile_slot && !in.particle_slot &&
+                in.script_bound == 0)
+                rows.push_back(layout.attach_row_base + i);
+        }
+        rows.push_back(layout.attach_row_base + s.instances.size() - 3);
+        return rows;
+    }
+    // A monitor showing security camera `camera` (which need not be one of the level's).
+    void show_monitor(std::uint64_t camera) {
+        objects::Monitor monitor;
+        monitor.camera = camera;
+        monitor.state = objects::Monitors::SHOWING;
+        kit.scene.sim->drones.monitors.list.push_back(monitor);
+    }
+    std::uint64_t add_security_camera() {
+        auto& rotators = kit.scene.sim->drones.path_rotators.rotators;
+        rotators.emplace_back();
+        return rotators.size() - 1;
+    }
+    test::SceneKit kit;
+    std::uint64_t held = 0;
+};
+
+ai::LevelItem kind7_item(std::int32_t holder) {
+    ai::LevelItem item;
+    item.kind = 7;
+    item.holder = holder;
+    return item;
+}
+
+TEST(ViewModelRows, FollowThePlayersEyesOnly) {
+    using Change = void (*)(HeldView&);
+    const struct {
+        const char* name;
+        Change set;
+        bool shown;
+    } cases[] = {
+        {"the player's eyes", [](HeldView&) {}, true},
+        {"another camera source", [](HeldView& v) { v.kit.scene.camera_source = 0; }, false},
+        {"a monitor shows a camera of the level",
+         [](HeldView& v) { v.show_monitor(v.add_security_camera()); }, false},
+        {"a monitor shows a camera outside the list", [](HeldView& v) { v.show_monitor(999); }, true},
+        {"a loose kind-7 item", [](HeldView& v) { v.kit.scene.sim->drones.items.push_back(kind7_item(-1)); }, false},
+        {"a held kind-7 item", [](HeldView& v) { v.kit.scene.sim->drones.items.push_back(kind7_item(0)); }, true},
+        {"sidling right", [](HeldView& v) { v.kit.scene.sim->local_slot.body->substate = 7; }, false},
+        {"sidling left", [](HeldView& v) { v.kit.scene.sim->local_slot.body->substate = 8; }, true},
+        {"a guided action", [](HeldView& v) { v.kit.scene.sim->local_slot.body->action = 2; }, false},
+        {"a weapon without a view model", [](HeldView& v) { v.kit.scene.sim->player.weapon.current = 0; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldView view;
+        ASSERT_FALSE(view.kit.scene.view_models.empty()) << "the kit's level has first-person views";
+        ASSERT_TRUE(view.kit.scene.sim->local_slot.body);
+        const std::vector<std::uint64_t> want = view.expected();
+        ASSERT_GT(want.size(), scene::palette_bone_count(view.kit.scene.skinned_models[view.held]) + 1);
+        c.set(view);
+        ScenePaletteQueries queries(view.kit.scene);
+        EXPECT_EQ(queries.view_model_rows(), c.shown ? want : std::vector<std::uint64_t>{});
+    }
+    EXPECT_TRUE(scene::view_model_rows(scene::Scene{}, scene::PaletteLayout{}).empty());
+}
+
+// The objects drawn in the camera's space are the free objects 32 to 34,
+// wherever the build put them, counted from the first attachment row.
+TEST(CameraSpaceInstances, AreTheFreeObjectsThirtyTwoToThirtyFour) {
+    test::ShotKit kit;
+    scene::Scene& s = kit.scene;
+    const scene::PaletteLayout layout = s.palette_layout();
+    std::vector<std::uint64_t> want;
+    for (std::size_t i = 0; i < s.instances.size(); ++i)
+        if (s.instances[i].kind == 1 && s.instances[i].object_id >= 32 && s.instances[i].object_id <= 34)
+            want.push_back(layout.attach_row_base + i);
+    scene::SceneInstance scope;
+    scope.kind = 1;
+    scope.object_id = 33;
+    s.instances.insert(s.instances.begin(), scope);  // moves every later row by one
+    for (std::uint64_t& row : want) ++row;
+    want.insert(want.begin(), layout.attach_row_base);
+    ScenePaletteQueries queries(s);
+    EXPECT_EQ(queries.camera_space_instances(), want);
 }
 
 }  // namespace

@@ -10,61 +10,106 @@
 namespace gw::render {
 namespace {
 
-using scene::ItemEntry;
-using scene::SceneItem;
 using Centre = std::array<float, 3>;
 
-ItemEntry entry(std::uint32_t key, std::uint16_t tint, std::uint8_t first, std::uint8_t third) {
-    return {key, tint, {first, 0xEE, third}};
+objects::Prop prop(std::uint64_t placement, std::array<std::uint8_t, 2> shade, std::uint8_t done,
+                   std::uint8_t triggered) {
+    objects::Prop p;
+    p.placement = placement;
+    p.shade = shade;
+    p.done = done;
+    p.touched = 0xEE;  // never read
+    p.triggered = triggered;
+    return p;
 }
 
-// Keys 1-6 each exercise one way an item can match; key 9 has no entry.
-const std::vector<ItemEntry> ENTRIES = {
-    entry(1, 0x1234, 0, 1),            // flagged and tinted
-    entry(2, scene::NO_TINT, 0, 3),    // flagged, no tint
-    entry(3, 0x00FF, 1, 0),            // a tint, but its first flag byte is set
-    entry(4, 0xAB00, 0, 2),            // tinted; bit 1 of the third byte is not bit 0
-    entry(1, 0x9999, 0, 0),            // a second entry of key 1: never looked at
-    entry(5, 0x0001, 0, 0xFF),
+// Placements 1-6 each exercise one way an item can match; 9 has no prop.
+const std::vector<objects::Prop> PROPS = {
+    prop(1, {0x34, 0x12}, 0, 1),  // triggered and shaded
+    prop(2, {255, 255}, 0, 3),    // triggered, no shade
+    prop(3, {0xFF, 0x00}, 1, 0),  // shaded, but done
+    prop(4, {0x00, 0xAB}, 0, 2),  // shaded; bit 1 of the triggered byte is not bit 0
+    prop(1, {0x99, 0x99}, 0, 0),  // a second prop of placement 1: never looked at
+    prop(5, {0x01, 0x00}, 0, 0xFF),
 };
 
-const std::vector<SceneItem> ITEMS = {
+const std::vector<scene::DestructibleAnchor> ANCHORS = {
     {{1, 2, 3}, 1}, {{4, 5, 6}, 9}, {{7, 8, 9}, 2}, {{-1, -2, -3}, 3}, {{0.5f, 0, -0.0f}, 4}, {{9, 9, 9}, 5},
 };
 
-TEST(CollectSceneItems, FlaggedItemsKeepTheirOrderAndTheFirstMatchingEntryDecides) {
-    EXPECT_EQ(collect_flagged_scene_items(ITEMS, ENTRIES), (std::vector<Centre>{{1, 2, 3}, {7, 8, 9}, {9, 9, 9}}));
-    EXPECT_TRUE(collect_flagged_scene_items(ITEMS, {}).empty());
-    EXPECT_TRUE(collect_flagged_scene_items({}, ENTRIES).empty());
+std::array<std::uint32_t, 3> bits(Centre c) {
+    return {std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(c[1]),
+            std::bit_cast<std::uint32_t>(c[2])};
 }
 
-TEST(CollectSceneItems, PairsPutTheGivenPointsFirst) {
-    const std::vector<Centre> points = {{100, 0, 0}, {0, 100, 0}};
+TEST(CollectSceneItems, ShownCompanionsAreTheTriggeredOnesCentredOnTheirKeyWords) {
+    std::vector<scene::CompanionKey> companions;
+    for (const scene::DestructibleAnchor& a : ANCHORS)
+        companions.push_back({bits({a.anchor.x, a.anchor.y, a.anchor.z}), a.placement});
+    companions[0].key[0] ^= 1;  // the key words are the companion's own, bit for bit
+    const Centre flipped = {std::bit_cast<float>(companions[0].key[0]), 2, 3};
+    EXPECT_EQ(collect_flagged_scene_items(companions, PROPS), (std::vector<Centre>{flipped, {7, 8, 9}, {9, 9, 9}}));
+    EXPECT_TRUE(collect_flagged_scene_items(companions, {}).empty());
+    EXPECT_TRUE(collect_flagged_scene_items({}, PROPS).empty());
+}
+
+TEST(CollectSceneItems, HiddenCentresPutTheGivenPointsBeforeTheTriggeredAnchors) {
+    const std::vector<Vec3> points = {{100, 0, 0}, {0, 100, 0}};
     const struct {
-        std::optional<std::span<const Centre>> points;
-        std::vector<SceneItem> items;
+        std::optional<std::span<const Vec3>> points;
+        std::vector<scene::DestructibleAnchor> anchors;
         std::vector<Centre> want;
     } cases[] = {
-        {std::nullopt, ITEMS, {{1, 2, 3}, {7, 8, 9}, {9, 9, 9}}},
-        {points, ITEMS, {{100, 0, 0}, {0, 100, 0}, {1, 2, 3}, {7, 8, 9}, {9, 9, 9}}},
-        {points, {{{4, 5, 6}, 9}}, points},  // only the points: unchanged
-        {std::span<const Centre>{}, {{{4, 5, 6}, 3}}, {}},
+        {std::nullopt, ANCHORS, {{1, 2, 3}, {7, 8, 9}, {9, 9, 9}}},
+        {points, ANCHORS, {{100, 0, 0}, {0, 100, 0}, {1, 2, 3}, {7, 8, 9}, {9, 9, 9}}},
+        {points, {{{4, 5, 6}, 9}}, {{100, 0, 0}, {0, 100, 0}}},  // only the points: unchanged
+        {std::span<const Vec3>{}, {{{4, 5, 6}, 3}}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(collect_scene_item_pairs(c.points, c.items, ENTRIES), c.want);
+    for (const auto& c : cases) EXPECT_EQ(collect_scene_item_pairs(c.points, c.anchors, PROPS), c.want);
 }
 
-TEST(CollectSceneItems, TintedItemsSplitTheirTintIntoGreenAndBlue) {
-    const std::vector<TintEntry> got = collect_items_with_slot(ITEMS, ENTRIES);
-    auto bits = [](Centre c) {
-        return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(c[1]),
-                                            std::bit_cast<std::uint32_t>(c[2])};
-    };
+TEST(CollectSceneItems, ShadedPropsTintTheirAnchorsGreenAndBlue) {
     const std::vector<TintEntry> want = {
         {bits({1, 2, 3}), 0x34, 0x12},
         {bits({0.5f, 0, -0.0f}), 0x00, 0xAB},  // -0.0 keeps its sign bit
         {bits({9, 9, 9}), 0x01, 0x00},
     };
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(collect_items_with_slot(ANCHORS, PROPS), want);
+    EXPECT_EQ(prop_tint(PROPS[0]), 0x1234);
+    EXPECT_EQ(prop_tint(PROPS[1]), NO_TINT);
+}
+
+// The frame's lists of a running level: a prop's life from armed to done
+// moves its anchor from tinted to hidden and shows its companion.
+TEST(SceneFrameLists, FollowTheDestructiblesProps) {
+    scene::Scene scene;
+    scene.sim.emplace();
+    scene.destructible_anchors = {{{1, 2, 3}, 7}, {{4, 5, 6}, 8}};
+    scene.destructible_companion_keys = {{bits({1, 2, 3}), 7}};
+    scene.destructible_companion_keys[0].key[0] ^= 1;
+    scene.marker_points = {{9, 9, 9}};
+    auto& props = scene.sim->drones.props.props;
+    props = {prop(8, {255, 255}, 0, 0), prop(7, {255, 255}, 0, 0)};
+    for (objects::Prop& p : props) p.touched = 0;
+
+    SceneFrameLists armed = scene_frame_lists(scene);
+    EXPECT_TRUE(armed.hidden.empty()) << "marker points hide only while a cut-scene camera runs";
+    EXPECT_TRUE(armed.shown.empty());
+    EXPECT_TRUE(armed.tints.empty());
+
+    props[1].touched = 1;
+    scene.sim->drones.props.update_shade();  // touched by the touching weapon: darker by 5
+    EXPECT_EQ(scene_frame_lists(scene).tints, (std::vector<TintEntry>{{bits({1, 2, 3}), 250, 250}}));
+
+    props[1].triggered = 1;
+    const SceneFrameLists hit = scene_frame_lists(scene);
+    EXPECT_EQ(hit.hidden, (std::vector<Centre>{{1, 2, 3}}));
+    EXPECT_EQ(hit.shown, (std::vector<Centre>{{std::bit_cast<float>(bits({1, 2, 3})[0] ^ 1), 2, 3}}));
+    EXPECT_EQ(hit.tints.size(), 1u) << "still shaded until done";
+
+    props[1].done = 1;
+    EXPECT_TRUE(scene_frame_lists(scene).tints.empty());
+    EXPECT_TRUE(scene_frame_lists(scene::Scene{}).hidden.empty());
 }
 
 // A guard table by key, and what makes each reference live or not.
@@ -97,10 +142,20 @@ TEST(CollectLiveGuardRefs, KeepsLiveReferencesWithTheirRowCountedOverEveryInput)
     EXPECT_EQ(none.capacity(), 0u);  // nothing passed, nothing reserved
 }
 
-TEST(CollectKindIndices, TakesKindOneWithSubKindsThirtyTwoToThirtyFour) {
-    const std::vector<TypedEntry> entries = {{1, 31}, {1, 32}, {0, 33}, {1, 33}, {1, 34}, {1, 35}, {2, 32}};
-    EXPECT_EQ(collect_kind_indices(entries, 1000), (std::vector<std::uint64_t>{1001, 1003, 1004}));
-    EXPECT_TRUE(collect_kind_indices(std::span(entries).first(1), 0).empty());
+TEST(CollectKindIndices, TakesTheFreeObjectsThirtyTwoToThirtyFour) {
+    const std::pair<std::uint64_t, std::uint64_t> kinds[] = {{1, 31}, {1, 32}, {0, 33}, {1, 33},
+                                                             {1, 34}, {1, 35}, {2, 32}};
+    std::vector<scene::SceneInstance> instances;
+    for (const auto& [kind, id] : kinds) {
+        scene::SceneInstance in;
+        in.kind = kind;
+        in.object_id = id;
+        instances.push_back(in);
+    }
+    EXPECT_EQ(collect_kind_indices(instances, 1000), (std::vector<std::uint64_t>{1001, 1003, 1004}));
+    EXPECT_TRUE(collect_kind_indices(std::span(instances).first(1), 0).empty());
+    instances[1].object_id += std::uint64_t{1} << 32;  // no truncation to 32 bits
+    EXPECT_EQ(collect_kind_indices(instances, 0), (std::vector<std::uint64_t>{3, 4}));
 }
 
 TEST(CollectCelRecords, OneRecordPerCelZeroUnlessItsFlagBitIsSet) {

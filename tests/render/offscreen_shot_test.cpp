@@ -3,6 +3,7 @@
 // the same through both texture paths, and the PNG it writes.
 #include "render/offscreen_shot.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/render_lists.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
@@ -201,6 +203,98 @@ TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
     // Not a blank picture: the clear colour and the upper wall both show.
     EXPECT_EQ(at(written->rgba, {20, 20}), (std::array<std::uint8_t, 4>{13, 15, 20, 255}));
     EXPECT_NE(at(written->rgba, screen_of(0, 1, 10)), at(written->rgba, {20, 20}));
+}
+
+// A destructible on a running level: its intact mesh (the upper wall) until
+// its prop is triggered, then its broken mesh (the lower wall, batched under
+// the destructible's key words) in its place.
+TEST_F(OffscreenShot, DrawsADestructiblesBrokenMeshOnceItsPropIsTriggered) {
+    test::RenderKit kit;
+    const std::size_t intact = kit.add_quad({.rect = {-2, 0, 2, 2}, .z = 10, .colour = {96, 32, 32, 128}});
+    const std::size_t broken = kit.add_quad({.rect = {-2, -2, 2, 0}, .z = 10, .colour = {32, 96, 32, 128}});
+    scene::Scene& s = kit.scene;
+    const Vec3 key = s.draws[broken].anchor;
+    s.destructible_anchors = {{s.draws[intact].anchor, 5}};
+    s.destructible_companion_keys = {{{std::bit_cast<std::uint32_t>(key.x), std::bit_cast<std::uint32_t>(key.y),
+                                       std::bit_cast<std::uint32_t>(key.z)},
+                                      5}};
+    s.sim.emplace();
+    objects::Prop prop;
+    prop.placement = 5;
+    s.sim->drones.props.props = {prop};
+
+    const std::array<std::uint8_t, 4> clear{13, 15, 20, 255};
+    const std::array<std::uint8_t, 4> upper{shaded(96 / 128.0), shaded(32 / 128.0), shaded(32 / 128.0), 255};
+    const std::array<std::uint8_t, 4> lower{shaded(32 / 128.0), shaded(96 / 128.0), shaded(32 / 128.0), 255};
+    for (const std::uint8_t triggered : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(triggered ? "triggered" : "armed");
+        s.sim->drones.props.props[0].triggered = triggered;
+        CameraAxes axes{};
+        auto picture = render_offscreen_pixels(s, watched({}), axes);
+        ASSERT_TRUE(picture.has_value()) << picture.error().message;
+        const auto want_upper = triggered ? clear : upper, want_lower = triggered ? lower : clear;
+        const auto got_upper = at(picture->rgba, screen_of(0, 1, 10)), got_lower = at(picture->rgba, screen_of(0, -1, 10));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got_upper[c], want_upper[c], 1) << "upper, channel " << c;
+            EXPECT_NEAR(got_lower[c], want_lower[c], 1) << "lower, channel " << c;
+        }
+    }
+}
+
+// A guard's attachment drawn in front of the wall of room 0: shown while the
+// guard stands in a room the camera sees, parked by the shot's second
+// palette (and so dropped by the draw filter) while it stands in room 1,
+// whose only wall lies behind the camera.
+TEST_F(OffscreenShot, ParksTheAttachmentsOfGuardsInRoomsTheCameraDoesNotSee) {
+    test::RenderKit kit;
+    const std::size_t wall = kit.add_quad({.rect = {-2, -2, 2, 2}, .z = 10, .colour = {96, 32, 32, 128}});
+    const std::size_t behind = kit.add_quad({.rect = {-2, -2, 2, 2}, .z = -10, .colour = {96, 32, 32, 128}});
+    const std::size_t carried =
+        kit.add_quad({.rect = {-0.5f, -0.5f, 0.5f, 0.5f}, .z = 9, .colour = {32, 32, 120, 128}, .layer = 3});
+    scene::Scene& s = kit.scene;
+    for (const auto& [draw, cel] : {std::pair{wall, 0}, std::pair{behind, 1}}) {
+        s.draws[draw].cel_found = 1;
+        s.draws[draw].cel_index = static_cast<std::int16_t>(cel);
+    }
+    s.draws[carried].object_tag = 1;  // posed by attachment row 0
+    s.draws[carried].object_index = 0;
+    s.cels.resize(2);
+    s.cel_graph.cells.resize(2);
+    s.guard_draw_entries = scene::guard_draw_entries_of(s.draws, s.cels.size());
+
+    // One guard's character, standing rigidly at the origin, with the
+    // attachment on its bone.
+    scene::SkinnedModel character;
+    character.skin.bone_map.resize(1);
+    s.skinned_models.push_back(character);
+    scene::SceneInstance on_bone;
+    on_bone.owner = 0;
+    s.instances.push_back(on_bone);
+    s.sim.emplace();
+    s.sim->character_guards = {0};
+    s.sim->drones.guards.resize(1);
+    objects::Drone& guard = s.sim->drones.guards[0];
+    guard.in_play = 1;
+    guard.awake = 1;
+    guard.held_weapon = 2;  // armed: its items are drawn
+
+    const std::array<std::uint8_t, 4> wall_colour{shaded(96 / 128.0), shaded(32 / 128.0), shaded(32 / 128.0), 255};
+    for (const std::uint64_t room : {0, 1}) {
+        SCOPED_TRACE(room == 0 ? "in the room the camera sees" : "in the room behind the camera");
+        guard.cell = room;
+        CameraAxes axes{};
+        auto picture = render_offscreen_pixels(s, watched({}), axes);
+        ASSERT_TRUE(picture.has_value()) << picture.error().message;
+        ASSERT_EQ(picture->visible, (std::vector<std::uint8_t>{1, 0, 1}));
+        const auto edge = at(picture->rgba, screen_of(1.5f, 1.5f, 10));
+        const auto middle = at(picture->rgba, screen_of(0, 0, 9));
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(edge[c], wall_colour[c], 1) << "wall, channel " << c;
+        if (room == 0) {
+            EXPECT_GT(middle[2], wall_colour[2] + 40) << "the attachment is drawn";
+        } else {
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(middle[c], wall_colour[c], 1) << "parked, channel " << c;
+        }
+    }
 }
 
 TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {

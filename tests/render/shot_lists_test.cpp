@@ -3,6 +3,7 @@
 // cels the walk left unseen, and the shut doors the walk stops at.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <map>
@@ -13,6 +14,7 @@
 #include "render/collect.hpp"
 #include "render/offscreen_shot.hpp"
 #include "render/renderer.hpp"
+#include "scene/draw_bindings.hpp"
 #include "scene/scene_codes.hpp"
 #include "scene/skin_palette.hpp"
 #include "support/platform/fake_gpu.hpp"
@@ -253,6 +255,39 @@ TEST_F(ShotDoors, AShutDoorHidesTheRoomsBeyondTheNextOne) {
         EXPECT_EQ(shut[j], 0) << j;
     }
     EXPECT_TRUE(errors->take().empty());
+}
+
+}  // namespace
+}  // namespace gw::render
+
+namespace gw::render {
+namespace {
+
+// The renderer sizes its palette by the scene's own layout and skins the
+// dynamic vertices by its bindings, so every row a frame uploads reaches the
+// GPU and a draw bound to an attachment reads that attachment's row.
+TEST(RendererSkinLayout, IsTheScenesPaletteLayout) {
+    test::ShotKit kit;
+    const scene::Scene& scene = kit.scene;
+    const scene::PaletteLayout layout = scene.palette_layout();
+    const std::size_t rows = scene.palette_for_app(layout, 0, 0, 0.0f, {{1, 0, 0}, {0, 1, 0}}).pal.size();
+    ASSERT_GT(rows, 1u);
+    ASSERT_FALSE(layout.bindings.empty()) << "the level has skinned vertices";
+    auto log = std::make_shared<test::FakeGpuLog>();
+    auto device = test::make_fake_device(log, {}, {8192, 500000, 1u << 27});
+    auto renderer = Renderer::create(*device, device->queue(), gpu::TextureFormat::Rgba8Unorm, scene, {});
+    EXPECT_EQ(renderer->palette->size, 64 * rows);
+    EXPECT_EQ(renderer->skin_layout.attachment_base, layout.attach_row_base);
+    EXPECT_EQ(renderer->skin_layout.palette_bases, layout.char_rows);
+    ASSERT_EQ(renderer->skin_layout.skin_records.size(), layout.bindings.size());
+    for (std::size_t i = 0; i < layout.bindings.size(); ++i) {
+        const SkinRecord& r = renderer->skin_layout.skin_records[i];
+        const scene::BindingRecord& b = layout.bindings[i];
+        ASSERT_EQ(r.a, b[scene::BIND_ROW_A]) << i;
+        ASSERT_EQ(r.b, b[scene::BIND_ROW_B]) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(r.weight), b[scene::BIND_WEIGHT]) << i;
+        ASSERT_EQ(r.colour, b[scene::BIND_COLOUR_ROW]) << i;
+    }
 }
 
 }  // namespace

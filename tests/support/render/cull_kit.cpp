@@ -86,7 +86,7 @@ std::vector<render::Matrix> CullKit::palette() {
 
 void CullKit::set_frame(render::Renderer& renderer) const {
     renderer.hidden_centres = {hidden_centre};
-    renderer.switched_centres = {switched_centre};
+    renderer.centre_list = {switched_centre};
     renderer.shown_centres.clear();
     renderer.group_mask = 1u << 5;
 }
