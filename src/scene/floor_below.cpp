@@ -298,38 +298,33 @@ FloorIndex::FloorIndex(std::vector<FloorTriangle> triangles) : triangles_(std::m
         columns_ = count_along(span_x);
         rows_ = count_along(span_z);
 
-        // Each box's cells, counted, then filed in place order.
-        const auto cells_of = [&](const XzBox& b) {
-            return std::array{*cell_of(b.x0, b.z0), *cell_of(b.x1, b.z1)};
-        };
-        const auto meets = [&](const std::array<std::size_t, 2>& c) {
-            const std::size_t across = c[1] % columns_ - c[0] % columns_ + 1, down = c[1] / columns_ - c[0] / columns_ + 1;
-            return across * down;
-        };
+        // Each box's cells (first and last column, first and last row),
+        // counted, then filed in place order.
+        std::vector<std::array<std::uint32_t, 4>> spans;
+        spans.reserve(boxes.size());
         cell_start_.assign(static_cast<std::size_t>(columns_) * rows_ + 1, 0);
         std::size_t kept = 0;
         for (std::size_t k = 0; k < boxes.size(); ++k) {
-            const std::array<std::size_t, 2> c = cells_of(boxes[k]);
-            if (meets(c) > MAX_CELLS_PER_TRIANGLE) {
+            const XzBox& b = boxes[k];
+            const std::array<std::uint32_t, 4> c{along(b.x0, origin_x_, columns_), along(b.x1, origin_x_, columns_),
+                                                 along(b.z0, origin_z_, rows_), along(b.z1, origin_z_, rows_)};
+            if (std::size_t{c[1] - c[0] + 1} * (c[3] - c[2] + 1) > MAX_CELLS_PER_TRIANGLE) {
                 apart.push_back(gridded[k]);
                 continue;
             }
-            for (std::size_t row = c[0] / columns_; row <= c[1] / columns_; ++row)
-                for (std::size_t col = c[0] % columns_; col <= c[1] % columns_; ++col) ++cell_start_[row * columns_ + col + 1];
-            boxes[kept] = boxes[k];
-            gridded[kept] = gridded[k];
-            ++kept;
+            for (std::size_t row = c[2]; row <= c[3]; ++row)
+                for (std::size_t col = c[0]; col <= c[1]; ++col) ++cell_start_[row * columns_ + col + 1];
+            spans.push_back(c);
+            gridded[kept++] = gridded[k];
         }
-        boxes.resize(kept);
         gridded.resize(kept);
         for (std::size_t c = 1; c < cell_start_.size(); ++c) cell_start_[c] += cell_start_[c - 1];
         cell_entries_.resize(cell_start_.back());
         std::vector<std::uint32_t> at(cell_start_.begin(), cell_start_.end() - 1);
-        for (std::size_t k = 0; k < boxes.size(); ++k) {
-            const std::array<std::size_t, 2> c = cells_of(boxes[k]);
-            for (std::size_t row = c[0] / columns_; row <= c[1] / columns_; ++row)
-                for (std::size_t col = c[0] % columns_; col <= c[1] % columns_; ++col)
-                    cell_entries_[at[row * columns_ + col]++] = gridded[k];
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const std::array<std::uint32_t, 4>& c = spans[k];
+            for (std::size_t row = c[2]; row <= c[3]; ++row)
+                for (std::size_t col = c[0]; col <= c[1]; ++col) cell_entries_[at[row * columns_ + col]++] = gridded[k];
         }
     }
 
@@ -358,14 +353,18 @@ FloorIndex::FloorIndex(std::vector<FloorTriangle> triangles) : triangles_(std::m
     }
 }
 
+std::uint32_t FloorIndex::along(float v, double origin, std::uint32_t count) const {
+    // Never negative inside the grid, so truncation floors; the product is
+    // at most about the count, as the cell is no narrower than the grid's
+    // span over its most cells.
+    const auto k = static_cast<std::uint32_t>((static_cast<double>(v) - origin) * per_cell_);
+    return std::min(k, count - 1);
+}
+
 std::optional<std::size_t> FloorIndex::cell_of(float x, float z) const {
     // A NaN coordinate fails both tests.
     if (!(x >= origin_x_ && x <= end_x_ && z >= origin_z_ && z <= end_z_)) return std::nullopt;
-    const auto along = [&](float v, double origin, std::uint32_t count) {
-        const double k = std::floor((static_cast<double>(v) - origin) * per_cell_);
-        return std::min(static_cast<std::size_t>(k), static_cast<std::size_t>(count - 1));
-    };
-    return along(z, origin_z_, rows_) * columns_ + along(x, origin_x_, columns_);
+    return std::size_t{along(z, origin_z_, rows_)} * columns_ + along(x, origin_x_, columns_);
 }
 
 std::pair<std::size_t, std::size_t> FloorIndex::band(float bottom, float top) const {

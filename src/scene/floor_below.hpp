@@ -74,6 +74,9 @@ private:
     std::pair<std::size_t, std::size_t> band(float bottom, float top) const;
     // The grid's cell holding (x, z); none outside the grid.
     std::optional<std::size_t> cell_of(float x, float z) const;
+    // The column (row) of `v` inside the grid: a rounding that never
+    // decreases as `v` grows.
+    std::uint32_t along(float v, double origin, std::uint32_t count) const;
 
     std::vector<FloorTriangle> triangles_;  // in place order
     // The grid: cells row by row (z major), each a stretch of `cell_entries_`
