@@ -3,7 +3,8 @@
 //   add_mesh of 1k / 10k / 100k vertices against a transform_point copy of
 //   the same vertices (aim: ratio at most 3);
 //   build_pool of 576 slots against 576 add_mesh calls (aim: speedup at least 10),
-//   once as a load runs it and once with the allocator keeping its pages;
+//   once as a load runs it and once with the allocator keeping its pages,
+//   the second also against writing its lists' bytes once ("pool_vs_fill");
 //   the materials assembly of 1M vertices against a memcpy of its bytes
 //   (aim: ratio at most 2.5).
 #include <benchmark/benchmark.h>
@@ -86,7 +87,10 @@ void BM_AddMeshVsTransformCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_AddMeshVsTransformCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildPoolVsAddMesh(benchmark::State& state) {
+// `fill`: also time writing the pool's bytes once. Only where the allocator
+// keeps its pages: freeing a block that large would otherwise raise its
+// mapping threshold and keep the pool's own lists resident from then on.
+void pool_vs_add_mesh(benchmark::State& state, bool fill_too) {
     constexpr std::uint64_t SLOTS = 576;
     const std::vector<LevelPart> parts{model_part(96)};
     const scene::MeshRef tmpl{.tags = {}, .part = 0, .mesh = 0, .transform = scene::IDENTITY};
@@ -95,7 +99,7 @@ void BM_BuildPoolVsAddMesh(benchmark::State& state) {
         slot.projectile_slot = scene::ModelSlot{static_cast<std::uint16_t>(k), 0x02000001};
         return slot;
     };
-    double pool_time = 0, add_time = 0;
+    double pool_time = 0, add_time = 0, fill_time = 0;
     for (auto _ : state) {
         scene::BatchMap pooled, cut;
         std::vector<scene::SceneInstance> instances;
@@ -107,14 +111,33 @@ void BM_BuildPoolVsAddMesh(benchmark::State& state) {
             cut.add_mesh(parts, tmpl, 4, {.owner = scene::SkinOwner{0, static_cast<std::uint32_t>(k)}});
         benchmark::DoNotOptimize(cut);
         const Clock::time_point t2 = Clock::now();
+        // The least any pool can cost: its lists' bytes allocated and
+        // written once (the copies read one small cut, held in cache).
+        std::size_t bytes = 0;
+        for (const auto& [key, sizes] : pooled.sizes())
+            bytes += sizes[0] * sizeof(scene::Vertex) + sizes[1] * 4 + sizes[2] * sizeof(scene::SkinRef);
+        const Clock::time_point t3 = Clock::now();
+        if (fill_too) {
+            auto fill = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+            std::memset(fill.get(), 1, bytes);
+            benchmark::DoNotOptimize(fill.get());
+            benchmark::ClobberMemory();
+        }
+        const Clock::time_point t4 = Clock::now();
         pool_time += seconds(t0, t1);
         add_time += seconds(t1, t2);
+        fill_time += seconds(t3, t4);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["pool_us"] = pool_time / n * 1e6;
     state.counters["add_mesh_us"] = add_time / n * 1e6;
     state.counters["speedup"] = add_time / pool_time;
+    if (!fill_too) return;
+    state.counters["fill_us"] = fill_time / n * 1e6;
+    state.counters["pool_vs_fill"] = pool_time / fill_time;
 }
+
+void BM_BuildPoolVsAddMesh(benchmark::State& state) { pool_vs_add_mesh(state, false); }
 BENCHMARK(BM_BuildPoolVsAddMesh)->Unit(benchmark::kMicrosecond);
 
 // The same with the allocator keeping the pages it has handed out. Both sides
@@ -124,7 +147,7 @@ BENCHMARK(BM_BuildPoolVsAddMesh)->Unit(benchmark::kMicrosecond);
 void BM_BuildPoolVsAddMeshResident(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    BM_BuildPoolVsAddMesh(state);
+    pool_vs_add_mesh(state, true);
     mallopt(M_MMAP_THRESHOLD, 128 << 10);  // glibc's defaults
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
 }

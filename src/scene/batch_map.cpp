@@ -467,11 +467,11 @@ void BatchMap::repeat_growth(std::span<const std::pair<BatchKey, Batch>> growth,
             target.indices.resize(at + piece.indices.size());
             std::uint32_t* out = target.indices.data() + at;
             for (std::size_t i = 0; i < piece.indices.size(); ++i) out[i] = piece.indices[i] + base;
-            const std::size_t skin_at = target.skin.size();
-            target.skin.insert(target.skin.end(), piece.skin.begin(), piece.skin.end());
+            // Each record written once, bound to its copy on the way: a
+            // second pass re-reading the copied records costs more than the copy.
             const auto instance = static_cast<std::uint32_t>(first_instance + c);
-            for (std::size_t i = skin_at; i < target.skin.size(); ++i) {
-                SkinRef& r = target.skin[i];
+            for (const SkinRef& from : piece.skin) {
+                SkinRef& r = target.skin.emplace_back(from);
                 if (r.instance_present != 0) {
                     r.instance_present = 1;
                     r.instance = instance;

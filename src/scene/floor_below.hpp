@@ -1,6 +1,6 @@
 // The floor under each character: the highest static-world triangle straight
-// below (or a little above) its placed position, found by a brute-force scan
-// of every static triangle for every character.
+// below (or a little above) its placed position, found through an index of
+// the static triangles that answers as a scan of all of them would.
 #pragma once
 
 #include <cstdint>
@@ -45,13 +45,19 @@ std::vector<FloorTriangle> gather_floor_triangles(std::span<const Vertex> vertic
 // triangle qualifies.
 std::optional<float> floor_at(std::span<const FloorTriangle> triangles, Vec3 position);
 
-// The same triangles sorted by their lowest corner, so a search reads only
-// those whose height span can meet its window. Most triangles of a level
-// span little height; those spanning more than the index's reach (and those
-// whose span is NaN) stay in a list every search reads whole.
+// The same triangles filed for a search that reads only those near it: in
+// cells of an x/z grid, each triangle in every cell its x/z box (widened by
+// how far rounding can carry the scan's inside test past it) meets. A
+// triangle the grid cannot hold exactly (a sliver, whose rounded inside
+// test may pass far from it; corners huge or not finite) or one meeting too
+// many cells is kept apart, sorted by lowest corner so that a search reads
+// only those whose height span can meet its window; of those, the ones
+// spanning more than the sorted list's reach (and those whose span is NaN)
+// stay in a list every search reads whole. Triangles upright or tiny in x/z
+// are left out: the scan never takes them.
 class FloorIndex {
 public:
-    explicit FloorIndex(std::span<const FloorTriangle> triangles);
+    explicit FloorIndex(std::vector<FloorTriangle> triangles);
 
     // The same answer as `floor_at` over the triangles the index was made of.
     std::optional<float> floor_at(Vec3 position) const;
@@ -66,7 +72,20 @@ private:
         FloorTriangle triangle;
     };
     std::pair<std::size_t, std::size_t> band(float bottom, float top) const;
+    // The grid's cell holding (x, z); none outside the grid.
+    std::optional<std::size_t> cell_of(float x, float z) const;
+    // The column (row) of `v` inside the grid: a rounding that never
+    // decreases as `v` grows.
+    std::uint32_t along(float v, double origin, std::uint32_t count) const;
 
+    std::vector<FloorTriangle> triangles_;  // in place order
+    // The grid: cells row by row (z major), each a stretch of `cell_entries_`
+    // holding places in `triangles_`, ascending.
+    double origin_x_ = 0.0, origin_z_ = 0.0, end_x_ = -1.0, end_z_ = -1.0, per_cell_ = 1.0;
+    std::uint32_t columns_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> cell_start_;  // cells + 1 entries
+    std::vector<std::uint32_t> cell_entries_;
+    // The triangles apart from the grid.
     float reach_ = 0.0f;
     std::vector<Entry> sorted_;  // short triangles, by lowest corner
     std::vector<Entry> tall_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,66 @@ TEST(FloorBelow, IndexAnswersAsTheScanAndReadsLess) {
     const std::vector<FloorTriangle> tied = gather_floor_triangles(ties.vertices, ties.indices, ties.draws);
     ASSERT_EQ(test::bits(*floor_at(tied, {1, 0, 1})), test::bits(0.0f));
     EXPECT_EQ(test::bits(*FloorIndex(tied).floor_at({1, 0, 1})), test::bits(0.0f));
+}
+
+// Rounding lets the inside test pass far outside a sliver's own x/z box,
+// along the line its corners nearly share, and a divisor that overflows
+// passes every point; the index must still find such a triangle wherever
+// the scan does, beside a grid of ordinary ones and a few wide ones.
+TEST(FloorBelow, IndexFindsSliversWhereverTheScanDoes) {
+    Lcg rng{0x511FE5};
+    std::vector<std::array<Vec3, 3>> triangles;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const float x = static_cast<float>(i) * 5.0f - 50.0f, z = static_cast<float>(j) * 5.0f - 50.0f;
+            triangles.push_back({{{x, -1.0f, z}, {x + 5.0f, -1.0f, z}, {x, -1.0f, z + 5.0f}}});
+        }
+    triangles.push_back({{{-60, -0.5f, -60}, {60, -0.5f, -60}, {-60, -0.5f, 60}}});  // meets every cell
+    // The divisor overflows to infinity: every weight but the last is 0.
+    triangles.push_back({{{0, -0.25f, 1e20f}, {1e20f, -0.25f, 0}, {0, -0.25f, 0}}});
+    struct Sliver {
+        Vec3 from, along;
+    };
+    std::vector<Sliver> slivers;
+    for (int i = 0; i < 300; ++i) {
+        const float scale = i % 3 == 0 ? 40.0f : i % 3 == 1 ? 4.0f : 0.5f;
+        const Vec3 from{rng.uniform(-40, 40), 0, rng.uniform(-40, 40)};
+        const Vec3 along{rng.uniform(-scale, scale), 0, rng.uniform(-scale, scale)};
+        const float t = rng.uniform(0, 1), off = std::ldexp(rng.uniform(-1, 1), -10 - i % 14);
+        const float y = static_cast<float>(i) * 1e-3f;
+        triangles.push_back({{{from.x, y, from.z},
+                              {from.x + along.x, y, from.z + along.z},
+                              {from.x + t * along.x - off * along.z, y, from.z + t * along.z + off * along.x}}});
+        slivers.push_back({from, along});
+    }
+    World w;
+    w.draw(2, triangles);
+    const std::vector<FloorTriangle> gathered = gather_floor_triangles(w.vertices, w.indices, w.draws);
+    const FloorIndex index(gathered);
+    std::vector<Vec3> points;
+    for (const Sliver& s : slivers)
+        for (int k = 0; k < 40; ++k) {  // on the line, beyond either end too
+            const float at = rng.uniform(-1.5f, 2.5f);
+            points.push_back({s.from.x + at * s.along.x, 1.0f, s.from.z + at * s.along.z});
+        }
+    for (int k = 0; k < 500; ++k) points.push_back({rng.uniform(-70, 70), 1.0f, rng.uniform(-70, 70)});
+    points.push_back({-1e6f, 1.0f, -1e6f});  // far outside the grid, under the overflowing one only
+    std::size_t outside = 0;
+    for (const Vec3& p : points) {
+        const std::optional<float> want = floor_at(gathered, p), got = index.floor_at(p);
+        ASSERT_EQ(got.has_value(), want.has_value()) << p.x << ", " << p.z;
+        if (got) {
+            EXPECT_EQ(test::bits(*got), test::bits(*want)) << p.x << ", " << p.z;
+        }
+        for (const FloorTriangle& t : std::span(gathered).subspan(401)) {  // the overflowing one and the slivers
+            const bool in_box = p.x >= std::min({t.a.x, t.b.x, t.c.x}) && p.x <= std::max({t.a.x, t.b.x, t.c.x}) &&
+                                p.z >= std::min({t.a.z, t.b.z, t.c.z}) && p.z <= std::max({t.a.z, t.b.z, t.c.z});
+            if (!in_box && floor_at(std::span(&t, 1), p)) ++outside;
+        }
+    }
+    // The fixture must hold triangles taken outside their boxes.
+    EXPECT_GT(outside, 200u);
+    EXPECT_EQ(index.floor_at({-1e6f, 1.0f, -1e6f}), -0.25f);
 }
 
 // The switch is read at every call, so setting it here counts.

@@ -52,34 +52,9 @@ WeaponChoice has_round(std::span<const std::int16_t> reserve, std::span<const st
     return {kind == 0, group};
 }
 
-}  // namespace
-
-GunTiming GunTiming::from_record(const WeaponTable& table, std::size_t weapon, std::uint8_t selector,
-                                 const GunScripts* scripts) {
-    const std::uint32_t flags = table.word_68(weapon);
-    const std::uint32_t start = table.word_at(weapon, RELOAD_START_WORD);
-    const std::uint32_t reload = table.word_at(weapon, RELOAD_WORD);
-    GunTiming t;
-    t.rounds_per_pull = table.half_28(weapon, std::min<std::size_t>(selector, MAX_SELECTOR));
-    t.fire_interval = table.fire_interval(weapon);
-    t.capacity = table.word_92(weapon);
-    t.rounds_per_shot = table.rounds_per_shot(weapon);
-    t.reload_time = player::reload_time(start, reload, flags, scripts);
-    t.full_reload_time = player::reload_time(start, reload, flags & ~RELOAD_SKIPS_OPENING, scripts);
-    t.start_frames = script_ticks(start, scripts);
-    t.reload_frames = script_ticks(reload, scripts);
-    t.end_frames = script_ticks(table.word_at(weapon, RELOAD_END_WORD), scripts);
-    t.charge_frames = table.word_at(weapon, CHARGE_FRAMES_WORD);
-    t.fire_script = table.word_b0(weapon);
-    t.ammo_kind = table.ammo_type(weapon);
-    t.round_by_round = (flags & ROUND_BY_ROUND) != 0;
-    return t;
-}
-
-std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uint32_t flags,
-                          const GunScripts* scripts) {
-    const std::optional<std::uint16_t> a = opening != 0 ? gun_script_frames(scripts, opening) : std::nullopt;
-    const std::optional<std::uint16_t> b = loading != 0 ? gun_script_frames(scripts, loading) : std::nullopt;
+// The reload's ticks from its scripts' frames as looked up (none: missing).
+std::uint32_t reload_ticks(std::uint32_t opening, std::optional<std::uint16_t> a, std::uint32_t loading,
+                           std::optional<std::uint16_t> b, std::uint32_t flags) {
     if (opening != 0 && loading != 0) {
         if (!a || !b) return MISSING_SCRIPT_TICKS;
         return std::uint32_t{*a} + *b;
@@ -93,6 +68,39 @@ std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uin
     const float skipped = (flags & RELOAD_SKIPS_OPENING) != 0 ? SKIPPED_OPENING_FRAMES : 0.0f;
     const float frames = std::max(static_cast<float>(*b) - skipped, 0.0f);
     return saturate_u32(std::ceil(frames / RELOAD_RATE));
+}
+
+}  // namespace
+
+GunTiming GunTiming::from_record(const WeaponTable& table, std::size_t weapon, std::uint8_t selector,
+                                 const GunScripts* scripts) {
+    const std::uint32_t flags = table.word_68(weapon);
+    const std::uint32_t start = table.word_at(weapon, RELOAD_START_WORD);
+    const std::uint32_t reload = table.word_at(weapon, RELOAD_WORD);
+    GunTiming t;
+    t.rounds_per_pull = table.half_28(weapon, std::min<std::size_t>(selector, MAX_SELECTOR));
+    t.fire_interval = table.fire_interval(weapon);
+    t.capacity = table.word_92(weapon);
+    t.rounds_per_shot = table.rounds_per_shot(weapon);
+    // Each script looked up once for the four figures that read it.
+    const std::optional<std::uint16_t> opening = start != 0 ? gun_script_frames(scripts, start) : std::nullopt;
+    const std::optional<std::uint16_t> loading = reload != 0 ? gun_script_frames(scripts, reload) : std::nullopt;
+    t.reload_time = reload_ticks(start, opening, reload, loading, flags);
+    t.full_reload_time = reload_ticks(start, opening, reload, loading, flags & ~RELOAD_SKIPS_OPENING);
+    t.start_frames = start != 0 ? opening.value_or(MISSING_SCRIPT_TICKS) : 0;
+    t.reload_frames = reload != 0 ? loading.value_or(MISSING_SCRIPT_TICKS) : 0;
+    t.end_frames = script_ticks(table.word_at(weapon, RELOAD_END_WORD), scripts);
+    t.charge_frames = table.word_at(weapon, CHARGE_FRAMES_WORD);
+    t.fire_script = table.word_b0(weapon);
+    t.ammo_kind = table.ammo_type(weapon);
+    t.round_by_round = (flags & ROUND_BY_ROUND) != 0;
+    return t;
+}
+
+std::uint32_t reload_time(std::uint32_t opening, std::uint32_t loading, std::uint32_t flags,
+                          const GunScripts* scripts) {
+    return reload_ticks(opening, opening != 0 ? gun_script_frames(scripts, opening) : std::nullopt, loading,
+                        loading != 0 ? gun_script_frames(scripts, loading) : std::nullopt, flags);
 }
 
 WeaponChoice gun_round_answer(const RoundContext& ctx, std::uint8_t w) {
