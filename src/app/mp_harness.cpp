@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/duel_aid.hpp"
 #include "app/tick_steps.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
@@ -178,10 +179,12 @@ std::expected<void, Error> mp_harness_step(LoadedLevel& level, const GameArgs& a
     if (base.ends_with(".png")) base.remove_suffix(4);
 
     scene::Scene& scene = level.scene;
-    // The networked stream of slot 0, as the frame update seeds it.
+    // The networked stream of slot 0, as the frame update seeds it, then the
+    // duel set-up the environment asks for.
     if (scene.sim) {
         const SlotSeeds seeds = late_join_seeds(0);
         scene.sim->player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
+        duel_aid(*scene.sim, DuelAidSwitches::from_environment());
     }
     std::optional<CameraState> stored;
     for (std::uint32_t t = 1; t <= ticks; ++t) {

@@ -11,6 +11,7 @@
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "support/scene/regression_kit.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -85,6 +86,7 @@ LoadedLevel arena() {
 
 struct Driven {
     Vec3 slot_1;
+    float heading_1 = 0.0f;
     float health = 0.0f;
     std::uint32_t dead = 0;
     std::vector<std::string> lines;
@@ -102,7 +104,10 @@ Driven drive(const std::string& script, std::uint32_t ticks, std::vector<std::st
                                      [&](std::string_view l) { out.lines.emplace_back(l); });
     EXPECT_TRUE(ran) << ran.error().message();
     const sim::Sim& sim = *level.scene.sim;
-    if (sim.slots[1].body) out.slot_1 = sim.slots[1].body->position;
+    if (sim.slots[1].body) {
+        out.slot_1 = sim.slots[1].body->position;
+        out.heading_1 = sim.slots[1].body->heading;
+    }
     out.health = sim.slot_health[1];
     out.dead = sim.slot_dead[1];
     return out;
@@ -124,6 +129,15 @@ TEST(MpHarness, TheScriptMovesSlotOneOnlyOnItsTicksAndKillsItOnce) {
     EXPECT_EQ(killed.health, 0.0f);
     EXPECT_EQ(killed.dead, 1u);
     EXPECT_EQ(still.dead, 0u);
+}
+
+// The duel set-up runs once before the first tick: slot 1's extra turn is
+// there after the run, and without the switch the heading is the plain one.
+TEST(MpHarness, TheDuelAidSetsTheSlotsUpBeforeTheFirstTick) {
+    const Driven plain = drive("", 2);
+    const test::ScopedVariable turn("GW_MP_FACE_TURN1", "0.5");
+    const Driven turned = drive("", 2);
+    EXPECT_NEAR(turned.heading_1 - plain.heading_1, 0.5f, 1e-4f);
 }
 
 TEST(MpHarness, AShotTickWritesItsPictureAndLineAndABodilessSlotWritesNeither) {
