@@ -783,6 +783,107 @@ TEST(GameWindowSpotShot, WritesTheWindowsPictureInTheScreensChannelOrder) {
     }
 }
 
+// Watches the App between the loop's turns: what it shows (the start level,
+// the loading screen of the next level, or the next level installed), in
+// order of first sight. A close is pushed a few turns after the install, or
+// at the deadline.
+class LevelChangeWatch final : public HookedSdlWindows {
+public:
+    App* app = nullptr;
+    std::vector<std::string> seen;
+    int loading_turns = 0;
+    std::chrono::steady_clock::time_point deadline;
+
+private:
+    std::string state() const {
+        if (app->pending_load) return fmt::format("loading {:08x}", app->pending_load->level_id);
+        return fmt::format("level {:08x}{}", app->level_id, app->scene ? "" : " without a scene");
+    }
+    void before_wait(int) override {
+        if (app == nullptr) return;
+        const std::string now = state();
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        if (app->pending_load) ++loading_turns;
+        const bool installed = app->level_id == test::demo::LEVEL_ID && !app->pending_load;
+        if ((installed && ++turns_installed == 3) || std::chrono::steady_clock::now() > deadline) {
+            SDL_Event close{};
+            close.type = SDL_WINDOWEVENT;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            close.window.windowID = id_;
+            SDL_PushEvent(&close);
+            deadline = std::chrono::steady_clock::time_point::max();
+        }
+    }
+    int turns_installed = 0;
+};
+
+// `glasswingport --game <disc> 07000002`: the start level's switch raises
+// its exit in the first ticks; the window loop loads the next level on the
+// worker behind the loading screen, which stays up at least five seconds,
+// then installs it with its simulation clock at 0.
+TEST(GameWindowLevelChange, ALevelExitLoadsTheNextLevelBehindTheLoadingScreen) {
+    GW_NEED_DISPLAY();
+    using namespace test::demo;
+    test::TempDir dir;
+    dir.write_text("display.toml", "fullscreen = false\nwidth = 640\nheight = 360\n");
+    const std::filesystem::path iso = test::write_demo_disc(dir, test::demo_exit_disc_parts());
+    const std::string iso_text = iso.string();
+    std::vector<std::string> args{"glasswingport", "--game", iso_text, "07000002"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    services.config_dir = [&] { return std::optional(dir.path()); };
+    services.print = [](std::string_view) {};
+    LevelChangeWatch* watch = nullptr;
+    services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
+        auto windows = std::make_unique<LevelChangeWatch>();
+        watch = windows.get();
+        return WindowLoop{std::move(windows)};
+    };
+    struct After {
+        std::uint32_t level_id = 0;
+        bool scene = false;
+        double sim_clock = -1;
+        bool exit_requested = false;
+        std::vector<std::string> seen;
+        int loading_turns = 0;
+    } after;
+    services.run_window_loop = [&](WindowLoop& loop, App& app) {
+        watch->app = &app;
+        watch->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::expected<void, Error> ran = run_window_loop(loop, app);
+        watch->app = nullptr;
+        after = {app.level_id,       app.scene.has_value(), app.clocks.sim_clock,
+                 app.exit_requested, watch->seen,           watch->loading_turns};
+        app.gpu.reset();
+        return ran;
+    };
+    test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().c_str()};
+    testing::internal::CaptureStderr();
+    const std::expected<void, Error> ran = game_main(services);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Passed on, so that a GPU error line still fails the run.
+    std::cerr << err;
+    ASSERT_TRUE(ran) << ran.error().message() << "\n" << err;
+    EXPECT_EQ(after.seen, (std::vector<std::string>{"level 07000002", "loading 07000001", "level 07000001"})) << err;
+    EXPECT_GT(after.loading_turns, 1);
+    EXPECT_TRUE(after.exit_requested);
+    EXPECT_EQ(after.level_id, LEVEL_ID);
+    EXPECT_TRUE(after.scene);
+    // Three turns of the new level since its clock was reset: well under half a second of ticks.
+    EXPECT_LT(after.sim_clock, 30.0);
+    EXPECT_NE(err.find("level: exit trigger fired \u2192 loading 07000001\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("level: loading 07000001.bin ("), std::string::npos) << err;
+    const std::size_t loaded = err.find("level: loaded 07000001.bin (loading screen ");
+    ASSERT_NE(loaded, std::string::npos) << err;
+    const double shown =
+        std::stod(err.substr(loaded + std::string_view("level: loaded 07000001.bin (loading screen ").size()));
+    EXPECT_GE(shown, 5.0);
+    EXPECT_EQ(err.find("failed to load"), std::string::npos) << err;
+}
+
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto start = [] {

@@ -156,7 +156,8 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     for (std::size_t k = 0; k < 4; ++k) kit.weapons.max_rounds(k, 100);
     kit.drone_type(0, 0x11, "DroneInit");
     for (std::size_t s = 0; s < 8; ++s) kit.sfx_output(s, {.noise_a = 2, .noise_b = 8, .noise_c = 1});
-    for (std::size_t e = 0; e < 8; ++e) kit.drone_sfx(e, {.sound = 0x10 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
+    for (std::size_t e = 0; e < 8; ++e)
+        kit.drone_sfx(e, {.sound = 0x10 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
     // The hurt and death lines a match's bots speak.
     for (std::size_t e = 333; e < 343; ++e)
         kit.drone_sfx(e, {.sound = 0x300 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
@@ -171,8 +172,8 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     b.append_table("Snd2Lbl", snd2lbl_records(std::vector<std::array<std::uint32_t, 2>>{{1, 0x01000001}}));
     std::vector<CollisionBone> bones;
     for (int i = 0; i < 4; ++i)
-        bones.push_back({static_cast<float>(i), 0.5f, -1.5f, static_cast<std::uint16_t>(i),
-                         static_cast<std::uint16_t>(i + 1)});
+        bones.push_back(
+            {static_cast<float>(i), 0.5f, -1.5f, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
     b.append_table("HumanCollisionBones", bone_table(bones), 4);
     b.append_table("AstronautCollisionBones", bone_table(bones), 4);
     std::vector<MapMusicRecord> music(2);
@@ -229,7 +230,26 @@ std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
     return extra;
 }
 
+// The exit level's placements: the all-of trigger (kind 236, its channel in
+// tag 0, no channels listed) and the switch (kind 232: message in tag 0, use
+// channel in tag 2, no channel needed).
+void exit_placements(kit::LevelKit& kit, std::size_t main) {
+    kit.place(main, {.kind_word = 236, .params = {{0, EXIT_USE_CHANNEL}}});
+    kit.place(main, {.kind_word = 232, .params = {{0, LEVEL_ID}, {2, EXIT_USE_CHANNEL}}});
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> demo_exit_archive() {
+    return level_bytes(1, {{.x = OPEN_X}}, false, false, level_extras(false), exit_placements);
+}
+
+DemoDiscParts demo_exit_disc_parts() {
+    DemoDiscParts p = demo_disc_parts();
+    p.extra_archives.emplace_back(EXIT_LEVEL, demo_exit_archive());
+    p.extra_archives.emplace_back(EXIT_LEVEL_SEQUENCES, sequence_archive());
+    return p;
+}
 
 std::vector<std::uint8_t> demo_arena_archive() {
     return level_bytes(2, {{.x = OPEN_X}}, false, false, arena_extras(), arena_placements);

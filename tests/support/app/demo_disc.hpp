@@ -57,6 +57,14 @@ inline constexpr std::uint16_t MATCH_SCRIPT_LENGTH = 0x2A;
 inline constexpr std::array<std::uint32_t, 16> ARENA_HUD_TEXTURE_IDS{
     0x03000088, 0x0300016F, 0x03000180, 0x03000182, 0x03000185, 0x03000186, 0x03000187, 0x03000188,
     0x03000189, 0x0300018A, 0x0300018B, 0x0300018C, 0x03000170, 0x03000171, 0x03000172, 0x03000005};
+// The exit level of `demo_exit_disc_parts`: one room, one '$' start, and a
+// switch whose message is the level exit to LEVEL_ID. An all-of trigger over
+// no channels sets the switch's use channel on its first step, so the exit
+// fires in the first ticks without any input.
+inline constexpr std::uint32_t EXIT_LEVEL_ID = 0x07000002;
+inline constexpr const char* EXIT_LEVEL = "07000002.bin";
+inline constexpr const char* EXIT_LEVEL_SEQUENCES = "07F00002.bin";
+inline constexpr std::uint8_t EXIT_USE_CHANNEL = 60;
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.
@@ -89,6 +97,11 @@ std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& start
 // sequence archive added after the levels.
 std::vector<std::uint8_t> demo_arena_archive();
 DemoDiscParts demo_arena_disc_parts();
+
+// The exit level's archive, and the demo disc's parts with it and its
+// sequence archive added after the levels.
+std::vector<std::uint8_t> demo_exit_archive();
+DemoDiscParts demo_exit_disc_parts();
 
 // The disc builder for the parts, and the written image.
 LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
