@@ -52,7 +52,7 @@ void BM_LoopTurnEmptyQueueWithRedraw(benchmark::State& state) {
     test::AppKit k(std::nullopt);
     k.app.phase_trace = nullptr;
     test::FakeWindowSystem windows;
-    auto made = windows.create_window({.title = "bench"});
+    auto made = windows.create_window({.title = "bench", .inner_size = std::nullopt});
     k.app.gpu.emplace();
     k.app.gpu->window = *made;
     k.app.gpu->windows = &windows;

@@ -312,6 +312,124 @@ TEST(GameWindow, AQueueOfManyBatchesKeepsItsOrder) {
     EXPECT_EQ(text(windows->poll_events()), want);
 }
 
+// Records handed over directly, the kinds that come in numbers mixed with
+// the ones handled one by one and with kinds the game does not read: every
+// record gives its events in its place, whatever its neighbours.
+TEST(GameWindow, HandedRecordsOfMixedKindsKeepTheirPlaces) {
+    const auto key = [](Uint32 type, SDL_Scancode scancode, bool repeat = false) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = 7;
+        e.key.keysym.scancode = scancode;
+        e.key.repeat = repeat ? 1 : 0;
+        return e;
+    };
+    const auto button = [](Uint32 type, Uint8 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = 7;
+        e.button.button = which;
+        return e;
+    };
+    const auto wheel = [](float x, float y, bool flipped) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        return e;
+    };
+    const auto motion = [] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = 7;
+        e.motion.x = 5;
+        e.motion.y = 6;
+        e.motion.xrel = -1;
+        e.motion.yrel = 2;
+        return e;
+    };
+    const auto focus = [] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = 7;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        return e;
+    };
+    const auto other = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    const auto text = [](const std::vector<platform::Event>& events) {
+        std::vector<std::string> out;
+        for (const platform::Event& event : events) {
+            if (const auto* w = std::get_if<platform::WindowEvent>(&event)) {
+                if (const auto* k = std::get_if<platform::WindowKey>(&w->kind))
+                    out.push_back(fmt::format("{} {} {}{}", w->window, platform::key_name(k->key),
+                                              k->pressed ? "down" : "up", k->repeat ? " repeat" : ""));
+                else if (const auto* b = std::get_if<platform::WindowMouseButton>(&w->kind))
+                    out.push_back(fmt::format("{} button {} {}", w->window, static_cast<int>(b->button),
+                                              b->pressed ? "down" : "up"));
+                else if (const auto* p = std::get_if<platform::WindowPointerMoved>(&w->kind))
+                    out.push_back(fmt::format("{} pointer {} {}", w->window, p->x, p->y));
+                else if (const auto* f = std::get_if<platform::WindowFocus>(&w->kind))
+                    out.push_back(fmt::format("{} focus {}", w->window, f->gained));
+                else
+                    out.push_back(fmt::format("{} window kind {}", w->window, w->kind.index()));
+            } else {
+                const auto& d = std::get<platform::DeviceEvent>(event);
+                if (const auto* l = std::get_if<platform::WheelLines>(&d))
+                    out.push_back(fmt::format("wheel {} {}", l->dx, l->dy));
+                else if (const auto* m = std::get_if<platform::RawMotion>(&d))
+                    out.push_back(fmt::format("motion {} {}", m->dx, m->dy));
+                else
+                    out.push_back(fmt::format("device kind {}", d.index()));
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> records;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"only kinds the game does not read", {other(SDL_TEXTINPUT), other(SDL_KEYMAPCHANGED)}, {}},
+        {"every kind that comes in numbers",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_Q), key(SDL_KEYDOWN, SDL_SCANCODE_Q, true), key(SDL_KEYUP, SDL_SCANCODE_F12),
+          key(SDL_KEYDOWN, SDL_SCANCODE_NONUSBACKSLASH), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
+          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE),
+          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1), wheel(0.5f, 2.0f, false), wheel(0.5f, 2.0f, true)},
+         {"7 KeyQ down", "7 KeyQ down repeat", "7 F12 up", "7 Unidentified down", "7 button 0 down", "7 button 1 up",
+          "7 button 2 down", "7 button 3 up", "wheel 0.5 2", "wheel -0.5 -2"}},
+        {"runs broken by one-by-one kinds and unread kinds",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_A), other(SDL_TEXTINPUT), key(SDL_KEYUP, SDL_SCANCODE_A), motion(),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), focus(), focus(), wheel(0, 1, false)},
+         {"7 KeyA down", "7 KeyA up", "7 pointer 5 6", "motion -1 2", "7 button 0 down", "7 focus true",
+          "7 focus true", "wheel 0 1"}},
+        {"one-by-one kinds first and last",
+         {motion(), key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), other(SDL_TEXTINPUT), focus()},
+         {"7 pointer 5 6", "motion -1 2", "7 Space down", "7 focus true"}},
+    };
+    // No window is made: records of unknown windows are translated all the
+    // same (pointer positions unscaled).
+    auto windows = platform::open_sdl_window_system();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<platform::Event> handed;
+        platform::translate_sdl_events(*windows, c.records, handed);
+        EXPECT_EQ(text(handed), c.want);
+        // Appending keeps what the vector held.
+        std::vector<platform::Event> after{platform::DeviceEvent{platform::WheelLines{9, 9}}};
+        platform::translate_sdl_events(*windows, c.records, after);
+        std::vector<std::string> want_after{"wheel 9 9"};
+        want_after.insert(want_after.end(), c.want.begin(), c.want.end());
+        EXPECT_EQ(text(after), want_after);
+    }
+}
+
 // The SDL window system with a hook into the loop's waits, which push
 // events into SDL's queue as the desktop or a keyboard would.
 class HookedSdlWindows : public platform::WindowSystem {
