@@ -15,18 +15,25 @@
 namespace gw::app {
 namespace {
 
-// Exact equality of all 16 elements; a NaN element never equals. All 16 are
-// compared at once, four to a vector compare, without a branch per element.
-bool same_row(const Mat4& a, const Mat4& b) {
+// Copies `now` into `out` and says whether it equals `before` exactly in all
+// 16 elements; a NaN element never equals. The row is read once for both, and
+// all 16 are compared at once, four to a vector compare, without a branch per
+// element.
+bool copy_and_compare_row(const Mat4& before, const Mat4& now, Mat4& out) {
 #if defined(__SSE2__)
-    __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(a[0].data()), _mm_loadu_ps(b[0].data()));
-    for (std::size_t i = 1; i < 4; ++i)
-        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(a[i].data()), _mm_loadu_ps(b[i].data())));
+    __m128 same = _mm_set1_ps(0.0f);
+    same = _mm_cmpeq_ps(same, same);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const __m128 v = _mm_loadu_ps(now[i].data());
+        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(before[i].data()), v));
+        _mm_storeu_ps(out[i].data(), v);
+    }
     return _mm_movemask_ps(same) == 0xF;
 #else
     int same = -1;
     for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = 0; j < 4; ++j) same &= -static_cast<int>(a[i][j] == b[i][j]);
+        for (std::size_t j = 0; j < 4; ++j) same &= -static_cast<int>(before[i][j] == now[i][j]);
+    out = now;
     return same != 0;
 #endif
 }
@@ -72,13 +79,17 @@ bool PaletteFrames::capture_palette(PaletteQueries& scene, bool sim_advanced, fl
         if (stamped_marks.size() < rows) stamped_marks.resize(rows, 0);
         for (const std::uint32_t r : stamped_rows)
             if (r < rows) stamped_marks[r] = 1;
+        // The blended list starts as the new build: it is filled in the same
+        // pass that compares, so each new row is read once.
+        blended.resize(rows);
         for (std::size_t i = 0; i < rows; ++i)
-            if (!same_row(before[i], now[i]) && stamped_marks[i] == 0)
+            if (!copy_and_compare_row(before[i], now[i], blended[i]) && stamped_marks[i] == 0)
                 changed_rows.push_back(static_cast<std::uint32_t>(i));
         for (const std::uint32_t r : stamped_rows)
             if (r < rows) stamped_marks[r] = 0;
+    } else {
+        blended.assign(fresh->matrices.begin(), fresh->matrices.end());
     }
-    blended.assign(fresh->matrices.begin(), fresh->matrices.end());
     current = std::move(fresh);
     camera_instances = scene.camera_space_instances();
     return true;

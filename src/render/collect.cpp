@@ -89,17 +89,18 @@ std::vector<TintEntry> collect_items_with_slot(std::span<const scene::Destructib
 std::vector<scene::GuardRow> scene_live_guard_refs(const scene::Scene& scene, const scene::PaletteLayout& layout) {
     // `collect_live_guard_refs` over `Scene::guard_references` in one walk:
     // the palette capture makes this list every tick, and the reference list
-    // holds one entry per instance where only a few carry a live guard. A
-    // reference counts when it has tag 1 (on a bone of a guard's character)
-    // and flag word 0 (not detached); its generation is always 0.
+    // holds one entry per instance where only a few carry a live guard, so
+    // only the instances on a bone (kept with the attachment classes) are
+    // read. A reference counts when it has tag 1 (on a bone of a guard's
+    // character) and flag word 0 (not detached); its generation is always 0.
     std::vector<scene::GuardRow> out;
     if (!scene.sim)
         return out;
     const std::vector<std::optional<std::uint64_t>>& guards = scene.sim->character_guards;
-    for (std::size_t i = 0; i < scene.instances.size(); ++i) {
+    const std::shared_ptr<const scene::AttachmentClasses> classes = scene.attachment_classes();
+    for (const std::uint32_t i : classes->on_bone) {
         const scene::SceneInstance& instance = scene.instances[i];
-        if (instance.detached != 0 || !scene::carried_on_bone(instance) || instance.owner >= guards.size() ||
-            !guards[instance.owner])
+        if (instance.detached != 0 || instance.owner >= guards.size() || !guards[instance.owner])
             continue;
         const std::optional<scene::GuardSlot> slot = scene.guard_slot(*guards[instance.owner]);
         if (!slot || slot->generation != 0 || slot->first != 0 || slot->second == 0)

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "scene/render_lists.hpp"
 #include "scene/scene.hpp"
 
 namespace gw::scene {
@@ -73,6 +74,7 @@ AttachmentClasses classify_attachments(std::span<const SceneInstance> attachment
         }
         if (a.flash != 0) out.flash.push_back(i);
         if (a.script_bound != 0) out.keyed.push_back(i);
+        if (carried_on_bone(a)) out.on_bone.push_back(i);
         out.owner.push_back(a.owner);
         out.colour_class.push_back(colour_class_of(a));
     }

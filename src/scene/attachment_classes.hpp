@@ -44,6 +44,8 @@ struct AttachmentClasses {
     // multiplier, any other value follows the attachment colour rules.
     std::vector<std::uint8_t> colour_class;
     std::vector<std::uint32_t> owner;
+    // The attachments carried on a bone of their owner's character, in order.
+    std::vector<std::uint32_t> on_bone;
     bool any_keyed = false;
     // The attachment list the record was built for.
     std::uint64_t count = 0;

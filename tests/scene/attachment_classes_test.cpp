@@ -31,6 +31,7 @@ SceneInstance random_attachment(std::mt19937& random) {
     a.light_flag = pick(8) == 0 ? 1 : 0;
     a.special = pick(8) == 0 ? 1 : 0;
     a.grouping_off = pick(6) == 0 ? 1 : 0;
+    if (pick(5) == 0) a.particle_slot = ModelSlot{static_cast<std::uint16_t>(pick(3)), pick(3)};
     return a;
 }
 
@@ -75,7 +76,7 @@ TEST(AttachmentClasses, EveryListAgreesWithADirectReadingOfTheRules) {
         for (SceneInstance& a : attachments) a = random_attachment(random);
         const AttachmentClasses c = classify_attachments(attachments);
 
-        std::vector<std::uint32_t> plain, lit, fading, flash, keyed, owner;
+        std::vector<std::uint32_t> plain, lit, fading, flash, keyed, owner, on_bone;
         std::vector<std::uint8_t> classes;
         std::vector<std::uint16_t> link_order;
         std::map<std::uint16_t, std::vector<std::uint32_t>> links;
@@ -99,6 +100,10 @@ TEST(AttachmentClasses, EveryListAgreesWithADirectReadingOfTheRules) {
             if (a.flash != 0) flash.push_back(i);
             if (a.script_bound != 0) keyed.push_back(i);
             owner.push_back(a.owner);
+            // On a bone: a plain model, in no pool, particle or projectile
+            // slot, and bound to no script object.
+            if (a.kind == 0 && !a.pool_slot && !a.particle_slot && !a.projectile_slot && a.script_bound == 0)
+                on_bone.push_back(i);
             classes.push_back(r.colour_class);
         }
         EXPECT_EQ(c.plain, plain);
@@ -107,6 +112,7 @@ TEST(AttachmentClasses, EveryListAgreesWithADirectReadingOfTheRules) {
         EXPECT_EQ(c.flash, flash);
         EXPECT_EQ(c.keyed, keyed);
         EXPECT_EQ(c.owner, owner);
+        EXPECT_EQ(c.on_bone, on_bone);
         EXPECT_EQ(c.colour_class, classes);
         EXPECT_EQ(c.any_keyed, !keyed.empty());
         ASSERT_EQ(c.link_groups.size(), link_order.size());
