@@ -1,7 +1,9 @@
 // The loading screen on lavapipe, 1280 x 720:
 //  - `App::draw_loading_screen` with a 512 x 448 picture, per frame, beside
 //    one empty `encode_frame` with the same picture, its submission and
-//    present on the same surface (target: at most 1.3 times it);
+//    present on the same surface (target: at most 1.3 times it); both again
+//    with a 4 x 4 picture, and the empty frame without one, to show what the
+//    rasteriser's drawing of the picture alone costs;
 //  - `install_loaded_level` of an empty level with the GPU state, beside
 //    `Renderer::create` alone (reported: the install is the renderer's build
 //    plus the level's own steps);
@@ -43,7 +45,8 @@ struct Rig {
     App app;
 };
 
-std::unique_ptr<Rig> make_rig(benchmark::State& state) {
+std::unique_ptr<Rig> make_rig(benchmark::State& state, std::uint32_t picture_width = 512,
+                              std::uint32_t picture_height = 448) {
     if (auto missing = gw::test::lavapipe_missing()) {
         state.SkipWithError(missing->c_str());
         return nullptr;
@@ -70,7 +73,8 @@ std::unique_ptr<Rig> make_rig(benchmark::State& state) {
     gpu.device = std::move(rig->lavapipe.device);
     rig->device = gpu.device.get();
     rig->app.gpu = std::move(gpu);
-    gw::app::LoadingPicture picture{512, 448, std::vector<std::uint8_t>(std::size_t{512} * 448 * 4, 200)};
+    gw::app::LoadingPicture picture{picture_width, picture_height,
+                                    std::vector<std::uint8_t>(std::size_t{picture_width} * picture_height * 4, 200)};
     rig->app.loading_pictures.emplace();
     (*rig->app.loading_pictures)[gw::app::level_backdrop_texture(LEVEL)] = std::move(picture);
     return rig;
@@ -78,18 +82,22 @@ std::unique_ptr<Rig> make_rig(benchmark::State& state) {
 
 void wait(Rig& rig) { (void)rig.device->poll(true); }
 
+// Arguments: the picture's width and height.
 void BM_DrawLoadingScreen(benchmark::State& state) {
-    std::unique_ptr<Rig> rig = make_rig(state);
+    std::unique_ptr<Rig> rig =
+        make_rig(state, static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     if (!rig) return;
     for (auto _ : state) {
         rig->app.draw_loading_screen(LEVEL, 3);
         wait(*rig);
     }
 }
-BENCHMARK(BM_DrawLoadingScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLoadingScreen)->Args({512, 448})->Args({4, 4})->Unit(benchmark::kMillisecond);
 
+// Arguments: the picture's width and height; 0 x 0 draws no picture.
 void BM_EmptyFrameWithPicture(benchmark::State& state) {
-    std::unique_ptr<Rig> rig = make_rig(state);
+    std::unique_ptr<Rig> rig =
+        make_rig(state, static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     if (!rig) return;
     gw::app::GpuState& gpu = *rig->app.gpu;
     const gw::app::LoadingPicture& picture = rig->app.loading_pictures->begin()->second;
@@ -100,14 +108,14 @@ void BM_EmptyFrameWithPicture(benchmark::State& state) {
         frame.target = {gpu.device->create_view(frame_texture->texture), WIDTH, HEIGHT};
         frame.depth_view = gpu.depth;
         frame.ui = &ui;
-        frame.movie_picture = gw::render::MoviePicture{picture.width, picture.height, picture.rgba};
+        if (picture.width > 0) frame.movie_picture = gw::render::MoviePicture{picture.width, picture.height, picture.rgba};
         auto encoder = gpu.renderer->encode_frame(*gpu.device, *gpu.queue, frame);
         gw::render::submit_commands(*gpu.queue, encoder->finish());
         gpu.surface->present();
         wait(*rig);
     }
 }
-BENCHMARK(BM_EmptyFrameWithPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrameWithPicture)->Args({512, 448})->Args({4, 4})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_InstallEmptyLevel(benchmark::State& state) {
     std::unique_ptr<Rig> rig = make_rig(state);

@@ -16,6 +16,7 @@ constexpr std::uint32_t BORROWING_LEVEL = 0x07000018u;
 constexpr std::uint32_t LENT_PICTURE_LEVEL = 0x0700001Bu;
 constexpr float SCREEN_OFFSET_X_UNITS = 2560.0f;
 constexpr float SCREEN_OFFSET_Y_UNITS = 448.0f;
+constexpr std::uint64_t LOADING_PICTURE_KEY = std::uint64_t{1} << 32;
 
 }  // namespace
 
@@ -70,7 +71,11 @@ void App::draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase) 
     frame.target = {gpu->device->create_view(acquired->texture), gpu->config.width, gpu->config.height};
     frame.depth_view = gpu->depth;
     frame.ui = &overlay;
-    if (picture != nullptr) frame.movie_picture = render::MoviePicture{picture->width, picture->height, picture->rgba};
+    // The pictures don't change once read, so the texture id names the texels
+    // and the picture is written once while frames repeat it.
+    if (picture != nullptr)
+        frame.movie_picture = render::MoviePicture{picture->width, picture->height, picture->rgba,
+                                                   LOADING_PICTURE_KEY | found->first};
     std::unique_ptr<gpu::CommandEncoder> encoder = renderer.encode_frame(*gpu->device, *gpu->queue, frame);
     render::submit_commands(*gpu->queue, encoder->finish());
     gpu->surface->present();

@@ -343,9 +343,15 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
             {-h, 1, 0, 0, 1, 1, 1, 1},   {h, -1, 1, 1, 1, 1, 1, 1},   {-h, -1, 0, 1, 1, 1, 1, 1},
         };
         queue.write_buffer(quad_vertices, 0, bytes_of(std::span<const HudVertex>(quad)));
-        if (picture.texels.size() >= std::uint64_t{picture.width} * picture.height * 4 && picture.width > 0 &&
-            picture.height > 0)
-            queue.write_texture(movie_texture->binding.texture, picture.texels, picture.width * 4);
+        const bool kept = picture.key != 0 && movie_texture->key == picture.key;
+        if (!kept) {
+            movie_texture->key = 0;
+            if (picture.texels.size() >= std::uint64_t{picture.width} * picture.height * 4 && picture.width > 0 &&
+                picture.height > 0) {
+                queue.write_texture(movie_texture->binding.texture, picture.texels, picture.width * 4);
+                movie_texture->key = picture.key;
+            }
+        }
         pass.set_pipeline(hud_alpha_pipeline);
         pass.set_bind_group(0, movie_texture->binding.group);
         pass.set_vertex_buffer(0, quad_vertices);

@@ -193,6 +193,10 @@ struct FrameTarget {
 struct MoviePicture {
     std::uint32_t width = 0, height = 0;
     std::span<const std::uint8_t> texels;  // RGBA, rows top to bottom
+    // Nonzero: the caller promises the same key means the same texels, so a
+    // frame repeating the last uploaded key draws the kept texture without
+    // writing it again. Zero (a movie's changing frames): always written.
+    std::uint64_t key = 0;
 };
 
 struct Viewport {
@@ -215,6 +219,7 @@ struct FrameInputs {
 struct MovieTexture {
     TextureBinding binding;
     std::uint32_t width = 0, height = 0;
+    std::uint64_t key = 0;  // the key of the texels it holds; 0: none promised
 };
 
 // The frame's statistics of the GW_DRAWS line.

@@ -102,6 +102,30 @@ TEST_F(LoadingScreenFrame, PictureIsLetterboxedBetweenBlackBands) {
             EXPECT_EQ(pixel(rgba, x, y), (std::array<int, 3>{0, 0, 0})) << x << "," << y;
 }
 
+TEST_F(LoadingScreenFrame, EachFrameShowsItsOwnLevelsPictureWhenPicturesAlternate) {
+    // Two levels' pictures of the same size: the texture is kept between
+    // frames, so a frame must never show the other level's texels.
+    constexpr std::uint32_t OTHER = 0x07000006;
+    (*app.loading_pictures)[level_backdrop_texture(LEVEL)] = LoadingPicture{2, 2, std::vector<std::uint8_t>{
+        255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
+    (*app.loading_pictures)[level_backdrop_texture(OTHER)] = LoadingPicture{2, 2, std::vector<std::uint8_t>{
+        0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255}};
+    const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+    const struct {
+        std::uint32_t level;
+        std::array<int, 3> want;
+    } frames[] = {{LEVEL, red}, {LEVEL, red}, {OTHER, blue}, {OTHER, blue}, {LEVEL, red}};
+    int presented = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(::testing::Message() << "frame " << presented);
+        app.draw_loading_screen(f.level, static_cast<std::uint32_t>(presented));
+        ASSERT_EQ(surface->presented, ++presented);
+        const std::vector<std::uint8_t> rgba = frame_pixels();
+        const std::array<int, 3> got = pixel(rgba, WIDTH / 2, HEIGHT / 2);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], f.want[ch], 12) << "channel " << ch;
+    }
+}
+
 TEST_F(LoadingScreenFrame, SkippedWhenMinimisedOrRefusedAndBlackWithoutPicture) {
     app.gpu->zero_size = true;
     app.draw_loading_screen(LEVEL, 0);

@@ -1,4 +1,5 @@
 // The frame's encoding and uniform words on the recording fake.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,44 @@ TEST(EncodeFrame, LetterboxesAMoviePictureAndKeepsItsTexture) {
     EXPECT_FLOAT_EQ(picture_frame(4.0f / 3.0f), 1.0f);
     EXPECT_FLOAT_EQ(picture_frame(1.0f), 1.0f);
     EXPECT_EQ(frame.log->textures.size(), textures + 1);  // the same size: the same texture
+}
+
+TEST(EncodeFrame, WritesAKeyedPictureOnlyWhenItsKeyOrSizeChanges) {
+    struct Step {
+        std::uint32_t size;
+        std::uint64_t key;
+        bool written;
+    };
+    // In order, on one renderer: a repeated key keeps the texture's texels;
+    // an unkeyed frame (a movie) is always written and forgets the key it
+    // overwrote; a new size is a new texture, written whatever the key.
+    const Step steps[] = {
+        {4, 7, true}, {4, 7, false}, {4, 7, false}, {4, 8, true}, {4, 7, true}, {4, 0, true},
+        {4, 0, true}, {4, 7, true},  {4, 7, false}, {2, 7, true}, {2, 7, false},
+    };
+    Frame frame(scene::Scene{}, {});
+    frame.renderer->aspect = 16.0f / 9.0f;
+    std::size_t last_written = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(::testing::Message() << "frame " << i);
+        const std::vector<std::uint8_t> texels(std::size_t{step.size} * step.size * 4, static_cast<std::uint8_t>(i));
+        FrameInputs f;
+        f.target = {frame.target, 64, 32};
+        f.depth_view = frame.depth;
+        f.movie_picture = MoviePicture{step.size, step.size, texels, step.key};
+        frame.log->commands.clear();
+        auto encoder = frame.renderer->encode_frame(*frame.device, frame.device->queue(), f);
+        frame.device->queue().submit(encoder->finish());
+        const auto writes = std::count_if(frame.log->commands.begin(), frame.log->commands.end(),
+                                          [](const std::string& line) { return line.starts_with("write texture"); });
+        EXPECT_EQ(writes, step.written ? 1 : 0);
+        const auto& texture = static_cast<const test::FakeTexture&>(*frame.renderer->movie_texture->binding.texture);
+        ASSERT_FALSE(texture.bytes.empty());
+        if (step.written) last_written = i;
+        EXPECT_EQ(texture.bytes[0], last_written);  // the texels drawn are the last ones written
+        EXPECT_EQ(std::count(frame.log->commands.begin(), frame.log->commands.end(), "draw 0..12 instances 0..1"), 1);
+    }
 }
 
 }  // namespace
