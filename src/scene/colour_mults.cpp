@@ -61,10 +61,16 @@ public:
         : channels_(scene.sim->drones.channels), index_(scene.zone_cache.get(scene.cels)) {}
 
     // The colour of the room `p` stands in, by the room's channel; none in no room.
+    // Many items of a frame ask about the very point asked last (the
+    // anchored ones of one anchor): that answer is kept. A NaN never equals
+    // itself, so it is always looked up.
     const world::ZoneColour* zone_at(const Vec3& p) const {
+        if (asked_ && p.x == last_point_.x && p.y == last_point_.y && p.z == last_point_.z) return last_colour_;
         const world::CelZone* z = index_->zone_holding(p);
-        if (z == nullptr) return nullptr;
-        return channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+        last_point_ = p;
+        last_colour_ = z == nullptr ? nullptr : channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+        asked_ = true;
+        return last_colour_;
     }
     // White in no room.
     ColourMult at(const Vec3& p) const {
@@ -75,6 +81,9 @@ public:
 private:
     const Channels& channels_;
     std::shared_ptr<const ZoneIndex> index_;
+    mutable bool asked_ = false;
+    mutable Vec3 last_point_{};
+    mutable const world::ZoneColour* last_colour_ = nullptr;
 };
 
 ColourMult owner_mult(std::span<const ColourMult> characters, std::uint32_t owner) {

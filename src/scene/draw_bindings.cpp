@@ -31,17 +31,27 @@ bool is_object_record(const VertexExtra& record) {
            record.instance_present == 1;
 }
 
+// The layout's first rows and colour rows of objects, pick-ups, world
+// objects and attachments.
+struct ObjectBases {
+    explicit ObjectBases(const PaletteLayout& layout)
+        : object_row(layout.object_row_base), object_col(layout.object_col_base), pickup_row(layout.pickup_row_base),
+          pickup_col(layout.pickup_col_base), world_row(layout.world_row_base), world_col(layout.world_col_base),
+          attach_row(layout.attach_row_base), attach_col(layout.attach_col_base) {}
+    std::uint32_t object_row, object_col, pickup_row, pickup_col, world_row, world_col, attach_row, attach_col;
+};
+
 // The rigid binding of an object, pick-up, world-object or attachment record,
 // in that order of precedence: its row and colour row.
-[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> object_rows(const PaletteLayout& layout,
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> object_rows(const ObjectBases& layout,
                                                                                  const VertexExtra& record) {
     if (record.object_a_present == 1)
-        return {layout.object_row_base + record.object_a, layout.object_col_base + record.object_a};
+        return {layout.object_row + record.object_a, layout.object_col + record.object_a};
     if (record.object_c_present == 1)
-        return {layout.pickup_row_base + record.object_c, layout.pickup_col_base + record.object_c};
+        return {layout.pickup_row + record.object_c, layout.pickup_col + record.object_c};
     if (record.object_b_present == 1)
-        return {layout.world_row_base + record.object_b, layout.world_col_base + record.object_b};
-    return {layout.attach_row_base + record.instance, layout.attach_col_base + record.instance};
+        return {layout.world_row + record.object_b, layout.world_col + record.object_b};
+    return {layout.attach_row + record.instance, layout.attach_col + record.instance};
 }
 
 // What every record of character `d` shares: the palette row of each bone
@@ -92,7 +102,7 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
     store_pair(w.data() + 6, p3);
 }
 
-[[gnu::always_inline]] inline void bind_object(const PaletteLayout& layout, const VertexExtra& record,
+[[gnu::always_inline]] inline void bind_object(const ObjectBases& layout, const VertexExtra& record,
                                                BindingRecord& w) {
     const auto [row, colour] = object_rows(layout, record);
     store_record(w, word_pair(row, row), word_pair(ONE_BITS, colour), word_pair(NO_MORPH_BASE, 0), 0);
@@ -122,7 +132,7 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
 BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, const VertexExtra& record) {
     BindingRecord out;
     if (is_object_record(record))
-        bind_object(layout, record, out);
+        bind_object(ObjectBases{layout}, record, out);
     else
         bind_character(character_binding(layout, scene, record.owner), record, out);
     return out;
@@ -143,13 +153,17 @@ void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span
     std::vector<CharacterBinding> bound;
     bound.reserve(characters);
     for (std::size_t d = 0; d < characters; ++d) bound.push_back(character_binding(layout, scene, as_word(d)));
+    // The layout's bases read once, not through the layout on every record.
+    const ObjectBases bases{layout};
     out.resize(records.size());
     BindingRecord* w = out.data();
+    const CharacterBinding* const first_bound = bound.data();
+    const std::uint32_t bound_count = as_word(characters);
     for (const VertexExtra& record : records) {
         if (is_object_record(record))
-            bind_object(layout, record, *w);
-        else if (record.owner < characters)
-            bind_character(bound[record.owner], record, *w);
+            bind_object(bases, record, *w);
+        else if (record.owner < bound_count)
+            bind_character(first_bound[record.owner], record, *w);
         else
             *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
         ++w;

@@ -106,14 +106,17 @@ ZoneIndex::ZoneIndex(std::span<const world::CelZone> zones) {
 
 std::span<const world::CelZone> ZoneIndex::near(const Vec3& p) const {
     if (starts_.empty()) return {};
-    const std::size_t c = cell_of(p);
+    return cell_zones(cell_of(p));
+}
+
+std::span<const world::CelZone> ZoneIndex::cell_zones(std::size_t c) const {
     return std::span<const world::CelZone>(entries_).subspan(starts_[c], starts_[c + 1] - starts_[c]);
 }
 
 std::optional<std::size_t> ZoneIndex::smallest_zone(const Vec3& p) const {
     if (starts_.empty()) return std::nullopt;
     const std::size_t c = cell_of(p);
-    const std::optional<std::size_t> k = world::smallest_zone(near(p), p);
+    const std::optional<std::size_t> k = world::smallest_zone(cell_zones(c), p);
     if (!k) return std::nullopt;
     return full_index_[starts_[c] + *k];
 }
@@ -125,7 +128,7 @@ std::optional<world::ZoneColour> ZoneIndex::zone_colour_at(const Vec3& p, bool s
 const world::CelZone* ZoneIndex::zone_holding(const Vec3& p) const {
     if (starts_.empty()) return nullptr;
     const std::size_t c = cell_of(p);
-    const std::optional<std::size_t> k = world::smallest_zone(near(p), p);
+    const std::optional<std::size_t> k = world::smallest_zone(cell_zones(c), p);
     return k ? &entries_[starts_[c] + *k] : nullptr;
 }
 

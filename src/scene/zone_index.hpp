@@ -45,6 +45,7 @@ public:
 
 private:
     std::size_t cell_of(const Vec3& p) const;
+    std::span<const world::CelZone> cell_zones(std::size_t c) const;  // cell `c`'s zones
     std::size_t column(double v, double origin, double scale, std::size_t count) const;
 
     double x0_ = 0, z0_ = 0, x_scale_ = 0, z_scale_ = 0;

@@ -165,6 +165,28 @@ TEST(ColourMultsAttachments, EachRuleAndTheRangeStopsWithoutCharacters) {
     EXPECT_EQ(untouched, std::vector<PaletteColour>(5, {0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
+// Anchored attachments asking in a row about points that differ in one
+// coordinate only, in and out of the room, and about the same point again.
+TEST(ColourMultsAttachments, AnchorsInARowTakeTheRoomOfTheirOwnPoint) {
+    ColourScene c;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    c.sim().anchor_positions = {{1.0f, 1.0f, 1.0f},  {1.0f, 1.0f, -50.0f}, {1.0f, 1.0f, -50.0f}, {1.0f, 1.0f, 1.0f},
+                                {1.0f, -50.0f, 1.0f}, {1.0f, 1.0f, 1.0f},  {-50.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+                                {1.0f, 1.0f, 1.0f},  {nan, 1.0f, 1.0f},   {nan, 1.0f, 1.0f},    {1.0f, 1.0f, 1.0f}};
+    const std::vector<bool> inside{true, false, false, true, false, true, false, true, true, false, false, true};
+    const std::size_t n = c.sim().anchor_positions.size();
+    c.scene.instances.resize(n);
+    for (std::size_t e = 0; e < n; ++e) c.scene.instances[e].pool_slot = PoolSlot{32 * e, 9, 0};
+    const ColourMults m = colour_mults(c.scene, true, nullptr, nullptr);
+    ASSERT_TRUE(m.attachments);
+    ASSERT_EQ(m.attachments->size(), n);
+    const ColourMult room = byte_mult(64, 128, 255);
+    for (std::size_t e = 0; e < n; ++e) {
+        const ColourMult expected = inside[e] ? room : WHITE_MULT;
+        EXPECT_EQ((*m.attachments)[e], (PaletteColour{expected[0], expected[1], expected[2], 1.0f})) << "anchor " << e;
+    }
+}
+
 // The tail's alphas: a lit attachment in render mode 1, a fade whose
 // duration is below 2, the held weapon's flash on its owner's flash items.
 TEST(ColourMultsTail, LitFadingAndFlashAlphas) {
