@@ -141,10 +141,13 @@ auto first_keyed(const List& list, bool ascending, const Key& key, Proj proj) {
 // over ascending records the search resumes where the last one ended, so
 // consecutive keys cost a step each; a key below the last one starts again
 // from the front. Finds the same record as `first_keyed`.
-template <class List, class Proj>
+template <class Record, class Proj>
 class KeyedCursor {
 public:
-    KeyedCursor(const List& list, bool ascending, Proj proj) : list_(list), ascending_(ascending), proj_(proj), at_(list.begin()) {}
+    // The list is held as its own span: the rows written could otherwise
+    // alias the vector, whose ends would be read again per row.
+    KeyedCursor(std::span<const Record> list, bool ascending, Proj proj)
+        : list_(list), ascending_(ascending), proj_(proj), at_(list.begin()) {}
     template <class Key>
     const auto* find(const Key& key) {
         const auto end = list_.end();
@@ -162,10 +165,10 @@ public:
     }
 
 private:
-    const List& list_;
+    std::span<const Record> list_;
     bool ascending_;
     Proj proj_;
-    typename List::const_iterator at_;
+    typename std::span<const Record>::iterator at_;
 };
 
 // Calls `f` with `range` as a compile-time constant, so a row builder
@@ -334,17 +337,26 @@ void write_billboard_rows(const ObjectRowFrame& frame, std::span<Mat4> out) {
     const Scene& scene = *frame.scene;
     const std::size_t shown = std::min(out.size(), scene.fc_positions.size());
     const std::size_t flagged = std::min(shown, scene.fc_flags.size());
+    // The lists are read through their own pointers: the rows written could
+    // otherwise alias the scene's vectors, which would be read again per row.
+    const Vec3* const positions = scene.fc_positions.data();
+    const std::uint8_t* const flags = scene.fc_flags.data();
+    Mat4* const rows = out.data();
+    const std::uint32_t flicker_time = frame.flicker_time;
     const Vec3 r = frame.right, u = frame.up, n = frame.normal;
     const Lanes right{r.x, r.y, r.z, 0.0f}, up{u.x, u.y, u.z, 0.0f}, normal{n.x, n.y, n.z, 0.0f};
     // Each row is written in place, a column a store; a row without its
     // flicker flag takes the unit axes as they are, which is what scaling
     // them by exactly 1 gives. The scales lie in [1, 1.05), so the fourth
     // lanes' products stay +0 as the scalar rows write them.
-    for (std::size_t j = 0; j < shown; ++j) {
-        Mat4& m = out[j];
-        const Vec3 p = scene.fc_positions[j];
-        if (j < flagged && scene.fc_flags[j] == 1) {
-            const auto [sx, sy, sz] = scales_at(frame.flicker_time, j);
+    const auto place = [&](std::size_t j) {
+        const Vec3& p = positions[j];
+        put_column(rows[j][3], Lanes{p.x, p.y, p.z, 1.0f});
+    };
+    for (std::size_t j = 0; j < flagged; ++j) {
+        Mat4& m = rows[j];
+        if (flags[j] == 1) {
+            const auto [sx, sy, sz] = scales_at(flicker_time, j);
             put_column(m[0], right * splat(sx));
             put_column(m[1], up * splat(sy));
             put_column(m[2], normal * splat(sz));
@@ -353,7 +365,13 @@ void write_billboard_rows(const ObjectRowFrame& frame, std::span<Mat4> out) {
             put_column(m[1], up);
             put_column(m[2], normal);
         }
-        put_column(m[3], Lanes{p.x, p.y, p.z, 1.0f});
+        place(j);
+    }
+    for (std::size_t j = flagged; j < shown; ++j) {
+        put_column(rows[j][0], right);
+        put_column(rows[j][1], up);
+        put_column(rows[j][2], normal);
+        place(j);
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(shown), out.end(), PARKED_ROW);
 }
@@ -468,12 +486,16 @@ Mat4 shown_world_object(const WorldObjectRow& object, bool cutscene, const std::
 
 void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, bool cutscene,
                              const std::set<std::uint64_t>& marked_doors) {
+    // Every list is read through a span of its own, made once: the rows
+    // written could otherwise alias the simulation's vectors, whose ends
+    // would be read again per row.
+    Mat4* const rows_at = out.data();
     std::size_t row = 0;
     // The rows of range `r` that fit in `out`, taken from the front.
     const auto take = [&](WorldRange r) {
         const std::size_t n = static_cast<std::size_t>(
             std::min<std::uint64_t>(out.size() - row, frame.range_rows[static_cast<std::size_t>(r)]));
-        const std::span<Mat4> rows = out.subspan(row, n);
+        const std::span<Mat4> rows(rows_at + row, n);
         row += n;
         return rows;
     };
@@ -482,38 +504,44 @@ void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, b
         const auto& d = scene.sim->drones;
         {
             const std::span<Mat4> rows = take(WorldRange::Doors);
-            const bool hiding = cutscene && !marked_doors.empty();
-            for (std::size_t j = 0; j < rows.size(); ++j) {
-                const objects::Door& door = d.doors.doors[j];
-                rows[j] = hiding && marked_doors.contains(door.placement) ? PARKED_ROW : door.transform;
+            const std::span<const objects::Door> doors = d.doors.doors;
+            if (cutscene && !marked_doors.empty()) {
+                for (std::size_t j = 0; j < rows.size(); ++j)
+                    rows[j] = marked_doors.contains(doors[j].placement) ? PARKED_ROW : doors[j].transform;
+            } else {
+                for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = doors[j].transform;
             }
         }
         {
             const std::span<Mat4> rows = take(WorldRange::PathMovers);
-            for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = d.path_movers.movers[j].transform;
+            const std::span<const objects::PathObject> movers = d.path_movers.movers;
+            for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = movers[j].transform;
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Breakables);
+            const std::span<const objects::Breakable> items = d.breakables.items;
             for (std::size_t j = 0; j < rows.size(); ++j) {
-                const objects::Breakable& b = d.breakables.items[j];
+                const objects::Breakable& b = items[j];
                 rows[j] = b.broken == 0 && b.entity_flagged != 1 ? b.transform : PARKED_ROW;
             }
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Locks);
-            const auto& locks = d.locks.locks;
+            const auto locks = std::span(d.locks.locks);
+            const std::span<const Mat4> transforms = scene.transforms_2e;
             for (std::size_t j = 0; j < rows.size(); ++j) {
                 const std::size_t k = j / ROWS_LOCK;
-                rows[j] = k < locks.size() && j % ROWS_LOCK == locks[k].state ? scene.transforms_2e[k] : PARKED_ROW;
+                rows[j] = k < locks.size() && j % ROWS_LOCK == locks[k].state ? transforms[k] : PARKED_ROW;
             }
         }
         {
             // A prop's rows: its turning base, then its parts with only the
             // shown one posed.
             const std::span<Mat4> rows = take(WorldRange::Props);
+            const auto turrets = std::span(d.turrets);
             std::fill(rows.begin(), rows.end(), PARKED_ROW);
-            for (std::size_t k = 0; k < d.turrets.size() && k * ROWS_PROP < rows.size(); ++k) {
-                const TurningProp prop = turning_prop(d.turrets[k]);
+            for (std::size_t k = 0; k < turrets.size() && k * ROWS_PROP < rows.size(); ++k) {
+                const TurningProp prop = turning_prop(turrets[k]);
                 const std::size_t base = k * ROWS_PROP;
                 rows[base] = yaw_matrix(prop.base_yaw + prop.yaw_offset, prop.position);
                 const std::optional<std::uint8_t> shown = prop_shown_part(prop.state);
@@ -524,10 +552,12 @@ void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, b
         {
             // A camera's rows: its body, its head, its beam.
             const std::span<Mat4> rows = take(WorldRange::Cameras);
+            const std::span<const objects::PathRotator> rotators = d.path_rotators.rotators;
+            const std::size_t monitor = frame.monitor_camera.value_or(rotators.size());
             for (std::size_t j = 0; j < rows.size(); j += ROWS_CAMERA) {
                 const std::size_t k = j / ROWS_CAMERA, parts = std::min<std::size_t>(ROWS_CAMERA, rows.size() - j);
-                const objects::PathRotator& r = d.path_rotators.rotators[k];
-                if (frame.monitor_camera == k) {
+                const objects::PathRotator& r = rotators[k];
+                if (k == monitor) {
                     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(j), parts, PARKED_ROW);
                     continue;
                 }
@@ -549,33 +579,38 @@ void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, b
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Bound);
-            KeyedCursor marked(d.mechanisms.marked, frame.marked_ascending, &objects::MarkedObject::index);
+            const std::span<const Mat4> transforms = scene.transforms_3b;
+            KeyedCursor marked(std::span(d.mechanisms.marked), frame.marked_ascending, &objects::MarkedObject::index);
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 const objects::MarkedObject* record = marked.find(k);
                 const bool shown = record != nullptr && !record->latch && (record->flags & BOUND_HIDING_FLAGS) == 0;
-                rows[k] = shown ? scene.transforms_3b[k] : PARKED_ROW;
+                rows[k] = shown ? transforms[k] : PARKED_ROW;
             }
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Placed);
+            const std::span<const Pose71> poses = scene.poses_71;
+            const std::size_t spinners = d.mechanisms.spinners.size();
             for (std::size_t k = 0; k < rows.size(); ++k) {
-                const Pose71& pose = scene.poses_71[k];
-                rows[k] = k < d.mechanisms.spinners.size() ? rotation_from_angles(pose.angles, pose.position) : PARKED_ROW;
+                const Pose71& pose = poses[k];
+                rows[k] = k < spinners ? rotation_from_angles(pose.angles, pose.position) : PARKED_ROW;
             }
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Rigid);
-            KeyedCursor bodies(d.rigid_bodies.bodies, frame.bodies_ascending, &world::RigidBody::placement_index);
+            const std::span<const std::uint16_t> placements = scene.placements_d8;
+            KeyedCursor bodies(std::span(d.rigid_bodies.bodies), frame.bodies_ascending, &world::RigidBody::placement_index);
             for (std::size_t k = 0; k < rows.size(); ++k) {
-                const world::RigidBody* body = bodies.find(scene.placements_d8[k]);
+                const world::RigidBody* body = bodies.find(placements[k]);
                 rows[k] = body != nullptr ? rigid_matrix(*body) : PARKED_ROW;
             }
         }
         {
             const std::span<Mat4> rows = take(WorldRange::Lifted);
-            KeyedCursor lifts(d.triangle_objects.objects, frame.lifts_ascending, &objects::TriangleObject::placement);
+            const auto records = std::span(scene.records_fe);
+            KeyedCursor lifts(std::span(d.triangle_objects.objects), frame.lifts_ascending, &objects::TriangleObject::placement);
             for (std::size_t k = 0; k < rows.size(); ++k) {
-                const auto& [key, matrix] = scene.records_fe[k];
+                const auto& [key, matrix] = records[k];
                 const objects::TriangleObject* lift = lifts.find(key);
                 Mat4& m = rows[k];
                 if (lift != nullptr && lift->flag != 0) {
