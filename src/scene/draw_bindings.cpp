@@ -54,15 +54,34 @@ struct ObjectBases {
     return {layout.attach_row + record.instance, layout.attach_col + record.instance};
 }
 
-// What every record of character `d` shares: the palette row of each bone
-// index (NO_ROW where it names no slot of the character's bones) and the
-// words of its root, colour and morph data.
+// Two words of a record in one: a record is written as four pairs rather
+// than word by word.
+[[gnu::always_inline]] inline std::uint64_t word_pair(std::uint32_t low, std::uint32_t high) {
+    return std::uint64_t{low} | std::uint64_t{high} << 32;
+}
+
+// What every record of a character shares, as its records' words take it:
+// where its bone rows are, its root row and morph targets, and the pairs of
+// words that do not change from record to record, made once. One cache line.
+struct alignas(64) CharacterWords {
+    // One row per bone index, then NO_ROW for every index past them: an index
+    // is clamped to the last entry rather than tested with a branch.
+    const std::uint32_t* bone_rows = nullptr;
+    std::uint32_t bone_count = 0;  // of `bone_rows` less its last entry
+    std::uint32_t root = 0;
+    std::uint32_t target_base = 0;
+    bool morphs = false;              // targets and channels both
+    std::uint64_t colour_high = 0;    // the colour row as the high word of the second pair
+    std::uint64_t weight_base_high = 0;
+    std::uint64_t unmorphed = 0;      // the third pair without morph data
+    std::uint64_t counted = 0, uncounted = 0;  // the fourth pair with and without it
+};
+
+// Character `d`'s bone rows (NO_ROW where an index names no slot of its
+// bones, and once more past the last) and the words of its records.
 struct CharacterBinding {
     std::vector<std::uint32_t> bone_rows;
-    std::uint32_t bone_count = 0;  // of `bone_rows`
-    BindingRecord base{};
-    std::uint32_t target_base = 0, channels = 0;
-    bool morphs = false;  // targets and channels both
+    CharacterWords words;
 };
 
 CharacterBinding character_binding(const PaletteLayout& layout, const Scene& scene, std::uint32_t d) {
@@ -72,22 +91,24 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
         layout.morph_target_bases[checked_index(d, layout.morph_target_bases.size(), "layout's morph target bases")];
     const std::uint32_t bones = palette_bone_count(character);
     CharacterBinding b;
-    b.bone_rows.reserve(character.bone_slots.size());
+    b.bone_rows.reserve(character.bone_slots.size() + 1);
     for (const std::uint8_t slot : character.bone_slots) b.bone_rows.push_back(slot < bones ? r + slot + 1 : NO_ROW);
-    b.bone_count = as_word(b.bone_rows.size());
+    CharacterWords& w = b.words;
+    w.bone_count = as_word(b.bone_rows.size());
+    b.bone_rows.push_back(NO_ROW);
+    w.bone_rows = b.bone_rows.data();
     const bool targets = character.morph_targets && !character.morph_targets->empty();
     const std::uint32_t target_end = targets ? as_word(target_base + character.morph_targets->size()) : target_base;
-    b.base = {r, r, ONE_BITS, d, NO_MORPH_BASE, as_word(std::uint64_t{layout.morph_stride} * d), 0, target_end};
-    b.target_base = target_base;
-    b.channels = character.morph_channels;
-    b.morphs = targets && b.channels != 0;
+    const std::uint32_t weight_base = as_word(std::uint64_t{layout.morph_stride} * d);
+    w.root = r;
+    w.target_base = target_base;
+    w.morphs = targets && character.morph_channels != 0;
+    w.colour_high = word_pair(0, d);
+    w.weight_base_high = word_pair(0, weight_base);
+    w.unmorphed = word_pair(NO_MORPH_BASE, weight_base);
+    w.counted = word_pair(character.morph_channels, target_end);
+    w.uncounted = word_pair(0, target_end);
     return b;
-}
-
-// Two words of a record in one: a record is written as four pairs rather
-// than word by word.
-[[gnu::always_inline]] inline std::uint64_t word_pair(std::uint32_t low, std::uint32_t high) {
-    return std::uint64_t{low} | std::uint64_t{high} << 32;
 }
 
 [[gnu::always_inline]] inline void store_pair(std::uint32_t* at, std::uint64_t pair) {
@@ -111,20 +132,20 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
 // A character's record: rigid to its root unless its first bone names a
 // slot, then blended by its weight toward the second when that names one
 // too; morph data with a non-negative morph index.
-[[gnu::always_inline]] inline void bind_character(const CharacterBinding& b, const VertexExtra& record,
+[[gnu::always_inline]] inline void bind_character(const CharacterWords& b, const VertexExtra& record,
                                                   BindingRecord& w) {
     const std::uint32_t n = b.bone_count;
     const std::uint16_t i0 = record.indices[0], i1 = record.indices[1];
-    const std::uint32_t a = i0 < n ? b.bone_rows[i0] : NO_ROW;
-    const std::uint32_t s = i1 < n ? b.bone_rows[i1] : NO_ROW;
+    const std::uint32_t a = b.bone_rows[std::min<std::uint32_t>(i0, n)];
+    const std::uint32_t s = b.bone_rows[std::min<std::uint32_t>(i1, n)];
     const bool first = a != NO_ROW, both = first && s != NO_ROW;
     const bool morph = b.morphs && record.tag >= 0;
-    const std::uint32_t row_a = first ? a : b.base[BIND_ROW_A];
+    const std::uint32_t row_a = first ? a : b.root;
     const std::uint32_t row_b = both ? s : row_a;
     const std::uint32_t weight = both ? std::bit_cast<std::uint32_t>(record.weight) : ONE_BITS;
-    const std::uint32_t morph_base = morph ? b.target_base + 3u * static_cast<std::uint32_t>(record.tag) : NO_MORPH_BASE;
-    store_record(w, word_pair(row_a, row_b), word_pair(weight, b.base[BIND_COLOUR_ROW]),
-                 word_pair(morph_base, b.base[BIND_WEIGHT_BASE]), word_pair(morph ? b.channels : 0u, b.base[BIND_MORPH_END]));
+    const std::uint64_t morph_pair =
+        morph ? (b.target_base + 3u * static_cast<std::uint32_t>(record.tag)) | b.weight_base_high : b.unmorphed;
+    store_record(w, word_pair(row_a, row_b), weight | b.colour_high, morph_pair, morph ? b.counted : b.uncounted);
 }
 
 }  // namespace
@@ -134,7 +155,7 @@ BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, 
     if (is_object_record(record))
         bind_object(ObjectBases{layout}, record, out);
     else
-        bind_character(character_binding(layout, scene, record.owner), record, out);
+        bind_character(character_binding(layout, scene, record.owner).words, record, out);
     return out;
 }
 
@@ -151,13 +172,18 @@ void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span
     const std::size_t characters =
         std::min({scene.skinned_models.size(), layout.char_rows.size(), layout.morph_target_bases.size()});
     std::vector<CharacterBinding> bound;
+    std::vector<CharacterWords> words;
     bound.reserve(characters);
-    for (std::size_t d = 0; d < characters; ++d) bound.push_back(character_binding(layout, scene, as_word(d)));
+    words.reserve(characters);
+    for (std::size_t d = 0; d < characters; ++d) {
+        bound.push_back(character_binding(layout, scene, as_word(d)));
+        words.push_back(bound.back().words);  // its bone rows stay where they are, in `bound`
+    }
     // The layout's bases read once, not through the layout on every record.
     const ObjectBases bases{layout};
     out.resize(records.size());
     BindingRecord* w = out.data();
-    const CharacterBinding* const first_bound = bound.data();
+    const CharacterWords* const first_bound = words.data();
     const std::uint32_t bound_count = as_word(characters);
     for (const VertexExtra& record : records) {
         if (is_object_record(record))
