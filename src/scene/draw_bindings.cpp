@@ -23,6 +23,7 @@ constexpr float DRAW_BYTE_SCALE = 255.0f;
 
 constexpr std::uint32_t ONE_BITS = std::bit_cast<std::uint32_t>(1.0f);
 constexpr std::uint32_t NO_ROW = 0xFFFFFFFFu;
+constexpr std::int32_t NO_MORPH_INDEX = 1 << 16;  // above every 16-bit morph index
 
 std::uint32_t as_word(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -70,7 +71,9 @@ struct alignas(64) CharacterWords {
     std::uint32_t bone_count = 0;  // of `bone_rows` less its last entry
     std::uint32_t root = 0;
     std::uint32_t target_base = 0;
-    bool morphs = false;              // targets and channels both
+    // The least morph index that takes morph data: 0 with targets and
+    // channels both, else past every index a record can hold.
+    std::int32_t first_morph = 0;
     std::uint64_t colour_high = 0;    // the colour row as the high word of the second pair
     std::uint64_t weight_base_high = 0;
     std::uint64_t unmorphed = 0;      // the third pair without morph data
@@ -102,7 +105,7 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
     const std::uint32_t weight_base = as_word(std::uint64_t{layout.morph_stride} * d);
     w.root = r;
     w.target_base = target_base;
-    w.morphs = targets && character.morph_channels != 0;
+    w.first_morph = targets && character.morph_channels != 0 ? 0 : NO_MORPH_INDEX;
     w.colour_high = word_pair(0, d);
     w.weight_base_high = word_pair(0, weight_base);
     w.unmorphed = word_pair(NO_MORPH_BASE, weight_base);
@@ -139,7 +142,7 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
     const std::uint32_t a = b.bone_rows[std::min<std::uint32_t>(i0, n)];
     const std::uint32_t s = b.bone_rows[std::min<std::uint32_t>(i1, n)];
     const bool first = a != NO_ROW, both = first && s != NO_ROW;
-    const bool morph = b.morphs && record.tag >= 0;
+    const bool morph = record.tag >= b.first_morph;
     const std::uint32_t row_a = first ? a : b.root;
     const std::uint32_t row_b = both ? s : row_a;
     const std::uint32_t weight = both ? std::bit_cast<std::uint32_t>(record.weight) : ONE_BITS;
