@@ -520,9 +520,14 @@ void write_world_object_rows(const ObjectRowFrame& frame, std::span<Mat4> out, b
         {
             const std::span<Mat4> rows = take(WorldRange::Breakables);
             const std::span<const objects::Breakable> items = d.breakables.items;
+            // A branch rather than a chosen source: the matrix is read while
+            // the flags that choose it are still on their way.
             for (std::size_t j = 0; j < rows.size(); ++j) {
                 const objects::Breakable& b = items[j];
-                rows[j] = b.broken == 0 && b.entity_flagged != 1 ? b.transform : PARKED_ROW;
+                if (b.broken == 0 && b.entity_flagged != 1) [[likely]]
+                    rows[j] = b.transform;
+                else
+                    rows[j] = PARKED_ROW;
             }
         }
         {
