@@ -155,13 +155,18 @@ public:
             const auto it = std::ranges::find(list_, key, proj_);
             return it == end ? nullptr : &*it;
         }
+        // The keys strictly ascend, so a record with the key is the only one:
+        // the record after the last match is tried first, as consecutive keys
+        // ask for it; else the search starts where every record before it is
+        // known to be below the key.
+        if (at_ != end && std::invoke(proj_, *at_) == key) return &*at_++;
         if (at_ != list_.begin() && !(std::invoke(proj_, *std::prev(at_)) < key)) at_ = list_.begin();
         if (at_ != end && std::invoke(proj_, *at_) < key) {
             ++at_;
             if (at_ != end && std::invoke(proj_, *at_) < key)
                 at_ = std::ranges::lower_bound(at_, end, key, std::ranges::less{}, proj_);
         }
-        return at_ != end && std::invoke(proj_, *at_) == key ? &*at_ : nullptr;
+        return at_ != end && std::invoke(proj_, *at_) == key ? &*at_++ : nullptr;
     }
 
 private:

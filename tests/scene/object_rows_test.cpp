@@ -359,6 +359,37 @@ TEST(ObjectRowsWorldObjects, RecordsWithKeysOutOfOrderOrRepeatedAreFoundFirstInL
     }
 }
 
+// Records whose keys strictly ascend, asked for by keys that repeat, go
+// back, skip ahead and name no record: each row the range writer walks to
+// is the one the row-by-row search finds.
+TEST(ObjectRowsWorldObjects, AscendingRecordsAskedInAnyOrderGiveTheRowByRowAnswer) {
+    Scene scene;
+    auto& lifts = scene.sim.emplace().drones.triangle_objects.objects;
+    lifts.assign(4, {});
+    for (std::size_t i = 0; i < lifts.size(); ++i) {
+        lifts[i].placement = 10 * (i + 1);  // 10, 20, 30, 40
+        lifts[i].height = static_cast<float>(i) + 0.25f;
+    }
+    lifts[2].flag = 1;  // 30 hides its row
+    const std::vector<std::uint64_t> keys{20, 20, 10, 40, 35, 40, 30, 50, 10, 11, 20, 30, 40, 40, 5};
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        scene.records_fe.emplace_back(keys[k], object_marker(static_cast<float>(k)));
+    const ViewRecord view;
+    const ObjectRowFrame frame = object_row_frame(scene, 0.0f, view);
+    ASSERT_TRUE(frame.lifts_ascending);
+    std::vector<Mat4> written(keys.size(), IDENTITY);
+    write_world_object_rows(frame, written, false, {});
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Mat4 row = world_object_row(frame, k).row;
+        EXPECT_EQ(object_row_bits(written[k]), object_row_bits(row));
+    }
+    // The answers themselves: lifted, hidden and left as placed.
+    EXPECT_EQ(written[0][3][1], 1.25f);
+    EXPECT_THAT(written[6], IsParkedRow());
+    EXPECT_EQ(object_row_bits(written[4]), object_row_bits(object_marker(4.0f)));
+}
+
 // The range writers against the row-by-row answers, for spans that end
 // inside a range, inside a many-row object and past the last range, with a
 // cut-scene hiding a marked door.
