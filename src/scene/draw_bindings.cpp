@@ -23,6 +23,8 @@ constexpr float DRAW_BYTE_SCALE = 255.0f;
 
 constexpr std::uint32_t ONE_BITS = std::bit_cast<std::uint32_t>(1.0f);
 constexpr std::uint32_t NO_ROW = 0xFFFFFFFFu;
+// The most entries the characters' bone rows take as one table.
+constexpr std::uint64_t FLAT_BONE_ROWS = std::uint64_t{1} << 16;
 constexpr std::int32_t NO_MORPH_INDEX = 1 << 16;  // above every 16-bit morph index
 
 std::uint32_t as_word(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
@@ -135,12 +137,13 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
 // A character's record: rigid to its root unless its first bone names a
 // slot, then blended by its weight toward the second when that names one
 // too; morph data with a non-negative morph index.
-[[gnu::always_inline]] inline void bind_character(const CharacterWords& b, const VertexExtra& record,
-                                                  BindingRecord& w) {
-    const std::uint32_t n = b.bone_count;
+// `rows` holds the character's bone rows with NO_ROW from its bone count up to
+// `last`, so an index is clamped to `last` rather than tested.
+[[gnu::always_inline]] inline void bind_character(const CharacterWords& b, const std::uint32_t* rows, std::uint32_t last,
+                                                  const VertexExtra& record, BindingRecord& w) {
     const std::uint16_t i0 = record.indices[0], i1 = record.indices[1];
-    const std::uint32_t a = b.bone_rows[std::min<std::uint32_t>(i0, n)];
-    const std::uint32_t s = b.bone_rows[std::min<std::uint32_t>(i1, n)];
+    const std::uint32_t a = rows[std::min<std::uint32_t>(i0, last)];
+    const std::uint32_t s = rows[std::min<std::uint32_t>(i1, last)];
     const bool first = a != NO_ROW, both = first && s != NO_ROW;
     const bool morph = record.tag >= b.first_morph;
     const std::uint32_t row_a = first ? a : b.root;
@@ -155,10 +158,12 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
 
 BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, const VertexExtra& record) {
     BindingRecord out;
-    if (is_object_record(record))
+    if (is_object_record(record)) {
         bind_object(ObjectBases{layout}, record, out);
-    else
-        bind_character(character_binding(layout, scene, record.owner).words, record, out);
+    } else {
+        const CharacterBinding b = character_binding(layout, scene, record.owner);
+        bind_character(b.words, b.words.bone_rows, b.words.bone_count, record, out);
+    }
     return out;
 }
 
@@ -185,16 +190,42 @@ void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span
     // The layout's bases read once, not through the layout on every record.
     const ObjectBases bases{layout};
     out.resize(records.size());
-    BindingRecord* w = out.data();
     const CharacterWords* const first_bound = words.data();
     const std::uint32_t bound_count = as_word(characters);
+    // Every character's bone rows in one table, a power-of-two stride each,
+    // NO_ROW past a character's own: a record's row is then found from its
+    // owner and index alone, not through the character's own list.
+    std::uint32_t widest = 1;
+    for (const CharacterWords& c : words) widest = std::max(widest, c.bone_count + 1);
+    const std::uint32_t stride = std::bit_ceil(widest);
+    if (std::uint64_t{stride} * characters <= FLAT_BONE_ROWS) {
+        std::vector<std::uint32_t> flat(std::size_t{stride} * characters, NO_ROW);
+        for (std::size_t d = 0; d < characters; ++d)
+            std::copy_n(words[d].bone_rows, words[d].bone_count, flat.begin() + static_cast<std::ptrdiff_t>(d * stride));
+        const std::uint32_t* const table = flat.data();
+        const int shift = std::countr_zero(stride);
+        BindingRecord* w = out.data();
+        for (const VertexExtra& record : records) {
+            if (is_object_record(record))
+                bind_object(bases, record, *w);
+            else if (record.owner < bound_count)
+                bind_character(first_bound[record.owner], table + (std::size_t{record.owner} << shift), stride - 1, record, *w);
+            else
+                *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
+            ++w;
+        }
+        return;
+    }
+    BindingRecord* w = out.data();
     for (const VertexExtra& record : records) {
-        if (is_object_record(record))
+        if (is_object_record(record)) {
             bind_object(bases, record, *w);
-        else if (record.owner < bound_count)
-            bind_character(first_bound[record.owner], record, *w);
-        else
+        } else if (record.owner < bound_count) {
+            const CharacterWords& b = first_bound[record.owner];
+            bind_character(b, b.bone_rows, b.bone_count, record, *w);
+        } else {
             *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
+        }
         ++w;
     }
 }

@@ -119,6 +119,28 @@ TEST(DrawBindings, CollectedBindingsAreEachRecordsOwn) {
     }
 }
 
+// Long bone maps, the characters' rows then too many for one shared table or
+// just within it: every collected binding is still the record's own.
+TEST(DrawBindings, LongBoneMapsCollectEachRecordsOwnBinding) {
+    for (const std::size_t slots : {20000u, 40000u}) {
+        SCOPED_TRACE(slots);
+        BindingScene s;
+        s.scene.skinned_models[0].bone_slots.resize(slots);
+        for (std::size_t k = 0; k < slots; ++k) s.scene.skinned_models[0].bone_slots[k] = static_cast<std::uint8_t>(k % 5);
+        std::mt19937 rng(1431);
+        std::vector<VertexExtra> records(2000);
+        for (VertexExtra& r : records) {
+            const auto pick = [&](std::uint32_t n) { return static_cast<std::uint16_t>(rng() % n); };
+            r = character_record(pick(2), pick(static_cast<std::uint32_t>(slots) + 3), pick(6), 0.5f,
+                                 static_cast<std::int16_t>(static_cast<int>(pick(4)) - 1));
+        }
+        const std::vector<BindingRecord> collected = collect_bindings(s.layout, s.scene, records);
+        ASSERT_EQ(collected.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(collected[i], bind_draw_record(s.layout, s.scene, records[i])) << i;
+    }
+}
+
 TEST(DrawBindingsDeathTest, ACharacterPastTheListsStops) {
     BindingScene s;
     EXPECT_DEATH((void)bind_draw_record(s.layout, s.scene, character_record(2, 0, 0, 1.0f, 0)), "characters");
