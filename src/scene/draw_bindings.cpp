@@ -154,6 +154,32 @@ CharacterBinding character_binding(const PaletteLayout& layout, const Scene& sce
     store_record(w, word_pair(row_a, row_b), weight | b.colour_high, morph_pair, morph ? b.counted : b.uncounted);
 }
 
+// What a run over the records reads of the characters: their words, and
+// their bone rows in one table at `1 << shift` entries each.
+struct BoundCharacters {
+    const CharacterWords* words;
+    std::uint32_t count;
+    const std::uint32_t* rows;
+    int shift;
+    std::uint32_t last;  // of each character's entries
+};
+
+// The records' bindings into `w`, one after another. Out of line, so that
+// what every record reads stays in registers rather than on the stack.
+[[gnu::noinline]] void bind_run(const PaletteLayout& layout, const Scene& scene, const ObjectBases& bases,
+                                const BoundCharacters bound, std::span<const VertexExtra> records, BindingRecord* w) {
+    for (const VertexExtra& record : records) {
+        if (is_object_record(record))
+            bind_object(bases, record, *w);
+        else if (record.owner < bound.count)
+            bind_character(bound.words[record.owner], bound.rows + (std::size_t{record.owner} << bound.shift), bound.last,
+                           record, *w);
+        else
+            *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
+        ++w;
+    }
+}
+
 }  // namespace
 
 BindingRecord bind_draw_record(const PaletteLayout& layout, const Scene& scene, const VertexExtra& record) {
@@ -202,18 +228,8 @@ void collect_bindings(const PaletteLayout& layout, const Scene& scene, std::span
         std::vector<std::uint32_t> flat(std::size_t{stride} * characters, NO_ROW);
         for (std::size_t d = 0; d < characters; ++d)
             std::copy_n(words[d].bone_rows, words[d].bone_count, flat.begin() + static_cast<std::ptrdiff_t>(d * stride));
-        const std::uint32_t* const table = flat.data();
-        const int shift = std::countr_zero(stride);
-        BindingRecord* w = out.data();
-        for (const VertexExtra& record : records) {
-            if (is_object_record(record))
-                bind_object(bases, record, *w);
-            else if (record.owner < bound_count)
-                bind_character(first_bound[record.owner], table + (std::size_t{record.owner} << shift), stride - 1, record, *w);
-            else
-                *w = bind_draw_record(layout, scene, record);  // stops the process, naming the list
-            ++w;
-        }
+        bind_run(layout, scene, bases, {first_bound, bound_count, flat.data(), std::countr_zero(stride), stride - 1}, records,
+                 out.data());
         return;
     }
     BindingRecord* w = out.data();
