@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "core/float_lanes.hpp"
 #include "formats/level/records.hpp"
@@ -203,6 +207,143 @@ std::vector<StripMaterial> strip_materials(const Ps2Gfx& gfx, std::uint64_t part
         while (next < due.size()) regs.apply(*due[next++]);
     }
     return out;
+}
+
+// The indices of one copy of a piece, each moved on by the copy's first
+// vertex (wrapping in 32 bits), made as a list's range insert reads them: the
+// copy is written once, with no zeroed room to overwrite.
+class ShiftedIndices {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::uint32_t*;
+    using reference = std::uint32_t;
+
+    ShiftedIndices(const std::uint32_t* at, std::uint32_t shift) : at_(at), shift_(shift) {}
+    std::uint32_t operator*() const { return *at_ + shift_; }
+    ShiftedIndices& operator++() {
+        ++at_;
+        return *this;
+    }
+    ShiftedIndices operator++(int) {
+        ShiftedIndices was = *this;
+        ++at_;
+        return was;
+    }
+    bool operator==(const ShiftedIndices& other) const { return at_ == other.at_; }
+
+private:
+    const std::uint32_t* at_;
+    std::uint32_t shift_;
+};
+
+// The skin records of one copy of a piece as a range insert reads them: each
+// record the piece's, a record naming an instance bound to the copy's
+// (present 1, the instance given). The bound record's first 16 bytes are made
+// in a register from the piece's and a mask per record, with no branch. The
+// insert constructs each element from what the iterator yields: yielding a
+// maker rather than a record lets the record be made in its place in the list
+// (a record yielded would be made on the stack, then copied).
+using Words = std::uint32_t __attribute__((vector_size(16)));
+using Rest = std::uint32_t __attribute__((vector_size(32)));  // the other 32 bytes, copied as they are
+static_assert(sizeof(SkinRef) == 3 * sizeof(Words) && std::is_trivially_copyable_v<SkinRef>);
+static_assert(offsetof(SkinRef, instance_present) == 0 && offsetof(SkinRef, instance) == 4);
+
+class BoundSkin {
+public:
+    struct Maker {
+        const SkinRef* from;
+        Words kept;  // the lanes of the first 16 bytes kept from `from`
+        Words bound;
+        operator SkinRef() const {  // NOLINT(google-explicit-constructor): the insert converts it
+            const auto* in = reinterpret_cast<const unsigned char*>(from);
+            Words head;
+            Rest rest;
+            std::memcpy(&head, in, sizeof head);
+            std::memcpy(&rest, in + sizeof head, sizeof rest);
+            head = (head & kept) | (bound & ~kept);
+            SkinRef out;
+            auto* made = reinterpret_cast<unsigned char*>(&out);
+            std::memcpy(made, &head, sizeof head);
+            std::memcpy(made + sizeof head, &rest, sizeof rest);
+            return out;
+        }
+    };
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = SkinRef;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const SkinRef*;
+    using reference = Maker;
+
+    BoundSkin(const SkinRef* at, const Words* kept, Words bound) : at_(at), kept_(kept), bound_(bound) {}
+    Maker operator*() const { return {at_, *kept_, bound_}; }
+    BoundSkin& operator++() {
+        ++at_;
+        ++kept_;
+        return *this;
+    }
+    BoundSkin operator++(int) {
+        BoundSkin was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const BoundSkin& other) const { return at_ == other.at_; }
+
+private:
+    const SkinRef* at_;
+    const Words* kept_;
+    Words bound_;
+};
+
+// The lists of `copies` copies of `piece`, appended to `target`'s, which has
+// room for them. One list at a time, all its copies in a row: each list is
+// one run of stores, and each element is written once.
+[[gnu::always_inline]] inline void append_copies_inline(Batch& target, const Batch& piece,
+                                                        std::uint32_t first_instance, std::uint64_t copies) {
+    const std::size_t nv = piece.vertices.size(), ni = piece.indices.size(), ns = piece.skin.size();
+    const std::size_t first_vertex = target.vertices.size();
+    for (std::uint64_t c = 0; c < copies; ++c)
+        target.vertices.insert(target.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    const std::uint32_t* const indices = piece.indices.data();
+    for (std::uint64_t c = 0; c < copies; ++c) {
+        const auto shift = static_cast<std::uint32_t>(first_vertex + c * nv);
+        target.indices.insert(target.indices.end(), ShiftedIndices(indices, shift),
+                              ShiftedIndices(indices + ni, shift));
+    }
+    if (ns != 0) {
+        std::vector<Words> kept(ns, Words{~0u, ~0u, ~0u, ~0u});
+        for (std::size_t i = 0; i < ns; ++i)
+            if (piece.skin[i].instance_present != 0) kept[i] = Words{0, 0, ~0u, ~0u};
+        const SkinRef* const records = piece.skin.data();
+        for (std::uint64_t c = 0; c < copies; ++c) {
+            const Words bound{1, static_cast<std::uint32_t>(first_instance + c), 0, 0};
+            target.skin.insert(target.skin.end(), BoundSkin(records, kept.data(), bound),
+                               BoundSkin(records + ns, kept.data() + ns, bound));
+        }
+    }
+}
+
+void append_copies_narrow(Batch& target, const Batch& piece, std::uint32_t first_instance, std::uint64_t copies) {
+    append_copies_inline(target, piece, first_instance, copies);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same for a processor with 32-byte stores: the copies are bytes already
+// made, so any instruction set writes the same ones, here with two stores a
+// skin record where 16-byte stores take three, and half the stores an index.
+[[gnu::target("avx2")]] void append_copies_wide(Batch& target, const Batch& piece, std::uint32_t first_instance,
+                                                std::uint64_t copies) {
+    append_copies_inline(target, piece, first_instance, copies);
+}
+#endif
+
+void append_copies(Batch& target, const Batch& piece, std::uint32_t first_instance, std::uint64_t copies) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return append_copies_wide(target, piece, first_instance, copies);
+#endif
+    append_copies_narrow(target, piece, first_instance, copies);
 }
 
 }  // namespace
@@ -460,24 +601,7 @@ void BatchMap::repeat_growth(std::span<const std::pair<BatchKey, Batch>> growth,
         reserve(target.vertices, piece.vertices.size());
         reserve(target.indices, piece.indices.size());
         reserve(target.skin, piece.skin.size());
-        for (std::uint64_t c = 0; c < copies; ++c) {
-            const auto base = static_cast<std::uint32_t>(target.vertices.size());
-            target.vertices.insert(target.vertices.end(), piece.vertices.begin(), piece.vertices.end());
-            const std::size_t at = target.indices.size();
-            target.indices.resize(at + piece.indices.size());
-            std::uint32_t* out = target.indices.data() + at;
-            for (std::size_t i = 0; i < piece.indices.size(); ++i) out[i] = piece.indices[i] + base;
-            // Each record written once, bound to its copy on the way: a
-            // second pass re-reading the copied records costs more than the copy.
-            const auto instance = static_cast<std::uint32_t>(first_instance + c);
-            for (const SkinRef& from : piece.skin) {
-                SkinRef& r = target.skin.emplace_back(from);
-                if (r.instance_present != 0) {
-                    r.instance_present = 1;
-                    r.instance = instance;
-                }
-            }
-        }
+        append_copies(target, piece, first_instance, copies);
         target.centre = piece.centre;
         target.anchor_zone = piece.anchor_zone;
         target.cel = piece.cel;
@@ -495,12 +619,15 @@ void build_pool(std::span<const LevelPart> parts, const MeshRef& tmpl, std::uint
     options.zones = zones;
     map.add_mesh(parts, tmpl, 4, options);
     if (count > 1) map.repeat_growth(map.growth_since(snapshot), static_cast<std::uint32_t>(base + 1), count - 1);
+    // Each record made by the rule in its place in the list, not made
+    // elsewhere and copied in.
+    struct Made {
+        const SlotRule& rule;
+        std::uint64_t k;
+        operator SceneInstance() const { return rule(k); }  // NOLINT(google-explicit-constructor)
+    };
     instances.reserve(instances.size() + count);
-    for (std::uint64_t k = 0; k < count; ++k) {
-        SceneInstance slot = rule(k);
-        slot.transform = IDENTITY;
-        instances.push_back(std::move(slot));
-    }
+    for (std::uint64_t k = 0; k < count; ++k) instances.emplace_back(Made{rule, k}).transform = IDENTITY;
 }
 
 }  // namespace gw::scene

@@ -547,6 +547,60 @@ TEST(BatchMapGrowth, SnapshotGrowthAndMergeRepeatTheCutMeshForAnotherInstance) {
     expect_same_map(twice, map);
 }
 
+// Repeated copies bind only the records that name an instance (any nonzero
+// present word becomes 1), leave the others as they are, move each copy's
+// indices on by the vertices before it, and wrap both in 32 bits.
+TEST(BatchMapGrowth, RepeatedCopiesBindOnlyTheRecordsThatNameAnInstance) {
+    scene::SkinRef owned{.instance_present = 7, .instance = 5, .owner = 3, .model_position = {1, 2, 3}, .weight = 0.5f};
+    scene::SkinRef object{.instance_present = 0, .instance = 99, .object_a_present = 1, .object_a = 12, .model_position = {}, .tag = -1};
+    scene::SkinRef bound{.instance_present = 1, .instance = 6, .model_position = {}, .indices = {4, 9}, .tag = 2};
+    Batch piece;
+    for (float x : {1.0f, 2.0f, 3.0f}) piece.vertices.push_back({.position = {x, 0, 0}, .colour = {1, 2, 3, 4}});
+    piece.indices = {0, 1, 2, 2, 1, 0};
+    piece.skin = {owned, object, bound};
+    piece.radius = 4;
+    const BatchKey key{.kind = 4};
+    struct Row {
+        const char* name;
+        std::uint32_t first_instance;
+        std::uint64_t copies;
+        std::uint32_t vertices_before;  // already in the batch
+    };
+    const Row rows[] = {{"one copy", 10, 1, 0},
+                        {"after earlier vertices", 10, 5, 2},
+                        {"instances wrapping", 0xFFFFFFFEu, 4, 0},
+                        {"more copies than one staging run", 1, 300, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchMap map;
+        if (row.vertices_before != 0) {
+            Batch earlier;
+            earlier.vertices.resize(row.vertices_before);
+            earlier.skin.resize(row.vertices_before);
+            map.merge_growth(std::vector{std::pair{key, earlier}}, 0);
+        }
+        map.repeat_growth(std::vector{std::pair{key, piece}}, row.first_instance, row.copies);
+        const Batch& b = map.batches().at(key);
+        ASSERT_EQ(b.vertices.size(), row.vertices_before + 3 * row.copies);
+        ASSERT_EQ(b.indices.size(), 6 * row.copies);
+        ASSERT_EQ(b.skin.size(), row.vertices_before + 3 * row.copies);
+        for (std::uint64_t c = 0; c < row.copies; ++c) {
+            const auto first = static_cast<std::uint32_t>(row.vertices_before + 3 * c);
+            for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(b.vertices[first + i], piece.vertices[i]) << c;
+            for (std::size_t i = 0; i < 6; ++i) ASSERT_EQ(b.indices[6 * c + i], piece.indices[i] + first) << c;
+            const auto instance = static_cast<std::uint32_t>(row.first_instance + c);
+            scene::SkinRef want_owned = owned, want_bound = bound;
+            want_owned.instance_present = 1;
+            want_owned.instance = instance;
+            want_bound.instance = instance;
+            ASSERT_EQ(b.skin[first], want_owned) << c;
+            ASSERT_EQ(b.skin[first + 1], object) << c;
+            ASSERT_EQ(b.skin[first + 2], want_bound) << c;
+        }
+        EXPECT_EQ(b.radius, 4.0f);
+    }
+}
+
 TEST(BuildPool, EqualsOneCutPerSlotBoundToItsOwnRecord) {
     const std::vector<LevelPart> parts{
         mesh_part({mesh_model({packet({textured(zigzag_strip(4), 0), zigzag_strip(5)}), packet({zigzag_strip(3)})},
