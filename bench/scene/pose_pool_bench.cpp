@@ -137,5 +137,21 @@ void BM_PoseWakeLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_PoseWakeLatency)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// What waking the workers costs the thread that wakes them, after the pool
+// has been left alone for the argument's microseconds (asleep past a few
+// hundred): the call alone, the workers' own wake-up not waited for.
+void BM_PoseWakeCall(benchmark::State& state) {
+    const auto idle = std::chrono::microseconds(state.range(0));
+    state.SetLabel(std::to_string(PosePool::workers()) + " workers");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto ahead = std::chrono::steady_clock::now() + idle;
+        while (std::chrono::steady_clock::now() < ahead) {}
+        state.ResumeTiming();
+        PosePool::wake();
+    }
+}
+BENCHMARK(BM_PoseWakeCall)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace gw::scene

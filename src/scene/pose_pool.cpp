@@ -85,27 +85,31 @@ void PosePool::wake() {
     PosePool& pool = process();
     if (pool.workers_ == 0) return;
     pool.wakes_.fetch_add(1);
-    pool.rouse();
+    pool.rouse(false);
 }
 
 std::uint64_t PosePool::workers() { return process().workers_; }
 
 void PosePool::take_indices(JobFn job, void* context, std::uint64_t count, std::uint64_t slot) {
-    const std::uint64_t run = run_;
-    for (std::uint64_t first = next_.fetch_add(run); first < count; first = next_.fetch_add(run)) {
-        const std::uint64_t end = std::min(count, first + run);
-        for (std::uint64_t i = first; i < end; ++i) job(context, i, slot);
-    }
+    for (std::uint64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job(context, i, slot);
 }
 
 // A worker raises `sleepers` before it looks, under the lock, at what would
 // wake it; the waker changes that first and looks at `sleepers` after. One of
 // the two sees the other's change: either the worker does not sleep, or the
 // waker finds it counted and signals once the worker is inside its wait.
-void PosePool::rouse() {
+//
+// The waker signals one sleeper, and that one, once up, signals the rest:
+// waking a sleeping thread can cost the waker tens of microseconds (on a
+// virtual machine, measured at 35 us for three and 22 us for one), and the
+// caller should pay for one only.
+void PosePool::rouse(bool all) {
     if (sleepers_.load() == 0) return;
     { const std::lock_guard lock(sleep_lock_); }
-    sleep_.notify_all();
+    if (all)
+        sleep_.notify_all();
+    else
+        sleep_.notify_one();
 }
 
 std::uint64_t PosePool::await_job(std::uint64_t seen) {
@@ -126,6 +130,8 @@ std::uint64_t PosePool::await_job(std::uint64_t seen) {
         sleepers_.fetch_add(1);
         sleep_.wait(lock, [&] { return sequence_.load() != seen || wakes_.load() != woken; });
         sleepers_.fetch_sub(1);
+        lock.unlock();
+        rouse(true);
     }
 }
 
@@ -139,11 +145,10 @@ void PosePool::run_job(std::uint64_t count, JobFn job, void* context) {
     function_ = job;
     context_ = context;
     count_ = count;
-    run_ = 1;
     next_.store(0);
     done_.store(false);
     sequence_.fetch_add(1);
-    rouse();
+    rouse(false);
 
     take_indices(job, context, count, 0);
 

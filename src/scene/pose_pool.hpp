@@ -53,7 +53,8 @@ private:
     static PosePool& process();
     void run_job(std::uint64_t count, JobFn job, void* context);
     void take_indices(JobFn job, void* context, std::uint64_t count, std::uint64_t slot);
-    void rouse();
+    // Signals the sleeping workers, one (`all` false) or all of them.
+    void rouse(bool all);
     // A job number other than `seen`: watches for one, sleeps once the watch
     // has run out, and watches again when woken ahead of a job.
     std::uint64_t await_job(std::uint64_t seen);
@@ -70,7 +71,6 @@ private:
     JobFn function_ = nullptr;
     void* context_ = nullptr;
     std::uint64_t count_ = 0;
-    std::uint64_t run_ = 1;  // indices handed out at a time
     alignas(LINE) std::atomic<std::uint64_t> sequence_{0};  // jobs started with workers; the current one's number
     std::atomic<bool> done_{true};                           // the caller has stopped taking indices
     alignas(LINE) std::atomic<std::uint64_t> next_{0};       // the next index to hand out
