@@ -184,7 +184,7 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     sim::TickInput input;
     const FrameClock::time_point t0 = FrameClock::now();
     // As the window's tick loop does before a frame's last tick.
-    scene::PosePool::wake();
+    if (scene::may_post_pose_jobs(l.scene)) scene::PosePool::wake();
     l.scene.step(input, 0, 0, 0);
     const FrameClock::time_point t1 = FrameClock::now();
     l.scene.skin_palette(l.layout, 0, 0, l.time, camera.view, l.pal, l.cols);
@@ -207,7 +207,7 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     l.log->commands.clear();  // the fake's record of the frame, not the renderer's work
 
     sim::TickInput twin_input;
-    scene::PosePool::wake();
+    if (scene::may_post_pose_jobs(l.twin)) scene::PosePool::wake();
     l.twin.step(twin_input, 0, 0, 0);
     const FrameClock::time_point p0 = FrameClock::now();
     const scene::FrameState state =
