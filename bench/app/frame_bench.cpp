@@ -19,7 +19,13 @@
 // posed, palette rows and draws recorded per frame. With pose workers, the
 // guards' pose jobs of each frame ("jobs" of them) are also run without the
 // caches on the calling thread alone and on the pool ("pool_ratio", same
-// run: pool over caller, the figure the 0.45 target reads).
+// run: pool over caller, the figure the 0.45 target reads). A third,
+// untimed pool run of the same jobs, with the caches as the posing has them,
+// times each job on the thread that runs
+// it: the caller's share of the jobs ("caller_share"), the mean job on the
+// caller and on a worker ("us_job_caller", "us_job_worker") and the median
+// time from the call to a worker's first job ("us_worker_first"). The share
+// of the posing's sample lookups its caches served ("cache_hit_share").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,15 +154,37 @@ struct RunningLevel {
     }
 };
 
+// One pool run's jobs by the slot that ran them: how many, their time, and
+// when the slot's first one began (from the call).
+struct SlotTimes {
+    FrameClock::time_point start;
+    std::array<std::uint64_t, 4> jobs{};
+    std::array<double, 4> busy{}, first{};
+};
+
 struct FrameTimes {
     std::vector<double> step, palette, pose, render;
     std::vector<double> jobs_caller, jobs_pool;
+    std::vector<double> worker_first;  // µs from the call to a worker's first job, every worker that joined
     std::uint64_t posed = 0, rows = 0, draws = 0, jobs = 0;
+    std::uint64_t caller_jobs = 0, worker_jobs = 0;
+    double caller_busy = 0, worker_busy = 0;
+    void add(const SlotTimes& s) {
+        caller_jobs += s.jobs[0];
+        caller_busy += s.busy[0];
+        for (std::size_t k = 1; k < s.jobs.size(); ++k) {
+            worker_jobs += s.jobs[k];
+            worker_busy += s.busy[k];
+            if (s.jobs[k] > 0) worker_first.push_back(s.first[k]);
+        }
+    }
 };
 
 void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     sim::TickInput input;
     const FrameClock::time_point t0 = FrameClock::now();
+    // As the window's tick loop does before a frame's last tick.
+    if (scene::may_post_pose_jobs(l.scene)) scene::PosePool::wake();
     l.scene.step(input, 0, 0, 0);
     const FrameClock::time_point t1 = FrameClock::now();
     l.scene.skin_palette(l.layout, 0, 0, l.time, camera.view, l.pal, l.cols);
@@ -179,6 +207,7 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     l.log->commands.clear();  // the fake's record of the frame, not the renderer's work
 
     sim::TickInput twin_input;
+    if (scene::may_post_pose_jobs(l.twin)) scene::PosePool::wake();
     l.twin.step(twin_input, 0, 0, 0);
     const FrameClock::time_point p0 = FrameClock::now();
     const scene::FrameState state =
@@ -211,6 +240,24 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
         const bool pool_first = out.step.size() % 2 == 0;
         timed(pool_first);
         timed(!pool_first);
+        // Once more on the pool with the caches, as the posing runs them,
+        // untimed, each job timed by the thread that runs it: where the
+        // pool's time goes.
+        std::vector<scene::ResultCell> cells(jobs.size());
+        const scene::JobContext context{.jobs = jobs, .scene = &l.twin, .assets = &assets, .cells = cells};
+        SlotTimes slots;
+        slots.start = FrameClock::now();
+        auto job = [&](std::uint64_t i, std::uint64_t slot) {
+            const FrameClock::time_point j0 = FrameClock::now();
+            scene::pose_guard_job(context, i, slot);
+            const FrameClock::time_point j1 = FrameClock::now();
+            if (slot >= slots.jobs.size()) return;
+            if (slots.jobs[slot] == 0) slots.first[slot] = micros(slots.start, j0);
+            ++slots.jobs[slot];
+            slots.busy[slot] += micros(j0, j1);
+        };
+        scene::PosePool::run(jobs.size(), job);
+        out.add(slots);
     }
     l.time += 1;
 
@@ -233,7 +280,20 @@ void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
     }
     const FrameCamera camera = frame_camera();
     FrameTimes times;
+    const auto cache_counts = [&running] {
+        std::array<std::uint64_t, 2> n{};
+        for (std::size_t k = 0; k < scene::POSE_CACHE_COUNT; ++k) {
+            const anim::SampleCache& cache = running.twin.pose_caches.slot(k).cache;
+            n[0] += cache.hits();
+            n[1] += cache.misses();
+        }
+        return n;
+    };
+    const std::array<std::uint64_t, 2> before = cache_counts();
     for (auto _ : state) one_frame(running, camera, times);
+    const std::array<std::uint64_t, 2> after = cache_counts();
+    const std::uint64_t hits = after[0] - before[0], lookups = hits + after[1] - before[1];
+    state.counters["cache_hit_share"] = lookups > 0 ? static_cast<double>(hits) / static_cast<double>(lookups) : 0.0;
     const double step = median(times.step), palette = median(times.palette), render = median(times.render);
     state.counters["us_step"] = step;
     state.counters["us_palette"] = palette;
@@ -249,6 +309,13 @@ void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
         state.counters["us_jobs_pool"] = pool;
         state.counters["pool_ratio"] = caller > 0 ? pool / caller : 0.0;
         state.counters["jobs"] = static_cast<double>(times.jobs);
+        const double all = static_cast<double>(times.caller_jobs + times.worker_jobs);
+        state.counters["caller_share"] = all > 0 ? static_cast<double>(times.caller_jobs) / all : 0.0;
+        if (times.caller_jobs > 0)
+            state.counters["us_job_caller"] = times.caller_busy / static_cast<double>(times.caller_jobs);
+        if (times.worker_jobs > 0)
+            state.counters["us_job_worker"] = times.worker_busy / static_cast<double>(times.worker_jobs);
+        state.counters["us_worker_first"] = median(times.worker_first);
     }
     state.SetLabel("pose workers " + std::to_string(scene::PosePool::workers()));
 }

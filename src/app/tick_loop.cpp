@@ -24,6 +24,8 @@
 #include "game/player/player_tick.hpp"
 #include "game/world/body.hpp"
 #include "net/pacing.hpp"
+#include "scene/pose_jobs.hpp"
+#include "scene/pose_pool.hpp"
 
 namespace gw::app {
 
@@ -270,6 +272,9 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (scene.sim && sim_tick % CRASH_CONTEXT_TICKS == 0)
             app.reports.set_crash_context(crash_context_text(*scene.sim, online));
 
+        // The frame's posing follows its last tick: the pose workers wake
+        // now, so that they are up when its jobs come.
+        if (done + 1 == count && scene::may_post_pose_jobs(scene)) scene::PosePool::wake();
         scene.step(rec.input, rec.e_press, rec.r_press, 0);
 
         if (scene.sim) {

@@ -1,5 +1,6 @@
 #include "scene/pose_jobs.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -47,6 +48,11 @@ std::vector<PoseJob> collect_pose_jobs(const FilterContext& context) {
     for (std::uint64_t i = 0; i < count; ++i)
         if (std::optional<PoseJob> job = pose_job_filter(context, i)) jobs.push_back(*job);
     return jobs;
+}
+
+bool may_post_pose_jobs(const Scene& scene) {
+    return scene.sim && std::ranges::any_of(scene.sim->character_guards,
+                                            [](const std::optional<std::uint64_t>& g) { return g.has_value(); });
 }
 
 void ResultCell::set(JobResult value) noexcept {

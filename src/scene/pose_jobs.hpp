@@ -35,6 +35,9 @@ using FilterContext = FrameSwitches;
 std::optional<PoseJob> pose_job_filter(const FilterContext& context, std::uint64_t i);
 // The jobs of every character in list order.
 std::vector<PoseJob> collect_pose_jobs(const FilterContext& context);
+// Whether a frame of the scene can hand the pose pool any job: some character
+// has a guard. Worth waking the workers ahead of its posing only then.
+bool may_post_pose_jobs(const Scene& scene);
 
 // What one job leaves: the pose (or the no-pose state) and, when asked, the
 // world-space skin matrices.

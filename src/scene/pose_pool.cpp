@@ -1,6 +1,7 @@
 #include "scene/pose_pool.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,13 @@ constexpr std::uint64_t MAX_WORKERS = 3;
 // One worker for every six processors: the caller and the rest of the
 // process (simulation, renderer, audio) keep the others.
 constexpr std::size_t PROCESSORS_PER_WORKER = 6;
+// How long a worker watches for the next job, after one or after a wake-up,
+// before it sleeps: long enough to cover the gaps between a frame's jobs,
+// short enough that an idle process soon stops burning its workers' cores.
+constexpr std::chrono::microseconds WATCH{100};
+// Polls of the job number between two looks at the clock, each followed by
+// a yield of the processor.
+constexpr std::uint32_t CLOCK_EVERY = 64;
 
 // Tells the processor the loop is a spin-wait, so a sibling hardware thread
 // gets the core and the loop's exit costs no mis-speculation.
@@ -73,11 +81,58 @@ PosePool& PosePool::process() {
 
 void PosePool::run(std::uint64_t count, JobFn job, void* context) { process().run_job(count, job, context); }
 
+void PosePool::wake() {
+    PosePool& pool = process();
+    if (pool.workers_ == 0) return;
+    pool.wakes_.fetch_add(1);
+    pool.rouse(false);
+}
+
 std::uint64_t PosePool::workers() { return process().workers_; }
 
-void PosePool::take_indices(Job job, std::uint64_t slot) {
-    const std::uint64_t count = count_.load();
-    for (std::uint64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job.function(job.context, i, slot);
+void PosePool::take_indices(JobFn job, void* context, std::uint64_t count, std::uint64_t slot) {
+    for (std::uint64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job(context, i, slot);
+}
+
+// A worker raises `sleepers` before it looks, under the lock, at what would
+// wake it; the waker changes that first and looks at `sleepers` after. One of
+// the two sees the other's change: either the worker does not sleep, or the
+// waker finds it counted and signals once the worker is inside its wait.
+//
+// The waker signals one sleeper, and that one, once up, signals the rest:
+// waking a sleeping thread can cost the waker tens of microseconds (on a
+// virtual machine, measured at 35 us for three and 22 us for one), and the
+// caller should pay for one only.
+void PosePool::rouse(bool all) {
+    if (sleepers_.load() == 0) return;
+    { const std::lock_guard lock(sleep_lock_); }
+    if (all)
+        sleep_.notify_all();
+    else
+        sleep_.notify_one();
+}
+
+std::uint64_t PosePool::await_job(std::uint64_t seen) {
+    for (;;) {
+        const std::uint64_t woken = wakes_.load();
+        const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + WATCH;
+        for (std::uint32_t spins = 1;; ++spins) {
+            if (const std::uint64_t number = sequence_.load(); number != seen) return number;
+            if (spins % CLOCK_EVERY == 0) {
+                if (std::chrono::steady_clock::now() >= until) break;
+                // The watch must not take the processor from a thread that
+                // shares it, the caller above all.
+                std::this_thread::yield();
+            }
+            spin_pause();
+        }
+        std::unique_lock lock(sleep_lock_);
+        sleepers_.fetch_add(1);
+        sleep_.wait(lock, [&] { return sequence_.load() != seen || wakes_.load() != woken; });
+        sleepers_.fetch_sub(1);
+        lock.unlock();
+        rouse(true);
+    }
 }
 
 void PosePool::run_job(std::uint64_t count, JobFn job, void* context) {
@@ -85,54 +140,38 @@ void PosePool::run_job(std::uint64_t count, JobFn job, void* context) {
         for (std::uint64_t i = 0; i < count; ++i) job(context, i, 0);
         return;
     }
-    {
-        const std::lock_guard lock(job_lock_);
-        job_ = Job{context, job};
-    }
-    count_.store(count);
+    // No worker is inside a job here (the last call waited for them all), so
+    // the job's fields are free to write; `done` going false publishes them.
+    function_ = job;
+    context_ = context;
+    count_ = count;
     next_.store(0);
     done_.store(false);
-    const std::uint64_t number = sequence_.fetch_add(1) + 1;
-    {
-        const std::lock_guard lock(wake_lock_);
-        generation_ = number;
-    }
-    wake_.notify_all();
+    sequence_.fetch_add(1);
+    rouse(false);
 
-    take_indices(Job{context, job}, 0);
+    take_indices(job, context, count, 0);
 
     // A worker raises `active` before it looks at `done`: once `done` is set
     // and `active` reads 0, every worker that joined this job has left it, and
     // one that comes later sees `done` and touches nothing.
     done_.store(true);
     while (active_.load() != 0) spin_pause();
-    // The context lives on the caller's stack: no worker may find it after this returns.
-    const std::lock_guard lock(job_lock_);
-    job_.reset();
 }
 
 void PosePool::worker_loop(PosePool& pool, std::uint64_t slot) {
-    std::uint64_t last_seen = 0;
+    std::uint64_t seen = 0;
     for (;;) {
-        std::uint64_t noted = 0;
-        {
-            std::unique_lock lock(pool.wake_lock_);
-            pool.wake_.wait(lock, [&] { return pool.generation_ != last_seen; });
-            noted = pool.generation_;
-        }
+        const std::uint64_t noted = pool.await_job(seen);
         pool.active_.fetch_add(1);
-        // Only the latest job: a worker woken for an earlier one that has
-        // already been replaced goes round once more and joins the new one.
-        if (!pool.done_.load() && pool.sequence_.load() == noted) {
-            std::optional<Job> job;
-            {
-                const std::lock_guard lock(pool.job_lock_);
-                job = pool.job_;
-            }
-            if (job && job->context != nullptr) pool.take_indices(*job, slot);
-        }
+        // Only the latest job: a worker that noted an earlier one, already
+        // replaced, goes round once more and joins the new one. Having read
+        // `done` false, it reads the job's fields of a job that cannot end
+        // (nor be replaced) before it leaves.
+        if (!pool.done_.load() && pool.sequence_.load() == noted)
+            pool.take_indices(pool.function_, pool.context_, pool.count_, slot);
         pool.active_.fetch_sub(1);
-        last_seen = noted;
+        seen = noted;
     }
 }
 

@@ -311,8 +311,10 @@ struct GuardRow {
 // of the scene data, so the process stops with the index and the list named.
 std::size_t checked_index(std::size_t index, std::size_t size, const char* list);
 
-// A sample cache of one pose worker slot, under its own lock.
-struct PoseCache {
+// A sample cache of one pose worker slot, under its own lock. Each on cache
+// lines of its own: a slot's lock and counters change with every job it runs,
+// and a neighbour sharing their line would stall on them.
+struct alignas(64) PoseCache {
     std::mutex lock;
     anim::SampleCache cache;
 };

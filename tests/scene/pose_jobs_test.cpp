@@ -339,6 +339,35 @@ TEST(PoseGuardsOnPool, NoJobsWithoutASimulationOrWhileBrowsing) {
     }
 }
 
+// The workers are woken ahead of a frame only when it can post a job: not
+// without a simulation, nor when no character has a guard (guards alone, or
+// characters alone, post none).
+TEST(MayPostPoseJobs, OnlyWhenSomeCharacterHasAGuard) {
+    struct Row {
+        const char* name;
+        bool sim;
+        bool guard;
+        std::vector<bool> guarded;  // per character
+        bool expected;
+    };
+    const Row rows[] = {
+        {"no simulation", false, true, {true}, false},
+        {"nothing at all", true, false, {}, false},
+        {"a guard, no character", true, true, {}, false},
+        {"characters without guards", true, true, {false, false}, false},
+        {"the last character guarded", true, true, {false, false, true}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GuardScene s;
+        std::optional<std::uint64_t> guard;
+        if (row.guard) guard = s.add_guard();
+        for (const bool g : row.guarded) s.add_character(g ? guard : std::nullopt);
+        if (!row.sim) s.scene.sim.reset();
+        EXPECT_EQ(may_post_pose_jobs(s.scene), row.expected);
+    }
+}
+
 TEST(PoseGuardsOnPool, NoJobLeavesNoSlots) {
     GuardScene s;
     s.add_guard();

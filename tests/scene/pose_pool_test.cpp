@@ -4,6 +4,7 @@
 #include "scene/pose_pool.hpp"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -131,6 +132,53 @@ TEST(PosePool, BackToBackJobsStayApartAndLateWorkersJoinTheLatest) {
             EXPECT_EQ(b.names[slot], "gw-pose-" + std::to_string(slot));
         }
     }
+}
+
+// Wake-ups sent ahead of jobs, from the caller and from another thread at
+// once, some finding the workers asleep (after a rest longer than their
+// watch) and some awake: every index still runs exactly once.
+TEST(PosePool, WakeUpsFromAnyThreadLoseNoIndex) {
+    constexpr std::uint32_t ROUNDS = 400;
+    Tally tally(24);
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop.load()) {
+            PosePool::wake();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    for (std::uint32_t round = 1; round <= ROUNDS; ++round) {
+        if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (round % 3 == 0) PosePool::wake();
+        PosePool::run(24, tally);
+        ASSERT_TRUE(tally.each_called(round)) << "round " << round;
+    }
+    stop.store(true);
+    other.join();
+    EXPECT_LE(tally.max_slot.load(), PosePool::workers());
+}
+
+// The process's CPU time while nothing is asked of the pool.
+std::chrono::nanoseconds process_cpu_time() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// After a job and a wake-up, the workers watch for a job a short while and
+// then sleep: a pool left alone must not keep its workers' processors busy.
+TEST(PosePool, AnIdlePoolStopsWatching) {
+    if (PosePool::workers() == 0) GTEST_SKIP() << "no pose workers in this process (GW_POSE_THREADS)";
+    Tally tally(64);
+    PosePool::run(64, tally);
+    PosePool::wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::chrono::nanoseconds before = process_cpu_time();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::chrono::nanoseconds used = process_cpu_time() - before;
+    // Workers still watching would use their whole 200 ms each.
+    EXPECT_LT(used, std::chrono::milliseconds(40)) << "the workers kept watching for a job";
+    EXPECT_TRUE(tally.each_called(1));
 }
 
 // What the CTest entry set GW_POSE_THREADS to decides the count; without an
