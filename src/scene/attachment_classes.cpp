@@ -102,8 +102,15 @@ AttachmentClasses classify_attachments(std::span<const SceneInstance> attachment
         out.colour_class.push_back(colour_class);
         if (colour_class == CLASS_OWNER)
             out.owner_coloured.push_back(i);
-        else if (colour_class != CLASS_WHITE)
-            out.rule_coloured.push_back(colour_rule_of(a, i));
+        else if (colour_class != CLASS_WHITE) {
+            const RuleColoured rule = colour_rule_of(a, i);
+            switch (rule.rule) {
+                case ColourRule::WHITE: break;
+                case ColourRule::DARK: out.dark_coloured.push_back(i); break;
+                case ColourRule::ANCHOR: out.anchor_coloured.emplace_back(i, rule.anchor); break;
+                case ColourRule::FRAME: out.frame_coloured.push_back(i); break;
+            }
+        }
         if (a.kind == 1 && a.object_id >= GLOW_CODE_FIRST && a.object_id < GLOW_CODE_END)
             out.glow.emplace_back(i, static_cast<std::uint32_t>((a.object_id - GLOW_CODE_FIRST) / GLOW_CODE_STEP));
     }

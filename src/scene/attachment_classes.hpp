@@ -53,10 +53,13 @@ struct AttachmentClasses {
     // Per attachment: 0 keeps white, 3 takes the owner character's
     // multiplier, any other value follows the attachment colour rules.
     std::vector<std::uint8_t> colour_class;
-    // The attachments of colour class 3 and those of the other classes that
-    // are not kept white, in order: the colour table's loops over each.
+    // The attachments of colour class 3, then those of the other classes
+    // that are not kept white by their rule (dark, by their anchor, by the
+    // rules that read the frame), each in order: the colour table's loops.
     std::vector<std::uint32_t> owner_coloured;
-    std::vector<RuleColoured> rule_coloured;
+    std::vector<std::uint32_t> dark_coloured;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> anchor_coloured;  // (attachment, anchor)
+    std::vector<std::uint32_t> frame_coloured;
     // The free objects with a glow code: (attachment, glow slot), in order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> glow;
     std::vector<std::uint32_t> owner;

@@ -9,6 +9,7 @@
 #include "core/host_libm.hpp"
 #include "core/profiler.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/pickup_log.hpp"
 #include "game/player/player_state.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/cel_graph.hpp"
@@ -98,7 +99,9 @@ public:
         const world::ZoneColour* colour = colour_of(answers.zone_holding(*index_, item, p));
         return colour != nullptr ? floats_(*colour) : WHITE_MULT;
     }
-    ZoneAnswers::Lease lease(const ZoneAnswers& answers, std::size_t items) const { return answers.take(index_, items); }
+    ZoneAnswers::Lease lease(const ZoneAnswers& answers, std::size_t items) const {
+        return answers.take(index_, items);
+    }
 
 private:
     const world::ZoneColour* colour_of(const world::CelZone* z) const {
@@ -154,9 +157,9 @@ bool link_class_lit(const Scene& scene, std::uint32_t key) {
 // is the attachment's own part of the answer.
 ColourMult frame_mult(const Scene& scene, const RoomLights& rooms, const SceneInstance& a,
                       std::span<const ColourMult> characters, const ScriptObjectMap* map);
-[[gnu::always_inline]] inline ColourMult rule_mult(const Scene& scene, const RoomLights& rooms, const RuleColoured& rule,
-                                                 const SceneInstance& a,
-                     std::span<const ColourMult> characters, const ScriptObjectMap* map) {
+[[gnu::always_inline]] inline ColourMult rule_mult(const Scene& scene, const RoomLights& rooms,
+                                                   const RuleColoured& rule, const SceneInstance& a,
+                                                   std::span<const ColourMult> characters, const ScriptObjectMap* map) {
     switch (rule.rule) {
         case ColourRule::WHITE: return WHITE_MULT;
         case ColourRule::DARK: return {DARK_ANCHOR, DARK_ANCHOR, DARK_ANCHOR};
@@ -333,7 +336,8 @@ ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObj
         for (std::size_t j = 0; j < written; ++j) {
             const ai::Pickup& p = list[j];
             if (p.kind == PULSE_PICKUP_KIND) {
-                const bool pulses = sim.pickup_pulse != 0 && pickup_within_pulse(p.hold_point(), eye);
+                const bool pulses =
+                    sim.pickup_pulse != 0 && pickup_within_pulse(ai::hold_point_of(p.matrix, p.hold_offset), eye);
                 if (pulses && !pulse) pulse = pickup_pulse(sim.drones.frame_counter);
                 const float m = pulses ? *pulse : 1.0f;
                 put(j, {m, m, m});
@@ -366,9 +370,19 @@ ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObj
             if (i >= range.size()) break;
             range[i] = opaque(owner_mult(characters, classes->owner[i]));
         }
-        for (const RuleColoured& r : classes->rule_coloured) {
-            if (r.item >= range.size()) break;
-            range[r.item] = opaque(rule_mult(scene, rooms, r, scene.instances[r.item], characters, map));
+        // An attachment white by its rule keeps the range's white.
+        for (const std::uint32_t i : classes->dark_coloured) {
+            if (i >= range.size()) break;
+            range[i] = opaque(rule_mult(scene, rooms, {i, ColourRule::DARK, 0}, scene.instances[i], characters, map));
+        }
+        for (const auto& [i, anchor] : classes->anchor_coloured) {
+            if (i >= range.size()) break;
+            range[i] =
+                opaque(rule_mult(scene, rooms, {i, ColourRule::ANCHOR, anchor}, scene.instances[i], characters, map));
+        }
+        for (const std::uint32_t i : classes->frame_coloured) {
+            if (i >= range.size()) break;
+            range[i] = opaque(frame_mult(scene, rooms, scene.instances[i], characters, map));
         }
         return out;
     }
@@ -417,7 +431,8 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
         const std::uint64_t count = base < end ? std::min<std::uint64_t>(list.size(), end - base) : 0;
         if (count == 0) return;
         // The first entry past the table stops the process before any is written.
-        if (base + count > cols.size()) checked_index(std::max<std::uint64_t>(base, cols.size()), cols.size(), "colour table");
+        if (base + count > cols.size())
+            checked_index(std::max<std::uint64_t>(base, cols.size()), cols.size(), "colour table");
         PaletteColour* out = cols.data() + base;
         for (std::uint64_t k = 0; k < count; ++k) out[k] = opaque(list[k]);
     };
@@ -495,7 +510,8 @@ void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameSt
     const std::size_t slice_end = std::max(layout.attach_col_base, layout.pickup_col_base);
     std::span<PaletteColour> attachment_slice;
     const bool slice_fits = cols.size() >= slice_end;
-    if (slice_fits) attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
+    if (slice_fits)
+        attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
     // The pick-ups' slice, when the table holds all of it past the
     // characters' entries (which the tail writes later); else they are
     // listed for the tail.

@@ -167,8 +167,10 @@ ZoneAnswers& ZoneAnswers::operator=(ZoneAnswers&&) noexcept = default;
 ZoneAnswers::~ZoneAnswers() = default;
 
 ZoneAnswers::Lease::Lease(Lease&& other) noexcept
-    : slot_(std::exchange(other.slot_, nullptr)), index_(std::exchange(other.index_, nullptr)),
-      answers_(std::exchange(other.answers_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    : slot_(std::exchange(other.slot_, nullptr)),
+      index_(std::exchange(other.index_, nullptr)),
+      answers_(std::exchange(other.answers_, nullptr)),
+      count_(std::exchange(other.count_, 0)) {}
 ZoneAnswers::Lease& ZoneAnswers::Lease::operator=(Lease&& other) noexcept {
     if (this != &other) {
         if (slot_ != nullptr) slot_->lock.unlock();
@@ -202,10 +204,10 @@ const world::CelZone* ZoneAnswers::Lease::ask(const ZoneIndex& index, std::size_
     // Only the lease's own index has kept answers.
     const world::CelZone* zone = index.zone_holding(p);
     if (&index != index_ || item >= count_) return zone;
-    answers_[item] = {{std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y),
-                       std::bit_cast<std::uint32_t>(p.z)},
-                      zone,
-                      true};
+    answers_[item] = {
+        {std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z)},
+        zone,
+        true};
     return zone;
 }
 

@@ -260,11 +260,15 @@ TEST(ColourTable, KeptPickupRoomsFollowEveryChange) {
         {"a pick-up to -0", [&] { at(3)[0] = -0.0f; }},
         {"a pick-up to NaN", [&] { at(2)[1] = std::numeric_limits<float>::quiet_NaN(); }},
         {"out of every room", [&] { at(4)[0] = 31.0f; }},
-        {"a room's colour", [&] { c.scene.cels[0].colour_a = {1, 2, 3}; }},
+        {"a room's colour",
+         [&] {
+             c.scene.cels[0].colour_a = {1, 2, 3};
+         }},
         {"a room's box under a still pick-up", [&] { c.scene.cels[1].box_min.x = 8.0f; }},
         {"the room's channel set", [&] { c.sim().drones.channels.set(3, 1, 0); }},
         {"a pick-up turned plain", [&] { c.sim().drones.pickups[5].kind = 6; }},
-        {"more pick-ups than were kept", [&] {
+        {"more pick-ups than were kept",
+         [&] {
              ai::Pickup p;
              p.kind = 2;
              p.matrix = IDENTITY;

@@ -134,7 +134,8 @@ TEST(ZoneAnswers, KeptAnswersFollowEveryPointAndIndexChange) {
             ASSERT_EQ(second.zone_holding(*idx, i, points[i]), idx->zone_holding(points[i])) << frame << " item " << i;
         // Asked through another index than its own, the lease answers for that one.
         for (std::size_t i = 0; i < points.size(); i += 5)
-            ASSERT_EQ(lease.zone_holding(*other, i, points[i]), other->zone_holding(points[i])) << frame << " item " << i;
+            ASSERT_EQ(lease.zone_holding(*other, i, points[i]), other->zone_holding(points[i]))
+                << frame << " item " << i;
     };
     ask_all(index, points.size(), 0);
     for (int frame = 1; frame <= 6; ++frame) {
