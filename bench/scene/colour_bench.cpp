@@ -1,5 +1,6 @@
 // The colour table and the draw bindings. Targets:
-// - ColourTableFrame: `colour_mults` and the colour tail for 20 characters,
+// - ColourTableFrame: the colour table (`colour_table`: the white fill,
+//   `colour_mults` and the colour tail, as the skin palette makes it) for 20 characters,
 //   200 pick-ups and 500 attachments in at most 0.3 ms ("us_colours") and at
 //   most 4x a loop that writes as many colours ("ratio", same run;
 //   "ratio_min" compares the quickest frame of each, the figure to read on a
@@ -85,11 +86,7 @@ void ColourTableFrame(benchmark::State& state) {
     std::uint64_t frames = 0;
     for (auto _ : state) {
         ColourClock::time_point start = ColourClock::now();
-        std::ranges::fill(cols, gw::scene::PaletteColour{1.0f, 1.0f, 1.0f, 1.0f});
-        std::span<gw::scene::PaletteColour> slice =
-            std::span(cols).subspan(layout.attach_col_base, layout.pickup_col_base - layout.attach_col_base);
-        const gw::scene::ColourMults mults = gw::scene::colour_mults(scene, true, nullptr, &slice);
-        gw::scene::colour_tail(scene, layout, frame, mults, pal, cols);
+        gw::scene::colour_table(scene, layout, frame, pal, cols);
         const double b = colour_seconds_since(start);
         benchmark::DoNotOptimize(cols.data());
         start = ColourClock::now();

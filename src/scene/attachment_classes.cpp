@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint8_t CLASS_WHITE = 0, CLASS_OWN = 1, CLASS_OWNER = 3;
 constexpr std::uint8_t ANCHOR_KEYED = 0, ANCHOR_EFFECT = 2;
+constexpr std::uint64_t ANCHOR_POSITION_STRIDE = 32;
+constexpr std::uint64_t GLOW_CODE_FIRST = 0x1000, GLOW_CODE_END = 0x1080, GLOW_CODE_STEP = 16;
 
 bool classes_strand(const SceneInstance& a) {
     return a.projectile_slot && (a.projectile_slot->slot & LINK_STRAND_BIT) != 0;
@@ -34,6 +36,26 @@ std::uint8_t colour_class_of(const SceneInstance& a) {
 }
 
 }  // namespace
+
+// The rules' first answers that only the attachment's own fields decide,
+// in the rules' order; the rest read the frame.
+RuleColoured colour_rule_of(const SceneInstance& a, std::uint32_t i) {
+    if (a.flash != 0 || a.kind == 1) return {i, ColourRule::WHITE, 0};
+    if (a.projectile_slot) return {i, ColourRule::FRAME, 0};
+    if (a.pool_slot) {
+        switch (a.pool_slot->pool_kind) {
+            case 2:
+            case 4:
+            case 5:
+            case 7: return {i, ColourRule::WHITE, 0};
+            case 8: return {i, ColourRule::DARK, 0};
+            case 9: return {i, ColourRule::ANCHOR, a.pool_slot->slot / ANCHOR_POSITION_STRIDE};
+            default: break;
+        }
+    }
+    if (a.detached != 0) return {i, ColourRule::WHITE, 0};
+    return {i, ColourRule::FRAME, 0};
+}
 
 AttachmentClasses classify_attachments(std::span<const SceneInstance> attachments) {
     AttachmentClasses out;
@@ -76,7 +98,21 @@ AttachmentClasses classify_attachments(std::span<const SceneInstance> attachment
         if (a.script_bound != 0) out.keyed.push_back(i);
         if (carried_on_bone(a)) out.on_bone.push_back(i);
         out.owner.push_back(a.owner);
-        out.colour_class.push_back(colour_class_of(a));
+        const std::uint8_t colour_class = colour_class_of(a);
+        out.colour_class.push_back(colour_class);
+        if (colour_class == CLASS_OWNER)
+            out.owner_coloured.push_back(i);
+        else if (colour_class != CLASS_WHITE) {
+            const RuleColoured rule = colour_rule_of(a, i);
+            switch (rule.rule) {
+                case ColourRule::WHITE: break;
+                case ColourRule::DARK: out.dark_coloured.push_back(i); break;
+                case ColourRule::ANCHOR: out.anchor_coloured.emplace_back(i, rule.anchor); break;
+                case ColourRule::FRAME: out.frame_coloured.push_back(i); break;
+            }
+        }
+        if (a.kind == 1 && a.object_id >= GLOW_CODE_FIRST && a.object_id < GLOW_CODE_END)
+            out.glow.emplace_back(i, static_cast<std::uint32_t>((a.object_id - GLOW_CODE_FIRST) / GLOW_CODE_STEP));
     }
     out.any_keyed = !out.keyed.empty();
     return out;

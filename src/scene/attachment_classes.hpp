@@ -32,6 +32,16 @@ struct AnchorGroup {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // (attachment, sub key)
 };
 
+// How an attachment that follows the colour rules takes its colour, as far
+// as its own fields decide: white, the dark anchors' grey, the light where
+// anchor `anchor` stands, or by the rules that read the frame.
+enum class ColourRule : std::uint8_t { WHITE, DARK, ANCHOR, FRAME };
+struct RuleColoured {
+    std::uint32_t item = 0;
+    ColourRule rule = ColourRule::FRAME;
+    std::uint64_t anchor = 0;
+};
+
 struct AttachmentClasses {
     std::vector<std::uint32_t> plain;
     std::vector<LinkGroup> link_groups;
@@ -43,6 +53,15 @@ struct AttachmentClasses {
     // Per attachment: 0 keeps white, 3 takes the owner character's
     // multiplier, any other value follows the attachment colour rules.
     std::vector<std::uint8_t> colour_class;
+    // The attachments of colour class 3, then those of the other classes
+    // that are not kept white by their rule (dark, by their anchor, by the
+    // rules that read the frame), each in order: the colour table's loops.
+    std::vector<std::uint32_t> owner_coloured;
+    std::vector<std::uint32_t> dark_coloured;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> anchor_coloured;  // (attachment, anchor)
+    std::vector<std::uint32_t> frame_coloured;
+    // The free objects with a glow code: (attachment, glow slot), in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> glow;
     std::vector<std::uint32_t> owner;
     // The attachments carried on a bone of their owner's character, in order.
     std::vector<std::uint32_t> on_bone;
@@ -51,6 +70,9 @@ struct AttachmentClasses {
     std::uint64_t count = 0;
     const void* storage = nullptr;
 };
+
+// The colour rule of attachment `a`, the `i`th of its list.
+RuleColoured colour_rule_of(const SceneInstance& a, std::uint32_t i);
 
 // Classifies `attachments` (no cache).
 AttachmentClasses classify_attachments(std::span<const SceneInstance> attachments);

@@ -9,6 +9,7 @@
 #include "core/host_libm.hpp"
 #include "core/profiler.hpp"
 #include "formats/level/records.hpp"
+#include "game/objects/pickup_log.hpp"
 #include "game/player/player_state.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/cel_graph.hpp"
@@ -28,13 +29,11 @@ constexpr float PULSE_TURN = 6.2831855f;
 constexpr float PULSE_PHASE = 1.5707964f;
 constexpr std::uint16_t PULSE_PICKUP_KIND = 3, PLAIN_PICKUP_KIND = 6;
 constexpr float DARK_ANCHOR = 0.017716264f;
-constexpr std::uint64_t ANCHOR_POSITION_STRIDE = 32;
 constexpr std::uint8_t CLASS_KEEP = 0, CLASS_OWNER = 3;
 constexpr float COLOUR_BYTE_SCALE = 255.0f;
 constexpr float FADE_FULL = 128.0f;
 constexpr float PARKED_COLOUR_ROW_HEIGHT = -9999.0f;  // rows at or below it hold the parked point
 constexpr std::uint8_t COLOUR_CORONA_KIND = 4;
-constexpr std::uint64_t GLOW_CODE_FIRST = 0x1000, GLOW_CODE_END = 0x1080, GLOW_CODE_STEP = 16;
 constexpr std::size_t FLASH_LOW_BYTE = 0x51, FLASH_HIGH_BYTE = 0x52;
 constexpr std::uint32_t FLASH_SEED_KEY = 0x9E3779B9u, FLASH_MIX_KEY = 0x9E3779B1u, FLASH_MIX_ADD = 0x6D2B79F5u;
 constexpr std::uint32_t FLASH_FINAL_KEY = 0x2C1B3C6Du;
@@ -53,6 +52,25 @@ PaletteColour* colour_entry(std::span<PaletteColour> cols, std::uint64_t index) 
     return index < cols.size() ? &cols[index] : nullptr;
 }
 
+// A colour's multipliers, the last colour's kept: neighbouring items
+// mostly share one light.
+class ColourFloats {
+public:
+    ColourMult operator()(const world::ZoneColour& colour) const {
+        if (!known_ || colour[0] != last_[0] || colour[1] != last_[1] || colour[2] != last_[2]) {
+            last_ = colour;
+            mult_ = as_mult(world::colour_to_floats(colour));
+            known_ = true;
+        }
+        return mult_;
+    }
+
+private:
+    mutable bool known_ = false;
+    mutable world::ZoneColour last_{};
+    mutable ColourMult mult_{};
+};
+
 // The light of the rooms for one frame's many questions, read through the
 // scene's zone index: the same zones answer as a walk over every cel would.
 class RoomLights {
@@ -66,24 +84,36 @@ public:
     // itself, so it is always looked up.
     const world::ZoneColour* zone_at(const Vec3& p) const {
         if (asked_ && p.x == last_point_.x && p.y == last_point_.y && p.z == last_point_.z) return last_colour_;
-        const world::CelZone* z = index_->zone_holding(p);
         last_point_ = p;
-        last_colour_ = z == nullptr ? nullptr : channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+        last_colour_ = colour_of(index_->zone_holding(p));
         asked_ = true;
         return last_colour_;
     }
     // White in no room.
     ColourMult at(const Vec3& p) const {
         const world::ZoneColour* colour = zone_at(p);
-        return colour != nullptr ? as_mult(world::colour_to_floats(*colour)) : WHITE_MULT;
+        return colour != nullptr ? floats_(*colour) : WHITE_MULT;
+    }
+    // The same for the item numbered `item` of the list `answers` keeps.
+    ColourMult at_item(ZoneAnswers::Lease& answers, std::size_t item, const Vec3& p) const {
+        const world::ZoneColour* colour = colour_of(answers.zone_holding(*index_, item, p));
+        return colour != nullptr ? floats_(*colour) : WHITE_MULT;
+    }
+    ZoneAnswers::Lease lease(const ZoneAnswers& answers, std::size_t items) const {
+        return answers.take(index_, items);
     }
 
 private:
+    const world::ZoneColour* colour_of(const world::CelZone* z) const {
+        return z == nullptr ? nullptr : channels_.is_set(z->channel) ? &z->colour_b : &z->colour_a;
+    }
+
     const Channels& channels_;
     std::shared_ptr<const ZoneIndex> index_;
     mutable bool asked_ = false;
     mutable Vec3 last_point_{};
     mutable const world::ZoneColour* last_colour_ = nullptr;
+    ColourFloats floats_;
 };
 
 ColourMult owner_mult(std::span<const ColourMult> characters, std::uint32_t owner) {
@@ -123,11 +153,28 @@ bool link_class_lit(const Scene& scene, std::uint32_t key) {
 // The colour of attachment `a` by the rules after its class: flashes and
 // slot-coded items stay white, linked ones take the light where their object
 // stands, anchored ones by their anchor's kind, held ones by the pick-up
-// their guard holds, the rest by their owner or their script object.
-ColourMult attachment_mult(const Scene& scene, const RoomLights& rooms, const SceneInstance& a,
-                           std::span<const ColourMult> characters, const ScriptObjectMap* map) {
+// their guard holds, the rest by their owner or their script object. `rule`
+// is the attachment's own part of the answer.
+ColourMult frame_mult(const Scene& scene, const RoomLights& rooms, const SceneInstance& a,
+                      std::span<const ColourMult> characters, const ScriptObjectMap* map);
+[[gnu::always_inline]] inline ColourMult rule_mult(const Scene& scene, const RoomLights& rooms,
+                                                   const RuleColoured& rule, const SceneInstance& a,
+                                                   std::span<const ColourMult> characters, const ScriptObjectMap* map) {
+    switch (rule.rule) {
+        case ColourRule::WHITE: return WHITE_MULT;
+        case ColourRule::DARK: return {DARK_ANCHOR, DARK_ANCHOR, DARK_ANCHOR};
+        case ColourRule::ANCHOR: {
+            const std::vector<Vec3>& anchors = scene.sim->anchor_positions;
+            return rule.anchor < anchors.size() ? rooms.at(anchors[rule.anchor]) : WHITE_MULT;
+        }
+        case ColourRule::FRAME: break;
+    }
+    return frame_mult(scene, rooms, a, characters, map);
+}
+// The rules that read the frame.
+[[gnu::noinline]] ColourMult frame_mult(const Scene& scene, const RoomLights& rooms, const SceneInstance& a,
+                                        std::span<const ColourMult> characters, const ScriptObjectMap* map) {
     const sim::Sim& sim = *scene.sim;
-    if (a.flash != 0 || a.kind == 1) return WHITE_MULT;
     if (a.projectile_slot) {
         const std::uint16_t code = a.projectile_slot->slot;
         const std::uint32_t key = a.projectile_slot->model_id;
@@ -135,25 +182,8 @@ ColourMult attachment_mult(const Scene& scene, const RoomLights& rooms, const Sc
         const std::optional<Vec3> p = linked_object_position(sim, code, key);
         return p ? rooms.at(*p) : WHITE_MULT;
     }
-    if (a.pool_slot) {
-        switch (a.pool_slot->pool_kind) {
-            case 2:
-            case 4:
-            case 5:
-            case 7: return WHITE_MULT;
-            case 8: return {DARK_ANCHOR, DARK_ANCHOR, DARK_ANCHOR};
-            case 9: {
-                const std::uint64_t e = a.pool_slot->slot / ANCHOR_POSITION_STRIDE;
-                return e < sim.anchor_positions.size() ? rooms.at(sim.anchor_positions[e]) : WHITE_MULT;
-            }
-            default: break;
-        }
-    }
-    if (a.detached != 0) {
-        // The simulation's pick-ups keep no holder, so no pick-up is ever the
-        // one a guard holds: a held attachment stays white.
-        return WHITE_MULT;
-    }
+    // A held attachment stays white (the simulation's pick-ups keep no
+    // holder, so none is ever the one a guard holds): its rule says so.
     if (a.script_bound == 0) return owner_mult(characters, a.owner);
     if (map == nullptr) return WHITE_MULT;
     const auto found = map->find({a.script_id, a.stream, a.script_model});
@@ -163,12 +193,22 @@ ColourMult attachment_mult(const Scene& scene, const RoomLights& rooms, const Sc
     return rooms.at({m[3][0], m[3][1], m[3][2]});
 }
 
+// `attachment_light_colour`, for the frame's loop.
+[[gnu::always_inline]] inline std::optional<PaletteColour> light_colour(const sim::Sim& sim, const SceneInstance& a) {
+    if (a.light_flag == 0 || a.light_index >= sim.attachment_lights.size()) return std::nullopt;
+    const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
+    if (light.id != a.light_id) return std::nullopt;
+    const float v = sim.player.vision_mode == RENDER_MODE_DIM ? dimmed_intensity(light.intensity) : light.intensity;
+    return PaletteColour{light.colour.x / COLOUR_BYTE_SCALE, light.colour.y / COLOUR_BYTE_SCALE,
+                         light.colour.z / COLOUR_BYTE_SCALE, v / COLOUR_BYTE_SCALE};
+}
+
 void write_attachment_alphas(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
                              const AttachmentClasses& classes, std::span<PaletteColour> cols) {
     const sim::Sim& sim = *scene.sim;
     const auto attachment_entry = [&](std::uint64_t i) { return colour_entry(cols, std::uint64_t{layout.attach_col_base} + i); };
     for (const std::uint32_t i : classes.lit) {
-        const std::optional<PaletteColour> light = attachment_light_colour(sim, scene.instances[i]);
+        const std::optional<PaletteColour> light = light_colour(sim, scene.instances[i]);
         if (!light) continue;
         if (PaletteColour* c = attachment_entry(i)) *c = *light;
     }
@@ -222,12 +262,7 @@ std::optional<EffectNodeLook> effect_node(const sim::Sim& sim, const EffectDrawE
 }
 
 std::optional<PaletteColour> attachment_light_colour(const sim::Sim& sim, const SceneInstance& a) {
-    if (a.light_flag == 0 || a.light_index >= sim.attachment_lights.size()) return std::nullopt;
-    const sim::AttachmentLight& light = sim.attachment_lights[a.light_index];
-    if (light.id != a.light_id) return std::nullopt;
-    const float v = sim.player.vision_mode == RENDER_MODE_DIM ? dimmed_intensity(light.intensity) : light.intensity;
-    return PaletteColour{light.colour.x / COLOUR_BYTE_SCALE, light.colour.y / COLOUR_BYTE_SCALE,
-                         light.colour.z / COLOUR_BYTE_SCALE, v / COLOUR_BYTE_SCALE};
+    return light_colour(sim, a);
 }
 
 ColourMult cel_colour(const Scene& scene, Vec3 p) {
@@ -262,68 +297,107 @@ float flash_fraction(std::uint32_t seed, std::uint32_t frame) {
 }
 
 ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObjectMap* given_map,
-                         std::span<PaletteColour>* attachment_range) {
+                         std::span<PaletteColour>* attachment_range, std::span<PaletteColour>* pickup_range) {
     ColourMults out;
     ProfScope chars("cm: char mults");
+    constexpr PaletteColour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
     if (!scene.sim) {
         chars.end();
         ProfScope pickups("cm: pickups");
+        if (pickup_range != nullptr) std::ranges::fill(*pickup_range, WHITE);
         return out;
     }
     const sim::Sim& sim = *scene.sim;
     const RoomLights rooms(scene);
-    out.characters.reserve(scene.skinned_models.size());
-    for (std::size_t k = 0; k < scene.skinned_models.size(); ++k) {
-        if (k < sim.character_lights.size())
-            out.characters.push_back(as_mult(world::colour_to_floats(sim.character_lights[k])));
-        else
-            out.characters.push_back({UNLIT_CHANNEL, UNLIT_CHANNEL, UNLIT_CHANNEL});
-    }
+    const std::size_t lit_characters = std::min(scene.skinned_models.size(), sim.character_lights.size());
+    out.characters.assign(scene.skinned_models.size(), {UNLIT_CHANNEL, UNLIT_CHANNEL, UNLIT_CHANNEL});
+    const ColourFloats floats;
+    for (std::size_t k = 0; k < lit_characters; ++k) out.characters[k] = floats(sim.character_lights[k]);
     chars.end();
 
     {
         ProfScope pickups("cm: pickups");
         const auto& list = sim.drones.pickups;
         const std::size_t n = std::min(list.size(), PICKUP_MULT_LIMIT);
-        out.pickups.reserve(n);
+        // Straight into the table when it is given, else listed.
+        const auto put = [&](std::size_t j, const ColourMult& m) {
+            if (pickup_range != nullptr)
+                (*pickup_range)[j] = opaque(m);
+            else
+                out.pickups[j] = m;
+        };
+        const std::size_t written = pickup_range != nullptr ? std::min(n, pickup_range->size()) : n;
+        if (pickup_range == nullptr) out.pickups.resize(n);
         const Vec3 eye = player::local_slot_points(sim.local_slot).eye;
-        for (std::size_t j = 0; j < n; ++j) {
+        // One pulse a frame, worked out for the first pick-up that pulses.
+        std::optional<float> pulse;
+        // Most pick-ups stand still from frame to frame: their rooms are kept.
+        ZoneAnswers::Lease answers = rooms.lease(scene.pickup_zones, n);
+        for (std::size_t j = 0; j < written; ++j) {
             const ai::Pickup& p = list[j];
             if (p.kind == PULSE_PICKUP_KIND) {
-                const bool pulses = sim.pickup_pulse != 0 && pickup_within_pulse(p.hold_point(), eye);
-                const float m = pulses ? pickup_pulse(sim.drones.frame_counter) : 1.0f;
-                out.pickups.push_back({m, m, m});
+                const bool pulses =
+                    sim.pickup_pulse != 0 && pickup_within_pulse(ai::hold_point_of(p.matrix, p.hold_offset), eye);
+                if (pulses && !pulse) pulse = pickup_pulse(sim.drones.frame_counter);
+                const float m = pulses ? *pulse : 1.0f;
+                put(j, {m, m, m});
             } else if (p.kind == PLAIN_PICKUP_KIND) {
-                out.pickups.push_back(WHITE_MULT);
+                put(j, WHITE_MULT);
             } else {
-                out.pickups.push_back(rooms.at(p.position()));
+                put(j, rooms.at_item(answers, j, p.position()));
             }
         }
+        if (pickup_range != nullptr)
+            std::fill(pickup_range->begin() + static_cast<std::ptrdiff_t>(written), pickup_range->end(), WHITE);
     }
 
     ProfScope attachments("cm: attachments");
-    const std::shared_ptr<const AttachmentClasses> classes = scene.attachment_classes();
+    out.classes = scene.attachment_classes();
+    const AttachmentClasses* classes = out.classes.get();
     std::optional<ScriptObjectMap> own_map;
     const ScriptObjectMap* map = given_map;
     if (!use_given_map) {
         if (classes->any_keyed) own_map = script_object_map(sim);
         map = own_map ? &*own_map : nullptr;
     }
-    if (attachment_range == nullptr) out.attachments.emplace().reserve(scene.instances.size());
+    if (attachment_range != nullptr) {
+        // Into the range, which holds white: the owners' multipliers, then
+        // the colours of the rules, each list in order.
+        if (out.characters.empty()) return out;
+        const std::span<PaletteColour> range = *attachment_range;
+        const std::span<const ColourMult> characters = out.characters;
+        for (const std::uint32_t i : classes->owner_coloured) {
+            if (i >= range.size()) break;
+            range[i] = opaque(owner_mult(characters, classes->owner[i]));
+        }
+        // An attachment white by its rule keeps the range's white.
+        for (const std::uint32_t i : classes->dark_coloured) {
+            if (i >= range.size()) break;
+            range[i] = opaque(rule_mult(scene, rooms, {i, ColourRule::DARK, 0}, scene.instances[i], characters, map));
+        }
+        for (const auto& [i, anchor] : classes->anchor_coloured) {
+            if (i >= range.size()) break;
+            range[i] =
+                opaque(rule_mult(scene, rooms, {i, ColourRule::ANCHOR, anchor}, scene.instances[i], characters, map));
+        }
+        for (const std::uint32_t i : classes->frame_coloured) {
+            if (i >= range.size()) break;
+            range[i] = opaque(frame_mult(scene, rooms, scene.instances[i], characters, map));
+        }
+        return out;
+    }
+    out.attachments.emplace().reserve(scene.instances.size());
     for (std::uint32_t i = 0; i < scene.instances.size(); ++i) {
-        if (attachment_range != nullptr && (out.characters.empty() || i >= attachment_range->size())) break;
         const std::uint8_t colour_class = classes->colour_class[i];
         if (colour_class == CLASS_KEEP) {
-            if (attachment_range == nullptr) out.attachments->push_back(opaque(WHITE_MULT));
+            out.attachments->push_back(opaque(WHITE_MULT));
             continue;
         }
         const SceneInstance& a = scene.instances[i];
-        const ColourMult m = colour_class == CLASS_OWNER ? owner_mult(out.characters, a.owner)
-                                                         : attachment_mult(scene, rooms, a, out.characters, map);
-        if (attachment_range != nullptr)
-            (*attachment_range)[i] = opaque(m);
-        else
-            out.attachments->push_back(opaque(m));
+        const ColourMult m = colour_class == CLASS_OWNER
+                                 ? owner_mult(out.characters, a.owner)
+                                 : rule_mult(scene, rooms, colour_rule_of(a, i), a, out.characters, map);
+        out.attachments->push_back(opaque(m));
     }
     return out;
 }
@@ -354,8 +428,13 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
     // The multipliers: an entry past the table here means the layout and
     // the scene disagree, which no frame can draw through.
     const auto write_mults = [&](std::span<const ColourMult> list, std::uint64_t base, std::uint64_t end) {
-        for (std::uint64_t k = 0; k < list.size() && base + k < end; ++k)
-            cols[checked_index(base + k, cols.size(), "colour table")] = opaque(list[k]);
+        const std::uint64_t count = base < end ? std::min<std::uint64_t>(list.size(), end - base) : 0;
+        if (count == 0) return;
+        // The first entry past the table stops the process before any is written.
+        if (base + count > cols.size())
+            checked_index(std::max<std::uint64_t>(base, cols.size()), cols.size(), "colour table");
+        PaletteColour* out = cols.data() + base;
+        for (std::uint64_t k = 0; k < count; ++k) out[k] = opaque(list[k]);
     };
     write_mults(mults.characters, 0, layout.attach_col_base);
     if (mults.attachments) {
@@ -396,14 +475,13 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
         }
     }
 
-    const std::shared_ptr<const AttachmentClasses> classes = scene.attachment_classes();
+    std::shared_ptr<const AttachmentClasses> fetched;
+    const AttachmentClasses* classes = mults.classes.get();
+    if (classes == nullptr) classes = (fetched = scene.attachment_classes()).get();
     if (sim != nullptr) write_attachment_alphas(scene, layout, state, *classes, cols);
 
     // Guards glowing in special vision light the glow items that follow them.
-    for (std::uint64_t i = 0; i < scene.instances.size(); ++i) {
-        const SceneInstance& a = scene.instances[i];
-        if (a.kind != 1 || a.object_id < GLOW_CODE_FIRST || a.object_id >= GLOW_CODE_END) continue;
-        const std::uint64_t g = (a.object_id - GLOW_CODE_FIRST) / GLOW_CODE_STEP;
+    for (const auto& [i, g] : classes->glow) {
         if (g >= state.glow.size()) continue;
         if (PaletteColour* c = colour_entry(cols, std::uint64_t{layout.attach_col_base} + i))
             (*c)[3] = static_cast<float>(state.glow[g].level) / COLOUR_BYTE_SCALE;
@@ -423,6 +501,35 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
         if (a.flash == 0 || a.owner != owner->second) continue;
         if (PaletteColour* c = colour_entry(cols, std::uint64_t{layout.attach_col_base} + i)) (*c)[3] = alpha;
     }
+}
+
+void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameState& state, std::span<const Mat4> pal,
+                  std::vector<PaletteColour>& cols) {
+    constexpr PaletteColour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+    cols.resize(std::size_t{layout.col_count} + 1);
+    const std::size_t slice_end = std::max(layout.attach_col_base, layout.pickup_col_base);
+    std::span<PaletteColour> attachment_slice;
+    const bool slice_fits = cols.size() >= slice_end;
+    if (slice_fits)
+        attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
+    // The pick-ups' slice, when the table holds all of it past the
+    // characters' entries (which the tail writes later); else they are
+    // listed for the tail.
+    std::span<PaletteColour> pickup_slice;
+    const bool pickups_fit = layout.attach_col_base <= layout.pickup_col_base &&
+                             layout.pickup_col_base <= layout.object_col_base && layout.object_col_base <= cols.size();
+    // The pick-ups' slice is written whole by `colour_mults`: the rest is made white.
+    if (pickups_fit) {
+        pickup_slice = std::span(cols).subspan(layout.pickup_col_base, layout.object_col_base - layout.pickup_col_base);
+        std::fill(cols.begin(), cols.begin() + layout.pickup_col_base, WHITE);
+        std::fill(cols.begin() + layout.object_col_base, cols.end(), WHITE);
+    } else {
+        std::ranges::fill(cols, WHITE);
+    }
+    const ScriptObjectMap* colours = state.attachment_map ? &*state.attachment_map : nullptr;
+    const ColourMults mults = colour_mults(scene, true, colours, slice_fits ? &attachment_slice : nullptr,
+                                           pickups_fit ? &pickup_slice : nullptr);
+    colour_tail(scene, layout, state, mults, pal, cols);
 }
 
 }  // namespace gw::scene

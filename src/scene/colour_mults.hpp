@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +23,7 @@ namespace gw::scene {
 struct Scene;
 struct SceneInstance;
 struct PaletteLayout;
+struct AttachmentClasses;
 
 using PaletteColour = std::array<float, 4>;  // red, green, blue, alpha multipliers
 using ColourMult = std::array<float, 3>;     // red, green, blue
@@ -36,15 +38,19 @@ struct ColourMults {
     std::vector<ColourMult> characters;
     std::vector<ColourMult> pickups;
     std::optional<std::vector<PaletteColour>> attachments;
+    // The scene's attachment classes the multipliers were made with, for the tail.
+    std::shared_ptr<const AttachmentClasses> classes;
 };
 
 // The multipliers of one frame. The attachments read `given_map` when
 // `use_given_map` (none: no keyed colours), else the scene's own script
-// objects when any attachment is keyed. With `attachment_range` their
-// colours go into it, one entry per attachment, and stop early when there
-// are no characters or the range ends; without it they are listed.
+// objects when any attachment is keyed. With `attachment_range` (which holds
+// white) their colours go into it, one entry per attachment, and stop early
+// when there are no characters or the range ends; without it they are
+// listed. With `pickup_range` the pick-ups' colours go into it, opaque, as
+// far as it reaches, the rest of it turns white, and none are listed.
 ColourMults colour_mults(const Scene& scene, bool use_given_map, const ScriptObjectMap* given_map,
-                         std::span<PaletteColour>* attachment_range);
+                         std::span<PaletteColour>* attachment_range, std::span<PaletteColour>* pickup_range = nullptr);
 
 // The light of the room `p` stands in; white in no room or without a simulation.
 ColourMult cel_colour(const Scene& scene, Vec3 p);
@@ -78,5 +84,11 @@ std::optional<PaletteColour> attachment_light_colour(const sim::Sim& sim, const 
 // weapon's flash. `pal` is the frame's finished matrix palette.
 void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameState& state, const ColourMults& mults,
                  std::span<const Mat4> pal, std::span<PaletteColour> cols);
+
+// The frame's colour table: `cols` becomes the layout's entries and one
+// more, all white, then takes the multipliers (the attachments' and the
+// pick-ups' written straight into their slices) and the colour tail.
+void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameState& state, std::span<const Mat4> pal,
+                  std::vector<PaletteColour>& cols);
 
 }  // namespace gw::scene

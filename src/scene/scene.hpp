@@ -507,6 +507,8 @@ struct Scene {
     AttachmentClassCache item_palette_cache;
     // The cels indexed for the frame's many room-light questions.
     ZoneIndexCache zone_cache;
+    // The zones found for the pick-ups' points, kept while they stand still.
+    ZoneAnswers pickup_zones;
     std::uint32_t mp_anim_present = 0;
     std::array<std::uint8_t, 320> mp_anim_block{};
     std::optional<std::uint64_t> player_body;  // the single-player body in `skinned_models`

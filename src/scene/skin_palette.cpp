@@ -115,18 +115,11 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     }
     rows.end();
 
-    ProfScope mults_scope("pal: colour_mults");
-    cols.assign(std::size_t{layout.col_count} + 1, PaletteColour{1.0f, 1.0f, 1.0f, 1.0f});
-    const std::size_t slice_end = std::max(layout.attach_col_base, layout.pickup_col_base);
-    std::span<PaletteColour> attachment_slice;
-    const bool slice_fits = cols.size() >= slice_end;
-    if (slice_fits) attachment_slice = std::span(cols).subspan(layout.attach_col_base, slice_end - layout.attach_col_base);
-    const ScriptObjectMap* colours = state.attachment_map ? &*state.attachment_map : nullptr;
-    const ColourMults mults = colour_mults(*this, true, colours, slice_fits ? &attachment_slice : nullptr);
-    mults_scope.end();
+    ProfScope colours_scope("pal: colour table");
+    colour_table(*this, layout, state, pal, cols);
+    colours_scope.end();
 
     ProfScope tail("pal: cols tail");
-    colour_tail(*this, layout, state, mults, pal, cols);
     if (sim) {
         apply_item_yaw(*this, layout, pal);
         apply_wrap_marks(pal, layout.attach_row_base, view_wrap_marks(*this));

@@ -1,8 +1,11 @@
 #include "scene/zone_index.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <bit>
 #include <mutex>
+#include <utility>
 
 namespace gw::scene {
 
@@ -150,6 +153,62 @@ std::shared_ptr<const ZoneIndex> ZoneIndexCache::get(std::span<const world::CelZ
         slot_->index = std::make_shared<const ZoneIndex>(zones);
     }
     return slot_->index;
+}
+
+struct ZoneAnswers::Slot {
+    std::mutex lock;
+    std::shared_ptr<const ZoneIndex> index;  // the answers' index
+    std::vector<Answer> answers;
+};
+
+ZoneAnswers::ZoneAnswers() : slot_(std::make_unique<Slot>()) {}
+ZoneAnswers::ZoneAnswers(ZoneAnswers&&) noexcept = default;
+ZoneAnswers& ZoneAnswers::operator=(ZoneAnswers&&) noexcept = default;
+ZoneAnswers::~ZoneAnswers() = default;
+
+ZoneAnswers::Lease::Lease(Lease&& other) noexcept
+    : slot_(std::exchange(other.slot_, nullptr)),
+      index_(std::exchange(other.index_, nullptr)),
+      answers_(std::exchange(other.answers_, nullptr)),
+      count_(std::exchange(other.count_, 0)) {}
+ZoneAnswers::Lease& ZoneAnswers::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        if (slot_ != nullptr) slot_->lock.unlock();
+        slot_ = std::exchange(other.slot_, nullptr);
+        index_ = std::exchange(other.index_, nullptr);
+        answers_ = std::exchange(other.answers_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+ZoneAnswers::Lease::~Lease() {
+    if (slot_ != nullptr) slot_->lock.unlock();
+}
+
+ZoneAnswers::Lease ZoneAnswers::take(const std::shared_ptr<const ZoneIndex>& index, std::size_t items) const {
+    Lease out;
+    if (!slot_ || !index || !slot_->lock.try_lock()) return out;
+    out.slot_ = slot_.get();
+    if (slot_->index != index) {
+        slot_->index = index;
+        slot_->answers.clear();
+    }
+    if (slot_->answers.size() < items) slot_->answers.resize(items);
+    out.index_ = slot_->index.get();
+    out.answers_ = slot_->answers.data();
+    out.count_ = slot_->answers.size();
+    return out;
+}
+
+const world::CelZone* ZoneAnswers::Lease::ask(const ZoneIndex& index, std::size_t item, const Vec3& p) {
+    // Only the lease's own index has kept answers.
+    const world::CelZone* zone = index.zone_holding(p);
+    if (&index != index_ || item >= count_) return zone;
+    answers_[item] = {
+        {std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z)},
+        zone,
+        true};
+    return zone;
 }
 
 world::RowLight ZoneIndex::model_light_point(std::span<const LevelPart> parts, std::uint64_t part,

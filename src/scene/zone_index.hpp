@@ -12,6 +12,8 @@
 // equal volumes are the same zones.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,61 @@ public:
 
 private:
     struct Slot;
+    std::unique_ptr<Slot> slot_;
+};
+
+// The zones `ZoneIndex::zone_holding` found for numbered points (a list's
+// items), kept from call to call: a point's kept answer is reused while the
+// point has the same bits and the index is the very one it came from. The
+// memo holds that index, so a newer index can never share its address.
+class ZoneAnswers {
+    struct Slot;
+    struct Answer {
+        std::array<std::uint32_t, 3> point{};  // the bits of the point asked
+        const world::CelZone* zone = nullptr;
+        bool known = false;
+    };
+
+public:
+    ZoneAnswers();
+    ZoneAnswers(ZoneAnswers&&) noexcept;
+    ZoneAnswers& operator=(ZoneAnswers&&) noexcept;
+    ~ZoneAnswers();
+
+    // The memo taken for one pass over a list. A lease that found the memo
+    // taken by another pass, or made without one, looks every point up.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&&) noexcept;
+        Lease& operator=(Lease&&) noexcept;
+        ~Lease();
+
+        // `index.zone_holding(p)` for the item numbered `item`.
+        const world::CelZone* zone_holding(const ZoneIndex& index, std::size_t item, const Vec3& p) {
+            const std::uint32_t x = std::bit_cast<std::uint32_t>(p.x), y = std::bit_cast<std::uint32_t>(p.y),
+                                z = std::bit_cast<std::uint32_t>(p.z);
+            if (&index == index_ && item < count_) {
+                const Answer& a = answers_[item];
+                if (a.known && a.point[0] == x && a.point[1] == y && a.point[2] == z) return a.zone;
+            }
+            return ask(index, item, p);
+        }
+
+    private:
+        friend class ZoneAnswers;
+        const world::CelZone* ask(const ZoneIndex& index, std::size_t item, const Vec3& p);
+        Slot* slot_ = nullptr;
+        const ZoneIndex* index_ = nullptr;  // the answers' index while the memo is taken
+        Answer* answers_ = nullptr;
+        std::size_t count_ = 0;
+    };
+
+    // The memo for `index`, with room for `items` items (its answers are
+    // dropped when the index is another one).
+    Lease take(const std::shared_ptr<const ZoneIndex>& index, std::size_t items) const;
+
+private:
     std::unique_ptr<Slot> slot_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -225,6 +226,73 @@ TEST(ColourMultsTail, LitFadingAndFlashAlphas) {
     EXPECT_EQ(cols[base + 2][3], (40.0f + 160.0f * u) / 255.0f);
     EXPECT_EQ(cols[base + 3][3], 1.0f);
     EXPECT_EQ(cols.back(), (PaletteColour{1.0f, 1.0f, 1.0f, 1.0f}));
+}
+
+// The colour table keeps the pick-ups' rooms from frame to frame: after each
+// change the table's pick-up entries are the rooms a walk over every cel
+// finds for them, white for the plain kind, the rest of the table white.
+TEST(ColourTable, KeptPickupRoomsFollowEveryChange) {
+    ColourScene c;
+    world::CelZone wide;  // next to the first room, sharing its face at x = 10
+    wide.box_min = {10.0f, 0.0f, 0.0f};
+    wide.box_max = {30.0f, 10.0f, 10.0f};
+    wide.colour_a = {10, 20, 30};
+    wide.colour_b = {200, 210, 220};
+    wide.channel = 3;
+    c.scene.cels.push_back(wide);
+    for (const float x : {5.0f, 10.0f, 15.0f, 0.0f, 29.0f, 9.0f}) {
+        ai::Pickup p;
+        p.kind = 1;
+        p.matrix = IDENTITY;
+        p.matrix[3] = {x, 5.0f, 5.0f, 1.0f};
+        c.sim().drones.pickups.push_back(p);
+    }
+    const auto at = [&](std::size_t j) -> std::array<float, 4>& { return c.sim().drones.pickups[j].matrix[3]; };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"a pick-up into the other room", [&] { at(0)[0] = 20.0f; }},
+        {"a pick-up a bit past the shared face", [&] { at(1)[0] = std::nextafter(10.0f, 11.0f); }},
+        {"back onto the face", [&] { at(1)[0] = 10.0f; }},
+        {"a pick-up to -0", [&] { at(3)[0] = -0.0f; }},
+        {"a pick-up to NaN", [&] { at(2)[1] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"out of every room", [&] { at(4)[0] = 31.0f; }},
+        {"a room's colour",
+         [&] {
+             c.scene.cels[0].colour_a = {1, 2, 3};
+         }},
+        {"a room's box under a still pick-up", [&] { c.scene.cels[1].box_min.x = 8.0f; }},
+        {"the room's channel set", [&] { c.sim().drones.channels.set(3, 1, 0); }},
+        {"a pick-up turned plain", [&] { c.sim().drones.pickups[5].kind = 6; }},
+        {"more pick-ups than were kept",
+         [&] {
+             ai::Pickup p;
+             p.kind = 2;
+             p.matrix = IDENTITY;
+             p.matrix[3] = {12.0f, 5.0f, 5.0f, 1.0f};
+             c.sim().drones.pickups.insert(c.sim().drones.pickups.begin(), 2, p);
+         }},
+        {"fewer pick-ups", [&] { c.sim().drones.pickups.resize(3); }},
+    };
+    std::vector<PaletteColour> cols;
+    for (const Case& k : cases) {
+        k.apply();
+        const std::vector<ai::Pickup>& pickups = c.sim().drones.pickups;
+        const PaletteLayout layout = test::layout_for(c.scene, {.pickups = static_cast<std::uint32_t>(pickups.size())});
+        const std::vector<Mat4> pal(layout.row_count, IDENTITY);
+        colour_table(c.scene, layout, FrameState{}, pal, cols);
+        ASSERT_EQ(cols.size(), std::size_t{layout.col_count} + 1) << k.change;
+        for (std::size_t j = 0; j < pickups.size(); ++j) {
+            const ColourMult m = pickups[j].kind == 6 ? WHITE_MULT : cel_colour(c.scene, pickups[j].position());
+            EXPECT_EQ(cols[layout.pickup_col_base + j], (PaletteColour{m[0], m[1], m[2], 1.0f}))
+                << k.change << ", pick-up " << j;
+        }
+        for (std::size_t e = layout.object_col_base; e < cols.size(); ++e)
+            EXPECT_EQ(cols[e], (PaletteColour{1.0f, 1.0f, 1.0f, 1.0f})) << k.change << ", entry " << e;
+    }
 }
 
 TEST(ColourMultsTailDeathTest, AMultiplierPastTheTableStopsWithItsIndex) {

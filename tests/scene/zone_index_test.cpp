@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,45 @@ TEST(ZoneIndex, EmptyListHoldsNothing) {
     EXPECT_EQ(index.zone_colour_at({0, 0, 0}, false), std::nullopt);
     const scene::ZoneIndex unset;
     EXPECT_EQ(unset.smallest_zone({0, 0, 0}), std::nullopt);
+}
+
+// Kept answers: each frame moves some points (by a bit, to -0.0, to NaN,
+// back again) and asks every item; the answers stay those of a fresh
+// lookup, also through a newer index of other zones, a second lease while
+// the first is held, and items past the room the memo was taken with.
+TEST(ZoneAnswers, KeptAnswersFollowEveryPointAndIndexChange) {
+    const std::vector<CelZone> zones = level_zones();
+    std::vector<Vec3> points = probe_points(zones);
+    const auto index = std::make_shared<const scene::ZoneIndex>(zones);
+    std::vector<CelZone> moved = zones;
+    for (CelZone& z : moved) z.box_min.x += 0.5f;
+    const auto other = std::make_shared<const scene::ZoneIndex>(moved);
+    scene::ZoneAnswers answers;
+    const auto ask_all = [&](const std::shared_ptr<const scene::ZoneIndex>& idx, std::size_t room, int frame) {
+        scene::ZoneAnswers::Lease lease = answers.take(idx, room);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            ASSERT_EQ(lease.zone_holding(*idx, i, points[i]), idx->zone_holding(points[i])) << frame << " item " << i;
+        // A lease taken while this one is held looks everything up.
+        scene::ZoneAnswers::Lease second = answers.take(idx, room);
+        for (std::size_t i = 0; i < points.size(); i += 7)
+            ASSERT_EQ(second.zone_holding(*idx, i, points[i]), idx->zone_holding(points[i])) << frame << " item " << i;
+        // Asked through another index than its own, the lease answers for that one.
+        for (std::size_t i = 0; i < points.size(); i += 5)
+            ASSERT_EQ(lease.zone_holding(*other, i, points[i]), other->zone_holding(points[i]))
+                << frame << " item " << i;
+    };
+    ask_all(index, points.size(), 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+        for (std::size_t i = static_cast<std::size_t>(frame); i < points.size(); i += 6) {
+            Vec3& p = points[i];
+            switch (frame % 3) {
+                case 0: p.x = std::nextafter(p.x, INF); break;
+                case 1: p.z = p.z == 0.0f ? -p.z : std::nextafter(p.z, -INF); break;
+                default: p.y = i % 12 == 0 ? NaN : p.y + 1.0f; break;
+            }
+        }
+        ask_all(frame == 4 ? other : index, frame == 5 ? points.size() / 2 : points.size(), frame);
+    }
 }
 
 }  // namespace
