@@ -103,7 +103,13 @@ std::pair<std::uint32_t, std::uint32_t> screen_of(float x, float y, float z) {
     const double focal_x = focal_y / (16.0 / 9.0);
     const double dz = z - EYE_Z;
     const double nx = focal_x * -(x - EYE_X) / dz, ny = focal_y * (y - EYE_Y) / dz;
-    return {static_cast<std::uint32_t>((nx + 1) * 640), static_cast<std::uint32_t>((1 - ny) * 360)};
+    const double px = (nx + 1) * 640, py = (1 - ny) * 360;
+    // A probe off the picture would read outside it: fail the test instead.
+    if (!(dz > 0 && px >= 0 && px < SHOT_WIDTH && py >= 0 && py < SHOT_HEIGHT)) {
+        ADD_FAILURE() << "probe (" << x << ", " << y << ", " << z << ") lands off the picture at " << px << ", " << py;
+        return {0, 0};
+    }
+    return {static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py)};
 }
 
 // A colour byte through the world shader: the console scale (128 is 1.0) of
@@ -224,7 +230,7 @@ TEST(LevelShot, DrawsTheKitsBuiltRoomsWithTheirColoursAndTexture) {
         {"first room's back wall", screen_of(6, 3, WALL_Z), untextured(WALL[0])},
         {"second room's back wall", screen_of(24, 3, WALL_Z), untextured(WALL[1])},
         {"first room's floor", screen_of(10, 0, 0), untextured(FLOOR)},
-        {"second room's floor", screen_of(24, 0, 5), untextured(FLOOR)},
+        {"second room's floor", screen_of(22, 0, 9), untextured(FLOOR)},
         {"panel texel 0", panel_point(0.25, 0.25), panel_at(panel_point(0.25, 0.25))},
         {"panel texel 1", panel_point(0.75, 0.25), panel_at(panel_point(0.75, 0.25))},
         {"panel texel 2", panel_point(0.25, 0.75), panel_at(panel_point(0.25, 0.75))},
