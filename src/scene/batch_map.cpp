@@ -303,8 +303,25 @@ private:
                                                         std::uint32_t first_instance, std::uint64_t copies) {
     const std::size_t nv = piece.vertices.size(), ni = piece.indices.size(), ns = piece.skin.size();
     const std::size_t first_vertex = target.vertices.size();
-    for (std::uint64_t c = 0; c < copies; ++c)
-        target.vertices.insert(target.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    if (copies > 1 && nv != 0 && copies <= (target.vertices.capacity() - first_vertex) / nv) {
+        // A vertex is plain bytes, but the list's own copy goes one vertex at
+        // a time (its members have initialisers); clearing the room and
+        // copying the copies made so far over it again, doubling them, takes
+        // a few long runs of wide stores instead.
+        static_assert(std::is_trivially_copyable_v<BatchVertex>);
+        target.vertices.resize(first_vertex + static_cast<std::size_t>(copies) * nv);
+        auto* const at = reinterpret_cast<unsigned char*>(target.vertices.data() + first_vertex);
+        const std::size_t each = nv * sizeof(BatchVertex);
+        std::memcpy(at, piece.vertices.data(), each);
+        for (std::uint64_t made = 1; made < copies;) {
+            const std::uint64_t more = std::min(made, copies - made);
+            std::memcpy(at + made * each, at, static_cast<std::size_t>(more) * each);
+            made += more;
+        }
+    } else {
+        for (std::uint64_t c = 0; c < copies; ++c)
+            target.vertices.insert(target.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    }
     const std::uint32_t* const indices = piece.indices.data();
     for (std::uint64_t c = 0; c < copies; ++c) {
         const auto shift = static_cast<std::uint32_t>(first_vertex + c * nv);
