@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/frame_render.hpp"
-#include "app/gpu_state.hpp"
-#include "app/palette_frames.hpp"
+#include "app/draw/frame_render.hpp"
+#include "app/draw/gpu_state.hpp"
+#include "app/draw/palette_frames.hpp"
 #include "render/gpu_device.hpp"
 #include "render/vis_walk.hpp"
 #include "scene/scene.hpp"

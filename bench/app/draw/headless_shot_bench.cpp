@@ -16,10 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/headless_shot.hpp"
-#include "app/game_main.hpp"
-#include "app/loader.hpp"
-#include "app/net_test_aids.hpp"
+#include "app/draw/headless_shot.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/load/loader.hpp"
+#include "app/online/net_test_aids.hpp"
 #include "game/sim/sim.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/app_kit.hpp"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame_timing.hpp"
-#include "app/palette_frames.hpp"
+#include "app/draw/frame_timing.hpp"
+#include "app/draw/palette_frames.hpp"
 #include "scene/skin_palette.hpp"
 #include "support/scene/shot_kit.hpp"
 

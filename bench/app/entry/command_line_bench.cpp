@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/command_line.hpp"
+#include "app/entry/command_line.hpp"
 #include "core/number_text.hpp"
 
 namespace {

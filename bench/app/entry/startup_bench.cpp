@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/game_main.hpp"
-#include "app/headless_shot.hpp"
-#include "app/level_audio.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/draw/headless_shot.hpp"
+#include "app/frame/level_audio.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/stdio_relay.hpp"
+#include "app/entry/stdio_relay.hpp"
 #include "platform/process.hpp"
 #include "platform/stdio_relay.hpp"
 

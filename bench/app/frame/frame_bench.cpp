@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "app/arena_setup.hpp"
+#include "app/load/arena_setup.hpp"
 #include "core/console_math.hpp"
 #include "formats/level/sequence.hpp"
 #include "render/gpu_device.hpp"

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/frame_camera.hpp"
-#include "app/frame_tail.hpp"
+#include "app/frame/frame_camera.hpp"
+#include "app/frame/frame_tail.hpp"
 #include "support/app/app_kit.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/front_end_media.hpp"
-#include "app/menu_script.hpp"
+#include "app/frame/front_end_media.hpp"
+#include "app/frame/menu_script.hpp"
 #include "support/app/app_kit.hpp"
 
 namespace {

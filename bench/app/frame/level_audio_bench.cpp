@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"

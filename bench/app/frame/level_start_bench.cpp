@@ -22,11 +22,11 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/level_start.hpp"
-#include "app/loader.hpp"
+#include "app/frame/level_start.hpp"
+#include "app/load/loader.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
-#include "app/window_tables.hpp"
+#include "app/draw/window_tables.hpp"
 #include "render/gpu_device.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/texture_surface.hpp"

@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/front_end_movie_state.hpp"
-#include "app/menu_requests.hpp"
+#include "app/frame/front_end_movie_state.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/tick_loop.hpp"
+#include "app/frame/tick_loop.hpp"
 #include "game/sim/component_hashes.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"

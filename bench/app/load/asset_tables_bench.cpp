@@ -13,10 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/asset_tables.hpp"
-#include "app/disc_files.hpp"
-#include "app/load_timeline.hpp"
-#include "app/skin_carriers.hpp"
+#include "app/load/asset_tables.hpp"
+#include "app/load/disc_files.hpp"
+#include "app/load/load_timeline.hpp"
+#include "app/load/skin_carriers.hpp"
 #include "formats/level/levelbin.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/level/archive_builder.hpp"

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/level_merges.hpp"
+#include "app/load/level_merges.hpp"
 #include "formats/level/weapon_merge.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/disc/weapon_disc.hpp"

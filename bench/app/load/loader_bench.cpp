@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/disc_files.hpp"
-#include "app/exe_scene_tables.hpp"
-#include "app/loader.hpp"
+#include "app/load/disc_files.hpp"
+#include "app/load/exe_scene_tables.hpp"
+#include "app/load/loader.hpp"
 #include "formats/disc/filelist.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/level.hpp"

@@ -18,9 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/arena_setup.hpp"
-#include "app/load_worker.hpp"
-#include "app/loading_pictures.hpp"
+#include "app/load/arena_setup.hpp"
+#include "app/load/load_worker.hpp"
+#include "app/load/loading_pictures.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/model/texture_builder.hpp"
 #include "support/scene/regression_kit.hpp"

@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/online.hpp"
+#include "app/online/online.hpp"
 #include "core/diag.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/gpu_state.hpp"
+#include "app/draw/gpu_state.hpp"
 #include "support/platform/xvfb.hpp"
 
 namespace {

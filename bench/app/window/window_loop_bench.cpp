@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/window_loop.hpp"
+#include "app/window/window_loop.hpp"
 #include "platform/sdl/event_translation.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/platform/fake_window.hpp"

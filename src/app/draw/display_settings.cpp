@@ -1,4 +1,4 @@
-#include "app/display_settings.hpp"
+#include "app/draw/display_settings.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <sstream>
 
-#include "app/config_dir.hpp"
+#include "app/entry/config_dir.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/frame_render.hpp"
+#include "app/draw/frame_render.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/frame_requests.hpp"
-#include "app/screenshots.hpp"
+#include "app/draw/frame_requests.hpp"
+#include "app/draw/screenshots.hpp"
 #include "core/switches.hpp"
 #include "game/objects/door_flags.hpp"
 #include "game/sim/sim.hpp"

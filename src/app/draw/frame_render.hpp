@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/frame_timing.hpp"
+#include "app/draw/frame_timing.hpp"
 #include "core/console_math.hpp"
 #include "game/objects/lights.hpp"
 #include "render/camera.hpp"

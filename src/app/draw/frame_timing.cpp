@@ -1,4 +1,4 @@
-#include "app/frame_timing.hpp"
+#include "app/draw/frame_timing.hpp"
 
 #include <cmath>
 #include <algorithm>

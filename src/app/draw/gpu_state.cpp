@@ -1,4 +1,4 @@
-#include "app/gpu_state.hpp"
+#include "app/draw/gpu_state.hpp"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/display_settings.hpp"
+#include "app/draw/display_settings.hpp"
 #include "platform/gpu.hpp"
 #include "platform/window.hpp"
 #include "render/gpu_device.hpp"

@@ -1,4 +1,4 @@
-#include "app/headless_shot.hpp"
+#include "app/draw/headless_shot.hpp"
 
 #include <fmt/format.h>
 
@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/game_main.hpp"
-#include "app/loading_screen.hpp"
-#include "app/mp_harness.hpp"
-#include "app/shot_hud.hpp"
-#include "app/startup_services.hpp"
-#include "app/window_tables.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/draw/loading_screen.hpp"
+#include "app/draw/mp_harness.hpp"
+#include "app/draw/shot_hud.hpp"
+#include "app/entry/startup_services.hpp"
+#include "app/draw/window_tables.hpp"
 #include "core/host_libm.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"

@@ -1,9 +1,9 @@
-#include "app/loading_screen.hpp"
+#include "app/draw/loading_screen.hpp"
 
 #include <chrono>
 
 #include "app/app.hpp"
-#include "app/window_tables.hpp"
+#include "app/draw/window_tables.hpp"
 #include "formats/disc/filelist.hpp"
 #include "render/gpu_device.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/loading_pictures.hpp"
+#include "app/load/loading_pictures.hpp"
 #include "render/renderer.hpp"
 
 namespace gw::app {

@@ -1,11 +1,11 @@
-#include "app/mission_end_menu.hpp"
+#include "app/draw/mission_end_menu.hpp"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/startup_services.hpp"
+#include "app/entry/startup_services.hpp"
 #include "core/diag.hpp"
 
 namespace gw::app {

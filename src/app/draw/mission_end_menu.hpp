@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 
 namespace gw::app {
 

@@ -1,4 +1,4 @@
-#include "app/mp_harness.hpp"
+#include "app/draw/mp_harness.hpp"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/duel_aid.hpp"
-#include "app/tick_steps.hpp"
+#include "app/online/duel_aid.hpp"
+#include "app/frame/tick_steps.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
 #include "game/sim/sim.hpp"

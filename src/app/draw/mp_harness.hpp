@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/command_line.hpp"
-#include "app/loaded_level.hpp"
+#include "app/entry/command_line.hpp"
+#include "app/load/loaded_level.hpp"
 #include "core/error.hpp"
 
 namespace gw::app {

@@ -1,9 +1,9 @@
-#include "app/palette_frames.hpp"
+#include "app/draw/palette_frames.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/frame_timing.hpp"
+#include "app/draw/frame_timing.hpp"
 #include "game/sim/sim.hpp"
 #include "render/interpolation.hpp"
 #include "scene/visibility.hpp"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "app/frame_timing.hpp"
+#include "app/draw/frame_timing.hpp"
 #include "core/console_math.hpp"
 #include "render/camera.hpp"
 #include "render/collect.hpp"

@@ -1,11 +1,11 @@
-#include "app/screen_cover.hpp"
+#include "app/draw/screen_cover.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/mission_end_menu.hpp"
-#include "app/shot_hud.hpp"
+#include "app/draw/mission_end_menu.hpp"
+#include "app/draw/shot_hud.hpp"
 #include "scene/visibility.hpp"
 
 namespace gw::app {

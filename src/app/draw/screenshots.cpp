@@ -1,4 +1,4 @@
-#include "app/screenshots.hpp"
+#include "app/draw/screenshots.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "app/config_dir.hpp"
-#include "app/shot_hud.hpp"
+#include "app/entry/config_dir.hpp"
+#include "app/draw/shot_hud.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"

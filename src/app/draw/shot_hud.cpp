@@ -1,4 +1,4 @@
-#include "app/shot_hud.hpp"
+#include "app/draw/shot_hud.hpp"
 
 namespace gw::app {
 

@@ -1,4 +1,4 @@
-#include "app/window_tables.hpp"
+#include "app/draw/window_tables.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/config_dir.hpp"
+#include "app/entry/config_dir.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/game_main.hpp"
+#include "app/entry/game_main.hpp"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/config_dir.hpp"
-#include "app/headless_shot.hpp"
-#include "app/level_audio.hpp"
+#include "app/entry/config_dir.hpp"
+#include "app/draw/headless_shot.hpp"
+#include "app/frame/level_audio.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"

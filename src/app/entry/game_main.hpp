@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/action_elf_tables.hpp"
+#include "app/load/action_elf_tables.hpp"
 #include "app/app.hpp"
-#include "app/command_line.hpp"
-#include "app/loaded_level.hpp"
-#include "app/loader.hpp"
-#include "app/startup_services.hpp"
-#include "app/stdio_relay.hpp"
-#include "app/window_loop.hpp"
+#include "app/entry/command_line.hpp"
+#include "app/load/loaded_level.hpp"
+#include "app/load/loader.hpp"
+#include "app/entry/startup_services.hpp"
+#include "app/entry/stdio_relay.hpp"
+#include "app/window/window_loop.hpp"
 #include "core/error.hpp"
 
 namespace gw::app {

@@ -1,11 +1,11 @@
-#include "app/process_entry.hpp"
+#include "app/entry/process_entry.hpp"
 
 #include <algorithm>
 #include <expected>
 #include <vector>
 
-#include "app/game_main.hpp"
-#include "app/launcher.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/launcher/launcher.hpp"
 #include "core/diag.hpp"
 #include "core/error.hpp"
 #include "platform/message_box.hpp"

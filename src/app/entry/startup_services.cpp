@@ -1,4 +1,4 @@
-#include "app/startup_services.hpp"
+#include "app/entry/startup_services.hpp"
 
 #include <fmt/format.h>
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dev.hpp"
+#include "app/dev/dev.hpp"
 #include "app/dev/dev_http.hpp"
-#include "app/replay.hpp"
+#include "app/reports/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
 #include "net/session.hpp"

@@ -1,4 +1,4 @@
-#include "app/stdio_relay.hpp"
+#include "app/entry/stdio_relay.hpp"
 
 #include "platform/stdio_relay.hpp"
 

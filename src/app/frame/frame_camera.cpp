@@ -1,4 +1,4 @@
-#include "app/frame_camera.hpp"
+#include "app/frame/frame_camera.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 
 namespace gw::app {
 

@@ -1,4 +1,4 @@
-#include "app/frame_tail.hpp"
+#include "app/frame/frame_tail.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/frame_camera.hpp"
-#include "app/load_services.hpp"
-#include "app/tick_steps.hpp"
+#include "app/frame/frame_camera.hpp"
+#include "app/load/load_services.hpp"
+#include "app/frame/tick_steps.hpp"
 #include "core/diag.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"

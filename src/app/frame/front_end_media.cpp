@@ -1,4 +1,4 @@
-#include "app/front_end_media.hpp"
+#include "app/frame/front_end_media.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/disc_files.hpp"
-#include "app/front_end_movie_state.hpp"
-#include "app/level_start.hpp"
-#include "app/tick_clock.hpp"
-#include "app/window_tables.hpp"
+#include "app/load/disc_files.hpp"
+#include "app/frame/front_end_movie_state.hpp"
+#include "app/frame/level_start.hpp"
+#include "app/frame/tick_clock.hpp"
+#include "app/draw/window_tables.hpp"
 #include "core/diag.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "formats/sound/music.hpp"

@@ -1,4 +1,4 @@
-#include "app/front_end_movie_state.hpp"
+#include "app/frame/front_end_movie_state.hpp"
 
 #include <cstdio>
 #include <string_view>

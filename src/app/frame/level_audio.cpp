@@ -1,4 +1,4 @@
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 
 #include "core/console_math.hpp"
 #include "core/switches.hpp"

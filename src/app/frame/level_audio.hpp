@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "app/asset_tables.hpp"
+#include "app/load/asset_tables.hpp"
 #include "audio/audio_output.hpp"
 #include "audio/sound_system.hpp"
 #include "formats/sound/music.hpp"

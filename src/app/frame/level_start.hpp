@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "app/app.hpp"
-#include "app/load_records.hpp"
-#include "app/loaded_level.hpp"
+#include "app/load/load_records.hpp"
+#include "app/load/loaded_level.hpp"
 
 namespace gw::app {
 

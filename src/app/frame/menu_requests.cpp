@@ -1,16 +1,16 @@
-#include "app/menu_requests.hpp"
+#include "app/frame/menu_requests.hpp"
 
 #include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "app/config_dir.hpp"
+#include "app/entry/config_dir.hpp"
 
 namespace gw::app {
 namespace {
 
-void print_err(std::string_view line) {
+void print_menu_err(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -38,7 +38,7 @@ void save_front_end_settings(App& app) {
     values[ui::SCREEN_OFFSET_Y_ROW] = app.front_end->screen_offset[1];
     const std::expected<void, std::string> saved =
         app.menu_logic->save_settings(*folder / SETTINGS_FILE_NAME, values);
-    if (!saved) print_err(fmt::format("[settings] {}\n", saved.error()));
+    if (!saved) print_menu_err(fmt::format("[settings] {}\n", saved.error()));
 }
 
 void leave_online_match(App& app) {
@@ -56,7 +56,7 @@ void leave_online_match(App& app) {
     app.handover_record.reset();
     app.start_match_clock = false;
     app.rejoin_target.reset();
-    print_err("[net] left the online match\n");
+    print_menu_err("[net] left the online match\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/menu_script.hpp"
+#include "app/frame/menu_script.hpp"
 
 #include <array>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/reports.hpp"
-#include "app/screenshots.hpp"
-#include "app/script_clock.hpp"
+#include "app/reports/reports.hpp"
+#include "app/draw/screenshots.hpp"
+#include "app/frame/script_clock.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
 #include "ui/menu_logic.hpp"

@@ -1,4 +1,4 @@
-#include "app/script_clock.hpp"
+#include "app/frame/script_clock.hpp"
 
 namespace gw::app {
 

@@ -1,4 +1,4 @@
-#include "app/tick_clock.hpp"
+#include "app/frame/tick_clock.hpp"
 
 #include <algorithm>
 #include <chrono>

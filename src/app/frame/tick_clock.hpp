@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/dev.hpp"
+#include "app/dev/dev.hpp"
 #include "net/session.hpp"
 
 namespace gw::app {

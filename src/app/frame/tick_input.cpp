@@ -1,4 +1,4 @@
-#include "app/tick_input.hpp"
+#include "app/frame/tick_input.hpp"
 
 #include <bit>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "app/replay.hpp"
+#include "app/reports/replay.hpp"
 #include "core/console_math.hpp"
 #include "game/sim/tick_input.hpp"
 #include "platform/window.hpp"

@@ -1,4 +1,4 @@
-#include "app/tick_loop.hpp"
+#include "app/frame/tick_loop.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame_requests.hpp"
+#include "app/draw/frame_requests.hpp"
 #include "core/diag.hpp"
 #include "core/profiler.hpp"
 #include "core/switches.hpp"

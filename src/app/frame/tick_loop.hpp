@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/app.hpp"
-#include "app/replay.hpp"
+#include "app/reports/replay.hpp"
 
 namespace gw::app {
 

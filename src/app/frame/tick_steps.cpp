@@ -1,4 +1,4 @@
-#include "app/tick_steps.hpp"
+#include "app/frame/tick_steps.hpp"
 
 #include <bit>
 

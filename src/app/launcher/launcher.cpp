@@ -1,4 +1,4 @@
-#include "app/launcher.hpp"
+#include "app/launcher/launcher.hpp"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_dir.hpp"
-#include "app/launcher_handoff.hpp"
+#include "app/entry/config_dir.hpp"
+#include "app/launcher/launcher_handoff.hpp"
 
 namespace gw::app {
 

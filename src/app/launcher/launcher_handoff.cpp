@@ -1,4 +1,4 @@
-#include "app/launcher_handoff.hpp"
+#include "app/launcher/launcher_handoff.hpp"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "app/action_elf_tables.hpp"
+#include "app/load/action_elf_tables.hpp"
 
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 #include "formats/exe/executable.hpp"
 
 namespace gw::app {

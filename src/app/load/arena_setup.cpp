@@ -1,4 +1,4 @@
-#include "app/arena_setup.hpp"
+#include "app/load/arena_setup.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/load_services.hpp"
+#include "app/load/load_services.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "game/mp/equipment.hpp"

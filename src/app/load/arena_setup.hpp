@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 #include "formats/level/level.hpp"
 #include "game/mp/match_start.hpp"
 #include "scene/scene.hpp"

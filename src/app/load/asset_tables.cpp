@@ -1,4 +1,4 @@
-#include "app/asset_tables.hpp"
+#include "app/load/asset_tables.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 
 namespace gw::app {
 namespace {

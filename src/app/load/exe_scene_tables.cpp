@@ -1,12 +1,12 @@
-#include "app/exe_scene_tables.hpp"
+#include "app/load/exe_scene_tables.hpp"
 
 #include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "app/asset_tables.hpp"
-#include "app/load_records.hpp"
+#include "app/load/asset_tables.hpp"
+#include "app/load/load_records.hpp"
 #include "core/buf.hpp"
 #include "game/player/level_tuning.hpp"
 

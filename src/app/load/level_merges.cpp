@@ -1,4 +1,4 @@
-#include "app/level_merges.hpp"
+#include "app/load/level_merges.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/load_records.hpp"
+#include "app/load/load_records.hpp"
 #include "core/buf.hpp"
 #include "core/diag.hpp"
 #include "formats/exe/executable.hpp"

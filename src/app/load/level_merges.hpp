@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/skin_carriers.hpp"
+#include "app/load/skin_carriers.hpp"
 #include "core/buf.hpp"
 #include "core/error.hpp"
 #include "formats/disc/iso9660.hpp"

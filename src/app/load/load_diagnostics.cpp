@@ -1,4 +1,4 @@
-#include "app/load_diagnostics.hpp"
+#include "app/load/load_diagnostics.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/load_services.hpp"
+#include "app/load/load_services.hpp"
 #include "core/switches.hpp"
 #include "render/renderer.hpp"
 

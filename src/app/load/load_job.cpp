@@ -1,4 +1,4 @@
-#include "app/load_job.hpp"
+#include "app/load/load_job.hpp"
 
 #include <cstdio>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "app/load_services.hpp"
+#include "app/load/load_services.hpp"
 
 #include <algorithm>
 #include <array>

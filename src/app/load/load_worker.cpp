@@ -1,4 +1,4 @@
-#include "app/load_worker.hpp"
+#include "app/load/load_worker.hpp"
 
 #include <memory>
 #include <utility>

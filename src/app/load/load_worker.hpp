@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/load_job.hpp"
-#include "app/loaded_level.hpp"
-#include "app/loader.hpp"
+#include "app/load/load_job.hpp"
+#include "app/load/loaded_level.hpp"
+#include "app/load/loader.hpp"
 #include "core/error.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/level_carry.hpp"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/asset_tables.hpp"
+#include "app/load/asset_tables.hpp"
 #include "core/console_math.hpp"
 #include "formats/exe/exe_tables.hpp"
 #include "formats/text/text_table.hpp"

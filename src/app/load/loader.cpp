@@ -1,4 +1,4 @@
-#include "app/loader.hpp"
+#include "app/load/loader.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
-#include "app/arena_setup.hpp"
-#include "app/disc_files.hpp"
-#include "app/exe_scene_tables.hpp"
-#include "app/level_merges.hpp"
-#include "app/load_diagnostics.hpp"
-#include "app/load_records.hpp"
-#include "app/load_timeline.hpp"
-#include "app/player_start.hpp"
-#include "app/skin_carriers.hpp"
-#include "app/woman_picture.hpp"
+#include "app/load/arena_setup.hpp"
+#include "app/load/disc_files.hpp"
+#include "app/load/exe_scene_tables.hpp"
+#include "app/load/level_merges.hpp"
+#include "app/load/load_diagnostics.hpp"
+#include "app/load/load_records.hpp"
+#include "app/load/load_timeline.hpp"
+#include "app/load/player_start.hpp"
+#include "app/load/skin_carriers.hpp"
+#include "app/load/woman_picture.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/levelbin.hpp"
 #include "formats/level/weapon_assets.hpp"

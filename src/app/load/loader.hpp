@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 #include "core/error.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "formats/level/weapon_assets.hpp"

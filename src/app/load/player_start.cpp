@@ -1,4 +1,4 @@
-#include "app/player_start.hpp"
+#include "app/load/player_start.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <set>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 #include "formats/level/level.hpp"
 #include "game/objects/level_carry.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/skin_carriers.hpp"
+#include "app/load/skin_carriers.hpp"
 
 #include "core/buf.hpp"
 #include "formats/level/levelbin.hpp"

@@ -1,4 +1,4 @@
-#include "app/woman_picture.hpp"
+#include "app/load/woman_picture.hpp"
 
 namespace gw::app {
 

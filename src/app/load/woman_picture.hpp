@@ -2,7 +2,7 @@
 // stepped once, and drawn into the level's 128 × 128 texture 0x030000DB.
 #pragma once
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 
 namespace gw::app {
 

@@ -1,4 +1,4 @@
-#include "app/net_advice.hpp"
+#include "app/online/net_advice.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/net_start.hpp"
+#include "app/online/net_start.hpp"
 
 #include <optional>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "app/command_line.hpp"
-#include "app/startup_services.hpp"
+#include "app/entry/command_line.hpp"
+#include "app/entry/startup_services.hpp"
 #include "core/diag.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"

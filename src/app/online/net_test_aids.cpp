@@ -1,4 +1,4 @@
-#include "app/net_test_aids.hpp"
+#include "app/online/net_test_aids.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "app/command_line.hpp"
-#include "app/loaded_level.hpp"
+#include "app/entry/command_line.hpp"
+#include "app/load/loaded_level.hpp"
 #include "core/host_libm.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/replay.hpp"
+#include "app/reports/replay.hpp"
 #include "core/console_math.hpp"
 
 namespace gw::ai {

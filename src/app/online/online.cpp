@@ -1,4 +1,4 @@
-#include "app/online.hpp"
+#include "app/online/online.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "app/level_audio.hpp"
-#include "app/level_start.hpp"
+#include "app/frame/level_audio.hpp"
+#include "app/frame/level_start.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
 #include "game/mp/match_record.hpp"

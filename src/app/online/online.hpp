@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/online_records.hpp"
-#include "app/loaded_level.hpp"
+#include "app/online/online_records.hpp"
+#include "app/load/loaded_level.hpp"
 #include "game/mp/match_start.hpp"
 #include "net/mp_net.hpp"
 #include "net/session.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/loaded_level.hpp"
+#include "app/load/loaded_level.hpp"
 #include "game/mp/match_start.hpp"
 
 namespace gw::app {

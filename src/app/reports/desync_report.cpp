@@ -1,4 +1,4 @@
-#include "app/desync_report.hpp"
+#include "app/reports/desync_report.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "app/reports.hpp"
+#include "app/reports/reports.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/tick_steps.hpp"
+#include "app/frame/tick_steps.hpp"
 
 namespace gw::app {
 

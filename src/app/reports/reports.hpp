@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/replay.hpp"
+#include "app/reports/replay.hpp"
 #include "net/session.hpp"
 #include "ui/menu_state.hpp"
 

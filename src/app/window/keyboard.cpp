@@ -1,7 +1,7 @@
 // The game window's keys. Every key is a physical position, so the same keys
 // act whatever the keyboard layout types; the order of the checks below
 // decides which part of the program a key belongs to.
-#include "app/keyboard.hpp"
+#include "app/window/keyboard.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +10,11 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
-#include "app/display_settings.hpp"
-#include "app/net_advice.hpp"
-#include "app/screenshots.hpp"
-#include "app/startup_services.hpp"
-#include "app/window_tables.hpp"
+#include "app/draw/display_settings.hpp"
+#include "app/online/net_advice.hpp"
+#include "app/draw/screenshots.hpp"
+#include "app/entry/startup_services.hpp"
+#include "app/draw/window_tables.hpp"
 #include "core/diag.hpp"
 #include "core/float_text.hpp"
 #include "core/text.hpp"

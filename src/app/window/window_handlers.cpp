@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/display_settings.hpp"
-#include "app/keyboard.hpp"
-#include "app/load_records.hpp"
-#include "app/window_loop.hpp"
+#include "app/draw/display_settings.hpp"
+#include "app/window/keyboard.hpp"
+#include "app/load/load_records.hpp"
+#include "app/window/window_loop.hpp"
 #include "core/diag.hpp"
 
 namespace gw::app {

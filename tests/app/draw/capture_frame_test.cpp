@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app/screenshots.hpp"
+#include "app/draw/screenshots.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
 #include "support/temp_dir.hpp"

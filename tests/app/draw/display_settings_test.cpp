@@ -1,4 +1,4 @@
-#include "app/display_settings.hpp"
+#include "app/draw/display_settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window's frame on the fake GPU: what each outcome of the surface's
 // acquire asks of the GPU and the window, the test requests served without a
 // GPU, and the frame's small calculations.
-#include "app/frame_render.hpp"
+#include "app/draw/frame_render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "app/app.hpp"
-#include "app/frame_requests.hpp"
-#include "app/gpu_state.hpp"
+#include "app/draw/frame_requests.hpp"
+#include "app/draw/gpu_state.hpp"
 #include "render/readback.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/hand_frame_clock.hpp"

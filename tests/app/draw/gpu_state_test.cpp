@@ -1,7 +1,7 @@
 // The game window's start on the fake GPU and a window system without a
 // desktop: what is asked of the window, how the surface is configured, what
 // a resize does, and each fatal failure with its text.
-#include "app/gpu_state.hpp"
+#include "app/draw/gpu_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pieces of the headless shot that act on the level before its picture:
 // the page's animated picture, the keypad presses, the tick switches and the
 // input aids.
-#include "app/headless_shot.hpp"
+#include "app/draw/headless_shot.hpp"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // plain textures the test reads back: the picture letterboxed to 4:3 in a
 // 16:9 frame with black bands, a frame without a picture cleared black, and
 // nothing drawn for a minimised window or a refused frame.
-#include "app/loading_screen.hpp"
+#include "app/draw/loading_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/window_tables.hpp"
+#include "app/draw/window_tables.hpp"
 #include "render/gpu_device.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/texture_surface.hpp"

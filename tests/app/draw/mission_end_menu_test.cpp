@@ -1,6 +1,6 @@
 // The front end over a finished mission: the results' percentage and
 // statistics, and which front end the call leaves behind.
-#include "app/mission_end_menu.hpp"
+#include "app/draw/mission_end_menu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The multiplayer test harness: its drive script, its shot ticks, and slot 1
 // driven through the match's networked tick and drawn from the orbit camera.
-#include "app/mp_harness.hpp"
+#include "app/draw/mp_harness.hpp"
 
 #include <filesystem>
 #include <string>

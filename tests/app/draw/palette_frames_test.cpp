@@ -1,4 +1,4 @@
-#include "app/palette_frames.hpp"
+#include "app/draw/palette_frames.hpp"
 
 #include <gtest/gtest.h>
 

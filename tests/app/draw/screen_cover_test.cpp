@@ -1,7 +1,7 @@
 // What covers the picture and how the 2-D layers stack, read off the marked
 // vertices of stand-in layers; the woman picture's clock and the Pause page's
 // statistics.
-#include "app/screen_cover.hpp"
+#include "app/draw/screen_cover.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The user's screenshots: names and numbers in a private settings folder, the
 // note's line, the window path that only sets the spot request, and the
 // off-screen path's failure without a scene.
-#include "app/screenshots.hpp"
+#include "app/draw/screenshots.hpp"
 
 #include <cstdlib>
 #include <fstream>

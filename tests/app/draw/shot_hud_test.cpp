@@ -1,6 +1,6 @@
 // The shot's 2-D list: the levels drawn without the screen overlay and HUD
 // items.
-#include "app/shot_hud.hpp"
+#include "app/draw/shot_hud.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/command_line.hpp"
+#include "app/entry/command_line.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_line.hpp"
+#include "app/entry/command_line.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
 

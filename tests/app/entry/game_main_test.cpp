@@ -1,6 +1,6 @@
 // The game entry against fakes: every service of the start-up is replaced,
 // so the tests see the order of the steps and what each was handed.
-#include "app/game_main.hpp"
+#include "app/entry/game_main.hpp"
 
 #include <fmt/format.h>
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_main.hpp"
-#include "app/loader.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/load/loader.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/level/archive_builder.hpp"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_main.hpp"
+#include "app/entry/game_main.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,7 +1,7 @@
 // The frame tail: what it makes of the simulation's reports, the frame's
 // camera per view source, the window title's cadence and texts, the front
 // end's clock, and one debriefing per finished match.
-#include "app/frame_tail.hpp"
+#include "app/frame/frame_tail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/frame_camera.hpp"
-#include "app/tick_steps.hpp"
+#include "app/frame/frame_camera.hpp"
+#include "app/frame/tick_steps.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/input_routing.hpp"
 #include "support/app/app_kit.hpp"

@@ -1,7 +1,7 @@
 // The front end's media phases: its movies, its music requests (the credits
 // music read from a disc), the credits music fade, the sound steps and the
 // option rows reaching the input settings, the level and the settings copy.
-#include "app/front_end_media.hpp"
+#include "app/frame/front_end_media.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/disc/iso_builder.hpp"
 #include "support/net/scripted_session.hpp"

@@ -2,7 +2,7 @@
 // the front end started, standing in by its subtitle length, replacing a
 // looping backdrop and running out on the movie ticks; briefings decoded
 // ahead; the movie volume.
-#include "app/front_end_movie_state.hpp"
+#include "app/frame/front_end_movie_state.hpp"
 
 #include <gtest/gtest.h>
 

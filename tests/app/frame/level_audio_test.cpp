@@ -1,7 +1,7 @@
 // The game audio step: the listener at the player, the fresh music commands
 // by kind, the sound zone around the listener, and one sound update per
 // simulation tick.
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/loaded_level.hpp"
-#include "app/loader.hpp"
+#include "app/load/loaded_level.hpp"
+#include "app/load/loader.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"

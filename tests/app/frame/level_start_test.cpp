@@ -2,7 +2,7 @@
 // when a load's outcome is adopted, the loading screen's emblem steps, the
 // carry-over each mark selects, held-back starts, replaced loads, the front
 // end's requests and a returned mission state.
-#include "app/level_start.hpp"
+#include "app/frame/level_start.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/frame_timing.hpp"
-#include "app/level_audio.hpp"
-#include "app/loading_screen.hpp"
-#include "app/palette_frames.hpp"
+#include "app/draw/frame_timing.hpp"
+#include "app/frame/level_audio.hpp"
+#include "app/draw/loading_screen.hpp"
+#include "app/draw/palette_frames.hpp"
 #include "platform/thread.hpp"
 #include "render/camera.hpp"
 #include "scene/frame_state.hpp"

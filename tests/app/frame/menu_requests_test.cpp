@@ -2,7 +2,7 @@
 // page logic: a movie over the front end, Back on the Pause page, the order
 // of the requests, leaving an online match, the carry marks, the settings
 // file in a private configuration folder, and capturing the pointer.
-#include "app/menu_requests.hpp"
+#include "app/frame/menu_requests.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

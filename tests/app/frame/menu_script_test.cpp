@@ -2,7 +2,7 @@
 // entries and counts, running them over frames against a recording page
 // logic (delays, page waits, counts, backspace, setup rows, typing) and the
 // priority of the pad's buttons.
-#include "app/menu_script.hpp"
+#include "app/frame/menu_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/script_clock.hpp"
+#include "app/frame/script_clock.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 

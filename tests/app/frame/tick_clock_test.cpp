@@ -1,7 +1,7 @@
 // The frame clocks: the simulation's ticks against an integer reference over
 // long random runs, the catch-up cap, the developer panel's steps and time
 // scale, and the movie clock's rounding and saturation.
-#include "app/tick_clock.hpp"
+#include "app/frame/tick_clock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The local tick input made from the keys and the mouse, byte for byte
 // against hand-written records, and the fields that a tick takes once.
-#include "app/tick_input.hpp"
+#include "app/frame/tick_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/update.hpp"
+#include "app/frame/update.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
 

@@ -1,7 +1,7 @@
 // The tick's parts that stand apart from the App: the slot record the
 // session carries, the state-hash history, the combined hash, a late
 // joiner's seeds and the texts the loop writes.
-#include "app/tick_steps.hpp"
+#include "app/frame/tick_steps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app/update.hpp"
+#include "app/frame/update.hpp"
 #include "core/state_hash.hpp"
 #include "game/sim/component_hashes.hpp"
 #include "support/app/app_kit.hpp"

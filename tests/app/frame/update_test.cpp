@@ -2,7 +2,7 @@
 // for each kind of frame, the simulation's ticks per frame, the developer
 // panel, replays and recording, the game sound and the online match's ticks
 // against a scripted session.
-#include "app/update.hpp"
+#include "app/frame/update.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/frame_requests.hpp"
-#include "app/level_audio.hpp"
-#include "app/tick_loop.hpp"
+#include "app/draw/frame_requests.hpp"
+#include "app/frame/level_audio.hpp"
+#include "app/frame/tick_loop.hpp"
 #include "game/world/body.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"

@@ -1,4 +1,4 @@
-#include "app/launcher_handoff.hpp"
+#include "app/launcher/launcher_handoff.hpp"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_dir.hpp"
+#include "app/entry/config_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/loader.hpp"
+#include "app/load/loader.hpp"
 #include "game/mp/mp_state_hash.hpp"
 #include "game/sim/mp_fx.hpp"
 #include "game/sim/sim.hpp"

@@ -1,4 +1,4 @@
-#include "app/arena_setup.hpp"
+#include "app/load/arena_setup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/asset_tables.hpp"
+#include "app/load/asset_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 
 #include <gtest/gtest.h>
 

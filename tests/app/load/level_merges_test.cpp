@@ -1,4 +1,4 @@
-#include "app/level_merges.hpp"
+#include "app/load/level_merges.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 #include "core/text.hpp"
 #include "formats/level/weapon_merge.hpp"
 #include "support/app/disc_kit.hpp"

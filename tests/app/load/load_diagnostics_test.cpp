@@ -1,4 +1,4 @@
-#include "app/load_diagnostics.hpp"
+#include "app/load/load_diagnostics.hpp"
 
 #include <gtest/gtest.h>
 

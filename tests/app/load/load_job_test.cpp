@@ -2,7 +2,7 @@
 // ThreadSanitizer (the tsan pool): a load runs on the worker while the
 // window thread keeps updating its own state, and every way a load ends
 // hands its level over (or drops it) without a race.
-#include "app/load_job.hpp"
+#include "app/load/load_job.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/load_records.hpp"
+#include "app/load/load_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/load_timeline.hpp"
+#include "app/load/load_timeline.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/loader.hpp"
+#include "app/load/loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/load_timeline.hpp"
-#include "app/player_start.hpp"
+#include "app/load/load_timeline.hpp"
+#include "app/load/player_start.hpp"
 #include "core/state_hash.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/disc/weapon_disc.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/temp_dir.hpp"
-#include "app/level_merges.hpp"
+#include "app/load/level_merges.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "formats/level/levelbin.hpp"
 

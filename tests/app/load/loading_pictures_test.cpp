@@ -1,4 +1,4 @@
-#include "app/loading_pictures.hpp"
+#include "app/load/loading_pictures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/skin_carriers.hpp"
+#include "app/load/skin_carriers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/disc_files.hpp"
+#include "app/load/disc_files.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "app/duel_aid.hpp"
+#include "app/online/duel_aid.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // environment, the seed, the dialled address, the lines, and failures that
 // never stop the start-up (also in the real program, whose sessions cannot
 // be made yet).
-#include "app/net_start.hpp"
+#include "app/online/net_start.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "app/startup_services.hpp"
+#include "app/entry/startup_services.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"

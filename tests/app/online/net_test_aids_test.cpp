@@ -1,6 +1,6 @@
 // The scripted input, the body shake and the capture requests of online test
 // runs, on a hand-made simulation: each aid at the ticks its switch names.
-#include "app/net_test_aids.hpp"
+#include "app/online/net_test_aids.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -11,8 +11,8 @@
 
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
-#include "app/frame_requests.hpp"
-#include "app/tick_loop.hpp"
+#include "app/draw/frame_requests.hpp"
+#include "app/frame/tick_loop.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/game/mp/combat_scenario_kit.hpp"
 #include "support/scoped_variable.hpp"

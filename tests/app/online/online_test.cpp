@@ -2,7 +2,7 @@
 // network interface, the hand-over of the lobby's session, every event of the
 // match with its line, the debriefing wait, late joins and their arming, the
 // hash reports, and a borrow kept across a session call.
-#include "app/online.hpp"
+#include "app/online/online.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 #include "game/mp/match_record.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_mp_net.hpp"

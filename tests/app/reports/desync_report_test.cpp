@@ -1,7 +1,7 @@
 // The desync wait and report: which components end the wait, the timeout,
 // the report chain's outcomes and what reaches the player, the desktop and
 // the issue form.
-#include "app/desync_report.hpp"
+#include "app/reports/desync_report.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/display_settings.hpp"
-#include "app/game_main.hpp"
-#include "app/gpu_state.hpp"
-#include "app/window_loop.hpp"
+#include "app/draw/display_settings.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/draw/gpu_state.hpp"
+#include "app/window/window_loop.hpp"
 #include "platform/sdl/event_translation.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"

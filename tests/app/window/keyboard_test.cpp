@@ -1,5 +1,5 @@
 // The game window's keys driven with made-up key events: no SDL, no display.
-#include "app/keyboard.hpp"
+#include "app/window/keyboard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_settings.hpp"
+#include "app/draw/display_settings.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/fake_mp_net.hpp"
 #include "support/platform/fake_window.hpp"

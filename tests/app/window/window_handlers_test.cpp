@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/display_settings.hpp"
-#include "app/window_loop.hpp"
+#include "app/draw/display_settings.hpp"
+#include "app/window/window_loop.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/fake_dev_window.hpp"
 #include "support/platform/fake_window.hpp"
