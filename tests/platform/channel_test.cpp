@@ -55,22 +55,26 @@ TEST(Channel, ASendWithoutReceiverGivesTheValueBackAndQueuedValuesDieWithTheRece
 }
 
 // Values cross from threads started by the platform; the receiver sees each
-// exactly once and then the channel closed.
+// exactly once and then the channel closed, also through a channel of one
+// slot, whose senders wait their turn (no value lost to a missed wake-up).
 TEST(Channel, CarriesValuesFromDetachedThreadsUntilTheLastSenderGoes) {
-    auto [tx, rx] = make_channel<int>();
-    constexpr int THREADS = 4, EACH = 200;
-    for (int t = 0; t < THREADS; ++t)
-        ASSERT_TRUE(spawn_detached("gw-chan-test", [s = tx, t]() mutable {
-            for (int i = 0; i < EACH; ++i) (void)s.send(t * EACH + i);
-        }));
-    { auto last = std::move(tx); }
-    std::vector<int> seen(THREADS * EACH, 0);
-    for (;;) {
-        Received<int> r = rx.receive();
-        if (closed(r)) break;
-        ++seen.at(static_cast<std::size_t>(std::get<int>(r)));
+    for (const std::optional<std::size_t> capacity : {std::optional<std::size_t>{}, std::optional<std::size_t>{1}}) {
+        SCOPED_TRACE(capacity ? "one slot" : "unbounded");
+        auto [tx, rx] = make_channel<int>(capacity);
+        constexpr int THREADS = 4, EACH = 200;
+        for (int t = 0; t < THREADS; ++t)
+            ASSERT_TRUE(spawn_detached("gw-chan-test", [s = tx, t]() mutable {
+                for (int i = 0; i < EACH; ++i) (void)s.send(t * EACH + i);
+            }));
+        { auto last = std::move(tx); }
+        std::vector<int> seen(THREADS * EACH, 0);
+        for (;;) {
+            Received<int> r = rx.receive();
+            if (closed(r)) break;
+            ++seen.at(static_cast<std::size_t>(std::get<int>(r)));
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), THREADS * EACH);
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), THREADS * EACH);
 }
 
 // A full channel holds its sender until the receiver takes a value; the
@@ -103,27 +107,6 @@ TEST(BoundedChannel, AWaitingSenderGetsItsValueBackWhenTheReceiverGoes) {
     { auto gone = std::move(rx); }
     sender.join();
     EXPECT_EQ(back, std::optional<std::string>("waiting"));
-}
-
-// Many senders into one small channel: every value arrives once, none is lost
-// to a missed wake-up.
-TEST(BoundedChannel, CarriesEveryValueOfManySendersThroughOneSlot) {
-    auto [tx, rx] = make_channel<int>(1);
-    constexpr int THREADS = 3, EACH = 300;
-    std::vector<std::thread> senders;
-    for (int t = 0; t < THREADS; ++t)
-        senders.emplace_back([s = tx, t]() mutable {
-            for (int i = 0; i < EACH; ++i) EXPECT_EQ(s.send(t * EACH + i), std::nullopt);
-        });
-    { auto last = std::move(tx); }
-    std::vector<int> seen(THREADS * EACH, 0);
-    for (;;) {
-        Received<int> r = rx.receive();
-        if (closed(r)) break;
-        ++seen.at(static_cast<std::size_t>(std::get<int>(r)));
-    }
-    for (std::thread& s : senders) s.join();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), THREADS * EACH);
 }
 
 TEST(SpawnDetached, RunsTheBodyOnAThreadOfTheGivenName) {

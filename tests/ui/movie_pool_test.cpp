@@ -200,6 +200,38 @@ TEST(DecodeWorker, SendsOnlyTheChunkEndOfAChunkTheDecoderRefuses) {
                          "|.");
 }
 
+// Five chunks the decoder refuses come first: one call reads their five chunk
+// ends and stops there without a picture; the next call gives the first
+// picture of the sixth chunk.
+TEST(FrameSource, ReadsAtMostFiveMessagesPerCall) {
+    test::TempDir dir;
+    auto es = test::ffmpeg_mpeg2_stream(dir, test::IndexedStream{.frames = 12, .closed_gops = true});
+    if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    const auto index = build_chunk_index(*es, "X.PSS");
+    ASSERT_TRUE(index);
+    const GopChunk& first = index->chunks.front();
+    // A closed GOP whose pictures follow a sequence header of 4000 x 3000.
+    ByteVec refused = {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40,
+                       0x00, 0x00, 0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
+    refused.insert(refused.end(), es->begin() + static_cast<std::ptrdiff_t>(first.start + 8),
+                   es->begin() + static_cast<std::ptrdiff_t>(first.end));
+    ByteVec video(es->begin(), es->begin() + static_cast<std::ptrdiff_t>(index->prefix_length));
+    for (int i = 0; i < 5; ++i) video.insert(video.end(), refused.begin(), refused.end());
+    video.insert(video.end(), es->begin() + static_cast<std::ptrdiff_t>(first.start), es->end());
+
+    auto source = FrameSource::start(movie_of(video), false);
+    ASSERT_TRUE(source);
+    // Every worker has decoded (or refused) its first chunk by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(source->next());
+    EXPECT_FALSE(source->ended());
+    ASSERT_TRUE(source->next());
+    EXPECT_EQ(test::painted_index(*source->current()), 0);
+    const std::vector<VideoFrame> rest = take(*source, 100);
+    ASSERT_EQ(rest.size(), 11u);
+    for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(test::painted_index(rest[i]), static_cast<int>(i + 1));
+}
+
 // The names of this process's threads that begin with `prefix`.
 std::multiset<std::string> thread_names(const std::string& prefix) {
     std::multiset<std::string> names;

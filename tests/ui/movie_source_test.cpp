@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -228,7 +230,16 @@ TEST(MovieProbe, PrintsTheSummaryAndWritesThePictureAsAPng) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(test::error_of(movie_probe(image, "07100001", 20, out, folder)),
               fmt::format("no frame 20 (the movie has {} pictures)", *ffprobe_count));
-    testing::internal::GetCapturedStderr();
+    struct FullFolder final : Folder {
+        std::expected<std::vector<std::string>, IoError> names() const override { return {}; }
+        std::expected<ByteVec, IoError> read(std::string_view) const override { return {}; }
+        std::expected<void, IoError> replace(std::string_view, std::span<const std::uint8_t>) override {
+            return std::unexpected(IoError::from_errno(ENOSPC));
+        }
+        std::expected<void, IoError> remove(std::string_view) override { return {}; }
+    } full;
+    EXPECT_EQ(test::error_of(movie_probe(image, "07100001", 3, out, full)), std::strerror(ENOSPC));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("frame 3 ->"), std::string::npos);
 }
 
 TEST(MovieProbe, EndsOnAMovieWithoutSoundBeforeAnyLine) {
