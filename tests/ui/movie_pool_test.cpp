@@ -221,8 +221,9 @@ TEST(FrameSource, ReadsAtMostFiveMessagesPerCall) {
 
     auto source = FrameSource::start(movie_of(video), false);
     ASSERT_TRUE(source);
-    // Every worker has decoded (or refused) its first chunk by then.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every worker has decoded (or refused) its first chunks by then, also
+    // under ThreadSanitizer on a busy machine.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_FALSE(source->next());
     EXPECT_FALSE(source->ended());
     ASSERT_TRUE(source->next());
