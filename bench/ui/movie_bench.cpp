@@ -46,7 +46,8 @@ const ChunkCase& chunk_case() {
         c.joined = c.shared->prefix;
         const Bytes video = c.shared->video;
         if (chunk.lead_in) {
-            const auto lead = lead_in_bytes(video.subspan(chunk.lead_in->first, chunk.lead_in->second - chunk.lead_in->first));
+            const auto lead =
+                lead_in_bytes(video.subspan(chunk.lead_in->first, chunk.lead_in->second - chunk.lead_in->first));
             c.joined.insert(c.joined.end(), lead.begin(), lead.end());
         }
         c.joined.insert(c.joined.end(), video.begin() + static_cast<std::ptrdiff_t>(chunk.start),
@@ -105,7 +106,8 @@ const std::vector<std::uint8_t>& big_stream() {
                 p += gop.size();
             }
             const std::uint8_t type = static_cast<std::uint8_t>(n % 15 == 0 ? 1 : n % 3 == 0 ? 2 : 3);
-            const std::array<std::uint8_t, 6> code = {0x00, 0x00, 0x01, 0x00, 0x00, static_cast<std::uint8_t>(type << 3)};
+            const std::array<std::uint8_t, 6> code = {0x00, 0x00, 0x01,
+                                                      0x00, 0x00, static_cast<std::uint8_t>(type << 3)};
             std::copy(code.begin(), code.end(), out.begin() + static_cast<std::ptrdiff_t>(p));
         }
         return out;

@@ -133,13 +133,13 @@ std::expected<FrameSource, Error> FrameSource::start(const MovieFile& file, bool
         auto [sender, receiver] = platform::make_channel<FrameMessage>(MOVIE_QUEUE_MESSAGES);
         source.pool_.results.push_back(std::move(receiver));
         try {
-            source.pool_.workers.emplace_back(
-                [name = fmt::format("movie-{:08X}-{}", file.hash, j), shared = std::shared_ptr<const DecodeShared>(shared),
-                 stop = std::shared_ptr<const std::atomic<bool>>(source.pool_.stop), j,
-                 out = std::move(sender)]() mutable {
-                    platform::set_thread_name(name);
-                    decode_worker(std::move(shared), std::move(stop), j, std::move(out));
-                });
+            source.pool_.workers.emplace_back([name = fmt::format("movie-{:08X}-{}", file.hash, j),
+                                               shared = std::shared_ptr<const DecodeShared>(shared),
+                                               stop = std::shared_ptr<const std::atomic<bool>>(source.pool_.stop), j,
+                                               out = std::move(sender)]() mutable {
+                platform::set_thread_name(name);
+                decode_worker(std::move(shared), std::move(stop), j, std::move(out));
+            });
         } catch (const std::system_error& e) {
             // The failed start destroyed its queue's sender; the source going out
             // of scope stops and joins the workers already running.

@@ -29,7 +29,8 @@ std::vector<std::uint8_t> prefixed(Bytes video, std::uint64_t prefix_length, std
     std::vector<std::uint8_t> out;
     out.reserve(prefix_length + (b - a));
     out.insert(out.end(), video.begin(), video.begin() + static_cast<std::ptrdiff_t>(prefix_length));
-    out.insert(out.end(), video.begin() + static_cast<std::ptrdiff_t>(a), video.begin() + static_cast<std::ptrdiff_t>(b));
+    out.insert(out.end(), video.begin() + static_cast<std::ptrdiff_t>(a),
+               video.begin() + static_cast<std::ptrdiff_t>(b));
     return out;
 }
 
@@ -54,9 +55,10 @@ std::expected<MovieFile, Error> open_movie(const IsoImage& image, std::string_vi
     const std::optional<IsoEntry> entry = image.find(path);
     if (!entry) return std::unexpected(Error(fmt::format("{} is not in the image tree", path)));
     if (entry->size == 0)
-        return std::unexpected(Error(fmt::format("{} is a stub on this image (the slim on-foot ISO has no movie data); "
-                                                 "point GW_MOVIE_ISO (or GW_ISO) at an image with movies",
-                                                 path)));
+        return std::unexpected(
+            Error(fmt::format("{} is a stub on this image (the slim on-foot ISO has no movie data); "
+                              "point GW_MOVIE_ISO (or GW_ISO) at an image with movies",
+                              path)));
     auto bytes = image.read_range(std::uint64_t{entry->extent} * IsoImage::LOGICAL_SECTOR, entry->size);
     if (!bytes) return std::unexpected(Error::from(bytes.error()));
     auto pss = Pss::demux(*bytes);
@@ -192,12 +194,12 @@ std::expected<void, Error> movie_probe(const IsoImage& image, std::string_view n
     auto audio = movie_audio_stream(*file);
     if (!audio) return std::unexpected(audio.error());
     const double seconds = pss_audio_seconds(audio->body.size(), audio->header);
-    diag_text(fmt::format("{}: {} packs, {} video pkts, {} audio pkts, video {}x{} frc {}, {} pictures (I{} P{} B{}), "
-                          "audio kind {} {} Hz x {} ch, {:.2f} s\n",
-                          file->file_name, file->pss.packs, file->pss.video_packets, file->pss.audio_packets,
-                          file->width, file->height, file->frame_rate_code, counts.total, counts.i_pictures,
-                          counts.p_pictures, counts.b_pictures, audio->header.kind, audio->header.rate,
-                          audio->header.channels, seconds));
+    diag_text(
+        fmt::format("{}: {} packs, {} video pkts, {} audio pkts, video {}x{} frc {}, {} pictures (I{} P{} B{}), "
+                    "audio kind {} {} Hz x {} ch, {:.2f} s\n",
+                    file->file_name, file->pss.packs, file->pss.video_packets, file->pss.audio_packets, file->width,
+                    file->height, file->frame_rate_code, counts.total, counts.i_pictures, counts.p_pictures,
+                    counts.b_pictures, audio->header.kind, audio->header.rate, audio->header.channels, seconds));
     auto png = movie_picture_png(*file, n);
     if (!png) return std::unexpected(png.error());
     if (auto written = out_folder.replace(out.filename().string(), *png); !written)

@@ -66,7 +66,11 @@ void expect_same_planes(const VideoFrame& got, const VideoFrame& want, std::size
 
 TEST(LeadInBytes, LeavesOutTheBPicturesBeforeTheSecondReference) {
     const ByteVec header = {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x00};
-    struct Row { const char* name; ByteVec bytes; ByteVec want; };
+    struct Row {
+        const char* name;
+        ByteVec bytes;
+        ByteVec want;
+    };
     const Row rows[] = {
         {"I B B P B B P",
          join({header, picture(1, 0), picture(3, 1), picture(3, 2), picture(2, 3), picture(3, 4), picture(3, 5),
@@ -98,7 +102,10 @@ TEST(FrameSource, RefusesAMovieWithoutChunks) {
 TEST(FrameSource, GivesThePicturesOfTheWholeStreamInOrder) {
     test::TempDir dir;
     if (!test::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-    struct Row { int frames; bool closed; };
+    struct Row {
+        int frames;
+        bool closed;
+    };
     for (const Row row : {Row{4, false}, Row{24, false}, Row{70, false}, Row{6, true}, Row{31, true}, Row{72, true}}) {
         SCOPED_TRACE(fmt::format("{} pictures, {} GOPs", row.frames, row.closed ? "closed" : "open"));
         auto es = test::ffmpeg_mpeg2_stream(dir, test::IndexedStream{.frames = row.frames, .closed_gops = row.closed});
@@ -194,10 +201,12 @@ TEST(DecodeWorker, SendsOnlyTheChunkEndOfAChunkTheDecoderRefuses) {
         auto got = rx.try_receive();
         auto* message = std::get_if<FrameMessage>(&got);
         if (!message) break;
-        kinds += std::holds_alternative<VideoFrame>(*message) ? 'p' : std::holds_alternative<ChunkEnd>(*message) ? '|' : '.';
+        kinds += std::holds_alternative<VideoFrame>(*message) ? 'p'
+                 : std::holds_alternative<ChunkEnd>(*message) ? '|'
+                                                              : '.';
     }
-    EXPECT_EQ(kinds, std::string(index->chunks[0].pictures, 'p') + "||" + std::string(index->chunks[2].pictures, 'p') +
-                         "|.");
+    EXPECT_EQ(kinds,
+              std::string(index->chunks[0].pictures, 'p') + "||" + std::string(index->chunks[2].pictures, 'p') + "|.");
 }
 
 // Five chunks the decoder refuses come first: one call reads their five chunk
@@ -211,8 +220,8 @@ TEST(FrameSource, ReadsAtMostFiveMessagesPerCall) {
     ASSERT_TRUE(index);
     const GopChunk& first = index->chunks.front();
     // A closed GOP whose pictures follow a sequence header of 4000 x 3000.
-    ByteVec refused = {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40,
-                       0x00, 0x00, 0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
+    ByteVec refused = {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40, 0x00, 0x00,
+                       0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
     refused.insert(refused.end(), es->begin() + static_cast<std::ptrdiff_t>(first.start + 8),
                    es->begin() + static_cast<std::ptrdiff_t>(first.end));
     ByteVec video(es->begin(), es->begin() + static_cast<std::ptrdiff_t>(index->prefix_length));
@@ -255,8 +264,8 @@ TEST(FrameSource, StopsWorkersThatAllWaitOnFullQueues) {
     // Looping small pictures fill 15 messages per queue within milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The system keeps 15 bytes of a name: the worker's digit is cut off.
-    EXPECT_EQ(thread_names("movie-"), (std::multiset<std::string>{"movie-0A0B0C0D-", "movie-0A0B0C0D-",
-                                                                  "movie-0A0B0C0D-", "movie-0A0B0C0D-"}));
+    EXPECT_EQ(thread_names("movie-"),
+              (std::multiset<std::string>{"movie-0A0B0C0D-", "movie-0A0B0C0D-", "movie-0A0B0C0D-", "movie-0A0B0C0D-"}));
     const auto before = std::chrono::steady_clock::now();
     source->stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));

@@ -33,7 +33,9 @@ ByteVec join(std::initializer_list<ByteVec> parts) {
 }
 // 640 x 480, frame-rate code 3.
 const ByteVec SEQUENCE = {0x00, 0x00, 0x01, 0xB3, 0x28, 0x01, 0xE0, 0x13};
-ByteVec gop(bool closed) { return {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, static_cast<std::uint8_t>(closed ? 0x40 : 0)}; }
+ByteVec gop(bool closed) {
+    return {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, static_cast<std::uint8_t>(closed ? 0x40 : 0)};
+}
 ByteVec picture(int type) { return {0x00, 0x00, 0x01, 0x00, 0x00, static_cast<std::uint8_t>(type << 3), 0xAA, 0xBB}; }
 
 // A disc image file with the given files in the movie folder.
@@ -50,7 +52,11 @@ IsoImage open_disc(const std::filesystem::path& path) {
 }
 
 TEST(MovieName, FollowsTheNameRules) {
-    struct Row { const char* name; const char* file; std::uint32_t hash; };
+    struct Row {
+        const char* name;
+        const char* file;
+        std::uint32_t hash;
+    };
     const Row rows[] = {
         {"0x07100001.pss", "07100001.PSS", 0x7100001},
         {"07100001", "07100001.PSS", 0x7100001},
@@ -92,17 +98,21 @@ TEST(OpenMovie, ReadsTheFirstSequenceHeaderAndKeepsTheStreams) {
 
 TEST(OpenMovie, RefusesWhatItCannotPlay) {
     test::TempDir dir;
-    const IsoImage image = open_disc(movie_disc(
-        dir, {{"STUB.PSS", {}},
-              {"NOHEADER.PSS", test::movie_pss(join({gop(true), picture(1)}))},
-              // The header's four bytes are cut off by the end.
-              {"CUT.PSS", test::movie_pss(join({gop(true), picture(1), {0x00, 0x00, 0x01, 0xB3, 0x28}}))},
-              {"GARBAGE.PSS", ByteVec(100, 0x55)}}));
-    struct Row { const char* name; std::string message; };
+    const IsoImage image = open_disc(
+        movie_disc(dir, {{"STUB.PSS", {}},
+                         {"NOHEADER.PSS", test::movie_pss(join({gop(true), picture(1)}))},
+                         // The header's four bytes are cut off by the end.
+                         {"CUT.PSS", test::movie_pss(join({gop(true), picture(1), {0x00, 0x00, 0x01, 0xB3, 0x28}}))},
+                         {"GARBAGE.PSS", ByteVec(100, 0x55)}}));
+    struct Row {
+        const char* name;
+        std::string message;
+    };
     const Row rows[] = {
         {"07100002", "/MOVIES/30_FPS/07100002.PSS is not in the image tree"},
-        {"stub", "/MOVIES/30_FPS/STUB.PSS is a stub on this image (the slim on-foot ISO has no movie data); point "
-                 "GW_MOVIE_ISO (or GW_ISO) at an image with movies"},
+        {"stub",
+         "/MOVIES/30_FPS/STUB.PSS is a stub on this image (the slim on-foot ISO has no movie data); point "
+         "GW_MOVIE_ISO (or GW_ISO) at an image with movies"},
         {"noheader", "no MPEG sequence header in the video stream"},
         {"cut", "no MPEG sequence header in the video stream"},
     };
@@ -244,7 +254,8 @@ TEST(MovieProbe, PrintsTheSummaryAndWritesThePictureAsAPng) {
 
 TEST(MovieProbe, EndsOnAMovieWithoutSoundBeforeAnyLine) {
     test::TempDir dir;
-    const IsoImage image = open_disc(movie_disc(dir, {{"07100001.PSS", test::movie_pss(join({SEQUENCE, gop(true), picture(1)}))}}));
+    const IsoImage image =
+        open_disc(movie_disc(dir, {{"07100001.PSS", test::movie_pss(join({SEQUENCE, gop(true), picture(1)}))}}));
     test::TempDir out;
     struct NoFolder final : Folder {
         std::expected<std::vector<std::string>, IoError> names() const override { return {}; }
@@ -256,7 +267,8 @@ TEST(MovieProbe, EndsOnAMovieWithoutSoundBeforeAnyLine) {
         std::expected<void, IoError> remove(std::string_view) override { return {}; }
     } folder;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(test::error_of(movie_probe(image, "07100001", 0, out.path() / "x.png", folder)), "movie has no audio stream");
+    EXPECT_EQ(test::error_of(movie_probe(image, "07100001", 0, out.path() / "x.png", folder)),
+              "movie has no audio stream");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -272,8 +284,8 @@ TEST(MovieFirstFrame, GivesPictureNOfTheClosedGopThatHoldsIt) {
     none_closed[gops.front().offset + 7] &= 0xBF;
     ASSERT_EQ(collect_present_values(scan_gops(none_closed)).size(), 0u);
 
-    const auto image = movie_disc(dir, {{"07100001.PSS", test::movie_pss(*closed)},
-                                        {"07100002.PSS", test::movie_pss(none_closed)}});
+    const auto image =
+        movie_disc(dir, {{"07100001.PSS", test::movie_pss(*closed)}, {"07100002.PSS", test::movie_pss(none_closed)}});
     for (const auto& [id, es] : {std::pair{0x07100001u, &*closed}, std::pair{0x07100002u, &none_closed}}) {
         SCOPED_TRACE(id);
         const auto whole = mpeg2_open(*es);

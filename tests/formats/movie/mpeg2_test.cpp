@@ -102,7 +102,11 @@ TEST(CountPictures, CountsPictureStartCodesByCodingType) {
 }
 
 TEST(PictureStartOffsets, FindsEveryPictureStartCodeOverlappingOnesIncluded) {
-    struct Row { const char* name; ByteVec bytes; std::vector<std::uint64_t> want; };
+    struct Row {
+        const char* name;
+        ByteVec bytes;
+        std::vector<std::uint64_t> want;
+    };
     const Row rows[] = {
         {"overlapping", {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00}, {0, 3}},
         {"other codes and a code at the very end", {0x00, 0x00, 0x01, 0xB8, 0x00, 0x00, 0x00, 0x01, 0x00}, {5}},

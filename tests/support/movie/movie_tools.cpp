@@ -20,21 +20,21 @@ std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir,
     return read_bytes(out);
 }
 
-std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, const IndexedStream& spec) {
-    const std::string source = *spec.source ? spec.source : "color=c=black";
-    const auto out = dir.path() / fmt::format("{}-{}x{}-{}-g{}-b{}-{}.m2v", *spec.source ? source : "indexed",
-                                              spec.width, spec.height, spec.frames, spec.gop, spec.b_frames,
-                                              spec.closed_gops ? "closed" : "open");
-    std::vector<std::string> args = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     fmt::format("{}{}size={}x{}:rate=30", source, source.find('=') == std::string::npos ? "=" : ":",
-                                                 spec.width, spec.height),
-                                     "-frames:v", std::to_string(spec.frames)};
+std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, const IndexedStream& movie) {
+    const std::string source = *movie.source ? movie.source : "color=c=black";
+    const auto out = dir.path() / fmt::format("{}-{}x{}-{}-g{}-b{}-{}.m2v", *movie.source ? source : "indexed",
+                                              movie.width, movie.height, movie.frames, movie.gop, movie.b_frames,
+                                              movie.closed_gops ? "closed" : "open");
+    const char* options = source.find('=') == std::string::npos ? "=" : ":";
+    const std::string input = fmt::format("{}{}size={}x{}:rate=30", source, options, movie.width, movie.height);
+    std::vector<std::string> args = {"-nostdin", "-v", "error", "-y",        "-f",
+                                     "lavfi",    "-i", input,   "-frames:v", std::to_string(movie.frames)};
     // Stripe k is light when bit k of the picture number N is set.
-    if (!*spec.source)
+    if (!*movie.source)
         args.insert(args.end(), {"-vf", "geq=lum='16+219*mod(floor(N/pow(2,floor(8*X/W))),2)':cb=128:cr=128"});
-    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "mpeg2video", "-q:v", "2", "-g", std::to_string(spec.gop),
-                             "-bf", std::to_string(spec.b_frames), "-sc_threshold", "1000000000"});
-    if (spec.closed_gops) args.insert(args.end(), {"-flags", "+cgop"});
+    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "mpeg2video", "-q:v", "2", "-g", std::to_string(movie.gop),
+                             "-bf", std::to_string(movie.b_frames), "-sc_threshold", "1000000000"});
+    if (movie.closed_gops) args.insert(args.end(), {"-flags", "+cgop"});
     args.insert(args.end(), {"-f", "mpeg2video", out.string()});
     if (!run_tool("ffmpeg", args)) return std::nullopt;
     return read_bytes(out);
@@ -60,10 +60,10 @@ std::vector<std::uint8_t> movie_pss(std::span<const std::uint8_t> video, std::sp
 std::optional<std::string> run_tool(const std::string& program, const std::vector<std::string>& args) {
     const std::optional<std::filesystem::path> found = platform::find_program(program);
     if (!found) return std::nullopt;
-    platform::ChildSpec spec;
-    spec.program = *found;
-    spec.args = args;
-    auto run = platform::run_child_capture(spec, std::size_t{64} << 20);
+    platform::ChildSpec child;
+    child.program = *found;
+    child.args = args;
+    auto run = platform::run_child_capture(child, std::size_t{64} << 20);
     if (!run || run->exit_code != 0) return std::nullopt;
     return std::move(run->output);
 }

@@ -32,7 +32,7 @@ struct IndexedStream {
     const char* source = "";
 };
 // Scene-change detection is off, so the GOPs follow `gop` alone.
-std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, const IndexedStream& spec);
+std::optional<std::vector<std::uint8_t>> ffmpeg_mpeg2_stream(const TempDir& dir, const IndexedStream& movie);
 // The index painted in eight vertical luma stripes, the lowest bit leftmost
 // (dark 0, light 1); -1 for a picture too small to hold them.
 int painted_index(const VideoFrame& frame);
