@@ -69,7 +69,7 @@ void BM_WorkerOneChunk(benchmark::State& state) {
         decode_worker(c.shared, stop, 0, std::move(tx));
         std::uint64_t got = 0;
         for (auto r = rx.try_receive(); std::holds_alternative<FrameMessage>(r); r = rx.try_receive())
-            got += std::holds_alternative<VideoFrame>(std::get<FrameMessage>(r)) ? 1 : 0;
+            got += std::get<FrameMessage>(r).kind == FrameMessage::Kind::Picture ? 1 : 0;
         if (got != c.pictures) state.SkipWithError("the worker lost pictures");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.pictures));

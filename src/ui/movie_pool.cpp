@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -29,7 +30,7 @@ void decode_chunks(const DecodeShared& shared, const std::atomic<bool>& stop, st
     const std::size_t count = shared.chunks.size();
     for (std::uint64_t n = index;; n += MOVIE_DECODE_WORKERS) {
         if (!shared.loop && n >= count) {
-            (void)out.send(StreamEnd{});
+            (void)out.send(FrameMessage::stream_end());
             return;
         }
         if (stop.load()) return;
@@ -50,10 +51,10 @@ void decode_chunks(const DecodeShared& shared, const std::atomic<bool>& stop, st
                 pictures->size() > chunk.pictures ? pictures->size() - static_cast<std::size_t>(chunk.pictures) : 0;
             for (std::size_t i = surplus; i < pictures->size(); ++i) {
                 if (stop.load()) return;
-                if (out.send(std::move((*pictures)[i]))) return;
+                if (out.send(FrameMessage{FrameMessage::Kind::Picture, std::move((*pictures)[i])})) return;
             }
         }
-        if (out.send(ChunkEnd{})) return;
+        if (out.send(FrameMessage::chunk_end())) return;
     }
 }
 
@@ -177,16 +178,11 @@ bool FrameSource::next() {
         platform::Received<FrameMessage> got = pool_.results[cursor_].try_receive();
         auto* message = std::get_if<FrameMessage>(&got);
         if (!message) return false;  // nothing there, or the worker is gone
-        if (std::holds_alternative<StreamEnd>(*message)) {
-            ended_ = true;
-            return false;
+        switch (message->kind) {
+            case FrameMessage::Kind::StreamEnd: ended_ = true; return false;
+            case FrameMessage::Kind::ChunkEnd: cursor_ = (cursor_ + 1) % pool_.results.size(); continue;
+            case FrameMessage::Kind::Picture: pool_.pending = std::move(message->picture); return true;
         }
-        if (std::holds_alternative<ChunkEnd>(*message)) {
-            cursor_ = (cursor_ + 1) % pool_.results.size();
-            continue;
-        }
-        pool_.pending = std::move(std::get<VideoFrame>(*message));
-        return true;
     }
     return false;
 }

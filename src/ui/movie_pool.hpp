@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "core/buf.hpp"
@@ -27,9 +26,19 @@ inline constexpr std::size_t MOVIE_DECODE_WORKERS = 4;
 // bounds the pictures decoded ahead.
 inline constexpr std::size_t MOVIE_QUEUE_MESSAGES = 15;
 
-struct ChunkEnd {};   // every picture of the chunk has been sent
-struct StreamEnd {};  // the worker has no chunk left (a movie that does not loop)
-using FrameMessage = std::variant<VideoFrame, ChunkEnd, StreamEnd>;
+// One message of a decode queue.
+struct FrameMessage {
+    enum class Kind : std::uint8_t {
+        Picture,    // `picture` holds it
+        ChunkEnd,   // every picture of the chunk has been sent
+        StreamEnd,  // the worker has no chunk left (a movie that does not loop)
+    };
+    Kind kind = Kind::Picture;
+    VideoFrame picture;
+
+    static FrameMessage chunk_end() { return {Kind::ChunkEnd, {}}; }
+    static FrameMessage stream_end() { return {Kind::StreamEnd, {}}; }
+};
 
 // What every worker of one movie reads and nobody changes, shared by all of
 // them and released by the last.

@@ -201,9 +201,7 @@ TEST(DecodeWorker, SendsOnlyTheChunkEndOfAChunkTheDecoderRefuses) {
         auto got = rx.try_receive();
         auto* message = std::get_if<FrameMessage>(&got);
         if (!message) break;
-        kinds += std::holds_alternative<VideoFrame>(*message) ? 'p'
-                 : std::holds_alternative<ChunkEnd>(*message) ? '|'
-                                                              : '.';
+        kinds += "p|."[static_cast<int>(message->kind)];
     }
     EXPECT_EQ(kinds,
               std::string(index->chunks[0].pictures, 'p') + "||" + std::string(index->chunks[2].pictures, 'p') + "|.");
