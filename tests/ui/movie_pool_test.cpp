@@ -36,6 +36,10 @@ ByteVec join(std::initializer_list<ByteVec> parts) {
     return out;
 }
 
+// A sequence header claiming 4000 x 3000, above the decoder's limit: a chunk
+// whose pictures follow it is refused.
+const ByteVec OVERSIZE_SEQUENCE = {0x00, 0x00, 0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
+
 MovieFile movie_of(ByteVec video, std::uint32_t hash = 0x07100001) {
     MovieFile file;
     file.pss.video = std::move(video);
@@ -185,10 +189,9 @@ TEST(DecodeWorker, SendsOnlyTheChunkEndOfAChunkTheDecoderRefuses) {
     auto shared = std::make_shared<DecodeShared>();
     shared->prefix.assign(es->begin(), es->begin() + static_cast<std::ptrdiff_t>(index->prefix_length));
     shared->video = *es;
-    // A sequence header of 4000 x 3000 before the pictures of chunk 1.
     const GopChunk& second = index->chunks[1];
     const std::uint64_t bad_start = shared->video.size();
-    shared->video.insert(shared->video.end(), {0x00, 0x00, 0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18});
+    shared->video.insert(shared->video.end(), OVERSIZE_SEQUENCE.begin(), OVERSIZE_SEQUENCE.end());
     shared->video.insert(shared->video.end(), es->begin() + static_cast<std::ptrdiff_t>(second.start),
                          es->begin() + static_cast<std::ptrdiff_t>(second.end));
     const GopChunk bad{std::nullopt, bad_start, shared->video.size(), second.pictures};
@@ -217,9 +220,7 @@ TEST(FrameSource, ReadsAtMostFiveMessagesPerCall) {
     const auto index = build_chunk_index(*es, "X.PSS");
     ASSERT_TRUE(index);
     const GopChunk& first = index->chunks.front();
-    // A closed GOP whose pictures follow a sequence header of 4000 x 3000.
-    ByteVec refused = {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40, 0x00, 0x00,
-                       0x01, 0xB3, 0xFA, 0x0B, 0xB8, 0x13, 0xFF, 0xFF, 0xE0, 0x18};
+    ByteVec refused = join({{0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40}, OVERSIZE_SEQUENCE});
     refused.insert(refused.end(), es->begin() + static_cast<std::ptrdiff_t>(first.start + 8),
                    es->begin() + static_cast<std::ptrdiff_t>(first.end));
     ByteVec video(es->begin(), es->begin() + static_cast<std::ptrdiff_t>(index->prefix_length));
