@@ -96,8 +96,7 @@ double plain_dot_products(std::size_t ticks) {
                 const std::int16_t* v = values.data() + t + static_cast<std::size_t>(k) * 8;
                 std::uint32_t acc = 0;
                 for (std::size_t i = 0; i < 39; ++i)
-                    acc += static_cast<std::uint32_t>(gw::audio::REVERB_UP_FILTER[i]) *
-                           static_cast<std::uint32_t>(std::int32_t{v[i]});
+                    acc += static_cast<std::uint32_t>(std::int32_t{gw::audio::REVERB_UP_FILTER[i]} * std::int32_t{v[i]});
                 sum += acc;
             }
         }

@@ -22,25 +22,29 @@ bool trace_on() {
     return SOUND_LOG.on();
 }
 
-// The four-point interpolation at `position` (never NaN or negative here).
-// Each product is shifted on its own, as the chip does, so the weights'
-// sum of about 32640 leaves a full-scale input just below full scale.
-std::int32_t interpolate(const std::vector<std::int16_t>& data, double position) {
-    const std::int64_t i = saturate_to<std::int64_t>(position);
-    const std::int32_t g = std::clamp(saturate_to<std::int32_t>((position - static_cast<double>(i)) * 256.0), 0, 255);
+// The four-point interpolation at `position`, which lies inside the sample
+// (so at or above 0, and never NaN). Each product is shifted on its own, as the
+// chip does, so the weights' sum of about 32640 leaves a full-scale input just
+// below full scale.
+std::int32_t interpolate(const std::int16_t* data, std::int64_t n, double position) {
+    const auto i = static_cast<std::int64_t>(position);
+    const auto g = static_cast<std::size_t>(std::clamp(static_cast<std::int32_t>((position - static_cast<double>(i)) * 256.0), 0, 255));
     std::int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    const auto n = static_cast<std::int64_t>(data.size());
-    if (i >= 3 && i < n) [[likely]] {
-        const std::int16_t* at = data.data() + i;
-        s0 = at[0], s1 = at[-1], s2 = at[-2], s3 = at[-3];
+    if (i >= 3) [[likely]] {
+        s0 = data[i];
+        s1 = data[i - 1];
+        s2 = data[i - 2];
+        s3 = data[i - 3];
     } else {
-        const auto read = [&](std::int64_t k) { return k >= 0 && k < n ? std::int32_t{data[static_cast<std::size_t>(k)]} : 0; };
-        s0 = read(i), s1 = read(i - 1), s2 = read(i - 2), s3 = read(i - 3);
+        const auto read = [&](std::int64_t k) { return k >= 0 && k < n ? std::int32_t{data[k]} : 0; };
+        s0 = read(i);
+        s1 = read(i - 1);
+        s2 = read(i - 2);
+        s3 = read(i - 3);
     }
     const auto& G = INTERPOLATION_TABLE;
-    const std::int32_t v = (G[static_cast<std::size_t>(255 - g)] * s3 >> 15) +
-                           (G[static_cast<std::size_t>(511 - g)] * s2 >> 15) +
-                           (G[static_cast<std::size_t>(256 + g)] * s1 >> 15) + (G[static_cast<std::size_t>(g)] * s0 >> 15);
+    const std::int32_t v =
+        (G[255 - g] * s3 >> 15) + (G[511 - g] * s2 >> 15) + (G[256 + g] * s1 >> 15) + (G[g] * s0 >> 15);
     return std::clamp(v, -32768, 32767);
 }
 
@@ -122,55 +126,64 @@ void Mixer::apply(MixCommand& command, bool trace) {
         command.op);
 }
 
-void Mixer::render_voices(std::size_t frames, std::span<float> out) {
+void Mixer::render_voices(std::size_t frames, std::span<float> out, bool send) {
     const std::size_t ch = channels_;
     for (Voice& v : voices_) {
-        const std::vector<std::int16_t>& data = v.sample->samples;
-        const std::uint64_t len = data.size();
+        const std::int16_t* data = v.sample->samples.data();
+        const auto len = static_cast<std::int64_t>(v.sample->samples.size());
+        const auto end = static_cast<double>(len);
         const bool loops = v.sample->loops();
+        const double loop_start = loops ? static_cast<double>(*v.sample->loop_start) : 0.0;
         const double step = static_cast<double>(v.pitch) * pitch_factor_;
-        for (std::size_t f = 0; f < frames; ++f) {
-            if (v.delay > 0) {
-                --v.delay;
-                continue;
-            }
+        const float left = v.volume_left, right = v.volume_right;
+        const bool to_reverb = send && v.reverb;
+        // The position never becomes NaN (it starts at 0 and moves by finite
+        // steps), so comparing it with the length is the same test as
+        // comparing its whole part.
+        double position = v.position;
+        float envelope = v.envelope;
+        double release_count = v.release_count;
+        std::size_t f = std::min<std::uint64_t>(v.delay, frames);  // frames still waiting are silent
+        v.delay -= f;
+        for (; f < frames; ++f) {
             bool past_end = false;
-            while (saturate_to<std::uint64_t>(v.position) >= len) {
+            if (position >= end) [[unlikely]] {
                 if (loops) {
-                    v.position = v.position - static_cast<double>(len) + static_cast<double>(*v.sample->loop_start);
-                    continue;
+                    while (position >= end) position = position - end + loop_start;
+                } else if (!v.released) {
+                    ended_now_.push_back(v.id);  // "sample end"
+                    break;
+                } else {
+                    past_end = true;
                 }
-                past_end = true;
-                break;
             }
-            if (past_end && !v.released) {
-                ended_now_.push_back(v.id);  // "sample end"
-                break;
-            }
-            if (v.released && v.envelope <= 0.0f) {
+            if (v.released && envelope <= 0.0f) {
                 ended_now_.push_back(v.id);  // "released"
                 break;
             }
             // A released one-shot voice goes on past its end reading silence
             // until its fade is over.
-            const std::int32_t s = past_end ? 0 : interpolate(data, v.position);
-            const float x = static_cast<float>(s) * ONE_OVER_32768 * v.envelope;
+            const std::int32_t s = past_end ? 0 : interpolate(data, len, position);
+            const float x = static_cast<float>(s) * ONE_OVER_32768 * envelope;
             if (ch == 1) {
-                out[f] += (v.volume_left + v.volume_right) * x * 0.5f;
+                out[f] += (left + right) * x * 0.5f;
             } else {
-                out[f * ch] += v.volume_left * x;
-                out[f * ch + 1] += v.volume_right * x;
+                out[f * ch] += left * x;
+                out[f * ch + 1] += right * x;
             }
-            if (v.reverb) {
-                reverb_input_[f][0] += v.volume_left * x;
-                reverb_input_[f][1] += v.volume_right * x;
+            if (to_reverb) {
+                reverb_input_[f][0] += left * x;
+                reverb_input_[f][1] += right * x;
             }
             if (v.released) {
-                v.release_count += 1.0;
-                v.envelope = static_cast<float>(std::max(1.0 + v.release_count / -RELEASE_FRAMES, 0.0));
+                release_count += 1.0;
+                envelope = static_cast<float>(std::max(1.0 + release_count / -RELEASE_FRAMES, 0.0));
             }
-            v.position += step;
+            position += step;
         }
+        v.position = position;
+        v.envelope = envelope;
+        v.release_count = release_count;
     }
 }
 
@@ -229,10 +242,12 @@ void Mixer::render(std::span<float> out) noexcept {
 
     std::fill(out.begin(), out.end(), 0.0f);
     const std::size_t frames = out.size() / channels_;
-    reverb_input_.assign(frames, {0.0f, 0.0f});
+    // The reverb's input is summed only when the reverb runs: nothing else reads it.
+    const bool reverb_runs = channels_ != 1 && reverb_level_ > 0.0f;
+    if (reverb_runs) reverb_input_.assign(frames, {0.0f, 0.0f});
     ended_now_.clear();
 
-    render_voices(frames, out);
+    render_voices(frames, out, reverb_runs);
 
     if (trace)
         for (const Voice& v : voices_)
@@ -242,7 +257,7 @@ void Mixer::render(std::span<float> out) noexcept {
     frames_rendered_ += frames;
     std::erase_if(voices_, [&](const Voice& v) { return contains(ended_now_, v.id); });
 
-    if (channels_ != 1 && reverb_level_ > 0.0f) render_reverb(frames, out);
+    if (reverb_runs) render_reverb(frames, out);
     if (!shared.music_paused) render_music(frames, out);
 
     for (float& s : out) s = std::clamp(s * 0.25f, -1.0f, 1.0f);

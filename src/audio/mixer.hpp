@@ -142,7 +142,8 @@ public:
 
 private:
     void apply(MixCommand& command, bool trace);
-    void render_voices(std::size_t frames, std::span<float> out);
+    // `send`: the voices that send to the reverb add into its input.
+    void render_voices(std::size_t frames, std::span<float> out, bool send);
     void render_reverb(std::size_t frames, std::span<float> out);
     void render_music(std::size_t frames, std::span<float> out);
 

@@ -56,10 +56,10 @@ inline constexpr std::array<ReverbPreset, 10> REVERB_PRESETS = {{
 // The 39 taps of the half-rate filters, oldest value first. The up filter is
 // twice the down filter, with its centre at 32767 because 32768 does not fit.
 // clang-format off
-inline constexpr std::array<std::int32_t, 39> REVERB_DOWN_FILTER = {
+inline constexpr std::array<std::int16_t, 39> REVERB_DOWN_FILTER = {
     -1, 0, 2, 0, -10, 0, 35, 0, -103, 0, 266, 0, -616, 0, 1332, 0, -2960, 0, 10246, 16384,
     10246, 0, -2960, 0, 1332, 0, -616, 0, 266, 0, -103, 0, 35, 0, -10, 0, 2, 0, -1};
-inline constexpr std::array<std::int32_t, 39> REVERB_UP_FILTER = {
+inline constexpr std::array<std::int16_t, 39> REVERB_UP_FILTER = {
     -2, 0, 4, 0, -20, 0, 70, 0, -206, 0, 532, 0, -1232, 0, 2664, 0, -5920, 0, 20492, 32767,
     20492, 0, -5920, 0, 2664, 0, -1232, 0, 532, 0, -206, 0, 70, 0, -20, 0, 4, 0, -2};
 // clang-format on
@@ -86,12 +86,23 @@ public:
     std::uint32_t ticks() const { return ticks_; }
 
 private:
-    explicit Reverb(const ReverbPreset& registers) : registers_(registers), work_(REVERB_WORK_WORDS, 0) {}
+    // Where one channel's tick reads and writes, as offsets from the buffer
+    // address already taken modulo the buffer, so a tick divides nothing.
+    struct Offsets {
+        std::size_t same, same_before, d_same, diff, diff_before, d_diff;
+        std::array<std::size_t, 4> comb;
+        std::size_t apf1, apf1_read, apf2, apf2_read;
+    };
 
-    // The work word at `offset` from the buffer address, wrapping both ways.
-    std::int16_t& word(std::int64_t offset);
+    explicit Reverb(const ReverbPreset& registers);
+
+    std::int16_t& word(std::size_t offset) {
+        const std::size_t at = address_ + offset;  // both below the buffer size
+        return work_[at >= REVERB_WORK_WORDS ? at - REVERB_WORK_WORDS : at];
+    }
 
     ReverbPreset registers_;
+    std::array<Offsets, 2> offsets_;  // left, right
     std::vector<std::int16_t> work_;
     std::size_t address_ = 0;  // where offset 0 lies in the work buffer
     // The input and output rings (left, right), each value stored at its
