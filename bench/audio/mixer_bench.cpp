@@ -5,6 +5,9 @@
 //   done plainly (three a tick: one down filter, two up filters; target ≤ 1.5);
 // - a whole 512-frame stereo buffer with 48 voices, reverb and music, in µs
 //   (aim ≤ 300 µs, under 3 % of the 10.7 ms the buffer lasts).
+// The compiler turns both yardsticks into vector code, which the voice and the
+// reverb core cannot be; each ratio is also given against the same yardstick
+// kept scalar ("ratio_scalar"), so the two figures bracket the cost.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -47,15 +50,38 @@ double best_of(int runs, F&& work) {
     return best;
 }
 
+#if defined(__clang__)
+#define GW_SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#define GW_SCALAR_FUNCTION
+#else
+#define GW_SCALAR_LOOP
+#define GW_SCALAR_FUNCTION [[gnu::optimize("no-tree-vectorize")]]
+#endif
+
 // The yardstick: the same 512 samples times a gain, added into a stereo buffer.
-double plain_gain_loop(const std::vector<std::int16_t>& samples, std::vector<float>& out) {
+void add_with_gain(const std::int16_t* samples, float* out) {
+    const float gl = 0.7f, gr = 0.4f;
+    for (std::size_t f = 0; f < FRAMES; ++f) {
+        const float x = static_cast<float>(samples[f]) * (1.0f / 32768.0f);
+        out[2 * f] += gl * x;
+        out[2 * f + 1] += gr * x;
+    }
+}
+GW_SCALAR_FUNCTION void add_with_gain_scalar(const std::int16_t* samples, float* out) {
+    const float gl = 0.7f, gr = 0.4f;
+    GW_SCALAR_LOOP
+    for (std::size_t f = 0; f < FRAMES; ++f) {
+        const float x = static_cast<float>(samples[f]) * (1.0f / 32768.0f);
+        out[2 * f] += gl * x;
+        out[2 * f + 1] += gr * x;
+    }
+}
+
+template <class Add>
+double plain_gain_loop(const std::vector<std::int16_t>& samples, Add add) {
+    std::vector<float> out(2 * FRAMES, 0.0f);
     return best_of(2000, [&] {
-        const float gl = 0.7f, gr = 0.4f;
-        for (std::size_t f = 0; f < FRAMES; ++f) {
-            const float x = static_cast<float>(samples[f]) * (1.0f / 32768.0f);
-            out[2 * f] += gl * x;
-            out[2 * f + 1] += gr * x;
-        }
+        add(samples.data(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     });
@@ -63,8 +89,8 @@ double plain_gain_loop(const std::vector<std::int16_t>& samples, std::vector<flo
 
 void BM_OneVoiceOf512Frames(benchmark::State& state) {
     const std::vector<std::int16_t> data = noise(1 << 16, 1);
-    std::vector<float> plain_out(2 * FRAMES, 0.0f);
-    const double plain = plain_gain_loop(data, plain_out);
+    const double plain = plain_gain_loop(data, add_with_gain);
+    const double scalar = plain_gain_loop(data, add_with_gain_scalar);
 
     auto shared = std::make_shared<MixerShared>();
     Mixer mixer(48000, 2, shared);
@@ -84,29 +110,48 @@ void BM_OneVoiceOf512Frames(benchmark::State& state) {
     state.counters["voice_us"] = best * 1e6;
     state.counters["plain_us"] = plain * 1e6;
     state.counters["ratio"] = best / plain;  // target ≤ 6
+    state.counters["ratio_scalar"] = best / scalar;
 }
 
 // The yardstick: three 39-tap dot products a tick over plain arrays.
-double plain_dot_products(std::size_t ticks) {
-    const std::vector<std::int16_t> values = noise(ticks + 64, 2);
-    return best_of(5, [&] {
-        std::uint32_t sum = 0;
-        for (std::size_t t = 0; t < ticks; ++t) {
-            for (int k = 0; k < 3; ++k) {
-                const std::int16_t* v = values.data() + t + static_cast<std::size_t>(k) * 8;
-                std::uint32_t acc = 0;
-                for (std::size_t i = 0; i < 39; ++i)
-                    acc += static_cast<std::uint32_t>(std::int32_t{gw::audio::REVERB_UP_FILTER[i]} * std::int32_t{v[i]});
-                sum += acc;
-            }
+std::uint32_t dot_products(const std::int16_t* values, std::size_t ticks) {
+    std::uint32_t sum = 0;
+    for (std::size_t t = 0; t < ticks; ++t) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int16_t* v = values + t + k * 8;
+            std::uint32_t acc = 0;
+            for (std::size_t i = 0; i < 39; ++i)
+                acc += static_cast<std::uint32_t>(std::int32_t{gw::audio::REVERB_UP_FILTER[i]} * std::int32_t{v[i]});
+            sum += acc;
         }
-        benchmark::DoNotOptimize(sum);
-    });
+    }
+    return sum;
+}
+GW_SCALAR_FUNCTION std::uint32_t dot_products_scalar(const std::int16_t* values, std::size_t ticks) {
+    std::uint32_t sum = 0;
+    for (std::size_t t = 0; t < ticks; ++t) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int16_t* v = values + t + k * 8;
+            std::uint32_t acc = 0;
+            GW_SCALAR_LOOP
+            for (std::size_t i = 0; i < 39; ++i)
+                acc += static_cast<std::uint32_t>(std::int32_t{gw::audio::REVERB_UP_FILTER[i]} * std::int32_t{v[i]});
+            sum += acc;
+        }
+    }
+    return sum;
+}
+
+template <class Dots>
+double plain_dot_products(std::size_t ticks, Dots dots) {
+    const std::vector<std::int16_t> values = noise(ticks + 64, 2);
+    return best_of(5, [&] { benchmark::DoNotOptimize(dots(values.data(), ticks)); });
 }
 
 void BM_Reverb48000Ticks(benchmark::State& state) {
     constexpr std::size_t TICKS = 48000;
-    const double plain = plain_dot_products(TICKS);
+    const double plain = plain_dot_products(TICKS, dot_products);
+    const double scalar = plain_dot_products(TICKS, dot_products_scalar);
     const std::vector<std::int16_t> in = noise(2 * TICKS, 3);
     Reverb r = Reverb::create(gw::audio::MIXER_REVERB_PRESET);
     double best = std::numeric_limits<double>::max();
@@ -123,6 +168,7 @@ void BM_Reverb48000Ticks(benchmark::State& state) {
     state.counters["reverb_ms"] = best * 1e3;
     state.counters["plain_ms"] = plain * 1e3;
     state.counters["ratio"] = best / plain;  // target ≤ 1.5
+    state.counters["ratio_scalar"] = best / scalar;
 }
 
 void BM_WholeBufferWith48VoicesReverbAndMusic(benchmark::State& state) {
