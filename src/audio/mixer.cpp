@@ -28,9 +28,10 @@ bool trace_on() {
 // below full scale.
 std::int32_t interpolate(const std::int16_t* data, std::int64_t n, double position) {
     const auto i = static_cast<std::int64_t>(position);
-    const auto g = static_cast<std::size_t>(std::clamp(static_cast<std::int32_t>((position - static_cast<double>(i)) * 256.0), 0, 255));
+    const auto g = static_cast<std::size_t>(
+        std::clamp(static_cast<std::int32_t>((position - static_cast<double>(i)) * 256.0), 0, 255));
     std::int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    if (i >= 3) [[likely]] {
+    if (i >= 3) [[likely]] {  // and below n: all four taps inside
         s0 = data[i];
         s1 = data[i - 1];
         s2 = data[i - 2];
@@ -201,8 +202,7 @@ void Mixer::render_reverb(std::size_t frames, std::span<float> out) {
         }
         const auto t = static_cast<float>(std::clamp(1.0 - reverb_phase_ / span, 0.0, 1.0));
         for (std::size_t c = 0; c < 2; ++c)
-            out[f * ch + c] +=
-                (reverb_previous_[c] + (reverb_current_[c] - reverb_previous_[c]) * t) * reverb_level_;
+            out[f * ch + c] += (reverb_previous_[c] + (reverb_current_[c] - reverb_previous_[c]) * t) * reverb_level_;
     }
 }
 

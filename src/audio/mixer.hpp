@@ -77,12 +77,11 @@ struct MixCommand {
     struct SetReverbLevel {
         float level = 0.0f;
     };
-    using Op = std::variant<KeyOn, SetVoice, KeyOff, KeyOffAll, MusicData, MusicTruncate, SetMusicVolume,
-                            MusicClear, SetReverbLevel>;
+    using Op = std::variant<KeyOn, SetVoice, KeyOff, KeyOffAll, MusicData, MusicTruncate, SetMusicVolume, MusicClear,
+                            SetReverbLevel>;
 
     template <class T>
-        requires std::is_constructible_v<Op, T&&>
-    MixCommand(T&& command) : op(std::forward<T>(command)) {}
+    requires std::is_constructible_v<Op, T&&> MixCommand(T&& command) : op(std::forward<T>(command)) {}
 
     std::size_t kind() const { return op.index(); }
 
@@ -92,8 +91,8 @@ struct MixCommand {
 // The record both sides hold the mutex for while they touch it.
 struct MixerShared {
     std::mutex mutex;
-    std::vector<MixCommand> pending;   // appended by the game side, emptied by each render
-    std::vector<std::uint32_t> ended;  // voices that ended since the game side last took the list
+    std::vector<MixCommand> pending;    // appended by the game side, emptied by each render
+    std::vector<std::uint32_t> ended;   // voices that ended since the game side last took the list
     std::vector<std::uint32_t> active;  // the voices after the last render, in voice order
     std::uint64_t music_position = 0;   // music frames consumed, after the last render
     bool music_paused = false;          // set: renders neither mix nor advance the music
@@ -101,8 +100,8 @@ struct MixerShared {
 
 // One sounding voice. At most one voice per id exists.
 struct Voice {
-    double position = 0.0;  // sample index with fraction
-    std::uint64_t delay = 0;  // output frames still to wait
+    double position = 0.0;       // sample index with fraction
+    std::uint64_t delay = 0;     // output frames still to wait
     double release_count = 0.0;  // frames rendered since the release began
     std::shared_ptr<const Sample> sample;
     std::uint32_t id = 0;

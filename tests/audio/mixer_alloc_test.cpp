@@ -38,7 +38,8 @@ TEST(MixerAllocations, AWarmedUpRenderAllocatesNothing) {
     Mixer mixer(44100, 2, shared);
     test::MixBatch b;
     for (std::uint32_t v = 0; v < 48; ++v)
-        b.key_on(v, test::square_sample(50000 + 40 * v, 50 + v, 8000), {.pitch = 0x900 + 0x40 * v, .reverb = v % 3 == 0});
+        b.key_on(v, test::square_sample(50000 + 40 * v, 50 + v, 8000),
+                 {.pitch = 0x900 + 0x40 * v, .reverb = v % 3 == 0});
     b.reverb_level(0.5f).music_volume(0.5f).music_data(std::vector<StereoFrame>(100000, {1000, -1000}));
     b.submit(*shared);
     std::vector<float> out(2 * 512);

@@ -140,8 +140,11 @@ TEST(Mixer, APitchAdvancesThePositionScaledToTheOutputRate) {
         std::uint32_t rate, pitch;
         double per_frame;
     };
-    const Row rows[] = {{48000, 0x1000, 1.0}, {48000, 0x2000, 2.0}, {44100, 0x2000, 2.0 * 48000.0 / 44100.0},
-                        {48000, 0x800, 0.5}, {48000, 0, 0.0}};
+    const Row rows[] = {{48000, 0x1000, 1.0},
+                        {48000, 0x2000, 2.0},
+                        {44100, 0x2000, 2.0 * 48000.0 / 44100.0},
+                        {48000, 0x800, 0.5},
+                        {48000, 0, 0.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " " << row.pitch);
         Rig rig(row.rate);
@@ -194,9 +197,9 @@ TEST(Mixer, ALoopingVoiceWrapsByItsLoopSpanWithinOneFrame) {
     const std::vector<float> out = rig.render(2);
     // Frame 1 plays at 25 - 3 × 6 = 7: its four taps all inside the sample.
     EXPECT_EQ(rig.mixer.voices().at(0).position, 7.0 + 25.0);
-    EXPECT_EQ(out[2], static_cast<float>((4807 * 500 >> 15) + (22963 * 500 >> 15) + (4871 * 500 >> 15) +
-                                         (-1 * 500 >> 15)) /
-                          32768.0f * 0.25f);
+    EXPECT_EQ(out[2],
+              static_cast<float>((4807 * 500 >> 15) + (22963 * 500 >> 15) + (4871 * 500 >> 15) + (-1 * 500 >> 15)) /
+                  32768.0f * 0.25f);
 }
 
 TEST(Mixer, AReleasedVoiceFadesOver192FramesPastItsSampleEndAndThenEnds) {
@@ -331,8 +334,11 @@ TEST(Mixer, MusicTruncateKeepsTheQueueUpToAPositionCountedFromTheLastClear) {
         std::size_t left;
     };
     // 10 consumed, 30 queued: positions 10..40.
-    const Row rows[] = {{"below consumed", 3, 0},  {"at consumed", 10, 0},  {"inside", 25, 15},
-                        {"at the end", 40, 30},     {"beyond the end", 1000, 30}};
+    const Row rows[] = {{"below consumed", 3, 0},
+                        {"at consumed", 10, 0},
+                        {"inside", 25, 15},
+                        {"at the end", 40, 30},
+                        {"beyond the end", 1000, 30}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Rig rig(32000);
@@ -404,7 +410,8 @@ struct VoiceModel {
             done = true;
             return {0.0, 0.0};
         }
-        const double env = released_frames < 0 ? 1.0 : std::max(0.0, 1.0 - static_cast<double>(released_frames) / 192.0);
+        const double env =
+            released_frames < 0 ? 1.0 : std::max(0.0, 1.0 - static_cast<double>(released_frames) / 192.0);
         if (released_frames >= 0 && env <= 0.0) {
             done = true;
             return {0.0, 0.0};

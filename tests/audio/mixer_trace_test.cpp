@@ -17,7 +17,8 @@ void render_a_traced_batch() {
     auto shared = std::make_shared<MixerShared>();
     Mixer mixer(48000, 2, shared);
     test::MixBatch b;
-    b.key_on(1, test::constant_sample(10, 100), {.pitch = 0x1300}).key_on(2, test::constant_sample(100, 100), {.pitch = 0x2000});
+    b.key_on(1, test::constant_sample(10, 100), {.pitch = 0x1300})
+        .key_on(2, test::constant_sample(100, 100), {.pitch = 0x2000});
     b.submit(*shared);
     test::render_frames(mixer, 4);
     // A second key-off of a released voice says nothing; neither does one for a missing voice.

@@ -37,7 +37,8 @@ public:
         const auto& in = l ? in_l_ : in_r_;
 
         long long acc = 0;
-        for (long long k = 0; k < 39; ++k) acc += REVERB_DOWN_FILTER[static_cast<std::size_t>(k)] * in[static_cast<std::size_t>((pos + 25 + k) % 64)];
+        for (long long k = 0; k < 39; ++k)
+            acc += REVERB_DOWN_FILTER[static_cast<std::size_t>(k)] * in[static_cast<std::size_t>((pos + 25 + k) % 64)];
         const long long x = c16(w32(acc) >> 15);
 
         const auto at = [&](long long o) -> std::int16_t& {
@@ -105,7 +106,8 @@ TEST(Reverb, MatchesThePlainModelToTheBitOnRandomInput) {
             // Quiet stretches and full-scale bursts, so the sums overflow now and then.
             const bool burst = (t / 3000) % 3 == 2;
             const auto draw = [&] {
-                return static_cast<std::int16_t>(burst ? static_cast<std::int16_t>(rng()) : static_cast<int>(rng() % 2001) - 1000);
+                return static_cast<std::int16_t>(burst ? static_cast<std::int16_t>(rng())
+                                                       : static_cast<int>(rng() % 2001) - 1000);
             };
             const std::int16_t a = draw(), b = draw();
             const auto got = r.process(a, b);
