@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,7 @@ public:
     std::size_t buffer_address() const { return address_; }
     std::size_t ring_position() const { return ring_pos_; }
     std::uint32_t ticks() const { return ticks_; }
+    std::span<const std::int16_t> work() const { return work_; }
 
 private:
     // Where one channel's tick reads and writes, as offsets from the buffer

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -159,6 +160,28 @@ TEST(Reverb, TheBufferAddressStepsAfterEachRightTickAndWrapsAfterTwiceTheBuffer)
     EXPECT_EQ(r.buffer_address(), 0u);
     EXPECT_EQ(r.ticks(), 2 * REVERB_WORK_WORDS);
     EXPECT_EQ(r.ring_position(), 2 * REVERB_WORK_WORDS % 64);
+}
+
+TEST(Reverb, TheCoreSeesAFullScaleFilteredInputAsMinus32767) {
+    Reverb r = Reverb::create(MIXER_REVERB_PRESET);
+    const ReverbPreset& p = REVERB_PRESETS[MIXER_REVERB_PRESET];
+    // Ticks 1..39 follow the signs of the down filter's taps, so at tick 40 (a
+    // left tick) its sum passes the top and the filtered input is 32767.
+    for (int t = 0; t < 40; ++t) {
+        const int k = t - 1;
+        const int tap = k >= 0 ? REVERB_DOWN_FILTER[static_cast<std::size_t>(k)] : 0;
+        r.process(static_cast<std::int16_t>(tap > 0 ? 32767 : tap < 0 ? -32767 : 0), 0);
+    }
+    const auto n = REVERB_WORK_WORDS;
+    const std::size_t address = r.buffer_address();
+    const auto word = [&](std::size_t o) { return std::int64_t{r.work()[(address + o) % n]}; };
+    const std::int64_t same1 = word(p.m_lsame * 4u - 1), dsame = word(p.d_lsame * 4u);
+    r.process(0, 0);
+    const auto wrap = [](std::int64_t v) { return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(v))}; };
+    const std::int64_t wall = static_cast<std::int16_t>(p.v_wall), iir = static_cast<std::int16_t>(p.v_iir);
+    const std::int64_t in = -32767;
+    const std::int64_t s = wrap((wrap(wrap(dsame * wall) >> 15) + in - same1) * iir) >> 15;
+    EXPECT_EQ(word(p.m_lsame * 4u), std::clamp<std::int64_t>(wrap(s + same1), -32768, 32767));
 }
 
 TEST(Reverb, EveryPresetButZeroReadsItsInputNegatedAndItsAllPassOffsetsAreNeverNegative) {
