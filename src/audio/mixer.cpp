@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "audio/interpolation_table.hpp"
 #include "core/console_convert.hpp"

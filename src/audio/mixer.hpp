@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,8 +80,9 @@ struct MixCommand {
     using Op = std::variant<KeyOn, SetVoice, KeyOff, KeyOffAll, MusicData, MusicTruncate, SetMusicVolume, MusicClear,
                             SetReverbLevel>;
 
-    template <class T>
-    requires std::is_constructible_v<Op, T&&> MixCommand(T&& command) : op(std::forward<T>(command)) {}
+    // Any one of the commands above becomes a MixCommand.
+    template <std::convertible_to<Op> T>
+    MixCommand(T&& command) : op(std::forward<T>(command)) {}
 
     std::size_t kind() const { return op.index(); }
 
