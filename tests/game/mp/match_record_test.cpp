@@ -47,6 +47,8 @@ MatchStart full_setup() {
     s.running_word = 0xBEEF;
     s.locational_damage = 1;
     s.triple_damage = 1;
+    s.scenario_alt = 0x400;
+    s.human_count = 4;
     return s;
 }
 
