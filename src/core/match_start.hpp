@@ -66,7 +66,7 @@ struct MatchStart {
     std::uint32_t match_seed = 0;
     std::uint8_t running = 0;        // the per-tick rules run only while it is set
     std::uint16_t running_word = 0;  // cleared with `running` when a match state is made
-    std::uint32_t locational_damage = 0;
+    std::uint32_t locational_damage = 1;
     std::uint32_t triple_damage = 0;
 
     // The settings of a new match before the front end fills them in.
