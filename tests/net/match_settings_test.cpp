@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/bytes.hpp"
+#include "support/core/match_start_kit.hpp"
 
 namespace gw::net {
 namespace {
@@ -27,49 +28,8 @@ std::uint32_t word_at(const ByteVec& b, std::size_t at) {
            std::uint32_t{b[at + 3]} << 24;
 }
 
-BotProfile bot(std::uint8_t k) {
-    BotProfile p;
-    for (std::size_t j = 0; j < p.bytes.size(); ++j) p.bytes[j] = static_cast<std::uint8_t>(k * 18 + j);
-    return p;
-}
-
-// A record with every word its own value, as a host could start it.
-MatchStart filled_start() {
-    MatchStart s;
-    for (std::size_t i = 0; i < s.slots.size(); ++i) {
-        s.slots[i] = {"player " + std::to_string(i), static_cast<std::uint32_t>(i % 2),
-                      static_cast<std::uint32_t>(i + 3), static_cast<std::uint32_t>(i * 7),
-                      static_cast<std::uint32_t>(i & 1)};
-    }
-    for (std::uint8_t k = 0; k < 4; ++k) s.bot_profiles.push_back(bot(k));
-    s.running = 1;
-    s.scenario_alt = 0x400;
-    s.human_count = 0xFFFF;
-    s.enabled = 2;
-    s.active = 3;
-    s.team_play = 4;
-    s.objective_scoring = 5;
-    s.player_total = 6;
-    s.score_limit = -1;
-    s.duration = -1;
-    s.scenario = 0x20000400;
-    s.arena = 0x07000023;
-    s.humans = 9;
-    s.bots = 10;
-    s.weapon_set = 11;
-    s.triple_damage = 12;
-    s.spawn_rule = 13;
-    s.player_overlay = 14;
-    s.friendly_fire = 15;
-    s.locational_damage = 16;
-    s.running_word = 0xBEEF;
-    s.gun_turrets = 17;
-    s.vehicles = 18;
-    s.bonus_weapon = 19;
-    s.destructibles = 20;
-    s.match_seed = 0x9E3779B1;
-    return s;
-}
+using test::counting_bot;
+using test::filled_match_start;
 
 TEST(MatchSettings, TheDefaultRecordWordByWord) {
     MatchStart start = MatchStart::defaults();
@@ -86,7 +46,7 @@ TEST(MatchSettings, TheDefaultRecordWordByWord) {
 }
 
 TEST(MatchSettings, EachWordAtItsOffset) {
-    const ByteVec b = block_of(match_settings_from_start(filled_start()));
+    const ByteVec b = block_of(match_settings_from_start(filled_match_start()));
     const std::array<std::uint32_t, 20> head{1,  0x400,      0xFFFF,     2,  3,  4,  5,  6,  0xFFFFFFFF, 0xFFFFFFFF,
                                              0x20000400, 0x07000023, 9, 10, 11, 12, 13, 14, 15, 16};
     for (std::size_t k = 0; k < head.size(); ++k) EXPECT_EQ(word_at(b, 4 * k), head[k]) << "word " << k;
@@ -95,7 +55,7 @@ TEST(MatchSettings, EachWordAtItsOffset) {
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(word_at(b, 340 + 4 * k), 17 + k);
     EXPECT_EQ(b[356], 4);
     for (std::size_t k = 0; k < 4; ++k) {
-        const BotProfile p = bot(static_cast<std::uint8_t>(k));
+        const BotProfile p = counting_bot(static_cast<std::uint8_t>(k));
         EXPECT_EQ(ByteVec(b.begin() + 357 + 18 * k, b.begin() + 375 + 18 * k), ByteVec(p.bytes.begin(), p.bytes.end()));
     }
     EXPECT_EQ(ByteVec(b.begin() + 357 + 18 * 4, b.end()), ByteVec(627 - 357 - 18 * 4, 0));
@@ -103,7 +63,7 @@ TEST(MatchSettings, EachWordAtItsOffset) {
 
 // The record without its names and seed, which travel elsewhere.
 TEST(MatchSettings, ComesBackFromTheBlockAndTheStartMessage) {
-    const MatchStart start = filled_start();
+    const MatchStart start = filled_match_start();
     const MatchSettings settings = match_settings_from_start(start);
     for (const MatchSlot& slot : settings.slots) EXPECT_EQ(slot.name, "");
     EXPECT_EQ(settings.match_seed, 0u);
@@ -136,7 +96,7 @@ TEST(MatchSettings, ComesBackFromTheBlockAndTheStartMessage) {
 
 TEST(MatchSettings, BlocksAsTheyMayArrive) {
     MatchStart many = MatchStart::defaults();
-    for (std::uint8_t k = 0; k < 20; ++k) many.bot_profiles.push_back(bot(k));
+    for (std::uint8_t k = 0; k < 20; ++k) many.bot_profiles.push_back(counting_bot(k));
     const ByteVec cut = block_of(many);
     EXPECT_EQ(cut[356], 15);
     const std::optional<MatchSettings> fifteen = decode_match_settings(cut);
@@ -147,7 +107,7 @@ TEST(MatchSettings, BlocksAsTheyMayArrive) {
     count_200[356] = 200;
     EXPECT_EQ(decode_match_settings(count_200)->bot_profiles.size(), 15u);
 
-    const ByteVec plain = block_of(match_settings_from_start(filled_start()));
+    const ByteVec plain = block_of(match_settings_from_start(filled_match_start()));
     EXPECT_FALSE(decode_match_settings(std::span(plain).first(626)));
     ByteVec seven_hundred = plain;
     seven_hundred.resize(700, 0xEE);
