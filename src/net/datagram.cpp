@@ -31,12 +31,6 @@ void put_name(std::vector<std::uint8_t>& out, const std::string& name) {
     out.insert(out.end(), NAME_FIELD_SIZE - n, 0);
 }
 
-void put_records(std::vector<std::uint8_t>& out, const std::vector<InputRecord>& records) {
-    const std::size_t at = out.size();
-    out.resize(at + records.size() * INPUT_RECORD_SIZE);
-    for (std::size_t k = 0; k < records.size(); ++k) records[k].encode(out, at + k * INPUT_RECORD_SIZE);
-}
-
 void write(std::vector<std::uint8_t>& out, const HelloMessage& m) {
     put_u16(out, m.protocol);
     put_u32(out, m.build);
@@ -108,7 +102,7 @@ void write(std::vector<std::uint8_t>& out, const ChunkMessage& m) {
     put_u8(out, m.ticks);
     put_u16(out, m.index);
     put_u16(out, m.count);
-    put_records(out, m.records);
+    encode_records(m.records, out);
 }
 void write(std::vector<std::uint8_t>& out, const ChunkAckMessage& m) { put_u16(out, m.index); }
 void write(std::vector<std::uint8_t>&, const JoinReadyMessage&) {}
@@ -138,15 +132,6 @@ void write(std::vector<std::uint8_t>& out, const ResyncMessage& m) { put_u32(out
 std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32; }
 
 std::string name_at(const std::uint8_t* p) { return decode_name(std::span<const std::uint8_t, NAME_FIELD_SIZE>(p, NAME_FIELD_SIZE)); }
-
-// The records of a chunk or a tick row, read one after the other; the caller
-// checked that they are all there.
-std::vector<InputRecord> records_at(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
-    std::vector<InputRecord> records;
-    records.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) records.push_back(*InputRecord::decode(bytes, at + k * INPUT_RECORD_SIZE));
-    return records;
-}
 
 // The kinds' minimum lengths, with the header; the kinds with a count check
 // the count's bytes on top of this.
@@ -225,8 +210,9 @@ std::optional<Message> decode_message(std::span<const std::uint8_t> bytes) {
         case 12: {
             const std::uint8_t ticks = p[8];
             if (ticks < 1 || ticks > MAX_CHUNK_TICKS || len < CHUNK_HEADER + CHUNK_TICK * ticks) return std::nullopt;
-            return ChunkMessage{le32(p + 4), ticks, le16(p + 9), le16(p + 11),
-                                records_at(bytes, CHUNK_HEADER, SLOT_COUNT * ticks)};
+            std::optional<std::vector<InputRecord>> records = decode_records(bytes.subspan(CHUNK_HEADER), SLOT_COUNT * ticks);
+            if (!records) return std::nullopt;
+            return ChunkMessage{le32(p + 4), ticks, le16(p + 9), le16(p + 11), std::move(*records)};
         }
         case 13:
             return ChunkAckMessage{le16(p + 4)};

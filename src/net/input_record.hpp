@@ -55,6 +55,12 @@ struct InputRecord {
 // The inputs of all 16 slots for one tick, slot 0 first.
 using TickRow = std::array<InputRecord, SLOT_COUNT>;
 
+// Appends the records' wire forms one after another.
+void encode_records(std::span<const InputRecord> records, std::vector<std::uint8_t>& out);
+// `count` records read one after another from the start of `bytes`, or none
+// when fewer than count × 28 bytes are there.
+std::optional<std::vector<InputRecord>> decode_records(std::span<const std::uint8_t> bytes, std::size_t count);
+
 // Appends the packed form of `records`: tick by tick, within a tick the
 // slots of `mask` in ascending order, each record as a flag byte of the
 // words that changed from the previous record of its slot and those words.
