@@ -14,7 +14,6 @@ constexpr std::uint8_t MAGIC_0 = 'W';
 constexpr std::uint8_t MAGIC_1 = 'G';
 constexpr std::size_t HEADER_SIZE = 4;
 constexpr std::size_t NAME_BYTES = NAME_FIELD_SIZE - 1;
-constexpr std::size_t HELLO_SIZE = 10 + NAME_FIELD_SIZE;
 constexpr std::size_t SETTINGS_AT = 50;
 constexpr std::size_t INPUTS_HEADER = 19;
 constexpr std::size_t MAX_INPUT_TICKS = 64;
