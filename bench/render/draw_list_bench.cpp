@@ -25,6 +25,28 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Times `work` and `yardstick` one after the other in every iteration and
+// reports each one's mean in microseconds and their ratio.
+template <typename Work, typename Yardstick>
+void race(benchmark::State& state, const char* work_name, Work work, const char* yardstick_name,
+          Yardstick yardstick) {
+    double worked = 0, measured = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        work();
+        const auto t1 = Clock::now();
+        yardstick();
+        const auto t2 = Clock::now();
+        worked += seconds(t0, t1);
+        measured += seconds(t1, t2);
+        benchmark::ClobberMemory();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[std::string(work_name) + "_us"] = 1e6 * worked / n;
+    state.counters[std::string(yardstick_name) + "_us"] = 1e6 * measured / n;
+    state.counters[std::string("ratio_to_") + yardstick_name] = measured > 0 ? worked / measured : 0;
+}
+
 constexpr std::size_t FRAME_ITEMS = 2730;
 
 void BM_SubmitDrawList(benchmark::State& state) {
@@ -37,14 +59,13 @@ void BM_SubmitDrawList(benchmark::State& state) {
         items[i].key = i % 3;
         items[i].vertices[0].x = static_cast<float>(i);
     }
-    double submit = 0, yardstick = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    const auto submit = [&] {
         DrawList2d list(sprites, 16.0f / 9.0f);
         list.items = items;
         DrawFrame2d frame = submit_draw_list(std::move(list));
         benchmark::DoNotOptimize(frame.vertices.data());
-        const auto t1 = Clock::now();
+    };
+    const auto stable_sort = [&] {
         std::vector<DrawItem2d> sorted = items;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const DrawItem2d& a, const DrawItem2d& b) { return a.layer > b.layer; });
@@ -53,15 +74,8 @@ void BM_SubmitDrawList(benchmark::State& state) {
         for (const DrawItem2d& item : sorted)
             vertices.insert(vertices.end(), item.vertices.begin(), item.vertices.end());
         benchmark::DoNotOptimize(vertices.data());
-        const auto t2 = Clock::now();
-        submit += seconds(t0, t1);
-        yardstick += seconds(t1, t2);
-        benchmark::ClobberMemory();
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["submit_us"] = 1e6 * submit / n;
-    state.counters["stable_sort_us"] = 1e6 * yardstick / n;
-    state.counters["ratio_to_stable_sort"] = yardstick > 0 ? submit / yardstick : 0;
+    };
+    race(state, "submit", submit, "stable_sort", stable_sort);
 }
 BENCHMARK(BM_SubmitDrawList)->Unit(benchmark::kMicrosecond);
 
@@ -80,27 +94,19 @@ void BM_DrawText(benchmark::State& state) {
         const std::size_t k = pick(rng);
         text += k < test::KIT_FONT_CHARS.size() ? test::KIT_FONT_CHARS[k] : ' ';
     }
-    double drawn = 0, laid = 0;
     std::size_t glyphs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    const auto drawn = [&] {
         DrawList2d list(sprites, 16.0f / 9.0f);
         draw_text(list, ScreenAnchor::Centre, font, 0, HUD_TEXT_SHEET, text, 20, 40, false, {1, 1, 1, 1},
                   std::nullopt, 1.0f);
         benchmark::DoNotOptimize(list.items.data());
-        const auto t1 = Clock::now();
+        glyphs = list.items.size();
+    };
+    const auto laid = [&] {
         const LaidOutText layout = font.layout(text, 20, 40);
         benchmark::DoNotOptimize(layout.placements.data());
-        const auto t2 = Clock::now();
-        glyphs = list.items.size();
-        drawn += seconds(t0, t1);
-        laid += seconds(t1, t2);
-        benchmark::ClobberMemory();
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["draw_text_us"] = 1e6 * drawn / n;
-    state.counters["layout_us"] = 1e6 * laid / n;
-    state.counters["ratio_to_layout"] = laid > 0 ? drawn / laid : 0;
+    };
+    race(state, "draw_text", drawn, "layout", laid);
     state.counters["glyphs"] = static_cast<double>(glyphs);
 }
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);

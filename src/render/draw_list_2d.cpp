@@ -1,6 +1,7 @@
 #include "render/draw_list_2d.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "scene/scene.hpp"
@@ -64,25 +65,65 @@ struct Uv {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The texture rectangle across the sprite's whole texture (a texture of no
-// size counts one texel, so nothing divides by zero).
+// Texel positions over a texture's size (a texture of no size counts one
+// texel, so nothing divides by zero). A power of two has an exact inverse,
+// which gives the quotient's very bits for a product.
+struct TexelScale {
+    float size, inverse;
+    bool exact;
+    explicit TexelScale(std::uint32_t texels)
+        : size(static_cast<float>(std::max(texels, 1u))), inverse(1.0f / size), exact(std::has_single_bit(texels)) {}
+    float operator()(float t) const { return exact ? t * inverse : t / size; }
+};
+
+// The texture rectangle across the sprite's whole texture.
+Uv uv_of(const TexRect& tex, const TexelScale& sx, const TexelScale& sy) {
+    return {sx(tex.x), sy(tex.y), sx(tex.x + tex.width), sy(tex.y + tex.height)};
+}
 Uv uv_of(const TexRect& tex, const HudSprite& sprite) {
-    const auto tw = static_cast<float>(std::max(sprite.width, 1u));
-    const auto th = static_cast<float>(std::max(sprite.height, 1u));
-    return {tex.x / tw, tex.y / th, (tex.x + tex.width) / tw, (tex.y + tex.height) / th};
+    return uv_of(tex, TexelScale(sprite.width), TexelScale(sprite.height));
 }
 
 Vertex2d corner(float x, float y, float u, float v, Rgba c) { return {x, y, u, v, c.r, c.g, c.b, c.a}; }
 
+float ndc_y(float y) { return 1.0f - y / 224.0f; }
+
+// The anchor's mapping of x with its scale worked out once.
+struct AnchorMap {
+    ScreenAnchor anchor;
+    float r;
+    AnchorMap(ScreenAnchor a, float aspect) : anchor(a), r(0.0052083335f / std::max(aspect, 0.001f)) {}
+    float operator()(float x) const {
+        switch (anchor) {
+        case ScreenAnchor::Left:
+            return x * r - 1.0f;
+        case ScreenAnchor::Centre:
+            return (x - 256.0f) * r;
+        case ScreenAnchor::Right:
+            return 1.0f - (512.0f - x) * r;
+        case ScreenAnchor::Stretch:
+            break;
+        }
+        return x / 512.0f * 2.0f - 1.0f;
+    }
+};
+
+// One quad from its edges in normalized device coordinates (inlined: a
+// text adds one per glyph).
+[[gnu::always_inline]] inline void add_ndc_quad(DrawList2d& list, std::int32_t layer, std::uint64_t key, BlendMode2d blend, float left, float top,
+                  float right, float bottom, Uv uv, Rgba c) {
+    const Vertex2d tl = corner(left, top, uv.left, uv.top, c), br = corner(right, bottom, uv.right, uv.bottom, c);
+    list.items.emplace_back(
+        std::array<Vertex2d, 6>{tl, corner(right, top, uv.right, uv.top, c), br, tl, br,
+                                corner(left, bottom, uv.left, uv.bottom, c)},
+        key, layer, blend);
+}
+
 // One quad from its virtual-screen edges.
 void add_quad(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer, std::uint64_t key, BlendMode2d blend,
               float left_x, float top_y, float right_x, float bottom_y, Uv uv, Rgba c) {
-    const float left = list.ndc_x(anchor, left_x), right = list.ndc_x(anchor, right_x);
-    const float top = 1.0f - top_y / 224.0f, bottom = 1.0f - bottom_y / 224.0f;
-    const Vertex2d tl = corner(left, top, uv.left, uv.top, c), tr = corner(right, top, uv.right, uv.top, c),
-                   br = corner(right, bottom, uv.right, uv.bottom, c),
-                   bl = corner(left, bottom, uv.left, uv.bottom, c);
-    list.items.push_back({{tl, tr, br, tl, br, bl}, key, layer, blend});
+    const AnchorMap map(anchor, list.aspect);
+    add_ndc_quad(list, layer, key, blend, map(left_x), ndc_y(top_y), map(right_x), ndc_y(bottom_y), uv, c);
 }
 
 // An untextured panel of the front end, its corners in the 640 × 480 space.
@@ -99,20 +140,7 @@ constexpr std::size_t INSERTION_SORT_MAX = 20;
 
 }  // namespace
 
-float DrawList2d::ndc_x(ScreenAnchor anchor, float x) const {
-    const float r = 0.0052083335f / std::max(aspect, 0.001f);
-    switch (anchor) {
-    case ScreenAnchor::Left:
-        return x * r - 1.0f;
-    case ScreenAnchor::Centre:
-        return (x - 256.0f) * r;
-    case ScreenAnchor::Right:
-        return 1.0f - (512.0f - x) * r;
-    case ScreenAnchor::Stretch:
-        break;
-    }
-    return x / 512.0f * 2.0f - 1.0f;
-}
+float DrawList2d::ndc_x(ScreenAnchor anchor, float x) const { return AnchorMap(anchor, aspect)(x); }
 
 void DrawList2d::push_rect(std::int32_t layer, const std::array<Vertex2d, 6>& corners, Rgba colour) {
     const std::optional<std::size_t> sheet = find_sprite(sprites, HUD_TEXT_SHEET);
@@ -249,20 +277,30 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
     if (colour.a > 0)
         passes[pass_count++] = {colour, 0.0f};
     list.items.reserve(list.items.size() + pass_count * laid.placements.size());
+    const AnchorMap map(anchor, list.aspect);
+    const TexelScale sheet_x(sheet.width), sheet_y(sheet.height);
     for (std::size_t p = 0; p < pass_count; ++p) {
         const Pass& pass = passes[p];
+        // Most glyphs of a text share their row: its edges are kept from the last glyph.
+        float row_y = NAN, row_height = NAN, row_top = 0, row_bottom = 0;
         for (const GlyphPlacement& placement : laid.placements) {
             const Glyph& glyph = font.glyphs()[placement.glyph];
             const float width = static_cast<float>(glyph.width) * scale;
             const float height = static_cast<float>(glyph.height) * scale;
             if (!(width > 0) || !(height > 0))
                 continue;
+            if (placement.y != row_y || height != row_height) {
+                const float top = y + (placement.y - y) * scale + pass.offset;
+                row_y = placement.y;
+                row_height = height;
+                row_top = ndc_y(top);
+                row_bottom = ndc_y(top + height);
+            }
             const float left = x + placement.x * scale + pass.offset;
-            const float top = y + (placement.y - y) * scale + pass.offset;
             const TexRect tex{static_cast<float>(glyph.u), static_cast<float>(glyph.v),
                               static_cast<float>(glyph.width), static_cast<float>(glyph.height)};
-            add_quad(list, anchor, layer, *at + 1, BlendMode2d::Normal, left, top, left + width, top + height,
-                     uv_of(tex, sheet), pass.colour);
+            add_ndc_quad(list, layer, *at + 1, BlendMode2d::Normal, map(left), row_top, map(left + width),
+                         row_bottom, uv_of(tex, sheet_x, sheet_y), pass.colour);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "support/render/draw_list_kit.hpp"
 
+#include <bit>
 #include <cmath>
 
 namespace gw::test {
@@ -22,7 +23,7 @@ HudFont kit_font(std::string_view chars, std::vector<KernPair> kerning, float sp
 }
 
 render::HudSprite kit_font_sheet(std::uint32_t id, std::string_view chars) {
-    return {id, static_cast<std::uint32_t>(KIT_GLYPH_STEP * chars.size()), 16};
+    return {id, std::bit_ceil(static_cast<std::uint32_t>(KIT_GLYPH_STEP * chars.size())), 16};
 }
 
 std::vector<render::HudSprite> sprite_table(std::initializer_list<render::HudSprite> sprites) { return sprites; }
