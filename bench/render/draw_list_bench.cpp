@@ -28,8 +28,7 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // Times `work` and `yardstick` one after the other in every iteration and
 // reports each one's mean in microseconds and their ratio.
 template <typename Work, typename Yardstick>
-void race(benchmark::State& state, const char* work_name, Work work, const char* yardstick_name,
-          Yardstick yardstick) {
+void race(benchmark::State& state, const char* work_name, Work work, const char* yardstick_name, Yardstick yardstick) {
     double worked = 0, measured = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -83,8 +82,7 @@ void BM_DrawText(benchmark::State& state) {
     // Every pair of neighbouring letters kerned, so each glyph after the first looks one up.
     std::vector<test::KernPair> kerning;
     for (const char a : test::KIT_FONT_CHARS)
-        for (const char b : std::string_view("aeinorst"))
-            kerning.push_back({a, b, static_cast<std::int8_t>(-1)});
+        for (const char b : std::string_view("aeinorst")) kerning.push_back({a, b, static_cast<std::int8_t>(-1)});
     const HudFont font = test::kit_font(test::KIT_FONT_CHARS, kerning);
     const std::vector<HudSprite> sprites = {test::kit_font_sheet(HUD_TEXT_SHEET)};
     std::mt19937 rng(1000);
@@ -97,8 +95,8 @@ void BM_DrawText(benchmark::State& state) {
     std::size_t glyphs = 0;
     const auto drawn = [&] {
         DrawList2d list(sprites, 16.0f / 9.0f);
-        draw_text(list, ScreenAnchor::Centre, font, 0, HUD_TEXT_SHEET, text, 20, 40, false, {1, 1, 1, 1},
-                  std::nullopt, 1.0f);
+        draw_text(list, ScreenAnchor::Centre, font, 0, HUD_TEXT_SHEET, text, 20, 40, false, {1, 1, 1, 1}, std::nullopt,
+                  1.0f);
         benchmark::DoNotOptimize(list.items.data());
         glyphs = list.items.size();
     };

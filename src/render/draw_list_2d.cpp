@@ -26,22 +26,19 @@ Rgba packed_colour(std::uint32_t packed) {
 std::vector<HudSprite> hud_sprite_table(const scene::Scene& scene) {
     std::vector<HudSprite> out;
     out.reserve(scene.named_textures.size());
-    for (const auto& [id, texture] : scene.named_textures)
-        out.push_back({id, texture.width, texture.height});
+    for (const auto& [id, texture] : scene.named_textures) out.push_back({id, texture.width, texture.height});
     return out;
 }
 
 std::optional<std::size_t> find_sprite(std::span<const HudSprite> sprites, std::uint32_t id) {
     for (std::size_t i = 0; i < sprites.size(); ++i)
-        if (sprites[i].id == id)
-            return i;
+        if (sprites[i].id == id) return i;
     return std::nullopt;
 }
 
 SpriteElement sprite_element(const SprInfo& info) {
     SpriteElement e;
-    for (std::size_t i = 0; i < 4; ++i)
-        e.tex_rect[i] = static_cast<std::int16_t>(info.tex_rect[i]);
+    for (std::size_t i = 0; i < 4; ++i) e.tex_rect[i] = static_cast<std::int16_t>(info.tex_rect[i]);
     e.colour = info.colour;
     e.sprite_id = info.sprite_id;
     e.layer = static_cast<std::int16_t>(info.aux_b);
@@ -54,8 +51,7 @@ namespace {
 
 // ⌊v⌋ as an integer, saturating; NaN gives 0.
 std::int64_t floor_int(float v) {
-    if (!(v == v))
-        return 0;
+    if (!(v == v)) return 0;
     const double f = std::floor(static_cast<double>(v));
     constexpr double LIMIT = 0x1p62;
     return static_cast<std::int64_t>(std::clamp(f, -LIMIT, LIMIT));
@@ -95,14 +91,10 @@ struct AnchorMap {
     AnchorMap(ScreenAnchor a, float aspect) : anchor(a), r(0.0052083335f / std::max(aspect, 0.001f)) {}
     float operator()(float x) const {
         switch (anchor) {
-        case ScreenAnchor::Left:
-            return x * r - 1.0f;
-        case ScreenAnchor::Centre:
-            return (x - 256.0f) * r;
-        case ScreenAnchor::Right:
-            return 1.0f - (512.0f - x) * r;
-        case ScreenAnchor::Stretch:
-            break;
+            case ScreenAnchor::Left: return x * r - 1.0f;
+            case ScreenAnchor::Centre: return (x - 256.0f) * r;
+            case ScreenAnchor::Right: return 1.0f - (512.0f - x) * r;
+            case ScreenAnchor::Stretch: break;
         }
         return x / 512.0f * 2.0f - 1.0f;
     }
@@ -110,13 +102,13 @@ struct AnchorMap {
 
 // One quad from its edges in normalized device coordinates (inlined: a
 // text adds one per glyph).
-[[gnu::always_inline]] inline void add_ndc_quad(DrawList2d& list, std::int32_t layer, std::uint64_t key, BlendMode2d blend, float left, float top,
-                  float right, float bottom, Uv uv, Rgba c) {
+[[gnu::always_inline]] inline void add_ndc_quad(DrawList2d& list, std::int32_t layer, std::uint64_t key,
+                                                BlendMode2d blend, float left, float top, float right, float bottom,
+                                                Uv uv, Rgba c) {
     const Vertex2d tl = corner(left, top, uv.left, uv.top, c), br = corner(right, bottom, uv.right, uv.bottom, c);
-    list.items.emplace_back(
-        std::array<Vertex2d, 6>{tl, corner(right, top, uv.right, uv.top, c), br, tl, br,
-                                corner(left, bottom, uv.left, uv.bottom, c)},
-        key, layer, blend);
+    list.items.emplace_back(std::array<Vertex2d, 6>{tl, corner(right, top, uv.right, uv.top, c), br, tl, br,
+                                                    corner(left, bottom, uv.left, uv.bottom, c)},
+                            key, layer, blend);
 }
 
 // One quad from its virtual-screen edges.
@@ -144,8 +136,7 @@ float DrawList2d::ndc_x(ScreenAnchor anchor, float x) const { return AnchorMap(a
 
 void DrawList2d::push_rect(std::int32_t layer, const std::array<Vertex2d, 6>& corners, Rgba colour) {
     const std::optional<std::size_t> sheet = find_sprite(sprites, HUD_TEXT_SHEET);
-    if (!sheet)
-        return;
+    if (!sheet) return;
     DrawItem2d item{corners, *sheet + 1, layer, BlendMode2d::Normal};
     for (Vertex2d& v : item.vertices) {
         v.r = colour.r;
@@ -164,27 +155,21 @@ void DrawList2d::push_quad(float x, float width, float height) {
 
 void DrawList2d::push_scroll_bar(float x, float y, float height, std::uint32_t first, std::uint32_t visible,
                                  std::uint32_t total) {
-    if (total <= visible)
-        return;
+    if (total <= visible) return;
     add_panel(*this, -1, x, y, x + 3, y + height, PANEL_COLOUR);
     const float thumb = std::max(static_cast<float>(visible) * height / static_cast<float>(total), 8.0f);
     const float top = y + static_cast<float>(first) * (height - thumb) / static_cast<float>(total - visible);
     add_panel(*this, -1, x, top, x + 3, top + thumb, THUMB_COLOUR);
 }
 
-void draw_sprite(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer, std::uint32_t sprite_id,
-                 BlendMode2d blend, float x, float y, float width, float height, TexRect tex, bool flip_x,
-                 bool flip_y, Rgba colour) {
-    if (!(width > 0) || !(height > 0) || !(colour.a > 0))
-        return;
+void draw_sprite(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer, std::uint32_t sprite_id, BlendMode2d blend,
+                 float x, float y, float width, float height, TexRect tex, bool flip_x, bool flip_y, Rgba colour) {
+    if (!(width > 0) || !(height > 0) || !(colour.a > 0)) return;
     const std::optional<std::size_t> at = find_sprite(list.sprites, sprite_id);
-    if (!at)
-        return;
+    if (!at) return;
     Uv uv = uv_of(tex, list.sprites[*at]);
-    if (flip_x)
-        std::swap(uv.left, uv.right);
-    if (flip_y)
-        std::swap(uv.top, uv.bottom);
+    if (flip_x) std::swap(uv.left, uv.right);
+    if (flip_y) std::swap(uv.top, uv.bottom);
     add_quad(list, anchor, layer, *at + 1, blend, x, y, x + width, y + height, uv, colour);
 }
 
@@ -203,8 +188,7 @@ void draw_sprite_tiled(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer
         }
     }
     const float tile_width = width / static_cast<float>(columns), tile_height = height / static_cast<float>(rows);
-    if (!(tile_width > 0) || !(tile_height > 0) || !(colour.a > 0) || list.sprites.empty())
-        return;
+    if (!(tile_width > 0) || !(tile_height > 0) || !(colour.a > 0) || list.sprites.empty()) return;
     // Two tiles sample half the rectangle, three or four a quarter.
     const TexRect tile_tex{tex.x, tex.y, static_cast<float>(tex_width >> (columns - 1)),
                            static_cast<float>(tex_height >> (rows - 1))};
@@ -229,13 +213,11 @@ void draw_sprite_element(DrawList2d& list, ScreenAnchor anchor, float dx, float 
         const HudSprite& sprite = list.sprites[*at];
         if (element.tex_rect[2] == 0 && element.tex_rect[3] == 0 && sprite.width != 0 && sprite.height != 0)
             tex = {0, 0, static_cast<float>(sprite.width), static_cast<float>(sprite.height)};
-        if (width == 0)
-            width = static_cast<float>(sprite.width);
-        if (height == 0)
-            height = static_cast<float>(sprite.height);
+        if (width == 0) width = static_cast<float>(sprite.width);
+        if (height == 0) height = static_cast<float>(sprite.height);
     }
-    draw_sprite_tiled(list, anchor, element.layer, element.sprite_id, dx + element.screen[0],
-                      dy + element.screen[1], width, height, tex, element.flags, colour);
+    draw_sprite_tiled(list, anchor, element.layer, element.sprite_id, dx + element.screen[0], dy + element.screen[1],
+                      width, height, tex, element.flags, colour);
 }
 
 void draw_sprite_elements(DrawList2d& list, std::span<const SprInfo> elements, std::uint32_t first_colour,
@@ -257,14 +239,11 @@ void draw_sprite_elements(DrawList2d& list, std::span<const SprInfo> elements, s
 void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer, std::uint32_t sheet_id,
                std::string_view text, float x, float y, bool right_aligned, Rgba colour, std::optional<Rgba> shadow,
                float scale) {
-    if (!(scale > 0))
-        return;
+    if (!(scale > 0)) return;
     const LaidOutText laid = font.layout(text, 0, y);
-    if (right_aligned)
-        x -= laid.width * scale;
+    if (right_aligned) x -= laid.width * scale;
     const std::optional<std::size_t> at = find_sprite(list.sprites, sheet_id);
-    if (!at || laid.placements.empty())
-        return;
+    if (!at || laid.placements.empty()) return;
     const HudSprite& sheet = list.sprites[*at];
     struct Pass {
         Rgba colour;
@@ -272,10 +251,8 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
     };
     std::array<Pass, 2> passes{};
     std::size_t pass_count = 0;
-    if (shadow && shadow->a > 0)
-        passes[pass_count++] = {*shadow, scale};
-    if (colour.a > 0)
-        passes[pass_count++] = {colour, 0.0f};
+    if (shadow && shadow->a > 0) passes[pass_count++] = {*shadow, scale};
+    if (colour.a > 0) passes[pass_count++] = {colour, 0.0f};
     list.items.reserve(list.items.size() + pass_count * laid.placements.size());
     const AnchorMap map(anchor, list.aspect);
     const TexelScale sheet_x(sheet.width), sheet_y(sheet.height);
@@ -287,8 +264,7 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
             const Glyph& glyph = font.glyphs()[placement.glyph];
             const float width = static_cast<float>(glyph.width) * scale;
             const float height = static_cast<float>(glyph.height) * scale;
-            if (!(width > 0) || !(height > 0))
-                continue;
+            if (!(width > 0) || !(height > 0)) continue;
             if (placement.y != row_y || height != row_height) {
                 const float top = y + (placement.y - y) * scale + pass.offset;
                 row_y = placement.y;
@@ -297,21 +273,19 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
                 row_bottom = ndc_y(top + height);
             }
             const float left = x + placement.x * scale + pass.offset;
-            const TexRect tex{static_cast<float>(glyph.u), static_cast<float>(glyph.v),
-                              static_cast<float>(glyph.width), static_cast<float>(glyph.height)};
-            add_ndc_quad(list, layer, *at + 1, BlendMode2d::Normal, map(left), row_top, map(left + width),
-                         row_bottom, uv_of(tex, sheet_x, sheet_y), pass.colour);
+            const TexRect tex{static_cast<float>(glyph.u), static_cast<float>(glyph.v), static_cast<float>(glyph.width),
+                              static_cast<float>(glyph.height)};
+            add_ndc_quad(list, layer, *at + 1, BlendMode2d::Normal, map(left), row_top, map(left + width), row_bottom,
+                         uv_of(tex, sheet_x, sheet_y), pass.colour);
         }
     }
 }
 
 void draw_hud_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer,
                    std::string_view text, float x, float y, bool right_aligned, Rgba colour, bool shadow) {
-    if (!(colour.a > 0))
-        return;
+    if (!(colour.a > 0)) return;
     std::optional<Rgba> black;
-    if (shadow)
-        black = Rgba{0, 0, 0, std::min(colour.a, OPAQUE_ALPHA)};
+    if (shadow) black = Rgba{0, 0, 0, std::min(colour.a, OPAQUE_ALPHA)};
     draw_text(list, anchor, font, layer, HUD_TEXT_SHEET, text, x, y, right_aligned, colour, black, 1.0f);
 }
 
@@ -322,15 +296,13 @@ DrawFrame2d submit_draw_list(DrawList2d&& list) {
     };
     const std::size_t n = list.items.size();
     std::vector<Order> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = {list.items[i].layer, static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < n; ++i) order[i] = {list.items[i].layer, static_cast<std::uint32_t>(i)};
     const auto further_back = [](const Order& a, const Order& b) { return a.layer > b.layer; };
     if (n >= 2 && n <= INSERTION_SORT_MAX) {
         for (std::size_t i = 1; i < n; ++i) {
             const Order moving = order[i];
             std::size_t j = i;
-            for (; j > 0 && further_back(moving, order[j - 1]); --j)
-                order[j] = order[j - 1];
+            for (; j > 0 && further_back(moving, order[j - 1]); --j) order[j] = order[j - 1];
             order[j] = moving;
         }
     } else if (n > INSERTION_SORT_MAX) {

@@ -108,8 +108,8 @@ struct SpriteElement {
     std::uint32_t colour = 0;                // packed 0xRRGGBBAA
     std::uint32_t sprite_id = 0;
     std::int16_t layer = 0;
-    std::uint16_t flags = 0;                  // see `draw_sprite_tiled`
-    std::array<std::int16_t, 4> screen{};     // x, y, width, height in virtual units; 0 takes the texture's size
+    std::uint16_t flags = 0;               // see `draw_sprite_tiled`
+    std::array<std::int16_t, 4> screen{};  // x, y, width, height in virtual units; 0 takes the texture's size
     bool operator==(const SpriteElement&) const = default;
 };
 
@@ -121,8 +121,8 @@ SpriteElement sprite_element(const SprInfo& info);
 inline constexpr std::uint32_t HUD_TEXT_SHEET = 0x3000003;
 
 // Flags of `draw_sprite_tiled`.
-inline constexpr std::uint16_t TILE_MIRROR_X = 0x40, TILE_MIRROR_Y = 0x80, TILE_ADDITIVE = 0x100,
-                               TILE_SUBTRACT = 0x200, TILE_REPEAT = 0x400;
+inline constexpr std::uint16_t TILE_MIRROR_X = 0x40, TILE_MIRROR_Y = 0x80, TILE_ADDITIVE = 0x100, TILE_SUBTRACT = 0x200,
+                               TILE_REPEAT = 0x400;
 
 // A frame's list: created per frame from the sprite table (which outlives
 // it) and the window's aspect, filled, and consumed by `submit_draw_list`.
@@ -148,9 +148,8 @@ struct DrawList2d {
 };
 
 // A sprite's quad: nothing for a missing id, a size or alpha not above 0.
-void draw_sprite(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer, std::uint32_t sprite_id,
-                 BlendMode2d blend, float x, float y, float width, float height, TexRect tex, bool flip_x,
-                 bool flip_y, Rgba colour);
+void draw_sprite(DrawList2d& list, ScreenAnchor anchor, std::int32_t layer, std::uint32_t sprite_id, BlendMode2d blend,
+                 float x, float y, float width, float height, TexRect tex, bool flip_x, bool flip_y, Rgba colour);
 
 // The HUD layouts' general form: blend from the flags, and with TILE_REPEAT
 // up to 16 × 16 tiles, neighbours mirrored.

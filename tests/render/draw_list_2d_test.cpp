@@ -17,8 +17,8 @@
 namespace gw::render::draw_list {
 namespace {
 
-using test::DecodedItem;
 using test::decode_frame;
+using test::DecodedItem;
 
 constexpr float FOUR_THIRDS = 4.0f / 3.0f, WIDE = 16.0f / 9.0f;
 constexpr std::uint32_t SHEET = HUD_TEXT_SHEET, OTHER_SHEET = 0x3000005, BOX = 0x3000100;
@@ -41,8 +41,7 @@ DrawFrame2d frame_of(std::size_t vertices, std::vector<std::pair<std::uint32_t, 
         v.x = static_cast<float>(frame.vertices.size());
         frame.vertices.push_back(v);
     }
-    for (const auto& [first, count] : batches)
-        frame.batches.push_back({7, first, BlendMode2d::Additive, count});
+    for (const auto& [first, count] : batches) frame.batches.push_back({7, first, BlendMode2d::Additive, count});
     return frame;
 }
 
@@ -114,19 +113,19 @@ TEST(DrawList2d, PlacesXByTheAnchorAndYAlikeForEveryAnchor) {
         ScreenAnchor anchor;
         float x, ndc;
     } cases[] = {
-        {FOUR_THIRDS, ScreenAnchor::Left, 0, -1},      {FOUR_THIRDS, ScreenAnchor::Left, 512, 1},
-        {FOUR_THIRDS, ScreenAnchor::Centre, 0, -1},    {FOUR_THIRDS, ScreenAnchor::Centre, 128, -0.5f},
-        {FOUR_THIRDS, ScreenAnchor::Right, 512, 1},    {FOUR_THIRDS, ScreenAnchor::Right, 0, -1},
-        {FOUR_THIRDS, ScreenAnchor::Stretch, 0, -1},   {FOUR_THIRDS, ScreenAnchor::Stretch, 384, 0.5f},
-        {WIDE, ScreenAnchor::Left, 0, -1},             {WIDE, ScreenAnchor::Left, 512, 0.5f},
-        {WIDE, ScreenAnchor::Centre, 0, -0.75f},       {WIDE, ScreenAnchor::Centre, 512, 0.75f},
-        {WIDE, ScreenAnchor::Centre, 256, 0},          {WIDE, ScreenAnchor::Right, 0, -0.5f},
-        {WIDE, ScreenAnchor::Right, 512, 1},           {WIDE, ScreenAnchor::Stretch, 0, -1},
-        {WIDE, ScreenAnchor::Stretch, 512, 1},         {WIDE, ScreenAnchor::Stretch, 128, -0.5f},
+        {FOUR_THIRDS, ScreenAnchor::Left, 0, -1},    {FOUR_THIRDS, ScreenAnchor::Left, 512, 1},
+        {FOUR_THIRDS, ScreenAnchor::Centre, 0, -1},  {FOUR_THIRDS, ScreenAnchor::Centre, 128, -0.5f},
+        {FOUR_THIRDS, ScreenAnchor::Right, 512, 1},  {FOUR_THIRDS, ScreenAnchor::Right, 0, -1},
+        {FOUR_THIRDS, ScreenAnchor::Stretch, 0, -1}, {FOUR_THIRDS, ScreenAnchor::Stretch, 384, 0.5f},
+        {WIDE, ScreenAnchor::Left, 0, -1},           {WIDE, ScreenAnchor::Left, 512, 0.5f},
+        {WIDE, ScreenAnchor::Centre, 0, -0.75f},     {WIDE, ScreenAnchor::Centre, 512, 0.75f},
+        {WIDE, ScreenAnchor::Centre, 256, 0},        {WIDE, ScreenAnchor::Right, 0, -0.5f},
+        {WIDE, ScreenAnchor::Right, 512, 1},         {WIDE, ScreenAnchor::Stretch, 0, -1},
+        {WIDE, ScreenAnchor::Stretch, 512, 1},       {WIDE, ScreenAnchor::Stretch, 128, -0.5f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "aspect " << c.aspect << " anchor " << static_cast<int>(c.anchor)
-                                          << " x " << c.x);
+        SCOPED_TRACE(::testing::Message()
+                     << "aspect " << c.aspect << " anchor " << static_cast<int>(c.anchor) << " x " << c.x);
         DrawList2d list(sprites(), c.aspect);
         EXPECT_EQ(list.ndc_x(c.anchor, c.x), c.ndc);
         // A sprite's quad puts its left edge there, and y by 1 - y/224.
@@ -204,7 +203,7 @@ TEST(DrawList2d, TilesRepeatedSpritesColumnByColumnWithNeighboursMirrored) {
         {TILE_REPEAT, 128, 32, 2, 1, 64, 32},
         {TILE_REPEAT | TILE_MIRROR_X | TILE_MIRROR_Y, 192, 32, 3, 1, 48, 32},  // a quarter, not a third
         {TILE_REPEAT | TILE_MIRROR_Y, 64, 64, 1, 2, 64, 32},
-        {TILE_REPEAT, 1200, 31, 16, 1, 0, 31},  // capped at 16 columns; a 31-texel rectangle is one row
+        {TILE_REPEAT, 1200, 31, 16, 1, 0, 31},      // capped at 16 columns; a 31-texel rectangle is one row
         {TILE_MIRROR_X, 200, 100, 1, 1, 200, 100},  // no repeat: one tile of the whole rectangle
     };
     for (const auto& c : cases) {
@@ -268,8 +267,8 @@ TEST(DrawList2d, DrawsAnElementWithTheTexturesSizeWhereItGivesNone) {
     draw_sprite_element(list, ScreenAnchor::Left, 10, 20, sprite_element(element(BOX, {5, 6, 0, 0}, {0, 0, 0, 0})),
                         WHITE);
     // A missing sprite keeps its zero size and draws nothing.
-    draw_sprite_element(list, ScreenAnchor::Left, 0, 0,
-                        sprite_element(element(0x3000999, {5, 6, 0, 0}, {0, 0, 0, 0})), WHITE);
+    draw_sprite_element(list, ScreenAnchor::Left, 0, 0, sprite_element(element(0x3000999, {5, 6, 0, 0}, {0, 0, 0, 0})),
+                        WHITE);
     // Its own rectangle and width, the texture's height.
     draw_sprite_element(list, ScreenAnchor::Left, 0, 0,
                         sprite_element(element(BOX, {0, 0, 32, 0}, {16, 0, 16, 16}, 0, 0xFFFE)), WHITE);
@@ -340,8 +339,7 @@ TEST(DrawList2d, LaysTextOutAsTheFontDoesWithShadowFirstAndScale) {
         draw_text(list, ScreenAnchor::Left, font, 2, SHEET, "AV b", 200, 50, c.right, colour, c.shadow, c.scale);
         const std::vector<DecodedItem> items = drawn(std::move(list));
         ASSERT_EQ(items.size(), c.shadow_glyphs + c.text_glyphs);
-        if (items.empty())
-            continue;
+        if (items.empty()) continue;
         // Every glyph on the sheet in one batch, the shadow's before the text's.
         EXPECT_EQ(items.back().batch, 0u);
         EXPECT_EQ(test::glyph_text(items, SHEET_KEY, static_cast<std::uint32_t>(sheet_width)),
@@ -385,8 +383,7 @@ TEST(DrawList2d, DrawsHudTextOnTheTextSheetWithABlackShadow) {
         draw_hud_text(list, ScreenAnchor::Centre, font, 0, "Hi", 10, 10, false, {1, 1, 1, c.alpha}, c.shadow);
         const std::vector<DecodedItem> items = drawn(std::move(list));
         ASSERT_EQ(items.size(), c.items);
-        for (const DecodedItem& item : items)
-            EXPECT_EQ(item.key, SHEET_KEY);
+        for (const DecodedItem& item : items) EXPECT_EQ(item.key, SHEET_KEY);
         if (c.shadow && !items.empty()) {
             EXPECT_EQ(items[0].colour, (Rgba{0, 0, 0, c.shadow_alpha}));
             EXPECT_NEAR(items[0].x, items[2].x + 1, 1e-4);
@@ -402,8 +399,7 @@ TEST(DrawList2d, DrawsHudTextOnTheTextSheetWithABlackShadow) {
 TEST(DrawList2d, PushesRectanglesOnTheTextSheet) {
     std::array<Vertex2d, 6> corners{};
     for (std::size_t i = 0; i < 6; ++i)
-        corners[i] = {static_cast<float>(i) / 8, -static_cast<float>(i) / 8, i == 0 ? 0.0f : 0.03f, 0.03f,
-                      9, 9, 9, 9};
+        corners[i] = {static_cast<float>(i) / 8, -static_cast<float>(i) / 8, i == 0 ? 0.0f : 0.03f, 0.03f, 9, 9, 9, 9};
     DrawList2d list(sprites(), WIDE);
     list.push_rect(-4, corners, {0.1f, 0.2f, 0.3f, 0.4f});
     ASSERT_EQ(list.items.size(), 1u);
@@ -432,7 +428,13 @@ TEST(DrawList2d, PushesTheFrontEndsFixedPanelsUntextured) {
         std::vector<Rgba> colours;
         std::int32_t layer;
     } cases[] = {
-        {"band", [](DrawList2d& l) { l.push_band({0, 0, 0, 0.45f}); }, {virtual_rect(50, 82, 590, 158)}, {band}, 1},
+        {"band",
+         [](DrawList2d& l) {
+             l.push_band({0, 0, 0, 0.45f});
+         },
+         {virtual_rect(50, 82, 590, 158)},
+         {band},
+         1},
         {"list panel", [](DrawList2d& l) { l.push_quad(40, 200, 300); }, {virtual_rect(40, 64, 240, 364)}, {panel}, -1},
         {"scroll bar, all visible", [](DrawList2d& l) { l.push_scroll_bar(600, 100, 100, 0, 10, 10); }, {}, {}, -1},
         {"scroll bar, a tenth visible",
@@ -455,14 +457,14 @@ TEST(DrawList2d, PushesTheFrontEndsFixedPanelsUntextured) {
         SCOPED_TRACE(c.what);
         DrawList2d list(sprites(), FOUR_THIRDS);
         c.push(list);
-        for (const DrawItem2d& item : list.items)
-            EXPECT_EQ(item.layer, c.layer);
+        for (const DrawItem2d& item : list.items) EXPECT_EQ(item.layer, c.layer);
         const std::vector<DecodedItem> items = drawn(std::move(list));
         ASSERT_EQ(items.size(), c.rects.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             EXPECT_TRUE(items[i].quad);
             EXPECT_EQ(items[i].key, 0u);
-            EXPECT_EQ(std::tuple(items[i].u0, items[i].v0, items[i].u1, items[i].v1), std::tuple(0.0f, 0.0f, 0.0f, 0.0f));
+            EXPECT_EQ(std::tuple(items[i].u0, items[i].v0, items[i].u1, items[i].v1),
+                      std::tuple(0.0f, 0.0f, 0.0f, 0.0f));
             EXPECT_NEAR(items[i].x, c.rects[i][0], 1e-3);
             EXPECT_NEAR(items[i].y, c.rects[i][1], 1e-3);
             EXPECT_NEAR(items[i].width, c.rects[i][2], 1e-3);
@@ -497,15 +499,13 @@ TEST(DrawList2d, SortsLargerLayersFirstKeepingTheOrderOfAdditionAsStdStableSortD
     for (const std::size_t n : {19u, 20u, 21u, 22u, 2730u}) {
         std::uniform_int_distribution<std::int32_t> layer(-6, 6);
         std::vector<std::int32_t> layers(n);
-        for (std::int32_t& l : layers)
-            l = layer(rng);
+        for (std::int32_t& l : layers) l = layer(rng);
         lists.push_back(std::move(layers));
     }
     for (const std::vector<std::int32_t>& layers : lists) {
         SCOPED_TRACE(::testing::Message() << layers.size() << " items");
         std::vector<std::size_t> expected(layers.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            expected[i] = i;
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
         std::stable_sort(expected.begin(), expected.end(),
                          [&](std::size_t a, std::size_t b) { return layers[a] > layers[b]; });
         const DrawFrame2d frame = submit_draw_list(marked_items(layers));
@@ -515,8 +515,9 @@ TEST(DrawList2d, SortsLargerLayersFirstKeepingTheOrderOfAdditionAsStdStableSortD
             order.push_back(static_cast<std::size_t>(frame.vertices[i].x));
         EXPECT_EQ(order, expected);
         // Every item has key 0 and blend Normal: one batch.
-        EXPECT_EQ(frame.batches, (std::vector<DrawBatch2d>{{0, 0, BlendMode2d::Normal,
-                                                             static_cast<std::uint32_t>(frame.vertices.size())}}));
+        EXPECT_EQ(
+            frame.batches,
+            (std::vector<DrawBatch2d>{{0, 0, BlendMode2d::Normal, static_cast<std::uint32_t>(frame.vertices.size())}}));
     }
 }
 
@@ -524,8 +525,7 @@ TEST(DrawList2d, MergesOnlyNeighbouringItemsOfOneKeyAndBlend) {
     const HudFont font = test::kit_font();
     DrawList2d list(sprites(), FOUR_THIRDS);
     draw_hud_text(list, ScreenAnchor::Centre, font, 0, "ab", 10, 10, false, WHITE, false);
-    draw_sprite(list, ScreenAnchor::Centre, 0, BOX, BlendMode2d::Normal, 0, 0, 8, 8, {0, 0, 8, 8}, false, false,
-                WHITE);
+    draw_sprite(list, ScreenAnchor::Centre, 0, BOX, BlendMode2d::Normal, 0, 0, 8, 8, {0, 0, 8, 8}, false, false, WHITE);
     draw_hud_text(list, ScreenAnchor::Centre, font, 0, "cde", 10, 30, false, WHITE, false);
     draw_sprite(list, ScreenAnchor::Centre, 0, BOX, BlendMode2d::Additive, 0, 0, 8, 8, {0, 0, 8, 8}, false, false,
                 WHITE);

@@ -45,18 +45,10 @@ std::pair<std::uint32_t, std::uint32_t> pixel_of(ScreenAnchor anchor, double x, 
     const double r = 1.0 / 192.0 / (16.0 / 9.0);
     double ndc = 0;
     switch (anchor) {
-    case ScreenAnchor::Left:
-        ndc = x * r - 1;
-        break;
-    case ScreenAnchor::Centre:
-        ndc = (x - 256) * r;
-        break;
-    case ScreenAnchor::Right:
-        ndc = 1 - (512 - x) * r;
-        break;
-    case ScreenAnchor::Stretch:
-        ndc = x / 256 - 1;
-        break;
+        case ScreenAnchor::Left: ndc = x * r - 1; break;
+        case ScreenAnchor::Centre: ndc = (x - 256) * r; break;
+        case ScreenAnchor::Right: ndc = 1 - (512 - x) * r; break;
+        case ScreenAnchor::Stretch: ndc = x / 256 - 1; break;
     }
     return {static_cast<std::uint32_t>((ndc + 1) * 640), static_cast<std::uint32_t>(y / 224 * 360)};
 }
@@ -78,8 +70,7 @@ std::array<std::uint8_t, 4> stored(std::array<double, 3> rgb) {
 class DrawListShot : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto missing = test::lavapipe_missing())
-            GTEST_SKIP() << *missing;
+        if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     }
     void TearDown() override { EXPECT_EQ(errors_->take(), std::vector<std::string>{}); }
 
@@ -89,8 +80,7 @@ protected:
 TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
     const test::RenderKit kit = sheet_scene();
     const HudFont font = test::kit_font();
-    const Rgba red{0.5f, 0, 0, 1}, bar{0.5f, 0.25f, 0.75f, 1}, glow{0.25f, 0.5f, 0.125f, 1},
-        ink{0.75f, 0.5f, 0.25f, 1};
+    const Rgba red{0.5f, 0, 0, 1}, bar{0.5f, 0.25f, 0.75f, 1}, glow{0.25f, 0.5f, 0.125f, 1}, ink{0.75f, 0.5f, 0.25f, 1};
     ShotRequest request;
     request.error_sink = test::error_sink(errors_);
     const std::vector<HudSprite> table = hud_sprite_table(kit.scene);
@@ -99,8 +89,8 @@ TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
         // Added first but drawn over the band behind it (layer 1).
         draw_sprite_tiled(list, ScreenAnchor::Stretch, 0, BOX, 0, 100, 512, 20, {0, 0, 4, 4}, TILE_SUBTRACT, bar);
         list.push_band({1, 1, 1, 1});
-        draw_sprite(list, ScreenAnchor::Right, 0, BOX, BlendMode2d::Normal, 452, 20, 40, 40, {0, 0, 4, 4}, false,
-                    false, red);
+        draw_sprite(list, ScreenAnchor::Right, 0, BOX, BlendMode2d::Normal, 452, 20, 40, 40, {0, 0, 4, 4}, false, false,
+                    red);
         draw_sprite(list, ScreenAnchor::Centre, 0, BOX, BlendMode2d::Additive, 100, 200, 40, 40, {0, 0, 4, 4}, false,
                     false, glow);
         draw_hud_text(list, ScreenAnchor::Centre, font, 0, "W", 300, 300, false, ink, false);
@@ -134,8 +124,7 @@ TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
     for (const Probe& p : probes) {
         SCOPED_TRACE(::testing::Message() << p.what << " at " << p.where.first << "," << p.where.second);
         const std::size_t at = (std::size_t{p.where.second} * SHOT_WIDTH + p.where.first) * 4;
-        for (std::size_t c = 0; c < 4; ++c)
-            EXPECT_NEAR(picture->rgba[at + c], p.want[c], 1) << "channel " << c;
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_NEAR(picture->rgba[at + c], p.want[c], 1) << "channel " << c;
     }
 }
 

@@ -10,8 +10,7 @@ HudFont kit_font(std::string_view chars, std::vector<KernPair> kerning, float sp
     for (std::size_t i = 0; i < chars.size(); ++i) {
         Glyph g;
         for (const KernPair& k : kerning)
-            if (k.first == chars[i])
-                g.kerning.push_back({static_cast<std::uint8_t>(k.next), k.adjust});
+            if (k.first == chars[i]) g.kerning.push_back({static_cast<std::uint8_t>(k.next), k.adjust});
         g.u = static_cast<std::int16_t>(KIT_GLYPH_STEP * static_cast<int>(i));
         g.width = KIT_GLYPH_WIDTH;
         g.height = KIT_GLYPH_HEIGHT;
@@ -53,10 +52,9 @@ std::vector<DecodedItem> decode_frame(const render::DrawFrame2d& frame) {
             const auto same_colour = [&](const render::Vertex2d& w) {
                 return w.r == v[0].r && w.g == v[0].g && w.b == v[0].b && w.a == v[0].a;
             };
-            item.quad = v[3] == v[0] && v[4] == v[2] && v[1].x == v[2].x && v[1].y == v[0].y &&
-                        v[1].u == v[2].u && v[1].v == v[0].v && v[5].x == v[0].x && v[5].y == v[2].y &&
-                        v[5].u == v[0].u && v[5].v == v[2].v && same_colour(v[1]) && same_colour(v[2]) &&
-                        same_colour(v[5]);
+            item.quad = v[3] == v[0] && v[4] == v[2] && v[1].x == v[2].x && v[1].y == v[0].y && v[1].u == v[2].u &&
+                        v[1].v == v[0].v && v[5].x == v[0].x && v[5].y == v[2].y && v[5].u == v[0].u &&
+                        v[5].v == v[2].v && same_colour(v[1]) && same_colour(v[2]) && same_colour(v[5]);
             out.push_back(item);
         }
     }
@@ -67,8 +65,7 @@ std::string glyph_text(const std::vector<DecodedItem>& items, std::uint64_t key,
                        std::string_view chars) {
     std::string out;
     for (const DecodedItem& item : items) {
-        if (item.key != key)
-            continue;
+        if (item.key != key) continue;
         const auto index = static_cast<std::size_t>(std::lround(item.u0 * static_cast<float>(sheet_width))) /
                            static_cast<std::size_t>(KIT_GLYPH_STEP);
         out += index < chars.size() ? chars[index] : '?';

@@ -21,8 +21,7 @@ struct KernPair {
 };
 inline constexpr std::string_view KIT_FONT_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 inline constexpr std::int16_t KIT_GLYPH_WIDTH = 6, KIT_GLYPH_HEIGHT = 10, KIT_GLYPH_STEP = 8;
-HudFont kit_font(std::string_view chars = KIT_FONT_CHARS, std::vector<KernPair> kerning = {},
-                 float space_width = 4.0f);
+HudFont kit_font(std::string_view chars = KIT_FONT_CHARS, std::vector<KernPair> kerning = {}, float space_width = 4.0f);
 // The sheet the kit font's glyphs fit on: 8 texels per glyph by 16, its
 // width rounded up to a power of two as the console's textures are.
 render::HudSprite kit_font_sheet(std::uint32_t id, std::string_view chars = KIT_FONT_CHARS);
