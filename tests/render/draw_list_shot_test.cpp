@@ -80,7 +80,8 @@ protected:
 TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
     const test::RenderKit kit = sheet_scene();
     const HudFont font = test::kit_font();
-    const Rgba red{0.5f, 0, 0, 1}, bar{0.5f, 0.25f, 0.75f, 1}, glow{0.25f, 0.5f, 0.125f, 1}, ink{0.75f, 0.5f, 0.25f, 1};
+    const Rgba red{0.5f, 0, 0, 1}, bar{0.5f, 0.25f, 0.75f, 1}, glow{0.25f, 0.5f, 0.125f, 1}, ink{0.75f, 0.5f, 0.25f, 1},
+        band{0.75f, 0.8f, 0.6f, 1};
     ShotRequest request;
     request.error_sink = test::error_sink(errors_);
     const std::vector<HudSprite> table = hud_sprite_table(kit.scene);
@@ -88,7 +89,7 @@ TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
         DrawList2d list(table, aspect);
         // Added first but drawn over the band behind it (layer 1).
         draw_sprite_tiled(list, ScreenAnchor::Stretch, 0, BOX, 0, 100, 512, 20, {0, 0, 4, 4}, TILE_SUBTRACT, bar);
-        list.push_band({1, 1, 1, 1});
+        list.push_band(band);
         draw_sprite(list, ScreenAnchor::Right, 0, BOX, BlendMode2d::Normal, 452, 20, 40, 40, {0, 0, 4, 4}, false, false,
                     red);
         draw_sprite(list, ScreenAnchor::Centre, 0, BOX, BlendMode2d::Additive, 100, 200, 40, 40, {0, 0, 4, 4}, false,
@@ -101,7 +102,7 @@ TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
     ASSERT_TRUE(picture.has_value()) << picture.error().message;
     ASSERT_EQ(picture->rgba.size(), std::size_t{SHOT_WIDTH} * SHOT_HEIGHT * 4);
 
-    const std::array<double, 3> bar_source = source(bar), glow_source = source(glow);
+    const std::array<double, 3> bar_source = source(bar), glow_source = source(glow), band_source = source(band);
     struct Probe {
         const char* what;
         std::pair<std::uint32_t, std::uint32_t> where;
@@ -110,9 +111,9 @@ TEST_F(DrawListShot, DrawsSpritesBarsAndTextWhereTheAnchorsPutThem) {
     const Probe probes[] = {
         {"clear", {20, 700}, stored(CLEAR)},
         {"red sprite at the right edge", pixel_of(ScreenAnchor::Right, 472, 40), stored(source(red))},
-        {"band beside the bar", pixel_of(ScreenAnchor::Centre, 256, 90), stored({1, 1, 1})},
+        {"band beside the bar (untextured: key 0)", pixel_of(ScreenAnchor::Centre, 256, 90), stored(band_source)},
         {"bar subtracted from the band", pixel_of(ScreenAnchor::Centre, 256, 110),
-         stored({1 - bar_source[0], 1 - bar_source[1], 1 - bar_source[2]})},
+         stored({band_source[0] - bar_source[0], band_source[1] - bar_source[1], band_source[2] - bar_source[2]})},
         {"bar stretched past the 4:3 screen", pixel_of(ScreenAnchor::Stretch, 5, 110),
          stored({CLEAR[0] - bar_source[0], CLEAR[1] - bar_source[1], CLEAR[2] - bar_source[2]})},
         {"additive sprite", pixel_of(ScreenAnchor::Centre, 120, 220),
