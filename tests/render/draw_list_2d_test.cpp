@@ -72,19 +72,26 @@ TEST(DrawList2d, ReadsPackedColoursOnTheGameScale) {
     EXPECT_EQ(packed_colour(0x00000001).a, 0.0f);
 }
 
-TEST(DrawList2d, MapsTheExecutablesElementRecordOntoTheDrawingsFields) {
+// An element record as the executable holds it, layer and flags in its words aux_b and aux_c.
+SprInfo element(std::uint32_t sprite, std::array<std::int16_t, 4> screen, std::array<std::uint16_t, 4> tex,
+                std::uint32_t colour = 0x80808080, std::uint16_t layer = 0, std::uint16_t flags = 0) {
     SprInfo info;
-    info.colour = 0x11223344;
-    info.aux_a = 0xDEADBEEF;
-    info.aux_b = 0xFFFE;
-    info.aux_c = 0x0440;
-    info.x = -5;
-    info.y = 6;
-    info.w = 7;
-    info.h = 8;
-    info.tex_rect = {1, 2, 0xFFFF, 4};
+    info.sprite_id = sprite;
+    info.x = screen[0];
+    info.y = screen[1];
+    info.w = screen[2];
+    info.h = screen[3];
+    info.tex_rect = tex;
+    info.colour = colour;
+    info.aux_b = layer;
+    info.aux_c = flags;
+    return info;
+}
+
+TEST(DrawList2d, MapsTheExecutablesElementRecordOntoTheDrawingsFields) {
+    SprInfo info = element(0x3000042, {-5, 6, 7, 8}, {1, 2, 0xFFFF, 4}, 0x11223344, 0xFFFE, 0x0440);
+    info.aux_a = 0xDEADBEEF;  // the words the drawing does not read
     info.aux_d = 0xCAFEF00D;
-    info.sprite_id = 0x3000042;
     const SpriteElement e = sprite_element(info);
     EXPECT_EQ(e.layer, -2);
     EXPECT_EQ(e.flags, TILE_REPEAT | TILE_MIRROR_X);
@@ -244,21 +251,6 @@ TEST(DrawList2d, TakesATiledSpritesBlendFromItsFlags) {
         ASSERT_EQ(list.items.size(), 1u);
         EXPECT_EQ(list.items[0].blend, blend) << flags;
     }
-}
-
-SprInfo element(std::uint32_t sprite, std::array<std::int16_t, 4> screen, std::array<std::uint16_t, 4> tex,
-                std::uint32_t colour = 0x80808080, std::uint16_t layer = 0, std::uint16_t flags = 0) {
-    SprInfo info;
-    info.sprite_id = sprite;
-    info.x = screen[0];
-    info.y = screen[1];
-    info.w = screen[2];
-    info.h = screen[3];
-    info.tex_rect = tex;
-    info.colour = colour;
-    info.aux_b = layer;
-    info.aux_c = flags;
-    return info;
 }
 
 TEST(DrawList2d, DrawsAnElementWithTheTexturesSizeWhereItGivesNone) {
