@@ -187,13 +187,13 @@ std::string settings_text(const OptionSettings& settings) {
     return out;
 }
 
+std::array<std::int32_t, 2> screen_offset_of(const OptionSettings& settings) {
+    return {std::clamp(settings.get_or(SCREEN_X_OPTION, 0), -SCREEN_X_LIMIT, SCREEN_X_LIMIT),
+            std::clamp(settings.get_or(SCREEN_Y_OPTION, 0), -SCREEN_Y_LIMIT, SCREEN_Y_LIMIT)};
+}
+
 void apply_option_settings(MenuState& menu, const OptionSettings& settings) {
-    if (settings.empty()) {
-        menu.screen_offset = {0, 0};
-    } else {
-        menu.screen_offset = {std::clamp(settings.get_or(SCREEN_X_OPTION, 0), -SCREEN_X_LIMIT, SCREEN_X_LIMIT),
-                              std::clamp(settings.get_or(SCREEN_Y_OPTION, 0), -SCREEN_Y_LIMIT, SCREEN_Y_LIMIT)};
-    }
+    menu.screen_offset = settings.empty() ? std::array<std::int32_t, 2>{} : screen_offset_of(settings);
     menu.options = settings;
 }
 

@@ -55,7 +55,7 @@ struct OptionRow {
     std::uint8_t kind = OPTION_CHOICE;
 };
 
-namespace option_values {
+namespace option_choices {
 inline constexpr std::array<OptionValue, 2> ON_OFF{{{"On", 0x1b7, 1}, {"Off", 0x1b6, 0}}};
 inline constexpr std::array<OptionValue, 2> ON_TWO_OFF{{{"On", 0x1b7, 2}, {"Off", 0x1b6, 0}}};
 inline constexpr std::array<OptionValue, 2> ON_ZERO_OFF_ONE{{{"On", 0x1b7, 0}, {"Off", 0x1b6, 1}}};
@@ -80,39 +80,39 @@ inline constexpr std::array<OptionValue, 8> CONTROLLER_LAYOUT{{{"", 0x82, 0},
                                                                {"", 0x1000018b, 6},
                                                                {"", 0x1000019a, 7}}};
 inline constexpr std::array<OptionValue, 2> LOOK{{{"Normal", 0x3bd, 0}, {"Inverted", 0x206, 1}}};
-}  // namespace option_values
+}  // namespace option_choices
 
 // The rows of the four option sections, in page order.
 inline constexpr std::array<OptionRow, 8> ADV_OPTION_ROWS{{
-    {option_values::ON_OFF, 0x1000011a, 0x196, 104.0f, OPTION_CHOICE},
-    {option_values::ON_OFF, 0x1000011b, 0x197, 136.0f, OPTION_CHOICE},
-    {option_values::ON_OFF, 0x10000124, 0x29c, 168.0f, OPTION_CHOICE},
-    {option_values::TOGGLE_HOLD, 0x10000125, 0x32, 200.0f, OPTION_CHOICE},
-    {option_values::TOGGLE_HOLD, 0x10000126, 0x2a, 232.0f, OPTION_CHOICE},
-    {option_values::ON_OFF, 0x100001cb, 0x399, 264.0f, OPTION_CHOICE},
-    {option_values::ON_TWO_OFF, 0x10000226, 0x5b7, 296.0f, OPTION_CHOICE},
-    {option_values::ON_ZERO_OFF_ONE, 0x1000023b, 0x5bd, 328.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x1000011a, 0x196, 104.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x1000011b, 0x197, 136.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x10000124, 0x29c, 168.0f, OPTION_CHOICE},
+    {option_choices::TOGGLE_HOLD, 0x10000125, 0x32, 200.0f, OPTION_CHOICE},
+    {option_choices::TOGGLE_HOLD, 0x10000126, 0x2a, 232.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x100001cb, 0x399, 264.0f, OPTION_CHOICE},
+    {option_choices::ON_TWO_OFF, 0x10000226, 0x5b7, 296.0f, OPTION_CHOICE},
+    {option_choices::ON_ZERO_OFF_ONE, 0x1000023b, 0x5bd, 328.0f, OPTION_CHOICE},
 }};
 inline constexpr std::array<OptionRow, 3> MP_OPTION_ROWS{{
-    {option_values::ON_OFF, 0x10000128, 0x1b3, 175.0f, OPTION_CHOICE},
-    {option_values::HANDICAP, 0x1000011c, 0x296, 207.0f, OPTION_CHOICE},
-    {option_values::ON_OFF, 0x10000129, 0x197, 239.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x10000128, 0x1b3, 175.0f, OPTION_CHOICE},
+    {option_choices::HANDICAP, 0x1000011c, 0x296, 207.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x10000129, 0x197, 239.0f, OPTION_CHOICE},
 }};
 inline constexpr std::array<OptionRow, 10> AV_OPTION_ROWS{{
     {{}, MUSIC_VOLUME_OPTION, 0x194, 86.0f, OPTION_PERCENTAGE},
     {{}, EFFECTS_VOLUME_OPTION, 0x193, 114.0f, OPTION_PERCENTAGE},
-    {option_values::ON_OFF, 0x10000136, 0x2b5, 142.0f, OPTION_CHOICE},
-    {option_values::SPLIT, 0x1000019a, 0x2b8, 170.0f, OPTION_CHOICE},
-    {option_values::SOUND_MODE, 0x10000198, 0x195, 198.0f, OPTION_CHOICE},
-    {option_values::ON_OFF, 0x10000223, 0x5b8, 227.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x10000136, 0x2b5, 142.0f, OPTION_CHOICE},
+    {option_choices::SPLIT, 0x1000019a, 0x2b8, 170.0f, OPTION_CHOICE},
+    {option_choices::SOUND_MODE, 0x10000198, 0x195, 198.0f, OPTION_CHOICE},
+    {option_choices::ON_OFF, 0x10000223, 0x5b8, 227.0f, OPTION_CHOICE},
     {{}, 0x10000137, 0x2b6, 256.0f, OPTION_ACTION},
     {{}, 0x100001a3, 0x37e, 284.0f, OPTION_ACTION},
     {{}, 0x10000138, 0x198, 312.0f, OPTION_ACTION},
     {{}, 0x10000222, 0x550, 340.0f, OPTION_ACTION},
 }};
 inline constexpr std::array<OptionRow, 2> CN_OPTION_ROWS{{
-    {option_values::CONTROLLER_LAYOUT, 0x10000025, 0x1f3, 109.0f, OPTION_CHOICE},
-    {option_values::LOOK, INVERT_LOOK_OPTION, 0x492, 113.0f, OPTION_CHOICE},
+    {option_choices::CONTROLLER_LAYOUT, 0x10000025, 0x1f3, 109.0f, OPTION_CHOICE},
+    {option_choices::LOOK, INVERT_LOOK_OPTION, 0x492, 113.0f, OPTION_CHOICE},
 }};
 
 // The sections in file order, with their names in the settings file.
@@ -184,9 +184,11 @@ std::expected<SettingsSections, std::string> parse_settings_text(std::string_vie
 // never clamped.
 std::string settings_text(const OptionSettings& settings);
 
+// The two screen offsets a map holds, each within its limits; 0 when absent.
+std::array<std::int32_t, 2> screen_offset_of(const OptionSettings& settings);
 // Installs loaded option values in the front end: the screen offsets come
-// from the map (clamped; 0 when absent, both 0 for an empty map), then the
-// map replaces the front end's options.
+// from the map (both 0 for an empty map), then the map replaces the front
+// end's options.
 void apply_option_settings(MenuState& menu, const OptionSettings& settings);
 
 }  // namespace gw::ui

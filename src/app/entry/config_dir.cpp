@@ -1,11 +1,20 @@
 #include "app/entry/config_dir.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <system_error>
 
 #include "core/switches.hpp"
+#include "core/text.hpp"
+#include "platform/file.hpp"
 
 namespace gw::app {
 namespace {
+
+// The settings files hold a few dozen short lines; the cap keeps a file that
+// is something else from being read whole into memory.
+constexpr std::uint64_t MAX_CONFIG_TEXT_BYTES = 1 << 20;
 
 std::optional<std::string> non_empty_text(const char* name) {
     std::optional<std::string> value = switch_text(name);
@@ -20,6 +29,27 @@ std::optional<std::filesystem::path> config_dir() {
     if (const auto xdg = non_empty_text("XDG_CONFIG_HOME")) return std::filesystem::path(*xdg) / "GlasswingPort";
     if (const auto home = non_empty_text("HOME")) return std::filesystem::path(*home) / ".config" / "GlasswingPort";
     return std::nullopt;
+}
+
+std::filesystem::path ensure_config_dir() {
+    const std::optional<std::filesystem::path> folder = config_dir();
+    if (!folder) return ".";
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    return *folder;
+}
+
+std::optional<std::string> read_config_text(const std::filesystem::path& path) {
+    auto file = platform::ReadFile::open(path);
+    if (!file) return std::nullopt;
+    const auto size = file->size();
+    if (!size || *size > MAX_CONFIG_TEXT_BYTES) return std::nullopt;
+    std::string text(static_cast<std::size_t>(*size), '\0');
+    const auto read = file->read_some_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (!read) return std::nullopt;
+    text.resize(*read);
+    if (!utf8_valid(text)) return std::nullopt;
+    return text;
 }
 
 }  // namespace gw::app
