@@ -69,7 +69,7 @@ void App::open_mission_end_menu(bool outro) {
         menu.remembered_byte = fe_memory->byte;
     }
     menu.session_strings = menu_session_strings(*this);
-    const LoadedSettings settings = load_settings();
+    const LoadedSettings settings = load_settings(config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
     menu.screen_offset = screen_offset;

@@ -317,7 +317,7 @@ void locked(Startup& st) {
 // sound system starts at their two volumes (music 70 and effects 100 where
 // the map lacks them).
 LoadedSettings loaded_settings(Startup& st) {
-    LoadedSettings settings = st.s.load_settings();
+    LoadedSettings settings = st.s.load_settings(st.app->config_folder);
     if (settings.note) st.print(fmt::format("[settings] {}\n", *settings.note));
     if (audio::SoundSystem* sound = st.app->sound())
         sound->set_volumes(static_cast<float>(settings.options.get_or(ui::MUSIC_VOLUME_OPTION, 70)),
@@ -328,6 +328,9 @@ LoadedSettings loaded_settings(Startup& st) {
 void front_end_or_play(Startup& st) {
     st.step(26);
     App& app = *st.app;
+    // Both ways of starting keep the folder: the front ends built later over
+    // a level read the settings from it too.
+    app.config_folder = st.s.config_dir();
     if (!st.choice.front_end) {
         const LoadedSettings settings = loaded_settings(st);
         // The App keeps the offsets while no front end exists; the first one
@@ -353,7 +356,6 @@ void front_end_or_play(Startup& st) {
     } else {
         app.text_table = std::move(*table);
     }
-    app.config_folder = st.s.config_dir();
     menu.session_strings = st.s.menu_session_strings(app);
     if (app.text_table) {
         menu.default_codename = std::string(app.text_table->get(DEFAULT_CODENAME_TEXT).value_or("New Codename"));
@@ -601,7 +603,7 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.scenario_by_name = scenario_by_name;
     s.scenario_names = scenario_names;
     s.menu_reset = ui::MenuState::reset;
-    s.load_settings = [] { return load_settings(); };
+    s.load_settings = load_settings;
     s.apply_option_settings = ui::apply_option_settings;
     s.config_dir = config_dir;
     s.menu_session_strings = menu_session_strings;

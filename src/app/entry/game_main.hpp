@@ -65,7 +65,7 @@ struct StartupServices {
     std::function<const Scenario*(std::string_view)> scenario_by_name;
     std::function<std::vector<std::string>()> scenario_names;
     std::function<ui::MenuState(bool all_unlocked)> menu_reset;
-    std::function<LoadedSettings()> load_settings;
+    std::function<LoadedSettings(const std::optional<std::filesystem::path>&)> load_settings;
     std::function<void(ui::MenuState&, const ui::OptionSettings&)> apply_option_settings;
     std::function<std::optional<std::filesystem::path>()> config_dir;
     std::function<std::vector<std::string>(const App&)> menu_session_strings;

@@ -10,10 +10,9 @@
 
 namespace gw::app {
 
-LoadedSettings load_settings() {
-    const std::optional<std::filesystem::path> folder = config_dir();
-    if (!folder) return {ui::OptionSettings::defaults(), std::nullopt};
-    return load_option_settings(*folder / SETTINGS_FILE_NAME);
+LoadedSettings load_settings(const std::optional<std::filesystem::path>& config_folder) {
+    if (!config_folder) return {ui::OptionSettings::defaults(), std::nullopt};
+    return load_option_settings(*config_folder / SETTINGS_FILE_NAME);
 }
 
 LoadedSettings load_option_settings(const std::filesystem::path& path) {

@@ -22,9 +22,9 @@ struct LoadedSettings {
     std::optional<std::string> note;
 };
 
-// The settings file of the configuration folder; without a folder, the
-// defaults and no note.
-LoadedSettings load_settings();
+// The settings file of the configuration folder (`config_dir`, which the
+// App keeps); without a folder, the defaults and no note.
+LoadedSettings load_settings(const std::optional<std::filesystem::path>& config_folder);
 // The defaults with the file's entries applied. A file that cannot be read
 // as text (missing, unreadable, not UTF-8) gives "no settings file at <path>
 // — the defaults stand", one that does not parse "corrupt settings file

@@ -181,7 +181,7 @@ ui::MenuState fresh_front_end(App& app) {
     if (app.front_end && app.front_end->event_source)
         app.menu_events = app.menu_logic->menu_events_drain(*app.front_end);
     menu.session_strings = menu_session_strings(app);
-    const LoadedSettings settings = load_settings();
+    const LoadedSettings settings = load_settings(app.config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
     menu.level_id = ui::FRONT_END_LEVEL;

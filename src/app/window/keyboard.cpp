@@ -144,7 +144,7 @@ ui::MenuState& App::ensure_front_end() {
             menu.remembered_position = fe_memory->position;
             menu.remembered_byte = fe_memory->byte;
         }
-        const LoadedSettings settings = load_settings();
+        const LoadedSettings settings = load_settings(config_folder);
         if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
         ui::apply_option_settings(menu, settings.options);
         menu.screen_offset = screen_offset;

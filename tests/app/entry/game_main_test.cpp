@@ -134,7 +134,7 @@ struct FakeStartup {
             note("menu_reset");
             return ui::MenuState{};
         };
-        s.load_settings = [this] {
+        s.load_settings = [this](const std::optional<std::filesystem::path>&) {
             note("load_settings");
             return settings;
         };
@@ -214,9 +214,9 @@ constexpr const char* TAIL = "#27 #28 net_host net_join #29 #30 #31 #32 #33 run_
 
 TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
     const std::string front_end_steps =
-        "#24 #25 process_args #26 menu_reset process_args load_settings apply_option_settings "
-        "read_files_bin_entry config_dir menu_session_strings";
-    const std::string direct_steps = "#24 #25 process_args #26 load_settings";
+        "#24 #25 process_args #26 config_dir menu_reset process_args load_settings apply_option_settings "
+        "read_files_bin_entry menu_session_strings";
+    const std::string direct_steps = "#24 #25 process_args #26 config_dir load_settings";
     struct Row {
         const char* name;
         std::vector<std::string> args;

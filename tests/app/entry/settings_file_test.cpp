@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "app/entry/config_dir.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
@@ -102,18 +103,15 @@ TEST(LoadOptionSettings, FileTextsAndWhatTheyLoad) {
 
 TEST(LoadSettings, ReadsTheConfigurationFolder) {
     PrivateFolders folders;
-    EXPECT_EQ(load_settings().note,
+    EXPECT_EQ(load_settings(config_dir()).note,
               fmt::format("no settings file at {} — the defaults stand", (folders.dir.path() / "settings.toml").string()));
     folders.dir.write_text("settings.toml", "[av]\n0x194 = 250\n");
-    const LoadedSettings loaded = load_settings();
+    const LoadedSettings loaded = load_settings(config_dir());
     EXPECT_EQ(loaded.options, defaults_with({{ui::MUSIC_VOLUME_OPTION, 100}}));
     EXPECT_EQ(loaded.note, std::nullopt);
 
-    // Without any folder: the defaults, and nothing to say.
-    const test::ScopedVariable none("GW_CONFIG_DIR", nullptr);
-    const test::ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
-    const test::ScopedVariable home("HOME", nullptr);
-    const LoadedSettings bare = load_settings();
+    // Without a folder: the defaults, and nothing to say.
+    const LoadedSettings bare = load_settings(std::nullopt);
     EXPECT_EQ(bare.options, ui::OptionSettings::defaults());
     EXPECT_EQ(bare.note, std::nullopt);
 }

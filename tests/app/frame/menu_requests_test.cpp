@@ -289,7 +289,7 @@ TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     EXPECT_EQ(k.app.front_end->options, want);  // the front end's own map is left as it was
     want.set(ui::SCREEN_X_OPTION, -4);
     want.set(ui::SCREEN_Y_OPTION, 6);
-    const LoadedSettings loaded = load_settings();
+    const LoadedSettings loaded = load_settings(folders.dir.path());
     EXPECT_EQ(loaded.note, std::nullopt);
     EXPECT_EQ(loaded.options.pairs(), want.pairs());
 }
