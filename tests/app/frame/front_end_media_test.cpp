@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -443,6 +444,21 @@ TEST(ApplyOptions, CopyOutlivesTheFrontEndAndFollowsItsChanges) {
     apply_options(k.app);  // the copy taken while the front end was up still holds
     EXPECT_FALSE(k.app.input.invert_look);
     EXPECT_EQ(k.app.settings_copy, ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 0}}));
+}
+
+// The App keeps the front end's screen offsets while no front end exists.
+TEST(ApplyOptions, TheScreenOffsetsAreKeptBeyondTheFrontEnd) {
+    test::AppKit k(std::nullopt);
+    k.app.screen_offset = {7, 7};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{7, 7}));
+    k.app.front_end.emplace();
+    k.app.front_end->screen_offset = {-24, 8};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
+    k.app.front_end.reset();
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
 }
 
 TEST(ApplyOptions, RowsReachTheLevel) {
