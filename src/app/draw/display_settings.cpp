@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <array>
-#include <cerrno>
 #include <algorithm>
-#include <fstream>
-#include <system_error>
+#include <array>
 
 #include "app/entry/config_dir.hpp"
 #include "core/number_text.hpp"
@@ -68,39 +65,9 @@ DisplaySettings load_display_settings(const std::filesystem::path& path) {
 
 std::expected<void, std::string> save_display_settings(const std::filesystem::path& path,
                                                        const DisplaySettings& settings) {
-    const std::filesystem::path folder = path.parent_path();
-    if (folder.empty() || !path.has_filename())
-        return std::unexpected(fmt::format("display path {} has no parent", path.string()));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(fmt::format("display dir {}: {}", folder.string(), ec.message()));
-
     std::string text = fmt::format("fullscreen = {}\n", settings.fullscreen ? "true" : "false");
     if (settings.has_size) text += fmt::format("width = {}\nheight = {}\n", settings.width, settings.height);
-
-    const auto write_error = [&](const std::string& why) {
-        return std::unexpected(fmt::format("display write {}: {}", path.string(), why));
-    };
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return write_error(std::error_code(errno, std::generic_category()).message());
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, ec);
-            return write_error("the file could not be written");
-        }
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::filesystem::remove(temporary, ec);
-        return write_error(why);
-    }
-    return {};
+    return replace_config_file(path, text, "display");
 }
 
 std::expected<void, std::string> set_fullscreen_setting(const std::filesystem::path& path, bool fullscreen) {

@@ -42,8 +42,7 @@ DisplaySettings load_display_settings(const std::filesystem::path& path);
 DisplaySettings parse_display_settings(std::string_view text);
 
 // Writes "fullscreen = true|false", then "width = N" and "height = N" when a
-// size is stored. The text goes to a temporary file in the same folder that
-// is then renamed over the old one, so a crash never leaves half a file. The
+// size is stored, in place of the old file (`replace_config_file`). The
 // errors: "display dir <folder>: <error>", "display path <path> has no
 // parent", "display write <path>: <error>".
 std::expected<void, std::string> save_display_settings(const std::filesystem::path& path,

@@ -1,20 +1,18 @@
 #include "app/entry/config_dir.hpp"
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/switches.hpp"
 #include "core/text.hpp"
 #include "platform/file.hpp"
+#include "platform/folder.hpp"
 
 namespace gw::app {
 namespace {
-
-// The settings files hold a few dozen short lines; the cap keeps a file that
-// is something else from being read whole into memory.
-constexpr std::uint64_t MAX_CONFIG_TEXT_BYTES = 1 << 20;
 
 std::optional<std::string> non_empty_text(const char* name) {
     std::optional<std::string> value = switch_text(name);
@@ -39,17 +37,32 @@ std::filesystem::path ensure_config_dir() {
     return *folder;
 }
 
-std::optional<std::string> read_config_text(const std::filesystem::path& path) {
+std::optional<std::string> read_config_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
     auto file = platform::ReadFile::open(path);
     if (!file) return std::nullopt;
     const auto size = file->size();
-    if (!size || *size > MAX_CONFIG_TEXT_BYTES) return std::nullopt;
+    if (!size || *size > max_bytes) return std::nullopt;
     std::string text(static_cast<std::size_t>(*size), '\0');
     const auto read = file->read_some_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     if (!read) return std::nullopt;
     text.resize(*read);
     if (!utf8_valid(text)) return std::nullopt;
     return text;
+}
+
+std::expected<void, std::string> replace_config_file(const std::filesystem::path& path, std::string_view text,
+                                                     std::string_view what) {
+    const std::filesystem::path folder = path.parent_path();
+    if (folder.empty() || !path.has_filename())
+        return std::unexpected(fmt::format("{} path {} has no parent", what, path.string()));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(fmt::format("{} dir {}: {}", what, folder.string(), ec.message()));
+    platform::DiskFolder disk(folder);
+    const auto written = disk.replace(path.filename().string(),
+                                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!written) return std::unexpected(fmt::format("{} write {}: {}", what, path.string(), written.error().text));
+    return {};
 }
 
 }  // namespace gw::app

@@ -1,12 +1,8 @@
 #include "app/entry/settings_file.hpp"
 
-#include <span>
-#include <system_error>
-
 #include <fmt/format.h>
 
 #include "app/entry/config_dir.hpp"
-#include "platform/folder.hpp"
 
 namespace gw::app {
 
@@ -33,18 +29,7 @@ LoadedSettings load_option_settings(const std::filesystem::path& path) {
 
 std::expected<void, std::string> save_settings(const std::filesystem::path& path,
                                                const ui::OptionSettings& settings) {
-    const std::filesystem::path folder = path.parent_path();
-    if (folder.empty() || !path.has_filename())
-        return std::unexpected(fmt::format("settings path {} has no parent", path.string()));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(fmt::format("settings dir {}: {}", folder.string(), ec.message()));
-    const std::string text = ui::settings_text(settings);
-    platform::DiskFolder disk(folder);
-    const auto written = disk.replace(
-        path.filename().string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!written) return std::unexpected(fmt::format("settings write {}: {}", path.string(), written.error().text));
-    return {};
+    return replace_config_file(path, ui::settings_text(settings), "settings");
 }
 
 }  // namespace gw::app

@@ -30,9 +30,8 @@ LoadedSettings load_settings(const std::optional<std::filesystem::path>& config_
 // — the defaults stand", one that does not parse "corrupt settings file
 // <path> (<error>) — the defaults stand"; the defaults stand whole either way.
 LoadedSettings load_option_settings(const std::filesystem::path& path);
-// Writes the values' text in place of the file. The text goes to a temporary
-// beside it that is renamed over the old one, so a crash or a full disk never
-// leaves half a file: the old one stays whole. The errors: "settings path
+// Writes the values' text in place of the file (`replace_config_file`: a
+// crash or a failed write leaves the old file whole). The errors: "settings path
 // <path> has no parent", "settings dir <folder>: <error>", "settings write
 // <path>: <error>".
 std::expected<void, std::string> save_settings(const std::filesystem::path& path,
