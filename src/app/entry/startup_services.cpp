@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "formats/disc/iso9660.hpp"
+#include "platform/folder.hpp"
+#include "ui/movie_source.hpp"
+
 namespace gw::ui {
 
 MenuState MenuState::reset(bool /*all_unlocked*/) {
@@ -25,9 +29,14 @@ std::string not_built_text(std::string_view option) { return fmt::format("{}: no
 
 void install_crash_hooks() {}
 
-std::expected<void, Error> movie_probe(const std::filesystem::path& /*image*/, std::string_view /*movie*/,
-                                       std::uint32_t /*frame*/, const std::filesystem::path& /*shot*/) {
-    return std::unexpected(not_built("--movie"));
+std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
+                                       const std::filesystem::path& shot) {
+    auto opened = IsoImage::open(image);
+    if (!opened) return std::unexpected(Error::from(opened.error()));
+    // The picture replaces any file at the path whole: a temporary beside it
+    // is renamed over it, so a failed write leaves no half of a file.
+    platform::DiskFolder folder(shot.has_parent_path() ? shot.parent_path() : std::filesystem::path("."));
+    return ui::movie_probe(*opened, movie, frame, shot, folder);
 }
 
 std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,

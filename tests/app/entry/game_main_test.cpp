@@ -479,7 +479,6 @@ TEST(GameMain, AnUnbuiltServiceEndsTheStartWithItsOption) {
     const std::vector<Row> rows = {
         {{"d.iso", "1", "--record", "x"}, "--record: not built yet"},
         {{"d.iso", "1", "--replay", "x"}, "--replay: not built yet"},
-        {{"d.iso", "--movie", "07100001", "--shot", "o.png"}, "--movie: not built yet"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);

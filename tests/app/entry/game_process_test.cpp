@@ -9,10 +9,14 @@
 
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
+#include "formats/movie/mpeg2.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/disc/iso_builder.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/model/texture_builder.hpp"
+#include "support/movie/movie_tools.hpp"
+#include "support/movie/pss_builder.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -298,6 +302,31 @@ TEST(GameProcess, TheLoadingShotDrawsTheLevelsPictureWhenTheDiscHasIt) {
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->rgba != plain->rgba, row.drawn);
     }
+}
+
+// The command-line movie probe on an image with one movie that ffmpeg made:
+// the summary line, the picture as a PNG file, and the line that names it.
+TEST(GameProcess, TheMovieProbeWritesThePictureItNames) {
+    test::TempDir dir;
+    auto es = test::ffmpeg_mpeg2_stream(dir, test::IndexedStream{.width = 64, .height = 48, .frames = 20});
+    if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    const std::vector<std::uint8_t> sound =
+        test::sshd_substream({.kind = 1, .rate = 11025, .channels = 1}, std::vector<std::uint8_t>(4410, 0));
+    const std::filesystem::path iso = test::IsoBuilder{}
+                                          .add_file("/MOVIES/30_FPS/07100001.PSS", test::movie_pss(*es, sound))
+                                          .build()
+                                          .write(dir.path() / "movies.iso");
+    const std::filesystem::path png = dir.path() / "pic.png";
+    const GameRun run = run_game(dir, {iso.string(), "--movie", "07100001", "--frame", "12", "--shot", png.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holds(run.err, "07100001.PSS: ")) << run.err;
+    EXPECT_TRUE(holds(run.err, ", video 64x48 frc 5, 20 pictures (I")) << run.err;
+    EXPECT_TRUE(holds(run.err, "audio kind 1 11025 Hz x 1 ch, 0.20 s\nframe 12 -> " + png.string() + " (")) << run.err;
+    const std::optional<test::DecodedPng> written = written_png(png);
+    ASSERT_TRUE(written);
+    const auto pictures = mpeg2_open(*es);
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(written->rgba, mpeg2_frame_to_rgba((*pictures)[12]));
 }
 
 }  // namespace
