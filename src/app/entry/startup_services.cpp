@@ -8,7 +8,11 @@
 
 namespace gw::ui {
 
-MenuState MenuState::reset(bool /*all_unlocked*/) { return MenuState{}; }
+MenuState MenuState::reset(bool /*all_unlocked*/) {
+    MenuState menu;
+    menu.options = OptionSettings::defaults();
+    return menu;
+}
 
 void MenuState::enter_intro() { page = INTRO_PAGE; }
 
@@ -72,10 +76,6 @@ std::vector<std::string> scenario_names() { return {}; }
 std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
     return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
 }
-
-LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
-
-void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*settings*/) {}
 
 std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
 

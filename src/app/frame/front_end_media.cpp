@@ -210,10 +210,9 @@ void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page) {
         case ui::Page::Credits: {
             music.saved_track = music.current_track;
             music.in_credits = true;
-            const auto volume = menu.option_values.find(ui::MUSIC_VOLUME_ROW);
             music.queue.push_back({ui::MusicRequestKind::StopMenu});
             music.queue.push_back({ui::MusicRequestKind::Credits, static_cast<float>(ui::CREDITS_TRACK),
-                                   volume == menu.option_values.end() ? 100.0f : static_cast<float>(volume->second)});
+                                   static_cast<float>(menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 100))});
             break;
         }
         default:
@@ -342,25 +341,25 @@ void front_end_music_sound(App& app, float dt) {
 }
 
 void apply_options(App& app) {
-    if (app.front_end && (!app.settings_copy || *app.settings_copy != app.front_end->option_values))
-        app.settings_copy = app.front_end->option_values;
+    if (app.front_end && (!app.settings_copy || *app.settings_copy != app.front_end->options))
+        app.settings_copy = app.front_end->options;
+    // The App keeps the front end's screen offsets for the next front end,
+    // which takes them over the ones the settings file holds.
+    if (app.front_end) app.screen_offset = app.front_end->screen_offset;
     if (!app.settings_copy) {
         if (app.scene) app.scene->options.auto_aim = app.input.auto_aim ? 1 : 0;
         return;
     }
     const ui::OptionSettings& rows = *app.settings_copy;
-    const auto row = [&rows](std::uint32_t id) {
-        const auto it = rows.find(id);
-        return it == rows.end() ? 0 : it->second;
-    };
+    const auto row = [&rows](std::uint32_t id) { return rows.get_or(id, 0); };
     if (audio::SoundSystem* s = app.sound()) {
-        auto music = static_cast<float>(row(ui::MUSIC_VOLUME_ROW));
+        auto music = static_cast<float>(row(ui::MUSIC_VOLUME_OPTION));
         if (app.front_end && app.front_end->page == ui::Page::Credits)
             music = credits_music_volume(music, app.front_end->credits_position);
-        s->set_volumes(music, static_cast<float>(row(ui::MOVIE_VOLUME_ROW)));
+        s->set_volumes(music, static_cast<float>(row(ui::EFFECTS_VOLUME_OPTION)));
     }
-    app.input.invert_look = row(ui::INVERT_LOOK_ROW) != 0;
-    app.input.toggle_crouch = row(ui::TOGGLE_CROUCH_ROW) != 0;
+    app.input.invert_look = row(ui::INVERT_LOOK_OPTION) != 0;
+    app.input.toggle_crouch = row(ui::TOGGLE_CROUCH_OPTION) != 0;
     if (!app.scene) return;
     LevelOptions& level = app.scene->options;
     const bool own_aim = !app.match_session && !level.alternative_aim;

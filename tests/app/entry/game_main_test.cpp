@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <map>
@@ -37,6 +38,10 @@ struct FakeStartup {
     std::uint32_t level_id = 0xDEAD;
     bool front_end = false, dev_panel = false;
     std::optional<std::string> dev_scenario;
+    // What load_settings answers, and what the window loop saw of it.
+    LoadedSettings settings{ui::OptionSettings::defaults(), std::nullopt};
+    std::optional<ui::OptionSettings> menu_options;
+    std::array<std::int32_t, 2> menu_offset{}, app_offset{};
 
     void note(std::string name) { trace.push_back(std::move(name)); }
 
@@ -131,9 +136,12 @@ struct FakeStartup {
         };
         s.load_settings = [this](const std::optional<std::filesystem::path>&) {
             note("load_settings");
-            return LoadedSettings{};
+            return settings;
         };
-        s.apply_screen_offsets = [this](ui::MenuState&, const LoadedSettings&) { note("apply_screen_offsets"); };
+        s.apply_option_settings = [this](ui::MenuState& menu, const ui::OptionSettings& options) {
+            note("apply_option_settings");
+            ui::apply_option_settings(menu, options);
+        };
         s.config_dir = [this]() -> std::optional<std::filesystem::path> {
             note("config_dir");
             return "cfg";
@@ -173,6 +181,11 @@ struct FakeStartup {
             front_end = app.front_end.has_value();
             dev_panel = app.dev_panel != nullptr;
             if (app.dev_panel) dev_scenario = app.dev_panel->scenario;
+            if (app.front_end) {
+                menu_options = app.front_end->options;
+                menu_offset = app.front_end->screen_offset;
+            }
+            app_offset = app.screen_offset;
             return {};
         };
         s.write_replay_file = [this](const InputRecorder&) -> std::expected<void, Error> {
@@ -201,8 +214,8 @@ constexpr const char* TAIL = "#27 #28 net_host net_join #29 #30 #31 #32 #33 run_
 
 TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
     const std::string front_end_steps =
-        "#24 #25 process_args #26 menu_reset process_args config_dir load_settings apply_screen_offsets "
-        "read_files_bin_entry config_dir menu_session_strings";
+        "#24 #25 process_args #26 config_dir menu_reset process_args load_settings apply_option_settings "
+        "read_files_bin_entry menu_session_strings";
     const std::string direct_steps = "#24 #25 process_args #26 config_dir load_settings";
     struct Row {
         const char* name;
@@ -278,6 +291,34 @@ TEST(GameMain, PrintsTheLinesOfEachWayOfStarting) {
         if (row.known_scenario) fake.scenario = Scenario{"walk", "a walk", {}};
         ASSERT_TRUE(fake.run(row.args));
         EXPECT_EQ(fake.out, row.out);
+    }
+}
+
+// The loaded settings' note is printed; their map and screen offsets go to
+// the front end, or, with a level named, the offsets to the App, which keeps
+// them for the first front end over the level.
+TEST(GameMain, TheLoadedSettingsReachTheFrontEndOrTheApp) {
+    ui::OptionSettings options = ui::OptionSettings::defaults();
+    options.set(ui::SCREEN_X_OPTION, 999);
+    options.set(ui::SCREEN_Y_OPTION, -10);
+    options.set(ui::MUSIC_VOLUME_OPTION, 30);
+    const std::string note = "no settings file at cfg/settings.toml — the defaults stand";
+    for (const bool front_end : {true, false}) {
+        SCOPED_TRACE(front_end ? "front end" : "direct play");
+        FakeStartup fake;
+        fake.env["GW_ISO"] = "demo.iso";
+        fake.settings = {options, note};
+        ASSERT_TRUE(fake.run(front_end ? std::vector<std::string>{"demo.iso"}
+                                       : std::vector<std::string>{"demo.iso", "07000001"}));
+        EXPECT_NE(fake.out.find("[settings] " + note + "\n"), std::string::npos) << fake.out;
+        const std::array<std::int32_t, 2> offset{432, -10};
+        if (front_end) {
+            EXPECT_EQ(fake.menu_options, options);
+            EXPECT_EQ(fake.menu_offset, offset);
+        } else {
+            EXPECT_FALSE(fake.menu_options.has_value());
+            EXPECT_EQ(fake.app_offset, offset);
+        }
     }
 }
 

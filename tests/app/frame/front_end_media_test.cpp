@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -410,16 +411,16 @@ TEST(ApplyOptions, RowsReachTheInputSettings) {
     };
     const Row rows[] = {
         {{}, false, false},
-        {{{ui::INVERT_LOOK_ROW, 1}}, true, false},
-        {{{ui::TOGGLE_CROUCH_ROW, -3}}, false, true},
-        {{{ui::INVERT_LOOK_ROW, 0}, {ui::TOGGLE_CROUCH_ROW, 1}}, false, true},
+        {ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 1}}), true, false},
+        {ui::OptionSettings::from_pairs({{ui::TOGGLE_CROUCH_OPTION, -3}}), false, true},
+        {ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 0}, {ui::TOGGLE_CROUCH_OPTION, 1}}), false, true},
     };
     for (const Row& r : rows) {
         test::AppKit k(std::nullopt);
         k.app.input.invert_look = !r.invert;
         k.app.input.toggle_crouch = !r.crouch;
         k.app.front_end.emplace();
-        k.app.front_end->option_values = r.values;
+        k.app.front_end->options = r.values;
         apply_options(k.app);
         EXPECT_EQ(k.app.input.invert_look, r.invert);
         EXPECT_EQ(k.app.input.toggle_crouch, r.crouch);
@@ -432,23 +433,38 @@ TEST(ApplyOptions, CopyOutlivesTheFrontEndAndFollowsItsChanges) {
     apply_options(k.app);
     EXPECT_FALSE(k.app.settings_copy.has_value());  // never a front end: nothing to copy
     k.app.front_end.emplace();
-    k.app.front_end->option_values = {{ui::INVERT_LOOK_ROW, 1}};
+    k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 1}});
     apply_options(k.app);
-    k.app.front_end->option_values[ui::INVERT_LOOK_ROW] = 0;
+    k.app.front_end->options.set(ui::INVERT_LOOK_OPTION, 0);
     apply_options(k.app);
     EXPECT_FALSE(k.app.input.invert_look);
-    k.app.front_end->option_values[ui::INVERT_LOOK_ROW] = 1;
+    k.app.front_end->options.set(ui::INVERT_LOOK_OPTION, 1);
     k.app.front_end.reset();
     k.app.input.invert_look = false;
     apply_options(k.app);  // the copy taken while the front end was up still holds
     EXPECT_FALSE(k.app.input.invert_look);
-    EXPECT_EQ(k.app.settings_copy, (ui::OptionSettings{{ui::INVERT_LOOK_ROW, 0}}));
+    EXPECT_EQ(k.app.settings_copy, ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 0}}));
+}
+
+// The App keeps the front end's screen offsets while no front end exists.
+TEST(ApplyOptions, TheScreenOffsetsAreKeptBeyondTheFrontEnd) {
+    test::AppKit k(std::nullopt);
+    k.app.screen_offset = {7, 7};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{7, 7}));
+    k.app.front_end.emplace();
+    k.app.front_end->screen_offset = {-24, 8};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
+    k.app.front_end.reset();
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
 }
 
 TEST(ApplyOptions, RowsReachTheLevel) {
-    const ui::OptionSettings values = {{0x1000011B, 2},  {0x10000129, 5},  {0x100001CB, 3},
-                                     {0x10000124, 4},  {0x10000226, 6},  {0x1000023B, 7},
-                                     {0x10000136, -1}, {ui::TOGGLE_CROUCH_ROW, 1}};
+    const ui::OptionSettings values = ui::OptionSettings::from_pairs({{0x1000011B, 2},  {0x10000129, 5},  {0x100001CB, 3},
+                                                          {0x10000124, 4},  {0x10000226, 6},  {0x1000023B, 7},
+                                                          {0x10000136, -1}, {ui::TOGGLE_CROUCH_OPTION, 1}});
     struct Row {
         const char* name;
         bool online;

@@ -103,6 +103,9 @@ struct DesyncKit {
     explicit DesyncKit(bool fakes = true) {
         kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
         kit.app.config_folder = dir.path();
+        // A settings file, so that the front end the match's end builds has
+        // nothing to say about it.
+        dir.write_text("settings.toml", "");
         if (fakes) {
             auto c = std::make_unique<FakeReportChain>();
             chain = c.get();
