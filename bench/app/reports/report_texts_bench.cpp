@@ -30,8 +30,7 @@ const std::string& log_text() {
     static const std::string text = [] {
         std::string out;
         for (int i = 0; i < 3000; ++i) {
-            out += fmt::format("[load] {:5} 07000001.bin from {}/discs/glasswing.iso by {} in 0.{:03} s", i, HOME,
-                               LOGIN, i % 1000);
+            out += fmt::format("[load] {:4} 07000001.bin from {}/g.iso by {} in 0.{:03} s", i, HOME, LOGIN, i % 1000);
             if (i % 10 == 0) out += fmt::format(" [net] peer 203.0.113.{}:7777", i % 250);
             out += '\n';
         }

@@ -194,7 +194,8 @@ std::expected<void, std::string> remember_disc(const std::filesystem::path& disc
                                                const std::optional<std::filesystem::path>& settings_path) {
     if (!settings_path) return {};
     std::error_code ec;
-    std::filesystem::path kept = std::filesystem::canonical(std::filesystem::absolute(disc, ec), ec);
+    std::filesystem::path kept = std::filesystem::absolute(disc, ec);
+    if (!ec) kept = std::filesystem::canonical(kept, ec);
     if (ec) kept = disc;
     // The file holds UTF-8 text: a path that is not would make the whole file
     // read as the defaults, losing developer mode with it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "app/reports/build_info.hpp"
@@ -15,21 +16,69 @@
 namespace gw::app {
 namespace {
 
-// Every occurrence of `value` in `text`, left to right without overlap,
-// replaced by `with`; `text` is left alone when there is none.
-void replace_all(std::string& text, std::string_view value, std::string_view with) {
-    std::size_t at = text.find(value);
-    if (at == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (; at != std::string::npos; at = text.find(value, from)) {
-        out.append(text, from, at - from);
-        out.append(with);
-        from = at + value.size();
+// One piece of the text that a pass replaces.
+struct Found {
+    std::size_t at = 0, length = 0;
+};
+
+// The scrub's passes, each over the output of the one before. A pass first
+// finds its pieces in the text, then replaces them: into a new buffer the
+// first time, in place afterwards when the replacement is no longer than
+// what it replaces (the usual case), so a call allocates the text about once.
+class Passes {
+public:
+    explicit Passes(std::string_view text) : text_(text) {}
+    std::string_view text() const { return text_; }
+
+    // `found` in text order, without overlaps.
+    void replace(const std::vector<Found>& found, std::string_view with) {
+        if (found.empty()) return;
+        const bool shrinks = std::ranges::all_of(found, [&](const Found& f) { return f.length >= with.size(); });
+        if (owned_ && shrinks) {
+            // The write position never passes the read position, so what is
+            // still to be read is never overwritten.
+            char* const d = buffer_.data();
+            std::size_t write = 0, read = 0;
+            for (const Found& f : found) {
+                std::memmove(d + write, d + read, f.at - read);
+                write += f.at - read;
+                std::memcpy(d + write, with.data(), with.size());
+                write += with.size();
+                read = f.at + f.length;
+            }
+            std::memmove(d + write, d + read, buffer_.size() - read);
+            buffer_.resize(write + buffer_.size() - read);
+        } else {
+            std::string out;
+            out.reserve(text_.size() + found.size() * with.size());
+            std::size_t read = 0;
+            for (const Found& f : found) {
+                out.append(text_, read, f.at - read);
+                out.append(with);
+                read = f.at + f.length;
+            }
+            out.append(text_, read);
+            buffer_ = std::move(out);
+            owned_ = true;
+        }
+        text_ = buffer_;
     }
-    out.append(text, from);
-    text = std::move(out);
+
+    std::string result() && { return owned_ ? std::move(buffer_) : std::string(text_); }
+
+private:
+    std::string_view text_;
+    std::string buffer_;
+    bool owned_ = false;
+};
+
+// Every occurrence of `value`, left to right without overlap.
+void replace_all(Passes& passes, std::vector<Found>& found, std::string_view value, std::string_view with) {
+    const std::string_view text = passes.text();
+    found.clear();
+    for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + value.size()))
+        found.push_back({at, value.size()});
+    passes.replace(found, with);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -44,7 +93,8 @@ std::size_t address_end(std::string_view s, std::size_t at, std::array<unsigned,
         }
         unsigned value = 0;
         std::size_t digits = 0;
-        while (at < s.size() && is_digit(s[at]) && digits < 4) value = value * 10 + unsigned(s[at++] - '0'), ++digits;
+        for (; at < s.size() && is_digit(s[at]) && digits < 4; ++at, ++digits)
+            value = value * 10 + static_cast<unsigned>(s[at] - '0');
         if (digits == 0 || digits > 3 || value > 255) return 0;
         octets[part] = value;
     }
@@ -66,10 +116,9 @@ bool continues_before(std::string_view s, std::size_t at) {
 
 // Addresses are found from their dots: one memchr-fast scan for the text's
 // few dots instead of a look at every digit.
-void scrub_addresses(std::string& text) {
-    const std::string_view s = text;
-    std::string out;
-    std::size_t copied = 0;
+void scrub_addresses(Passes& passes, std::vector<Found>& found) {
+    const std::string_view s = passes.text();
+    found.clear();
     for (std::size_t dot = s.find('.'); dot != std::string_view::npos;) {
         std::size_t start = dot;
         while (start > 0 && dot - start < 3 && is_digit(s[start - 1])) --start;
@@ -82,16 +131,10 @@ void scrub_addresses(std::string& text) {
         }
         const bool loopback = octets[0] == 127;
         const bool unspecified = octets == std::array<unsigned, 4>{};
-        if (!loopback && !unspecified) {
-            out.append(s, copied, start - copied);
-            out.append("<ip>");
-            copied = end;
-        }
+        if (!loopback && !unspecified) found.push_back({start, end - start});
         dot = s.find('.', end);
     }
-    if (copied == 0) return;
-    out.append(s, copied);
-    text = std::move(out);
+    passes.replace(found, "<ip>");
 }
 
 }  // namespace
@@ -117,22 +160,23 @@ std::optional<std::string> gpu_adapter_text() {
 }
 
 std::string scrub_user_names(std::string_view text) {
-    std::string out(text);
+    Passes passes(text);
+    std::vector<Found> found;
     for (const char* name : {"USERPROFILE", "HOME"}) {
         const std::optional<std::string> value = switch_text(name);
         if (!value || value->size() <= 3) continue;
-        replace_all(out, *value, "%USERPROFILE%");
+        replace_all(passes, found, *value, "%USERPROFILE%");
         std::string slashes = *value;
         std::ranges::replace(slashes, '\\', '/');
-        if (slashes != *value) replace_all(out, slashes, "%USERPROFILE%");
+        if (slashes != *value) replace_all(passes, found, slashes, "%USERPROFILE%");
     }
     for (const char* name : {"USERNAME", "USER", "LOGNAME"}) {
         const std::optional<std::string> value = switch_text(name);
         if (!value || value->size() <= 2) continue;
-        replace_all(out, *value, "<user>");
+        replace_all(passes, found, *value, "<user>");
     }
-    scrub_addresses(out);
-    return out;
+    scrub_addresses(passes, found);
+    return std::move(passes).result();
 }
 
 std::optional<std::string> log_tail(const std::optional<std::filesystem::path>& config_folder, std::size_t n) {

@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "support/app/demo_disc.hpp"
-#include "support/disc/iso_builder.hpp"
+#include "support/app/retail_like_disc.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
 namespace {
 
-// The retail disc as far as the check can see it.
-std::filesystem::path write_retail_like_disc(const test::TempDir& dir) {
-    test::IsoBuilder b;
-    b.volume_id("GLASSWING")
-        .add_text_file("/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_286.41;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n")
-        .add_file("/SLUS_286.41", test::counting_bytes(3000, 1))
-        .add_file("/ACTION.ELF", test::counting_bytes(9000, 2));
-    return dir.write("retail.iso", b.build().bytes);
-}
-
 TEST(CheckDisc, TheSupportedDiscPassesWithItsSize) {
     const test::TempDir dir;
-    const std::filesystem::path iso = write_retail_like_disc(dir);
+    const std::filesystem::path iso = test::write_retail_like_disc(dir);
     const std::expected<CheckedDisc, std::string> checked = check_disc(iso);
     ASSERT_TRUE(checked.has_value()) << checked.error();
     EXPECT_EQ(checked->path, iso);
@@ -40,7 +30,7 @@ TEST(CheckDisc, TheSupportedDiscPassesWithItsSize) {
 TEST(CheckDisc, RefusalsAreTheIdentificationsSentences) {
     const test::TempDir dir;
     // Two sectors short: the end of ACTION.ELF, the last file, is gone.
-    const std::vector<std::uint8_t> whole = test::read_bytes(write_retail_like_disc(dir));
+    const std::vector<std::uint8_t> whole = test::read_bytes(test::write_retail_like_disc(dir));
     const std::filesystem::path truncated = dir.write("truncated.iso", std::span(whole).first(whole.size() - 4096));
     const std::filesystem::path text = dir.write_text("notes.txt", "not a disc image\n");
     // The demo disc carries the game's files for the loader, not the retail

@@ -222,6 +222,16 @@ TEST(DesyncReport, NoUserNameLeavesTheMachine) {
     EXPECT_EQ(k.notice().find("kadeuser"), std::string::npos);
 }
 
+TEST(DesyncReport, UnattendedRunsPrintTheFormAndOpenNothing) {
+    DesyncKit k;
+    const test::ScopedVariable no_open("GW_BUG_REPORT_NO_OPEN", "");
+    k.app().peer_components = net::ComponentHashMessage{7, {}};
+    k.step();
+    EXPECT_TRUE(k.opener->calls.empty());
+    EXPECT_TRUE(k.lines.starts_with("[bug-report] (not opening) " + k.chain->form + "\n[net] ")) << k.lines;
+    EXPECT_NE(k.lines.find("report R-42 saved"), std::string::npos) << k.lines;
+}
+
 TEST(DesyncReport, TheDesktopOpenerWithoutADisplayStartsNothing) {
     // The real opener, a fake helper on PATH that would leave a mark, and no display.
     test::TempDir bin;

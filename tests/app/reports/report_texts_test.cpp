@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/reports/build_info.hpp"
+#include "render/gpu_device.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
@@ -78,6 +79,10 @@ TEST(ScrubUserNames, ReplacesTheProfileFolderAndTheLoginName) {
          "/home/kade/x kade kadelog", "%USERPROFILE%/x <user> <user>log"},
         {"the profile goes before the name it contains", {.home = "/home/kade", .user = "kade"},
          "cd /home/kade/iso; whoami: kade", "cd %USERPROFILE%/iso; whoami: <user>"},
+        {"shorter and longer replacements after the first", {.home = "/home/kadeuser", .user = "kadeuser"},
+         "/home/kadeuser/a kadeuser b kadeuser 203.0.113.9", "%USERPROFILE%/a <user> b <user> <ip>"},
+        {"a longer replacement after the first", {.home = "/home/kadeuser", .user = "kad"}, "/home/kadeuser/x kad",
+         "%USERPROFILE%/x <user>"},
         {"exact and case-sensitive", {.user = "kade"}, "KADE Kade kade", "KADE Kade <user>"},
         {"left to right without overlap", {.user = "aaa"}, "aaaaaaa", "<user><user>a"},
         {"nothing set", {}, "/home/kade kade", "/home/kade kade"},
