@@ -60,8 +60,8 @@ const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }
 
-std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
-    return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
+std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
+    return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }
 
 LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
