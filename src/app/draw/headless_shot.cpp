@@ -662,11 +662,14 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (level.scene.sim) {
         apply_shot_aids(level, options);
         if (options.give) give_weapons(level, *options.give, print);
-        if (options.keypad)
+        if (options.keypad && !options.keypad->lock) {
+            print(fmt::format("{}\n", option_text::KEYPAD_LOCK_NUMBER));
+        } else if (options.keypad) {
             if (std::expected<void, Error> pressed =
-                    press_keypad(*level.scene.sim, options.keypad->lock, options.keypad->digits);
+                    press_keypad(*level.scene.sim, *options.keypad->lock, options.keypad->digits);
                 !pressed)
                 print(pressed.error().message() + "\n");
+        }
         run_shot_ticks(level, ticks + options.settle.value_or(0), switches, ShotInputAids::from_options(options));
         print(shot_state_lines(level, ticks));
         if (!switches.hud_probe.empty()) print(hud_probe_lines(*level.scene.sim, switches.hud_probe));

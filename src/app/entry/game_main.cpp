@@ -167,10 +167,12 @@ Step load(Startup& st) {
     } else if (no_arguments) {
         loaded = st.s.load_level_default(st.choice.image, st.level_file, o.all);
     } else if (o.mp_match) {
+        request.arena = true;
         request.mp_setup = match_setup(*o.mp_match, st.level_file, st.s.env("GW_NET_TIME"));
         loaded = st.s.load_level(std::move(request));
     } else if (o.mp) {
-        request.mp_setup = mp::MatchStart::defaults();
+        // No setup: the arena's own defaults make the match.
+        request.arena = true;
         loaded = st.s.load_level(std::move(request));
     } else if (st.args->has("--difficulty")) {
         request.difficulty = o.difficulty;
@@ -234,9 +236,10 @@ void executable_tables(Startup& st) {
 }
 
 void dev_level_options(Startup& st) {
-    // --hold-npcs and --set-channel were read with the other options; the
-    // channel is stored with the `App`.
+    // --set-channel was read with the other options; the channel is stored
+    // with the `App`.
     st.step(19);
+    if (st.options.dev && st.options.hold_npcs && st.level->scene.sim) st.level->scene.sim->drones.guards_held = 1;
 }
 
 void window_started(Startup& st) {

@@ -73,8 +73,8 @@ const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }
 
-std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
-    return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
+std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
+    return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }
 
 std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }

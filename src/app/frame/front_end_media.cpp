@@ -37,6 +37,8 @@ constexpr std::uint32_t AUTO_AIM_ROW = 0x1000011B;
 constexpr std::uint32_t ALTERNATIVE_AIM_ROW = 0x10000129;
 constexpr std::array<std::uint32_t, 4> OPTION_BYTE_ROWS{0x100001CB, 0x10000124, 0x10000226, 0x1000023B};
 constexpr std::uint32_t OPTION_FLAG_ROW = 0x10000136;
+// The option that makes pick-ups near the player pulse.
+constexpr std::uint32_t PICKUP_PULSE_ROW = 0x10000226;
 
 void stop_movie(std::optional<ui::MoviePlayer>& player, std::string_view why = {}) {
     if (!player) return;
@@ -331,8 +333,8 @@ void front_end_music_sound(App& app, float dt) {
         .game_paused = app.clocks.game_paused,
         .front_end = app.front_end.has_value(),
         .load_pending = app.pending_load.has_value() || app.pending_level.has_value(),
-        .held_still = !app.input.dev_pause && !app.start_match_clock && app.scene && !app.dev_panel &&
-                      app.clocks.sim_clock == 0.0,
+        .held_still = !app.input.dev_pause && !app.start_match_clock && app.scene &&
+                      (!app.dev_panel || !app.dev_panel->open) && app.clocks.sim_clock == 0.0,
         .stepped_by_game = app.sound_stepped,
     };
     const std::uint32_t steps = sound_steps(ticks, app.sound_owed, c);
@@ -346,8 +348,10 @@ void apply_options(App& app) {
     // The App keeps the front end's screen offsets for the next front end,
     // which takes them over the ones the settings file holds.
     if (app.front_end) app.screen_offset = app.front_end->screen_offset;
+    sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
     if (!app.settings_copy) {
         if (app.scene) app.scene->options.auto_aim = app.input.auto_aim ? 1 : 0;
+        if (sim) sim->pickup_pulse = 0;
         return;
     }
     const ui::OptionSettings& rows = *app.settings_copy;
@@ -368,6 +372,7 @@ void apply_options(App& app) {
         level.bytes[i] = static_cast<std::uint8_t>(row(OPTION_BYTE_ROWS[i]));
     level.bytes[4] = app.input.toggle_crouch ? 1 : 0;
     level.flag = row(OPTION_FLAG_ROW) != 0;
+    if (sim) sim->pickup_pulse = row(PICKUP_PULSE_ROW) != 0 ? 1 : 0;
     if (app.replay_playback && app.replay_playback->options) {
         const RecordedOptions& recorded = *app.replay_playback->options;
         level.auto_aim = recorded.auto_aim;

@@ -3,6 +3,7 @@
 #include "app/entry/game_main.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,8 @@ struct FakeStartup {
     LoadedSettings settings{ui::OptionSettings::defaults(), std::nullopt};
     std::optional<ui::OptionSettings> menu_options;
     std::array<std::int32_t, 2> menu_offset{}, app_offset{};
+    bool loads_simulation = false;        // the loaded level has a simulation
+    std::optional<std::uint8_t> guards_held;  // its guards' hold, when it has one
 
     void note(std::string name) { trace.push_back(std::move(name)); }
 
@@ -85,7 +88,9 @@ struct FakeStartup {
         s.load_level = [this](LoadRequest r) -> std::expected<LoadedLevel, Error> {
             note("load_level");
             request = std::move(r);
-            return LoadedLevel{};
+            LoadedLevel level;
+            if (loads_simulation) level.scene.sim.emplace();
+            return level;
         };
         s.load_level_default = [this](const std::filesystem::path& image, std::string_view name,
                                       bool all) -> std::expected<LoadedLevel, Error> {
@@ -186,6 +191,7 @@ struct FakeStartup {
                 menu_offset = app.front_end->screen_offset;
             }
             app_offset = app.screen_offset;
+            if (app.scene && app.scene->scene.sim) guards_held = app.scene->scene.sim->drones.guards_held;
             return {};
         };
         s.write_replay_file = [this](const InputRecorder&) -> std::expected<void, Error> {
@@ -340,6 +346,7 @@ struct LoadChoice {
     std::vector<std::uint8_t> weapon_models;
     std::optional<mp::MatchStart> mp_setup;
     std::uint32_t difficulty = 1;
+    bool arena = false;  // the multiplayer flag
 };
 
 mp::MatchStart match(std::uint32_t arena, std::uint32_t humans, std::uint32_t bots, std::int32_t duration = 600,
@@ -365,17 +372,20 @@ TEST(GameMain, TheFirstLoadRuleThatAppliesChoosesTheLoad) {
          {false, true, {}, {}, 1}},
         {"--give before --mp", {"d.iso", "07000001", "--give", "5,0x20,bad,300", "--mp"}, {false, false, {5, 0x20}, {}, 1}},
         {"an empty --give list does not count", {"d.iso", "07000001", "--give", "", "--mp"},
-         {false, false, {}, mp::MatchStart::defaults(), 1}},
+         {false, false, {}, {}, 1, true}},
         {"no arguments at all", {}, {true, false, {}, {}, 1}},
         {"--mp-match with an empty list", {"d.iso", "07000001", "--mp-match", "", "--mp"},
-         {false, false, {}, match(0x07000001, 2, 0), 1}},
-        {"--mp-match 0,3", {"d.iso", "07000001", "--mp-match", "0,3"}, {false, false, {}, match(0x07000001, 1, 3), 1}},
-        {"--mp-match 20,0", {"d.iso", "07000001", "--mp-match", "20,0"}, {false, false, {}, match(0x07000001, 16, 0), 1}},
+         {false, false, {}, match(0x07000001, 2, 0), 1, true}},
+        {"--mp-match 0,3", {"d.iso", "07000001", "--mp-match", "0,3"},
+         {false, false, {}, match(0x07000001, 1, 3), 1, true}},
+        {"--mp-match 20,0", {"d.iso", "07000001", "--mp-match", "20,0"},
+         {false, false, {}, match(0x07000001, 16, 0), 1, true}},
         {"--mp-match with characters", {"d.iso", "07000021.BIN", "--mp-match", "2,1,7,9"},
-         {false, false, {}, match(0x07000021, 2, 1, 90, {7, 9}), 1}, "90"},
+         {false, false, {}, match(0x07000021, 2, 1, 90, {7, 9}), 1, true}, "90"},
         {"--mp-match on a level that is no number", {"d.iso", "arena", "--mp-match", "1"},
-         {false, false, {}, match(0x07000023, 1, 0, 600), 1}, "soon"},
-        {"--mp", {"d.iso", "07000001", "--mp", "--difficulty", "3"}, {false, false, {}, mp::MatchStart::defaults(), 1}},
+         {false, false, {}, match(0x07000023, 1, 0, 600), 1, true}, "soon"},
+        {"--mp: the multiplayer flag and no setup", {"d.iso", "07000001", "--mp", "--difficulty", "3"},
+         {false, false, {}, {}, 1, true}},
         {"--difficulty", {"d.iso", "07000001", "--difficulty", "3"}, {false, false, {}, {}, 3}},
         {"otherwise the plain load", {"d.iso", "07000001", "--all"}, {true, false, {}, {}, 1}},
     };
@@ -392,6 +402,7 @@ TEST(GameMain, TheFirstLoadRuleThatAppliesChoosesTheLoad) {
         EXPECT_EQ(fake.request->weapon_models, row.want.weapon_models);
         EXPECT_EQ(fake.request->mp_setup, row.want.mp_setup);
         EXPECT_EQ(fake.request->difficulty, row.want.difficulty);
+        EXPECT_EQ(fake.request->arena, row.want.arena);
         EXPECT_EQ(fake.request->image_path, "d.iso");
     }
 }
@@ -459,6 +470,28 @@ TEST(GameMain, TheStartCameraStandsAboveTheStartOrOverTheLevel) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(start_camera(*row.level, row.cam), row.want);
+    }
+}
+
+TEST(GameMain, HoldNpcsHoldsTheGuardsOfTheGameWindowInDeveloperModeOnly) {
+    struct Row {
+        std::vector<std::string> args;
+        bool simulation;
+        std::optional<std::uint8_t> held;
+    };
+    const Row rows[] = {
+        {{"d.iso", "07000001", "--dev", "--hold-npcs"}, true, 1},
+        {{"d.iso", "07000001", "--dev"}, true, 0},
+        {{"d.iso", "07000001", "--give", "5", "--hold-npcs"}, true, 0},
+        {{"d.iso", "07000001", "--dev", "--hold-npcs"}, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(fmt::format("{} {}", fmt::join(row.args, " "), row.simulation));
+        FakeStartup fake;
+        fake.loads_simulation = row.simulation;
+        const std::expected<void, Error> result = fake.run(row.args);
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(fake.guards_held, row.held);
     }
 }
 

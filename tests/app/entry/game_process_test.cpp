@@ -56,8 +56,31 @@ TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {
     EXPECT_TRUE(holds(run.err, "07000001.bin (+ 07F00001.bin)")) << run.err;
     EXPECT_TRUE(holds(run.err, "loadout: level 07000001 switch request")) << run.err;
     EXPECT_TRUE(holds(run.err, "audio: no output device; running silent\n")) << run.err;
+    // The scene answers what its characters start with.
+    EXPECT_TRUE(holds(run.out + run.err, "animation: game start animations (scripts ")) << run.out << run.err;
     EXPECT_FALSE(holds(run.err, "GlasswingPort:")) << run.err;
     EXPECT_FALSE(holds(run.out, "[front end]")) << run.out;
+}
+
+TEST(GameProcess, TheMultiplayerOptionsStartAMatchInTheArena) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_arena_disc_parts()).string();
+    struct Row {
+        std::vector<std::string> options;
+        std::string bots;
+    };
+    const std::vector<Row> rows = {{{"--mp"}, "mp: bots created: "}, {{"--mp-match", "2,1,7,9"}, "mp: bots created: 1\n"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options[0]);
+        std::vector<std::string> args = {iso, test::demo::ARENA};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const GameRun run = run_game(dir, args);
+        const std::string all = run.out + run.err;
+        EXPECT_TRUE(holds(all, "[mp-settings] level 0x7000021 ")) << all;
+        EXPECT_TRUE(holds(all, row.bots)) << all;
+        // The match state is made: the arena's spawn points and the player's.
+        EXPECT_TRUE(holds(all, "mp: arena 07000021 — ")) << all;
+    }
 }
 
 // The Vulkan driver is unloaded before the leak check runs, so the
@@ -239,6 +262,7 @@ TEST(GameProcess, TheShotsAidsPrintTheirLinesAndAMissingBodyWritesNothing) {
         {{"--frame", "1"}, "GW_INTERP_SHOT=4", "GW_INTERP_SHOT 4: 0 holes, evicted 0 -> 0, "},
         {{}, "GW_HUD_PROBE=health,zz", "[hud] health 100\nGW_HUD_PROBE: unknown key zz\n"},
         {{"--give", "2,0x200"}, "", "--give: 0x02 already owned — drawing it\n--give: bad id 0x200\n"},
+        {{"--keypad", "x:12"}, "", "--keypad: the lock number\n"},
         {{"--mp-look", "0"}, "", "GlasswingPort: --mp-look: that slot has no drawn body\n", 1},
         {{"--pull"}, "", "GlasswingPort: --pull needs ticks\n", 1},
     };

@@ -318,6 +318,32 @@ TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
     EXPECT_EQ(m.k.app.front_end->music.saved_track, 471u);
 }
 
+TEST(FrontEndSound, ALevelHeldAtItsFirstTickStepsNoSoundWhetherOrNotAClosedPanelExists) {
+    // Owed 5 with one tick of time: held still, nothing is stepped and nothing
+    // stays owed; with the panel open the sound takes what it owes less two.
+    struct Row {
+        const char* name;
+        bool panel;
+        bool open;
+        std::uint64_t steps;
+    };
+    const Row rows[] = {{"no panel", false, false, 0}, {"a closed panel", true, false, 0}, {"an open panel", true, true, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MusicKit m;
+        m.k.app.front_end.reset();
+        m.k.app.level_id = 0x07000001;
+        if (r.panel) {
+            m.k.app.dev_panel = std::make_unique<DevState>();
+            m.k.app.dev_panel->open = r.open;
+        }
+        m.k.app.sound_owed = 5;
+        const std::uint64_t before = m.sound->updates();
+        front_end_music_sound(m.k.app, 1.0f / 60.0f);
+        EXPECT_EQ(m.sound->updates() - before, r.steps);
+    }
+}
+
 TEST(FrontEndMusic, OnAGameLevelNoMenuTrackStarts) {
     MusicKit m;
     m.k.app.level_id = 0x07000001;
@@ -487,6 +513,29 @@ TEST(ApplyOptions, RowsReachTheLevel) {
         k.app.settings_copy = values;
         apply_options(k.app);
         EXPECT_EQ(k.app.scene->options, r.want);
+    }
+}
+
+TEST(ApplyOptions, ThePulseOptionMakesTheLevelsPickUpsPulse) {
+    struct Row {
+        const char* name;
+        std::optional<ui::OptionSettings> copy;
+        std::uint8_t want;
+    };
+    const Row rows[] = {
+        {"on", ui::OptionSettings::from_pairs({{0x10000226, 6}}), 1},
+        {"off", ui::OptionSettings::from_pairs({{0x10000226, 0}}), 0},
+        {"not among the options", ui::OptionSettings::from_pairs({{0x10000124, 1}}), 0},
+        {"no options", std::nullopt, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::AppKit k;
+        k.app.scene->scene.sim.emplace();
+        k.app.scene->scene.sim->pickup_pulse = 1 - r.want;
+        k.app.settings_copy = r.copy;
+        apply_options(k.app);
+        EXPECT_EQ(k.app.scene->scene.sim->pickup_pulse, r.want);
     }
 }
 
