@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was read writes out and reads back the same.
     bool names_fit = true;  // lossy decoding can lengthen a name past the 16-bit field
     for (const gw::ZipEntry& entry : *read) names_fit = names_fit && entry.name.size() <= 0xFFFF;
-    if (names_fit && read_stored_zip(gw::write_stored_zip(*read)) != read) __builtin_trap();
+    if (names_fit && gw::read_stored_zip(gw::write_stored_zip(*read)) != read) __builtin_trap();
     return 0;
 }

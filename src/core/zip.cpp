@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/buf.hpp"
 #include "core/checksum.hpp"
 #include "core/text.hpp"
 
@@ -34,13 +35,6 @@ void put_bytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> byt
 }
 std::span<const std::uint8_t> name_bytes(const std::string& name) {
     return {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()};
-}
-
-std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
 }
 
 std::uint32_t fits32(std::size_t n, const char* what) {
@@ -115,17 +109,17 @@ std::expected<std::vector<ZipEntry>, std::string> read_stored_zip(std::span<cons
     const auto fail = [](std::string_view text) { return std::unexpected(std::string(text)); };
     std::vector<ZipEntry> entries;
     std::size_t at = 0;
-    while (bytes.size() - at >= 4 && get32(bytes, at) == LOCAL_SIGNATURE) {
+    while (bytes.size() - at >= 4 && le32(bytes.data() + at) == LOCAL_SIGNATURE) {
         const std::size_t left = bytes.size() - at;
         if (left < LOCAL_HEADER) return fail(ZIP_TRUNCATED);
-        if (get16(bytes, at + 8) != 0) return fail(ZIP_RECOMPRESSED);
+        if (le16(bytes.data() + at + 8) != 0) return fail(ZIP_RECOMPRESSED);
         // With sizes in a data descriptor the header's sizes are zero: reading
         // them would give an empty entry and lose the data.
-        if ((get16(bytes, at + 6) & FLAG_DATA_DESCRIPTOR) != 0) return fail(ZIP_REPACKED);
-        const std::uint32_t crc = get32(bytes, at + 14);
-        const std::size_t size = get32(bytes, at + 18);
-        const std::size_t name_len = get16(bytes, at + 26);
-        const std::size_t extra_len = get16(bytes, at + 28);
+        if ((le16(bytes.data() + at + 6) & FLAG_DATA_DESCRIPTOR) != 0) return fail(ZIP_REPACKED);
+        const std::uint32_t crc = le32(bytes.data() + at + 14);
+        const std::size_t size = le32(bytes.data() + at + 18);
+        const std::size_t name_len = le16(bytes.data() + at + 26);
+        const std::size_t extra_len = le16(bytes.data() + at + 28);
         if (left - LOCAL_HEADER < name_len) return fail(ZIP_TRUNCATED);
         const std::span<const std::uint8_t> name = bytes.subspan(at + LOCAL_HEADER, name_len);
         const std::size_t data_at = LOCAL_HEADER + name_len + extra_len;
