@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/reports/report_archive.hpp"
 #include "formats/disc/disc_check.hpp"
 
 namespace gw::app {
@@ -17,13 +18,6 @@ struct CheckedDisc {
     DiscInfo check;
     std::uint64_t size = 0;  // the file's size in bytes; 0 when its metadata cannot be read
     bool operator==(const CheckedDisc&) const = default;
-};
-
-// A crash report of an earlier game run, not sent yet.
-struct PendingCrashReport {
-    std::filesystem::path archive;
-    std::string text;  // its marker file's text
-    bool operator==(const PendingCrashReport&) const = default;
 };
 
 // The page's clickable things; the id is one byte.

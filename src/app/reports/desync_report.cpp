@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/reports/issue_form.hpp"
+#include "app/reports/report_archive.hpp"
 #include "app/reports/report_texts.hpp"
 #include "core/diag.hpp"
 #include "game/mp/mp_state.hpp"
@@ -39,26 +40,13 @@ DesyncParts gather_parts(const App& app, std::uint32_t tick, const net::Componen
     return parts;
 }
 
-std::optional<std::string> report_id_of(std::span<const ReportFile> files) {
-    const auto txt = std::ranges::find(files, std::string("report.txt"), &ReportFile::name);
+std::optional<std::string> report_id_of(std::span<const ReportEntry> files) {
+    const auto txt = std::ranges::find(files, std::string("report.txt"), &ReportEntry::name);
     if (txt == files.end()) return std::nullopt;
-    return report_id_from(std::string_view(reinterpret_cast<const char*>(txt->bytes.data()), txt->bytes.size()));
+    return report_field(std::string_view(reinterpret_cast<const char*>(txt->data.data()), txt->data.size()), "report_id");
 }
 
 }  // namespace
-
-std::optional<std::string> report_id_from(std::string_view report_txt) {
-    constexpr std::string_view KEY = "report_id: ";
-    while (!report_txt.empty()) {
-        const std::size_t end = report_txt.find('\n');
-        std::string_view line = report_txt.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.starts_with(KEY)) return std::string(line.substr(KEY.size()));
-        if (end == std::string_view::npos) break;
-        report_txt.remove_prefix(end + 1);
-    }
-    return std::nullopt;
-}
 
 void desync_step(App& app) {
     if (!app.desync_wait) return;
@@ -83,7 +71,7 @@ void desync_step(App& app) {
 void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashMessage& peer) {
     ReportChain& chain = *app.reports.chain;
     const DesyncParts parts = gather_parts(app, tick, peer);
-    const std::expected<std::vector<ReportFile>, std::string> files = chain.write_desync_report(app.level_id, parts);
+    std::expected<std::vector<ReportEntry>, std::string> files = chain.write_desync_report(app.level_id, parts);
     if (!files) {
         app.show_net_notice(desync_notice(tick, fmt::format("({})", files.error())));
         return;
@@ -104,18 +92,20 @@ void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashM
     const std::string form = issue_form_url(title, fields);
 
     std::string line;
-    const std::expected<std::filesystem::path, std::string> saved = chain.save_report_archive(report_id, *files, form);
+    // A report.txt without an id still gets an archive of its own moment.
+    const std::expected<SavedReport, std::string> saved =
+        save_report_archive(app.config_folder, report_id.value_or(new_report_id()), std::move(*files), form);
     if (!saved) {
         line = fmt::format("{} \u2014 the report failed: {}", description, saved.error());
     } else {
         app.set_mouse_captured(false);
         const std::expected<void, std::string> browser = open_url_in_browser(*app.opener, form);
         // The folder is shown whether or not the browser opened.
-        reveal_in_file_manager(*app.opener, *saved);
+        reveal_in_file_manager(*app.opener, saved->path);
         line = browser ? fmt::format("{} \u2014 report {} saved: {} (finish it in the browser and drag the zip in)",
-                                     description, report_id.value_or(std::string()), saved->string())
+                                     description, report_id.value_or(std::string()), saved->path.string())
                        : fmt::format("{} \u2014 report saved: {} (the browser didn't open: {})", description,
-                                     saved->string(), browser.error());
+                                     saved->path.string(), browser.error());
     }
     tell(app, tick, line);
 }

@@ -23,7 +23,4 @@ void desync_step(App& app);
 // shows the outcome.
 void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashMessage& peer);
 
-// The text after "report_id: " on the first line of `report_txt` that starts so.
-std::optional<std::string> report_id_from(std::string_view report_txt);
-
 }  // namespace gw::app

@@ -18,19 +18,13 @@
 #include <vector>
 
 #include "app/reports/replay.hpp"
+#include "app/reports/report_archive.hpp"
 #include "net/session.hpp"
 #include "ui/menu_state.hpp"
 
 namespace gw::app {
 
 struct HashEntry;
-
-// One file of a report archive.
-struct ReportFile {
-    std::string name;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const ReportFile&) const = default;
-};
 
 // What a desync report is made of.
 struct DesyncParts {
@@ -51,13 +45,10 @@ public:
                                                                    std::uint32_t seed) = 0;
     virtual std::string append_hash_history(const std::deque<HashEntry>& history) = 0;
     // The report's files, or why they could not be made.
-    virtual std::expected<std::vector<ReportFile>, std::string> write_desync_report(std::uint32_t level_id,
+    virtual std::expected<std::vector<ReportEntry>, std::string> write_desync_report(std::uint32_t level_id,
                                                                                      const DesyncParts& parts) = 0;
     // One line describing the desync.
     virtual std::string desync_message(std::uint32_t tick, const DesyncParts& parts) = 0;
-    // The saved archive's path, or why it was not saved.
-    virtual std::expected<std::filesystem::path, std::string> save_report_archive(
-        const std::optional<std::string>& report_id, std::span<const ReportFile> files, const std::string& form_url) = 0;
 };
 
 // The chain before the reports exist: the report itself is refused, so
@@ -68,16 +59,11 @@ public:
         return {};
     }
     std::string append_hash_history(const std::deque<HashEntry>& history) override;
-    std::expected<std::vector<ReportFile>, std::string> write_desync_report(std::uint32_t,
+    std::expected<std::vector<ReportEntry>, std::string> write_desync_report(std::uint32_t,
                                                                              const DesyncParts&) override {
         return std::unexpected(std::string("desync reports are not built yet"));
     }
     std::string desync_message(std::uint32_t tick, const DesyncParts&) override;
-    std::expected<std::filesystem::path, std::string> save_report_archive(const std::optional<std::string>&,
-                                                                          std::span<const ReportFile>,
-                                                                          const std::string&) override {
-        return std::unexpected(std::string("report archives are not built yet"));
-    }
 };
 
 // The lobby's match settings on one line, as the menu script's "lobby"

@@ -54,9 +54,10 @@ std::expected<void, IoError> write_all(int fd, std::span<const std::uint8_t> byt
 
 // Opens a new hidden temporary beside `target` under a random name, only if
 // nothing (not even a link) stands there: a name nobody can guess ahead, like
-// mkstemp's, but created with the usual 0644 so the kernel's umask gives the
-// replaced file the mode of one written in place. Sets `path` to the name.
-int open_temporary(const std::filesystem::path& folder, std::string_view target, std::string& path) {
+// mkstemp's, but created with `mode` (the usual 0644, so the kernel's umask
+// gives the replaced file the mode of one written in place). Sets `path` to
+// the name.
+int open_temporary(const std::filesystem::path& folder, std::string_view target, mode_t mode, std::string& path) {
     static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint8_t random[8];
@@ -64,7 +65,7 @@ int open_temporary(const std::filesystem::path& folder, std::string_view target,
         std::string suffix;
         for (const std::uint8_t r : random) suffix += DIGITS[r % 36];
         path = (folder / ("." + std::string(target) + "." + suffix)).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -126,7 +127,7 @@ std::expected<void, IoError> DiskFolder::replace(std::string_view name, std::spa
         return std::unexpected(std::move(e));
     };
     {
-        Fd fd(open_temporary(root_, name, temp));
+        Fd fd(open_temporary(root_, name, access_ == FileAccess::Owner ? 0600 : 0644, temp));
         if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno));
         if (auto w = write_all(fd.get(), bytes); !w) return fail(w.error());
         if (::fsync(fd.get()) != 0) return fail(IoError::from_errno(errno));

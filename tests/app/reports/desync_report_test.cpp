@@ -32,15 +32,10 @@ class FakeReportChain final : public ReportChain {
 public:
     std::optional<std::string> report_error;
     std::string report_txt = "kind: desync\nreport_id: R-42\n";
-    std::optional<std::string> save_error;
     std::string description = "slot 2's position differs";
     std::string login = "kadeuser";
 
     std::vector<std::string> calls;
-    std::string form;
-    std::string title;
-    std::vector<FormField> fields;
-    std::optional<std::string> saved_id;
 
     std::vector<std::uint32_t> write_match_settings_record(const net::MatchRecord& summary,
                                                            std::uint32_t seed) override {
@@ -51,27 +46,15 @@ public:
         calls.push_back(fmt::format("history {}", history.size()));
         return "history";
     }
-    std::expected<std::vector<ReportFile>, std::string> write_desync_report(std::uint32_t level,
+    std::expected<std::vector<ReportEntry>, std::string> write_desync_report(std::uint32_t level,
                                                                              const DesyncParts& parts) override {
         calls.push_back(fmt::format("report {:08x} peer {} local {}", level, parts.peer_components.tick,
                                     parts.local_components ? parts.local_components->tick : 0));
         if (report_error) return std::unexpected(*report_error);
-        return std::vector<ReportFile>{{"state.bin", {1}}, {"report.txt", bytes(report_txt)}};
+        return std::vector<ReportEntry>{{"state.bin", {1}}, {"report.txt", bytes(report_txt)}};
     }
     std::string desync_message(std::uint32_t tick, const DesyncParts&) override {
         return fmt::format("{} at tick {} on /home/{}/disc.iso", description, tick, login);
-    }
-    std::expected<std::filesystem::path, std::string> save_report_archive(const std::optional<std::string>& id,
-                                                                          std::span<const ReportFile>,
-                                                                          const std::string& form_url) override {
-        form = form_url;
-        const std::vector<FormField> query = test::form_query(form_url);
-        // template, title, then the fields
-        if (query.size() >= 2) title = query[1].value;
-        fields.assign(query.begin() + std::min<std::ptrdiff_t>(2, std::ssize(query)), query.end());
-        saved_id = id;
-        if (save_error) return std::unexpected(*save_error);
-        return std::filesystem::path("/reports/desync-1.zip");
     }
 };
 
@@ -111,6 +94,21 @@ struct DesyncKit {
         lines += testing::internal::GetCapturedStderr();
     }
     std::string notice() const { return kit.app.front_end ? kit.app.front_end->notice.value_or("") : ""; }
+    // The issue form handed to the browser, its title and its fields.
+    std::string form() const {
+        for (const std::string& call : opener->calls)
+            if (call.starts_with("url ")) return call.substr(4);
+        return {};
+    }
+    std::string title() const {
+        const std::vector<FormField> query = test::form_query(form());
+        return query.size() >= 2 ? query[1].value : std::string();  // template, title, then the fields
+    }
+    std::vector<FormField> fields() const {
+        const std::vector<FormField> query = test::form_query(form());
+        return {query.begin() + std::min<std::ptrdiff_t>(2, std::ssize(query)), query.end()};
+    }
+    std::filesystem::path archive(std::string_view id) const { return report_archive_path(dir.path(), id); }
 };
 
 TEST(DesyncWait, OtherTicksAreIgnoredAndTheWaitTimesOutAfterThreeSeconds) {
@@ -151,53 +149,68 @@ TEST(DesyncWait, TheWaitedComponentsWriteTheReportOnlyWithAMatchLoaded) {
     }
 }
 
+// The one archive in the reports folder, read back.
+std::filesystem::path only_archive(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) found.push_back(e.path());
+    return found.size() == 1 ? found[0] : std::filesystem::path();
+}
+
 TEST(DesyncReport, EachOutcomeOfTheChainReachesThePlayer) {
     struct Row {
         const char* what;
         std::optional<std::string> report_error;
-        std::optional<std::string> save_error;
+        bool folder_blocked;  // a file stands where the reports folder goes
         std::optional<std::string> url_error;
         bool with_id;
-        const char* line;  // after "[net] "; empty: no line
+        const char* line;  // after "[net] " and the description; {0} is the archive; empty: no line
         const char* notice_middle;
-        std::vector<std::string> desktop;
+        bool desktop;
     };
     const std::string d = "slot 2's position differs at tick 7 on /home/<user>/disc.iso";
-    const std::string saved = d + " \u2014 report R-42 saved: /reports/desync-1.zip (finish it in the browser and drag the zip in)";
-    const std::string no_browser = d + " \u2014 report saved: /reports/desync-1.zip (the browser didn't open: no display)";
-    const std::string no_id = d + " \u2014 report  saved: /reports/desync-1.zip (finish it in the browser and drag the zip in)";
-    const std::string failed = d + " \u2014 the report failed: disk full";
-    const std::vector<std::string> both{"url <form>", "reveal /reports/desync-1.zip"};
+    const char* saved = " \u2014 report R-42 saved: {0} (finish it in the browser and drag the zip in)";
     const Row rows[] = {
-        {"saved", {}, {}, {}, true, saved.c_str(), saved.c_str(), both},
-        {"no browser", {}, {}, "no display", true, no_browser.c_str(), no_browser.c_str(), both},
-        {"no report id", {}, {}, {}, false, no_id.c_str(), no_id.c_str(), both},
-        {"save error", {}, "disk full", {}, true, failed.c_str(), failed.c_str(), {}},
-        {"report error", "bad state", {}, {}, true, "", "(bad state)", {}},
+        {"saved", {}, false, {}, true, saved, nullptr, true},
+        {"no browser", {}, false, "no display", true, " \u2014 report saved: {0} (the browser didn't open: no display)",
+         nullptr, true},
+        {"no report id", {}, false, {}, false, " \u2014 report  saved: {0} (finish it in the browser and drag the zip in)",
+         nullptr, true},
+        {"save error", {}, true, {}, true, " \u2014 the report failed: {0}: Not a directory", nullptr, false},
+        {"report error", "bad state", false, {}, true, "", "(bad state)", false},
     };
     for (const Row& r : rows) {
         DesyncKit k;
         k.chain->report_error = r.report_error;
-        k.chain->save_error = r.save_error;
+        if (r.folder_blocked) k.dir.write_text("reports", "");
         k.opener->url_error = r.url_error;
         if (!r.with_id) k.chain->report_txt = "kind: desync\nreport_id_x: 1\n";
         k.app().input.mouse_captured = true;
         k.app().peer_components = net::ComponentHashMessage{7, {}};
         k.step();
-        EXPECT_EQ(k.lines, *r.line ? fmt::format("[net] {}\n", r.line) : std::string()) << r.what;
-        EXPECT_EQ(k.notice(), fmt::format("State desync at tick 7\n{}\nReturning to the lobby", r.notice_middle))
+        const std::filesystem::path archive = r.folder_blocked ? reports_folder(k.dir.path())
+                                              : r.with_id      ? k.archive("R-42")
+                                                               : only_archive(reports_folder(k.dir.path()));
+        const std::string line = *r.line ? d + fmt::format(fmt::runtime(r.line), archive.string()) : std::string();
+        EXPECT_EQ(k.lines, *r.line ? fmt::format("[net] {}\n", line) : std::string()) << r.what;
+        EXPECT_EQ(k.notice(), fmt::format("State desync at tick 7\n{}\nReturning to the lobby",
+                                          r.notice_middle ? r.notice_middle : line))
             << r.what;
-        std::vector<std::string> desktop = r.desktop;
-        if (!desktop.empty()) desktop[0] = "url " + k.chain->form;
+        const std::vector<std::string> desktop =
+            r.desktop ? std::vector<std::string>{"url " + k.form(), "reveal " + archive.string()} : std::vector<std::string>{};
         EXPECT_EQ(k.opener->calls, desktop) << r.what;
-        if (!r.desktop.empty()) {
+        if (r.desktop) {
             EXPECT_FALSE(k.app().input.mouse_captured) << r.what;
-        }
-        if (!r.report_error) {
-            EXPECT_EQ(k.chain->saved_id, r.with_id ? std::optional<std::string>("R-42") : std::nullopt) << r.what;
-            ASSERT_EQ(k.chain->fields.size(), 4u);
-            EXPECT_EQ(k.chain->fields[1], (FormField{"report_id", r.with_id ? "R-42" : ""})) << r.what;
-            EXPECT_EQ(k.chain->fields[0], (FormField{"version", version_text()})) << r.what;
+            // The archive holds the chain's entries in order; its name is the
+            // report's id or, without one, a fresh id of the moment.
+            EXPECT_EQ(read_report_zip(test::read_bytes(archive)),
+                      (std::vector<ReportEntry>{{"state.bin", {1}}, {"report.txt", bytes(k.chain->report_txt)}}))
+                << r.what;
+            if (!r.with_id) {
+                EXPECT_EQ(archive.filename().string().size(), std::string_view("GlasswingPort-report-20250102-080000.zip").size());
+            }
+            ASSERT_EQ(k.fields().size(), 4u);
+            EXPECT_EQ(k.fields()[1], (FormField{"report_id", r.with_id ? "R-42" : ""})) << r.what;
+            EXPECT_EQ(k.fields()[0], (FormField{"version", version_text()})) << r.what;
         }
     }
 }
@@ -208,18 +221,18 @@ TEST(DesyncReport, NoUserNameLeavesTheMachine) {
     k.chain->description = "level kadeuser's arena";
     k.app().peer_components = net::ComponentHashMessage{7, {}};
     k.step();
-    EXPECT_EQ(k.chain->title.find("kadeuser"), std::string::npos) << k.chain->title;
-    EXPECT_EQ(k.chain->title.rfind("[Desync] ", 0), 0u);
-    ASSERT_EQ(k.chain->fields.size(), 4u);
+    EXPECT_EQ(k.title().find("kadeuser"), std::string::npos) << k.title();
+    EXPECT_EQ(k.title().rfind("[Desync] ", 0), 0u);
+    ASSERT_EQ(k.fields().size(), 4u);
     const char* names[] = {"version", "report_id", "what_happened", "details"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(k.chain->fields[i].key, names[i]);
-        EXPECT_EQ(k.chain->fields[i].value.find("kadeuser"), std::string::npos) << k.chain->fields[i].value;
+        EXPECT_EQ(k.fields()[i].key, names[i]);
+        EXPECT_EQ(k.fields()[i].value.find("kadeuser"), std::string::npos) << k.fields()[i].value;
     }
-    EXPECT_EQ(k.chain->fields[2].value,
+    EXPECT_EQ(k.fields()[2].value,
               "The match desynced.\n\nlevel <user>'s arena at tick 7 on /home/<user>/disc.iso\n\n(What were you doing "
               "just before?)");
-    EXPECT_EQ(k.chain->fields[3].value,
+    EXPECT_EQ(k.fields()[3].value,
               "level <user>'s arena at tick 7 on /home/<user>/disc.iso\n" + scrub_user_names(os_version_text()));
     EXPECT_EQ(k.lines.find("kadeuser"), std::string::npos);
     EXPECT_EQ(k.notice().find("kadeuser"), std::string::npos);
@@ -231,7 +244,8 @@ TEST(DesyncReport, UnattendedRunsPrintTheFormAndOpenNothing) {
     k.app().peer_components = net::ComponentHashMessage{7, {}};
     k.step();
     EXPECT_TRUE(k.opener->calls.empty());
-    EXPECT_TRUE(k.lines.starts_with("[bug-report] (not opening) " + k.chain->form + "\n[net] ")) << k.lines;
+    EXPECT_TRUE(k.lines.starts_with("[bug-report] (not opening) https://")) << k.lines;
+    EXPECT_NE(k.lines.find("\n[net] "), std::string::npos) << k.lines;
     EXPECT_NE(k.lines.find("report R-42 saved"), std::string::npos) << k.lines;
 }
 
@@ -263,21 +277,6 @@ TEST(DesyncReport, TheLeastReporterStopsAtItsErrorNotice) {
     k.step();
     EXPECT_EQ(k.lines, "");
     EXPECT_EQ(k.notice(), "State desync at tick 7\n(desync reports are not built yet)\nReturning to the lobby");
-}
-
-TEST(ReportId, TheFirstLineThatStartsWithTheKey) {
-    struct Row {
-        const char* text;
-        std::optional<std::string> id;
-    };
-    const Row rows[] = {
-        {"report_id: A1\n", "A1"},
-        {"kind: desync\r\nreport_id: B2\r\nreport_id: C3\n", "B2"},
-        {"x report_id: no\nreport_id: ", ""},
-        {"report_id:nospace\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Row& r : rows) EXPECT_EQ(report_id_from(r.text), r.id) << r.text;
 }
 
 }  // namespace
