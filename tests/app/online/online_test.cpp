@@ -62,7 +62,7 @@ struct OnlineKit {
         k.app.clocks.match_clock_start = k.clock_now;
     }
     // The next step of the session queues these events; the update's step 10 handles them.
-    std::string handle(std::vector<net::SessionEvent> events) {
+    std::string handle(std::vector<net::MpEvent> events) {
         s->pumps.push_back(std::move(events));
         testing::internal::CaptureStderr();
         online_match_events(k.app);
@@ -273,7 +273,7 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
     using Check = std::function<void(OnlineKit&)>;
     struct Row {
         const char* name;
-        net::SessionEvent event;
+        net::MpEvent event;
         std::string line;
         Check check;
     };
@@ -584,7 +584,7 @@ TEST(SendHashReport, EachKindAsItsMessageAndNothingOnceTheSessionEnded) {
 }
 
 TEST(DebriefWait, TheWaitEndsWhenEveryPeerArrivedOrLeftOrAtTheDeadline) {
-    using Events = std::vector<net::SessionEvent>;
+    using Events = std::vector<net::MpEvent>;
     struct Row {
         const char* name;
         std::vector<Events> frames;  // one group of events per frame, a second apart

@@ -93,7 +93,7 @@ struct DebriefingReached {
     bool operator==(const DebriefingReached&) const = default;
 };
 
-using SessionEvent = std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected,
+using MpEvent = std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected,
                                   HashDetailReceived, HashComponentsReceived, LostConnection, HostLeft, Refused,
                                   ServingRunLog, LateJoinHandover, LateJoinerArms, DebriefingReached>;
 
