@@ -129,13 +129,8 @@ void agent_joined(App& app, const net::AgentJoined& e) {
     app.start_match_clock = true;
 }
 
-void match_starting(App& app, const net::MatchStarting& e) {
-    FormatResult<mp::MatchStart> decoded = mp::decode_match_record(e.record);
-    if (!decoded) {
-        diag_text(fmt::format("[net] dropped a match-starting event: {}\n", decoded.error().message()));
-        return;
-    }
-    mp::MatchStart& setup = *decoded;
+void match_starting(App& app, net::MatchStarting& e) {
+    mp::MatchStart& setup = e.start;
     diag_text(fmt::format("[net] match starting: arena {:08x}, {} humans, seed {:#x}\n", setup.arena, setup.humans,
                           setup.match_seed));
     reset_match_bookkeeping(app);
