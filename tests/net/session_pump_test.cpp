@@ -353,6 +353,25 @@ TEST(JoinerPump, TakesTheFirstValidAcceptance) {
     EXPECT_TRUE(joiner.events.empty());
 }
 
+TEST(JoinerPump, ARepeatedAcceptanceCountsOnlyWhileCatchingUp) {
+    JoinerFixture joiner;
+    joiner.deliver(joiner.host, LobbyMessage{{1}});  // no host record yet: dropped
+    joiner.deliver(joiner.host, StateHashMessage{15, 1, 15, 1});
+    EXPECT_TRUE(joiner.events.empty());
+    joiner.accept(2);
+    joiner.events.clear();
+    joiner.deliver(joiner.host, HelloAcceptMessage{8, 1, "boss", 9, 6, 15, 88, MatchSettings::defaults()});
+    EXPECT_EQ(joiner.session.core().joiner()->accepted_settings->seed, 77u);
+    joiner.session.core().catching_up = true;
+    joiner.deliver(joiner.host, HelloAcceptMessage{8, 1, "boss", 9, 6, 15, 88, MatchSettings::defaults()});
+    EXPECT_EQ(joiner.session.core().joiner()->accepted_settings->seed, 88u);
+    EXPECT_EQ(joiner.session.core().config.input_delay, 6u);
+    EXPECT_EQ(joiner.session.core().local_slot, 2);
+    EXPECT_TRUE(joiner.events.empty());
+    joiner.deliver(joiner.host, LobbyMessage{{1}});
+    EXPECT_EQ(joiner.events, (SessionEvents{SessionEvent::LobbyData{{1}, 0}}));
+}
+
 TEST(JoinerPump, MapsRefusalsAndStopsTheHellos) {
     const std::pair<std::uint8_t, std::uint8_t> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {0, 3}, {200, 3}};
     for (const auto& [wire, reason] : cases) {
