@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/borrow_cell.hpp"
-#include "net/session_events.hpp"
+#include "net/mp_event.hpp"
 #include "net/session_messages.hpp"
 
 namespace gw::net {
@@ -79,7 +79,7 @@ public:
     // produced wait in its queue until `take_events`.
     virtual void join_by_code() = 0;
     // The queued events in the order they happened; the queue is left empty.
-    virtual std::vector<SessionEvent> take_events() = 0;
+    virtual std::vector<MpEvent> take_events() = 0;
     // Hosts on "0.0.0.0:<port>", or the bind error.
     virtual std::expected<void, std::string> host(std::uint16_t port) = 0;
     // Dials `target`: an address, or a short code the lobby server resolves.

@@ -1,4 +1,6 @@
 // Seeds of the network's targets, from the samples its test kit writes.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "seeds/seeds.hpp"
@@ -18,3 +20,16 @@ GW_SEEDS(net_decode_message) { return seeds_of(gw::test::sample_datagrams()); }
 GW_SEEDS(net_unpack_inputs) { return seeds_of(gw::test::sample_packed_inputs()); }
 GW_SEEDS(net_match_settings) { return seeds_of(gw::test::sample_settings_blocks()); }
 GW_SEEDS(net_join_target) { return seeds_of(gw::test::sample_join_texts()); }
+
+// Every sample datagram, once from the known sender (first byte 1) and once from a stranger.
+GW_SEEDS(net_session_pump) {
+    std::vector<gw::test::Seed> out;
+    for (const auto& [name, bytes] : gw::test::sample_datagrams()) {
+        for (const std::uint8_t from : {std::uint8_t{1}, std::uint8_t{0}}) {
+            std::vector<std::uint8_t> framed{from};
+            framed.insert(framed.end(), bytes.begin(), bytes.end());
+            out.push_back({name + (from != 0 ? "-known" : "-stranger"), std::move(framed)});
+        }
+    }
+    return out;
+}

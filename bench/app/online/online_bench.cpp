@@ -43,8 +43,8 @@ private:
 };
 
 // Events that each give one line and leave the match as it was.
-std::vector<net::SessionEvent> burst() {
-    std::vector<net::SessionEvent> events;
+std::vector<net::MpEvent> burst() {
+    std::vector<net::MpEvent> events;
     for (std::uint32_t i = 0; i < BURST; ++i) {
         switch (i % 4) {
             case 0: events.emplace_back(net::AgentJoined{i % 16}); break;
@@ -70,7 +70,7 @@ void BM_ScriptedSessionStepAlone(benchmark::State& state) {
     for (auto _ : state) {
         auto s = shared->borrow_mut();
         s->join_by_code();
-        std::vector<net::SessionEvent> events = s->take_events();
+        std::vector<net::MpEvent> events = s->take_events();
         benchmark::DoNotOptimize(events);
     }
     benchmark::DoNotOptimize(script->steps);
@@ -82,7 +82,7 @@ void BM_MatchEventsBurst(benchmark::State& state) {
     test::AppKit k;
     auto [shared, script] = test::ScriptedSession::make();
     k.app.match_session = shared;
-    const std::vector<net::SessionEvent> events = burst();
+    const std::vector<net::MpEvent> events = burst();
     for (auto _ : state) {
         state.PauseTiming();
         script->pumps.push_back(events);

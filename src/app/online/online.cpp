@@ -77,7 +77,7 @@ void release_match(App& app) {
     s->clear_pending_join();
 }
 
-void debrief_event(App& app, DebriefWait& wait, const net::SessionEvent& event) {
+void debrief_event(App& app, DebriefWait& wait, const net::MpEvent& event) {
     if (const auto* gone = std::get_if<net::PlayerGone>(&event)) {
         const std::optional<std::uint8_t> slot = checked_slot(gone->slot, "player-gone");
         if (!slot) return;
@@ -103,7 +103,7 @@ void debrief_event(App& app, DebriefWait& wait, const net::SessionEvent& event) 
 void debrief_step(App& app) {
     DebriefWait& wait = *app.debrief_wait;
     if (app.match_session) {
-        for (const net::SessionEvent& e : step_session(app.match_session)) debrief_event(app, wait, e);
+        for (const net::MpEvent& e : step_session(app.match_session)) debrief_event(app, wait, e);
     }
     const bool complete = handover_complete(wait);
     if (!complete && app.monotonic_clock() < wait.deadline) return;
@@ -129,13 +129,8 @@ void agent_joined(App& app, const net::AgentJoined& e) {
     app.start_match_clock = true;
 }
 
-void match_starting(App& app, const net::MatchStarting& e) {
-    FormatResult<mp::MatchStart> decoded = mp::decode_match_record(e.record);
-    if (!decoded) {
-        diag_text(fmt::format("[net] dropped a match-starting event: {}\n", decoded.error().message()));
-        return;
-    }
-    mp::MatchStart& setup = *decoded;
+void match_starting(App& app, net::MatchStarting& e) {
+    mp::MatchStart& setup = e.start;
     diag_text(fmt::format("[net] match starting: arena {:08x}, {} humans, seed {:#x}\n", setup.arena, setup.humans,
                           setup.match_seed));
     reset_match_bookkeeping(app);
@@ -203,7 +198,7 @@ void late_joiner_arms(App& app, const net::LateJoinerArms& e) {
     app.clocks.net_pacing_carry = 0.0;
 }
 
-void match_event(App& app, net::SessionEvent& event) {
+void match_event(App& app, net::MpEvent& event) {
     std::visit(
         [&app]<class E>(E& e) {
             if constexpr (std::is_same_v<E, net::AgentJoined>) {
@@ -306,8 +301,8 @@ void online_lobby_step(App& app) {
     if (app.debrief_wait) debrief_step(app);
 }
 
-void handle_match_events(App& app, std::vector<net::SessionEvent>& events) {
-    for (net::SessionEvent& e : events) {
+void handle_match_events(App& app, std::vector<net::MpEvent>& events) {
+    for (net::MpEvent& e : events) {
         // A notice or a refused join may have taken the match away.
         if (!app.match_session) break;
         match_event(app, e);

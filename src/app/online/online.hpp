@@ -52,18 +52,18 @@ std::vector<HashReport> compare_peer_hashes(const std::deque<HashEntry>& history
 // match's lobby session pumped or left, and the debriefing wait advanced.
 void online_lobby_step(App& app);
 // The session's step and its queued events, the borrow released on return.
-inline std::vector<net::SessionEvent> step_session(const net::SharedSession& session) {
+inline std::vector<net::MpEvent> step_session(const net::SharedSession& session) {
     auto s = session->borrow_mut();
     s->join_by_code();
     return s->take_events();
 }
 // Each event in order, with its line; stops when an event took the match away.
-void handle_match_events(App& app, std::vector<net::SessionEvent>& events);
+void handle_match_events(App& app, std::vector<net::MpEvent>& events);
 // Step 10 of the update: the match session pumped and each of its events
 // handled. Most frames bring no event, so that path stays in the caller.
 inline void online_match_events(App& app) {
     if (!app.match_session) return;
-    std::vector<net::SessionEvent> events = step_session(app.match_session);
+    std::vector<net::MpEvent> events = step_session(app.match_session);
     if (!events.empty()) handle_match_events(app, events);
 }
 

@@ -62,7 +62,7 @@ struct OnlineKit {
         k.app.clocks.match_clock_start = k.clock_now;
     }
     // The next step of the session queues these events; the update's step 10 handles them.
-    std::string handle(std::vector<net::SessionEvent> events) {
+    std::string handle(std::vector<net::MpEvent> events) {
         s->pumps.push_back(std::move(events));
         testing::internal::CaptureStderr();
         online_match_events(k.app);
@@ -261,19 +261,23 @@ TEST(OnlineLobbyStep, AFrontEndMovieOutsideTheFrontEndLevelDropsTheSoundSystem) 
     }
 }
 
-net::MatchRecord record_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t seed) {
+mp::MatchStart start_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t seed) {
     mp::MatchStart s;
     s.arena = arena;
     s.humans = humans;
     s.match_seed = seed;
-    return mp::encode_match_record(s);
+    return s;
+}
+
+net::MatchRecord record_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t seed) {
+    return mp::encode_match_record(start_of(arena, humans, seed));
 }
 
 TEST(OnlineMatchEvents, EachEventWithItsLine) {
     using Check = std::function<void(OnlineKit&)>;
     struct Row {
         const char* name;
-        net::SessionEvent event;
+        net::MpEvent event;
         std::string line;
         Check check;
     };
@@ -413,7 +417,7 @@ TEST(OnlineMatchEvents, TheMatchStartResetsTheBookkeepingAndLoadsUnlessTheMenuCl
         o.k.app.resyncing = true;
         o.k.app.hash_history.push_back(HashEntry{});
         o.k.app.desync_wait = DesyncWait{};
-        const std::string line = o.handle({net::MatchStarting{record_of(0x07000023, 4, 0x9E3779B1)}});
+        const std::string line = o.handle({net::MatchStarting{start_of(0x07000023, 4, 0x9E3779B1)}});
         EXPECT_EQ(line, "[net] match starting: arena 07000023, 4 humans, seed 0x9e3779b1\n");
         EXPECT_FALSE(o.k.app.peer_components);
         EXPECT_FALSE(o.k.app.peer_detail);
@@ -430,14 +434,6 @@ TEST(OnlineMatchEvents, TheMatchStartResetsTheBookkeepingAndLoadsUnlessTheMenuCl
             EXPECT_EQ(o.k.app.mp_setup->arena, 0x07000023u);
         }
     }
-}
-
-TEST(OnlineMatchEvents, ABrokenMatchRecordIsDropped) {
-    OnlineKit o;
-    o.in_match();
-    const std::string line = o.handle({net::MatchStarting{{1, 2, 3}}});
-    EXPECT_EQ(line.rfind("[net] dropped a match-starting event: ", 0), 0u) << line;
-    EXPECT_FALSE(o.k.app.pending_level);
 }
 
 // A late joiner's replay as the fake loader gives it.
@@ -584,7 +580,7 @@ TEST(SendHashReport, EachKindAsItsMessageAndNothingOnceTheSessionEnded) {
 }
 
 TEST(DebriefWait, TheWaitEndsWhenEveryPeerArrivedOrLeftOrAtTheDeadline) {
-    using Events = std::vector<net::SessionEvent>;
+    using Events = std::vector<net::MpEvent>;
     struct Row {
         const char* name;
         std::vector<Events> frames;  // one group of events per frame, a second apart

@@ -36,11 +36,11 @@ void ScriptedSession::put_tick_row(std::uint32_t tick, const net::EntryRow& /*ro
 void ScriptedSession::join_by_code() {
     ++steps;
     if (pumps.empty()) return;
-    for (net::SessionEvent& e : pumps.front()) queue_.push_back(std::move(e));
+    for (net::MpEvent& e : pumps.front()) queue_.push_back(std::move(e));
     pumps.pop_front();
 }
 
-std::vector<net::SessionEvent> ScriptedSession::take_events() {
+std::vector<net::MpEvent> ScriptedSession::take_events() {
     ++taken;
     return std::exchange(queue_, {});
 }

@@ -42,7 +42,7 @@ public:
     std::uint32_t acknowledged = 0;
     net::TransferStats stats;
     // Each step of the session queues the next group of events (none once they run out).
-    std::deque<std::vector<net::SessionEvent>> pumps;
+    std::deque<std::vector<net::MpEvent>> pumps;
     std::vector<std::uint32_t> peer_slots;
     bool made_by_lobby = false;
     std::optional<std::string> host_error;    // `host` fails with it
@@ -91,7 +91,7 @@ public:
     std::uint32_t acknowledged_tick() const override { return acknowledged; }
 
     void join_by_code() override;
-    std::vector<net::SessionEvent> take_events() override;
+    std::vector<net::MpEvent> take_events() override;
     std::expected<void, std::string> host(std::uint16_t port) override;
     std::expected<void, std::string> lookup_code(std::string_view target) override;
     void start_match(const net::MatchRecord& record) override { started.push_back(record); }
@@ -110,7 +110,7 @@ public:
 
 private:
     std::map<std::uint32_t, net::InputEntry> local_;
-    std::vector<net::SessionEvent> queue_;
+    std::vector<net::MpEvent> queue_;
 };
 
 }  // namespace gw::test

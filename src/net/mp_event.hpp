@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/match_start.hpp"
 #include "net/session_messages.hpp"
 
 namespace gw::net {
@@ -26,7 +27,7 @@ struct AgentJoined {
 };
 // The host started the match with these settings.
 struct MatchStarting {
-    MatchRecord record;
+    MatchStart start;
     bool operator==(const MatchStarting&) const = default;
 };
 struct PlayerGone {
@@ -46,12 +47,15 @@ struct DesyncDetected {
     std::uint32_t tick = 0;
     bool operator==(const DesyncDetected&) const = default;
 };
+// A peer's hash report; `slot` names the peer it came from.
 struct HashDetailReceived {
     HashDetailMessage detail;
+    std::uint8_t slot = 0;
     bool operator==(const HashDetailReceived&) const = default;
 };
 struct HashComponentsReceived {
     ComponentHashMessage components;
+    std::uint8_t slot = 0;
     bool operator==(const HashComponentsReceived&) const = default;
 };
 struct LostConnection {
@@ -93,7 +97,7 @@ struct DebriefingReached {
     bool operator==(const DebriefingReached&) const = default;
 };
 
-using SessionEvent = std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected,
+using MpEvent = std::variant<AgentJoined, MatchStarting, PlayerGone, StateDesync, DesyncDetected,
                                   HashDetailReceived, HashComponentsReceived, LostConnection, HostLeft, Refused,
                                   ServingRunLog, LateJoinHandover, LateJoinerArms, DebriefingReached>;
 

@@ -1,0 +1,74 @@
+// What a host knows of one joiner, and a joiner of its host: the address
+// the peer speaks from, the input exchange's acknowledgements, the hashes
+// it reported, the round-trip estimate and the run-log transfer it is served.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/socket.hpp"
+
+namespace gw::net {
+
+// The host's sending state of a run log to one peer.
+struct Transfer {
+    std::uint64_t hash = 0;  // the host's state hash at target_tick
+    std::uint64_t last_send_ms = 0;
+    std::uint32_t target_tick = 0;
+    std::uint16_t chunks = 0;
+    std::uint16_t sent = 0;  // end of the furthest window sent
+    std::uint16_t acked = 0;
+    bool operator==(const Transfer&) const = default;
+};
+
+// The first 31 characters (not bytes) of a UTF-8 name.
+std::string cut_name(std::string_view name);
+
+struct PeerRecord {
+    platform::SocketAddress address;
+    std::uint8_t slot = 0;  // 0 for a joiner's record of the host
+    std::string name;       // at most 31 characters
+    bool connected = true;
+    std::uint64_t last_heard = 0;
+    std::optional<std::uint32_t> their_ack;
+    std::uint32_t ack_mask = 0;
+    std::uint64_t last_ack_ms = 0;
+    std::uint32_t our_ack = 0;
+    std::set<std::uint32_t> received_ticks;  // walked upwards from our_ack
+    std::optional<std::uint32_t> highest_received;
+    std::uint64_t highest_received_ms = 0;
+    std::optional<std::uint32_t> sent_upto;
+    std::vector<std::uint32_t> recent_starts;
+    std::map<std::uint32_t, std::uint64_t> hashes;  // tick → the peer's state hash
+    double srtt = 0.0;                              // ms
+    double rttvar = 0.0;                            // ms
+    std::uint32_t rtt_samples = 0;
+    std::uint32_t pings = 0;
+    std::uint32_t pongs = 0;
+    std::uint32_t loss_permille = 0;
+    std::uint64_t last_sent_ms = 0;
+    std::uint64_t last_input_send_ms = 0;
+    std::uint64_t last_ping_ms = 0;
+    std::uint64_t last_delay_sent_ms = 0;
+    std::uint64_t last_go_ms = 0;
+    std::optional<Transfer> transfer;
+    std::optional<std::uint32_t> join_tick;
+    bool inputs_heard = false;
+    bool ack_owed = false;
+    bool late_joined = false;
+    bool resyncing = false;
+
+    static PeerRecord create(const platform::SocketAddress& address, std::uint8_t slot, std::string_view name,
+                             std::uint64_t now_ms);
+
+    // Takes one round-trip sample: the first sets the estimate, later ones
+    // move it by 1/4 (variation, against the old estimate) and 1/8.
+    void add_rtt_sample(double sample_ms);
+};
+
+}  // namespace gw::net

@@ -1,0 +1,112 @@
+#include "net/udp_session.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "net/datagram.hpp"
+
+namespace gw::net {
+
+SessionClock SessionClock::system() {
+    const auto start = std::chrono::steady_clock::now();
+    return SessionClock{
+        [start] {
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+        },
+        [] {
+            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+        }};
+}
+
+UdpSession::UdpSession(UdpSession&& other) noexcept
+    : core_(std::move(other.core_)),
+      clock_(std::move(other.clock_)),
+      scratch_(std::move(other.scratch_)),
+      left_(other.left_),
+      live_(std::exchange(other.live_, false)) {}
+
+UdpSession::~UdpSession() {
+    if (live_ && !left_) broadcast(LeaveMessage{core_.local_slot, static_cast<std::uint8_t>(DropReason::Graceful)});
+}
+
+void UdpSession::set_name(std::string_view name) { core_.name = cut_name(name); }
+
+void UdpSession::send_message(const SocketAddress& to, const Message& message) {
+    encode_message(message, scratch_);
+    core_.bytes_sent += scratch_.size();
+    core_.packets_sent += 1;
+    core_.endpoint.send_to(to, scratch_);
+}
+
+void UdpSession::broadcast(const Message& message) {
+    if (const JoinerRole* joiner = core_.joiner()) {
+        send_message(joiner->host_address, message);
+        return;
+    }
+    encode_message(message, scratch_);
+    for (const PeerRecord& peer : core_.host()->peers) {
+        if (!peer.connected) continue;
+        core_.bytes_sent += scratch_.size();
+        core_.packets_sent += 1;
+        core_.endpoint.send_to(peer.address, scratch_);
+    }
+}
+
+void UdpSession::broadcast_roster() {
+    std::uint16_t mask = 0;
+    for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
+        if (core_.present[s]) mask = static_cast<std::uint16_t>(mask | 1u << s);
+    }
+    broadcast(RosterMessage{mask});
+}
+
+std::vector<RosterEntry> UdpSession::roster() const {
+    std::vector<RosterEntry> entries{{core_.name, core_.local_slot}};
+    if (const HostRole* host = core_.host()) {
+        for (const PeerRecord& peer : host->peers) {
+            if (peer.connected) entries.push_back({peer.name, peer.slot});
+        }
+    } else if (const JoinerRole* joiner = core_.joiner(); joiner->host_peer) {
+        entries.push_back({joiner->host_peer->name, 0});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RosterEntry& a, const RosterEntry& b) { return a.slot < b.slot; });
+    return entries;
+}
+
+void UdpSession::drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events) {
+    if (slot == 0 || slot >= SLOT_COUNT) return;
+    const bool either = core_.consumed_tick || core_.complete_tick;
+    const std::uint32_t next_tick = either ? core_.current_tick() + 1 : core_.start_tick;
+    if (core_.mismatch_window && core_.mismatch_window->slot == slot) core_.mismatch_window.reset();
+    if (core_.present[slot]) core_.last_tick[slot] = std::max(next_tick, core_.first_tick[slot]);
+    const std::uint32_t last = core_.last_tick[slot];
+    std::erase_if(core_.inputs[slot], [last](const auto& entry) { return entry.first >= last; });
+    core_.slot_names[slot] = cut_name(name);
+    core_.present[slot] = false;
+
+    if (core_.config.end_on_leave) {
+        core_.match_ended = true;
+        events.emplace_back(SessionEvent::MatchEnded{DropReason::MatchEnded});
+        broadcast(LeaveMessage{0, static_cast<std::uint8_t>(DropReason::MatchEnded)});
+        return;
+    }
+    events.emplace_back(SessionEvent::PeerLeft{slot, reason});
+    const LeaveMessage leave{slot, static_cast<std::uint8_t>(reason)};
+    broadcast(leave);
+    broadcast_roster();
+    // Peers that lose the first notice still learn of the drop from a repeat.
+    core_.repeats.push_back({leave, core_.now_ms + 2 * core_.config.peer_timeout_ms});
+}
+
+SocketAddress UdpSession::host_address() const {
+    if (const JoinerRole* joiner = core_.joiner()) return joiner->host_address;
+    return SocketAddress::from_ipv4({127, 0, 0, 1}, 0);
+}
+
+}  // namespace gw::net

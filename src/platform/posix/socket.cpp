@@ -1,0 +1,222 @@
+#include "platform/socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+namespace gw::platform {
+
+namespace {
+
+// The address in the system's form, with its length.
+struct SystemAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+SystemAddress to_system(const SocketAddress& address) {
+    SystemAddress out;
+    if (address.family() == SocketAddress::Family::V4) {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(address.port());
+        std::memcpy(&v4.sin_addr, address.octets().data(), 4);
+        std::memcpy(&out.storage, &v4, sizeof v4);
+        out.length = sizeof v4;
+    } else {
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(address.port());
+        v6.sin6_flowinfo = htonl(address.flow_info());
+        v6.sin6_scope_id = address.scope_id();
+        std::memcpy(&v6.sin6_addr, address.octets().data(), 16);
+        std::memcpy(&out.storage, &v6, sizeof v6);
+        out.length = sizeof v6;
+    }
+    return out;
+}
+
+std::optional<SocketAddress> from_system(const sockaddr_storage& storage, socklen_t length) {
+    if (storage.ss_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, &storage, sizeof v4);
+        std::array<std::uint8_t, 4> octets{};
+        std::memcpy(octets.data(), &v4.sin_addr, 4);
+        return SocketAddress::from_ipv4(octets, ntohs(v4.sin_port));
+    }
+    if (storage.ss_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, &storage, sizeof v6);
+        std::array<std::uint8_t, 16> octets{};
+        std::memcpy(octets.data(), &v6.sin6_addr, 16);
+        return SocketAddress::from_ipv6(octets, ntohs(v6.sin6_port), ntohl(v6.sin6_flowinfo), v6.sin6_scope_id);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+SocketAddress SocketAddress::from_ipv4(std::array<std::uint8_t, 4> octets, std::uint16_t port) {
+    SocketAddress out;
+    out.family_ = Family::V4;
+    std::copy(octets.begin(), octets.end(), out.octets_.begin());
+    out.port_ = port;
+    return out;
+}
+
+SocketAddress SocketAddress::from_ipv6(const std::array<std::uint8_t, 16>& octets, std::uint16_t port,
+                                       std::uint32_t flow_info, std::uint32_t scope_id) {
+    SocketAddress out;
+    out.family_ = Family::V6;
+    out.octets_ = octets;
+    out.port_ = port;
+    out.flow_info_ = flow_info;
+    out.scope_id_ = scope_id;
+    return out;
+}
+
+std::optional<SocketAddress> SocketAddress::parse(std::string_view text) {
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') return std::nullopt;
+        const std::string host(text.substr(1, close - 1));
+        const auto port = parse_port(text.substr(close + 2));
+        in6_addr address{};
+        if (!port || inet_pton(AF_INET6, host.c_str(), &address) != 1) return std::nullopt;
+        std::array<std::uint8_t, 16> octets{};
+        std::memcpy(octets.data(), &address, 16);
+        return from_ipv6(octets, *port);
+    }
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string host(text.substr(0, colon));
+    const auto port = parse_port(text.substr(colon + 1));
+    in_addr address{};
+    // inet_pton takes only the four-part dotted decimal form.
+    if (!port || inet_pton(AF_INET, host.c_str(), &address) != 1) return std::nullopt;
+    std::array<std::uint8_t, 4> octets{};
+    std::memcpy(octets.data(), &address, 4);
+    return from_ipv4(octets, *port);
+}
+
+std::optional<std::array<std::uint8_t, 4>> SocketAddress::ipv4() const {
+    if (family_ != Family::V4) return std::nullopt;
+    return std::array<std::uint8_t, 4>{octets_[0], octets_[1], octets_[2], octets_[3]};
+}
+
+std::string SocketAddress::text() const {
+    char host[INET6_ADDRSTRLEN] = {};
+    if (family_ == Family::V4) {
+        inet_ntop(AF_INET, octets_.data(), host, sizeof host);
+        return std::string(host) + ":" + std::to_string(port_);
+    }
+    inet_ntop(AF_INET6, octets_.data(), host, sizeof host);
+    std::string out = "[" + std::string(host);
+    if (scope_id_ != 0) out += "%" + std::to_string(scope_id_);
+    return out + "]:" + std::to_string(port_);
+}
+
+std::expected<UdpSocket, IoError> UdpSocket::bind(const SocketAddress& address) {
+    const int domain = address.family() == SocketAddress::Family::V4 ? AF_INET : AF_INET6;
+    // No SO_REUSEADDR: a port that another socket holds must refuse the bind.
+    const int fd = ::socket(domain, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    UdpSocket socket(fd);
+    const SystemAddress system = to_system(address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&system.storage), system.length) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+    }
+    return socket;
+}
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+UdpSocket::~UdpSocket() { close(); }
+
+void UdpSocket::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::expected<std::size_t, IoError> UdpSocket::send_to(const SocketAddress& to, std::span<const std::uint8_t> bytes) {
+    const SystemAddress system = to_system(to);
+    for (;;) {
+        const ssize_t sent = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&system.storage), system.length);
+        if (sent >= 0) return static_cast<std::size_t>(sent);
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    }
+}
+
+std::optional<UdpSocket::Received> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+    for (;;) {
+        sockaddr_storage from{};
+        iovec vector{buffer.data(), buffer.size()};
+        msghdr header{};
+        header.msg_name = &from;
+        header.msg_namelen = sizeof from;
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        // With MSG_TRUNC the result is the datagram's whole length, so a cut one shows.
+        const ssize_t got = ::recvmsg(fd_, &header, MSG_TRUNC | MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;  // EAGAIN: nothing waiting; anything else fails the same way
+        }
+        const auto address = from_system(from, header.msg_namelen);
+        if (!address) return std::nullopt;
+        const auto size = static_cast<std::size_t>(got);
+        const bool truncated = size > buffer.size() || (header.msg_flags & MSG_TRUNC) != 0;
+        return Received{*address, truncated ? std::min(size, buffer.size()) : size, truncated};
+    }
+}
+
+std::optional<SocketAddress> UdpSocket::local_addr() const {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return std::nullopt;
+    return from_system(storage, length);
+}
+
+std::expected<void, IoError> UdpSocket::set_broadcast(bool on) {
+    const int value = on ? 1 : 0;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+    }
+    return {};
+}
+
+std::expected<void, IoError> UdpSocket::set_receive_timeout(std::uint32_t milliseconds) {
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+    }
+    return {};
+}
+
+}  // namespace gw::platform

@@ -1,0 +1,92 @@
+// UDP datagram sockets and their addresses. Every socket is non-blocking and
+// never shares its port: a second bind of a port that a socket holds fails.
+// A datagram longer than the receive buffer is reported as truncated and
+// dropped whole, never handed on cut.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/io_error.hpp"
+
+namespace gw::platform {
+
+// An IPv4 or IPv6 address with its port. Two addresses are equal only when
+// family, address and port agree, and for IPv6 also flow information and scope.
+class SocketAddress {
+public:
+    enum class Family : std::uint8_t { V4, V6 };
+
+    // 0.0.0.0:0.
+    SocketAddress() = default;
+    static SocketAddress from_ipv4(std::array<std::uint8_t, 4> octets, std::uint16_t port);
+    static SocketAddress from_ipv6(const std::array<std::uint8_t, 16>& octets, std::uint16_t port,
+                                   std::uint32_t flow_info = 0, std::uint32_t scope_id = 0);
+    // A numeric "a.b.c.d:port" or "[v6]:port"; none for anything else (no names are looked up).
+    static std::optional<SocketAddress> parse(std::string_view text);
+
+    Family family() const { return family_; }
+    // The four octets of an IPv4 address; none for IPv6.
+    std::optional<std::array<std::uint8_t, 4>> ipv4() const;
+    // The sixteen octets of the address (an IPv4 address in the first four).
+    const std::array<std::uint8_t, 16>& octets() const { return octets_; }
+    std::uint16_t port() const { return port_; }
+    std::uint32_t flow_info() const { return flow_info_; }
+    std::uint32_t scope_id() const { return scope_id_; }
+    // "a.b.c.d:port" or "[v6]:port" ("[v6%scope]:port" with a scope).
+    std::string text() const;
+
+    bool operator==(const SocketAddress&) const = default;
+
+private:
+    Family family_ = Family::V4;
+    std::array<std::uint8_t, 16> octets_{};
+    std::uint16_t port_ = 0;
+    std::uint32_t flow_info_ = 0;
+    std::uint32_t scope_id_ = 0;
+};
+
+class UdpSocket {
+public:
+    // One datagram taken from a socket: its sender and its length. A truncated
+    // datagram was longer than the buffer; its bytes are not to be used.
+    struct Received {
+        SocketAddress from;
+        std::size_t size = 0;
+        bool truncated = false;
+    };
+
+    // Opens a non-blocking datagram socket of the address's family bound to it.
+    static std::expected<UdpSocket, IoError> bind(const SocketAddress& address);
+
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    ~UdpSocket();
+
+    // Sends one datagram; the bytes the system took.
+    std::expected<std::size_t, IoError> send_to(const SocketAddress& to, std::span<const std::uint8_t> bytes);
+    // Takes the next waiting datagram into `buffer`; none when nothing waits
+    // or the receive fails. An interrupted receive is retried.
+    std::optional<Received> receive(std::span<std::uint8_t> buffer);
+    // The bound address; none when the system cannot tell.
+    std::optional<SocketAddress> local_addr() const;
+    std::expected<void, IoError> set_broadcast(bool on);
+    // How long a blocking receive may wait; 0 is no limit. The socket does
+    // not block, so this matters only to a caller that waits on it.
+    std::expected<void, IoError> set_receive_timeout(std::uint32_t milliseconds);
+
+private:
+    explicit UdpSocket(int fd) : fd_(fd) {}
+    void close();
+    int fd_ = -1;
+};
+
+}  // namespace gw::platform

@@ -1,0 +1,139 @@
+// Datagram sockets on the loopback addresses: address texts both ways, exact
+// comparison, ports that are held, and datagrams longer than the buffer.
+#include "platform/socket.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace gw::platform {
+namespace {
+
+const SocketAddress LOOPBACK_ANY = SocketAddress::from_ipv4({127, 0, 0, 1}, 0);
+
+TEST(SocketAddress, ParsesAndWritesNumericForms) {
+    struct Case {
+        const char* text;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"127.0.0.1:9000", "127.0.0.1:9000"},
+        {"0.0.0.0:0", "0.0.0.0:0"},
+        {"[::1]:65535", "[::1]:65535"},
+        {"[fe80::1:2]:7", "[fe80::1:2]:7"},
+        {"127.0.0.1", nullptr},
+        {"127.0.0.1:65536", nullptr},
+        {"127.0.0.1:-1", nullptr},
+        {"127.0.0.1: 80", nullptr},
+        {"localhost:80", nullptr},
+        {"127.1:80", nullptr},
+        {"[::1:80", nullptr},
+        {"[::1]80", nullptr},
+        {"::1:80", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = SocketAddress::parse(c.text);
+        if (c.written == nullptr) {
+            EXPECT_FALSE(parsed.has_value());
+        } else {
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(parsed->text(), c.written);
+        }
+    }
+    const auto v4 = SocketAddress::parse("10.1.2.3:4");
+    ASSERT_TRUE(v4.has_value());
+    EXPECT_EQ(v4->ipv4(), (std::array<std::uint8_t, 4>{10, 1, 2, 3}));
+    EXPECT_EQ(v4->port(), 4);
+    EXPECT_FALSE(SocketAddress::parse("[::1]:4")->ipv4().has_value());
+}
+
+TEST(SocketAddress, ComparesFamilyAddressPortFlowAndScope) {
+    const std::array<std::uint8_t, 16> one{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const auto base = SocketAddress::from_ipv6(one, 5, 0, 0);
+    EXPECT_EQ(base, SocketAddress::from_ipv6(one, 5, 0, 0));
+    EXPECT_NE(base, SocketAddress::from_ipv6(one, 6, 0, 0));
+    EXPECT_NE(base, SocketAddress::from_ipv6(one, 5, 1, 0));
+    EXPECT_NE(base, SocketAddress::from_ipv6(one, 5, 0, 2));
+    EXPECT_EQ(SocketAddress::from_ipv6(one, 5, 0, 2).text(), "[::1%2]:5");
+    // 0.0.0.1 as IPv4 is not ::1 even though the bytes kept could be read alike.
+    EXPECT_NE(SocketAddress::from_ipv4({0, 0, 0, 1}, 5), SocketAddress::from_ipv6({}, 5));
+    EXPECT_NE(SocketAddress::from_ipv4({127, 0, 0, 1}, 5), SocketAddress::from_ipv4({127, 0, 0, 2}, 5));
+}
+
+TEST(UdpSocket, DeliversWholeDatagramsAndReportsLongerOnesTruncated) {
+    auto a = UdpSocket::bind(LOOPBACK_ANY);
+    auto b = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(a.has_value()) << a.error().text;
+    ASSERT_TRUE(b.has_value()) << b.error().text;
+    const auto to = b->local_addr();
+    ASSERT_TRUE(to.has_value());
+    EXPECT_NE(to->port(), 0);
+
+    std::vector<std::uint8_t> buffer(16, 0xEE);
+    EXPECT_FALSE(b->receive(buffer).has_value());  // nothing waits: at once
+
+    const std::vector<std::uint8_t> fits{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::vector<std::uint8_t> longer(17, 9);
+    ASSERT_EQ(a->send_to(*to, fits), 16u);
+    ASSERT_EQ(a->send_to(*to, longer), 17u);
+    ASSERT_EQ(a->send_to(*to, {}), 0u);
+
+    const auto first = b->receive(buffer);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->from, a->local_addr());
+    EXPECT_EQ(first->size, 16u);
+    EXPECT_FALSE(first->truncated);
+    EXPECT_EQ(buffer, fits);
+    const auto second = b->receive(buffer);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->truncated);
+    const auto empty = b->receive(buffer);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->size, 0u);
+    EXPECT_FALSE(empty->truncated);
+    EXPECT_FALSE(b->receive(buffer).has_value());
+}
+
+TEST(UdpSocket, RefusesAPortAnotherSocketHolds) {
+    auto held = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(held.has_value());
+    const auto address = held->local_addr();
+    ASSERT_TRUE(address.has_value());
+    const auto again = UdpSocket::bind(*address);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().text, "Address already in use");
+
+    // Once the holder is gone the port is free again.
+    { const UdpSocket gone = std::move(*held); }
+    EXPECT_TRUE(UdpSocket::bind(*address).has_value());
+}
+
+TEST(UdpSocket, WorksOnIpv6Loopback) {
+    const auto any = SocketAddress::parse("[::1]:0");
+    auto a = UdpSocket::bind(*any);
+    if (!a) GTEST_SKIP() << "no IPv6 loopback here: " << a.error().text;
+    auto b = UdpSocket::bind(*any);
+    ASSERT_TRUE(b.has_value());
+    const std::vector<std::uint8_t> bytes{7, 8};
+    ASSERT_TRUE(a->send_to(*b->local_addr(), bytes).has_value());
+    std::vector<std::uint8_t> buffer(8);
+    const auto got = b->receive(buffer);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->from, *a->local_addr());
+    EXPECT_EQ(got->from.family(), SocketAddress::Family::V6);
+    EXPECT_EQ(got->size, 2u);
+}
+
+TEST(UdpSocket, SetsBroadcastAndTimeout) {
+    auto socket = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(socket.has_value());
+    EXPECT_TRUE(socket->set_broadcast(true).has_value());
+    EXPECT_TRUE(socket->set_receive_timeout(1).has_value());
+}
+
+}  // namespace
+}  // namespace gw::platform
