@@ -82,7 +82,7 @@ struct PlayerPlacement {
     bool set = false;
     Vec3 position;
     float yaw = 0.0f;
-    float pitch = 0.0f;
+    float pitch = 0.0f;  // radians, as the view's (the body keeps a share of a quarter turn)
     bool operator==(const PlayerPlacement&) const = default;
 };
 

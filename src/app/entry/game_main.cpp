@@ -364,7 +364,7 @@ void player_placement(Startup& st) {
     if (!app.player_placement.set || !app.scene || !app.scene->scene.sim || !app.scene->scene.sim->world) return;
     sim::Sim& sim = *app.scene->scene.sim;
     world::Body body = world::Body::spawn(*sim.world, app.player_placement.position, app.player_placement.yaw);
-    body.pitch = app.player_placement.pitch;
+    body.pitch = body_pitch_of_view(app.player_placement.pitch);
     sim.local_slot.place(body);
 }
 
