@@ -53,8 +53,7 @@ std::string report_line(const LevelEntity& model, const MeshInstance& instance, 
         "coll: invisible wall \"{}\" (map {} obj {}): {} tris, flags {:#x}, has_mesh={}, skipped={} "
         "at [{}, {}, {}]",
         trim_white_space(model.name), instance.part, instance.mesh, collision_triangle_count(*model.collision),
-        model.flags, has_mesh, skipped, debug_float(p.x), debug_float(p.y),
-        debug_float(p.z));
+        model.flags, has_mesh, skipped, debug_float(p.x), debug_float(p.y), debug_float(p.z));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST(SwitchReaders, EachSwitchFollowsItsRuleInAFreshProcess) {
     };
     const std::string not_utf8 = "\"$(printf '\\377')\"";
     const Row rows[] = {
-        {"", {{"cull", "off"}, {"menu_script", "off"}, {"portal_walk", "on"}, {"room_cull", "on"}, {"cel_cull", "on"}, {"max_ticks", "4"},
-              {"hashdbg", "off"}, {"skip_mat", "[]"}, {"bot_log", "off"}, {"draws", "off"}}},
+        {"", {{"cull", "off"}, {"portal_walk", "on"}, {"room_cull", "on"}, {"cel_cull", "on"}, {"max_ticks", "4"},
+              {"hashdbg", "off"}, {"skip_mat", "[]"}, {"bot_log", "off"}, {"draws", "off"}, {"menu_script", "off"}}},
         {"GW_CULL=", {{"cull", "on"}}},
         {"GW_CULL=0", {{"cull", "on"}}},
         {"GW_CULL=" + not_utf8, {{"cull", "on"}}},  // presence looks at the raw bytes
@@ -102,7 +102,8 @@ TEST(SwitchReaders, PoseThreadsDefaultToASixthOfTheProcessors) {
 
 TEST(SwitchReaders, ChangingAVariableAfterTheFirstReadChangesNothing) {
     std::string out;
-    (void)report("GW_CULL= GW_MAXTICKS=3 GW_NET_HASHDBG=4-5 GW_SKIP_MAT=8 GW_POSE_THREADS=2 GW_MENU_SCRIPT=1:start", "", &out);
+    (void)report("GW_CULL= GW_MAXTICKS=3 GW_NET_HASHDBG=4-5 GW_SKIP_MAT=8 GW_POSE_THREADS=2 GW_MENU_SCRIPT=1:start", "",
+                 &out);
     const std::size_t split = out.find("--\n");
     ASSERT_NE(split, std::string::npos) << out;
     EXPECT_EQ(out.substr(0, split), out.substr(split + 3));
