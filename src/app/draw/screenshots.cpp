@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "app/draw/shot_hud.hpp"
 #include "app/entry/command_line.hpp"
 #include "app/entry/config_dir.hpp"
-#include "app/draw/shot_hud.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/entry/config_dir.hpp"
 #include "app/draw/headless_shot.hpp"
+#include "app/entry/config_dir.hpp"
 #include "app/frame/level_audio.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"

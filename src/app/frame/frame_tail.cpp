@@ -9,8 +9,8 @@
 
 #include "app/app.hpp"
 #include "app/frame/frame_camera.hpp"
-#include "app/load/load_services.hpp"
 #include "app/frame/tick_steps.hpp"
+#include "app/load/load_services.hpp"
 #include "core/diag.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"

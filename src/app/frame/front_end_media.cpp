@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/load/disc_files.hpp"
+#include "app/draw/window_tables.hpp"
 #include "app/frame/front_end_movie_state.hpp"
 #include "app/frame/level_start.hpp"
 #include "app/frame/tick_clock.hpp"
-#include "app/draw/window_tables.hpp"
+#include "app/load/disc_files.hpp"
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "formats/disc/iso9660.hpp"

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/reports/reports.hpp"
 #include "app/draw/screenshots.hpp"
 #include "app/frame/script_clock.hpp"
+#include "app/reports/reports.hpp"
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"

@@ -11,10 +11,10 @@
 
 #include "app/app.hpp"
 #include "app/draw/display_settings.hpp"
-#include "app/online/net_advice.hpp"
 #include "app/draw/screenshots.hpp"
-#include "app/entry/startup_services.hpp"
 #include "app/draw/window_tables.hpp"
+#include "app/entry/startup_services.hpp"
+#include "app/online/net_advice.hpp"
 #include "core/diag.hpp"
 #include "core/float_text.hpp"
 #include "core/text.hpp"
