@@ -21,24 +21,24 @@
 #include <utility>
 #include <vector>
 
-#include "app/load/action_elf_tables.hpp"
 #include "app/dev/dev_window.hpp"
 #include "app/draw/frame_render.hpp"
-#include "app/frame/frame_tail.hpp"
 #include "app/draw/frame_timing.hpp"
 #include "app/draw/gpu_state.hpp"
+#include "app/draw/palette_frames.hpp"
+#include "app/draw/screen_cover.hpp"
+#include "app/entry/startup_services.hpp"
+#include "app/frame/frame_tail.hpp"
+#include "app/frame/tick_clock.hpp"
+#include "app/frame/tick_input.hpp"
+#include "app/frame/tick_steps.hpp"
+#include "app/load/action_elf_tables.hpp"
 #include "app/load/load_records.hpp"
 #include "app/load/load_worker.hpp"
 #include "app/load/loaded_level.hpp"
 #include "app/load/loading_pictures.hpp"
 #include "app/online/online_records.hpp"
-#include "app/draw/palette_frames.hpp"
 #include "app/reports/reports.hpp"
-#include "app/draw/screen_cover.hpp"
-#include "app/entry/startup_services.hpp"
-#include "app/frame/tick_clock.hpp"
-#include "app/frame/tick_input.hpp"
-#include "app/frame/tick_steps.hpp"
 #include "audio/sound_system.hpp"
 #include "core/console_math.hpp"
 #include "core/error.hpp"
@@ -82,7 +82,7 @@ struct PlayerPlacement {
     bool set = false;
     Vec3 position;
     float yaw = 0.0f;
-    float pitch = 0.0f;
+    float pitch = 0.0f;  // radians, as the view's (the body keeps a share of a quarter turn)
     bool operator==(const PlayerPlacement&) const = default;
 };
 

@@ -74,6 +74,7 @@ constinit const OnceNumber MAXTICKS_NUMBER("GW_MAXTICKS");
 constinit const OnceText POSE_THREADS_TEXT("GW_POSE_THREADS");
 constinit const OnceText NET_HASHDBG_TEXT("GW_NET_HASHDBG");
 constinit const OnceText SKIP_MAT_TEXT("GW_SKIP_MAT");
+constinit const OnceText MENU_SCRIPT_TEXT("GW_MENU_SCRIPT");
 constexpr std::uint64_t DEFAULT_MAX_TICKS = 4;
 }  // namespace
 
@@ -83,6 +84,8 @@ std::uint64_t max_ticks_per_frame() {
 }
 
 const std::optional<std::string>& pose_threads_text() { return POSE_THREADS_TEXT.value(); }
+
+const std::optional<std::string>& menu_script_text() { return MENU_SCRIPT_TEXT.value(); }
 
 std::optional<FrameRange> net_hash_debug() {
     const std::optional<std::string>& text = NET_HASHDBG_TEXT.value();

@@ -169,6 +169,13 @@ std::optional<FrameRange> net_hash_debug();
 // to its first piece that is not a number).
 const std::vector<std::uint32_t>& skip_materials();
 
+// GW_MENU_SCRIPT's text: the front end's scripted inputs (app/frame/menu_script).
+const std::optional<std::string>& menu_script_text();
+
+// GW_MOVIE_ISO: the disc image the movies are read from instead of the
+// game's, when it is text; looked up at every call.
+inline std::optional<std::string> movie_image_override() { return switch_text("GW_MOVIE_ISO"); }
+
 // GW_MPFX_LOG: the match effects' log, looked up at every call.
 inline bool mpfx_log_on() { return switch_present("GW_MPFX_LOG"); }
 

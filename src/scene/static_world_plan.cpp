@@ -1,14 +1,12 @@
 #include "scene/static_world_plan.hpp"
 
-#include <array>
-#include <charconv>
 #include <source_location>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/float_text.hpp"
 #include "core/text.hpp"
 #include "scene/scene_codes.hpp"
 
@@ -55,20 +53,10 @@ std::string report_line(const LevelEntity& model, const MeshInstance& instance, 
         "coll: invisible wall \"{}\" (map {} obj {}): {} tris, flags {:#x}, has_mesh={}, skipped={} "
         "at [{}, {}, {}]",
         trim_white_space(model.name), instance.part, instance.mesh, collision_triangle_count(*model.collision),
-        model.flags, has_mesh, skipped, shortest_float(p.x), shortest_float(p.y), shortest_float(p.z));
+        model.flags, has_mesh, skipped, debug_float(p.x), debug_float(p.y), debug_float(p.z));
 }
 
 }  // namespace
-
-std::string shortest_float(float value) {
-    // Fixed notation at the shortest precision that reads back to the value.
-    std::array<char, 64> buf{};
-    const std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
-    std::string text = r.ec == std::errc{} ? std::string(buf.data(), r.ptr) : fmt::format("{}", value);
-    const bool finite = text.find_first_of("ni") == std::string::npos;  // not inf or nan
-    if (finite && text.find('.') == std::string::npos) text += ".0";
-    return text;
-}
 
 std::vector<std::optional<std::uint32_t>> placement_cel_list(const Level& level, const world::CelGraph& graph,
                                                              bool flagged_only) {

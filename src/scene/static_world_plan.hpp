@@ -56,8 +56,4 @@ StaticWorldPlan plan_static_world(const Level& level, std::span<const MeshInstan
                                   bool flagged_only, bool collision_report_on, const HideReader& read_hide,
                                   const ZoneIndex* zone_index = nullptr);
 
-// A float as the shortest decimal that reads back to it, always with a
-// fraction ("1.0", "-2.5", "0.1"); "inf", "-inf" and "nan" as they are.
-std::string shortest_float(float value);
-
 }  // namespace gw::scene

@@ -2,7 +2,7 @@
 // its rooms given walls and floors, goes through the scene build (no
 // simulation) and the renderer's own draw mapping, and the shot of the
 // fallback camera is probed where the test's own projection puts the rooms.
-// The PNG stays in the build tree for a look at it.
+// The PNG is kept in its temporary folder when the test fails.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "support/render/png_reader.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/scene/mesh_kit.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::render::level_shot {
 namespace {
@@ -168,11 +169,11 @@ TEST(LevelShot, DrawsTheKitsBuiltRoomsWithTheirColoursAndTexture) {
             EXPECT_FALSE(std::equal(texels.begin() + 4 * a, texels.begin() + 4 * a + 3, texels.begin() + 4 * b))
                 << a << ", " << b;
 
+    test::TempDir dir;
+    dir.keep_when_failed();  // the picture shows what went wrong
     ShotRequest request;
     request.camera = {EYE_X, EYE_Y, EYE_Z, 0, 0, 1.0f};
-    // Left in the build tree for a look at the level.
-    request.path = std::filesystem::current_path() / "render-level-shot.png";
-    std::filesystem::remove(request.path);
+    request.path = dir.path() / "render-level-shot.png";
     auto errors = std::make_shared<test::GpuErrors>();
     request.error_sink = test::error_sink(errors);
     CameraAxes axes{};

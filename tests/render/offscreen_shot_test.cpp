@@ -179,9 +179,10 @@ TEST_F(OffscreenShot, BothTexturePathsDrawTheSamePicture) {
 }
 
 TEST_F(OffscreenShot, WritesThePictureAsAPngThatDecodesBackToIt) {
+    test::TempDir dir;
+    dir.keep_when_failed();  // the picture shows what went wrong
     ShotRequest request;
-    // Left in the build tree for a look at the first picture.
-    request.path = std::filesystem::current_path() / "render-first-picture.png";
+    request.path = dir.path() / "render-first-picture.png";
     {
         std::ofstream junk(request.path, std::ios::binary | std::ios::trunc);
         junk << "an older file at the path";

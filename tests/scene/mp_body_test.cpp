@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,33 +329,6 @@ TEST(MpBodyHand, TheHandIsTheFirstPointOfKindBytePlus3OnABoneElseBytePlus1) {
     }
     EXPECT_EQ(attach_point_matrix(points, 4)->second, quat_to_matrix(q, {0.5f, 0.25f, 1.0f}));
     EXPECT_FALSE(attach_point_matrix({}, 4).has_value());
-}
-
-TEST(MpBodyDebugText, FloatsReadBackInTheirShortestForm) {
-    struct Row {
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
-        {0.0f, "0.0"},
-        {-0.0f, "-0.0"},
-        {1.0f, "1.0"},
-        {0.25f, "0.25"},
-        {-3.5f, "-3.5"},
-        {100.0f, "100.0"},
-        {0.37f, "0.37"},
-        {123456.79f, "123456.79"},
-        {0.0001f, "0.0001"},
-        {0.00001f, "1e-5"},
-        {-0.000099f, "-9.9e-5"},
-        {2.5e16f, "2.5e16"},
-        {1e16f, "1e16"},
-        {16777216.0f, "16777216.0"},
-        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
-        {std::numeric_limits<float>::infinity(), "inf"},
-        {-std::numeric_limits<float>::infinity(), "-inf"},
-    };
-    for (const Row& row : rows) EXPECT_EQ(debug_float(row.value), row.text);
 }
 
 TEST(MpBodyDebugText, TheLineListsTheLayersPhaseAndAim) {

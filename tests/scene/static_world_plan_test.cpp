@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -211,26 +210,6 @@ TEST(StaticWorldPlan, AnInstanceOutsideTheLevelIsTheCallersFault) {
     const Level level = kit.level();
     const MeshInstance instances[] = {at(1, 0x0001, {})};
     EXPECT_THROW(scene::plan_static_world(level, instances, {}, {}, true, false, hide_nothing()), std::logic_error);
-}
-
-TEST(ShortestFloat, AlwaysWithAFraction) {
-    struct Row {
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
-        {1.0f, "1.0"},
-        {-2.5f, "-2.5"},
-        {0.1f, "0.1"},
-        {-0.0f, "-0.0"},
-        {1000000.0f, "1000000.0"},
-        {0.00001f, "0.00001"},
-        {16777217.0f, "16777216.0"},
-        {std::numeric_limits<float>::infinity(), "inf"},
-        {-std::numeric_limits<float>::infinity(), "-inf"},
-        {std::numeric_limits<float>::quiet_NaN(), "nan"},
-    };
-    for (const Row& row : rows) EXPECT_EQ(scene::shortest_float(row.value), row.text);
 }
 
 }  // namespace

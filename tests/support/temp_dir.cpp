@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 namespace gw::test {
 
 TempDir::TempDir() {
@@ -16,6 +18,10 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    if (keep_when_failed_ && testing::Test::HasFailure()) {
+        std::fprintf(stderr, "kept the test's files in %s\n", path_.c_str());
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

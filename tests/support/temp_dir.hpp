@@ -18,12 +18,17 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // Leaves the folder in place if the running test has failed by the time
+    // it would be removed, and says where on the standard error stream: for
+    // pictures that show what went wrong.
+    void keep_when_failed() { keep_when_failed_ = true; }
     // Writes `bytes` to `name` inside the directory (creating sub-folders) and returns the full path.
     std::filesystem::path write(std::string_view name, std::span<const std::uint8_t> bytes) const;
     std::filesystem::path write_text(std::string_view name, std::string_view text) const;
 
 private:
     std::filesystem::path path_;
+    bool keep_when_failed_ = false;
 };
 
 // Bytes 0, 1, 2, … 255, 0, 1, … of the given length: easy to check after a copy.

@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/entry/game_main.hpp"
 #include "app/draw/headless_shot.hpp"
+#include "app/entry/game_main.hpp"
 #include "app/frame/level_audio.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"

@@ -382,7 +382,7 @@ void apply_shot_aids(LoadedLevel& level, const GameOptions& options) {
     if (options.player_at && sim.world) {
         const PlayerAtValue& at = *options.player_at;
         world::Body body = world::Body::spawn(*sim.world, {at.x, at.y, at.z}, at.yaw.value_or(0.0f));
-        body.pitch = at.pitch.value_or(0.0f);
+        body.pitch = body_pitch_of_view(at.pitch.value_or(0.0f));
         sim.local_slot.body = body;
     }
     if (options.draw && *options.draw < LOADOUT_ITEM_COUNT)

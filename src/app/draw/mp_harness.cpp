@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/online/duel_aid.hpp"
 #include "app/frame/tick_steps.hpp"
+#include "app/online/duel_aid.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
 #include "game/sim/sim.hpp"

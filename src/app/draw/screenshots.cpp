@@ -1,13 +1,13 @@
 #include "app/draw/screenshots.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "app/entry/config_dir.hpp"
 #include "app/draw/shot_hud.hpp"
+#include "app/entry/command_line.hpp"
+#include "app/entry/config_dir.hpp"
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"
@@ -53,10 +53,9 @@ std::string screenshot_note_line(const App& app) {
         if (sim->local_slot.body) {
             p = sim->local_slot.body->position;
             yaw = sim->local_slot.body->heading;
-            // The body keeps its look as a share of a quarter turn.
-            pitch = sim->local_slot.body->pitch * (std::numbers::pi_v<float> / 2.0f);
+            pitch = view_pitch_of_body(sim->local_slot.body->pitch);
         }
-        where = fmt::format("--kade {:.2f},{:.2f},{:.2f},{:.3f},{:.3f}", p.x, p.y, p.z, yaw, pitch);
+        where = fmt::format("--player-at {:.2f},{:.2f},{:.2f},{:.3f},{:.3f}", p.x, p.y, p.z, yaw, pitch);
     } else {
         const Vec3& c = app.camera.position;
         where = fmt::format("camera {:.2f},{:.2f},{:.2f}", c.x, c.y, c.z);

@@ -24,7 +24,7 @@ std::uint32_t screenshot_frame(double tick_clock);
 
 // The note's line without its line feed: the level, the where text, " frame "
 // and the frame. With a simulation the where text places the player
-// ("--kade x,y,z,yaw,pitch"), without one it is the camera's position.
+// ("--player-at x,y,z,yaw,pitch"), without one it is the camera's position.
 std::string screenshot_note_line(const App& app);
 
 // Takes a screenshot and returns the message the caller shows; never fails.

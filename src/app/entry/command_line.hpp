@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/console_math.hpp"
 #include "core/error.hpp"
 #include "core/number_text.hpp"
 
@@ -112,9 +113,13 @@ struct MatchValue {
 };
 struct PlayerAtValue {
     float x = 0, y = 0, z = 0;
-    std::optional<float> yaw, pitch;
+    std::optional<float> yaw, pitch;  // radians, the pitch as the view's
     bool operator==(const PlayerAtValue&) const = default;
 };
+// A body keeps its look as a share of a quarter turn; --player-at, and the
+// screenshot note that writes it, give the view's pitch in radians.
+inline float body_pitch_of_view(float radians) { return radians / HALF_PI; }
+inline float view_pitch_of_body(float share) { return share * HALF_PI; }
 struct NetHostValue {
     std::uint16_t port = option_text::DEFAULT_NET_PORT;
     std::uint32_t level_id = option_text::DEFAULT_NET_LEVEL;

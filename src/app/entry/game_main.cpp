@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/entry/config_dir.hpp"
 #include "app/draw/headless_shot.hpp"
+#include "app/entry/config_dir.hpp"
 #include "app/frame/level_audio.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
@@ -373,7 +373,7 @@ void player_placement(Startup& st) {
     if (!app.player_placement.set || !app.scene || !app.scene->scene.sim || !app.scene->scene.sim->world) return;
     sim::Sim& sim = *app.scene->scene.sim;
     world::Body body = world::Body::spawn(*sim.world, app.player_placement.position, app.player_placement.yaw);
-    body.pitch = app.player_placement.pitch;
+    body.pitch = body_pitch_of_view(app.player_placement.pitch);
     sim.local_slot.place(body);
 }
 

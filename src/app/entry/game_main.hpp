@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/load/action_elf_tables.hpp"
 #include "app/app.hpp"
 #include "app/entry/command_line.hpp"
 #include "app/entry/settings_file.hpp"
-#include "app/load/loaded_level.hpp"
-#include "app/load/loader.hpp"
 #include "app/entry/startup_services.hpp"
 #include "app/entry/stdio_relay.hpp"
+#include "app/load/action_elf_tables.hpp"
+#include "app/load/loaded_level.hpp"
+#include "app/load/loader.hpp"
 #include "app/window/window_loop.hpp"
 #include "core/error.hpp"
 

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/load/disc_files.hpp"
+#include "app/draw/window_tables.hpp"
 #include "app/frame/front_end_movie_state.hpp"
 #include "app/frame/level_start.hpp"
 #include "app/frame/tick_clock.hpp"
-#include "app/draw/window_tables.hpp"
+#include "app/load/disc_files.hpp"
 #include "core/diag.hpp"
+#include "core/switches.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "formats/sound/music.hpp"
 
@@ -161,7 +161,7 @@ void backdrop_step(App& app, const std::filesystem::path& image) {
 }  // namespace
 
 std::filesystem::path movie_image(const App& app) {
-    if (const char* value = std::getenv("GW_MOVIE_ISO")) return value;
+    if (std::optional<std::string> value = movie_image_override()) return std::move(*value);
     return app.image_path;
 }
 

@@ -17,7 +17,7 @@ namespace gw::app {
 
 struct App;
 
-// The movies' disc image: GW_MOVIE_ISO when set, else the game's image.
+// The movies' disc image: GW_MOVIE_ISO when it is set to text, else the game's image.
 std::filesystem::path movie_image(const App& app);
 
 // The screen id of the front end's page (the Results page has two).

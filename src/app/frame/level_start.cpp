@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "app/online/duel_aid.hpp"
-#include "app/frame/level_audio.hpp"
 #include "app/draw/palette_frames.hpp"
+#include "app/frame/level_audio.hpp"
 #include "app/frame/tick_steps.hpp"
+#include "app/online/duel_aid.hpp"
 #include "core/diag.hpp"
 #include "game/sim/mp_equip.hpp"
 #include "game/sim/shot_targets.hpp"

@@ -2,16 +2,16 @@
 
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/reports/reports.hpp"
 #include "app/draw/screenshots.hpp"
 #include "app/frame/script_clock.hpp"
+#include "app/reports/reports.hpp"
 #include "core/diag.hpp"
+#include "core/switches.hpp"
 #include "core/text.hpp"
 #include "ui/menu_logic.hpp"
 
@@ -186,9 +186,9 @@ void pad_and_menu_script(App& app) {
         const auto input = pad_menu_input(app.gamepad->take_new_buttons());
         if (input && app.front_end) app.menu_input(*input);
     }
-    const char* value = std::getenv("GW_MENU_SCRIPT");
-    if (value == nullptr || !utf8_valid(value)) return;
-    const std::vector<ScriptEntry> entries = parse_menu_script(value);
+    const std::optional<std::string>& value = menu_script_text();
+    if (!value) return;
+    const std::vector<ScriptEntry> entries = parse_menu_script(*value);
     if (entries.empty()) return;
     const std::string log = run_menu_script(app, entries, SCRIPT_INDEX, script_clock());
     if (!log.empty()) diag_text(log);

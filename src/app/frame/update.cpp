@@ -1,13 +1,13 @@
 #include "app/frame/update.hpp"
 
-#include "app/reports/desync_report.hpp"
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/frame_tail.hpp"
 #include "app/frame/front_end_media.hpp"
 #include "app/frame/menu_script.hpp"
+#include "app/frame/tick_loop.hpp"
 #include "app/online/net_test_aids.hpp"
 #include "app/online/online.hpp"
-#include "app/frame/tick_loop.hpp"
+#include "app/reports/desync_report.hpp"
 #include "core/diag.hpp"
 
 namespace gw::app {

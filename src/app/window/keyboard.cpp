@@ -11,11 +11,11 @@
 
 #include "app/app.hpp"
 #include "app/draw/display_settings.hpp"
-#include "app/online/net_advice.hpp"
 #include "app/draw/screenshots.hpp"
+#include "app/draw/window_tables.hpp"
 #include "app/entry/settings_file.hpp"
 #include "app/entry/startup_services.hpp"
-#include "app/draw/window_tables.hpp"
+#include "app/online/net_advice.hpp"
 #include "core/diag.hpp"
 #include "core/float_text.hpp"
 #include "core/text.hpp"

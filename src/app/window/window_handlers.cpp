@@ -9,8 +9,8 @@
 
 #include "app/app.hpp"
 #include "app/draw/display_settings.hpp"
-#include "app/window/keyboard.hpp"
 #include "app/load/load_records.hpp"
+#include "app/window/keyboard.hpp"
 #include "app/window/window_loop.hpp"
 #include "core/diag.hpp"
 

@@ -168,7 +168,7 @@ void Pickup::spin() {
 
 std::string take_test_log_line(const Pickup& p, Vec3 taker, Vec3 centre, float dist, float reach, bool los) {
     return fmt::format(
-        "[take-test] weapon {:#x} kind {} state {}: kade ({:.3f}, {:.3f}, {:.3f}) centre ({:.3f}, {:.3f}, {:.3f}) "
+        "[take-test] weapon {:#x} kind {} state {}: player ({:.3f}, {:.3f}, {:.3f}) centre ({:.3f}, {:.3f}, {:.3f}) "
         "dist {:.3f} vs r {:.3f} los {}",
         p.weapon, p.kind, p.pick_state, taker.x, taker.y, taker.z, centre.x, centre.y, centre.z, dist, reach, los);
 }

@@ -380,8 +380,8 @@ std::array<std::string, 2> hashdbg_lines(const Sim& sim, std::uint64_t local_slo
             list_text(scores), mp.phase, mp.clock, mp.time_limit, s.arena, s.scenario, s.score_limit, s.duration,
             s.match_seed, s.humans);
     }
-    return {fmt::format("[hashdbg] frame {} rng {}/{}/{} kades {} mp {}", sim.drones.frame, rng.a, rng.b,
-                        rng.draws, list_text(rows), mp_text),
+    return {fmt::format("[hashdbg] frame {} rng {}/{}/{} players {} mp {}", sim.drones.frame, rng.a, rng.b, rng.draws,
+                        list_text(rows), mp_text),
             fmt::format("[hashdbg]   hp {} dead {}", list_text(sim.slot_health), list_text(sim.slot_dead))};
 }
 

@@ -250,7 +250,7 @@ TEST(DevPanelAction, AppliesEveryFlagOfOneResultInItsOrder) {
 
     EXPECT_FALSE(app.input.noclip);
     EXPECT_NE(err.find("[spot] saved "), std::string::npos) << err;
-    EXPECT_NE(err.find("--kade 5000.00,9.30,-40.00"), std::string::npos) << err;
+    EXPECT_NE(err.find("--player-at 5000.00,9.30,-40.00"), std::string::npos) << err;
     ASSERT_TRUE(app.spot_request);  // a window: the next frame is the picture
     EXPECT_EQ(r.eye_state.valid, 0u);
     EXPECT_EQ(rig.panel->status, "all of it");

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/entry/command_line.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
@@ -77,6 +80,41 @@ TEST(ScreenshotNote, NamesTheCameraWithoutASimulation) {
     app.camera.position = {-0.004f, 12345.678f, 0.006f};
     app.clocks.sim_clock = -1;
     EXPECT_EQ(screenshot_note_line(app), "00000000 camera -0.00,12345.68,0.01 frame 0");
+}
+
+TEST(ScreenshotNote, PastedOntoTheCommandLinePutsThePlayerWhereHeStood) {
+    App app;
+    app.scene.emplace();
+    app.scene->scene = test::build_regression(test::mission_level());
+    ASSERT_TRUE(app.scene->scene.sim && app.scene->scene.sim->local_slot.body);
+    world::Body& body = app.scene->scene.sim->local_slot.body.value();
+    body.position = {-12.345f, 0.5f, 7.0f};
+    body.heading = -2.5f;
+    body.pitch = 0.3f;  // a share of the quarter turn
+    app.level_id = 0x07000048;
+    app.clocks.sim_clock = 42;
+    const std::string note = screenshot_note_line(app);
+
+    // The note as the user pastes it after the program and its disc image.
+    std::vector<std::string> process_args = {"glasswingport", "--game", "disc.iso"};
+    std::istringstream words(note);
+    for (std::string word; words >> word;) process_args.push_back(word);
+    const GameArgs args(process_args);
+    const std::expected<GameOptions, Error> options = read_game_options(args);
+    ASSERT_TRUE(options) << options.error().message() << "\n" << note;
+    const auto place = resolve_positional(args, std::nullopt, [](const std::string&) { return false; });
+    ASSERT_TRUE(place) << place.error().message();
+    EXPECT_EQ(place->image, "disc.iso");
+    EXPECT_EQ(place->level, "07000048");
+    ASSERT_TRUE(options->player_at) << note;
+    const PlayerAtValue& at = *options->player_at;
+    EXPECT_NEAR(at.x, body.position.x, 0.0051f);
+    EXPECT_NEAR(at.y, body.position.y, 0.0051f);
+    EXPECT_NEAR(at.z, body.position.z, 0.0051f);
+    ASSERT_TRUE(at.yaw && at.pitch) << note;
+    EXPECT_NEAR(*at.yaw, body.heading, 0.00051f);
+    EXPECT_NEAR(*at.pitch, view_pitch_of_body(body.pitch), 0.00051f);  // in radians, as the view's
+    EXPECT_NEAR(body_pitch_of_view(*at.pitch), body.pitch, 0.0004f);   // and the body's look again
 }
 
 struct SaveScreenshot : testing::Test {
@@ -163,7 +201,7 @@ TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
     app.level_id = 0x07000048;
     app.clocks.sim_clock = 3600.5;
     app.camera = {{0, 1.7f, -2}, 0, 0, 1.0f};
-    const std::string line = "07000048 --kade 1.50,-2.25,30.00,1.571,-0.100 frame 3600";
+    const std::string line = "07000048 --player-at 1.50,-2.25,30.00,1.571,-0.100 frame 3600";
     const auto path = shots / "001-07000048.png";
     testing::internal::CaptureStderr();
     EXPECT_EQ(save_screenshot(app), "saved " + path.string() + " (" + line + ")");

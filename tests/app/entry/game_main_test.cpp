@@ -568,7 +568,7 @@ TEST(GameMain, PlayerAtPlacesTheBodyOfALevelWithASimulation) {
                 if (row.placed) {
                     const auto& p = *row.placed;
                     expected = world::Body::spawn(*level->scene.sim->world, {p[0], p[1], p[2]}, p[3]);
-                    expected->pitch = p[4];
+                    expected->pitch = p[4] / HALF_PI;  // the option's pitch is the view's, in radians
                 }
             }
             return level;

@@ -41,7 +41,7 @@ TEST(SwitchReaders, EachSwitchFollowsItsRuleInAFreshProcess) {
     const std::string not_utf8 = "\"$(printf '\\377')\"";
     const Row rows[] = {
         {"", {{"cull", "off"}, {"portal_walk", "on"}, {"room_cull", "on"}, {"cel_cull", "on"}, {"max_ticks", "4"},
-              {"hashdbg", "off"}, {"skip_mat", "[]"}, {"bot_log", "off"}, {"draws", "off"}}},
+              {"hashdbg", "off"}, {"skip_mat", "[]"}, {"bot_log", "off"}, {"draws", "off"}, {"menu_script", "off"}}},
         {"GW_CULL=", {{"cull", "on"}}},
         {"GW_CULL=0", {{"cull", "on"}}},
         {"GW_CULL=" + not_utf8, {{"cull", "on"}}},  // presence looks at the raw bytes
@@ -71,6 +71,9 @@ TEST(SwitchReaders, EachSwitchFollowsItsRuleInAFreshProcess) {
         {"GW_POSE_THREADS=7", {{"pose_threads", "3"}}},
         {"GW_POSE_THREADS=0", {{"pose_threads", "0"}}},
         {"GW_POSE_THREADS=+2", {{"pose_threads", "2"}}},
+        {"GW_MENU_SCRIPT=100:start,50:back", {{"menu_script", "100:start,50:back"}}},
+        {"GW_MENU_SCRIPT=", {{"menu_script", ""}}},
+        {"GW_MENU_SCRIPT=" + not_utf8, {{"menu_script", "off"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.env);
@@ -99,7 +102,8 @@ TEST(SwitchReaders, PoseThreadsDefaultToASixthOfTheProcessors) {
 
 TEST(SwitchReaders, ChangingAVariableAfterTheFirstReadChangesNothing) {
     std::string out;
-    (void)report("GW_CULL= GW_MAXTICKS=3 GW_NET_HASHDBG=4-5 GW_SKIP_MAT=8 GW_POSE_THREADS=2", "", &out);
+    (void)report("GW_CULL= GW_MAXTICKS=3 GW_NET_HASHDBG=4-5 GW_SKIP_MAT=8 GW_POSE_THREADS=2 GW_MENU_SCRIPT=1:start", "",
+                 &out);
     const std::size_t split = out.find("--\n");
     ASSERT_NE(split, std::string::npos) << out;
     EXPECT_EQ(out.substr(0, split), out.substr(split + 3));

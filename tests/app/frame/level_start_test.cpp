@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/draw/frame_timing.hpp"
-#include "app/frame/level_audio.hpp"
 #include "app/draw/loading_screen.hpp"
 #include "app/draw/palette_frames.hpp"
+#include "app/frame/level_audio.hpp"
 #include "platform/thread.hpp"
 #include "render/camera.hpp"
 #include "scene/frame_state.hpp"

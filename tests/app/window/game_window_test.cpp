@@ -16,8 +16,8 @@
 
 #include "app/app.hpp"
 #include "app/draw/display_settings.hpp"
-#include "app/entry/game_main.hpp"
 #include "app/draw/gpu_state.hpp"
+#include "app/entry/game_main.hpp"
 #include "app/window/window_loop.hpp"
 #include "platform/sdl/event_translation.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"

@@ -357,7 +357,7 @@ TEST(HashDebug, LinesOfTheState) {
     Sim s = hk::make_sim();
     auto lines = hashdbg_lines(s, hk::LOCAL);
     const Rng& rng = s.drones.rng;
-    EXPECT_EQ(lines[0].rfind(fmt::format("[hashdbg] frame 42 rng {}/{}/{} kades [(", rng.a, rng.b, rng.draws), 0), 0u)
+    EXPECT_EQ(lines[0].rfind(fmt::format("[hashdbg] frame 42 rng {}/{}/{} players [(", rng.a, rng.b, rng.draws), 0), 0u)
         << lines[0];
     EXPECT_NE(lines[0].find(" mp {scores: [("), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("[hashdbg]   hp [100, 97, ", 0), 0u) << lines[1];

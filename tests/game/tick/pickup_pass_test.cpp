@@ -261,7 +261,7 @@ TEST(Pickups, TheTakeTestNeedsReachAndAClearEnoughLine) {
 TEST(Pickups, LogLinesAndGiveWordsReadAsTheLogsWriteThem) {
     const Pickup p = pickup_at({}, 1, 0x52, 3);
     EXPECT_EQ(take_test_log_line(p, {1.0f, 2.0f, 3.0f}, {0.5f, 0.25f, -1.0f}, 1.23456f, 1.5f, true),
-              "[take-test] weapon 0x52 kind 1 state 1: kade (1.000, 2.000, 3.000) centre (0.500, 0.250, -1.000) "
+              "[take-test] weapon 0x52 kind 1 state 1: player (1.000, 2.000, 3.000) centre (0.500, 0.250, -1.000) "
               "dist 1.235 vs r 1.500 los true");
     EXPECT_EQ(give_word_text(0x0000'001E'0005'0001), "Some(Ammo { weapon: 5, rounds: 30 })");
     EXPECT_EQ(give_word_text(3), "Some(Armour)");
@@ -396,7 +396,7 @@ TEST(Pickups, TheLogShowsTakeTestsWithinReachAndTheTake) {
         unsetenv("GW_PICKUPLOG");
     }
     EXPECT_EQ(log,
-              "[take-test] weapon 0x16 kind 1 state 1: kade (0.000, 0.000, 0.000) centre (0.000, 0.250, 0.500) dist "
+              "[take-test] weapon 0x16 kind 1 state 1: player (0.000, 0.000, 0.000) centre (0.000, 0.250, 0.500) dist "
               "0.559 vs r 1.500 los true\n"
               "[take] tick 12 weapon 0x16 kind 1 rounds 10 loaded true → Some(Ammo { weapon: 22, rounds: 10 })\n");
 }
