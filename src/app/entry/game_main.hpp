@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio.hpp"
 #include "app/load/action_elf_tables.hpp"
 #include "app/app.hpp"
 #include "app/entry/command_line.hpp"
@@ -58,7 +59,8 @@ struct StartupServices {
         run_headless_shot;
     std::function<std::expected<WindowLoop, Error>()> create_window_loop;
     std::function<ActionElfTables(const std::filesystem::path&)> load_action_elf_tables;
-    std::function<void(LoadedLevel&)> start_level_audio;
+    // Opens the process's audio host, starts the level's audio on it and hands the host back to be kept.
+    std::function<std::unique_ptr<platform::AudioHost>(LoadedLevel&)> start_level_audio;
     std::function<std::optional<std::shared_ptr<DevHttpShared>>(std::uint16_t)> start_dev_http;
     std::function<DevCommandReply(App&, std::span<const std::string_view>)> run_dev_command;
     std::function<const Scenario*(std::string_view)> scenario_by_name;
