@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.hpp"
 #include "app/load/action_elf_tables.hpp"
 #include "app/app.hpp"
 #include "app/entry/command_line.hpp"
@@ -25,6 +24,7 @@
 #include "app/entry/stdio_relay.hpp"
 #include "app/window/window_loop.hpp"
 #include "core/error.hpp"
+#include "platform/audio.hpp"
 
 namespace gw::app {
 
