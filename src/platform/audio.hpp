@@ -56,7 +56,8 @@ public:
                                                                                   AudioErrorCallback error) = 0;
 };
 
-// The SDL host (target gw-platform-audio). `force_i16` asks it to report and
+// The SDL host (target gw-platform-audio); SDL's audio starts with the first
+// question asked of it. `force_i16` asks it to report and
 // open 16-bit samples whatever the device prefers, so tests reach that path.
 struct SdlAudioOptions {
     bool force_i16 = false;

@@ -106,15 +106,14 @@ private:
 
 class SdlAudioHost final : public AudioHost {
 public:
-    explicit SdlAudioHost(SdlAudioOptions options)
-        : subsystem_(std::make_shared<AudioSubsystem>()), options_(options) {}
+    explicit SdlAudioHost(SdlAudioOptions options) : options_(options) {}
 
     bool default_device() override {
-        return subsystem_->started() && SDL_GetCurrentAudioDriver() != nullptr && default_spec().has_value();
+        return started() && SDL_GetCurrentAudioDriver() != nullptr && default_spec().has_value();
     }
 
     std::optional<AudioConfig> default_config() override {
-        if (!subsystem_->started()) return std::nullopt;
+        if (!started()) return std::nullopt;
         const std::optional<SDL_AudioSpec> spec = default_spec();
         if (!spec || spec->channels == 0 || spec->freq <= 0) return std::nullopt;
         AudioConfig config;
@@ -131,7 +130,7 @@ public:
     std::expected<std::unique_ptr<AudioStream>, std::string> build_stream(const AudioConfig& config, SampleType type,
                                                                           AudioDataCallback data,
                                                                           AudioErrorCallback error) override {
-        if (!subsystem_->started()) return std::unexpected(std::string(SDL_GetError()));
+        if (!started()) return std::unexpected(std::string(SDL_GetError()));
         auto state = std::make_unique<StreamState>(StreamState{std::move(data), std::move(error), type});
         SDL_AudioSpec want{};
         want.freq = static_cast<int>(config.rate);
@@ -147,6 +146,13 @@ public:
     }
 
 private:
+    // The subsystem starts with the first question asked, so a host nobody
+    // asks (a silent run) leaves the machine's audio alone.
+    bool started() {
+        if (!subsystem_) subsystem_ = std::make_shared<AudioSubsystem>();
+        return subsystem_->started();
+    }
+
     // The default device's own format. Drivers that cannot tell (ALSA, disk,
     // dummy) are asked by opening the default device and letting it choose
     // its rate and channels.
