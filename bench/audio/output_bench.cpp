@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "best_of.hpp"
+
 #include "audio/audio_output.hpp"
 #include "audio/mixer.hpp"
 #include "support/audio/mix_kit.hpp"
@@ -23,21 +25,12 @@
 
 namespace {
 
+using gw::bench::best_of;
+
 using Clock = std::chrono::steady_clock;
 using gw::audio::MixCommand;
 
 constexpr std::size_t FRAMES = 512;
-
-template <class F>
-double best_of(int runs, F&& work) {
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 // Eight looping voices, so the render does real work.
 void key_on_voices(gw::audio::MixerShared& shared) {
