@@ -18,11 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "best_of.hpp"
+
 #include "audio/mixer.hpp"
 #include "audio/reverb.hpp"
 #include "support/audio/mix_kit.hpp"
 
 namespace {
+
+using gw::bench::best_of;
 
 using gw::audio::Mixer;
 using gw::audio::MixerShared;
@@ -36,18 +40,6 @@ std::vector<std::int16_t> noise(std::size_t n, unsigned seed) {
     std::vector<std::int16_t> s(n);
     for (std::int16_t& x : s) x = static_cast<std::int16_t>(static_cast<int>(rng() % 20001) - 10000);
     return s;
-}
-
-// The best of `runs` timings of `work`, in seconds.
-template <class F>
-double best_of(int runs, F&& work) {
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < runs; ++r) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 #if defined(__clang__)

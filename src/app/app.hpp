@@ -40,6 +40,7 @@
 #include "app/online/online_records.hpp"
 #include "app/reports/reports.hpp"
 #include "audio/sound_system.hpp"
+#include "platform/audio.hpp"
 #include "core/console_math.hpp"
 #include "core/error.hpp"
 #include "formats/text/text_table.hpp"
@@ -178,6 +179,10 @@ struct App {
     // drawing's own; without a scene nothing is drawn.
     std::expected<void, Error> capture_frame(const std::filesystem::path& path);
 
+    // The process's one audio host, opened by the game entry with the first
+    // level's audio; every later level starts its output on it. Declared
+    // before the scene, so it outlives the scene's output.
+    std::unique_ptr<platform::AudioHost> audio_host;
     // Level and loading.
     std::optional<LoadedLevel> scene;
     std::uint32_t level_id = 0;

@@ -13,16 +13,15 @@
 #include "core/switches.hpp"
 
 namespace gw::audio {
-namespace {
 
-constexpr float ONE_OVER_32768 = 1.0f / 32768.0f;
-
-// GW_SOUND_LOG, present with any value: the "[mix]" trace lines. Read once
-// for the life of the process.
-bool trace_on() {
+bool mix_trace_on() {
     static constinit const FastSwitch SOUND_LOG("GW_SOUND_LOG");
     return SOUND_LOG.on();
 }
+
+namespace {
+
+constexpr float ONE_OVER_32768 = 1.0f / 32768.0f;
 
 // The four-point interpolation at `position`, which lies inside the sample
 // (so at or above 0, and never NaN). Each product is shifted on its own, as the
@@ -235,7 +234,7 @@ void Mixer::render_music(std::size_t frames, std::span<float> out) {
 }
 
 void Mixer::render(std::span<float> out) noexcept {
-    const bool trace = trace_on();
+    const bool trace = mix_trace_on();
     MixerShared& shared = *shared_;
 
     commands_.swap(shared.pending);

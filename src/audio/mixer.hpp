@@ -171,6 +171,10 @@ private:
     std::vector<std::uint32_t> ended_now_;
 };
 
+// GW_SOUND_LOG, present with any value: the "[mix]" trace lines. Read once
+// for the life of the process.
+bool mix_trace_on();
+
 // Takes the shared mutex, renders `out` and lets the mutex go: what the device
 // callbacks and the fixed-rate thread call.
 void render_locked(Mixer& mixer, std::span<float> out) noexcept;

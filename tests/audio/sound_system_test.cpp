@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "audio/audio_output.hpp"
 
 namespace gw::audio {
 namespace {
@@ -127,8 +126,6 @@ TEST(SoundSystem, AnUpdateRecordsTheFrameAndTheMusicHandedOverBeforeIt) {
     EXPECT_TRUE(s.last_frame()->music_commands.empty());  // each command reaches one update only
     EXPECT_EQ(s.updates(), 2u);
 }
-
-TEST(AudioOutput, ReportsThatThereIsNoDevice) { EXPECT_FALSE(start_audio_output().has_value()); }
 
 }  // namespace
 }  // namespace gw::audio

@@ -56,6 +56,7 @@ struct Startup {
     CameraState camera;
     std::optional<WindowLoop> window_loop;
     ActionElfTables exe_tables;
+    std::unique_ptr<platform::AudioHost> audio_host;
     std::optional<App> app;
 
     void print(std::string_view text) const { s.print(text); }
@@ -249,7 +250,7 @@ void window_started(Startup& st) {
 
 void level_audio(Startup& st) {
     st.step(21);
-    st.s.start_level_audio(*st.level);
+    st.audio_host = st.s.start_level_audio(*st.level);
 }
 
 void build_app(Startup& st) {
@@ -258,6 +259,7 @@ void build_app(Startup& st) {
     App& app = st.app.emplace(st.s.now);
     app.aspect_ratio = st.s.env("GW_WIDESCREEN") ? 16.0f / 9.0f : 4.0f / 3.0f;
     app.camera = st.camera;
+    app.audio_host = std::move(st.audio_host);
     app.scene = std::move(st.level);
     st.level.reset();
     app.image_path = st.choice.image;
@@ -600,7 +602,11 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.run_headless_shot = run_headless_shot;
     s.create_window_loop = create_window_loop;
     s.load_action_elf_tables = load_action_elf_tables;
-    s.start_level_audio = [](LoadedLevel& level) { (void)start_level_audio(level); };
+    s.start_level_audio = [](LoadedLevel& level) {
+        std::unique_ptr<platform::AudioHost> host = platform::open_sdl_audio_host();
+        (void)start_level_audio(level, host.get());
+        return host;
+    };
     s.start_dev_http = start_dev_http;
     s.run_dev_command = run_dev_command;
     s.scenario_by_name = scenario_by_name;

@@ -25,6 +25,7 @@
 #include "app/load/loader.hpp"
 #include "app/window/window_loop.hpp"
 #include "core/error.hpp"
+#include "platform/audio.hpp"
 
 namespace gw::app {
 
@@ -59,7 +60,8 @@ struct StartupServices {
         run_headless_shot;
     std::function<std::expected<WindowLoop, Error>()> create_window_loop;
     std::function<ActionElfTables(const std::filesystem::path&)> load_action_elf_tables;
-    std::function<void(LoadedLevel&)> start_level_audio;
+    // Opens the process's audio host, starts the level's audio on it and hands the host back to be kept.
+    std::function<std::unique_ptr<platform::AudioHost>(LoadedLevel&)> start_level_audio;
     std::function<std::optional<std::shared_ptr<DevHttpShared>>(std::uint16_t)> start_dev_http;
     std::function<DevCommandReply(App&, std::span<const std::string_view>)> run_dev_command;
     std::function<const Scenario*(std::string_view)> scenario_by_name;

@@ -30,7 +30,7 @@ void add_bank_slots(audio::SoundSystem& sound, std::vector<std::optional<LoadedB
     }
 }
 
-LevelAudio& start_level_audio(LoadedLevel& level) {
+LevelAudio& start_level_audio(LoadedLevel& level, platform::AudioHost* host) {
     LevelAudioInputs& in = level.audio;
     auto owned = std::make_unique<LevelAudio>();
     LevelAudio& audio = *owned;
@@ -51,8 +51,12 @@ LevelAudio& start_level_audio(LoadedLevel& level) {
         if (streams)
             sound.set_streams(std::move(streams->table),
                               std::make_shared<const std::vector<std::uint8_t>>(std::move(streams->bytes)));
-        if (std::expected<audio::AudioOutput, audio::NoOutputDevice> output = audio::start_audio_output())
-            audio.output = std::move(*output);
+        std::optional<audio::AudioOutput> output;
+        if (host)
+            if (std::expected<audio::AudioOutput, audio::NoOutputDevice> started = audio::start_audio_output(*host))
+                output = std::move(*started);
+        if (output)
+            audio.output = std::move(output);
         else
             std::fputs("audio: no output device; running silent\n", stderr);
         if (music) {

@@ -14,6 +14,7 @@
 #include "audio/sound_system.hpp"
 #include "formats/sound/music.hpp"
 #include "game/tick/music_director.hpp"
+#include "platform/audio.hpp"
 #include "scene/scene_step.hpp"
 
 namespace gw::app {
@@ -44,8 +45,9 @@ struct LoadedLevel;
 // none, one line on the standard error stream and the game runs silent) and
 // the music table. Without a level bank there is no sound system and no
 // output. The map music tables become the simulation's sound entry unless its
-// director already holds records. The level keeps none of its inputs.
-LevelAudio& start_level_audio(LoadedLevel& level);
+// director already holds records. The level keeps none of its inputs. The
+// output is started on `host`; without a host there is none.
+LevelAudio& start_level_audio(LoadedLevel& level, platform::AudioHost* host);
 
 // Adds the further banks in order, up to the first empty slot.
 void add_bank_slots(audio::SoundSystem& sound, std::vector<std::optional<LoadedBank>> slots);

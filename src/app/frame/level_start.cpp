@@ -43,7 +43,7 @@ std::vector<std::uint16_t> as_counts(const std::vector<std::int16_t>& values) {
 }
 
 
-void start_sound(LoadedLevel& level) { (void)start_level_audio(level); }
+void start_sound(App& app, LoadedLevel& level) { (void)start_level_audio(level, app.audio_host.get()); }
 
 // A weapon the developer asked to draw whose models this level lacks: the
 // level is loaded again in the frame with them, the player where they stood.
@@ -71,7 +71,7 @@ void warm_reload(App& app, std::uint8_t weapon) {
         diag_text(fmt::format("weapon assets: reload failed: {}\n", error_chain_text(loaded.error())));
         return;
     }
-    start_sound(*loaded);
+    start_sound(app, *loaded);
     if (stood && loaded->scene.sim && loaded->scene.sim->world)
         loaded->scene.sim->local_slot.body = world::Body::spawn(*loaded->scene.sim->world, stood->first, stood->second);
     app.scene = std::move(*loaded);
@@ -293,7 +293,7 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     // blend into the new one's first frame.
     app.palette_frames.reset();
     app.frame_render = {};
-    start_sound(level);
+    start_sound(app, level);
     app.clocks.game_paused = false;
     if (level.start.flag != 0) app.camera = camera_at(level.start.position, level.start.yaw);
     app.scene = std::move(level);

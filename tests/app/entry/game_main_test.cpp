@@ -119,7 +119,10 @@ struct FakeStartup {
             note("load_action_elf_tables");
             return ActionElfTables{};
         };
-        s.start_level_audio = [this](LoadedLevel&) { note("start_level_audio"); };
+        s.start_level_audio = [this](LoadedLevel&) -> std::unique_ptr<platform::AudioHost> {
+            note("start_level_audio");
+            return nullptr;
+        };
         s.start_dev_http = [this](std::uint16_t) -> std::optional<std::shared_ptr<DevHttpShared>> {
             note("start_dev_http");
             return std::nullopt;

@@ -3,6 +3,7 @@
 // simulation tick.
 #include "app/frame/level_audio.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/platform/fake_audio.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -232,10 +234,44 @@ void expect_inputs_taken(const LoadedLevel& level) {
     EXPECT_FALSE(level.audio.sound_table.has_value());
 }
 
+TEST(StartLevelAudio, StartsTheOutputOnTheHostOrRunsSilentWithoutADevice) {
+    test::FakeAudioHost host;
+    {
+        LoadedLevel level = level_with_audio();
+        testing::internal::CaptureStderr();
+        LevelAudio& audio = start_level_audio(level, &host);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(audio.output.has_value());
+        ASSERT_TRUE(host.stream);
+        EXPECT_TRUE(host.stream->playing);
+    }
+    EXPECT_TRUE(host.stream->dropped);  // the level's output went with it
+
+    host.device = false;
+    LoadedLevel level = level_with_audio();
+    testing::internal::CaptureStderr();
+    LevelAudio& audio = start_level_audio(level, &host);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
+    EXPECT_FALSE(audio.output.has_value());
+    EXPECT_TRUE(audio.sound_system.has_value());
+}
+
+TEST(StartLevelAudio, RunsSilentOnAMachineWithoutASoundDevice) {
+    // The program's own host; test machines have no sound device, so its
+    // open fails and the level runs silent with the line.
+    std::unique_ptr<platform::AudioHost> host = platform::open_sdl_audio_host();
+    LoadedLevel level = level_with_audio();
+    testing::internal::CaptureStderr();
+    LevelAudio& audio = start_level_audio(level, host.get());
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (audio.output) GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_THAT(err, testing::EndsWith("audio: no output device; running silent\n"));
+}
+
 TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
     LoadedLevel level = level_with_audio();
     testing::internal::CaptureStderr();
-    LevelAudio& audio = start_level_audio(level);
+    LevelAudio& audio = start_level_audio(level, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
     expect_inputs_taken(level);
     EXPECT_EQ(level.scene.sound.get(), &audio);
@@ -263,7 +299,7 @@ TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
 
     // A second start finds nothing to take and leaves the director alone.
     testing::internal::CaptureStderr();
-    LevelAudio& again = start_level_audio(level);
+    LevelAudio& again = start_level_audio(level, nullptr);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(again.sound_system.has_value());
     EXPECT_EQ(level.scene.sim->drones.music_director.maps.size(), 1u);
@@ -331,7 +367,7 @@ TEST(StartLevelAudio, WithoutALevelBankThereIsNoSoundButTheEntryIsStillApplied) 
         if (!row.sim) level.scene.sim.reset();
         if (row.director_has_records) level.scene.sim->drones.music_director.maps.resize(2);
         testing::internal::CaptureStderr();
-        LevelAudio& audio = start_level_audio(level);
+        LevelAudio& audio = start_level_audio(level, nullptr);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(audio.sound_system.has_value(), row.bank);
         EXPECT_EQ(err.empty(), !row.bank);  // no bank: no output is started
@@ -360,7 +396,7 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
     EXPECT_TRUE(loaded->audio.map_music.has_value());
 
     testing::internal::CaptureStderr();
-    LevelAudio* audio = &start_level_audio(*loaded);
+    LevelAudio* audio = &start_level_audio(*loaded, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
 
     ASSERT_TRUE(audio->sound_system.has_value());
