@@ -314,7 +314,7 @@ TEST(StartLevelAudio, TheStepReadsTheLevelsSoundTableForLoopsAndDistance) {
     table[45].noise_b = 10.0f;  // culled past 11 m
     level.audio.sound_table = table;
     testing::internal::CaptureStderr();
-    LevelAudio& audio = start_level_audio(level);
+    LevelAudio& audio = start_level_audio(level, nullptr);
     testing::internal::GetCapturedStderr();
     objects::SoundEvents& sounds = level.scene.sim->drones.sound_events;
     sounds.play(44);
