@@ -3,10 +3,14 @@
 // table and the sound bank of the first level. No game data: every byte is
 // made here.
 //
-//  - 07000001.bin: two rooms joined by a portal with a door, a guard, a
-//    pick-up of weapon 2 in the second room, three starts in this order: '$'
-//    gated on channel 5, '$' ungated, '-'; a skeleton and an animation
-//    script. 07F00001.bin: one sequence.
+//  - 07000001.bin: three rooms in a row joined by portals with a door in
+//    each, drawn with floors, ceilings and walls (see demo_rooms.hpp); a
+//    guard drawn in its skin's body, patrolling a loop in the first room; a
+//    pick-up of weapon 2 in the first room; an exit panel on the last room's
+//    far wall; three starts in this order, each facing down the rooms (+x):
+//    '$' gated on channel 5, '$' ungated, '-'; a skeleton, the guard's
+//    standing and walking scripts and an animation script. 07F00001.bin:
+//    their sequences.
 //  - 07000048.bin: the front-end level, one room and one '$' start.
 //  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
 //    ammunition records, tuning, guard types and animation tables, sound
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "support/app/demo_rooms.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,11 +45,23 @@ inline constexpr std::uint32_t WEAPON_MODEL_BASE = 0x05000100;
 inline constexpr std::size_t WEAPON_COUNT = 115;
 inline constexpr std::uint8_t SKELETON = 6;
 inline constexpr std::uint16_t GATE = 5;
-// The starts' positions in the level's primary placements, in list order.
+inline constexpr std::size_t LEVEL_ROOMS = 3;
+// The starts' positions in the level's primary placements, in list order
+// (at height 1, z 0), and their heading: down the row of rooms.
 inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
+inline constexpr float START_YAW = 1.5707964f;
 // The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds.
 inline constexpr std::uint16_t PICKUP_WEAPON = 2, PICKUP_ROUNDS = 24;
-inline constexpr std::array<float, 3> PICKUP_AT{26, 0.5f, -4};
+inline constexpr std::array<float, 3> PICKUP_AT{13, 0.5f, -4};
+// The guard: its skin, whose one part is the body model, and its patrol
+// loop, which it starts on the first node facing the last (+z), across the
+// starts' view.
+inline constexpr std::uint32_t GUARD_SKIN = 0x05000036, GUARD_BODY_MODEL = 0x02000201;
+inline constexpr std::array<std::array<float, 3>, 4> PATROL_NODES{{{15, 0, -3}, {17, 0, -3}, {17, 0, 3}, {15, 0, 3}}};
+inline constexpr float GUARD_HEADING = 0;
+// The exit panel on the last room's far wall, and the channel its use raises.
+inline constexpr std::array<float, 3> EXIT_AT{59.8f, 0.8f, 4};
+inline constexpr std::uint8_t EXIT_CHANNEL = 61;
 // The arena of `demo_arena_disc_parts`: two rooms, one '$' start, six spawn
 // points (sides 0 and 1 by turns), a hill item, the match script, and every
 // arena HUD texture but 0x03000005.
