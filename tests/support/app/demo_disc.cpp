@@ -22,9 +22,15 @@ namespace {
 using namespace demo;
 
 constexpr std::uint32_t ROOM_KIND = 0xC023, DOOR_KIND = 0xDB, PICKUP_KIND = 0xF0, SWITCH_KIND = 232;
-constexpr std::int32_t DOOR_MODEL = 0x50, PICKUP_MODEL = 0x51, EXIT_MODEL = 0x52;
+constexpr std::int32_t DOOR_MODEL = 0x50, PICKUP_MODEL = 0x51, EXIT_MODEL = 0x52, CRATE_MODEL = 0x53;
+// A solid of the primary part, in the collision world and drawn where it stands.
+constexpr std::uint32_t COVER_KIND = 0xD5;
+constexpr float CRATE_HALF = 0.75f;
 constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA, WOMAN_PICTURE = 0x030000DB;
 constexpr std::uint32_t SCRIPT_ID = 0x060005E5;
+// The match skins of the executable's table, one per character.
+constexpr std::size_t MATCH_SKINS = 29;
+constexpr std::uint32_t match_skin(std::size_t character) { return GUARD_SKIN + static_cast<std::uint32_t>(character); }
 // The level bank's key: the key the sound tables give level 07000001.
 constexpr std::uint32_t LEVEL_BANK_KEY = 1;
 
@@ -274,8 +280,8 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     const std::vector<std::uint8_t> anim_records = mp_anim_records(anims);
     anim_segment.insert(anim_segment.end(), anim_records.begin(), anim_records.end());
     b.add_load(0x002B9000, anim_segment, 0x1000);
-    std::vector<std::uint8_t> skins(29 * 16);
-    for (std::size_t k = 0; k < 29; ++k) put_u32_at(skins, k * 16, 0x05000036 + static_cast<std::uint32_t>(k));
+    std::vector<std::uint8_t> skins(MATCH_SKINS * 16);
+    for (std::size_t k = 0; k < MATCH_SKINS; ++k) put_u32_at(skins, k * 16, match_skin(k));
     b.append_table("MP_skins", skins);
     return b;
 }
@@ -291,6 +297,19 @@ std::vector<std::uint8_t> demo_texts() {
 // both rooms, a hill item (kind 0x26, type 9) on the door model's box, and
 // the HUD textures but the last.
 void arena_placements(kit::LevelKit& kit, std::size_t main) {
+    add_guard_body(kit, main);
+    // Cover: crates standing in both rooms between the two sides' spawn points.
+    const Vec3 lo{-CRATE_HALF, 0, -CRATE_HALF}, hi{CRATE_HALF, 2 * CRATE_HALF, CRATE_HALF};
+    kit.model(main, {.name = "crate",
+                     .id = CRATE_MODEL,
+                     .bounds_centre = {0, CRATE_HALF, 0},
+                     .bounds_radius = 1.8f * CRATE_HALF,
+                     .box_min = lo,
+                     .box_max = hi,
+                     .collision = box(lo, hi, Facing::Outside),
+                     .graphics = box_graphics(lo, hi, CRATE_COLOUR)});
+    for (const std::array<float, 3>& at : ARENA_COVER)
+        kit.place(main, {.kind_word = COVER_KIND, .position = {at[0], at[1], at[2]}, .entity_id = CRATE_MODEL});
     for (std::size_t k = 0; k < ARENA_SPAWNS; ++k) {
         const float x = 3.0f + 6.0f * static_cast<float>(k);
         kit.place(main, {.kind_word = 0x25,
@@ -310,6 +329,18 @@ void arena_placements(kit::LevelKit& kit, std::size_t main) {
 
 std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
     auto extra = level_extras(false);
+    // Every match skin but the guard's (which the level's anims hold) wears
+    // the guard's body, so each player and bot is drawn whatever its character.
+    kit::AnimKit anim;
+    const kit::SkeletonDesc body = kit::character_skeleton(SKELETON);
+    for (std::size_t k = 0; k < MATCH_SKINS; ++k) {
+        if (match_skin(k) == GUARD_SKIN) continue;
+        kit::SkinDesc skin = kit::chain_skin(match_skin(k), body);
+        skin.parts = {GUARD_BODY_MODEL};
+        anim.skin(skin);
+    }
+    for (const kit::AnimKit::Entry& e : anim.entries())
+        if (e.kind == 3) extra.emplace_back(e.kind, e.bytes);
     extra.emplace_back(5, kit::script_bytes({.id = MATCH_SCRIPT, .length = MATCH_SCRIPT_LENGTH}));
     return extra;
 }
@@ -339,12 +370,7 @@ std::vector<std::uint8_t> demo_arena_archive() {
     return level_bytes({.rooms = 2, .starts = {{.x = OPEN_X}}, .extra = arena_extras(), .more = arena_placements});
 }
 
-DemoDiscParts demo_arena_disc_parts() {
-    DemoDiscParts p = demo_disc_parts();
-    p.extra_archives.emplace_back(ARENA, demo_arena_archive());
-    p.extra_archives.emplace_back(ARENA_SEQUENCES, sequence_archive());
-    return p;
-}
+DemoDiscParts demo_arena_disc_parts() { return demo_disc_parts(); }
 
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
     return level_bytes(
@@ -358,6 +384,8 @@ DemoDiscParts demo_disc_parts() {
     p.front_end = level_bytes({.starts = {{.x = OPEN_X}}, .extra = level_extras(false)});
     p.front_end_sequences = sequence_archive();
     p.texts = demo_texts();
+    p.extra_archives.emplace_back(ARENA, demo_arena_archive());
+    p.extra_archives.emplace_back(ARENA_SEQUENCES, sequence_archive());
     return p;
 }
 

@@ -12,6 +12,7 @@
 //    standing and walking scripts and an animation script. 07F00001.bin:
 //    their sequences.
 //  - 07000048.bin: the front-end level, one room and one '$' start.
+//  - 07000021.bin: the match arena (below), and 07F00021.bin.
 //  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
 //    ammunition records, tuning, guard types and animation tables, sound
 //    outputs, effects, guard sounds, collision bones, map music, the HUD, the
@@ -62,13 +63,15 @@ inline constexpr float GUARD_HEADING = 0;
 // The exit panel on the last room's far wall, and the channel its use raises.
 inline constexpr std::array<float, 3> EXIT_AT{59.8f, 0.8f, 4};
 inline constexpr std::uint8_t EXIT_CHANNEL = 61;
-// The arena of `demo_arena_disc_parts`: two rooms, one '$' start, six spawn
-// points (sides 0 and 1 by turns), a hill item, the match script, and every
-// arena HUD texture but 0x03000005.
+// The arena, on the disc after the levels: two rooms drawn as the level's,
+// crates for cover, one '$' start, six spawn points (sides 0 and 1 by
+// turns), a hill item, the match script, and every arena HUD texture but
+// 0x03000005.
 inline constexpr std::uint32_t ARENA_ID = 0x07000021;
 inline constexpr const char* ARENA = "07000021.bin";
 inline constexpr const char* ARENA_SEQUENCES = "07F00021.bin";
 inline constexpr std::size_t ARENA_SPAWNS = 6;
+inline constexpr std::array<std::array<float, 3>, 4> ARENA_COVER{{{5, 0, -2}, {13, 0, 2}, {27, 0, -2}, {34, 0, 1}}};
 inline constexpr std::uint32_t MATCH_SCRIPT = 0x0600003E;
 inline constexpr std::uint16_t MATCH_SCRIPT_LENGTH = 0x2A;
 inline constexpr std::array<std::uint32_t, 16> ARENA_HUD_TEXTURE_IDS{
@@ -110,8 +113,7 @@ struct DemoStart {
 };
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
 
-// The arena level archive, and the demo disc's parts with the arena and its
-// sequence archive added after the levels.
+// The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();
 DemoDiscParts demo_arena_disc_parts();
 
