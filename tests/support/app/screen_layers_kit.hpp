@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/screen_cover.hpp"
+#include "app/draw/screen_cover.hpp"
 #include "render/draw_list_2d.hpp"
 #include "ui/menu_state.hpp"
 #include "ui/movie_player.hpp"

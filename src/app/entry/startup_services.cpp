@@ -1,0 +1,73 @@
+#include "app/entry/startup_services.hpp"
+
+#include <fmt/format.h>
+
+namespace gw::ui {
+
+MenuState MenuState::reset(bool /*all_unlocked*/) { return MenuState{}; }
+
+void MenuState::enter_intro() { page = INTRO_PAGE; }
+
+}  // namespace gw::ui
+
+namespace gw::app {
+namespace {
+
+Error not_built(std::string_view option) { return Error(not_built_text(option)); }
+
+}  // namespace
+
+std::string not_built_text(std::string_view option) { return fmt::format("{}: not built yet", option); }
+
+void install_crash_hooks() {}
+
+std::expected<void, Error> movie_probe(const std::filesystem::path& /*image*/, std::string_view /*movie*/,
+                                       std::uint32_t /*frame*/, const std::filesystem::path& /*shot*/) {
+    return std::unexpected(not_built("--movie"));
+}
+
+std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,
+                                                          const std::filesystem::path& /*archive*/,
+                                                          const std::optional<std::filesystem::path>& /*shot*/) {
+    return std::unexpected(not_built("--bug-replay"));
+}
+
+std::expected<Recording, Error> open_replay(const std::filesystem::path& /*file*/) {
+    return std::unexpected(not_built("--replay"));
+}
+
+std::expected<InputRecorder, Error> start_recording(App& /*app*/, std::string_view /*file*/,
+                                                    std::string_view /*level_file*/,
+                                                    const std::optional<std::string>& /*scenario*/, bool /*dev*/,
+                                                    std::uint32_t /*start_word*/) {
+    return std::unexpected(not_built("--record"));
+}
+
+std::expected<void, Error> write_replay_file(const InputRecorder& /*recorder*/) {
+    return std::unexpected(not_built("--record"));
+}
+
+std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
+
+DevCommandReply run_dev_command(App& /*app*/, std::span<const std::string_view> words) {
+    DevCommandReply answer;
+    answer.text = "unknown command:";
+    for (const std::string_view word : words) answer.text += fmt::format(" {}", word);
+    return answer;
+}
+
+const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
+
+std::vector<std::string> scenario_names() { return {}; }
+
+std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
+    return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
+}
+
+LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
+
+void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*settings*/) {}
+
+std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
+
+}  // namespace gw::app
