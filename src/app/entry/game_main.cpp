@@ -174,9 +174,13 @@ Step load(Startup& st) {
     } else if (no_arguments) {
         loaded = st.s.load_level_default(st.choice.image, st.level_file, o.all);
     } else if (o.mp_match) {
+        // A match start loads the level as an arena: its spawn points, its
+        // players' bodies and the bots.
+        request.arena = true;
         request.mp_setup = match_setup(*o.mp_match, st.level_file, st.s.env("GW_NET_TIME"));
         loaded = st.s.load_level(std::move(request));
     } else if (o.mp) {
+        request.arena = true;
         request.mp_setup = mp::MatchStart::defaults();
         loaded = st.s.load_level(std::move(request));
     } else if (st.args->has("--difficulty")) {

@@ -350,6 +350,8 @@ TEST(GameMain, TheFirstLoadRuleThatAppliesChoosesTheLoad) {
         EXPECT_EQ(fake.request->weapon_models_all, row.want.weapon_models_all);
         EXPECT_EQ(fake.request->weapon_models, row.want.weapon_models);
         EXPECT_EQ(fake.request->mp_setup, row.want.mp_setup);
+        // The multiplayer start-ups, and only they, load the level as an arena.
+        EXPECT_EQ(fake.request->arena, row.want.mp_setup.has_value());
         EXPECT_EQ(fake.request->difficulty, row.want.difficulty);
         EXPECT_EQ(fake.request->image_path, "d.iso");
     }
