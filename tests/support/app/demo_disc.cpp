@@ -1,9 +1,11 @@
 #include "support/app/demo_disc.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
 
+#include "app/load/load_records.hpp"
 #include "formats/level/levelbin.hpp"
 #include "support/exe/exe_payloads.hpp"
 #include "support/exe/exe_table_bytes.hpp"
@@ -89,14 +91,12 @@ std::vector<std::uint8_t> level_bytes(const LevelShape& shape) {
     for (std::size_t r = 0; r < rooms; ++r) {
         const float x0 = static_cast<float>(r) * ROOM_WIDTH;
         const Vec3 lo{x0, 0, -ROOM_HALF_DEPTH}, hi{x0 + ROOM_WIDTH, ROOM_HEIGHT, ROOM_HALF_DEPTH};
+        const RoomShape room{.x0 = x0, .index = r, .west_door = r > 0, .east_door = r + 1 < rooms};
         models.push_back(kit.model(main, {.name = "room",
                                           .box_min = lo,
                                           .box_max = hi,
-                                          .collision = box(lo, hi, Facing::Inside),
-                                          .graphics = room_graphics({.x0 = x0,
-                                                                     .index = r,
-                                                                     .west_door = r > 0,
-                                                                     .east_door = r + 1 < rooms})})
+                                          .collision = room_collision(room),
+                                          .graphics = room_graphics(room)})
                              .entity);
     }
     const Vec3 door_lo{-DOOR_HALF_THICKNESS, 0, -DOOR_HALF_WIDTH}, door_hi{DOOR_HALF_THICKNESS, DOOR_HEIGHT,
@@ -329,13 +329,16 @@ void arena_placements(kit::LevelKit& kit, std::size_t main) {
 
 std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
     auto extra = level_extras(false);
-    // Every match skin but the guard's (which the level's anims hold) wears
-    // the guard's body, so each player and bot is drawn whatever its character.
+    // The model of every match character wears the guard's body, so each
+    // player and bot is drawn whatever its character.
     kit::AnimKit anim;
     const kit::SkeletonDesc body = kit::character_skeleton(SKELETON);
-    for (std::size_t k = 0; k < MATCH_SKINS; ++k) {
-        if (match_skin(k) == GUARD_SKIN) continue;
-        kit::SkinDesc skin = kit::chain_skin(match_skin(k), body);
+    std::vector<std::uint32_t> models(app::CHARACTER_MODEL_IDS.begin(), app::CHARACTER_MODEL_IDS.end());
+    std::ranges::sort(models);
+    const auto [first, last] = std::ranges::unique(models);
+    models.erase(first, last);
+    for (const std::uint32_t id : models) {
+        kit::SkinDesc skin = kit::chain_skin(id, body);
         skin.parts = {GUARD_BODY_MODEL};
         anim.skin(skin);
     }

@@ -51,14 +51,15 @@ inline constexpr std::size_t LEVEL_ROOMS = 3;
 // (at height 1, z 0), and their heading: down the row of rooms.
 inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
 inline constexpr float START_YAW = 1.5707964f;
-// The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds.
+// The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds, on
+// the line the starts look down, where a walk from them takes it.
 inline constexpr std::uint16_t PICKUP_WEAPON = 2, PICKUP_ROUNDS = 24;
-inline constexpr std::array<float, 3> PICKUP_AT{13, 0.5f, -4};
+inline constexpr std::array<float, 3> PICKUP_AT{13, 0.5f, 0};
 // The guard: its skin, whose one part is the body model, and its patrol
-// loop, which it starts on the first node facing the last (+z), across the
-// starts' view.
+// loop, which it starts on the first node facing the last (+z): in the
+// starts' view, to the right of the line they walk down the rooms.
 inline constexpr std::uint32_t GUARD_SKIN = 0x05000036, GUARD_BODY_MODEL = 0x02000201;
-inline constexpr std::array<std::array<float, 3>, 4> PATROL_NODES{{{15, 0, -3}, {17, 0, -3}, {17, 0, 3}, {15, 0, 3}}};
+inline constexpr std::array<std::array<float, 3>, 4> PATROL_NODES{{{15, 0, 2}, {17, 0, 2}, {17, 0, 6}, {15, 0, 6}}};
 inline constexpr float GUARD_HEADING = 0;
 // The exit panel on the last room's far wall, and the channel its use raises.
 inline constexpr std::array<float, 3> EXIT_AT{59.8f, 0.8f, 4};

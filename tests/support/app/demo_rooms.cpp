@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/game/world/geometry_kit.hpp"
+
 namespace gw::test {
 
 using namespace demo;
@@ -50,13 +52,13 @@ private:
     Vec3 lo_{BIG, BIG, BIG}, hi_{-BIG, -BIG, -BIG};
 };
 
-// A flat rectangle from `origin` spanned by the edges `u` and `v`, cut into
-// cells; one strip per row of cells, each vertex lit by `lamp`.
+// A flat rectangle from `origin` spanned by the edges `u` and `v`.
 struct Sheet {
     Vec3 origin, u, v;
     Colour colour;
 };
 
+// The sheet cut into cells, one strip per row of cells, each vertex lit by `lamp`.
 void add_sheet(GfxBlockBuilder& b, const Sheet& s, Vec3 lamp) {
     const auto cells = [](Vec3 e) {
         const float length = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
@@ -81,16 +83,31 @@ void add_sheet(GfxBlockBuilder& b, const Sheet& s, Vec3 lamp) {
 }
 
 // A wall across x at `x` from z -half to +half, with a doorway when asked.
-void add_cross_wall(GfxBlockBuilder& b, float x, bool doorway, Colour colour, Vec3 lamp) {
+void add_cross_wall(std::vector<Sheet>& out, float x, bool doorway, Colour colour) {
     const float h = ROOM_HEIGHT, d = ROOM_HALF_DEPTH;
     if (!doorway) {
-        add_sheet(b, {{x, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, colour}, lamp);
+        out.push_back({{x, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, colour});
         return;
     }
     const float w = DOOR_HALF_WIDTH;
-    add_sheet(b, {{x, 0, -d}, {0, 0, d - w}, {0, h, 0}, colour}, lamp);
-    add_sheet(b, {{x, 0, w}, {0, 0, d - w}, {0, h, 0}, colour}, lamp);
-    add_sheet(b, {{x, DOOR_HEIGHT, -w}, {0, 0, 2 * w}, {0, h - DOOR_HEIGHT, 0}, colour}, lamp);
+    out.push_back({{x, 0, -d}, {0, 0, d - w}, {0, h, 0}, colour});
+    out.push_back({{x, 0, w}, {0, 0, d - w}, {0, h, 0}, colour});
+    out.push_back({{x, DOOR_HEIGHT, -w}, {0, 0, 2 * w}, {0, h - DOOR_HEIGHT, 0}, colour});
+}
+
+// The room's floor, ceiling and walls, the walls `inset` inside its box.
+std::vector<Sheet> room_sheets(const RoomShape& room, float inset) {
+    const float x0 = room.x0, x1 = x0 + ROOM_WIDTH, h = ROOM_HEIGHT, d = ROOM_HALF_DEPTH;
+    const auto colour = [&room](Surface s) { return surface_colour(room.index, s); };
+    std::vector<Sheet> out{
+        {{x0, 0, -d}, {ROOM_WIDTH, 0, 0}, {0, 0, 2 * d}, colour(Surface::Floor)},
+        {{x0, h, -d}, {ROOM_WIDTH, 0, 0}, {0, 0, 2 * d}, colour(Surface::Ceiling)},
+        {{x0, 0, -d + inset}, {ROOM_WIDTH, 0, 0}, {0, h, 0}, colour(Surface::SouthWall)},
+        {{x0, 0, d - inset}, {ROOM_WIDTH, 0, 0}, {0, h, 0}, colour(Surface::NorthWall)},
+    };
+    add_cross_wall(out, x0 + inset, room.west_door, colour(Surface::WestWall));
+    add_cross_wall(out, x1 - inset, room.east_door, colour(Surface::EastWall));
+    return out;
 }
 
 // The six faces of a box as four-vertex strips, each face's colour by the way it faces.
@@ -122,20 +139,28 @@ Colour lamp_lit(Colour colour, Vec3 at, Vec3 lamp) {
     return times(colour, SHADE_FLOOR + (1.0f - SHADE_FLOOR) * near);
 }
 
+Vec3 room_lamp(const RoomShape& room) { return {room.x0 + ROOM_WIDTH / 2, ROOM_HEIGHT - 0.2f, 0}; }
+
 GfxBlockBuilder room_graphics(const RoomShape& room) {
-    const float x0 = room.x0, x1 = x0 + ROOM_WIDTH, h = ROOM_HEIGHT, d = ROOM_HALF_DEPTH;
-    const Vec3 lamp{x0 + ROOM_WIDTH / 2, h - 0.2f, 0};
-    const auto colour = [&room](Surface s) { return surface_colour(room.index, s); };
-    // A hair inside the room's box, so two neighbours' walls never share a plane.
-    constexpr float INSET = 0.01f;
     GfxBlockBuilder b;
-    add_sheet(b, {{x0, 0, -d}, {ROOM_WIDTH, 0, 0}, {0, 0, 2 * d}, colour(Surface::Floor)}, lamp);
-    add_sheet(b, {{x0, h, -d}, {ROOM_WIDTH, 0, 0}, {0, 0, 2 * d}, colour(Surface::Ceiling)}, lamp);
-    add_sheet(b, {{x0, 0, -d + INSET}, {ROOM_WIDTH, 0, 0}, {0, h, 0}, colour(Surface::SouthWall)}, lamp);
-    add_sheet(b, {{x0, 0, d - INSET}, {ROOM_WIDTH, 0, 0}, {0, h, 0}, colour(Surface::NorthWall)}, lamp);
-    add_cross_wall(b, x0 + INSET, room.west_door, colour(Surface::WestWall), lamp);
-    add_cross_wall(b, x1 - INSET, room.east_door, colour(Surface::EastWall), lamp);
+    // Drawn a hair inside the box, so two neighbours' walls never share a plane.
+    for (const Sheet& s : room_sheets(room, DRAWN_WALL_INSET)) add_sheet(b, s, room_lamp(room));
     return b;
+}
+
+Triangles room_collision(const RoomShape& room) {
+    const Vec3 centre{room.x0 + ROOM_WIDTH / 2, ROOM_HEIGHT / 2, 0};
+    Triangles out;
+    // On the box itself: the collision data stores its corners exactly.
+    for (const Sheet& s : room_sheets(room, 0)) {
+        const Vec3 a = s.origin, b = s.origin + s.u, c = s.origin + s.u + s.v, d = s.origin + s.v;
+        const Triangles q = quad(a, b, c, d);
+        // Each face's front looks into the room, where the bodies are.
+        const std::array<double, 3> n = front_normal(q.front());
+        const double toward = n[0] * (centre.x - a.x) + n[1] * (centre.y - a.y) + n[2] * (centre.z - a.z);
+        append(out, toward > 0 ? q : flipped(q));
+    }
+    return out;
 }
 
 GfxBlockBuilder box_graphics(Vec3 lo, Vec3 hi, Colour colour) {
