@@ -171,6 +171,15 @@ std::optional<Vec3> printed_position(const std::string& out, std::string_view pr
     return p;
 }
 
+// The disc is the same bytes whenever it is written, so what a test freezes
+// of it holds.
+TEST(DemoDisc, IsTheSameBytesOnEveryWrite) {
+    const test::TempDir a, b;
+    const std::vector<std::uint8_t> first = test::read_bytes(test::write_demo_disc(a));
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(first == test::read_bytes(test::write_demo_disc(b)));
+}
+
 // The demo disc, the program's shots of it, and the same load in this
 // process, whose start camera the shot uses.
 class DemoDiscShot : public testing::Test {

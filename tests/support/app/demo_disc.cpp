@@ -79,6 +79,28 @@ void add_guard_body(kit::LevelKit& kit, std::size_t main) {
                      .graphics = guard_body_graphics()});
 }
 
+// A moving model drawn as a box of one colour, and its one placement.
+struct BoxModel {
+    std::string name;
+    std::int32_t id = -1;
+    Vec3 lo, hi;
+    float radius = 1;
+    Colour colour{};
+};
+
+void place_box(kit::LevelKit& kit, std::size_t main, const BoxModel& box, kit::PlacementDesc at) {
+    kit.model(main, {.name = box.name,
+                     .id = box.id,
+                     .flags = object_flag::NOT_STATIC,
+                     .bounds_centre = {0, (box.lo.y + box.hi.y) / 2, 0},
+                     .bounds_radius = box.radius,
+                     .box_min = box.lo,
+                     .box_max = box.hi,
+                     .graphics = box_graphics(box.lo, box.hi, box.colour)});
+    at.entity_id = box.id;
+    kit.place(main, at);
+}
+
 // The level's rooms in a row along x, joined by portals with a door in each,
 // and what `shape` adds: the guard on its patrol loop, the weapon pick-up,
 // the exit switch and the starts.
@@ -145,39 +167,21 @@ std::vector<std::uint8_t> level_bytes(const LevelShape& shape) {
                    {9, 1},
                    {kit::PATH_PROPERTY_TAG, kit::PATH_PROPERTY_BITS}});
     }
-    if (shape.pickup) {
+    if (shape.pickup)
         // Weapon PICKUP_WEAPON with PICKUP_ROUNDS rounds (class 0), lying on its own model.
-        const Vec3 lo{-0.3f, 0, -0.1f}, hi{0.3f, 0.2f, 0.1f};
-        kit.model(main, {.name = "pickup",
-                         .id = PICKUP_MODEL,
-                         .flags = object_flag::NOT_STATIC,
-                         .bounds_centre = {0, 0.1f, 0},
-                         .bounds_radius = 0.4f,
-                         .box_min = lo,
-                         .box_max = hi,
-                         .graphics = box_graphics(lo, hi, PICKUP_COLOUR)});
-        kit.place(main, {.kind_word = PICKUP_KIND,
-                         .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
-                         .entity_id = PICKUP_MODEL,
-                         .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
-    }
-    if (shape.exit) {
+        place_box(kit, main, {.name = "pickup", .id = PICKUP_MODEL, .lo = {-0.3f, 0, -0.1f}, .hi = {0.3f, 0.2f, 0.1f},
+                              .radius = 0.4f, .colour = PICKUP_COLOUR},
+                  {.kind_word = PICKUP_KIND,
+                   .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
+                   .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
+    if (shape.exit)
         // A panel on the last room's east wall; using it is the level exit,
         // which starts the level again.
-        const Vec3 lo{-0.1f, 0, -0.5f}, hi{0.1f, 1.2f, 0.5f};
-        kit.model(main, {.name = "exit",
-                         .id = EXIT_MODEL,
-                         .flags = object_flag::NOT_STATIC,
-                         .bounds_centre = {0, 0.6f, 0},
-                         .bounds_radius = 0.8f,
-                         .box_min = lo,
-                         .box_max = hi,
-                         .graphics = box_graphics(lo, hi, EXIT_COLOUR)});
-        kit.place(main, {.kind_word = SWITCH_KIND,
-                         .position = {EXIT_AT[0], EXIT_AT[1], EXIT_AT[2]},
-                         .entity_id = EXIT_MODEL,
-                         .params = {{0, LEVEL_ID}, {2, EXIT_CHANNEL}}});
-    }
+        place_box(kit, main, {.name = "exit", .id = EXIT_MODEL, .lo = {-0.1f, 0, -0.5f}, .hi = {0.1f, 1.2f, 0.5f},
+                              .radius = 0.8f, .colour = EXIT_COLOUR},
+                  {.kind_word = SWITCH_KIND,
+                   .position = {EXIT_AT[0], EXIT_AT[1], EXIT_AT[2]},
+                   .params = {{0, LEVEL_ID}, {2, EXIT_CHANNEL}}});
     for (const DemoStart& s : shape.starts)
         kit.place(main, {.kind_word = kind_word(s.kind),
                          .position = {s.x, 1, 0},
