@@ -140,8 +140,9 @@ std::optional<SurfacePoint> surface_behind(std::size_t room, Vec3 eye, Vec3 thro
         int axis;
         float at;
     };
-    const Plane planes[] = {{Surface::WestWall, 0, x0},  {Surface::EastWall, 0, x1},       {Surface::Floor, 1, 0},
-                            {Surface::Ceiling, 1, demo::ROOM_HEIGHT}, {Surface::SouthWall, 2, -z1}, {Surface::NorthWall, 2, z1}};
+    const Plane planes[] = {{Surface::WestWall, 0, x0},   {Surface::EastWall, 0, x1},
+                            {Surface::Floor, 1, 0},       {Surface::Ceiling, 1, demo::ROOM_HEIGHT},
+                            {Surface::SouthWall, 2, -z1}, {Surface::NorthWall, 2, z1}};
     const auto comp = [](Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
     std::optional<SurfacePoint> best;
     float best_t = 0;
@@ -230,8 +231,10 @@ TEST_F(DemoDiscShot, TheStartLooksIntoALitRoomWithItsPatrollingGuardInView) {
 
     // A point of each of the first room's surfaces in view, clear of the
     // guard's loop, the pick-up and the doorway: each shows its own lit colour.
-    const SurfacePoint probes[] = {{Surface::Floor, {13, 0, 3}},         {Surface::Ceiling, {14, 4, 4}},
-                                   {Surface::EastWall, {19.99f, 3.5f, -6}}, {Surface::SouthWall, {19, 2, -9.99f}},
+    const SurfacePoint probes[] = {{Surface::Floor, {13, 0, 3}},
+                                   {Surface::Ceiling, {14, 4, 4}},
+                                   {Surface::EastWall, {19.99f, 3.5f, -6}},
+                                   {Surface::SouthWall, {19, 2, -9.99f}},
                                    {Surface::NorthWall, {19, 2, 9.99f}}};
     std::vector<Rgba> seen;
     for (const SurfacePoint& p : probes) {
@@ -269,7 +272,8 @@ TEST_F(DemoDiscShot, TheWalkAidWalksThePlayerDownTheRoomsAtTheWalkSpeed) {
     ASSERT_TRUE(at_half && at_end && stood) << half.out << walk.out << still.out;
     // Standing, the player keeps the start; walking, it goes down the rooms
     // (+x, its heading) through the first doorway, at the walk speed once
-    // the first ticks have brought it up to it.
+    // the first ticks have brought it up to it. The start camera stays, but
+    // the walk has taken the pick-up lying in its view.
     EXPECT_NEAR(stood->x, demo::OPEN_X, 0.05f);
     EXPECT_NEAR(at_end->z, stood->z, 0.05f);
     EXPECT_GT(at_end->x, demo::ROOM_WIDTH + 1);

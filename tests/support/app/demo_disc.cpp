@@ -380,8 +380,12 @@ std::vector<std::uint8_t> demo_arena_archive() {
 DemoDiscParts demo_arena_disc_parts() { return demo_disc_parts(); }
 
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
-    return level_bytes(
-        {.rooms = LEVEL_ROOMS, .starts = starts, .guard = true, .pickup = true, .exit = true, .extra = level_extras(true)});
+    return level_bytes({.rooms = LEVEL_ROOMS,
+                        .starts = starts,
+                        .guard = true,
+                        .pickup = true,
+                        .exit = true,
+                        .extra = level_extras(true)});
 }
 
 DemoDiscParts demo_disc_parts() {

@@ -36,8 +36,8 @@ inline constexpr std::array<Colour, SURFACE_COUNT> SURFACE_COLOURS{{{70, 62, 52,
                                                                     {46, 86, 120, 128},
                                                                     {58, 108, 58, 128},
                                                                     {116, 108, 44, 128}}};
-inline constexpr Colour DOOR_COLOUR{100, 64, 30, 128}, PICKUP_COLOUR{230, 150, 20, 128},
-                        EXIT_COLOUR{30, 220, 90, 128}, CRATE_COLOUR{84, 64, 40, 128};
+inline constexpr Colour DOOR_COLOUR{100, 64, 30, 128}, PICKUP_COLOUR{230, 150, 20, 128}, EXIT_COLOUR{30, 220, 90, 128},
+    CRATE_COLOUR{84, 64, 40, 128};
 // The guard's body, in its root bone's frame (y up, the root 0.2 above the
 // feet): legs, torso and the helmeted head, each box of one colour; the
 // helmet's is far from every room's.

@@ -8,7 +8,8 @@ GameRun run_game(const std::filesystem::path& program, const TempDir& dir, const
                  const std::string& env) {
     std::filesystem::create_directories(dir.path() / "tmp");
     std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + env + " " + test::quoted(program) + " --game";
+                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + env + " " + test::quoted(program) +
+                       " --game";
     for (const std::string& a : args) line += " " + test::quoted(a);
     line += " >" + test::quoted(dir.path() / "out.txt") + " 2>" + test::quoted(dir.path() / "err.txt");
     GameRun run;
