@@ -7,11 +7,25 @@ namespace gw::test {
 GameRun run_game(const std::filesystem::path& program, const TempDir& dir, const std::vector<std::string>& args,
                  const std::string& env) {
     std::filesystem::create_directories(dir.path() / "tmp");
-    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + env + " " + test::quoted(program) +
-                       " --game";
-    for (const std::string& a : args) line += " " + test::quoted(a);
-    line += " >" + test::quoted(dir.path() / "out.txt") + " 2>" + test::quoted(dir.path() / "err.txt");
+    // Appended piece by piece: g++ 12 warns of an overlap that is not there
+    // in a chain of `+` on a string literal.
+    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=";
+    line += test::quoted(dir.path() / "cfg");
+    line += " TMPDIR=";
+    line += test::quoted(dir.path() / "tmp");
+    line += " ";
+    line += env;
+    line += " ";
+    line += test::quoted(program);
+    line += " --game";
+    for (const std::string& a : args) {
+        line += " ";
+        line += test::quoted(a);
+    }
+    line += " >";
+    line += test::quoted(dir.path() / "out.txt");
+    line += " 2>";
+    line += test::quoted(dir.path() / "err.txt");
     GameRun run;
     (void)run_command(line, &run.status);
     const std::vector<std::uint8_t> out = read_bytes(dir.path() / "out.txt");
