@@ -54,16 +54,16 @@ BENCHMARK(BM_ParseMenuScriptAlone);
 // An option map of the size the front end keeps.
 ui::OptionSettings option_map() {
     ui::OptionSettings rows;
-    for (std::uint32_t i = 0; i < 48; ++i) rows[0x10000100 + 3 * i] = static_cast<std::int32_t>(i);
-    rows[ui::MUSIC_VOLUME_ROW] = 80;
-    rows[ui::MOVIE_VOLUME_ROW] = 70;
+    for (std::uint32_t i = 0; i < 48; ++i) rows.set(0x10000100 + 3 * i, static_cast<std::int32_t>(i));
+    rows.set(ui::MUSIC_VOLUME_OPTION, 80);
+    rows.set(ui::EFFECTS_VOLUME_OPTION, 70);
     return rows;
 }
 
 void BM_ApplyOptionsUnchanged(benchmark::State& state) {
     test::AppKit k;
     k.app.front_end.emplace();
-    k.app.front_end->option_values = option_map();
+    k.app.front_end->options = option_map();
     app::apply_options(k.app);
     for (auto _ : state) {
         app::apply_options(k.app);

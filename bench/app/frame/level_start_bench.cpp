@@ -101,7 +101,7 @@ void BM_EmptyFrameWithPicture(benchmark::State& state) {
     if (!rig) return;
     gw::app::GpuState& gpu = *rig->app.gpu;
     const gw::app::LoadingPicture& picture = rig->app.loading_pictures->begin()->second;
-    const gw::render::DrawList2d ui;
+    const gw::render::DrawFrame2d ui;
     for (auto _ : state) {
         auto frame_texture = gpu.surface->acquire();
         gw::render::FrameInputs frame;

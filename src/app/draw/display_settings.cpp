@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
-#include <sstream>
 
 #include "app/entry/config_dir.hpp"
 #include "core/number_text.hpp"
@@ -22,77 +19,55 @@ std::expected<std::filesystem::path, std::string> display_toml_path() {
 
 std::filesystem::path display_toml_in(const std::filesystem::path& folder) { return folder / "display.toml"; }
 
+namespace {
+
+// A stored side: decimal digits with an optional "+", from `least` to MAX_WINDOW_SIDE.
+std::optional<std::uint32_t> window_side(std::string_view text, std::uint32_t least) {
+    const NumberResult<std::uint32_t> n = parse_u32(text);
+    if (!n || *n < least || *n > MAX_WINDOW_SIDE) return std::nullopt;
+    return *n;
+}
+
+}  // namespace
+
 DisplaySettings parse_display_settings(std::string_view text) {
     DisplaySettings out;
     std::optional<std::uint32_t> width, height;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+        line = line.substr(0, line.find('#'));
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trim_white_space(line.substr(0, eq));
         const std::string_view value = trim_white_space(line.substr(eq + 1));
-        if (key == "fullscreen") {
-            if (value == "true")
-                out.fullscreen = true;
-            else if (value == "false")
-                out.fullscreen = false;
-        } else if (key == "width" || key == "height") {
-            const NumberResult<std::uint32_t> n = parse_u32(value);
-            if (!n) continue;
-            (key == "width" ? width : height) = *n;
-        }
+        if (key == "fullscreen")
+            out.fullscreen = value == "true";
+        else if (key == "width")
+            width = window_side(value, MIN_WINDOW_WIDTH);
+        else if (key == "height")
+            height = window_side(value, MIN_WINDOW_HEIGHT);
     }
-    if (width && height) out.size = std::pair{*width, *height};
+    if (width && height) {
+        out.has_size = true;
+        out.width = *width;
+        out.height = *height;
+    }
     return out;
 }
 
 DisplaySettings load_display_settings(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {};
-    return parse_display_settings(text.str());
+    const std::optional<std::string> text = read_config_text(path);
+    return text ? parse_display_settings(*text) : DisplaySettings{};
 }
 
 std::expected<void, std::string> save_display_settings(const std::filesystem::path& path,
                                                        const DisplaySettings& settings) {
-    const std::filesystem::path folder = path.parent_path();
-    if (folder.empty() || !path.has_filename())
-        return std::unexpected(fmt::format("display path {} has no parent", path.string()));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(fmt::format("display dir {}: {}", folder.string(), ec.message()));
-
     std::string text = fmt::format("fullscreen = {}\n", settings.fullscreen ? "true" : "false");
-    if (settings.size) text += fmt::format("width = {}\nheight = {}\n", settings.size->first, settings.size->second);
-
-    const auto write_error = [&](const std::string& why) {
-        return std::unexpected(fmt::format("display write {}: {}", path.string(), why));
-    };
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return write_error(std::error_code(errno, std::generic_category()).message());
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, ec);
-            return write_error("the file could not be written");
-        }
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::filesystem::remove(temporary, ec);
-        return write_error(why);
-    }
-    return {};
+    if (settings.has_size) text += fmt::format("width = {}\nheight = {}\n", settings.width, settings.height);
+    return replace_config_file(path, text, "display");
 }
 
 std::expected<void, std::string> set_fullscreen_setting(const std::filesystem::path& path, bool fullscreen) {

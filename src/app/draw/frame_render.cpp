@@ -135,8 +135,7 @@ void App::render(float dt) {
     const bool letterboxed = sim != nullptr && scene::cutscene_camera(*sim).has_value();
 
     if (front_end) {
-        const auto wide = front_end->option_values.find(WIDESCREEN_OPTION);
-        aspect_ratio = wide != front_end->option_values.end() && wide->second == 1 ? WIDE_ASPECT : NARROW_ASPECT;
+        aspect_ratio = front_end->options.get(WIDESCREEN_OPTION) == 1 ? WIDE_ASPECT : NARROW_ASPECT;
     }
     if (scene_ptr && scene_ptr->sim) scene_ptr->cutscene_aspect = aspect_ratio;
 

@@ -26,7 +26,7 @@ platform::WindowAttributes game_window_attributes(const DisplaySettings& setting
     platform::WindowAttributes attributes;
     attributes.title = "gw-view";
     attributes.borderless_fullscreen = settings.fullscreen;
-    attributes.inner_size = settings.size;
+    if (settings.has_size) attributes.inner_size = std::pair{settings.width, settings.height};
     return attributes;
 }
 

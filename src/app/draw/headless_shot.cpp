@@ -550,7 +550,7 @@ std::optional<CameraState> pickup_camera(const sim::Sim& sim, std::string_view i
 // --loading: the level's loading picture and the overlay frame of the shot.
 struct LoadingCover {
     LoadingPicture picture;
-    render::DrawList2d overlay;
+    render::DrawFrame2d overlay;
 };
 std::optional<LoadingCover> loading_cover(const std::filesystem::path& image, std::uint32_t level_id, double frame) {
     std::optional<std::vector<std::uint8_t>> bytes = read_files_bin_entry(image, LOADING_ARCHIVE);
@@ -642,12 +642,12 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
     const std::optional<TextTable> text = front_end_text(level);
     constexpr float ASPECT = 16.0f / 9.0f;
     const ui::MissionSummary* record = level.mission_record ? &*level.mission_record : nullptr;
-    render::DrawList2d list = ui::draw_menu(menu, text ? &*text : nullptr, *level.scene.hud_sprites, record, ASPECT);
+    render::DrawFrame2d list = ui::draw_menu(menu, text ? &*text : nullptr, *level.scene.hud_sprites, record, ASPECT);
     // The paused game and a failed mission show the HUD under the page.
     if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && page->results_failed))) {
-        render::DrawList2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,
+        render::DrawFrame2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,
                                                     scene::cutscene_camera(*level.scene.sim).has_value());
-        hud.append(list);
+        hud.join(list);
         list = std::move(hud);
     }
     return FrontEndShot{std::move(list)};
@@ -672,11 +672,14 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (level.scene.sim) {
         apply_shot_aids(level, options);
         if (options.give) give_weapons(level, *options.give, print);
-        if (options.keypad)
+        if (options.keypad && !options.keypad->lock) {
+            print(fmt::format("{}\n", option_text::KEYPAD_LOCK_NUMBER));
+        } else if (options.keypad) {
             if (std::expected<void, Error> pressed =
-                    press_keypad(*level.scene.sim, options.keypad->lock, options.keypad->digits);
+                    press_keypad(*level.scene.sim, *options.keypad->lock, options.keypad->digits);
                 !pressed)
                 print(pressed.error().message() + "\n");
+        }
         run_shot_ticks(level, ticks + options.settle.value_or(0), switches, ShotInputAids::from_options(options));
         print(shot_state_lines(level, ticks));
         if (!switches.hud_probe.empty()) print(hud_probe_lines(*level.scene.sim, switches.hud_probe));
@@ -727,7 +730,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     request.time = static_cast<float>(ticks);
     request.nofog = options.no_fog;
     request.notex = options.no_tex;
-    std::optional<render::DrawList2d> prepared;
+    std::optional<render::DrawFrame2d> prepared;
     if (cover) {
         prepared = cover->overlay;
         if (!cover->picture.rgba.empty())

@@ -159,7 +159,7 @@ std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t>
 // --page (or the front end is the start screen): the menu's 2-D list at
 // 16:9, over the HUD on the Pause page and on a failed mission's Results.
 struct FrontEndShot {
-    render::DrawList2d draw_list;
+    render::DrawFrame2d draw_list;
 };
 // Which page a --page name shows, and whether it is a failed mission's results.
 struct FrontEndPage {

@@ -35,7 +35,7 @@ std::uint32_t loading_seed(std::chrono::system_clock::time_point now) {
     return static_cast<std::uint32_t>(nanos) | 1u;
 }
 
-render::DrawList2d draw_menu_overlay(float /*aspect*/, std::uint32_t /*picture_level*/,
+render::DrawFrame2d draw_menu_overlay(float /*aspect*/, std::uint32_t /*picture_level*/,
                                      std::pair<std::uint32_t, std::uint32_t> /*art*/, std::uint32_t /*phase*/) {
     return {};
 }
@@ -55,7 +55,7 @@ void App::draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase) 
 
     loading_art_state = loading_seed(std::chrono::system_clock::now());
     const std::optional<std::uint32_t> art = loading_art_cached(loading_art, picture_level, loading_art_state);
-    const render::DrawList2d overlay =
+    const render::DrawFrame2d overlay =
         draw_menu_overlay(aspect, picture_level, {art.value_or(0), loading_art_state}, phase);
 
     std::expected<gpu::SurfaceFrame, gpu::AcquireError> acquired = gpu->surface->acquire();

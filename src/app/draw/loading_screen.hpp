@@ -26,7 +26,7 @@ std::uint32_t loading_seed(std::chrono::system_clock::time_point now);
 
 // The overlay of the loading screen: the mission's texts and the emblem at
 // `phase`. The menu drawing is not built yet, so the list is empty.
-render::DrawList2d draw_menu_overlay(float aspect, std::uint32_t picture_level, std::pair<std::uint32_t, std::uint32_t> art,
+render::DrawFrame2d draw_menu_overlay(float aspect, std::uint32_t picture_level, std::pair<std::uint32_t, std::uint32_t> art,
                                      std::uint32_t phase);
 
 }  // namespace gw::app

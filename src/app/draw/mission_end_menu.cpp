@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/entry/settings_file.hpp"
 #include "app/entry/startup_services.hpp"
 #include "core/diag.hpp"
 
@@ -69,8 +70,8 @@ void App::open_mission_end_menu(bool outro) {
     }
     menu.session_strings = menu_session_strings(*this);
     const LoadedSettings settings = load_settings(config_folder);
-    if (settings.message) diag_text(fmt::format("[settings] {}\n", *settings.message));
-    apply_screen_offsets(menu, settings);
+    if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
+    ui::apply_option_settings(menu, settings.options);
     menu.screen_offset = screen_offset;
     menu.state_stack = {2};
     menu.level_id = level_id;

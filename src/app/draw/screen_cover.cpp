@@ -53,7 +53,7 @@ std::uint32_t woman_steps(float& remainder, float dt) {
 
 ui::PauseStats pause_stats(const LoadedLevel& level) { return mission_statistics(level.mission_counters); }
 
-render::DrawList2d draw_game_hud(const App& app, float aspect) {
+render::DrawFrame2d draw_game_hud(const App& app, float aspect) {
     const sim::Sim* sim = sim_of(app);
     if (sim && scene::cutscene_camera(*sim)) return {};
     if (!app.screen_layers.draw_hud) return {};
@@ -80,7 +80,7 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
 
     if (in.surface_height != 0.0f) SCREEN_HEIGHT.store(in.surface_height);
 
-    render::DrawList2d& list = out.overlay;
+    render::DrawFrame2d& list = out.overlay;
     if (!fe) {
         if (!(sim && in.cutscene)) list = draw_game_hud(app, in.aspect);
     } else {
@@ -103,19 +103,19 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
 
     if (app.dev_panel && layers.dev_overlay &&
         (app.dev_panel->overlay_flags[0] != 0 || app.dev_panel->overlay_flags[1] == 1))
-        list.append(layers.dev_overlay(app, in.aspect, in.view_proj));
+        list.join(layers.dev_overlay(app, in.aspect, in.view_proj));
 
     const float fps = app.frame_timing.fps.value;
-    if (fps > 0.0f && layers.draw_fps) list.append(layers.draw_fps(app, in.aspect, fps));
+    if (fps > 0.0f && layers.draw_fps) list.join(layers.draw_fps(app, in.aspect, fps));
 
     if (!out.movie && !(sim && shot_level_without_overlays(app.level_id))) {
         // The simulation keeps no overlay-off values yet, so with a
         // simulation the fade is always asked for.
-        render::DrawList2d below;
+        render::DrawFrame2d below;
         if (sim && layers.draw_screen_overlay) below = layers.draw_screen_overlay(app, *sim, in.aspect);
-        below.append(list);
+        below.join(list);
         list = std::move(below);
-        if (layers.hud_items) list.append(layers.hud_items(app, in.aspect));
+        if (layers.hud_items) list.join(layers.hud_items(app, in.aspect));
     }
     return out;
 }

@@ -35,22 +35,22 @@ inline std::atomic<float> SCREEN_HEIGHT{720.0f};
 // step that would use it is skipped.
 struct ScreenLayers {
     // The in-game HUD.
-    std::function<render::DrawList2d(const App&, float aspect)> draw_hud;
+    std::function<render::DrawFrame2d(const App&, float aspect)> draw_hud;
     // The cut-scene's fade of the simulation, with no letterbox, sprites or flash.
-    std::function<render::DrawList2d(const App&, const sim::Sim&, float aspect)> draw_screen_overlay;
+    std::function<render::DrawFrame2d(const App&, const sim::Sim&, float aspect)> draw_screen_overlay;
     // What the level's scripts lay over the picture (bars, sprites, fade, flash, captions).
-    std::function<render::DrawList2d(const App&, float aspect)> hud_items;
+    std::function<render::DrawFrame2d(const App&, float aspect)> hud_items;
     // The front end's page over `backdrop` (none: over the world); present
     // only while the HUD's fonts and sprite table are loaded.
-    std::function<render::DrawList2d(const ui::MenuState&, const LoadingPicture* backdrop, float aspect)> draw_menu;
+    std::function<render::DrawFrame2d(const ui::MenuState&, const LoadingPicture* backdrop, float aspect)> draw_menu;
     // The HUD beneath the page.
-    std::function<render::DrawList2d(render::DrawList2d hud, render::DrawList2d page)> front_end_frame;
+    std::function<render::DrawFrame2d(render::DrawFrame2d hud, render::DrawFrame2d page)> front_end_frame;
     // The network panel the Pause page shows.
     std::function<std::vector<std::string>(const sim::Sim&)> net_panel_hook;
     // The developer panel, its scenario menu and its world markers.
-    std::function<render::DrawList2d(App&, float aspect, const render::Matrix& view_proj)> dev_overlay;
+    std::function<render::DrawFrame2d(App&, float aspect, const render::Matrix& view_proj)> dev_overlay;
     // The frames-per-second display (empty while it is switched off).
-    std::function<render::DrawList2d(App&, float aspect, float fps)> draw_fps;
+    std::function<render::DrawFrame2d(App&, float aspect, float fps)> draw_fps;
 };
 
 // The frame's part in the decision.
@@ -63,7 +63,7 @@ struct CoverInputs {
 };
 
 struct ScreenCover {
-    render::DrawList2d overlay;
+    render::DrawFrame2d overlay;
     // The movie's picture to show instead of the world, owned by the player.
     const ui::MoviePicture* movie = nullptr;
 };
@@ -71,7 +71,7 @@ struct ScreenCover {
 ScreenCover screen_cover(App& app, const CoverInputs& in);
 
 // The HUD of a running game: nothing while a cut-scene camera is active.
-render::DrawList2d draw_game_hud(const App& app, float aspect);
+render::DrawFrame2d draw_game_hud(const App& app, float aspect);
 
 // The Pause page's statistics of the level's mission counters.
 ui::PauseStats pause_stats(const LoadedLevel& level);

@@ -128,7 +128,7 @@ std::expected<void, Error> App::capture_frame(const std::filesystem::path& path)
     if (cover.take_picture && movie_player && movie_player->picture) picture = movie_player->picture;
     if (front_end && movie_player && movie_player->looping) front_end->picture_present = picture.has_value();
 
-    std::optional<render::DrawList2d> overlay;
+    std::optional<render::DrawFrame2d> overlay;
     const bool draw_front_end = cover.overlay == CaptureOverlay::Menu ||
                                 (cover.overlay == CaptureOverlay::MenuUnlessPicture && !picture);
     if (cover.overlay != CaptureOverlay::None) overlay.emplace();

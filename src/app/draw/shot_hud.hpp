@@ -15,10 +15,10 @@ namespace gw::app {
 // id that is 0x07000048 once its second byte is masked out.
 bool shot_level_without_overlays(std::uint32_t level_id);
 
-render::DrawList2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
-                                      const std::optional<render::DrawList2d>& overlay, bool suppress);
+render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
+                                      const std::optional<render::DrawFrame2d>& overlay, bool suppress);
 
 // The shot's `ShotHud` for a level: the list above with the given prepared list.
-render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawList2d> overlay);
+render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawFrame2d> overlay);
 
 }  // namespace gw::app

@@ -256,11 +256,12 @@ std::expected<GameOptions, Error> read_game_options(const GameArgs& args) {
     const auto keypad = required(args, "--keypad", text::KEYPAD_NEEDS);
     if (!keypad) return std::unexpected(keypad.error());
     if (*keypad) {
-        // A bad lock number leaves the option out, as for the other quiet options.
+        // A lock number that does not parse is said where the digits are pressed.
         const std::string_view value = **keypad;
         const std::size_t colon = value.find(':');
-        if (const NumberResult<std::uint32_t> lock = parse_u32(value.substr(0, colon)))
-            o.keypad = KeypadValue{*lock, colon == std::string_view::npos ? "" : std::string(value.substr(colon + 1))};
+        const NumberResult<std::uint32_t> lock = parse_u32(value.substr(0, colon));
+        o.keypad = KeypadValue{lock ? std::optional(*lock) : std::nullopt,
+                               colon == std::string_view::npos ? "" : std::string(value.substr(colon + 1))};
     }
 
     const auto mp_look = required(args, "--mp-look", text::MP_LOOK_NEEDS);

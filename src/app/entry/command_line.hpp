@@ -53,6 +53,7 @@ inline constexpr std::string_view MODE_NEEDS = "--mode needs ticks";
 inline constexpr std::string_view DRAW_NEEDS = "--draw needs a weapon id";
 inline constexpr std::string_view ARMOUR_NEEDS = "--armour needs a value (0..=50)";
 inline constexpr std::string_view KEYPAD_NEEDS = "--keypad needs <n>[:<digits>]";
+inline constexpr std::string_view KEYPAD_LOCK_NUMBER = "--keypad: the lock number";
 inline constexpr std::string_view MP_LOOK_NEEDS = "--mp-look needs slot[,dist,height,angle]";
 inline constexpr std::string_view MP_DRIVE_NEEDS = "--mp-drive needs a script";
 inline constexpr float MAX_ARMOUR = 50.0f;
@@ -120,7 +121,7 @@ struct NetHostValue {
     bool operator==(const NetHostValue&) const = default;
 };
 struct KeypadValue {
-    std::uint32_t lock = 0;
+    std::optional<std::uint32_t> lock;  // none: the lock number did not parse
     std::string digits;
     bool operator==(const KeypadValue&) const = default;
 };

@@ -25,8 +25,6 @@ constexpr std::string_view DEV_BANNER =
 constexpr std::string_view FRONT_END_LINE =
     "[front end] title screen (P_START 0x40000009); Enter/click = start, arrows = move, Esc = back\n";
 constexpr std::string_view NO_TEXTS_LINE = "no USATxt.dat in FILES.BIN — menu labels show their label ids\n";
-constexpr std::uint32_t MUSIC_VOLUME_ROW = 0x10000135;
-constexpr std::uint32_t EFFECTS_VOLUME_ROW = 0x10000134;
 constexpr std::uint32_t DEFAULT_CODENAME_TEXT = 667;
 constexpr std::uint32_t DEFAULT_PROFILE_TEXT = 529;
 constexpr std::uint32_t NO_SIM_START_WORD = 2;
@@ -41,11 +39,6 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::string_view without_bin(std::string_view level_file) {
     return ascii_lowercase(level_file).ends_with(".bin") ? level_file.substr(0, level_file.size() - 4) : level_file;
-}
-
-std::int32_t option_value(const ui::OptionSettings& values, std::uint32_t label, std::int32_t missing) {
-    const auto found = values.find(label);
-    return found == values.end() ? missing : found->second;
 }
 
 // The state handed from step to step; the locals that move into the `App` at
@@ -174,14 +167,12 @@ Step load(Startup& st) {
     } else if (no_arguments) {
         loaded = st.s.load_level_default(st.choice.image, st.level_file, o.all);
     } else if (o.mp_match) {
-        // A match start loads the level as an arena: its spawn points, its
-        // players' bodies and the bots.
         request.arena = true;
         request.mp_setup = match_setup(*o.mp_match, st.level_file, st.s.env("GW_NET_TIME"));
         loaded = st.s.load_level(std::move(request));
     } else if (o.mp) {
+        // No setup: the arena's own defaults make the match.
         request.arena = true;
-        request.mp_setup = mp::MatchStart::defaults();
         loaded = st.s.load_level(std::move(request));
     } else if (st.args->has("--difficulty")) {
         request.difficulty = o.difficulty;
@@ -245,9 +236,10 @@ void executable_tables(Startup& st) {
 }
 
 void dev_level_options(Startup& st) {
-    // --hold-npcs and --set-channel were read with the other options; the
-    // channel is stored with the `App`.
+    // --set-channel was read with the other options; the channel is stored
+    // with the `App`.
     st.step(19);
+    if (st.options.dev && st.options.hold_npcs && st.level->scene.sim) st.level->scene.sim->drones.guards_held = 1;
 }
 
 void window_started(Startup& st) {
@@ -324,14 +316,29 @@ void locked(Startup& st) {
     ALL_UNLOCKED.store(std::ranges::find(again, "--locked") == again.end());
 }
 
+// The option settings of the configuration folder, their note printed; the
+// sound system starts at their two volumes (music 70 and effects 100 where
+// the map lacks them).
+LoadedSettings loaded_settings(Startup& st) {
+    LoadedSettings settings = st.s.load_settings(st.app->config_folder);
+    if (settings.note) st.print(fmt::format("[settings] {}\n", *settings.note));
+    if (audio::SoundSystem* sound = st.app->sound())
+        sound->set_volumes(static_cast<float>(settings.options.get_or(ui::MUSIC_VOLUME_OPTION, 70)),
+                           static_cast<float>(settings.options.get_or(ui::EFFECTS_VOLUME_OPTION, 100)));
+    return settings;
+}
+
 void front_end_or_play(Startup& st) {
     st.step(26);
     App& app = *st.app;
+    // Both ways of starting keep the folder: the front ends built later over
+    // a level read the settings from it too.
+    app.config_folder = st.s.config_dir();
     if (!st.choice.front_end) {
-        const LoadedSettings settings = st.s.load_settings(st.s.config_dir());
-        if (settings.message) st.print(fmt::format("[settings] {}\n", *settings.message));
-        // The rows 0x10000135 (default 70) and 0x10000134 (default 100) are the
-        // sound system's two start volumes once it takes any.
+        const LoadedSettings settings = loaded_settings(st);
+        // The App keeps the offsets while no front end exists; the first one
+        // built over the level takes them from here.
+        app.screen_offset = ui::screen_offset_of(settings.options);
         return;
     }
     ui::MenuState& menu = app.front_end.emplace(st.s.menu_reset(ALL_UNLOCKED.load()));
@@ -341,10 +348,9 @@ void front_end_or_play(Startup& st) {
     menu.music_byte = music == 0 ? 1 : 0;
     menu.menu_value = music == 0 ? 12 : 56;
     if (app.sound() != nullptr) st.s.request_music(app, music);
-    const LoadedSettings settings = st.s.load_settings(st.s.config_dir());
-    if (settings.message) st.print(fmt::format("[settings] {}\n", *settings.message));
-    st.s.apply_screen_offsets(menu, settings);
-    menu.volumes = {option_value(menu.option_values, MUSIC_VOLUME_ROW, 0), option_value(menu.option_values, EFFECTS_VOLUME_ROW, 0)};
+    const LoadedSettings settings = loaded_settings(st);
+    st.s.apply_option_settings(menu, settings.options);
+    menu.volumes = {menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 0), menu.options.get_or(ui::EFFECTS_VOLUME_OPTION, 0)};
     const std::optional<std::vector<std::uint8_t>> texts = st.s.read_files_bin_entry(app.image_path, "USATxt.dat");
     if (!texts) {
         st.print(NO_TEXTS_LINE);
@@ -353,7 +359,6 @@ void front_end_or_play(Startup& st) {
     } else {
         app.text_table = std::move(*table);
     }
-    app.config_folder = st.s.config_dir();
     menu.session_strings = st.s.menu_session_strings(app);
     if (app.text_table) {
         menu.default_codename = std::string(app.text_table->get(DEFAULT_CODENAME_TEXT).value_or("New Codename"));
@@ -602,7 +607,7 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.scenario_names = scenario_names;
     s.menu_reset = ui::MenuState::reset;
     s.load_settings = load_settings;
-    s.apply_screen_offsets = apply_screen_offsets;
+    s.apply_option_settings = ui::apply_option_settings;
     s.config_dir = config_dir;
     s.menu_session_strings = menu_session_strings;
     s.request_music = [](App& app, std::uint32_t key) {

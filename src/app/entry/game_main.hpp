@@ -18,6 +18,7 @@
 #include "app/load/action_elf_tables.hpp"
 #include "app/app.hpp"
 #include "app/entry/command_line.hpp"
+#include "app/entry/settings_file.hpp"
 #include "app/load/loaded_level.hpp"
 #include "app/load/loader.hpp"
 #include "app/entry/startup_services.hpp"
@@ -65,7 +66,7 @@ struct StartupServices {
     std::function<std::vector<std::string>()> scenario_names;
     std::function<ui::MenuState(bool all_unlocked)> menu_reset;
     std::function<LoadedSettings(const std::optional<std::filesystem::path>&)> load_settings;
-    std::function<void(ui::MenuState&, const LoadedSettings&)> apply_screen_offsets;
+    std::function<void(ui::MenuState&, const ui::OptionSettings&)> apply_option_settings;
     std::function<std::optional<std::filesystem::path>()> config_dir;
     std::function<std::vector<std::string>(const App&)> menu_session_strings;
     std::function<void(App&, std::uint32_t)> request_music;

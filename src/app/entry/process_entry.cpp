@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/entry/game_main.hpp"
+#include "app/entry/stdio_relay.hpp"
 #include "app/launcher/launcher.hpp"
 #include "core/diag.hpp"
 #include "core/error.hpp"
@@ -30,12 +31,19 @@ int process_entry(int argc, char** argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    const std::expected<void, Error> result = selects_game_face(args) ? game_main(production_startup_services(argc, argv)) : launcher_main(args);
-    if (result) return 0;
-    const std::string message = error_chain_text(result.error());
-    diag_line("GlasswingPort: " + message);
-    show_error_box(message);
-    return 1;
+    const bool game = selects_game_face(args);
+    const std::expected<void, Error> result = game ? game_main(production_startup_services(argc, argv)) : launcher_main(args);
+    int status = 0;
+    if (!result) {
+        const std::string message = error_chain_text(result.error());
+        diag_line("GlasswingPort: " + message);
+        show_error_box(message);
+        status = 1;
+    }
+    // The game face relays its piped streams: their last output, the error
+    // line above included, is delivered before the process ends.
+    if (game) finish_game_output();
+    return status;
 }
 
 }  // namespace gw::app

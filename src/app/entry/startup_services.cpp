@@ -2,9 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "formats/disc/iso9660.hpp"
+#include "platform/folder.hpp"
+#include "ui/movie_source.hpp"
+
 namespace gw::ui {
 
-MenuState MenuState::reset(bool /*all_unlocked*/) { return MenuState{}; }
+MenuState MenuState::reset(bool /*all_unlocked*/) {
+    MenuState menu;
+    menu.options = OptionSettings::defaults();
+    return menu;
+}
 
 void MenuState::enter_intro() { page = INTRO_PAGE; }
 
@@ -21,9 +29,14 @@ std::string not_built_text(std::string_view option) { return fmt::format("{}: no
 
 void install_crash_hooks() {}
 
-std::expected<void, Error> movie_probe(const std::filesystem::path& /*image*/, std::string_view /*movie*/,
-                                       std::uint32_t /*frame*/, const std::filesystem::path& /*shot*/) {
-    return std::unexpected(not_built("--movie"));
+std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
+                                       const std::filesystem::path& shot) {
+    auto opened = IsoImage::open(image);
+    if (!opened) return std::unexpected(Error::from(opened.error()));
+    // The picture replaces any file at the path whole: a temporary beside it
+    // is renamed over it, so a failed write leaves no half of a file.
+    platform::DiskFolder folder(shot.has_parent_path() ? shot.parent_path() : std::filesystem::path("."));
+    return ui::movie_probe(*opened, movie, frame, shot, folder);
 }
 
 std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,
@@ -60,13 +73,9 @@ const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }
 
-std::string start_animations_text(const LoadedLevel& /*level*/, std::optional<std::uint64_t> sequence) {
-    return sequence ? fmt::format("sequence {} (none listed)", *sequence) : std::string("none");
+std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
+    return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }
-
-LoadedSettings load_settings(const std::optional<std::filesystem::path>& /*config_folder*/) { return {}; }
-
-void apply_screen_offsets(ui::MenuState& /*menu*/, const LoadedSettings& /*settings*/) {}
 
 std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
 

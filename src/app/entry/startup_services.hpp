@@ -107,14 +107,6 @@ std::vector<std::string> scenario_names();
 // not built yet.
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);
 
-// The settings file's option values by row label id and its message; nothing
-// is read yet.
-struct LoadedSettings {
-    std::vector<ui::OptionRow> options;
-    std::optional<std::string> message;
-};
-LoadedSettings load_settings(const std::optional<std::filesystem::path>& config_folder);
-void apply_screen_offsets(ui::MenuState& menu, const LoadedSettings& settings);
 std::vector<std::string> menu_session_strings(const App& app);
 
 // Network start: the match session of --net-host or --net-join (net_start.cpp), installed in the App.

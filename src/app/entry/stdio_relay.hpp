@@ -11,4 +11,11 @@ enum class Stream { Out, Err };
 // error, first of all, and goes on whatever it answers.
 bool relay_std_handle(Stream stream);
 
+// Delivers what the game wrote to its relayed streams before the process
+// ends: without it the relay thread dies with the process, and up to a
+// pipe's worth of the last output (the closing lines of a run) is lost.
+// Waits for the relays at most two seconds; afterwards the streams write to
+// the null device.
+void finish_game_output();
+
 }  // namespace gw::app

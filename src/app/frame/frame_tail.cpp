@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/entry/settings_file.hpp"
 #include "app/frame/frame_camera.hpp"
 #include "app/load/load_services.hpp"
 #include "app/frame/tick_steps.hpp"
@@ -181,9 +182,8 @@ ui::MenuState fresh_front_end(App& app) {
         app.menu_events = app.menu_logic->menu_events_drain(*app.front_end);
     menu.session_strings = menu_session_strings(app);
     const LoadedSettings settings = load_settings(app.config_folder);
-    if (settings.message) diag_text(fmt::format("[settings] {}\n", *settings.message));
-    apply_screen_offsets(menu, settings);
-    menu.screen_offset = app.screen_offset;
+    if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
+    ui::apply_option_settings(menu, settings.options);
     menu.level_id = ui::FRONT_END_LEVEL;
     return menu;
 }

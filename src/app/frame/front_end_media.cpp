@@ -37,6 +37,8 @@ constexpr std::uint32_t AUTO_AIM_ROW = 0x1000011B;
 constexpr std::uint32_t ALTERNATIVE_AIM_ROW = 0x10000129;
 constexpr std::array<std::uint32_t, 4> OPTION_BYTE_ROWS{0x100001CB, 0x10000124, 0x10000226, 0x1000023B};
 constexpr std::uint32_t OPTION_FLAG_ROW = 0x10000136;
+// The option that makes pick-ups near the player pulse.
+constexpr std::uint32_t PICKUP_PULSE_ROW = 0x10000226;
 
 void stop_movie(std::optional<ui::MoviePlayer>& player, std::string_view why = {}) {
     if (!player) return;
@@ -210,10 +212,9 @@ void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page) {
         case ui::Page::Credits: {
             music.saved_track = music.current_track;
             music.in_credits = true;
-            const auto volume = menu.option_values.find(ui::MUSIC_VOLUME_ROW);
             music.queue.push_back({ui::MusicRequestKind::StopMenu});
             music.queue.push_back({ui::MusicRequestKind::Credits, static_cast<float>(ui::CREDITS_TRACK),
-                                   volume == menu.option_values.end() ? 100.0f : static_cast<float>(volume->second)});
+                                   static_cast<float>(menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 100))});
             break;
         }
         default:
@@ -332,8 +333,8 @@ void front_end_music_sound(App& app, float dt) {
         .game_paused = app.clocks.game_paused,
         .front_end = app.front_end.has_value(),
         .load_pending = app.pending_load.has_value() || app.pending_level.has_value(),
-        .held_still = !app.input.dev_pause && !app.start_match_clock && app.scene && !app.dev_panel &&
-                      app.clocks.sim_clock == 0.0,
+        .held_still = !app.input.dev_pause && !app.start_match_clock && app.scene &&
+                      (!app.dev_panel || !app.dev_panel->open) && app.clocks.sim_clock == 0.0,
         .stepped_by_game = app.sound_stepped,
     };
     const std::uint32_t steps = sound_steps(ticks, app.sound_owed, c);
@@ -342,25 +343,27 @@ void front_end_music_sound(App& app, float dt) {
 }
 
 void apply_options(App& app) {
-    if (app.front_end && (!app.settings_copy || *app.settings_copy != app.front_end->option_values))
-        app.settings_copy = app.front_end->option_values;
+    if (app.front_end && (!app.settings_copy || *app.settings_copy != app.front_end->options))
+        app.settings_copy = app.front_end->options;
+    // The App keeps the front end's screen offsets for the next front end,
+    // which takes them over the ones the settings file holds.
+    if (app.front_end) app.screen_offset = app.front_end->screen_offset;
+    sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
     if (!app.settings_copy) {
         if (app.scene) app.scene->options.auto_aim = app.input.auto_aim ? 1 : 0;
+        if (sim) sim->pickup_pulse = 0;
         return;
     }
     const ui::OptionSettings& rows = *app.settings_copy;
-    const auto row = [&rows](std::uint32_t id) {
-        const auto it = rows.find(id);
-        return it == rows.end() ? 0 : it->second;
-    };
+    const auto row = [&rows](std::uint32_t id) { return rows.get_or(id, 0); };
     if (audio::SoundSystem* s = app.sound()) {
-        auto music = static_cast<float>(row(ui::MUSIC_VOLUME_ROW));
+        auto music = static_cast<float>(row(ui::MUSIC_VOLUME_OPTION));
         if (app.front_end && app.front_end->page == ui::Page::Credits)
             music = credits_music_volume(music, app.front_end->credits_position);
-        s->set_volumes(music, static_cast<float>(row(ui::MOVIE_VOLUME_ROW)));
+        s->set_volumes(music, static_cast<float>(row(ui::EFFECTS_VOLUME_OPTION)));
     }
-    app.input.invert_look = row(ui::INVERT_LOOK_ROW) != 0;
-    app.input.toggle_crouch = row(ui::TOGGLE_CROUCH_ROW) != 0;
+    app.input.invert_look = row(ui::INVERT_LOOK_OPTION) != 0;
+    app.input.toggle_crouch = row(ui::TOGGLE_CROUCH_OPTION) != 0;
     if (!app.scene) return;
     LevelOptions& level = app.scene->options;
     const bool own_aim = !app.match_session && !level.alternative_aim;
@@ -369,6 +372,7 @@ void apply_options(App& app) {
         level.bytes[i] = static_cast<std::uint8_t>(row(OPTION_BYTE_ROWS[i]));
     level.bytes[4] = app.input.toggle_crouch ? 1 : 0;
     level.flag = row(OPTION_FLAG_ROW) != 0;
+    if (sim) sim->pickup_pulse = row(PICKUP_PULSE_ROW) != 0 ? 1 : 0;
     if (app.replay_playback && app.replay_playback->options) {
         const RecordedOptions& recorded = *app.replay_playback->options;
         level.auto_aim = recorded.auto_aim;

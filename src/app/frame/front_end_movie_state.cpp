@@ -102,9 +102,9 @@ bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& playe
 }
 
 std::int32_t menu_var_clamped(const ui::MenuState& menu) {
-    const auto found = menu.option_values.find(ui::MOVIE_VOLUME_ROW);
-    if (found == menu.option_values.end()) return 100;
-    return found->second > 0 ? found->second : 0;
+    const std::optional<std::int32_t> volume = menu.options.get(ui::EFFECTS_VOLUME_OPTION);
+    if (!volume) return 100;
+    return *volume > 0 ? *volume : 0;
 }
 
 }  // namespace gw::app

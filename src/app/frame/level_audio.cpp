@@ -39,6 +39,8 @@ LevelAudio& start_level_audio(LoadedLevel& level) {
     std::vector<LoadedBank> others = std::exchange(in.other_banks, {});
     std::optional<SpeechStreams> streams = std::exchange(in.speech_streams, std::nullopt);
     std::optional<LevelMusic> music = std::exchange(in.level_music, std::nullopt);
+    if (std::optional<std::vector<SfxOutput>> table = std::exchange(in.sound_table, std::nullopt))
+        audio.sound_table = std::move(*table);
     if (bank) {
         audio::SoundSystem sound = audio::SoundSystem::create();
         sound.add_primary_bank(bank->slot, std::move(bank->bank), std::move(bank->sbf));
@@ -120,9 +122,7 @@ void step_game_audio(LevelAudio& audio, scene::Scene& scene, std::span<const ai:
 
     const std::array<Vec3, 4> listener_record{listener, listener_right(forward), Vec3{0.0f, 1.0f, 0.0f}, forward};
     sound.set_game_state(d.skip_started, std::ranges::count(d.camera_states, CAMERA_RUNNING) > 0);
-    // The simulation holds no sound output table yet: every sound is looked
-    // up as absent from it (no loop flag, no distance cull).
-    d.sound_events.build_commands(std::span<const SfxOutput>{}, listener_record,
+    d.sound_events.build_commands(audio.sound_table, listener_record,
                                   [&sound](std::uint32_t handle) { return sound.still_playing(handle); });
 
     audio::FrameSound frame;

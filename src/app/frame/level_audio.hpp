@@ -31,6 +31,7 @@ public:
     std::optional<audio::AudioOutput> output;  // keeps the device running while held
     std::vector<std::uint32_t> frame_sounds;   // sounds by id for the next update; starts empty
     std::optional<LevelMusicTable> music;
+    std::vector<SfxOutput> sound_table;  // empty when the executable has none
 
     void step(scene::Scene& scene, std::span<const ai::MusicCommand> fresh) override;
 };

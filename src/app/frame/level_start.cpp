@@ -271,7 +271,7 @@ namespace {
 // end's, else the copies the game kept when the last front end went.
 void take_profile(const App& app, LoadedLevel& level) {
     if (app.front_end) {
-        level.settings = app.front_end->option_values;
+        level.settings = app.front_end->options;
         level.settings_extras = app.front_end->settings_extras;
     } else {
         level.settings = app.settings_copy.value_or(ui::OptionSettings{});

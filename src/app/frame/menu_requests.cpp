@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/entry/config_dir.hpp"
+#include "app/entry/settings_file.hpp"
 
 namespace gw::app {
 namespace {
@@ -33,11 +34,10 @@ void save_front_end_settings(App& app) {
     if (!folder) return;
     // The screen rows are written from the offsets into a copy; the front
     // end's own values are left as they were.
-    ui::OptionSettings values = app.front_end->option_values;
-    values[ui::SCREEN_OFFSET_X_ROW] = app.front_end->screen_offset[0];
-    values[ui::SCREEN_OFFSET_Y_ROW] = app.front_end->screen_offset[1];
-    const std::expected<void, std::string> saved =
-        app.menu_logic->save_settings(*folder / SETTINGS_FILE_NAME, values);
+    ui::OptionSettings values = app.front_end->options;
+    values.set(ui::SCREEN_X_OPTION, app.front_end->screen_offset[0]);
+    values.set(ui::SCREEN_Y_OPTION, app.front_end->screen_offset[1]);
+    const std::expected<void, std::string> saved = save_settings(*folder / SETTINGS_FILE_NAME, values);
     if (!saved) print_menu_err(fmt::format("[settings] {}\n", saved.error()));
 }
 

@@ -1,17 +1,14 @@
 // The game window carrying out what the front end asked for, once each: the
 // menu's input, its requests after each input, closing it, and capturing the
 // pointer for play. The operations are the `App`'s own (see app.hpp); this
-// module holds their bodies and the names of the settings file.
+// module holds their bodies.
 #pragma once
 
-#include <string_view>
+#include <chrono>
 
 #include "app/app.hpp"
 
 namespace gw::app {
-
-// The front end's settings file in the configuration folder.
-inline constexpr std::string_view SETTINGS_FILE_NAME = "settings.toml";
 
 // The time a front-end movie must have played before Confirm skips it.
 inline constexpr std::chrono::seconds MOVIE_SKIP_AFTER{1};

@@ -57,13 +57,13 @@ bool weapon_lock_raised(const sim::Sim& sim) {
     return sim.drones.channels.values.size() > WEAPON_LOCK_CHANNEL && sim.drones.channels.is_set(WEAPON_LOCK_CHANNEL);
 }
 
-std::array<sim::SlotInput, sim::SLOT_COUNT> row_inputs(const net::TickRow& row) {
+std::array<sim::SlotInput, sim::SLOT_COUNT> row_inputs(const net::EntryRow& row) {
     std::array<sim::SlotInput, sim::SLOT_COUNT> inputs;
     for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) inputs[i] = unpack_slot_input(row[i]);
     return inputs;
 }
 
-std::optional<net::TickRow> fetch_row(App& app) {
+std::optional<net::EntryRow> fetch_row(App& app) {
     return app.match_session->borrow_mut()->tick_inputs(app.clocks.net_tick);
 }
 
@@ -110,7 +110,7 @@ void arm_late_joiner(App& app, sim::Sim& sim) {
 
 // Step 11 of an online tick: the row stored, the other slots moved, the hashes kept and announced.
 void networked_after_step(App& app, sim::Sim& sim) {
-    const std::optional<net::TickRow> row = fetch_row(app);
+    const std::optional<net::EntryRow> row = fetch_row(app);
     if (row) {
         app.match_session->borrow_mut()->put_tick_row(app.clocks.net_tick, *row);
         ProfScope scope("net: step_net_remotes");
@@ -255,7 +255,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (online && scene.sim) {
             const sim::SlotInput local = local_slot_input(rec.input);
             app.match_session->borrow_mut()->tick_window(c.net_tick, pack_slot_input(local));
-            if (const std::optional<net::TickRow> row = fetch_row(app)) {
+            if (const std::optional<net::EntryRow> row = fetch_row(app)) {
                 const auto inputs = row_inputs(*row);
                 scene.sim->remote_inputs = inputs;
                 take_row_entry(rec.input, inputs[app.local_slot % sim::SLOT_COUNT]);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/entry/config_dir.hpp"
+#include "app/launcher/disc_check.hpp"
 #include "app/launcher/launcher_handoff.hpp"
+#include "app/launcher/launcher_settings.hpp"
 
 namespace gw::app {
 
@@ -34,9 +36,18 @@ std::expected<void, Error> launcher_main(std::span<const std::string> args) {
     }
     std::expected<std::filesystem::path, Error> exe = launcher_path();
     if (!exe) return std::unexpected(exe.error());
-    std::optional<std::filesystem::path> log;
-    if (const std::optional<std::filesystem::path> folder = config_dir()) log = *folder / "gw-view.log";
-    std::expected<platform::ChildProcess, Error> child = relaunch_as_game(*exe, *image, log, false, rest);
+    const std::optional<std::filesystem::path> folder = config_dir();
+    std::optional<std::filesystem::path> log, settings_file;
+    if (folder) {
+        log = *folder / "gw-view.log";
+        settings_file = *folder / "launcher.toml";
+    }
+    // A disc that passes the check is remembered for the next start (a save
+    // that fails changes nothing here); one that does not still goes to the
+    // game, which says what it cannot read.
+    if (check_disc(*image)) (void)remember_disc(*image, settings_file);
+    const bool dev = settings_file && load_launcher_settings(*settings_file).dev;
+    std::expected<platform::ChildProcess, Error> child = relaunch_as_game(*exe, *image, log, dev, rest);
     if (!child) return std::unexpected(child.error());
     const std::expected<int, IoError> code = child->wait();
     if (!code) return std::unexpected(Error::from(code.error()));

@@ -1,6 +1,7 @@
 // The launcher face, in its least form until the launcher's own window
-// exists: it hands the disc image on the command line to a game process and
-// reports how that ended.
+// exists: it hands the disc image on the command line to a game process (in
+// developer mode when launcher.toml says so), remembers the image there when
+// it passes the disc check, and reports how the game ended.
 #pragma once
 
 #include <expected>

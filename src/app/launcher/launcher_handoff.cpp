@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/entry/config_dir.hpp"
 #include "core/text.hpp"
-#include "platform/file.hpp"
 
 namespace gw::app {
 namespace {
@@ -56,16 +56,9 @@ std::expected<std::filesystem::path, Error> launcher_path() {
 }
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    auto file = platform::ReadFile::open(path);
-    if (!file) return std::nullopt;
-    const auto size = file->size();
-    if (!size || *size > MAX_TEXT_FILE_BYTES) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(*size), '\0');
-    auto read = file->read_some_at(0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!read) return std::nullopt;
-    bytes.resize(*read);
-    if (!utf8_valid(bytes)) return std::nullopt;
-    std::string_view rest = bytes;
+    const std::optional<std::string> text = read_config_text(path, MAX_TEXT_FILE_BYTES);
+    if (!text) return std::nullopt;
+    std::string_view rest = *text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);

@@ -19,6 +19,7 @@
 #include "app/load/asset_tables.hpp"
 #include "core/console_math.hpp"
 #include "formats/exe/exe_tables.hpp"
+#include "formats/exe/sfx.hpp"
 #include "formats/text/text_table.hpp"
 #include "render/woman.hpp"
 #include "scene/build.hpp"
@@ -37,6 +38,9 @@ struct LevelAudioInputs {
     std::optional<SpeechStreams> speech_streams;
     std::optional<LevelMusic> level_music;
     std::optional<MapTables> map_music;  // the executable's map-music and map-guard rows
+    // The executable's sound output table: each sound's distance and its
+    // looping and distance-cull flags, which the per-tick sound step reads.
+    std::optional<std::vector<SfxOutput>> sound_table;
 };
 
 // What the animated woman picture is made from: copies of the level's kind-16

@@ -247,12 +247,16 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     if (request.mp_setup) setup = assign_bot_characters(*request.mp_setup);
     auto exe_tables = read_exe_tables(exe, level_id);
     if (!exe_tables) return std::unexpected(Error::from(exe_tables.error()));
+    // The sound step reads the sound output table itself; the simulation
+    // keeps only the rows its guards and voices use.
+    std::optional<std::vector<SfxOutput>> sound_table = exe_tables->sound_outputs;
     const sim::SetupSummary summary = setup_summary(setup);
     sim::SceneBuildTables build_tables =
         sim::exe_scene_tables(std::move(*exe_tables), level_id, request.scene_word, summary, std::move(weapons));
     build_tables.anim_scripts = tables.kind5_tables;
     const bool restricting = !request.all_instances;
     LoadedLevel loaded;
+    loaded.audio.sound_table = std::move(sound_table);
     loaded.scene = scene::Scene::build(level, restricting, tables.skeletons, tables.sequences, &build_tables,
                                        request.difficulty, setup ? &*setup : nullptr, timeline, clock);
     if (loaded.scene.player_start)

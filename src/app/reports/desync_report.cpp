@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/reports/issue_form.hpp"
+#include "app/reports/report_texts.hpp"
 #include "core/diag.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
@@ -88,18 +90,18 @@ void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashM
     }
     const std::optional<std::string> report_id = report_id_of(*files);
     // Every text that leaves the machine goes through the scrub, not only the details.
-    const std::string description = chain.scrub_user_names(chain.desync_message(tick, parts));
-    const std::string title = chain.scrub_user_names(fmt::format("[Desync] {:08x}: {}", app.level_id, description));
-    const std::string what_happened = chain.scrub_user_names(
-        fmt::format("The match desynced.\n\n{}\n\n(What were you doing just before?)", description));
-    const std::string details = chain.scrub_user_names(fmt::format("{}\n{}", description, chain.os_version_text()));
+    const std::string description = scrub_user_names(chain.desync_message(tick, parts));
+    const std::string title = scrub_user_names(fmt::format("[Desync] {:08x}: {}", app.level_id, description));
+    const std::string what_happened =
+        scrub_user_names(fmt::format("The match desynced.\n\n{}\n\n(What were you doing just before?)", description));
+    const std::string details = scrub_user_names(fmt::format("{}\n{}", description, os_version_text()));
     const std::vector<FormField> fields{
-        {"version", chain.scrub_user_names(chain.version_text())},
-        {"report_id", chain.scrub_user_names(report_id.value_or(std::string()))},
+        {"version", scrub_user_names(version_text())},
+        {"report_id", scrub_user_names(report_id.value_or(std::string()))},
         {"what_happened", what_happened},
         {"details", details},
     };
-    const std::string form = chain.issue_form_url(title, fields);
+    const std::string form = issue_form_url(title, fields);
 
     std::string line;
     const std::expected<std::filesystem::path, std::string> saved = chain.save_report_archive(report_id, *files, form);
@@ -107,9 +109,9 @@ void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashM
         line = fmt::format("{} \u2014 the report failed: {}", description, saved.error());
     } else {
         app.set_mouse_captured(false);
-        const std::expected<void, std::string> browser = app.opener->open_url(form);
+        const std::expected<void, std::string> browser = open_url_in_browser(*app.opener, form);
         // The folder is shown whether or not the browser opened.
-        (void)app.opener->reveal(*saved);
+        reveal_in_file_manager(*app.opener, *saved);
         line = browser ? fmt::format("{} \u2014 report {} saved: {} (finish it in the browser and drag the zip in)",
                                      description, report_id.value_or(std::string()), saved->string())
                        : fmt::format("{} \u2014 report saved: {} (the browser didn't open: {})", description,

@@ -41,13 +41,6 @@ struct DesyncParts {
     net::ComponentHashMessage peer_components;
 };
 
-// One field of the issue form, in the form's order.
-struct FormField {
-    std::string name;
-    std::string value;
-    bool operator==(const FormField&) const = default;
-};
-
 // The report routines the desync report runs through, in the order it calls them.
 class ReportChain {
 public:
@@ -62,11 +55,6 @@ public:
                                                                                      const DesyncParts& parts) = 0;
     // One line describing the desync.
     virtual std::string desync_message(std::uint32_t tick, const DesyncParts& parts) = 0;
-    virtual std::string version_text() = 0;
-    virtual std::string os_version_text() = 0;
-    // The text with the user's names taken out.
-    virtual std::string scrub_user_names(std::string_view text) = 0;
-    virtual std::string issue_form_url(const std::string& title, std::span<const FormField> fields) = 0;
     // The saved archive's path, or why it was not saved.
     virtual std::expected<std::filesystem::path, std::string> save_report_archive(
         const std::optional<std::string>& report_id, std::span<const ReportFile> files, const std::string& form_url) = 0;
@@ -85,10 +73,6 @@ public:
         return std::unexpected(std::string("desync reports are not built yet"));
     }
     std::string desync_message(std::uint32_t tick, const DesyncParts&) override;
-    std::string version_text() override { return "GlasswingPort"; }
-    std::string os_version_text() override { return {}; }
-    std::string scrub_user_names(std::string_view text) override { return std::string(text); }
-    std::string issue_form_url(const std::string&, std::span<const FormField>) override { return {}; }
     std::expected<std::filesystem::path, std::string> save_report_archive(const std::optional<std::string>&,
                                                                           std::span<const ReportFile>,
                                                                           const std::string&) override {

@@ -13,6 +13,7 @@
 #include "app/draw/display_settings.hpp"
 #include "app/online/net_advice.hpp"
 #include "app/draw/screenshots.hpp"
+#include "app/entry/settings_file.hpp"
 #include "app/entry/startup_services.hpp"
 #include "app/draw/window_tables.hpp"
 #include "core/diag.hpp"
@@ -63,7 +64,9 @@ void step_window_size(GpuState& gpu, bool larger) {
     const auto path = display_toml_path();
     if (!path) return;
     DisplaySettings settings = load_display_settings(*path);
-    settings.size = *next;
+    settings.has_size = true;
+    settings.width = next->first;
+    settings.height = next->second;
     print_display_error(save_display_settings(*path, settings));
 }
 
@@ -142,8 +145,8 @@ ui::MenuState& App::ensure_front_end() {
             menu.remembered_byte = fe_memory->byte;
         }
         const LoadedSettings settings = load_settings(config_folder);
-        if (settings.message) diag_text(fmt::format("[settings] {}\n", *settings.message));
-        apply_screen_offsets(menu, settings);
+        if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
+        ui::apply_option_settings(menu, settings.options);
         menu.screen_offset = screen_offset;
         front_end.emplace(std::move(menu));
     }
@@ -375,8 +378,8 @@ bool App::dev_game_key(Key key) {
         case Key::KeyT: {
             input.auto_aim = !input.auto_aim;
             const std::int32_t value = input.auto_aim ? 1 : 0;
-            if (front_end) front_end->option_values[AUTO_AIM_ROW] = value;
-            if (settings_copy) (*settings_copy)[AUTO_AIM_ROW] = value;
+            if (front_end) front_end->options.set(AUTO_AIM_ROW, value);
+            if (settings_copy) settings_copy->set(AUTO_AIM_ROW, value);
             return true;
         }
         case Key::KeyN: set_free_camera(!input.noclip); return true;

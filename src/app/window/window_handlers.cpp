@@ -94,7 +94,9 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        if (path && gpu && gpu->window && !gpu->window->is_fullscreen() && !gpu->zero_size) {
                            const auto [w, h] = gpu->window->drawable_size();
                            DisplaySettings settings = load_display_settings(*path);
-                           settings.size = std::pair{w, h};
+                           settings.has_size = true;
+                           settings.width = w;
+                           settings.height = h;
                            if (auto saved = save_display_settings(*path, settings); !saved)
                                std::fprintf(stderr, "[display] %s\n", saved.error().c_str());
                        }

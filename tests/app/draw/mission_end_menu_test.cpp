@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "support/app/app_kit.hpp"
 #include "support/scoped_variable.hpp"
@@ -81,6 +84,28 @@ TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsPositionAndEvents) {
     EXPECT_EQ(app.front_end->page, ui::MenuState::reset(false).page);
     EXPECT_EQ(app.front_end->remembered_position, 9u);
     EXPECT_EQ(app.menu_events.requests, (std::vector<std::uint32_t>{42}));
+}
+
+// The new front end reads the settings file; the screen offsets the App
+// kept from the last front end win over the file's.
+TEST(MissionEndMenu, TakesTheSettingsFileAndTheKeptScreenOffsets) {
+    MissionEndKit k;
+    App& app = k.kit.app;
+    testing::internal::CaptureStderr();
+    app.open_mission_end_menu(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              fmt::format("[settings] no settings file at {} — the defaults stand\n",
+                          (k.dir.path() / "settings.toml").string()));
+    EXPECT_EQ(app.front_end->options, ui::OptionSettings::defaults());
+
+    k.dir.write_text("settings.toml", "[av]\n0x194 = 30\nscreen_x = 100\n");
+    app.front_end.reset();
+    app.screen_offset = {-12, 4};
+    testing::internal::CaptureStderr();
+    app.open_mission_end_menu(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.front_end->options.get(ui::MUSIC_VOLUME_OPTION), 30);
+    EXPECT_EQ(app.front_end->screen_offset, (std::array<std::int32_t, 2>{-12, 4}));
 }
 
 TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {

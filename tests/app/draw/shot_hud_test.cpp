@@ -7,10 +7,10 @@
 namespace gw::app {
 namespace {
 
-render::DrawList2d list_of(std::size_t vertices) {
-    render::DrawList2d list;
+render::DrawFrame2d list_of(std::size_t vertices) {
+    render::DrawFrame2d list;
     list.vertices.resize(vertices);
-    list.batches.push_back({7, 0, 1, static_cast<std::uint32_t>(vertices)});
+    list.batches.push_back({7, 0, render::BlendMode2d::Additive, static_cast<std::uint32_t>(vertices)});
     return list;
 }
 
@@ -26,7 +26,7 @@ TEST(ShotHud, KnowsTheLevelsWithoutOverlaysWhateverTheirSecondByte) {
 
 TEST(ShotHud, StartsFromThePreparedListAndIsEmptyWithoutOne) {
     const scene::Scene scene;
-    const render::DrawList2d page = list_of(6);
+    const render::DrawFrame2d page = list_of(6);
     for (const bool suppress : {false, true}) {
         EXPECT_EQ(shot_hud(0x07000001, page)(scene, 1.5f, suppress).vertices.size(), 6u);
         EXPECT_TRUE(shot_hud(0x07000001, std::nullopt)(scene, 1.5f, suppress).vertices.empty());

@@ -222,7 +222,8 @@ TEST(GameCommandLine, ValuesDefaultsAndQuietlyIgnoredOptions) {
                                                     "--debris-probe", "1,2", "--seq", "-5", "--mp-match", ""}));
     ASSERT_TRUE(quiet.has_value()) << error_chain_text(quiet.error());
     EXPECT_FALSE(quiet->fps || quiet->set_channel || quiet->goggles || quiet->settle || quiet->draw ||
-                 quiet->keypad || quiet->debris_probe);
+                 quiet->debris_probe);
+    EXPECT_EQ(quiet->keypad, (KeypadValue{std::nullopt, "1"}));  // said where the digits are pressed
     EXPECT_EQ(quiet->seq, 0u);
     EXPECT_EQ(quiet->mp_match, (MatchValue{2, 0, {}}));  // an empty list: two humans, no bots
     EXPECT_EQ(read_game_options(game_args({"--mp-match", "99"}))->mp_match, (MatchValue{16, 0, {}}));

@@ -3,8 +3,10 @@
 #include "app/entry/game_main.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <map>
@@ -37,6 +39,12 @@ struct FakeStartup {
     std::uint32_t level_id = 0xDEAD;
     bool front_end = false, dev_panel = false;
     std::optional<std::string> dev_scenario;
+    // What load_settings answers, and what the window loop saw of it.
+    LoadedSettings settings{ui::OptionSettings::defaults(), std::nullopt};
+    std::optional<ui::OptionSettings> menu_options;
+    std::array<std::int32_t, 2> menu_offset{}, app_offset{};
+    bool loads_simulation = false;        // the loaded level has a simulation
+    std::optional<std::uint8_t> guards_held;  // its guards' hold, when it has one
 
     void note(std::string name) { trace.push_back(std::move(name)); }
 
@@ -80,7 +88,9 @@ struct FakeStartup {
         s.load_level = [this](LoadRequest r) -> std::expected<LoadedLevel, Error> {
             note("load_level");
             request = std::move(r);
-            return LoadedLevel{};
+            LoadedLevel level;
+            if (loads_simulation) level.scene.sim.emplace();
+            return level;
         };
         s.load_level_default = [this](const std::filesystem::path& image, std::string_view name,
                                       bool all) -> std::expected<LoadedLevel, Error> {
@@ -131,9 +141,12 @@ struct FakeStartup {
         };
         s.load_settings = [this](const std::optional<std::filesystem::path>&) {
             note("load_settings");
-            return LoadedSettings{};
+            return settings;
         };
-        s.apply_screen_offsets = [this](ui::MenuState&, const LoadedSettings&) { note("apply_screen_offsets"); };
+        s.apply_option_settings = [this](ui::MenuState& menu, const ui::OptionSettings& options) {
+            note("apply_option_settings");
+            ui::apply_option_settings(menu, options);
+        };
         s.config_dir = [this]() -> std::optional<std::filesystem::path> {
             note("config_dir");
             return "cfg";
@@ -173,6 +186,12 @@ struct FakeStartup {
             front_end = app.front_end.has_value();
             dev_panel = app.dev_panel != nullptr;
             if (app.dev_panel) dev_scenario = app.dev_panel->scenario;
+            if (app.front_end) {
+                menu_options = app.front_end->options;
+                menu_offset = app.front_end->screen_offset;
+            }
+            app_offset = app.screen_offset;
+            if (app.scene && app.scene->scene.sim) guards_held = app.scene->scene.sim->drones.guards_held;
             return {};
         };
         s.write_replay_file = [this](const InputRecorder&) -> std::expected<void, Error> {
@@ -201,8 +220,8 @@ constexpr const char* TAIL = "#27 #28 net_host net_join #29 #30 #31 #32 #33 run_
 
 TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
     const std::string front_end_steps =
-        "#24 #25 process_args #26 menu_reset process_args config_dir load_settings apply_screen_offsets "
-        "read_files_bin_entry config_dir menu_session_strings";
+        "#24 #25 process_args #26 config_dir menu_reset process_args load_settings apply_option_settings "
+        "read_files_bin_entry menu_session_strings";
     const std::string direct_steps = "#24 #25 process_args #26 config_dir load_settings";
     struct Row {
         const char* name;
@@ -281,6 +300,34 @@ TEST(GameMain, PrintsTheLinesOfEachWayOfStarting) {
     }
 }
 
+// The loaded settings' note is printed; their map and screen offsets go to
+// the front end, or, with a level named, the offsets to the App, which keeps
+// them for the first front end over the level.
+TEST(GameMain, TheLoadedSettingsReachTheFrontEndOrTheApp) {
+    ui::OptionSettings options = ui::OptionSettings::defaults();
+    options.set(ui::SCREEN_X_OPTION, 999);
+    options.set(ui::SCREEN_Y_OPTION, -10);
+    options.set(ui::MUSIC_VOLUME_OPTION, 30);
+    const std::string note = "no settings file at cfg/settings.toml — the defaults stand";
+    for (const bool front_end : {true, false}) {
+        SCOPED_TRACE(front_end ? "front end" : "direct play");
+        FakeStartup fake;
+        fake.env["GW_ISO"] = "demo.iso";
+        fake.settings = {options, note};
+        ASSERT_TRUE(fake.run(front_end ? std::vector<std::string>{"demo.iso"}
+                                       : std::vector<std::string>{"demo.iso", "07000001"}));
+        EXPECT_NE(fake.out.find("[settings] " + note + "\n"), std::string::npos) << fake.out;
+        const std::array<std::int32_t, 2> offset{432, -10};
+        if (front_end) {
+            EXPECT_EQ(fake.menu_options, options);
+            EXPECT_EQ(fake.menu_offset, offset);
+        } else {
+            EXPECT_FALSE(fake.menu_options.has_value());
+            EXPECT_EQ(fake.app_offset, offset);
+        }
+    }
+}
+
 TEST(GameMain, TheReplayedLevelReplacesTheCommandLinesAndTheScenarioIsKept) {
     FakeStartup fake;
     fake.scenario = Scenario{"walk", "a walk", {}};
@@ -299,6 +346,7 @@ struct LoadChoice {
     std::vector<std::uint8_t> weapon_models;
     std::optional<mp::MatchStart> mp_setup;
     std::uint32_t difficulty = 1;
+    bool arena = false;  // the multiplayer flag
 };
 
 mp::MatchStart match(std::uint32_t arena, std::uint32_t humans, std::uint32_t bots, std::int32_t duration = 600,
@@ -324,17 +372,20 @@ TEST(GameMain, TheFirstLoadRuleThatAppliesChoosesTheLoad) {
          {false, true, {}, {}, 1}},
         {"--give before --mp", {"d.iso", "07000001", "--give", "5,0x20,bad,300", "--mp"}, {false, false, {5, 0x20}, {}, 1}},
         {"an empty --give list does not count", {"d.iso", "07000001", "--give", "", "--mp"},
-         {false, false, {}, mp::MatchStart::defaults(), 1}},
+         {false, false, {}, {}, 1, true}},
         {"no arguments at all", {}, {true, false, {}, {}, 1}},
         {"--mp-match with an empty list", {"d.iso", "07000001", "--mp-match", "", "--mp"},
-         {false, false, {}, match(0x07000001, 2, 0), 1}},
-        {"--mp-match 0,3", {"d.iso", "07000001", "--mp-match", "0,3"}, {false, false, {}, match(0x07000001, 1, 3), 1}},
-        {"--mp-match 20,0", {"d.iso", "07000001", "--mp-match", "20,0"}, {false, false, {}, match(0x07000001, 16, 0), 1}},
+         {false, false, {}, match(0x07000001, 2, 0), 1, true}},
+        {"--mp-match 0,3", {"d.iso", "07000001", "--mp-match", "0,3"},
+         {false, false, {}, match(0x07000001, 1, 3), 1, true}},
+        {"--mp-match 20,0", {"d.iso", "07000001", "--mp-match", "20,0"},
+         {false, false, {}, match(0x07000001, 16, 0), 1, true}},
         {"--mp-match with characters", {"d.iso", "07000021.BIN", "--mp-match", "2,1,7,9"},
-         {false, false, {}, match(0x07000021, 2, 1, 90, {7, 9}), 1}, "90"},
+         {false, false, {}, match(0x07000021, 2, 1, 90, {7, 9}), 1, true}, "90"},
         {"--mp-match on a level that is no number", {"d.iso", "arena", "--mp-match", "1"},
-         {false, false, {}, match(0x07000023, 1, 0, 600), 1}, "soon"},
-        {"--mp", {"d.iso", "07000001", "--mp", "--difficulty", "3"}, {false, false, {}, mp::MatchStart::defaults(), 1}},
+         {false, false, {}, match(0x07000023, 1, 0, 600), 1, true}, "soon"},
+        {"--mp: the multiplayer flag and no setup", {"d.iso", "07000001", "--mp", "--difficulty", "3"},
+         {false, false, {}, {}, 1, true}},
         {"--difficulty", {"d.iso", "07000001", "--difficulty", "3"}, {false, false, {}, {}, 3}},
         {"otherwise the plain load", {"d.iso", "07000001", "--all"}, {true, false, {}, {}, 1}},
     };
@@ -350,9 +401,8 @@ TEST(GameMain, TheFirstLoadRuleThatAppliesChoosesTheLoad) {
         EXPECT_EQ(fake.request->weapon_models_all, row.want.weapon_models_all);
         EXPECT_EQ(fake.request->weapon_models, row.want.weapon_models);
         EXPECT_EQ(fake.request->mp_setup, row.want.mp_setup);
-        // The multiplayer start-ups, and only they, load the level as an arena.
-        EXPECT_EQ(fake.request->arena, row.want.mp_setup.has_value());
         EXPECT_EQ(fake.request->difficulty, row.want.difficulty);
+        EXPECT_EQ(fake.request->arena, row.want.arena);
         EXPECT_EQ(fake.request->image_path, "d.iso");
     }
 }
@@ -423,6 +473,28 @@ TEST(GameMain, TheStartCameraStandsAboveTheStartOrOverTheLevel) {
     }
 }
 
+TEST(GameMain, HoldNpcsHoldsTheGuardsOfTheGameWindowInDeveloperModeOnly) {
+    struct Row {
+        std::vector<std::string> args;
+        bool simulation;
+        std::optional<std::uint8_t> held;
+    };
+    const Row rows[] = {
+        {{"d.iso", "07000001", "--dev", "--hold-npcs"}, true, 1},
+        {{"d.iso", "07000001", "--dev"}, true, 0},
+        {{"d.iso", "07000001", "--give", "5", "--hold-npcs"}, true, 0},
+        {{"d.iso", "07000001", "--dev", "--hold-npcs"}, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(fmt::format("{} {}", fmt::join(row.args, " "), row.simulation));
+        FakeStartup fake;
+        fake.loads_simulation = row.simulation;
+        const std::expected<void, Error> result = fake.run(row.args);
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(fake.guards_held, row.held);
+    }
+}
+
 TEST(GameMain, TheLevelIdIsTheNameReadAsUpToEightHexDigits) {
     const std::vector<std::pair<std::string, std::uint32_t>> cases = {
         {"07000001.bin", 0x07000001}, {"07000048", 0x07000048}, {"+7000005.BIN", 0x07000005},
@@ -440,7 +512,6 @@ TEST(GameMain, AnUnbuiltServiceEndsTheStartWithItsOption) {
     const std::vector<Row> rows = {
         {{"d.iso", "1", "--record", "x"}, "--record: not built yet"},
         {{"d.iso", "1", "--replay", "x"}, "--replay: not built yet"},
-        {{"d.iso", "--movie", "07100001", "--shot", "o.png"}, "--movie: not built yet"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);

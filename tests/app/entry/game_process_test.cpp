@@ -9,11 +9,15 @@
 
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
+#include "formats/movie/mpeg2.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
+#include "support/disc/iso_builder.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/model/texture_builder.hpp"
+#include "support/movie/movie_tools.hpp"
+#include "support/movie/pss_builder.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -38,8 +42,31 @@ TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {
     EXPECT_TRUE(holds(run.err, "07000001.bin (+ 07F00001.bin)")) << run.err;
     EXPECT_TRUE(holds(run.err, "loadout: level 07000001 switch request")) << run.err;
     EXPECT_TRUE(holds(run.err, "audio: no output device; running silent\n")) << run.err;
+    // The scene answers what its characters start with.
+    EXPECT_TRUE(holds(run.out + run.err, "animation: game start animations (scripts ")) << run.out << run.err;
     EXPECT_FALSE(holds(run.err, "GlasswingPort:")) << run.err;
     EXPECT_FALSE(holds(run.out, "[front end]")) << run.out;
+}
+
+TEST(GameProcess, TheMultiplayerOptionsStartAMatchInTheArena) {
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_arena_disc_parts()).string();
+    struct Row {
+        std::vector<std::string> options;
+        std::string bots;
+    };
+    const std::vector<Row> rows = {{{"--mp"}, "mp: bots created: "}, {{"--mp-match", "2,1,7,9"}, "mp: bots created: 1\n"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options[0]);
+        std::vector<std::string> args = {iso, test::demo::ARENA};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const GameRun run = run_game(dir, args);
+        const std::string all = run.out + run.err;
+        EXPECT_TRUE(holds(all, "[mp-settings] level 0x7000021 ")) << all;
+        EXPECT_TRUE(holds(all, row.bots)) << all;
+        // The match state is made: the arena's spawn points and the player's.
+        EXPECT_TRUE(holds(all, "mp: arena 07000021 — ")) << all;
+    }
 }
 
 std::optional<test::DecodedPng> written_png(const std::filesystem::path& path) { return test::read_png(path); }
@@ -214,6 +241,7 @@ TEST(GameProcess, TheShotsAidsPrintTheirLinesAndAMissingBodyWritesNothing) {
         {{"--frame", "1"}, "GW_INTERP_SHOT=4", "GW_INTERP_SHOT 4: 0 holes, evicted 0 -> 0, "},
         {{}, "GW_HUD_PROBE=health,zz", "[hud] health 100\nGW_HUD_PROBE: unknown key zz\n"},
         {{"--give", "2,0x200"}, "", "--give: 0x02 already owned — drawing it\n--give: bad id 0x200\n"},
+        {{"--keypad", "x:12"}, "", "--keypad: the lock number\n"},
         {{"--mp-look", "0"}, "", "GlasswingPort: --mp-look: that slot has no drawn body\n", 1},
         {{"--pull"}, "", "GlasswingPort: --pull needs ticks\n", 1},
     };
@@ -277,6 +305,31 @@ TEST(GameProcess, TheLoadingShotDrawsTheLevelsPictureWhenTheDiscHasIt) {
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->rgba != plain->rgba, row.drawn);
     }
+}
+
+// The command-line movie probe on an image with one movie that ffmpeg made:
+// the summary line, the picture as a PNG file, and the line that names it.
+TEST(GameProcess, TheMovieProbeWritesThePictureItNames) {
+    test::TempDir dir;
+    auto es = test::ffmpeg_mpeg2_stream(dir, test::IndexedStream{.width = 64, .height = 48, .frames = 20});
+    if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    const std::vector<std::uint8_t> sound =
+        test::sshd_substream({.kind = 1, .rate = 11025, .channels = 1}, std::vector<std::uint8_t>(4410, 0));
+    const std::filesystem::path iso = test::IsoBuilder{}
+                                          .add_file("/MOVIES/30_FPS/07100001.PSS", test::movie_pss(*es, sound))
+                                          .build()
+                                          .write(dir.path() / "movies.iso");
+    const std::filesystem::path png = dir.path() / "pic.png";
+    const GameRun run = run_game(dir, {iso.string(), "--movie", "07100001", "--frame", "12", "--shot", png.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holds(run.err, "07100001.PSS: ")) << run.err;
+    EXPECT_TRUE(holds(run.err, ", video 64x48 frc 5, 20 pictures (I")) << run.err;
+    EXPECT_TRUE(holds(run.err, "audio kind 1 11025 Hz x 1 ch, 0.20 s\nframe 12 -> " + png.string() + " (")) << run.err;
+    const std::optional<test::DecodedPng> written = written_png(png);
+    ASSERT_TRUE(written);
+    const auto pictures = mpeg2_open(*es);
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(written->rgba, mpeg2_frame_to_rgba((*pictures)[12]));
 }
 
 }  // namespace

@@ -74,5 +74,20 @@ TEST(StdioRelay, DeliversEveryByteInOrderToASlowReader) {
               "relay true threads 2 names " + check_name() + ",stdio-relay wrote 4194304\n");
 }
 
+TEST(StdioRelay, TheGamesEndingDeliversItsLastOutputToASlowReader) {
+    test::TempDir dir;
+    const std::string line = test::quoted(GW_RELAY_CHECK) + " last 2>" + test::quoted(dir.path() / "err");
+    FILE* pipe = ::popen(line.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    ::usleep(300'000);  // the reader comes late: the writer has ended by then
+    std::string got;
+    std::vector<char> buffer(4096);
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) got.append(buffer.data(), n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    ASSERT_EQ(got.size(), 100u << 10);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(static_cast<std::uint8_t>(got[i]), static_cast<std::uint8_t>(i * 7 + i / 4096)) << "byte " << i;
+}
+
 }  // namespace
 }  // namespace gw::app

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -317,6 +318,32 @@ TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
     EXPECT_EQ(m.k.app.front_end->music.saved_track, 471u);
 }
 
+TEST(FrontEndSound, ALevelHeldAtItsFirstTickStepsNoSoundWhetherOrNotAClosedPanelExists) {
+    // Owed 5 with one tick of time: held still, nothing is stepped and nothing
+    // stays owed; with the panel open the sound takes what it owes less two.
+    struct Row {
+        const char* name;
+        bool panel;
+        bool open;
+        std::uint64_t steps;
+    };
+    const Row rows[] = {{"no panel", false, false, 0}, {"a closed panel", true, false, 0}, {"an open panel", true, true, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MusicKit m;
+        m.k.app.front_end.reset();
+        m.k.app.level_id = 0x07000001;
+        if (r.panel) {
+            m.k.app.dev_panel = std::make_unique<DevState>();
+            m.k.app.dev_panel->open = r.open;
+        }
+        m.k.app.sound_owed = 5;
+        const std::uint64_t before = m.sound->updates();
+        front_end_music_sound(m.k.app, 1.0f / 60.0f);
+        EXPECT_EQ(m.sound->updates() - before, r.steps);
+    }
+}
+
 TEST(FrontEndMusic, OnAGameLevelNoMenuTrackStarts) {
     MusicKit m;
     m.k.app.level_id = 0x07000001;
@@ -410,16 +437,16 @@ TEST(ApplyOptions, RowsReachTheInputSettings) {
     };
     const Row rows[] = {
         {{}, false, false},
-        {{{ui::INVERT_LOOK_ROW, 1}}, true, false},
-        {{{ui::TOGGLE_CROUCH_ROW, -3}}, false, true},
-        {{{ui::INVERT_LOOK_ROW, 0}, {ui::TOGGLE_CROUCH_ROW, 1}}, false, true},
+        {ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 1}}), true, false},
+        {ui::OptionSettings::from_pairs({{ui::TOGGLE_CROUCH_OPTION, -3}}), false, true},
+        {ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 0}, {ui::TOGGLE_CROUCH_OPTION, 1}}), false, true},
     };
     for (const Row& r : rows) {
         test::AppKit k(std::nullopt);
         k.app.input.invert_look = !r.invert;
         k.app.input.toggle_crouch = !r.crouch;
         k.app.front_end.emplace();
-        k.app.front_end->option_values = r.values;
+        k.app.front_end->options = r.values;
         apply_options(k.app);
         EXPECT_EQ(k.app.input.invert_look, r.invert);
         EXPECT_EQ(k.app.input.toggle_crouch, r.crouch);
@@ -432,23 +459,38 @@ TEST(ApplyOptions, CopyOutlivesTheFrontEndAndFollowsItsChanges) {
     apply_options(k.app);
     EXPECT_FALSE(k.app.settings_copy.has_value());  // never a front end: nothing to copy
     k.app.front_end.emplace();
-    k.app.front_end->option_values = {{ui::INVERT_LOOK_ROW, 1}};
+    k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 1}});
     apply_options(k.app);
-    k.app.front_end->option_values[ui::INVERT_LOOK_ROW] = 0;
+    k.app.front_end->options.set(ui::INVERT_LOOK_OPTION, 0);
     apply_options(k.app);
     EXPECT_FALSE(k.app.input.invert_look);
-    k.app.front_end->option_values[ui::INVERT_LOOK_ROW] = 1;
+    k.app.front_end->options.set(ui::INVERT_LOOK_OPTION, 1);
     k.app.front_end.reset();
     k.app.input.invert_look = false;
     apply_options(k.app);  // the copy taken while the front end was up still holds
     EXPECT_FALSE(k.app.input.invert_look);
-    EXPECT_EQ(k.app.settings_copy, (ui::OptionSettings{{ui::INVERT_LOOK_ROW, 0}}));
+    EXPECT_EQ(k.app.settings_copy, ui::OptionSettings::from_pairs({{ui::INVERT_LOOK_OPTION, 0}}));
+}
+
+// The App keeps the front end's screen offsets while no front end exists.
+TEST(ApplyOptions, TheScreenOffsetsAreKeptBeyondTheFrontEnd) {
+    test::AppKit k(std::nullopt);
+    k.app.screen_offset = {7, 7};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{7, 7}));
+    k.app.front_end.emplace();
+    k.app.front_end->screen_offset = {-24, 8};
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
+    k.app.front_end.reset();
+    apply_options(k.app);
+    EXPECT_EQ(k.app.screen_offset, (std::array<std::int32_t, 2>{-24, 8}));
 }
 
 TEST(ApplyOptions, RowsReachTheLevel) {
-    const ui::OptionSettings values = {{0x1000011B, 2},  {0x10000129, 5},  {0x100001CB, 3},
-                                     {0x10000124, 4},  {0x10000226, 6},  {0x1000023B, 7},
-                                     {0x10000136, -1}, {ui::TOGGLE_CROUCH_ROW, 1}};
+    const ui::OptionSettings values = ui::OptionSettings::from_pairs({{0x1000011B, 2},  {0x10000129, 5},  {0x100001CB, 3},
+                                                          {0x10000124, 4},  {0x10000226, 6},  {0x1000023B, 7},
+                                                          {0x10000136, -1}, {ui::TOGGLE_CROUCH_OPTION, 1}});
     struct Row {
         const char* name;
         bool online;
@@ -471,6 +513,29 @@ TEST(ApplyOptions, RowsReachTheLevel) {
         k.app.settings_copy = values;
         apply_options(k.app);
         EXPECT_EQ(k.app.scene->options, r.want);
+    }
+}
+
+TEST(ApplyOptions, ThePulseOptionMakesTheLevelsPickUpsPulse) {
+    struct Row {
+        const char* name;
+        std::optional<ui::OptionSettings> copy;
+        std::uint8_t want;
+    };
+    const Row rows[] = {
+        {"on", ui::OptionSettings::from_pairs({{0x10000226, 6}}), 1},
+        {"off", ui::OptionSettings::from_pairs({{0x10000226, 0}}), 0},
+        {"not among the options", ui::OptionSettings::from_pairs({{0x10000124, 1}}), 0},
+        {"no options", std::nullopt, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::AppKit k;
+        k.app.scene->scene.sim.emplace();
+        k.app.scene->scene.sim->pickup_pulse = 1 - r.want;
+        k.app.settings_copy = r.copy;
+        apply_options(k.app);
+        EXPECT_EQ(k.app.scene->scene.sim->pickup_pulse, r.want);
     }
 }
 

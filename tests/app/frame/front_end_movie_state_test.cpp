@@ -170,7 +170,7 @@ TEST(MovieState, BriefingsDecodedAhead) {
         m.state_stack = {3};
         m.briefing_ahead = true;
         m.briefing_id = r.id;
-        m.option_values[ui::MOVIE_VOLUME_ROW] = 40;
+        m.options.set(ui::EFFECTS_VOLUME_OPTION, 40);
         std::optional<ui::MoviePlayer> p;
         if (r.player_there) p = movies.player(0x07100009, false, {});
         const Step s = step(m, p, movies);
@@ -206,7 +206,7 @@ TEST(MovieState, VolumeRow) {
     for (const Row& r : {Row{std::nullopt, 100}, Row{-5, 0}, Row{0, 0}, Row{1, 1}, Row{80, 80}}) {
         SCOPED_TRACE(r.want);
         ui::MenuState m;
-        if (r.value) m.option_values[ui::MOVIE_VOLUME_ROW] = *r.value;
+        if (r.value) m.options.set(ui::EFFECTS_VOLUME_OPTION, *r.value);
         EXPECT_EQ(menu_var_clamped(m), r.want);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
@@ -228,6 +229,7 @@ void expect_inputs_taken(const LoadedLevel& level) {
     EXPECT_FALSE(level.audio.speech_streams.has_value());
     EXPECT_FALSE(level.audio.level_music.has_value());
     EXPECT_FALSE(level.audio.map_music.has_value());
+    EXPECT_FALSE(level.audio.sound_table.has_value());
 }
 
 TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
@@ -265,6 +267,38 @@ TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(again.sound_system.has_value());
     EXPECT_EQ(level.scene.sim->drones.music_director.maps.size(), 1u);
+}
+
+TEST(StartLevelAudio, TheStepReadsTheLevelsSoundTableForLoopsAndDistance) {
+    LoadedLevel level = level_with_audio();
+    level.scene.sim->local_slot.body = world::Body{};
+    std::vector<SfxOutput> table(50);
+    table[44].quiet = true;  // loops: never polled to its end
+    table[45].flag_b = true;
+    table[45].noise_b = 10.0f;  // culled past 11 m
+    level.audio.sound_table = table;
+    testing::internal::CaptureStderr();
+    LevelAudio& audio = start_level_audio(level);
+    testing::internal::GetCapturedStderr();
+    objects::SoundEvents& sounds = level.scene.sim->drones.sound_events;
+    sounds.play(44);
+    sounds.play_at(45, {0.0f, 0.0f, 11.5f});
+    sounds.play_at(45, {0.0f, 0.0f, 10.5f});
+    sounds.play(46);  // past the table: no loop flag, so it ends once the sound system says so
+
+    std::vector<objects::SoundCommand> commands;
+    for (int tick = 0; tick < 9; ++tick) {
+        step_game_audio(audio, level.scene, {});
+        const std::vector<objects::SoundCommand>& c = audio.sound_system->last_frame()->input.commands;
+        commands.insert(commands.end(), c.begin() + 1, c.end());  // past the listener record
+    }
+    auto has = [&](const objects::SoundCommand& want) { return std::ranges::count(commands, want) > 0; };
+    EXPECT_TRUE(has(objects::SoundCommand::start(1, 44, false, {}, std::nullopt)));
+    EXPECT_FALSE(has(objects::SoundCommand::stop(1)));
+    EXPECT_FALSE(has(objects::SoundCommand::start(2, 45, true, {0.0f, 0.0f, 11.5f}, std::nullopt)));
+    EXPECT_TRUE(has(objects::SoundCommand::move(2, {0.0f, 0.0f, 11.5f})));  // a culled voice still follows its source
+    EXPECT_TRUE(has(objects::SoundCommand::start(3, 45, true, {0.0f, 0.0f, 10.5f}, std::nullopt)));
+    EXPECT_TRUE(has(objects::SoundCommand::stop(4)));
 }
 
 TEST(StartLevelAudio, StopsTheFurtherBanksAtTheFirstEmptySlot) {

@@ -305,8 +305,8 @@ TEST(LevelStart, InstallTakesTheProfileFromTheFrontEndElseTheMissionEndsCopy) {
 }
 
 TEST(LevelStart, InstallTakesTheSettingsFromTheFrontEndElseTheGamesCopies) {
-    const ui::OptionSettings front_rows{{0x10000134, 7}, {ui::INVERT_LOOK_ROW, 1}};
-    const ui::OptionSettings kept_rows{{0x10000134, 3}};
+    const ui::OptionSettings front_rows = ui::OptionSettings::from_pairs({{0x10000134, 7}, {ui::INVERT_LOOK_OPTION, 1}});
+    const ui::OptionSettings kept_rows = ui::OptionSettings::from_pairs({{0x10000134, 3}});
     struct Row {
         const char* name;
         bool front_end;
@@ -324,7 +324,7 @@ TEST(LevelStart, InstallTakesTheSettingsFromTheFrontEndElseTheGamesCopies) {
         AppKit kit;
         if (r.front_end) {
             kit.app.front_end.emplace();
-            kit.app.front_end->option_values = front_rows;
+            kit.app.front_end->options = front_rows;
             kit.app.front_end->settings_extras = {0.25f, 9};
         }
         if (r.app_copies) {
@@ -343,14 +343,14 @@ TEST(LevelStart, AGameLevelStartedFromTheFrontEndKeepsItsSettings) {
     AppKit kit;
     kit.app.front_end.emplace();
     kit.app.front_end->settings_extras = {0.75f, 4};
-    kit.app.front_end->option_values = {{0x10000134, 5}};
-    kit.app.settings_copy = kit.app.front_end->option_values;
+    kit.app.front_end->options = ui::OptionSettings::from_pairs({{0x10000134, 5}});
+    kit.app.settings_copy = kit.app.front_end->options;
     kit.app.front_end->start_request = GAME_LEVEL;
     ASSERT_TRUE(take_front_end_start(kit.app));
     ASSERT_FALSE(kit.app.front_end.has_value());
     install_loaded_level(kit.app, LoadedLevel{}, GAME_LEVEL);
     EXPECT_EQ(kit.app.scene->settings_extras, (ui::SettingsExtras{0.75f, 4}));
-    EXPECT_EQ(kit.app.scene->settings, (ui::OptionSettings{{0x10000134, 5}}));
+    EXPECT_EQ(kit.app.scene->settings, ui::OptionSettings::from_pairs({{0x10000134, 5}}));
 }
 
 // Online, the duel aid turns the players to face each other at install, and

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "app/entry/settings_file.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
@@ -131,6 +134,12 @@ TEST(MenuInput, BackOnThePausePage) {
 
 TEST(MenuRequests, CarriedOutInTheirOrder) {
     PrivateFolders folders;
+    // A file where the configuration folder should be: the save fails, and
+    // its line shows where it came in the order.
+    const std::filesystem::path config = folders.dir.write_text("not-a-folder", "");
+    const test::ScopedVariable at("GW_CONFIG_DIR", config.string().c_str());
+    const std::string save_line =
+        fmt::format("[settings] {}\n", save_settings(config / "settings.toml", {}).error());
     AppKit k;
     RecordingMenuLogic* logic = record(k);
     auto [shared, session] = ScriptedSession::make();
@@ -151,27 +160,18 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
         m.remembered_byte = 9;
         return true;
     };
-    // At the save: the difficulty is taken, the sounds and the match are not yet.
-    bool difficulty_first = false, sounds_after = false, match_after = false;
-    logic->on_save = [&] {
-        difficulty_first = k.app.difficulty == 3;
-        sounds_after = !k.app.front_end->sound_ids.empty();
-        match_after = k.app.match_session != nullptr && k.app.pending_level == std::nullopt;
-    };
     testing::internal::CaptureStderr();
     k.app.menu_input(ui::MenuInput::Confirm);
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(logic->calls, (std::vector<std::string>{"input 2", "bonus page Agent run", "events drain",
-                                                      "save settings settings.toml", "events drain"}));
-    EXPECT_TRUE(difficulty_first);
-    EXPECT_TRUE(sounds_after);
-    EXPECT_TRUE(match_after);
+    EXPECT_EQ(logic->calls,
+              (std::vector<std::string>{"input 2", "bonus page Agent run", "events drain", "events drain"}));
+    EXPECT_EQ(k.app.difficulty, 3u);
     EXPECT_EQ(session->left, 1u);
     EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
     EXPECT_FALSE(k.app.front_end);
     EXPECT_EQ(k.app.fe_memory, (FrontEndMemory{0x1234, 9}));
-    EXPECT_EQ(err, "[net] left the online match\n");
+    EXPECT_EQ(err, save_line + "[net] left the online match\n");
 }
 
 TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
@@ -262,49 +262,60 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
     }
 }
 
-TEST(MenuSettings, SavedOnceAsACopyWithTheScreenRows) {
+TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     PrivateFolders folders;
     AppKit k;
-    RecordingMenuLogic* logic = record(k);
-    logic->write_settings = true;
+    record(k);
     k.app.front_end = front_end(ui::Page::Options);
-    k.app.front_end->option_values = {{0x10000134, 80}};
+    k.app.front_end->options = ui::OptionSettings::defaults();
     k.app.front_end->screen_offset = {-4, 6};
     // Two changes before the requests are carried out.
-    k.app.front_end->option_values[0x10000135] = 1;
-    k.app.front_end->option_values[0x10000134] = 70;
+    k.app.front_end->options.set(ui::MUSIC_VOLUME_OPTION, 1);
+    k.app.front_end->options.set(ui::EFFECTS_VOLUME_OPTION, 70);
     k.app.front_end->settings_dirty = true;
     k.app.apply_menu_actions();
-    k.app.apply_menu_actions();
-
-    ASSERT_EQ(logic->saved.size(), 1u);
-    EXPECT_EQ(logic->saved[0], (ui::OptionSettings{{0x0030C75C, -4}, {0x0030C760, 6}, {0x10000134, 70}, {0x10000135, 1}}));
-    EXPECT_EQ(k.app.front_end->option_values, (ui::OptionSettings{{0x10000134, 70}, {0x10000135, 1}}));
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
     const std::filesystem::path file = folders.dir.path() / "settings.toml";
     ASSERT_TRUE(std::filesystem::exists(file));
-    const std::vector<std::uint8_t> bytes = test::read_bytes(file);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-              "0x0030c75c = -4\n0x0030c760 = 6\n0x10000134 = 70\n0x10000135 = 1\n");
+    std::filesystem::remove(file);
+    k.app.apply_menu_actions();  // nothing changed since: no second write
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(k.app.front_end->settings_dirty);
+
+    k.app.front_end->settings_dirty = true;
+    k.app.apply_menu_actions();
+    ui::OptionSettings want = ui::OptionSettings::defaults();
+    want.set(ui::MUSIC_VOLUME_OPTION, 1);
+    want.set(ui::EFFECTS_VOLUME_OPTION, 70);
+    EXPECT_EQ(k.app.front_end->options, want);  // the front end's own map is left as it was
+    want.set(ui::SCREEN_X_OPTION, -4);
+    want.set(ui::SCREEN_Y_OPTION, 6);
+    const LoadedSettings loaded = load_settings(folders.dir.path());
+    EXPECT_EQ(loaded.note, std::nullopt);
+    EXPECT_EQ(loaded.options.pairs(), want.pairs());
 }
 
+// A save that fails is reported once and not tried again until the next
+// change; the file it would have replaced stays whole.
 TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
     PrivateFolders folders;
-    // A folder the settings cannot be written into: read-only, or for a user
-    // whom no permission stops, a file in the folder's place.
-    std::filesystem::path config = folders.dir.path() / "locked";
-    std::filesystem::create_directory(config);
+    const std::filesystem::path config = folders.dir.path() / "locked";
+    const std::filesystem::path file = config / "settings.toml";
+    ASSERT_TRUE(save_settings(file, ui::OptionSettings::defaults()));
+    const std::vector<std::uint8_t> before = test::read_bytes(file);
+    // A read-only folder; for a user whom no permission stops, a file in the
+    // folder's place.
+    std::filesystem::path blocked = config;
     ::chmod(config.c_str(), 0555);
-    if (::geteuid() == 0) {
-        config = folders.dir.path() / "a-file";
-        folders.dir.write_text("a-file", "not a folder");
+    if (::geteuid() == 0) blocked = folders.dir.write_text("a-file", "not a folder");
+    const test::ScopedVariable at("GW_CONFIG_DIR", blocked.string().c_str());
+    const std::string line = fmt::format("[settings] {}\n", save_settings(blocked / "settings.toml", {}).error());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(line, fmt::format("[settings] settings write {}: Permission denied\n", file.string()));
     }
-    const test::ScopedVariable at("GW_CONFIG_DIR", config.string().c_str());
     AppKit k;
-    RecordingMenuLogic* logic = record(k);
-    logic->write_settings = true;
+    record(k);
     k.app.front_end = front_end(ui::Page::Options);
-    const std::string line = fmt::format("[settings] cannot write {}\n", (config / "settings.toml").string());
+    k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::MUSIC_VOLUME_OPTION, 5}});
 
     testing::internal::CaptureStderr();
     k.app.front_end->settings_dirty = true;
@@ -320,8 +331,8 @@ TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
     k.app.front_end->settings_dirty = true;  // the next change tries again
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-    EXPECT_EQ(logic->saved.size(), 2u);
-    ::chmod((folders.dir.path() / "locked").c_str(), 0755);
+    ::chmod(config.c_str(), 0755);
+    EXPECT_EQ(test::read_bytes(file), before);
 }
 
 TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
@@ -330,13 +341,13 @@ TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
     const test::ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
     const test::ScopedVariable home("HOME", nullptr);
     AppKit k;
-    RecordingMenuLogic* logic = record(k);
+    record(k);
     k.app.front_end = front_end(ui::Page::Options);
     k.app.front_end->settings_dirty = true;
     testing::internal::CaptureStderr();
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(logic->saved.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folders.dir.path()));
     EXPECT_FALSE(k.app.front_end->settings_dirty);
 }
 

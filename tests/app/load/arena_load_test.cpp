@@ -170,7 +170,7 @@ TEST_F(ArenaLoad, ABotsStepsAndAHitBotsLineComeFromTheLevelsTables) {
 // The match state an arena load leaves (setup, spawn points, slots, bodies,
 // equipment, bots and their variants) on the demo arena with five bots.
 // Re-freeze only with a commit that names the behaviour that changed.
-constexpr std::uint64_t ARENA_MATCH_GOLDEN = 0x5af09ff88544dff5;
+constexpr std::uint64_t ARENA_MATCH_GOLDEN = 0x5511ba31e3df4e18;
 
 TEST_F(ArenaLoad, ArenaMatchGolden) {
     const NoSwitches none;

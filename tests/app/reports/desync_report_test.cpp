@@ -12,7 +12,11 @@
 
 #include <fmt/ranges.h>
 
+#include "app/reports/issue_form.hpp"
+#include "app/reports/report_texts.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/app/form_query.hpp"
+#include "support/app/recording_opener.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -33,6 +37,7 @@ public:
     std::string login = "kadeuser";
 
     std::vector<std::string> calls;
+    std::string form;
     std::string title;
     std::vector<FormField> fields;
     std::optional<std::string> saved_id;
@@ -56,58 +61,42 @@ public:
     std::string desync_message(std::uint32_t tick, const DesyncParts&) override {
         return fmt::format("{} at tick {} on /home/{}/disc.iso", description, tick, login);
     }
-    std::string version_text() override { return "1.2.3"; }
-    std::string os_version_text() override { return "Linux " + login + "-pc"; }
-    std::string scrub_user_names(std::string_view text) override {
-        std::string out(text);
-        for (std::size_t at = out.find(login); at != std::string::npos; at = out.find(login))
-            out.replace(at, login.size(), "<user>");
-        return out;
-    }
-    std::string issue_form_url(const std::string& t, std::span<const FormField> f) override {
-        title = t;
-        fields.assign(f.begin(), f.end());
-        return "https://example.org/new";
-    }
     std::expected<std::filesystem::path, std::string> save_report_archive(const std::optional<std::string>& id,
                                                                           std::span<const ReportFile>,
-                                                                          const std::string&) override {
+                                                                          const std::string& form_url) override {
+        form = form_url;
+        const std::vector<FormField> query = test::form_query(form_url);
+        // template, title, then the fields
+        if (query.size() >= 2) title = query[1].value;
+        fields.assign(query.begin() + std::min<std::ptrdiff_t>(2, std::ssize(query)), query.end());
         saved_id = id;
         if (save_error) return std::unexpected(*save_error);
         return std::filesystem::path("/reports/desync-1.zip");
     }
 };
 
-class RecordingOpener final : public platform::Opener {
-public:
-    std::optional<std::string> url_error;
-    std::vector<std::string> calls;
-    std::expected<void, std::string> open_url(const std::string& url) override {
-        calls.push_back("url " + url);
-        if (url_error) return std::unexpected(*url_error);
-        return {};
-    }
-    std::expected<void, std::string> reveal(const std::filesystem::path& file) override {
-        calls.push_back("reveal " + file.string());
-        return {};
-    }
-};
-
 struct DesyncKit {
     test::TempDir dir;
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+    // The scrubber's names: the login alone.
+    test::ScopedVariable user{"USER", "kadeuser"};
+    test::ScopedVariable others[5]{{"USERNAME", nullptr}, {"LOGNAME", nullptr}, {"HOME", nullptr},
+                                   {"USERPROFILE", nullptr}, {"GW_BUG_REPORT_NO_OPEN", nullptr}};
     test::AppKit kit{test::match_arena()};
     FakeReportChain* chain = nullptr;
-    RecordingOpener* opener = nullptr;
+    test::RecordingOpener* opener = nullptr;
     std::string lines;
     explicit DesyncKit(bool fakes = true) {
         kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
         kit.app.config_folder = dir.path();
+        // A settings file, so that the front end the match's end builds has
+        // nothing to say about it.
+        dir.write_text("settings.toml", "");
         if (fakes) {
             auto c = std::make_unique<FakeReportChain>();
             chain = c.get();
             kit.app.reports.chain = std::move(c);
-            auto o = std::make_unique<RecordingOpener>();
+            auto o = std::make_unique<test::RecordingOpener>();
             opener = o.get();
             kit.app.opener = std::move(o);
         }
@@ -178,7 +167,7 @@ TEST(DesyncReport, EachOutcomeOfTheChainReachesThePlayer) {
     const std::string no_browser = d + " \u2014 report saved: /reports/desync-1.zip (the browser didn't open: no display)";
     const std::string no_id = d + " \u2014 report  saved: /reports/desync-1.zip (finish it in the browser and drag the zip in)";
     const std::string failed = d + " \u2014 the report failed: disk full";
-    const std::vector<std::string> both{"url https://example.org/new", "reveal /reports/desync-1.zip"};
+    const std::vector<std::string> both{"url <form>", "reveal /reports/desync-1.zip"};
     const Row rows[] = {
         {"saved", {}, {}, {}, true, saved.c_str(), saved.c_str(), both},
         {"no browser", {}, {}, "no display", true, no_browser.c_str(), no_browser.c_str(), both},
@@ -198,7 +187,9 @@ TEST(DesyncReport, EachOutcomeOfTheChainReachesThePlayer) {
         EXPECT_EQ(k.lines, *r.line ? fmt::format("[net] {}\n", r.line) : std::string()) << r.what;
         EXPECT_EQ(k.notice(), fmt::format("State desync at tick 7\n{}\nReturning to the lobby", r.notice_middle))
             << r.what;
-        EXPECT_EQ(k.opener->calls, r.desktop) << r.what;
+        std::vector<std::string> desktop = r.desktop;
+        if (!desktop.empty()) desktop[0] = "url " + k.chain->form;
+        EXPECT_EQ(k.opener->calls, desktop) << r.what;
         if (!r.desktop.empty()) {
             EXPECT_FALSE(k.app().input.mouse_captured) << r.what;
         }
@@ -206,6 +197,7 @@ TEST(DesyncReport, EachOutcomeOfTheChainReachesThePlayer) {
             EXPECT_EQ(k.chain->saved_id, r.with_id ? std::optional<std::string>("R-42") : std::nullopt) << r.what;
             ASSERT_EQ(k.chain->fields.size(), 4u);
             EXPECT_EQ(k.chain->fields[1], (FormField{"report_id", r.with_id ? "R-42" : ""})) << r.what;
+            EXPECT_EQ(k.chain->fields[0], (FormField{"version", version_text()})) << r.what;
         }
     }
 }
@@ -221,15 +213,26 @@ TEST(DesyncReport, NoUserNameLeavesTheMachine) {
     ASSERT_EQ(k.chain->fields.size(), 4u);
     const char* names[] = {"version", "report_id", "what_happened", "details"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(k.chain->fields[i].name, names[i]);
+        EXPECT_EQ(k.chain->fields[i].key, names[i]);
         EXPECT_EQ(k.chain->fields[i].value.find("kadeuser"), std::string::npos) << k.chain->fields[i].value;
     }
     EXPECT_EQ(k.chain->fields[2].value,
               "The match desynced.\n\nlevel <user>'s arena at tick 7 on /home/<user>/disc.iso\n\n(What were you doing "
               "just before?)");
-    EXPECT_EQ(k.chain->fields[3].value, "level <user>'s arena at tick 7 on /home/<user>/disc.iso\nLinux <user>-pc");
+    EXPECT_EQ(k.chain->fields[3].value,
+              "level <user>'s arena at tick 7 on /home/<user>/disc.iso\n" + scrub_user_names(os_version_text()));
     EXPECT_EQ(k.lines.find("kadeuser"), std::string::npos);
     EXPECT_EQ(k.notice().find("kadeuser"), std::string::npos);
+}
+
+TEST(DesyncReport, UnattendedRunsPrintTheFormAndOpenNothing) {
+    DesyncKit k;
+    const test::ScopedVariable no_open("GW_BUG_REPORT_NO_OPEN", "");
+    k.app().peer_components = net::ComponentHashMessage{7, {}};
+    k.step();
+    EXPECT_TRUE(k.opener->calls.empty());
+    EXPECT_TRUE(k.lines.starts_with("[bug-report] (not opening) " + k.chain->form + "\n[net] ")) << k.lines;
+    EXPECT_NE(k.lines.find("report R-42 saved"), std::string::npos) << k.lines;
 }
 
 TEST(DesyncReport, TheDesktopOpenerWithoutADisplayStartsNothing) {

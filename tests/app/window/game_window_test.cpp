@@ -493,7 +493,8 @@ TEST(GameWindow, TheLoopRedrawsWithoutInputUntilAPushedCloseStoresTheSize) {
     EXPECT_TRUE(app.exit_requested);
     ASSERT_TRUE(app.gpu);
     const DisplaySettings stored = load_display_settings(display_toml_in(dir.path()));
-    EXPECT_EQ(stored.size, app.gpu->window->drawable_size());
+    ASSERT_TRUE(stored.has_size);
+    EXPECT_EQ(std::pair(stored.width, stored.height), app.gpu->window->drawable_size());
     EXPECT_FALSE(stored.fullscreen);
     app.gpu.reset();
 }
@@ -838,7 +839,8 @@ TEST(GameWindow, TheProgramsLevelRunsOneTickPerRedrawAtSixtyHertzAndStoresItsRes
     EXPECT_EQ(seen->depth_width, 640u);
     EXPECT_EQ(seen->depth_height, 480u);
     const DisplaySettings stored = load_display_settings(display_toml_in(config.path()));
-    EXPECT_EQ(stored.size, std::pair(640u, 480u));
+    EXPECT_TRUE(stored.has_size);
+    EXPECT_EQ(std::pair(stored.width, stored.height), std::pair(640u, 480u));
     EXPECT_FALSE(stored.fullscreen);
 }
 

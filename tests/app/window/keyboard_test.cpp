@@ -498,9 +498,9 @@ TEST(Keyboard, DeveloperKeysOnTheLevel) {
     rig.app().settings_copy.emplace();
 
     rig.key(Key::KeyT);
-    EXPECT_EQ((*rig.app().settings_copy)[AUTO_AIM_ROW], 1);
+    EXPECT_EQ(rig.app().settings_copy->get(AUTO_AIM_ROW), 1);
     rig.key(Key::KeyT);
-    EXPECT_EQ((*rig.app().settings_copy)[AUTO_AIM_ROW], 0);
+    EXPECT_EQ(rig.app().settings_copy->get(AUTO_AIM_ROW), 0);
 
     rig.key(Key::KeyK);
     const ai::Drones& d = rig.k.sim().drones;

@@ -366,7 +366,7 @@ TEST(WindowHandlers, CloseWithAFailedWriteSaysSoAndStillEnds) {
 TEST(DisplaySettingsSave, WritesWhatTheReaderReads) {
     test::TempDir dir;
     const auto path = dir.path() / "sub" / "display.toml";
-    const DisplaySettings cases[] = {{std::pair{1280u, 720u}, false}, {std::nullopt, true}};
+    const DisplaySettings cases[] = {{true, 1280, 720, false}, {false, 0, 0, true}};
     for (const DisplaySettings& s : cases) {
         ASSERT_TRUE(save_display_settings(path, s));
         EXPECT_EQ(load_display_settings(path), s);
