@@ -39,12 +39,21 @@ std::shared_ptr<gpu::Buffer> buffer_with(gpu::Device& device, gpu::Queue& queue,
     return buffer;
 }
 
-std::vector<std::uint8_t> world_vertex_bytes(const scene::Scene& scene) {
+// The world vertices as stream 0 holds them. A vertex the palette places
+// (its skin record names a row) carries the position it had before its
+// owner's or object's transform, which the palette row applies: the scene's
+// own position of it is already placed, and would be placed twice.
+std::vector<std::uint8_t> world_vertex_bytes(const scene::Scene& scene, std::span<const SkinRecord> skin) {
     std::vector<std::uint8_t> out(scene.vertices.size() * 28);
+    const std::size_t first_dynamic = std::min<std::size_t>(scene.static_vertex_count, scene.vertices.size());
     for (std::size_t i = 0; i < scene.vertices.size(); ++i) {
         const scene::Vertex& v = scene.vertices[i];
         std::uint8_t* at = out.data() + i * 28;
-        const float words[5] = {v.position.x, v.position.y, v.position.z, v.s, v.t};
+        Vec3 p = v.position;
+        if (i >= first_dynamic && i - first_dynamic < scene.vertex_extras.size() && i < skin.size() &&
+            skin[i].a != SkinRecord{}.a)
+            p = scene.vertex_extras[i - first_dynamic].model_position;
+        const float words[5] = {p.x, p.y, p.z, v.s, v.t};
         std::memcpy(at, words, sizeof words);
         std::memcpy(at + 20, v.colour.data(), 4);
         std::memcpy(at + 24, v.normal.data(), 3);
@@ -278,14 +287,13 @@ std::unique_ptr<Renderer> Renderer::create(gpu::Device& device, gpu::Queue& queu
     // 14. Material of each draw.
     const std::vector<std::uint64_t> materials = material_indices(scene);
 
-    // 15. Vertices, with live dynamic positions once the scene has them.
-    r->vertices = buffer_with(device, queue, "", gpu::buffer_usage::VERTEX, world_vertex_bytes(scene));
-
     // 16-17. Skin records: defaults before the first dynamic vertex and after the layout's records.
     std::vector<SkinRecord> skin(scene.vertices.size());
     const std::size_t first_dynamic = std::min<std::size_t>(scene.static_vertex_count, skin.size());
     for (std::size_t i = 0; i < layout.skin_records.size() && first_dynamic + i < skin.size(); ++i)
         skin[first_dynamic + i] = layout.skin_records[i];
+    // 15. Vertices, the dynamic range at the positions its palette rows place.
+    r->vertices = buffer_with(device, queue, "", gpu::buffer_usage::VERTEX, world_vertex_bytes(scene, skin));
     r->skin_attrs = buffer_with(device, queue, "skin attrs", gpu::buffer_usage::VERTEX, byte_view(skin));
     r->snow_attrs = buffer_with(device, queue, "snow attrs", gpu::buffer_usage::VERTEX,
                                 byte_view(std::vector<SkinRecord>(BATCH_VERTICES)));

@@ -2,9 +2,10 @@
 // (`Scene::step`), the skin palette with the posing of every character
 // inside it (`Scene::skin_palette`), and the renderer's CPU side (the palette
 // upload and `encode_frame`) against the tests' recording fake, which waits
-// for no GPU. Two levels, each stepped 600 ticks before the first frame is
-// timed: the mission level with 30 guards (one of them walking its patrol)
-// and the match arena with 16 players, 15 of them bots.
+// for no GPU. Three levels, each stepped 600 ticks before the first frame is
+// timed: the mission level with 30 guards (one of them walking its patrol),
+// the match arena with 16 players, 15 of them bots, and the demo disc's
+// level as the loader leaves it (its own target below).
 //
 // Target: the sum of the medians at most 2 ms per frame on one core. Run
 // pinned, once with GW_POSE_THREADS=0 (the one-core figure) and once with
@@ -34,12 +35,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/load/arena_setup.hpp"
+#include "app/load/loader.hpp"
 #include "core/console_math.hpp"
 #include "formats/level/sequence.hpp"
 #include "render/gpu_device.hpp"
@@ -50,8 +54,10 @@
 #include "scene/pose_pool.hpp"
 #include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
+#include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/scene/regression_kit.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -136,7 +142,8 @@ struct RunningLevel {
     float time = 0;
 
     RunningLevel(const test::RegressionLevel& level, scene::Scene (*build)(const test::RegressionLevel&))
-        : scene(build(level)), twin(build(level)) {
+        : RunningLevel(build(level), build(level)) {}
+    RunningLevel(scene::Scene built, scene::Scene built_twin) : scene(std::move(built)), twin(std::move(built_twin)) {
         for (int t = 0; t < WARM_TICKS; ++t) tick_both();
         layout = scene.palette_layout();
         renderer = render::Renderer::create(*device, device->queue(), gpu::TextureFormat::Rgba8Unorm, scene, {});
@@ -271,9 +278,15 @@ void one_frame(RunningLevel& l, const FrameCamera& camera, FrameTimes& out) {
     out.draws = l.renderer->stats.submitted;
 }
 
+void run_frames(benchmark::State& state, RunningLevel& running);
+
 void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
                   scene::Scene (*build)(const test::RegressionLevel&)) {
     RunningLevel running(level, build);
+    run_frames(state, running);
+}
+
+void run_frames(benchmark::State& state, RunningLevel& running) {
     if (!running.scene.sim) {
         state.SkipWithError("the kit level built no simulation");
         return;
@@ -303,6 +316,8 @@ void frame_budget(benchmark::State& state, const test::RegressionLevel& level,
     state.counters["posed"] = static_cast<double>(times.posed);
     state.counters["rows"] = static_cast<double>(times.rows);
     state.counters["draws"] = static_cast<double>(times.draws);
+    // The whole frame per recorded draw, the figure the demo level is held to.
+    if (times.draws > 0) state.counters["us_per_draw"] = (step + palette + render) / static_cast<double>(times.draws);
     if (!times.jobs_pool.empty()) {
         const double caller = median(times.jobs_caller), pool = median(times.jobs_pool);
         state.counters["us_jobs_caller"] = caller;
@@ -331,5 +346,22 @@ void FrameBudgetArena(benchmark::State& state) {
     frame_budget(state, level, arena_scene);
 }
 BENCHMARK(FrameBudgetArena)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The demo disc's level as the program loads it from the disc: its drawn
+// rooms, door, pick-up and exit, and the guard walking its loop. Target: its
+// "us_per_draw" at most 1.2 times the mission level's in the same run.
+scene::Scene demo_scene() {
+    static const test::TempDir dir;
+    static const std::filesystem::path iso = test::write_demo_disc(dir);
+    std::expected<app::LoadedLevel, Error> level = app::load_level_default(iso, test::demo::LEVEL, false);
+    if (!level) throw std::runtime_error(level.error().message());
+    return std::move(level->scene);
+}
+
+void FrameBudgetDemoLevel(benchmark::State& state) {
+    RunningLevel running(demo_scene(), demo_scene());
+    run_frames(state, running);
+}
+BENCHMARK(FrameBudgetDemoLevel)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 }  // namespace

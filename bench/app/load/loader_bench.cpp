@@ -14,10 +14,12 @@
 
 #include "app/load/disc_files.hpp"
 #include "app/load/exe_scene_tables.hpp"
+#include "app/load/level_merges.hpp"
 #include "app/load/loader.hpp"
 #include "formats/disc/filelist.hpp"
 #include "formats/exe/executable.hpp"
 #include "formats/level/level.hpp"
+#include "formats/level/weapon_assets.hpp"
 #include "scene/scene.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -67,8 +69,17 @@ void BM_ParseAndBuild(benchmark::State& state) {
     if (!tables || !weapons) throw std::runtime_error("demo executable unreadable");
     const gw::sim::SceneBuildTables build_tables =
         gw::sim::exe_scene_tables(*tables, gw::test::demo::LEVEL_ID, 0, {}, *weapons);
-    const std::map<std::uint8_t, gw::Skeleton> skeletons;
-    const gw::sim::AnimBanks banks;
+    // The level's own skeletons and sequences, as the load reads them before
+    // its scene build, so that both sides build the same characters.
+    const auto dir = gw::BinArchive::parse(**archive);
+    if (!dir) throw std::runtime_error(dir.error().message());
+    gw::app::LoaderTables read;
+    if (!gw::app::read_level_skeletons(**archive, *dir, read) ||
+        !gw::app::read_level_sequences(gw::disc_archive_reader(disc->iso, disc->files), gw::test::demo::LEVEL,
+                                       read))
+        throw std::runtime_error("demo tables unreadable");
+    const std::map<std::uint8_t, gw::Skeleton>& skeletons = read.skeletons;
+    const gw::sim::AnimBanks& banks = read.sequences;
     for (auto _ : state) {
         auto level = gw::Level::parse(**archive);
         if (!level) throw std::runtime_error(level.error().message());

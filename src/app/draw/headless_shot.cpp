@@ -20,6 +20,7 @@
 #include "core/text.hpp"
 #include "game/ai/damage.hpp"
 #include "game/ai/states/dispatch.hpp"
+#include "game/mp/mp_state.hpp"
 #include "game/shots/bullets.hpp"
 #include "game/sim/weapon_upkeep.hpp"
 #include "game/world/body.hpp"
@@ -507,12 +508,21 @@ std::string interpolation_check(LoadedLevel& level, std::int32_t n, std::uint32_
                        evicted_before, evicted_after, changed.size(), snapped);
 }
 
+// The body the scene draws for a match slot: a person's own, a bot's the
+// bot record's.
+const world::Body* drawn_slot_body(const sim::Sim& sim, std::uint64_t slot) {
+    if (slot < sim.slots.size() && sim.slots[slot].body) return &*sim.slots[slot].body;
+    if (!sim.mp) return nullptr;
+    const auto bot = std::ranges::find(sim.mp->bots, slot, &mp::MpBot::slot);
+    return bot != sim.mp->bots.end() ? &bot->body : nullptr;
+}
+
 // --mp-look: behind the slot's body at `distance`, `height` above it, turned
 // by `angle` (radians) from its heading, looking at it.
 std::expected<CameraState, Error> mp_look_camera(const sim::Sim& sim, const MpLookValue& look, const CameraState& base) {
-    if (look.slot >= sim.slots.size() || !sim.slots[look.slot].body)
-        return std::unexpected(Error("--mp-look: that slot has no drawn body"));
-    const world::Body& body = *sim.slots[look.slot].body;
+    const world::Body* drawn = look.slot < sim.slots.size() ? drawn_slot_body(sim, look.slot) : nullptr;
+    if (drawn == nullptr) return std::unexpected(Error("--mp-look: that slot has no drawn body"));
+    const world::Body& body = *drawn;
     const float distance = look.distance.value_or(3.0f), height = look.height.value_or(1.0f);
     const float heading = body.heading + look.angle.value_or(0.0f);
     const Vec3 eye{body.position.x - distance * std::sin(heading), body.position.y + height,

@@ -12,6 +12,7 @@
 #include "formats/movie/mpeg2.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/game_run.hpp"
 #include "support/disc/iso_builder.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/model/texture_builder.hpp"
@@ -23,28 +24,13 @@
 namespace gw::app {
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string out, err;
-};
+using test::GameRun;
+using test::GPU_RUN;
+using test::holds;
 
 GameRun run_game(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
-    std::filesystem::create_directories(dir.path() / "tmp");
-    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + env + " " + test::quoted(GW_PROGRAM) +
-                       " --game";
-    for (const std::string& a : args) line += " " + test::quoted(a);
-    line += " >" + test::quoted(dir.path() / "out.txt") + " 2>" + test::quoted(dir.path() / "err.txt");
-    GameRun run;
-    (void)test::run_command(line, &run.status);
-    const std::vector<std::uint8_t> out = test::read_bytes(dir.path() / "out.txt");
-    const std::vector<std::uint8_t> err = test::read_bytes(dir.path() / "err.txt");
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    return run;
+    return test::run_game(GW_PROGRAM, dir, args, env);
 }
-
-bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {
     test::TempDir dir;
@@ -83,15 +69,7 @@ TEST(GameProcess, TheMultiplayerOptionsStartAMatchInTheArena) {
     }
 }
 
-// The Vulkan driver is unloaded before the leak check runs, so the
-// allocations it keeps for the life of the process show up as an unknown
-// module that no suppression can name.
-const std::string GPU_RUN = "LSAN_OPTIONS=detect_leaks=0";
-
-std::optional<test::DecodedPng> written_png(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    return test::decode_png(test::read_bytes(path));
-}
+std::optional<test::DecodedPng> written_png(const std::filesystem::path& path) { return test::read_png(path); }
 
 TEST(GameProcess, AShotRunsTheWholeTicksOfItsFrameHeadlessAndWritesThePicture) {
     test::TempDir dir;
@@ -254,10 +232,11 @@ TEST(GameProcess, TheShotsAidsPrintTheirLinesAndAMissingBodyWritesNothing) {
         int status = 0;
     };
     const std::vector<Row> rows = {
-        // Held, the guard never leaves its first state; free, it has in one tick.
+        // Held, the guard never leaves its first state; free, it stands watch
+        // and within three ticks has gone onto its patrol loop (state 7).
         {{"--frame", "3", "--hold-npcs"}, "", "AI: a drone in state 0, "},
-        {{"--frame", "3"}, "", "AI: a drone in state 17, "},
-        {{}, "GW_SHOT_AT_PICKUP=0", "GW_SHOT_AT_PICKUP 0: drawn at [26, 0.5, -4], weapon 2, hidden 0 gone 0\n"},
+        {{"--frame", "3"}, "", "AI: a drone in state 7, "},
+        {{}, "GW_SHOT_AT_PICKUP=0", "GW_SHOT_AT_PICKUP 0: drawn at [13, 0.5, 0], weapon 2, hidden 0 gone 0\n"},
         {{}, "GW_SHOT_AT_PICKUP=7", "GW_SHOT_AT_PICKUP: no such pickup\n"},
         {{"--frame", "1"}, "GW_INTERP_SHOT=4", "GW_INTERP_SHOT 4: 0 holes, evicted 0 -> 0, "},
         {{}, "GW_HUD_PROBE=health,zz", "[hud] health 100\nGW_HUD_PROBE: unknown key zz\n"},

@@ -169,7 +169,7 @@ TEST_F(DemoLoad, FirstLevelStartsAtTheFirstUngatedStartAndTheSimHoldsTheSpawnedB
     const world::Body& body = *level.scene.sim->local_slot.body;
     EXPECT_EQ(level.start.flag, 1u);
     EXPECT_EQ(level.start.position, (Vec3{demo::OPEN_X, 1, 0}));
-    EXPECT_EQ(level.start.yaw, 0.25f);
+    EXPECT_EQ(level.start.yaw, demo::START_YAW);
     EXPECT_EQ(body.spawn_mode, 4);
     EXPECT_EQ(body.gravity, -9.8f);
     EXPECT_EQ(body.spawn_pair, (std::array<float, 2>{1.0347f, 0.0f}));
@@ -522,7 +522,7 @@ std::uint64_t loaded_level_hash(const LoadedLevel& l) {
 // The demo level as the loader leaves it: the scene's state hash plus the
 // loader's own groups (carry, start, loadout, text table, audio inputs).
 // Re-freeze only with a commit that names the behaviour that changed.
-constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xfa2bf9be70915566;
+constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0x9b866abcda8484f4;
 
 TEST_F(DemoLoad, DemoLevelGolden) {
     Loaded l = load();

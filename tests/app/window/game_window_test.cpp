@@ -18,10 +18,12 @@
 #include "app/draw/display_settings.hpp"
 #include "app/draw/gpu_state.hpp"
 #include "app/entry/game_main.hpp"
+#include "app/frame/frame_camera.hpp"
 #include "app/window/window_loop.hpp"
 #include "platform/sdl/event_translation.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"
 #include "render/gpu_device.hpp"
+#include "render/offscreen_shot.hpp"
 #include "render/readback.hpp"
 #include "render/renderer.hpp"
 #include "support/app/demo_disc.hpp"
@@ -840,6 +842,145 @@ TEST(GameWindow, TheProgramsLevelRunsOneTickPerRedrawAtSixtyHertzAndStoresItsRes
     EXPECT_TRUE(stored.has_size);
     EXPECT_EQ(std::pair(stored.width, stored.height), std::pair(640u, 480u));
     EXPECT_FALSE(stored.fullscreen);
+}
+
+// What the watch below saw; it outlives the window system, which the start
+// closes with the window.
+struct ScreenshotSeen {
+    std::filesystem::path shot_path;    // where the off-screen shot is written
+    std::optional<std::uint32_t> tick;  // the tick the window's picture shows
+    std::optional<render::ShotPicture> offscreen;
+    std::string failure;
+};
+
+// Before turn `press`: draws the off-screen shot of the tick the simulation
+// stands at, from the frame's camera, and presses F12, the program's own
+// screenshot key. The next frame ticks once more and, blending the poses of
+// its two ticks from the older one, draws that same tick into the window and
+// takes its picture; then the window closes.
+class ScreenshotWatch final : public HookedSdlWindows {
+public:
+    ScreenshotWatch(Instant& clock, int press, ScreenshotSeen& seen) : clock_(clock), press_(press), seen_(seen) {}
+    App* app = nullptr;  // once the start has made it
+
+private:
+    void before_wait(int turn) override {
+        clock_ += SteppedWindows::FRAME;
+        if (app == nullptr || !app->scene || !app->scene->scene.sim) return;
+        // The window at the off-screen shot's size, whatever size it opened at.
+        if (turn == 0 && app->gpu) app->gpu->window->request_inner_size(render::SHOT_WIDTH, render::SHOT_HEIGHT);
+        if (turn == press_) {
+            shoot();
+            for (const bool down : {true, false}) {
+                SDL_Event e{};
+                e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.windowID = id_;
+                e.key.keysym.scancode = SDL_SCANCODE_F12;
+                SDL_PushEvent(&e);
+            }
+            pressed_ = true;
+            return;
+        }
+        if (pressed_ && !app->spot_request && !closing_) {
+            closing_ = true;
+            push_close(id_);
+        }
+    }
+
+    void shoot() {
+        seen_.tick = app->scene->scene.sim->drones.frame;
+        const std::optional<CameraState> camera = frame_camera(*app->scene, std::nullopt);
+        if (!camera) {
+            seen_.failure = "no frame camera";
+            return;
+        }
+        render::ShotRequest request;
+        request.camera = {camera->position.x, camera->position.y, camera->position.z,
+                          camera->yaw,        camera->pitch,      camera->fov};
+        request.time = static_cast<float>(*seen_.tick);
+        request.path = seen_.shot_path;
+        render::CameraAxes axes{};
+        auto shot = render::render_offscreen_shot(app->scene->scene, request, axes);
+        if (shot)
+            seen_.offscreen = std::move(*shot);
+        else
+            seen_.failure = shot.error().message;
+    }
+
+    Instant& clock_;
+    int press_;
+    ScreenshotSeen& seen_;
+    bool pressed_ = false, closing_ = false;
+};
+
+// The demo level in the program's own window at the off-screen shot's size:
+// F12 after 60 frames writes the window's picture, which is the off-screen
+// shot of the same tick from the same camera, each channel within the one
+// step of rounding the renderer's pictures allow.
+TEST(GameWindowDemoLevel, TheWindowsScreenshotAfterSixtyFramesIsTheOffScreenShotOfTheSameTick) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    const std::filesystem::path iso = test::write_demo_disc(dir);
+    const std::string iso_text = iso.string();
+    std::vector<std::string> args{"glasswingport", "--game", iso_text, "07000001"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const bool all_unlocked = ALL_UNLOCKED.load();
+    const bool window_started = GAME_WINDOW_STARTED.load();
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    Instant clock{std::chrono::seconds(100)};
+    services.now = [&] { return clock; };
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    services.config_dir = [&] { return std::optional(dir.path()); };
+    std::string printed;
+    services.print = [&](std::string_view text) { printed += text; };
+    constexpr int FRAMES = 60;
+    ScreenshotSeen seen;
+    seen.shot_path = dir.path() / "offscreen.png";
+    ScreenshotWatch* watch = nullptr;
+    services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
+        auto made = std::make_unique<ScreenshotWatch>(clock, FRAMES, seen);
+        watch = made.get();
+        return WindowLoop{std::move(made)};
+    };
+    test::HandFrameClock frame_clock;
+    services.run_window_loop = [&](WindowLoop& loop, App& app) -> std::expected<void, Error> {
+        watch->app = &app;
+        app.frame_render.timing.clock = &frame_clock;
+        return run_window_loop(loop, app);
+    };
+    const test::ScopedVariable config_switch("GW_CONFIG_DIR", dir.path().c_str());
+    const std::expected<void, Error> ran = game_main(services);
+    render::join_screenshot_writers();
+    ALL_UNLOCKED.store(all_unlocked);
+    GAME_WINDOW_STARTED.store(window_started);
+    ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed;
+    ASSERT_TRUE(seen.tick) << printed;
+    ASSERT_TRUE(seen.offscreen) << seen.failure;
+    EXPECT_GE(*seen.tick, std::uint32_t{FRAMES});
+
+    // The window's picture, in the screenshots folder under the level's name.
+    std::optional<std::filesystem::path> window_png;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "gw-shots"))
+        if (entry.path().extension() == ".png") window_png = entry.path();
+    ASSERT_TRUE(window_png) << printed;
+    const std::optional<test::DecodedPng> window = test::read_png(*window_png);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->width, render::SHOT_WIDTH);
+    ASSERT_EQ(window->height, render::SHOT_HEIGHT);
+    const std::vector<std::uint8_t>& shot = seen.offscreen->rgba;
+    ASSERT_EQ(shot.size(), window->rgba.size());
+    std::size_t apart = 0, drawn = 0;
+    for (std::size_t i = 0; i < shot.size(); i += 4) {
+        bool differs = false;
+        for (std::size_t c = 0; c < 3; ++c) differs |= std::abs(int{shot[i + c]} - int{window->rgba[i + c]}) > 1;
+        apart += differs ? 1 : 0;
+        drawn += std::abs(int{shot[i]} - 13) + std::abs(int{shot[i + 1]} - 15) + std::abs(int{shot[i + 2]} - 20) > 6;
+    }
+    EXPECT_EQ(apart, 0u) << *window_png << " against " << seen.shot_path;
+    // And the picture is the level, not the clear colour.
+    EXPECT_GT(drawn, shot.size() / 4 / 2);
 }
 
 // A screenshot of the window's frame: read back from the BGRA surface's

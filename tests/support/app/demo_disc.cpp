@@ -1,9 +1,11 @@
 #include "support/app/demo_disc.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
 
+#include "app/load/load_records.hpp"
 #include "formats/level/levelbin.hpp"
 #include "support/exe/exe_payloads.hpp"
 #include "support/exe/exe_table_bytes.hpp"
@@ -11,6 +13,7 @@
 #include "support/game/kit/anim_kit.hpp"
 #include "support/game/kit/exe_kit.hpp"
 #include "support/game/kit/level_kit.hpp"
+#include "support/game/kit/patrol_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/sound/sound_builders.hpp"
@@ -20,12 +23,16 @@ namespace {
 
 using namespace demo;
 
-constexpr std::uint32_t ROOM_KIND = 0xC023, DOOR_KIND = 0xDB;
-constexpr std::int32_t DOOR_MODEL = 0x50, PICKUP_MODEL = 0x51;
-constexpr float ROOM_WIDTH = 20, ROOM_HEIGHT = 4, ROOM_HALF_DEPTH = 10;
+constexpr std::uint32_t ROOM_KIND = 0xC023, DOOR_KIND = 0xDB, PICKUP_KIND = 0xF0, SWITCH_KIND = 232;
+constexpr std::int32_t DOOR_MODEL = 0x50, PICKUP_MODEL = 0x51, EXIT_MODEL = 0x52, CRATE_MODEL = 0x53;
+// A solid of the primary part, in the collision world and drawn where it stands.
+constexpr std::uint32_t COVER_KIND = 0xD5;
+constexpr float CRATE_HALF = 0.75f;
 constexpr std::uint32_t WOMAN_TEXTURE = 0x030000DA, WOMAN_PICTURE = 0x030000DB;
 constexpr std::uint32_t SCRIPT_ID = 0x060005E5;
-constexpr std::uint32_t GUARD_SKIN = 0x05000036;
+// The match skins of the executable's table, one per character.
+constexpr std::size_t MATCH_SKINS = 29;
+constexpr std::uint32_t match_skin(std::size_t character) { return GUARD_SKIN + static_cast<std::uint32_t>(character); }
 // The level bank's key: the key the sound tables give level 07000001.
 constexpr std::uint32_t LEVEL_BANK_KEY = 1;
 
@@ -37,38 +44,94 @@ kit::AnimKit level_anims() {
     anim.skeleton(body);
     anim.sequence({.number = 0x31, .frame_count = 6, .skeleton = SKELETON, .channels = kit::channel_count(body)});
     anim.script({.id = SCRIPT_ID, .length = 6, .steps = {kit::sequence_step(1, 6, 0x31)}});
+    // The guard's standing and walking bodies, one script per calm state.
+    kit::add_guard_bodies(anim, SKELETON);
     // The skins of weapons 1 and 2, so the level offers those two weapons,
-    // and the guard's, so no skin is missing (a missing one would build the
-    // process's skin-carrier table from this disc).
+    // and the guard's, whose one part is its body (a missing skin would
+    // build the process's skin-carrier table from this disc).
     for (const std::uint32_t n : {1u, 2u}) anim.skin(kit::chain_skin(WEAPON_MODEL_BASE + n, body));
-    anim.skin(kit::chain_skin(GUARD_SKIN, body));
+    kit::SkinDesc guard = kit::chain_skin(GUARD_SKIN, body);
+    guard.parts = {GUARD_BODY_MODEL};
+    anim.skin(guard);
     return anim;
 }
 
-// The level's rooms, door, guard, weapon pick-up and starts, with the archive entries of
-// `extra` appended to its directory.
-std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoStart>& starts, bool guard, bool pickup,
-                                      const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>>& extra,
-                                      const std::function<void(kit::LevelKit&, std::size_t)>& more = {}) {
+// What one level of the disc holds besides its rooms.
+struct LevelShape {
+    std::size_t rooms = 1;
+    std::vector<DemoStart> starts;
+    bool guard = false;
+    bool pickup = false;
+    bool exit = false;
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> extra{};  // appended to the directory
+    std::function<void(kit::LevelKit&, std::size_t)> more{};
+};
+
+// The guard's body, the model its skin names, drawn only through the skin.
+void add_guard_body(kit::LevelKit& kit, std::size_t main) {
+    kit.model(main, {.name = "guard body",
+                     .id = static_cast<std::int32_t>(GUARD_BODY_MODEL),
+                     .flags = object_flag::NOT_STATIC,
+                     .bounds_centre = {0, 0.7f, 0},
+                     .bounds_radius = 1.0f,
+                     .box_min = {-GUARD_HALF_WIDTH, GUARD_FEET, -GUARD_HALF_WIDTH},
+                     .box_max = {GUARD_HALF_WIDTH, GUARD_TOP, GUARD_HALF_WIDTH},
+                     .graphics = guard_body_graphics()});
+}
+
+// A moving model drawn as a box of one colour, and its one placement.
+struct BoxModel {
+    std::string name;
+    std::int32_t id = -1;
+    Vec3 lo, hi;
+    float radius = 1;
+    Colour colour{};
+};
+
+void place_box(kit::LevelKit& kit, std::size_t main, const BoxModel& box, kit::PlacementDesc at) {
+    kit.model(main, {.name = box.name,
+                     .id = box.id,
+                     .flags = object_flag::NOT_STATIC,
+                     .bounds_centre = {0, (box.lo.y + box.hi.y) / 2, 0},
+                     .bounds_radius = box.radius,
+                     .box_min = box.lo,
+                     .box_max = box.hi,
+                     .graphics = box_graphics(box.lo, box.hi, box.colour)});
+    at.entity_id = box.id;
+    kit.place(main, at);
+}
+
+// The level's rooms in a row along x, joined by portals with a door in each,
+// and what `shape` adds: the guard on its patrol loop, the weapon pick-up,
+// the exit switch and the starts.
+std::vector<std::uint8_t> level_bytes(const LevelShape& shape) {
     kit::LevelKit kit;
     const std::size_t main = kit.part(1, "main");
-    if (more) more(kit, main);
+    if (shape.more) shape.more(kit, main);
+    const std::size_t rooms = shape.rooms;
     std::vector<std::size_t> models;
     for (std::size_t r = 0; r < rooms; ++r) {
         const float x0 = static_cast<float>(r) * ROOM_WIDTH;
         const Vec3 lo{x0, 0, -ROOM_HALF_DEPTH}, hi{x0 + ROOM_WIDTH, ROOM_HEIGHT, ROOM_HALF_DEPTH};
-        models.push_back(
-            kit.model(main, {.name = "room", .box_min = lo, .box_max = hi, .collision = box(lo, hi, Facing::Inside)})
-                .entity);
+        const RoomShape room{.x0 = x0, .index = r, .west_door = r > 0, .east_door = r + 1 < rooms};
+        models.push_back(kit.model(main, {.name = "room",
+                                          .box_min = lo,
+                                          .box_max = hi,
+                                          .collision = room_collision(room),
+                                          .graphics = room_graphics(room)})
+                             .entity);
     }
+    const Vec3 door_lo{-DOOR_HALF_THICKNESS, 0, -DOOR_HALF_WIDTH}, door_hi{DOOR_HALF_THICKNESS, DOOR_HEIGHT,
+                                                                           DOOR_HALF_WIDTH};
     kit.model(main, {.name = "door",
                      .id = DOOR_MODEL,
                      .flags = object_flag::NOT_STATIC,
                      .bounds_centre = {0, 1.5f, 0},
                      .bounds_radius = 1.8f,
-                     .box_min = {-0.125f, 0, -1},
-                     .box_max = {0.125f, 3, 1},
-                     .collision = box({-0.125f, 0, -1}, {0.125f, 3, 1}, Facing::Outside)});
+                     .box_min = door_lo,
+                     .box_max = door_hi,
+                     .collision = box(door_lo, door_hi, Facing::Outside),
+                     .graphics = box_graphics(door_lo, door_hi, DOOR_COLOUR)});
     for (std::size_t r = 0; r < rooms; ++r)
         kit.place(main, {.kind_word = ROOM_KIND, .entity_index = static_cast<std::uint16_t>(models[r])});
     for (std::size_t r = 0; r + 1 < rooms; ++r) {
@@ -78,32 +141,51 @@ std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoS
                          .entity_id = DOOR_MODEL,
                          .params = {{0, 1}, {1, static_cast<std::uint32_t>(r + 1)}, {2, 10}}});
         Portal p;
-        p.corners = {Vec3{x, 0, 1}, Vec3{x, 3, 1}, Vec3{x, 3, -1}, Vec3{x, 0, -1}};
+        p.corners = {Vec3{x, 0, DOOR_HALF_WIDTH}, Vec3{x, DOOR_HEIGHT, DOOR_HALF_WIDTH},
+                     Vec3{x, DOOR_HEIGHT, -DOOR_HALF_WIDTH}, Vec3{x, 0, -DOOR_HALF_WIDTH}};
         p.cel_a = static_cast<std::uint16_t>(models[r]);
         p.cel_b = static_cast<std::uint16_t>(models[r + 1]);
         kit.portal(main, p);
     }
-    if (guard)
-        kit.guard({ROOM_WIDTH + 6, 0.2f, 4}, 0.5f,
-                  {{15, 0}, {17, 0x10001}, {20, 0x20002}, {0, GUARD_SKIN}, {3, 0x100}, {5, 100}, {9, 1}});
-    if (pickup) {
-        // Weapon PICKUP_WEAPON with PICKUP_ROUNDS rounds (class 0), lying on its own model.
-        kit.model(main, {.name = "pickup",
-                         .id = PICKUP_MODEL,
-                         .flags = object_flag::NOT_STATIC,
-                         .bounds_centre = {0, 0.1f, 0},
-                         .bounds_radius = 0.4f,
-                         .box_min = {-0.3f, 0, -0.1f},
-                         .box_max = {0.3f, 0.2f, 0.1f}});
-        kit.place(main, {.kind_word = 0xF0,
-                         .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
-                         .entity_id = PICKUP_MODEL,
-                         .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
+    if (shape.guard) {
+        add_guard_body(kit, main);
+        // The guard stands on the first node of a closed loop and, standing
+        // watch with the path property, walks it.
+        kit::AiPathDesc loop{.name = "patrol", .flags = kit::ai_path_flag::CLOSED};
+        for (const std::array<float, 3>& n : PATROL_NODES) loop.nodes.push_back({.position = {n[0], n[1], n[2]}});
+        for (std::size_t k = 0; k < PATROL_NODES.size(); ++k)
+            loop.links.emplace_back(static_cast<std::uint16_t>(k),
+                                    static_cast<std::uint16_t>((k + 1) % PATROL_NODES.size()));
+        kit.ai_path(main, loop);
+        kit.guard({PATROL_NODES[0][0], 0.2f, PATROL_NODES[0][2]}, GUARD_HEADING,
+                  {{15, 0},
+                   {17, 0x10001},
+                   {20, 0x20002},
+                   {0, GUARD_SKIN},
+                   {3, 0x100},
+                   {5, 100},
+                   {9, 1},
+                   {kit::PATH_PROPERTY_TAG, kit::PATH_PROPERTY_BITS}});
     }
-    for (const DemoStart& s : starts)
+    if (shape.pickup)
+        // Weapon PICKUP_WEAPON with PICKUP_ROUNDS rounds (class 0), lying on its own model.
+        place_box(kit, main, {.name = "pickup", .id = PICKUP_MODEL, .lo = {-0.3f, 0, -0.1f}, .hi = {0.3f, 0.2f, 0.1f},
+                              .radius = 0.4f, .colour = PICKUP_COLOUR},
+                  {.kind_word = PICKUP_KIND,
+                   .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
+                   .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
+    if (shape.exit)
+        // A panel on the last room's east wall; using it is the level exit,
+        // which starts the level again.
+        place_box(kit, main, {.name = "exit", .id = EXIT_MODEL, .lo = {-0.1f, 0, -0.5f}, .hi = {0.1f, 1.2f, 0.5f},
+                              .radius = 0.8f, .colour = EXIT_COLOUR},
+                  {.kind_word = SWITCH_KIND,
+                   .position = {EXIT_AT[0], EXIT_AT[1], EXIT_AT[2]},
+                   .params = {{0, LEVEL_ID}, {2, EXIT_CHANNEL}}});
+    for (const DemoStart& s : shape.starts)
         kit.place(main, {.kind_word = kind_word(s.kind),
                          .position = {s.x, 1, 0},
-                         .angles = {0, 0.25f, 0},
+                         .angles = {0, START_YAW, 0},
                          .params = {{0, s.gate}, {3, s.start_kind}}});
     // The woman picture's texture and the picture it is drawn into.
     for (const auto& [id, side] : {std::pair{WOMAN_TEXTURE, 8u}, std::pair{WOMAN_PICTURE, 128u}}) {
@@ -123,7 +205,7 @@ std::vector<std::uint8_t> level_bytes(std::size_t rooms, const std::vector<DemoS
         out.add(e.name, e.kind, {bytes.begin(), bytes.end()});
     }
     std::size_t n = 0;
-    for (const auto& [kind, bytes] : extra) out.add("extra" + std::to_string(n++), kind, bytes);
+    for (const auto& [kind, bytes] : shape.extra) out.add("extra" + std::to_string(n++), kind, bytes);
     return out.build().bytes;
 }
 
@@ -147,14 +229,26 @@ std::vector<std::uint8_t> sequence_archive() {
 
 ElfBuilder demo_executable(const DemoDiscParts& parts) {
     kit::ExeKit kit;
-    if (!parts.guard_anim_tables) kit.without_anim_tables();
+    if (parts.guard_anim_tables) {
+        // The guards' state machine: every calm state plays a standing or walking body.
+        const DroneAnimTables anims = kit::looping_anim_tables();
+        for (std::size_t k = 0; k < anims.info.size(); ++k) kit.anim_record(anims.info[k], anims.tables[k]);
+        for (std::size_t s = 0; s < anims.states.size(); ++s)
+            kit.anim_state(s, anims.states[s].anim_set, anims.states[s].transitions);
+    } else {
+        kit.without_anim_tables();
+    }
     for (std::size_t n = 1; n < WEAPON_COUNT; ++n)
         kit.weapons.weapon(n).model(WEAPON_MODEL_BASE + static_cast<std::uint32_t>(n));
     kit.weapons.weapon(1).clip_size(8).slot(1);
     kit.weapons.weapon(2).clip_size(12).slot(2);
     kit.weapons.weapon(71).slot(0);
     for (std::size_t k = 0; k < 4; ++k) kit.weapons.max_rounds(k, 100);
-    kit.drone_type(0, 0x11, "DroneInit");
+    // Guard type 0 stands watch, so the guard on its loop, whose placement
+    // gives it the path property, walks it.
+    kit.drone_type(0, kit::STAND_WATCH, "DroneInit");
+    const DroneTypes properties = kit::tag_property_types();
+    kit.drone_bits(properties.bit_descs, properties.bit_masks);
     for (std::size_t s = 0; s < 8; ++s) kit.sfx_output(s, {.noise_a = 2, .noise_b = 8, .noise_c = 1});
     for (std::size_t e = 0; e < 8; ++e)
         kit.drone_sfx(e, {.sound = 0x10 + static_cast<std::uint32_t>(e), .repeat_gap = 30});
@@ -190,8 +284,8 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     const std::vector<std::uint8_t> anim_records = mp_anim_records(anims);
     anim_segment.insert(anim_segment.end(), anim_records.begin(), anim_records.end());
     b.add_load(0x002B9000, anim_segment, 0x1000);
-    std::vector<std::uint8_t> skins(29 * 16);
-    for (std::size_t k = 0; k < 29; ++k) put_u32_at(skins, k * 16, 0x05000036 + static_cast<std::uint32_t>(k));
+    std::vector<std::uint8_t> skins(MATCH_SKINS * 16);
+    for (std::size_t k = 0; k < MATCH_SKINS; ++k) put_u32_at(skins, k * 16, match_skin(k));
     b.append_table("MP_skins", skins);
     return b;
 }
@@ -207,6 +301,19 @@ std::vector<std::uint8_t> demo_texts() {
 // both rooms, a hill item (kind 0x26, type 9) on the door model's box, and
 // the HUD textures but the last.
 void arena_placements(kit::LevelKit& kit, std::size_t main) {
+    add_guard_body(kit, main);
+    // Cover: crates standing in both rooms between the two sides' spawn points.
+    const Vec3 lo{-CRATE_HALF, 0, -CRATE_HALF}, hi{CRATE_HALF, 2 * CRATE_HALF, CRATE_HALF};
+    kit.model(main, {.name = "crate",
+                     .id = CRATE_MODEL,
+                     .bounds_centre = {0, CRATE_HALF, 0},
+                     .bounds_radius = 1.8f * CRATE_HALF,
+                     .box_min = lo,
+                     .box_max = hi,
+                     .collision = box(lo, hi, Facing::Outside),
+                     .graphics = box_graphics(lo, hi, CRATE_COLOUR)});
+    for (const std::array<float, 3>& at : ARENA_COVER)
+        kit.place(main, {.kind_word = COVER_KIND, .position = {at[0], at[1], at[2]}, .entity_id = CRATE_MODEL});
     for (std::size_t k = 0; k < ARENA_SPAWNS; ++k) {
         const float x = 3.0f + 6.0f * static_cast<float>(k);
         kit.place(main, {.kind_word = 0x25,
@@ -226,6 +333,21 @@ void arena_placements(kit::LevelKit& kit, std::size_t main) {
 
 std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> arena_extras() {
     auto extra = level_extras(false);
+    // The model of every match character wears the guard's body, so each
+    // player and bot is drawn whatever its character.
+    kit::AnimKit anim;
+    const kit::SkeletonDesc body = kit::character_skeleton(SKELETON);
+    std::vector<std::uint32_t> models(app::CHARACTER_MODEL_IDS.begin(), app::CHARACTER_MODEL_IDS.end());
+    std::ranges::sort(models);
+    const auto [first, last] = std::ranges::unique(models);
+    models.erase(first, last);
+    for (const std::uint32_t id : models) {
+        kit::SkinDesc skin = kit::chain_skin(id, body);
+        skin.parts = {GUARD_BODY_MODEL};
+        anim.skin(skin);
+    }
+    for (const kit::AnimKit::Entry& e : anim.entries())
+        if (e.kind == 3) extra.emplace_back(e.kind, e.bytes);
     extra.emplace_back(5, kit::script_bytes({.id = MATCH_SCRIPT, .length = MATCH_SCRIPT_LENGTH}));
     return extra;
 }
@@ -241,7 +363,7 @@ void exit_placements(kit::LevelKit& kit, std::size_t main) {
 }  // namespace
 
 std::vector<std::uint8_t> demo_exit_archive() {
-    return level_bytes(1, {{.x = OPEN_X}}, false, false, level_extras(false), exit_placements);
+    return level_bytes({.starts = {{.x = OPEN_X}}, .extra = level_extras(false), .more = exit_placements});
 }
 
 DemoDiscParts demo_exit_disc_parts() {
@@ -252,27 +374,29 @@ DemoDiscParts demo_exit_disc_parts() {
 }
 
 std::vector<std::uint8_t> demo_arena_archive() {
-    return level_bytes(2, {{.x = OPEN_X}}, false, false, arena_extras(), arena_placements);
+    return level_bytes({.rooms = 2, .starts = {{.x = OPEN_X}}, .extra = arena_extras(), .more = arena_placements});
 }
 
-DemoDiscParts demo_arena_disc_parts() {
-    DemoDiscParts p = demo_disc_parts();
-    p.extra_archives.emplace_back(ARENA, demo_arena_archive());
-    p.extra_archives.emplace_back(ARENA_SEQUENCES, sequence_archive());
-    return p;
-}
+DemoDiscParts demo_arena_disc_parts() { return demo_disc_parts(); }
 
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
-    return level_bytes(2, starts, true, true, level_extras(true));
+    return level_bytes({.rooms = LEVEL_ROOMS,
+                        .starts = starts,
+                        .guard = true,
+                        .pickup = true,
+                        .exit = true,
+                        .extra = level_extras(true)});
 }
 
 DemoDiscParts demo_disc_parts() {
     DemoDiscParts p;
     p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}});
     p.sequences = sequence_archive();
-    p.front_end = level_bytes(1, {{.x = OPEN_X}}, false, false, level_extras(false));
+    p.front_end = level_bytes({.starts = {{.x = OPEN_X}}, .extra = level_extras(false)});
     p.front_end_sequences = sequence_archive();
     p.texts = demo_texts();
+    p.extra_archives.emplace_back(ARENA, demo_arena_archive());
+    p.extra_archives.emplace_back(ARENA_SEQUENCES, sequence_archive());
     return p;
 }
 

@@ -3,11 +3,16 @@
 // table and the sound bank of the first level. No game data: every byte is
 // made here.
 //
-//  - 07000001.bin: two rooms joined by a portal with a door, a guard, a
-//    pick-up of weapon 2 in the second room, three starts in this order: '$'
-//    gated on channel 5, '$' ungated, '-'; a skeleton and an animation
-//    script. 07F00001.bin: one sequence.
+//  - 07000001.bin: three rooms in a row joined by portals with a door in
+//    each, drawn with floors, ceilings and walls (see demo_rooms.hpp); a
+//    guard drawn in its skin's body, patrolling a loop in the first room; a
+//    pick-up of weapon 2 in the first room; an exit panel on the last room's
+//    far wall; three starts in this order, each facing down the rooms (+x):
+//    '$' gated on channel 5, '$' ungated, '-'; a skeleton, the guard's
+//    standing and walking scripts and an animation script. 07F00001.bin:
+//    their sequences.
 //  - 07000048.bin: the front-end level, one room and one '$' start.
+//  - 07000021.bin: the match arena (below), and 07F00021.bin.
 //  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
 //    ammunition records, tuning, guard types and animation tables, sound
 //    outputs, effects, guard sounds, collision bones, map music, the HUD, the
@@ -24,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support/app/demo_rooms.hpp"
 #include "support/app/disc_kit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,18 +46,33 @@ inline constexpr std::uint32_t WEAPON_MODEL_BASE = 0x05000100;
 inline constexpr std::size_t WEAPON_COUNT = 115;
 inline constexpr std::uint8_t SKELETON = 6;
 inline constexpr std::uint16_t GATE = 5;
-// The starts' positions in the level's primary placements, in list order.
+inline constexpr std::size_t LEVEL_ROOMS = 3;
+// The starts' positions in the level's primary placements, in list order
+// (at height 1, z 0), and their heading: down the row of rooms.
 inline constexpr float GATED_X = 4, OPEN_X = 8, MARKER_X = 12;
-// The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds.
+inline constexpr float START_YAW = 1.5707964f;
+// The level's weapon pick-up (pick-up class 0): weapon 2 with 24 rounds, on
+// the line the starts look down, where a walk from them takes it.
 inline constexpr std::uint16_t PICKUP_WEAPON = 2, PICKUP_ROUNDS = 24;
-inline constexpr std::array<float, 3> PICKUP_AT{26, 0.5f, -4};
-// The arena of `demo_arena_disc_parts`: two rooms, one '$' start, six spawn
-// points (sides 0 and 1 by turns), a hill item, the match script, and every
-// arena HUD texture but 0x03000005.
+inline constexpr std::array<float, 3> PICKUP_AT{13, 0.5f, 0};
+// The guard: its skin, whose one part is the body model, and its patrol
+// loop, which it starts on the first node facing the last (+z): in the
+// starts' view, to the right of the line they walk down the rooms.
+inline constexpr std::uint32_t GUARD_SKIN = 0x05000036, GUARD_BODY_MODEL = 0x02000201;
+inline constexpr std::array<std::array<float, 3>, 4> PATROL_NODES{{{15, 0, 2}, {17, 0, 2}, {17, 0, 6}, {15, 0, 6}}};
+inline constexpr float GUARD_HEADING = 0;
+// The exit panel on the last room's far wall, and the channel its use raises.
+inline constexpr std::array<float, 3> EXIT_AT{59.8f, 0.8f, 4};
+inline constexpr std::uint8_t EXIT_CHANNEL = 61;
+// The arena, on the disc after the levels: two rooms drawn as the level's,
+// crates for cover, one '$' start, six spawn points (sides 0 and 1 by
+// turns), a hill item, the match script, and every arena HUD texture but
+// 0x03000005.
 inline constexpr std::uint32_t ARENA_ID = 0x07000021;
 inline constexpr const char* ARENA = "07000021.bin";
 inline constexpr const char* ARENA_SEQUENCES = "07F00021.bin";
 inline constexpr std::size_t ARENA_SPAWNS = 6;
+inline constexpr std::array<std::array<float, 3>, 4> ARENA_COVER{{{5, 0, -2}, {13, 0, 2}, {27, 0, -2}, {34, 0, 1}}};
 inline constexpr std::uint32_t MATCH_SCRIPT = 0x0600003E;
 inline constexpr std::uint16_t MATCH_SCRIPT_LENGTH = 0x2A;
 inline constexpr std::array<std::uint32_t, 16> ARENA_HUD_TEXTURE_IDS{
@@ -93,8 +114,7 @@ struct DemoStart {
 };
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
 
-// The arena level archive, and the demo disc's parts with the arena and its
-// sequence archive added after the levels.
+// The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();
 DemoDiscParts demo_arena_disc_parts();
 

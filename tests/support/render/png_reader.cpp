@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "support/temp_dir.hpp"
+
 namespace gw::test {
 
 std::optional<DecodedPng> decode_png(std::span<const std::uint8_t> file) {
@@ -19,6 +21,12 @@ std::optional<DecodedPng> decode_png(std::span<const std::uint8_t> file) {
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<DecodedPng> read_png(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    return decode_png(read_bytes(path));
 }
 
 }  // namespace gw::test

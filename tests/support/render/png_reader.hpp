@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,5 +16,7 @@ struct DecodedPng {
 };
 
 std::optional<DecodedPng> decode_png(std::span<const std::uint8_t> file);
+// The PNG file at `path`; none when there is no such file or it does not decode.
+std::optional<DecodedPng> read_png(const std::filesystem::path& path);
 
 }  // namespace gw::test

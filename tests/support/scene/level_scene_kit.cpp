@@ -12,6 +12,7 @@
 #include "support/game/ai/guard_hash.hpp"
 #include "support/game/kit/anim_kit.hpp"
 #include "support/game/kit/exe_kit.hpp"
+#include "support/game/kit/patrol_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 
 namespace gw::test {
@@ -45,11 +46,7 @@ const LevelEntity* placement_model(const Level& level, std::size_t part, const P
 
 // The guard bit descriptors, masks and type table of the guard creation tests.
 DroneTypes guard_types() {
-    DroneTypes t;
-    for (std::uint32_t k = 0; k < 96; ++k) {
-        t.bit_descs.push_back(static_cast<std::uint16_t>(((k / 32) | (k % 32) << 3) | k << 8));
-        t.bit_masks.push_back(1u << (k % 32));
-    }
+    DroneTypes t = kit::tag_property_types(96);
     for (std::uint32_t m = 0; m < 32; ++m)
         t.settings.push_back({m == 3 ? std::optional<std::string>("NDrone2_initDTYPE_Sniper_b") : std::nullopt,
                               (m % 5 == 0 ? 0u : (0x50u + m)) << 16 | (0x10u + m)});

@@ -12,6 +12,7 @@
 #include "support/exe/weapon_records.hpp"
 #include "support/game/ai/guard_kit.hpp"
 #include "support/game/kit/anim_kit.hpp"
+#include "support/game/kit/patrol_kit.hpp"
 #include "support/game/world/collision_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/level/level_archive.hpp"
@@ -342,62 +343,14 @@ void start_match(sim::Sim& sim, const mp::MatchStart& settings) {
     sim.mp = std::move(match);
 }
 
-// The calm animation states, each played as animation 0x100 + state (the
-// guards' first animation, 0x11A, is state 0x1A's); the walking ones among them.
-constexpr std::array<std::uint16_t, 19> CALM_ANIM_STATES{0x09, 0x0A, 0x10, 0x11, 0x13, 0x1A, 0x1E,
-                                                         0x21, 0x22, 0x24, 0x25, 0x26, 0x35, 0x36,
-                                                         0x37, 0x38, 0x39, 0x49, 0x4B};
-constexpr std::array<std::uint16_t, 5> WALKING_ANIM_STATES{0x1E, 0x35, 0x37, 0x38, 0x39};
-constexpr std::uint32_t STAND_SEQUENCE = 0x60, WALK_SEQUENCE = 0x61;
-constexpr std::uint16_t BODY_FRAMES = 16;
-constexpr float STRIDE = 0.05f;     // forward root motion per frame of a walk
-constexpr float ROOT_HEIGHT = 0.2f;  // the body's root above the floor
-constexpr float NECK_HEIGHT = 1.0f;  // bone 4 above the root
-
-// State s plays animation 0x100 + s, which loops (flag 0x1) and is the same
-// for every weapon class; the states not listed have none.
-DroneAnimTables looping_anim_tables() {
-    AnimTablesBuilder b;
-    for (const std::uint16_t s : CALM_ANIM_STATES) {
-        const auto anim = static_cast<std::uint16_t>(0x100 + s);
-        b.anim(anim, {.flags = 0x1, .state = s, .kind = 1}, {{0, anim}});
-        b.transition(0, {.event = static_cast<std::uint8_t>(s), .anim_set = anim, .param = 2});
-    }
-    DroneAnimTables t = b.build();
-    for (AnimState& st : t.states) st.anim_set = 0xFFFF;
-    for (const std::uint16_t s : CALM_ANIM_STATES) t.states[s].anim_set = static_cast<std::uint16_t>(0x100 + s);
-    return t;
-}
-
-// The guards' bodies on the kit's skeleton (bones 0 and 4 translated, so
-// channels 0-5 are the root's, 15-17 bone 4's translation): the root at its
-// height, moving forward along z in a walk, bone 4 raised to the neck, no
-// bone turned.
+// The guards' bodies on the kit's skeleton, which stand and walk.
 void add_guard_bodies(RegressionLevel& out) {
-    const kit::SkeletonDesc body = kit::character_skeleton(level_scene::SKELETON);
     kit::AnimKit anim;
-    anim.skeleton(body);
-    for (const bool walking : {false, true})
-        anim.sequence({.number = walking ? WALK_SEQUENCE : STAND_SEQUENCE,
-                       .frame_count = BODY_FRAMES,
-                       .skeleton = level_scene::SKELETON,
-                       .channels = kit::channel_count(body),
-                       .rule = [walking](std::uint32_t c, std::uint32_t f) {
-                           if (c == 1) return ROOT_HEIGHT;
-                           if (c == 2 && walking) return STRIDE * static_cast<float>(f);
-                           if (c == 16) return NECK_HEIGHT;
-                           return 0.0f;
-                       }});
-    for (const std::uint16_t s : CALM_ANIM_STATES) {
-        const bool walking = std::ranges::find(WALKING_ANIM_STATES, s) != WALKING_ANIM_STATES.end();
-        anim.script({.id = 0x06000100u + s,
-                     .length = BODY_FRAMES,
-                     .steps = {kit::sequence_step(1, BODY_FRAMES,
-                                                  static_cast<std::uint16_t>(walking ? WALK_SEQUENCE : STAND_SEQUENCE))}});
-    }
+    anim.skeleton(kit::character_skeleton(level_scene::SKELETON));
+    kit::add_guard_bodies(anim, level_scene::SKELETON);
     for (const auto& [id, block] : anim.sequences()) out.banks[block.skeleton].push_back(block);
     for (const auto& [id, table] : anim.scripts()) out.tables.anim_scripts[id] = table;
-    out.tables.anim_tables = looping_anim_tables();
+    out.tables.anim_tables = kit::looping_anim_tables();
     const std::vector<CollisionBone> boxes{
         {.size_x = 0.15f, .size_y = 0.15f, .depth = 0.15f, .bone_a = HEAD_BONE, .bone_b = 4},
         {.size_x = 0.25f, .size_y = 0.3f, .depth = 0.2f, .bone_a = TORSO_BONE, .bone_b = 0}};
@@ -406,7 +359,7 @@ void add_guard_bodies(RegressionLevel& out) {
     // by default (state 6), which sends a guard with property 37 onto a path
     // under its feet.
     if (out.tables.guard_bits && !out.tables.guard_bits->settings.empty())
-        out.tables.guard_bits->settings[0].word = 0x06;
+        out.tables.guard_bits->settings[0].word = kit::STAND_WATCH;
 }
 
 const LevelSceneKit& base_kit() {

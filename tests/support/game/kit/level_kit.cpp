@@ -149,6 +149,7 @@ EntityRef LevelKit::model(std::size_t part, const ModelDesc& desc) {
     o.id = desc.id;
     o.flags = desc.flags;
     o.collision = desc.collision;
+    o.graphics = desc.graphics;
     o.bounds_centre = desc.bounds_centre;
     o.bounds_radius = desc.bounds_radius;
     o.box_min = desc.box_min;

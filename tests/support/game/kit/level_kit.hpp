@@ -48,6 +48,8 @@ struct ModelDesc {
     Vec3 box_min{-1, -1, -1};
     Vec3 box_max{1, 1, 1};
     std::optional<Triangles> collision{};
+    // What it draws (none: one triangle in the archive, see `MapObject`).
+    std::optional<GfxBlockBuilder> graphics{};
 };
 
 // One placement. The model is named by `entity_id`, or by `entity_index` in

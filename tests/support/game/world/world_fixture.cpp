@@ -170,6 +170,12 @@ Level LevelFixture::level() const {
                 e.collision = broken_collision();
             else if (o.collision)
                 e.collision = collision_data(*o.collision);
+            if (o.graphics) {
+                const std::vector<std::uint8_t> block = o.graphics->build().bytes;
+                FormatResult<Ps2Gfx> graphics = Ps2Gfx::parse(block);
+                if (!graphics) throw std::runtime_error("a model's graphics do not read back: " + o.name);
+                e.graphics = std::move(*graphics);
+            }
             e.id = o.id;
             e.flags = o.flags;
             e.bounds_centre = o.bounds_centre;
@@ -203,6 +209,7 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
             entity.box_max = array_of(o.box_max);
             entity.name = o.name;
             ModelBlocks blocks;
+            if (o.graphics) blocks.graphics = *o.graphics;
             if (o.broken_collision)
                 blocks.collision = broken_collision_builder();
             else if (o.collision)

@@ -19,6 +19,7 @@
 #include "core/console_math.hpp"
 #include "formats/level/level.hpp"
 #include "support/game/world/geometry_kit.hpp"
+#include "support/model/gfx_builder.hpp"
 #include "support/model/texture_builder.hpp"
 
 namespace gw::test {
@@ -99,6 +100,9 @@ struct MapObject {
     std::optional<Triangles> collision;
     // Collision data that parses but fails to expand (the list above is ignored).
     bool broken_collision = false;
+    // What the model draws. None: the archive gets a one-triangle block and
+    // the in-memory level no graphics; given, both get this block's.
+    std::optional<GfxBlockBuilder> graphics{};
     // The entity header's bounds.
     Vec3 bounds_centre{};
     float bounds_radius = 1;
