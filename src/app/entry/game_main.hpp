@@ -61,7 +61,7 @@ struct StartupServices {
     std::function<ActionElfTables(const std::filesystem::path&)> load_action_elf_tables;
     std::function<void(LoadedLevel&)> start_level_audio;
     std::function<std::optional<std::shared_ptr<DevHttpShared>>(std::uint16_t)> start_dev_http;
-    std::function<DevCommandReply(App&, std::span<const std::string_view>)> run_dev_command;
+    std::function<DevCommandReply(App&, std::span<const PanelPair>)> run_dev_command;
     std::function<const Scenario*(std::string_view)> scenario_by_name;
     std::function<std::vector<std::string>()> scenario_names;
     std::function<ui::MenuState(bool all_unlocked)> menu_reset;
