@@ -113,16 +113,8 @@ bool is_white_space(char32_t c) { return in_ranges(WHITE_SPACE, c); }
 bool is_cased(char32_t c) { return in_ranges(CASED, c); }
 bool is_case_ignorable(char32_t c) { return in_ranges(CASE_IGNORABLE, c); }
 
-std::string_view trim_white_space(std::string_view s) {
-    // An ASCII byte is always a whole character (a broken sequence ends
-    // before it), so ASCII at both ends settles the trim without a walk.
-    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t lead = 0, tail = s.size();
-    while (lead < tail && ascii_space(s[lead])) ++lead;
-    while (tail > lead && ascii_space(s[tail - 1])) --tail;
-    if (lead == tail || (ascii(s[lead]) && ascii(s[tail - 1]))) return s.substr(lead, tail - lead);
-    // Otherwise one forward walk: characters can only be told apart from the front.
+std::string_view trim_white_space_walk(std::string_view s) {
+    // One forward walk: characters can only be told apart from the front.
     std::size_t first = s.size(), end = 0;
     for (std::size_t i = 0; i < s.size();) {
         const Utf8Char c = utf8_decode(s, i);
