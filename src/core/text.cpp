@@ -113,7 +113,7 @@ bool is_white_space(char32_t c) { return in_ranges(WHITE_SPACE, c); }
 bool is_cased(char32_t c) { return in_ranges(CASED, c); }
 bool is_case_ignorable(char32_t c) { return in_ranges(CASE_IGNORABLE, c); }
 
-std::string_view trim_white_space(std::string_view s) {
+std::string_view trim_white_space_walk(std::string_view s) {
     // One forward walk: characters can only be told apart from the front.
     std::size_t first = s.size(), end = 0;
     for (std::size_t i = 0; i < s.size();) {

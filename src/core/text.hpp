@@ -36,9 +36,23 @@ void utf8_append(std::string& out, char32_t code);
 
 // Unicode White_Space (of the Unicode version in text_tables.inc), which includes the ASCII spaces, tabs and line ends.
 bool is_white_space(char32_t c);
+// The walk of trim_white_space for text that does not begin and end in ASCII.
+std::string_view trim_white_space_walk(std::string_view s);
+
 // Without leading and trailing White_Space characters; an invalid sequence is
-// never white space, so it is never trimmed.
-std::string_view trim_white_space(std::string_view s);
+// never white space, so it is never trimmed. Inline for the common case of
+// short ASCII fields, which the frame update trims by the hundred.
+inline std::string_view trim_white_space(std::string_view s) {
+    // An ASCII byte is always a whole character (a broken sequence ends
+    // before it), so ASCII at both ends settles the trim without a walk.
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t lead = 0, tail = s.size();
+    while (lead < tail && ascii_space(s[lead])) ++lead;
+    while (tail > lead && ascii_space(s[tail - 1])) --tail;
+    if (lead == tail || (ascii(s[lead]) && ascii(s[tail - 1]))) return s.substr(lead, tail - lead);
+    return trim_white_space_walk(s);
+}
 
 // The full Unicode lower-case mapping (no locale), final sigma included:
 // a capital sigma after a cased letter and not before one becomes the final

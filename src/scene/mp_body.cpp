@@ -52,19 +52,6 @@ const mp::MpBot* bot_of(const sim::Sim& sim, std::uint64_t slot) {
     return bot != sim.mp->bots.end() ? &*bot : nullptr;
 }
 
-float clamp01(float v) {
-    if (v < 0.0f) v = 0.0f;
-    if (v > 1.0f) v = 1.0f;
-    return v;
-}
-
-// How far a layer has come in: its fixed blend, else its fade over the fade's
-// length; 1 without a length. The same level the stack's blend weights take.
-float layer_level(const script::AnimLayer& layer) {
-    if (layer.manual_blend) return clamp01(layer.blend);
-    return layer.fade_max > 0.0f ? clamp01(layer.fade / layer.fade_max) : 1.0f;
-}
-
 // The 1-based frame of a script at `time`: looping scripts wrap, the others
 // hold their last frame.
 float script_frame_at(const SequenceTable& script, float time) {
@@ -244,7 +231,7 @@ std::vector<LayerTriple> collect_mp_body_layers(const script::BodyAnimLayers& bo
     std::vector<LayerTriple> out;
     out.reserve(body.layers.size());
     for (const script::AnimLayer& layer : body.layers)
-        out.push_back({kind_text(layer), layer.time, layer_level(layer)});
+        out.push_back({kind_text(layer), layer.time, script::layer_level(layer)});
     return out;
 }
 

@@ -55,9 +55,9 @@ std::vector<std::string> hundred_commands() {
     return commands;
 }
 
-app::DevCommandReply answer(app::App&, std::span<const std::string_view> words) {
+app::DevCommandReply answer(app::App&, std::span<const app::PanelPair> pairs) {
     app::DevCommandReply reply;
-    reply.text = words.empty() ? "none" : "ok";
+    reply.text = pairs.empty() ? "none" : "ok";
     return reply;
 }
 
@@ -74,12 +74,12 @@ void BM_HundredQueuedCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredQueuedCommands);
 
-// The same texts copied as the queue holds them and split, and nothing else.
+// The same texts copied as the queue holds them and parsed, and nothing else.
 void BM_SplitHundredCommandsAlone(benchmark::State& state) {
     const std::vector<std::string> commands = hundred_commands();
     for (auto _ : state) {
         std::vector<std::string> queued = commands;
-        for (const std::string& c : queued) benchmark::DoNotOptimize(app::command_words(c));
+        for (const std::string& c : queued) benchmark::DoNotOptimize(app::parse_panel_query(c));
         benchmark::ClobberMemory();
     }
 }

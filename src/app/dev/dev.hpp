@@ -151,10 +151,6 @@ struct DevStatusClock {
     std::uint32_t level = 0;
 };
 
-// The names of the boxes around a point, in list order: x and z within half
-// a unit of a box, y from two units below it to half a unit above.
-std::vector<std::string> boxes_containing(std::span<const scene::ColliderBox> boxes, Vec3 point);
-
 // One step of the weapon test after the scene step.
 inline void test_weapon_step(DevPanel& /*panel*/) {}
 

@@ -60,14 +60,4 @@ std::optional<DevAction> DevPanel::selected_action(const App& app) const {
     return entries[std::min<std::size_t>(selection, entries.size() - 1)].action;
 }
 
-std::vector<std::string> boxes_containing(std::span<const scene::ColliderBox> boxes, Vec3 point) {
-    std::vector<std::string> names;
-    for (const scene::ColliderBox& b : boxes) {
-        if (point.x >= b.min.x - 0.5f && point.x <= b.max.x + 0.5f && point.z >= b.min.z - 0.5f &&
-            point.z <= b.max.z + 0.5f && point.y >= b.min.y - 2.0f && point.y <= b.max.y + 0.5f)
-            names.push_back(b.name);
-    }
-    return names;
-}
-
 }  // namespace gw::app

@@ -46,38 +46,15 @@ Vec3 free_camera_step(const InputState& input, float dt) {
     return p;
 }
 
-std::vector<std::string_view> command_words(std::string_view command) {
-    std::vector<std::string_view> words;
-    while (true) {
-        const std::size_t amp = command.find('&');
-        const std::string_view part = command.substr(0, amp);
-        if (!part.empty()) {
-            const std::size_t eq = part.find('=');
-            words.push_back(part.substr(0, eq));
-            words.push_back(eq == std::string_view::npos ? std::string_view{} : part.substr(eq + 1));
-        }
-        if (amp == std::string_view::npos) break;
-        command.remove_prefix(amp + 1);
-    }
-    return words;
-}
-
 void dev_status_json(const App& /*app*/, DevHttpShared& /*shared*/) {}
 
 namespace {
 
 std::string_view on_off(bool on) { return on ? "on" : "off"; }
 
-// The value of the first "do" key; none without one.
-std::optional<std::string_view> do_value(std::span<const std::string_view> words) {
-    for (std::size_t i = 0; i + 1 < words.size(); i += 2)
-        if (words[i] == "do") return words[i + 1];
-    return std::nullopt;
-}
-
 std::string run_command(App& app, std::string_view command, const DevCommandRunner& run) {
-    const std::vector<std::string_view> words = command_words(command);
-    const std::optional<std::string_view> what = do_value(words);
+    const std::vector<PanelPair> pairs = parse_panel_query(command);
+    const std::optional<std::string_view> what = panel_value(pairs, "do");
     if (what == "shot") return save_screenshot(app);
     if (what == "ammo" || what == "god") {
         if (!app.dev_panel) return "no dev mode";
@@ -88,7 +65,7 @@ std::string run_command(App& app, std::string_view command, const DevCommandRunn
         app.dev_panel->god = !app.dev_panel->god;
         return fmt::format("god mode {}", on_off(app.dev_panel->god));
     }
-    DevCommandReply reply = run(app, words);
+    DevCommandReply reply = run(app, pairs);
     if (reply.draw_weapon) {
         const std::uint8_t weapon = *reply.draw_weapon;
         app.input.weapon_select_request = weapon;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dev/panel_query.hpp"
 #include "app/entry/startup_services.hpp"
 #include "core/console_math.hpp"
 
@@ -34,11 +35,6 @@ float smoothed_fps(float fps, float dt);
 // along +z, right is -x), Space and left Control up and down.
 Vec3 free_camera_step(const InputState& input, float dt);
 
-// One command of the HTTP panel as its key and value words in order: the
-// text split at "&", each part at its first "=" (a part without one is a key
-// with an empty value); empty parts are skipped.
-std::vector<std::string_view> command_words(std::string_view command);
-
 // What one frame of panel requests did.
 struct DevRequestsOutcome {
     std::size_t commands = 0;     // commands carried out
@@ -46,7 +42,7 @@ struct DevRequestsOutcome {
 };
 
 // Runs a command that the panel does not answer itself.
-using DevCommandRunner = std::function<DevCommandReply(App&, std::span<const std::string_view>)>;
+using DevCommandRunner = std::function<DevCommandReply(App&, std::span<const PanelPair>)>;
 
 DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run);
 // The same with the developer tools' own `run_dev_command`.

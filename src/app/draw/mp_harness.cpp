@@ -10,7 +10,9 @@
 #include "app/frame/tick_steps.hpp"
 #include "app/online/duel_aid.hpp"
 #include "core/number_text.hpp"
+#include "core/short_list.hpp"
 #include "core/text.hpp"
+#include "game/anim/anim_layers.hpp"
 #include "game/sim/sim.hpp"
 #include "render/offscreen_shot.hpp"
 
@@ -102,20 +104,22 @@ std::string shortest(float v) {
     return s;
 }
 
-std::string layer_text(const script::AnimLayer& l) {
+std::string layer_text(const RoundedLayer& l) {
+    const LayerKey& k = l.key;
     std::string blend;
-    switch (l.kind) {
-        case 0: blend = fmt::format("Idle({})", l.anim); break;
+    switch (k.kind) {
+        case 0: blend = fmt::format("Idle({})", k.anim); break;
         case 1:
-            blend = fmt::format("Walk {{ walk: {}, run: {}, run_weight: {} }}", l.anim, l.anim2, shortest(l.move_weight));
+            blend = fmt::format("Walk {{ walk: {}, run: {}, run_weight: {} }}", k.anim, k.anim2, shortest(k.move_weight));
             break;
-        case 2: blend = fmt::format("Strafe({})", l.anim); break;
-        default: blend = fmt::format("OneShot({})", l.anim); break;
+        case 2: blend = fmt::format("Strafe({})", k.anim); break;
+        default: blend = fmt::format("OneShot({})", k.anim); break;
     }
-    const float weight = l.manual_blend ? l.blend : (l.fade_max > 0.0f ? l.fade / l.fade_max : 0.0f);
-    const float progress = l.length > 0.0f ? std::clamp(l.time / l.length, 0.0f, 1.0f) : 0.0f;
-    return fmt::format("({}, {:.1f}, {:.2f})", blend, weight, progress);
+    return fmt::format("({}, {}, {})", blend, shortest(l.level), shortest(l.progress));
 }
+
+// To the nearest multiple of 1 / `scale`, halves away from zero, in single precision.
+float rounded_to(float v, float scale) { return std::round(v * scale) / scale; }
 
 // One networked tick: every slot's record stored for the tick, the local
 // slot's record as the local input.
@@ -129,6 +133,15 @@ void step_net_remotes(scene::Scene& scene, const std::array<sim::SlotInput, sim:
 }
 
 }  // namespace
+
+std::vector<RoundedLayer> rounded_layers(std::span<const script::AnimLayer> layers) {
+    std::vector<RoundedLayer> out;
+    for (const script::AnimLayer& l : layers)
+        short_list_push(out, RoundedLayer{LayerKey{l.kind, l.anim, l.anim2, l.move_weight},
+                                          rounded_to(script::layer_level(l), 10.0f),
+                                          rounded_to(world::clamp_unit_progress(l), 100.0f)});
+    return out;
+}
 
 std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const HarnessLook& look) {
     const world::Body* body = other_slot_body(sim, look.slot);
@@ -145,9 +158,9 @@ std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const Harnes
 
 std::string harness_shot_line(const sim::Sim& sim, std::uint32_t tick) {
     const script::BodyAnimLayers& anim = sim.slot_body_anims[1];
+    const std::vector<RoundedLayer> rounded = rounded_layers(anim.layers);
     std::string layers = "[";
-    for (std::size_t i = 0; i < anim.layers.size(); ++i)
-        layers += (i == 0 ? "" : ", ") + layer_text(anim.layers[i]);
+    for (std::size_t i = 0; i < rounded.size(); ++i) layers += (i == 0 ? "" : ", ") + layer_text(rounded[i]);
     layers += "]";
     const world::Body* body = other_slot_body(sim, 1);
     const float root_y = body ? body->position.y : 0.0f;

@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/entry/command_line.hpp"
 #include "app/load/loaded_level.hpp"
 #include "core/error.hpp"
+#include "game/anim/body_layers.hpp"
 
 namespace gw::app {
 
@@ -48,6 +50,26 @@ inline constexpr float HARNESS_FOV = 1.0471976f;
 // above them; none without a match, for the local slot, a slot past 15 or
 // one without a body.
 std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const HarnessLook& look);
+
+// What a layer plays: its kind, its animations and a move layer's weight
+// between them; the trace prints it as the layer's blend value.
+struct LayerKey {
+    std::uint32_t kind = 0;
+    std::uint32_t anim = 0;
+    std::uint32_t anim2 = 0;
+    float move_weight = 0.0f;
+    bool operator==(const LayerKey&) const = default;
+};
+
+// A layer as the trace lists it: its key, its blend level rounded to 0.1 and
+// its progress (0 to 1) rounded to 0.01, halves away from zero.
+struct RoundedLayer {
+    LayerKey key;
+    float level = 0.0f;
+    float progress = 0.0f;
+    bool operator==(const RoundedLayer&) const = default;
+};
+std::vector<RoundedLayer> rounded_layers(std::span<const script::AnimLayer> layers);
 
 // The shot's line on slot 1: its animation layers, phase, aim, crouch and
 // dead flags, and its body's height and eye height.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "core/short_list.hpp"
 #include "core/text.hpp"
 
 namespace gw::app {
@@ -78,19 +79,24 @@ std::optional<std::string_view> GameArgs::after(std::string_view option, std::si
     return args_[*at + distance];
 }
 
-std::span<const std::string> GameArgs::positional() const {
-    const auto end = std::ranges::find_if(args_, [](const std::string& a) { return a.starts_with("--"); });
-    return std::span(args_.begin(), end);
+std::vector<std::string_view> leading_positionals(std::span<const std::string> args) {
+    std::vector<std::string_view> out;
+    for (const std::string& a : args) {
+        if (a.starts_with("--")) break;
+        short_list_push(out, a);
+    }
+    return out;
 }
 
 std::expected<PositionalChoice, Error> resolve_positional(const GameArgs& args, std::optional<std::string> gw_iso,
                                                           const std::function<bool(const std::string&)>& is_file) {
-    const std::span<const std::string> given = args.positional();
+    const std::vector<std::string_view> given = leading_positionals(args.list());
     if (given.size() > 2) return std::unexpected(Error(std::string(USAGE_TEXT)));
-    if (given.size() == 2) return PositionalChoice{given[0], given[1], false};
-    if (given.size() == 1 && is_file(given[0])) return PositionalChoice{given[0], std::string(text::DEFAULT_LEVEL), true};
+    if (given.size() == 2) return PositionalChoice{std::string(given[0]), std::string(given[1]), false};
+    if (given.size() == 1 && is_file(std::string(given[0])))
+        return PositionalChoice{std::string(given[0]), std::string(text::DEFAULT_LEVEL), true};
     if (!gw_iso) return std::unexpected(Error(std::string(NO_IMAGE_TEXT) + std::string(USAGE_TEXT)));
-    if (given.size() == 1) return PositionalChoice{std::move(*gw_iso), given[0], false};
+    if (given.size() == 1) return PositionalChoice{std::move(*gw_iso), std::string(given[0]), false};
     return PositionalChoice{std::move(*gw_iso), std::string(text::DEFAULT_LEVEL), true};
 }
 

@@ -76,12 +76,14 @@ public:
     std::optional<std::string_view> value(std::string_view option) const { return after(option, 1); }
     // The argument `distance` places after the first `option`.
     std::optional<std::string_view> after(std::string_view option, std::size_t distance) const;
-    // The leading arguments up to the first that begins with "--".
-    std::span<const std::string> positional() const;
 
 private:
     std::vector<std::string> args_;
 };
+
+// The leading arguments up to the first that begins with "--" (a lone "-"
+// or "-x" does not end them), as views of the arguments.
+std::vector<std::string_view> leading_positionals(std::span<const std::string> args);
 
 // Where the disc image and the level come from.
 struct PositionalChoice {

@@ -293,8 +293,8 @@ void dev_tools(Startup& st) {
         }
     }
     if (st.options.arena) {
-        const std::array<std::string_view, 2> words{"do", "arena"};
-        st.print("[arena] " + st.s.run_dev_command(app, words).text + "\n");
+        const std::array<PanelPair, 1> pairs{{{"do", "arena"}}};
+        st.print("[arena] " + st.s.run_dev_command(app, pairs).text + "\n");
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {

@@ -62,10 +62,10 @@ std::expected<void, Error> write_replay_file(const InputRecorder& /*recorder*/) 
 
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
 
-DevCommandReply run_dev_command(App& /*app*/, std::span<const std::string_view> words) {
+DevCommandReply run_dev_command(App& /*app*/, std::span<const PanelPair> pairs) {
     DevCommandReply answer;
     answer.text = "unknown command:";
-    for (const std::string_view word : words) answer.text += fmt::format(" {}", word);
+    for (const PanelPair& p : pairs) answer.text += fmt::format(" {} {}", p.key, p.value);
     return answer;
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/dev/dev.hpp"
 #include "app/dev/dev_http.hpp"
+#include "app/dev/panel_query.hpp"
 #include "app/reports/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
@@ -97,7 +98,7 @@ std::expected<void, Error> write_replay_file(const InputRecorder& recorder);
 // None while no server exists.
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
 // The developer command's answer.
-DevCommandReply run_dev_command(App& app, std::span<const std::string_view> words);
+DevCommandReply run_dev_command(App& app, std::span<const PanelPair> pairs);
 // None while no scenario is known.
 const Scenario* scenario_by_name(std::string_view name);
 // The scenario names, joined by ", " where they are printed.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <ranges>
 #include <utility>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "app/frame/script_clock.hpp"
 #include "app/reports/reports.hpp"
 #include "core/diag.hpp"
+#include "core/short_list.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"
 #include "ui/menu_logic.hpp"
@@ -107,19 +109,18 @@ std::optional<std::uint64_t> parse_script_number(std::string_view text) {
     return value;
 }
 
-std::vector<ScriptEntry> parse_menu_script(std::string_view value) {
-    std::vector<ScriptEntry> entries;
+std::vector<MenuScriptEntry> parse_menu_script(std::string_view text) {
+    std::vector<MenuScriptEntry> entries;
     while (true) {
-        const auto comma = value.find(',');
-        const std::string_view item = value.substr(0, comma);
-        const auto colon = item.find(':');
+        const auto comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        const auto colon = piece.find(':');
         if (colon != std::string_view::npos) {
-            const auto delay = parse_script_number(trim_white_space(item.substr(0, colon)));
-            const std::string_view command = trim_white_space(item.substr(colon + 1));
-            if (delay && !command.empty()) entries.push_back({*delay, command});
+            if (const auto at = parse_script_number(trim_white_space(piece.substr(0, colon))))
+                short_list_push(entries, MenuScriptEntry{*at, trim_white_space(piece.substr(colon + 1))});
         }
         if (comma == std::string_view::npos) break;
-        value.remove_prefix(comma + 1);
+        text.remove_prefix(comma + 1);
     }
     return entries;
 }
@@ -151,31 +152,32 @@ std::string script_page_text(const App& app) {
     return fmt::format("Some({})", static_cast<unsigned>(app.front_end->page));
 }
 
-std::string run_menu_script(App& app, const std::vector<ScriptEntry>& entries, std::atomic<std::uint64_t>& index,
+std::string run_menu_script(App& app, std::span<const MenuScriptEntry> entries, std::atomic<std::uint64_t>& index,
                             ScriptClock& clock) {
     std::string log;
-    while (true) {
-        const std::uint64_t i = index.load();
-        if (i >= entries.size()) break;
-        const ScriptEntry& entry = entries[i];
+    auto runnable = entries | std::views::filter([](const MenuScriptEntry& e) { return !e.action.empty(); });
+    auto next = runnable.begin();
+    for (std::uint64_t skip = index.load(); skip > 0 && next != runnable.end(); --skip) ++next;
+    for (; next != runnable.end(); ++next) {
+        const MenuScriptEntry& entry = *next;
         const Instant now = app.monotonic_clock();
         const std::int64_t elapsed = clock.elapsed_ms(now);
-        if (elapsed < 0 || static_cast<std::uint64_t>(elapsed) < entry.delay_ms) break;
+        if (elapsed < 0 || static_cast<std::uint64_t>(elapsed) < entry.at_ms) break;
         const bool loading = app.pending_load.has_value();
-        if (entry.command.starts_with("page=")) {
+        if (entry.action.starts_with("page=")) {
             std::string page = script_page_text(app);
             for (auto at = page.find("Some("); at != std::string::npos; at = page.find("Some("))
                 page.erase(at, 5);
             std::erase(page, ')');
-            if (page != entry.command.substr(5) || loading || app.pending_level) break;
+            if (page != entry.action.substr(5) || loading || app.pending_level) break;
         } else if (loading) {
             break;
         }
         index.fetch_add(1);
         clock.reset(now);
-        const ScriptCommand cmd = split_repeat_count(entry.command);
+        const ScriptCommand cmd = split_repeat_count(entry.action);
         execute(app, cmd, log);
-        log += fmt::format("[menu-script] +{} {} -> page {} net_tick {}\n", entry.delay_ms, cmd.name,
+        log += fmt::format("[menu-script] +{} {} -> page {} net_tick {}\n", entry.at_ms, cmd.name,
                            script_page_text(app), app.clocks.net_tick);
     }
     return log;
@@ -188,7 +190,7 @@ void pad_and_menu_script(App& app) {
     }
     const std::optional<std::string>& value = menu_script_text();
     if (!value) return;
-    const std::vector<ScriptEntry> entries = parse_menu_script(*value);
+    const std::vector<MenuScriptEntry> entries = parse_menu_script(*value);
     if (entries.empty()) return;
     const std::string log = run_menu_script(app, entries, SCRIPT_INDEX, script_clock());
     if (!log.empty()) diag_text(log);

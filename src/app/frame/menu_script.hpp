@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,12 @@ class ScriptClock;
 // The entries the script's window has executed, for the whole process.
 extern std::atomic<std::uint64_t> SCRIPT_INDEX;
 
-struct ScriptEntry {
-    std::uint64_t delay_ms = 0;
-    std::string_view command;
-    bool operator==(const ScriptEntry&) const = default;
+// One timed entry: run once `at_ms` milliseconds have passed since the
+// entry before it ran. The action is a view into the script's text.
+struct MenuScriptEntry {
+    std::uint64_t at_ms = 0;
+    std::string_view action;
+    bool operator==(const MenuScriptEntry&) const = default;
 };
 
 // A command with its repeat count split off ("down*3" → "down", 3).
@@ -38,8 +41,10 @@ struct ScriptCommand {
 // Decimal digits with an optional leading "+", within u64; anything else is none.
 std::optional<std::uint64_t> parse_script_number(std::string_view text);
 
-// The entries in order; entries without a colon, with a bad delay or an empty command are dropped.
-std::vector<ScriptEntry> parse_menu_script(std::string_view value);
+// The entries in order. A piece without a colon or with a bad time is left
+// out; an empty action is kept (the runner passes over it). Both halves are
+// trimmed of Unicode white space.
+std::vector<MenuScriptEntry> parse_menu_script(std::string_view text);
 
 // Cuts at the first "*"; an empty, lone-sign or bad count is 1.
 ScriptCommand split_repeat_count(std::string_view command);
@@ -50,8 +55,10 @@ std::optional<ui::MenuInput> pad_menu_input(std::uint16_t new_bits);
 // The front end's page as the log prints it: "Some(n)", or "None" without a front end.
 std::string script_page_text(const App& app);
 
-// Runs the entries that are due from `index` on, in this frame; returns the log lines.
-std::string run_menu_script(App& app, const std::vector<ScriptEntry>& entries, std::atomic<std::uint64_t>& index,
+// Runs the entries that are due from `index` on, in this frame; returns the
+// log lines. Entries without an action take no turn: `index` counts the
+// others.
+std::string run_menu_script(App& app, std::span<const MenuScriptEntry> entries, std::atomic<std::uint64_t>& index,
                             ScriptClock& clock);
 
 // The update's first two phases: the gamepad's input, then the script.

@@ -10,6 +10,7 @@
 #include "app/load/loaded_level.hpp"
 #include "core/host_libm.hpp"
 #include "core/number_text.hpp"
+#include "core/short_list.hpp"
 #include "core/switches.hpp"
 #include "game/shots/mounted_guns.hpp"
 #include "game/sim/sim.hpp"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::uint32_t FIRE_PERIOD = 12;
 constexpr std::uint32_t FIRE_ON = 6;
 constexpr std::uint32_t PICK_PERIOD = 600;
+constexpr std::uint8_t WAITING_TO_RETURN = 2;  // a taken pick-up that respawns, until it does
 constexpr std::uint32_t JUMP_PERIOD = 97;
 constexpr std::size_t NET_SWITCH_LAST_WEAPON = 113;
 constexpr float WAYPOINT_REACHED = 1.5f;
@@ -105,10 +107,7 @@ void autopick(const NetAidSwitches& sw, const NetAidTick& t, const sim::Sim& sim
     if (!r || !r->holds(t.net_tick) || !sim.local_slot.body) return;
     const world::Body& body = *sim.local_slot.body;
     std::vector<std::pair<float, Vec3>> items;
-    for (const ai::Pickup& p : sim.drones.pickups) {
-        if (p.pick_state != 1 || p.gone != 0 || p.hidden != 0) continue;
-        items.emplace_back(horizontal_distance(body.position, p.position()), p.position());
-    }
+    for (const Vec3& at : autopick_targets(sim.drones.pickups)) items.emplace_back(horizontal_distance(body.position, at), at);
     if (items.empty()) return;
     std::ranges::stable_sort(items, {}, &std::pair<float, Vec3>::first);
     const std::size_t choices = std::min<std::size_t>(items.size(), 3);
@@ -118,6 +117,17 @@ void autopick(const NetAidSwitches& sw, const NetAidTick& t, const sim::Sim& sim
              std::clamp(-body.pitch, -0.05f, 0.05f));
     if (t.net_tick % JUMP_PERIOD == 0) in.button_bytes[sim::TickInput::SPACE] = 1;
 }
+
+}  // namespace
+
+std::vector<Vec3> autopick_targets(std::span<const ai::Pickup> pickups) {
+    std::vector<Vec3> targets;
+    for (const ai::Pickup& p : pickups)
+        if (p.gone == 0 && p.pick_state != WAITING_TO_RETURN) short_list_push(targets, p.position());
+    return targets;
+}
+
+namespace {
 
 void weapon_switches(const NetAidSwitches& sw, const NetAidTick& t, sim::Sim& sim, sim::TickInput& in,
                      std::string& lines) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 
 namespace gw::ai {
 struct MountedGun;
+struct Pickup;
 }  // namespace gw::ai
 
 namespace gw::sim {
@@ -64,6 +66,11 @@ std::optional<MountPick> nearest_mount_point_step(std::optional<MountPick> best,
 
 // The first gun's watch point: 4 units back along its heading, its reach to the side.
 Vec3 mount_watch_point(const ai::MountedGun& gun);
+
+// Where the automatic pick-up aid may walk: every pick-up but those taken
+// for good and those waiting to come back, in list order. A falling or
+// hidden pick-up still counts.
+std::vector<Vec3> autopick_targets(std::span<const ai::Pickup> pickups);
 
 // Everything the input aids read besides the simulation.
 struct NetAidTick {

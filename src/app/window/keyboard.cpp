@@ -18,6 +18,7 @@
 #include "app/online/net_advice.hpp"
 #include "core/diag.hpp"
 #include "core/float_text.hpp"
+#include "core/short_list.hpp"
 #include "core/text.hpp"
 #include "game/script/script_object.hpp"
 #include "scene/visibility.hpp"
@@ -113,8 +114,18 @@ std::optional<std::uint32_t> mission_index_for_level(std::uint32_t level_id) {
     }
 }
 
+std::vector<std::string_view> labels_touching(std::span<const scene::ColliderBox> boxes, Vec3 point) {
+    std::vector<std::string_view> labels;
+    for (const scene::ColliderBox& b : boxes) {
+        if (point.x >= b.min.x - 0.5f && point.x <= b.max.x + 0.5f && point.z >= b.min.z - 0.5f &&
+            point.z <= b.max.z + 0.5f && point.y >= b.min.y - 2.0f && point.y <= b.max.y + 0.5f)
+            short_list_push(labels, b.name);
+    }
+    return labels;
+}
+
 std::string collision_report_line(std::span<const scene::ColliderBox> boxes, Vec3 point) {
-    std::vector<std::string> names = boxes_containing(boxes, point);
+    std::vector<std::string_view> names = labels_touching(boxes, point);
     std::ranges::sort(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     const std::string touching = names.empty() ? std::string("(nothing in range)") : fmt::format("{}", fmt::join(names, ", "));

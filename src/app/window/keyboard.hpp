@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/console_math.hpp"
 #include "platform/window.hpp"
@@ -31,6 +33,11 @@ std::optional<MenuKey> menu_key(platform::Key key);
 
 // The mission index the Pause page shows for a level; none keeps the front end's.
 std::optional<std::uint32_t> mission_index_for_level(std::uint32_t level_id);
+
+// The labels of the boxes around a point, in box order, repeats kept: x and
+// z within half a unit of a box, y from two units below it to half a unit
+// above. A NaN in the point or a box fails every test, so gives no label.
+std::vector<std::string_view> labels_touching(std::span<const scene::ColliderBox> boxes, Vec3 point);
 
 // The collision report of the developer keys: the sorted names, repeats
 // dropped, of the boxes around the point.

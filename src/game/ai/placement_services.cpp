@@ -23,35 +23,54 @@ bool descriptor_ok(std::uint32_t d) {
     return k >= 1 && k <= 3 && d >= 0x10000 && d <= 0x5BFFFF;
 }
 
-std::array<std::uint32_t, 8> group(std::span<const PlacementParam> params, std::uint32_t key) {
-    const std::uint32_t v = value(params, key);
-    const std::uint32_t w = value(params, key + 1);
+// The two words of a group, A bits 0-7, 8-10, 11-18, 19-26, 27-31 and B bits 0-7, 8-15, 16.
+std::array<std::uint32_t, 8> group(std::uint32_t v, std::uint32_t w) {
     return {v & 0xFF, (v >> 8) & 7, (v >> 11) & 0xFF, (v >> 19) & 0xFF,
             v >> 27,  w & 0xFF,     (w >> 8) & 0xFF,  (w >> 16) & 1};
 }
+
+constexpr std::uint32_t SLOT_TAG = 15, BASE_TAG = 16, KIND_TAG = 17, BASE_TAG_2 = 21;
+constexpr std::uint32_t MAX_SLOT = 16, MAX_LEVEL = 5;
+constexpr std::uint32_t GROUP_HEADER = 0x8001;
 
 Vec3 mat_row(const Mat4& m, std::size_t i) { return {m[i][0], m[i][1], m[i][2]}; }
 
 }  // namespace
 
-std::uint32_t PlacementSlots::decode(PlacementSlots& table, std::span<const PlacementParam> params) {
-    const std::uint32_t s = value(params, 15);
-    if (s > 16) return 0;
-    const std::uint32_t d1 = value(params, 17);
-    if (const auto v = find(params, 16); v && *v >= 6) return 0;
+std::uint32_t PlacementSlots::decode(PlacementSlots& table, std::span<const PlacementParam> params,
+                                     std::optional<std::uint32_t> base) {
+    // A parameter's value as the groups read it: 3 and 4 count as 0, and the
+    // caller's base answers for 16 and 21.
+    const auto word = [&](std::uint32_t tag) {
+        if (tag == 3 || tag == 4) return 0u;
+        if (base && (tag == BASE_TAG || tag == BASE_TAG_2)) return *base;
+        return value(params, tag);
+    };
+    const std::uint32_t s = value(params, SLOT_TAG);
+    if (s > MAX_SLOT) return 0;
+    if (base) {
+        if (*base > MAX_LEVEL) return 0;
+    } else if (const auto v = find(params, BASE_TAG); v && *v > MAX_LEVEL) {
+        return 0;
+    }
+    const std::uint32_t d1 = value(params, KIND_TAG);
     if (!descriptor_ok(d1)) return 0;
     const std::uint32_t k1 = d1 & 0xFFFF;
-    const std::uint32_t d2 = value(params, k1 + 19);
-    if (const auto v = find(params, k1 + 18); v && *v > 5) return 0;
+    const std::uint32_t second = k1 + 19;
+    const std::uint32_t d2 = base && second == BASE_TAG_2 ? *base : value(params, second);
+    // The level named beside the kind; for kind 3 that is parameter 21,
+    // which a given base has already answered.
+    const std::uint32_t level_tag = k1 + 18;
+    const bool level_answered = base && level_tag == BASE_TAG_2;
+    if (const auto v = find(params, level_tag); !level_answered && v && *v > MAX_LEVEL) return 0;
     if (!descriptor_ok(d2)) return 0;
-    const std::uint32_t c = k1 + (d2 & 0xFFFF);
-    if (const auto g = find(params, c + 20); g && *g - 0x80010000u < 0x10000u) {
-        const std::uint32_t q = (*g & 0xFFFF) / 3;
-        PlacementSlot& slot = table.slots[s];
-        slot.groups[0] = group(params, c + 21);
-        slot.groups[1] = group(params, c + q + 21);
-        slot.groups[2] = group(params, c + 2 * q + 21);
-    }
+    const std::uint32_t header_tag = k1 + (d2 & 0xFFFF) + 20;
+    const std::uint32_t header = word(header_tag);
+    if (header >> 16 != GROUP_HEADER) return s;
+    const std::uint32_t step = (header & 0xFFFF) / 3;
+    PlacementSlot& slot = table.slots[s];
+    for (std::uint32_t j = 0; j < 3; ++j)
+        slot.groups[j] = group(word(header_tag + j * step + 1), word(header_tag + j * step + 2));
     return s;
 }
 

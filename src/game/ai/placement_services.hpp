@@ -38,8 +38,11 @@ struct PlacementSlots {
     // Reads a guard placement's parameters into the slot they name and answers
     // that slot's number; 0 when the descriptors are out of range. A valid
     // list whose group header is missing writes nothing but still answers its
-    // slot.
-    static std::uint32_t decode(PlacementSlots& table, std::span<const PlacementParam> params);
+    // slot. `base`, when given, stands for parameters 16 and 21 (the developer
+    // tools' spawns pass their own); without it they are read from the list
+    // like the rest, as for a placement of the level.
+    static std::uint32_t decode(PlacementSlots& table, std::span<const PlacementParam> params,
+                                std::optional<std::uint32_t> base = std::nullopt);
 };
 
 // The indices of the placements whose kind word, masked with 0xA0FF, is 0xFC.

@@ -290,12 +290,15 @@ void BodyAnimLayers::end_of_tick() {
     std::erase_if(layers, [](const AnimLayer& l) { return l.fade_dir < 0 && l.fade <= 0.0f; });
 }
 
+float layer_level(const AnimLayer& l) {
+    return l.manual_blend ? clamp01(l.blend) : l.fade_max > 0.0f ? clamp01(l.fade / l.fade_max) : 1.0f;
+}
+
 std::vector<float> BodyAnimLayers::blend_weights(std::span<const AnimLayer> layers) {
     std::vector<float> out(layers.size(), 0.0f);
     for (std::size_t i = 1; i < layers.size(); ++i) {
         const AnimLayer& l = layers[i - 1];
-        const float a = l.manual_blend ? clamp01(l.blend) : l.fade_max > 0.0f ? clamp01(l.fade / l.fade_max) : 1.0f;
-        out[i] = 1.0f - a;
+        out[i] = 1.0f - layer_level(l);
     }
     return out;
 }

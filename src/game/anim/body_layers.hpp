@@ -33,6 +33,10 @@ struct AnimLayer {
     bool operator==(const AnimLayer&) const = default;
 };
 
+// How far a layer has come in, 0 to 1: its manual blend, else its fade over
+// the fade's length, 1 without a length. The level the pose blends it at.
+float layer_level(const AnimLayer& layer);
+
 struct BodyAnimInput {
     bool has_look_target = false;
     std::array<float, 2> look_target{};

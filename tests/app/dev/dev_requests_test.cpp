@@ -126,34 +126,15 @@ TEST(DevRequests, ClearsTheTickedFlag) {
     EXPECT_FALSE(k.app.clocks.ticked_this_frame);
 }
 
-TEST(DevCommandWords, SplitPairsAsData) {
-    struct Case {
-        std::string command;
-        std::vector<std::string_view> words;
-    };
-    const std::vector<Case> cases = {
-        {"do=shot", {"do", "shot"}},
-        {"do=give&weapon=3", {"do", "give", "weapon", "3"}},
-        {"&&==&do", {"", "=", "do", ""}},
-        {"", {}},
-        {"a=b=c", {"a", "b=c"}},
-        {"x&", {"x", ""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        EXPECT_EQ(command_words(c.command), c.words);
-    }
-}
-
-// A runner that notes the words it was handed and answers with their count.
+// A runner that notes the pairs it was handed and answers with their count.
 struct NotingRunner {
-    std::vector<std::vector<std::string>> calls;
+    std::vector<std::vector<PanelPair>> calls;
     std::optional<std::uint8_t> draw;
     DevCommandRunner runner() {
-        return [this](App&, std::span<const std::string_view> words) {
-            calls.emplace_back(words.begin(), words.end());
+        return [this](App&, std::span<const PanelPair> pairs) {
+            calls.emplace_back(pairs.begin(), pairs.end());
             DevCommandReply reply;
-            reply.text = fmt::format("ran {} words", words.size());
+            reply.text = fmt::format("ran {} pairs", pairs.size());
             reply.draw_weapon = draw;
             return reply;
         };
@@ -174,10 +155,11 @@ TEST(DevRequestsCommands, AnswerEachCommandOnceAndKeepTheLastReply) {
         {"god twice", true, {"do=god", "do=god"}, {"god mode on", "god mode off"}, 0},
         {"ammo", true, {"do=ammo&x=1"}, {"infinite ammo on"}, 0},
         {"no panel", false, {"do=god", "do=ammo"}, {"no dev mode", "no dev mode"}, 0},
-        {"other commands go to the runner", true, {"do=give&weapon=3", "level=7"}, {"ran 4 words", "ran 2 words"}, 2},
-        {"malformed pairs", true, {"&&==&do"}, {"ran 4 words"}, 1},
-        {"a 64 KB value", true, {"do=x&v=" + long_value}, {"ran 4 words"}, 1},
-        {"invalid UTF-8", true, {bad_utf8}, {"ran 4 words"}, 1},
+        {"other commands go to the runner", true, {"do=give&weapon=3", "level=7"}, {"ran 2 pairs", "ran 1 pairs"}, 2},
+        {"malformed pairs", true, {"&&==&do"}, {"ran 4 pairs"}, 1},
+        {"a 64 KB value", true, {"do=x&v=" + long_value}, {"ran 2 pairs"}, 1},
+        {"invalid UTF-8", true, {bad_utf8}, {"ran 2 pairs"}, 1},
+        {"only blanks are decoded", true, {"do=go%64"}, {"ran 1 pairs"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +191,7 @@ TEST(DevRequestsCommands, HandTheRunnerTheExactBytes) {
     (void)dev_requests(k.app, 1.0f / 60.0f, runner.runner());
     (void)testing::internal::GetCapturedStderr();
     ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls[0], (std::vector<std::string>{"do", "x", "v", long_value}));
+    EXPECT_EQ(runner.calls[0], (std::vector<PanelPair>{{"do", "x"}, {"v", long_value}}));
 }
 
 TEST(DevRequestsCommands, AWeaponDrawAsksForItsAssetsWhenTheLevelLacksThem) {
@@ -278,7 +260,7 @@ TEST(DevRequestsCommands, CommandsQueuedFromAnotherThreadAreEachAnsweredOnce) {
     (void)testing::internal::GetCapturedStderr();
     ASSERT_EQ(answered, std::size_t{COMMANDS});
     for (int i = 0; i < COMMANDS; ++i)
-        ASSERT_EQ(runner.calls[static_cast<std::size_t>(i)], (std::vector<std::string>{"n", std::to_string(i)}));
+        ASSERT_EQ(runner.calls[static_cast<std::size_t>(i)], (std::vector<PanelPair>{{"n", std::to_string(i)}}));
 }
 
 TEST(DevRequestsStatus, RefreshesEveryThirtyFramesOrWhenCommandsRunOrTheLevelChanges) {

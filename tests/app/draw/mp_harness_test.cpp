@@ -49,6 +49,57 @@ TEST(MpHarness, TheDriveScriptReadsItsSegmentsAndNamesWhatItCannotRead) {
     }
 }
 
+script::AnimLayer layer(std::uint32_t kind, float level, float time, float length) {
+    script::AnimLayer l;
+    l.kind = kind;
+    l.anim = 7;
+    l.manual_blend = true;
+    l.blend = level;
+    l.time = time;
+    l.length = length;
+    return l;
+}
+
+TEST(MpHarness, RoundedLayersRoundHalvesAwayFromZero) {
+    script::AnimLayer walk = layer(1, 1.0f, 3.0f, 9.0f);
+    walk.anim2 = 8;
+    walk.move_weight = 0.125f;  // a move layer's progress is its weight
+    script::AnimLayer faded = layer(3, 0.0f, 1.0f, 4.0f);
+    faded.manual_blend = false;
+    faded.fade = 1.0f;
+    faded.fade_max = 4.0f;
+    struct Row {
+        script::AnimLayer in;
+        RoundedLayer want;
+    };
+    const Row rows[] = {
+        {layer(0, 0.25f, 1.0f, 8.0f), {{0, 7, 0, 0.0f}, 0.3f, 0.13f}},
+        {layer(2, -0.25f, 0.0f, 8.0f), {{2, 7, 0, 0.0f}, 0.0f, 0.0f}},  // the level is clamped first
+        {layer(3, 0.35f, 5.0f, 0.0f), {{3, 7, 0, 0.0f}, 0.4f, 1.0f}},   // no length: done
+        {layer(3, 0.5f, 9.0f, 4.0f), {{3, 7, 0, 0.0f}, 0.5f, 1.0f}},
+        {walk, {{1, 7, 8, 0.125f}, 1.0f, 0.13f}},
+        {faded, {{3, 7, 0, 0.0f}, 0.3f, 0.25f}},  // fade 1 of 4: 0.25 to 0.3
+    };
+    for (const Row& r : rows) {
+        const std::vector<RoundedLayer> got = rounded_layers(std::span(&r.in, 1));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], r.want) << got[0].level << " " << got[0].progress;
+    }
+    EXPECT_EQ(rounded_layers({}).capacity(), 0u);
+}
+
+TEST(MpHarness, TheShotLineListsTheRoundedLayersInShortestForm) {
+    sim::Sim s;
+    script::AnimLayer walk = layer(1, 1.0f, 3.0f, 9.0f);
+    walk.anim2 = 8;
+    walk.move_weight = 0.5f;
+    s.slot_body_anims[1].layers = {layer(0, 0.25f, 1.0f, 8.0f), walk, layer(3, 0.04f, 2.0f, 0.0f)};
+    const std::string line = harness_shot_line(s, 4);
+    EXPECT_TRUE(line.starts_with("--mp-shots t4: slot 1 layers [(Idle(7), 0.3, 0.13), "
+                                 "(Walk { walk: 7, run: 8, run_weight: 0.5 }, 1.0, 0.5), (OneShot(7), 0.0, 1.0)] phase "))
+        << line;
+}
+
 TEST(MpHarness, ShotsAreTakenOnTheListedTicksOrOnTheLastOne) {
     struct Row {
         std::vector<std::string> args;

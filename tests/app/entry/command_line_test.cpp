@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,26 @@ TEST(GameCommandLine, PositionalArgumentsChooseImageLevelAndFrontEnd) {
         EXPECT_EQ(level_archive_name(got->level), row.level_file);
         EXPECT_EQ(got->front_end, row.front_end);
     }
+}
+
+TEST(GameCommandLine, LeadingPositionalsEndAtTheFirstDoubleDash) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string_view> want;
+    };
+    const Row rows[] = {
+        {{"a", "b", "--x", "c"}, {"a", "b"}},
+        {{"--x", "a"}, {}},
+        {{"a", "-", "-y"}, {"a", "-", "-y"}},
+        {{"a", "--"}, {"a"}},
+        {{}, {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(leading_positionals(r.args), r.want) << testing::PrintToString(r.args);
+    const std::vector<std::string> args{"a"};
+    const std::vector<std::string_view> got = leading_positionals(args);
+    EXPECT_EQ(got[0].data(), args[0].data());  // a view of the argument, not a copy
+    EXPECT_EQ(got.capacity(), 4u);
+    EXPECT_EQ(leading_positionals(std::vector<std::string>{"--x"}).capacity(), 0u);
 }
 
 TEST(GameCommandLine, LevelArchiveNameAppendsBinUnlessPresentInAnyCase) {

@@ -127,10 +127,10 @@ struct FakeStartup {
             note("start_dev_http");
             return std::nullopt;
         };
-        s.run_dev_command = [this](App&, std::span<const std::string_view> words) {
+        s.run_dev_command = [this](App&, std::span<const PanelPair> pairs) {
             note("run_dev_command");
             DevCommandReply reply;
-            reply.text = fmt::format("{} words", words.size());
+            reply.text = fmt::format("{} {}={}", pairs.size(), pairs[0].key, pairs[0].value);
             return reply;
         };
         s.scenario_by_name = [this](std::string_view name) -> const Scenario* {
@@ -280,7 +280,7 @@ TEST(GameMain, PrintsTheLinesOfEachWayOfStarting) {
         {"developer mode, a known scenario", {"demo.iso", "1", "--dev", "--scenario", "walk", "--panel", "--arena"}, true,
          "dev mode ON — F1: AI overlay  F2: dev menu  F11: step one tick (when paused)\n"
          "scenario: walk — a walk\nanimation: none\n"
-         "dev panel: port 7007 busy (another gw-view?) — panel not started\n[arena] 2 words\n"},
+         "dev panel: port 7007 busy (another gw-view?) — panel not started\n[arena] 1 do=arena\n"},
         {"developer mode, an unknown scenario", {"demo.iso", "1", "--dev", "--scenario", "fly"}, false,
          "dev mode ON — F1: AI overlay  F2: dev menu  F11: step one tick (when paused)\n"
          "unknown scenario: fly\nscenarios: walk, swim\nanimation: none\n"

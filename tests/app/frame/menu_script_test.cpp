@@ -28,21 +28,34 @@ using test::RecordingMenuLogic;
 TEST(MenuScriptParse, Entries) {
     struct Row {
         const char* value;
-        std::vector<ScriptEntry> want;
+        std::vector<MenuScriptEntry> want;
     };
     const Row rows[] = {
+        {"1000:x,2500:y", {{1000, "x"}, {2500, "y"}}},
         {"0:down*3,500:confirm", {{0, "down*3"}, {500, "confirm"}}},
-        {" +20 : shot ", {{20, "shot"}}},
-        {"down,5:up", {{5, "up"}}},                       // no colon: dropped
-        {"5x:up,7:back", {{7, "back"}}},                  // letters in the delay
-        {"-5:up,:up,+:up,3:  ", {}},                     // sign, empty delay, lone plus, empty command
+        {" +20 : x ", {{20, "x"}}},
+        {"abc,5:,-3:y,:z,7:a:b", {{5, ""}, {7, "a:b"}}},  // no colon, a sign, an empty time
+        {"down,5:up", {{5, "up"}}},
+        {"5x:up,7:back", {{7, "back"}}},                  // letters in the time
+        {"-5:up,:up,+:up,-:up,++1:up,3:  ", {{3, ""}}},  // signs and empty times; a blank action is kept
         {"1:page=11:x", {{1, "page=11:x"}}},              // only the first colon splits
+        // Unicode white space on both sides of both halves: tab, NEL, no-break
+        // space, ogham, en quad, hair space, line and paragraph separators,
+        // narrow and medium spaces, ideographic space.
+        {"\t\u00852\u00a0:\u1680\u2000x y\u200a\u2028\u2029", {{2, "x y"}}},
+        {"\u202f3\u205f:\u3000z\r\n", {{3, "z"}}},
+        {"\u200b4:x", {}},  // a zero-width space is no white space
         {"18446744073709551615:up", {{18446744073709551615u, "up"}}},
-        {"18446744073709551616:up,99999999999999999999:up,2:down", {{2, "down"}}},  // beyond u64: dropped
+        {"18446744073709551616:up,99999999999999999999:up,2:down", {{2, "down"}}},  // beyond u64: left out
         {"", {}},
         {",,,", {}},
     };
     for (const Row& r : rows) EXPECT_EQ(parse_menu_script(r.value), r.want) << r.value;
+}
+
+TEST(MenuScriptParse, ListStartsWithRoomForFour) {
+    EXPECT_EQ(parse_menu_script("x,y").capacity(), 0u);
+    EXPECT_EQ(parse_menu_script("1:a").capacity(), 4u);
 }
 
 TEST(MenuScriptParse, RepeatCounts) {
@@ -121,6 +134,21 @@ TEST(MenuScriptRun, DelaysCountFromTheLastExecutedEntry) {
     EXPECT_EQ(k.index.load(), 2u);
     // A shorter script later does not start again.
     EXPECT_EQ(k.frame("0:up", 1000), "");
+}
+
+TEST(MenuScriptRun, EntriesWithoutAnActionTakeNoTurn) {
+    ScriptKit k;
+    EXPECT_EQ(k.frame("5:", 10), "");
+    EXPECT_TRUE(k.logic->calls.empty());
+    EXPECT_EQ(k.index.load(), 0u);
+    // The empty entry neither waits nor counts: the next one is due 300 ms
+    // after the script started, not after the empty entry's 100.
+    const char* script = "100:,300:down,0: ,0:up";
+    EXPECT_EQ(k.frame(script, 289), "");
+    EXPECT_EQ(k.frame(script, 1),
+              "[menu-script] +300 down -> page Some(1) net_tick 0\n"
+              "[menu-script] +0 up -> page Some(1) net_tick 0\n");
+    EXPECT_EQ(k.index.load(), 2u);
 }
 
 TEST(MenuScriptRun, PageWaitHoldsUntilThePageShowsAndNoLoadIsPending) {

@@ -129,6 +129,33 @@ TEST(NetTestAids, AutopickWalksToTheThreeNearestPickUpsInTurnEvery600Ticks) {
     EXPECT_EQ(run(sw, 1, &s).input, sim::TickInput{});
 }
 
+TEST(NetTestAids, AutopickTargetsLeaveOutOnlyTakenAndReturningPickUps) {
+    struct Row {
+        std::uint8_t gone, hidden, pick_state;
+        bool target;
+    };
+    const Row rows[] = {
+        {0, 0, 1, true},   // present
+        {0, 0, 0, true},   // falling
+        {0, 1, 1, true},   // hidden
+        {1, 0, 1, false},  // taken for good
+        {0, 0, 2, false},  // waiting to come back
+        {1, 1, 2, false},
+    };
+    std::vector<ai::Pickup> pickups;
+    std::vector<Vec3> want;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        ai::Pickup p = pickup_at({static_cast<float>(i), 2, 3});
+        p.gone = rows[i].gone;
+        p.hidden = rows[i].hidden;
+        p.pick_state = rows[i].pick_state;
+        pickups.push_back(p);
+        if (rows[i].target) want.push_back(p.position());
+    }
+    EXPECT_EQ(autopick_targets(pickups), want);
+    EXPECT_EQ(autopick_targets(std::span(pickups).last(2)).capacity(), 0u);
+}
+
 TEST(NetTestAids, WeaponSwitchesGiveAndRequestEveryEntryOfTheTick) {
     sim::Sim s = body_at_origin();
     s.weapons = test::combat_scenario::weapons();

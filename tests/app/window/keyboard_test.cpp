@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -568,6 +570,32 @@ TEST(CollisionReport, SortedNamesWithinTheMargins) {
         {{10.0f, 11.6f, 10.0f}, "coll: at [10.0, 11.6, 10.0] touching: (nothing in range)"},
     };
     for (const Case& c : cases) EXPECT_EQ(collision_report_line(boxes, c.at), c.line);
+}
+
+TEST(CollisionReport, LabelsTouchingKeepBoxOrderAndRepeats) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<scene::ColliderBox> boxes = {
+        {"b", {0, 10, 0}, {4, 12, 4}},
+        {"a", {0, 10, 0}, {4, 12, 4}},
+        {"b", {-1, 0, -1}, {5, 20, 5}},
+        {"nan", {nan, 0, 0}, {9, 20, 9}},
+    };
+    struct Case {
+        Vec3 at;
+        std::vector<std::string_view> want;
+    };
+    const Case cases[] = {
+        {{2, 8.1f, 2}, {"b", "a", "b"}},  // 1.9 below the floor
+        {{2, 7.9f, 2}, {"b"}},            // 2.1 below: only the tall box
+        {{5.5f, 11, 2}, {"b"}},           // 0.5 beyond a side of the tall box
+        {{5.6f, 11, 2}, {}},              // 0.6 beyond
+        {{2, 20.5f, 2}, {"b"}},
+        {{2, 20.6f, 2}, {}},
+        {{nan, 11, 2}, {}},
+        {{2, 11, nan}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(labels_touching(boxes, c.at), c.want) << c.at.x << " " << c.at.y;
+    EXPECT_EQ(labels_touching(boxes, {100, 0, 0}).capacity(), 0u);
 }
 
 TEST(Keyboard, EscapeInTheGame) {
