@@ -350,7 +350,7 @@ struct App {
         if (!front_end) return false;
         const ui::MenuState& m = *front_end;
         return (profile_copy && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats)) ||
-               m.event_source.has_value() || m.difficulty_request.has_value() || m.settings_dirty ||
+               m.event_source.has_value() || m.difficulty_request.has_value() || m.options_dirty ||
                !m.sound_items.empty() || !m.sound_ids.empty() || m.page == ui::Page::MpHost ||
                m.page == ui::Page::MpNetJoin || m.level_request.has_value() || m.close_request;
     }

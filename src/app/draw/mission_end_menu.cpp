@@ -73,9 +73,9 @@ void App::open_mission_end_menu(bool outro) {
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
     menu.screen_offset = screen_offset;
-    menu.state_stack = {2};
-    menu.level_id = level_id;
-    menu.mission_stats = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
+    menu.flow.states = {2};
+    menu.flow.current_level = level_id;
+    menu.mission_result = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
     menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);

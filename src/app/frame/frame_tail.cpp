@@ -184,7 +184,7 @@ ui::MenuState fresh_front_end(App& app) {
     const LoadedSettings settings = load_settings(app.config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
-    menu.level_id = ui::FRONT_END_LEVEL;
+    menu.flow.current_level = ui::FRONT_END_LEVEL;
     return menu;
 }
 

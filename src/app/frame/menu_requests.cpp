@@ -63,7 +63,7 @@ void leave_online_match(App& app) {
 
 void App::menu_input(ui::MenuInput pressed) {
     if (!front_end) return;
-    if (front_end->top_state() == ui::MOVIE_STATE) {
+    if (front_end->flow.top() == ui::MOVIE_STATE) {
         if (pressed != ui::MenuInput::Confirm || !movie_skippable(*this)) return;
         menu_logic->menu_skip_movie(*front_end);
         return;
@@ -94,8 +94,8 @@ void App::apply_pending_menu_actions() {
     }
     ui::MenuState& m = *front_end;
     if (m.difficulty_request) difficulty = *std::exchange(m.difficulty_request, std::nullopt);
-    if (m.settings_dirty) {
-        m.settings_dirty = false;
+    if (m.options_dirty) {
+        m.options_dirty = false;
         save_front_end_settings(*this);
     }
     // Most inputs queue no sound: the lists are only moved out when they hold one.

@@ -82,16 +82,16 @@ TEST(MenuInput, ConfirmOverAMovie) {
         AppKit k;
         RecordingMenuLogic* logic = record(k);
         k.app.front_end = front_end(ui::Page::Main);
-        k.app.front_end->state_stack = r.stack;
-        k.app.front_end->state_flag = 7;
+        k.app.front_end->flow.states = r.stack;
+        k.app.front_end->flow.requested = 7;
         if (r.played) {
             ui::MoviePlayer& p = k.app.movie_player.emplace();
             p.movie_id = 0x07300001;
             if (*r.played >= 0ms) p.clock_start = k.clock_now - *r.played;
         }
         k.app.menu_input(r.input);
-        EXPECT_EQ(k.app.front_end->state_stack, r.want_stack);
-        EXPECT_EQ(k.app.front_end->state_flag, r.want_flag);
+        EXPECT_EQ(k.app.front_end->flow.states, r.want_stack);
+        EXPECT_EQ(k.app.front_end->flow.requested, r.want_flag);
         EXPECT_FALSE(called(*logic, "input 2"));  // the page logic never sees it
         EXPECT_FALSE(called(*logic, "input 3"));
     }
@@ -152,7 +152,7 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.front_end->event_source = ui::MenuEvents{};
     logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
         m.difficulty_request = 3;
-        m.settings_dirty = true;
+        m.options_dirty = true;
         m.sound_ids = {5, 6};
         m.level_request = ui::FRONT_END_LEVEL;
         m.close_request = true;
@@ -272,16 +272,16 @@ TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     // Two changes before the requests are carried out.
     k.app.front_end->options.set(ui::MUSIC_VOLUME_OPTION, 1);
     k.app.front_end->options.set(ui::EFFECTS_VOLUME_OPTION, 70);
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     const std::filesystem::path file = folders.dir.path() / "settings.toml";
     ASSERT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
     k.app.apply_menu_actions();  // nothing changed since: no second write
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     ui::OptionSettings want = ui::OptionSettings::defaults();
     want.set(ui::MUSIC_VOLUME_OPTION, 1);
@@ -318,17 +318,17 @@ TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
     k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::MUSIC_VOLUME_OPTION, 5}});
 
     testing::internal::CaptureStderr();
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 
     testing::internal::CaptureStderr();
     k.app.apply_menu_actions();  // nothing changed: no second try
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     testing::internal::CaptureStderr();
-    k.app.front_end->settings_dirty = true;  // the next change tries again
+    k.app.front_end->options_dirty = true;  // the next change tries again
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
     ::chmod(config.c_str(), 0755);
@@ -343,12 +343,12 @@ TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
     AppKit k;
     record(k);
     k.app.front_end = front_end(ui::Page::Options);
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     testing::internal::CaptureStderr();
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(std::filesystem::is_empty(folders.dir.path()));
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 }
 
 TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
@@ -373,8 +373,8 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
     const Row rows[] = {
         {"difficulty", [](App& a) { a.front_end->difficulty_request = 2; },
          [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && !a.front_end->difficulty_request; }},
-        {"settings", [](App& a) { a.front_end->settings_dirty = true; },
-         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->settings_dirty; }},
+        {"settings", [](App& a) { a.front_end->options_dirty = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->options_dirty; }},
         {"events", [](App& a) { a.front_end->event_source = ui::MenuEvents{}; },
          [](const App&, const RecordingMenuLogic& l) { return called(l, "events drain"); }},
         {"one sound id", [](App& a) { a.front_end->sound_ids = {7}; },
