@@ -8,6 +8,27 @@ namespace {
 // A story movie may be skipped once it has run this long.
 constexpr std::uint32_t STORY_SKIP_TICKS = 180;
 
+// The levels shown behind a finished mission's results, by the mission's
+// level (with its variant byte cleared) less the first mission level.
+constexpr std::uint32_t FIRST_MISSION_LEVEL = 0x07000004;
+constexpr std::array<std::uint32_t, 24> RESULTS_BACKDROP = [] {
+    std::array<std::uint32_t, 24> t{};
+    t.fill(FRONT_END_LEVEL);
+    for (std::uint32_t level : {0x07000004u, 0x07000008u, 0x0700000Bu, 0x0700000Du, 0x0700000Fu, 0x07000013u,
+                                0x0700001Bu})
+        t[level - FIRST_MISSION_LEVEL] = level | 0x00300000u;
+    t[0x07000016 - FIRST_MISSION_LEVEL] = 0x07300017;
+    return t;
+}();
+constexpr std::uint32_t RESULTS_SCREEN = 0x40000036;
+constexpr std::uint32_t RESULTS_FADE_TICKS = 60;
+constexpr std::uint8_t FADE_WAIT_STATE = 8;
+
+std::uint32_t results_backdrop(std::uint32_t played) {
+    const std::uint32_t i = (played & ~0x00FF0000u) - FIRST_MISSION_LEVEL;
+    return i < RESULTS_BACKDROP.size() ? RESULTS_BACKDROP[i] : FRONT_END_LEVEL;
+}
+
 }  // namespace
 
 void MenuState::go_to(Page to) {
@@ -129,6 +150,36 @@ bool menu_restore_page(MenuState& state) {
         return true;
     }
     return false;
+}
+
+void menu_mission_end(MenuState& state, bool failed, const std::array<std::uint32_t, 9>& result) {
+    state.results_level_set = 1;
+    state.results_level = state.flow.current_level;
+    state.results_failed = failed ? 1 : 0;
+    state.mission_result = result;
+    if (failed) {
+        state.page = Page::Results;
+        state.page_changed = 1;
+        state.sound_mask = page_sound_mask(Page::Results);
+        state.hover.reset();
+        menu_page_enter(state);
+    } else {
+        // The page stays until the level behind the results is loaded and its screen followed.
+        state.flow.screen_id = RESULTS_SCREEN;
+        state.input_blocked = 1;
+        const std::uint32_t level = results_backdrop(state.flow.current_level);
+        state.load_pending = 1;
+        state.load_level = level;
+        state.flow.request_level(level, 0, false);
+        if (state.flow.fade_pending == 0) {
+            state.flow.fade_length = RESULTS_FADE_TICKS;
+            state.flow.fade_pending = 1;
+            state.flow.requested = 0;
+            state.flow.states.push_back(FADE_WAIT_STATE);
+        }
+        state.page_changed = 0;
+    }
+    state.cursor = 0;
 }
 
 void menu_set_settings_folder(MenuState& state, std::optional<SettingsFolder> folder) {

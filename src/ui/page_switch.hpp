@@ -3,6 +3,8 @@
 // screen id, the pause page and the movies' return.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "ui/menu_state.hpp"
@@ -20,6 +22,9 @@ bool menu_pause_open(MenuState& state);
 // Ends the attract movie, or skips a story movie that may be skipped.
 bool menu_restore_page(MenuState& state);
 
+// A single-player mission ended: a failed one shows its results at once, a
+// finished one asks for the level behind the results and waits for it.
+void menu_mission_end(MenuState& state, bool failed, const std::array<std::uint32_t, 9>& result);
 // Sets the folder whose profiles are listed and lists them (none without a folder).
 void menu_set_settings_folder(MenuState& state, std::optional<SettingsFolder> folder);
 

@@ -185,6 +185,52 @@ TEST(MenuRestorePage, AttractMovieAndStorySkip) {
     }
 }
 
+TEST(MenuMissionEnd, FailedShowsResultsAtOnce) {
+    MenuState m = test::MenuKit().page(Page::Main).level(0x07000016).music(false).build();
+    m.cursor = 4;
+    const std::array<std::uint32_t, 9> result{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    menu_mission_end(m, true, result);
+    EXPECT_EQ(m.page, Page::Results);
+    EXPECT_EQ(m.sound_mask, 7);
+    EXPECT_EQ(menu_row_count(m), 2u);
+    EXPECT_EQ(m.mission_result, result);
+    EXPECT_EQ(m.results_level_set, 1u);
+    EXPECT_EQ(m.results_level, 0x07000016u);
+    EXPECT_EQ(m.cursor, 0u);
+    EXPECT_EQ(m.load_pending, 0u);
+    EXPECT_EQ(test::menu_requests_text(m), MUSIC_START);
+}
+
+TEST(MenuMissionEnd, FinishedAsksForTheLevelBehindTheResults) {
+    const struct {
+        std::uint32_t played;
+        std::uint8_t fade_pending;
+        std::uint32_t shown;
+        std::vector<std::uint8_t> states;
+    } rows[] = {
+        {0x07000004, 0, 0x07300004, {2, 3, 8}}, {0x07000016, 0, 0x07300017, {2, 3, 8}},
+        {0x0710001B, 0, 0x0730001B, {2, 3, 8}}, {0x07000005, 0, FRONT_END_LEVEL, {2, 3, 8}},
+        {0x07000030, 0, FRONT_END_LEVEL, {2, 3, 8}}, {0x09000001, 0, FRONT_END_LEVEL, {2, 3, 8}},
+        {0x07000008, 1, 0x07300008, {2, 3}},  // a fade already runs: no second one
+    };
+    for (const auto& r : rows) {
+        MenuState m = test::MenuKit().page(Page::Pause).level(r.played).flow({2}).build();
+        m.flow.fade_pending = r.fade_pending;
+        m.page_changed = 1;
+        menu_mission_end(m, false, {});
+        EXPECT_EQ(m.page, Page::Pause) << std::hex << r.played;
+        EXPECT_EQ(m.page_changed, 0) << std::hex << r.played;
+        EXPECT_EQ(m.flow.screen_id, 0x40000036u) << std::hex << r.played;
+        EXPECT_EQ(m.input_blocked, 1) << std::hex << r.played;
+        EXPECT_EQ(m.load_pending, 1u) << std::hex << r.played;
+        EXPECT_EQ(m.load_level, r.shown) << std::hex << r.played;
+        EXPECT_EQ(m.flow.level, r.shown) << std::hex << r.played;
+        EXPECT_EQ(m.flow.states, r.states) << std::hex << r.played;
+        EXPECT_EQ(m.flow.fade_length, r.fade_pending ? 0u : 60u) << std::hex << r.played;
+        EXPECT_EQ(m.results_failed, 0) << std::hex << r.played;
+    }
+}
+
 std::shared_ptr<test::MemoryFolder> profile_files(std::initializer_list<const char*> names) {
     auto folder = std::make_shared<test::MemoryFolder>();
     for (const char* n : names) folder->files[n] = {};
