@@ -63,11 +63,13 @@ void App::open_mission_end_menu(bool outro) {
         if (front_end->event_source) menu_events = menu_logic->menu_events_drain(*front_end);
         menu.remembered_position = front_end->remembered_position;
         menu.remembered_byte = front_end->remembered_byte;
+        keep_front_end_records();
         front_end.reset();
     } else if (fe_memory) {
         menu.remembered_position = fe_memory->position;
         menu.remembered_byte = fe_memory->byte;
     }
+    restore_front_end_records(menu);
     menu.session_strings = menu_session_strings(*this);
     const LoadedSettings settings = load_settings(config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));

@@ -72,6 +72,7 @@ void App::menu_input(ui::MenuInput pressed) {
     if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.edit_mode == 0 && m.confirm_mode == 0 &&
         m.hold_counter == 0) {
         take_menu_events(*this);
+        keep_front_end_records();
         front_end.reset();
         if (scene) set_mouse_captured(true);
         return;
@@ -141,6 +142,7 @@ void App::close_front_end() {
         settings_extras = front_end->settings_extras;
         take_menu_events(*this);
     }
+    keep_front_end_records();
     front_end.reset();
     if (scene) set_mouse_captured(true);
 }

@@ -140,6 +140,7 @@ std::string pasted_text(std::string_view text, std::size_t limit) {
 ui::MenuState& App::ensure_front_end() {
     if (!front_end) {
         ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
+        restore_front_end_records(menu);
         if (fe_memory) {
             menu.remembered_position = fe_memory->position;
             menu.remembered_byte = fe_memory->byte;

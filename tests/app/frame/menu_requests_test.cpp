@@ -20,10 +20,12 @@
 
 #include "app/entry/settings_file.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/memory_folder.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -130,6 +132,46 @@ TEST(MenuInput, BackOnThePausePage) {
             EXPECT_EQ(k.app.menu_events.texts[0], "kept");
         }
     }
+}
+
+TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
+    PrivateFolders folders;
+    AppKit k(test::mission_level());
+    k.give_window(false, false);
+    auto files = std::make_shared<test::MemoryFolder>();
+    files->files["al.profile"] = {};
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::Pause;
+    menu.profile_folder = files;
+    ui::menu_set_settings_folder(menu, ui::SettingsFolder{"/cfg", 1});
+    menu.loaded_name = "al";
+    menu.profile = script::Profile::make("al");
+    menu.music_choice = 56;
+    menu.music_toggle = 1;
+    k.app.front_end = std::move(menu);
+    k.app.menu_input(ui::MenuInput::Back);  // back to the level: the menu is dropped
+    ASSERT_FALSE(k.app.front_end);
+
+    const ui::MenuState& fresh = k.app.ensure_front_end();
+    EXPECT_EQ(fresh.settings_folder, (ui::SettingsFolder{"/cfg", 1}));
+    EXPECT_EQ(fresh.profile_names, (std::vector<std::string>{"al"}));
+    EXPECT_EQ(fresh.loaded_name, "al");
+    EXPECT_EQ(fresh.profile, script::Profile::make("al"));
+    EXPECT_EQ(fresh.music_choice, 56u);
+    EXPECT_EQ(fresh.music_toggle, 1);
+}
+
+TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
+    PrivateFolders folders;
+    AppKit k(test::mission_level());
+    k.give_window(false, false);
+    k.app.front_end = ui::MenuState::reset(false);
+    k.app.front_end->page = ui::Page::Pause;
+    k.app.front_end->loaded_name = "al";
+    k.app.menu_input(ui::MenuInput::Back);
+    ASSERT_FALSE(k.app.front_end);
+    EXPECT_FALSE(k.app.profile_snapshot);
+    EXPECT_FALSE(k.app.ensure_front_end().loaded_name);
 }
 
 TEST(MenuRequests, CarriedOutInTheirOrder) {
