@@ -11,6 +11,18 @@ std::atomic<bool> ALL_UNLOCKED{false};
 App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()), monotonic_clock(now) {}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
+
+void App::keep_front_end_records() {
+    if (!front_end) return;
+    if (front_end->settings_folder) profile_snapshot = front_end->export_profile();
+    menu_music = {front_end->music_choice, front_end->music_toggle};
+}
+
+void App::restore_front_end_records(ui::MenuState& fresh) const {
+    if (profile_snapshot) fresh.import_profile(*profile_snapshot);
+    fresh.music_choice = menu_music.first;
+    fresh.music_toggle = menu_music.second;
+}
 App::~App() = default;
 
 audio::SoundSystem* App::sound() {

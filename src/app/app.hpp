@@ -255,6 +255,10 @@ struct App {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> menu_music_items;  // (handle, track)
     // What the last dropped front end handed on, and where it stood.
     ui::MenuEvents menu_events;
+    // What a dropped front end keeps while a level plays: its profiles (only
+    // when it had a settings folder) and its music pair (choice, toggle).
+    std::optional<ui::ProfileSnapshot> profile_snapshot;
+    std::pair<std::uint32_t, std::uint8_t> menu_music{0, 0};
     // The front end's option values as the game last took them.
     std::optional<ui::OptionSettings> settings_copy;
     std::optional<FrontEndMemory> fe_memory;
@@ -355,7 +359,7 @@ struct App {
         if (!front_end) return false;
         const ui::MenuState& m = *front_end;
         return (profile_copy && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats)) ||
-               m.event_source.has_value() || m.difficulty_request.has_value() || m.settings_dirty ||
+               m.event_source.has_value() || m.difficulty_request.has_value() || m.options_dirty ||
                !m.sound_items.empty() || !m.sound_ids.empty() || m.page == ui::Page::MpHost ||
                m.page == ui::Page::MpNetJoin || m.level_request.has_value() || m.close_request;
     }
@@ -394,6 +398,10 @@ struct App {
     void escape_key();
     // The front end, made with its settings and the remembered position when absent.
     ui::MenuState& ensure_front_end();
+    // Keeps the profile snapshot and the music pair of the front end held
+    // now, before it is dropped; a fresh front end gets them back.
+    void keep_front_end_records();
+    void restore_front_end_records(ui::MenuState& fresh) const;
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
     // One panel action carried out: the panel's own part, then the weapon,

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "ui/page_switch.hpp"
+
 namespace gw::ui {
 
 std::string mp_setup_kind_text(const MpSetupRow& row) {
@@ -19,18 +21,21 @@ std::string mp_setup_kind_text(const MpSetupRow& row) {
 }
 
 bool LeastMenuLogic::menu_skip_movie(MenuState& menu) {
-    if (menu.top_state() != MOVIE_STATE) return false;
-    if (menu.state_stack.size() > 1) menu.state_stack.pop_back();
-    menu.state_flag = state_flag_for(menu.top_state());
+    if (menu.flow.top() != MOVIE_STATE) return false;
+    menu.flow.pop();
     return true;
 }
 
-bool LeastMenuLogic::menu_pause_open(MenuState& menu) {
-    if (menu.level_id == 0 || menu.level_id == FRONT_END_LEVEL) return false;
-    if (menu.page == Page::Pause) return false;
-    menu.page = Page::Pause;
-    return true;
+void LeastMenuLogic::menu_page_enter(MenuState& menu) { ui::menu_page_enter(menu); }
+
+bool LeastMenuLogic::menu_restore_page(MenuState& menu) { return ui::menu_restore_page(menu); }
+
+void LeastMenuLogic::menu_follow_request(MenuState& menu) {
+    menu.level_request.reset();
+    ui::menu_follow_request(menu);
 }
+
+bool LeastMenuLogic::menu_pause_open(MenuState& menu) { return ui::menu_pause_open(menu); }
 
 MenuEvents LeastMenuLogic::menu_events_drain(MenuState& menu) {
     MenuEvents drained = menu.event_source ? std::move(*menu.event_source) : MenuEvents{};

@@ -105,11 +105,11 @@ public:
     bool menu_window_event(MenuState&, float, float) override { return false; }
     bool menu_pointer_move(MenuState&, float, float) override { return false; }
     void menu_tick(MenuState&) override {}
-    void menu_page_enter(MenuState&) override {}
+    void menu_page_enter(MenuState& menu) override;
     bool menu_type_char(MenuState&, char32_t) override { return false; }
     bool menu_backspace(MenuState&) override { return false; }
     bool menu_skip_movie(MenuState& menu) override;
-    bool menu_restore_page(MenuState&) override { return false; }
+    bool menu_restore_page(MenuState& menu) override;
     bool menu_join_commit(MenuState&) override { return false; }
     void menu_paste_text(MenuState&, std::string_view) override {}
     bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
@@ -117,7 +117,7 @@ public:
     MenuEvents menu_events_drain(MenuState& menu) override;
     void menu_bonus_page(MenuState&, const script::Profile&, const std::optional<MissionSummary>&) override {}
     void menu_debrief_enter(MenuState&, std::vector<DebriefRow>) override {}
-    void menu_follow_request(MenuState& menu) override { menu.level_request.reset(); }
+    void menu_follow_request(MenuState& menu) override;
     void menu_page_setup(MenuState&) override {}
     bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
                            const std::optional<MissionSummary>&) override {

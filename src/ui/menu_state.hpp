@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/folder.hpp"
 #include "game/mission/profile.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/sound_events.hpp"
@@ -72,6 +74,128 @@ enum class Page : std::uint8_t {
 };
 
 inline constexpr Page INTRO_PAGE = Page::Intro;
+inline constexpr std::size_t PAGE_COUNT = 47;
+
+// The game's screen id of each page, and back; ids outside the table (the
+// start-up id among them) are no page.
+std::uint32_t page_screen(Page page);
+std::optional<Page> screen_page(std::uint32_t screen_id);
+// The page's name, as the reports and the menu drawing print it.
+std::string_view page_name(Page page);
+// The cue mask a page switch sets, and whether entering the page starts the front-end music.
+std::uint8_t page_sound_mask(Page page);
+bool page_starts_music(Page page);
+
+// The id the start-up begins with; no page has it.
+inline constexpr std::uint32_t START_SCREEN = 0x40000034;
+// The front-end music's two sounds, and the choice that selects the second.
+inline constexpr std::uint32_t FRONT_END_SOUND = 471;
+inline constexpr std::uint32_t FRONT_END_SOUND_ALT = 1136;
+inline constexpr std::uint32_t FRONT_END_SOUND_ALT_CHOICE = 56;
+// A cue kind that no page's mask holds back.
+inline constexpr std::uint8_t UNMASKED_CUE = 255;
+// `pending_page` when no switch waits.
+inline constexpr std::uint8_t NO_PENDING_PAGE = 0xFF;
+
+// One sound the front end asks for.
+struct SoundCue {
+    std::uint32_t id = 0;
+    std::uint8_t kind = 0;
+    bool operator==(const SoundCue&) const = default;
+};
+
+// One request to the application's music: code 0 stops the front-end music,
+// code 1 starts sound `value`, code 5 is a confirmed restart or quit box.
+struct MusicRequest {
+    std::uint32_t code = 0;
+    std::uint32_t value = 0;
+    std::uint32_t value2 = 0;
+    bool operator==(const MusicRequest&) const = default;
+};
+
+// One subtitle of the movie being played: from frame `mark`, text `text_id`, for `span` frames.
+struct SubtitleCue {
+    std::uint32_t mark = 0;
+    std::uint32_t text_id = 0;
+    std::uint32_t span = 0;
+    bool operator==(const SubtitleCue&) const = default;
+};
+
+// A page to go back to, with its cursor.
+struct HistoryEntry {
+    Page page = Page::Start;
+    std::uint64_t cursor = 0;
+    bool operator==(const HistoryEntry&) const = default;
+};
+
+struct FadeHold {
+    std::uint8_t on = 0;
+    std::uint32_t count = 0;
+    bool operator==(const FadeHold&) const = default;
+};
+
+// The folder whose profiles the front end lists.
+struct SettingsFolder {
+    std::string path;
+    std::uint8_t flag = 0;
+    bool operator==(const SettingsFolder&) const = default;
+};
+
+// What travels with a game level while the front end is dropped: where the
+// profiles are, which one is loaded, and the progress, each copied whole.
+struct ProfileSnapshot {
+    std::optional<SettingsFolder> settings_folder;
+    std::shared_ptr<Folder> profile_folder;
+    std::optional<std::string> loaded_name;
+    std::optional<script::Profile> profile;
+    std::optional<script::Progress> guest_progress;
+};
+
+// Whether a state of the game's flow asks for the level to be worked on.
+std::uint8_t flow_requested(std::uint8_t state);
+
+// The stack of the game's flow states that the front end, the level loader
+// and the movie player share, with the values its states run on.
+struct GameFlow {
+    std::vector<std::uint8_t> states;  // the last entry is the current state
+    std::optional<std::vector<SubtitleCue>> subtitles;
+    struct Pending {
+        std::uint32_t set = 0;
+        std::uint32_t level = 0;
+        bool operator==(const Pending&) const = default;
+    } pending;
+    std::uint32_t subtitle_on = 0;
+    std::uint32_t subtitle_text = 0;
+    std::uint32_t subtitle_left = 0;
+    std::uint32_t level = 0;
+    std::uint32_t movie_level = 0;
+    std::uint32_t current_level = 0;
+    std::uint32_t screen_id = 0;
+    std::uint32_t load_ready = 0;
+    std::uint32_t ticks = 0;
+    std::uint32_t fade_length = 0;
+    std::uint32_t wait2 = 0;
+    std::uint32_t movie_left = 0;
+    std::uint32_t movie_frame = 0;
+    std::uint32_t movie_age = 0;
+    std::uint8_t requested = 0;
+    std::uint8_t retry = 0;
+    std::uint8_t fade_pending = 0;
+    std::uint8_t fade_out = 0;
+    std::uint8_t movie_hold = 0;
+    std::uint8_t intro_variant = 0;
+
+    // The current state; an empty stack reads as state 0.
+    std::uint8_t top() const { return states.empty() ? 0 : states.back(); }
+    // Drops the current state, never the first one, and recomputes `requested`.
+    void pop();
+    // Pushes a state, or for the requested fade, wait and fade-out (7, 11,
+    // 13) the state that runs them down with `value` ticks.
+    void push_flow(std::uint8_t state, std::uint32_t value);
+    // Asks for a level to be loaded (or driven) when the flow waits for one.
+    void request_level(std::uint32_t level, std::uint8_t retry, bool keep_id);
+    bool operator==(const GameFlow&) const = default;
+};
 
 // The eight inputs of the front end.
 enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, Side = 4, Left = 5, Right = 6, Extra = 7 };
@@ -125,11 +249,11 @@ enum class MusicRequestKind : std::uint32_t {
     LeaveCredits = 3,  // the credits are left
     Restore = 4,       // the track saved on entering the credits comes back
 };
-struct MusicRequest {
+struct FeMusicRequest {
     MusicRequestKind kind = MusicRequestKind::StopMenu;
     float value = 0.0f;  // the track
     float aux = 0.0f;    // the volume of a credits request
-    bool operator==(const MusicRequest&) const = default;
+    bool operator==(const FeMusicRequest&) const = default;
 };
 
 // The menu tracks (the second one with the track selector 56) and the credits track.
@@ -142,7 +266,7 @@ inline constexpr std::uint32_t CREDITS_TRACK = 39;
 // menu music plays, the track selector, the current track, the one saved on
 // entering the credits and whether the credits are on.
 struct FeMusic {
-    std::vector<MusicRequest> queue;
+    std::vector<FeMusicRequest> queue;
     bool playing = false;
     std::uint8_t track_selector = 0;
     std::uint32_t current_track = 0;
@@ -218,16 +342,105 @@ inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
 // The front end's state as the game window reads and writes it.
 struct MenuState {
+    // Navigation.
     Page page = Page::Start;
-    std::vector<std::uint8_t> state_stack;  // top = current state
-    std::uint8_t state_flag = 0;
+    Page saved_page = Page::Start;  // the page the attract movie returns to
+    std::uint8_t page_changed = 0;
+    std::optional<std::uint64_t> hover;  // the list row under the pointer
+    std::uint8_t sound_mask = 0;         // the cue kinds the page lets through
+    std::uint64_t cursor = 0;
+    std::vector<HistoryEntry> history;
+    std::uint8_t pending_page = NO_PENDING_PAGE;
+    std::uint32_t pending_delay = 0;
+    std::uint64_t pending_cursor = 0;
+    std::int32_t fade = 0;  // -1 keeps the screen dark
+    std::uint8_t no_fade_in = 0;
+    FadeHold fade_hold;
+    std::uint8_t input_blocked = 0;
+    std::uint32_t idle_ticks = 0;
+    std::uint8_t blink = 0;
+    float cursor_anim = 0.0f;
+    std::int16_t cursor_wobble = 0;
+    float pulse_anim = 0.0f;
+    float pulse_scale = 0.0f;
+
+    // The game's flow.
+    GameFlow flow;
+
+    // Front-end sound and music; the application empties the three lists every frame.
+    std::vector<SoundCue> sound_cues;
+    std::vector<std::uint32_t> music_stops;
+    std::vector<MusicRequest> music_requests;
+    std::uint8_t front_end_music = 0;  // a start was asked for and no stop since
+    std::uint8_t music_started = 0;    // the page-entry start has run
+    std::uint32_t music_choice = 0;    // 56 picks the second front-end sound
+    std::uint8_t music_toggle = 0;
+
+    // Profiles and single-player progress.
+    std::optional<SettingsFolder> settings_folder;
+    // The profile files behind `settings_folder`, made by the application
+    // from its path; the menu itself never opens a path.
+    std::shared_ptr<Folder> profile_folder;
+    std::vector<std::string> profile_names;
+    std::string profile_name;
+    std::optional<std::string> loaded_name;
+    std::string code_edit;
+    std::optional<script::Profile> profile;
+    std::optional<script::Progress> guest_progress;
+    std::array<std::uint8_t, 12> unlocked{};
+    std::uint8_t all_unlocked = 0;
+    std::uint64_t mission = 0;
+    std::uint64_t difficulty = 0;
+    std::vector<std::uint32_t> cheat_medals;
+    std::uint64_t cheat_medal_index = 0;
+    std::uint8_t results_failed = 0;
+    std::uint8_t results_save_box = 0;
+    std::uint8_t results_save_done = 0;
+    std::uint8_t to_bonus = 0;
+    std::uint8_t to_win_game = 0;
+    std::uint8_t win_game_pending = 0;
+    std::array<std::uint32_t, 9> mission_result{};
+    std::uint8_t movie_page = 0;   // a story page sequence runs
+    std::uint8_t movie_page2 = 0;  // the attract movie runs
+    std::vector<std::uint32_t> movie_list;
+    std::uint64_t story_index = 0;
+    std::uint32_t story_step = 0;
+    std::uint32_t story_timer = 0;
+    std::uint32_t attract_movie = 0;  // the attract movie playing (0: none)
+    std::uint8_t attract_toggle = 0;
+    std::uint32_t credits_next = 0;
+    std::uint32_t credits_return_value = 0;
+    std::uint8_t net_error = 0;
+    std::uint32_t port = 0;
+
+    // Mission ends and the story movies.
+    std::uint32_t results_level_set = 0;
+    std::uint32_t results_level = 0;
+    std::uint8_t story_movie = 0;
+    std::uint8_t story_skippable = 0;
+    std::uint32_t story_ticks = 0;
+    // Level loads asked for by the pages.
+    std::uint32_t load_pending = 0;
+    std::uint32_t load_level = 0;
+    // The Paris page's notice, and the screen adjustment's held keys.
+    std::uint8_t paris_shown = 0;
+    std::uint32_t paris_shown_ticks = 0;
+    std::array<std::uint16_t, 2> adjust_held{};
+    std::uint8_t adjust_hold = 0;
+    // The pause page: its tab and scroll, the detail view and the two boxes.
+    std::uint64_t pause_tab = 0;
+    std::uint64_t pause_scroll = 0;
+    std::uint32_t pause_detail = 0;
+    std::uint8_t restart_box = 0;
+    std::uint8_t quit_box = 0;
+    std::uint64_t box_choice = 0;  // 0 YES, 1 NO
+
+    // Options.
     OptionSettings options;
     std::uint8_t music_byte = 0;
     std::uint32_t menu_value = 0;
     std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
     std::array<std::int32_t, 2> screen_offset{};
-    std::string default_codename = "New Codename";
-    std::string default_profile = "Default";
     std::vector<std::string> session_strings;
 
     // Requests for the game window, each taken out once.
@@ -237,7 +450,7 @@ struct MenuState {
     bool keep_player = false;                       // the new game carries the player over
     bool start_hold = false;                        // level starts wait while set
     double loading_screen_value = 0.0;              // handed to the next load
-    bool settings_dirty = false;
+    bool options_dirty = false;
     std::optional<std::uint32_t> difficulty_request;
     std::optional<std::uint32_t> level_request;
     bool carry_allowed = false;
@@ -254,10 +467,6 @@ struct MenuState {
     bool match_started = false;
     // A network or report notice shown over the page.
     std::optional<std::string> notice;
-
-    // The level the front end was opened over, and its mission's index.
-    std::uint32_t level_id = 0;
-    std::uint32_t mission_index = 0;
 
     // The position kept across closing the front end.
     std::uint64_t remembered_position = 0;
@@ -323,7 +532,6 @@ struct MenuState {
     // the join-by-code page and the one remembered from it, the port entry
     // (active while both its blocks are 0) and the code entry of the join page.
     bool hosting = false;
-    std::uint32_t host_port = 0;
     std::string typed_join_text;
     std::string join_text;
     std::array<std::uint8_t, 2> port_entry_blocks{};
@@ -334,8 +542,7 @@ struct MenuState {
     std::uint8_t notice_mode = 0;
     std::array<bool, 2> notice_flags{};
 
-    // A finished mission's nine statistics, and whether the front end opens on its results.
-    std::array<std::uint32_t, 9> mission_stats{};
+    // Whether the front end opens on a finished mission's results.
     bool show_results = false;
     // The credits roll's position.
     std::uint32_t credits_position = 0;
@@ -344,7 +551,6 @@ struct MenuState {
     // plays, the win page's movie is due, movies are held back, the page is
     // hidden, and the results page is shown over the running game.
     bool story_sequence = false;
-    bool attract_movie = false;
     bool win_movie = false;
     bool movie_suppressed = false;
     bool menu_hidden = false;
@@ -356,16 +562,25 @@ struct MenuState {
     std::vector<std::string> pause_panel;
     PauseStats pause_stats{};
 
-    // A fresh front end; `all_unlocked` opens every level.
+    // A fresh front end on the Start page with its music asked for;
+    // `all_unlocked` (the process-wide switch) opens every mission.
     static MenuState reset(bool all_unlocked);
     // The intro page with its start values.
     void enter_intro();
 
-    // The current state (an empty stack counts as state 0).
-    std::uint8_t top_state() const { return state_stack.empty() ? 0 : state_stack.back(); }
+    // Switches to `page`: its cue mask, no hover, and the page's entry work
+    // (none on Pause, CnControls and GwBonus).
+    void go_to(Page page);
+    // The profile snapshot a game level keeps, and giving it back to a fresh state.
+    ProfileSnapshot export_profile() const;
+    void import_profile(ProfileSnapshot snapshot);
+    // Queues a sound cue; kinds 0, 1, 2 and 8 only pass the page's mask bits 1, 2, 4 and 8.
+    void cue(std::uint8_t kind, std::uint32_t id);
 };
 
-// The flag the menu code reads for a state that became current after a movie.
-std::uint8_t state_flag_for(std::uint8_t state);
+// The number of selectable rows of the current page.
+std::uint64_t menu_row_count(const MenuState& state);
+// The mission the list opens on: the highest one available, never a driving one.
+std::uint64_t mission_cursor(const MenuState& state);
 
 }  // namespace gw::ui

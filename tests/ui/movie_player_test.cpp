@@ -123,12 +123,12 @@ TEST(LeastMenuLogic, SkipMovieTable) {
          }) {
         SCOPED_TRACE(r.name);
         MenuState m;
-        m.state_stack = r.stack;
-        m.state_flag = 7;
+        m.flow.states = r.stack;
+        m.flow.requested = 7;
         LeastMenuLogic logic;
         EXPECT_EQ(logic.menu_skip_movie(m), r.want_result);
-        EXPECT_EQ(m.state_stack, r.want_stack);
-        EXPECT_EQ(m.state_flag, r.want_flag);
+        EXPECT_EQ(m.flow.states, r.want_stack);
+        EXPECT_EQ(m.flow.requested, r.want_flag);
     }
 }
 
@@ -142,7 +142,7 @@ TEST(LeastMenuLogic, PauseOpensOverAGameLevelOnly) {
                          Row{0, Page::Main, Page::Main, false}, Row{0x07000048, Page::Main, Page::Main, false}}) {
         SCOPED_TRACE(r.level);
         MenuState m;
-        m.level_id = r.level;
+        m.flow.current_level = r.level;
         m.page = r.page;
         LeastMenuLogic logic;
         EXPECT_EQ(logic.menu_pause_open(m), r.want);

@@ -63,19 +63,21 @@ void App::open_mission_end_menu(bool outro) {
         if (front_end->event_source) menu_events = menu_logic->menu_events_drain(*front_end);
         menu.remembered_position = front_end->remembered_position;
         menu.remembered_byte = front_end->remembered_byte;
+        keep_front_end_records();
         front_end.reset();
     } else if (fe_memory) {
         menu.remembered_position = fe_memory->position;
         menu.remembered_byte = fe_memory->byte;
     }
+    restore_front_end_records(menu);
     menu.session_strings = menu_session_strings(*this);
     const LoadedSettings settings = load_settings(config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
     menu.screen_offset = screen_offset;
-    menu.state_stack = {2};
-    menu.level_id = level_id;
-    menu.mission_stats = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
+    menu.flow.states = {2};
+    menu.flow.current_level = level_id;
+    menu.mission_result = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
     menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);

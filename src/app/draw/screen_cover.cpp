@@ -66,9 +66,9 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
     ui::MenuState* fe = app.front_end ? &*app.front_end : nullptr;
 
     const bool story = fe && fe->story_sequence;
-    const bool attract = fe && fe->attract_movie;
+    const bool attract = fe && fe->attract_movie != 0;
     const bool win = fe && fe->page == ui::Page::WinGame && fe->win_movie;
-    const bool movie_state = fe && fe->top_state() == ui::MOVIE_STATE && !story;
+    const bool movie_state = fe && fe->flow.top() == ui::MOVIE_STATE && !story;
 
     ScreenCover out;
     bool forced = false;
@@ -96,7 +96,7 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
             }
             fe->screen_height = in.surface_height;
             list = layers.draw_menu ? layers.draw_menu(*fe, backdrop, in.aspect) : draw_game_hud(app, in.aspect);
-            if (in_game_page(*fe) && fe->top_state() != ui::MOVIE_STATE && layers.front_end_frame)
+            if (in_game_page(*fe) && fe->flow.top() != ui::MOVIE_STATE && layers.front_end_frame)
                 list = layers.front_end_frame(draw_game_hud(app, in.aspect), std::move(list));
         }
     }

@@ -109,7 +109,7 @@ CaptureCover capture_cover(const std::optional<ui::MenuState>& front_end, const 
     const bool looping = player && player->looping;
     if (!front_end) return {.take_picture = looping, .overlay = CaptureOverlay::None};
     const ui::MenuState& fe = *front_end;
-    const bool movie_state = fe.top_state() == MOVIE_STATE;
+    const bool movie_state = fe.flow.top() == MOVIE_STATE;
     const bool flags = fe.movie_page_flag != 0 || fe.second_movie_flag != 0;
     if (movie_state && player && fe.movie_page_flag == 0)
         return {.take_picture = true, .overlay = CaptureOverlay::Empty};

@@ -25,8 +25,6 @@ constexpr std::string_view DEV_BANNER =
 constexpr std::string_view FRONT_END_LINE =
     "[front end] title screen (P_START 0x40000009); Enter/click = start, arrows = move, Esc = back\n";
 constexpr std::string_view NO_TEXTS_LINE = "no USATxt.dat in FILES.BIN — menu labels show their label ids\n";
-constexpr std::uint32_t DEFAULT_CODENAME_TEXT = 667;
-constexpr std::uint32_t DEFAULT_PROFILE_TEXT = 529;
 constexpr std::uint32_t NO_SIM_START_WORD = 2;
 constexpr float START_EYE_RISE = 1.6f;
 constexpr float OVERVIEW_PITCH = -0.4f;
@@ -362,10 +360,6 @@ void front_end_or_play(Startup& st) {
         app.text_table = std::move(*table);
     }
     menu.session_strings = st.s.menu_session_strings(app);
-    if (app.text_table) {
-        menu.default_codename = std::string(app.text_table->get(DEFAULT_CODENAME_TEXT).value_or("New Codename"));
-        menu.default_profile = std::string(app.text_table->get(DEFAULT_PROFILE_TEXT).value_or("Default"));
-    }
     st.print(FRONT_END_LINE);
 }
 

@@ -6,18 +6,6 @@
 #include "platform/folder.hpp"
 #include "ui/movie_source.hpp"
 
-namespace gw::ui {
-
-MenuState MenuState::reset(bool /*all_unlocked*/) {
-    MenuState menu;
-    menu.options = OptionSettings::defaults();
-    return menu;
-}
-
-void MenuState::enter_intro() { page = INTRO_PAGE; }
-
-}  // namespace gw::ui
-
 namespace gw::app {
 namespace {
 

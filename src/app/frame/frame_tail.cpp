@@ -180,11 +180,13 @@ ui::MenuState fresh_front_end(App& app) {
     ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
     if (app.front_end && app.front_end->event_source)
         app.menu_events = app.menu_logic->menu_events_drain(*app.front_end);
+    app.keep_front_end_records();
+    app.restore_front_end_records(menu);
     menu.session_strings = menu_session_strings(app);
     const LoadedSettings settings = load_settings(app.config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
-    menu.level_id = ui::FRONT_END_LEVEL;
+    menu.flow.current_level = ui::FRONT_END_LEVEL;
     return menu;
 }
 

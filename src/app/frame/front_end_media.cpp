@@ -256,7 +256,7 @@ void run_music_requests(App& app) {
         return;
     }
     const bool menu_level = !app.scene || app.level_id == FRONT_END_LEVEL;
-    for (const ui::MusicRequest& request : std::exchange(music.queue, {})) {
+    for (const ui::FeMusicRequest& request : std::exchange(music.queue, {})) {
         const auto track = static_cast<std::uint32_t>(request.value);
         switch (request.kind) {
             case ui::MusicRequestKind::StopMenu: {

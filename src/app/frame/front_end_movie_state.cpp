@@ -97,7 +97,7 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
 
 bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                       const std::filesystem::path& image) {
-    if (menu.top_state() == ui::MOVIE_STATE) return step_movie(menu, player, movies, image);
+    if (menu.flow.top() == ui::MOVIE_STATE) return step_movie(menu, player, movies, image);
     return step_briefing(menu, player, movies, image);
 }
 

@@ -63,7 +63,7 @@ void leave_online_match(App& app) {
 
 void App::menu_input(ui::MenuInput pressed) {
     if (!front_end) return;
-    if (front_end->top_state() == ui::MOVIE_STATE) {
+    if (front_end->flow.top() == ui::MOVIE_STATE) {
         if (pressed != ui::MenuInput::Confirm || !movie_skippable(*this)) return;
         menu_logic->menu_skip_movie(*front_end);
         return;
@@ -72,6 +72,7 @@ void App::menu_input(ui::MenuInput pressed) {
     if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.edit_mode == 0 && m.confirm_mode == 0 &&
         m.hold_counter == 0) {
         take_menu_events(*this);
+        keep_front_end_records();
         front_end.reset();
         if (scene) set_mouse_captured(true);
         return;
@@ -94,8 +95,8 @@ void App::apply_pending_menu_actions() {
     }
     ui::MenuState& m = *front_end;
     if (m.difficulty_request) difficulty = *std::exchange(m.difficulty_request, std::nullopt);
-    if (m.settings_dirty) {
-        m.settings_dirty = false;
+    if (m.options_dirty) {
+        m.options_dirty = false;
         save_front_end_settings(*this);
     }
     // Most inputs queue no sound: the lists are only moved out when they hold one.
@@ -141,6 +142,7 @@ void App::close_front_end() {
         settings_extras = front_end->settings_extras;
         take_menu_events(*this);
     }
+    keep_front_end_records();
     front_end.reset();
     if (scene) set_mouse_captured(true);
 }

@@ -286,7 +286,7 @@ bool handover_complete(const DebriefWait& wait) {
 }
 
 void online_lobby_step(App& app) {
-    if (app.level_id != FRONT_END_LEVEL && app.front_end && app.front_end->top_state() == ui::MOVIE_STATE &&
+    if (app.level_id != FRONT_END_LEVEL && app.front_end && app.front_end->flow.top() == ui::MOVIE_STATE &&
         app.scene && app.scene->game_audio)
         app.scene->game_audio->sound_system.reset();
     app.adopt_lobby_session();
@@ -333,7 +333,7 @@ void App::adopt_lobby_session() {
     net::SharedSession session = std::exchange(lobby_session, nullptr);
     if (front_end) {
         if (front_end->hosting)
-            rejoin_target = RejoinTarget{fmt::format("{}", front_end->host_port), true};
+            rejoin_target = RejoinTarget{fmt::format("{}", front_end->port), true};
         else
             rejoin_target = RejoinTarget{std::string(trim_white_space(front_end->join_text)), false};
     }

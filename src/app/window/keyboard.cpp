@@ -151,6 +151,7 @@ std::string pasted_text(std::string_view text, std::size_t limit) {
 ui::MenuState& App::ensure_front_end() {
     if (!front_end) {
         ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
+        restore_front_end_records(menu);
         if (fe_memory) {
             menu.remembered_position = fe_memory->position;
             menu.remembered_byte = fe_memory->byte;
@@ -218,7 +219,7 @@ void App::front_end_key(const platform::WindowKey& k) {
     const Key key = k.key;
 
     if (first && (key == Key::KeyR || key == Key::ArrowDown)) {
-        if (fe.top_state() == ui::MOVIE_STATE) {
+        if (fe.flow.top() == ui::MOVIE_STATE) {
             menu_logic->menu_skip_movie(fe);
             return;
         }
@@ -324,9 +325,9 @@ void App::escape_key() {
     const bool was_absent = !front_end;
     ui::MenuState& fe = ensure_front_end();
     if (was_absent) fe.session_strings = menu_session_strings(*this);
-    fe.level_id = level_id;
-    if (const auto index = mission_index_for_level(level_id)) fe.mission_index = *index;
-    fe.state_stack = {2};
+    fe.flow.current_level = level_id;
+    if (const auto index = mission_index_for_level(level_id)) fe.mission = *index;
+    fe.flow.states = {2};
     menu_logic->menu_pause_open(fe);
     scene->pause_fade = 1.0f;
 }

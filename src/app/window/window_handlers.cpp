@@ -153,7 +153,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                            if (panel_open(*this)) {
                                dev_panel_click();
                            } else if (input.menu_cursor_valid) {
-                               if (front_end->top_state() == ui::MOVIE_STATE)
+                               if (front_end->flow.top() == ui::MOVIE_STATE)
                                    menu_input(ui::MenuInput::Confirm);
                                else if (menu_logic->menu_window_event(*front_end, input.menu_cursor[0],
                                                                       input.menu_cursor[1]))

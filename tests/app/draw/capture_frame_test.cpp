@@ -54,7 +54,7 @@ TEST(CaptureCover, FirstMatchingSituationDecides) {
         std::optional<ui::MenuState> fe;
         if (c.front_end) {
             fe.emplace();
-            if (c.top != 0) fe->state_stack = {1, c.top};
+            if (c.top != 0) fe->flow.states = {1, c.top};
             fe->movie_page_flag = c.page_flag;
             fe->second_movie_flag = c.second_flag;
             fe->briefing_ahead = c.briefing_ahead;

@@ -59,10 +59,10 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         app.fe_memory = FrontEndMemory{.position = 77, .byte = 5};
         app.open_mission_end_menu(outro);
         ASSERT_TRUE(app.front_end.has_value());
-        EXPECT_EQ(app.front_end->state_stack, (std::vector<std::uint8_t>{2}));
-        EXPECT_EQ(app.front_end->level_id, app.level_id);
+        EXPECT_EQ(app.front_end->flow.states, (std::vector<std::uint8_t>{2}));
+        EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
-        EXPECT_EQ(app.front_end->mission_stats[2], 67u);
+        EXPECT_EQ(app.front_end->mission_result[2], 67u);
         EXPECT_EQ(app.front_end->remembered_position, 77u);
         EXPECT_EQ(app.front_end->remembered_byte, 5u);
         EXPECT_FALSE(app.input.mouse_captured);

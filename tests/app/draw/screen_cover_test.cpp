@@ -187,7 +187,7 @@ TEST(ScreenCover, CountsTheMovieFramesItAskedFor) {
     rig.app.movie_player = test::playing_movie(0, &starts);
     screen_cover(rig.app, IN_GAME);  // nobody asks for it
     rig.app.front_end = test::front_end_on(ui::Page::Options);
-    rig.app.front_end->attract_movie = true;
+    rig.app.front_end->attract_movie = 0x07000001;
     screen_cover(rig.app, IN_GAME);
     screen_cover(rig.app, IN_GAME);
     EXPECT_EQ(starts, 2);

@@ -426,7 +426,7 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     EXPECT_EQ(std::ranges::count_if(logic->calls, [](const std::string& c) { return c.starts_with("debrief enter"); }),
               1);
     ASSERT_TRUE(kit.app.front_end.has_value());
-    EXPECT_EQ(kit.app.front_end->level_id, ui::FRONT_END_LEVEL);
+    EXPECT_EQ(kit.app.front_end->flow.current_level, ui::FRONT_END_LEVEL);
     EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
     EXPECT_FALSE(kit.app.tail.match_end_record.has_value());
     ASSERT_EQ(script->debriefings.size(), 1u);

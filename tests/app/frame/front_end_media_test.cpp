@@ -104,7 +104,7 @@ TEST(FrontEndMovies, TheAttractPlaysItsEntryAndClosesWhenItEndsOrCannotStart) {
             EXPECT_EQ(m.k.app.movie_player->movie_id, r.want_id);
             EXPECT_FALSE(m.k.app.movie_player->looping);
             // A started attract stops the menu music.
-            EXPECT_EQ(m.fe().music.queue, (std::vector<ui::MusicRequest>{{ui::MusicRequestKind::StopMenu}}));
+            EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu}}));
         }
     }
 }
@@ -164,7 +164,7 @@ TEST(FrontEndMovies, TheWinPageMovieRunsOnTheFrontEndsTicksThenTheCreditsRoll) {
     EXPECT_EQ(m.fe().page, ui::Page::Credits);
     EXPECT_EQ(m.fe().credits_return_page, ui::Page::WinGame);
     EXPECT_EQ(m.fe().credits_position, 0u);
-    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::MusicRequest>{{ui::MusicRequestKind::StopMenu},
+    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu},
                                                                   {ui::MusicRequestKind::Play, 471.0f}}));
 }
 
@@ -204,7 +204,7 @@ TEST(FrontEndMovies, LeavingAMusicBreakMovieResumesTheMenuMusic) {
     m.fe().music.track_selector = ui::MENU_TRACK_ALT_SELECTOR;
     m.fe().page = ui::Page::Options;
     EXPECT_EQ(m.run(0), "movie: stopped 073b0048\n");
-    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::MusicRequest>{{ui::MusicRequestKind::StopMenu},
+    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu},
                                                                   {ui::MusicRequestKind::Play, 1136.0f}}));
 }
 
@@ -270,7 +270,7 @@ TEST(FrontEndMusic, PageChangesQueueTheirRequests) {
         ui::Page to;
         bool playing;
         std::optional<std::uint32_t> saved;
-        std::vector<ui::MusicRequest> want;
+        std::vector<ui::FeMusicRequest> want;
     };
     const Row rows[] = {
         {"first page", 255, ui::Page::Main, false, {}, {{K::StopMenu}, {K::Play, 471.0f}}},

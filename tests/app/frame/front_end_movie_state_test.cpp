@@ -32,7 +32,7 @@ Step step(ui::MenuState& m, std::optional<ui::MoviePlayer>& p, ScriptedMovieServ
 
 ui::MenuState movie_state(std::uint32_t id) {
     ui::MenuState m;
-    m.state_stack = {3, 6};
+    m.flow.states = {3, 6};
     m.movie_id = id;
     return m;
 }
@@ -133,7 +133,7 @@ TEST(MovieState, ALoopingBackdropIsStoppedWithItsOwnId) {
         SCOPED_TRACE(r.name);
         ScriptedMovieService movies;
         ui::MenuState m;
-        m.state_stack = r.stack;
+        m.flow.states = r.stack;
         m.briefing_ahead = r.ahead;
         m.briefing_id = 0x07200001;  // never decoded ahead
         std::optional<ui::MoviePlayer> p = movies.player(0x073A0048, true, {});
@@ -167,7 +167,7 @@ TEST(MovieState, BriefingsDecodedAhead) {
         ScriptedMovieService movies;
         if (r.startable) movies.movies[r.id] = {};
         ui::MenuState m;
-        m.state_stack = {3};
+        m.flow.states = {3};
         m.briefing_ahead = true;
         m.briefing_id = r.id;
         m.options.set(ui::EFFECTS_VOLUME_OPTION, 40);
@@ -191,7 +191,7 @@ TEST(MovieState, BriefingsDecodedAhead) {
 TEST(MovieState, NoBriefingWantedLeavesTheBackdropsToTheUpdate) {
     ScriptedMovieService movies;
     ui::MenuState m;
-    m.state_stack = {3};
+    m.flow.states = {3};
     m.briefing_id = 0x07100001;
     std::optional<ui::MoviePlayer> p;
     EXPECT_FALSE(step(m, p, movies).handled);

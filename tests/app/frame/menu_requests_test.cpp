@@ -20,10 +20,12 @@
 
 #include "app/entry/settings_file.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/memory_folder.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -82,16 +84,16 @@ TEST(MenuInput, ConfirmOverAMovie) {
         AppKit k;
         RecordingMenuLogic* logic = record(k);
         k.app.front_end = front_end(ui::Page::Main);
-        k.app.front_end->state_stack = r.stack;
-        k.app.front_end->state_flag = 7;
+        k.app.front_end->flow.states = r.stack;
+        k.app.front_end->flow.requested = 7;
         if (r.played) {
             ui::MoviePlayer& p = k.app.movie_player.emplace();
             p.movie_id = 0x07300001;
             if (*r.played >= 0ms) p.clock_start = k.clock_now - *r.played;
         }
         k.app.menu_input(r.input);
-        EXPECT_EQ(k.app.front_end->state_stack, r.want_stack);
-        EXPECT_EQ(k.app.front_end->state_flag, r.want_flag);
+        EXPECT_EQ(k.app.front_end->flow.states, r.want_stack);
+        EXPECT_EQ(k.app.front_end->flow.requested, r.want_flag);
         EXPECT_FALSE(called(*logic, "input 2"));  // the page logic never sees it
         EXPECT_FALSE(called(*logic, "input 3"));
     }
@@ -132,6 +134,46 @@ TEST(MenuInput, BackOnThePausePage) {
     }
 }
 
+TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
+    PrivateFolders folders;
+    AppKit k(test::mission_level());
+    k.give_window(false, false);
+    auto files = std::make_shared<test::MemoryFolder>();
+    files->files["al.profile"] = {};
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::Pause;
+    menu.profile_folder = files;
+    ui::menu_set_settings_folder(menu, ui::SettingsFolder{"/cfg", 1});
+    menu.loaded_name = "al";
+    menu.profile = script::Profile::make("al");
+    menu.music_choice = 56;
+    menu.music_toggle = 1;
+    k.app.front_end = std::move(menu);
+    k.app.menu_input(ui::MenuInput::Back);  // back to the level: the menu is dropped
+    ASSERT_FALSE(k.app.front_end);
+
+    const ui::MenuState& fresh = k.app.ensure_front_end();
+    EXPECT_EQ(fresh.settings_folder, (ui::SettingsFolder{"/cfg", 1}));
+    EXPECT_EQ(fresh.profile_names, (std::vector<std::string>{"al"}));
+    EXPECT_EQ(fresh.loaded_name, "al");
+    EXPECT_EQ(fresh.profile, script::Profile::make("al"));
+    EXPECT_EQ(fresh.music_choice, 56u);
+    EXPECT_EQ(fresh.music_toggle, 1);
+}
+
+TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
+    PrivateFolders folders;
+    AppKit k(test::mission_level());
+    k.give_window(false, false);
+    k.app.front_end = ui::MenuState::reset(false);
+    k.app.front_end->page = ui::Page::Pause;
+    k.app.front_end->loaded_name = "al";
+    k.app.menu_input(ui::MenuInput::Back);
+    ASSERT_FALSE(k.app.front_end);
+    EXPECT_FALSE(k.app.profile_snapshot);
+    EXPECT_FALSE(k.app.ensure_front_end().loaded_name);
+}
+
 TEST(MenuRequests, CarriedOutInTheirOrder) {
     PrivateFolders folders;
     // A file where the configuration folder should be: the save fails, and
@@ -152,7 +194,7 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.front_end->event_source = ui::MenuEvents{};
     logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
         m.difficulty_request = 3;
-        m.settings_dirty = true;
+        m.options_dirty = true;
         m.sound_ids = {5, 6};
         m.level_request = ui::FRONT_END_LEVEL;
         m.close_request = true;
@@ -272,16 +314,16 @@ TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     // Two changes before the requests are carried out.
     k.app.front_end->options.set(ui::MUSIC_VOLUME_OPTION, 1);
     k.app.front_end->options.set(ui::EFFECTS_VOLUME_OPTION, 70);
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     const std::filesystem::path file = folders.dir.path() / "settings.toml";
     ASSERT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
     k.app.apply_menu_actions();  // nothing changed since: no second write
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     ui::OptionSettings want = ui::OptionSettings::defaults();
     want.set(ui::MUSIC_VOLUME_OPTION, 1);
@@ -318,17 +360,17 @@ TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
     k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::MUSIC_VOLUME_OPTION, 5}});
 
     testing::internal::CaptureStderr();
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 
     testing::internal::CaptureStderr();
     k.app.apply_menu_actions();  // nothing changed: no second try
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     testing::internal::CaptureStderr();
-    k.app.front_end->settings_dirty = true;  // the next change tries again
+    k.app.front_end->options_dirty = true;  // the next change tries again
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
     ::chmod(config.c_str(), 0755);
@@ -343,12 +385,12 @@ TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
     AppKit k;
     record(k);
     k.app.front_end = front_end(ui::Page::Options);
-    k.app.front_end->settings_dirty = true;
+    k.app.front_end->options_dirty = true;
     testing::internal::CaptureStderr();
     k.app.apply_menu_actions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(std::filesystem::is_empty(folders.dir.path()));
-    EXPECT_FALSE(k.app.front_end->settings_dirty);
+    EXPECT_FALSE(k.app.front_end->options_dirty);
 }
 
 TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
@@ -373,8 +415,8 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
     const Row rows[] = {
         {"difficulty", [](App& a) { a.front_end->difficulty_request = 2; },
          [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && !a.front_end->difficulty_request; }},
-        {"settings", [](App& a) { a.front_end->settings_dirty = true; },
-         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->settings_dirty; }},
+        {"settings", [](App& a) { a.front_end->options_dirty = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->options_dirty; }},
         {"events", [](App& a) { a.front_end->event_source = ui::MenuEvents{}; },
          [](const App&, const RecordingMenuLogic& l) { return called(l, "events drain"); }},
         {"one sound id", [](App& a) { a.front_end->sound_ids = {7}; },

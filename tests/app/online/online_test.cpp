@@ -162,7 +162,7 @@ TEST(AdoptLobbySession, EachAnswerWithHostingAndJoiningFrontEnds) {
         OnlineKit o;
         ui::MenuState& m = o.k.app.front_end.emplace(page(ui::Page::MpLobby));
         m.hosting = r.hosting;
-        m.host_port = 7777;
+        m.port = 7777;
         m.join_text = " \t10.0.0.2:27420 \n";
         auto net = std::make_unique<ScriptedMpNet>();
         net->answer = r.answer;
@@ -254,7 +254,7 @@ TEST(OnlineLobbyStep, AFrontEndMovieOutsideTheFrontEndLevelDropsTheSoundSystem) 
         audio.sound_system = audio::SoundSystem::create();
         o.k.app.scene->game_audio = &audio;
         o.k.app.level_id = r.level;
-        o.k.app.front_end.emplace(page(ui::Page::Start)).state_stack = r.stack;
+        o.k.app.front_end.emplace(page(ui::Page::Start)).flow.states = r.stack;
         o.lobby_step();
         EXPECT_EQ(!audio.sound_system, r.dropped);
         o.k.app.scene->game_audio = nullptr;

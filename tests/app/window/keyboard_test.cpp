@@ -50,7 +50,7 @@ struct Rig {
         k.app.menu_logic = std::move(recording);
         if (front_end) {
             k.app.front_end.emplace();
-            k.app.front_end->state_stack = {1};
+            k.app.front_end->flow.states = {1};
         }
         if (with_window) window = k.give_window(false, false);
     }
@@ -189,7 +189,7 @@ TEST(Keyboard, SkipKeysEndAMovieOrATemporaryPageFirst) {
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
-        rig.fe().state_stack = {1, c.top};
+        rig.fe().flow.states = {1, c.top};
         rig.fe().temporary_page = c.temporary;
         rig.fe().notice_mode = c.notice_mode;
         rig.fe().notice_flags = {true, true};
@@ -625,9 +625,9 @@ TEST(Keyboard, EscapeInTheGame) {
         EXPECT_FALSE(rig.app().input.mouse_captured) << c.name;
         EXPECT_EQ(rig.app().front_end.has_value(), c.pause_page) << c.name;
         if (!c.pause_page) continue;
-        EXPECT_EQ(rig.fe().state_stack, (std::vector<std::uint8_t>{2})) << c.name;
-        EXPECT_EQ(rig.fe().level_id, c.level_id) << c.name;
-        EXPECT_EQ(rig.fe().mission_index, 1u) << c.name;
+        EXPECT_EQ(rig.fe().flow.states, (std::vector<std::uint8_t>{2})) << c.name;
+        EXPECT_EQ(rig.fe().flow.current_level, c.level_id) << c.name;
+        EXPECT_EQ(rig.fe().mission, 1u) << c.name;
         EXPECT_EQ(rig.logic->calls, (std::vector<std::string>{"pause open"})) << c.name;
         EXPECT_EQ(rig.fe().page, Page::Pause) << c.name;
         EXPECT_FLOAT_EQ(rig.app().scene->pause_fade, 1.0f) << c.name;
@@ -636,8 +636,8 @@ TEST(Keyboard, EscapeInTheGame) {
 }
 
 TEST(Keyboard, PausePageMissionIndexByLevel) {
-    const std::uint32_t fresh = ui::MenuState::reset(false).mission_index;
-    const std::pair<std::uint32_t, std::uint32_t> rows[] = {
+    const std::uint64_t fresh = ui::MenuState::reset(false).mission;
+    const std::pair<std::uint32_t, std::uint64_t> rows[] = {
         {0x09000001, 0}, {0x07000005, 1}, {0x09000005, 2}, {0x09000006, 3}, {0x07000001, 4},  {0x07000009, 5},
         {0x0700000C, 6}, {0x07000011, 7}, {0x09000002, 8}, {0x09000003, 9}, {0x07000014, 10}, {0x0700001B, 11},
         {0x07000002, fresh}};  // any other level keeps what the new front end has
@@ -646,7 +646,7 @@ TEST(Keyboard, PausePageMissionIndexByLevel) {
         rig.app().level_id = level;
         rig.key(Key::Escape);
         ASSERT_TRUE(rig.app().front_end);
-        EXPECT_EQ(rig.fe().mission_index, index) << std::hex << level;
+        EXPECT_EQ(rig.fe().mission, index) << std::hex << level;
     }
 }
 

@@ -32,7 +32,7 @@ struct FrontEndRig {
         logic = recording.get();
         k.app.menu_logic = std::move(recording);
         k.app.front_end.emplace();
-        k.app.front_end->state_stack = {1};
+        k.app.front_end->flow.states = {1};
         if (with_gpu) {
             window = k.give_window(false, false);
             window->size = {w, h};

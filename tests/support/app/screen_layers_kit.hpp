@@ -83,7 +83,7 @@ inline app::ScreenLayers marked_layers() {
 inline ui::MenuState front_end_on(ui::Page page, std::vector<std::uint8_t> stack = {2}) {
     ui::MenuState fe;
     fe.page = page;
-    fe.state_stack = std::move(stack);
+    fe.flow.states = std::move(stack);
     return fe;
 }
 
