@@ -65,8 +65,8 @@ void UdpSession::broadcast_roster() {
     broadcast(RosterMessage{mask});
 }
 
-std::vector<RosterEntry> UdpSession::roster() const {
-    std::vector<RosterEntry> entries{{core_.name, core_.local_slot}};
+std::vector<SessionPlayer> UdpSession::roster() const {
+    std::vector<SessionPlayer> entries{{core_.name, core_.local_slot}};
     if (const HostRole* host = core_.host()) {
         for (const PeerRecord& peer : host->peers) {
             if (peer.connected) entries.push_back({peer.name, peer.slot});
@@ -75,7 +75,7 @@ std::vector<RosterEntry> UdpSession::roster() const {
         entries.push_back({joiner->host_peer->name, 0});
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const RosterEntry& a, const RosterEntry& b) { return a.slot < b.slot; });
+                     [](const SessionPlayer& a, const SessionPlayer& b) { return a.slot < b.slot; });
     return entries;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/roster.hpp"
 #include "net/session_core.hpp"
 #include "net/session_event.hpp"
 
@@ -23,12 +24,6 @@ struct SessionClock {
 
     // The steady clock from the moment of the call, and the system clock.
     static SessionClock system();
-};
-
-struct RosterEntry {
-    std::string name;
-    std::uint8_t slot = 0;
-    bool operator==(const RosterEntry&) const = default;
 };
 
 class UdpSession {
@@ -56,7 +51,7 @@ public:
     void broadcast(const Message& message);
     void broadcast_roster();
     // The own entry, the host's or every connected peer's, sorted by slot (stably).
-    std::vector<RosterEntry> roster() const;
+    std::vector<SessionPlayer> roster() const;
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.

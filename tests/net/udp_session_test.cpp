@@ -20,7 +20,7 @@ PeerRecord peer_at(const RawPeer& raw, std::uint8_t slot, const char* name) {
 TEST(SessionRoster, ListsOwnEntryThenPeersSortedBySlot) {
     SteppingClock clock;
     UdpSession fresh = make_loopback_session(Role::Host, clock);
-    EXPECT_EQ(fresh.roster(), (std::vector<RosterEntry>{{"player", 0}}));
+    EXPECT_EQ(fresh.roster(), (std::vector<SessionPlayer>{{"player", 0}}));
 
     RawPeer a, b, c, d;
     auto& peers = fresh.core().host()->peers;
@@ -29,15 +29,15 @@ TEST(SessionRoster, ListsOwnEntryThenPeersSortedBySlot) {
     peers.push_back(peer_at(c, 7, "seven"));
     peers.push_back(peer_at(d, 5, "five"));
     peers.back().connected = false;
-    EXPECT_EQ(fresh.roster(), (std::vector<RosterEntry>{{"player", 0}, {"two", 2}, {"four", 4}, {"seven", 7}}));
+    EXPECT_EQ(fresh.roster(), (std::vector<SessionPlayer>{{"player", 0}, {"two", 2}, {"four", 4}, {"seven", 7}}));
 
     RawPeer host;
     UdpSession joiner = make_loopback_session(Role::Joiner, clock, host.address());
     joiner.set_name("me");
-    EXPECT_EQ(joiner.roster(), (std::vector<RosterEntry>{{"me", 0}}));
+    EXPECT_EQ(joiner.roster(), (std::vector<SessionPlayer>{{"me", 0}}));
     joiner.core().local_slot = 3;
     joiner.core().joiner()->host_peer = PeerRecord::create(host.address(), 0, "boss", 0);
-    EXPECT_EQ(joiner.roster(), (std::vector<RosterEntry>{{"boss", 0}, {"me", 3}}));
+    EXPECT_EQ(joiner.roster(), (std::vector<SessionPlayer>{{"boss", 0}, {"me", 3}}));
     EXPECT_EQ(joiner.host_address(), host.address());
     EXPECT_EQ(fresh.host_address().text(), "127.0.0.1:0");
     fresh.mark_left();
