@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/load/loaded_level.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "platform/folder.hpp"
 #include "ui/movie_source.hpp"
