@@ -1,5 +1,5 @@
 // glasswingport: the launcher, or the game when an argument is --game.
-#include "app/process_entry.hpp"
+#include "app/entry/process_entry.hpp"
 #include "core/page_advice.hpp"
 #include "platform/memory.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 
-#include "app/level_audio.hpp"
+#include "app/frame/level_audio.hpp"
 
 namespace gw::app {
 

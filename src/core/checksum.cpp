@@ -59,4 +59,15 @@ std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
     return b << 16 | a;
 }
 
+// Bit by bit: it guards ten bytes of a join code, never a bulk of data.
+std::uint16_t crc16_ccitt_false(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0xFFFF;
+    for (const std::uint8_t b : bytes) {
+        crc = static_cast<std::uint16_t>(crc ^ b << 8);
+        for (int k = 0; k < 8; ++k)
+            crc = static_cast<std::uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
 }  // namespace gw

@@ -4,22 +4,34 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 
 namespace gw {
 
-inline std::int32_t saturate_i32(float v) {
+// The one rule for every pair of types: truncation toward zero, values past an
+// end give that end, NaN gives 0. Out-of-range casts never happen.
+template <std::integral I, std::floating_point F>
+inline I saturate_to(F v) {
+    // 2^digits: the first value past the type's top, exact in any float type.
+    constexpr F past_top = [] {
+        F p = 1;
+        for (int i = 0; i < std::numeric_limits<I>::digits; ++i) p *= 2;
+        return p;
+    }();
     if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
+    if (v >= past_top) return std::numeric_limits<I>::max();
+    if constexpr (std::is_signed_v<I>) {
+        if (v <= -past_top) return std::numeric_limits<I>::min();
+    } else {
+        if (!(v > 0)) return 0;
+    }
+    return static_cast<I>(v);
 }
 
-inline std::uint32_t saturate_u32(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
+inline std::int32_t saturate_i32(float v) { return saturate_to<std::int32_t>(v); }
+
+inline std::uint32_t saturate_u32(float v) { return saturate_to<std::uint32_t>(v); }
 
 }  // namespace gw

@@ -22,12 +22,12 @@
 
 namespace gw::net {
 
-inline constexpr std::size_t SLOT_COUNT = 16;
 inline constexpr std::size_t INPUT_ENTRY_SIZE = 40;
 
-// One slot's input of one tick as it travels, and a tick's row of all slots.
+// One slot's input of one tick as the game packs it, and a tick's row of
+// all slots, until the session's rows are rows of input records.
 using InputEntry = std::array<std::uint8_t, INPUT_ENTRY_SIZE>;
-using TickRow = std::array<InputEntry, SLOT_COUNT>;
+using EntryRow = std::array<InputEntry, SLOT_COUNT>;
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -46,7 +46,7 @@ public:
     // Registers this machine's input of `tick` for sending.
     virtual void tick_window(std::uint32_t tick, const InputEntry& local) = 0;
     // The row of `tick` once every slot's input has arrived, else none.
-    virtual std::optional<TickRow> tick_inputs(std::uint32_t tick) = 0;
+    virtual std::optional<EntryRow> tick_inputs(std::uint32_t tick) = 0;
     // This machine's inputs stored for the ticks from `from` on, in tick
     // order: the ticks the input delay still holds back.
     virtual std::vector<InputEntry> queued_local_inputs(std::uint32_t from) const = 0;
@@ -54,7 +54,7 @@ public:
     // target tick was filled already), when there is one.
     virtual std::optional<InputEntry> pending_local_input() const = 0;
     // Stores a completed row as simulated.
-    virtual void put_tick_row(std::uint32_t tick, const TickRow& row) = 0;
+    virtual void put_tick_row(std::uint32_t tick, const EntryRow& row) = 0;
     // Stores the combined state hash of a simulated tick.
     virtual void record_state_hash(std::uint32_t tick, std::uint64_t hash) = 0;
     // Sends one message to the host (client side) or to every peer (host side).

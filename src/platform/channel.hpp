@@ -1,9 +1,12 @@
-// The one channel between threads: an unbounded queue with any number of
-// senders and one receiver. The receiver tells an empty open channel from one
-// whose every sender is gone; a sender finds out when the receiver is gone,
-// and its value comes back to it instead of waiting in a queue nobody reads.
+// The one channel between threads: a queue with any number of senders and one
+// receiver, unbounded or holding at most a chosen number of values. The
+// receiver tells an empty open channel from one whose every sender is gone; a
+// sender finds out when the receiver is gone, and its value comes back to it
+// instead of waiting in a queue nobody reads. A sender to a full channel waits
+// until the receiver takes a value or goes; the receiver never waits for room.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,7 +23,9 @@ template <class T>
 struct ChannelState {
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable room;  // a full channel's senders wait here
     std::deque<T> queue;
+    std::optional<std::size_t> capacity;  // none: unbounded
     std::size_t senders = 1;
     bool receiver = true;
 };
@@ -43,10 +48,14 @@ public:
     }
     ~Sender() { close(); }
 
-    // Queues `value`; gives it back when the receiver is gone.
+    // Queues `value`, first waiting while the channel is full; gives it back
+    // when the receiver is gone (also when it goes during the wait).
     std::optional<T> send(T value) {
         {
-            const std::lock_guard lock(state_->mutex);
+            std::unique_lock lock(state_->mutex);
+            state_->room.wait(lock, [&] {
+                return !state_->receiver || !state_->capacity || state_->queue.size() < *state_->capacity;
+            });
             if (!state_->receiver) return std::optional<T>(std::move(value));
             state_->queue.push_back(std::move(value));
         }
@@ -107,6 +116,8 @@ private:
         if (!state_->queue.empty()) {
             Received<T> out(std::in_place_index<1>, std::move(state_->queue.front()));
             state_->queue.pop_front();
+            // Under the lock, so a sender cannot miss the room made.
+            if (state_->capacity) state_->room.notify_one();
             return out;
         }
         if (state_->senders == 0) return ChannelClosed{};
@@ -122,14 +133,17 @@ private:
             state_->receiver = false;
             left.swap(state_->queue);
         }
+        state_->room.notify_all();
         state_.reset();
     }
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
+// `capacity`: the most values queued at once (at least 1); none for no limit.
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
+std::pair<Sender<T>, Receiver<T>> make_channel(std::optional<std::size_t> capacity = std::nullopt) {
     auto state = std::make_shared<detail::ChannelState<T>>();
+    if (capacity) state->capacity = std::max<std::size_t>(*capacity, 1);
     return {Sender<T>(state), Receiver<T>(state)};
 }
 

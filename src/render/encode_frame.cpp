@@ -60,7 +60,7 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
     const std::size_t ui_written = std::min<std::size_t>(ui_count, HUD_VERTICES) / 3 * 3;
     if (ui_count >= 3)
         queue.write_buffer(hud_vertices, 0,
-                           bytes_of(std::span<const HudVertex>(frame.ui->vertices).first(ui_written)));
+                           bytes_of(std::span<const Vertex2d>(frame.ui->vertices).first(ui_written)));
 
     // 3. Fog words.
     std::array<float, 4> fog_words{};
@@ -336,13 +336,14 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
             movie_texture = std::move(m);
         }
         const float h = aspect > 0.0f ? std::min(1.3333334f / aspect, 1.0f) : 1.0f;
-        const HudVertex quad[12] = {
-            {-1, 1, -1, -1, 0, 0, 0, 1}, {1, 1, -1, -1, 0, 0, 0, 1},  {1, -1, -1, -1, 0, 0, 0, 1},
-            {-1, 1, -1, -1, 0, 0, 0, 1}, {1, -1, -1, -1, 0, 0, 0, 1}, {-1, -1, -1, -1, 0, 0, 0, 1},
+        // A black cover on the white texture, then the picture.
+        const Vertex2d quad[12] = {
+            {-1, 1, 0, 0, 0, 0, 0, 1},   {1, 1, 0, 0, 0, 0, 0, 1},    {1, -1, 0, 0, 0, 0, 0, 1},
+            {-1, 1, 0, 0, 0, 0, 0, 1},   {1, -1, 0, 0, 0, 0, 0, 1},   {-1, -1, 0, 0, 0, 0, 0, 1},
             {-h, 1, 0, 0, 1, 1, 1, 1},   {h, 1, 1, 0, 1, 1, 1, 1},    {h, -1, 1, 1, 1, 1, 1, 1},
             {-h, 1, 0, 0, 1, 1, 1, 1},   {h, -1, 1, 1, 1, 1, 1, 1},   {-h, -1, 0, 1, 1, 1, 1, 1},
         };
-        queue.write_buffer(quad_vertices, 0, bytes_of(std::span<const HudVertex>(quad)));
+        queue.write_buffer(quad_vertices, 0, bytes_of(std::span<const Vertex2d>(quad)));
         const bool kept = picture.key != 0 && movie_texture->key == picture.key;
         if (!kept) {
             movie_texture->key = 0;
@@ -353,19 +354,23 @@ std::unique_ptr<gpu::CommandEncoder> Renderer::encode_frame(gpu::Device& device,
             }
         }
         pass.set_pipeline(hud_alpha_pipeline);
-        pass.set_bind_group(0, movie_texture->binding.group);
         pass.set_vertex_buffer(0, quad_vertices);
-        pass.draw(0, 12, 0, 1);
+        pass.set_bind_group(0, hud_groups.front().group);
+        pass.draw(0, 6, 0, 1);
+        pass.set_bind_group(0, movie_texture->binding.group);
+        pass.draw(6, 12, 0, 1);
     }
     // The 2-D layer.
     if (ui_count >= 3) {
         pass.set_vertex_buffer(0, hud_vertices);
-        for (const HudBatch& b : frame.ui->batches) {
+        for (const DrawBatch2d& b : frame.ui->batches) {
             const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{b.first} + b.count, ui_written);
             if (b.first >= end)
                 continue;
-            pass.set_pipeline(b.blend == 1 ? hud_add_pipeline : b.blend == 2 ? hud_sub_pipeline : hud_alpha_pipeline);
-            pass.set_bind_group(0, hud_groups[std::min<std::uint64_t>(b.texture, hud_groups.size() - 1)].group);
+            pass.set_pipeline(b.blend == BlendMode2d::Additive   ? hud_add_pipeline
+                              : b.blend == BlendMode2d::Subtract ? hud_sub_pipeline
+                                                                 : hud_alpha_pipeline);
+            pass.set_bind_group(0, hud_groups[std::min<std::uint64_t>(b.key, hud_groups.size() - 1)].group);
             pass.draw(b.first, static_cast<std::uint32_t>(end), 0, 1);
         }
     }

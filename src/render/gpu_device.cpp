@@ -1,7 +1,7 @@
 #include "render/gpu_device.hpp"
 
 #include <cstdio>
-#include <mutex>
+#include <atomic>
 
 #include <fmt/format.h>
 
@@ -13,15 +13,17 @@ namespace gw::render {
 
 namespace {
 
-// The process-wide description: set at most once, first setter wins.
-struct DescriptionSlot {
-    std::mutex mutex;
-    std::optional<std::string> text;
-};
+// The process-wide description of the adapter: set at most once, the first
+// device wins.
+// Published once and never freed, so that a reader on any thread (a failing
+// one writing its crash report among them) takes it without a lock.
+std::atomic<const std::string*> description{nullptr};
 
-DescriptionSlot& description_slot() {
-    static DescriptionSlot slot;
-    return slot;
+void describe_once(const gpu::AdapterInfo& info) {
+    if (description.load(std::memory_order_acquire)) return;
+    const std::string* fresh = new std::string(adapter_description(info));
+    const std::string* none = nullptr;
+    if (!description.compare_exchange_strong(none, fresh, std::memory_order_acq_rel)) delete fresh;
 }
 
 AdapterIdentity identity_of(const gpu::AdapterInfo& info) { return {info.name, info.vendor, info.backend, info.device}; }
@@ -129,15 +131,10 @@ std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance,
     if (!adapter)
         return std::unexpected(adapter.error());
     const gpu::AdapterInfo& info = (*adapter)->info();
-    {
-        DescriptionSlot& slot = description_slot();
-        std::lock_guard lock(slot.mutex);
-        if (!slot.text)
-            slot.text = adapter_description(info);
-    }
     auto device = block_on_request_device(**adapter, device_request_for(info));
     if (!device)
         return std::unexpected(device.error());
+    describe_once(info);
     return GpuDevice{std::move(*adapter), std::move(*device)};
 }
 
@@ -147,9 +144,8 @@ std::string adapter_description(const gpu::AdapterInfo& adapter) {
 }
 
 std::string gpu_description() {
-    DescriptionSlot& slot = description_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.text.value_or(std::string{});
+    const std::string* text = description.load(std::memory_order_acquire);
+    return text ? *text : std::string{};
 }
 
 void on_gpu_error(const gpu::Error& error) {

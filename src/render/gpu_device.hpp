@@ -90,14 +90,15 @@ struct GpuDevice {
 // instances in indirect draws and multi-draws, each where it is offered.
 gpu::DeviceRequest device_request_for(const gpu::AdapterInfo& adapter);
 
-// Adapter and device; sets `gpu_description` when it is still empty. The
+// Adapter and device; once both are granted, sets `gpu_description` when it
+// is still empty. The
 // API's error comes back without context.
 std::expected<GpuDevice, gpu::Error> request_gpu_device(gpu::Instance& instance, const gpu::Surface* surface = nullptr);
 
 // "<name> (<back-end>; driver <driver> <driver info>)".
 std::string adapter_description(const gpu::AdapterInfo& adapter);
 // The description of the first adapter a device was made on in this process;
-// empty before. Safe from any thread.
+// empty before. Safe from any thread, and never waits.
 std::string gpu_description();
 
 // Writes "GPU error: <message>" and a line feed to the standard error stream.

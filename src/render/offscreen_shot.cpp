@@ -395,7 +395,7 @@ std::expected<ShotPicture, gpu::Error> render_offscreen_pixels(const scene::Scen
                             0});
     }
     frame.snow = snow;
-    DrawList2d ui;
+    DrawFrame2d ui;
     if (request.hud)
         ui = request.hud(scene, aspect, request.picture.has_value());
     frame.ui = &ui;

@@ -29,7 +29,7 @@ struct FallbackCamera {
 
 // The shot's 2-D list, made by the caller (the HUD lives above the renderer):
 // (scene, aspect, suppress) where suppress is set when a picture is drawn.
-using ShotHud = std::function<DrawList2d(const scene::Scene&, float aspect, bool suppress)>;
+using ShotHud = std::function<DrawFrame2d(const scene::Scene&, float aspect, bool suppress)>;
 
 struct ShotRequest {
     FallbackCamera camera;

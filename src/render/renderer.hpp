@@ -211,7 +211,7 @@ struct FrameInputs {
     std::array<float, 3> eye{};
     std::uint32_t anim_tick = 0;
     std::span<const scene::Vertex> snow;
-    const DrawList2d* ui = nullptr;
+    const DrawFrame2d* ui = nullptr;
     std::optional<MoviePicture> movie_picture;
     std::optional<Viewport> viewport;
 };

@@ -503,8 +503,8 @@ void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameSta
     }
 }
 
-void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameState& state, std::span<const Mat4> pal,
-                  std::vector<PaletteColour>& cols) {
+ColourMults colour_table_mults(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
+                               std::vector<PaletteColour>& cols) {
     constexpr PaletteColour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
     cols.resize(std::size_t{layout.col_count} + 1);
     const std::size_t slice_end = std::max(layout.attach_col_base, layout.pickup_col_base);
@@ -527,8 +527,13 @@ void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameSt
         std::ranges::fill(cols, WHITE);
     }
     const ScriptObjectMap* colours = state.attachment_map ? &*state.attachment_map : nullptr;
-    const ColourMults mults = colour_mults(scene, true, colours, slice_fits ? &attachment_slice : nullptr,
-                                           pickups_fit ? &pickup_slice : nullptr);
+    return colour_mults(scene, true, colours, slice_fits ? &attachment_slice : nullptr,
+                        pickups_fit ? &pickup_slice : nullptr);
+}
+
+void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameState& state, std::span<const Mat4> pal,
+                  std::vector<PaletteColour>& cols) {
+    const ColourMults mults = colour_table_mults(scene, layout, state, cols);
     colour_tail(scene, layout, state, mults, pal, cols);
 }
 

@@ -85,9 +85,13 @@ std::optional<PaletteColour> attachment_light_colour(const sim::Sim& sim, const 
 void colour_tail(const Scene& scene, const PaletteLayout& layout, const FrameState& state, const ColourMults& mults,
                  std::span<const Mat4> pal, std::span<PaletteColour> cols);
 
-// The frame's colour table: `cols` becomes the layout's entries and one
-// more, all white, then takes the multipliers (the attachments' and the
-// pick-ups' written straight into their slices) and the colour tail.
+// The colour table's first half: `cols` becomes the layout's entries and one
+// more, all white, and the frame's multipliers are made, the attachments' and
+// the pick-ups' written straight into their slices.
+ColourMults colour_table_mults(const Scene& scene, const PaletteLayout& layout, const FrameState& state,
+                               std::vector<PaletteColour>& cols);
+
+// The frame's colour table: its first half, then the colour tail.
 void colour_table(const Scene& scene, const PaletteLayout& layout, const FrameState& state, std::span<const Mat4> pal,
                   std::vector<PaletteColour>& cols);
 

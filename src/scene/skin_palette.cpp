@@ -115,11 +115,12 @@ void Scene::skin_palette(const PaletteLayout& layout, std::uint64_t browse, std:
     }
     rows.end();
 
-    ProfScope colours_scope("pal: colour table");
-    colour_table(*this, layout, state, pal, cols);
+    ProfScope colours_scope("pal: colour_mults");
+    const ColourMults mults = colour_table_mults(*this, layout, state, cols);
     colours_scope.end();
 
     ProfScope tail("pal: cols tail");
+    colour_tail(*this, layout, state, mults, pal, cols);
     if (sim) {
         apply_item_yaw(*this, layout, pal);
         apply_wrap_marks(pal, layout.attach_row_base, view_wrap_marks(*this));

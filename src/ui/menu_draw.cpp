@@ -2,7 +2,7 @@
 
 namespace gw::ui {
 
-render::DrawList2d draw_menu(const MenuState& /*menu*/, const TextTable* /*text*/, const HudTables& /*hud*/,
+render::DrawFrame2d draw_menu(const MenuState& /*menu*/, const TextTable* /*text*/, const HudTables& /*hud*/,
                              const MissionSummary* /*record*/, float /*aspect*/) {
     return {};
 }

@@ -14,7 +14,7 @@ namespace gw::ui {
 // The current page at the aspect ratio, with the level's text table, the HUD
 // fonts and sprites and the mission record; an empty list until the pages
 // are drawn.
-render::DrawList2d draw_menu(const MenuState& menu, const TextTable* text, const HudTables& hud,
+render::DrawFrame2d draw_menu(const MenuState& menu, const TextTable* text, const HudTables& hud,
                              const MissionSummary* record, float aspect);
 
 }  // namespace gw::ui

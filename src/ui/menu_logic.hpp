@@ -1,12 +1,10 @@
 // The front end's page logic as the game window calls it: inputs, pointer and
-// keys, its tick, the pages the window opens, and the settings file. One
-// interface, so that the window runs the same calls whatever logic is held.
+// keys, its tick and the pages the window opens. One interface, so that the
+// window runs the same calls whatever logic is held.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,16 +93,12 @@ public:
     virtual bool menu_profile_page(MenuState& menu, const script::Profile& profile, std::uint32_t level_id,
                                    std::uint32_t page_value, std::uint32_t profile_value,
                                    const std::optional<MissionSummary>& record) = 0;
-    // Writes the option values to the settings file at `path`.
-    virtual std::expected<void, std::string> save_settings(const std::filesystem::path& path,
-                                                           const OptionSettings& values) = 0;
     // The setup page's rows and the current row's index.
     virtual std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState& menu) = 0;
 };
 
-// The front end without its page logic: no input changes anything and the
-// settings are not written; skipping a movie and opening the Pause page
-// behave as in the full front end.
+// The front end without its page logic: no input changes anything; skipping
+// a movie and opening the Pause page behave as in the full front end.
 class LeastMenuLogic final : public MenuLogic {
 public:
     bool menu_input(MenuState&, MenuInput) override { return false; }
@@ -128,9 +122,6 @@ public:
     bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
                            const std::optional<MissionSummary>&) override {
         return false;
-    }
-    std::expected<void, std::string> save_settings(const std::filesystem::path&, const OptionSettings&) override {
-        return {};
     }
     std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState&) override { return {}; }
 };

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "game/mp/match_start.hpp"
 #include "game/objects/sound_events.hpp"
 #include "net/mp_net.hpp"
+#include "ui/option_settings.hpp"
 
 namespace gw::ui {
 
@@ -78,25 +78,6 @@ enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, S
 
 // The state of the stack that means a movie plays over the front end.
 inline constexpr std::uint8_t MOVIE_STATE = 6;
-
-// One option row of the front end: the text id of its label and its value.
-struct OptionRow {
-    std::uint32_t label_id = 0;
-    std::int32_t value = 0;
-    bool operator==(const OptionRow&) const = default;
-};
-
-// Option values by row label id.
-using OptionSettings = std::map<std::uint32_t, std::int32_t>;
-
-// The rows that hold the two screen-adjust offsets and the movie volume.
-inline constexpr std::uint32_t SCREEN_OFFSET_X_ROW = 0x0030C75C;
-inline constexpr std::uint32_t SCREEN_OFFSET_Y_ROW = 0x0030C760;
-inline constexpr std::uint32_t MOVIE_VOLUME_ROW = 0x10000134;
-// The rows of the music volume and of the look and crouch settings.
-inline constexpr std::uint32_t MUSIC_VOLUME_ROW = 0x10000135;
-inline constexpr std::uint32_t INVERT_LOOK_ROW = 0x100000C9;
-inline constexpr std::uint32_t TOGGLE_CROUCH_ROW = 0x10000125;
 
 // One row of an online match's debriefing board.
 struct DebriefRow {
@@ -240,7 +221,7 @@ struct MenuState {
     Page page = Page::Start;
     std::vector<std::uint8_t> state_stack;  // top = current state
     std::uint8_t state_flag = 0;
-    OptionSettings option_values;
+    OptionSettings options;
     std::uint8_t music_byte = 0;
     std::uint32_t menu_value = 0;
     std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
@@ -329,7 +310,7 @@ struct MenuState {
     std::optional<script::Profile> profile_slot;
     std::optional<script::Profile> profile_copy;
     std::optional<ProfileValues> profile_values;
-    SettingsExtras settings_extras;  // beside `option_values`, the settings block
+    SettingsExtras settings_extras;  // beside `options`, the settings block
     // The multiplayer lobby's settings while the online pages hold a lobby.
     std::optional<LobbySetup> lobby_setup;
 

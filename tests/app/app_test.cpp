@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/level_audio.hpp"
-#include "app/window_loop.hpp"
+#include "app/frame/level_audio.hpp"
+#include "app/window/window_loop.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"

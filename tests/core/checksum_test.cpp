@@ -23,6 +23,8 @@ TEST(Checksums, MatchTheKnownValues) {
     EXPECT_EQ(crc32({}), 0u);
     EXPECT_EQ(adler32(b), 0x091E01DEu);
     EXPECT_EQ(adler32({}), 1u);
+    EXPECT_EQ(crc16_ccitt_false(b), 0x29B1u);
+    EXPECT_EQ(crc16_ccitt_false({}), 0xFFFFu);
     // Long enough for several reductions, with sums as large as they get.
     EXPECT_EQ(adler32(std::vector<std::uint8_t>(100000, 0xFF)), 0x149A302Cu);
 }

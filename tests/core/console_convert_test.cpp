@@ -35,5 +35,22 @@ TEST(ConsoleConvert, TruncatesTowardZeroAndSaturatesAtTheEnds) {
     }
 }
 
+TEST(ConsoleConvert, TheSameRuleHoldsForEveryWidthAndFloatType) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(saturate_to<std::int16_t>(32767.9f), 32767);
+    EXPECT_EQ(saturate_to<std::int16_t>(32768.0f), 32767);
+    EXPECT_EQ(saturate_to<std::int16_t>(-32768.9f), -32768);
+    EXPECT_EQ(saturate_to<std::int16_t>(-40000.0f), -32768);
+    EXPECT_EQ(saturate_to<std::int16_t>(nan), 0);
+    EXPECT_EQ(saturate_to<std::uint64_t>(24000.0f), 24000u);
+    EXPECT_EQ(saturate_to<std::uint64_t>(-0.5f), 0u);
+    EXPECT_EQ(saturate_to<std::uint64_t>(nan), 0u);
+    EXPECT_EQ(saturate_to<std::uint64_t>(1e30f), UINT64_MAX);
+    EXPECT_EQ(saturate_to<std::uint64_t>(18446744073709551616.0), UINT64_MAX);
+    EXPECT_EQ(saturate_to<std::int64_t>(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(saturate_to<std::int64_t>(9223372036854775808.0), INT64_MAX);
+    EXPECT_EQ(saturate_to<std::int64_t>(-7.99), -7);
+}
+
 }  // namespace
 }  // namespace gw

@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,22 +55,58 @@ TEST(Channel, ASendWithoutReceiverGivesTheValueBackAndQueuedValuesDieWithTheRece
 }
 
 // Values cross from threads started by the platform; the receiver sees each
-// exactly once and then the channel closed.
+// exactly once and then the channel closed, also through a channel of one
+// slot, whose senders wait their turn (no value lost to a missed wake-up).
 TEST(Channel, CarriesValuesFromDetachedThreadsUntilTheLastSenderGoes) {
-    auto [tx, rx] = make_channel<int>();
-    constexpr int THREADS = 4, EACH = 200;
-    for (int t = 0; t < THREADS; ++t)
-        ASSERT_TRUE(spawn_detached("gw-chan-test", [s = tx, t]() mutable {
-            for (int i = 0; i < EACH; ++i) (void)s.send(t * EACH + i);
-        }));
-    { auto last = std::move(tx); }
-    std::vector<int> seen(THREADS * EACH, 0);
-    for (;;) {
-        Received<int> r = rx.receive();
-        if (closed(r)) break;
-        ++seen.at(static_cast<std::size_t>(std::get<int>(r)));
+    for (const std::optional<std::size_t> capacity : {std::optional<std::size_t>{}, std::optional<std::size_t>{1}}) {
+        SCOPED_TRACE(capacity ? "one slot" : "unbounded");
+        auto [tx, rx] = make_channel<int>(capacity);
+        constexpr int THREADS = 4, EACH = 200;
+        for (int t = 0; t < THREADS; ++t)
+            ASSERT_TRUE(spawn_detached("gw-chan-test", [s = tx, t]() mutable {
+                for (int i = 0; i < EACH; ++i) (void)s.send(t * EACH + i);
+            }));
+        { auto last = std::move(tx); }
+        std::vector<int> seen(THREADS * EACH, 0);
+        for (;;) {
+            Received<int> r = rx.receive();
+            if (closed(r)) break;
+            ++seen.at(static_cast<std::size_t>(std::get<int>(r)));
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), THREADS * EACH);
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), THREADS * EACH);
+}
+
+// A full channel holds its sender until the receiver takes a value; the
+// receiver's look never waits, full or empty.
+TEST(BoundedChannel, ASendToAFullChannelWaitsUntilTheReceiverTakesOne) {
+    auto [tx, rx] = make_channel<int>(2);
+    EXPECT_EQ(tx.send(1), std::nullopt);
+    EXPECT_EQ(tx.send(2), std::nullopt);
+    std::atomic<bool> sent{false};
+    std::thread sender([&, s = std::move(tx)]() mutable {
+        EXPECT_EQ(s.send(3), std::nullopt);
+        sent = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(sent.load());
+    EXPECT_EQ(std::get<int>(rx.try_receive()), 1);
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(std::get<int>(rx.try_receive()), 2);
+    EXPECT_EQ(std::get<int>(rx.try_receive()), 3);
+    EXPECT_TRUE(closed(rx.try_receive()));
+}
+
+TEST(BoundedChannel, AWaitingSenderGetsItsValueBackWhenTheReceiverGoes) {
+    auto [tx, rx] = make_channel<std::string>(1);
+    EXPECT_EQ(tx.send("kept"), std::nullopt);
+    std::optional<std::string> back;
+    std::thread sender([&, s = std::move(tx)]() mutable { back = s.send("waiting"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    { auto gone = std::move(rx); }
+    sender.join();
+    EXPECT_EQ(back, std::optional<std::string>("waiting"));
 }
 
 TEST(SpawnDetached, RunsTheBodyOnAThreadOfTheGivenName) {

@@ -30,7 +30,7 @@ struct Frame {
         depth = device->create_view(d);
     }
     // The commands of one encoded and submitted frame.
-    std::vector<std::string> encode(std::uint32_t anim_tick = 0, const DrawList2d* ui = nullptr) {
+    std::vector<std::string> encode(std::uint32_t anim_tick = 0, const DrawFrame2d* ui = nullptr) {
         FrameInputs f;
         f.target = {target, 64, 32};
         f.depth_view = depth;
@@ -215,9 +215,9 @@ TEST(EncodeFrame, DrawsTheTwoDimensionalLayerCutToWholeTriangles) {
     test::RenderKit kit;
     kit.add_named_texture(0x01000001, 2, 2);
     Frame frame(kit.scene, {});
-    DrawList2d ui;
+    DrawFrame2d ui;
     ui.vertices.resize(8);
-    ui.batches = {{0, 0, 0, 3}, {5, 3, 1, 5}, {1, 6, 2, 3}};
+    ui.batches = {{0, 0, BlendMode2d::Normal, 3}, {5, 3, BlendMode2d::Additive, 5}, {1, 6, BlendMode2d::Subtract, 3}};
     const std::vector<std::string> lines = frame.encode(0, &ui);
     std::vector<std::string> draws;
     for (const std::string& line : lines)
@@ -226,6 +226,18 @@ TEST(EncodeFrame, DrawsTheTwoDimensionalLayerCutToWholeTriangles) {
     EXPECT_EQ(draws, (std::vector<std::string>{"write #" + std::to_string(frame.renderer->hud_vertices->serial) +
                                                    " at 0 bytes 192",
                                                "draw 0..3 instances 0..1", "draw 3..6 instances 0..1"}));
+
+    // Past the cap: the first 16,384 vertices rounded down to whole triangles.
+    DrawFrame2d full;
+    full.vertices.resize(16390);
+    full.batches = {{0, 0, BlendMode2d::Normal, 16380}, {1, 16380, BlendMode2d::Additive, 10}};
+    draws.clear();
+    for (const std::string& line : frame.encode(0, &full))
+        if (line.starts_with("draw ") || line.starts_with("write #" + std::to_string(frame.renderer->hud_vertices->serial)))
+            draws.push_back(line);
+    EXPECT_EQ(draws, (std::vector<std::string>{"write #" + std::to_string(frame.renderer->hud_vertices->serial) +
+                                                   " at 0 bytes " + std::to_string(16383 * 32),
+                                               "draw 0..16380 instances 0..1", "draw 16380..16383 instances 0..1"}));
 }
 
 }  // namespace
@@ -448,7 +460,9 @@ TEST(EncodeFrame, WritesAKeyedPictureOnlyWhenItsKeyOrSizeChanges) {
         ASSERT_FALSE(texture.bytes.empty());
         if (step.written) last_written = i;
         EXPECT_EQ(texture.bytes[0], last_written);  // the texels drawn are the last ones written
-        EXPECT_EQ(std::count(frame.log->commands.begin(), frame.log->commands.end(), "draw 0..12 instances 0..1"), 1);
+        // The black cover on the white texture, then the picture.
+        EXPECT_EQ(std::count(frame.log->commands.begin(), frame.log->commands.end(), "draw 0..6 instances 0..1"), 1);
+        EXPECT_EQ(std::count(frame.log->commands.begin(), frame.log->commands.end(), "draw 6..12 instances 0..1"), 1);
     }
 }
 

@@ -304,11 +304,11 @@ TEST_F(OffscreenShot, DrawsTheCallersTwoDimensionalListOverTheWorld) {
     request.hud = [&](const scene::Scene&, float aspect, bool suppress) {
         EXPECT_EQ(aspect, 16.0f / 9.0f);
         suppressed.push_back(suppress);
-        DrawList2d list;
-        const HudVertex a{-1, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1}, b{-0.5f, 1, -1, -1, 0.5f, 0.25f, 0.125f, 1},
-            c{-0.5f, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1}, d{-1, 0.5f, -1, -1, 0.5f, 0.25f, 0.125f, 1};
+        DrawFrame2d list;
+        const Vertex2d a{-1, 1, 0, 0, 0.5f, 0.25f, 0.125f, 1}, b{-0.5f, 1, 0, 0, 0.5f, 0.25f, 0.125f, 1},
+            c{-0.5f, 0.5f, 0, 0, 0.5f, 0.25f, 0.125f, 1}, d{-1, 0.5f, 0, 0, 0.5f, 0.25f, 0.125f, 1};
         list.vertices = {a, b, c, a, c, d};
-        list.batches = {{0, 0, 0, 6}};
+        list.batches = {{0, 0, BlendMode2d::Normal, 6}};
         return list;
     };
     const std::vector<std::uint8_t> rgba = shoot(request).rgba;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int GOLDEN_TICKS = 600;
 constexpr std::uint64_t MISSION_STEPPED = 0xf043f28664e8f25d;
-constexpr std::uint64_t ARENA_STEPPED = 0xe03e9d10091b029e;
+constexpr std::uint64_t ARENA_STEPPED = 0x57a22de647fba7c2;
 
 // The input of tick t: the stick and the look sweep back and forth, the
 // buttons and the use, second and exit buttons come and go on their own

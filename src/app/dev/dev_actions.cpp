@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/level_start.hpp"
-#include "app/screenshots.hpp"
+#include "app/frame/level_start.hpp"
+#include "app/draw/screenshots.hpp"
 #include "core/diag.hpp"
 
 namespace gw::app {

@@ -1,5 +1,5 @@
 // The developer panel's list keys and filter, and the collision boxes around a point.
-#include "app/dev.hpp"
+#include "app/dev/dev.hpp"
 
 #include <algorithm>
 

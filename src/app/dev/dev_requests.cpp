@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/screenshots.hpp"
+#include "app/draw/screenshots.hpp"
 #include "core/diag.hpp"
 
 namespace gw::app {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/startup_services.hpp"
+#include "app/entry/startup_services.hpp"
 #include "core/console_math.hpp"
 
 namespace gw::app {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/dev.hpp"
+#include "app/dev/dev.hpp"
 #include "platform/window.hpp"
 
 namespace gw::app {

@@ -21,18 +21,24 @@ struct ExpectedDisc {
     std::string_view boot_digest;    // SHA-1 of the boot file, 40 hex digits; empty: not compared
     std::string_view second_file;    // disc path of the second file to verify
     std::string_view second_digest;  // SHA-1 of second_file, 40 hex digits; empty: not compared
+    std::string_view title;          // the release's name as the launcher shows it; not compared
 };
 
-// The disc the launcher asks for. The two digests are the SHA-1 of the retail
-// disc's boot file and ACTION.ELF; their values are not known yet, so they
-// stay empty and only the presence and readability of both files is checked.
+// The SHA-1 of the retail disc's boot file and of its ACTION.ELF. Their
+// values are not known yet, so they stay empty and only the presence and
+// readability of both files is checked.
+inline constexpr std::string_view RETAIL_BOOT_SHA1 = "";
+inline constexpr std::string_view RETAIL_EXECUTABLE_SHA1 = "";
+
+// The disc the launcher asks for.
 inline constexpr ExpectedDisc RETAIL_DISC{
     .label = "GLASSWING",
     .boot_file = "SLUS_286.41",
     .video_mode = "NTSC",
-    .boot_digest = "",
+    .boot_digest = RETAIL_BOOT_SHA1,
     .second_file = "/ACTION.ELF",
-    .second_digest = "",
+    .second_digest = RETAIL_EXECUTABLE_SHA1,
+    .title = "X-9: Glasswing (USA, SLUS-28641)",
 };
 
 // A usable disc.

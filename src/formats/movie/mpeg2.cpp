@@ -32,37 +32,46 @@ FormatResult<std::vector<VideoFrame>> mpeg2_open(Bytes elementary_stream) {
     return frames;
 }
 
+std::optional<std::uint64_t> find_start_code(Bytes bytes, std::uint64_t from, std::uint8_t code) {
+    const std::size_t len = bytes.size();
+    if (from > len) return std::nullopt;
+    const std::uint8_t* b = bytes.data();
+    // Look for the code's 01 byte, which memchr finds far faster than a
+    // byte-by-byte compare; it lies at p + 2 with the code byte after it.
+    for (std::size_t one = static_cast<std::size_t>(from) + 2; one + 2 <= len;) {
+        const void* hit = std::memchr(b + one, 0x01, len - 1 - one);
+        if (!hit) return std::nullopt;
+        one = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b);
+        if (b[one - 1] == 0 && b[one - 2] == 0 && b[one + 1] == code) return one - 2;
+        ++one;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint64_t> picture_start_offsets(Bytes bytes) {
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t from = 0;;) {
+        const std::optional<std::uint64_t> at = find_start_code(bytes, from, 0x00);
+        if (!at) return out;
+        out.push_back(*at);
+        from = *at + 1;
+    }
+}
+
 PictureCounts count_pictures(Bytes es) {
     PictureCounts counts;
     const std::size_t len = es.size();
     if (len < 6) return counts;
-    const std::uint8_t* b = es.data();
-    std::size_t p = 0;
-    for (;;) {
-        // Find 00 00 01 00 at q >= p with q + 4 <= len: look for its 01 byte,
-        // which memchr finds far faster than a byte-by-byte compare.
-        std::size_t q = 0;
-        bool found = false;
-        for (std::size_t from = p + 2; from + 2 <= len;) {
-            const void* hit = std::memchr(b + from, 0x01, len - 1 - from);
-            if (!hit) break;
-            const std::size_t one = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b);
-            if (b[one - 1] == 0 && b[one - 2] == 0 && b[one + 1] == 0) {
-                q = one - 2;
-                found = true;
-                break;
-            }
-            from = one + 1;
-        }
-        if (!found) return counts;
-        if (q + 5 >= len) return counts;
-        switch ((b[q + 5] >> 3) & 7) {
+    for (std::uint64_t p = 0;;) {
+        const std::optional<std::uint64_t> q = find_start_code(es, p, 0x00);
+        if (!q || *q + 5 >= len) return counts;
+        switch ((es[*q + 5] >> 3) & 7) {
             case 1: ++counts.i_pictures; ++counts.total; break;
             case 2: ++counts.p_pictures; ++counts.total; break;
             case 3: ++counts.b_pictures; ++counts.total; break;
             default: break;
         }
-        p = q + 4;
+        p = *q + 4;
         if (p + 6 > len) return counts;
     }
 }

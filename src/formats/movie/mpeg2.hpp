@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/buf.hpp"
@@ -31,6 +32,12 @@ struct PictureCounts {
 FormatResult<std::vector<VideoFrame>> mpeg2_open(Bytes elementary_stream);
 // Counts picture start codes by coding type without decoding.
 PictureCounts count_pictures(Bytes elementary_stream);
+// The first p >= `from` where the four bytes 00 00 01 `code` start; none when
+// they occur nowhere from there on. The one start-code scan of the movie code.
+std::optional<std::uint64_t> find_start_code(Bytes bytes, std::uint64_t from, std::uint8_t code);
+// Every position of the picture start code 00 00 01 00, in order, overlapping
+// ones included (00 00 01 00 00 01 00 gives 0 and 3).
+std::vector<std::uint64_t> picture_start_offsets(Bytes bytes);
 // BT.601 limited range to RGBA, rows top to bottom. A frame whose planes are
 // shorter than its size (never one that mpeg2_open made) gives zero bytes.
 std::vector<std::uint8_t> mpeg2_frame_to_rgba(const VideoFrame& frame);

@@ -30,7 +30,8 @@ inline constexpr std::array<char32_t, 32> HIGH_BYTE_CHARS = {
     U'\u2122', U'\u0161', U'\u203A', U'\u0153', U'\uFFFD', U'\u017E', U'\u0178', U'\uFFFD',
 };
 
-// The game's 8-bit code of a character, by which fonts find their glyphs.
+// The game's 8-bit code of a character, by which fonts find their glyphs
+// (the HUD fonts' font_char_code).
 // Characters of HIGH_BYTE_CHARS map to 0x80 plus their first index (so every
 // U+FFFD gives 0x8C); every other character keeps its own value, which may be
 // far above 0xFF.

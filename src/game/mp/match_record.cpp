@@ -44,7 +44,8 @@ auto words(Setup& s) {
                       &s.destructibles,
                       &s.match_seed,
                       &s.locational_damage,
-                      &s.triple_damage};
+                      &s.triple_damage,
+                      &s.scenario_alt};
 }
 
 struct Reader {
@@ -94,6 +95,7 @@ std::vector<std::uint8_t> encode_match_record(const MatchStart& setup) {
     put_u32(out, static_cast<std::uint32_t>(setup.duration));
     put_u8(out, setup.running);
     put_u16(out, setup.running_word);
+    put_u16(out, setup.human_count);
     return out;
 }
 
@@ -131,6 +133,7 @@ FormatResult<MatchStart> decode_match_record(Bytes bytes) {
     s.duration = static_cast<std::int32_t>(duration);
     GW_TRY(s.running, r.u8());
     GW_TRY(s.running_word, r.u16());
+    GW_TRY(s.human_count, r.u16());
     if (r.at != bytes.size())
         return std::unexpected(
             FormatError::invalid(fmt::format("match record: trailing bytes ({})", bytes.size() - r.at)));

@@ -122,6 +122,11 @@ struct EntitySpawnF5 {
 };
 
 // One per level.
+// The most entity slots a level's script scene holds, and the most
+// sub-player slots an owner's list holds.
+constexpr std::size_t MAX_SCRIPT_ENTITIES = 16'384;
+constexpr std::size_t MAX_SUB_PLAYERS = 1'024;
+
 struct ScriptScene {
     // Made, copied, moved and destroyed out of line: the record is large, and a
     // file that did any of these inline compiled the code of all its members
@@ -135,6 +140,9 @@ struct ScriptScene {
     ~ScriptScene();
 
     std::vector<ScriptEntity> entities;
+    // Bindings refused because this list or the owner's sub-player list was
+    // full (MAX_SCRIPT_ENTITIES, MAX_SUB_PLAYERS).
+    std::uint64_t refused_bindings = 0;
     std::vector<EntitySpawnF0> spawns_f0;
     std::vector<EntitySpawnF5> spawns_f5;
 

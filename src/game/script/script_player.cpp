@@ -40,7 +40,22 @@ void free_entity(ScriptScene& scene, const std::optional<std::uint64_t>& index) 
     if (ScriptEntity* e = entity_at(scene, index)) e->free();
 }
 
-std::uint64_t append_entity(ScriptScene& scene, ScriptEntity entity) {
+void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
+
+// Entity and sub-player slots are never reused (their indices stay stable
+// for the level's life), so a script that keeps freeing and binding them
+// grows both lists for ever: past their limits a new binding is refused (the
+// stream stays unbound) and the first refusal is reported. No level needs
+// nearly as many: a stream holds one entity or sub-player at a time.
+bool binding_refused(ScriptScene& scene, std::size_t size, std::size_t limit, const char* what) {
+    if (size < limit) return false;
+    if (scene.refused_bindings++ == 0)
+        log_line(fmt::format("[script] the script {} list is full ({} entries): new bindings are refused", what, limit));
+    return true;
+}
+
+std::optional<std::uint64_t> append_entity(ScriptScene& scene, ScriptEntity entity) {
+    if (binding_refused(scene, scene.entities.size(), MAX_SCRIPT_ENTITIES, "entity")) return std::nullopt;
     scene.entities.push_back(std::move(entity));
     return scene.entities.size() - 1;
 }
@@ -98,7 +113,6 @@ void apply_parent_chain(const ScriptPlayer& p, std::size_t s, Mat4& m, const Scr
     }
 }
 
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 }  // namespace
 
@@ -690,7 +704,8 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
             st->parent = in.parent();
             if (!st->sub_player) {
                 const auto found = cx.scripts.entries.find(in.id);
-                if (found == cx.scripts.entries.end() || !found->second || p.depth >= MAX_SUB_PLAYER_DEPTH) {
+                if (found == cx.scripts.entries.end() || !found->second || p.depth >= MAX_SUB_PLAYER_DEPTH ||
+                    binding_refused(cx.scene, cx.sub_players.size(), MAX_SUB_PLAYERS, "sub-player")) {
                     st->cursor = *st->cursor + in.length;
                     return Step::Stop;
                 }

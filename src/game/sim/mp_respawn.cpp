@@ -126,23 +126,26 @@ void respawn_slots(Sim& sim) {
 void mp_local_death(Sim& sim, bool skip_registration) {
     if (!sim.mp || !sim.world) return;
     mp::MpState& mp = *sim.mp;
+    // The local player is the match's local slot, which is not slot 0 on a
+    // machine that joined someone else's match.
+    const std::uint64_t local = mp.local_slot < SLOT_COUNT ? mp.local_slot : 0;
     const ai::DeathState& death = sim.drones.death;
-    if (!skip_registration && death.dying && mp.scores[0].dead == 0) {
+    if (!skip_registration && death.dying && mp.scores[local].dead == 0) {
         // Only the first eight slots are credited with the local player's death.
-        const auto killer = static_cast<std::uint16_t>(mp.scores[0].last_attacker);
-        mp.register_kill(0, killer < KILLER_SLOTS, killer, false, false, sim.drones.rng);
+        const auto killer = static_cast<std::uint16_t>(mp.scores[local].last_attacker);
+        mp.register_kill(local, killer < KILLER_SLOTS, killer, false, false, sim.drones.rng);
     }
     if (!death.dying || death.ticks < LOCAL_RESPAWN_DELAY) return;
-    const auto spawned = mp.spawn_slot(0, sim.drones.rng);
+    const auto spawned = mp.spawn_slot(local, sim.drones.rng);
     if (!spawned) return;
     const world::Body body = body_at(sim, spawned->first);
     sim.local_slot.place(body);
     sim.drones.player_health.health = spawned->second;
     clear_local_death(sim);
-    mp.scores[0].present = 1;
-    mp.scores[0].pos = body.position;
+    mp.scores[local].present = 1;
+    mp.scores[local].pos = body.position;
     apply_mp_equip(sim);
-    reequip_slot_gun(sim, 0);
+    reequip_slot_gun(sim, local);
 }
 
 bool respawn_slot_at_join(Sim& sim, std::uint64_t slot) {

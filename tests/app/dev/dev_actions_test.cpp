@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
-#include "app/gpu_state.hpp"
+#include "app/draw/gpu_state.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/scripted_dev_panel.hpp"
 #include "support/platform/fake_gpu.hpp"

@@ -101,6 +101,30 @@ TEST(CountPictures, CountsPictureStartCodesByCodingType) {
     }
 }
 
+TEST(PictureStartOffsets, FindsEveryPictureStartCodeOverlappingOnesIncluded) {
+    struct Row {
+        const char* name;
+        ByteVec bytes;
+        std::vector<std::uint64_t> want;
+    };
+    const Row rows[] = {
+        {"overlapping", {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00}, {0, 3}},
+        {"other codes and a code at the very end", {0x00, 0x00, 0x01, 0xB8, 0x00, 0x00, 0x00, 0x01, 0x00}, {5}},
+        {"three bytes", {0x00, 0x00, 0x01}, {}},
+        {"empty", {}, {}},
+        {"01 without two zeros before it", {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00}, {2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(picture_start_offsets(row.bytes), row.want);
+    }
+    const ByteVec gop = {0xFF, 0x00, 0x00, 0x01, 0xB8, 0x00, 0x00, 0x01, 0xB8};
+    EXPECT_EQ(find_start_code(gop, 0, 0xB8), std::optional<std::uint64_t>(1));
+    EXPECT_EQ(find_start_code(gop, 2, 0xB8), std::optional<std::uint64_t>(5));
+    EXPECT_EQ(find_start_code(gop, 6, 0xB8), std::nullopt);
+    EXPECT_EQ(find_start_code(gop, 100, 0xB8), std::nullopt);
+}
+
 // ffprobe's picture types of a stream, in display order.
 std::string ffprobe_types(const std::filesystem::path& file) {
     int status = 0;

@@ -7,51 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "support/core/match_start_kit.hpp"
+
 namespace gw::mp {
 namespace {
 
-MatchStart full_setup() {
-    MatchStart s;
-    for (std::size_t i = 0; i < s.slots.size(); ++i) {
-        s.slots[i].name = "slot " + std::to_string(i);
-        s.slots[i].team = static_cast<std::uint32_t>(i % 2);
-        s.slots[i].character = static_cast<std::uint32_t>(i + 3);
-        s.slots[i].health_bonus = static_cast<std::uint32_t>(i * 7);
-        s.slots[i].map_markers = static_cast<std::uint32_t>(i & 1);
-    }
-    for (std::uint8_t b = 0; b < 3; ++b) {
-        BotProfile& p = s.bot_profiles.emplace_back();
-        for (std::size_t j = 0; j < p.bytes.size(); ++j) p.bytes[j] = static_cast<std::uint8_t>(b * 18 + j);
-    }
-    s.enabled = 1;
-    s.active = 1;
-    s.team_play = 1;
-    s.objective_scoring = 2;
-    s.player_total = 7;
-    s.score_limit = -1;
-    s.duration = -1;
-    s.scenario = 0x20000400;
-    s.arena = 0x07000023;
-    s.humans = 4;
-    s.bots = 3;
-    s.weapon_set = 12;
-    s.spawn_rule = 2;
-    s.player_overlay = 0;
-    s.friendly_fire = 1;
-    s.gun_turrets = 1;
-    s.vehicles = 1;
-    s.bonus_weapon = 9;
-    s.destructibles = 1;
-    s.match_seed = 0x9E3779B1;
-    s.running = 1;
-    s.running_word = 0xBEEF;
-    s.locational_damage = 1;
-    s.triple_damage = 1;
-    return s;
-}
+using test::filled_match_start;
 
 TEST(MatchRecord, EverySettingComesBack) {
-    for (const MatchStart& s : {MatchStart::defaults(), full_setup()}) {
+    for (const MatchStart& s : {MatchStart::defaults(), filled_match_start()}) {
         const std::vector<std::uint8_t> bytes = encode_match_record(s);
         const FormatResult<MatchStart> back = decode_match_record(bytes);
         ASSERT_TRUE(back) << back.error().message();
@@ -60,7 +24,7 @@ TEST(MatchRecord, EverySettingComesBack) {
 }
 
 TEST(MatchRecord, LongNamesAndBotListsAreCutOnTheWayOut) {
-    MatchStart s = full_setup();
+    MatchStart s = filled_match_start();
     s.slots[5].name = std::string(40, 'x');
     s.bot_profiles.resize(20);
     const FormatResult<MatchStart> back = decode_match_record(encode_match_record(s));
@@ -70,7 +34,7 @@ TEST(MatchRecord, LongNamesAndBotListsAreCutOnTheWayOut) {
 }
 
 TEST(MatchRecord, BadRecordsAreRefused) {
-    const std::vector<std::uint8_t> good = encode_match_record(full_setup());
+    const std::vector<std::uint8_t> good = encode_match_record(filled_match_start());
     std::vector<std::uint8_t> long_name = good;
     long_name[0] = 32;  // slot 0's name length
     std::vector<std::uint8_t> many_bots = encode_match_record(MatchStart::defaults());

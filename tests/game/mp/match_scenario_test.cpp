@@ -96,19 +96,19 @@ constexpr std::array<ScenarioSetting, 13> SETTINGS = {{
 
 // The hash of each match, by row of the scenario table.
 const std::array<std::uint64_t, 13> GOLDEN = {{
-    0x397B5D2E43426D87u,  // none
-    0xD2EA6C270236101Au,  // kills
-    0xDB9CF6C1A8566E09u,  // team kills
-    0xB8351CC606AD6A97u,  // flags
-    0x46ADBAD60B676F29u,  // uplinks
-    0xC928E15D40768AABu,  // elimination
-    0x72375D9838F0ECFBu,  // destructible item, side 0 defends
-    0x44E610C1AAC141EDu,  // destructible item, side 1 defends
-    0xF1782DC315F30782u,  // carried item
-    0x8F8D577FCDB1E70Du,  // halves
-    0x63962965E54626BFu,  // target
-    0x8510C1FD57D2C7D4u,  // hill
-    0x8FFAD0ACE624FC5Cu,  // team hill
+    0x238E258F3CB469ABu,  // none
+    0xA9EDBBB5D97DBC16u,  // kills
+    0xB828723AAD475C49u,  // team kills
+    0xD12F7F8105636683u,  // flags
+    0x5473491F0C59BEA9u,  // uplinks
+    0x9DDA6C17F794FA2Bu,  // elimination
+    0x70E276702CF8A64Fu,  // destructible item, side 0 defends
+    0x092DFCB0FBDA97C9u,  // destructible item, side 1 defends
+    0x183EF734B93E15CEu,  // carried item
+    0x482F74B36DA4F231u,  // halves
+    0x88EF3295E90CCEAFu,  // target
+    0x72425B460C92CBE0u,  // hill
+    0x0F3B26933147D8D4u,  // team hill
 }};
 
 // Where the slots walk to, from the state of the match.

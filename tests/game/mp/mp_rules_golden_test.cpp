@@ -155,7 +155,7 @@ TEST(MpRulesGolden, TwoHundredScriptedEventsUnderEveryScenario) {
         }
         EXPECT_EQ(r.target, code == 0x400);
     }
-    EXPECT_EQ(h.value(), 0x4FEA6C7819164DFEu) << std::hex << "0x" << h.value();
+    EXPECT_EQ(h.value(), 0x83461D7D994FF8BFu) << std::hex << "0x" << h.value();
 }
 
 }  // namespace

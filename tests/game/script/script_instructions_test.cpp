@@ -238,6 +238,39 @@ TEST(ScriptInstructions, SelfNestingScriptStopsAtSixteenLevels) {
     EXPECT_EQ(rig.subs.size(), MAX_SUB_PLAYER_DEPTH);
 }
 
+TEST(ScriptInstructions, FullListsRefuseNewBindingsAndSayItOnce) {
+    // Slots are never reused, so a script that keeps rebinding would grow the
+    // lists without end: at their limits the stream stays unbound instead.
+    ScriptRig rig;
+    rig.add(INSTRUCTIONS_SCRIPT_ID, script_of(100, {ScriptAsm{}.actor(5, 0x10).wait(99), ScriptAsm{}.point(1).wait(99),
+                                                    ScriptAsm{}.nested(INSTRUCTIONS_SCRIPT_ID + 1).line(1, 1)}));
+    rig.add(INSTRUCTIONS_SCRIPT_ID + 1, script_of(100, {ScriptAsm{}.wait(99)}));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
+    rig.scene.entities.resize(MAX_SCRIPT_ENTITIES);
+    rig.subs.resize(MAX_SUB_PLAYERS);
+    testing::internal::CaptureStderr();
+    rig.tick();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "[script] the script entity list is full (16384 entries): new bindings are refused\n");
+    EXPECT_EQ(rig.scene.entities.size(), MAX_SCRIPT_ENTITIES);
+    EXPECT_EQ(rig.subs.size(), MAX_SUB_PLAYERS);
+    EXPECT_FALSE(rig.player.streams[0].entity.has_value());
+    EXPECT_FALSE(rig.player.streams[1].entity.has_value());
+    EXPECT_FALSE(rig.player.streams[2].sub_player.has_value());
+    EXPECT_EQ(rig.scene.refused_bindings, 3u);
+    EXPECT_TRUE(rig.tags().empty());  // the nested script's stream holds for the pass, as for an unknown one
+
+    // One slot freed at the end of each list: the next bindings take them.
+    rig.scene.entities.pop_back();
+    rig.subs.pop_back();
+    rig.player = {};
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
+    rig.tick();
+    EXPECT_EQ(rig.player.streams[0].entity, MAX_SCRIPT_ENTITIES - 1);
+    EXPECT_FALSE(rig.player.streams[1].entity.has_value());
+    EXPECT_EQ(rig.player.streams[2].sub_player, MAX_SUB_PLAYERS - 1);
+}
+
 TEST(ScriptInstructions, FadeLinePointAndMarkEnd) {
     ScriptRig rig;
     rig.add(INSTRUCTIONS_SCRIPT_ID,

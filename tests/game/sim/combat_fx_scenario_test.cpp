@@ -61,7 +61,7 @@ TEST(CombatFxScenario, ThreeThousandTicksWithEffects) {
     EXPECT_GT(r.hurt_flashes, 0u);
 
     // The match itself is the combat run's, effects or not.
-    EXPECT_EQ(r.state, 0x8d07fc6bd8ad725aull) << std::hex << r.state;
+    EXPECT_EQ(r.state, 0x8289db774ec003aeull) << std::hex << r.state;
     EXPECT_EQ(r.effects, 0x7d8def87a0d2d7daull) << std::hex << r.effects;
     EXPECT_EQ(r.end, 0x89ee965e9e388119ull) << std::hex << r.end;
 }

@@ -106,9 +106,9 @@ TEST(CombatScenario, ThreeThousandTicksOfEveryWeaponKind) {
     EXPECT_GT(r.bot_deaths, 0);
     EXPECT_GT(r.respawns, 0);
 
-    EXPECT_EQ(r.mid, 0xf9b440d9968242aeull) << std::hex << r.mid;
-    EXPECT_EQ(r.end, 0xd7f492a2b09ba003ull) << std::hex << r.end;
-    EXPECT_EQ(r.ticks_hash, 0x8d07fc6bd8ad725aull) << std::hex << r.ticks_hash;
+    EXPECT_EQ(r.mid, 0xbba9db1d8c6b7819ull) << std::hex << r.mid;
+    EXPECT_EQ(r.end, 0x63060ea3737fb482ull) << std::hex << r.end;
+    EXPECT_EQ(r.ticks_hash, 0x8289db774ec003aeull) << std::hex << r.ticks_hash;
     EXPECT_EQ(r.draws, 1980u);
 }
 

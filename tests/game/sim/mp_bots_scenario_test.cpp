@@ -85,9 +85,9 @@ TEST(MpBotsScenario, ThreeScenariosAlikeAndFrozen) {
         std::uint64_t folded;  // the bots' and the match's hashes of every checkpoint
     };
     const Row rows[] = {
-        {mp::SCENARIO_KILLS, 0xB5597E36AFA24E77u},
-        {mp::SCENARIO_TEAM_FLAGS, 0xEEE467F21751156Eu},
-        {mp::SCENARIO_UPLINKS, 0x1BD46C2686DCB1E8u},
+        {mp::SCENARIO_KILLS, 0x233F4AD48B40FB69u},
+        {mp::SCENARIO_TEAM_FLAGS, 0x25F572CDDA6D6689u},
+        {mp::SCENARIO_UPLINKS, 0xEB8CC1F5001F0A7Du},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "scenario 0x" << std::hex << row.scenario);

@@ -253,6 +253,29 @@ TEST(MpLocalDeath, RespawnsAfterThreeHundredTicksDead) {
     }
 }
 
+TEST(MpLocalDeath, DiesAndRespawnsAsTheMatchsLocalSlot) {
+    // A machine that joined plays slot 3: its death is slot 3's, and so is
+    // the spawn that ends it, while slot 0 (the host) is untouched.
+    Sim sim = respawn_sim(4);
+    sim.mp->local_slot = 3;
+    sim.mp->scores[3].last_attacker = 1;
+    kill_local(sim);
+    mp_local_death(sim, false);
+    EXPECT_EQ(sim.mp->scores[3].dead, 1);
+    EXPECT_EQ(sim.mp->scores[3].deaths, 1);
+    EXPECT_EQ(sim.mp->scores[0].dead, 0);
+    EXPECT_EQ(sim.mp->scores[0].deaths, 0);
+
+    sim.drones.death.ticks = 300;
+    mp_local_death(sim, false);
+    ASSERT_TRUE(sim.local_slot.body.has_value());
+    EXPECT_EQ(sim.mp->scores[3].dead, 0);
+    EXPECT_EQ(sim.mp->scores[3].present, 1);
+    EXPECT_EQ(sim.mp->scores[3].pos, sim.local_slot.body->position);
+    EXPECT_EQ(sim.combat.guns[3].held_weapon, 6);
+    EXPECT_EQ(sim.combat.guns[0].held_weapon, 44);
+}
+
 TEST(MpLocalDeath, ARespawnedBodyIsAnchoredWhereItStandsNotAtAnEarlierJump) {
     // The local body's last life jumped far away; each way back into the
     // match anchors the new body at its spawn, so a recovery pulls it there.

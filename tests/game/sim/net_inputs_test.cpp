@@ -159,7 +159,7 @@ TEST(NetInputs, TwoMachinesSteppingTheSameRowsStayInLockstep) {
         ASSERT_EQ(last, net_component_hashes(b, 0)) << t;
     }
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(last.combined(), 0xBDF6D835B0BD6D10u) << std::hex << last.combined();
+    EXPECT_EQ(last.combined(), 0x7834030D494226EAu) << std::hex << last.combined();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(NetworkedTickGolden, TwoPeersAgreeEveryTickAndTheLastIsFrozen) {
     // commit that names the behaviour that changed.
     const std::array<std::uint64_t, COMPONENT_COUNT> frozen{0xC33EAF9910164C25u, 0xB06B1B2C31AA614Cu,
                                                             0xFE26ECCD7E6EA5F2u, 0x7B71C07E2C060E95u,
-                                                            0xA0A56CD9A7FDC81Bu, 0xB949D4702B2CB8C2u,
+                                                            0x8DC96F085D363DD4u, 0xB949D4702B2CB8C2u,
                                                             0xFA0419A3DBAD057Cu};
     EXPECT_EQ(last, frozen);
 }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/loaded_level.hpp"
-#include "app/update.hpp"
+#include "app/load/loaded_level.hpp"
+#include "app/frame/update.hpp"
 #include "platform/window.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/scene/regression_kit.hpp"

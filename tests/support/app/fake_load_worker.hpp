@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/load_worker.hpp"
+#include "app/load/load_worker.hpp"
 #include "platform/channel.hpp"
 
 namespace gw::test {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/frame_timing.hpp"
+#include "app/draw/frame_timing.hpp"
 
 namespace gw::test {
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "app/palette_frames.hpp"
+#include "app/draw/palette_frames.hpp"
 
 namespace gw::test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/screen_cover.hpp"
+#include "app/draw/screen_cover.hpp"
 #include "render/draw_list_2d.hpp"
 #include "ui/menu_state.hpp"
 #include "ui/movie_player.hpp"
@@ -30,23 +30,23 @@ enum LayerMark : int {
 };
 
 // One batch of `count` vertices marked `mark`.
-inline render::DrawList2d marked_list(int mark, std::uint32_t count = 3) {
-    render::DrawList2d list;
+inline render::DrawFrame2d marked_list(int mark, std::uint32_t count = 3) {
+    render::DrawFrame2d list;
     for (std::uint32_t i = 0; i < count; ++i) {
-        render::HudVertex v;
+        render::Vertex2d v;
         v.x = static_cast<float>(mark);
         v.y = static_cast<float>(i);
         list.vertices.push_back(v);
     }
-    list.batches.push_back({static_cast<std::uint64_t>(mark), 0, 0, count});
+    list.batches.push_back({static_cast<std::uint64_t>(mark), 0, render::BlendMode2d::Normal, count});
     return list;
 }
 
 // The mark of each batch in drawing order, read from the vertices the batch
 // draws; -1 for a batch whose vertices disagree or lie past the list.
-inline std::vector<int> marks_of(const render::DrawList2d& list) {
+inline std::vector<int> marks_of(const render::DrawFrame2d& list) {
     std::vector<int> marks;
-    for (const render::HudBatch& b : list.batches) {
+    for (const render::DrawBatch2d& b : list.batches) {
         int mark = -1;
         if (b.count > 0 && b.first + b.count <= list.vertices.size()) {
             mark = static_cast<int>(list.vertices[b.first].x);
@@ -70,8 +70,8 @@ inline app::ScreenLayers marked_layers() {
     };
     layers.hud_items = [](const app::App&, float) { return marked_list(MARK_HUD_ITEMS, 4); };
     layers.draw_menu = [](const ui::MenuState&, const app::LoadingPicture*, float) { return marked_list(MARK_PAGE, 5); };
-    layers.front_end_frame = [](render::DrawList2d hud, render::DrawList2d page) {
-        hud.append(page);
+    layers.front_end_frame = [](render::DrawFrame2d hud, render::DrawFrame2d page) {
+        hud.join(page);
         return hud;
     };
     layers.net_panel_hook = [](const sim::Sim&) { return std::vector<std::string>{"panel"}; };

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/dev.hpp"
+#include "app/dev/dev.hpp"
 
 namespace gw::test {
 

@@ -16,10 +16,10 @@ void ScriptedSession::tick_window(std::uint32_t tick, const net::InputEntry& loc
     local_[tick] = local;
 }
 
-std::optional<net::TickRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
+std::optional<net::EntryRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
     asked.push_back(tick);
     if (missing.contains(tick)) return std::nullopt;
-    net::TickRow row{};
+    net::EntryRow row{};
     if (const auto it = rows.find(tick); it != rows.end()) row = it->second;
     if (const auto it = local_.find(tick); it != local_.end()) row[slot] = it->second;
     return row;
@@ -31,7 +31,7 @@ std::vector<net::InputEntry> ScriptedSession::queued_local_inputs(std::uint32_t 
     return out;
 }
 
-void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& /*row*/) { put_rows.push_back(tick); }
+void ScriptedSession::put_tick_row(std::uint32_t tick, const net::EntryRow& /*row*/) { put_rows.push_back(tick); }
 
 void ScriptedSession::join_by_code() {
     ++steps;

@@ -31,7 +31,7 @@ public:
     // Ticks whose row is not complete; every other tick's row is, made from
     // the local entry handed in and each other slot's entry in `rows`.
     std::set<std::uint32_t> missing;
-    std::map<std::uint32_t, net::TickRow> rows;
+    std::map<std::uint32_t, net::EntryRow> rows;
 
     std::uint8_t slot = 0;
     std::uint32_t delay = 2;
@@ -70,8 +70,8 @@ public:
     std::uint32_t pending_joins_cleared = 0;
 
     void tick_window(std::uint32_t tick, const net::InputEntry& local) override;
-    std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
-    void put_tick_row(std::uint32_t tick, const net::TickRow& row) override;
+    std::optional<net::EntryRow> tick_inputs(std::uint32_t tick) override;
+    void put_tick_row(std::uint32_t tick, const net::EntryRow& row) override;
     // Every local entry handed in for `from` and later ticks.
     std::vector<net::InputEntry> queued_local_inputs(std::uint32_t from) const override;
     std::optional<net::InputEntry> pending_local_input() const override { return pending; }

@@ -10,9 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,11 +29,6 @@ public:
     // Scripted answers; each default changes nothing.
     std::function<bool(ui::MenuState&, ui::MenuInput)> on_input;
     ui::MenuEvents drained;  // what menu_events_drain hands out
-    // When set, save_settings writes the values to the file as "label = value"
-    // lines and reports a failure to open it.
-    bool write_settings = false;
-    std::vector<ui::OptionSettings> saved;  // the values of every save, in order
-    std::function<void()> on_save;           // run at each save, before it writes
     // The setup page's rows and selected row that draw_mp_setup_rows hands out.
     std::vector<ui::MpSetupRow> mp_rows;
     std::size_t mp_row = 0;
@@ -117,17 +109,6 @@ public:
         note(fmt::format("profile page {} {:08x} {} {} {}", profile.name, level_id, page_value, profile_value,
                          record ? record->text : "-"));
         return profile_page_answer;
-    }
-    std::expected<void, std::string> save_settings(const std::filesystem::path& path,
-                                                   const ui::OptionSettings& values) override {
-        note(fmt::format("save settings {}", path.filename().string()));
-        saved.push_back(values);
-        if (on_save) on_save();
-        if (!write_settings) return {};
-        std::ofstream out(path);
-        if (!out) return std::unexpected(fmt::format("cannot write {}", path.string()));
-        for (const auto& [label, value] : values) out << fmt::format("{:#010x} = {}\n", label, value);
-        return {};
     }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
         note("mp setup rows");

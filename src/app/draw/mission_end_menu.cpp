@@ -1,0 +1,91 @@
+#include "app/draw/mission_end_menu.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/entry/settings_file.hpp"
+#include "app/entry/startup_services.hpp"
+#include "core/diag.hpp"
+
+namespace gw::app {
+
+std::uint32_t mission_percentage(std::uint32_t second, std::uint32_t first) {
+    if (first == 0) return 100;
+    const float p = std::round(static_cast<float>(second) / static_cast<float>(first) * 100.0f);
+    if (!(p > 0.0f)) return 0;
+    if (p >= 4294967296.0f) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(p);
+}
+
+std::array<std::uint32_t, 9> mission_statistics(const MissionCounters& c) {
+    return {c.first,      c.second,     mission_percentage(c.second, c.first),
+            c.third / 100, c.further[0], c.further[1],
+            c.further[2], c.further[3], c.ninth};
+}
+
+std::uint32_t progress_level_id(const LoadedLevel& level, std::uint32_t level_id) {
+    // The id list ends with the mission number, its tier and four words; the
+    // third of the four is the level the progress belongs to.
+    constexpr std::size_t FROM_END = 2, MISSION_WORDS = 6;
+    if (!level.carried_ids || level.carried_ids->size() < MISSION_WORDS) return level_id;
+    const std::uint32_t kept = (*level.carried_ids)[level.carried_ids->size() - FROM_END];
+    return kept == 0 || kept == 0xFFFFFFFFu ? level_id : kept;
+}
+
+namespace {
+
+// The progress of a mission that ended through its outro: the front end's
+// profile page sees the level's profile, and the App and the menu keep a copy.
+void record_progress(App& app, ui::MenuState& menu) {
+    const LoadedLevel& level = *app.scene;
+    if (!level.profile) return;
+    std::optional<ui::MissionSummary> record = app.mission_record;
+    if (!record) record = level.mission_record;
+    const bool save = app.menu_logic->menu_profile_page(menu, *level.profile, progress_level_id(level, app.level_id),
+                                                        6, level.profile_values.second, record);
+    if (save && menu.profile_slot) menu.profile_slot = *level.profile;
+    app.profile_copy = level.profile;
+    app.profile_values = level.profile_values;
+    menu.profile_copy = level.profile;
+    menu.profile_values = level.profile_values;
+    app.settings_extras = level.settings_extras;
+    menu.settings_extras = level.settings_extras;
+}
+
+}  // namespace
+
+void App::open_mission_end_menu(bool outro) {
+    if (level_id == 0 || level_id == ui::FRONT_END_LEVEL) return;
+    ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
+    if (front_end) {
+        if (front_end->event_source) menu_events = menu_logic->menu_events_drain(*front_end);
+        menu.remembered_position = front_end->remembered_position;
+        menu.remembered_byte = front_end->remembered_byte;
+        front_end.reset();
+    } else if (fe_memory) {
+        menu.remembered_position = fe_memory->position;
+        menu.remembered_byte = fe_memory->byte;
+    }
+    menu.session_strings = menu_session_strings(*this);
+    const LoadedSettings settings = load_settings(config_folder);
+    if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
+    ui::apply_option_settings(menu, settings.options);
+    menu.screen_offset = screen_offset;
+    menu.state_stack = {2};
+    menu.level_id = level_id;
+    menu.mission_stats = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
+    menu.show_results = !outro;
+    menu_logic->menu_page_setup(menu);
+    if (outro && scene) record_progress(*this, menu);
+    front_end.emplace(std::move(menu));
+    input.right_button_held = false;
+    input.mouse_captured = false;
+    if (gpu && gpu->window) {
+        (void)gpu->window->release_pointer();
+        gpu->window->set_pointer_visible(true);
+    }
+}
+
+}  // namespace gw::app

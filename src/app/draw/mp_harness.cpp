@@ -1,0 +1,242 @@
+#include "app/draw/mp_harness.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "app/online/duel_aid.hpp"
+#include "app/frame/tick_steps.hpp"
+#include "core/number_text.hpp"
+#include "core/text.hpp"
+#include "game/sim/sim.hpp"
+#include "render/offscreen_shot.hpp"
+
+namespace gw::app {
+
+namespace {
+
+constexpr float NO_HEIGHT = 1.0347f;  // a slot without a body of its own
+
+Error number_error(const NumberError& e) { return Error(e.message()); }
+
+}  // namespace
+
+std::expected<std::vector<DriveSegment>, Error> parse_drive_script(std::string_view script) {
+    std::vector<DriveSegment> out;
+    TextPieces segments(script, ';');
+    while (const std::optional<std::string_view> segment = next_text_piece(segments)) {
+        const std::size_t colon = segment->find(':');
+        const std::string_view range = trim_white_space(segment->substr(0, colon));
+        const std::size_t dash = range.find('-');
+        if (dash == std::string_view::npos) return std::unexpected(Error("--mp-drive: a segment needs a-b"));
+        DriveSegment d;
+        const NumberResult<std::uint32_t> a = parse_u32(trim_white_space(range.substr(0, dash)));
+        if (!a) return std::unexpected(number_error(a.error()));
+        const NumberResult<std::uint32_t> b = parse_u32(trim_white_space(range.substr(dash + 1)));
+        if (!b) return std::unexpected(number_error(b.error()));
+        d.first = *a;
+        d.last = *b;
+        if (colon != std::string_view::npos) {
+            TextPieces keys(segment->substr(colon + 1), ',');
+            while (const std::optional<std::string_view> key = next_text_piece(keys)) {
+                const std::size_t eq = key->find('=');
+                const std::string_view name = trim_white_space(key->substr(0, eq));
+                float v = 1.0f;
+                if (eq != std::string_view::npos) {
+                    const NumberResult<float> parsed = parse_f32(trim_white_space(key->substr(eq + 1)));
+                    if (!parsed) return std::unexpected(number_error(parsed.error()));
+                    v = *parsed;
+                }
+                const char letter = name.size() == 1 ? name[0] : '\0';
+                switch (letter) {
+                    case 'f': d.forward = v; break;
+                    case 's': d.strafe = v; break;
+                    case 't': d.turn = v; break;
+                    case 'l': d.look = v; break;
+                    case 'c': d.crouch = v != 0.0f; break;
+                    case 'j': d.jump = v != 0.0f; break;
+                    case 'k': d.kill = v != 0.0f; break;
+                    default: return std::unexpected(Error(fmt::format("--mp-drive: unknown key {}", name)));
+                }
+            }
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+HarnessLook harness_look(const std::optional<MpLookValue>& look) {
+    HarnessLook h;
+    if (!look) return h;
+    h.slot = look->slot;
+    h.distance = look->distance.value_or(h.distance);
+    h.height = look->height.value_or(h.height);
+    h.angle = look->angle.value_or(h.angle);
+    return h;
+}
+
+namespace {
+
+// The body of match slot `slot` another machine plays; none for the local
+// slot, a slot past 15 or an empty one.
+const world::Body* other_slot_body(const sim::Sim& sim, std::uint64_t slot) {
+    if (!sim.mp || slot >= sim::SLOT_COUNT || slot == sim.mp->local_slot) return nullptr;
+    const std::optional<world::Body>& body = sim.slots[slot].body;
+    return body ? &*body : nullptr;
+}
+
+// Heading and pitch from `eye` toward `target`.
+void aim_at(CameraState& c, Vec3 target) {
+    const float dx = target.x - c.position.x, dz = target.z - c.position.z;
+    c.yaw = std::atan2(dx, dz);
+    c.pitch = std::atan((target.y - c.position.y) / std::sqrt(dx * dx + dz * dz));
+}
+
+// A float in the shortest form that reads back, whole numbers with ".0".
+std::string shortest(float v) {
+    std::string s = fmt::format("{}", v);
+    if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string layer_text(const script::AnimLayer& l) {
+    std::string blend;
+    switch (l.kind) {
+        case 0: blend = fmt::format("Idle({})", l.anim); break;
+        case 1:
+            blend = fmt::format("Walk {{ walk: {}, run: {}, run_weight: {} }}", l.anim, l.anim2, shortest(l.move_weight));
+            break;
+        case 2: blend = fmt::format("Strafe({})", l.anim); break;
+        default: blend = fmt::format("OneShot({})", l.anim); break;
+    }
+    const float weight = l.manual_blend ? l.blend : (l.fade_max > 0.0f ? l.fade / l.fade_max : 0.0f);
+    const float progress = l.length > 0.0f ? std::clamp(l.time / l.length, 0.0f, 1.0f) : 0.0f;
+    return fmt::format("({}, {:.1f}, {:.2f})", blend, weight, progress);
+}
+
+// One networked tick: every slot's record stored for the tick, the local
+// slot's record as the local input.
+void step_net_remotes(scene::Scene& scene, const std::array<sim::SlotInput, sim::SLOT_COUNT>& inputs) {
+    sim::Sim& sim = *scene.sim;
+    const std::uint64_t local = sim.mp ? std::min<std::uint64_t>(sim.mp->local_slot, sim::SLOT_COUNT - 1) : 0;
+    sim.remote_inputs = inputs;
+    sim::TickInput input;
+    take_row_entry(input, inputs[local]);
+    scene.step(input, 0, 0, 0);
+}
+
+}  // namespace
+
+std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const HarnessLook& look) {
+    const world::Body* body = other_slot_body(sim, look.slot);
+    if (body == nullptr) return std::nullopt;
+    const Vec3 p = body->position;
+    const float a = look.angle + body->heading;
+    const float feet = p.y - body->eye_height;
+    CameraState c;
+    c.position = {p.x + std::sin(a) * look.distance, feet + look.height, p.z + std::cos(a) * look.distance};
+    c.fov = HARNESS_FOV;
+    aim_at(c, {p.x, feet + 1.0f, p.z});
+    return c;
+}
+
+std::string harness_shot_line(const sim::Sim& sim, std::uint32_t tick) {
+    const script::BodyAnimLayers& anim = sim.slot_body_anims[1];
+    std::string layers = "[";
+    for (std::size_t i = 0; i < anim.layers.size(); ++i)
+        layers += (i == 0 ? "" : ", ") + layer_text(anim.layers[i]);
+    layers += "]";
+    const world::Body* body = other_slot_body(sim, 1);
+    const float root_y = body ? body->position.y : 0.0f;
+    const float height = body ? body->eye_height : NO_HEIGHT;
+    return fmt::format("--mp-shots t{}: slot 1 layers {} phase {:.3f} aim [{}, {}] crouch {} dead {} root y {:.3f} cc {:.3f}\n",
+                       tick, layers, anim.move_phase, shortest(anim.look_angles[0]), shortest(anim.look_angles[1]),
+                       anim.stance != 0, sim.slot_dead[1] != 0, root_y, height);
+}
+
+std::expected<std::vector<std::uint32_t>, Error> harness_shot_ticks(const GameArgs& args, std::uint32_t ticks) {
+    if (!args.has("--mp-shots")) return std::vector<std::uint32_t>{ticks};
+    const std::optional<std::string_view> list = args.value("--mp-shots");
+    if (!list) return std::unexpected(Error("--mp-shots needs ticks"));
+    NumberResult<std::vector<std::uint32_t>> parsed = parse_id_list(*list);
+    if (!parsed) return std::unexpected(number_error(parsed.error()));
+    return std::move(*parsed);
+}
+
+std::expected<void, Error> mp_harness_step(LoadedLevel& level, const GameArgs& args, const GameOptions& options,
+                                           std::string_view script, std::string_view shot, std::uint32_t ticks,
+                                           const std::function<void(std::string_view)>& print) {
+    const std::expected<std::vector<DriveSegment>, Error> segments = parse_drive_script(script);
+    if (!segments) return std::unexpected(segments.error());
+    const std::expected<std::vector<std::uint32_t>, Error> shots = harness_shot_ticks(args, ticks);
+    if (!shots) return std::unexpected(shots.error());
+    const HarnessLook look = harness_look(options.mp_look);
+    const bool follow = args.has("--mp-look-follow");
+    std::string_view base = shot;
+    if (base.ends_with(".png")) base.remove_suffix(4);
+
+    scene::Scene& scene = level.scene;
+    // The networked stream of slot 0, as the frame update seeds it, then the
+    // duel set-up the environment asks for.
+    if (scene.sim) {
+        const SlotSeeds seeds = late_join_seeds(0);
+        scene.sim->player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
+        duel_aid(*scene.sim, DuelAidSwitches::from_environment());
+    }
+    std::optional<CameraState> stored;
+    for (std::uint32_t t = 1; t <= ticks; ++t) {
+        std::array<sim::SlotInput, sim::SLOT_COUNT> inputs{};
+        if (scene.sim) inputs[0].weapon = scene.sim->player.weapon.current;
+        inputs[1].weapon = 2;
+        for (const DriveSegment& d : *segments) {
+            if (t < d.first || t > d.last) continue;
+            sim::SlotInput& in = inputs[1];
+            in.analog = {d.forward, d.strafe, d.turn, d.look};
+            in.buttons[sim::TickInput::SPACE] = d.jump ? 1 : 0;
+            in.buttons[sim::TickInput::CROUCH] = d.crouch ? 1 : 0;
+            if (d.kill && t == d.first && scene.sim) {
+                sim::Sim& sim = *scene.sim;
+                sim.slot_health[1] = 0.0f;
+                sim.slot_dead[1] = 1;
+                if (sim.mp) sim.mp->register_kill(1, true, 1, false, false, sim.drones.rng);
+            }
+        }
+        if (!scene.sim) return std::unexpected(Error("no sim"));
+        step_net_remotes(scene, inputs);
+        if (std::ranges::find(*shots, t) == shots->end()) continue;
+
+        const sim::Sim& sim = *scene.sim;
+        std::optional<CameraState> camera;
+        if (follow) {
+            camera = harness_look_camera(sim, look);
+        } else {
+            if (!stored) stored = harness_look_camera(sim, look);
+            camera = stored;
+            // The stored camera stays where it is and turns toward the body.
+            if (camera)
+                if (const world::Body* body = other_slot_body(sim, look.slot))
+                    aim_at(*camera, {body->position.x, body->position.y - body->eye_height + 1.0f, body->position.z});
+        }
+        if (!camera) {
+            print(fmt::format("--mp-shots: tick {}: slot has no drawn body\n", t));
+            continue;
+        }
+        print(harness_shot_line(sim, t));
+        render::ShotRequest request;
+        request.camera = {camera->position.x, camera->position.y, camera->position.z, camera->yaw, camera->pitch,
+                          camera->fov};
+        request.path = fmt::format("{}_t{:04}.png", base, t);
+        request.time = static_cast<float>(t);
+        request.nofog = options.no_fog;
+        request.notex = options.no_tex;
+        render::CameraAxes axes{};
+        if (const auto drawn = render::render_offscreen_shot(scene, request, axes); !drawn)
+            return std::unexpected(Error(drawn.error().message));
+    }
+    return {};
+}
+
+}  // namespace gw::app

@@ -1,0 +1,82 @@
+#include "app/entry/startup_services.hpp"
+
+#include <fmt/format.h>
+
+#include "formats/disc/iso9660.hpp"
+#include "platform/folder.hpp"
+#include "ui/movie_source.hpp"
+
+namespace gw::ui {
+
+MenuState MenuState::reset(bool /*all_unlocked*/) {
+    MenuState menu;
+    menu.options = OptionSettings::defaults();
+    return menu;
+}
+
+void MenuState::enter_intro() { page = INTRO_PAGE; }
+
+}  // namespace gw::ui
+
+namespace gw::app {
+namespace {
+
+Error not_built(std::string_view option) { return Error(not_built_text(option)); }
+
+}  // namespace
+
+std::string not_built_text(std::string_view option) { return fmt::format("{}: not built yet", option); }
+
+void install_crash_hooks() {}
+
+std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
+                                       const std::filesystem::path& shot) {
+    auto opened = IsoImage::open(image);
+    if (!opened) return std::unexpected(Error::from(opened.error()));
+    // The picture replaces any file at the path whole: a temporary beside it
+    // is renamed over it, so a failed write leaves no half of a file.
+    platform::DiskFolder folder(shot.has_parent_path() ? shot.parent_path() : std::filesystem::path("."));
+    return ui::movie_probe(*opened, movie, frame, shot, folder);
+}
+
+std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,
+                                                          const std::filesystem::path& /*archive*/,
+                                                          const std::optional<std::filesystem::path>& /*shot*/) {
+    return std::unexpected(not_built("--bug-replay"));
+}
+
+std::expected<Recording, Error> open_replay(const std::filesystem::path& /*file*/) {
+    return std::unexpected(not_built("--replay"));
+}
+
+std::expected<InputRecorder, Error> start_recording(App& /*app*/, std::string_view /*file*/,
+                                                    std::string_view /*level_file*/,
+                                                    const std::optional<std::string>& /*scenario*/, bool /*dev*/,
+                                                    std::uint32_t /*start_word*/) {
+    return std::unexpected(not_built("--record"));
+}
+
+std::expected<void, Error> write_replay_file(const InputRecorder& /*recorder*/) {
+    return std::unexpected(not_built("--record"));
+}
+
+std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
+
+DevCommandReply run_dev_command(App& /*app*/, std::span<const std::string_view> words) {
+    DevCommandReply answer;
+    answer.text = "unknown command:";
+    for (const std::string_view word : words) answer.text += fmt::format(" {}", word);
+    return answer;
+}
+
+const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
+
+std::vector<std::string> scenario_names() { return {}; }
+
+std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
+    return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
+}
+
+std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
+
+}  // namespace gw::app

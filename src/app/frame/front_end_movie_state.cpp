@@ -1,0 +1,110 @@
+#include "app/frame/front_end_movie_state.hpp"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace gw::app {
+namespace {
+
+void print_err(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void stop_backdrop(std::optional<ui::MoviePlayer>& player, std::string_view why) {
+    ui::MoviePlayer stopped = std::move(*player);
+    player.reset();
+    const std::uint32_t id = stopped.movie_id;
+    std::move(stopped).stop();
+    print_err(fmt::format("movie: stopped {:08x} ({})\n", id, why));
+}
+
+void load_subtitles(ui::MenuState& menu, ui::MovieService& movies, const std::filesystem::path& image,
+                    std::uint32_t id, bool report) {
+    if (menu.subtitles) return;
+    menu.subtitles = movies.movie_subtitle_track(image, id);
+    if (menu.subtitles && report)
+        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->count,
+                              menu.subtitles->length));
+}
+
+void report_not_started(std::uint32_t id, const ui::MovieStartError& error) {
+    print_err(fmt::format("movie: {:08x} not started: {} — the headless countdown stands in\n", id, error.name()));
+}
+
+// The movies a briefing may be decoded ahead for: 0x071xxxxx and 0x073xxxxx.
+bool decodable_ahead(std::uint32_t id) {
+    const std::uint32_t group = (id >> 20) & 0xFF;
+    return group == 0x71 || group == 0x73;
+}
+
+bool step_movie(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
+                const std::filesystem::path& image) {
+    if (player && player->looping) stop_backdrop(player, "state 6 replaces the backdrop");
+    if (!player) {
+        if (menu.movie_id == 0) {
+            menu.movie_playing = false;
+            return true;
+        }
+        load_subtitles(menu, movies, image, menu.movie_id, true);
+        if (menu.movie_tried) {
+            menu.movie_playing = false;
+            return true;
+        }
+        std::expected<ui::MoviePlayer, ui::MovieStartError> started =
+            movies.front_end_movie(image, menu.movie_id, false, menu_var_clamped(menu));
+        if (!started) {
+            report_not_started(menu.movie_id, started.error());
+            menu.movie_playing = false;
+            if (menu.subtitles) menu.movie_timer = menu.subtitles->length;
+            menu.movie_tried = true;
+            return true;
+        }
+        print_err(fmt::format("movie: playing {:08x} (state 6)\n", menu.movie_id));
+        menu.movie_playing = true;
+        player = std::move(*started);
+        return true;
+    }
+    player->advance(menu.movie_ticks - menu.movie_ticks_seen);
+    menu.movie_ticks_seen = menu.movie_ticks;
+    menu.movie_playing = !player->finished;
+    return true;
+}
+
+bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
+                   const std::filesystem::path& image) {
+    if (!menu.briefing_ahead) return false;
+    if (player && player->looping) stop_backdrop(player, "a briefing is pending");
+    if (player) return true;
+    if (!decodable_ahead(menu.briefing_id)) return true;
+    load_subtitles(menu, movies, image, menu.briefing_id, false);
+    std::expected<ui::MoviePlayer, ui::MovieStartError> started =
+        movies.front_end_movie(image, menu.briefing_id, false, menu_var_clamped(menu));
+    if (!started) {
+        report_not_started(menu.briefing_id, started.error());
+        return true;
+    }
+    player = std::move(*started);
+    menu.movie_playing = true;
+    print_err(fmt::format("movie: decoding {:08x} ahead of state 6\n", menu.briefing_id));
+    return true;
+}
+
+}  // namespace
+
+bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
+                      const std::filesystem::path& image) {
+    if (menu.top_state() == ui::MOVIE_STATE) return step_movie(menu, player, movies, image);
+    return step_briefing(menu, player, movies, image);
+}
+
+std::int32_t menu_var_clamped(const ui::MenuState& menu) {
+    const std::optional<std::int32_t> volume = menu.options.get(ui::EFFECTS_VOLUME_OPTION);
+    if (!volume) return 100;
+    return *volume > 0 ? *volume : 0;
+}
+
+}  // namespace gw::app

@@ -1,0 +1,197 @@
+#include "app/frame/menu_script.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/reports/reports.hpp"
+#include "app/draw/screenshots.hpp"
+#include "app/frame/script_clock.hpp"
+#include "core/diag.hpp"
+#include "core/text.hpp"
+#include "ui/menu_logic.hpp"
+
+namespace gw::app {
+
+std::atomic<std::uint64_t> SCRIPT_INDEX{0};
+
+namespace {
+
+constexpr std::uint8_t NUMBER_ENTRY_PAGE = 36;
+constexpr std::uint8_t TEXT_ENTRY_PAGE = 37;
+constexpr int ROW_WALK_LIMIT = 80;
+
+// Drops the last `count` whole characters of UTF-8 text.
+void drop_characters(std::string& text, std::uint64_t count) {
+    for (; count > 0 && !text.empty(); --count) {
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        if (!text.empty()) text.pop_back();
+    }
+}
+
+std::optional<ui::MenuInput> command_input(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, ui::MenuInput>, 8> NAMES{{
+        {"up", ui::MenuInput::Up},
+        {"down", ui::MenuInput::Down},
+        {"confirm", ui::MenuInput::Confirm},
+        {"back", ui::MenuInput::Back},
+        {"side", ui::MenuInput::Side},
+        {"left", ui::MenuInput::Left},
+        {"right", ui::MenuInput::Right},
+        {"extra", ui::MenuInput::Extra},
+    }};
+    for (const auto& [text, input] : NAMES)
+        if (text == name) return input;
+    return std::nullopt;
+}
+
+void walk_to_row(App& app, std::string_view label) {
+    for (int step = 0; step < ROW_WALK_LIMIT && app.front_end; ++step) {
+        const auto [rows, current] = app.menu_logic->draw_mp_setup_rows(*app.front_end);
+        std::size_t target = rows.size();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (ui::mp_setup_kind_text(rows[i]) == label) {
+                target = i;
+                break;
+            }
+        if (target == rows.size() || target == current) return;
+        app.menu_input(current < target ? ui::MenuInput::Down : ui::MenuInput::Up);
+    }
+}
+
+void backspace(ui::MenuState& menu, std::uint64_t count) {
+    if (count == 0) return;
+    const auto page = static_cast<std::uint8_t>(menu.page);
+    if (page == NUMBER_ENTRY_PAGE && !menu.number_job_running) {
+        for (std::uint64_t i = 0; i < count && menu.number_entry != 0; ++i) menu.number_entry /= 10;
+    } else if (page == TEXT_ENTRY_PAGE) {
+        drop_characters(menu.text_entry, count);
+    }
+}
+
+// Carries out one command; log lines of its own go to `log`.
+void execute(App& app, const ScriptCommand& cmd, std::string& log) {
+    if (const auto input = command_input(cmd.name)) {
+        for (std::uint64_t i = 0; i < cmd.count; ++i) app.menu_input(*input);
+    } else if (cmd.name == "shot") {
+        log += fmt::format("[spot] {}\n", save_screenshot(app));
+    } else if (cmd.name == "lobby") {
+        if (app.front_end && app.front_end->lobby_setup)
+            log += fmt::format("[lobby] {}\n", match_summary_line(*app.front_end->lobby_setup));
+    } else if (cmd.name == "bksp") {
+        if (app.front_end) backspace(*app.front_end, cmd.count);
+    } else if (cmd.name.starts_with("row=")) {
+        walk_to_row(app, cmd.name.substr(4));
+    } else if (cmd.name.starts_with("type=")) {
+        const std::string_view text = cmd.name.substr(5);
+        for (std::size_t at = 0; at < text.size() && app.front_end;) {
+            const Utf8Char c = utf8_decode(text, at);
+            app.menu_logic->menu_type_char(*app.front_end, c.code);
+            at += c.length;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_script_number(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::vector<ScriptEntry> parse_menu_script(std::string_view value) {
+    std::vector<ScriptEntry> entries;
+    while (true) {
+        const auto comma = value.find(',');
+        const std::string_view item = value.substr(0, comma);
+        const auto colon = item.find(':');
+        if (colon != std::string_view::npos) {
+            const auto delay = parse_script_number(trim_white_space(item.substr(0, colon)));
+            const std::string_view command = trim_white_space(item.substr(colon + 1));
+            if (delay && !command.empty()) entries.push_back({*delay, command});
+        }
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return entries;
+}
+
+ScriptCommand split_repeat_count(std::string_view command) {
+    const auto star = command.find('*');
+    if (star == std::string_view::npos) return {command, 1};
+    return {command.substr(0, star), parse_script_number(command.substr(star + 1)).value_or(1)};
+}
+
+std::optional<ui::MenuInput> pad_menu_input(std::uint16_t new_bits) {
+    static constexpr std::array<std::pair<std::uint16_t, ui::MenuInput>, 8> PRIORITY{{
+        {0x0040, ui::MenuInput::Confirm},
+        {0x0080, ui::MenuInput::Side},
+        {0x0020, ui::MenuInput::Extra},
+        {0x0010, ui::MenuInput::Back},
+        {0x1000, ui::MenuInput::Up},
+        {0x4000, ui::MenuInput::Down},
+        {0x8000, ui::MenuInput::Left},
+        {0x2000, ui::MenuInput::Right},
+    }};
+    for (const auto& [bit, input] : PRIORITY)
+        if ((new_bits & bit) != 0) return input;
+    return std::nullopt;
+}
+
+std::string script_page_text(const App& app) {
+    if (!app.front_end) return "None";
+    return fmt::format("Some({})", static_cast<unsigned>(app.front_end->page));
+}
+
+std::string run_menu_script(App& app, const std::vector<ScriptEntry>& entries, std::atomic<std::uint64_t>& index,
+                            ScriptClock& clock) {
+    std::string log;
+    while (true) {
+        const std::uint64_t i = index.load();
+        if (i >= entries.size()) break;
+        const ScriptEntry& entry = entries[i];
+        const Instant now = app.monotonic_clock();
+        const std::int64_t elapsed = clock.elapsed_ms(now);
+        if (elapsed < 0 || static_cast<std::uint64_t>(elapsed) < entry.delay_ms) break;
+        const bool loading = app.pending_load.has_value();
+        if (entry.command.starts_with("page=")) {
+            std::string page = script_page_text(app);
+            for (auto at = page.find("Some("); at != std::string::npos; at = page.find("Some("))
+                page.erase(at, 5);
+            std::erase(page, ')');
+            if (page != entry.command.substr(5) || loading || app.pending_level) break;
+        } else if (loading) {
+            break;
+        }
+        index.fetch_add(1);
+        clock.reset(now);
+        const ScriptCommand cmd = split_repeat_count(entry.command);
+        execute(app, cmd, log);
+        log += fmt::format("[menu-script] +{} {} -> page {} net_tick {}\n", entry.delay_ms, cmd.name,
+                           script_page_text(app), app.clocks.net_tick);
+    }
+    return log;
+}
+
+void pad_and_menu_script(App& app) {
+    if (app.gamepad) {
+        const auto input = pad_menu_input(app.gamepad->take_new_buttons());
+        if (input && app.front_end) app.menu_input(*input);
+    }
+    const char* value = std::getenv("GW_MENU_SCRIPT");
+    if (value == nullptr || !utf8_valid(value)) return;
+    const std::vector<ScriptEntry> entries = parse_menu_script(value);
+    if (entries.empty()) return;
+    const std::string log = run_menu_script(app, entries, SCRIPT_INDEX, script_clock());
+    if (!log.empty()) diag_text(log);
+}
+
+}  // namespace gw::app

@@ -1,0 +1,61 @@
+#include "app/launcher/launcher.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "app/entry/config_dir.hpp"
+#include "app/launcher/disc_check.hpp"
+#include "app/launcher/launcher_handoff.hpp"
+#include "app/launcher/launcher_settings.hpp"
+
+namespace gw::app {
+
+std::expected<void, Error> launcher_main(std::span<const std::string> args) {
+    // The disc image is the first argument that is not an option; the other
+    // such arguments (a level) follow it to the game.
+    std::optional<std::string> image;
+    std::vector<std::string> rest;
+    for (const std::string& a : args.subspan(args.empty() ? 0 : 1)) {
+        if (a.starts_with("--")) continue;
+        if (!image) image = a;
+        else rest.push_back(a);
+    }
+    if (!image) return std::unexpected(Error("no disc image given (glasswingport IMAGE [LEVEL])"));
+    // The game runs in the executable's folder, so a path relative to the
+    // launcher's folder must be made absolute here to name the same file there.
+    if (!image->empty()) {
+        std::error_code failed;
+        std::filesystem::path full = std::filesystem::absolute(*image, failed);
+        if (failed)
+            return std::unexpected(Error(fmt::format("can't resolve the disc image {}: {}", *image, failed.message())));
+        image = std::move(full).string();
+    }
+    std::expected<std::filesystem::path, Error> exe = launcher_path();
+    if (!exe) return std::unexpected(exe.error());
+    const std::optional<std::filesystem::path> folder = config_dir();
+    std::optional<std::filesystem::path> log, settings_file;
+    if (folder) {
+        log = *folder / "gw-view.log";
+        settings_file = *folder / "launcher.toml";
+    }
+    // A disc that passes the check is remembered for the next start (a save
+    // that fails changes nothing here); one that does not still goes to the
+    // game, which says what it cannot read.
+    if (check_disc(*image)) (void)remember_disc(*image, settings_file);
+    const bool dev = settings_file && load_launcher_settings(*settings_file).dev;
+    std::expected<platform::ChildProcess, Error> child = relaunch_as_game(*exe, *image, log, dev, rest);
+    if (!child) return std::unexpected(child.error());
+    const std::expected<int, IoError> code = child->wait();
+    if (!code) return std::unexpected(Error::from(code.error()));
+    if (*code == 0) return {};
+    Error ended(fmt::format("the game ended with exit code {}", *code));
+    if (log)
+        if (std::optional<std::string> line = read_text_file(*log)) ended.with_cause(std::move(*line));
+    return std::unexpected(std::move(ended));
+}
+
+}  // namespace gw::app

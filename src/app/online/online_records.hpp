@@ -1,0 +1,42 @@
+// The records of online play that the App holds or hands around: a late
+// joiner's replay request and its result, and a hash report for the peers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/load/loaded_level.hpp"
+#include "game/mp/match_start.hpp"
+
+namespace gw::app {
+
+// What a late joiner replays: the host's match as the hand-over gave it.
+struct LateJoinRequest {
+    std::filesystem::path image;
+    mp::MatchStart setup;
+    std::vector<std::uint8_t> run_log;
+    std::uint8_t slot = 0;
+    std::uint32_t tick = 0;
+    std::uint64_t expected_hash = 0;
+};
+// The replayed level, the tick its replay ended on and whether its state hash
+// there was the expected one.
+struct LateJoinLoaded {
+    LoadedLevel level;
+    std::uint32_t reached_tick = 0;
+    bool hash_matches = false;
+};
+// One record to send after comparing hashes with a peer: kind 0 carries this
+// machine's seven component hashes of `tick`, kind 1 the detail values of one
+// component (`detail` names it).
+struct HashReport {
+    std::uint8_t kind = 0;
+    std::uint8_t detail = 0;
+    std::uint32_t tick = 0;
+    std::array<std::uint64_t, 7> hashes{};
+    std::vector<std::uint64_t> values;
+    bool operator==(const HashReport&) const = default;
+};
+}  // namespace gw::app

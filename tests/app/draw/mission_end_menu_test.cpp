@@ -1,0 +1,180 @@
+// The front end over a finished mission: the results' percentage and
+// statistics, and which front end the call leaves behind.
+#include "app/draw/mission_end_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "support/app/app_kit.hpp"
+#include "support/scoped_variable.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui/recording_menu_logic.hpp"
+
+namespace gw::app {
+namespace {
+
+TEST(MissionStatistics, Percentage) {
+    struct Row {
+        std::uint32_t k;
+        std::uint32_t n;
+        std::uint32_t want;
+    };
+    const Row rows[] = {
+        {0, 0, 100},        {5, 0, 100},  {3, 4, 75},  {2, 3, 67}, {1, 3, 33},
+        {0, 9, 0},          {9, 9, 100},  {7, 2, 350}, {4294967295u, 1, 4294967295u},
+    };
+    for (const Row& r : rows) EXPECT_EQ(mission_percentage(r.k, r.n), r.want) << r.k << "/" << r.n;
+}
+
+TEST(MissionStatistics, NineValues) {
+    const MissionCounters c{.first = 4, .second = 3, .third = 12345, .further = {5, 6, 7, 8}, .ninth = 9};
+    EXPECT_EQ(mission_statistics(c), (std::array<std::uint32_t, 9>{4, 3, 75, 123, 5, 6, 7, 8, 9}));
+}
+
+struct MissionEndKit {
+    test::TempDir dir;
+    test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+    test::AppKit kit;
+    test::RecordingMenuLogic* logic = nullptr;
+    MissionEndKit() {
+        auto l = std::make_unique<test::RecordingMenuLogic>();
+        logic = l.get();
+        kit.app.menu_logic = std::move(l);
+        kit.app.config_folder = dir.path();
+    }
+};
+
+TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
+    for (const bool outro : {false, true}) {
+        MissionEndKit k;
+        App& app = k.kit.app;
+        app.scene->mission_counters = {.first = 3, .second = 2};
+        app.input.mouse_captured = true;
+        app.input.right_button_held = true;
+        app.fe_memory = FrontEndMemory{.position = 77, .byte = 5};
+        app.open_mission_end_menu(outro);
+        ASSERT_TRUE(app.front_end.has_value());
+        EXPECT_EQ(app.front_end->state_stack, (std::vector<std::uint8_t>{2}));
+        EXPECT_EQ(app.front_end->level_id, app.level_id);
+        EXPECT_EQ(app.front_end->show_results, !outro);
+        EXPECT_EQ(app.front_end->mission_stats[2], 67u);
+        EXPECT_EQ(app.front_end->remembered_position, 77u);
+        EXPECT_EQ(app.front_end->remembered_byte, 5u);
+        EXPECT_FALSE(app.input.mouse_captured);
+        EXPECT_FALSE(app.input.right_button_held);
+        EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
+    }
+}
+
+TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsPositionAndEvents) {
+    MissionEndKit k;
+    App& app = k.kit.app;
+    app.front_end.emplace();
+    app.front_end->page = ui::Page::Pause;
+    app.front_end->remembered_position = 9;
+    app.front_end->event_source = ui::MenuEvents{};
+    k.logic->drained.requests = {42};
+    app.fe_memory = FrontEndMemory{.position = 1, .byte = 1};
+    app.open_mission_end_menu(false);
+    EXPECT_EQ(app.front_end->page, ui::MenuState::reset(false).page);
+    EXPECT_EQ(app.front_end->remembered_position, 9u);
+    EXPECT_EQ(app.menu_events.requests, (std::vector<std::uint32_t>{42}));
+}
+
+// The new front end reads the settings file; the screen offsets the App
+// kept from the last front end win over the file's.
+TEST(MissionEndMenu, TakesTheSettingsFileAndTheKeptScreenOffsets) {
+    MissionEndKit k;
+    App& app = k.kit.app;
+    testing::internal::CaptureStderr();
+    app.open_mission_end_menu(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              fmt::format("[settings] no settings file at {} — the defaults stand\n",
+                          (k.dir.path() / "settings.toml").string()));
+    EXPECT_EQ(app.front_end->options, ui::OptionSettings::defaults());
+
+    k.dir.write_text("settings.toml", "[av]\n0x194 = 30\nscreen_x = 100\n");
+    app.front_end.reset();
+    app.screen_offset = {-12, 4};
+    testing::internal::CaptureStderr();
+    app.open_mission_end_menu(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.front_end->options.get(ui::MUSIC_VOLUME_OPTION), 30);
+    EXPECT_EQ(app.front_end->screen_offset, (std::array<std::int32_t, 2>{-12, 4}));
+}
+
+TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
+    struct Row {
+        const char* name;
+        bool outro;
+        bool answer;
+        bool slot;
+        std::optional<std::vector<std::uint32_t>> ids;
+        bool app_record;
+        std::string want_call;
+        bool want_saved;
+    };
+    const std::vector<std::uint32_t> ids = {1, 0, 2, 3, 10, 11, 0x07000009, 12};
+    const std::vector<std::uint32_t> no_level = {1, 2, 3, 4, 0xFFFFFFFFu, 5};
+    const Row rows[] = {
+        {"saved into the slot", true, true, true, ids, false, "profile page Agent 07000009 6 44 level", true},
+        {"the App's record first", true, true, true, ids, true, "profile page Agent 07000009 6 44 app", true},
+        {"no slot", true, true, false, ids, false, "profile page Agent 07000009 6 44 level", false},
+        {"not to be saved", true, false, true, ids, false, "profile page Agent 07000009 6 44 level", false},
+        {"no level kept", true, true, true, no_level, false, "profile page Agent 07000002 6 44 level", true},
+        {"a short list", true, true, true, std::vector<std::uint32_t>{7, 8}, false,
+         "profile page Agent 07000002 6 44 level", true},
+        {"no outro", false, true, true, ids, false, "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MissionEndKit k;
+        App& app = k.kit.app;
+        app.level_id = 0x07000002;
+        app.scene->profile.emplace().name = "Agent";
+        app.scene->profile_values = {3, 44, 5, 6};
+        app.scene->settings_extras = {2.5f, 7};
+        app.scene->carried_ids = r.ids;
+        app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
+        if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
+        k.logic->profile_page_answer = r.answer;
+        k.logic->on_page_setup = [&r](ui::MenuState& menu) {
+            if (r.slot) menu.profile_slot.emplace().name = "old";
+        };
+        app.open_mission_end_menu(r.outro);
+        std::vector<std::string> want{"page setup"};
+        if (!r.want_call.empty()) want.push_back(r.want_call);
+        EXPECT_EQ(k.logic->calls, want);
+        ASSERT_TRUE(app.front_end);
+        if (r.slot) {
+            EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
+        }
+        EXPECT_EQ(app.profile_copy.has_value(), r.outro);
+        EXPECT_EQ(app.front_end->profile_copy.has_value(), r.outro);
+        if (r.outro) {
+            EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
+            EXPECT_EQ(app.front_end->profile_values, app.profile_values);
+            // The settings' float and byte go with the profile, for the next level.
+            EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+            EXPECT_EQ(app.front_end->settings_extras, (ui::SettingsExtras{2.5f, 7}));
+        }
+    }
+}
+
+TEST(MissionEndMenu, NothingOnTheTitleLevelOrWithoutALevel) {
+    for (const std::uint32_t level : {0u, ui::FRONT_END_LEVEL}) {
+        MissionEndKit k;
+        k.kit.app.level_id = level;
+        k.kit.app.open_mission_end_menu(false);
+        EXPECT_FALSE(k.kit.app.front_end.has_value()) << level;
+        EXPECT_TRUE(k.logic->calls.empty());
+    }
+}
+
+}  // namespace
+}  // namespace gw::app

@@ -1,0 +1,93 @@
+// The real program, one process per case (its switches are read once), with
+// no display, so that an error box fails at once instead of waiting.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/entry/command_line.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the program with `args`; `argv0` replaces its own name when given, and
+// `folder` is its working folder when given.
+ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& argv0 = "",
+                       const std::filesystem::path& folder = {}) {
+    std::string line = (folder.empty() ? std::string() : "cd " + test::quoted(folder) + " && ") +
+                       "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
+                       " bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
+                       test::quoted(argv0.empty() ? "bash" : argv0) + " " + test::quoted(GW_PROGRAM);
+    for (const std::string& a : args) line += " " + test::quoted(a);
+    const std::filesystem::path err = dir.path() / "stderr.txt";
+    line += " 2>" + test::quoted(err) + " >/dev/null";
+    ProgramRun run;
+    (void)test::run_command(line, &run.status);
+    const std::vector<std::uint8_t> bytes = test::read_bytes(err);
+    run.err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
+    test::TempDir dir;
+    // The game loads the front end's level from a disc that holds it.
+    const std::string image = test::write_demo_disc(dir, test::demo_disc_parts(), "disc.iso").string();
+    const std::filesystem::path isos = dir.path() / "isos";
+    std::filesystem::create_directories(isos);
+    std::filesystem::copy_file(image, isos / "x9.iso");
+    const std::string usage(USAGE_TEXT);
+    const std::string no_image = "GW_ISO is not set and no <iso> was given\n" + usage;
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string argv0;
+        int status;
+        std::optional<std::string> err;  // none: the start-up reached the game window, which no display here can open
+        std::filesystem::path folder = {};
+    };
+    const Row rows[] = {
+        {"game: three positionals", {image, "07000005", "07000006", "--game"}, "", 1, "GlasswingPort: " + usage + "\n"},
+        {"game: --game first", {"--game", "--difficulty"}, "", 1, "GlasswingPort: --difficulty needs N\n"},
+        {"game: no image", {"--game", "07000005"}, "", 1, "GlasswingPort: " + no_image + "\n"},
+        {"game: --game as the program path", {image, "1", "2"}, "--game", 1, "GlasswingPort: " + usage + "\n"},
+        {"game: an image file alone", {"--game", image}, "",1, std::nullopt},
+        {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 1,
+         "GlasswingPort: no disc image given (glasswingport IMAGE [LEVEL])\n"},
+        {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
+         "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
+        {"launcher: the game runs", {image}, "",1, std::nullopt},
+        // The game runs in the executable's folder: these only work when the
+        // launcher resolves the image against its own folder first.
+        {"launcher: an image in the working folder", {"x9.iso"}, "",1, std::nullopt, isos},
+        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "",1, std::nullopt, isos},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = run_program(dir, row.args, row.argv0, row.folder);
+        EXPECT_EQ(run.status, row.status);
+        if (row.err) {
+            EXPECT_EQ(run.err, *row.err);
+        } else {
+            // The game's own line, or the launcher's report of the game's exit.
+            EXPECT_TRUE(run.err.find("create window: ") != std::string::npos ||
+                        run.err.starts_with("GlasswingPort: the game ended with exit code 1: "))
+                << run.err;
+            EXPECT_EQ(run.err.find("<iso>"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("no disc image"), std::string::npos) << run.err;
+        }
+    }
+    // The last launcher run left the game's log, which ends at the window, in the configuration folder.
+    const std::vector<std::uint8_t> log = test::read_bytes(dir.path() / "cfg" / "gw-view.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()).find("GlasswingPort:"), std::string::npos);
+    EXPECT_NE(std::string(log.begin(), log.end()).find("create window: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gw::app

@@ -1,0 +1,458 @@
+// The game window carrying out the front end's requests against a recording
+// page logic: a movie over the front end, Back on the Pause page, the order
+// of the requests, leaving an online match, the carry marks, the settings
+// file in a private configuration folder, and capturing the pointer.
+#include "app/frame/menu_requests.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/entry/settings_file.hpp"
+#include "support/app/app_kit.hpp"
+#include "support/net/scripted_session.hpp"
+#include "support/scoped_variable.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui/recording_menu_logic.hpp"
+
+namespace gw::app {
+namespace {
+
+using test::AppKit;
+using test::FakeWindow;
+using test::RecordingMenuLogic;
+using test::ScriptedSession;
+
+// A private configuration folder and temporary folder for the test.
+struct PrivateFolders {
+    test::TempDir dir;
+    test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+    test::ScopedVariable tmp{"TMPDIR", dir.path().string().c_str()};
+};
+
+RecordingMenuLogic* record(AppKit& k) {
+    auto logic = std::make_unique<RecordingMenuLogic>();
+    RecordingMenuLogic* seen = logic.get();
+    k.app.menu_logic = std::move(logic);
+    return seen;
+}
+
+ui::MenuState front_end(ui::Page page) {
+    ui::MenuState m;
+    m.page = page;
+    return m;
+}
+
+bool called(const RecordingMenuLogic& logic, std::string_view call) {
+    return std::ranges::find(logic.calls, call) != logic.calls.end();
+}
+
+TEST(MenuInput, ConfirmOverAMovie) {
+    using namespace std::chrono_literals;
+    struct Row {
+        const char* name;
+        std::optional<std::chrono::milliseconds> played;  // none: no player; negative: clock not started
+        std::vector<std::uint8_t> stack;
+        ui::MenuInput input;
+        std::vector<std::uint8_t> want_stack;
+        std::uint8_t want_flag;
+    };
+    const auto confirm = ui::MenuInput::Confirm;
+    for (const Row& r : {
+             Row{"no player: at once", std::nullopt, {3, 6}, confirm, {3}, 1},
+             Row{"0.5 s after the start: nothing", 500ms, {3, 6}, confirm, {3, 6}, 7},
+             Row{"1.0 s after the start", 1000ms, {3, 6}, confirm, {3}, 1},
+             Row{"clock not started: nothing", -1ms, {3, 6}, confirm, {3, 6}, 7},
+             Row{"a lone state 6 stays, flag from 6", std::nullopt, {6}, confirm, {6}, 0},
+             Row{"[9, 6]", std::nullopt, {9, 6}, confirm, {9}, 1},
+             Row{"[7, 6]", std::nullopt, {7, 6}, confirm, {7}, 0},
+             Row{"Back over a movie: nothing", std::nullopt, {3, 6}, ui::MenuInput::Back, {3, 6}, 7},
+         }) {
+        SCOPED_TRACE(r.name);
+        AppKit k;
+        RecordingMenuLogic* logic = record(k);
+        k.app.front_end = front_end(ui::Page::Main);
+        k.app.front_end->state_stack = r.stack;
+        k.app.front_end->state_flag = 7;
+        if (r.played) {
+            ui::MoviePlayer& p = k.app.movie_player.emplace();
+            p.movie_id = 0x07300001;
+            if (*r.played >= 0ms) p.clock_start = k.clock_now - *r.played;
+        }
+        k.app.menu_input(r.input);
+        EXPECT_EQ(k.app.front_end->state_stack, r.want_stack);
+        EXPECT_EQ(k.app.front_end->state_flag, r.want_flag);
+        EXPECT_FALSE(called(*logic, "input 2"));  // the page logic never sees it
+        EXPECT_FALSE(called(*logic, "input 3"));
+    }
+}
+
+TEST(MenuInput, BackOnThePausePage) {
+    struct Row {
+        const char* name;
+        std::uint8_t edit, confirm;
+        std::uint32_t hold;
+        bool level;
+        bool want_closed, want_captured;
+    };
+    for (const Row& r : {
+             Row{"resumes and captures the pointer", 0, 0, 0, true, true, true},
+             Row{"no level: closes, pointer stays free", 0, 0, 0, false, true, false},
+             Row{"edit mode: the page logic has it", 1, 0, 0, true, false, false},
+             Row{"confirm mode: the page logic has it", 0, 2, 0, true, false, false},
+             Row{"hold counter: the page logic has it", 0, 0, 5, true, false, false},
+         }) {
+        SCOPED_TRACE(r.name);
+        AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
+        k.give_window(false, false);
+        RecordingMenuLogic* logic = record(k);
+        logic->drained.texts[0] = "kept";
+        k.app.front_end = front_end(ui::Page::Pause);
+        k.app.front_end->edit_mode = r.edit;
+        k.app.front_end->confirm_mode = r.confirm;
+        k.app.front_end->hold_counter = r.hold;
+        k.app.front_end->event_source = ui::MenuEvents{};
+        k.app.menu_input(ui::MenuInput::Back);
+        EXPECT_EQ(!k.app.front_end.has_value(), r.want_closed);
+        EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
+        EXPECT_EQ(called(*logic, "input 3"), !r.want_closed);
+        if (r.want_closed) {
+            EXPECT_EQ(k.app.menu_events.texts[0], "kept");
+        }
+    }
+}
+
+TEST(MenuRequests, CarriedOutInTheirOrder) {
+    PrivateFolders folders;
+    // A file where the configuration folder should be: the save fails, and
+    // its line shows where it came in the order.
+    const std::filesystem::path config = folders.dir.write_text("not-a-folder", "");
+    const test::ScopedVariable at("GW_CONFIG_DIR", config.string().c_str());
+    const std::string save_line =
+        fmt::format("[settings] {}\n", save_settings(config / "settings.toml", {}).error());
+    AppKit k;
+    RecordingMenuLogic* logic = record(k);
+    auto [shared, session] = ScriptedSession::make();
+    k.app.match_session = shared;
+    k.app.profile_copy.emplace();
+    k.app.profile_copy->name = "Agent";
+    k.app.mission_record = ui::MissionSummary{"run", {1}, {2}};
+    k.app.difficulty = 1;
+    k.app.front_end = front_end(ui::Page::Stats);
+    k.app.front_end->event_source = ui::MenuEvents{};
+    logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
+        m.difficulty_request = 3;
+        m.settings_dirty = true;
+        m.sound_ids = {5, 6};
+        m.level_request = ui::FRONT_END_LEVEL;
+        m.close_request = true;
+        m.remembered_position = 0x1234;
+        m.remembered_byte = 9;
+        return true;
+    };
+    testing::internal::CaptureStderr();
+    k.app.menu_input(ui::MenuInput::Confirm);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(logic->calls,
+              (std::vector<std::string>{"input 2", "bonus page Agent run", "events drain", "events drain"}));
+    EXPECT_EQ(k.app.difficulty, 3u);
+    EXPECT_EQ(session->left, 1u);
+    EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
+    EXPECT_FALSE(k.app.front_end);
+    EXPECT_EQ(k.app.fe_memory, (FrontEndMemory{0x1234, 9}));
+    EXPECT_EQ(err, save_line + "[net] left the online match\n");
+}
+
+TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
+    struct Row {
+        const char* name;
+        bool match;
+        std::uint32_t level;
+        bool want_left;
+    };
+    for (const Row& r : {Row{"front-end level in a match", true, ui::FRONT_END_LEVEL, true},
+                         Row{"front-end level without a match", false, ui::FRONT_END_LEVEL, false},
+                         Row{"another level in a match", true, 0x07000004, false}}) {
+        SCOPED_TRACE(r.name);
+        AppKit k;
+        RecordingMenuLogic* logic = record(k);
+        auto [shared, session] = ScriptedSession::make();
+        if (r.match) {
+            k.app.match_session = shared;
+            k.app.lobby_session = shared;
+            k.app.close_menu_for_match = true;
+            k.app.late_join = 3;
+            k.app.join_arm = JoinArm{2, 40};
+            k.app.handover_record.emplace();
+            k.app.pending_match_start.emplace();
+            k.app.start_match_clock = true;
+            k.app.rejoin_target = RejoinTarget{"7777", true};
+        }
+        k.app.front_end = front_end(ui::Page::Main);
+        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+            m.level_request = r.level;
+            return true;
+        };
+        testing::internal::CaptureStderr();
+        k.app.menu_input(ui::MenuInput::Confirm);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(k.app.pending_level, r.level);
+        EXPECT_FALSE(k.app.front_end->level_request);
+        EXPECT_EQ(session->left, r.want_left ? 1u : 0u);
+        EXPECT_EQ(err, r.want_left ? "[net] left the online match\n" : "");
+        if (r.want_left) {
+            EXPECT_FALSE(k.app.match_session);
+            EXPECT_FALSE(k.app.lobby_session);
+            EXPECT_FALSE(k.app.close_menu_for_match);
+            EXPECT_FALSE(k.app.late_join);
+            EXPECT_FALSE(k.app.join_arm);
+            EXPECT_FALSE(k.app.handover_record);
+            EXPECT_FALSE(k.app.pending_match_start);
+            EXPECT_FALSE(k.app.start_match_clock);
+            EXPECT_FALSE(k.app.rejoin_target);
+        } else {
+            EXPECT_EQ(k.app.match_session != nullptr, r.match);
+        }
+    }
+}
+
+TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
+    struct Row {
+        const char* name;
+        bool allowed, request, level;
+        bool want_without, want_stored;
+    };
+    for (const Row& r : {
+             Row{"carry allowed, no request", true, false, true, false, false},
+             Row{"carry not allowed", false, false, true, true, false},
+             Row{"carry from the stored state", true, true, true, false, true},
+             Row{"both marks", false, true, true, true, true},
+             Row{"no level: nothing to mark", false, true, false, false, false},
+         }) {
+        SCOPED_TRACE(r.name);
+        AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
+        RecordingMenuLogic* logic = record(k);
+        k.app.front_end = front_end(ui::Page::MissionSelect);
+        k.app.front_end->carry_allowed = r.allowed;
+        k.app.front_end->mp_setup_out.emplace();
+        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+            m.level_request = 0x07000004;
+            m.carry_request = r.request;
+            return true;
+        };
+        k.app.menu_input(ui::MenuInput::Confirm);
+        EXPECT_FALSE(k.app.front_end->carry_request);
+        EXPECT_FALSE(k.app.front_end->mp_setup_out);
+        EXPECT_TRUE(k.app.mp_setup);
+        if (k.app.scene) {
+            EXPECT_EQ(k.app.scene->no_carry_mark, r.want_without);
+            EXPECT_EQ(k.app.scene->stored_carry_mark, r.want_stored);
+        }
+    }
+}
+
+TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
+    PrivateFolders folders;
+    AppKit k;
+    record(k);
+    k.app.front_end = front_end(ui::Page::Options);
+    k.app.front_end->options = ui::OptionSettings::defaults();
+    k.app.front_end->screen_offset = {-4, 6};
+    // Two changes before the requests are carried out.
+    k.app.front_end->options.set(ui::MUSIC_VOLUME_OPTION, 1);
+    k.app.front_end->options.set(ui::EFFECTS_VOLUME_OPTION, 70);
+    k.app.front_end->settings_dirty = true;
+    k.app.apply_menu_actions();
+    const std::filesystem::path file = folders.dir.path() / "settings.toml";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+    k.app.apply_menu_actions();  // nothing changed since: no second write
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(k.app.front_end->settings_dirty);
+
+    k.app.front_end->settings_dirty = true;
+    k.app.apply_menu_actions();
+    ui::OptionSettings want = ui::OptionSettings::defaults();
+    want.set(ui::MUSIC_VOLUME_OPTION, 1);
+    want.set(ui::EFFECTS_VOLUME_OPTION, 70);
+    EXPECT_EQ(k.app.front_end->options, want);  // the front end's own map is left as it was
+    want.set(ui::SCREEN_X_OPTION, -4);
+    want.set(ui::SCREEN_Y_OPTION, 6);
+    const LoadedSettings loaded = load_settings(folders.dir.path());
+    EXPECT_EQ(loaded.note, std::nullopt);
+    EXPECT_EQ(loaded.options.pairs(), want.pairs());
+}
+
+// A save that fails is reported once and not tried again until the next
+// change; the file it would have replaced stays whole.
+TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
+    PrivateFolders folders;
+    const std::filesystem::path config = folders.dir.path() / "locked";
+    const std::filesystem::path file = config / "settings.toml";
+    ASSERT_TRUE(save_settings(file, ui::OptionSettings::defaults()));
+    const std::vector<std::uint8_t> before = test::read_bytes(file);
+    // A read-only folder; for a user whom no permission stops, a file in the
+    // folder's place.
+    std::filesystem::path blocked = config;
+    ::chmod(config.c_str(), 0555);
+    if (::geteuid() == 0) blocked = folders.dir.write_text("a-file", "not a folder");
+    const test::ScopedVariable at("GW_CONFIG_DIR", blocked.string().c_str());
+    const std::string line = fmt::format("[settings] {}\n", save_settings(blocked / "settings.toml", {}).error());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(line, fmt::format("[settings] settings write {}: Permission denied\n", file.string()));
+    }
+    AppKit k;
+    record(k);
+    k.app.front_end = front_end(ui::Page::Options);
+    k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::MUSIC_VOLUME_OPTION, 5}});
+
+    testing::internal::CaptureStderr();
+    k.app.front_end->settings_dirty = true;
+    k.app.apply_menu_actions();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_FALSE(k.app.front_end->settings_dirty);
+
+    testing::internal::CaptureStderr();
+    k.app.apply_menu_actions();  // nothing changed: no second try
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    k.app.front_end->settings_dirty = true;  // the next change tries again
+    k.app.apply_menu_actions();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    ::chmod(config.c_str(), 0755);
+    EXPECT_EQ(test::read_bytes(file), before);
+}
+
+TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
+    PrivateFolders folders;
+    const test::ScopedVariable none("GW_CONFIG_DIR", nullptr);
+    const test::ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
+    const test::ScopedVariable home("HOME", nullptr);
+    AppKit k;
+    record(k);
+    k.app.front_end = front_end(ui::Page::Options);
+    k.app.front_end->settings_dirty = true;
+    testing::internal::CaptureStderr();
+    k.app.apply_menu_actions();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folders.dir.path()));
+    EXPECT_FALSE(k.app.front_end->settings_dirty);
+}
+
+TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
+    AppKit k;
+    record(k);
+    k.app.front_end = front_end(ui::Page::Main);
+    k.app.front_end->sound_ids = {1, 2};
+    k.app.front_end->sound_items.emplace_back();
+    k.app.apply_menu_actions();
+    EXPECT_TRUE(k.app.front_end->sound_ids.empty());
+    EXPECT_TRUE(k.app.front_end->sound_items.empty());
+}
+
+// Each request alone, on a page that asks for nothing else, is carried out:
+// none of them may be mistaken for the common case of nothing requested.
+TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
+    struct Row {
+        const char* name;
+        void (*ask)(App&);
+        bool (*done)(const App&, const RecordingMenuLogic&);
+    };
+    const Row rows[] = {
+        {"difficulty", [](App& a) { a.front_end->difficulty_request = 2; },
+         [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && !a.front_end->difficulty_request; }},
+        {"settings", [](App& a) { a.front_end->settings_dirty = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->settings_dirty; }},
+        {"events", [](App& a) { a.front_end->event_source = ui::MenuEvents{}; },
+         [](const App&, const RecordingMenuLogic& l) { return called(l, "events drain"); }},
+        {"one sound id", [](App& a) { a.front_end->sound_ids = {7}; },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_ids.empty(); }},
+        {"one sound command", [](App& a) { a.front_end->sound_items.emplace_back(); },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_items.empty(); }},
+        {"stats page", [](App& a) {
+             a.profile_copy.emplace();
+             a.profile_copy->name = "Agent";
+             a.front_end->page = ui::Page::Stats;
+         },
+         [](const App&, const RecordingMenuLogic& l) { return called(l, "bonus page Agent none"); }},
+        {"level", [](App& a) { a.front_end->level_request = 0x0700000C; },
+         [](const App& a, const RecordingMenuLogic&) { return a.pending_level == 0x0700000Cu; }},
+        {"close", [](App& a) { a.front_end->close_request = true; },
+         [](const App& a, const RecordingMenuLogic&) { return !a.front_end.has_value(); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PrivateFolders folders;
+        AppKit k;
+        RecordingMenuLogic* logic = record(k);
+        k.app.front_end = front_end(ui::Page::Main);
+        r.ask(k.app);
+        EXPECT_TRUE(k.app.menu_actions_pending());
+        k.app.apply_menu_actions();
+        EXPECT_TRUE(r.done(k.app, *logic));
+    }
+    // Nothing asked: nothing is called.
+    AppKit k;
+    RecordingMenuLogic* logic = record(k);
+    k.app.front_end = front_end(ui::Page::Main);
+    EXPECT_FALSE(k.app.menu_actions_pending());
+    k.app.apply_menu_actions();
+    EXPECT_TRUE(logic->calls.empty());
+}
+
+TEST(PointerCapture, LockElseConfine) {
+    struct Row {
+        const char* name;
+        bool refuse_lock, refuse_confine;
+        FakeWindow::Grab want_grab;
+        bool want_captured;
+    };
+    for (const Row& r : {
+             Row{"locked", false, false, FakeWindow::Grab::Locked, true},
+             Row{"lock refused: confined", true, false, FakeWindow::Grab::Confined, true},
+             Row{"confine refused, lock granted", false, true, FakeWindow::Grab::Locked, true},
+             Row{"both refused: free and visible", true, true, FakeWindow::Grab::Free, false},
+         }) {
+        SCOPED_TRACE(r.name);
+        AppKit k;
+        std::shared_ptr<FakeWindow> w = k.give_window(r.refuse_lock, r.refuse_confine);
+        k.app.set_mouse_captured(true);
+        EXPECT_EQ(w->grab, r.want_grab);
+        EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
+        EXPECT_EQ(w->pointer_visible, !r.want_captured);
+
+        k.buttons(true, true);
+        k.app.set_mouse_captured(false);
+        EXPECT_EQ(w->grab, FakeWindow::Grab::Free);
+        EXPECT_TRUE(w->pointer_visible);
+        EXPECT_FALSE(k.app.input.mouse_captured);
+        EXPECT_FALSE(k.app.input.left_button_held);
+        EXPECT_FALSE(k.app.input.right_button_held);
+    }
+}
+
+TEST(PointerCapture, WithoutAWindowOnlyTheFieldsChange) {
+    AppKit k;
+    k.app.input.mouse_captured = true;
+    k.buttons(true, true);
+    k.app.set_mouse_captured(false);
+    EXPECT_FALSE(k.app.input.mouse_captured);
+    EXPECT_FALSE(k.app.input.left_button_held);
+    k.app.set_mouse_captured(true);
+    EXPECT_FALSE(k.app.input.mouse_captured);
+}
+
+}  // namespace
+}  // namespace gw::app

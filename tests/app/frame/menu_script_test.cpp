@@ -1,0 +1,297 @@
+// The menu script and the gamepad's menu buttons: parsing the script's
+// entries and counts, running them over frames against a recording page
+// logic (delays, page waits, counts, backspace, setup rows, typing) and the
+// priority of the pad's buttons.
+#include "app/frame/menu_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/script_clock.hpp"
+#include "support/app/app_kit.hpp"
+#include "support/ui/recording_menu_logic.hpp"
+
+namespace gw::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppKit;
+using test::RecordingMenuLogic;
+
+TEST(MenuScriptParse, Entries) {
+    struct Row {
+        const char* value;
+        std::vector<ScriptEntry> want;
+    };
+    const Row rows[] = {
+        {"0:down*3,500:confirm", {{0, "down*3"}, {500, "confirm"}}},
+        {" +20 : shot ", {{20, "shot"}}},
+        {"down,5:up", {{5, "up"}}},                       // no colon: dropped
+        {"5x:up,7:back", {{7, "back"}}},                  // letters in the delay
+        {"-5:up,:up,+:up,3:  ", {}},                     // sign, empty delay, lone plus, empty command
+        {"1:page=11:x", {{1, "page=11:x"}}},              // only the first colon splits
+        {"18446744073709551615:up", {{18446744073709551615u, "up"}}},
+        {"18446744073709551616:up,99999999999999999999:up,2:down", {{2, "down"}}},  // beyond u64: dropped
+        {"", {}},
+        {",,,", {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(parse_menu_script(r.value), r.want) << r.value;
+}
+
+TEST(MenuScriptParse, RepeatCounts) {
+    struct Row {
+        const char* command;
+        ScriptCommand want;
+    };
+    const Row rows[] = {
+        {"down", {"down", 1}},         {"down*3", {"down", 3}},  {"down*+4", {"down", 4}},
+        {"down*", {"down", 1}},        {"down*+", {"down", 1}},  {"down*x", {"down", 1}},
+        {"down*0", {"down", 0}},       {"type=a*b*2", {"type=a", 1}},
+        {"up*99999999999999999999", {"up", 1}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(split_repeat_count(r.command), r.want) << r.command;
+}
+
+TEST(MenuScriptParse, LongValueKeepsEveryEntry) {
+    std::string value;
+    while (value.size() < 100'000) value += "0:up,";
+    EXPECT_EQ(parse_menu_script(value).size(), value.size() / 5);
+}
+
+TEST(GamepadMenu, ButtonPriority) {
+    struct Row {
+        std::uint16_t bits;
+        std::optional<ui::MenuInput> want;
+    };
+    const Row rows[] = {
+        {0x0000, std::nullopt},
+        {0x0001, std::nullopt},
+        {0xFFFF, ui::MenuInput::Confirm},
+        {0x0080 | 0x0020, ui::MenuInput::Side},
+        {0x0020 | 0x0010, ui::MenuInput::Extra},
+        {0x0010 | 0x1000, ui::MenuInput::Back},
+        {0x1000 | 0x4000, ui::MenuInput::Up},
+        {0x4000 | 0x8000, ui::MenuInput::Down},
+        {0x8000 | 0x2000, ui::MenuInput::Left},
+        {0x2000, ui::MenuInput::Right},
+    };
+    for (const Row& r : rows) EXPECT_EQ(pad_menu_input(r.bits), r.want) << r.bits;
+}
+
+// An App without a level whose front end logs every page-logic call.
+struct ScriptKit {
+    AppKit kit{std::nullopt};
+    RecordingMenuLogic* logic = nullptr;
+    std::atomic<std::uint64_t> index{0};
+    ScriptClock clock{kit.clock_now};
+
+    explicit ScriptKit(ui::Page page = ui::Page::Main) {
+        auto l = std::make_unique<RecordingMenuLogic>();
+        logic = l.get();
+        kit.app.menu_logic = std::move(l);
+        kit.app.front_end.emplace();
+        kit.app.front_end->page = page;
+    }
+    // One frame `ms` after the previous one; the log lines it printed.
+    std::string frame(std::string_view script, std::int64_t ms) {
+        kit.clock_now += std::chrono::milliseconds(ms);
+        entries_ = std::string(script);
+        return run_menu_script(kit.app, parse_menu_script(entries_), index, clock);
+    }
+
+private:
+    std::string entries_;
+};
+
+TEST(MenuScriptRun, DelaysCountFromTheLastExecutedEntry) {
+    ScriptKit k;
+    const char* script = "0:down*3,500:confirm";
+    EXPECT_EQ(k.frame(script, 0), "[menu-script] +0 down -> page Some(1) net_tick 0\n");
+    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 1", "input 1", "input 1"}));
+    EXPECT_EQ(k.frame(script, 499), "");
+    EXPECT_EQ(k.frame(script, 1), "[menu-script] +500 confirm -> page Some(1) net_tick 0\n");
+    EXPECT_EQ(k.logic->calls.back(), "input 2");
+    EXPECT_EQ(k.index.load(), 2u);
+    // A shorter script later does not start again.
+    EXPECT_EQ(k.frame("0:up", 1000), "");
+}
+
+TEST(MenuScriptRun, PageWaitHoldsUntilThePageShowsAndNoLoadIsPending) {
+    ScriptKit k(ui::Page::Main);
+    const char* script = "0:page=11,0:confirm";
+    EXPECT_EQ(k.frame(script, 10), "");
+    k.kit.app.front_end->page = ui::Page::Pause;
+    k.kit.app.pending_level = 5;
+    EXPECT_EQ(k.frame(script, 10), "");
+    k.kit.app.pending_level.reset();
+    EXPECT_EQ(k.frame(script, 10),
+              "[menu-script] +0 page=11 -> page Some(11) net_tick 0\n"
+              "[menu-script] +0 confirm -> page Some(11) net_tick 0\n");
+}
+
+TEST(MenuScriptRun, PageNoneWaitsForNoFrontEnd) {
+    ScriptKit k;
+    EXPECT_EQ(k.frame("0:page=None", 0), "");
+    k.kit.app.front_end.reset();
+    EXPECT_EQ(k.frame("0:page=None", 0), "[menu-script] +0 page=None -> page None net_tick 0\n");
+}
+
+TEST(MenuScriptRun, CountZeroAndUnknownCommandsAreCountedAndPressNothing) {
+    ScriptKit k;
+    EXPECT_EQ(k.frame("0:down*0,0:wiggle*4", 0),
+              "[menu-script] +0 down -> page Some(1) net_tick 0\n"
+              "[menu-script] +0 wiggle -> page Some(1) net_tick 0\n");
+    EXPECT_TRUE(k.logic->calls.empty());
+    EXPECT_EQ(k.index.load(), 2u);
+}
+
+TEST(MenuScriptRun, Backspace) {
+    struct Row {
+        const char* name;
+        ui::Page page;
+        std::uint32_t number;
+        bool job;
+        const char* text;
+        const char* command;
+        std::uint32_t want_number;
+        const char* want_text;
+    };
+    const Row rows[] = {
+        {"text, two of three", ui::Page::MpNetJoin, 0, false, "abc", "bksp*2", 0, "a"},
+        {"text, whole UTF-8 characters", ui::Page::MpNetJoin, 0, false, "a\xC3\xA9\xE2\x82\xAC", "bksp*2", 0, "a"},
+        {"text, four-byte character", ui::Page::MpNetJoin, 0, false, "x\xF0\x9F\x98\x80", "bksp", 0, "x"},
+        {"text, past empty", ui::Page::MpNetJoin, 0, false, "ab", "bksp*9", 0, ""},
+        {"text, count 0", ui::Page::MpNetJoin, 0, false, "ab", "bksp*0", 0, "ab"},
+        {"number, two digits", ui::Page::MpHost, 12345, false, "t", "bksp*2", 123, "t"},
+        {"number, job running", ui::Page::MpHost, 12345, true, "t", "bksp*2", 12345, "t"},
+        {"number, huge count", ui::Page::MpHost, 4294967295u, false, "t", "bksp*18446744073709551615", 0, "t"},
+        {"other page", ui::Page::Main, 77, false, "ab", "bksp", 77, "ab"},
+    };
+    for (const Row& r : rows) {
+        ScriptKit k(r.page);
+        ui::MenuState& m = *k.kit.app.front_end;
+        m.number_entry = r.number;
+        m.number_job_running = r.job;
+        m.text_entry = r.text;
+        k.frame(std::string("0:") + r.command, 0);
+        EXPECT_EQ(m.number_entry, r.want_number) << r.name;
+        EXPECT_EQ(m.text_entry, r.want_text) << r.name;
+    }
+}
+
+TEST(MenuScriptRun, RowWalks) {
+    using ui::MpSetupKind;
+    const std::vector<ui::MpSetupRow> rows{
+        {MpSetupKind::Scenario, 0, "a"}, {MpSetupKind::Map, 0, "b"}, {MpSetupKind::Bot, 0, "c"},
+        {MpSetupKind::Bot, 1, "d"},      {MpSetupKind::PlayerMod, 7, "e"},
+    };
+    struct Row {
+        const char* label;
+        std::size_t from;
+        std::size_t want;
+        int presses;
+    };
+    const Row table[] = {
+        {"Bot(1)", 0, 3, 3}, {"Map", 4, 1, 3}, {"Scenario", 0, 0, 0}, {"PlayerMod(7)", 2, 4, 2},
+        {"Bot(9)", 2, 2, 0}, {"bot(1)", 2, 2, 0},
+    };
+    for (const Row& r : table) {
+        ScriptKit k(ui::Page::MpSetup);
+        k.logic->mp_rows = rows;
+        k.logic->mp_row = r.from;
+        k.logic->on_input = [&k](ui::MenuState&, ui::MenuInput in) {
+            if (in == ui::MenuInput::Down) ++k.logic->mp_row;
+            if (in == ui::MenuInput::Up) --k.logic->mp_row;
+            return false;
+        };
+        k.frame(std::string("0:row=") + r.label, 0);
+        EXPECT_EQ(k.logic->mp_row, r.want) << r.label;
+        EXPECT_EQ(std::ranges::count_if(k.logic->calls, [](const std::string& c) { return c.starts_with("input"); }),
+                  r.presses)
+            << r.label;
+    }
+}
+
+TEST(MenuScriptRun, RowWalkStopsAfterEightySteps) {
+    ScriptKit k(ui::Page::MpSetup);
+    k.logic->mp_rows = {{ui::MpSetupKind::Scenario, 0, ""}, {ui::MpSetupKind::Start, 0, ""}};
+    k.logic->mp_row = 0;  // the selection never moves
+    k.frame("0:row=Start", 0);
+    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("input 1")), 80);
+}
+
+TEST(MenuScriptRun, TypeSendsEveryCharacter) {
+    ScriptKit k(ui::Page::MpNetJoin);
+    k.frame("0:type=a\xC3\xA9 1", 0);
+    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"type 97", "type 233", "type 32", "type 49"}));
+
+    ScriptKit big(ui::Page::MpNetJoin);
+    const std::string value = "0:type=" + std::string(100'000, 'z');
+    big.frame(value, 0);
+    EXPECT_EQ(big.logic->calls.size(), 100'000u);
+}
+
+TEST(MenuScriptRun, CommandsNeedingTheFrontEndDoNothingWithoutOne) {
+    ScriptKit k;
+    k.kit.app.front_end.reset();
+    EXPECT_EQ(k.frame("0:lobby,0:type=ab,0:row=Map,0:bksp,0:down", 0),
+              "[menu-script] +0 lobby -> page None net_tick 0\n"
+              "[menu-script] +0 type=ab -> page None net_tick 0\n"
+              "[menu-script] +0 row=Map -> page None net_tick 0\n"
+              "[menu-script] +0 bksp -> page None net_tick 0\n"
+              "[menu-script] +0 down -> page None net_tick 0\n");
+    EXPECT_TRUE(k.logic->calls.empty());
+}
+
+TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
+    ScriptKit k;
+    EXPECT_EQ(k.frame("0:lobby", 0), "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+    ui::LobbySetup& setup = k.kit.app.front_end->lobby_setup.emplace();
+    setup.host = true;
+    setup.own = 18446744073709551615u;
+    setup.scenario = 0x400;
+    setup.map = 0x07000030;
+    setup.weapon_set = 3;
+    setup.limit = -1;
+    setup.duration = 600;
+    setup.friendly_fire = 1;
+    setup.player_mod = {2, 0};
+    setup.radar = 1;
+    setup.enviro_mod = {1, 0, 0, 4, 0};
+    setup.bots[2] = {true, 7, -2, 1, 5, 150};
+    setup.bots[14] = {true, 3, 1, 0, 0, 100};
+    setup.bots[5].character = 9;  // not enabled: not listed
+    setup.players[0] = {true, "Kade", 1, 0, 1};
+    setup.players[15] = {true, "Ann Lee", 4, 1, 0};
+    setup.focus = 3;
+    k.index = 0;
+    EXPECT_EQ(k.frame("0:lobby", 0),
+              "[lobby] host=true own=18446744073709551615 scen=0x400 map=0x7000030 ws=3 limit=-1 dur=600 ff=1 "
+              "pm=[2, 0] radar=1 env=[1, 0, 0, 4, 0] bots=[b2:c7/s-2/t1/a5/hp150 b14:c3/s1/t0/a0/hp100] "
+              "players=[p0:Kade/c1/t0/r1 p15:Ann Lee/c4/t1/r0] focus=3\n"
+              "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+}
+
+TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
+    ScriptKit k;
+    std::uint16_t word = 0;
+    k.kit.app.gamepad.emplace();
+    k.kit.app.gamepad->poll = [&word] { return word; };
+    word = 0x4000 | 0x0040;  // Down and Confirm at once: Confirm wins
+    pad_and_menu_script(k.kit.app);
+    word = 0x4000 | 0x0040;  // still held: nothing new
+    pad_and_menu_script(k.kit.app);
+    word = 0x4000 | 0x0040 | 0x1000;  // Up newly pressed
+    pad_and_menu_script(k.kit.app);
+    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0"}));
+}
+
+}  // namespace
+}  // namespace gw::app

@@ -1,0 +1,39 @@
+// The least launcher as a process: what it leaves in launcher.toml.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/launcher/launcher_settings.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/app/retail_like_disc.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+// Runs the launcher on `image` with no display (the game it starts ends at
+// its window) and the configuration folder `cfg`.
+void run_launcher(const std::filesystem::path& cfg, const std::filesystem::path& image) {
+    (void)test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(cfg) + " " +
+                            test::quoted(GW_PROGRAM) + " " + test::quoted(image) + " >/dev/null 2>&1");
+}
+
+TEST(Launcher, RemembersADiscThatPassesTheCheckAndKeepsDeveloperMode) {
+    const test::TempDir dir;
+    const std::filesystem::path cfg = dir.path() / "cfg";
+    const std::filesystem::path settings = cfg / "launcher.toml";
+    ASSERT_TRUE(save_launcher_settings(LauncherSettings{std::nullopt, true}, settings).has_value());
+
+    // The demo disc is not the supported disc: the game gets it, the file does not.
+    run_launcher(cfg, test::write_demo_disc(dir));
+    EXPECT_EQ(load_launcher_settings(settings), (LauncherSettings{std::nullopt, true}));
+
+    const std::filesystem::path retail = test::write_retail_like_disc(dir);
+    run_launcher(cfg, retail);
+    EXPECT_EQ(load_launcher_settings(settings),
+              (LauncherSettings{std::filesystem::canonical(retail).string(), true}));
+}
+
+}  // namespace
+}  // namespace gw::app
