@@ -36,12 +36,15 @@ TEST(MusicIndex, NamesTrackFiles) {
 }
 
 TEST(MusicInfo, ReadsSegmentsAndMarkers) {
-    const std::vector<MusicSegment> segments = {{0x1000, 0, true}, {0x8000, 2, false}};
+    // Words at +36 of 2, 0, 0x200 and 0x301: the flag is any non-zero word, the kind its low byte.
+    const std::vector<MusicSegment> segments = {
+        {0x1000, 0, true, 2}, {0x8000, 2, false, 0}, {0x9000, 1, true, 0}, {0xA000, 1, true, 1}};
     const std::vector<MusicMarker> markers = {{1, 0x100, 5, 20, 28}, {2, 0x200, 9, 0, 0}, {3, 0x8100, 7, 1, 2}};
-    const test::SmfFile smf = test::smf_file(segments, markers, 0xABCD);
+    test::SmfFile smf = test::smf_file(segments, markers, 0xABCD);
+    test::patch_u32(smf.bytes, smf.segment_table + 3 * 52 + 36, 0x301);
     auto info = parse_music_info(smf.bytes);
     ASSERT_TRUE(info) << info.error().message();
-    EXPECT_EQ(info->segments, segments);  // flag word 2 reads as set
+    EXPECT_EQ(info->segments, segments);
     EXPECT_EQ(info->markers, markers);
     EXPECT_EQ(info->word16, 0xABCDu);
 
