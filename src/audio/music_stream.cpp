@@ -107,16 +107,11 @@ void MusicStream::feed(std::uint64_t position, std::vector<MixCommand>& commands
     send(commands);
 }
 
-// The first two blocks are never changed here: the first is playing and the
-// second is being sent. Nor is any later block already sent: an immediate
-// change can leave the queue sent up to the end of its third block or beyond,
-// and moving the write position back inside sent audio would leave the
-// mixer's queue out of step with the frame count.
+// The first two blocks are never changed here: the first is playing and the second is being sent.
 void MusicStream::switch_in_queue() {
     if (pending_section_ < 0 || blocks_.size() < 3) return;
-    const auto at = std::find_if(blocks_.begin() + 2, blocks_.end(), [&](const MusicBlock& b) {
-        return b.switch_point && !b.silence && b.start_frame >= sent_frame_;
-    });
+    const auto at = std::find_if(blocks_.begin() + 2, blocks_.end(),
+                                 [](const MusicBlock& b) { return b.switch_point && !b.silence; });
     // A pending section always exists: a request for a missing one is dropped or taken at once.
     const MusicSection* s = section(pending_section_);
     if (at == blocks_.end() || !s) return;
