@@ -123,6 +123,56 @@ TEST(MusicStream, KeepsEveryBlockInsideTheRing) {
     EXPECT_EQ(difference(got, test::decode_frames(state, heard(track, 0, 0, 30464, got.size()))), "");
 }
 
+// The first blocks of a track whose markers lie within the first ring: a
+// plain marker records a switch point and the walk goes on over the markers
+// before the ring's edge, each later one moving the switch point, until an
+// end or a loop closes the block.
+TEST(MusicStream, WalksTheMarkersOfABlock) {
+    struct Row {
+        const char* name;
+        std::vector<MusicSection> sections;
+        std::vector<MusicMarker> markers;
+        std::vector<MusicBlock> first;
+    };
+    const Row rows[] = {
+        {"two plain markers: the later one is the switch point",
+         {{0, 0, 0}},
+         {{1000, 1, 0, 0}, {5000, 1, 0, 0}},
+         {{true, 4864, 0, 0, 30720, 0, false}, {false, 0, 26880, 30720, 30720, 0, false}}},
+        {"a plain marker, then an end",
+         {{0, 0, 0}},
+         {{1000, 1, 0, 0}, {5000, 5, 0, 0}},
+         {{true, 768, 0, 0, 4864, 0, false}, {false, 0, 4256, 4864, 6144, 4864, true}}},
+        {"a plain marker, then a loop that is a switch point",
+         {{0, 0, 0}},
+         {{1000, 1, 0, 0}, {5000, 6, 256, 0}},
+         {{true, 4864, 0, 0, 4864, 0, false}, {true, 4608, 4256, 256, 4608, 4864, false}}},
+        {"a plain marker, then a plain loop",
+         {{0, 0, 0}},
+         {{1000, 1, 0, 0}, {5000, 7, 512, 1}},
+         {{true, 768, 0, 0, 4864, 0, false}, {false, 0, 4256, 512, 4352, 4864, false}}},
+        {"an end in the second ring",
+         {{0, 0, 0}},
+         {{40000, 9, 0, 0}},
+         {{false, 0, 0, 0, 30720, 0, false}, {false, 0, 26880, 30720, 9216, 0, false}}},
+        {"markers before the section's position are passed over",
+         {{8192, 0, 0}},
+         {{1000, 5, 0, 0}, {9000, 3, 0, 0}},
+         {{true, 768, 0, 8192, 30720, 0, false}}},
+        {"a negative first marker counts as 0",
+         {{0, -4, 0}},
+         {{600, 7, 0, 0}},
+         {{false, 0, 0, 0, 512, 0, false}, {false, 0, 448, 0, 512, 512, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StreamRun run(test::music_track(row.sections, row.markers, 4), 0);
+        const auto& blocks = run.stream->blocks();
+        ASSERT_GE(blocks.size(), row.first.size());
+        for (std::size_t k = 0; k < row.first.size(); ++k) EXPECT_EQ(blocks[k], row.first[k]) << "block " << k;
+    }
+}
+
 TEST(MusicStream, SendsWhatTheDataHoldsAndMovesOnToTheBlocksEnd) {
     struct Row {
         const char* name;
