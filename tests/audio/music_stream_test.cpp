@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "support/audio/mix_kit.hpp"
 #include "support/audio/music_kit.hpp"
 #include "support/sound/sound_builders.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::audio {
 namespace {
@@ -258,6 +264,61 @@ TEST(MusicStream, ChangesSectionAtTheFirstSwitchPointFromTheThirdBlockOn) {
     bytes.insert(bytes.end(), after.begin(), after.end());
     MusicDecodeState state;
     EXPECT_EQ(difference(got, test::decode_frames(state, bytes)), "");
+}
+
+// The strongest frequency of sox's spectrum of `frames` frames of the queue from `first`.
+double sox_peak(const test::TempDir& dir, const std::vector<StereoFrame>& queue, std::uint64_t first,
+                std::uint64_t frames) {
+    const auto file = dir.path() / "music.raw";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(queue.data()),
+                  static_cast<std::streamsize>(queue.size() * sizeof(StereoFrame)));
+    }
+    int status = 0;
+    const std::string said = test::run_command(
+        fmt::format("sox -t raw -r 32000 -e signed-integer -b 16 -c 2 {} -n trim {}s {}s remix 1 stat -freq 2>&1",
+                    test::quoted(file), first, frames),
+        &status);
+    EXPECT_EQ(status, 0) << said;
+    // Lines of "frequency power"; the other lines of the report do not read as two numbers.
+    std::istringstream lines(said);
+    double peak = 0.0, strongest = 0.0;
+    for (std::string line; std::getline(lines, line);) {
+        double hz = 0.0, power = 0.0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %c", &hz, &power, &rest) == 2 && hz > 0.0 && power > strongest) {
+            strongest = power;
+            peak = hz;
+        }
+    }
+    EXPECT_GT(strongest, 0.0) << said;
+    return peak;
+}
+
+// Section 0 a 1 kHz tone, section 1 a 2 kHz one, looped as in two_loops:
+// sox, reading the mixer's queue on its own, hears the low tone up to the
+// commit frame and the high one from it.
+TEST(MusicStream, SoxHearsTheSectionChangeAtTheCommitFrame) {
+    if (!test::have_program("sox")) GTEST_SKIP() << "sox is not installed: the music is not heard independently";
+    MusicTrack track = two_loops();
+    test::ByteVec data = test::tone_data(32, 1000.0);
+    const test::ByteVec high = test::tone_data(16, 2000.0);
+    data.insert(data.end(), high.begin(), high.end());
+    track.data = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+
+    StreamRun run(track, 0);
+    run.stream->request(1, false);
+    while (!run.stream->commit_frame()) run.frame();
+    const std::uint64_t commit = *run.stream->commit_frame();
+    while (run.shadow.music_consumed() < commit + 6400) run.frame();
+    const std::vector<StereoFrame> queue = run.queued();
+    ASSERT_GE(queue.size(), commit + 6400);
+
+    const test::TempDir dir;
+    // 0.2 s on each side of the change, to within a bin of sox's 4096-point spectrum.
+    EXPECT_NEAR(sox_peak(dir, queue, commit - 6400, 6400), 1000.0, 8.0);
+    EXPECT_NEAR(sox_peak(dir, queue, commit, 6400), 2000.0, 8.0);
 }
 
 // A long stretch of section 0 with its first switch point 249856 bytes in,

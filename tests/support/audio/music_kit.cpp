@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 
@@ -12,6 +16,21 @@ namespace gw::test {
 ByteVec music_data(std::size_t chunks, std::uint32_t seed) {
     const ByteVec left = adpcm_blocks(8 * chunks, seed), right = adpcm_blocks(8 * chunks, seed + 1);
     return ssd_chunks(left, right);
+}
+
+ByteVec tone_data(std::size_t chunks, double hz) {
+    ByteVec channel;
+    for (std::size_t b = 0; b < 8 * chunks; ++b) {
+        std::array<std::uint8_t, 28> nibbles{};
+        for (std::size_t n = 0; n < 28; ++n) {
+            const double t = static_cast<double>(28 * b + n) / 32000.0;
+            const double step = std::floor(8.0 * std::sin(2.0 * std::numbers::pi * hz * t));
+            nibbles[n] = static_cast<std::uint8_t>(static_cast<int>(std::min(step, 7.0)) & 0x0F);
+        }
+        const auto block = adpcm_block(0, 0, 0, nibbles);
+        channel.insert(channel.end(), block.begin(), block.end());
+    }
+    return ssd_chunks(channel, channel);
 }
 
 audio::MusicTrack music_track(std::vector<audio::MusicSection> sections, std::vector<audio::MusicMarker> markers,

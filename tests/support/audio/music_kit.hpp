@@ -24,6 +24,11 @@ namespace gw::test {
 // `chunks` 256-byte chunks of stereo music: adpcm_blocks of `seed` on the left
 // channel and of `seed` + 1 on the right.
 ByteVec music_data(std::size_t chunks, std::uint32_t seed);
+// `chunks` chunks of a sine of `hz` at 32000 frames per second on both
+// channels, in blocks that predict nothing (filter 0, shift 0): each sample is
+// floor(8 sin) steps of 4096, at most 7. A tone whose period divides 224
+// frames loops on any chunk without a jump in phase.
+ByteVec tone_data(std::size_t chunks, double hz);
 // A track of the given sections and markers over music_data(chunks, seed).
 audio::MusicTrack music_track(std::vector<audio::MusicSection> sections, std::vector<audio::MusicMarker> markers,
                               std::size_t chunks, std::uint32_t seed = 1, std::int32_t volume = 100);
