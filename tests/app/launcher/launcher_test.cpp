@@ -15,7 +15,8 @@ namespace {
 // Runs the launcher on `image` with no display (the game it starts ends at
 // its window) and the configuration folder `cfg`.
 void run_launcher(const std::filesystem::path& cfg, const std::filesystem::path& image) {
-    (void)test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(cfg) + " " +
+    (void)test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(cfg) +
+                            " XDG_CACHE_HOME=" + test::quoted(cfg / "cache") + " " +
                             test::quoted(GW_PROGRAM) + " " + test::quoted(image) + " >/dev/null 2>&1");
 }
 
