@@ -38,12 +38,12 @@ void tend_own_folder() {
     });
 }
 
-// The new version in place: this launcher starts it with its own arguments.
-std::expected<void, IoError> restart_launcher(std::span<const std::string> args) {
-    const std::expected<std::filesystem::path, IoError> exe = platform::executable_path();
-    if (!exe) return std::unexpected(exe.error());
+// The new version in place at `exe`: this launcher starts it with its own
+// arguments. The path is the one found at start: the running executable's own
+// path now names its ".old" copy.
+std::expected<void, IoError> restart_launcher(const std::filesystem::path& exe, std::span<const std::string> args) {
     platform::ChildSpec spec;
-    spec.program = *exe;
+    spec.program = exe;
     spec.args.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
     spec.output = platform::ChildOutput::Inherit;
     const std::expected<platform::ChildProcess, platform::SpawnError> child = platform::spawn_child(spec);
@@ -93,7 +93,7 @@ std::expected<void, Error> launcher_main(std::span<const std::string> args) {
     // installed update starts the new launcher in this one's place.
     while (updates) {
         if (apply_update_messages(state, updates)) {
-            const std::expected<void, IoError> restarted = restart_launcher(args);
+            const std::expected<void, IoError> restarted = restart_launcher(*exe, args);
             if (restarted) return {};
             state.status = fmt::format("Updated \u2014 restart the launcher to use it ({}).", restarted.error().text);
             break;

@@ -1,5 +1,7 @@
 #include "app/launcher/update_check.hpp"
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "app/reports/build_info.hpp"
