@@ -98,11 +98,11 @@ Sha512Digest Sha512::finalize() && {
     const std::size_t blocks = buffered_ < 112 ? 1 : 2;
     // The length field is 128 bits; its high half stays zero.
     const std::uint64_t bits = total_ * 8;
-    for (int i = 0; i < 8; ++i) last[blocks * 128 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i) last[blocks * 128 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     sha512_compress(h_, last, blocks);
     Sha512Digest out;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) out[8 * i + j] = static_cast<std::uint8_t>(h_[i] >> (56 - 8 * j));
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 8; ++j) out[8 * i + j] = static_cast<std::uint8_t>(h_[i] >> (56 - 8 * j));
     return out;
 }
 

@@ -94,7 +94,9 @@ TEST(Ed25519, AcceptsWhatOpensslSigns) {
     if (!test::have_program("openssl")) GTEST_SKIP() << "openssl is not installed";
     test::TempDir dir;
     std::mt19937 rng(11);
-    for (std::size_t len : {0u, 1u, 127u, 128u, 5000u}) {
+    // No empty message: this OpenSSL cannot sign one from a file (the first
+    // published vector is one).
+    for (std::size_t len : {1u, 127u, 128u, 5000u}) {
         SCOPED_TRACE(len);
         const auto key_file = dir.path() / "key.pem";
         int status = -1;
@@ -123,10 +125,8 @@ TEST(Ed25519, AcceptsWhatOpensslSigns) {
         Ed25519Signature signature{};
         std::copy(sig.begin(), sig.end(), signature.begin());
         EXPECT_TRUE(ed25519_verify(key, message, signature));
-        if (!message.empty()) {
-            message.back() ^= 0x80;
-            EXPECT_FALSE(ed25519_verify(key, message, signature));
-        }
+        message.back() ^= 0x80;
+        EXPECT_FALSE(ed25519_verify(key, message, signature));
     }
 }
 

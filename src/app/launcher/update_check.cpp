@@ -57,10 +57,11 @@ std::optional<UrlParts> url_parts(std::string_view url) {
 
 // The protocols curl may use for `url`: none when the address is refused.
 std::optional<std::string_view> allowed_protocols(std::string_view url) {
-    // Control characters and blanks have no place in an address that curl is
-    // handed, and could make it read the address otherwise than checked here.
+    // Control characters, blanks and backslashes have no place in an address
+    // that curl is handed, and could make it read the address otherwise than
+    // checked here (a backslash is a slash to some URL readers).
     for (const char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') return std::nullopt;
     const std::optional<UrlParts> parts = url_parts(url);
     if (!parts) return std::nullopt;
     if (parts->scheme == "https") return "=https";

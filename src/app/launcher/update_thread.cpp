@@ -57,7 +57,9 @@ std::optional<platform::Receiver<UpdateMsg>> start_update_thread(LauncherState& 
     auto [sender, receiver] = platform::make_channel<UpdateMsg>();
     state.status = std::string(CHECKING_FOR_UPDATES);
     state.updating = true;
-    if (!platform::spawn_detached("", [sender = std::move(sender)]() mutable { update_thread_main(std::move(sender)); })) {
+    if (!platform::spawn_detached("", [to_launcher = std::move(sender)]() mutable {
+            update_thread_main(std::move(to_launcher));
+        })) {
         // Without the thread there is nothing to wait for.
         state.status.reset();
         state.updating = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/reports/build_info.hpp"
@@ -161,6 +162,7 @@ TEST(RunCurl, RefusesEveryOtherAddressBeforeCurlRuns) {
     for (const std::string address :
          {"http://example.org/feed", "http://127.0.0.2/feed", "http://localhost.example.org/", "ftp://localhost/x",
           "file:///etc/passwd", "", "https:///no-host", "https://example.org/a b", "http://user@evil.org:1@localhost.x/",
+          "http://evil.org\\@127.0.0.1/",
           "HTTP://example.org/"}) {
         SCOPED_TRACE(address);
         const auto run = run_curl(address, dir.path() / "out", 15, 4096);
