@@ -286,6 +286,12 @@ bool ed25519_verify(const Ed25519PublicKey& public_key, std::span<const std::uin
     if (!less(s, scalar_of(ORDER))) return false;
     Point a;
     if (!decode(public_key.data(), k, a)) return false;
+    // A key of small order (8A is the neutral point) makes [h]A take a few
+    // values only, so that one forged signature in a few would pass.
+    Point a8 = point_add(a, a);
+    a8 = point_add(a8, a8);
+    a8 = point_add(a8, a8);
+    if (is_zero(a8.x)) return false;
     // R must itself be a canonical encoding of a point: the comparison below
     // is of encodings, and only a canonical one can equal the one computed.
     Point r_point;

@@ -89,6 +89,20 @@ TEST(Ed25519, RefusesNonCanonicalScalarsAndPoints) {
     }
 }
 
+TEST(Ed25519, RefusesKeysOfSmallOrder) {
+    // y = 0 is a point of order 4. With R the neutral point and S = 0 the
+    // check holds whenever h = 0 mod 4, one message in four, without a secret.
+    const auto order_four = array_of<Ed25519PublicKey>("0000000000000000000000000000000000000000000000000000000000000000");
+    const auto neutral = array_of<Ed25519PublicKey>("0100000000000000000000000000000000000000000000000000000000000000");
+    Ed25519Signature forged{};
+    std::copy(neutral.begin(), neutral.end(), forged.begin());
+    for (std::uint8_t m = 0; m < 32; ++m) {
+        const std::uint8_t message[] = {m};
+        EXPECT_FALSE(ed25519_verify(order_four, message, forged)) << int{m};
+        EXPECT_FALSE(ed25519_verify(neutral, message, forged)) << int{m};
+    }
+}
+
 // OpenSSL signs, with keys and messages of its own making: an independent signer.
 TEST(Ed25519, AcceptsWhatOpensslSigns) {
     if (!test::have_program("openssl")) GTEST_SKIP() << "openssl is not installed";
