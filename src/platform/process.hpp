@@ -62,7 +62,8 @@ std::expected<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec);
 // Runs the child to its end with its standard output captured (at most
 // `max_bytes` are kept; the rest is read and dropped) and its error stream on
 // the null device, or captured the same way with `capture_errors`. Both pipes
-// are read together, so a child that fills one never stalls on it.
+// are read together, so a child that fills one never stalls on it. The child
+// inherits no descriptor beyond its three streams.
 struct ChildRun {
     int exit_code = 0;  // 128 + the signal when a signal ended the child
     std::optional<int> signal;  // the signal that ended the child; none when it exited

@@ -1,5 +1,8 @@
 #include "platform/process.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,19 @@ TEST(ChildProcesses, CaptureTheErrorStreamBesideTheOutputWithoutStalling) {
     ASSERT_TRUE(capped.has_value());
     EXPECT_EQ(capped->error, "eeeee");
     EXPECT_EQ(capped->output.size(), 5u);
+}
+
+TEST(ChildProcesses, ACapturedRunInheritsOnlyItsStreams) {
+    // A descriptor left open across exec by mistake, far above the streams.
+    const int original = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int leaked = ::fcntl(original, F_DUPFD, 100);  // F_DUPFD drops close-on-exec
+    ::close(original);
+    ASSERT_GE(leaked, 100);
+    const auto run = run_child_capture(shell("ls /proc/$$/fd"), 4096);
+    ::close(leaked);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->output.find(std::to_string(leaked)), std::string::npos) << run->output;
+    EXPECT_NE(run->output.find("0\n1\n2\n"), std::string::npos) << run->output;
 }
 
 TEST(ChildProcesses, NameTheReasonAProgramDidNotStart) {

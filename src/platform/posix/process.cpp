@@ -48,6 +48,7 @@ public:
     void open(int fd, const char* path, int flags) { note(posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0)); }
     void dup2(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
     void chdir(const char* path) { note(posix_spawn_file_actions_addchdir_np(&actions_, path)); }
+    void close_from(int fd) { note(posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
     int error() const { return ok_ ? error_ : ENOMEM; }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
@@ -72,6 +73,10 @@ std::expected<ChildProcess, SpawnError> start_child(const ChildSpec& spec, int o
         actions.dup2(out_pipe, 1);
         if (err_pipe >= 0) actions.dup2(err_pipe, 2);
         else actions.open(2, "/dev/null", O_WRONLY);
+        // A captured run is a tool asked one thing (curl, a file chooser): it
+        // gets its three streams and nothing else, even a descriptor some
+        // other part of the process opened without close-on-exec.
+        actions.close_from(3);
     } else {
         if (spec.log) {
             std::error_code ignored;
