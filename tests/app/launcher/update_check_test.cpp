@@ -225,6 +225,10 @@ TEST(CheckForUpdate, FindsTheNewestReleaseOfTheStandIn) {
          std::unexpected("download failed (exit code: 22): curl: (22) The requested URL returned error: 404")},
         {"the latest release is not JSON", "404-feed,garbage-latest", std::nullopt, {0, 1, 38},
          std::unexpected("the latest release has no Linux download")},
+        {"the latest release is not text", "404-feed,binary-latest", std::nullopt, {0, 1, 38},
+         std::unexpected("release info: stream did not contain valid UTF-8")},
+        {"the list is not text", "binary-feed", std::nullopt, {0, 1, 38},
+         feed.base("binary-feed") + "/assets/b/glasswingport"},
         {"the latest release is too big", "404-feed,big-latest", std::nullopt, {0, 1, 38},
          std::unexpected("download failed (exit code: 63): curl: (63) Maximum file size exceeded")},
     };

@@ -14,7 +14,8 @@ release list), latest (the latest release), exe, sha or sig, and ACTION is
   stall     announce 1000 bytes, send 10 and then nothing for 30 s
   big       announce 1 GiB (more than any cap)
   redirect  redirect to the same address over plain http on this host
-  garbage   (feed, latest) a body that is not JSON
+  garbage   a body that is not JSON (nor a checksum or a signature)
+  binary    a body that is not UTF-8
 The list holds, in this order: a newer draft, v0.1.39 with its assets under
 /a/ (which are missing), v0.1.39 again under /b/ (the one to pick), v0.1.45
 without a checksum, v0.1.46 without a signature and the older v0.1.20.
@@ -85,6 +86,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = body[:middle] + bytes([body[middle] ^ 0x01]) + body[middle + 1:]
         if action == "garbage":
             body = b"<html>this is not the feed</html>"
+        if action == "binary":
+            body = b"[\xff\xfe]"
         if action == "stall":
             self.send_body(body[:10], length=1000)
             self.wfile.flush()
