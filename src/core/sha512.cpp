@@ -42,31 +42,19 @@ void sha512_compress(std::array<std::uint64_t, 8>& h, const std::uint8_t* data, 
             const std::uint64_t s1 = std::rotr(w[t - 2], 19) ^ std::rotr(w[t - 2], 61) ^ (w[t - 2] >> 6);
             w[t] = w[t - 16] + s0 + w[t - 7] + s1;
         }
-        std::uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+        // v holds a … h of the standard's rounds; each round shifts them one place.
+        std::array<std::uint64_t, 8> v = h;
         for (int t = 0; t < 80; ++t) {
-            const std::uint64_t s1 = std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41);
-            const std::uint64_t ch = (e & f) ^ (~e & g);
-            const std::uint64_t t1 = hh + s1 + ch + SHA512_K[t] + w[t];
-            const std::uint64_t s0 = std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39);
-            const std::uint64_t maj = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint64_t t2 = s0 + maj;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+            const std::uint64_t s1 = std::rotr(v[4], 14) ^ std::rotr(v[4], 18) ^ std::rotr(v[4], 41);
+            const std::uint64_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const std::uint64_t t1 = v[7] + s1 + ch + SHA512_K[t] + w[t];
+            const std::uint64_t s0 = std::rotr(v[0], 28) ^ std::rotr(v[0], 34) ^ std::rotr(v[0], 39);
+            const std::uint64_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            for (std::size_t i = 7; i > 0; --i) v[i] = v[i - 1];
+            v[4] += t1;
+            v[0] = t1 + s0 + maj;
         }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-        h[5] += f;
-        h[6] += g;
-        h[7] += hh;
+        for (std::size_t i = 0; i < 8; ++i) h[i] += v[i];
     }
 }
 
