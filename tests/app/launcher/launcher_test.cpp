@@ -15,10 +15,10 @@ namespace gw::app {
 namespace {
 
 // Runs the launcher on `image` with no display (the game it starts ends at
-// its window) and the configuration folder `cfg`.
+// its window), the configuration folder `cfg` and no update check.
 void run_launcher(const std::filesystem::path& cfg, const std::filesystem::path& image) {
     (void)test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(cfg) +
-                            " XDG_CACHE_HOME=" + test::quoted(cfg / "cache") + " " +
+                            " XDG_CACHE_HOME=" + test::quoted(cfg / "cache") + " GW_NO_UPDATE=1 " +
                             test::quoted(GW_PROGRAM) + " " + test::quoted(image) + " >/dev/null 2>&1");
 }
 
