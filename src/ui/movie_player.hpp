@@ -84,8 +84,9 @@ public:
                                                               std::uint32_t id) = 0;
 };
 
-// Movies are not decoded yet: every start answers NoMovieData and no movie has
-// subtitles, so the front end runs its movie states on their countdown.
+// Movies are not decoded yet: every start answers NoMovieData, so the front
+// end runs its movie states on their countdown; subtitle tracks are read from
+// the disc image.
 class LeastMovieService final : public MovieService {
 public:
     std::expected<MoviePlayer, MovieStartError> front_end_movie(const std::filesystem::path& image, std::uint32_t id,
