@@ -15,7 +15,6 @@ using render::Rgba;
 using render::ScreenAnchor;
 using render::TexRect;
 
-constexpr float SHADOW_ALPHA_CAP = 0.9921875f;
 constexpr Rgba PICTURE_COLOUR{0.9921875f, 0.9921875f, 0.9921875f, 0.9921875f};
 constexpr int CIRCLE_STRIPS = 96;
 
@@ -41,8 +40,6 @@ const Glyph* ranged_glyph(const HudFont& font, std::uint32_t code) {
 
 }  // namespace
 
-Rgba black_shadow(Rgba colour) { return {0.0f, 0.0f, 0.0f, std::min(colour.a, SHADOW_ALPHA_CAP)}; }
-
 void draw_text_centred(render::DrawList2d& list, const HudFont& font, std::int32_t layer, std::string_view text,
                        float x, float y, Rgba colour, bool shadow, float scale) {
     const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
@@ -55,7 +52,7 @@ void draw_text_centred(render::DrawList2d& list, const HudFont& font, std::int32
     }
     if (!(colour.a > 0.0f)) return;
     render::draw_text(list, ScreenAnchor::Centre, font, layer, render::HUD_TEXT_SHEET, text, x - half, y, false, colour,
-                      shadow ? std::optional<Rgba>(black_shadow(colour)) : std::nullopt, scale);
+                      shadow ? std::optional<Rgba>(render::black_shadow(colour)) : std::nullopt, scale);
 }
 
 void draw_text_trim_left(render::DrawList2d& list, const HudFont& font, std::string_view text, float x, float y,
@@ -64,7 +61,7 @@ void draw_text_trim_left(render::DrawList2d& list, const HudFont& font, std::str
     const float lead = laid.placements.empty() ? 0.0f : laid.placements.front().x;
     if (!(colour.a > 0.0f)) return;
     render::draw_text(list, ScreenAnchor::Centre, font, -2, render::HUD_TEXT_SHEET, text, x - lead * scale, y, false,
-                      colour, black_shadow(colour), scale);
+                      colour, render::black_shadow(colour), scale);
 }
 
 std::vector<std::string> wrap_text_lines(std::string_view text, const HudFont& font, float width) {

@@ -21,10 +21,6 @@
 
 namespace gw::ui {
 
-// The shadow of a text in `colour`: black, as opaque as the text but never
-// above 0.9921875.
-render::Rgba black_shadow(render::Rgba colour);
-
 // The text with the middle of its ink (the first glyph's left edge to the
 // last glyph's right edge) at x; nothing for a colour of alpha 0 or less.
 void draw_text_centred(render::DrawList2d& list, const HudFont& font, std::int32_t layer, std::string_view text,

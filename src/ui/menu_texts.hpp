@@ -74,7 +74,8 @@ std::optional<MemoryCardNotice> menu_memory_card_notice(const MenuState& menu, c
 
 // Whether a typed join target is one to four dot-separated decimal groups of
 // at most 255 each (1 to 3 digits), a colon and a port of 1 to 65535 in
-// digits only: "10.1:80" passes, "1.2.3.4:+80" does not.
+// digits only: "10.1:80" passes, "1.2.3.4:+80" does not. The join box's
+// first test (its `looks_like_address`), before the other forms of a target.
 bool is_ipv4_port_text(std::string_view text);
 
 }  // namespace gw::ui

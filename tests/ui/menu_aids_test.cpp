@@ -24,16 +24,18 @@ using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t SHEET = render::HUD_TEXT_SHEET;
 
+// A text broken at a width, and the lines it must give.
+struct LineCase {
+    const char* name;
+    std::string text;
+    float width;
+    Lines lines;
+};
+
 // Glyphs of the kit font advance 7, a space 1.25 × 4 = 5.
 TEST(WrapTextLines, BreaksBetweenWordsAndKeepsEveryParagraph) {
     const HudFont font = test::kit_font();
-    struct Row {
-        const char* name;
-        std::string text;
-        float width;
-        Lines lines;
-    };
-    const Row rows[] = {
+    const LineCase rows[] = {
         {"one line", "ab cd", 100, {"ab cd"}},
         {"exactly the width fits", "ab cd", 33, {"ab cd"}},
         {"just over breaks", "ab cd", 32.5f, {"ab", "cd"}},
@@ -48,7 +50,7 @@ TEST(WrapTextLines, BreaksBetweenWordsAndKeepsEveryParagraph) {
         {"greedy", "ab cd ef gh", 40, {"ab cd", "ef gh"}},
         {"invalid bytes come out replaced", "a\xff" "b c", 100, {"a\uFFFD" "b c"}},
     };
-    for (const Row& r : rows) {
+    for (const LineCase& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(wrap_text_lines(r.text, font, r.width), r.lines);
     }
@@ -206,13 +208,7 @@ Lines break_reference(std::string_view text, const HudFont& font, float width) {
 // Glyphs of the breaker font measure 6 + 1 + 1 = 8, 'W' 12, and 'B' after 'A' 5.
 TEST(BreakTextToWidth, BreaksAtTheLastBlankBeforeTheWidth) {
     const HudFont font = breaker_font();
-    struct Row {
-        const char* name;
-        std::string text;
-        float width;
-        Lines lines;
-    };
-    const Row rows[] = {
+    const LineCase rows[] = {
         {"a width of 0: no lines", "AB", 0, {}},
         {"a negative width: no lines", "AB", -5, {}},
         {"an empty text: no lines", "", 50, {}},
@@ -229,7 +225,7 @@ TEST(BreakTextToWidth, BreaksAtTheLastBlankBeforeTheWidth) {
         {"outside the range or without a glyph: no width", "B0QB", 15, {"B0QB"}},
         {"invalid bytes come out replaced", "B\xff" "B", 100, {"B\uFFFD" "B"}},
     };
-    for (const Row& r : rows) {
+    for (const LineCase& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(break_text_to_width(r.text, font, r.width), r.lines);
         EXPECT_EQ(break_reference(r.text, font, r.width), r.lines);
