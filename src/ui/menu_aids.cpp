@@ -38,6 +38,33 @@ const Glyph* ranged_glyph(const HudFont& font, std::uint32_t code) {
     return at ? &font.glyphs()[*at] : nullptr;
 }
 
+// The glyphs of the codes below 256 looked up once per text: a text is
+// measured character by character, each also for the kerning of the next.
+class GlyphCache {
+public:
+    explicit GlyphCache(const HudFont& font) : font_(font) {}
+    const Glyph* get(std::uint32_t code) {
+        if (code > 0xFF) return ranged_glyph(font_, code);
+        if (!known_[code]) {
+            known_[code] = true;
+            glyphs_[code] = ranged_glyph(font_, code);
+        }
+        return glyphs_[code];
+    }
+
+private:
+    const HudFont& font_;
+    std::array<const Glyph*, 256> glyphs_{};
+    std::array<bool, 256> known_{};
+};
+
+// The character at `at`, with plain ASCII taken without the decoder.
+Utf8Char char_at(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return {byte, 1, true};
+    return utf8_decode(text, at);
+}
+
 }  // namespace
 
 void draw_text_centred(render::DrawList2d& list, const HudFont& font, std::int32_t layer, std::string_view text,
@@ -110,65 +137,64 @@ std::vector<std::string> wrap_text_lines(std::string_view text, const HudFont& f
 }
 
 std::vector<std::string> break_text_to_width(std::string_view text, const HudFont& font, float width) {
-    std::vector<char32_t> chars;
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = utf8_decode(text, i);
-        i += c.length;
-        chars.push_back(c.code);
-    }
     std::vector<std::string> lines;
-    for (std::size_t start = 0; start < chars.size();) {
-        const std::size_t left = chars.size() - start;
+    GlyphCache glyphs(font);
+    // The walk goes by byte offsets; a line's text is its bytes, re-encoded
+    // only when it holds a sequence that is not UTF-8.
+    for (std::size_t start = 0; start < text.size();) {
         float sum = 0.0f;
-        std::size_t blank_end = 0, taken = 0;
-        std::uint32_t previous = 0;
-        std::size_t count = 0;
+        std::size_t at = start, last_start = start, blank_end = start, first_invalid = std::string_view::npos;
+        bool blank_seen = false;
+        std::uint32_t previous = 0;  // the character code before, for kerning
+        std::size_t end = start;
         for (;;) {
             // The end test comes before the width test, so a text that ends
             // just as the sum passes the width keeps its last character.
-            if (taken == left) {
-                count = taken;
+            if (at == text.size()) {
+                end = at;
                 break;
             }
             if (sum >= width) {
-                count = blank_end > 0 ? blank_end : (taken > 0 ? taken - 1 : 0);
-                if (count == 0) return lines;
+                end = blank_seen ? blank_end : last_start;
+                if (end == start) return lines;
                 break;
             }
-            const char32_t c = chars[start + taken];
-            const std::uint32_t code = char_to_game_code(c);
-            ++taken;
-            if (is_break_blank(c)) {
-                blank_end = taken;
+            const Utf8Char c = char_at(text, at);
+            if (!c.valid && first_invalid == std::string_view::npos) first_invalid = at;
+            last_start = at;
+            at += c.length;
+            const std::uint32_t code = char_to_game_code(c.code);
+            if (is_break_blank(c.code)) {
+                blank_end = at;
+                blank_seen = true;
                 previous = code;
                 continue;
             }
-            if (c == U'\n') {
-                count = taken;
+            if (c.code == U'\n') {
+                end = at;
                 break;
             }
-            const Glyph* glyph = ranged_glyph(font, code);
-            if (!glyph) {
-                previous = code;
-                continue;
-            }
-            int advance = glyph->width + glyph->x_offset + glyph->advance + 1;
-            if (code <= 127) {
-                if (const Glyph* before = ranged_glyph(font, previous & 0xFF)) {
-                    // The kerning list is ordered by code; the first entry for it counts.
-                    const auto kern = std::ranges::find(before->kerning, code, &Kern::next_code);
-                    if (kern != before->kerning.end()) advance += kern->adjust;
+            const Glyph* glyph = glyphs.get(code);
+            if (glyph != nullptr) {
+                int advance = glyph->width + glyph->x_offset + glyph->advance + 1;
+                if (code <= 127) {
+                    if (const Glyph* before = glyphs.get(previous & 0xFF)) {
+                        // The kerning list is ordered by code; the first entry for it counts.
+                        const auto kern = std::ranges::find(before->kerning, code, &Kern::next_code);
+                        if (kern != before->kerning.end()) advance += kern->adjust;
+                    }
                 }
+                sum += static_cast<float>(advance);
             }
-            sum += static_cast<float>(advance);
             previous = code;
         }
-        std::size_t end = start + count;
-        while (end > start && (is_break_blank(chars[end - 1]) || chars[end - 1] == U'\n')) --end;
-        std::string out;
-        for (std::size_t k = start; k < end; ++k) utf8_append(out, chars[k]);
-        lines.push_back(std::move(out));
-        start += count;
+        // Tabs, spaces and line feeds are single bytes that no other
+        // character's encoding holds, so they are trimmed as bytes.
+        std::size_t kept = end;
+        while (kept > start && (text[kept - 1] == '\t' || text[kept - 1] == ' ' || text[kept - 1] == '\n')) --kept;
+        const std::string_view line = text.substr(start, kept - start);
+        lines.push_back(first_invalid < kept ? utf8_lossy(line) : std::string(line));
+        start = end;
     }
     return lines;
 }
