@@ -57,7 +57,8 @@ std::expected<MoviePlayer, MovieStartError> LeastMovieService::front_end_movie(c
 
 std::optional<SubtitleTrack> LeastMovieService::movie_subtitle_track(const std::filesystem::path& image,
                                                                      std::uint32_t id) {
-    return load_movie_subtitles(image, id);
+    if (!last_ || last_->id != id || last_->image != image) last_ = Lookup{image, id, load_movie_subtitles(image, id)};
+    return last_->track;
 }
 
 }  // namespace gw::ui

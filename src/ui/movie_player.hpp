@@ -91,7 +91,17 @@ class LeastMovieService final : public MovieService {
 public:
     std::expected<MoviePlayer, MovieStartError> front_end_movie(const std::filesystem::path& image, std::uint32_t id,
                                                                  bool looping, std::int32_t volume) override;
+    // The last movie's answer is kept: the movie state asks again on every
+    // frame while a movie has no track, and each reading opens the image.
     std::optional<SubtitleTrack> movie_subtitle_track(const std::filesystem::path& image, std::uint32_t id) override;
+
+private:
+    struct Lookup {
+        std::filesystem::path image;
+        std::uint32_t id = 0;
+        std::optional<SubtitleTrack> track;
+    };
+    std::optional<Lookup> last_;
 };
 
 }  // namespace gw::ui

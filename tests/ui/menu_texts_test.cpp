@@ -52,6 +52,12 @@ TEST(MovieSubtitles, ReadsTheCuesOfTheScriptsFirstStream) {
     EXPECT_EQ(movies.movie_subtitle_track(image, 0x07300004), want);
     EXPECT_EQ(load_movie_subtitles(image, 0x07100001), (SubtitleTrack{{{10, 0x555, 2}}, 50}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // The service keeps the last movie's answer instead of opening the image
+    // again, and reads anew for another movie.
+    std::filesystem::remove(image);
+    EXPECT_EQ(movies.movie_subtitle_track(image, 0x07300004), want);
+    EXPECT_EQ(movies.movie_subtitle_track(image, 0x07100001), std::nullopt);
 }
 
 TEST(MovieSubtitles, GivesNoneSilentlyForEveryFailure) {
