@@ -220,10 +220,10 @@ struct MenuEvents {
     bool operator==(const MenuEvents&) const = default;
 };
 
-// A movie's subtitle track: its 12-byte entries and the track's length.
+// A movie's subtitle track as its cut-scene script gives it: the cues in
+// script order and the script's length in frames (read by ui/menu_texts).
 struct SubtitleTrack {
-    std::vector<std::array<std::uint8_t, 12>> entries;
-    std::uint64_t count = 0;
+    std::vector<SubtitleCue> cues;
     std::uint32_t length = 0;
     bool operator==(const SubtitleTrack&) const = default;
 };
@@ -561,6 +561,14 @@ struct MenuState {
     float screen_height = 0.0f;
     std::vector<std::string> pause_panel;
     PauseStats pause_stats{};
+
+    // What the menu texts read beside the fields above: the text of the
+    // Pause page's open hint (`pause_detail` is 1 while it is shown), and the
+    // story page's memory-card step (its notice shows while the step is 11
+    // and the byte after it is 0; `paris_shown_ticks` counts its ticks).
+    std::uint32_t pause_detail_text = 0;
+    std::uint8_t memory_card_step = 0;
+    std::uint8_t memory_card_step_flag = 0;
 
     // A fresh front end on the Start page with its music asked for;
     // `all_unlocked` (the process-wide switch) opens every mission.

@@ -27,7 +27,7 @@ void load_subtitles(ui::MenuState& menu, ui::MovieService& movies, const std::fi
     if (menu.subtitles) return;
     menu.subtitles = movies.movie_subtitle_track(image, id);
     if (menu.subtitles && report)
-        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->count,
+        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->cues.size(),
                               menu.subtitles->length));
 }
 

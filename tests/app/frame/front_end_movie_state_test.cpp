@@ -1,7 +1,7 @@
 // The front end's movie state against a scripted movie service: a movie over
 // the front end started, standing in by its subtitle length, replacing a
 // looping backdrop and running out on the movie ticks; briefings decoded
-// ahead; the movie volume.
+// ahead; the movie volume; and the front end's own service on a disc image.
 #include "app/frame/front_end_movie_state.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/level/subtitle_archive.hpp"
+#include "support/temp_dir.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 
 namespace gw::app {
@@ -38,7 +40,7 @@ ui::MenuState movie_state(std::uint32_t id) {
 }
 
 TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
-    const ui::SubtitleTrack track{{{}, {}}, 2, 300};
+    const ui::SubtitleTrack track{{{}, {}}, 300};
     struct Row {
         const char* name;
         std::uint32_t id;
@@ -92,6 +94,28 @@ TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
             EXPECT_EQ(movies.starts.size(), r.want_starts);
         }
     }
+}
+
+// The front end's own service reads the track from the disc image, so the
+// line counts the script's cues and the countdown runs for its length.
+TEST(MovieState, TheFrontEndsServiceReadsTheTrackFromTheDisc) {
+    using test::operator+;
+    test::TempDir dir;
+    const auto image = test::subtitle_disc(
+        dir, {{"0600095d", test::subtitle_script({test::cue_open(0x21, 2) + test::cue_close(30) +
+                                                  test::cue_open(0x22, 4) + test::cue_close(90)},
+                                                 240)}});
+    ui::LeastMovieService movies;
+    ui::MenuState m = movie_state(0x07300004);
+    std::optional<ui::MoviePlayer> p;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(step_movie_state(m, p, movies, image));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "movie: subtitle track 07300004 → 2 entries, length 240\n"
+              "movie: 07300004 not started: NoMovieData — the headless countdown stands in\n");
+    ASSERT_TRUE(m.subtitles.has_value());
+    EXPECT_EQ(m.subtitles->cues, (std::vector<ui::SubtitleCue>{{30, 0x21, 2}, {90, 0x22, 4}}));
+    EXPECT_EQ(m.movie_timer, 240u);
 }
 
 TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
