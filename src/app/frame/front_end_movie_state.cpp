@@ -45,32 +45,32 @@ bool step_movie(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui:
                 const std::filesystem::path& image) {
     if (player && player->looping) stop_backdrop(player, "state 6 replaces the backdrop");
     if (!player) {
-        if (menu.movie_id == 0) {
-            menu.movie_playing = false;
+        if (menu.flow.movie_level == 0) {
+            menu.flow.movie_hold = 0;
             return true;
         }
-        load_subtitles(menu, movies, image, menu.movie_id, true);
+        load_subtitles(menu, movies, image, menu.flow.movie_level, true);
         if (menu.movie_tried) {
-            menu.movie_playing = false;
+            menu.flow.movie_hold = 0;
             return true;
         }
         std::expected<ui::MoviePlayer, ui::MovieStartError> started =
-            movies.front_end_movie(image, menu.movie_id, false, menu_var_clamped(menu));
+            movies.front_end_movie(image, menu.flow.movie_level, false, menu_var_clamped(menu));
         if (!started) {
-            report_not_started(menu.movie_id, started.error());
-            menu.movie_playing = false;
-            if (menu.subtitles) menu.movie_timer = menu.subtitles->length;
+            report_not_started(menu.flow.movie_level, started.error());
+            menu.flow.movie_hold = 0;
+            if (menu.subtitles) menu.flow.movie_left = menu.subtitles->length;
             menu.movie_tried = true;
             return true;
         }
-        print_err(fmt::format("movie: playing {:08x} (state 6)\n", menu.movie_id));
-        menu.movie_playing = true;
+        print_err(fmt::format("movie: playing {:08x} (state 6)\n", menu.flow.movie_level));
+        menu.flow.movie_hold = 1;
         player = std::move(*started);
         return true;
     }
-    player->advance(menu.movie_ticks - menu.movie_ticks_seen);
-    menu.movie_ticks_seen = menu.movie_ticks;
-    menu.movie_playing = !player->finished;
+    player->advance(menu.flow.movie_age - menu.movie_ticks_seen);
+    menu.movie_ticks_seen = menu.flow.movie_age;
+    menu.flow.movie_hold = player->finished ? 0 : 1;
     return true;
 }
 
@@ -88,7 +88,7 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
         return true;
     }
     player = std::move(*started);
-    menu.movie_playing = true;
+    menu.flow.movie_hold = 1;
     print_err(fmt::format("movie: decoding {:08x} ahead of state 6\n", menu.briefing_id));
     return true;
 }

@@ -288,6 +288,14 @@ void take_profile(const App& app, LoadedLevel& level) {
 
 }  // namespace
 
+void alternate_front_end_music(ui::MenuState& menu) {
+    // Any choice but the second sound's picks the first.
+    constexpr std::uint32_t FIRST_SOUND_CHOICE = 12;
+    menu.music_choice = menu.music_toggle != 0 ? ui::FRONT_END_SOUND_ALT_CHOICE : FIRST_SOUND_CHOICE;
+    menu.music_toggle = menu.music_toggle != 0 ? 0 : 1;
+    menu.front_end_music = 0;
+}
+
 void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id) {
     // The old level's palettes and the cameras captured with them must never
     // blend into the new one's first frame.
@@ -319,6 +327,7 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     app.level_id = level_id;
     if (installed.game_audio && installed.game_audio->music)
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(installed.game_audio->music->value);
+    if (app.front_end && level_id == ui::FRONT_END_LEVEL) alternate_front_end_music(*app.front_end);
     if (app.front_end) app.menu_logic->menu_follow_request(*app.front_end);
 }
 

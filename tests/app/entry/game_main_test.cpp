@@ -154,10 +154,6 @@ struct FakeStartup {
             note("config_dir");
             return "cfg";
         };
-        s.menu_session_strings = [this](const App&) {
-            note("menu_session_strings");
-            return std::vector<std::string>{};
-        };
         s.request_music = [this](App&, std::uint32_t) { note("request_music"); };
         s.read_files_bin_entry = [this](const std::filesystem::path&,
                                         std::string_view) -> std::optional<std::vector<std::uint8_t>> {
@@ -224,7 +220,7 @@ constexpr const char* TAIL = "#27 #28 net_host net_join #29 #30 #31 #32 #33 run_
 TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
     const std::string front_end_steps =
         "#24 #25 process_args #26 config_dir menu_reset process_args load_settings apply_option_settings "
-        "read_files_bin_entry menu_session_strings";
+        "read_files_bin_entry";
     const std::string direct_steps = "#24 #25 process_args #26 config_dir load_settings";
     struct Row {
         const char* name;
