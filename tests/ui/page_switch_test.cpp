@@ -232,17 +232,9 @@ TEST(MenuMissionEnd, FinishedAsksForTheLevelBehindTheResults) {
     }
 }
 
-std::shared_ptr<test::MemoryFolder> profile_files(std::initializer_list<const char*> names) {
-    auto folder = std::make_shared<test::MemoryFolder>();
-    for (const char* n : names) folder->files[n] = {};
-    return folder;
-}
-
 TEST(MenuSetSettingsFolder, ListsSafeNamesAndDropsTheOldOnes) {
-    MenuState m = test::MenuKit().build();
-    m.profile_names = {"old"};
-    m.profile_folder = profile_files({"bea.profile", "../x.profile", "al.profile", "notes.txt"});
-    menu_set_settings_folder(m, SettingsFolder{"/cfg/profiles", 1});
+    // A name the folder's listing offers but no file may safely carry is left out.
+    MenuState m = test::MenuKit().folder({"bea.profile", "../x.profile", "al.profile", "notes.txt"}).build();
     EXPECT_EQ(m.profile_names, (std::vector<std::string>{"al", "bea"}));
     ASSERT_TRUE(m.settings_folder);
     EXPECT_EQ(m.settings_folder->path, "/cfg/profiles");
@@ -252,9 +244,7 @@ TEST(MenuSetSettingsFolder, ListsSafeNamesAndDropsTheOldOnes) {
 }
 
 TEST(ProfileSnapshot, ComesBackWholeIntoAFreshState) {
-    MenuState m = test::MenuKit().build();
-    m.profile_folder = profile_files({"al.profile"});
-    menu_set_settings_folder(m, SettingsFolder{"/cfg/profiles", 0});
+    MenuState m = test::MenuKit().folder({"al.profile"}).build();
     m.loaded_name = "al";
     m.profile = script::Profile::make("al");
     m.guest_progress.emplace();
