@@ -191,14 +191,16 @@ ui::MenuState fresh_front_end(App& app) {
 }
 
 // Step 13.5: the new front end over the front-end level with the match's
-// debriefing (from the finished match while it is still there) and its settings.
+// debriefing and its settings. The finished match builds the debriefing
+// while it is still there; without it, one a shown debriefing page kept
+// stays, else the record's rows stand in.
 void open_debriefing_menu(App& app, const MatchEndRecord& record) {
     ui::MenuState menu = fresh_front_end(app);
     menu.page = ui::Page::MpDebriefing;
     if (const sim::Sim* sim = scene_sim(app); sim && sim->mp)
         ui::menu_debrief_enter(menu, *sim->mp);
     else
-        ui::menu_debrief_enter(menu, mp::Debrief{record.rows, {}});
+        ui::menu_debrief_enter(menu, menu.debrief ? std::move(*menu.debrief) : mp::Debrief{record.rows, {}});
     ui::menu_apply_match(menu, record.setup);
     app.front_end.emplace(std::move(menu));
     app.set_mouse_captured(false);

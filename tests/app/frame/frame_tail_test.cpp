@@ -494,6 +494,33 @@ TEST(Debriefing, ALobbyMatchWithPeersWaitsForThemWithTheBoardHash) {
     }
 }
 
+// With the match gone, a debriefing page that shows keeps its rows across
+// the rebuild; any other page takes the hand-over record's.
+TEST(Debriefing, AShownDebriefingIsKeptAcrossTheRebuildWithoutTheMatch) {
+    mp::DebriefRow kept_row;
+    kept_row.slot = 3;
+    mp::DebriefRow record_row;
+    record_row.slot = 5;
+    const mp::Debrief kept{{kept_row}, std::string("Kade")};
+    for (const ui::Page page : {ui::Page::MpDebriefing, ui::Page::Main}) {
+        SCOPED_TRACE(ui::page_name(page));
+        test::TempDir dir;
+        const test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+        test::AppKit kit(std::nullopt);
+        kit.app.config_folder = dir.path();
+        kit.app.front_end = ui::MenuState::reset(false);
+        kit.app.front_end->page = page;
+        kit.app.front_end->debrief = kept;
+        kit.app.tail.match_end_record = MatchEndRecord{{record_row}, {}};
+        frame_tail(kit.app, 1, kit.clock_now);
+        ASSERT_TRUE(kit.app.front_end.has_value());
+        EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
+        EXPECT_EQ(kit.app.front_end->flow.screen_id, 0x40000033u);
+        const mp::Debrief from_record{{record_row}, {}};
+        EXPECT_EQ(kit.app.front_end->debrief, page == ui::Page::MpDebriefing ? kept : from_record);
+    }
+}
+
 TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosing) {
     TailKit k;
     auto [shared, script] = test::ScriptedSession::make();
