@@ -263,35 +263,30 @@ void run_music_requests(App& app) {
     // Without a sound system the requests are dropped, so that none piles up.
     if (sound == nullptr) return;
     const bool menu_level = !app.scene || app.level_id == FRONT_END_LEVEL;
-    // Stops the front-end music sounds `keep` refuses to keep.
+    // Everything goes to the sound system in one update: each update is a sound frame.
+    audio::FrameSound frame;
     const auto stop_items = [&](auto stop) {
-        audio::FrameSound frame;
         std::erase_if(app.menu_music_items, [&](const std::pair<std::uint32_t, std::uint32_t>& item) {
             if (!stop(item.second)) return false;
             frame.commands.push_back(objects::SoundCommand::stop(item.first));
             return true;
         });
-        if (!frame.commands.empty()) sound->update(std::move(frame));
     };
     // The front-end music sounds are started with a handle, so that a stop
     // can end them; every other cue is a one-shot.
     const auto start_music_sound = [&](std::uint32_t id) {
         const std::uint32_t handle = app.next_sound_handle++;
-        audio::FrameSound frame;
         frame.commands.push_back(objects::SoundCommand::start(handle, id, false, {}, std::nullopt));
-        sound->update(std::move(frame));
         app.menu_music_items.emplace_back(handle, id);
     };
     const auto is_music_sound = [](std::uint32_t id) { return id == ui::FRONT_END_SOUND || id == ui::FRONT_END_SOUND_ALT; };
     if (!stops.empty()) stop_items([&](std::uint32_t id) { return std::ranges::find(stops, id) != stops.end(); });
-    audio::FrameSound one_shots;
     for (const ui::SoundCue& cue : cues) {
         if (!is_music_sound(cue.id))
-            one_shots.sound_ids.push_back(cue.id);
+            frame.sound_ids.push_back(cue.id);
         else if (menu_level)
             start_music_sound(cue.id);
     }
-    if (!one_shots.sound_ids.empty()) sound->update(std::move(one_shots));
     for (const ui::MusicRequest& request : requests) {
         switch (request.code) {
             case ui::MUSIC_STOP:
@@ -318,6 +313,7 @@ void run_music_requests(App& app) {
                 break;
         }
     }
+    if (!frame.commands.empty() || !frame.sound_ids.empty()) sound->update(std::move(frame));
 }
 
 float credits_music_volume(float saved, std::uint32_t position) {

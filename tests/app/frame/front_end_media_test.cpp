@@ -19,6 +19,7 @@
 #include "support/scoped_variable.hpp"
 #include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui/menu_kit.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 
@@ -291,6 +292,34 @@ TEST(FrontEndMusic, PageChangesQueueTheirRequests) {
         queue_page_music(menu, music_page, {r.saved});  // the same page again queues nothing
         EXPECT_EQ(menu.music_requests.size(), r.want.size());
     }
+}
+
+// A fresh front end's start leaves one music sound playing, sent in one
+// sound frame; a one-shot cue plays by id, and a stop ends the music sound of its id.
+TEST(FrontEndMusic, TheThreeListsGoOutInOneFrame) {
+    using objects::SoundCommand;
+    MusicKit m;
+    m.k.app.front_end = ui::MenuState::reset(false);
+    m.k.app.front_end->sound_cues.push_back({472, 7});
+    const std::uint64_t before = m.sound->updates();
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->updates() - before, 1u);
+    ASSERT_TRUE(m.sound->last_frame());
+    EXPECT_EQ(m.sound->last_frame()->input.commands,
+              (std::vector<SoundCommand>{SoundCommand::start(1, 471, false, {}, std::nullopt),
+                                         SoundCommand::start(2, 1136, false, {}, std::nullopt), SoundCommand::stop(1),
+                                         SoundCommand::stop(2), SoundCommand::start(3, 471, false, {}, std::nullopt)}));
+    EXPECT_EQ(m.sound->last_frame()->input.sound_ids, std::vector<std::uint32_t>{472});
+    EXPECT_EQ(m.k.app.menu_music_items, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 471}}));
+    EXPECT_EQ(test::menu_requests_text(*m.k.app.front_end), "stops; cues; music");
+
+    m.k.app.front_end->music_stops = {1136};  // not playing: nothing to stop
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->updates() - before, 1u);
+    m.k.app.front_end->music_stops = {471};
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->last_frame()->input.commands, (std::vector<SoundCommand>{SoundCommand::stop(3)}));
+    EXPECT_TRUE(m.k.app.menu_music_items.empty());
 }
 
 TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
