@@ -35,12 +35,6 @@ void report_not_started(std::uint32_t id, const ui::MovieStartError& error) {
     print_err(fmt::format("movie: {:08x} not started: {} — the headless countdown stands in\n", id, error.name()));
 }
 
-// The movies a briefing may be decoded ahead for: 0x071xxxxx and 0x073xxxxx.
-bool decodable_ahead(std::uint32_t id) {
-    const std::uint32_t group = (id >> 20) & 0xFF;
-    return group == 0x71 || group == 0x73;
-}
-
 bool step_movie(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                 const std::filesystem::path& image) {
     if (player && player->looping) stop_backdrop(player, "state 6 replaces the backdrop");
@@ -79,7 +73,8 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
     if (!menu.briefing_ahead) return false;
     if (player && player->looping) stop_backdrop(player, "a briefing is pending");
     if (player) return true;
-    if (!decodable_ahead(menu.briefing_id)) return true;
+    // Only a movie's briefing is decoded ahead.
+    if (!movie_level(menu.briefing_id)) return true;
     load_subtitles(menu, movies, image, menu.briefing_id, false);
     std::expected<ui::MoviePlayer, ui::MovieStartError> started =
         movies.front_end_movie(image, menu.briefing_id, false, menu_var_clamped(menu));
@@ -94,6 +89,11 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
 }
 
 }  // namespace
+
+bool movie_level(std::uint32_t id) {
+    const std::uint32_t group = (id >> 20) & 0xFF;
+    return group == 0x71 || group == 0x73;
+}
 
 bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                       const std::filesystem::path& image) {
