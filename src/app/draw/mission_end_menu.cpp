@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/entry/settings_file.hpp"
 #include "core/diag.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 
@@ -69,6 +70,10 @@ void App::open_mission_end_menu(bool outro) {
     menu.flow.current_level = level_id;
     menu.mission_result = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
+    // A failed mission shows its results at once. A finished one's results
+    // wait behind a movie of the level, which the front end's flow plays
+    // once it loads movies; until then its front end opens as before.
+    if (!outro) ui::menu_mission_end(menu, true, menu.mission_result);
     menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);
     front_end.emplace(std::move(menu));

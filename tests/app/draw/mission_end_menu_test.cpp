@@ -62,6 +62,11 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
         EXPECT_EQ(app.front_end->mission_result[2], 67u);
+        // A failed mission's results show at once, with its two rows; a finished one's wait.
+        EXPECT_EQ(app.front_end->page, outro ? ui::Page::Start : ui::Page::Results);
+        EXPECT_EQ(app.front_end->results_failed, 1);
+        EXPECT_EQ(app.front_end->results_level_set, outro ? 0u : 1u);
+        EXPECT_EQ(app.front_end->load_pending, 0u);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
         EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
@@ -78,7 +83,7 @@ TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsProfilesAndMusicPair) {
     app.front_end->music_choice = 56;
     app.front_end->music_toggle = 1;
     app.open_mission_end_menu(false);
-    EXPECT_EQ(app.front_end->page, ui::MenuState::reset(false).page);
+    EXPECT_EQ(app.front_end->page, ui::Page::Results);  // a fresh state, on the failed mission's results
     EXPECT_EQ(app.front_end->settings_folder, (ui::SettingsFolder{"profiles", 1}));
     EXPECT_EQ(app.front_end->loaded_name, "ann");
     EXPECT_EQ(app.front_end->music_choice, 56u);
