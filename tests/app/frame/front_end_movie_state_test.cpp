@@ -35,7 +35,7 @@ Step step(ui::MenuState& m, std::optional<ui::MoviePlayer>& p, ScriptedMovieServ
 ui::MenuState movie_state(std::uint32_t id) {
     ui::MenuState m;
     m.flow.states = {3, 6};
-    m.movie_id = id;
+    m.flow.movie_level = id;
     return m;
 }
 
@@ -74,13 +74,13 @@ TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
             movies.movies[r.id] = {.seconds = 2.0};
         if (r.track) movies.subtitles[r.id] = track;
         ui::MenuState m = movie_state(r.id);
-        m.movie_playing = !r.want_playing;
+        m.flow.movie_hold = r.want_playing ? 0 : 1;
         std::optional<ui::MoviePlayer> p;
         const Step s = step(m, p, movies);
         EXPECT_TRUE(s.handled);
         EXPECT_EQ(s.err, r.want_err);
-        EXPECT_EQ(m.movie_playing, r.want_playing);
-        EXPECT_EQ(m.movie_timer, r.want_timer);
+        EXPECT_EQ(m.flow.movie_hold != 0, r.want_playing);
+        EXPECT_EQ(m.flow.movie_left, r.want_timer);
         EXPECT_EQ(movies.starts.size(), r.want_starts);
         EXPECT_EQ(p.has_value(), r.want_playing);
         if (r.want_starts > 0) {
@@ -122,7 +122,7 @@ TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
     ScriptedMovieService movies;
     movies.movies[0x07300001] = {.seconds = 0.05};  // 3 ticks
     ui::MenuState m = movie_state(0x07300001);
-    m.movie_ticks = m.movie_ticks_seen = 0xFFFFFFFF;  // the counter wraps on the way
+    m.flow.movie_age = m.movie_ticks_seen = 0xFFFFFFFF;  // the counter wraps on the way
     std::optional<ui::MoviePlayer> p;
     step(m, p, movies);
     ASSERT_TRUE(p);
@@ -132,10 +132,10 @@ TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
     };
     for (const Tick& t : {Tick{0, true}, Tick{1, true}, Tick{2, false}}) {
         SCOPED_TRACE(t.ticks);
-        m.movie_ticks = t.ticks;
+        m.flow.movie_age = t.ticks;
         EXPECT_TRUE(step(m, p, movies).handled);
         EXPECT_EQ(m.movie_ticks_seen, t.ticks);
-        EXPECT_EQ(m.movie_playing, t.playing);
+        EXPECT_EQ(m.flow.movie_hold != 0, t.playing);
     }
     EXPECT_TRUE(p);  // a finished player stays until the front end leaves the state
 }
@@ -207,7 +207,7 @@ TEST(MovieState, BriefingsDecodedAhead) {
         if (r.startable && r.want_starts > 0) {
             ASSERT_TRUE(p);
             EXPECT_EQ(p->movie_id, r.id);
-            EXPECT_TRUE(m.movie_playing);
+            EXPECT_EQ(m.flow.movie_hold, 1u);
         }
     }
 }
