@@ -115,7 +115,7 @@ TEST(MovieState, TheFrontEndsServiceReadsTheTrackFromTheDisc) {
               "movie: 07300004 not started: NoMovieData — the headless countdown stands in\n");
     ASSERT_TRUE(m.subtitles.has_value());
     EXPECT_EQ(m.subtitles->cues, (std::vector<ui::SubtitleCue>{{30, 0x21, 2}, {90, 0x22, 4}}));
-    EXPECT_EQ(m.movie_timer, 240u);
+    EXPECT_EQ(m.flow.movie_left, 240u);
 }
 
 TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
