@@ -51,9 +51,10 @@ TEST(Lockstep, FourMachinesThroughLossDelayReorderAndDuplicatesLogTheSameRows) {
         stalled += rig.sim(i).stalled_frames();
     }
     // The delay keeps about one tick beyond the worst round trip and its
-    // variation, so two losses in a row on one leg (one frame in a hundred
-    // at this loss) cost a frame or two: about 4.5 % of the frames stall.
-    EXPECT_LT(stalled * 100, frames * 6) << stalled << " of " << frames << " frames stalled";
+    // variation, while a tick here waits for the slowest of three jittered
+    // legs and a lost first copy costs a frame: over seeds 1 to 6 between
+    // 2.6 % and 5.6 % of the frames stall (this seed: 1.6 %).
+    EXPECT_LT(stalled * 100, frames * 7) << stalled << " of " << frames << " frames stalled";
 
     // The host's sends per tick and peer stay within what its datagrams can
     // carry: per frame two exchanges, each at most one inputs datagram of the

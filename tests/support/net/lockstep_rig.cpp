@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/state_hash.hpp"
+#include "net/pacing.hpp"
 
 namespace gw::test {
 
@@ -57,23 +58,35 @@ std::uint64_t FakeLockstepSim::step(const net::TickRow& row) {
 
 bool FakeLockstepSim::frame() {
     if (!session_->core().started || done()) return false;
+    const std::uint64_t now = session_->core().now_ms;
+    if (!clock_start_ms_) clock_start_ms_ = now;
+    // The match clock runs from this machine's start; the pacing of the
+    // update says how many ticks this frame takes towards it.
+    const auto target = static_cast<std::uint32_t>(static_cast<double>(now - *clock_start_ms_) / net::TICK_MS) + 1;
+    const std::uint32_t due = net::net_pacing_ticks(target, next_tick_, 0.016f, 8, carry_);
+    if (due == 0) return false;
     frames_ += 1;
-    const std::uint32_t t = next_tick_;
-    session_->set_local_input(t, input_for(seed_, session_->core().local_slot, t));
-    const auto row = session_->tick_inputs(t);
-    if (!row) {
+    bool took = false;
+    for (std::uint32_t n = 0; n < due && !done(); ++n) {
+        const std::uint32_t t = next_tick_;
+        session_->set_local_input(t, input_for(seed_, session_->core().local_slot, t));
+        const auto row = session_->tick_inputs(t);
+        if (!row) break;
+        took = true;
+        if (!first_taken_ms_) first_taken_ms_ = now;
+        session_->put_tick_row(t, *row);
+        const std::uint64_t h = step(*row);
+        session_->record_state_hash(t, h);
+        hashes_.push_back(h);
+        next_tick_ += 1;
+    }
+    if (!took) {
         stalled_frames_ += 1;
         stall_run_ += 1;
         longest_stall_ = std::max(longest_stall_, stall_run_);
         return false;
     }
     stall_run_ = 0;
-    if (!first_taken_ms_) first_taken_ms_ = session_->core().now_ms;
-    session_->put_tick_row(t, *row);
-    const std::uint64_t h = step(*row);
-    session_->record_state_hash(t, h);
-    hashes_.push_back(h);
-    next_tick_ += 1;
     return true;
 }
 

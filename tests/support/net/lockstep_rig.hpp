@@ -17,9 +17,12 @@
 namespace gw::test {
 
 // A stand-in for the game's simulation: its state is a state hash folded
-// over the wire bytes of every row it steps. Each frame it hands its slot's
-// seeded input over, takes the next tick's row when it is complete, logs
-// it, steps it and reports the hash, in the update's order.
+// over the wire bytes of every row it steps. Each frame it takes the ticks
+// the update's pacing says are due towards its match clock (which starts
+// when its session does): for each it hands its slot's seeded input over,
+// takes the tick's row when it is complete, logs it, steps it and reports
+// the hash, in the update's order. A frame that was due a tick and took
+// none is a stalled frame.
 class FakeLockstepSim {
 public:
     FakeLockstepSim(net::UdpSession& session, std::uint32_t seed, std::uint32_t last_tick)
@@ -53,6 +56,8 @@ private:
     std::uint64_t stall_run_ = 0;
     std::uint64_t longest_stall_ = 0;
     std::optional<std::uint64_t> first_taken_ms_;
+    std::optional<std::uint64_t> clock_start_ms_;
+    double carry_ = 0.0;
 };
 
 struct RigOptions {
