@@ -3,6 +3,7 @@
 // logs them, reports its state hashes and reads the network figures.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "net/udp_session.hpp"
 
@@ -82,16 +83,26 @@ void UdpSession::set_local_input(std::uint32_t t, const InputRecord& record) {
     core_.next_local_tick = target + 1;
 }
 
+namespace {
+// Builds a tick row straight from the 16 looked-up records: the row is
+// made where the result lives, never first filled with defaults.
+struct RowOf {
+    const std::array<const InputRecord*, SLOT_COUNT>& records;
+    template <std::size_t... I>
+    TickRow make(std::index_sequence<I...>) const {
+        return TickRow{{*records[I]...}};
+    }
+    operator TickRow() const { return make(std::make_index_sequence<SLOT_COUNT>{}); }
+};
+}  // namespace
+
 std::optional<TickRow> UdpSession::tick_inputs(std::uint32_t t) {
     if (!core_.started) return std::nullopt;
-    TickRow row;
+    std::array<const InputRecord*, SLOT_COUNT> found{};
     std::uint16_t missing = 0;
     for (std::uint8_t s = 0; s < SLOT_COUNT; ++s) {
-        if (auto record = input_at(s, t)) {
-            row[s] = *record;
-        } else {
-            missing = static_cast<std::uint16_t>(missing | 1u << s);
-        }
+        found[s] = find_input(s, t);
+        if (found[s] == nullptr) missing = static_cast<std::uint16_t>(missing | 1u << s);
     }
     if (missing != 0) {
         if (!core_.stalled) {
@@ -110,7 +121,7 @@ std::optional<TickRow> UdpSession::tick_inputs(std::uint32_t t) {
     }
     core_.consumed_tick = t;
     core_.consumed_advanced_ms = core_.now_ms;
-    return row;
+    return std::optional<TickRow>(std::in_place, RowOf{found});
 }
 
 void UdpSession::put_tick_row(std::uint32_t t, const TickRow& row) {
@@ -129,7 +140,7 @@ void UdpSession::put_tick_row(std::uint32_t t, const TickRow& row) {
         return;
     }
     // A gap holds neutral rows, which read back as rows without a choice.
-    log.resize(index, TickRow{});
+    if (index > log.size()) log.resize(index, TickRow{});
     log.push_back(row);
 }
 

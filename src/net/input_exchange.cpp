@@ -62,43 +62,54 @@ AckFields ack_fields(const PeerRecord& peer) {
 
 }  // namespace
 
-std::optional<InputRecord> UdpSession::input_at(std::uint8_t slot, std::uint32_t tick) {
-    const auto stored = [&]() -> std::optional<InputRecord> {
-        const SlotInputs& table = core_.inputs[slot];
-        if (const auto found = table.find(tick); found != table.end()) return found->second;
-        return std::nullopt;
-    };
-    if (slot != core_.local_slot) return outgoing_input(slot, tick);
-    if (core_.catch_up_requested) return std::nullopt;
+namespace {
+const InputRecord NEUTRAL_INPUT = InputRecord::neutral();
+
+const InputRecord* stored_in(const SlotInputs& table, std::uint32_t tick) {
+    const auto found = table.find(tick);
+    return found == table.end() ? nullptr : &found->second;
+}
+}  // namespace
+
+const InputRecord* UdpSession::find_input(std::uint8_t slot, std::uint32_t tick) {
+    if (slot != core_.local_slot) return find_outgoing(slot, tick);
+    const SlotInputs& table = core_.inputs[slot];
+    if (core_.catch_up_requested) return nullptr;
     if (core_.catching_up) {
         if (tick <= core_.catch_up_base) {
-            auto record = stored();
-            return record ? record : InputRecord::neutral();
+            const InputRecord* record = stored_in(table, tick);
+            return record != nullptr ? record : &NEUTRAL_INPUT;
         }
-        if (tick < core_.first_tick[slot]) return InputRecord::neutral();
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
         core_.catching_up = false;
-        return stored();
+        return stored_in(table, tick);
     }
-    if (!core_.present[slot] || tick < core_.first_tick[slot]) return InputRecord::neutral();
-    return stored();
+    if (!core_.present[slot] || tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+    return stored_in(table, tick);
 }
 
-std::optional<InputRecord> UdpSession::outgoing_input(std::uint8_t slot, std::uint32_t tick) const {
+const InputRecord* UdpSession::find_outgoing(std::uint8_t slot, std::uint32_t tick) const {
     const SlotInputs& table = core_.inputs[slot];
-    const auto stored = [&]() -> std::optional<InputRecord> {
-        if (const auto found = table.find(tick); found != table.end()) return found->second;
-        return std::nullopt;
-    };
     const bool local = slot == core_.local_slot;
-    if (!local && core_.joiner() != nullptr) return stored();
+    if (!local && core_.joiner() != nullptr) return stored_in(table, tick);
     if (core_.present[slot]) {
-        if (tick < core_.first_tick[slot]) return InputRecord::neutral();
-        return stored();
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+        return stored_in(table, tick);
     }
     // A departed slot counts over the ticks it played, neutral outside them;
     // the own slot counts only while present.
-    if (!local && tick >= core_.first_tick[slot] && tick < core_.last_tick[slot]) return stored();
-    return InputRecord::neutral();
+    if (!local && tick >= core_.first_tick[slot] && tick < core_.last_tick[slot]) return stored_in(table, tick);
+    return &NEUTRAL_INPUT;
+}
+
+std::optional<InputRecord> UdpSession::input_at(std::uint8_t slot, std::uint32_t tick) {
+    const InputRecord* record = find_input(slot, tick);
+    return record != nullptr ? std::optional<InputRecord>(*record) : std::nullopt;
+}
+
+std::optional<InputRecord> UdpSession::outgoing_input(std::uint8_t slot, std::uint32_t tick) const {
+    const InputRecord* record = find_outgoing(slot, tick);
+    return record != nullptr ? std::optional<InputRecord>(*record) : std::nullopt;
 }
 
 std::optional<BuiltInputs> UdpSession::build_inputs_message(const PeerRecord& peer, std::uint32_t first,
@@ -116,8 +127,8 @@ std::optional<BuiltInputs> UdpSession::build_inputs_message(const PeerRecord& pe
             // A slot neutral over the whole window is left out: the receiver
             // takes every missing slot as neutral.
             for (std::uint64_t t = first; t <= end; ++t) {
-                const auto record = outgoing_input(s, static_cast<std::uint32_t>(t));
-                if (!record || !record->is_neutral()) {
+                const InputRecord* record = find_outgoing(s, static_cast<std::uint32_t>(t));
+                if (record == nullptr || !record->is_neutral()) {
                     mask = static_cast<std::uint16_t>(mask | 1u << s);
                     break;
                 }
@@ -142,8 +153,8 @@ std::optional<BuiltInputs> UdpSession::build_inputs_message(const PeerRecord& pe
         std::size_t add = 0;
         bool known = true;
         for (std::size_t i = 0; i < slot_count && known; ++i) {
-            const auto record = outgoing_input(slots[i], static_cast<std::uint32_t>(t));
-            known = record.has_value();
+            const InputRecord* record = find_outgoing(slots[i], static_cast<std::uint32_t>(t));
+            known = record != nullptr;
             if (!known) break;
             row[i] = *record;
             add += InputRecord::delta_size(previous[i], row[i]);
@@ -170,7 +181,7 @@ void UdpSession::advance_complete_tick() {
     std::uint64_t t = either ? std::uint64_t{core_.current_tick()} + 1 : core_.start_tick;
     for (std::uint32_t n = 0; n < COMPLETE_TEST_TICKS && t <= NO_TICK; ++n, ++t) {
         for (std::uint8_t s = 0; s < SLOT_COUNT; ++s) {
-            if (!input_at(s, static_cast<std::uint32_t>(t))) return;
+            if (find_input(s, static_cast<std::uint32_t>(t)) == nullptr) return;
         }
         core_.complete_tick = static_cast<std::uint32_t>(t);
     }

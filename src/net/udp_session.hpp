@@ -148,6 +148,10 @@ private:
     void joiner_delay(const DelayMessage& delay);
     void take_pong(PeerRecord& peer, std::uint32_t echoed);
 
+    // The record input_at and outgoing_input answer with, without copying it.
+    const InputRecord* find_input(std::uint8_t slot, std::uint32_t tick);
+    const InputRecord* find_outgoing(std::uint8_t slot, std::uint32_t tick) const;
+
     // One message of the batch and the index of the peer it goes to.
     struct Outgoing {
         std::size_t peer = 0;

@@ -56,14 +56,13 @@ TEST(Lockstep, FourMachinesThroughLossDelayReorderAndDuplicatesLogTheSameRows) {
     // 2.6 % and 5.6 % of the frames stall (this seed: 1.6 %).
     EXPECT_LT(stalled * 100, frames * 7) << stalled << " of " << frames << " frames stalled";
 
-    // The host's sends per tick and peer stay within what its datagrams can
-    // carry: per frame two exchanges, each at most one inputs datagram of the
-    // newest ticks (at most four datagrams' worth at the highest redundancy,
-    // 16 slots of fully changed records), a resend of the same size, a ping
-    // and a delay announcement.
+    // The host's sends per tick and peer stay within one inputs datagram of
+    // the newest ticks (at the highest redundancy four ticks of the three
+    // slots a peer is sent, every record changed in every word) and one
+    // each of the ping, delay and hash datagrams.
     const std::size_t full_record = 1 + 4 * 7;
-    const std::size_t inputs_bound = 19 + 5 * SLOT_COUNT * full_record;
-    const std::size_t per_tick_bound = inputs_bound + 10 + 9;
+    const std::size_t inputs_bound = 19 + 4 * 3 * full_record;
+    const std::size_t per_tick_bound = inputs_bound + 8 + 9 + 28;
     const std::uint64_t host_bytes = rig.host().core().bytes_sent;
     EXPECT_LT(host_bytes / options.ticks / options.joiners, per_tick_bound);
 
