@@ -562,6 +562,41 @@ TEST(ExchangeInputs, PingsAndSendsAKeepAliveWhenNothingElseWent) {
     EXPECT_EQ(host.core.keepalive_counter, 1u);
 }
 
+TEST(ExchangeInputs, AnnouncesTheDelayOftenWhileFreshAndRepeatsGoAndDepartures) {
+    Host host;
+    RawPeer raw, off;
+    host.add_peer(raw, 1);
+    host.add_peer(off, 2).connected = false;
+    host.core.config.ping_interval_ms = 0;
+    host.core.started = true;
+    host.core.delay_schedule = {{0, 3}, {40, 300}};
+    host.core.repeats.push_back({LeaveMessage{5, 1}, 100});
+    const auto at = [&](std::uint64_t ms) {
+        host.session.exchange_inputs(ms);
+        return raw.receive_all();
+    };
+    // The first call at time 0: the announcement is stamped 1, never 0.
+    auto got = at(0);
+    EXPECT_EQ(only<DelayMessage>(got), (std::vector<DelayMessage>{{40, 255}}));
+    EXPECT_EQ(only<LeaveMessage>(got), (std::vector<LeaveMessage>{{5, 1}}));
+    EXPECT_TRUE(only<GoMessage>(got).empty());  // 33 ms have not passed since the go
+    EXPECT_EQ(host.core.host()->peers[0].last_delay_sent_ms, 1u);
+    got = at(40);
+    EXPECT_TRUE(only<DelayMessage>(got).empty());
+    EXPECT_EQ(only<GoMessage>(got), (std::vector<GoMessage>{{0}}));
+    EXPECT_EQ(only<LeaveMessage>(got).size(), 1u);
+    got = at(101);  // fresh: every 100 ms; the departure's deadline has passed
+    EXPECT_EQ(only<DelayMessage>(got).size(), 1u);
+    EXPECT_TRUE(only<LeaveMessage>(got).empty());
+    EXPECT_TRUE(host.core.repeats.empty());
+    host.core.consumed_tick = 100;  // 60 ticks past the change: every second
+    EXPECT_TRUE(only<DelayMessage>(at(300)).empty());
+    EXPECT_EQ(only<DelayMessage>(at(1101)).size(), 1u);
+    host.core.host()->peers[0].inputs_heard = true;  // its inputs arrived: no more go
+    EXPECT_TRUE(only<GoMessage>(at(1200)).empty());
+    EXPECT_TRUE(off.receive_all().empty());
+}
+
 TEST(Lockstep, TheFirstTicksBeforeTheDelayAreNeutralOnEveryMachine) {
     test::RigOptions options;
     options.joiners = 1;
