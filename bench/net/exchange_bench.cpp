@@ -63,7 +63,6 @@ struct Match {
         host = std::make_unique<UdpSession>(
             SessionCore::create(std::move(*endpoint), SessionConfig::defaults(), MatchSettings::defaults()),
             SessionClock{[n = now] { return *n; }, [n = now] { return *n; }});
-        host->mark_left();
         host->read_clock();
         SessionCore& core = host->core();
         host_at = core.endpoint.local_addr();
@@ -76,8 +75,9 @@ struct Match {
             core.present[slot] = true;
             for (std::uint32_t t = 0; t < DELAY; ++t) core.inputs[slot][t] = InputRecord::neutral();
         }
-        gw::MatchStart start;
-        host->start_match(start);
+        host->start_match(gw::MatchStart{});
+        host->mark_left();  // no goodbye when the benchmark ends
+        if (!core.started) throw std::runtime_error("the match did not start");
         for (UdpSocket& j : joiners) drain(j);
     }
 
