@@ -62,46 +62,6 @@ AckFields ack_fields(const PeerRecord& peer) {
 
 }  // namespace
 
-namespace {
-const InputRecord NEUTRAL_INPUT = InputRecord::neutral();
-
-const InputRecord* stored_in(const SlotInputs& table, std::uint32_t tick) {
-    const auto found = table.find(tick);
-    return found == table.end() ? nullptr : &found->second;
-}
-}  // namespace
-
-const InputRecord* UdpSession::find_input(std::uint8_t slot, std::uint32_t tick) {
-    if (slot != core_.local_slot) return find_outgoing(slot, tick);
-    const SlotInputs& table = core_.inputs[slot];
-    if (core_.catch_up_requested) return nullptr;
-    if (core_.catching_up) {
-        if (tick <= core_.catch_up_base) {
-            const InputRecord* record = stored_in(table, tick);
-            return record != nullptr ? record : &NEUTRAL_INPUT;
-        }
-        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
-        core_.catching_up = false;
-        return stored_in(table, tick);
-    }
-    if (!core_.present[slot] || tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
-    return stored_in(table, tick);
-}
-
-const InputRecord* UdpSession::find_outgoing(std::uint8_t slot, std::uint32_t tick) const {
-    const SlotInputs& table = core_.inputs[slot];
-    const bool local = slot == core_.local_slot;
-    if (!local && core_.joiner() != nullptr) return stored_in(table, tick);
-    if (core_.present[slot]) {
-        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
-        return stored_in(table, tick);
-    }
-    // A departed slot counts over the ticks it played, neutral outside them;
-    // the own slot counts only while present.
-    if (!local && tick >= core_.first_tick[slot] && tick < core_.last_tick[slot]) return stored_in(table, tick);
-    return &NEUTRAL_INPUT;
-}
-
 std::optional<InputRecord> UdpSession::input_at(std::uint8_t slot, std::uint32_t tick) {
     const InputRecord* record = find_input(slot, tick);
     return record != nullptr ? std::optional<InputRecord>(*record) : std::nullopt;

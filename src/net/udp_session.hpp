@@ -148,7 +148,6 @@ private:
     void joiner_delay(const DelayMessage& delay);
     void take_pong(PeerRecord& peer, std::uint32_t echoed);
 
-    // The record input_at and outgoing_input answer with, without copying it.
     const InputRecord* find_input(std::uint8_t slot, std::uint32_t tick);
     const InputRecord* find_outgoing(std::uint8_t slot, std::uint32_t tick) const;
 
@@ -174,5 +173,50 @@ private:
     std::vector<Outgoing> batch_;  // kept between steps for its room
     bool live_ = true;  // false once moved from
 };
+
+// The record input_at and outgoing_input answer with, without copying it;
+// here, so the game's 16 look-ups a tick are inlined.
+namespace session_detail {
+inline const InputRecord NEUTRAL_INPUT = InputRecord::neutral();
+inline const InputRecord* stored_in(const SlotInputs& table, std::uint32_t tick) {
+    const auto found = table.find(tick);
+    return found == table.end() ? nullptr : &found->second;
+}
+}  // namespace session_detail
+
+inline const InputRecord* UdpSession::find_input(std::uint8_t slot, std::uint32_t tick) {
+    using session_detail::NEUTRAL_INPUT;
+    using session_detail::stored_in;
+    if (slot != core_.local_slot) return find_outgoing(slot, tick);
+    const SlotInputs& table = core_.inputs[slot];
+    if (core_.catch_up_requested) return nullptr;
+    if (core_.catching_up) {
+        if (tick <= core_.catch_up_base) {
+            const InputRecord* record = stored_in(table, tick);
+            return record != nullptr ? record : &NEUTRAL_INPUT;
+        }
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+        core_.catching_up = false;
+        return stored_in(table, tick);
+    }
+    if (!core_.present[slot] || tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+    return stored_in(table, tick);
+}
+
+inline const InputRecord* UdpSession::find_outgoing(std::uint8_t slot, std::uint32_t tick) const {
+    using session_detail::NEUTRAL_INPUT;
+    using session_detail::stored_in;
+    const SlotInputs& table = core_.inputs[slot];
+    const bool local = slot == core_.local_slot;
+    if (!local && core_.joiner() != nullptr) return stored_in(table, tick);
+    if (core_.present[slot]) {
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+        return stored_in(table, tick);
+    }
+    // A departed slot counts over the ticks it played, neutral outside them;
+    // the own slot counts only while present.
+    if (!local && tick >= core_.first_tick[slot] && tick < core_.last_tick[slot]) return stored_in(table, tick);
+    return &NEUTRAL_INPUT;
+}
 
 }  // namespace gw::net
