@@ -52,8 +52,9 @@ TEST(Lockstep, FourMachinesThroughLossDelayReorderAndDuplicatesLogTheSameRows) {
     }
     // The delay keeps about one tick beyond the worst round trip and its
     // variation, while a tick here waits for the slowest of three jittered
-    // legs and a lost first copy costs a frame: over seeds 1 to 6 between
-    // 2.6 % and 5.6 % of the frames stall (this seed: 1.6 %).
+    // legs, and a machine that waits sends no new datagram to carry its
+    // newest ticks again: with seeds 1 to 6 and this one, between 2.6 % and
+    // 4.7 % of the frames stall.
     EXPECT_LT(stalled * 100, frames * 7) << stalled << " of " << frames << " frames stalled";
 
     // The host's sends per tick and peer stay within one inputs datagram of

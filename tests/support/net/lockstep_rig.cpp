@@ -59,10 +59,11 @@ std::uint64_t FakeLockstepSim::step(const net::TickRow& row) {
 bool FakeLockstepSim::frame() {
     if (!session_->core().started || done()) return false;
     const std::uint64_t now = session_->core().now_ms;
-    if (!clock_start_ms_) clock_start_ms_ = now;
+    const auto now_ms = static_cast<double>(now);
+    if (!clock_start_ms_) clock_start_ms_ = now_ms;
     // The match clock runs from this machine's start; the pacing of the
     // update says how many ticks this frame takes towards it.
-    const auto target = static_cast<std::uint32_t>(static_cast<double>(now - *clock_start_ms_) / net::TICK_MS) + 1;
+    const auto target = static_cast<std::uint32_t>((now_ms - *clock_start_ms_) / net::TICK_MS) + 1;
     const std::uint32_t due = net::net_pacing_ticks(target, next_tick_, 0.016f, 8, carry_);
     if (due == 0) return false;
     frames_ += 1;
@@ -81,6 +82,7 @@ bool FakeLockstepSim::frame() {
         next_tick_ += 1;
     }
     if (!took) {
+        clock_start_ms_ = now_ms - static_cast<double>(next_tick_) * net::TICK_MS;
         stalled_frames_ += 1;
         stall_run_ += 1;
         longest_stall_ = std::max(longest_stall_, stall_run_);

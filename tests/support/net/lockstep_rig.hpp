@@ -22,7 +22,8 @@ namespace gw::test {
 // when its session does): for each it hands its slot's seeded input over,
 // takes the tick's row when it is complete, logs it, steps it and reports
 // the hash, in the update's order. A frame that was due a tick and took
-// none is a stalled frame.
+// none is a stalled frame; as in the update, the match clock then starts
+// over from the tick it waits for, so the wait is not caught up.
 class FakeLockstepSim {
 public:
     FakeLockstepSim(net::UdpSession& session, std::uint32_t seed, std::uint32_t last_tick)
@@ -56,7 +57,7 @@ private:
     std::uint64_t stall_run_ = 0;
     std::uint64_t longest_stall_ = 0;
     std::optional<std::uint64_t> first_taken_ms_;
-    std::optional<std::uint64_t> clock_start_ms_;
+    std::optional<double> clock_start_ms_;
     double carry_ = 0.0;
 };
 
