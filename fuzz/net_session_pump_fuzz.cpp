@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "loopback.hpp"
 #include "net/datagram.hpp"
 #include "net/udp_session.hpp"
 #include "platform/socket.hpp"
@@ -20,17 +21,8 @@ using gw::net::UdpSession;
 using gw::platform::SocketAddress;
 using gw::platform::UdpSocket;
 
-UdpSocket loopback_socket() {
-    auto socket = UdpSocket::bind(SocketAddress::from_ipv4({127, 0, 0, 1}, 0));
-    if (!socket) __builtin_trap();
-    return std::move(*socket);
-}
-
-gw::net::NetSocket loopback_endpoint() {
-    auto endpoint = gw::net::NetSocket::bind("127.0.0.1:0");
-    if (!endpoint) __builtin_trap();
-    return std::move(*endpoint);
-}
+using gw::fuzz::loopback_endpoint;
+using gw::fuzz::loopback_socket;
 
 struct Rig {
     UdpSocket known = loopback_socket();  // the host's admitted peer and the joiner's host

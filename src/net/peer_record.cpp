@@ -1,5 +1,6 @@
 #include "net/peer_record.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gw::net {
@@ -41,6 +42,34 @@ void PeerRecord::add_rtt_sample(double sample_ms) {
         srtt = 0.875 * srtt + 0.125 * sample_ms;
     }
     ++rtt_samples;
+}
+
+std::uint64_t PeerRecord::resend_timeout(std::uint64_t base_ms) const {
+    const std::uint64_t twice = 2 * base_ms;
+    if (rtt_samples == 0) return std::max<std::uint64_t>(twice, 250);
+    const std::uint64_t lo = std::max<std::uint64_t>(twice, 30);
+    const double x = 4.0 * rttvar + srtt + TICK_MS;
+    // NaN and negative estimates count as 0; anything above the cap is the cap.
+    const std::uint64_t whole = !(x > 0.0) ? 0 : x >= 1000.0 ? 1000 : static_cast<std::uint64_t>(x);
+    return std::clamp<std::uint64_t>(whole, lo, std::max<std::uint64_t>(lo, 1000));
+}
+
+std::uint32_t PeerRecord::redundancy(std::uint32_t base) const {
+    const std::uint32_t d = base == 0 ? 1 : base;
+    if (loss_permille < 40) return d;
+    return loss_permille < 120 ? d + 1 : d + 2;
+}
+
+void PeerRecord::note_ping() {
+    if (pings >= 20) {
+        const std::uint32_t n = pings - 1;
+        const std::uint32_t got = std::min(n, pongs);
+        const std::uint64_t answered = std::uint64_t{1000} * got / n;
+        loss_permille = static_cast<std::uint32_t>((std::uint64_t{loss_permille} + 1000 - answered) / 2);
+        pongs -= got;
+        pings = 0;
+    }
+    pings += 1;
 }
 
 }  // namespace gw::net

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/session_config.hpp"
 #include "platform/socket.hpp"
 
 namespace gw::net {
@@ -59,6 +60,8 @@ struct PeerRecord {
     std::optional<Transfer> transfer;
     std::optional<std::uint32_t> join_tick;
     bool inputs_heard = false;
+    // In the match: dropped once its inputs stop advancing for long.
+    bool playing = false;
     bool ack_owed = false;
     bool late_joined = false;
     bool resyncing = false;
@@ -69,6 +72,18 @@ struct PeerRecord {
     // Takes one round-trip sample: the first sets the estimate, later ones
     // move it by 1/4 (variation, against the old estimate) and 1/8.
     void add_rtt_sample(double sample_ms);
+
+    // How long an unacknowledged input may wait before it is sent again:
+    // twice `base_ms` (at least 250 ms) without a round-trip sample, else the
+    // estimate with four variations and a tick, within [2 × base_ms (at least
+    // 30), 1000].
+    std::uint64_t resend_timeout(std::uint64_t base_ms) const;
+    // How many datagrams carry each new tick: `base` (at least 1), one more
+    // from 4 % measured loss on, two more from 12 %.
+    std::uint32_t redundancy(std::uint32_t base) const;
+    // Called before each ping; every 20 pings the loss estimate is averaged
+    // with the share of the last 19 that went unanswered.
+    void note_ping();
 };
 
 }  // namespace gw::net

@@ -6,6 +6,9 @@
 
 namespace gw::net {
 
+// One tick of the 60-per-second match clock, in milliseconds.
+inline constexpr double TICK_MS = 16.666666666666668;
+
 struct SessionConfig {
     std::uint64_t peer_timeout_ms = 8000;  // a silent peer is dropped; a repeated leave notice lives twice this
     std::uint64_t keepalive_ms = 250;

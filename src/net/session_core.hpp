@@ -87,6 +87,19 @@ struct DelayChange {
     bool operator==(const DelayChange&) const = default;
 };
 
+// The first tick the game found incomplete, and the slots it lacked.
+struct StallRecord {
+    std::uint32_t tick = 0;
+    std::vector<std::uint8_t> slots;  // ascending
+    bool operator==(const StallRecord&) const = default;
+};
+
+// A state hash this machine reported to its peers.
+struct ReportedHash {
+    std::uint32_t tick = 0;
+    std::uint64_t hash = 0;
+};
+
 struct MismatchWindow {
     std::uint64_t since_ms = 0;
     std::uint8_t slot = 0;
@@ -121,6 +134,17 @@ struct SessionCore {
     std::uint32_t catch_up_base = 0;
     std::uint32_t resync_tick = 0;
     std::uint32_t keepalive_counter = 0;
+    std::uint64_t inputs_resent = 0;  // input datagrams sent again after a loss
+    // The local input of a frame whose target tick was filled already; it
+    // is merged into the next one.
+    std::optional<InputRecord> pending_local_input;
+    std::uint64_t consumed_advanced_ms = 0;  // when consumed_tick last moved
+    bool stalled = false;
+    std::optional<StallRecord> stall;          // taken by the poll
+    std::optional<std::uint32_t> resume_tick;  // taken by the poll
+    std::optional<ReportedHash> reported_hash;
+    std::uint32_t next_delay_evaluation = 0;  // tick
+    std::uint32_t delay_lowering = 0;         // evaluations in a row that asked for less
     std::deque<SetAside> set_aside;
     std::vector<RepeatedAnnouncement> repeats;
     std::optional<std::uint64_t> join_ready_ms;

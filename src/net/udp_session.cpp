@@ -28,6 +28,10 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       clock_(std::move(other.clock_)),
       scratch_(std::move(other.scratch_)),
       left_(other.left_),
+      hosting_(other.hosting_),
+      match_start_(std::move(other.match_start_)),
+      mp_events_(std::move(other.mp_events_)),
+      pending_lobby_(std::move(other.pending_lobby_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/match_start.hpp"
+#include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
 #include "net/session_event.hpp"
@@ -24,6 +28,30 @@ struct SessionClock {
 
     // The steady clock from the moment of the call, and the system clock.
     static SessionClock system();
+};
+
+// An inputs datagram for one peer and the last tick it carries (which does
+// not travel).
+struct BuiltInputs {
+    InputsMessage message;
+    std::uint32_t last_tick = 0;
+};
+
+// The network figures the game shows.
+struct NetStats {
+    bool rtt_known = false;   // some counted peer has a round-trip sample
+    double worst_rtt_ms = 0;  // the largest smoothed round trip among them
+    std::uint64_t bytes_sent = 0;
+    std::uint64_t packets_sent = 0;
+    std::uint32_t current_delay = 0;  // ticks, for the next tick
+    bool operator==(const NetStats&) const = default;
+};
+
+// The host's match start message, sent again until its deadline.
+struct PendingLobbyMessage {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t next_send_ms = 0;
+    std::uint64_t deadline_ms = 0;
 };
 
 class UdpSession {
@@ -61,6 +89,48 @@ public:
     // The host's acceptance of a joiner into `slot`; nothing on a joiner.
     void send_hello_accept(const SocketAddress& to, std::uint8_t slot);
 
+    // The input of `slot` at `tick` as the match steps it: a stored or a
+    // neutral record, or none while it is not known. Ends a catch-up once
+    // the own slot is asked for a tick of its own from its join tick on.
+    std::optional<InputRecord> input_at(std::uint8_t slot, std::uint32_t tick);
+    // The same for filling inputs datagrams, without the catch-up rules.
+    std::optional<InputRecord> outgoing_input(std::uint8_t slot, std::uint32_t tick) const;
+    // The inputs datagram for `peer` from tick `first`, at most up to
+    // `limit`: none when the first tick is not known for every slot it
+    // carries, or the window is empty.
+    std::optional<BuiltInputs> build_inputs_message(const PeerRecord& peer, std::uint32_t first,
+                                                    std::uint32_t limit) const;
+    // The sending half of a step at `now_ms`: inputs, resends,
+    // acknowledgements, pings, delay announcements, keep-alives and the
+    // start repeats, sent in one batch at the end.
+    void exchange_inputs(std::uint64_t now_ms);
+
+    // The local input of the frame about to take tick `t`, stored at t plus
+    // the input delay in force.
+    void set_local_input(std::uint32_t t, const InputRecord& record);
+    // The row of tick `t` once every slot's input is known; a stall is noted once.
+    std::optional<TickRow> tick_inputs(std::uint32_t t);
+    // Logs the row the game took for tick `t`.
+    void put_tick_row(std::uint32_t t, const TickRow& row);
+    // Keeps the state hash of simulated tick `t`; every hash interval it is
+    // reported to the peers with the previous report.
+    void record_state_hash(std::uint32_t t, std::uint64_t hash);
+    NetStats net_stats() const;
+
+    // The host starts the match: the settings, the seed and the go signal to
+    // every peer, and the first input delay from the measured round trips.
+    // Nothing on a joiner or after leaving.
+    void start_match(const MatchStart& match);
+    // Every 30 ticks of a started match, the host moves the input delay
+    // towards what the worst round trip asks for.
+    void adapt_input_delay();
+
+    bool hosting() const { return hosting_; }
+    const std::optional<MatchStart>& match_start() const { return match_start_; }
+    const std::optional<PendingLobbyMessage>& pending_lobby() const { return pending_lobby_; }
+    // The queued front-end events in the order they happened; the queue is left empty.
+    std::vector<MpEvent> take_events() { return std::exchange(mp_events_, {}); }
+
     // Reads every waiting datagram: match datagrams are handled, the others
     // kept aside (the 64 newest).
     void receive_step(SessionEvents& events);
@@ -78,11 +148,75 @@ private:
     void joiner_delay(const DelayMessage& delay);
     void take_pong(PeerRecord& peer, std::uint32_t echoed);
 
+    const InputRecord* find_input(std::uint8_t slot, std::uint32_t tick);
+    const InputRecord* find_outgoing(std::uint8_t slot, std::uint32_t tick) const;
+
+    // One message of the batch and the index of the peer it goes to.
+    struct Outgoing {
+        std::size_t peer = 0;
+        Message message;
+    };
+    void exchange_with(std::vector<PeerRecord>& peers, std::size_t index, std::optional<std::uint32_t> bound,
+                       std::vector<Outgoing>& batch);
+    void send_batch(std::vector<PeerRecord>& peers, std::vector<Outgoing>& batch);
+    void advance_complete_tick();
+    std::optional<std::uint32_t> send_bound() const;
+
     SessionCore core_;
     SessionClock clock_;
     std::vector<std::uint8_t> scratch_;  // the datagram being encoded
     bool left_ = false;
+    bool hosting_ = core_.host() != nullptr;
+    std::optional<MatchStart> match_start_;
+    std::vector<MpEvent> mp_events_;
+    std::optional<PendingLobbyMessage> pending_lobby_;
+    std::vector<Outgoing> batch_;  // kept between steps for its room
     bool live_ = true;  // false once moved from
 };
+
+// The record input_at and outgoing_input answer with, without copying it;
+// here, so the game's 16 look-ups a tick are inlined.
+namespace session_detail {
+inline const InputRecord NEUTRAL_INPUT = InputRecord::neutral();
+inline const InputRecord* stored_in(const SlotInputs& table, std::uint32_t tick) {
+    const auto found = table.find(tick);
+    return found == table.end() ? nullptr : &found->second;
+}
+}  // namespace session_detail
+
+inline const InputRecord* UdpSession::find_input(std::uint8_t slot, std::uint32_t tick) {
+    using session_detail::NEUTRAL_INPUT;
+    using session_detail::stored_in;
+    if (slot != core_.local_slot) return find_outgoing(slot, tick);
+    const SlotInputs& table = core_.inputs[slot];
+    if (core_.catch_up_requested) return nullptr;
+    if (core_.catching_up) {
+        if (tick <= core_.catch_up_base) {
+            const InputRecord* record = stored_in(table, tick);
+            return record != nullptr ? record : &NEUTRAL_INPUT;
+        }
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+        core_.catching_up = false;
+        return stored_in(table, tick);
+    }
+    if (!core_.present[slot] || tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+    return stored_in(table, tick);
+}
+
+inline const InputRecord* UdpSession::find_outgoing(std::uint8_t slot, std::uint32_t tick) const {
+    using session_detail::NEUTRAL_INPUT;
+    using session_detail::stored_in;
+    const SlotInputs& table = core_.inputs[slot];
+    const bool local = slot == core_.local_slot;
+    if (!local && core_.joiner() != nullptr) return stored_in(table, tick);
+    if (core_.present[slot]) {
+        if (tick < core_.first_tick[slot]) return &NEUTRAL_INPUT;
+        return stored_in(table, tick);
+    }
+    // A departed slot counts over the ticks it played, neutral outside them;
+    // the own slot counts only while present.
+    if (!local && tick >= core_.first_tick[slot] && tick < core_.last_tick[slot]) return stored_in(table, tick);
+    return &NEUTRAL_INPUT;
+}
 
 }  // namespace gw::net

@@ -33,3 +33,14 @@ GW_SEEDS(net_session_pump) {
     }
     return out;
 }
+
+// Every sample datagram as the peer's, the time step of the frame first.
+GW_SEEDS(net_exchange) {
+    std::vector<gw::test::Seed> out;
+    for (const auto& [name, bytes] : gw::test::sample_datagrams()) {
+        std::vector<std::uint8_t> framed{0x90};
+        framed.insert(framed.end(), bytes.begin(), bytes.end());
+        out.push_back({name, std::move(framed)});
+    }
+    return out;
+}
