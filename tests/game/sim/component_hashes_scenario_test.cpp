@@ -60,7 +60,7 @@ TEST(ComponentHashesScenario, EveryTickAlikeAndFrozen) {
                                                           0x042FAF1EAFA62508u, 0xFF66FFB99326B856u,
                                                           0xE7D16C6B24F5C8F5u};
     EXPECT_EQ(a.ticks.back(), last);
-    EXPECT_EQ(a.breakdown, 0xE56EEFC6984B9573u);
+    EXPECT_EQ(a.breakdown, 0x0EFD307EE8891DC5u);
 }
 
 }  // namespace

@@ -210,14 +210,17 @@ TEST(ComponentHashes, MatchAnFnvOverTheFeedList) {
     EXPECT_EQ(all.bots, hashes(o.bot_items));
     EXPECT_EQ(all.world, hashes(o.world_items));
     // Combat: the projectile count, two projectiles, the object count, one
-    // object, then a guided pair per slot; the guns have no entries.
-    ASSERT_EQ(all.combat.size(), 1u + 2u + 1u + 1u + 16u);
+    // object, a guided pair per slot, then the gun count and the guns.
+    ASSERT_EQ(all.combat.size(), 1u + 2u + 1u + 1u + 16u + 1u + s.combat.guns.size());
     Bytes two, pair;
     two.u32(2);
     pair.u32(1);
     pair.u32(0);
     EXPECT_EQ(all.combat[0], fnv(two));
     EXPECT_EQ(all.combat[5 + 2], fnv(pair));
+    Bytes guns;
+    guns.u32(static_cast<std::uint32_t>(s.combat.guns.size()));
+    EXPECT_EQ(all.combat[5 + 16], fnv(guns));
 }
 
 TEST(ComponentHashes, WithoutAMatch) {
