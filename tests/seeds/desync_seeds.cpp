@@ -1,26 +1,16 @@
 #include <string_view>
 
-#include "net/input_record.hpp"
 #include "seeds/seeds.hpp"
 
 namespace {
 
 std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-// "match-log.bin" of `rows` ticks from tick 600, written field by field.
-std::vector<std::uint8_t> match_log(std::uint32_t rows) {
-    std::vector<std::uint8_t> out{0x58, 0x02, 0, 0, static_cast<std::uint8_t>(rows), 0, 0, 0};
-    for (std::uint32_t t = 0; t < rows; ++t) {
-        for (std::size_t s = 0; s < gw::net::SLOT_COUNT; ++s) {
-            gw::net::InputRecord r;
-            r.analog[0] = static_cast<float>(t);
-            r.word_a = static_cast<std::uint16_t>(s);
-            r.buttons[s % 8] = true;
-            const std::size_t at = out.size();
-            out.resize(at + gw::net::INPUT_RECORD_SIZE);
-            r.encode(out, at);
-        }
-    }
+// "match-log.bin" of `rows` ticks from tick 600: the header, then 448 bytes a
+// row (any 28 bytes are an input record).
+std::vector<std::uint8_t> match_log(std::uint8_t rows) {
+    std::vector<std::uint8_t> out{0x58, 0x02, 0, 0, rows, 0, 0, 0};
+    for (std::size_t i = 0; i < std::size_t{rows} * 16 * 28; ++i) out.push_back(static_cast<std::uint8_t>(i * 7));
     return out;
 }
 
