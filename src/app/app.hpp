@@ -38,6 +38,7 @@
 #include "app/load/loaded_level.hpp"
 #include "app/load/loading_pictures.hpp"
 #include "app/online/online_records.hpp"
+#include "app/reports/desync.hpp"
 #include "app/reports/reports.hpp"
 #include "audio/sound_system.hpp"
 #include "platform/audio.hpp"
@@ -138,13 +139,6 @@ struct DebriefWait {
     Instant deadline;  // 15 seconds after the wait began
     std::uint64_t board_hash = 0;
     bool board_differed = false;
-};
-
-// A state desync a peer found: its tick and when it was found; the hash
-// components of that tick are being exchanged.
-struct DesyncWait {
-    std::uint32_t tick = 0;
-    Instant since;
 };
 
 struct App {
@@ -283,10 +277,8 @@ struct App {
     std::optional<HandoverRecord> handover_record;
     std::optional<mp::MatchStart> pending_match_start;
     std::optional<DebriefWait> debrief_wait;
-    std::optional<DesyncWait> desync_wait;
-    // The first hash detail and components a peer sent since the match started.
-    std::optional<net::HashDetailMessage> peer_detail;
-    std::optional<net::ComponentHashMessage> peer_components;
+    // The match's hash histories and the examination of a desync.
+    DesyncCheck desync;
     // Makes the sessions of the online pages and of the command line, the
     // front end's network interface over a lobby session, and a late
     // joiner's replayed level.
@@ -312,8 +304,7 @@ struct App {
     bool start_match_clock = false;
     // A late joiner's slot to take over after this tick (and whether it came from a resync).
     std::optional<LateJoinSwap> late_join_swap;
-    // Desync detection: the last ticks' component hashes, and the last state hash announced.
-    std::deque<HashEntry> hash_history;
+    // The last state hash announced.
     std::optional<AnnouncedHash> announced_hash;
     // Where the 16 slots stood after the last networked tick, for the renderer.
     std::array<Vec3, 16> slot_positions{};
@@ -366,8 +357,8 @@ struct App {
     // session to the running match; the online pages fill them.
     void ensure_mpnet();
     void adopt_lobby_session();
-    // Sends one hash report to the match's peers; nothing once the session ended.
-    void send_hash_report(const HashReport& report);
+    // Sends what the desync checker asks for to the match's peers; nothing once the session ended.
+    void send_desync_request(const DesyncRequest& request);
     // Shows a network or report notice over the front end (opening one when
     // none is up) and sends the online pages back to the lobby.
     void show_net_notice(std::string text);

@@ -35,14 +35,15 @@ struct PlayerGone {
     GoneHow how = GoneHow::Left;
     bool operator==(const PlayerGone&) const = default;
 };
-// A peer's state hash of `tick` differs from ours.
+// A peer's state hash of `tick` differs from ours; `slot` names the peer.
 struct StateDesync {
     std::uint32_t tick = 0;
     std::uint64_t local_hash = 0;
     std::uint64_t remote_hash = 0;
+    std::uint8_t slot = 0;
     bool operator==(const StateDesync&) const = default;
 };
-// A peer found a desync at `tick`; the component exchange of that tick begins.
+// The desync found at `tick` stays: the resync failed or could not run.
 struct DesyncDetected {
     std::uint32_t tick = 0;
     bool operator==(const DesyncDetected&) const = default;

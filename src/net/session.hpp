@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/borrow_cell.hpp"
+#include "net/input_record.hpp"
 #include "net/mp_event.hpp"
 #include "net/session_messages.hpp"
 
@@ -37,6 +38,14 @@ struct TransferStats {
     std::uint64_t bytes_sent = 0;
     std::uint64_t datagrams_sent = 0;
     bool operator==(const TransferStats&) const = default;
+};
+
+// The session's input log: the first tick of the match and one row of the
+// 16 slots' inputs per tick since, as the peers stepped them.
+struct RunLog {
+    std::uint32_t first_tick = 0;
+    std::vector<TickRow> rows;
+    bool operator==(const RunLog&) const = default;
 };
 
 class Session {
@@ -90,6 +99,8 @@ public:
     virtual void exchange_inputs(std::uint64_t now_ms) = 0;
     // The match's settings as the session holds them; empty before a match.
     virtual MatchRecord match_summary() const = 0;
+    // The input log of the match so far.
+    virtual RunLog run_log() const = 0;
     // Tells the peers this machine reached its debriefing at `tick` with this board.
     virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
     // Tells the peers why this machine gives up its slot (a failed late join: 3).

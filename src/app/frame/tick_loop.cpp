@@ -128,20 +128,12 @@ void networked_after_step(App& app, sim::Sim& sim) {
     const sim::ComponentHashes hashes = sim::net_component_hashes(sim, app.local_slot);
     const std::uint64_t combined = hashes.combined();
     const std::uint32_t tick = app.clocks.net_tick;
-    push_hash_history(app.hash_history, tick, hashes.values());
+    push_hash_history(app.desync.rows, HashRow{tick, hashes.values()});
     {
         auto session = app.match_session->borrow_mut();
         const std::uint32_t every = std::max<std::uint32_t>(session->hash_every(), 1);
         const bool announce = tick % every == 0;
-        if (announce) {
-            const sim::ComponentBreakdown all = sim::component_hashes_all(sim, app.local_slot);
-            std::vector<std::uint64_t> flat;
-            for (std::size_t c = 0; c < sim::COMPONENT_COUNT; ++c) {
-                const auto& list = all.list(c);
-                flat.insert(flat.end(), list.begin(), list.end());
-            }
-            app.reports.component_hashes(tick, flat);
-        }
+        if (announce) record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, app.local_slot)));
         session->record_state_hash(tick, combined);
         if (announce && !session->closing() && !session->ended()) {
             const AnnouncedHash previous = app.announced_hash.value_or(AnnouncedHash{tick, 0});

@@ -66,12 +66,6 @@ void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry) {
     in.word = static_cast<std::uint16_t>((in.word & 0x00FFu) | entry.byte << 8);
 }
 
-void push_hash_history(std::deque<HashEntry>& history, std::uint32_t tick, const std::array<std::uint64_t, 7>& hashes) {
-    if (!history.empty() && history.back().tick >= tick) return;
-    if (history.size() >= HASH_HISTORY_LIMIT) history.pop_front();
-    history.push_back({tick, hashes});
-}
-
 SlotSeeds late_join_seeds(std::uint32_t slot) {
     const std::uint32_t spread = slot * GOLDEN;
     return {((spread ^ 0x5EED0B0Bu) * GOLDEN) ^ 0x06595ADBu, spread ^ 0x7E6756E3u};

@@ -1,12 +1,10 @@
 // The pieces of a simulation tick that stand apart from the `App`: the
-// slot input record that travels through the session, the history of state
-// hashes, the seeds a late joiner's player takes, and the texts the loop
+// slot input record that travels through the session, the seeds a late joiner's player takes, and the texts the loop
 // writes (the crash context and the network rate line).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -52,16 +50,6 @@ struct StartPointGuard {
     float heading = 0.0f;
     bool died = false;
 };
-
-inline constexpr std::size_t HASH_HISTORY_LIMIT = 600;
-struct HashEntry {
-    std::uint32_t tick = 0;
-    std::array<std::uint64_t, 7> hashes{};
-    bool operator==(const HashEntry&) const = default;
-};
-// Adds the tick's hashes unless the last entry is already at or after it;
-// the oldest entry goes first once the history holds its limit.
-void push_hash_history(std::deque<HashEntry>& history, std::uint32_t tick, const std::array<std::uint64_t, 7>& hashes);
 
 // The two random seeds of the player who takes over `slot`.
 struct SlotSeeds {

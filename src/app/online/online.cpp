@@ -54,16 +54,39 @@ std::expected<LateJoinLoaded, std::string> run_late_join(App& app, const LateJoi
 
 // The match session's bookkeeping a new match starts from.
 void reset_match_bookkeeping(App& app) {
-    app.peer_detail.reset();
-    app.peer_components.reset();
     app.resyncing = false;
-    app.hash_history.clear();
-    app.desync_wait.reset();
+    app.desync = DesyncCheck{};
     app.local_slot = app.match_session ? app.match_session->borrow()->local_slot() : 0;
 }
 
-void send_reports(App& app, std::uint32_t tick) {
-    for (const HashReport& r : compare_peer_hashes(app.hash_history, tick)) app.send_hash_report(r);
+// One step of the desync checker, and what it asks for sent.
+void desync_exchange(App& app) {
+    for (const DesyncRequest& r : compare_peer_hashes(app.desync)) app.send_desync_request(r);
+}
+
+// Whether a peer's component or item message is one the checker takes: from
+// the peer whose combined hash differed (any peer before one did, as its
+// message may overtake our own finding), and the first of its kind.
+template <class Stored>
+bool takes_peer_message(const DesyncCheck& c, const std::optional<Stored>& stored, std::uint8_t slot) {
+    return !stored && (!c.peer_slot || *c.peer_slot == slot);
+}
+
+void state_desync(App& app, const net::StateDesync& e) {
+    diag_text(fmt::format("[net] state desync at tick {}: local {:016x} remote {:016x} \u2014 resyncing "
+                          "(the diverged machine replays the host's log)\n",
+                          e.tick, e.local_hash, e.remote_hash));
+    app.reports.mark_desync(e.tick);
+    app.resyncing = true;
+    DesyncCheck& c = app.desync;
+    c.pending_tick = e.tick;
+    if (!c.peer_slot) {
+        c.peer_slot = e.slot;
+        // What another peer sent before this one named itself is not compared.
+        if (c.peer_components && c.peer_components->slot != e.slot) c.peer_components.reset();
+        if (c.peer_detail && c.peer_detail->slot != e.slot) c.peer_detail.reset();
+    }
+    desync_exchange(app);
 }
 
 // The match leaves the App after its debriefing hand-over; a session the
@@ -211,23 +234,22 @@ void match_event(App& app, net::MpEvent& event) {
                     diag_text(fmt::format("[net] player {} {} \u2014 the match runs on with NEUTRAL inputs\n",
                                           *slot + 1, gone_text(e.how)));
             } else if constexpr (std::is_same_v<E, net::StateDesync>) {
-                diag_text(
-                    fmt::format("[net] state desync at tick {}: local {:016x} remote {:016x} \u2014 resyncing "
-                                "(the diverged machine replays the host's log)\n",
-                                e.tick, e.local_hash, e.remote_hash));
-                app.reports.mark_desync(e.tick);
-                send_reports(app, e.tick);
-                app.resyncing = true;
+                state_desync(app, e);
             } else if constexpr (std::is_same_v<E, net::DesyncDetected>) {
-                app.desync_wait = DesyncWait{e.tick, app.monotonic_clock()};
+                DesyncCheck& c = app.desync;
+                if (!c.pending_tick) c.pending_tick = e.tick;
+                if (!c.unrepaired_since) c.unrepaired_since = app.monotonic_clock();
+                desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::HashDetailReceived>) {
-                if (app.peer_detail) return;
-                app.peer_detail = std::move(e.detail);
-                send_reports(app, app.peer_detail->tick);
+                DesyncCheck& c = app.desync;
+                if (!takes_peer_message(c, c.peer_detail, e.slot)) return;
+                c.peer_detail = PeerDetail{e.detail.detail, e.detail.tick, std::move(e.detail.values), e.slot};
+                desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::HashComponentsReceived>) {
-                if (app.peer_components) return;
-                app.peer_components = e.components;
-                send_reports(app, e.components.tick);
+                DesyncCheck& c = app.desync;
+                if (!takes_peer_message(c, c.peer_components, e.slot)) return;
+                c.peer_components = PeerComponents{e.components.tick, e.components.hashes, e.slot};
+                desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::LostConnection>) {
                 app.show_net_notice("Lost the connection to the host");
             } else if constexpr (std::is_same_v<E, net::HostLeft>) {
@@ -268,16 +290,6 @@ std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest&
 
 std::unique_ptr<net::MpNet> least_mp_net(net::SharedSession session) {
     return std::make_unique<LeastMpNet>(std::move(session));
-}
-
-std::vector<HashReport> compare_peer_hashes(const std::deque<HashEntry>& history, std::uint32_t tick) {
-    const auto it = std::find_if(history.begin(), history.end(), [tick](const HashEntry& e) { return e.tick == tick; });
-    if (it == history.end()) return {};
-    HashReport report;
-    report.kind = 0;
-    report.tick = tick;
-    report.hashes = it->hashes;
-    return {report};
 }
 
 bool handover_complete(const DebriefWait& wait) {
@@ -348,14 +360,14 @@ void App::adopt_lobby_session() {
                       : "[net] adopted the lobby's session for a join in progress\n");
 }
 
-void App::send_hash_report(const HashReport& report) {
+void App::send_desync_request(const DesyncRequest& request) {
     if (!match_session) return;
     auto s = match_session->borrow_mut();
     if (s->ended()) return;
-    if (report.kind == 0)
-        s->broadcast(net::ComponentHashMessage{report.tick, report.hashes});
+    if (request.kind == DesyncRequest::Kind::Components)
+        s->broadcast(net::ComponentHashMessage{request.tick, request.hashes});
     else
-        s->broadcast(net::HashDetailMessage{report.values, report.tick, report.detail});
+        s->broadcast(net::HashDetailMessage{request.items, request.tick, request.component});
 }
 
 }  // namespace gw::app

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -42,10 +41,6 @@ std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest&
 // The lobby's network interface until the lobby exists: no advice, no pasted
 // codes, and a match to adopt never begins.
 std::unique_ptr<net::MpNet> least_mp_net(net::SharedSession session);
-
-// What to send a peer about `tick`: our component hashes of it when the
-// history still holds them; nothing otherwise.
-std::vector<HashReport> compare_peer_hashes(const std::deque<HashEntry>& history, std::uint32_t tick);
 
 // Step 5 of the update: the sound system dropped under a front-end movie
 // outside the front-end level, the lobby's session adopted, a finished

@@ -1,8 +1,7 @@
 // The records of online play that the App holds or hands around: a late
-// joiner's replay request and its result, and a hash report for the peers.
+// joiner's replay request and its result.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -28,15 +27,5 @@ struct LateJoinLoaded {
     std::uint32_t reached_tick = 0;
     bool hash_matches = false;
 };
-// One record to send after comparing hashes with a peer: kind 0 carries this
-// machine's seven component hashes of `tick`, kind 1 the detail values of one
-// component (`detail` names it).
-struct HashReport {
-    std::uint8_t kind = 0;
-    std::uint8_t detail = 0;
-    std::uint32_t tick = 0;
-    std::array<std::uint64_t, 7> hashes{};
-    std::vector<std::uint64_t> values;
-    bool operator==(const HashReport&) const = default;
-};
+
 }  // namespace gw::app

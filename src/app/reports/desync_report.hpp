@@ -1,13 +1,22 @@
-// After two peers' state hashes differed: the wait for the peer's hash
-// components of the diverging tick, and the desync report written once they
-// are here, with the issue form and the archive handed to the desktop and
+// The desync report: the archive that names where two peers of an online
+// match parted and holds what another machine needs to replay the match
+// ("report.txt", "components.txt", "hash-history.txt", "match-settings.bin",
+// "match-log.bin"), and the update's filing of it once the checker has a
+// result and the session's resync could not repair the match: the archive
+// saved, the issue form in the browser, the folder in the file manager and
 // the player sent back to the lobby.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
-#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
-#include "net/session.hpp"
+#include "app/reports/desync.hpp"
+#include "app/reports/match_log.hpp"
+#include "app/reports/report_archive.hpp"
 
 namespace gw::app {
 
@@ -15,12 +24,33 @@ struct App;
 
 inline constexpr auto DESYNC_EXCHANGE_LIMIT = std::chrono::seconds(3);
 
-// One frame of the wait: the report once the peer's components of the
-// waited tick are here, the timeout notice after 3 seconds.
+// The report's id and its five entries, in archive order.
+struct DesyncReport {
+    std::string id;
+    std::vector<ReportEntry> entries;
+};
+
+// "components.txt": a header, then per component its name padded to 12, the
+// local and the peer hash, and "  <-- first diverging" on the first line
+// whose two differ.
+std::string desync_component_table(const ComponentValues& local, const ComponentValues& peer);
+// "world items: pickups 0..a, doors a..b, …" and a line feed, from running sums.
+std::string world_items_line(const std::array<std::size_t, sim::WORLD_LISTS>& sizes);
+
+// Builds the report of `result`; the settings record's seed is read back
+// from it (0 when it does not decode). `now` makes the id.
+DesyncReport write_desync_report(const DesyncResult& result, std::uint32_t level_id, std::string history_text,
+                                 const MatchLog& match_log, const std::array<std::size_t, sim::WORLD_LISTS>& world_sizes,
+                                 std::span<const std::uint8_t> settings_record,
+                                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// One frame of a desync the resync did not repair: the report once the
+// checker has the result of the examined tick, the time-out notice after
+// 3 seconds without one.
 void desync_step(App& app);
 
-// Writes the report of the desync at `tick` from the peer's components and
-// shows the outcome.
-void write_desync_report(App& app, std::uint32_t tick, const net::ComponentHashMessage& peer);
+// Files the report of `result` and sends the player back to the lobby with
+// the outcome.
+void file_desync_report(App& app, const DesyncResult& result);
 
 }  // namespace gw::app

@@ -9,7 +9,13 @@
 namespace gw::mp {
 
 // The projectiles (count, then each), the thrown objects (count, then each),
-// the 16 guided-view byte pairs (each byte as u32), then the gun states.
+// the 16 guided-view byte pairs, then the gun states (count, then each).
+// Every value is fed as four little-endian bytes, a narrower integer widened
+// without sign and a float by its bits; a record's position and velocity go
+// in interleaved (both x, both y, both z); an owner slot is 0xFFFFFFFF when
+// there is none, and a target reference its flag plus twice its index (0
+// without one); a gun's lists of 16-bit entries feed each entry and then the
+// entry shifted right by 15, and its lists of flags go in packed 32 to a word.
 void hash_slot_records(const CombatState& combat, StateHash& h);
 
 // One record each, as `hash_slot_records` feeds it.

@@ -120,6 +120,14 @@ void feed_combat_elements(Sink& s, const mp::CombatState& c) {
         mp::hash_guided_pair(s.h(), g);
         s.end();
     }
+    s.begin();
+    s.h().u32(static_cast<std::uint32_t>(c.guns.size()));
+    s.end();
+    for (const mp::GunState& g : c.guns) {
+        s.begin();
+        mp::hash_gun_state(s.h(), g);
+        s.end();
+    }
 }
 
 void feed_match(StateHash& h, const Sim& sim) {
@@ -280,6 +288,16 @@ const std::vector<std::uint64_t>& ComponentBreakdown::list(std::size_t component
     const std::array<const std::vector<std::uint64_t>*, COMPONENT_COUNT> lists{&frame_rng, &bodies, &vitals, &combat,
                                                                                &match,     &bots,   &world};
     return *lists.at(component);
+}
+
+std::array<std::size_t, WORLD_LISTS> world_item_counts(const Sim& sim) {
+    const ai::Drones& d = sim.drones;
+    const std::size_t pickups = d.pickups.size(), doors = d.doors.doors.size(), triggers = d.triggers.size();
+    const std::size_t props = d.props.props.size(), breakables = d.breakables.items.size();
+    const std::size_t movers = d.path_movers.movers.size(), hurt_zones = sim.placement_links.hurt_zones.size();
+    // One channel per trigger, prop, pick-up, mover and hurt zone, two per door, as `feed_world` lists them.
+    const std::size_t channels = triggers + 2 * doors + props + pickups + movers + hurt_zones;
+    return {pickups, doors, triggers, channels, props, breakables, movers, hurt_zones};
 }
 
 ComponentHashes net_component_hashes(const Sim& sim, std::uint64_t local_slot) {

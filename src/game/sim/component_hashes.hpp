@@ -45,7 +45,8 @@ struct ComponentBreakdown {
     std::vector<std::uint64_t> frame_rng;
     std::vector<std::uint64_t> bodies;  // one per slot
     std::vector<std::uint64_t> vitals;  // one per slot
-    std::vector<std::uint64_t> combat;  // projectile count, projectiles, object count, objects, 16 guided views
+    std::vector<std::uint64_t> combat;  // projectile count, projectiles, object count, objects, 16 guided views,
+                                        // gun count, guns
     std::vector<std::uint64_t> match;
     std::vector<std::uint64_t> bots;   // one per bot
     std::vector<std::uint64_t> world;  // pick-ups, doors, triggers, channels, props, breakables, movers, hurt zones
@@ -53,6 +54,13 @@ struct ComponentBreakdown {
     const std::vector<std::uint64_t>& list(std::size_t component) const;
     bool operator==(const ComponentBreakdown&) const = default;
 };
+
+// The sizes of the world's eight item lists in the order the world's items
+// are listed: pick-ups, doors, triggers, channels, props, breakables, movers
+// and hurt zones. Item i of the world belongs to the list whose running sum
+// first passes i.
+inline constexpr std::size_t WORLD_LISTS = 8;
+std::array<std::size_t, WORLD_LISTS> world_item_counts(const Sim& sim);
 
 // The tick's seven hashes; `local_slot` is the slot whose body is the local
 // player's. Prints the "[hashdbg]" lines for the frames GW_NET_HASHDBG names.

@@ -56,21 +56,6 @@ TEST(SlotInputRecord, TheRowEntryReplacesTheLocalAxesButtonsAndDirections) {
     EXPECT_EQ(from_row, local);
 }
 
-TEST(HashHistory, KeepsTheLastSixHundredTicksInOrder) {
-    std::deque<HashEntry> h;
-    for (std::uint32_t t = 0; t < 601; ++t) push_hash_history(h, t, {t, 1, 2, 3, 4, 5, 6});
-    ASSERT_EQ(h.size(), 600u);
-    EXPECT_EQ(h.front().tick, 1u);
-    EXPECT_EQ(h.back().tick, 600u);
-    push_hash_history(h, 600, {9, 9, 9, 9, 9, 9, 9});  // again at the last tick: not added
-    push_hash_history(h, 12, {9, 9, 9, 9, 9, 9, 9});   // an earlier tick: not added
-    EXPECT_EQ(h.size(), 600u);
-    EXPECT_EQ(h.back().hashes[0], 600u);
-    push_hash_history(h, 700, {7, 7, 7, 7, 7, 7, 7});
-    EXPECT_EQ(h.front().tick, 2u);
-    EXPECT_EQ(h.back().tick, 700u);
-}
-
 TEST(CombinedHash, IsFnvOverTheSevenValuesLittleEndian) {
     const sim::ComponentHashes c{0x0123456789ABCDEFu, 0, ~0ull, 1, 0x8000000000000000u, 42, 0xFEDCBA9876543210u};
     std::uint64_t h = 0xcbf29ce484222325u;

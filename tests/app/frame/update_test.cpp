@@ -349,7 +349,7 @@ TEST(OnlineTicks, StateHashesAreKeptAndBroadcastEveryHashInterval) {
         s->every = row.every;
         for (int f = 0; f < 6; ++f) k.frame(FRAME);
         ASSERT_EQ(s->hashes.size(), 6u);
-        ASSERT_EQ(k.app.hash_history.size(), 6u);
+        ASSERT_EQ(k.app.desync.rows.size(), 6u);
         std::vector<std::uint32_t> announced;
         std::uint32_t prev_tick = 0;
         std::uint64_t prev_hash = 0;
@@ -364,6 +364,10 @@ TEST(OnlineTicks, StateHashesAreKeptAndBroadcastEveryHashInterval) {
             prev_hash = h.hash;
         }
         EXPECT_EQ(announced, row.announced);
+        // The item lists are kept on the same ticks.
+        std::vector<std::uint32_t> detailed;
+        for (const HashDetail& d : k.app.desync.details) detailed.push_back(d.tick);
+        EXPECT_EQ(detailed, row.announced);
     }
 }
 

@@ -289,12 +289,16 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
          "[net] player 5 left \u2014 the match runs on with NEUTRAL inputs\n", nothing},
         {"player timed out", net::PlayerGone{0, net::GoneHow::TimedOut},
          "[net] player 1 timed out \u2014 the match runs on with NEUTRAL inputs\n", nothing},
-        {"state desync", net::StateDesync{30, 0x1, 0xABC},
+        {"state desync", net::StateDesync{30, 0x1, 0xABC, 2},
          "[net] state desync at tick 30: local 0000000000000001 remote 0000000000000abc \u2014 resyncing (the "
          "diverged machine replays the host's log)\n",
          [](OnlineKit& o) {
              EXPECT_TRUE(o.k.app.resyncing);
              EXPECT_EQ(o.k.app.reports.desync_tick(), 30u);
+             EXPECT_EQ(o.k.app.desync.pending_tick, 30u);
+             EXPECT_EQ(o.k.app.desync.peer_slot, 2u);
+             // The exchange starts at once; the report waits for the resync's outcome.
+             EXPECT_FALSE(o.k.app.desync.unrepaired_since);
              ASSERT_EQ(o.s->sent.size(), 1u);
              const auto& c = std::get<net::ComponentHashMessage>(o.s->sent[0]);
              EXPECT_EQ(c.tick, 30u);
@@ -302,9 +306,8 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
          }},
         {"desync detected", net::DesyncDetected{31}, "",
          [](OnlineKit& o) {
-             ASSERT_TRUE(o.k.app.desync_wait);
-             EXPECT_EQ(o.k.app.desync_wait->tick, 31u);
-             EXPECT_EQ(o.k.app.desync_wait->since, o.k.clock_now);
+             EXPECT_EQ(o.k.app.desync.pending_tick, 31u);
+             EXPECT_EQ(o.k.app.desync.unrepaired_since, o.k.clock_now);
          }},
         {"lost connection", net::LostConnection{}, "",
          [](OnlineKit& o) {
@@ -355,9 +358,9 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
         o.k.app.clocks.match_clock_start = o.k.clock_now - 10s;
         o.k.app.pending_match_start.reset();
         for (std::uint32_t t = 28; t <= 32; ++t) {
-            HashEntry e{t, {}};
+            HashRow e{t, {}};
             e.hashes[6] = t + 6;
-            o.k.app.hash_history.push_back(e);
+            o.k.app.desync.rows.push_back(e);
         }
         EXPECT_EQ(o.handle({r.event}), r.line);
         EXPECT_EQ(o.s->steps, 1u);
@@ -366,20 +369,29 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
     }
 }
 
-TEST(OnlineMatchEvents, TheFirstPeerHashesOfEachKindAreKeptAndAnsweredOnce) {
+TEST(OnlineMatchEvents, OnlyTheFirstMessagesOfTheDifferingPeerAreTaken) {
     OnlineKit o;
     o.in_match();
-    o.k.app.hash_history.push_back(HashEntry{12, {1, 2, 3, 4, 5, 6, 7}});
-    const net::ComponentHashMessage first{12, {9, 9, 9, 9, 9, 9, 9}};
-    const net::HashDetailMessage detail{{5, 6}, 12, 3};
-    o.handle({net::HashComponentsReceived{first}, net::HashComponentsReceived{{13, {}}},
-              net::HashDetailReceived{detail}, net::HashDetailReceived{{{1}, 14, 0}}});
-    EXPECT_EQ(o.k.app.peer_components, first);
-    EXPECT_EQ(o.k.app.peer_detail, detail);
-    // Our components of tick 12 go back once per kind received first.
+    DesyncCheck& c = o.k.app.desync;
+    c.rows.push_back(HashRow{12, {1, 2, 3, 4, 5, 6, 7}});
+    c.details.push_back(HashDetail{12, {{{1}, {5, 6}, {}, {}, {}, {}, {}}}});
+    // Slot 3 speaks before the session names slot 2 as the one that differs.
+    o.handle({net::HashComponentsReceived{{12, {8, 8, 8, 8, 8, 8, 8}}, 3}});
+    EXPECT_EQ(c.peer_components, (PeerComponents{12, {8, 8, 8, 8, 8, 8, 8}, 3}));
+    const net::ComponentHashMessage first{12, {1, 9, 3, 4, 5, 6, 7}};
+    o.handle({net::StateDesync{12, 1, 2, 2}, net::HashComponentsReceived{{12, {9, 9, 9, 9, 9, 9, 9}}, 3},
+              net::HashComponentsReceived{first, 2}, net::HashComponentsReceived{{12, {}}, 2},
+              net::HashDetailReceived{{{5, 7}, 12, 1}, 3}, net::HashDetailReceived{{{5, 8}, 12, 1}, 2},
+              net::HashDetailReceived{{{5, 9}, 12, 1}, 2}});
+    EXPECT_EQ(c.peer_components, (PeerComponents{12, first.hashes, 2}));
+    EXPECT_EQ(c.peer_detail, (PeerDetail{1, 12, {5, 8}, 2}));
+    ASSERT_TRUE(c.result);
+    EXPECT_EQ(c.result->component, 1u);
+    EXPECT_EQ(c.result->item, 1u);
+    // Our components once, then our items of the first differing component once.
     ASSERT_EQ(o.s->sent.size(), 2u);
-    for (const net::Message& m : o.s->sent)
-        EXPECT_EQ(std::get<net::ComponentHashMessage>(m), (net::ComponentHashMessage{12, {1, 2, 3, 4, 5, 6, 7}}));
+    EXPECT_EQ(std::get<net::ComponentHashMessage>(o.s->sent[0]), (net::ComponentHashMessage{12, {1, 2, 3, 4, 5, 6, 7}}));
+    EXPECT_EQ(std::get<net::HashDetailMessage>(o.s->sent[1]), (net::HashDetailMessage{{5, 6}, 12, 1}));
 }
 
 TEST(OnlineMatchEvents, AnAgentStartsTheHostsPendingMatch) {
@@ -412,18 +424,15 @@ TEST(OnlineMatchEvents, TheMatchStartResetsTheBookkeepingAndLoadsUnlessTheMenuCl
         o.k.app.front_end.emplace(page(ui::Page::MpLobby));
         o.s->slot = 5;
         o.k.app.close_menu_for_match = close_menu;
-        o.k.app.peer_components = net::ComponentHashMessage{};
-        o.k.app.peer_detail = net::HashDetailMessage{};
+        o.k.app.desync.peer_components = PeerComponents{};
+        o.k.app.desync.pending_tick = 3;
         o.k.app.resyncing = true;
-        o.k.app.hash_history.push_back(HashEntry{});
-        o.k.app.desync_wait = DesyncWait{};
+        o.k.app.desync.rows.push_back(HashRow{});
+        o.k.app.desync.details.push_back(HashDetail{});
         const std::string line = o.handle({net::MatchStarting{start_of(0x07000023, 4, 0x9E3779B1)}});
         EXPECT_EQ(line, "[net] match starting: arena 07000023, 4 humans, seed 0x9e3779b1\n");
-        EXPECT_FALSE(o.k.app.peer_components);
-        EXPECT_FALSE(o.k.app.peer_detail);
         EXPECT_FALSE(o.k.app.resyncing);
-        EXPECT_TRUE(o.k.app.hash_history.empty());
-        EXPECT_FALSE(o.k.app.desync_wait);
+        EXPECT_EQ(o.k.app.desync, DesyncCheck{});
         EXPECT_EQ(o.k.app.local_slot, 5u);
         EXPECT_FALSE(o.k.app.close_menu_for_match);
         EXPECT_TRUE(o.k.app.front_end->match_started);
@@ -555,15 +564,15 @@ TEST(LateJoin, TheArmedSlotEntersTheMatchAtItsTick) {
     }
 }
 
-TEST(SendHashReport, EachKindAsItsMessageAndNothingOnceTheSessionEnded) {
-    const HashReport components{0, 0, 9, {1, 2, 3, 4, 5, 6, 7}, {}};
-    const HashReport detail{1, 4, 9, {}, {11, 12}};
+TEST(SendDesyncRequest, EachKindAsItsMessageAndNothingOnceTheSessionEnded) {
+    const DesyncRequest components{DesyncRequest::Kind::Components, 9, {1, 2, 3, 4, 5, 6, 7}, 0, {}};
+    const DesyncRequest detail{DesyncRequest::Kind::Detail, 9, {}, 4, {11, 12}};
     for (const bool ended : {false, true}) {
         OnlineKit o;
         o.in_match();
         o.s->has_ended = ended;
-        o.k.app.send_hash_report(components);
-        o.k.app.send_hash_report(detail);
+        o.k.app.send_desync_request(components);
+        o.k.app.send_desync_request(detail);
         if (ended) {
             EXPECT_TRUE(o.s->sent.empty());
             continue;
@@ -575,7 +584,7 @@ TEST(SendHashReport, EachKindAsItsMessageAndNothingOnceTheSessionEnded) {
         EXPECT_FALSE(o.shared->borrowed());
     }
     OnlineKit none;
-    none.k.app.send_hash_report(components);  // no match: nothing to send to
+    none.k.app.send_desync_request(components);  // no match: nothing to send to
     EXPECT_TRUE(none.s->sent.empty());
 }
 

@@ -1,6 +1,7 @@
-// The desync wait and report: which components end the wait, the timeout,
-// the report chain's outcomes and what reaches the player, the desktop and
-// the issue form.
+// The desync report: its entries byte for byte for one hand-made result, and
+// the update's filing of it once the resync failed: the archive, the issue
+// form, the desktop, the lines and notices of each outcome, and the 3-second
+// wait.
 #include "app/reports/desync_report.hpp"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,15 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <fmt/ranges.h>
+#include <fmt/format.h>
 
 #include "app/reports/issue_form.hpp"
 #include "app/reports/report_texts.hpp"
+#include "game/mp/match_record.hpp"
+#include "net/match_settings.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/form_query.hpp"
 #include "support/app/recording_opener.hpp"
@@ -21,43 +25,86 @@
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
+#include "support/zip_tools.hpp"
 
 namespace gw::app {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::string text_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
 
-// A report chain whose outcomes the test scripts and whose calls it keeps.
-class FakeReportChain final : public ReportChain {
-public:
-    std::optional<std::string> report_error;
-    std::string report_txt = "kind: desync\nreport_id: R-42\n";
-    std::string description = "slot 2's position differs";
-    std::string login = "kadeuser";
+const ComponentValues LOCAL{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+// Components 2 and 5 differ.
+const ComponentValues PEER{0x11, 0x22, 0xAB, 0x44, 0x55, 0xCD, 0x77};
 
-    std::vector<std::string> calls;
+DesyncResult hand_made_result() { return DesyncResult{5, {1, 2}, {1, 3}, 2, LOCAL, PEER, 900}; }
 
-    std::vector<std::uint32_t> write_match_settings_record(const net::MatchRecord& summary,
-                                                           std::uint32_t seed) override {
-        calls.push_back(fmt::format("settings [{}] seed {:#x}", fmt::join(summary, ","), seed));
-        return {1, 2};
-    }
-    std::string append_hash_history(const std::deque<HashEntry>& history) override {
-        calls.push_back(fmt::format("history {}", history.size()));
-        return "history";
-    }
-    std::expected<std::vector<ReportEntry>, std::string> write_desync_report(std::uint32_t level,
-                                                                             const DesyncParts& parts) override {
-        calls.push_back(fmt::format("report {:08x} peer {} local {}", level, parts.peer_components.tick,
-                                    parts.local_components ? parts.local_components->tick : 0));
-        if (report_error) return std::unexpected(*report_error);
-        return std::vector<ReportEntry>{{"state.bin", {1}}, {"report.txt", bytes(report_txt)}};
-    }
-    std::string desync_message(std::uint32_t tick, const DesyncParts&) override {
-        return fmt::format("{} at tick {} on /home/{}/disc.iso", description, tick, login);
-    }
-};
+MatchStart match_of(std::uint32_t seed) {
+    MatchStart m;
+    m.arena = 0x07000023;
+    m.match_seed = seed;
+    return m;
+}
 
+std::vector<std::uint8_t> settings_record(std::uint32_t seed) {
+    const auto r = net::write_match_settings_record(net::match_settings_from_start(match_of(seed)), seed);
+    return {r.begin(), r.end()};
+}
+
+TEST(DesyncReport, WritesItsFiveEntriesByteForByte) {
+    const test::ScopedVariable user("USER", nullptr), logname("LOGNAME", nullptr), username("USERNAME", nullptr);
+    const auto now = std::chrono::sys_days{std::chrono::year{2025} / 1 / 2} + std::chrono::hours(8);
+    const std::vector<net::TickRow> rows(2);
+    const MatchLog log{600, rows};
+    const std::vector<std::uint8_t> settings = settings_record(0x9E3779B1);
+    const DesyncReport report =
+        write_desync_report(hand_made_result(), 0x07000023, "history text", log, {3, 2, 0, 0, 1, 0, 0, 4}, settings, now);
+    EXPECT_EQ(report.id, "20250102-080000");
+    ASSERT_EQ(report.entries.size(), 5u);
+    const char* names[] = {"report.txt", "components.txt", "hash-history.txt", "match-settings.bin", "match-log.bin"};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(report.entries[i].name, names[i]);
+
+    const std::string expected_report = scrub_user_names(fmt::format(
+        "kind: desync\nreport_id: 20250102-080000\nversion: {}\nos: {}\nlevel: 07000023\nseed: 0x9e3779b1\n"
+        "desync_tick: 900\nfirst_component: vitals\nfirst_item: 5\ncombined_local: {:016x}\ncombined_peer: {:016x}\n"
+        "protocol: gw-net 8 (PT_HASHCOMPS/PT_HASHDETAIL)\n"
+        "replay: gw-view --bug-replay <this zip>  (replays match-log.bin and names the first tick/component that "
+        "differs from hash-history.txt)\n"
+        "world items: pickups 0..3, doors 3..5, triggers 5..5, channels 5..5, destroy 5..6, breaks 6..6, ss 6..6, "
+        "hurts 6..10\n\n",
+        version_text(), os_version_text(), combined_hash(LOCAL), combined_hash(PEER)));
+    EXPECT_EQ(text_of(report.entries[0].data), expected_report);
+    EXPECT_EQ(report_field(text_of(report.entries[0].data), "report_id"), "20250102-080000");
+    EXPECT_EQ(text_of(report.entries[1].data),
+              "component                    local             peer\n"
+              "frame_rng    0000000000000011 0000000000000011\n"
+              "bodies       0000000000000022 0000000000000022\n"
+              "vitals       0000000000000033 00000000000000ab  <-- first diverging\n"
+              "combat       0000000000000044 0000000000000044\n"
+              "match        0000000000000055 0000000000000055\n"
+              "bots         0000000000000066 00000000000000cd\n"
+              "world        0000000000000077 0000000000000077\n");
+    EXPECT_EQ(text_of(report.entries[2].data), "history text");
+    EXPECT_EQ(report.entries[3].data, settings);
+    EXPECT_EQ(report.entries[3].data.size(), 632u);
+    EXPECT_EQ(report.entries[4].data, encode_match_log(600, rows));
+    EXPECT_EQ(report.entries[4].data.size(), 8u + 448u * 2u);
+}
+
+TEST(DesyncReport, ASettingsRecordThatDoesNotDecodeGivesSeedZeroAndTheFoldNoItem) {
+    DesyncResult r = hand_made_result();
+    r.item.reset();
+    std::vector<std::uint8_t> bad = settings_record(5);
+    bad[0] = 2;
+    for (const std::vector<std::uint8_t>& record : {bad, std::vector<std::uint8_t>{}}) {
+        const DesyncReport report = write_desync_report(r, 1, "", MatchLog{}, {}, record);
+        const std::string text = text_of(report.entries[0].data);
+        EXPECT_EQ(report_field(text, "seed"), "0x0");
+        EXPECT_EQ(report_field(text, "first_item"), "(the fold, no item)");
+        EXPECT_EQ(report.entries[3].data, record);  // as given
+    }
+}
+
+// An App in a match whose checker holds a result and whose resync failed.
 struct DesyncKit {
     test::TempDir dir;
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
@@ -66,25 +113,27 @@ struct DesyncKit {
     test::ScopedVariable others[5]{{"USERNAME", nullptr}, {"LOGNAME", nullptr}, {"HOME", nullptr},
                                    {"USERPROFILE", nullptr}, {"GW_BUG_REPORT_NO_OPEN", nullptr}};
     test::AppKit kit{test::match_arena()};
-    FakeReportChain* chain = nullptr;
+    test::ScriptedSession* session = nullptr;
     test::RecordingOpener* opener = nullptr;
     std::string lines;
-    explicit DesyncKit(bool fakes = true) {
+    DesyncKit() {
         kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
         kit.app.config_folder = dir.path();
-        // A settings file, so that the front end the match's end builds has
-        // nothing to say about it.
+        // A settings file, so that the front end the match's end builds has nothing to say about it.
         dir.write_text("settings.toml", "");
-        if (fakes) {
-            auto c = std::make_unique<FakeReportChain>();
-            chain = c.get();
-            kit.app.reports.chain = std::move(c);
-            auto o = std::make_unique<test::RecordingOpener>();
-            opener = o.get();
-            kit.app.opener = std::move(o);
-        }
-        kit.app.hash_history.push_back({7, {}});
-        kit.app.desync_wait = DesyncWait{7, kit.clock_now};
+        auto o = std::make_unique<test::RecordingOpener>();
+        opener = o.get();
+        kit.app.opener = std::move(o);
+        auto [shared, script] = test::ScriptedSession::make();
+        session = script;
+        session->summary = mp::encode_match_record(match_of(0xC0FFEE));
+        session->log = net::RunLog{3, std::vector<net::TickRow>(4)};
+        kit.app.match_session = shared;
+        DesyncCheck& c = kit.app.desync;
+        push_hash_history(c.rows, HashRow{900, LOCAL});
+        c.pending_tick = 900;
+        c.result = hand_made_result();
+        c.unrepaired_since = kit.clock_now;
     }
     App& app() { return kit.app; }
     void step(double seconds = 0.0) {
@@ -94,162 +143,146 @@ struct DesyncKit {
         lines += testing::internal::GetCapturedStderr();
     }
     std::string notice() const { return kit.app.front_end ? kit.app.front_end->notice.value_or("") : ""; }
-    // The issue form handed to the browser, its title and its fields.
     std::string form() const {
         for (const std::string& call : opener->calls)
             if (call.starts_with("url ")) return call.substr(4);
         return {};
     }
-    std::string title() const {
-        const std::vector<FormField> query = test::form_query(form());
-        return query.size() >= 2 ? query[1].value : std::string();  // template, title, then the fields
+    std::vector<FormField> query() const { return test::form_query(form()); }
+    std::filesystem::path only_archive() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(reports_folder(dir.path()))) found.push_back(e.path());
+        return found.size() == 1 ? found[0] : std::filesystem::path();
     }
-    std::vector<FormField> fields() const {
-        const std::vector<FormField> query = test::form_query(form());
-        return {query.begin() + std::min<std::ptrdiff_t>(2, std::ssize(query)), query.end()};
-    }
-    std::filesystem::path archive(std::string_view id) const { return report_archive_path(dir.path(), id); }
 };
 
-TEST(DesyncWait, OtherTicksAreIgnoredAndTheWaitTimesOutAfterThreeSeconds) {
+const std::string MESSAGE = "desync at tick 900 \u2014 first diverging component vitals, slot/item 5";
+
+TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
     DesyncKit k;
-    k.app().peer_components = net::ComponentHashMessage{8, {}};
-    k.step(1.0);
-    k.step(2.0);  // exactly 3 s: still waiting
-    EXPECT_TRUE(k.app().desync_wait.has_value());
-    EXPECT_EQ(k.lines, "");
-    EXPECT_TRUE(k.chain->calls.empty());
-    k.step(0.001);
-    EXPECT_EQ(k.lines, "[net] desync at tick 7: the component exchange did not complete in 3 s\n");
-    EXPECT_EQ(k.notice(), "State desync at tick 7\n(the component exchange did not complete)\nReturning to the lobby");
-    EXPECT_FALSE(k.app().desync_wait.has_value());
-    k.step(1.0);  // told once
-    EXPECT_EQ(k.lines.find('\n'), k.lines.size() - 1);
+    k.app().input.mouse_captured = true;
+    k.step();
+    EXPECT_FALSE(k.app().desync.result);
+    EXPECT_FALSE(k.app().desync.unrepaired_since);
+    const std::filesystem::path archive = k.only_archive();
+    ASSERT_FALSE(archive.empty());
+    const std::vector<ReportEntry> entries = read_report_zip(test::read_bytes(archive)).value();
+    ASSERT_EQ(entries.size(), 5u);
+    const std::string report = text_of(entries[0].data);
+    const std::string id = report_field(report, "report_id").value_or("");
+    EXPECT_EQ(archive, report_archive_path(k.dir.path(), id));
+    EXPECT_EQ(report_field(report, "seed"), "0xc0ffee");
+    EXPECT_EQ(report_field(report, "level"), fmt::format("{:08x}", k.app().level_id));
+    EXPECT_EQ(text_of(entries[2].data), append_hash_history(k.app().desync.rows));
+    EXPECT_EQ(entries[3].data, settings_record(0xC0FFEE));
+    EXPECT_EQ(entries[4].data, encode_match_log(3, std::vector<net::TickRow>(4)));
+    const std::array<std::size_t, sim::WORLD_LISTS> sizes = sim::world_item_counts(k.kit.sim());
+    EXPECT_NE(report.find(world_items_line(sizes)), std::string::npos);
+
+    const std::string text = fmt::format("{} \u2014 report {} saved: {} (finish it in the browser and drag the zip in)",
+                                         MESSAGE, id, archive.string());
+    EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
+    EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
+    EXPECT_EQ(k.opener->calls, (std::vector<std::string>{"url " + k.form(), "reveal " + archive.string()}));
+    EXPECT_FALSE(k.app().input.mouse_captured);
+    const std::vector<FormField> q = k.query();  // template, title, then the fields
+    ASSERT_EQ(q.size(), 6u);
+    EXPECT_EQ(q[1].value, fmt::format("[Desync] {:08x}: {}", k.app().level_id, MESSAGE));
+    EXPECT_EQ(q[2], (FormField{"version", version_text()}));
+    EXPECT_EQ(q[3], (FormField{"report_id", id}));
+    EXPECT_EQ(q[4], (FormField{"what_happened",
+                               "The match desynced.\n\n" + MESSAGE + "\n\n(What were you doing just before?)"}));
+    EXPECT_EQ(q[5], (FormField{"details", scrub_user_names(os_version_text()) + "\n" + MESSAGE}));
+
+    // An independent reader of the archive.
+    if (!test::have_python_zipfile()) GTEST_SKIP() << "no python3 zipfile module to check the archive";
+    const test::PythonZipListing listing = test::python_read_zip(k.dir, archive);
+    EXPECT_EQ(listing.status, 0);
+    ASSERT_EQ(listing.data.size(), 5u);
+    EXPECT_EQ(listing.data[4], entries[4].data);
 }
 
-TEST(DesyncWait, TheWaitedComponentsWriteTheReportOnlyWithAMatchLoaded) {
-    for (const bool match : {true, false}) {
-        DesyncKit k;
-        // The report carries the settings the session holds and the seed of the match played.
-        auto [shared, script] = test::ScriptedSession::make();
-        script->summary = {3, 1, 4};
-        k.app().match_session = shared;
-        if (match) k.kit.sim().mp->setup.match_seed = 0xC0FFEE;
-        if (!match) k.kit.sim().mp.reset();
-        k.app().peer_components = net::ComponentHashMessage{7, {}};
-        k.step();
-        EXPECT_FALSE(k.app().desync_wait.has_value());
-        EXPECT_FALSE(k.app().peer_components.has_value());
-        EXPECT_EQ(!k.chain->calls.empty(), match);
-        if (match) {
-            EXPECT_EQ(k.chain->calls, (std::vector<std::string>{"settings [3,1,4] seed 0xc0ffee", "history 1",
-                                                                fmt::format("report {:08x} peer 7 local 7",
-                                                                            k.app().level_id)}));
-        }
-    }
-}
-
-// The one archive in the reports folder, read back.
-std::filesystem::path only_archive(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) found.push_back(e.path());
-    return found.size() == 1 ? found[0] : std::filesystem::path();
-}
-
-TEST(DesyncReport, EachOutcomeOfTheChainReachesThePlayer) {
+TEST(DesyncFiling, EachOutcomeReachesThePlayer) {
     struct Row {
         const char* what;
-        std::optional<std::string> report_error;
         bool folder_blocked;  // a file stands where the reports folder goes
         std::optional<std::string> url_error;
-        bool with_id;
-        const char* line;  // after "[net] " and the description; {0} is the archive; empty: no line
-        const char* notice_middle;
-        bool desktop;
+        bool no_sim;
+        const char* middle;  // the notice's middle line after the message; {0} is the archive
     };
-    const std::string d = "slot 2's position differs at tick 7 on /home/<user>/disc.iso";
-    const char* saved = " \u2014 report R-42 saved: {0} (finish it in the browser and drag the zip in)";
     const Row rows[] = {
-        {"saved", {}, false, {}, true, saved, nullptr, true},
-        {"no browser", {}, false, "no display", true, " \u2014 report saved: {0} (the browser didn't open: no display)",
-         nullptr, true},
-        {"no report id", {}, false, {}, false, " \u2014 report  saved: {0} (finish it in the browser and drag the zip in)",
-         nullptr, true},
-        {"save error", {}, true, {}, true, " \u2014 the report failed: {0}: Not a directory", nullptr, false},
-        {"report error", "bad state", false, {}, true, "", "(bad state)", false},
+        {"no browser", false, "no display", false, " \u2014 report saved: {0} (the browser didn't open: no display)"},
+        {"save error", true, {}, false, " \u2014 the report failed: {0}: Not a directory"},
+        {"no simulation", false, {}, true, ""},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
         DesyncKit k;
-        k.chain->report_error = r.report_error;
         if (r.folder_blocked) k.dir.write_text("reports", "");
         k.opener->url_error = r.url_error;
-        if (!r.with_id) k.chain->report_txt = "kind: desync\nreport_id_x: 1\n";
-        k.app().input.mouse_captured = true;
-        k.app().peer_components = net::ComponentHashMessage{7, {}};
+        if (r.no_sim) k.app().scene->scene.sim.reset();
         k.step();
-        const std::filesystem::path archive = r.folder_blocked ? reports_folder(k.dir.path())
-                                              : r.with_id      ? k.archive("R-42")
-                                                               : only_archive(reports_folder(k.dir.path()));
-        const std::string line = *r.line ? d + fmt::format(fmt::runtime(r.line), archive.string()) : std::string();
-        EXPECT_EQ(k.lines, *r.line ? fmt::format("[net] {}\n", line) : std::string()) << r.what;
-        EXPECT_EQ(k.notice(), fmt::format("State desync at tick 7\n{}\nReturning to the lobby",
-                                          r.notice_middle ? r.notice_middle : line))
-            << r.what;
-        const std::vector<std::string> desktop =
-            r.desktop ? std::vector<std::string>{"url " + k.form(), "reveal " + archive.string()} : std::vector<std::string>{};
-        EXPECT_EQ(k.opener->calls, desktop) << r.what;
-        if (r.desktop) {
-            EXPECT_FALSE(k.app().input.mouse_captured) << r.what;
-            // The archive holds the chain's entries in order; its name is the
-            // report's id or, without one, a fresh id of the moment.
-            EXPECT_EQ(read_report_zip(test::read_bytes(archive)),
-                      (std::vector<ReportEntry>{{"state.bin", {1}}, {"report.txt", bytes(k.chain->report_txt)}}))
-                << r.what;
-            if (!r.with_id) {
-                EXPECT_EQ(archive.filename().string().size(), std::string_view("GlasswingPort-report-20250102-080000.zip").size());
-            }
-            ASSERT_EQ(k.fields().size(), 4u);
-            EXPECT_EQ(k.fields()[1], (FormField{"report_id", r.with_id ? "R-42" : ""})) << r.what;
-            EXPECT_EQ(k.fields()[0], (FormField{"version", version_text()})) << r.what;
+        if (r.no_sim) {
+            EXPECT_EQ(k.lines, "");
+            EXPECT_EQ(k.notice(), "State desync at tick 900\n(" + MESSAGE + ")\nReturning to the lobby");
+            EXPECT_TRUE(k.opener->calls.empty());
+            EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
+            continue;
         }
+        const std::filesystem::path archive = r.folder_blocked ? reports_folder(k.dir.path()) : k.only_archive();
+        const std::string text = MESSAGE + fmt::format(fmt::runtime(r.middle), archive.string());
+        EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
+        EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
+        EXPECT_EQ(k.opener->calls.empty(), r.folder_blocked);
     }
 }
 
-TEST(DesyncReport, NoUserNameLeavesTheMachine) {
+TEST(DesyncFiling, NoUserNameLeavesTheMachine) {
     DesyncKit k;
-    k.chain->login = "kadeuser";
-    k.chain->description = "level kadeuser's arena";
-    k.app().peer_components = net::ComponentHashMessage{7, {}};
+    k.app().level_id = 0x07000023;
+    const test::ScopedVariable os_user("USER", "Linux");  // a login found in the system texts
     k.step();
-    EXPECT_EQ(k.title().find("kadeuser"), std::string::npos) << k.title();
-    EXPECT_EQ(k.title().rfind("[Desync] ", 0), 0u);
-    ASSERT_EQ(k.fields().size(), 4u);
-    const char* names[] = {"version", "report_id", "what_happened", "details"};
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(k.fields()[i].key, names[i]);
-        EXPECT_EQ(k.fields()[i].value.find("kadeuser"), std::string::npos) << k.fields()[i].value;
-    }
-    EXPECT_EQ(k.fields()[2].value,
-              "The match desynced.\n\nlevel <user>'s arena at tick 7 on /home/<user>/disc.iso\n\n(What were you doing "
-              "just before?)");
-    EXPECT_EQ(k.fields()[3].value,
-              "level <user>'s arena at tick 7 on /home/<user>/disc.iso\n" + scrub_user_names(os_version_text()));
-    EXPECT_EQ(k.lines.find("kadeuser"), std::string::npos);
-    EXPECT_EQ(k.notice().find("kadeuser"), std::string::npos);
+    const std::vector<FormField> q = k.query();
+    ASSERT_EQ(q.size(), 6u);
+    for (std::size_t i = 1; i < q.size(); ++i) EXPECT_EQ(q[i].value.find("Linux"), std::string::npos) << q[i].value;
+    const std::vector<ReportEntry> entries = read_report_zip(test::read_bytes(k.only_archive())).value();
+    EXPECT_EQ(text_of(entries[0].data).find("Linux"), std::string::npos);
 }
 
-TEST(DesyncReport, UnattendedRunsPrintTheFormAndOpenNothing) {
+TEST(DesyncFiling, WaitsForTheResyncsOutcomeAndTimesOutAfterThreeSeconds) {
+    // A desync the resync repaired: the result waits, no report is made.
+    DesyncKit repaired;
+    repaired.app().desync.unrepaired_since.reset();
+    repaired.step(10.0);
+    EXPECT_TRUE(repaired.app().desync.result);
+    EXPECT_FALSE(std::filesystem::exists(reports_folder(repaired.dir.path())));
+    EXPECT_EQ(repaired.notice(), "");
+
+    // A result of another tick is not the one examined: the wait times out.
+    DesyncKit k;
+    k.app().desync.pending_tick = 950;
+    k.step(1.0);
+    k.step(2.0);  // exactly 3 s: still waiting
+    EXPECT_EQ(k.lines, "");
+    EXPECT_TRUE(k.app().desync.unrepaired_since);
+    k.step(0.001);
+    EXPECT_EQ(k.lines, "[net] desync at tick 950: the component exchange did not complete in 3 s\n");
+    EXPECT_EQ(k.notice(), "State desync at tick 950\n(the component exchange did not complete)\nReturning to the lobby");
+    k.step(1.0);  // told once
+    EXPECT_EQ(k.lines.find('\n'), k.lines.size() - 1);
+    EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
+}
+
+TEST(DesyncFiling, UnattendedRunsPrintTheFormAndOpenNothing) {
     DesyncKit k;
     const test::ScopedVariable no_open("GW_BUG_REPORT_NO_OPEN", "");
-    k.app().peer_components = net::ComponentHashMessage{7, {}};
     k.step();
     EXPECT_TRUE(k.opener->calls.empty());
     EXPECT_TRUE(k.lines.starts_with("[bug-report] (not opening) https://")) << k.lines;
-    EXPECT_NE(k.lines.find("\n[net] "), std::string::npos) << k.lines;
-    EXPECT_NE(k.lines.find("report R-42 saved"), std::string::npos) << k.lines;
+    EXPECT_NE(k.lines.find("\n[net] " + MESSAGE + " \u2014 report "), std::string::npos) << k.lines;
 }
 
-TEST(DesyncReport, TheDesktopOpenerWithoutADisplayStartsNothing) {
+TEST(DesyncFiling, TheDesktopOpenerWithoutADisplayStartsNothing) {
     // The real opener, a fake helper on PATH that would leave a mark, and no display.
     test::TempDir bin;
     const std::filesystem::path mark = bin.path() / "opened";
@@ -264,19 +297,10 @@ TEST(DesyncReport, TheDesktopOpenerWithoutADisplayStartsNothing) {
     const test::ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     DesyncKit k;
     k.app().opener = std::make_unique<platform::DesktopOpener>();
-    k.app().peer_components = net::ComponentHashMessage{7, {}};
     k.step();
     EXPECT_NE(k.lines.find("(the browser didn't open: no display)"), std::string::npos) << k.lines;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(mark));
-}
-
-TEST(DesyncReport, TheLeastReporterStopsAtItsErrorNotice) {
-    DesyncKit k(false);
-    k.app().peer_components = net::ComponentHashMessage{7, {}};
-    k.step();
-    EXPECT_EQ(k.lines, "");
-    EXPECT_EQ(k.notice(), "State desync at tick 7\n(desync reports are not built yet)\nReturning to the lobby");
 }
 
 }  // namespace

@@ -56,11 +56,11 @@ TEST(ComponentHashesScenario, EveryTickAlikeAndFrozen) {
 
     // The last tick's hashes, in component order, and the breakdowns.
     const std::array<std::uint64_t, COMPONENT_COUNT> last{0x43F28A0CF015E475u, 0xBDA83EE8BB4CB04Du,
-                                                          0x69604D6709622298u, 0xD4760C09DC5AB8A8u,
+                                                          0x69604D6709622298u, 0x4FBCD3F004DC7985u,
                                                           0x042FAF1EAFA62508u, 0xFF66FFB99326B856u,
                                                           0xE7D16C6B24F5C8F5u};
     EXPECT_EQ(a.ticks.back(), last);
-    EXPECT_EQ(a.breakdown, 0xE56EEFC6984B9573u);
+    EXPECT_EQ(a.breakdown, 0x8EBC8FA9806EB2BCu);
 }
 
 }  // namespace

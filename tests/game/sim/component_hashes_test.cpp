@@ -210,14 +210,17 @@ TEST(ComponentHashes, MatchAnFnvOverTheFeedList) {
     EXPECT_EQ(all.bots, hashes(o.bot_items));
     EXPECT_EQ(all.world, hashes(o.world_items));
     // Combat: the projectile count, two projectiles, the object count, one
-    // object, then a guided pair per slot; the guns have no entries.
-    ASSERT_EQ(all.combat.size(), 1u + 2u + 1u + 1u + 16u);
+    // object, a guided pair per slot, then the gun count and the guns.
+    ASSERT_EQ(all.combat.size(), 1u + 2u + 1u + 1u + 16u + 1u + s.combat.guns.size());
     Bytes two, pair;
     two.u32(2);
     pair.u32(1);
     pair.u32(0);
     EXPECT_EQ(all.combat[0], fnv(two));
     EXPECT_EQ(all.combat[5 + 2], fnv(pair));
+    Bytes guns;
+    guns.u32(static_cast<std::uint32_t>(s.combat.guns.size()));
+    EXPECT_EQ(all.combat[5 + 16], fnv(guns));
 }
 
 TEST(ComponentHashes, WithoutAMatch) {
@@ -279,7 +282,7 @@ TEST(ComponentHashes, OneChangeShowsInOneComponentAndOneEntry) {
         {"projectile speed", [](Sim& s) { s.combat.projectiles[1].speed = 3.0f; }, COMBAT, 2},
         {"object fuse", [](Sim& s) { s.combat.thrown[0].life = 1.0f; }, COMBAT, 4},
         {"guided linger", [](Sim& s) { s.combat.guided[15].linger = 1; }, COMBAT, 5 + 15},
-        {"gun cooldown", [](Sim& s) { s.combat.guns[0].cooldown = 3.0f; }, COMBAT, NONE},
+        {"gun cooldown", [](Sim& s) { s.combat.guns[0].cooldown = 3.0f; }, COMBAT, 5 + 16 + 1},
         {"score kills", [](Sim& s) { s.mp->scores[6].kills = 40; }, MATCH, 0},
         {"score timer", [](Sim& s) { s.mp->scores[6].team_hit_timer = 4; }, MATCH, 0},
         {"score dead", [](Sim& s) { s.mp->scores[0].dead = 1; }, MATCH, 0},
@@ -365,6 +368,20 @@ TEST(HashDebug, LinesOfTheState) {
     s.mp.reset();
     lines = hashdbg_lines(s, hk::LOCAL);
     EXPECT_TRUE(lines[0].ends_with(" mp none")) << lines[0];
+}
+
+TEST(ComponentHashes, DoNotDependOnWhichSlotIsLocal) {
+    // The same match seen from slot 3 (the kit's) and from slot 0: each slot's
+    // body sits in the local record on its own machine only.
+    const Sim from_three = hk::make_sim();
+    Sim from_zero = hk::make_sim();
+    std::swap(from_zero.slots[hk::LOCAL].body, from_zero.local_slot.body);
+    std::swap(from_zero.slots[0].body, from_zero.local_slot.body);
+    from_zero.mp->local_slot = 0;
+    EXPECT_EQ(net_component_hashes(from_three, hk::LOCAL), net_component_hashes(from_zero, 0));
+    EXPECT_EQ(component_hashes_all(from_three, hk::LOCAL), component_hashes_all(from_zero, 0));
+    // Hashed as the wrong slot, the bodies differ: the test sees the records it means.
+    EXPECT_NE(net_component_hashes(from_zero, hk::LOCAL).bodies, net_component_hashes(from_three, hk::LOCAL).bodies);
 }
 
 }  // namespace

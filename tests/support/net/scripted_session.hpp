@@ -48,6 +48,7 @@ public:
     std::optional<std::string> host_error;    // `host` fails with it
     std::optional<std::string> lookup_error;  // `lookup_code` fails with it
     net::MatchRecord summary;
+    net::RunLog log;
     std::uint32_t latest = 0;  // the tick `acknowledge_latest` moves up to
     std::optional<net::InputEntry> pending;  // the input waiting to be merged
 
@@ -97,6 +98,7 @@ public:
     void start_match(const net::MatchRecord& record) override { started.push_back(record); }
     void exchange_inputs(std::uint64_t now_ms) override { exchanged.push_back(now_ms); }
     net::MatchRecord match_summary() const override { return summary; }
+    net::RunLog run_log() const override { return log; }
     void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override {
         debriefings.emplace_back(tick, board_hash);
     }
