@@ -5,9 +5,10 @@
 // Positions come from the game and sums of squares are kept in 32 bits, so a
 // source far enough away wraps them: every step is written so that such
 // values give some answer, never undefined behaviour.
+#include "audio/sound_system.hpp"
+
 #include <algorithm>
 
-#include "audio/sound_system.hpp"
 #include "audio/wrapping.hpp"
 #include "core/console_convert.hpp"
 
@@ -16,9 +17,7 @@ namespace {
 
 // trunc(a x b / d) with the product in 64 bits, narrowed as a 32-bit register
 // would hold it. d is never 0.
-std::int32_t mul_div(std::int64_t a, std::int64_t b, std::int64_t d) {
-    return static_cast<std::int32_t>(a * b / d);
-}
+std::int32_t mul_div(std::int64_t a, std::int64_t b, std::int64_t d) { return static_cast<std::int32_t>(a * b / d); }
 
 Position millimetres(Vec3 v) {
     return {saturate_i32(v.x * 1000.0f), saturate_i32(v.y * 1000.0f), saturate_i32(v.z * 1000.0f)};
@@ -39,7 +38,9 @@ std::int32_t dot(const Position& a, const Position& b) {
     return wrap_add(wrap_add(wrap_mul(a[0], b[0]), wrap_mul(a[1], b[1])), wrap_mul(a[2], b[2]));
 }
 
-bool restricted_exempt(std::uint32_t id) { return std::ranges::find(RESTRICTED_EXEMPT_IDS, id) != RESTRICTED_EXEMPT_IDS.end(); }
+bool restricted_exempt(std::uint32_t id) {
+    return std::ranges::find(RESTRICTED_EXEMPT_IDS, id) != RESTRICTED_EXEMPT_IDS.end();
+}
 
 }  // namespace
 
@@ -57,20 +58,19 @@ void SoundSystem::move_items(std::uint32_t handle, Vec3 position) {
 
 void SoundSystem::place_item(SoundItem& item) const {
     switch (item.definition ? item.definition->placement_mode : 0) {
-    case 1: {
-        // Heard straight ahead at the source's own distance.
-        const std::int32_t d = wrap_mul(isqrt(sum_of_squares(decimetres(listener, item.world_position))), 100);
-        for (std::size_t i = 0; i < 3; ++i) item.effective_position[i] = wrap_add(listener[i], mul_div(forward[i], d, 1000));
-        break;
-    }
-    case 3:
-        item.near_distance = 2;
-        item.far_distance = 3;
-        for (std::size_t i = 0; i < 3; ++i) item.effective_position[i] = wrap_add(listener[i], forward[i]);
-        break;
-    default:
-        item.effective_position = item.world_position;
-        break;
+        case 1: {
+            // Heard straight ahead at the source's own distance.
+            const std::int32_t d = wrap_mul(isqrt(sum_of_squares(decimetres(listener, item.world_position))), 100);
+            for (std::size_t i = 0; i < 3; ++i)
+                item.effective_position[i] = wrap_add(listener[i], mul_div(forward[i], d, 1000));
+            break;
+        }
+        case 3:
+            item.near_distance = 2;
+            item.far_distance = 3;
+            for (std::size_t i = 0; i < 3; ++i) item.effective_position[i] = wrap_add(listener[i], forward[i]);
+            break;
+        default: item.effective_position = item.world_position; break;
     }
 }
 
@@ -95,46 +95,46 @@ std::array<float, 3> SoundSystem::voice_gains(const SoundItem& item, std::size_t
 
     std::array<std::int32_t, 3> g{};  // left, right, rear, 0..100 before the last scaling
     switch (def.placement_mode) {
-    case 0: {
-        const std::int32_t pan = item.pan.at(sub_slot);
-        std::int32_t a = std::clamp(mul_div(wrap_sub(100, pan) / 2, loudness, 100), 0, 100);
-        std::int32_t b = std::clamp(mul_div(wrap_add(pan, 100) / 2, loudness, 100), 0, 100);
-        if (stereo == 0) a = b = (a + b) / 2;
-        g = {a, b, 0};
-        break;
-    }
-    case 3: {
-        const std::int32_t front = mul_div(v, v, 200);
-        g = {front, front, mul_div(loudness, 30, 100)};
-        break;
-    }
-    default: {
-        Position d = decimetres(item.effective_position, listener);
-        const std::int32_t q = sum_of_squares(d);
-        const std::int32_t dist = std::max(wrap_sub(isqrt(q), wrap_mul(item.near_distance, 10)), 0);
-        const std::int32_t span = std::max(wrap_mul(wrap_sub(item.far_distance, item.near_distance), 10), 10);
-        const std::int32_t att = std::min(std::max(wrap_sub(1000, mul_div(dist, 1000, span)), 0) / 10, 100);
-
-        if (const std::int32_t n = isqrt(q); n != 0)
-            for (std::int32_t& c : d) c = mul_div(c, 1000, n);
-        const std::uint32_t a2 = static_cast<std::uint32_t>(att * att);
-        const std::int32_t attenuation = static_cast<std::int32_t>((a2 * 5243u) >> 19);  // about att^2 / 100
-
-        const std::int32_t side = dot(left, d);
-        const std::int32_t fwd = dot(forward, d);
-        // 0 for a source straight ahead, all of it straight behind.
-        const std::int32_t rear0 = mul_div(wrap_sub(0, fwd) / 1000 + 1000, attenuation, 2000);
-        const auto ear = [&](std::int32_t s) {
-            return mul_div(mul_div(s / 1000 + 1000, attenuation, 2000), 100 - std::int64_t{rear0}, 100);
-        };
-        g = {ear(side), ear(wrap_sub(0, side)), mul_div(rear0, 75, 100)};
-        if (stereo == 0) {
-            const std::int32_t mono = static_cast<std::int32_t>((std::int64_t{g[0]} + g[1] + g[2]) / 3);
-            g = {mono, mono, mono};
+        case 0: {
+            const std::int32_t pan = item.pan.at(sub_slot);
+            std::int32_t a = std::clamp(mul_div(wrap_sub(100, pan) / 2, loudness, 100), 0, 100);
+            std::int32_t b = std::clamp(mul_div(wrap_add(pan, 100) / 2, loudness, 100), 0, 100);
+            if (stereo == 0) a = b = (a + b) / 2;
+            g = {a, b, 0};
+            break;
         }
-        for (std::int32_t& x : g) x = mul_div(std::clamp(x, 0, 100), loudness, 100);
-        break;
-    }
+        case 3: {
+            const std::int32_t front = mul_div(v, v, 200);
+            g = {front, front, mul_div(loudness, 30, 100)};
+            break;
+        }
+        default: {
+            Position d = decimetres(item.effective_position, listener);
+            const std::int32_t q = sum_of_squares(d);
+            const std::int32_t dist = std::max(wrap_sub(isqrt(q), wrap_mul(item.near_distance, 10)), 0);
+            const std::int32_t span = std::max(wrap_mul(wrap_sub(item.far_distance, item.near_distance), 10), 10);
+            const std::int32_t att = std::min(std::max(wrap_sub(1000, mul_div(dist, 1000, span)), 0) / 10, 100);
+
+            if (const std::int32_t n = isqrt(q); n != 0)
+                for (std::int32_t& c : d) c = mul_div(c, 1000, n);
+            const std::uint32_t a2 = static_cast<std::uint32_t>(att * att);
+            const std::int32_t attenuation = static_cast<std::int32_t>((a2 * 5243u) >> 19);  // about att^2 / 100
+
+            const std::int32_t side = dot(left, d);
+            const std::int32_t fwd = dot(forward, d);
+            // 0 for a source straight ahead, all of it straight behind.
+            const std::int32_t rear0 = mul_div(wrap_sub(0, fwd) / 1000 + 1000, attenuation, 2000);
+            const auto ear = [&](std::int32_t s) {
+                return mul_div(mul_div(s / 1000 + 1000, attenuation, 2000), 100 - std::int64_t{rear0}, 100);
+            };
+            g = {ear(side), ear(wrap_sub(0, side)), mul_div(rear0, 75, 100)};
+            if (stereo == 0) {
+                const std::int32_t mono = static_cast<std::int32_t>((std::int64_t{g[0]} + g[1] + g[2]) / 3);
+                g = {mono, mono, mono};
+            }
+            for (std::int32_t& x : g) x = mul_div(std::clamp(x, 0, 100), loudness, 100);
+            break;
+        }
     }
 
     std::array<float, 3> gains{};

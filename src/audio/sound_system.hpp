@@ -100,7 +100,7 @@ struct SoundItem {
     std::uint32_t passes_this_frame = 0;
     std::array<std::int32_t, 3> world_position{};  // millimetres
     std::array<std::int32_t, 3> effective_position{};
-    std::uint32_t handle = 0;  // 0: none
+    std::uint32_t handle = 0;        // 0: none
     std::int32_t near_distance = 0;  // metres
     std::int32_t far_distance = 0;
     std::int32_t item_volume = 100;
@@ -220,7 +220,9 @@ public:
     void set_streams(std::vector<StreamLutEntry> table, std::shared_ptr<const std::vector<std::uint8_t>> data);
     // Prefers the bank under `key` when one is loaded; false changes nothing.
     bool prefer_bank(std::uint64_t key);
-    void set_music_table(MusicTrack track, std::uint32_t number) { music_table_ = MusicTable{std::move(track), number}; }
+    void set_music_table(MusicTrack track, std::uint32_t number) {
+        music_table_ = MusicTable{std::move(track), number};
+    }
     // The music keys a music request may name.
     void set_music_keys(std::vector<std::uint32_t> keys) { music_keys_ = std::move(keys); }
     // Remembers `key` as the pending music request when the music table holds it.

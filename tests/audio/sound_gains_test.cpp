@@ -67,26 +67,55 @@ TEST(VoiceGains, WorkedCases) {
         {"pan 50", 5, {}, 50, {}, none, {4095, 12287, 0}},
         {"pan 50 in mono", 5, {}, 50, {}, [](SoundSystem& s) { s.stereo = 0; }, {8191, 8191, 0}},
         {"at the listener", 5, {.placement = 2}, 0, {0, 0, 0}, none, {4095, 4095, 6061}},
-        {"at the listener in mono", 5, {.placement = 2}, 0, {0, 0, 0}, [](SoundSystem& s) { s.stereo = 0; },
+        {"at the listener in mono",
+         5,
+         {.placement = 2},
+         0,
+         {0, 0, 0},
+         [](SoundSystem& s) { s.stereo = 0; },
          {4751, 4751, 4751}},
         {"straight behind", 5, {.placement = 2}, 0, {0, -5000, 0}, none, {0, 0, 12123}},
         {"beyond the far distance", 5, {.placement = 2}, 0, {0, 50000, 0}, none, {0, 0, 0}},
         {"just ahead", 5, {.placement = 3}, 0, {}, none, {8191, 8191, 4914}},
-        {"restricted halves a plain sound", 5, {}, 0, {}, [](SoundSystem& s) { s.restricted_mode = true; },
+        {"restricted halves a plain sound",
+         5,
+         {},
+         0,
+         {},
+         [](SoundSystem& s) { s.restricted_mode = true; },
          {1965, 1965, 0}},
-        {"restricted spares an exempt sound", 1492, {}, 0, {}, [](SoundSystem& s) { s.restricted_mode = true; },
+        {"restricted spares an exempt sound",
+         1492,
+         {},
+         0,
+         {},
+         [](SoundSystem& s) { s.restricted_mode = true; },
          {8191, 8191, 0}},
         {"menu music takes the music volume", MENU_MUSIC_SOUND_A, {}, 0, {}, none, {3931, 3931, 0}},
-        {"menu music ignores restriction and zone", MENU_MUSIC_SOUND_B, {.zone_scaled = 1}, 0, {},
+        {"menu music ignores restriction and zone",
+         MENU_MUSIC_SOUND_B,
+         {.zone_scaled = 1},
+         0,
+         {},
          [](SoundSystem& s) {
              s.restricted_mode = true;
              s.zone_volume = 10;
          },
          {3931, 3931, 0}},
-        {"a zone-scaled sound follows the zone volume", 5, {.zone_scaled = 1}, 0, {},
-         [](SoundSystem& s) { s.zone_volume = 50; }, {1965, 1965, 0}},
+        {"a zone-scaled sound follows the zone volume",
+         5,
+         {.zone_scaled = 1},
+         0,
+         {},
+         [](SoundSystem& s) { s.zone_volume = 50; },
+         {1965, 1965, 0}},
         {"ducked by others", 5, {}, 0, {}, [](SoundSystem& s) { s.duck_level = 70; }, {6553, 6553, 0}},
-        {"not by its own ducking", 5, {.duck_depth = 20}, 0, {}, [](SoundSystem& s) { s.duck_level = 70; },
+        {"not by its own ducking",
+         5,
+         {.duck_depth = 20},
+         0,
+         {},
+         [](SoundSystem& s) { s.duck_level = 70; },
          {8191, 8191, 0}},
     };
     for (const Row& row : rows) {
@@ -128,8 +157,9 @@ TEST(SoundSystem, PlacesAnItemByItsPlacementMode) {
         SoundItem item = item_of(5, {.placement = mode});
         item.world_position = {4000, 0, -4000};  // 3 m and 4 m off: 50 dm, whose root here is 51
         s.place_item(item);
-        const Position want = mode == 1 ? Position{1000, 0, 5100} : mode == 3 ? Position{1000, 0, 1000}
-                                                                                : item.world_position;
+        const Position want = mode == 1   ? Position{1000, 0, 5100}
+                              : mode == 3 ? Position{1000, 0, 1000}
+                                          : item.world_position;
         EXPECT_EQ(item.effective_position, want);
         EXPECT_EQ(item.near_distance, mode == 3 ? 2 : 10);
         EXPECT_EQ(item.far_distance, mode == 3 ? 3 : 40);
@@ -167,8 +197,7 @@ std::array<std::int32_t, 3> oracle(const SoundSystem& s, const SoundItem& item) 
         g[2] = t(loud * 30 / 100);
     } else {
         double d[3];
-        for (int i = 0; i < 3; ++i)
-            d[i] = t((static_cast<double>(item.effective_position[i]) - s.listener[i]) / 100);
+        for (int i = 0; i < 3; ++i) d[i] = t((static_cast<double>(item.effective_position[i]) - s.listener[i]) / 100);
         const double q = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         EXPECT_LT(q, 2147483648.0) << "a scene beyond the 32-bit sum";
         const double n = isqrt(static_cast<std::int32_t>(q));
@@ -233,8 +262,8 @@ TEST(VoiceGains, MatchADoubleRecomputationOverRandomScenes) {
                               << " mode " << item.definition->placement_mode << " id " << item.sound_id << " stereo "
                               << s.stereo << " d " << item.effective_position[0] - s.listener[0] << ","
                               << item.effective_position[1] - s.listener[1] << ","
-                              << item.effective_position[2] - s.listener[2] << " near " << item.near_distance
-                              << " far " << item.far_distance;
+                              << item.effective_position[2] - s.listener[2] << " near " << item.near_distance << " far "
+                              << item.far_distance;
     }
     EXPECT_EQ(wrong, 0);
 }

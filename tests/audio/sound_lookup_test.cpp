@@ -122,23 +122,23 @@ TEST(FindSfxDef, SearchesThePreferredBankFirstThenTheKeysInAscendingOrder) {
 
 TEST(SoundRandom, FollowsItsRecurrenceFromTheFixedSeed) {
     // Worked by hand from the recurrence; the first three are the known ones.
-    const std::uint32_t ledger[20] = {388,   977,   2543,  6653,  17415, 45594, 53832, 50366, 31730, 44825,
-                                      37209, 1267,  32127, 29579, 56611, 9183,  36475, 34705, 2106,  37149};
+    const std::uint32_t ledger[20] = {388,   977,  2543,  6653,  17415, 45594, 53832, 50366, 31730, 44825,
+                                      37209, 1267, 32127, 29579, 56611, 9183,  36475, 34705, 2106,  37149};
     SoundRandom r;
     for (const std::uint32_t want : ledger) EXPECT_EQ(r.step(), want);
 
     SoundRandom draws;
     EXPECT_EQ(draws.below(0), 0);  // no step taken
     EXPECT_EQ(draws.below(-3), 0);
-    EXPECT_EQ(draws.below(100), 88);       // 388 mod 100
+    EXPECT_EQ(draws.below(100), 88);        // 388 mod 100
     EXPECT_EQ(draws.spread(), 977 - 1024);  // 977 mod 2049, less 1024
     EXPECT_EQ(draws.below(1), 0);           // a step all the same
     EXPECT_EQ(draws.step(), 6653u);
 }
 
 TEST(Isqrt, StopsShortOfTheRootAsItsNineStepsLeaveIt) {
-    const std::int32_t table[][2] = {{0, 0},     {1, 1},       {2, 1},        {3, 2},          {4, 2},
-                                     {10, 4},    {100, 11},    {10000, 101},  {250000, 518},   {1000000, 1297}};
+    const std::int32_t table[][2] = {{0, 0},  {1, 1},    {2, 1},       {3, 2},        {4, 2},
+                                     {10, 4}, {100, 11}, {10000, 101}, {250000, 518}, {1000000, 1297}};
     for (const auto& [n, root] : table) EXPECT_EQ(isqrt(n), root) << n;
 
     // A second reading of the same procedure in doubles with explicit truncation.

@@ -29,7 +29,7 @@ struct LevelMusicTable {
 class LevelAudio final : public scene::GameAudio {
 public:
     std::optional<audio::SoundSystem> sound_system;  // holds the audio output, which keeps the device running
-    std::vector<std::uint32_t> frame_sounds;   // sounds by id for the next update; starts empty
+    std::vector<std::uint32_t> frame_sounds;         // sounds by id for the next update; starts empty
     std::optional<LevelMusicTable> music;
     std::vector<SfxOutput> sound_table;  // empty when the executable has none
 
