@@ -1,5 +1,5 @@
 // What the sound system keeps of what it is given: banks under their keys,
-// the first primary key, the latest streams, music requests the music table
+// the first preferred bank, the latest streams, music requests the music table
 // knows, and each frame's inputs with the zone they set.
 #include "audio/sound_system.hpp"
 
@@ -20,22 +20,28 @@ SoundBankSet bank_with_sound(std::uint32_t sound_id) {
     return b;
 }
 
-TEST(SoundSystem, KeepsTheFirstPrimaryKeyAndTheLatestBankOfAKey) {
+TEST(SoundSystem, KeepsTheFirstPreferredBankAndTheLatestBankOfAKey) {
     SoundSystem s = SoundSystem::create();
     EXPECT_TRUE(s.banks().empty());
-    EXPECT_EQ(s.primary_key(), std::nullopt);
+    EXPECT_EQ(s.preferred_bank(), std::nullopt);
     EXPECT_FALSE(s.streams().has_value());
 
-    s.add_primary_bank(5, bank_with_sound(1), {1, 2});
-    s.add_bank(9, bank_with_sound(2), {3});
-    s.add_primary_bank(7, bank_with_sound(3), {});
-    s.add_bank(9, bank_with_sound(4), {4, 4});
+    s.add_extra_bank(9, bank_with_sound(2), {3});
+    EXPECT_EQ(s.preferred_bank(), std::nullopt);  // an extra bank never becomes the preferred one
+    s.add_bank(5, bank_with_sound(1), {1, 2});
+    s.add_bank(7, bank_with_sound(3), {});
+    s.add_extra_bank(9, bank_with_sound(4), {4, 4});
 
-    EXPECT_EQ(s.primary_key(), 5u);
+    EXPECT_EQ(s.preferred_bank(), 5u);
     ASSERT_EQ(s.banks().size(), 3u);
     EXPECT_EQ(s.banks().at(5).samples, (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(s.banks().at(9).bank.sfx_table.at(0).sound_id, 4u);
     EXPECT_EQ(s.banks().at(9).samples, (std::vector<std::uint8_t>{4, 4}));
+
+    EXPECT_FALSE(s.prefer_bank(8));  // not loaded: nothing changes
+    EXPECT_EQ(s.preferred_bank(), 5u);
+    EXPECT_TRUE(s.prefer_bank(9));
+    EXPECT_EQ(s.preferred_bank(), 9u);
 }
 
 TEST(SoundSystem, NewStreamsReleaseTheOldOnes) {
@@ -65,19 +71,19 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
     struct Row {
         const char* name;
         std::optional<ZoneRequest> zone;
-        std::int32_t level;
-        bool off;
-        std::int32_t factor;
+        std::int32_t reverb_target;
+        bool restricted;
+        std::int32_t volume_target;
     };
     // Applied in order to one sound system: each row sees what the rows before it left.
     const Row rows[] = {
         {"initial state kept without a request", std::nullopt, 0, false, 100},
         {"level within range", ZoneRequest{40, false}, 40, false, 100},
-        {"above 100 is clamped, strong halves the factor", ZoneRequest{250, true}, 100, false, 50},
-        {"no request leaves both", std::nullopt, 100, false, 50},
+        {"above 100 is clamped, the flag halves the volume", ZoneRequest{250, true}, 100, false, 50},
+        {"no request leaves all three", std::nullopt, 100, false, 50},
         {"below 0 is clamped", ZoneRequest{-5, false}, 0, false, 100},
-        {"the off type keeps the level", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50},
-        {"a level switches the effect back on", ZoneRequest{19, false}, 19, false, 100},
+        {"the restricted type, reverb off", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50},
+        {"a level ends restricted mode", ZoneRequest{19, false}, 19, false, 100},
     };
     SoundSystem s = SoundSystem::create();
     for (const Row& row : rows) {
@@ -85,9 +91,11 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
         FrameSound f;
         f.zone = row.zone;
         s.update(std::move(f));
-        EXPECT_EQ(s.zone_level(), row.level);
-        EXPECT_EQ(s.zone_effect_off(), row.off);
-        EXPECT_EQ(s.zone_factor(), row.factor);
+        EXPECT_EQ(s.reverb_target, row.reverb_target);
+        EXPECT_EQ(s.restricted_mode, row.restricted);
+        EXPECT_EQ(s.zone_volume_target, row.volume_target);
+        EXPECT_EQ(s.reverb_level, 0);  // the item step moves the levels toward their targets
+        EXPECT_EQ(s.zone_volume, 100);
     }
 }
 

@@ -80,7 +80,7 @@ void BM_BuildCommandsAlone(benchmark::State& state) {
     for (auto _ : state) {
         events = queue;
         events.build_commands(std::span<const SfxOutput>{}, listener,
-                              [&sound](std::uint32_t handle) { return sound.still_playing(handle); });
+                              [&sound](std::uint32_t handle) { return sound.handle_live(handle); });
         benchmark::DoNotOptimize(events.commands.data());
         events.commands.clear();
     }

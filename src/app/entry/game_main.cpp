@@ -323,8 +323,8 @@ LoadedSettings loaded_settings(Startup& st) {
     LoadedSettings settings = st.s.load_settings(st.app->config_folder);
     if (settings.note) st.print(fmt::format("[settings] {}\n", *settings.note));
     if (audio::SoundSystem* sound = st.app->sound())
-        sound->set_volumes(static_cast<float>(settings.options.get_or(ui::MUSIC_VOLUME_OPTION, 70)),
-                           static_cast<float>(settings.options.get_or(ui::EFFECTS_VOLUME_OPTION, 100)));
+        sound->set_volumes(settings.options.get_or(ui::MUSIC_VOLUME_OPTION, 70),
+                           settings.options.get_or(ui::EFFECTS_VOLUME_OPTION, 100));
     return settings;
 }
 

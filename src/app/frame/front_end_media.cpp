@@ -13,6 +13,7 @@
 #include "app/frame/level_start.hpp"
 #include "app/frame/tick_clock.hpp"
 #include "app/load/disc_files.hpp"
+#include "core/console_convert.hpp"
 #include "core/diag.hpp"
 #include "core/switches.hpp"
 #include "formats/disc/iso9660.hpp"
@@ -380,7 +381,7 @@ void apply_options(App& app) {
         auto music = static_cast<float>(row(ui::MUSIC_VOLUME_OPTION));
         if (app.front_end && app.front_end->page == ui::Page::Credits)
             music = credits_music_volume(music, app.front_end->credits_position);
-        s->set_volumes(music, static_cast<float>(row(ui::EFFECTS_VOLUME_OPTION)));
+        s->set_volumes(saturate_i32(music), row(ui::EFFECTS_VOLUME_OPTION));
     }
     app.input.invert_look = row(ui::INVERT_LOOK_OPTION) != 0;
     app.input.toggle_crouch = row(ui::TOGGLE_CROUCH_OPTION) != 0;

@@ -26,7 +26,7 @@ constexpr std::uint8_t CAMERA_RUNNING = 2;
 void add_bank_slots(audio::SoundSystem& sound, std::vector<std::optional<LoadedBank>> slots) {
     for (std::optional<LoadedBank>& slot : slots) {
         if (!slot) break;
-        sound.add_bank(slot->slot, std::move(slot->bank), std::move(slot->sbf));
+        sound.add_extra_bank(slot->slot, std::move(slot->bank), std::move(slot->sbf));
     }
 }
 
@@ -43,7 +43,7 @@ LevelAudio& start_level_audio(LoadedLevel& level, platform::AudioHost* host) {
         audio.sound_table = std::move(*table);
     if (bank) {
         audio::SoundSystem sound = audio::SoundSystem::create();
-        sound.add_primary_bank(bank->slot, std::move(bank->bank), std::move(bank->sbf));
+        sound.add_bank(bank->slot, std::move(bank->bank), std::move(bank->sbf));
         std::vector<std::optional<LoadedBank>> slots;
         slots.reserve(others.size());
         for (LoadedBank& other : others) slots.emplace_back(std::move(other));
@@ -56,14 +56,14 @@ LevelAudio& start_level_audio(LoadedLevel& level, platform::AudioHost* host) {
             if (std::expected<audio::AudioOutput, audio::NoOutputDevice> started = audio::start_audio_output(*host))
                 output = std::move(*started);
         if (output)
-            audio.output = std::move(output);
+            sound.output = std::move(output);
         else
             std::fputs("audio: no output device; running silent\n", stderr);
         if (music) {
             sound.set_music_keys({music->track});
-            audio.music =
-                LevelMusicTable{std::move(music->info),
-                                std::make_shared<const std::vector<std::uint8_t>>(std::move(music->ssd)), music->track};
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(music->ssd));
+            sound.set_music_table(audio::MusicTrack::from_info(music->info, bytes), music->track);
+            audio.music = LevelMusicTable{std::move(music->info), std::move(bytes), music->track};
         }
         audio.sound_system = std::move(sound);
     }
@@ -127,7 +127,7 @@ void step_game_audio(LevelAudio& audio, scene::Scene& scene, std::span<const ai:
     const std::array<Vec3, 4> listener_record{listener, listener_right(forward), Vec3{0.0f, 1.0f, 0.0f}, forward};
     sound.set_game_state(d.skip_started, std::ranges::count(d.camera_states, CAMERA_RUNNING) > 0);
     d.sound_events.build_commands(audio.sound_table, listener_record,
-                                  [&sound](std::uint32_t handle) { return sound.still_playing(handle); });
+                                  [&sound](std::uint32_t handle) { return sound.handle_live(handle); });
 
     audio::FrameSound frame;
     frame.commands = std::exchange(d.sound_events.commands, {});

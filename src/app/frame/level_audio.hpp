@@ -28,9 +28,8 @@ struct LevelMusicTable {
 // Owned by the level's scene; without a sound system the whole record means no audio.
 class LevelAudio final : public scene::GameAudio {
 public:
-    std::optional<audio::SoundSystem> sound_system;
-    std::optional<audio::AudioOutput> output;  // keeps the device running while held
-    std::vector<std::uint32_t> frame_sounds;   // sounds by id for the next update; starts empty
+    std::optional<audio::SoundSystem> sound_system;  // holds the audio output, which keeps the device running
+    std::vector<std::uint32_t> frame_sounds;         // sounds by id for the next update; starts empty
     std::optional<LevelMusicTable> music;
     std::vector<SfxOutput> sound_table;  // empty when the executable has none
 
@@ -41,7 +40,7 @@ struct LoadedLevel;
 
 // Turns the loaded level's audio inputs into its game audio, owned by the
 // level's scene (and pointed to by `game_audio`): the level bank as the
-// primary bank, the further banks, the speech streams, the audio output (with
+// preferred bank, the further banks, the speech streams, the audio output (with
 // none, one line on the standard error stream and the game runs silent) and
 // the music table. Without a level bank there is no sound system and no
 // output. The map music tables become the simulation's sound entry unless its

@@ -33,7 +33,7 @@ void App::update(float dt) {
     if (paused != clocks.game_paused) {
         clocks.game_paused = paused;
         if (scene && scene->scene.sim) scene->scene.sim->drones.paused = paused ? 1 : 0;
-        if (audio::SoundSystem* s = sound()) s->set_game_paused(paused);
+        if (audio::SoundSystem* s = sound()) s->set_paused(paused);
     }
 
     bool simulate = false;

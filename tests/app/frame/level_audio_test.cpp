@@ -241,7 +241,7 @@ TEST(StartLevelAudio, StartsTheOutputOnTheHostOrRunsSilentWithoutADevice) {
         testing::internal::CaptureStderr();
         LevelAudio& audio = start_level_audio(level, &host);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_TRUE(audio.output.has_value());
+        EXPECT_TRUE(audio.sound_system->output.has_value());
         ASSERT_TRUE(host.stream);
         EXPECT_TRUE(host.stream->playing);
     }
@@ -252,7 +252,7 @@ TEST(StartLevelAudio, StartsTheOutputOnTheHostOrRunsSilentWithoutADevice) {
     testing::internal::CaptureStderr();
     LevelAudio& audio = start_level_audio(level, &host);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
-    EXPECT_FALSE(audio.output.has_value());
+    EXPECT_FALSE(audio.sound_system->output.has_value());
     EXPECT_TRUE(audio.sound_system.has_value());
 }
 
@@ -264,7 +264,7 @@ TEST(StartLevelAudio, RunsSilentOnAMachineWithoutASoundDevice) {
     testing::internal::CaptureStderr();
     LevelAudio& audio = start_level_audio(level, host.get());
     const std::string err = testing::internal::GetCapturedStderr();
-    if (audio.output) GTEST_SKIP() << "this machine has a sound device";
+    if (audio.sound_system->output) GTEST_SKIP() << "this machine has a sound device";
     EXPECT_THAT(err, testing::EndsWith("audio: no output device; running silent\n"));
 }
 
@@ -279,17 +279,20 @@ TEST(StartLevelAudio, TakesEveryInputIntoTheSoundSystemAndRunsSilent) {
 
     ASSERT_TRUE(audio.sound_system.has_value());
     const audio::SoundSystem& sound = *audio.sound_system;
-    EXPECT_EQ(sound.primary_key(), 8u);
+    EXPECT_EQ(sound.preferred_bank(), 8u);
     std::vector<std::uint64_t> keys;
     for (const auto& [key, bank] : sound.banks()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::uint64_t>{3, 8, 9}));
     EXPECT_EQ(sound.banks().at(8).samples, (std::vector<std::uint8_t>{1, 2, 3}));
     ASSERT_TRUE(sound.streams().has_value());
     EXPECT_EQ(sound.streams()->data->size(), 32u);
-    EXPECT_FALSE(audio.output.has_value());
+    EXPECT_FALSE(audio.sound_system->output.has_value());
     ASSERT_TRUE(audio.music.has_value());
     EXPECT_EQ(audio.music->value, 70u);
     EXPECT_EQ(audio.music->track_bytes->size(), 64u);
+    ASSERT_TRUE(sound.music_table().has_value());
+    EXPECT_EQ(sound.music_table()->number, 70u);
+    EXPECT_EQ(sound.music_table()->track.data, audio.music->track_bytes);  // one copy of the track
 
     // The level's sound entry went into the simulation.
     const ai::Drones& d = level.scene.sim->drones;
@@ -346,7 +349,7 @@ TEST(StartLevelAudio, StopsTheFurtherBanksAtTheFirstEmptySlot) {
     add_bank_slots(sound, std::move(slots));
     ASSERT_EQ(sound.banks().size(), 1u);
     EXPECT_EQ(sound.banks().begin()->first, 3u);
-    EXPECT_EQ(sound.primary_key(), std::nullopt);
+    EXPECT_EQ(sound.preferred_bank(), std::nullopt);
 }
 
 TEST(StartLevelAudio, WithoutALevelBankThereIsNoSoundButTheEntryIsStillApplied) {
@@ -400,7 +403,7 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: no output device; running silent\n");
 
     ASSERT_TRUE(audio->sound_system.has_value());
-    EXPECT_EQ(audio->sound_system->primary_key(), 0u);  // the level bank lies in slot 0
+    EXPECT_EQ(audio->sound_system->preferred_bank(), 0u);  // the level bank lies in slot 0
     ASSERT_EQ(audio->sound_system->banks().size(), 1u);
     EXPECT_EQ(audio->sound_system->banks().begin()->first, 0u);
 

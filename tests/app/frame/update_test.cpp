@@ -167,14 +167,14 @@ TEST(FrameUpdate, ThePauseReachesTheSimulationAndTheSound) {
     k.frame(FRAME);
     EXPECT_TRUE(k.app.clocks.game_paused);
     EXPECT_EQ(k.sim().drones.paused, 1);
-    EXPECT_TRUE(sound->game_paused());
+    EXPECT_TRUE(sound->paused());
     EXPECT_EQ(k.app.scene->pause_fade, 1.0f);
     EXPECT_EQ(k.sim().drones.frame, before);  // single player stands still under the page
     k.app.front_end.reset();
     k.frame(FRAME);
     EXPECT_FALSE(k.app.clocks.game_paused);
     EXPECT_EQ(k.sim().drones.paused, 0);
-    EXPECT_FALSE(sound->game_paused());
+    EXPECT_FALSE(sound->paused());
     EXPECT_EQ(k.sim().drones.frame, before + 1);
 }
 
