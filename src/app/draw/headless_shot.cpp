@@ -744,7 +744,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         std::uint32_t run = ticks + options.settle.value_or(0);
         if (kept->playback) run = static_cast<std::uint32_t>(std::min<std::size_t>(kept->playback->replay.header.ticks.size(), 0xFFFFFFFFu));
         run_shot_ticks(level, run, switches, ShotInputAids::from_options(options), {}, &*kept);
-        print(shot_state_lines(level, ticks));
+        print(shot_state_lines(level, kept->playback ? run : ticks));
         if (kept->recorder || kept->playback) {
             const std::string line = replay_state_line(*level.scene.sim);
             std::fwrite(line.data(), 1, line.size(), stderr);
