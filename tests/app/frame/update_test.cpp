@@ -18,6 +18,7 @@
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/tick_loop.hpp"
+#include "app/reports/session_recording.hpp"
 #include "game/world/body.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
@@ -239,6 +240,25 @@ TEST(FrameUpdate, AnyBitsFromAReplayArePassedOn) {
     ReplayHeader got;
     got.ticks = k.app.recorder->header.ticks;
     EXPECT_EQ(encode_replay(got), encode_replay(want));
+}
+
+TEST(FrameUpdate, EveryTickOfALevelGoesIntoTheSessionRecording) {
+    reset_session_recording();
+    AppKit k;
+    k.app.difficulty = 1;
+    k.frame(3.0f / 60.0f);
+    EXPECT_EQ(session_summary().line, "session: 3 ticks of 07000005.bin, difficulty 1, entry save no (a cold level load)");
+    // A level entered with an entry save; the tick number going back begins a new session.
+    k.app.entry_save = EntrySave{};
+    k.sim().drones.frame = 0;
+    k.frame(2.0f / 60.0f);
+    const SessionSummary s = session_summary();
+    EXPECT_EQ(s.line, "session: 2 ticks of 07000005.bin, difficulty 1, entry save yes");
+    ASSERT_EQ(s.entries.size(), 2u);
+    const std::expected<ReplayHeader, Error> h = read_replay(s.entries[0].data);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->options, replay_options_of(k.app.scene->options));
+    reset_session_recording();
 }
 
 TEST(FrameUpdate, TheStartPointGuardRebuildsTheBodyAfterADeath) {

@@ -98,6 +98,13 @@ TEST_F(SessionRecording, TheFirstHourIsKept) {
     ASSERT_TRUE(h);
     ASSERT_EQ(h->ticks.size(), 10u);
     EXPECT_EQ(h->ticks.back(), test::sample_replay_tick(9));
+
+    // The hour itself.
+    reset_session_recording();
+    sim_.drones.frame = 0;
+    run(SESSION_RECORD_CAP + 1);
+    EXPECT_EQ(session_summary().line, "session: 216000 ticks of 07000001.bin (TRUNCATED at the 1-hour cap), difficulty 2, "
+                                      "entry save no (a cold level load)");
 }
 
 TEST_F(SessionRecording, APoisonedRecordAnswersBusyAndTakesNoMoreTicks) {
