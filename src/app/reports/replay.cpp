@@ -128,18 +128,23 @@ std::vector<std::uint8_t> encode_replay(const ReplayHeader& h) {
     const ReplayOptions o = h.options.value_or(ReplayOptions{});
     put_u8(out, static_cast<std::uint8_t>(bit(o.option0, 0) | bit(o.option1, 1) | bit(o.option2, 2) | bit(o.option3, 3)));
     put_u32(out, static_cast<std::uint32_t>(h.ticks.size()));
+    // The records are stored into room made once: an hour of them is 4.75 MB.
+    std::size_t at = out.size();
+    out.resize(at + h.ticks.size() * REPLAY_TICK_SIZE);
     for (const ReplayTick& t : h.ticks) {
-        put_f32(out, t.forward);
-        put_f32(out, t.strafe);
-        put_f32(out, t.turn);
-        put_f32(out, t.look);
-        put_u8(out, t.step_a);
-        put_u8(out, t.step_b);
-        put_u16(out, t.switch_weapon);
-        put_u8(out, static_cast<std::uint8_t>(bit(t.button0, 0) | bit(t.button1, 1) | bit(t.button2, 2) |
-                                              bit(t.button3, 3) | bit(t.arg_a, 4) | bit(t.arg_b, 5) |
-                                              bit(t.use_press, 6) | bit(t.skip_cutscene, 7)));
-        put_u8(out, static_cast<std::uint8_t>((t.dpad & 0x0F) | bit(t.flag_x, 4) | bit(t.flag_y, 5)));
+        std::uint8_t* p = out.data() + at;
+        net::store_u32(p, std::bit_cast<std::uint32_t>(t.forward));
+        net::store_u32(p + 4, std::bit_cast<std::uint32_t>(t.strafe));
+        net::store_u32(p + 8, std::bit_cast<std::uint32_t>(t.turn));
+        net::store_u32(p + 12, std::bit_cast<std::uint32_t>(t.look));
+        p[16] = t.step_a;
+        p[17] = t.step_b;
+        net::store_u16(p + 18, t.switch_weapon);
+        p[20] = static_cast<std::uint8_t>(bit(t.button0, 0) | bit(t.button1, 1) | bit(t.button2, 2) | bit(t.button3, 3) |
+                                          bit(t.arg_a, 4) | bit(t.arg_b, 5) | bit(t.use_press, 6) |
+                                          bit(t.skip_cutscene, 7));
+        p[21] = static_cast<std::uint8_t>((t.dpad & 0x0F) | bit(t.flag_x, 4) | bit(t.flag_y, 5));
+        at += REPLAY_TICK_SIZE;
     }
     return out;
 }
@@ -286,6 +291,13 @@ std::expected<Replay, Error> Replay::start_recording(const LoadedLevel& level, c
     h.flags = static_cast<std::uint16_t>((dev ? REPLAY_FLAG_DEV : 0) | (scenario ? REPLAY_FLAG_SCENARIO : 0));
     h.level = std::string(level_name);
     h.scenario = scenario;
+    put_start_state(h, sim);
+    h.options = options;
+    r.path = path;
+    return r;
+}
+
+void put_start_state(ReplayHeader& h, const sim::Sim& sim) {
     h.build_id = std::string(BUILD_COMMIT);
     const ReplayTraceEntry start = replay_trace_entry(sim);
     h.rng_a = start.rng_a;
@@ -296,9 +308,6 @@ std::expected<Replay, Error> Replay::start_recording(const LoadedLevel& level, c
     h.weapon = start.weapon;
     h.clip = start.clip;
     h.spare = start.spare;
-    h.options = options;
-    r.path = path;
-    return r;
 }
 
 std::optional<ReplayTick> ReplayPlayback::take() {

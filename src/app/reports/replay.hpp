@@ -151,6 +151,8 @@ struct ReplayTraceEntry {
 using ReplayTrace = std::vector<ReplayTraceEntry>;
 
 ReplayTraceEntry replay_trace_entry(const sim::Sim& sim);
+// The build's id and the start state from the simulation as it stands.
+void put_start_state(ReplayHeader& header, const sim::Sim& sim);
 
 // Checks the freshly loaded level against the header's start, applies the
 // header's options and steps every record; `after_tick`, when given, sees

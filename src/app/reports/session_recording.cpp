@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "app/reports/build_info.hpp"
 #include "game/sim/sim.hpp"
 
 namespace gw::app {
@@ -35,16 +34,7 @@ bool begins_session(const std::optional<SessionRecord>& record, const sim::Sim& 
 ReplayHeader session_header(const sim::Sim& sim, const ReplayOptions& options) {
     ReplayHeader h;
     h.level = fmt::format("{:08x}.bin", sim.drones.level_id);
-    h.build_id = std::string(BUILD_COMMIT);
-    const ReplayTraceEntry start = replay_trace_entry(sim);
-    h.rng_a = start.rng_a;
-    h.rng_b = start.rng_b;
-    h.player_pos = start.player_pos;
-    h.yaw = start.yaw;
-    h.pitch = start.pitch;
-    h.weapon = start.weapon;
-    h.clip = start.clip;
-    h.spare = start.spare;
+    put_start_state(h, sim);
     h.options = options;
     return h;
 }
@@ -56,8 +46,14 @@ void add_session_recording(const sim::Sim& sim, const std::optional<EntrySave>& 
     if (s.poisoned.load()) return;
     try {
         if (begins_session(s.record, sim)) {
+            // The old session's list keeps its room for the new one: a level
+            // begun again does not pay for the list's growth a second time.
+            std::vector<ReplayTick> room;
+            if (s.record) room = std::move(s.record->header.ticks);
+            room.clear();
             SessionRecord fresh;
             fresh.header = session_header(sim, options);
+            fresh.header.ticks = std::move(room);
             fresh.entry_save = entry_save;
             fresh.difficulty = difficulty;
             fresh.level_key = sim.drones.level_id;
