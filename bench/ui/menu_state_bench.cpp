@@ -13,10 +13,15 @@ void BM_MenuStateReset(benchmark::State& s) {
 }
 BENCHMARK(BM_MenuStateReset);
 
+// The yardstick: the same record with its fields defaulted, the option
+// defaults and the two bot tables (the setup's and the lobby's) copied in.
+// The reset may take at most three times as long.
 void BM_MenuStateDefaulted(benchmark::State& s) {
     for (auto _ : s) {
         MenuState m;
         m.options = OptionSettings::defaults();
+        m.mp_setup.bots = preset_bots();
+        m.lobby.bots = preset_bots();
         benchmark::DoNotOptimize(m);
     }
 }

@@ -148,13 +148,6 @@ struct DesyncWait {
     Instant since;
 };
 
-// Where the front end stood when it was closed, for the next mission-end front end.
-struct FrontEndMemory {
-    std::uint64_t position = 0;
-    std::uint8_t byte = 0;
-    bool operator==(const FrontEndMemory&) const = default;
-};
-
 struct App {
     // `now` is asked twice, for `started_at` and then `last_frame`, and kept
     // as `monotonic_clock`, so that every frame is measured on the same clock.
@@ -250,19 +243,20 @@ struct App {
     // start is tried again only once the page's backdrop changes.
     std::uint32_t backdrop_tried = 0;
     // The page the music was last chosen for (255: none), the handles the
-    // front end's sound items take, and the menu-track items it started.
+    // front end's sound items take, and the front-end music sounds it
+    // started; the sound the front-end music plays now and the one saved on
+    // entering the credits.
     std::uint8_t music_page = 255;
     std::uint32_t next_sound_handle = 1;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> menu_music_items;  // (handle, track)
-    // What the last dropped front end handed on, and where it stood.
-    ui::MenuEvents menu_events;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> menu_music_items;  // (handle, sound id)
+    std::uint32_t menu_track = 0;
+    std::optional<std::uint32_t> saved_menu_track;
     // What a dropped front end keeps while a level plays: its profiles (only
     // when it had a settings folder) and its music pair (choice, toggle).
     std::optional<ui::ProfileSnapshot> profile_snapshot;
     std::pair<std::uint32_t, std::uint8_t> menu_music{0, 0};
     // The front end's option values as the game last took them.
     std::optional<ui::OptionSettings> settings_copy;
-    std::optional<FrontEndMemory> fe_memory;
     // The profile and the mission's progress as the mission-end front end last saw them.
     std::optional<script::Profile> profile_copy;
     std::optional<ui::ProfileValues> profile_values;
@@ -348,7 +342,7 @@ struct App {
     // One input to the front end; a movie over it takes only Confirm, and Back
     // on the Pause page resumes the game.
     void menu_input(ui::MenuInput pressed);
-    // Everything the front end asked for: its pages' data, its events, the
+    // Everything the front end asked for: its pages' data, the
     // difficulty, the settings file, its sounds, the network, leaving an
     // online match, a level and closing, in that order. It runs after every
     // input and pointer move, and most ask for nothing: that case is decided
@@ -363,9 +357,9 @@ struct App {
         if (!front_end) return false;
         const ui::MenuState& m = *front_end;
         return (profile_copy && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats)) ||
-               m.event_source.has_value() || m.difficulty_request.has_value() || m.options_dirty ||
-               !m.sound_items.empty() || !m.sound_ids.empty() || m.page == ui::Page::MpHost ||
-               m.page == ui::Page::MpNetJoin || m.level_request.has_value() || m.close_request;
+               m.difficulty_set != 0 || m.options_dirty || !m.sound_cues.empty() || !m.music_stops.empty() ||
+               !m.music_requests.empty() || m.page == ui::Page::MpHost || m.page == ui::Page::MpNetJoin ||
+               m.load_pending != 0 || m.close_pause != 0;
     }
     void apply_pending_menu_actions();
     // Back to the game: the front end is dropped.

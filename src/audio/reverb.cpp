@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "audio/wrapping.hpp"
+
 namespace gw::audio {
 namespace {
 
-// The unit computes in 32-bit two's complement and wraps on overflow (the up
-// filter and the all-pass stage really overflow on loud input), so every sum
-// and product goes through unsigned arithmetic and back.
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-// A sample times a volume: each such product is shifted on its own before it is added.
+// The unit wraps on overflow (the up filter and the all-pass stage really
+// overflow on loud input). A sample times a volume: each such product is
+// shifted on its own before it is added.
 std::int32_t scaled(std::int32_t sample, std::int32_t volume) { return wrap_mul(sample, volume) >> 15; }
 
 std::int16_t clamp16(std::int32_t x) { return static_cast<std::int16_t>(std::clamp(x, -32768, 32767)); }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/text.hpp"
 
 namespace gw {
@@ -214,6 +216,12 @@ std::vector<std::uint32_t> parse_number_list(std::string_view text) {
         out.push_back(**value);
     }
     return out;
+}
+
+std::string format_grouped_number(std::uint32_t value) {
+    if (value < 1000) return fmt::format("{}", value);
+    if (value < 1000000) return fmt::format("{},{:03}", value / 1000, value % 1000);
+    return fmt::format("{},{:03},{:03}", value / 1000000, value / 1000 % 1000, value % 1000);
 }
 
 std::string copy_trimmed(std::string_view text) { return std::string(trim_white_space(text)); }

@@ -84,6 +84,11 @@ inline NumberResult<std::vector<std::uint32_t>> parse_id_list_owned(std::string_
 // the first piece that is not a number; an empty text is an empty list.
 std::vector<std::uint32_t> parse_number_list(std::string_view text);
 
+// A count for the player's eyes, with commas between groups of three digits
+// ("1,005", "1,234,567"). Only three groups are ever made: everything above
+// the thousands stays whole ("4294,967,295").
+std::string format_grouped_number(std::uint32_t value);
+
 // The text without its leading and trailing white space, as an owned copy.
 std::string copy_trimmed(std::string_view text);
 

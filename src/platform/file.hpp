@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "core/io_error.hpp"
 
@@ -38,7 +40,15 @@ bool is_regular_file(const std::filesystem::path& path);
 // True when the file system reports something at the path (a file, a folder, …).
 bool path_exists(const std::filesystem::path& path);
 
-// Writes `bytes` as the whole file at `path`, replacing any file there.
-std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Writes `bytes` as the whole file at `path`, replacing any file there. A new
+// file gets 0644 less the umask; with `mode`, the file gets exactly that mode
+// (a new one and one that was there alike).
+std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                              std::optional<unsigned> mode = std::nullopt);
+
+// The whole file; "File too large" when it holds more than `max_bytes`, so a
+// file that is something else is never read whole into memory.
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+                                                                  std::uint64_t max_bytes);
 
 }  // namespace gw::platform

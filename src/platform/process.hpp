@@ -42,6 +42,10 @@ struct ChildSpec {
     // or emptied; when it cannot be created, `output` applies instead.
     std::optional<std::filesystem::path> log;
     ChildOutput output = ChildOutput::Null;
+    // For `run_child_capture` only: keep the standard error too (in
+    // `ChildRun::error`, with the same cap as the output) instead of sending
+    // it to the null device.
+    bool capture_errors = false;
 };
 
 // Why a child did not start: the log's second descriptor could not be made,
@@ -57,10 +61,14 @@ std::expected<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec);
 
 // Runs the child to its end with its standard output captured (at most
 // `max_bytes` are kept; the rest is read and dropped) and its error stream on
-// the null device.
+// the null device, or captured the same way with `capture_errors`. Both pipes
+// are read together, so a child that fills one never stalls on it. The child
+// inherits no descriptor beyond its three streams.
 struct ChildRun {
-    int exit_code = 0;
+    int exit_code = 0;  // 128 + the signal when a signal ended the child
+    std::optional<int> signal;  // the signal that ended the child; none when it exited
     std::string output;
+    std::string error;
 };
 std::expected<ChildRun, SpawnError> run_child_capture(const ChildSpec& spec, std::size_t max_bytes);
 

@@ -76,6 +76,9 @@ public:
     // Takes the next waiting datagram into `buffer`; none when nothing waits
     // or the receive fails. An interrupted receive is retried.
     std::optional<Received> receive(std::span<std::uint8_t> buffer);
+    // Fixes the peer of a datagram socket. Nothing is sent: the system only
+    // picks the route, and with it the local address `local_addr` then shows.
+    std::expected<void, IoError> connect(const SocketAddress& peer);
     // The bound address; none when the system cannot tell.
     std::optional<SocketAddress> local_addr() const;
     std::expected<void, IoError> set_broadcast(bool on);

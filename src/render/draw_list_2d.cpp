@@ -132,6 +132,8 @@ constexpr std::size_t INSERTION_SORT_MAX = 20;
 
 }  // namespace
 
+Rgba black_shadow(Rgba colour) { return {0, 0, 0, std::min(colour.a, OPAQUE_ALPHA)}; }
+
 float DrawList2d::ndc_x(ScreenAnchor anchor, float x) const { return AnchorMap(anchor, aspect)(x); }
 
 void DrawList2d::push_rect(std::int32_t layer, const std::array<Vertex2d, 6>& corners, Rgba colour) {
@@ -285,7 +287,7 @@ void draw_hud_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, s
                    std::string_view text, float x, float y, bool right_aligned, Rgba colour, bool shadow) {
     if (!(colour.a > 0)) return;
     std::optional<Rgba> black;
-    if (shadow) black = Rgba{0, 0, 0, std::min(colour.a, OPAQUE_ALPHA)};
+    if (shadow) black = black_shadow(colour);
     draw_text(list, anchor, font, layer, HUD_TEXT_SHEET, text, x, y, right_aligned, colour, black, 1.0f);
 }
 

@@ -84,6 +84,10 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 
+// The shadow of a text in `colour`: black, as opaque as the text but never
+// above 0.9921875 (127/128).
+Rgba black_shadow(Rgba colour);
+
 // A packed 0xRRGGBBAA colour of the game's HUD data: (RR/128, GG/128, BB/128,
 // (AA >> 1)/128), so an alpha byte of 0xFF is 127/128.
 Rgba packed_colour(std::uint32_t packed);

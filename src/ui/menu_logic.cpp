@@ -30,17 +30,13 @@ void LeastMenuLogic::menu_page_enter(MenuState& menu) { ui::menu_page_enter(menu
 
 bool LeastMenuLogic::menu_restore_page(MenuState& menu) { return ui::menu_restore_page(menu); }
 
-void LeastMenuLogic::menu_follow_request(MenuState& menu) {
-    menu.level_request.reset();
-    ui::menu_follow_request(menu);
-}
+void LeastMenuLogic::menu_follow_request(MenuState& menu) { ui::menu_follow_request(menu); }
 
 bool LeastMenuLogic::menu_pause_open(MenuState& menu) { return ui::menu_pause_open(menu); }
 
-MenuEvents LeastMenuLogic::menu_events_drain(MenuState& menu) {
-    MenuEvents drained = menu.event_source ? std::move(*menu.event_source) : MenuEvents{};
-    if (menu.event_source) *menu.event_source = MenuEvents{};
-    return drained;
+void LeastMenuLogic::menu_bonus_page(MenuState& menu, const script::Profile& profile,
+                                     const std::optional<MissionSummary>& /*record*/) {
+    ui::menu_bonus_page(menu, profile, 0);
 }
 
 }  // namespace gw::ui

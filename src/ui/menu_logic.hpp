@@ -78,11 +78,8 @@ public:
     // Switches to the Pause page unless it is shown; never over the
     // front-end level or without a level.
     virtual bool menu_pause_open(MenuState& menu) = 0;
-    // The outgoing texts, events and debriefing rows, taken out of the menu.
-    virtual MenuEvents menu_events_drain(MenuState& menu) = 0;
     virtual void menu_bonus_page(MenuState& menu, const script::Profile& profile,
                                  const std::optional<MissionSummary>& record) = 0;
-    virtual void menu_debrief_enter(MenuState& menu, std::vector<DebriefRow> rows) = 0;
     // Follows a level that was just installed.
     virtual void menu_follow_request(MenuState& menu) = 0;
     virtual void menu_page_setup(MenuState& menu) = 0;
@@ -114,9 +111,8 @@ public:
     void menu_paste_text(MenuState&, std::string_view) override {}
     bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
     bool menu_pause_open(MenuState& menu) override;
-    MenuEvents menu_events_drain(MenuState& menu) override;
-    void menu_bonus_page(MenuState&, const script::Profile&, const std::optional<MissionSummary>&) override {}
-    void menu_debrief_enter(MenuState&, std::vector<DebriefRow>) override {}
+    void menu_bonus_page(MenuState& menu, const script::Profile& profile,
+                         const std::optional<MissionSummary>& record) override;
     void menu_follow_request(MenuState& menu) override;
     void menu_page_setup(MenuState&) override {}
     bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,

@@ -87,7 +87,56 @@ constexpr std::uint32_t CREDITS_NEXT_SCREEN = 0x40000031;
 constexpr std::uint32_t CREDITS_RETURN_VALUE = 100;
 constexpr std::uint8_t NO_NET_ERROR = 0xFF;
 
+// The local match a fresh front end sets up, and the lobby it would host.
+constexpr std::uint32_t DEFAULT_SCENARIO = 1;
+constexpr std::int32_t DEFAULT_DURATION = 10;
+constexpr std::int32_t DEFAULT_LIMIT = 10;
+constexpr std::uint32_t DEFAULT_RADAR = 1;
+constexpr std::array<std::uint32_t, 2> DEFAULT_PLAYER_MODS{0, 1};
+constexpr std::array<std::uint32_t, 5> DEFAULT_ENVIRO{2, 0, 0, 0, 0};
+constexpr std::uint32_t DEFAULT_LOBBY_MAP = 0x07000024;
+constexpr std::string_view HOST_NAME = "Player 1";
+
+constexpr LobbyBot bot(std::array<std::int32_t, 7> params, std::uint32_t skin, std::uint8_t skin_flag) {
+    return {params, skin, 0, skin_flag, 0};
+}
+
+constexpr BotTable PRESET_BOTS{{
+    bot({8, 2, 100, 1, 100, 100, 0}, 6, 1),
+    bot({3, 3, 125, 1, 125, 75, 0}, 7, 1),
+    bot({5, 2, 100, 1, 100, 100, 5}, 8, 1),
+    bot({3, 3, 150, 1, 125, 75, 0}, 9, 1),
+    bot({3, 2, 100, 1, 100, 100, 0}, 10, 1),
+    bot({3, 3, 200, 2, 150, 50, 8}, 11, 1),
+    bot({1, 4, 150, 2, 150, 50, 0}, 12, 0),
+    bot({5, 2, 100, 1, 100, 100, 6}, 13, 1),
+    bot({1, 4, 150, 2, 150, 50, 0}, 14, 0),
+    bot({5, 3, 100, 1, 100, 100, 6}, 15, 1),
+    bot({3, 4, 250, 1, 100, 50, 7}, 16, 1),
+    bot({1, 4, 150, 1, 150, 100, 8}, 17, 1),
+    bot({5, 2, 100, 1, 100, 100, 1}, 18, 0),
+    bot({5, 2, 100, 1, 100, 100, 3}, 19, 0),
+    bot({3, 3, 200, 2, 200, 50, 4}, 20, 0),
+}};
+
 }  // namespace
+
+const BotTable& preset_bots() { return PRESET_BOTS; }
+
+LobbyState LobbyState::create(const LobbyOptions& options, const BotTable& bots, std::string host_name,
+                              std::uint8_t all_unlocked, std::uint64_t unlock_mask) {
+    LobbyState lobby;
+    lobby.options = options;
+    lobby.bots = bots;
+    LobbySlot& host = lobby.slots[0];
+    host.name = std::move(host_name);
+    host.ready = 1;
+    host.present = 1;
+    lobby.is_host = 1;
+    lobby.all_unlocked = all_unlocked;
+    lobby.unlock_mask = unlock_mask;
+    return lobby;
+}
 
 std::uint32_t page_screen(Page page) { return info(page).screen; }
 
@@ -180,7 +229,23 @@ MenuState MenuState::reset(bool all_unlocked) {
     state.unlocked[1] = 1;
     state.all_unlocked = all_unlocked ? 1 : 0;
     state.options = OptionSettings::defaults();
+    MpSetup& setup = state.mp_setup;
+    setup.scenario = DEFAULT_SCENARIO;
+    setup.duration = DEFAULT_DURATION;
+    setup.limit = DEFAULT_LIMIT;
+    setup.radar = DEFAULT_RADAR;
+    setup.player_mods = DEFAULT_PLAYER_MODS;
+    setup.enviro = DEFAULT_ENVIRO;
+    setup.bots = PRESET_BOTS;
     state.port = DEFAULT_PORT;
+    const LobbyOptions lobby{.scenario = DEFAULT_SCENARIO,
+                             .map = DEFAULT_LOBBY_MAP,
+                             .radar = DEFAULT_RADAR,
+                             .limit = DEFAULT_LIMIT,
+                             .duration = DEFAULT_DURATION,
+                             .player_mods = DEFAULT_PLAYER_MODS,
+                             .enviro = DEFAULT_ENVIRO};
+    state.lobby = LobbyState::create(lobby, PRESET_BOTS, std::string(HOST_NAME), 0, 0);
     state.movie_list.assign(STORY_MOVIES.begin(), STORY_MOVIES.end());
     state.credits_next = CREDITS_NEXT_SCREEN;
     state.credits_return_value = CREDITS_RETURN_VALUE;
@@ -212,10 +277,9 @@ std::uint64_t menu_row_count(const MenuState& state) {
         case Page::Results:
             return state.results_failed != 0 ? 2 : 1;
         case Page::MpOnlineLobby: {
-            if (!state.lobby_setup) return LOBBY_FIXED_ROWS;
             const auto present = static_cast<std::uint64_t>(
-                std::ranges::count_if(state.lobby_setup->players, [](const LobbyPlayer& p) { return p.present; }));
-            const bool teams = (state.lobby_setup->scenario & TEAM_SCENARIO_BIT) != 0;
+                std::ranges::count_if(state.lobby.slots, [](const LobbySlot& s) { return s.present != 0; }));
+            const bool teams = (state.lobby.options.scenario & TEAM_SCENARIO_BIT) != 0;
             return LOBBY_FIXED_ROWS + (teams ? 2 * present : present);
         }
         case Page::CheatMedal:

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "core/folder.hpp"
+#include "game/mission/bonus_page.hpp"
 #include "game/mission/profile.hpp"
+#include "game/mp/mp_hud.hpp"
 #include "game/mp/match_start.hpp"
-#include "game/objects/sound_events.hpp"
 #include "net/mp_net.hpp"
 #include "ui/option_settings.hpp"
 
@@ -203,27 +204,10 @@ enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, S
 // The state of the stack that means a movie plays over the front end.
 inline constexpr std::uint8_t MOVIE_STATE = 6;
 
-// One row of an online match's debriefing board.
-struct DebriefRow {
-    std::uint8_t slot = 0;
-    std::string name;
-    std::int32_t score = 0;
-    bool operator==(const DebriefRow&) const = default;
-};
-
-// What a front end hands on when it is dropped, so that the next one keeps
-// it: three outgoing texts, its queued events and the debriefing rows.
-struct MenuEvents {
-    std::array<std::optional<std::string>, 3> texts;
-    std::vector<std::uint32_t> requests;
-    std::vector<DebriefRow> debrief_rows;
-    bool operator==(const MenuEvents&) const = default;
-};
-
-// A movie's subtitle track: its 12-byte entries and the track's length.
+// A movie's subtitle track as its cut-scene script gives it: the cues in
+// script order and the script's length in frames (read by ui/menu_texts).
 struct SubtitleTrack {
-    std::vector<std::array<std::uint8_t, 12>> entries;
-    std::uint64_t count = 0;
+    std::vector<SubtitleCue> cues;
     std::uint32_t length = 0;
     bool operator==(const SubtitleTrack&) const = default;
 };
@@ -241,59 +225,25 @@ struct MissionSummary {
 // in the first, the time counter in seconds and five further counters.
 using PauseStats = std::array<std::uint32_t, 9>;
 
-// One request of the front end's music queue.
-enum class MusicRequestKind : std::uint32_t {
-    StopMenu = 0,      // stop the menu tracks
-    Play = 1,          // start a track
-    Credits = 2,       // load and play the credits music
-    LeaveCredits = 3,  // the credits are left
-    Restore = 4,       // the track saved on entering the credits comes back
-};
-struct FeMusicRequest {
-    MusicRequestKind kind = MusicRequestKind::StopMenu;
-    float value = 0.0f;  // the track
-    float aux = 0.0f;    // the volume of a credits request
-    bool operator==(const FeMusicRequest&) const = default;
-};
-
-// The menu tracks (the second one with the track selector 56) and the credits track.
-inline constexpr std::uint32_t MENU_TRACK = 471;
-inline constexpr std::uint32_t MENU_TRACK_ALT = 1136;
-inline constexpr std::uint8_t MENU_TRACK_ALT_SELECTOR = 56;
+// The application's own music request codes besides 0 (stop the front-end
+// music), 1 (start it) and 5 (a pause box was confirmed): the credits track
+// starts (`value` the track, `value2` its volume), the credits are left, and
+// the track saved on entering the credits comes back (`value`).
+inline constexpr std::uint32_t MUSIC_STOP = 0;
+inline constexpr std::uint32_t MUSIC_START = 1;
+inline constexpr std::uint32_t MUSIC_CREDITS = 2;
+inline constexpr std::uint32_t MUSIC_LEAVE_CREDITS = 3;
+inline constexpr std::uint32_t MUSIC_RESTORE = 4;
+inline constexpr std::uint32_t MUSIC_BOX_CONFIRMED = 5;
 inline constexpr std::uint32_t CREDITS_TRACK = 39;
 
-// The front end's music: the requests waiting for the window, whether the
-// menu music plays, the track selector, the current track, the one saved on
-// entering the credits and whether the credits are on.
-struct FeMusic {
-    std::vector<FeMusicRequest> queue;
-    bool playing = false;
-    std::uint8_t track_selector = 0;
-    std::uint32_t current_track = 0;
-    std::optional<std::uint32_t> saved_track;
-    bool in_credits = false;
-    // The menu track of this selector.
-    std::uint32_t menu_track() const { return track_selector == MENU_TRACK_ALT_SELECTOR ? MENU_TRACK_ALT : MENU_TRACK; }
-    // Stops whatever plays and starts the menu track, unless it plays already.
-    void resume_menu_music() {
-        if (playing) return;
-        queue.push_back({MusicRequestKind::StopMenu});
-        queue.push_back({MusicRequestKind::Play, static_cast<float>(menu_track())});
-    }
-    bool operator==(const FeMusic&) const = default;
-};
+// The front-end music's sound for a music choice.
+constexpr std::uint32_t front_end_sound(std::uint32_t music_choice) {
+    return music_choice == FRONT_END_SOUND_ALT_CHOICE ? FRONT_END_SOUND_ALT : FRONT_END_SOUND;
+}
 
-// The lobby's match settings as its page shows them: 15 bot entries and 16
-// player entries, used or not.
-struct LobbyBot {
-    bool enabled = false;
-    std::uint32_t character = 0;
-    std::int32_t skill = 0;
-    std::uint8_t team = 0;
-    std::int32_t fourth = 0;  // the entry's fourth setting
-    std::int32_t health = 0;
-    bool operator==(const LobbyBot&) const = default;
-};
+// The lobby's match settings as the menu script's lobby line prints them:
+// 15 bot entries and 16 player entries, used or not.
 struct LobbyPlayer {
     bool present = false;
     std::string name;
@@ -303,6 +253,16 @@ struct LobbyPlayer {
     bool operator==(const LobbyPlayer&) const = default;
 };
 struct LobbySetup {
+    // One bot entry as the line prints it.
+    struct Bot {
+        bool enabled = false;
+        std::uint32_t character = 0;
+        std::int32_t skill = 0;
+        std::uint8_t team = 0;
+        std::int32_t fourth = 0;  // the entry's fourth setting
+        std::int32_t health = 0;
+        bool operator==(const Bot&) const = default;
+    };
     bool host = false;
     std::uint64_t own = 0;
     std::uint32_t scenario = 0;
@@ -314,10 +274,106 @@ struct LobbySetup {
     std::array<std::uint32_t, 2> player_mod{};
     std::uint32_t radar = 0;
     std::array<std::uint32_t, 5> enviro_mod{};
-    std::array<LobbyBot, 15> bots{};
+    std::array<Bot, 15> bots{};
     std::array<LobbyPlayer, 16> players{};
     std::uint64_t focus = 0;
     bool operator==(const LobbySetup&) const = default;
+};
+
+// One bot slot of a match setup: its seven settings (the first is the
+// skill, 1, 3, 5 or 8), its character, whether it plays, its side in a team
+// scenario and whether the skill was set by hand.
+struct LobbyBot {
+    std::array<std::int32_t, 7> params{};
+    std::uint32_t skin = 0;
+    std::uint8_t enabled = 0;
+    std::uint8_t skin_flag = 0;
+    std::uint8_t skill_set = 0;
+    bool operator==(const LobbyBot&) const = default;
+};
+
+inline constexpr std::size_t BOT_COUNT = 15;
+using BotTable = std::array<LobbyBot, BOT_COUNT>;
+// The bots every fresh front end offers, none of them playing.
+const BotTable& preset_bots();
+
+// The local match setup the multiplayer pages edit.
+struct MpSetup {
+    std::uint32_t scenario = 0;
+    std::uint32_t map = 0;
+    std::int32_t duration = 0;  // minutes; -1 unlimited
+    std::int32_t limit = 0;
+    std::uint32_t friendly_fire = 0;
+    std::uint32_t weapon_set = 0;
+    std::uint32_t radar = 0;
+    std::array<std::uint32_t, 5> enviro{};
+    std::array<std::uint32_t, 2> player_mods{};
+    std::uint64_t unlock_mask = 0;  // the multiplayer rewards the loaded profile earned
+    BotTable bots{};
+    std::uint32_t page_mode = 0;
+    std::uint64_t page_value = 0;
+    bool operator==(const MpSetup&) const = default;
+};
+
+// One of the four players at this machine.
+struct LocalPlayer {
+    std::string name;
+    std::uint64_t index = 0;
+    std::uint32_t join_state = 0;  // 0 not joined, 1 choosing a name, 5 joined
+    std::uint32_t team = 0;
+    std::uint32_t skin = 0;
+    std::uint8_t joined = 0;
+    std::uint8_t connected = 0;
+    bool operator==(const LocalPlayer&) const = default;
+};
+
+// The match options a lobby starts from.
+struct LobbyOptions {
+    std::uint32_t scenario = 0;
+    std::uint32_t map = 0;
+    std::uint32_t weapon_set = 0;
+    std::uint32_t radar = 0;
+    std::uint32_t friendly_fire = 0;
+    std::int32_t limit = 0;
+    std::int32_t duration = 0;
+    std::array<std::uint32_t, 2> player_mods{};
+    std::array<std::uint32_t, 5> enviro{};
+    bool operator==(const LobbyOptions&) const = default;
+};
+
+// One player slot of the online lobby.
+struct LobbySlot {
+    std::string name;
+    std::uint32_t skin = 0;
+    std::uint32_t team = 0;
+    std::uint32_t ping = 0;
+    std::uint8_t ready = 0;
+    std::uint8_t present = 0;
+    bool operator==(const LobbySlot&) const = default;
+};
+
+// The host's online lobby: the options, bots and player slots it shares
+// with the joined machines.
+struct LobbyState {
+    LobbyOptions options;
+    BotTable bots{};
+    std::array<LobbySlot, 16> slots{};
+    std::uint64_t own_slot = 0;
+    std::uint64_t cursor = 0;
+    std::uint8_t is_host = 0;
+    std::uint8_t all_unlocked = 0;
+    std::uint64_t unlock_mask = 0;
+    // The lobby a host opens: slot 0 holds the host, ready; every other slot is empty.
+    static LobbyState create(const LobbyOptions& options, const BotTable& bots, std::string host_name,
+                             std::uint8_t all_unlocked, std::uint64_t unlock_mask);
+    bool operator==(const LobbyState&) const = default;
+};
+
+// How this machine was online in the match that just ended.
+struct OnlineEntry {
+    std::uint8_t is_host = 0;
+    std::optional<std::string> text;
+    bool operator==(const OnlineEntry&) const = default;
 };
 
 // Four values kept beside a copy of the player's profile: two words and two bytes.
@@ -335,6 +391,55 @@ struct SettingsExtras {
     float value = 0.0f;
     std::uint8_t flag = 0;
     bool operator==(const SettingsExtras&) const = default;
+};
+
+// One reward tier of the bonus page: its text, its picture and whether it was earned.
+struct BonusTier {
+    std::uint32_t reward_text = 0;
+    std::uint32_t reward_picture = 0;
+    std::uint8_t earned = 0;
+    bool operator==(const BonusTier&) const = default;
+};
+// The bonus page after a mission: the earned rewards' texts, a picture, the four tiers.
+struct BonusState {
+    std::vector<std::uint32_t> text_ids;
+    std::uint32_t has_picture = 0;
+    std::uint32_t picture = 0;
+    std::array<BonusTier, 4> entries{};
+    std::uint32_t mission_id = 0;
+    std::uint8_t active = 0;
+    bool operator==(const BonusState&) const = default;
+};
+
+// The profile message box: its buttons as drawn, whether it is on screen,
+// whether no operation runs, its kind (0 none, 1 question, 2 running, 3
+// error), its question or step, and the steps done.
+struct ProfileBox {
+    std::uint32_t buttons = 0;
+    std::uint8_t shown = 0;
+    std::uint8_t idle = 1;
+    std::uint8_t kind = 0;
+    std::uint8_t state = 0;
+    std::uint32_t done_count = 0;
+    bool operator==(const ProfileBox&) const = default;
+};
+// The profile operation the box runs: the profile, a new one's name and the
+// names it must differ from, a profile to delete and its row, where the tick
+// goes afterwards, and the row of a failed load with where it came from.
+struct ProfileOp {
+    std::string name;
+    std::optional<std::string> new_name;
+    std::vector<std::string> names;
+    std::optional<std::string> delete_name;
+    std::uint64_t row = 0;
+    struct Then {
+        std::uint32_t set = 0;
+        std::uint32_t screen = 0;
+        bool operator==(const Then&) const = default;
+    } then;
+    std::uint64_t retry_row = 0;
+    std::uint8_t retry_from = 0;
+    bool operator==(const ProfileOp&) const = default;
 };
 
 // The front-end level, the one that shows the menus' backdrop.
@@ -385,6 +490,9 @@ struct MenuState {
     std::string profile_name;
     std::optional<std::string> loaded_name;
     std::string code_edit;
+    ProfileOp profile_op;
+    ProfileBox profile_box;
+    std::uint8_t profile_prompt = 0;
     std::optional<script::Profile> profile;
     std::optional<script::Progress> guest_progress;
     std::array<std::uint8_t, 12> unlocked{};
@@ -411,7 +519,6 @@ struct MenuState {
     std::uint32_t credits_next = 0;
     std::uint32_t credits_return_value = 0;
     std::uint8_t net_error = 0;
-    std::uint32_t port = 0;
 
     // Mission ends and the story movies.
     std::uint32_t results_level_set = 0;
@@ -419,9 +526,17 @@ struct MenuState {
     std::uint8_t story_movie = 0;
     std::uint8_t story_skippable = 0;
     std::uint32_t story_ticks = 0;
-    // Level loads asked for by the pages.
+    // Requests of the pages: a level to load and the difficulty it is played at.
     std::uint32_t load_pending = 0;
     std::uint32_t load_level = 0;
+    std::uint8_t difficulty_set = 0;
+    std::uint32_t difficulty_level = 0;
+    // The multiplayer debriefing, and the bonus and Stats pages' contents
+    // with the level they show.
+    std::optional<mp::Debrief> debrief;
+    std::optional<BonusState> bonus;
+    std::vector<script::BonusLine> stats_lines;
+    std::uint32_t bonus_level = 0;
     // The Paris page's notice, and the screen adjustment's held keys.
     std::uint8_t paris_shown = 0;
     std::uint32_t paris_shown_ticks = 0;
@@ -434,14 +549,20 @@ struct MenuState {
     std::uint8_t restart_box = 0;
     std::uint8_t quit_box = 0;
     std::uint64_t box_choice = 0;  // 0 YES, 1 NO
+    std::uint8_t close_pause = 0;  // the application leaves the pause page
 
     // Options.
     OptionSettings options;
-    std::uint8_t music_byte = 0;
-    std::uint32_t menu_value = 0;
-    std::array<std::int32_t, 2> volumes{};  // the two start volumes copied from their option rows
     std::array<std::int32_t, 2> screen_offset{};
-    std::vector<std::string> session_strings;
+
+    // The local match setup and the host's lobby.
+    MpSetup mp_setup;
+    std::array<LocalPlayer, 4> local_players{};
+    std::uint64_t scenario_cursor = 0;
+    std::uint64_t map_cursor = 0;
+    LobbyState lobby;
+    // The match being started, kept for the application.
+    std::optional<mp::MatchStart> match_start;
 
     // Requests for the game window, each taken out once.
     std::optional<std::uint32_t> start_request;     // a level to start
@@ -451,40 +572,23 @@ struct MenuState {
     bool start_hold = false;                        // level starts wait while set
     double loading_screen_value = 0.0;              // handed to the next load
     bool options_dirty = false;
-    std::optional<std::uint32_t> difficulty_request;
-    std::optional<std::uint32_t> level_request;
     bool carry_allowed = false;
     bool carry_request = false;
-    std::optional<mp::MatchStart> mp_setup_out;
-    bool close_request = false;
-    std::vector<objects::SoundCommand> sound_items;
-    std::vector<std::uint32_t> sound_ids;
 
-    // The online pages' network interface, and the events waiting to be drained.
+    // The online pages' network interface.
     std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
-    std::optional<MenuEvents> event_source;
     // Whether the online match has started (the online pages' entries are below).
     bool match_started = false;
     // A network or report notice shown over the page.
     std::optional<std::string> notice;
 
-    // The position kept across closing the front end.
-    std::uint64_t remembered_position = 0;
-    std::uint8_t remembered_byte = 0;
-    // Edit and confirm sub-modes of the Pause page; all zero before Back resumes the game.
-    std::uint8_t edit_mode = 0;
-    std::uint8_t confirm_mode = 0;
-    std::uint32_t hold_counter = 0;
-
-    // The movie of state 6 and a briefing decoded ahead of it.
-    std::uint32_t movie_id = 0;
+    // A briefing decoded ahead of the movie of state 6 (the movie itself is
+    // the flow's `movie_level`), whether that movie was tried, its subtitle
+    // track and the flow's `movie_age` its player was last advanced to.
     std::uint32_t briefing_id = 0;
     bool briefing_ahead = false;
     bool movie_tried = false;
-    bool movie_playing = false;
     std::optional<SubtitleTrack> subtitles;
-    std::uint32_t movie_timer = 0;
-    std::uint32_t movie_ticks = 0;
     std::uint32_t movie_ticks_seen = 0;
     // Set by the page code while a movie page is up: the movie-page flag and
     // the second movie flag. And whether a movie picture lies behind the
@@ -513,7 +617,6 @@ struct MenuState {
     bool results_flag = false;
     // The page the credits go back to.
     Page credits_return_page = Page::Main;
-    FeMusic music;
     // The profile slot the player's progress is saved into, and the copy of
     // the profile with its four values that the mission-end front end got.
     std::optional<script::Profile> profile_slot;
@@ -528,15 +631,16 @@ struct MenuState {
     bool number_job_running = false;
     std::string text_entry;
 
-    // The online pages' entries: hosting and its port, the join text typed on
-    // the join-by-code page and the one remembered from it, the port entry
-    // (active while both its blocks are 0) and the code entry of the join page.
-    bool hosting = false;
-    std::string typed_join_text;
+    // The online pages' entries: hosting and the port typed on the host
+    // page, the text typed on the join page and the one its confirm key took,
+    // and how this machine was online in the match that just ended.
+    std::uint8_t hosting = 0;
+    std::uint32_t port = 0;
     std::string join_text;
-    std::array<std::uint8_t, 2> port_entry_blocks{};
-    std::uint8_t online_entry = 0;  // 1 while the join page takes the clipboard keys
-    std::uint8_t name_edit = 0;     // bit 0: the codename is being typed
+    std::string join_target;
+    OnlineEntry online_entry;
+    std::string name_edit;       // the codename being typed
+    std::uint8_t name_mode = 0;  // the name page takes typed letters and digits
     // A page shown for a moment over the saved one, and the timed notice.
     bool temporary_page = false;
     std::uint8_t notice_mode = 0;
@@ -558,9 +662,17 @@ struct MenuState {
     // Written by the frame: a movie shown without a request is on screen, the
     // surface's height, and the Pause page's network panel and statistics.
     bool movie_shown = false;
-    float screen_height = 0.0f;
+    float view_height = 0.0f;
     std::vector<std::string> pause_panel;
     PauseStats pause_stats{};
+
+    // What the menu texts read beside the fields above: the text of the
+    // Pause page's open hint (`pause_detail` is 1 while it is shown), and the
+    // story page's memory-card step (its notice shows while the step is 11
+    // and the byte after it is 0; `paris_shown_ticks` counts its ticks).
+    std::uint32_t pause_detail_text = 0;
+    std::uint8_t memory_card_step = 0;
+    std::uint8_t memory_card_step_flag = 0;
 
     // A fresh front end on the Start page with its music asked for;
     // `all_unlocked` (the process-wide switch) opens every mission.

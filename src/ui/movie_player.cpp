@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/menu_texts.hpp"
+
 namespace gw::ui {
 
 std::uint32_t MoviePlayer::duration_ticks(double seconds) {
@@ -53,9 +55,10 @@ std::expected<MoviePlayer, MovieStartError> LeastMovieService::front_end_movie(c
     return std::unexpected(MovieStartError{MovieStartError::Kind::NoMovieData, "movies are not built yet"});
 }
 
-std::optional<SubtitleTrack> LeastMovieService::movie_subtitle_track(const std::filesystem::path& /*image*/,
-                                                                     std::uint32_t /*id*/) {
-    return std::nullopt;
+std::optional<SubtitleTrack> LeastMovieService::movie_subtitle_track(const std::filesystem::path& image,
+                                                                     std::uint32_t id) {
+    if (!last_ || last_->id != id || last_->image != image) last_ = Lookup{image, id, load_movie_subtitles(image, id)};
+    return last_->track;
 }
 
 }  // namespace gw::ui

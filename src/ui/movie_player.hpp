@@ -84,13 +84,24 @@ public:
                                                               std::uint32_t id) = 0;
 };
 
-// Movies are not decoded yet: every start answers NoMovieData and no movie has
-// subtitles, so the front end runs its movie states on their countdown.
+// Movies are not decoded yet: every start answers NoMovieData, so the front
+// end runs its movie states on their countdown; subtitle tracks are read from
+// the disc image.
 class LeastMovieService final : public MovieService {
 public:
     std::expected<MoviePlayer, MovieStartError> front_end_movie(const std::filesystem::path& image, std::uint32_t id,
                                                                  bool looping, std::int32_t volume) override;
+    // The last movie's answer is kept: the movie state asks again on every
+    // frame while a movie has no track, and each reading opens the image.
     std::optional<SubtitleTrack> movie_subtitle_track(const std::filesystem::path& image, std::uint32_t id) override;
+
+private:
+    struct Lookup {
+        std::filesystem::path image;
+        std::uint32_t id = 0;
+        std::optional<SubtitleTrack> track;
+    };
+    std::optional<Lookup> last_;
 };
 
 }  // namespace gw::ui

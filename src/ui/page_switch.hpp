@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/mission/profile.hpp"
+#include "game/mp/match_start.hpp"
+#include "game/mp/mp_state.hpp"
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
@@ -27,5 +30,42 @@ bool menu_restore_page(MenuState& state);
 void menu_mission_end(MenuState& state, bool failed, const std::array<std::uint32_t, 9>& result);
 // Sets the folder whose profiles are listed and lists them (none without a folder).
 void menu_set_settings_folder(MenuState& state, std::optional<SettingsFolder> folder);
+
+// Ends a profile operation and, on a finished mission's results, moves on:
+// the save question first, then the bonus page, the win page or the mission list.
+void profile_box_close(MenuState& state);
+// A multiplayer match ended: its debriefing replaces the old one and the
+// page follows through the screen id.
+void menu_debrief_enter(MenuState& state, const mp::MpState& match);
+void menu_debrief_enter(MenuState& state, mp::Debrief debrief);
+// Fills the bonus and Stats pages' contents when they show.
+void menu_bonus_page(MenuState& state, const script::Profile& profile, std::uint32_t extra);
+// Takes the finished match's settings into the local setup, so that the
+// setup pages show them.
+void menu_apply_match(MenuState& state, const mp::MatchStart& match);
+// Recomputes `mp_setup.unlock_mask` from the loaded profile's rewards.
+void mp_unlock_mask(MenuState& state);
+// The scenario list's row of a scenario word; none for a word not listed.
+std::optional<std::uint64_t> scenario_row(std::uint32_t scenario);
+// The map list's row of a map id (0 for one not listed).
+std::uint64_t map_row(std::uint32_t map);
+
+// Per mission in mission order, its level and, per tier 1..4, the reward bit
+// the tier gives and the tier's kind.
+struct MissionTier {
+    std::uint32_t bit = 0;
+    std::uint32_t kind = 0;
+};
+struct MissionTiers {
+    std::uint32_t level = 0;
+    std::array<MissionTier, 4> tiers{};
+};
+extern const std::array<MissionTiers, 12> mission_tiers;
+// Per mission in mission order and tier 1..4, the reward's text and picture.
+struct BonusEntry {
+    std::uint32_t text = 0;
+    std::uint32_t picture = 0;
+};
+extern const std::array<std::array<BonusEntry, 4>, 12> bonus_table;
 
 }  // namespace gw::ui

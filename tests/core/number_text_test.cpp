@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <locale>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/expect.hpp"
@@ -193,6 +196,38 @@ TEST(NumberText, TrimmedCopyAndDefaults) {
     EXPECT_EQ(copy_trimmed("a b"), "a b");
     EXPECT_EQ(default_join_address(), "127.0.0.1:27420");
     EXPECT_EQ(default_id_list(), (std::vector<std::uint32_t>{0x02000414, 0x02000415, 0x02000416, 0x0200041B}));
+}
+
+// Comma groups of three, whatever the machine's own locale says.
+struct CommaGroups : std::numpunct<char> {
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(GroupedNumber, GroupsThreeDigitsAndKeepsTheMillionsWhole) {
+    const std::pair<std::uint32_t, const char*> rows[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1005, "1,005"},
+        {999999, "999,999"},
+        {1000000, "1,000,000"},
+        {1234567, "1,234,567"},
+        {999999999, "999,999,999"},
+        // From a thousand millions on the millions stay one group.
+        {1000000000, "1000,000,000"},
+        {4294967295u, "4294,967,295"},
+    };
+    for (const auto& [value, text] : rows) EXPECT_EQ(format_grouped_number(value), text) << value;
+
+    // Below a thousand millions the grouping is the locale's.
+    const std::locale commas(std::locale::classic(), new CommaGroups);
+    std::mt19937 rng(180);
+    for (int round = 0; round < 10000; ++round) {
+        const std::uint32_t value = std::uniform_int_distribution<std::uint32_t>(0, 999999999)(rng) >>
+                                    std::uniform_int_distribution(0, 29)(rng);
+        ASSERT_EQ(format_grouped_number(value), fmt::format(commas, "{:L}", value)) << value;
+    }
 }
 
 }  // namespace

@@ -17,13 +17,7 @@ namespace gw {
 namespace {
 
 using test::ByteVec;
-
-ByteVec from_hex(std::string_view hex) {
-    ByteVec out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using test::from_hex;
 
 constexpr const char* PYTHON = "/usr/bin/python3";
 

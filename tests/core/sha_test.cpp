@@ -8,6 +8,7 @@
 
 #include "core/sha1.hpp"
 #include "core/sha256.hpp"
+#include "core/sha512.hpp"
 #include "support/bytes.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,6 +19,7 @@ using test::bytes_of;
 
 std::string sha1_hex(std::span<const std::uint8_t> b) { return to_hex(sha1(b)); }
 std::string sha256_hex(std::span<const std::uint8_t> b) { return to_hex(sha256(b)); }
+std::string sha512_hex(std::span<const std::uint8_t> b) { return to_hex(sha512(b)); }
 
 std::string sha1_bytewise_hex(std::span<const std::uint8_t> b) {
     Sha1 s;
@@ -92,6 +94,44 @@ TEST(Sha1, GivesTheSameDigestForAnySplitOfTheInput) {
     }
 }
 
+TEST(Sha512, ReproducesThePublishedVectorsWhole) {
+    struct Row { std::string_view message, digest; };
+    const Row rows[] = {
+        {"abc", "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {"", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+             "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "nopqrstu",
+         "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+         "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        EXPECT_EQ(sha512_hex(bytes_of(row.message)), row.digest);
+    }
+}
+
+TEST(Sha512, GivesTheSameDigestForAnySplitOfTheInput) {
+    // Lengths about the block end and the point where the length field no
+    // longer fits into the last block.
+    for (std::size_t len : {0u, 111u, 112u, 127u, 128u, 129u, 1000u}) {
+        const std::vector<std::uint8_t> m = boundary_message(len);
+        const Sha512Digest whole = sha512(m);
+        std::mt19937 rng(static_cast<std::uint32_t>(len));
+        for (int round = 0; round < 20; ++round) {
+            Sha512 s;
+            std::size_t at = 0;
+            while (at < m.size()) {
+                const std::size_t part = std::min<std::size_t>(m.size() - at, rng() % 300);
+                s.update(std::span(m).subspan(at, part));
+                at += part;
+            }
+            ASSERT_EQ(std::move(s).finalize(), whole) << "length " << len << ", round " << round;
+        }
+    }
+}
+
 TEST(ToHex, WritesLowerCaseWithoutSeparators) {
     const std::uint8_t b[] = {0x00, 0xAB, 0x0F, 0xF0, 0x9C};
     EXPECT_EQ(to_hex(b), "00ab0ff09c");
@@ -99,8 +139,8 @@ TEST(ToHex, WritesLowerCaseWithoutSeparators) {
 }
 
 TEST(Digests, AgreeWithTheCoreutilsProgramsOnRandomFiles) {
-    if (!test::have_program("sha1sum") || !test::have_program("sha256sum"))
-        GTEST_SKIP() << "sha1sum or sha256sum is not installed";
+    if (!test::have_program("sha1sum") || !test::have_program("sha256sum") || !test::have_program("sha512sum"))
+        GTEST_SKIP() << "sha1sum, sha256sum or sha512sum is not installed";
     std::mt19937 rng(2024);
     test::TempDir dir;
     for (std::size_t len : {1u, 119u, 4096u, 100000u, 1234567u}) {
@@ -113,8 +153,11 @@ TEST(Digests, AgreeWithTheCoreutilsProgramsOnRandomFiles) {
         ASSERT_EQ(status, 0);
         const std::string want256 = test::run_command("sha256sum '" + path.string() + "'", &status).substr(0, 64);
         ASSERT_EQ(status, 0);
+        const std::string want512 = test::run_command("sha512sum '" + path.string() + "'", &status).substr(0, 128);
+        ASSERT_EQ(status, 0);
         EXPECT_EQ(sha1_hex(m), want1);
         EXPECT_EQ(sha256_hex(m), want256);
+        EXPECT_EQ(sha512_hex(m), want512);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/process.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,9 @@ TEST(ChildProcesses, CaptureOutputUpToItsCapAndTellHowTheChildEnded) {
     const auto killed = run_child_capture(shell("kill -TERM $$"), 10);
     ASSERT_TRUE(killed.has_value());
     EXPECT_EQ(killed->exit_code, 128 + 15);
+    EXPECT_EQ(killed->signal, 15);
+    EXPECT_EQ(cut->signal, std::nullopt);
+    EXPECT_EQ(cut->error, "");
     // Standard input is the null device, and the working folder is the one asked for.
     test::TempDir dir;
     ChildSpec in_folder = shell("pwd; cat");
@@ -36,6 +42,36 @@ TEST(ChildProcesses, CaptureOutputUpToItsCapAndTellHowTheChildEnded) {
     const auto where = run_child_capture(in_folder, 4096);
     ASSERT_TRUE(where.has_value());
     EXPECT_EQ(where->output, std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+TEST(ChildProcesses, CaptureTheErrorStreamBesideTheOutputWithoutStalling) {
+    // Far more than a pipe holds on each stream, the error stream first: a
+    // reader that waited for the output's end alone would never see it.
+    ChildSpec spec = shell("head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 300000 /dev/zero; "
+                           "printf 'last' >&2; exit 3");
+    spec.capture_errors = true;
+    const auto run = run_child_capture(spec, 1u << 20);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->exit_code, 3);
+    EXPECT_EQ(run->output.size(), 300000u);
+    EXPECT_EQ(run->error, std::string(300000, 'e') + "last");
+    const auto capped = run_child_capture(spec, 5);
+    ASSERT_TRUE(capped.has_value());
+    EXPECT_EQ(capped->error, "eeeee");
+    EXPECT_EQ(capped->output.size(), 5u);
+}
+
+TEST(ChildProcesses, ACapturedRunInheritsOnlyItsStreams) {
+    // A descriptor left open across exec by mistake, far above the streams.
+    const int original = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int leaked = ::fcntl(original, F_DUPFD, 100);  // F_DUPFD drops close-on-exec
+    ::close(original);
+    ASSERT_GE(leaked, 100);
+    const auto run = run_child_capture(shell("ls /proc/$$/fd"), 4096);
+    ::close(leaked);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->output.find(std::to_string(leaked)), std::string::npos) << run->output;
+    EXPECT_NE(run->output.find("0\n1\n2\n"), std::string::npos) << run->output;
 }
 
 TEST(ChildProcesses, NameTheReasonAProgramDidNotStart) {

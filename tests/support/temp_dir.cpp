@@ -51,6 +51,11 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string read_text(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string run_command(const std::string& command_line, int* status) {
     std::string out;
     FILE* pipe = ::popen(command_line.c_str(), "r");

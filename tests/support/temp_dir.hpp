@@ -36,6 +36,8 @@ std::vector<std::uint8_t> counting_bytes(std::size_t len, std::uint8_t start = 0
 
 // The whole file's bytes; throws when it cannot be read.
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+// The same bytes as a string.
+std::string read_text(const std::filesystem::path& path);
 
 // Runs a shell command line and returns its standard output; the exit status goes to `status`.
 std::string run_command(const std::string& command_line, int* status = nullptr);

@@ -38,8 +38,9 @@ TEST(PageTable, EveryPageRoundTripsAndNoOtherIdIsAPage) {
 TEST(MenuRowCount, FixedAndComputedCounts) {
     auto lobby = [](int present, std::uint32_t scenario) {
         MenuState m = test::MenuKit().page(Page::MpOnlineLobby).build();
-        m.lobby_setup.emplace().scenario = scenario;
-        for (int i = 0; i < present; ++i) m.lobby_setup->players[static_cast<std::size_t>(i * 2)].present = true;
+        m.lobby.options.scenario = scenario;
+        m.lobby.slots = {};  // the host's own slot is not counted twice
+        for (int i = 0; i < present; ++i) m.lobby.slots[static_cast<std::size_t>(i * 2)].present = 1;
         return m;
     };
     MenuState medals = test::MenuKit().page(Page::CheatMedal).build();
@@ -133,7 +134,36 @@ TEST(MenuReset, AFreshStateHoldsExactlyItsDefaults) {
     EXPECT_EQ(m.music_started, 1);
     EXPECT_TRUE(m.profile_names.empty());
     EXPECT_FALSE(m.profile);
+    EXPECT_TRUE(m.profile_name.empty());
+    EXPECT_TRUE(m.name_edit.empty());
     EXPECT_EQ(menu_row_count(m), 1u);
+
+    // The local match setup with its 15 bots, none playing.
+    MpSetup setup;
+    setup.scenario = 1;
+    setup.duration = 10;
+    setup.limit = 10;
+    setup.radar = 1;
+    setup.player_mods = {0, 1};
+    setup.enviro = {2, 0, 0, 0, 0};
+    setup.bots = preset_bots();
+    EXPECT_EQ(m.mp_setup, setup);
+    EXPECT_EQ(m.mp_setup.bots[0], (LobbyBot{{8, 2, 100, 1, 100, 100, 0}, 6, 0, 1, 0}));
+    EXPECT_EQ(m.mp_setup.bots[6], (LobbyBot{{1, 4, 150, 2, 150, 50, 0}, 12, 0, 0, 0}));
+    EXPECT_EQ(m.mp_setup.bots[14], (LobbyBot{{3, 3, 200, 2, 200, 50, 4}, 20, 0, 0, 0}));
+    for (std::size_t i = 0; i < BOT_COUNT; ++i) {
+        EXPECT_EQ(m.mp_setup.bots[i].skin, 6 + i);
+        EXPECT_EQ(m.mp_setup.bots[i].enabled, 0) << i;
+    }
+
+    // The host's lobby: the setup's options on its own map, the host alone and ready.
+    EXPECT_EQ(m.lobby.options, (LobbyOptions{1, 0x07000024, 0, 1, 0, 10, 10, {0, 1}, {2, 0, 0, 0, 0}}));
+    EXPECT_EQ(m.lobby.bots, preset_bots());
+    EXPECT_EQ(m.lobby.slots[0], (LobbySlot{"Player 1", 0, 0, 0, 1, 1}));
+    for (std::size_t i = 1; i < m.lobby.slots.size(); ++i) EXPECT_EQ(m.lobby.slots[i], LobbySlot{}) << i;
+    EXPECT_EQ(m.lobby.is_host, 1);
+    EXPECT_EQ(m.lobby.all_unlocked, 0);
+    EXPECT_EQ(m.lobby.unlock_mask, 0u);
 }
 
 TEST(MenuReset, TheMissionCursorFollowsTheProcessWideSwitch) {

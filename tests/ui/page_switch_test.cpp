@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/mp/mp_hud.hpp"
 #include "support/memory_folder.hpp"
 #include "support/ui/menu_kit.hpp"
 
@@ -231,17 +232,9 @@ TEST(MenuMissionEnd, FinishedAsksForTheLevelBehindTheResults) {
     }
 }
 
-std::shared_ptr<test::MemoryFolder> profile_files(std::initializer_list<const char*> names) {
-    auto folder = std::make_shared<test::MemoryFolder>();
-    for (const char* n : names) folder->files[n] = {};
-    return folder;
-}
-
 TEST(MenuSetSettingsFolder, ListsSafeNamesAndDropsTheOldOnes) {
-    MenuState m = test::MenuKit().build();
-    m.profile_names = {"old"};
-    m.profile_folder = profile_files({"bea.profile", "../x.profile", "al.profile", "notes.txt"});
-    menu_set_settings_folder(m, SettingsFolder{"/cfg/profiles", 1});
+    // A name the folder's listing offers but no file may safely carry is left out.
+    MenuState m = test::MenuKit().folder({"bea.profile", "../x.profile", "al.profile", "notes.txt"}).build();
     EXPECT_EQ(m.profile_names, (std::vector<std::string>{"al", "bea"}));
     ASSERT_TRUE(m.settings_folder);
     EXPECT_EQ(m.settings_folder->path, "/cfg/profiles");
@@ -251,9 +244,7 @@ TEST(MenuSetSettingsFolder, ListsSafeNamesAndDropsTheOldOnes) {
 }
 
 TEST(ProfileSnapshot, ComesBackWholeIntoAFreshState) {
-    MenuState m = test::MenuKit().build();
-    m.profile_folder = profile_files({"al.profile"});
-    menu_set_settings_folder(m, SettingsFolder{"/cfg/profiles", 0});
+    MenuState m = test::MenuKit().folder({"al.profile"}).build();
     m.loaded_name = "al";
     m.profile = script::Profile::make("al");
     m.guest_progress.emplace();
@@ -267,6 +258,231 @@ TEST(ProfileSnapshot, ComesBackWholeIntoAFreshState) {
     EXPECT_EQ(fresh.profile, m.profile);
     EXPECT_EQ(fresh.guest_progress.has_value(), true);
     EXPECT_EQ(fresh.profile_folder, m.profile_folder);
+}
+
+// A profile whose progress has exactly these tiers' bits of the first word set.
+script::Profile profile_with_bits(std::initializer_list<std::uint32_t> bits) {
+    script::Profile p = script::Profile::make("al");
+    p.progress.words = {};
+    for (std::uint32_t b : bits) p.progress.words[0] |= std::uint64_t{1} << b;
+    return p;
+}
+
+TEST(GoTo, ScenarioListOpensOnTheSetupsScenarioWithTheUnlockMaskFresh) {
+    const struct {
+        std::uint32_t scenario;
+        std::uint64_t cursor;
+    } rows[] = {
+        {1, 1},           {0x20000002, 2}, {0x20000004, 3},  {0x60000008, 4}, {16, 5},
+        {0x20000040, 6},  {0x20000080, 7}, {0x20000100, 8},  {0x20000200, 9}, {1024, 10},
+        {0x40000800, 11}, {0x60001000, 12}, {0, 0},          {0x777, 9},  // not listed: the cursor stays
+    };
+    for (const auto& r : rows) {
+        MenuState m = test::MenuKit().build();
+        m.mp_setup.scenario = r.scenario;
+        m.scenario_cursor = 9;
+        m.mp_setup.unlock_mask = 0xFF;
+        m.profile = profile_with_bits({56, 62});
+        m.go_to(Page::MpScenario);
+        EXPECT_EQ(m.scenario_cursor, r.cursor) << std::hex << r.scenario;
+        EXPECT_EQ(m.mp_setup.unlock_mask, (std::uint64_t{1} << 56) | (std::uint64_t{1} << 62));
+        EXPECT_EQ(test::menu_requests_text(m), NO_REQUESTS);
+    }
+}
+
+TEST(MpUnlockMask, OnlyTheMultiplayerTiersOfTheLoadedProfile) {
+    const struct {
+        const char* name;
+        std::optional<script::Profile> profile;
+        std::uint64_t mask;
+    } rows[] = {
+        {"no profile", std::nullopt, 0},
+        {"kinds 2 and 3", profile_with_bits({56, 57, 62}), (std::uint64_t{1} << 56) | (std::uint64_t{1} << 57) |
+                                                              (std::uint64_t{1} << 62)},
+        // 38 is a kind-1 tier's, 24 a kind-4 tier's and 63 no tier's.
+        {"other kinds and bits", profile_with_bits({38, 24, 63}), 0},
+    };
+    for (const auto& r : rows) {
+        MenuState m = test::MenuKit().build();
+        m.mp_setup.unlock_mask = 1;
+        m.profile = r.profile;
+        mp_unlock_mask(m);
+        EXPECT_EQ(m.mp_setup.unlock_mask, r.mask) << r.name;
+    }
+}
+
+TEST(ProfileBoxClose, EndsTheOperationAndMovesOnFromTheResults) {
+    struct Row {
+        const char* name;
+        Page page;
+        bool failed, saved, bonus, win;
+        Page want_page;
+        std::uint32_t want_screen;
+        std::uint8_t want_save_box, want_win_pending;
+        std::string_view want_requests;
+    };
+    const std::uint32_t start = 0x40000036;
+    const Row rows[] = {
+        {"not on the results", Page::CnSelect, false, true, true, false, Page::CnSelect, start, 0, 0, NO_REQUESTS},
+        {"a failed mission", Page::Results, true, true, true, false, Page::Results, start, 0, 0, NO_REQUESTS},
+        {"not saved yet: the question", Page::Results, false, false, true, false, Page::Results, start, 1, 0,
+         NO_REQUESTS},
+        {"the bonus page", Page::Results, false, true, true, true, Page::GwBonus, 0x40000038, 0, 0, NO_REQUESTS},
+        {"the win page", Page::Results, false, true, false, true, Page::WinGame, 0x40000053, 0, 1, NO_REQUESTS},
+        {"the mission list", Page::Results, false, true, false, false, Page::MissionSelect, 0x4000001C, 0, 0,
+         MUSIC_START},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MenuState m = test::MenuKit().page(r.page).failed(r.failed).screen(start).unlocked({0, 1, 2}).music(false).build();
+        m.results_save_done = r.saved ? 1 : 0;
+        m.to_bonus = r.bonus ? 1 : 0;
+        m.to_win_game = r.win ? 1 : 0;
+        m.cursor = 1;
+        m.hover = 2;
+        m.profile_box = {.buttons = 6, .shown = 1, .idle = 0, .kind = 2, .state = 4, .done_count = 3};
+        m.profile_op.new_name = "bea";
+        m.profile_op.names = {"al"};
+        m.profile_op.delete_name = "cy";
+        m.profile_prompt = 1;
+        profile_box_close(m);
+        EXPECT_EQ(m.profile_box, (ProfileBox{.buttons = 0, .shown = 0, .idle = 1, .kind = 0, .state = 0xFF}));
+        EXPECT_FALSE(m.profile_op.new_name);
+        EXPECT_TRUE(m.profile_op.names.empty());
+        EXPECT_FALSE(m.profile_op.delete_name);
+        EXPECT_EQ(m.profile_prompt, 0);
+        EXPECT_EQ(m.page, r.want_page);
+        EXPECT_EQ(m.flow.screen_id, r.want_screen);
+        EXPECT_EQ(m.results_save_box, r.want_save_box);
+        EXPECT_EQ(m.win_game_pending, r.want_win_pending);
+        EXPECT_EQ(test::menu_requests_text(m), r.want_requests);
+        if (r.want_page == Page::MissionSelect) {
+            EXPECT_EQ(m.cursor, 4u);  // the mission cursor rule
+            EXPECT_EQ(m.sound_mask, 11);
+            EXPECT_FALSE(m.hover);
+        }
+        if (r.want_page == Page::GwBonus) {
+            EXPECT_EQ(m.cursor, 0u);
+        }
+    }
+}
+
+TEST(MenuDebriefEnter, TakesTheFinishedMatchsDebriefingAndLetsThePageFollow) {
+    mp::MatchStart setup;
+    setup.arena = 0x07000027;
+    setup.humans = 2;
+    setup.player_total = 2;
+    setup.slots[0].name = "Kade";
+    setup.slots[1].name = "Ann";
+    const mp::MpState match = mp::MpState::create(setup);
+    MenuState m = test::MenuKit().page(Page::Main).build();
+    m.debrief = mp::Debrief{{mp::DebriefRow{}}, std::string("old")};
+    m.cursor = 2;
+    menu_debrief_enter(m, match);
+    EXPECT_EQ(m.debrief, match.build_debrief());
+    EXPECT_EQ(m.flow.screen_id, 0x40000033u);
+    EXPECT_EQ(m.page_changed, 0);
+    EXPECT_EQ(m.cursor, 0u);
+    EXPECT_EQ(m.page, Page::Main);
+    EXPECT_TRUE(menu_follow_request(m));
+    EXPECT_EQ(m.page, Page::MpDebriefing);
+}
+
+TEST(MenuBonusPage, BuildsTheBonusPageOnceFromTheEarnedTiers) {
+    // Mission 1 (level 0x07000005) with tiers 1, 3 and 4 earned.
+    script::Profile profile = script::Profile::make("al");
+    for (std::uint32_t t : {1u, 3u, 4u}) profile.progress.test_set(0x07000005, t, 0, true);
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        std::uint8_t to_bonus;
+        std::vector<std::uint32_t> text_ids;
+        std::uint32_t has_picture, picture;
+        std::array<BonusTier, 4> entries;
+    };
+    const std::array<BonusTier, 4> earned{{{722, 0x3000134, 1}, {745, 0x3000116, 0}, {933, 0x30000F3, 1},
+                                           {753, 0x3000108, 1}}};
+    const Row rows[] = {
+        {"shown after the results", 0x07000005, 1, {722, 753, 933}, 1, 0x3000134, earned},
+        {"looked at later", 0x07000005, 0, {}, 0, 0, earned},
+        {"no mission", 0x07000030, 1, {}, 0, 0, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MenuState m = test::MenuKit().page(Page::GwBonus).build();
+        m.bonus_level = r.level;
+        m.to_bonus = r.to_bonus;
+        menu_bonus_page(m, profile, 0);
+        ASSERT_TRUE(m.bonus);
+        EXPECT_EQ(m.bonus->text_ids, r.text_ids);
+        EXPECT_EQ(m.bonus->has_picture, r.has_picture);
+        EXPECT_EQ(m.bonus->picture, r.picture);
+        EXPECT_EQ(m.bonus->entries, r.entries);
+        EXPECT_EQ(m.bonus->mission_id, r.level);
+        EXPECT_EQ(m.bonus->active, r.to_bonus);
+        // Built once: a later call keeps it.
+        m.bonus->picture = 99;
+        menu_bonus_page(m, profile, 0);
+        EXPECT_EQ(m.bonus->picture, 99u);
+    }
+    MenuState elsewhere = test::MenuKit().page(Page::Main).build();
+    menu_bonus_page(elsewhere, profile, 0);
+    EXPECT_FALSE(elsewhere.bonus);
+}
+
+TEST(MenuApplyMatch, TheSetupPagesShowTheFinishedMatch) {
+    const struct {
+        std::uint32_t map;
+        std::uint64_t cursor;
+    } maps[] = {{0x07000027, 1}, {0x07000029, 2}, {0x07000026, 3}, {0x07000023, 4},
+                {0x07000028, 5}, {0x07000025, 6}, {0x0700004B, 7}, {0x07000024, 0}};
+    for (const auto& r : maps) {
+        mp::MatchStart match;
+        match.arena = r.map;
+        MenuState m = test::MenuKit().build();
+        menu_apply_match(m, match);
+        EXPECT_EQ(m.map_cursor, r.cursor) << std::hex << r.map;
+        EXPECT_EQ(m.mp_setup.map, r.map);
+    }
+
+    mp::MatchStart match;
+    match.scenario = 0x777;  // not listed: row 0
+    match.score_limit = 25;
+    match.duration = 300;
+    match.weapon_set = 4;
+    match.player_overlay = 0;
+    match.friendly_fire = 1;
+    match.humans = 2;
+    match.bots = 2;
+    match.slots[0] = {"Kade", 1, 7};
+    match.slots[1] = {"Ann", 0, 3};
+    match.slots[2].character = 20;
+    match.slots[3].character = 21;
+    MenuState m = test::MenuKit().build();
+    m.scenario_cursor = 5;
+    m.mp_setup.bots[3].enabled = 1;
+    menu_apply_match(m, match);
+    EXPECT_EQ(m.scenario_cursor, 0u);
+    EXPECT_EQ(m.mp_setup.scenario, 0x777u);
+    EXPECT_EQ(m.mp_setup.limit, 25);
+    EXPECT_EQ(m.mp_setup.duration, 5);
+    EXPECT_EQ(m.mp_setup.weapon_set, 4u);
+    EXPECT_EQ(m.mp_setup.radar, 0u);
+    EXPECT_EQ(m.mp_setup.friendly_fire, 1u);
+    EXPECT_EQ(m.local_players[0], (LocalPlayer{"Kade", 0, 5, 1, 7, 1, 1}));
+    EXPECT_EQ(m.local_players[1], (LocalPlayer{"Ann", 0, 5, 0, 3, 1, 1}));
+    // Beyond the humans a local player takes the slot's settings but does not play.
+    EXPECT_EQ(m.local_players[2], (LocalPlayer{"", 0, 0, 0, 20, 0, 0}));
+    EXPECT_EQ(m.mp_setup.bots[0].enabled, 1);
+    EXPECT_EQ(m.mp_setup.bots[0].skin, 20u);
+    EXPECT_EQ(m.mp_setup.bots[1].skin, 21u);
+    EXPECT_EQ(m.mp_setup.bots[2].enabled, 0);
+    EXPECT_EQ(m.mp_setup.bots[2].skin, preset_bots()[2].skin);
+    EXPECT_EQ(m.mp_setup.bots[3].enabled, 0);
+
+    match.duration = -1;
+    menu_apply_match(m, match);
+    EXPECT_EQ(m.mp_setup.duration, -1);
 }
 
 }  // namespace

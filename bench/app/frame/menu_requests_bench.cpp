@@ -40,13 +40,12 @@ void BM_ReadTheRequestFields(benchmark::State& state) {
         const app::App& a = k.app;
         const ui::MenuState& m = *a.front_end;
         bool any = a.profile_copy.has_value() && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats);
-        any |= m.event_source.has_value();
-        any |= m.difficulty_request.has_value();
-        any |= m.settings_dirty;
-        any |= !m.sound_items.empty() || !m.sound_ids.empty();
+        any |= m.difficulty_set != 0;
+        any |= m.options_dirty;
+        any |= !m.sound_cues.empty() || !m.music_stops.empty() || !m.music_requests.empty();
         any |= a.match_session != nullptr;
-        any |= m.level_request.has_value();
-        any |= m.close_request;
+        any |= m.load_pending != 0;
+        any |= m.close_pause != 0;
         benchmark::DoNotOptimize(any);
         benchmark::ClobberMemory();
     }
@@ -56,12 +55,12 @@ BENCHMARK(BM_ReadTheRequestFields);
 void BM_StepMovieStateRunningPlayer(benchmark::State& state) {
     test::ScriptedMovieService movies;
     ui::MenuState m;
-    m.state_stack = {3, 6};
-    m.movie_id = 0x07300001;
-    std::optional<ui::MoviePlayer> player = movies.player(m.movie_id, false, {.seconds = 1e9});
+    m.flow.states = {3, 6};
+    m.flow.movie_level = 0x07300001;
+    std::optional<ui::MoviePlayer> player = movies.player(m.flow.movie_level, false, {.seconds = 1e9});
     const std::filesystem::path image = "movies.iso";
     for (auto _ : state) {
-        ++m.movie_ticks;
+        ++m.flow.movie_age;
         benchmark::DoNotOptimize(app::step_movie_state(m, player, movies, image));
     }
 }

@@ -657,7 +657,7 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
     }
     ui::MenuState menu = ui::MenuState::reset(args.has("--unlock-all"));
     if (const std::optional<std::string> h = switch_text("GW_VIEW_H"))
-        if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.screen_height = *height;
+        if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.view_height = *height;
     menu.page = page->page;
     if (menu.page == ui::Page::MpOnlineLobby) menu.hosting = true;
     if (menu.page == ui::Page::Credits) menu.credits_return_page = ui::Page::CnAv;

@@ -6,8 +6,8 @@
 
 #include "app/app.hpp"
 #include "app/entry/settings_file.hpp"
-#include "app/entry/startup_services.hpp"
 #include "core/diag.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 
@@ -59,18 +59,9 @@ void record_progress(App& app, ui::MenuState& menu) {
 void App::open_mission_end_menu(bool outro) {
     if (level_id == 0 || level_id == ui::FRONT_END_LEVEL) return;
     ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
-    if (front_end) {
-        if (front_end->event_source) menu_events = menu_logic->menu_events_drain(*front_end);
-        menu.remembered_position = front_end->remembered_position;
-        menu.remembered_byte = front_end->remembered_byte;
-        keep_front_end_records();
-        front_end.reset();
-    } else if (fe_memory) {
-        menu.remembered_position = fe_memory->position;
-        menu.remembered_byte = fe_memory->byte;
-    }
+    keep_front_end_records();
+    front_end.reset();
     restore_front_end_records(menu);
-    menu.session_strings = menu_session_strings(*this);
     const LoadedSettings settings = load_settings(config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
@@ -79,6 +70,10 @@ void App::open_mission_end_menu(bool outro) {
     menu.flow.current_level = level_id;
     menu.mission_result = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
+    // A failed mission shows its results at once. A finished one's results
+    // wait behind a movie of the level, which the front end's flow plays
+    // once it loads movies; until then its front end opens as before.
+    if (!outro) ui::menu_mission_end(menu, true, menu.mission_result);
     menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);
     front_end.emplace(std::move(menu));

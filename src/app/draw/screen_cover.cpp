@@ -94,7 +94,7 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
                 if (layers.net_panel_hook) fe->pause_panel = layers.net_panel_hook(*sim);
                 fe->pause_stats = pause_stats(*app.scene);
             }
-            fe->screen_height = in.surface_height;
+            fe->view_height = in.surface_height;
             list = layers.draw_menu ? layers.draw_menu(*fe, backdrop, in.aspect) : draw_game_hud(app, in.aspect);
             if (in_game_page(*fe) && fe->flow.top() != ui::MOVIE_STATE && layers.front_end_frame)
                 list = layers.front_end_frame(draw_game_hud(app, in.aspect), std::move(list));

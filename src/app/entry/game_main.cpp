@@ -349,13 +349,10 @@ void front_end_or_play(Startup& st) {
     ui::MenuState& menu = app.front_end.emplace(st.s.menu_reset(ALL_UNLOCKED.load()));
     const std::vector<std::string> again = st.s.process_args();
     if (std::ranges::find(again, "--no-intro") == again.end()) menu.enter_intro();
-    const std::uint8_t music = menu.music_byte;
-    menu.music_byte = music == 0 ? 1 : 0;
-    menu.menu_value = music == 0 ? 12 : 56;
+    const std::uint8_t music = menu.music_toggle;
     if (app.sound() != nullptr) st.s.request_music(app, music);
     const LoadedSettings settings = loaded_settings(st);
     st.s.apply_option_settings(menu, settings.options);
-    menu.volumes = {menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 0), menu.options.get_or(ui::EFFECTS_VOLUME_OPTION, 0)};
     const std::optional<std::vector<std::uint8_t>> texts = st.s.read_files_bin_entry(app.image_path, "USATxt.dat");
     if (!texts) {
         st.print(NO_TEXTS_LINE);
@@ -364,7 +361,6 @@ void front_end_or_play(Startup& st) {
     } else {
         app.text_table = std::move(*table);
     }
-    menu.session_strings = st.s.menu_session_strings(app);
     st.print(FRONT_END_LINE);
 }
 
@@ -611,7 +607,6 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.load_settings = load_settings;
     s.apply_option_settings = ui::apply_option_settings;
     s.config_dir = config_dir;
-    s.menu_session_strings = menu_session_strings;
     s.request_music = [](App& app, std::uint32_t key) {
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(key);
     };

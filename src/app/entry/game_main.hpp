@@ -71,7 +71,6 @@ struct StartupServices {
     std::function<LoadedSettings(const std::optional<std::filesystem::path>&)> load_settings;
     std::function<void(ui::MenuState&, const ui::OptionSettings&)> apply_option_settings;
     std::function<std::optional<std::filesystem::path>()> config_dir;
-    std::function<std::vector<std::string>(const App&)> menu_session_strings;
     std::function<void(App&, std::uint32_t)> request_music;
     std::function<std::optional<std::vector<std::uint8_t>>(const std::filesystem::path&, std::string_view)>
         read_files_bin_entry;

@@ -60,6 +60,4 @@ std::string start_animations_text(const LoadedLevel& level, std::optional<std::u
     return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }
 
-std::vector<std::string> menu_session_strings(const App& /*app*/) { return {}; }
-
 }  // namespace gw::app

@@ -78,8 +78,6 @@ std::vector<std::string> scenario_names();
 // not built yet.
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);
 
-std::vector<std::string> menu_session_strings(const App& app);
-
 // Network start: the match session of --net-host or --net-join (net_start.cpp), installed in the App.
 std::optional<std::shared_ptr<Session>> net_host_from_args(App& app, std::span<const std::string> args);
 std::optional<std::shared_ptr<Session>> net_join_from_args(App& app, std::span<const std::string> args);

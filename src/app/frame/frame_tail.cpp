@@ -17,6 +17,7 @@
 #include "core/switches.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -175,14 +176,13 @@ void dev_panel_frame(App& app, std::uint32_t ticks, sim::Sim* sim) {
 }
 
 // A fresh front end over the front-end level as the start-up builds one;
-// the records of the one it replaces are carried over.
+// the records of the one it replaces are carried over, and so is the
+// debriefing it shows.
 ui::MenuState fresh_front_end(App& app) {
     ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
-    if (app.front_end && app.front_end->event_source)
-        app.menu_events = app.menu_logic->menu_events_drain(*app.front_end);
+    if (app.front_end && app.front_end->page == ui::Page::MpDebriefing) menu.debrief = app.front_end->debrief;
     app.keep_front_end_records();
     app.restore_front_end_records(menu);
-    menu.session_strings = menu_session_strings(app);
     const LoadedSettings settings = load_settings(app.config_folder);
     if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
     ui::apply_option_settings(menu, settings.options);
@@ -190,19 +190,18 @@ ui::MenuState fresh_front_end(App& app) {
     return menu;
 }
 
-// Step 13.5: the new front end over the front-end level with the debriefing rows.
+// Step 13.5: the new front end over the front-end level with the match's
+// debriefing and its settings. The finished match builds the debriefing
+// while it is still there; without it, one a shown debriefing page kept
+// stays, else the record's rows stand in.
 void open_debriefing_menu(App& app, const MatchEndRecord& record) {
-    const bool had_front_end = app.front_end.has_value();
     ui::MenuState menu = fresh_front_end(app);
-    std::vector<ui::DebriefRow> kept;
-    if (had_front_end) kept = app.menu_events.debrief_rows;
     menu.page = ui::Page::MpDebriefing;
-    std::vector<ui::DebriefRow> rows = std::move(kept);
-    if (rows.empty())
-        for (const mp::DebriefRow& r : record.rows)
-            rows.push_back({r.slot, std::holds_alternative<std::string>(r.name) ? std::get<std::string>(r.name) : "",
-                            r.whole_score});
-    app.menu_logic->menu_debrief_enter(menu, std::move(rows));
+    if (const sim::Sim* sim = scene_sim(app); sim && sim->mp)
+        ui::menu_debrief_enter(menu, *sim->mp);
+    else
+        ui::menu_debrief_enter(menu, menu.debrief ? std::move(*menu.debrief) : mp::Debrief{record.rows, {}});
+    ui::menu_apply_match(menu, record.setup);
     app.front_end.emplace(std::move(menu));
     app.set_mouse_captured(false);
 }

@@ -40,6 +40,14 @@ constexpr std::uint32_t OPTION_FLAG_ROW = 0x10000136;
 // The option that makes pick-ups near the player pulse.
 constexpr std::uint32_t PICKUP_PULSE_ROW = 0x10000226;
 
+// Stops whatever plays and starts the front-end music, unless it plays already.
+void resume_menu_music(ui::MenuState& menu) {
+    if (menu.front_end_music != 0) return;
+    menu.front_end_music = 1;
+    menu.music_requests.push_back({ui::MUSIC_STOP});
+    menu.music_requests.push_back({ui::MUSIC_START, ui::front_end_sound(menu.music_choice)});
+}
+
 void stop_movie(std::optional<ui::MoviePlayer>& player, std::string_view why = {}) {
     if (!player) return;
     ui::MoviePlayer stopped = std::move(*player);
@@ -84,9 +92,9 @@ void attract_step(App& app, const std::filesystem::path& image) {
         fe.attract_shown = false;
         return;
     }
-    if (started && fe.music.playing) {
-        fe.music.queue.push_back({ui::MusicRequestKind::StopMenu});
-        fe.music.playing = false;
+    if (started && fe.front_end_music != 0) {
+        fe.music_requests.push_back({ui::MUSIC_STOP});
+        fe.front_end_music = 0;
     }
     player->advance(app.clocks.movie_ticks);
     if (player->finished) {
@@ -108,7 +116,7 @@ void intro_step(App& app, const std::filesystem::path& image) {
     fe.intro_movie = 0;
     fe.page = fe.intro_next_page;
     // The intro's countdown starts afresh on the next movie.
-    fe.movie_timer = 0;
+    fe.flow.movie_left = 0;
     fe.movie_tried = false;
     app.menu_logic->menu_page_enter(fe);
 }
@@ -124,7 +132,7 @@ void win_page_step(App& app, const std::filesystem::path& image) {
     if (playing) app.movie_player->advance(ticks);
     if (playing && !app.movie_player->finished) return;
     stop_movie(app.movie_player);
-    fe.music.resume_menu_music();
+    resume_menu_music(fe);
     if (fe.page != ui::Page::Credits) {
         fe.credits_return_page = ui::Page::WinGame;
         fe.credits_position = 0;
@@ -138,8 +146,8 @@ void backdrop_step(App& app, const std::filesystem::path& image) {
     if (step_movie_state(fe, player, *app.movies, image)) return;
     const std::uint32_t backdrop = page_backdrop_movie(page_screen_id(fe));
     if (player && !player->finished && std::ranges::find(MUSIC_BREAK_MOVIES, player->movie_id) != std::end(MUSIC_BREAK_MOVIES)) {
-        fe.music.queue.push_back({ui::MusicRequestKind::StopMenu});
-        fe.music.queue.push_back({ui::MusicRequestKind::Play, static_cast<float>(fe.music.menu_track())});
+        fe.music_requests.push_back({ui::MUSIC_STOP});
+        fe.music_requests.push_back({ui::MUSIC_START, ui::front_end_sound(fe.music_choice)});
     }
     // A running backdrop plays on; one that failed is not tried again until
     // the page's backdrop changes.
@@ -190,16 +198,16 @@ void front_end_movies(App& app) {
     take_front_end_start(app);
 }
 
-void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page) {
+void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page, const MenuTracks& tracks) {
     const auto page = static_cast<std::uint8_t>(menu.page);
     if (page == music_page) return;
-    ui::FeMusic& music = menu.music;
+    std::vector<ui::MusicRequest>& queue = menu.music_requests;
     if (music_page == static_cast<std::uint8_t>(ui::Page::Credits)) {
-        music.queue.push_back({ui::MusicRequestKind::LeaveCredits});
-        if (music.saved_track)
-            music.queue.push_back({ui::MusicRequestKind::Restore, static_cast<float>(*music.saved_track)});
-        music.queue.push_back({ui::MusicRequestKind::StopMenu});
-        music.queue.push_back({ui::MusicRequestKind::Play, static_cast<float>(music.menu_track())});
+        queue.push_back({ui::MUSIC_LEAVE_CREDITS});
+        if (tracks.saved) queue.push_back({ui::MUSIC_RESTORE, *tracks.saved});
+        queue.push_back({ui::MUSIC_STOP});
+        queue.push_back({ui::MUSIC_START, ui::front_end_sound(menu.music_choice)});
+        menu.front_end_music = 1;
     }
     switch (menu.page) {
         case ui::Page::Start:
@@ -207,14 +215,13 @@ void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page) {
         case ui::Page::MissionSelect:
         case ui::Page::Results:
         case ui::Page::MpDebriefing:
-            music.resume_menu_music();
+            resume_menu_music(menu);
             break;
         case ui::Page::Credits: {
-            music.saved_track = music.current_track;
-            music.in_credits = true;
-            music.queue.push_back({ui::MusicRequestKind::StopMenu});
-            music.queue.push_back({ui::MusicRequestKind::Credits, static_cast<float>(ui::CREDITS_TRACK),
-                                   static_cast<float>(menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 100))});
+            menu.front_end_music = 0;
+            queue.push_back({ui::MUSIC_STOP});
+            const std::int32_t volume = menu.options.get_or(ui::MUSIC_VOLUME_OPTION, 100);
+            queue.push_back({ui::MUSIC_CREDITS, ui::CREDITS_TRACK, static_cast<std::uint32_t>(std::max(volume, 0))});
             break;
         }
         default:
@@ -248,52 +255,65 @@ std::optional<audio::CreditsMusic> read_credits_music(const std::filesystem::pat
 
 void run_music_requests(App& app) {
     if (!app.front_end) return;
-    ui::FeMusic& music = app.front_end->music;
+    ui::MenuState& menu = *app.front_end;
+    std::vector<std::uint32_t> stops = std::exchange(menu.music_stops, {});
+    std::vector<ui::SoundCue> cues = std::exchange(menu.sound_cues, {});
+    std::vector<ui::MusicRequest> requests = std::exchange(menu.music_requests, {});
     audio::SoundSystem* sound = app.sound();
     // Without a sound system the requests are dropped, so that none piles up.
-    if (sound == nullptr) {
-        music.queue.clear();
-        return;
-    }
+    if (sound == nullptr) return;
     const bool menu_level = !app.scene || app.level_id == FRONT_END_LEVEL;
-    for (const ui::FeMusicRequest& request : std::exchange(music.queue, {})) {
-        const auto track = static_cast<std::uint32_t>(request.value);
-        switch (request.kind) {
-            case ui::MusicRequestKind::StopMenu: {
-                audio::FrameSound frame;
-                for (const auto& [handle, item_track] : app.menu_music_items)
-                    frame.commands.push_back(objects::SoundCommand::stop(handle));
-                app.menu_music_items.clear();
-                music.playing = false;
-                if (!frame.commands.empty()) sound->update(std::move(frame));
+    // Everything goes to the sound system in one update: each update is a sound frame.
+    audio::FrameSound frame;
+    const auto stop_items = [&](auto stop) {
+        std::erase_if(app.menu_music_items, [&](const std::pair<std::uint32_t, std::uint32_t>& item) {
+            if (!stop(item.second)) return false;
+            frame.commands.push_back(objects::SoundCommand::stop(item.first));
+            return true;
+        });
+    };
+    // The front-end music sounds are started with a handle, so that a stop
+    // can end them; every other cue is a one-shot.
+    const auto start_music_sound = [&](std::uint32_t id) {
+        const std::uint32_t handle = app.next_sound_handle++;
+        frame.commands.push_back(objects::SoundCommand::start(handle, id, false, {}, std::nullopt));
+        app.menu_music_items.emplace_back(handle, id);
+    };
+    const auto is_music_sound = [](std::uint32_t id) { return id == ui::FRONT_END_SOUND || id == ui::FRONT_END_SOUND_ALT; };
+    if (!stops.empty()) stop_items([&](std::uint32_t id) { return std::ranges::find(stops, id) != stops.end(); });
+    for (const ui::SoundCue& cue : cues) {
+        if (!is_music_sound(cue.id))
+            frame.sound_ids.push_back(cue.id);
+        else if (menu_level)
+            start_music_sound(cue.id);
+    }
+    for (const ui::MusicRequest& request : requests) {
+        switch (request.code) {
+            case ui::MUSIC_STOP:
+                stop_items(is_music_sound);
                 break;
-            }
-            case ui::MusicRequestKind::Play: {
+            case ui::MUSIC_START:
                 if (!menu_level) break;
-                const std::uint32_t handle = app.next_sound_handle++;
-                audio::FrameSound frame;
-                frame.commands.push_back(objects::SoundCommand::start(handle, track, false, {}, std::nullopt));
-                sound->update(std::move(frame));
-                app.menu_music_items.emplace_back(handle, track);
-                music.playing = true;
-                music.current_track = track;
+                start_music_sound(request.value);
+                app.menu_track = request.value;
                 break;
-            }
-            case ui::MusicRequestKind::Credits:
-                if (auto credits = read_credits_music(movie_image(app), track, request.aux))
+            case ui::MUSIC_CREDITS:
+                app.saved_menu_track = app.menu_track;
+                if (auto credits = read_credits_music(movie_image(app), request.value, static_cast<float>(request.value2)))
                     sound->play_credits(std::move(*credits));
                 else
-                    diag_text(fmt::format("menu music: track {:#x} files not on the disc — no credits music\n", track));
+                    diag_text(fmt::format("menu music: track {:#x} files not on the disc — no credits music\n",
+                                          request.value));
                 break;
-            case ui::MusicRequestKind::LeaveCredits:
-                music.in_credits = false;
+            case ui::MUSIC_RESTORE:
+                app.menu_track = request.value;
+                app.saved_menu_track.reset();
                 break;
-            case ui::MusicRequestKind::Restore:
-                music.current_track = track;
-                music.saved_track.reset();
+            default:
                 break;
         }
     }
+    if (!frame.commands.empty() || !frame.sound_ids.empty()) sound->update(std::move(frame));
 }
 
 float credits_music_volume(float saved, std::uint32_t position) {
@@ -324,7 +344,7 @@ std::uint32_t sound_steps(std::uint32_t ticks, std::uint32_t& owed, const SoundS
 
 void front_end_music_sound(App& app, float dt) {
     if (app.front_end && !app.front_end->attract_running) {
-        queue_page_music(*app.front_end, app.music_page);
+        queue_page_music(*app.front_end, app.music_page, {app.saved_menu_track});
         run_music_requests(app);
     }
     // The sound clock carries its rest as the movie clock does.

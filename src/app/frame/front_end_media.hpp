@@ -59,9 +59,13 @@ std::uint32_t sound_steps(std::uint32_t ticks, std::uint32_t& owed, const SoundS
 // The music requests a page change queues: leaving the credits brings the
 // saved or the menu track back, the main pages resume the menu music and the
 // credits play their own track.
-void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page);
+struct MenuTracks {
+    std::optional<std::uint32_t> saved;  // the sound saved on entering the credits
+};
+void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page, const MenuTracks& tracks);
 
-// Carries out the front end's queued music requests and empties the queue.
+// Carries out the front end's three request lists (stops, cues, music
+// requests, in that order) and empties them.
 void run_music_requests(App& app);
 
 // The update's music and sound phase: the page's music requests (not while

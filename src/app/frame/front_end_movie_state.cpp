@@ -27,7 +27,7 @@ void load_subtitles(ui::MenuState& menu, ui::MovieService& movies, const std::fi
     if (menu.subtitles) return;
     menu.subtitles = movies.movie_subtitle_track(image, id);
     if (menu.subtitles && report)
-        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->count,
+        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->cues.size(),
                               menu.subtitles->length));
 }
 
@@ -35,42 +35,36 @@ void report_not_started(std::uint32_t id, const ui::MovieStartError& error) {
     print_err(fmt::format("movie: {:08x} not started: {} — the headless countdown stands in\n", id, error.name()));
 }
 
-// The movies a briefing may be decoded ahead for: 0x071xxxxx and 0x073xxxxx.
-bool decodable_ahead(std::uint32_t id) {
-    const std::uint32_t group = (id >> 20) & 0xFF;
-    return group == 0x71 || group == 0x73;
-}
-
 bool step_movie(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                 const std::filesystem::path& image) {
     if (player && player->looping) stop_backdrop(player, "state 6 replaces the backdrop");
     if (!player) {
-        if (menu.movie_id == 0) {
-            menu.movie_playing = false;
+        if (menu.flow.movie_level == 0) {
+            menu.flow.movie_hold = 0;
             return true;
         }
-        load_subtitles(menu, movies, image, menu.movie_id, true);
+        load_subtitles(menu, movies, image, menu.flow.movie_level, true);
         if (menu.movie_tried) {
-            menu.movie_playing = false;
+            menu.flow.movie_hold = 0;
             return true;
         }
         std::expected<ui::MoviePlayer, ui::MovieStartError> started =
-            movies.front_end_movie(image, menu.movie_id, false, menu_var_clamped(menu));
+            movies.front_end_movie(image, menu.flow.movie_level, false, menu_var_clamped(menu));
         if (!started) {
-            report_not_started(menu.movie_id, started.error());
-            menu.movie_playing = false;
-            if (menu.subtitles) menu.movie_timer = menu.subtitles->length;
+            report_not_started(menu.flow.movie_level, started.error());
+            menu.flow.movie_hold = 0;
+            if (menu.subtitles) menu.flow.movie_left = menu.subtitles->length;
             menu.movie_tried = true;
             return true;
         }
-        print_err(fmt::format("movie: playing {:08x} (state 6)\n", menu.movie_id));
-        menu.movie_playing = true;
+        print_err(fmt::format("movie: playing {:08x} (state 6)\n", menu.flow.movie_level));
+        menu.flow.movie_hold = 1;
         player = std::move(*started);
         return true;
     }
-    player->advance(menu.movie_ticks - menu.movie_ticks_seen);
-    menu.movie_ticks_seen = menu.movie_ticks;
-    menu.movie_playing = !player->finished;
+    player->advance(menu.flow.movie_age - menu.movie_ticks_seen);
+    menu.movie_ticks_seen = menu.flow.movie_age;
+    menu.flow.movie_hold = player->finished ? 0 : 1;
     return true;
 }
 
@@ -79,7 +73,8 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
     if (!menu.briefing_ahead) return false;
     if (player && player->looping) stop_backdrop(player, "a briefing is pending");
     if (player) return true;
-    if (!decodable_ahead(menu.briefing_id)) return true;
+    // Only a movie's briefing is decoded ahead.
+    if (!movie_level(menu.briefing_id)) return true;
     load_subtitles(menu, movies, image, menu.briefing_id, false);
     std::expected<ui::MoviePlayer, ui::MovieStartError> started =
         movies.front_end_movie(image, menu.briefing_id, false, menu_var_clamped(menu));
@@ -88,12 +83,17 @@ bool step_briefing(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, 
         return true;
     }
     player = std::move(*started);
-    menu.movie_playing = true;
+    menu.flow.movie_hold = 1;
     print_err(fmt::format("movie: decoding {:08x} ahead of state 6\n", menu.briefing_id));
     return true;
 }
 
 }  // namespace
+
+bool movie_level(std::uint32_t id) {
+    const std::uint32_t group = (id >> 20) & 0xFF;
+    return group == 0x71 || group == 0x73;
+}
 
 bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                       const std::filesystem::path& image) {

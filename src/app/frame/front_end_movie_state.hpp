@@ -19,6 +19,10 @@ namespace gw::app {
 bool step_movie_state(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui::MovieService& movies,
                       const std::filesystem::path& image);
 
+// Whether a level id names a movie (0x071xxxxx and 0x073xxxxx), which
+// plays over the front end rather than as a game level.
+bool movie_level(std::uint32_t id);
+
 // The movie volume: the option row's value when positive, 0 when present and
 // not positive, 100 without the row.
 std::int32_t menu_var_clamped(const ui::MenuState& menu);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/draw/palette_frames.hpp"
+#include "app/frame/front_end_movie_state.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/tick_steps.hpp"
 #include "app/online/duel_aid.hpp"
@@ -288,6 +289,14 @@ void take_profile(const App& app, LoadedLevel& level) {
 
 }  // namespace
 
+void alternate_front_end_music(ui::MenuState& menu) {
+    // Any choice but the second sound's picks the first.
+    constexpr std::uint32_t FIRST_SOUND_CHOICE = 12;
+    menu.music_choice = menu.music_toggle != 0 ? ui::FRONT_END_SOUND_ALT_CHOICE : FIRST_SOUND_CHOICE;
+    menu.music_toggle = menu.music_toggle != 0 ? 0 : 1;
+    menu.front_end_music = 0;
+}
+
 void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id) {
     // The old level's palettes and the cameras captured with them must never
     // blend into the new one's first frame.
@@ -322,6 +331,12 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     app.level_id = level_id;
     if (installed.game_audio && installed.game_audio->music)
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(installed.game_audio->music->value);
+    if (app.front_end && level_id == ui::FRONT_END_LEVEL) alternate_front_end_music(*app.front_end);
+    // A game level plays without the front end: its profiles and music pair
+    // are kept for the next one. A movie, or one the front end's flow plays, keeps it.
+    if (app.front_end && level_id != ui::FRONT_END_LEVEL && !movie_level(level_id) &&
+        app.front_end->flow.top() != ui::MOVIE_STATE)
+        app.close_front_end();
     if (app.front_end) app.menu_logic->menu_follow_request(*app.front_end);
 }
 

@@ -25,6 +25,9 @@ bool take_front_end_start(App& app);
 bool take_front_end_new_game(App& app);
 
 // Installs a level that finished loading in place of the current one.
+// Each time the backdrop level is loaded again, the front-end music takes
+// the other of its two sounds.
+void alternate_front_end_music(ui::MenuState& menu);
 void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id);
 
 // A new renderer for the loaded level, with the App's renderer switches, when

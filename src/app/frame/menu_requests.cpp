@@ -7,6 +7,7 @@
 
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"
+#include "app/frame/front_end_media.hpp"
 
 namespace gw::app {
 namespace {
@@ -22,11 +23,6 @@ bool movie_skippable(const App& app) {
     if (!app.movie_player) return true;
     if (!app.movie_player->clock_start) return false;
     return app.monotonic_clock() - *app.movie_player->clock_start >= MOVIE_SKIP_AFTER;
-}
-
-// The front end's pending events move into the App's record when it has any.
-void take_menu_events(App& app) {
-    if (app.front_end && app.front_end->event_source) app.menu_events = app.menu_logic->menu_events_drain(*app.front_end);
 }
 
 void save_front_end_settings(App& app) {
@@ -69,9 +65,9 @@ void App::menu_input(ui::MenuInput pressed) {
         return;
     }
     const ui::MenuState& m = *front_end;
-    if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.edit_mode == 0 && m.confirm_mode == 0 &&
-        m.hold_counter == 0) {
-        take_menu_events(*this);
+    // Back on the Pause page leaves the pause here unless a box or the detail view takes it.
+    if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.restart_box == 0 && m.quit_box == 0 &&
+        m.pause_detail == 0) {
         keep_front_end_records();
         front_end.reset();
         if (scene) set_mouse_captured(true);
@@ -88,59 +84,45 @@ void App::apply_pending_menu_actions() {
         if (!record && scene) record = scene->mission_record;
         menu_logic->menu_bonus_page(*front_end, *profile_copy, record);
     }
-    take_menu_events(*this);
     if (!front_end) {
         ensure_mpnet();
         return;
     }
     ui::MenuState& m = *front_end;
-    if (m.difficulty_request) difficulty = *std::exchange(m.difficulty_request, std::nullopt);
+    if (m.difficulty_set != 0) {
+        m.difficulty_set = 0;
+        difficulty = m.difficulty_level;
+    }
     if (m.options_dirty) {
         m.options_dirty = false;
         save_front_end_settings(*this);
     }
-    // Most inputs queue no sound: the lists are only moved out when they hold one.
-    if (!m.sound_items.empty() || !m.sound_ids.empty()) {
-        std::vector<objects::SoundCommand> items = std::exchange(m.sound_items, {});
-        std::vector<std::uint32_t> ids = std::exchange(m.sound_ids, {});
-        if (audio::SoundSystem* s = sound()) {
-            audio::FrameSound frame;
-            frame.commands = std::move(items);
-            frame.sound_ids = std::move(ids);
-            s->update(std::move(frame));
-        }
-    }
+    // Most inputs queue no sound: the lists are only carried out when they hold one.
+    if (!m.sound_cues.empty() || !m.music_stops.empty() || !m.music_requests.empty()) run_music_requests(*this);
     ensure_mpnet();
     if (!front_end) return;
-    if (match_session && front_end->level_request == ui::FRONT_END_LEVEL) leave_online_match(*this);
+    const bool to_front_end_level = front_end->load_pending != 0 && front_end->load_level == ui::FRONT_END_LEVEL;
+    if (match_session && to_front_end_level) leave_online_match(*this);
 
-    const bool close = front_end->close_request;
-    if (front_end->level_request) {
+    const bool close = front_end->close_pause != 0;
+    if (front_end->load_pending != 0) {
         ui::MenuState& f = *front_end;
-        const std::uint32_t level = *std::exchange(f.level_request, std::nullopt);
+        f.load_pending = 0;
         if (scene && !f.carry_allowed) scene->no_carry_mark = true;
         if (std::exchange(f.carry_request, false) && scene) scene->stored_carry_mark = true;
-        pending_level = level;
-        if (f.mp_setup_out) mp_setup = *std::exchange(f.mp_setup_out, std::nullopt);
+        pending_level = f.load_level;
+        if (f.match_start) mp_setup = *std::exchange(f.match_start, std::nullopt);
         adopt_lobby_session();
     }
     if (close) close_front_end();
 }
 
 void App::close_front_end() {
-    std::vector<std::uint32_t> ids;
-    if (front_end) ids = std::exchange(front_end->sound_ids, {});
-    audio::SoundSystem* s = sound();
-    if (s != nullptr && !ids.empty()) {
-        audio::FrameSound frame;
-        frame.sound_ids = std::move(ids);
-        s->update(std::move(frame));
-    }
+    // What the front end still asked for is carried out before it goes.
+    if (front_end) run_music_requests(*this);
     if (front_end) {
-        fe_memory = FrontEndMemory{front_end->remembered_position, front_end->remembered_byte};
         // The next level takes these with the option values once the front end is gone.
         settings_extras = front_end->settings_extras;
-        take_menu_events(*this);
     }
     keep_front_end_records();
     front_end.reset();

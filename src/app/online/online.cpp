@@ -335,7 +335,7 @@ void App::adopt_lobby_session() {
         if (front_end->hosting)
             rejoin_target = RejoinTarget{fmt::format("{}", front_end->port), true};
         else
-            rejoin_target = RejoinTarget{std::string(trim_white_space(front_end->join_text)), false};
+            rejoin_target = RejoinTarget{std::string(trim_white_space(front_end->join_target)), false};
     }
     local_slot = session->borrow()->local_slot();
     clocks.net_tick = 0;

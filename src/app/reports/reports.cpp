@@ -24,7 +24,7 @@ std::string LeastReportChain::desync_message(std::uint32_t tick, const DesyncPar
 std::string match_summary_line(const ui::LobbySetup& setup) {
     std::string bots;
     for (std::size_t i = 0; i < setup.bots.size(); ++i) {
-        const ui::LobbyBot& b = setup.bots[i];
+        const ui::LobbySetup::Bot& b = setup.bots[i];
         if (!b.enabled) continue;
         if (!bots.empty()) bots += ' ';
         bots += fmt::format("b{}:c{}/s{}/t{}/a{}/hp{}", i, b.character, b.skill, b.team, b.fourth, b.health);

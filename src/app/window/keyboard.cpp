@@ -152,10 +152,6 @@ ui::MenuState& App::ensure_front_end() {
     if (!front_end) {
         ui::MenuState menu = ui::MenuState::reset(ALL_UNLOCKED.load());
         restore_front_end_records(menu);
-        if (fe_memory) {
-            menu.remembered_position = fe_memory->position;
-            menu.remembered_byte = fe_memory->byte;
-        }
         const LoadedSettings settings = load_settings(config_folder);
         if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
         ui::apply_option_settings(menu, settings.options);
@@ -230,7 +226,8 @@ void App::front_end_key(const platform::WindowKey& k) {
     }
     const bool ctrl = input.control_keys != 0;
 
-    if (fe.page == ui::Page::MpHost && fe.port_entry_blocks[0] == 0 && fe.port_entry_blocks[1] == 0) {
+    // The host page's port row takes digits while the lobby is not hosted yet.
+    if (fe.page == ui::Page::MpHost && fe.cursor == 0 && fe.hosting == 0) {
         bool handled = false;
         if (key == Key::Backspace)
             handled = menu_logic->menu_backspace(fe);
@@ -239,7 +236,7 @@ void App::front_end_key(const platform::WindowKey& k) {
         if (handled) return;
     }
 
-    if (ctrl && (key == Key::KeyC || key == Key::KeyV) && fe.page == ui::Page::MpJoin && fe.online_entry == 1) {
+    if (ctrl && (key == Key::KeyC || key == Key::KeyV) && fe.page == ui::Page::MpJoin && fe.online_entry.text) {
         if (!fe.mpnet) return;
         platform::Window* window = gpu && gpu->window ? gpu->window.get() : nullptr;
         if (key == Key::KeyC) {
@@ -258,11 +255,11 @@ void App::front_end_key(const platform::WindowKey& k) {
             menu_logic->menu_join_commit(fe);
             std::optional<std::string> text;
             if (fe.mpnet) text = take_second_advice_text(fe.mpnet->reach_advice());
-            if (window) window->clipboard_set_text(text ? *text : fe.typed_join_text);
+            if (window) window->clipboard_set_text(text ? *text : fe.join_text);
         } else if (ctrl && key == Key::KeyV) {
             std::expected<std::string, std::string> got = std::unexpected(std::string());
             if (window) got = window->clipboard_get_text();
-            menu_logic->menu_paste_text(fe, got ? pasted_text(*got, PASTE_LIMIT) : fe.join_text);
+            menu_logic->menu_paste_text(fe, got ? pasted_text(*got, PASTE_LIMIT) : fe.join_target);
         } else if (key == Key::Backspace) {
             menu_logic->menu_backspace(fe);
         } else if (key == Key::Enter || key == Key::Space || key == Key::Escape) {
@@ -274,7 +271,7 @@ void App::front_end_key(const platform::WindowKey& k) {
         return;
     }
 
-    if (fe.page == ui::Page::CnName && (fe.name_edit & 1) != 0) {
+    if (fe.page == ui::Page::CnName && fe.name_mode != 0) {
         if (key == Key::Backspace) {
             if (!menu_logic->menu_handle_key(fe, NAME_BACKSPACE) && first) menu_input(ui::MenuInput::Back);
             return;
@@ -322,9 +319,7 @@ void App::escape_key() {
     if (scene->scene.sim && scene::cutscene_camera(*scene->scene.sim)) return;
     set_mouse_captured(false);
     if (scene->pause_block) return;
-    const bool was_absent = !front_end;
     ui::MenuState& fe = ensure_front_end();
-    if (was_absent) fe.session_strings = menu_session_strings(*this);
     fe.flow.current_level = level_id;
     if (const auto index = mission_index_for_level(level_id)) fe.mission = *index;
     fe.flow.states = {2};

@@ -280,9 +280,8 @@ float HudFont::line_height() const {
     return (h + line_gap_) + 1.0f;
 }
 
-LaidOutText HudFont::layout(std::string_view text, float x, float y) const {
-    LaidOutText out;
-    const float baseline = glyphs_.empty() ? 0.0f : wrapped_sum(glyphs_.front().y_offset, glyphs_.front().height);
+template <class OnGlyph>
+float HudFont::walk(std::string_view text, float x, OnGlyph&& on_glyph) const {
     const float blank = 1.25f * space_width_;
     float pen = x;
     const Glyph* previous = nullptr;
@@ -312,13 +311,26 @@ LaidOutText HudFont::layout(std::string_view text, float x, float y) const {
             }
             pen = (pen + static_cast<float>(kern)) + static_cast<float>(glyph.x_offset);
         }
-        if (out.placements.empty()) out.placements.reserve(text.size() - i + 1);
-        out.placements.push_back({*index, pen, (static_cast<float>(glyph.y_offset) + y) - baseline});
+        on_glyph(*index, pen, i);
         pen += wrapped_sum(glyph.width, glyph.advance);
         previous = &glyph;
     }
+    return pen;
+}
+
+LaidOutText HudFont::layout(std::string_view text, float x, float y) const {
+    LaidOutText out;
+    const float baseline = glyphs_.empty() ? 0.0f : wrapped_sum(glyphs_.front().y_offset, glyphs_.front().height);
+    const float pen = walk(text, x, [&](std::size_t index, float at, std::size_t next) {
+        if (out.placements.empty()) out.placements.reserve(text.size() - next + 1);
+        out.placements.push_back({index, at, (static_cast<float>(glyphs_[index].y_offset) + y) - baseline});
+    });
     out.width = pen - x;
     return out;
+}
+
+float HudFont::pen_after(std::string_view text, float x) const {
+    return walk(text, x, [](std::size_t, float, std::size_t) {});
 }
 
 }  // namespace gw

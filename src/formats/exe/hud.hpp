@@ -53,6 +53,8 @@ public:
     const std::vector<Glyph>& glyphs() const { return glyphs_; }
     float line_gap() const { return line_gap_; }
     float space_width() const { return space_width_; }
+    // The header's first and last character codes (the range a width
+    // breaker measures; layout looks glyphs up whatever their code).
     std::uint16_t header_a() const { return header_a_; }
     std::uint16_t header_b() const { return header_b_; }
 
@@ -63,6 +65,10 @@ public:
     // advances 1.25 space widths and stops kerning across it. Allocates only
     // the placement list.
     LaidOutText layout(std::string_view text, float x, float y) const;
+    // Where the pen of `layout(text, x, y)` ends, by the same steps in the
+    // same order (so to the bit), without placing anything: a line measured
+    // word by word costs no more than laying it out once.
+    float pen_after(std::string_view text, float x) const;
     // The index of the first glyph drawing `code`, if any.
     std::optional<std::size_t> find_glyph(std::uint16_t code) const;
 
@@ -70,6 +76,11 @@ public:
 
 private:
     static constexpr std::uint32_t NO_GLYPH = 0xFFFFFFFF;
+
+    // The pen's walk over a text: `on_glyph(glyph index, pen x, byte after the
+    // character)` for each glyph placed; the final pen x.
+    template <class OnGlyph>
+    float walk(std::string_view text, float x, OnGlyph&& on_glyph) const;
 
     std::vector<Glyph> glyphs_;
     float line_gap_ = 0;

@@ -71,7 +71,7 @@ FormatResult<MusicInfo> parse_music_info(Bytes smf) {
            read_records(smf, static_cast<std::int32_t>(header[3]), marker_count, MARKER_BYTES, MARKER_WORDS));
 
     info.segments.reserve(segments.size());
-    for (const auto& s : segments) info.segments.push_back({s[0], s[1], s[2] != 0});
+    for (const auto& s : segments) info.segments.push_back({s[0], s[1], s[2] != 0, static_cast<std::uint8_t>(s[2] & 0xFF)});
     info.markers.reserve(markers.size());
     for (const auto& m : markers) info.markers.push_back({m[0], m[1], m[2], m[3], m[4]});
     return info;

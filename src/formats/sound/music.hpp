@@ -17,7 +17,10 @@ namespace gw {
 struct MusicSegment {
     std::uint32_t ssd_offset = 0;
     std::uint32_t first_marker = 0;
-    bool flag = false;
+    bool flag = false;  // the word at +36 is non-zero
+    // The low byte of that word: bit 0 set switches to the segment at once,
+    // 2 marks a segment without a position of its own.
+    std::uint8_t kind = 0;
     bool operator==(const MusicSegment&) const = default;
 };
 
@@ -25,15 +28,15 @@ struct MusicMarker {
     std::uint32_t word0 = 0;
     std::uint32_t position = 0;  // byte position in the SSD data
     std::uint32_t kind = 0;
-    std::uint32_t word20 = 0;
-    std::uint32_t word28 = 0;
+    std::uint32_t word20 = 0;  // a loop marker's target byte position
+    std::uint32_t word28 = 0;  // a loop marker's target marker index
     bool operator==(const MusicMarker&) const = default;
 };
 
 struct MusicInfo {
     std::vector<MusicSegment> segments;
     std::vector<MusicMarker> markers;
-    std::uint32_t word16 = 0;
+    std::uint32_t word16 = 0;  // the track's volume
 };
 
 // The caller's decoder state, carried from one call of decode_music_chunks to the next.

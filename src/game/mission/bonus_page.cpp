@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/number_text.hpp"
+
 namespace gw::script {
 namespace {
 
@@ -24,12 +26,6 @@ std::string count(std::uint32_t v) { return fmt::format("{}", v); }
 
 }  // namespace
 
-std::string format_grouped(std::uint32_t v) {
-    if (v < 1000) return fmt::format("{}", v);
-    if (v < 1000000) return fmt::format("{},{:03}", v / 1000, v % 1000);
-    return fmt::format("{},{:03},{:03}", v / 1000000, v / 1000 % 1000, v % 1000);
-}
-
 std::string format_percent(float ratio) { return fmt::format("{}%", to_u32(ratio * 100.0f + 0.5f)); }
 
 std::string format_hundredths(std::int64_t t) {
@@ -46,13 +42,13 @@ BonusLine bonus_line(const TextTable* texts, std::uint32_t text_id, std::string 
     return {label_of(texts, text_id),
             std::move(column_a),
             std::move(column_b),
-            format_grouped(to_u32(value)),
+            format_grouped_number(to_u32(value)),
             text_id,
             flag};
 }
 
 BonusLine bonus_count_line(const TextTable* texts, std::uint32_t text_id, std::uint32_t value) {
-    return {label_of(texts, text_id), "", "", format_grouped(value), text_id, 0};
+    return {label_of(texts, text_id), "", "", format_grouped_number(value), text_id, 0};
 }
 
 std::optional<std::vector<BonusLine>> bonus_page_lines(Progress& progress, std::uint32_t level, std::uint32_t outcome,

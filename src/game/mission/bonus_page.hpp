@@ -30,8 +30,6 @@ BonusLine bonus_line(const TextTable* texts, std::uint32_t text_id, std::string 
 BonusLine bonus_count_line(const TextTable* texts, std::uint32_t text_id, std::uint32_t value);
 // "mm:ss" below an hour, else "hh:mm" with the hours wrapping at 60.
 std::string format_hundredths(std::int64_t hundredths);
-// A count with comma groups of three: 1,234,567.
-std::string format_grouped(std::uint32_t value);
 // A ratio of 0 to 1 as a whole percentage, rounded half up: "75%".
 std::string format_percent(float ratio);
 

@@ -71,9 +71,16 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, ec) && !ec;
 }
 
-std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::expected<void, IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                              std::optional<unsigned> mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? *mode & 0777 : 0644);
     if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    // The umask has a say over the creation mode only; the mode asked for is set outright.
+    if (mode && ::fchmod(fd, static_cast<mode_t>(*mode & 0777)) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(IoError::from_errno(err));
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -87,6 +94,20 @@ std::expected<void, IoError> write_whole_file(const std::filesystem::path& path,
     }
     if (::close(fd) != 0) return std::unexpected(IoError::from_errno(errno));
     return {};
+}
+
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path,
+                                                                  std::uint64_t max_bytes) {
+    std::expected<ReadFile, IoError> file = ReadFile::open(path);
+    if (!file) return std::unexpected(file.error());
+    const std::expected<std::uint64_t, IoError> size = file->size();
+    if (!size) return std::unexpected(size.error());
+    if (*size > max_bytes) return std::unexpected(IoError::from_errno(EFBIG));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
+    const std::expected<std::size_t, IoError> got = file->read_some_at(0, bytes);
+    if (!got) return std::unexpected(got.error());
+    bytes.resize(*got);
+    return bytes;
 }
 
 }  // namespace gw::platform

@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ public:
     void open(int fd, const char* path, int flags) { note(posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0)); }
     void dup2(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
     void chdir(const char* path) { note(posix_spawn_file_actions_addchdir_np(&actions_, path)); }
+    void close_from(int fd) { note(posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
     int error() const { return ok_ ? error_ : ENOMEM; }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
@@ -61,14 +63,20 @@ private:
 
 SpawnError spawn_start_error(int err) { return SpawnError{SpawnError::Kind::Start, IoError::from_errno(err)}; }
 
-// Starts the child once its file actions are set; `out_pipe` (when ≥ 0) becomes its standard output.
-std::expected<ChildProcess, SpawnError> start_child(const ChildSpec& spec, int out_pipe) {
+// Starts the child once its file actions are set; `out_pipe` (when ≥ 0)
+// becomes its standard output, `err_pipe` (when ≥ 0) its standard error.
+std::expected<ChildProcess, SpawnError> start_child(const ChildSpec& spec, int out_pipe, int err_pipe = -1) {
     SpawnFileActions actions;
     actions.open(0, "/dev/null", O_RDONLY);
     ChildFd log, log_copy;
     if (out_pipe >= 0) {
         actions.dup2(out_pipe, 1);
-        actions.open(2, "/dev/null", O_WRONLY);
+        if (err_pipe >= 0) actions.dup2(err_pipe, 2);
+        else actions.open(2, "/dev/null", O_WRONLY);
+        // A captured run is a tool asked one thing (curl, a file chooser): it
+        // gets its three streams and nothing else, even a descriptor some
+        // other part of the process opened without close-on-exec.
+        actions.close_from(3);
     } else {
         if (spec.log) {
             std::error_code ignored;
@@ -125,39 +133,87 @@ bool is_program_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<int, IoError> ChildProcess::wait() {
+namespace {
+
+// The raw status of the child's end.
+std::expected<int, IoError> wait_status(pid_t pid) {
     int status = 0;
     for (;;) {
-        if (::waitpid(pid_, &status, 0) == pid_) break;
+        if (::waitpid(pid, &status, 0) == pid) return status;
         if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
     }
+}
+
+int exit_code_of(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 128;
 }
 
+}  // namespace
+
+std::expected<int, IoError> ChildProcess::wait() {
+    const std::expected<int, IoError> status = wait_status(pid_);
+    if (!status) return std::unexpected(status.error());
+    return exit_code_of(*status);
+}
+
 std::expected<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec) { return start_child(spec, -1); }
 
 std::expected<ChildRun, SpawnError> run_child_capture(const ChildSpec& spec, std::size_t max_bytes) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(spawn_start_error(errno));
-    ChildFd read_end(ends[0]), write_end(ends[1]);
-    std::expected<ChildProcess, SpawnError> child = start_child(spec, write_end.get());
-    write_end.reset();
+    int out_ends[2];
+    if (::pipe2(out_ends, O_CLOEXEC) != 0) return std::unexpected(spawn_start_error(errno));
+    ChildFd out_read(out_ends[0]), out_write(out_ends[1]);
+    ChildFd err_read, err_write;
+    if (spec.capture_errors) {
+        int err_ends[2];
+        if (::pipe2(err_ends, O_CLOEXEC) != 0) return std::unexpected(spawn_start_error(errno));
+        err_read.reset(err_ends[0]);
+        err_write.reset(err_ends[1]);
+    }
+    std::expected<ChildProcess, SpawnError> child = start_child(spec, out_write.get(), err_write.get());
+    out_write.reset();
+    err_write.reset();
     if (!child) return std::unexpected(child.error());
     ChildRun run;
+    // Until both pipes are at their end: whichever has data is read, so a
+    // child writing much to one stream never waits on the other.
+    ChildFd* const reads[2] = {&out_read, &err_read};
+    std::string* const kept[2] = {&run.output, &run.error};
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const std::size_t room = max_bytes - run.output.size();
-        run.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+        pollfd fds[2];
+        nfds_t count = 0;
+        int which[2];
+        for (int i = 0; i < 2; ++i)
+            if (reads[i]->get() >= 0) {
+                fds[count] = pollfd{reads[i]->get(), POLLIN, 0};
+                which[count++] = i;
+            }
+        if (count == 0) break;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (nfds_t k = 0; k < count; ++k) {
+            if (fds[k].revents == 0) continue;
+            const int i = which[k];
+            const ssize_t n = ::read(reads[i]->get(), buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                reads[i]->reset();
+                continue;
+            }
+            const std::size_t room = max_bytes - kept[i]->size();
+            kept[i]->append(buffer, std::min(room, static_cast<std::size_t>(n)));
+        }
     }
-    read_end.reset();
-    const std::expected<int, IoError> code = child->wait();
-    if (!code) return std::unexpected(SpawnError{SpawnError::Kind::Start, code.error()});
-    run.exit_code = *code;
+    out_read.reset();
+    err_read.reset();
+    const std::expected<int, IoError> status = wait_status(child->pid());
+    if (!status) return std::unexpected(SpawnError{SpawnError::Kind::Start, status.error()});
+    run.exit_code = exit_code_of(*status);
+    if (WIFSIGNALED(*status)) run.signal = WTERMSIG(*status);
     return run;
 }
 

@@ -194,6 +194,14 @@ std::optional<UdpSocket::Received> UdpSocket::receive(std::span<std::uint8_t> bu
     }
 }
 
+std::expected<void, IoError> UdpSocket::connect(const SocketAddress& peer) {
+    const SystemAddress system = to_system(peer);
+    for (;;) {
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&system.storage), system.length) == 0) return {};
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    }
+}
+
 std::optional<SocketAddress> UdpSocket::local_addr() const {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;

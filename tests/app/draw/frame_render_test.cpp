@@ -227,7 +227,7 @@ TEST(FrameRenderCover, OnlyAFrameWithASurfaceTextureBuildsTheCover) {
         rig.app.front_end = test::front_end_on(ui::Page::Pause);
         rig.app.render(0.016f);
         EXPECT_EQ(fps_drawn, acquired ? 1 : 0);
-        EXPECT_EQ(rig.app.front_end->screen_height, acquired ? static_cast<float>(rig.app.gpu->config.height) : 0.0f);
+        EXPECT_EQ(rig.app.front_end->view_height, acquired ? static_cast<float>(rig.app.gpu->config.height) : 0.0f);
     }
 }
 

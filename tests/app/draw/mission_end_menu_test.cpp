@@ -56,34 +56,38 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         app.scene->mission_counters = {.first = 3, .second = 2};
         app.input.mouse_captured = true;
         app.input.right_button_held = true;
-        app.fe_memory = FrontEndMemory{.position = 77, .byte = 5};
         app.open_mission_end_menu(outro);
         ASSERT_TRUE(app.front_end.has_value());
         EXPECT_EQ(app.front_end->flow.states, (std::vector<std::uint8_t>{2}));
         EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
         EXPECT_EQ(app.front_end->mission_result[2], 67u);
-        EXPECT_EQ(app.front_end->remembered_position, 77u);
-        EXPECT_EQ(app.front_end->remembered_byte, 5u);
+        // A failed mission's results show at once, with its two rows; a finished one's wait.
+        EXPECT_EQ(app.front_end->page, outro ? ui::Page::Start : ui::Page::Results);
+        EXPECT_EQ(app.front_end->results_failed, 1);
+        EXPECT_EQ(app.front_end->results_level_set, outro ? 0u : 1u);
+        EXPECT_EQ(app.front_end->load_pending, 0u);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
         EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
     }
 }
 
-TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsPositionAndEvents) {
+TEST(MissionEndMenu, ReplacesAnOpenFrontEndKeepingItsProfilesAndMusicPair) {
     MissionEndKit k;
     App& app = k.kit.app;
     app.front_end.emplace();
     app.front_end->page = ui::Page::Pause;
-    app.front_end->remembered_position = 9;
-    app.front_end->event_source = ui::MenuEvents{};
-    k.logic->drained.requests = {42};
-    app.fe_memory = FrontEndMemory{.position = 1, .byte = 1};
+    app.front_end->settings_folder = ui::SettingsFolder{"profiles", 1};
+    app.front_end->loaded_name = "ann";
+    app.front_end->music_choice = 56;
+    app.front_end->music_toggle = 1;
     app.open_mission_end_menu(false);
-    EXPECT_EQ(app.front_end->page, ui::MenuState::reset(false).page);
-    EXPECT_EQ(app.front_end->remembered_position, 9u);
-    EXPECT_EQ(app.menu_events.requests, (std::vector<std::uint32_t>{42}));
+    EXPECT_EQ(app.front_end->page, ui::Page::Results);  // a fresh state, on the failed mission's results
+    EXPECT_EQ(app.front_end->settings_folder, (ui::SettingsFolder{"profiles", 1}));
+    EXPECT_EQ(app.front_end->loaded_name, "ann");
+    EXPECT_EQ(app.front_end->music_choice, 56u);
+    EXPECT_EQ(app.front_end->music_toggle, 1u);
 }
 
 // The new front end reads the settings file; the screen offsets the App

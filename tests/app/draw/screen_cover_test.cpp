@@ -168,7 +168,7 @@ TEST(ScreenCover, OnlyThePausePageGetsTheNetworkPanelAndStatistics) {
         const bool pause = page == ui::Page::Pause;
         EXPECT_EQ(rig.app.front_end->pause_panel, pause ? std::vector<std::string>{"panel"} : std::vector<std::string>{});
         EXPECT_EQ(rig.app.front_end->pause_stats[2], pause ? 67u : 0u);
-        EXPECT_EQ(rig.app.front_end->screen_height, 720.0f);
+        EXPECT_EQ(rig.app.front_end->view_height, 720.0f);
     }
 }
 

@@ -23,7 +23,7 @@ ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>&
                        const std::filesystem::path& folder = {}) {
     std::string line = (folder.empty() ? std::string() : "cd " + test::quoted(folder) + " && ") +
                        "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
+                       " XDG_CACHE_HOME=" + test::quoted(dir.path() / "cache") + " GW_NO_UPDATE=1 bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
                        test::quoted(argv0.empty() ? "bash" : argv0) + " " + test::quoted(GW_PROGRAM);
     for (const std::string& a : args) line += " " + test::quoted(a);
     const std::filesystem::path err = dir.path() / "stderr.txt";

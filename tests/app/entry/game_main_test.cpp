@@ -43,6 +43,9 @@ struct FakeStartup {
     LoadedSettings settings{ui::OptionSettings::defaults(), std::nullopt};
     std::optional<ui::OptionSettings> menu_options;
     std::array<std::int32_t, 2> menu_offset{}, app_offset{};
+    // Whether the front end the window loop got still held the fresh state's
+    // profile texts, match setup, lobby and music pair.
+    bool menu_fresh = false;
     bool loads_simulation = false;        // the loaded level has a simulation
     std::optional<std::uint8_t> guards_held;  // its guards' hold, when it has one
 
@@ -143,9 +146,9 @@ struct FakeStartup {
             return scenario && scenario->name == name ? &*scenario : nullptr;
         };
         s.scenario_names = [] { return std::vector<std::string>{"walk", "swim"}; };
-        s.menu_reset = [this](bool) {
+        s.menu_reset = [this](bool all_unlocked) {
             note("menu_reset");
-            return ui::MenuState{};
+            return ui::MenuState::reset(all_unlocked);
         };
         s.load_settings = [this](const std::optional<std::filesystem::path>&) {
             note("load_settings");
@@ -158,10 +161,6 @@ struct FakeStartup {
         s.config_dir = [this]() -> std::optional<std::filesystem::path> {
             note("config_dir");
             return "cfg";
-        };
-        s.menu_session_strings = [this](const App&) {
-            note("menu_session_strings");
-            return std::vector<std::string>{};
         };
         s.request_music = [this](App&, std::uint32_t) { note("request_music"); };
         s.read_files_bin_entry = [this](const std::filesystem::path&,
@@ -197,6 +196,11 @@ struct FakeStartup {
             if (app.front_end) {
                 menu_options = app.front_end->options;
                 menu_offset = app.front_end->screen_offset;
+                const ui::MenuState& m = *app.front_end;
+                const ui::MenuState fresh = ui::MenuState::reset(false);
+                menu_fresh = m.profile_name.empty() && m.name_edit.empty() && m.code_edit.empty() && !m.loaded_name &&
+                             m.profile_names.empty() && m.mp_setup == fresh.mp_setup && m.lobby == fresh.lobby &&
+                             m.music_choice == fresh.music_choice && m.music_toggle == fresh.music_toggle;
             }
             app_offset = app.screen_offset;
             if (app.scene && app.scene->scene.sim) guards_held = app.scene->scene.sim->drones.guards_held;
@@ -229,7 +233,7 @@ constexpr const char* TAIL = "#27 #28 net_host net_join #29 #30 #31 #32 #33 run_
 TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
     const std::string front_end_steps =
         "#24 #25 process_args #26 config_dir menu_reset process_args load_settings apply_option_settings "
-        "read_files_bin_entry menu_session_strings";
+        "read_files_bin_entry";
     const std::string direct_steps = "#24 #25 process_args #26 config_dir load_settings";
     struct Row {
         const char* name;
@@ -329,6 +333,8 @@ TEST(GameMain, TheLoadedSettingsReachTheFrontEndOrTheApp) {
         if (front_end) {
             EXPECT_EQ(fake.menu_options, options);
             EXPECT_EQ(fake.menu_offset, offset);
+            // The start-up writes no codename or profile name of its own.
+            EXPECT_TRUE(fake.menu_fresh);
         } else {
             EXPECT_FALSE(fake.menu_options.has_value());
             EXPECT_EQ(fake.app_offset, offset);

@@ -400,9 +400,7 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     test::TempDir dir;
     const test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
     test::AppKit kit(test::match_arena());
-    auto l = std::make_unique<test::RecordingMenuLogic>();
-    test::RecordingMenuLogic* logic = l.get();
-    kit.app.menu_logic = std::move(l);
+    kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
     kit.app.config_folder = dir.path();
     auto [shared, script] = test::ScriptedSession::make();
     kit.app.match_session = shared;
@@ -423,9 +421,12 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
          at = out.find("mp: match over", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << out;
-    EXPECT_EQ(std::ranges::count_if(logic->calls, [](const std::string& c) { return c.starts_with("debrief enter"); }),
-              1);
     ASSERT_TRUE(kit.app.front_end.has_value());
+    // The debriefing is the finished match's own, and the setup pages show its settings.
+    EXPECT_EQ(kit.app.front_end->debrief, kit.sim().mp->build_debrief());
+    EXPECT_EQ(kit.app.front_end->flow.screen_id, 0x40000033u);
+    EXPECT_EQ(kit.app.front_end->mp_setup.map, kit.sim().mp->setup.arena);
+    EXPECT_EQ(kit.app.front_end->mp_setup.scenario, kit.sim().mp->setup.scenario);
     EXPECT_EQ(kit.app.front_end->flow.current_level, ui::FRONT_END_LEVEL);
     EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
     EXPECT_FALSE(kit.app.tail.match_end_record.has_value());
@@ -490,6 +491,33 @@ TEST(Debriefing, ALobbyMatchWithPeersWaitsForThemWithTheBoardHash) {
         }
         ASSERT_TRUE(kit.app.front_end.has_value());
         EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
+    }
+}
+
+// With the match gone, a debriefing page that shows keeps its rows across
+// the rebuild; any other page takes the hand-over record's.
+TEST(Debriefing, AShownDebriefingIsKeptAcrossTheRebuildWithoutTheMatch) {
+    mp::DebriefRow kept_row;
+    kept_row.slot = 3;
+    mp::DebriefRow record_row;
+    record_row.slot = 5;
+    const mp::Debrief kept{{kept_row}, std::string("Kade")};
+    for (const ui::Page page : {ui::Page::MpDebriefing, ui::Page::Main}) {
+        SCOPED_TRACE(ui::page_name(page));
+        test::TempDir dir;
+        const test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
+        test::AppKit kit(std::nullopt);
+        kit.app.config_folder = dir.path();
+        kit.app.front_end = ui::MenuState::reset(false);
+        kit.app.front_end->page = page;
+        kit.app.front_end->debrief = kept;
+        kit.app.tail.match_end_record = MatchEndRecord{{record_row}, {}};
+        frame_tail(kit.app, 1, kit.clock_now);
+        ASSERT_TRUE(kit.app.front_end.has_value());
+        EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
+        EXPECT_EQ(kit.app.front_end->flow.screen_id, 0x40000033u);
+        const mp::Debrief from_record{{record_row}, {}};
+        EXPECT_EQ(kit.app.front_end->debrief, page == ui::Page::MpDebriefing ? kept : from_record);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "support/scoped_variable.hpp"
 #include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui/menu_kit.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 
@@ -95,7 +96,7 @@ TEST(FrontEndMovies, TheAttractPlaysItsEntryAndClosesWhenItEndsOrCannotStart) {
         m.fe().attract_request = m.fe().attract_running = true;
         m.fe().attract_list = r.list;
         m.fe().attract_position = r.position;
-        m.fe().music.playing = true;
+        m.fe().front_end_music = 1;
         EXPECT_EQ(m.run(r.ticks), r.want_err);
         EXPECT_EQ(m.fe().attract_running, r.want_running);
         EXPECT_EQ(m.fe().attract_shown, r.want_running);
@@ -104,7 +105,7 @@ TEST(FrontEndMovies, TheAttractPlaysItsEntryAndClosesWhenItEndsOrCannotStart) {
             EXPECT_EQ(m.k.app.movie_player->movie_id, r.want_id);
             EXPECT_FALSE(m.k.app.movie_player->looping);
             // A started attract stops the menu music.
-            EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu}}));
+            EXPECT_EQ(m.fe().music_requests, (std::vector<ui::MusicRequest>{{ui::MUSIC_STOP}}));
         }
     }
 }
@@ -164,18 +165,17 @@ TEST(FrontEndMovies, TheWinPageMovieRunsOnTheFrontEndsTicksThenTheCreditsRoll) {
     EXPECT_EQ(m.fe().page, ui::Page::Credits);
     EXPECT_EQ(m.fe().credits_return_page, ui::Page::WinGame);
     EXPECT_EQ(m.fe().credits_position, 0u);
-    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu},
-                                                                  {ui::MusicRequestKind::Play, 471.0f}}));
+    EXPECT_EQ(m.fe().music_requests, (std::vector<ui::MusicRequest>{{ui::MUSIC_STOP}, {ui::MUSIC_START, 471}}));
 }
 
 TEST(FrontEndMovies, AWinPageMovieThatCannotStartGoesToTheCreditsWithoutMusicWhenItPlays) {
     MovieKit m;
     m.fe().page = ui::Page::WinGame;
     m.fe().win_movie_request = true;
-    m.fe().music.playing = true;
+    m.fe().front_end_music = 1;
     EXPECT_EQ(m.run(0), "movie: 073f0048 not started: NoMovieData — the win page goes straight to the credits\n");
     EXPECT_EQ(m.fe().page, ui::Page::Credits);
-    EXPECT_TRUE(m.fe().music.queue.empty());
+    EXPECT_TRUE(m.fe().music_requests.empty());
 }
 
 TEST(FrontEndMovies, PageBackdropsLoopAndAFailedOneWaitsForTheNextBackdrop) {
@@ -201,11 +201,10 @@ TEST(FrontEndMovies, PageBackdropsLoopAndAFailedOneWaitsForTheNextBackdrop) {
 TEST(FrontEndMovies, LeavingAMusicBreakMovieResumesTheMenuMusic) {
     MovieKit m;
     m.k.app.movie_player = m.movies->player(MUSIC_BREAK_MOVIES[1], false, {});
-    m.fe().music.track_selector = ui::MENU_TRACK_ALT_SELECTOR;
+    m.fe().music_choice = ui::FRONT_END_SOUND_ALT_CHOICE;
     m.fe().page = ui::Page::Options;
     EXPECT_EQ(m.run(0), "movie: stopped 073b0048\n");
-    EXPECT_EQ(m.fe().music.queue, (std::vector<ui::FeMusicRequest>{{ui::MusicRequestKind::StopMenu},
-                                                                  {ui::MusicRequestKind::Play, 1136.0f}}));
+    EXPECT_EQ(m.fe().music_requests, (std::vector<ui::MusicRequest>{{ui::MUSIC_STOP}, {ui::MUSIC_START, 1136}}));
 }
 
 TEST(FrontEndMovies, TheFrontEndsStartRequestBecomesThePendingLevel) {
@@ -263,39 +262,64 @@ struct MusicKit {
 };
 
 TEST(FrontEndMusic, PageChangesQueueTheirRequests) {
-    using K = ui::MusicRequestKind;
     struct Row {
         const char* name;
         std::uint8_t from;
         ui::Page to;
         bool playing;
         std::optional<std::uint32_t> saved;
-        std::vector<ui::FeMusicRequest> want;
+        std::vector<ui::MusicRequest> want;
     };
     const Row rows[] = {
-        {"first page", 255, ui::Page::Main, false, {}, {{K::StopMenu}, {K::Play, 471.0f}}},
+        {"first page", 255, ui::Page::Main, false, {}, {{ui::MUSIC_STOP}, {ui::MUSIC_START, 471}}},
         {"main page while playing", 255, ui::Page::Main, true, {}, {}},
         {"a quiet page", 255, ui::Page::Options, false, {}, {}},
-        {"the credits", 1, ui::Page::Credits, true, {}, {{K::StopMenu}, {K::Credits, 39.0f, 100.0f}}},
-        {"out of the credits", 40, ui::Page::Options, false, 471, {{K::LeaveCredits}, {K::Restore, 471.0f},
-                                                                   {K::StopMenu}, {K::Play, 471.0f}}},
-        {"out of the credits to Main", 40, ui::Page::Main, false, {}, {{K::LeaveCredits}, {K::StopMenu},
-                                                                     {K::Play, 471.0f}, {K::StopMenu},
-                                                                     {K::Play, 471.0f}}},
+        {"the credits", 1, ui::Page::Credits, true, {}, {{ui::MUSIC_STOP}, {ui::MUSIC_CREDITS, 39, 100}}},
+        {"out of the credits", 40, ui::Page::Options, false, 471,
+         {{ui::MUSIC_LEAVE_CREDITS}, {ui::MUSIC_RESTORE, 471}, {ui::MUSIC_STOP}, {ui::MUSIC_START, 471}}},
+        {"out of the credits to Main", 40, ui::Page::Main, false, {},
+         {{ui::MUSIC_LEAVE_CREDITS}, {ui::MUSIC_STOP}, {ui::MUSIC_START, 471}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ui::MenuState menu;
         menu.page = r.to;
-        menu.music.playing = r.playing;
-        menu.music.saved_track = r.saved;
+        menu.front_end_music = r.playing ? 1 : 0;
         std::uint8_t music_page = r.from;
-        queue_page_music(menu, music_page);
-        EXPECT_EQ(menu.music.queue, r.want);
+        queue_page_music(menu, music_page, {r.saved});
+        EXPECT_EQ(menu.music_requests, r.want);
         EXPECT_EQ(music_page, static_cast<std::uint8_t>(r.to));
-        queue_page_music(menu, music_page);  // the same page again queues nothing
-        EXPECT_EQ(menu.music.queue.size(), r.want.size());
+        queue_page_music(menu, music_page, {r.saved});  // the same page again queues nothing
+        EXPECT_EQ(menu.music_requests.size(), r.want.size());
     }
+}
+
+// A fresh front end's start leaves one music sound playing, sent in one
+// sound frame; a one-shot cue plays by id, and a stop ends the music sound of its id.
+TEST(FrontEndMusic, TheThreeListsGoOutInOneFrame) {
+    using objects::SoundCommand;
+    MusicKit m;
+    m.k.app.front_end = ui::MenuState::reset(false);
+    m.k.app.front_end->sound_cues.push_back({472, 7});
+    const std::uint64_t before = m.sound->updates();
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->updates() - before, 1u);
+    ASSERT_TRUE(m.sound->last_frame());
+    EXPECT_EQ(m.sound->last_frame()->input.commands,
+              (std::vector<SoundCommand>{SoundCommand::start(1, 471, false, {}, std::nullopt),
+                                         SoundCommand::start(2, 1136, false, {}, std::nullopt), SoundCommand::stop(1),
+                                         SoundCommand::stop(2), SoundCommand::start(3, 471, false, {}, std::nullopt)}));
+    EXPECT_EQ(m.sound->last_frame()->input.sound_ids, std::vector<std::uint32_t>{472});
+    EXPECT_EQ(m.k.app.menu_music_items, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 471}}));
+    EXPECT_EQ(test::menu_requests_text(*m.k.app.front_end), "stops; cues; music");
+
+    m.k.app.front_end->music_stops = {1136};  // not playing: nothing to stop
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->updates() - before, 1u);
+    m.k.app.front_end->music_stops = {471};
+    run_music_requests(m.k.app);
+    EXPECT_EQ(m.sound->last_frame()->input.commands, (std::vector<SoundCommand>{SoundCommand::stop(3)}));
+    EXPECT_TRUE(m.k.app.menu_music_items.empty());
 }
 
 TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
@@ -305,8 +329,8 @@ TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
     ASSERT_TRUE(m.sound->last_frame());
     EXPECT_EQ(m.sound->last_frame()->input.commands,
               (std::vector<objects::SoundCommand>{objects::SoundCommand::start(1, 471, false, {}, std::nullopt)}));
-    EXPECT_TRUE(m.k.app.front_end->music.playing);
-    EXPECT_TRUE(m.k.app.front_end->music.queue.empty());
+    EXPECT_EQ(m.k.app.front_end->front_end_music, 1u);
+    EXPECT_TRUE(m.k.app.front_end->music_requests.empty());
     m.k.app.front_end->page = ui::Page::Credits;
     testing::internal::CaptureStderr();
     front_end_music_sound(m.k.app, 0.0f);
@@ -314,8 +338,8 @@ TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
               "menu music: track 0x27 files not on the disc — no credits music\n");
     EXPECT_EQ(m.sound->last_frame()->input.commands,
               (std::vector<objects::SoundCommand>{objects::SoundCommand::stop(1)}));
-    EXPECT_FALSE(m.k.app.front_end->music.playing);
-    EXPECT_EQ(m.k.app.front_end->music.saved_track, 471u);
+    EXPECT_EQ(m.k.app.front_end->front_end_music, 0u);
+    EXPECT_EQ(m.k.app.saved_menu_track, 471u);
 }
 
 TEST(FrontEndSound, ALevelHeldAtItsFirstTickStepsNoSoundWhetherOrNotAClosedPanelExists) {
@@ -350,7 +374,6 @@ TEST(FrontEndMusic, OnAGameLevelNoMenuTrackStarts) {
     m.k.app.front_end->page = ui::Page::Main;
     front_end_music_sound(m.k.app, 0.0f);
     EXPECT_FALSE(m.sound->last_frame());
-    EXPECT_FALSE(m.k.app.front_end->music.playing);
 }
 
 TEST(FrontEndMusic, NoRequestsWhileTheAttractRuns) {
@@ -394,7 +417,7 @@ TEST(FrontEndMusic, TheCreditsMusicIsReadFromTheMovieDisc) {
         const std::string movies_path = movies.string();
         test::ScopedVariable v("GW_MOVIE_ISO", movies_path.c_str());
         MusicKit m;
-        m.k.app.front_end->music.queue = {{ui::MusicRequestKind::Credits, 39.0f, 55.0f}};
+        m.k.app.front_end->music_requests = {{ui::MUSIC_CREDITS, 39, 55}};
         testing::internal::CaptureStderr();
         run_music_requests(m.k.app);
         const std::string err = testing::internal::GetCapturedStderr();

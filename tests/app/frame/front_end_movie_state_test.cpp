@@ -1,7 +1,7 @@
 // The front end's movie state against a scripted movie service: a movie over
 // the front end started, standing in by its subtitle length, replacing a
 // looping backdrop and running out on the movie ticks; briefings decoded
-// ahead; the movie volume.
+// ahead; the movie volume; and the front end's own service on a disc image.
 #include "app/frame/front_end_movie_state.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/level/subtitle_archive.hpp"
+#include "support/temp_dir.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 
 namespace gw::app {
@@ -33,12 +35,12 @@ Step step(ui::MenuState& m, std::optional<ui::MoviePlayer>& p, ScriptedMovieServ
 ui::MenuState movie_state(std::uint32_t id) {
     ui::MenuState m;
     m.flow.states = {3, 6};
-    m.movie_id = id;
+    m.flow.movie_level = id;
     return m;
 }
 
 TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
-    const ui::SubtitleTrack track{{{}, {}}, 2, 300};
+    const ui::SubtitleTrack track{{{}, {}}, 300};
     struct Row {
         const char* name;
         std::uint32_t id;
@@ -72,13 +74,13 @@ TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
             movies.movies[r.id] = {.seconds = 2.0};
         if (r.track) movies.subtitles[r.id] = track;
         ui::MenuState m = movie_state(r.id);
-        m.movie_playing = !r.want_playing;
+        m.flow.movie_hold = r.want_playing ? 0 : 1;
         std::optional<ui::MoviePlayer> p;
         const Step s = step(m, p, movies);
         EXPECT_TRUE(s.handled);
         EXPECT_EQ(s.err, r.want_err);
-        EXPECT_EQ(m.movie_playing, r.want_playing);
-        EXPECT_EQ(m.movie_timer, r.want_timer);
+        EXPECT_EQ(m.flow.movie_hold != 0, r.want_playing);
+        EXPECT_EQ(m.flow.movie_left, r.want_timer);
         EXPECT_EQ(movies.starts.size(), r.want_starts);
         EXPECT_EQ(p.has_value(), r.want_playing);
         if (r.want_starts > 0) {
@@ -94,11 +96,33 @@ TEST(MovieState, StartingTheMovieOverTheFrontEnd) {
     }
 }
 
+// The front end's own service reads the track from the disc image, so the
+// line counts the script's cues and the countdown runs for its length.
+TEST(MovieState, TheFrontEndsServiceReadsTheTrackFromTheDisc) {
+    using test::operator+;
+    test::TempDir dir;
+    const auto image = test::subtitle_disc(
+        dir, {{"0600095d", test::subtitle_script({test::cue_open(0x21, 2) + test::cue_close(30) +
+                                                  test::cue_open(0x22, 4) + test::cue_close(90)},
+                                                 240)}});
+    ui::LeastMovieService movies;
+    ui::MenuState m = movie_state(0x07300004);
+    std::optional<ui::MoviePlayer> p;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(step_movie_state(m, p, movies, image));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "movie: subtitle track 07300004 → 2 entries, length 240\n"
+              "movie: 07300004 not started: NoMovieData — the headless countdown stands in\n");
+    ASSERT_TRUE(m.subtitles.has_value());
+    EXPECT_EQ(m.subtitles->cues, (std::vector<ui::SubtitleCue>{{30, 0x21, 2}, {90, 0x22, 4}}));
+    EXPECT_EQ(m.flow.movie_left, 240u);
+}
+
 TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
     ScriptedMovieService movies;
     movies.movies[0x07300001] = {.seconds = 0.05};  // 3 ticks
     ui::MenuState m = movie_state(0x07300001);
-    m.movie_ticks = m.movie_ticks_seen = 0xFFFFFFFF;  // the counter wraps on the way
+    m.flow.movie_age = m.movie_ticks_seen = 0xFFFFFFFF;  // the counter wraps on the way
     std::optional<ui::MoviePlayer> p;
     step(m, p, movies);
     ASSERT_TRUE(p);
@@ -108,10 +132,10 @@ TEST(MovieState, TheMovieRunsOutOnTheMovieTicks) {
     };
     for (const Tick& t : {Tick{0, true}, Tick{1, true}, Tick{2, false}}) {
         SCOPED_TRACE(t.ticks);
-        m.movie_ticks = t.ticks;
+        m.flow.movie_age = t.ticks;
         EXPECT_TRUE(step(m, p, movies).handled);
         EXPECT_EQ(m.movie_ticks_seen, t.ticks);
-        EXPECT_EQ(m.movie_playing, t.playing);
+        EXPECT_EQ(m.flow.movie_hold != 0, t.playing);
     }
     EXPECT_TRUE(p);  // a finished player stays until the front end leaves the state
 }
@@ -183,7 +207,7 @@ TEST(MovieState, BriefingsDecodedAhead) {
         if (r.startable && r.want_starts > 0) {
             ASSERT_TRUE(p);
             EXPECT_EQ(p->movie_id, r.id);
-            EXPECT_TRUE(m.movie_playing);
+            EXPECT_EQ(m.flow.movie_hold, 1u);
         }
     }
 }

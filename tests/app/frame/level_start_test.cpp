@@ -254,7 +254,8 @@ TEST(LevelStart, InstallResetsClocksAndFollowsTheFrontEnd) {
     kit.app.clocks.sim_clock = 42.0;
     kit.app.clocks.game_paused = true;
     kit.app.front_end.emplace();
-    kit.app.front_end->level_request = GAME_LEVEL;
+    kit.app.front_end->flow.states = {3, 6};  // the front end's flow plays the level: it stays
+    kit.app.front_end->flow.screen_id = 0x40000002;
     LoadedLevel level;
     level.start.flag = 1;
     level.start.position = {1.0f, 2.0f, 3.0f};
@@ -263,7 +264,7 @@ TEST(LevelStart, InstallResetsClocksAndFollowsTheFrontEnd) {
     EXPECT_EQ(kit.app.clocks.sim_clock, 0.0);
     EXPECT_FALSE(kit.app.clocks.game_paused);
     EXPECT_EQ(kit.app.level_id, GAME_LEVEL);
-    EXPECT_FALSE(kit.app.front_end->level_request);
+    EXPECT_EQ(kit.app.front_end->page, ui::Page::Main);  // the front end followed its screen
     EXPECT_TRUE(kit.app.stored_carry.has_value());
     EXPECT_EQ(kit.app.camera.position, (Vec3{1.0f, 2.0f + 1.6f, 3.0f}));
     EXPECT_EQ(kit.app.camera.yaw, 0.5f);
@@ -459,6 +460,58 @@ TEST(LevelStart, InstallStartsThePaletteHistoryFromTheNewLevel) {
     }
 }
 
+TEST(LevelStart, EachBackdropLoadAlternatesTheFrontEndMusic) {
+    AppKit kit;
+    kit.app.front_end.emplace();
+    struct Load {
+        std::uint32_t level;
+        std::uint32_t want_choice;
+        std::uint8_t want_toggle;
+    };
+    // A movie leaves the pair alone; each backdrop load takes the other sound.
+    for (const Load& step : {Load{FRONT_END_LEVEL, 12, 1}, Load{0x07300004, 12, 1}, Load{FRONT_END_LEVEL, 56, 0},
+                             Load{FRONT_END_LEVEL, 12, 1}}) {
+        kit.app.front_end->front_end_music = 1;
+        install_loaded_level(kit.app, LoadedLevel{}, step.level);
+        EXPECT_EQ(kit.app.front_end->music_choice, step.want_choice);
+        EXPECT_EQ(kit.app.front_end->music_toggle, step.want_toggle);
+        EXPECT_EQ(kit.app.front_end->front_end_music, step.level == FRONT_END_LEVEL ? 0u : 1u);
+    }
+}
+
+// A loaded game level drops the front end, keeping its profiles and music
+// pair; the backdrop level, a movie or a level the flow's movie state plays keep it.
+TEST(LevelStart, ALoadedGameLevelDropsTheFrontEndAndKeepsItsRecords) {
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        std::vector<std::uint8_t> states;
+        bool dropped;
+    };
+    const Row rows[] = {
+        {"game level", GAME_LEVEL, {2, 3}, true},
+        {"backdrop level", FRONT_END_LEVEL, {2, 3}, false},
+        {"briefing movie", 0x07100001, {2, 3}, false},
+        {"results movie", 0x07300004, {2, 3}, false},
+        {"played by the movie state", GAME_LEVEL, {2, 6}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AppKit kit;
+        kit.app.front_end = ui::MenuState::reset(false);
+        kit.app.front_end->flow.states = r.states;
+        kit.app.front_end->settings_folder = ui::SettingsFolder{"cfg", 1};
+        kit.app.front_end->music_choice = 56;
+        install_loaded_level(kit.app, LoadedLevel{}, r.level);
+        EXPECT_EQ(!kit.app.front_end.has_value(), r.dropped);
+        if (r.dropped) {
+            ASSERT_TRUE(kit.app.profile_snapshot);
+            EXPECT_EQ(kit.app.profile_snapshot->settings_folder, (ui::SettingsFolder{"cfg", 1}));
+            EXPECT_EQ(kit.app.menu_music.first, 56u);
+        }
+    }
+}
+
 TEST(LevelStart, GameLevelStartClosesTheFrontEndAsClosingDoes) {
     struct Row {
         const char* name;
@@ -470,16 +523,18 @@ TEST(LevelStart, GameLevelStartClosesTheFrontEndAsClosingDoes) {
         AppKit kit;
         kit.give_window(false, false);
         kit.app.front_end.emplace();
-        kit.app.front_end->remembered_position = 0x5678;
-        kit.app.front_end->remembered_byte = 4;
+        kit.app.front_end->settings_folder = ui::SettingsFolder{"cfg", 0};
+        kit.app.front_end->music_choice = 56;
         kit.app.front_end->start_request = row.level;
         ASSERT_TRUE(take_front_end_start(kit.app));
         if (row.closed) {
-            // Where the menu stood is kept for the next front end, and play takes the pointer.
-            EXPECT_EQ(kit.app.fe_memory, (FrontEndMemory{0x5678, 4}));
+            // The profiles and the music pair are kept for the next front end, and play takes the pointer.
+            ASSERT_TRUE(kit.app.profile_snapshot);
+            EXPECT_EQ(kit.app.profile_snapshot->settings_folder, (ui::SettingsFolder{"cfg", 0}));
+            EXPECT_EQ(kit.app.menu_music.first, 56u);
             EXPECT_TRUE(kit.app.input.mouse_captured);
         } else {
-            EXPECT_FALSE(kit.app.fe_memory);
+            EXPECT_FALSE(kit.app.profile_snapshot);
             EXPECT_FALSE(kit.app.input.mouse_captured);
             EXPECT_TRUE(kit.app.front_end);
         }

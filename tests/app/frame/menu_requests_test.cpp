@@ -102,34 +102,33 @@ TEST(MenuInput, ConfirmOverAMovie) {
 TEST(MenuInput, BackOnThePausePage) {
     struct Row {
         const char* name;
-        std::uint8_t edit, confirm;
-        std::uint32_t hold;
+        std::uint8_t restart_box, quit_box;
+        std::uint32_t detail;
         bool level;
         bool want_closed, want_captured;
     };
     for (const Row& r : {
              Row{"resumes and captures the pointer", 0, 0, 0, true, true, true},
              Row{"no level: closes, pointer stays free", 0, 0, 0, false, true, false},
-             Row{"edit mode: the page logic has it", 1, 0, 0, true, false, false},
-             Row{"confirm mode: the page logic has it", 0, 2, 0, true, false, false},
-             Row{"hold counter: the page logic has it", 0, 0, 5, true, false, false},
+             Row{"restart box: the page logic has it", 1, 0, 0, true, false, false},
+             Row{"quit box: the page logic has it", 0, 1, 0, true, false, false},
+             Row{"detail view: the page logic has it", 0, 0, 1, true, false, false},
          }) {
         SCOPED_TRACE(r.name);
         AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
         k.give_window(false, false);
         RecordingMenuLogic* logic = record(k);
-        logic->drained.texts[0] = "kept";
         k.app.front_end = front_end(ui::Page::Pause);
-        k.app.front_end->edit_mode = r.edit;
-        k.app.front_end->confirm_mode = r.confirm;
-        k.app.front_end->hold_counter = r.hold;
-        k.app.front_end->event_source = ui::MenuEvents{};
+        k.app.front_end->restart_box = r.restart_box;
+        k.app.front_end->quit_box = r.quit_box;
+        k.app.front_end->pause_detail = r.detail;
+        k.app.front_end->music_toggle = 1;
         k.app.menu_input(ui::MenuInput::Back);
         EXPECT_EQ(!k.app.front_end.has_value(), r.want_closed);
         EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
         EXPECT_EQ(called(*logic, "input 3"), !r.want_closed);
         if (r.want_closed) {
-            EXPECT_EQ(k.app.menu_events.texts[0], "kept");
+            EXPECT_EQ(k.app.menu_music.second, 1u);  // the music pair is kept while the level plays
         }
     }
 }
@@ -191,15 +190,14 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.mission_record = ui::MissionSummary{"run", {1}, {2}};
     k.app.difficulty = 1;
     k.app.front_end = front_end(ui::Page::Stats);
-    k.app.front_end->event_source = ui::MenuEvents{};
     logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
-        m.difficulty_request = 3;
+        m.difficulty_set = 1;
+        m.difficulty_level = 3;
         m.options_dirty = true;
-        m.sound_ids = {5, 6};
-        m.level_request = ui::FRONT_END_LEVEL;
-        m.close_request = true;
-        m.remembered_position = 0x1234;
-        m.remembered_byte = 9;
+        m.sound_cues = {{5, 7}, {6, 7}};
+        m.load_pending = 1;
+        m.load_level = ui::FRONT_END_LEVEL;
+        m.close_pause = 1;
         return true;
     };
     testing::internal::CaptureStderr();
@@ -207,12 +205,11 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(logic->calls,
-              (std::vector<std::string>{"input 2", "bonus page Agent run", "events drain", "events drain"}));
+              (std::vector<std::string>{"input 2", "bonus page Agent run"}));
     EXPECT_EQ(k.app.difficulty, 3u);
     EXPECT_EQ(session->left, 1u);
     EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
     EXPECT_FALSE(k.app.front_end);
-    EXPECT_EQ(k.app.fe_memory, (FrontEndMemory{0x1234, 9}));
     EXPECT_EQ(err, save_line + "[net] left the online match\n");
 }
 
@@ -243,14 +240,15 @@ TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
         }
         k.app.front_end = front_end(ui::Page::Main);
         logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
-            m.level_request = r.level;
+            m.load_pending = 1;
+            m.load_level = r.level;
             return true;
         };
         testing::internal::CaptureStderr();
         k.app.menu_input(ui::MenuInput::Confirm);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(k.app.pending_level, r.level);
-        EXPECT_FALSE(k.app.front_end->level_request);
+        EXPECT_EQ(k.app.front_end->load_pending, 0u);
         EXPECT_EQ(session->left, r.want_left ? 1u : 0u);
         EXPECT_EQ(err, r.want_left ? "[net] left the online match\n" : "");
         if (r.want_left) {
@@ -287,15 +285,16 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
         RecordingMenuLogic* logic = record(k);
         k.app.front_end = front_end(ui::Page::MissionSelect);
         k.app.front_end->carry_allowed = r.allowed;
-        k.app.front_end->mp_setup_out.emplace();
+        k.app.front_end->match_start.emplace();
         logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
-            m.level_request = 0x07000004;
+            m.load_pending = 1;
+            m.load_level = 0x07000004;
             m.carry_request = r.request;
             return true;
         };
         k.app.menu_input(ui::MenuInput::Confirm);
         EXPECT_FALSE(k.app.front_end->carry_request);
-        EXPECT_FALSE(k.app.front_end->mp_setup_out);
+        EXPECT_FALSE(k.app.front_end->match_start);
         EXPECT_TRUE(k.app.mp_setup);
         if (k.app.scene) {
             EXPECT_EQ(k.app.scene->no_carry_mark, r.want_without);
@@ -397,11 +396,13 @@ TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
     AppKit k;
     record(k);
     k.app.front_end = front_end(ui::Page::Main);
-    k.app.front_end->sound_ids = {1, 2};
-    k.app.front_end->sound_items.emplace_back();
+    k.app.front_end->sound_cues = {{1, 7}, {2, 7}};
+    k.app.front_end->music_stops = {471};
+    k.app.front_end->music_requests = {{ui::MUSIC_STOP}};
     k.app.apply_menu_actions();
-    EXPECT_TRUE(k.app.front_end->sound_ids.empty());
-    EXPECT_TRUE(k.app.front_end->sound_items.empty());
+    EXPECT_TRUE(k.app.front_end->sound_cues.empty());
+    EXPECT_TRUE(k.app.front_end->music_stops.empty());
+    EXPECT_TRUE(k.app.front_end->music_requests.empty());
 }
 
 // Each request alone, on a page that asks for nothing else, is carried out:
@@ -413,25 +414,33 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
         bool (*done)(const App&, const RecordingMenuLogic&);
     };
     const Row rows[] = {
-        {"difficulty", [](App& a) { a.front_end->difficulty_request = 2; },
-         [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && !a.front_end->difficulty_request; }},
+        {"difficulty",
+         [](App& a) {
+             a.front_end->difficulty_set = 1;
+             a.front_end->difficulty_level = 2;
+         },
+         [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && a.front_end->difficulty_set == 0; }},
         {"settings", [](App& a) { a.front_end->options_dirty = true; },
          [](const App& a, const RecordingMenuLogic&) { return !a.front_end->options_dirty; }},
-        {"events", [](App& a) { a.front_end->event_source = ui::MenuEvents{}; },
-         [](const App&, const RecordingMenuLogic& l) { return called(l, "events drain"); }},
-        {"one sound id", [](App& a) { a.front_end->sound_ids = {7}; },
-         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_ids.empty(); }},
-        {"one sound command", [](App& a) { a.front_end->sound_items.emplace_back(); },
-         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_items.empty(); }},
+        {"one sound cue", [](App& a) { a.front_end->sound_cues = {{7, 7}}; },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_cues.empty(); }},
+        {"one music stop", [](App& a) { a.front_end->music_stops = {471}; },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_stops.empty(); }},
+        {"one music request", [](App& a) { a.front_end->music_requests = {{ui::MUSIC_STOP}}; },
+         [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_requests.empty(); }},
         {"stats page", [](App& a) {
              a.profile_copy.emplace();
              a.profile_copy->name = "Agent";
              a.front_end->page = ui::Page::Stats;
          },
          [](const App&, const RecordingMenuLogic& l) { return called(l, "bonus page Agent none"); }},
-        {"level", [](App& a) { a.front_end->level_request = 0x0700000C; },
+        {"level",
+         [](App& a) {
+             a.front_end->load_pending = 1;
+             a.front_end->load_level = 0x0700000C;
+         },
          [](const App& a, const RecordingMenuLogic&) { return a.pending_level == 0x0700000Cu; }},
-        {"close", [](App& a) { a.front_end->close_request = true; },
+        {"close", [](App& a) { a.front_end->close_pause = 1; },
          [](const App& a, const RecordingMenuLogic&) { return !a.front_end.has_value(); }},
     };
     for (const Row& r : rows) {

@@ -163,7 +163,7 @@ TEST(AdoptLobbySession, EachAnswerWithHostingAndJoiningFrontEnds) {
         ui::MenuState& m = o.k.app.front_end.emplace(page(ui::Page::MpLobby));
         m.hosting = r.hosting;
         m.port = 7777;
-        m.join_text = " \t10.0.0.2:27420 \n";
+        m.join_target = " \t10.0.0.2:27420 \n";
         auto net = std::make_unique<ScriptedMpNet>();
         net->answer = r.answer;
         ScriptedMpNet* asked = net.get();

@@ -214,13 +214,13 @@ TEST(Keyboard, HostPortEntryTypesDigitsAndTheColon) {
         {"Semicolon types a colon", Key::Semicolon, false, true, {"type 58"}},
         {"Backspace", Key::Backspace, false, true, {"backspace"}},
         {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"type 87", "input 0"}},
-        {"a blocked entry types nothing", Key::Digit7, true, true, {}},
+        {"a hosted lobby types nothing", Key::Digit7, true, true, {}},
         {"keys without a character are menu keys", Key::ArrowUp, false, true, {"input 0"}},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpHost;
-        rig.fe().port_entry_blocks[1] = c.blocked ? 1 : 0;
+        rig.fe().hosting = c.blocked ? 1 : 0;
         rig.logic->type_handled = rig.logic->backspace_handled = c.handled;
         rig.key(c.key);
         EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
@@ -230,7 +230,7 @@ TEST(Keyboard, HostPortEntryTypesDigitsAndTheColon) {
 TEST(Keyboard, JoinPageCopiesTheShareCodeAndPastesAFriendsCode) {
     Rig rig(false, true);
     rig.fe().page = Page::MpJoin;
-    rig.fe().online_entry = 1;
+    rig.fe().online_entry.text = "";
     auto net = std::make_unique<test::FakeMpNet>();
     test::FakeMpNet* seen = net.get();
     net->advice = net::MpReach{true, "Internet: open (UPnP)", "K7Q-22", std::nullopt, ""};
@@ -285,8 +285,8 @@ TEST(Keyboard, JoinByCodePage) {
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpNetJoin;
-        rig.fe().typed_join_text = "10.0.0.2:7777";
-        rig.fe().join_text = "host.example";
+        rig.fe().join_text = "10.0.0.2:7777";
+        rig.fe().join_target = "host.example";
         if (c.with_net) {
             auto net = std::make_unique<test::FakeMpNet>();
             net->advice = advice;
@@ -347,7 +347,7 @@ TEST(Keyboard, CodenameEntry) {
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::CnName;
-        rig.fe().name_edit = 1;
+        rig.fe().name_mode = 1;
         rig.logic->key_handled = c.handled;
         rig.key(c.key, true, c.repeat);
         EXPECT_EQ(rig.logic->calls, c.calls) << c.name;

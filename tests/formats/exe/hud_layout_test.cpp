@@ -72,6 +72,8 @@ TEST(HudFontLayout, PlacesKernsAndSkipsCharacters) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         expect_layout(font.layout(row.text, 100, 50), row.placements, row.width);
+        // The pen alone ends where the layout's does.
+        EXPECT_EQ(font.pen_after(row.text, 100), 100 + row.width);
     }
 }
 

@@ -25,18 +25,6 @@ TextTable labels() {
 }
 
 TEST(BonusPage, FormatsCountsPercentagesAndTimes) {
-    const std::pair<std::uint32_t, const char*> grouped[] = {
-        {0, "0"},
-        {999, "999"},
-        {1000, "1,000"},
-        {1005, "1,005"},
-        {999999, "999,999"},
-        {1000000, "1,000,000"},
-        {1234567, "1,234,567"},
-        {4294967295u, "4294,967,295"},  // three groups at most
-    };
-    for (const auto& [v, text] : grouped) EXPECT_EQ(format_grouped(v), text);
-
     const std::pair<float, const char*> values[] = {
         {1234567.0f, "1,234,567"}, {999.9f, "999"}, {-3.0f, "0"}, {std::numeric_limits<float>::quiet_NaN(), "0"},
         {5e9f, "4294,967,295"},

@@ -133,7 +133,8 @@ SmfFile smf_file(std::span<const MusicSegment> segments, std::span<const MusicMa
         ByteVec r(52, 0x5A);
         patch_u32(r, 4, s.ssd_offset);
         patch_u32(r, 32, s.first_marker);
-        patch_u32(r, 36, s.flag ? 2u : 0u);  // any non-zero word is set
+        // The kind is the word's low byte; a flag without a kind sets a higher bit.
+        patch_u32(r, 36, s.kind != 0 ? s.kind : s.flag ? 0x200u : 0u);
         f.bytes.insert(f.bytes.end(), r.begin(), r.end());
     }
     for (const MusicMarker& m : markers) {

@@ -46,7 +46,8 @@ struct SmfFile {
     std::size_t segment_table = 0;
     std::size_t marker_table = 0;
 };
-// Header, then the segment records, then the marker records.
+// Header, then the segment records, then the marker records. A segment's word
+// at +36 holds its kind, or 0x200 when it has the flag without a kind.
 SmfFile smf_file(std::span<const MusicSegment> segments, std::span<const MusicMarker> markers,
                  std::uint32_t word16 = 0);
 

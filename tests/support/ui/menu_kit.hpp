@@ -1,18 +1,22 @@
-// Front-end states for tests, built from a fresh one, and a printer of the
-// three request lists the front end leaves for the application, so that a
-// failed comparison shows what was queued.
+// Front-end states for tests, built from a fresh one over a memory folder of
+// profiles, and a printer of the three request lists the front end leaves
+// for the application, so that a failed comparison shows what was queued.
 //
 //   ui::MenuState m = test::MenuKit().page(ui::Page::Results).failed(true).level(0x07000016).build();
+//   ui::MenuState p = test::MenuKit().folder({"al.profile", "bea.profile"}).build();  // profile_names al, bea
 //   EXPECT_EQ(test::menu_requests_text(m), "stops 471 1136; cues 471/255 1136/255; music 0:0 1:471");
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "support/memory_folder.hpp"
 #include "ui/menu_state.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::test {
 
@@ -51,6 +55,14 @@ public:
     MenuKit& profiles(std::initializer_list<const char*> names, std::string chosen = {}) {
         state_.profile_names.assign(names.begin(), names.end());
         state_.profile_name = std::move(chosen);
+        return *this;
+    }
+    // A settings folder holding these files, listed as the front end lists it.
+    MenuKit& folder(std::initializer_list<const char*> files, std::string path = "/cfg/profiles") {
+        auto memory = std::make_shared<MemoryFolder>();
+        for (const char* f : files) memory->files[f] = {};
+        state_.profile_folder = std::move(memory);
+        ui::menu_set_settings_folder(state_, ui::SettingsFolder{std::move(path), 1});
         return *this;
     }
     // The front-end music as left by an earlier page entry (or not).

@@ -2,7 +2,7 @@
 // with its arguments, in one list, and answers what the test scripted.
 //
 //   auto logic = std::make_unique<test::RecordingMenuLogic>();
-//   logic->on_input = [](ui::MenuState& m, ui::MenuInput) { m.difficulty_request = 2; return true; };
+//   logic->on_input = [](ui::MenuState& m, ui::MenuInput) { m.difficulty_set = 1; return true; };
 //   test::RecordingMenuLogic* seen = logic.get();
 //   app.menu_logic = std::move(logic);
 //   app.menu_input(ui::MenuInput::Confirm);
@@ -28,7 +28,6 @@ public:
 
     // Scripted answers; each default changes nothing.
     std::function<bool(ui::MenuState&, ui::MenuInput)> on_input;
-    ui::MenuEvents drained;  // what menu_events_drain hands out
     // The setup page's rows and selected row that draw_mp_setup_rows hands out.
     std::vector<ui::MpSetupRow> mp_rows;
     std::size_t mp_row = 0;
@@ -80,16 +79,9 @@ public:
         note("pause open");
         return least_.menu_pause_open(menu);
     }
-    ui::MenuEvents menu_events_drain(ui::MenuState&) override {
-        note("events drain");
-        return drained;
-    }
     void menu_bonus_page(ui::MenuState&, const script::Profile& profile,
                          const std::optional<ui::MissionSummary>& record) override {
         note(fmt::format("bonus page {} {}", profile.name, record ? record->text : std::string("none")));
-    }
-    void menu_debrief_enter(ui::MenuState&, std::vector<ui::DebriefRow> rows) override {
-        note(fmt::format("debrief enter {}", rows.size()));
     }
     void menu_follow_request(ui::MenuState& menu) override {
         note("follow request");
