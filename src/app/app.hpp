@@ -39,6 +39,7 @@
 #include "app/load/loading_pictures.hpp"
 #include "app/online/online_records.hpp"
 #include "app/reports/desync.hpp"
+#include "app/reports/entry_save.hpp"
 #include "app/reports/reports.hpp"
 #include "audio/sound_system.hpp"
 #include "platform/audio.hpp"
@@ -263,8 +264,11 @@ struct App {
     DevStatusClock dev_status_clock;
 
     // Replay and recording.
-    std::optional<InputRecorder> recorder;
-    std::optional<Recording> replay_playback;
+    std::optional<Replay> recorder;
+    std::optional<ReplayPlayback> replay_playback;
+    // The state the current level was entered with, for the session
+    // recording; none after a cold load.
+    std::optional<EntrySave> entry_save;
 
     // Network.
     std::shared_ptr<Session> match_session;

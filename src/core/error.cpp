@@ -12,6 +12,10 @@ Error Error::context(std::string message) && {
     return outer;
 }
 
+Error file_operation_error(std::string_view doing, const std::filesystem::path& path, std::string cause) {
+    return Error(std::string(doing) + path.string()).with_cause(std::move(cause));
+}
+
 std::string error_chain_text(const Error& e) {
     std::string text = e.message();
     for (const std::string& cause : e.causes()) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <concepts>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,26 @@ private:
     std::string message_;
     std::vector<std::string> causes_;
 };
+
+// A failed file operation: what was being done and the path, with the
+// system's own text kept as the cause. One family, so every caller words the
+// same operation the same way.
+Error file_operation_error(std::string_view doing, const std::filesystem::path& path, std::string cause);
+inline Error read_replay_error(const std::filesystem::path& path, std::string cause) {
+    return file_operation_error("read replay ", path, std::move(cause));
+}
+inline Error write_replay_error(const std::filesystem::path& path, std::string cause) {
+    return file_operation_error("write replay ", path, std::move(cause));
+}
+inline Error read_error(const std::filesystem::path& path, std::string cause) {
+    return file_operation_error("read ", path, std::move(cause));
+}
+inline Error stat_error(const std::filesystem::path& path, std::string cause) {
+    return file_operation_error("stat ", path, std::move(cause));
+}
+inline Error write_error(const std::filesystem::path& path, std::string cause) {
+    return file_operation_error("write ", path, std::move(cause));
+}
 
 // The message, then ": " and each cause in order.
 std::string error_chain_text(const Error& e);

@@ -17,6 +17,7 @@ inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
+inline void put_f32(std::vector<std::uint8_t>& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
 inline void put_u64(std::vector<std::uint8_t>& out, std::uint64_t v) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }

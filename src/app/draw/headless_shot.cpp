@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -288,7 +289,8 @@ const objects::Shot* first_satchel_charge(const sim::Sim& sim) {
 }
 
 void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches,
-                    const ShotInputAids& aids, const std::function<void(std::string_view)>& print_line) {
+                    const ShotInputAids& aids, const std::function<void(std::string_view)>& print_line,
+                    ShotReplay* replay) {
     if (!level.scene.sim) return;
     const std::function<void(std::string_view)> out = print_line ? print_line : std::function<void(std::string_view)>(print);
     const bool laser_test = switches.laser_float || !switches.laser_at.empty();
@@ -305,7 +307,18 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
     for (std::uint64_t tick = 1; tick <= ticks; ++tick) {
         sim::Sim& sim = *level.scene.sim;
         sim::TickInput input = shot_tick_input(tick, aids, switches);
-        const std::uint8_t use = listed(switches.use_at, tick) ? 1 : 0;
+        std::uint8_t use = listed(switches.use_at, tick) ? 1 : 0, second = 0, third = 0;
+        if (replay && replay->playback) {
+            const std::optional<ReplayTick> next = replay->playback->take();
+            if (!next) break;
+            const ReplayRecord r = replay_record_of(*next);
+            input = r.input;
+            use = r.e_press;
+            second = r.r_press;
+            third = next->use_press ? 1 : 0;
+        }
+        if (replay && replay->recorder)
+            replay->recorder->header.ticks.push_back(replay_tick_from(input, use != 0, second != 0, third != 0));
         // What stood before the switches acted: a break they cause is listed too.
         std::vector<std::uint8_t> broken_before;
         const std::size_t debris_before = sim.drones.breakables.debris.size();
@@ -314,12 +327,22 @@ void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitc
             for (const objects::Breakable& b : sim.drones.breakables.items) broken_before.push_back(b.broken);
         act_at_tick(sim, tick, switches, out);
         if (listed(switches.laser_at, tick)) cut_satchel_charge(sim, tick);
-        level.scene.step(input, use, 0, 0);
+        level.scene.step(input, use, second, third);
         const sim::Sim& after = *level.scene.sim;
         if (laser_test) log_satchel_charge(after, tick, out);
         if (switches.list_breaks) list_breaks(after, tick, broken_before, debris_before, shards_before, out);
         if (switches.searchlight_log) log_searchlights(after, tick, out);
     }
+}
+
+std::string replay_state_line(const sim::Sim& sim) {
+    const ReplayTraceEntry e = replay_trace_entry(sim);
+    return fmt::format("[replay] end: tick {} rng ({:#x},{:#x}) player [{:#010x}, {:#010x}, {:#010x}] yaw {:#010x} "
+                       "pitch {:#010x} weapon {:#04x} clip {} spare {}\n",
+                       e.tick, e.rng_a, e.rng_b, std::bit_cast<std::uint32_t>(e.player_pos[0]),
+                       std::bit_cast<std::uint32_t>(e.player_pos[1]), std::bit_cast<std::uint32_t>(e.player_pos[2]),
+                       std::bit_cast<std::uint32_t>(e.yaw), std::bit_cast<std::uint32_t>(e.pitch), e.weapon, e.clip,
+                       e.spare);
 }
 
 std::string hud_probe_lines(const sim::Sim& sim, std::span<const std::string> keys) {
@@ -653,6 +676,42 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
     return FrontEndShot{std::move(list)};
 }
 
+namespace {
+
+// The recorder of --record over the level as the ticks find it, or the
+// replay of --replay (its level and scenario were taken at the load).
+std::expected<ShotReplay, Error> shot_replay(LoadedLevel& level, const GameArgs& args, const GameOptions& options) {
+    ShotReplay kept;
+    if (options.replay) {
+        std::expected<Replay, Error> opened = open_replay(*options.replay);
+        if (!opened) return std::unexpected(opened.error());
+        kept.playback = ReplayPlayback{std::move(*opened)};
+        if (kept.playback->replay.header.options)
+            apply_replay_options(*kept.playback->replay.header.options, level.options);
+    }
+    if (options.record) {
+        const std::expected<PositionalChoice, Error> choice =
+            resolve_positional(args, switch_text("GW_ISO"), [](const std::string& path) {
+                std::error_code error;
+                return std::filesystem::is_regular_file(path, error);
+            });
+        const std::string name = kept.playback ? kept.playback->replay.header.level
+                                 : choice      ? level_archive_name(choice->level)
+                                               : std::string();
+        std::optional<ReplayOptions> flags;
+        if (level.scene.sim) flags = replay_options_of(level.options);
+        std::expected<Replay, Error> recorder =
+            Replay::start_recording(level, *options.record, name, options.scenario, options.dev, flags);
+        if (!recorder) return std::unexpected(recorder.error());
+        kept.recorder = std::move(*recorder);
+        const std::string line = fmt::format("[replay] recording to {} (Esc-Esc to stop & write)\n", *options.record);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
                                              const GameOptions& options) {
     // The simulation cannot be copied; the process ends after the shot, so
@@ -680,8 +739,18 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
                 !pressed)
                 print(pressed.error().message() + "\n");
         }
-        run_shot_ticks(level, ticks + options.settle.value_or(0), switches, ShotInputAids::from_options(options));
-        print(shot_state_lines(level, ticks));
+        std::expected<ShotReplay, Error> kept = shot_replay(level, args, options);
+        if (!kept) return std::unexpected(kept.error());
+        std::uint32_t run = ticks + options.settle.value_or(0);
+        if (kept->playback) run = static_cast<std::uint32_t>(std::min<std::size_t>(kept->playback->replay.header.ticks.size(), 0xFFFFFFFFu));
+        run_shot_ticks(level, run, switches, ShotInputAids::from_options(options), {}, &*kept);
+        print(shot_state_lines(level, kept->playback ? run : ticks));
+        if (kept->recorder || kept->playback) {
+            const std::string line = replay_state_line(*level.scene.sim);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        // A failed write is not the shot's failure, as on the window's exit path.
+        if (kept->recorder) (void)write_replay_file(*kept->recorder);
         if (!switches.hud_probe.empty()) print(hud_probe_lines(*level.scene.sim, switches.hud_probe));
         if (const std::optional<std::string> text = switch_text("GW_INTERP_SHOT"))
             if (const NumberResult<std::int32_t> n = parse_i32(trim_white_space(*text)))

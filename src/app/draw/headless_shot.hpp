@@ -17,6 +17,7 @@
 #include "app/app.hpp"
 #include "app/entry/command_line.hpp"
 #include "app/load/loaded_level.hpp"
+#include "app/reports/replay.hpp"
 #include "core/error.hpp"
 #include "render/draw_list_2d.hpp"
 #include "ui/menu_state.hpp"
@@ -117,11 +118,23 @@ inline constexpr std::array<std::string_view, 4> HUD_PROBE_KEYS = {"health", "ar
 // headless tick starts empty).
 sim::TickInput shot_tick_input(std::uint64_t tick, const ShotInputAids& aids, const ShotTickSwitches& switches);
 
+// --record and --replay on the headless path: each tick's input kept by the
+// recorder, or taken from the replay in place of the aids' input (the run
+// then ends where the records do).
+struct ShotReplay {
+    std::optional<Replay> recorder;
+    std::optional<ReplayPlayback> playback;
+};
+
 // Ticks 1..N of the level, each one scene step; the switches shape the input
 // and act on the simulation at their ticks. The lines the switches print go
 // to `print`.
 void run_shot_ticks(LoadedLevel& level, std::uint32_t ticks, const ShotTickSwitches& switches = {},
-                    const ShotInputAids& aids = {}, const std::function<void(std::string_view)>& print = {});
+                    const ShotInputAids& aids = {}, const std::function<void(std::string_view)>& print = {},
+                    ShotReplay* replay = nullptr);
+
+// The state a replay check compares, bit for bit: "[replay] end: …".
+std::string replay_state_line(const sim::Sim& sim);
 
 // GW_HUD_PROBE's lines after the ticks: "[hud] key value" for each key it
 // knows, "GW_HUD_PROBE: unknown key …" for the others.

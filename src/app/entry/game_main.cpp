@@ -25,7 +25,6 @@ constexpr std::string_view DEV_BANNER =
 constexpr std::string_view FRONT_END_LINE =
     "[front end] title screen (P_START 0x40000009); Enter/click = start, arrows = move, Esc = back\n";
 constexpr std::string_view NO_TEXTS_LINE = "no USATxt.dat in FILES.BIN — menu labels show their label ids\n";
-constexpr std::uint32_t NO_SIM_START_WORD = 2;
 constexpr float START_EYE_RISE = 1.6f;
 constexpr float OVERVIEW_PITCH = -0.4f;
 
@@ -49,7 +48,7 @@ struct Startup {
     GameOptions options;
     PositionalChoice choice;
     std::string level_file;
-    std::optional<Recording> replay;
+    std::optional<Replay> replay;
     std::optional<LoadedLevel> level;
     CameraState camera;
     std::optional<WindowLoop> window_loop;
@@ -58,6 +57,8 @@ struct Startup {
     std::optional<App> app;
 
     void print(std::string_view text) const { s.print(text); }
+    // Standard error where the services give it, else standard output.
+    void print_error(std::string_view text) const { s.print_error ? s.print_error(text) : s.print(text); }
     void step(int n) const {
         if (s.step_begun) s.step_begun(n);
     }
@@ -136,11 +137,15 @@ void level_file(Startup& st) {
 Step options_before_load(Startup& st) {
     st.step(9);
     if (!st.options.replay) return {};
-    std::expected<Recording, Error> replay = st.s.open_replay(*st.options.replay);
+    std::expected<Replay, Error> replay = st.s.open_replay(*st.options.replay);
     if (!replay) return std::unexpected(replay.error());
-    st.print(fmt::format("[replay] {} ({} ticks, build {}); level {}, scenario {}\n", *st.options.replay,
-                         replay->ticks, replay->build, replay->level_name, replay->scenario.value_or("(none)")));
-    st.level_file = level_archive_name(replay->level_name);
+    const ReplayHeader& h = replay->header;
+    st.print_error(fmt::format("[replay] {} ({} ticks, git {}); level {}, scenario {}\n", *st.options.replay,
+                               h.ticks.size(), h.build_id, h.level, h.scenario.value_or("(none)")));
+    // The header's level is only ever looked up among the archive's names
+    // (the loader refuses any other), never joined to a path.
+    st.level_file = level_archive_name(h.level);
+    if (h.scenario) st.options.scenario = h.scenario;
     st.replay = std::move(*replay);
     return {};
 }
@@ -390,35 +395,28 @@ Step recording(Startup& st) {
     st.step(31);
     if (!st.options.record) return {};
     App& app = *st.app;
-    std::uint32_t start_word = NO_SIM_START_WORD;
-    if (app.scene && app.scene->scene.sim) {
-        // Four bytes of the level's start state: the start flag, the held
-        // weapon, the difficulty's low byte and the multiplayer mark.
-        const sim::Sim& sim = *app.scene->scene.sim;
-        start_word = app.scene->start.flag | std::uint32_t{sim.player.weapon.requested} << 8 |
-                     (app.difficulty & 0xFF) << 16 | std::uint32_t{sim.mp ? 1u : 0u} << 24;
-    }
-    std::expected<InputRecorder, Error> recorder =
-        st.s.start_recording(app, *st.options.record, st.level_file, st.options.scenario, st.options.dev, start_word);
+    std::expected<Replay, Error> recorder =
+        st.s.start_recording(app, *st.options.record, st.level_file, st.options.scenario, st.options.dev);
     if (!recorder) {
         st.app.reset();
         return std::unexpected(recorder.error());
     }
     app.recorder = std::move(*recorder);
-    st.print(fmt::format("[replay] recording to {} (Esc-Esc to stop & write)\n", *st.options.record));
+    st.print_error(fmt::format("[replay] recording to {} (Esc-Esc to stop & write)\n", *st.options.record));
     return {};
 }
 
 void replay(Startup& st) {
     st.step(32);
     if (!st.replay) return;
-    st.app->replay_playback = std::move(st.replay);
+    st.app->replay_playback = ReplayPlayback{std::move(*st.replay)};
     st.s.set_mouse_captured(*st.app, true);
 }
 
 Step run(Startup& st) {
     st.step(33);
     Step ran = st.s.run_window_loop(*st.window_loop, *st.app);
+    // The exit path does not report a failed write.
     if (ran && st.app->recorder) (void)st.s.write_replay_file(*st.app->recorder);
     st.app.reset();
     return ran;
@@ -574,6 +572,10 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.print = [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
+    };
+    s.print_error = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
     };
     s.now = [] { return std::chrono::steady_clock::now(); };
     s.relay_std_handle = relay_std_handle;

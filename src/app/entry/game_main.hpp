@@ -38,8 +38,9 @@ struct StartupServices {
     // A switch's text; none when unset or not text.
     std::function<std::optional<std::string>(const char* name)> env;
     std::function<bool(const std::filesystem::path&)> is_regular_file;
-    // Standard output.
+    // Standard output, and standard error (standard output when not given).
     std::function<void(std::string_view)> print;
+    std::function<void(std::string_view)> print_error;
     std::function<Instant()> now;
 
     std::function<bool(Stream)> relay_std_handle;
@@ -51,7 +52,7 @@ struct StartupServices {
     std::function<std::expected<std::vector<std::string>, Error>(
         const std::filesystem::path&, const std::filesystem::path&, const std::optional<std::filesystem::path>&)>
         bug_replay;
-    std::function<std::expected<Recording, Error>(const std::filesystem::path&)> open_replay;
+    std::function<std::expected<Replay, Error>(const std::filesystem::path&)> open_replay;
     std::function<std::expected<LoadedLevel, Error>(LoadRequest)> load_level;
     std::function<std::expected<LoadedLevel, Error>(const std::filesystem::path&, std::string_view, bool)>
         load_level_default;
@@ -75,12 +76,12 @@ struct StartupServices {
         read_files_bin_entry;
     std::function<std::optional<std::shared_ptr<Session>>(App&, std::span<const std::string>)> net_host;
     std::function<std::optional<std::shared_ptr<Session>>(App&, std::span<const std::string>)> net_join;
-    std::function<std::expected<InputRecorder, Error>(App&, std::string_view, std::string_view,
-                                                      const std::optional<std::string>&, bool, std::uint32_t)>
+    std::function<std::expected<Replay, Error>(App&, std::string_view, std::string_view,
+                                               const std::optional<std::string>&, bool)>
         start_recording;
     std::function<void(App&, bool)> set_mouse_captured;
     std::function<std::expected<void, Error>(WindowLoop&, App&)> run_window_loop;
-    std::function<std::expected<void, Error>(const InputRecorder&)> write_replay_file;
+    std::function<std::expected<void, Error>(const Replay&)> write_replay_file;
 
     // Told the number of each step as it begins; empty in production.
     std::function<void(int step)> step_begun;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "app/load/loaded_level.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "platform/folder.hpp"
@@ -34,19 +35,12 @@ std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem:
     return std::unexpected(not_built("--bug-replay"));
 }
 
-std::expected<Recording, Error> open_replay(const std::filesystem::path& /*file*/) {
-    return std::unexpected(not_built("--replay"));
-}
-
-std::expected<InputRecorder, Error> start_recording(App& /*app*/, std::string_view /*file*/,
-                                                    std::string_view /*level_file*/,
-                                                    const std::optional<std::string>& /*scenario*/, bool /*dev*/,
-                                                    std::uint32_t /*start_word*/) {
-    return std::unexpected(not_built("--record"));
-}
-
-std::expected<void, Error> write_replay_file(const InputRecorder& /*recorder*/) {
-    return std::unexpected(not_built("--record"));
+std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
+                                             const std::optional<std::string>& scenario, bool dev) {
+    if (!app.scene) return std::unexpected(Error(std::string(NO_SIM_TO_RECORD)));
+    std::optional<ReplayOptions> options;
+    if (app.scene->scene.sim) options = replay_options_of(app.scene->options);
+    return Replay::start_recording(*app.scene, file, level_file, scenario, dev, options);
 }
 
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }

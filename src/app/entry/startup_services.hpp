@@ -43,34 +43,6 @@ struct DevCommandReply {
 // A running online match's session behind its borrow cell, shared with the front end.
 using Session = BorrowCell<net::Session>;
 
-// An input recording being made: fed every logic tick, written at the end.
-struct InputRecorder {
-    std::string path;
-    std::string level_file;
-    std::optional<std::string> scenario;
-    bool dev = false;
-    std::uint32_t start_word = 0;
-    std::vector<ReplayRecord> records{};  // every logic tick's input so far
-};
-
-// A recording read back for replay.
-// The options a recording was made with; a replay plays them back.
-struct RecordedOptions {
-    std::int32_t auto_aim = 0;
-    std::array<std::uint8_t, 2> bytes{};  // the first two option bytes
-    bool operator==(const RecordedOptions&) const = default;
-};
-
-struct Recording {
-    std::string level_name;
-    std::optional<std::string> scenario;
-    std::uint64_t ticks = 0;
-    std::string build;
-    std::vector<ReplayRecord> records{};  // the inputs, one per tick
-    std::size_t next = 0;               // the record the next tick takes
-    std::optional<RecordedOptions> options{};
-};
-
 // A developer scenario: a named set-up of the level for a feature test.
 struct Scenario {
     std::string name;
@@ -89,11 +61,9 @@ std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::
 std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& image,
                                                           const std::filesystem::path& archive,
                                                           const std::optional<std::filesystem::path>& shot);
-std::expected<Recording, Error> open_replay(const std::filesystem::path& file);
-std::expected<InputRecorder, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
-                                                    const std::optional<std::string>& scenario, bool dev,
-                                                    std::uint32_t start_word);
-std::expected<void, Error> write_replay_file(const InputRecorder& recorder);
+// --record: a recorder over the App's loaded level and its option flags.
+std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
+                                             const std::optional<std::string>& scenario, bool dev);
 
 // None while no server exists.
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);

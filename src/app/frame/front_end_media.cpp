@@ -394,12 +394,9 @@ void apply_options(App& app) {
     level.bytes[4] = app.input.toggle_crouch ? 1 : 0;
     level.flag = row(OPTION_FLAG_ROW) != 0;
     if (sim) sim->pickup_pulse = row(PICKUP_PULSE_ROW) != 0 ? 1 : 0;
-    if (app.replay_playback && app.replay_playback->options) {
-        const RecordedOptions& recorded = *app.replay_playback->options;
-        level.auto_aim = recorded.auto_aim;
-        level.bytes[0] = recorded.bytes[0];
-        level.bytes[1] = recorded.bytes[1];
-    }
+    // A replay runs with the option flags it was recorded with.
+    if (app.replay_playback && app.replay_playback->replay.header.options)
+        apply_replay_options(*app.replay_playback->replay.header.options, level);
 }
 
 }  // namespace gw::app

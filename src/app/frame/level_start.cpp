@@ -305,6 +305,9 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     start_sound(app, level);
     app.clocks.game_paused = false;
     if (level.start.flag != 0) app.camera = camera_at(level.start.position, level.start.yaw);
+    // The session recording carries the entry save of a level entered warm.
+    app.entry_save.reset();
+    if (level.entry_carry) app.entry_save = entry_save_of(*std::exchange(level.entry_carry, std::nullopt));
     app.scene = std::move(level);
     app.clocks.sim_clock = 0.0;
     LoadedLevel& installed = *app.scene;

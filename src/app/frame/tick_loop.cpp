@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/draw/frame_requests.hpp"
+#include "app/reports/session_recording.hpp"
 #include "core/diag.hpp"
 #include "core/profiler.hpp"
 #include "core/switches.hpp"
@@ -234,12 +235,13 @@ void run_tick_loop(App& app, std::uint32_t count) {
 
         ReplayRecord rec;
         if (app.replay_playback) {
-            Recording& replay = *app.replay_playback;
-            if (replay.next >= replay.records.size()) {
-                app.input.dev_pause = true;
+            // The run ends where its records do.
+            const std::optional<ReplayTick> next = app.replay_playback->take();
+            if (!next) {
+                app.exit_requested = true;
                 return;
             }
-            rec = replay.records[replay.next++];
+            rec = replay_record_of(*next);
         } else {
             rec = assemble_tick_input(app);
         }
@@ -256,8 +258,11 @@ void run_tick_loop(App& app, std::uint32_t count) {
         }
 
         const std::uint32_t sim_tick = scene.sim ? scene.sim->drones.frame : 0;
-        if (app.recorder) app.recorder->records.push_back(rec);
-        app.reports.add_session_recording(rec, c.net_tick);
+        const ReplayTick kept = replay_tick_of(rec);
+        if (app.recorder) app.recorder->header.ticks.push_back(kept);
+        if (scene.sim)
+            add_session_recording(*scene.sim, app.entry_save, app.difficulty, kept,
+                                  replay_options_of(app.scene->options));
         if (app.reports.report_target_override() == sim_tick) REPORT_REQUEST.store(true);
         if (const std::optional<std::uint64_t> panic_at = test_panic_tick(); panic_at && *panic_at == sim_tick)
             test_panic(sim_tick);

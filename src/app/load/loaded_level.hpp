@@ -21,6 +21,7 @@
 #include "formats/exe/exe_tables.hpp"
 #include "formats/exe/sfx.hpp"
 #include "formats/text/text_table.hpp"
+#include "game/objects/level_carry.hpp"
 #include "render/woman.hpp"
 #include "scene/build.hpp"
 #include "scene/scene.hpp"
@@ -117,6 +118,8 @@ struct LoadedLevel {
     std::array<std::uint8_t, CARRIED_BLOCK_SIZE> carried_block{};
     std::array<std::uint8_t, MISSION_STATE_SIZE> mission_state{};
     MissionCounters mission_counters;
+    // The whole state the level was entered with; none after a cold load.
+    std::optional<objects::LevelCarry> entry_carry;
 
     // The loadout: one byte per item number 0..113, and the first draw. The
     // switch request and the held weapon are the player state's.

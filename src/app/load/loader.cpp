@@ -291,6 +291,7 @@ std::expected<LoadedLevel, Error> load_level(LoadRequest request, scene::BuildCl
     print_audio_lines(loaded, request, sequence_name);
     if (loaded.scene.sim) {
         apply_carried_state(loaded, request.carry_over);
+        if (request.carry_over) loaded.entry_carry = *request.carry_over;
         place_player(loaded, level, request.carry_over);
         if (request.arena) set_up_arena(loaded, level, level_id, request.mp_setup);
         give_loadout(loaded, level_id, request.carry_over, placed_skins);

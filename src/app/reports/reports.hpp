@@ -29,8 +29,6 @@ std::string match_summary_line(const ui::LobbySetup& setup);
 
 class ReportService {
 public:
-    // Appends a tick's input to the session recording of the reporter.
-    void add_session_recording(const ReplayRecord& /*record*/, std::uint32_t /*net_tick*/) {}
     // The tick at which the reporter wants its report, when it wants one.
     std::optional<std::uint32_t> report_target_override() const { return std::nullopt; }
     // Files the player's report and returns the line about it.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/diag.hpp"
+#include "core/error.hpp"
 #include "core/number_text.hpp"
 #include "core/sha1.hpp"
 #include "core/text.hpp"
@@ -239,7 +240,7 @@ WeaponAssets WeaponAssets::load(const IsoImage& iso, const std::filesystem::path
     const auto files = open_disc_files(iso);
     std::string no_key;
     if (ec)
-        no_key = fmt::format("stat {}: {}", image_path.string(), ec.message());
+        no_key = error_chain_text(stat_error(image_path, ec.message()));
     else if (!files)
         no_key = "FILES.BIN: " + files.error().message();
     else if (!cache_folder)

@@ -84,9 +84,14 @@ struct FakeStartup {
             note("bug_replay");
             return std::vector<std::string>{"replayed"};
         };
-        s.open_replay = [this](const std::filesystem::path&) -> std::expected<Recording, Error> {
+        s.open_replay = [this](const std::filesystem::path& path) -> std::expected<Replay, Error> {
             note("open_replay");
-            return Recording{"07000002", std::nullopt, 40, "abc"};
+            Replay replay;
+            replay.header.level = "07000002";
+            replay.header.build_id = "abc";
+            replay.header.ticks.resize(40);
+            replay.path = path;
+            return replay;
         };
         s.load_level = [this](LoadRequest r) -> std::expected<LoadedLevel, Error> {
             note("load_level");
@@ -172,9 +177,9 @@ struct FakeStartup {
             return std::nullopt;
         };
         s.start_recording = [this](App&, std::string_view file, std::string_view, const std::optional<std::string>&,
-                                   bool, std::uint32_t) -> std::expected<InputRecorder, Error> {
+                                   bool) -> std::expected<Replay, Error> {
             note("start_recording");
-            InputRecorder recorder;
+            Replay recorder;
             recorder.path = file;
             return recorder;
         };
@@ -201,7 +206,7 @@ struct FakeStartup {
             if (app.scene && app.scene->scene.sim) guards_held = app.scene->scene.sim->drones.guards_held;
             return {};
         };
-        s.write_replay_file = [this](const InputRecorder&) -> std::expected<void, Error> {
+        s.write_replay_file = [this](const Replay&) -> std::expected<void, Error> {
             note("write_replay_file");
             return {};
         };
@@ -293,7 +298,7 @@ TEST(GameMain, PrintsTheLinesOfEachWayOfStarting) {
          "animation: none\nno USATxt.dat in FILES.BIN — menu labels show their label ids\n"
          "[front end] title screen (P_START 0x40000009); Enter/click = start, arrows = move, Esc = back\n"},
         {"replay and recording", {"demo.iso", "1", "--replay", "p.bin", "--record", "r.bin"}, false,
-         "[replay] p.bin (40 ticks, build abc); level 07000002, scenario (none)\nanimation: none\n"
+         "[replay] p.bin (40 ticks, git abc); level 07000002, scenario (none)\nanimation: none\n"
          "[replay] recording to r.bin (Esc-Esc to stop & write)\n"},
         {"bug-report replay", {"--bug-replay", "r.zip"}, false, "replayed\n"},
     };
@@ -513,14 +518,17 @@ TEST(GameMain, TheLevelIdIsTheNameReadAsUpToEightHexDigits) {
     for (const auto& [name, id] : cases) EXPECT_EQ(app_level_id(name), id) << name;
 }
 
-TEST(GameMain, AnUnbuiltServiceEndsTheStartWithItsOption) {
+TEST(GameMain, TheReplayServicesRefusalsEndTheStart) {
+    test::TempDir dir;
+    const std::string missing = (dir.path() / "none.gwr").string();
     struct Row {
         std::vector<std::string> args;
         std::string error;
     };
     const std::vector<Row> rows = {
-        {{"d.iso", "1", "--record", "x"}, "--record: not built yet"},
-        {{"d.iso", "1", "--replay", "x"}, "--replay: not built yet"},
+        // The fake load gives a level without a simulation.
+        {{"d.iso", "1", "--record", "x"}, "cannot record without a Sim (no level loaded)"},
+        {{"d.iso", "1", "--replay", missing}, "read replay " + missing + ": No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
@@ -529,11 +537,10 @@ TEST(GameMain, AnUnbuiltServiceEndsTheStartWithItsOption) {
         StartupServices services = fake.services();
         services.start_recording = start_recording;
         services.open_replay = open_replay;
-        services.movie_probe = movie_probe;
         fake.args.insert(fake.args.end(), row.args.begin(), row.args.end());
         const std::expected<void, Error> result = game_main(services);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().message(), row.error);
+        EXPECT_EQ(error_chain_text(result.error()), row.error);
         EXPECT_EQ(std::ranges::count(fake.trace, "run_window_loop"), 0);
     }
 }

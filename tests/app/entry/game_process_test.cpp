@@ -179,8 +179,7 @@ TEST(GameProcess, FailuresEndWithTheirTextAndExitCodeOne) {
     };
     const std::vector<Row> rows = {
         {{iso, "07000009"}, "GlasswingPort: no 07000009.bin in FILES.BIN\n"},
-        {{iso, "07000001", "--record", "x"}, "GlasswingPort: --record: not built yet\n"},
-        {{iso, "07000001", "--replay", "x"}, "GlasswingPort: --replay: not built yet\n"},
+        {{iso, "07000001", "--replay", "x"}, "GlasswingPort: read replay x: No such file or directory\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

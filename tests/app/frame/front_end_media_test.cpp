@@ -518,21 +518,21 @@ TEST(ApplyOptions, RowsReachTheLevel) {
         const char* name;
         bool online;
         bool alternative;
-        std::optional<RecordedOptions> replay;
+        std::optional<ReplayOptions> replay;
         LevelOptions want;
     };
     const Row rows[] = {
         {"own aim", false, false, {}, {2, {3, 4, 6, 7, 1}, true, false}},
         {"online", true, false, {}, {5, {3, 4, 6, 7, 1}, true, false}},
         {"the level takes the alternative", false, true, {}, {5, {3, 4, 6, 7, 1}, true, true}},
-        {"a replay's options", false, false, RecordedOptions{9, {8, 9}}, {9, {8, 9, 6, 7, 1}, true, false}},
+        {"a replay's options", false, false, ReplayOptions{true, false, false, true}, {1, {0, 1, 6, 7, 1}, false, false}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         test::AppKit k;
         k.app.scene->options.alternative_aim = r.alternative;
         if (r.online) k.app.match_session = test::ScriptedSession::make().first;
-        if (r.replay) k.app.replay_playback.emplace().options = r.replay;
+        if (r.replay) k.app.replay_playback.emplace().replay.header.options = r.replay;
         k.app.settings_copy = values;
         apply_options(k.app);
         EXPECT_EQ(k.app.scene->options, r.want);

@@ -272,6 +272,21 @@ TEST(LevelStart, InstallResetsClocksAndFollowsTheFrontEnd) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(kit.app.camera.fov), START_FOV_BITS);
 }
 
+TEST(LevelStart, ALevelEnteredWarmKeepsItsEntrySaveAndAColdOneNone) {
+    AppKit kit;
+    objects::LevelCarry carry;
+    carry.rounds = {4, 5};
+    carry.health = 60.0f;
+    carry.word = 9;
+    LoadedLevel warm;
+    warm.entry_carry = carry;
+    install_loaded_level(kit.app, std::move(warm), GAME_LEVEL);
+    EXPECT_EQ(kit.app.entry_save, entry_save_of(carry));
+    EXPECT_FALSE(kit.app.scene->entry_carry);  // moved, not kept twice
+    install_loaded_level(kit.app, LoadedLevel{}, GAME_LEVEL);
+    EXPECT_FALSE(kit.app.entry_save);
+}
+
 TEST(LevelStart, InstallTakesTheProfileFromTheFrontEndElseTheMissionEndsCopy) {
     struct Row {
         const char* name;

@@ -18,6 +18,7 @@
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/tick_loop.hpp"
+#include "app/reports/session_recording.hpp"
 #include "game/world/body.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
@@ -191,55 +192,73 @@ TEST(FrameUpdate, DefaultOptionsNeverAskTheMissionForARetry) {
     }
 }
 
-TEST(FrameUpdate, AReplayDrivesTheTicksAndPausesWhenItRunsOut) {
+TEST(FrameUpdate, AReplayDrivesTheTicksAndEndsTheGameWhenItRunsOut) {
     AppKit k;
-    Recording replay;
+    ReplayPlayback replay;
     for (std::uint8_t i = 0; i < 5; ++i) {
-        ReplayRecord r;
-        r.input.analog[0] = 1.0f;
-        r.input.button_bytes[sim::TickInput::FIRE] = i % 2;
-        r.e_press = i == 2 ? 1 : 0;
-        replay.records.push_back(r);
+        ReplayTick t;
+        t.forward = 1.0f;
+        t.arg_a = i % 2 == 1;
+        t.arg_b = i == 2;
+        replay.replay.header.ticks.push_back(t);
     }
+    const std::vector<ReplayTick> ticks = replay.replay.header.ticks;
     k.app.replay_playback = replay;
-    k.app.recorder = InputRecorder{};
+    k.app.recorder = Replay{};
     k.hold(platform::Key::KeyS);  // live keys do not count while a replay plays
     const std::uint32_t start = k.sim().drones.frame;
     k.frame(4.0f / 60.0f);
     EXPECT_EQ(k.sim().drones.frame - start, 4u);
-    EXPECT_FALSE(k.app.input.dev_pause);
+    EXPECT_FALSE(k.app.exit_requested);
     k.frame(4.0f / 60.0f);  // the fifth record, then none is left
     EXPECT_EQ(k.sim().drones.frame - start, 5u);
-    EXPECT_TRUE(k.app.input.dev_pause);
-    k.frame(FRAME);
-    EXPECT_EQ(k.sim().drones.frame - start, 5u);
-    EXPECT_EQ(k.app.recorder->records, replay.records);
+    EXPECT_TRUE(k.app.exit_requested);
+    EXPECT_EQ(k.app.recorder->header.ticks, ticks);
 }
 
 TEST(FrameUpdate, AnyBitsFromAReplayArePassedOn) {
-    // A replay (or a peer) may hand over anything, NaN floats included.
+    // A replay may hand over anything, NaN floats included; what a record
+    // can say comes back out of the recorder bit for bit.
     AppKit k;
-    Recording replay;
+    ReplayPlayback replay;
     for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x7F}, std::uint8_t{0x80}}) {
-        ReplayRecord r;
-        r.input.analog.fill(std::bit_cast<float>(0x7FC00000u | fill));
-        r.input.bytes.fill(fill);
-        r.input.buttons = fill;
-        r.input.word = static_cast<std::uint16_t>(fill << 8 | fill);
-        r.input.button_bytes.fill(fill);
-        r.input.request_bytes.fill(fill);
-        r.input.tail.fill(fill);
-        r.r_press = fill;
-        r.e_press = fill;
-        replay.records.push_back(r);
+        ReplayTick t;
+        t.forward = t.strafe = t.turn = t.look = std::bit_cast<float>(0x7FC00000u | fill);
+        t.step_a = t.step_b = fill;
+        t.dpad = fill & 0x0F;
+        t.switch_weapon = fill;
+        t.button0 = t.button1 = t.button2 = t.button3 = t.arg_a = t.arg_b = t.flag_x = t.flag_y = (fill & 1) != 0;
+        replay.replay.header.ticks.push_back(t);
     }
+    ReplayHeader want;
+    want.ticks = replay.replay.header.ticks;
     k.app.replay_playback = replay;
-    k.app.recorder = InputRecorder{};
+    k.app.recorder = Replay{};
     const std::uint32_t start = k.sim().drones.frame;
     k.frame(3.0f / 60.0f);
     EXPECT_EQ(k.sim().drones.frame - start, 3u);
-    ASSERT_EQ(k.app.recorder->records.size(), 3u);
-    EXPECT_EQ(tick_input_bytes(k.app.recorder->records[0].input), tick_input_bytes(replay.records[0].input));
+    ReplayHeader got;
+    got.ticks = k.app.recorder->header.ticks;
+    EXPECT_EQ(encode_replay(got), encode_replay(want));
+}
+
+TEST(FrameUpdate, EveryTickOfALevelGoesIntoTheSessionRecording) {
+    reset_session_recording();
+    AppKit k;
+    k.app.difficulty = 1;
+    k.frame(3.0f / 60.0f);
+    EXPECT_EQ(session_summary().line, "session: 3 ticks of 07000005.bin, difficulty 1, entry save no (a cold level load)");
+    // A level entered with an entry save; the tick number going back begins a new session.
+    k.app.entry_save = EntrySave{};
+    k.sim().drones.frame = 0;
+    k.frame(2.0f / 60.0f);
+    const SessionSummary s = session_summary();
+    EXPECT_EQ(s.line, "session: 2 ticks of 07000005.bin, difficulty 1, entry save yes");
+    ASSERT_EQ(s.entries.size(), 2u);
+    const std::expected<ReplayHeader, Error> h = read_replay(s.entries[0].data);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->options, replay_options_of(k.app.scene->options));
+    reset_session_recording();
 }
 
 TEST(FrameUpdate, TheStartPointGuardRebuildsTheBodyAfterADeath) {
@@ -287,7 +306,7 @@ TEST(FrameUpdate, TheCrashContextIsKeptEverySixtyTicks) {
 TEST(FrameUpdate, TheWeaponLockDropsRequestsUntilItsChannelRisesThenDrawsThePistol) {
     AppKit k;
     k.app.level_id = WEAPON_LOCK_LEVEL;
-    k.app.recorder = InputRecorder{};
+    k.app.recorder = Replay{};
     auto& channels = k.sim().drones.channels;
     channels.values[WEAPON_LOCK_CHANNEL] = 0;
     k.app.input.weapon_select_request = 22;
@@ -300,11 +319,10 @@ TEST(FrameUpdate, TheWeaponLockDropsRequestsUntilItsChannelRisesThenDrawsThePist
     const std::uint8_t requested = k.sim().player.weapon.requested;
     k.frame(FRAME);
     const std::string err = testing::internal::GetCapturedStderr();
-    const auto& rec = k.app.recorder->records;
+    const auto& rec = k.app.recorder->header.ticks;
     ASSERT_EQ(rec.size(), 4u);
-    EXPECT_EQ(rec[0].input.button_bytes[sim::TickInput::WEAPON_REQUEST], 0);
-    EXPECT_EQ(rec[1].input.button_bytes[sim::TickInput::WEAPON_REQUEST], 1);
-    EXPECT_EQ(rec[1].input.button_bytes[sim::TickInput::WEAPON_ID], 1);
+    EXPECT_EQ(rec[0].switch_weapon, NO_WEAPON_SWITCH);
+    EXPECT_EQ(rec[1].switch_weapon, 1);
     EXPECT_EQ(requested, 2);
     EXPECT_EQ(err, "[weapon-lock] ch 0x48 rising edge: switch request \u2192 2 (PISTOL)\n");
 }
