@@ -22,7 +22,8 @@ float smoothstep(float e0, float e1, float v) {
 // range is its limit.
 std::int64_t saturate(float v) {
     if (std::isnan(v)) return 0;
-    if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
     if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int64_t>(v);
 }
@@ -43,8 +44,8 @@ Box clip(float x0, float x1, float y0, float y1, std::uint32_t width, std::uint3
 }
 
 Box floor_ceil_box(const Rect& r, float grow, std::uint32_t width, std::uint32_t height) {
-    return clip(std::floor(r.x - grow), std::ceil(r.x + r.w + grow), std::floor(r.y - grow), std::ceil(r.y + r.h + grow),
-                width, height);
+    return clip(std::floor(r.x - grow), std::ceil(r.x + r.w + grow), std::floor(r.y - grow),
+                std::ceil(r.y + r.h + grow), width, height);
 }
 
 void blend(Rgb& p, const Rgb& q, float c) {
@@ -109,7 +110,8 @@ void Canvas::fill_rounded_rect_gradient(const Rect& rect, float radius, const Rg
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
         const float py = centre(y);
         const float t = clamp01((py - rect.y) / fmax(rect.h, 1.0f));
-        const Rgb colour{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t};
+        const Rgb colour{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                         top.b + (bottom.b - top.b) * t};
         for (std::uint32_t x = box.x0; x < box.x1; ++x)
             blend(at(x, y), colour, clamp01(shape.r - shape.d(centre(x), py) + 0.5f) * alpha);
     }
@@ -270,9 +272,7 @@ void Canvas::blend_coverage(std::span<const float> coverage, std::uint32_t box_w
 void Canvas::to_rgba8(std::vector<std::uint8_t>& out) const {
     static constexpr float BAYER[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     out.resize(pixels.size() * 4);
-    const auto byte = [](float c, float b) {
-        return static_cast<std::uint8_t>(fmin(255.0f, clamp01(c) * 255.0f + b));
-    };
+    const auto byte = [](float c, float b) { return static_cast<std::uint8_t>(fmin(255.0f, clamp01(c) * 255.0f + b)); };
     std::size_t i = 0;
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x, ++i) {

@@ -13,8 +13,8 @@ namespace {
 
 constexpr Rect CARD{468, 270, 440, 100};
 constexpr Rect BUTTON{468, 388, 440, 60};
-constexpr float TEXT_X = 556;       // card x + 88
-constexpr float TEXT_WIDTH = 334;   // to 18 before the card's right edge
+constexpr float TEXT_X = 556;      // card x + 88
+constexpr float TEXT_WIDTH = 334;  // to 18 before the card's right edge
 constexpr std::string_view REPORT_CRASH = "Report crash";
 
 // Draws in logical units: every position, size and width is multiplied by
@@ -38,9 +38,7 @@ struct Painter {
     }
 };
 
-std::string file_name_of(const std::filesystem::path& path) {
-    return utf8_lossy(path.filename().string());
-}
+std::string file_name_of(const std::filesystem::path& path) { return utf8_lossy(path.filename().string()); }
 
 bool hovered(const LauncherState& state, LauncherButton id) { return state.hover == id && !state.starting; }
 
@@ -67,10 +65,9 @@ void draw_disc_card(Painter& p, const LauncherState& state) {
         p.text(p.fonts.body, 13.5f, TEXT_X, 340, "It will be checked before it is remembered.", palette::MUTED);
     } else if (!state.disc) {
         p.text(p.fonts.strong, 17, TEXT_X, 310, "No disc image selected", palette::TEXT);
-        const std::vector<std::string> hint =
-            wrap_words(p.fonts.body, 13.5f * s,
-                       "Choose your X-9: Glasswing (USA, SLUS-28641) .iso \u2014 or drop it onto this window.",
-                       TEXT_WIDTH * s);
+        const std::vector<std::string> hint = wrap_words(
+            p.fonts.body, 13.5f * s,
+            "Choose your X-9: Glasswing (USA, SLUS-28641) .iso \u2014 or drop it onto this window.", TEXT_WIDTH * s);
         for (std::size_t i = 0; i < hint.size() && i < 2; ++i)
             p.text(p.fonts.body, 13.5f, TEXT_X, i == 0 ? 334 : 353, hint[i], palette::MUTED);
     } else {
@@ -121,14 +118,21 @@ void draw_links(Painter& p, const LauncherState& state, const std::vector<HitTar
         std::string_view label;
         float x = 0;
         const bool crash = t.id == LauncherButton::ReportCrash;
-        if (t.id == LauncherButton::ChangeDisc) label = "Change disc";
-        else if (crash) label = REPORT_CRASH;
-        else if (t.id == LauncherButton::Quit) label = "Quit";
-        else continue;
+        if (t.id == LauncherButton::ChangeDisc)
+            label = "Change disc";
+        else if (crash)
+            label = REPORT_CRASH;
+        else if (t.id == LauncherButton::Quit)
+            label = "Quit";
+        else
+            continue;
         const float w = p.width(p.fonts.body, 14.5f, label, 0.4f);
-        if (t.id == LauncherButton::ChangeDisc) x = t.rect.x + 6;
-        else if (crash) x = t.rect.x + t.rect.w / 2 - w / 2;
-        else x = t.rect.x + t.rect.w - 6 - w;
+        if (t.id == LauncherButton::ChangeDisc)
+            x = t.rect.x + 6;
+        else if (crash)
+            x = t.rect.x + t.rect.w / 2 - w / 2;
+        else
+            x = t.rect.x + t.rect.w - 6 - w;
         const bool hot = hovered(state, t.id);
         const Rgb colour = hot ? palette::TEXT : crash ? palette::ACCENT : palette::MUTED;
         p.text(p.fonts.body, 14.5f, x, 476, label, colour, 0.4f);

@@ -51,15 +51,15 @@ float number_option(std::span<const std::string> args, std::string_view option, 
 std::expected<LauncherState, Error> picture_state(PictureState kind, const std::optional<std::string>& disc_path) {
     LauncherState state;
     switch (kind) {
-    case PictureState::First: return state;
-    case PictureState::Drop: state.drop = true; return state;
-    case PictureState::Error: {
-        const std::expected<CheckedDisc, std::string> checked = check_disc(disc_path.value_or("missing.iso"));
-        state.message = checked ? std::string("That disc image is \"SOMETHING_ELSE\", not X-9: Glasswing.")
-                                : checked.error();
-        return state;
-    }
-    default: break;
+        case PictureState::First: return state;
+        case PictureState::Drop: state.drop = true; return state;
+        case PictureState::Error: {
+            const std::expected<CheckedDisc, std::string> checked = check_disc(disc_path.value_or("missing.iso"));
+            state.message =
+                checked ? std::string("That disc image is \"SOMETHING_ELSE\", not X-9: Glasswing.") : checked.error();
+            return state;
+        }
+        default: break;
     }
     if (!disc_path)
         return std::unexpected(Error(fmt::format("--state {} needs --iso <path> (or a remembered disc)",
@@ -123,8 +123,7 @@ std::expected<void, Error> write_state_picture(std::span<const std::string> args
     state->dev = dev;
 
     const std::uint32_t width = picture_side(PAGE_WIDTH, scale), height = picture_side(PAGE_HEIGHT, scale);
-    if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE ||
-        std::uint64_t{width} * height > MAX_PICTURE_PIXELS)
+    if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE || std::uint64_t{width} * height > MAX_PICTURE_PIXELS)
         return std::unexpected(Error(fmt::format("a picture of {}x{} is too large", width, height)));
     Canvas backdrop = Canvas::create(width, height);
     backdrop.paint_backdrop(scale);

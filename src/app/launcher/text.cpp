@@ -21,6 +21,12 @@ constexpr std::uint64_t MAX_FONT_BYTES = 64u << 20;
 // comes near it, and a broken size must not allocate without bound.
 constexpr std::int64_t MAX_GLYPH_SIDE = 8192;
 
+// A glyph box edge as a whole number, held far beyond any canvas so that a
+// broken size gives a box that is refused rather than an overflow.
+std::int64_t whole_pixel(float v) {
+    return std::isfinite(v) ? static_cast<std::int64_t>(std::fmax(std::fmin(v, 1e9f), -1e9f)) : 0;
+}
+
 std::vector<char32_t> scalars(std::string_view text) {
     std::vector<char32_t> out;
     for (std::size_t at = 0; at < text.size();) {
@@ -79,9 +85,7 @@ std::vector<std::filesystem::path> family_folders(const std::filesystem::path& r
 
 }  // namespace
 
-float FontFace::scale(float size) const {
-    return size / static_cast<float>(face->ascender() - face->descender());
-}
+float FontFace::scale(float size) const { return size / static_cast<float>(face->ascender() - face->descender()); }
 
 std::vector<std::filesystem::path> system_font_roots() {
     std::vector<std::filesystem::path> roots;
@@ -114,17 +118,16 @@ float Canvas::draw_text_run(const FontFace& face, float size, float pen_x, float
         previous = g;
         if (const std::optional<platform::GlyphBox> box = f.outline_box(g)) {
             const float xi = std::trunc(pen), xf = pen - xi;
-            const auto whole = [](float v) { return std::isfinite(v) ? static_cast<std::int64_t>(std::fmax(std::fmin(v, 1e9f), -1e9f)) : 0; };
-            const std::int64_t left = whole(std::floor(xf + static_cast<float>(box->x_min) * s) + xi);
-            const std::int64_t right = whole(std::ceil(xf + static_cast<float>(box->x_max) * s) + xi);
-            const std::int64_t top = whole(std::floor(yf - static_cast<float>(box->y_max) * s) + yi);
-            const std::int64_t bottom = whole(std::ceil(yf - static_cast<float>(box->y_min) * s) + yi);
+            const std::int64_t left = whole_pixel(std::floor(xf + static_cast<float>(box->x_min) * s) + xi);
+            const std::int64_t right = whole_pixel(std::ceil(xf + static_cast<float>(box->x_max) * s) + xi);
+            const std::int64_t top = whole_pixel(std::floor(yf - static_cast<float>(box->y_max) * s) + yi);
+            const std::int64_t bottom = whole_pixel(std::ceil(yf - static_cast<float>(box->y_min) * s) + yi);
             const std::int64_t bw = right - left, bh = bottom - top;
-            if (bw > 0 && bh > 0 && bw <= MAX_GLYPH_SIDE && bh <= MAX_GLYPH_SIDE &&
-                left >= INT32_MIN && top >= INT32_MIN && left <= INT32_MAX && top <= INT32_MAX) {
+            if (bw > 0 && bh > 0 && bw <= MAX_GLYPH_SIDE && bh <= MAX_GLYPH_SIDE && left >= INT32_MIN &&
+                top >= INT32_MIN && left <= INT32_MAX && top <= INT32_MAX) {
                 const auto w = static_cast<std::uint32_t>(bw), h = static_cast<std::uint32_t>(bh);
-                const std::vector<float> coverage = f.rasterise(g, s, pen - static_cast<float>(left),
-                                                                baseline_y - static_cast<float>(top), w, h);
+                const std::vector<float> coverage =
+                    f.rasterise(g, s, pen - static_cast<float>(left), baseline_y - static_cast<float>(top), w, h);
                 blend_coverage(coverage, w, h, static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), colour,
                                alpha, Coverage::Finished);
             }
@@ -181,8 +184,10 @@ std::vector<std::string> wrap_words(const FontFace& face, float size, std::strin
     };
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Char c = utf8_decode(text, at);
-        if (is_white_space(c.code)) take_word();
-        else word.append(text.substr(at, c.length));
+        if (is_white_space(c.code))
+            take_word();
+        else
+            word.append(text.substr(at, c.length));
         at += c.length;
     }
     take_word();

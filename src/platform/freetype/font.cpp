@@ -78,8 +78,8 @@ public:
         if (!load(glyph) || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return coverage;
         FT_Outline outline{};
         const FT_Outline& source = face_->glyph->outline;
-        if (source.n_points == 0 || FT_Outline_New(library_, static_cast<FT_UInt>(source.n_points),
-                                                   source.n_contours, &outline) != 0)
+        if (source.n_points == 0 ||
+            FT_Outline_New(library_, static_cast<FT_UInt>(source.n_points), source.n_contours, &outline) != 0)
             return coverage;
         (void)FT_Outline_Copy(&source, &outline);
         // FreeType's bitmap has y up from its bottom edge: a box row counted

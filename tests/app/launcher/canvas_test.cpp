@@ -24,16 +24,16 @@ Canvas patterned(std::uint32_t w, std::uint32_t h) {
     Canvas c = Canvas::create(w, h);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
-            c.at(x, y) = Rgb{static_cast<float>(x) / static_cast<float>(w), static_cast<float>(y) / static_cast<float>(h),
-                             0.25f};
+            c.at(x, y) = Rgb{static_cast<float>(x) / static_cast<float>(w),
+                             static_cast<float>(y) / static_cast<float>(h), 0.25f};
     return c;
 }
 
 Px canvas_px(const Rgb& c) { return Px{c.r, c.g, c.b}; }
 
 // Every pixel of `canvas` (drawn on from `before`) against the yardstick.
-void expect_like_oracle(const Canvas& before, const Canvas& canvas,
-                        const std::function<Px(int, int, Px)>& oracle, const std::string& what) {
+void expect_like_oracle(const Canvas& before, const Canvas& canvas, const std::function<Px(int, int, Px)>& oracle,
+                        const std::string& what) {
     int bad = 0;
     for (std::uint32_t y = 0; y < canvas.height; ++y)
         for (std::uint32_t x = 0; x < canvas.width; ++x) {
@@ -52,7 +52,8 @@ void expect_like_oracle(const Canvas& before, const Canvas& canvas,
             const Px want = oracle(static_cast<int>(x), static_cast<int>(y), canvas_px(before.at(x, y)));
             for (int k = 0; k < 3; ++k) {
                 if (test::oracle_step_distance(static_cast<int>(x), static_cast<int>(y), want[k]) < 1e-4) continue;
-                const std::size_t at = (static_cast<std::size_t>(y) * canvas.width + x) * 4 + static_cast<std::size_t>(k);
+                const std::size_t at =
+                    (static_cast<std::size_t>(y) * canvas.width + x) * 4 + static_cast<std::size_t>(k);
                 if (bytes[at] != test::oracle_byte(static_cast<int>(x), static_cast<int>(y), want[k]) && bad++ < 5)
                     ADD_FAILURE() << what << " byte at (" << x << ", " << y << ") component " << k;
             }
@@ -93,36 +94,48 @@ TEST(LauncherCanvas, EachPrimitiveMatchesItsYardstick) {
             const std::string name = std::string(s.name) + " " + std::to_string(w) + "x" + std::to_string(h);
             Canvas c = before;
             c.fill_rounded_rect(s.rect, s.radius, GOLD, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_fill(i, j, p, o, s.radius, GOLD_PX, s.alpha);
-            }, "fill " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) { return test::oracle_fill(i, j, p, o, s.radius, GOLD_PX, s.alpha); },
+                "fill " + name);
             c = before;
             c.fill_rounded_rect_gradient(s.rect, s.radius, GOLD, TEAL, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_gradient(i, j, p, o, s.radius, GOLD_PX, TEAL_PX, s.alpha);
-            }, "gradient " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) {
+                    return test::oracle_gradient(i, j, p, o, s.radius, GOLD_PX, TEAL_PX, s.alpha);
+                },
+                "gradient " + name);
             c = before;
             c.stroke_rounded_rect(s.rect, s.radius, 1.6f, TEAL, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_stroke(i, j, p, o, s.radius, 1.6f, TEAL_PX, s.alpha);
-            }, "stroke " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) { return test::oracle_stroke(i, j, p, o, s.radius, 1.6f, TEAL_PX, s.alpha); },
+                "stroke " + name);
             c = before;
             c.glow_rounded_rect(s.rect, s.radius, 9, GOLD, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_glow(i, j, p, o, s.radius, 9, GOLD_PX, s.alpha);
-            }, "glow " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) { return test::oracle_glow(i, j, p, o, s.radius, 9, GOLD_PX, s.alpha); },
+                "glow " + name);
             c = before;
             c.fade_rule(s.rect.x, s.rect.y, s.rect.w, 1.2f, GOLD, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_fade_rule(i, j, p, ORect{o.x, o.y, o.w, 1.2f}, GOLD_PX, s.alpha);
-            }, "rule " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) {
+                    return test::oracle_fade_rule(i, j, p, ORect{o.x, o.y, o.w, 1.2f}, GOLD_PX, s.alpha);
+                },
+                "rule " + name);
             c = before;
             const float band = s.rect.x + s.rect.w * 0.4f;
             c.sweep_highlight(s.rect, s.radius, band, 7, s.alpha);
-            expect_like_oracle(before, c, [&](int i, int j, Px p) {
-                return test::oracle_sweep(i, j, p, o, s.radius, band, 7, s.alpha, static_cast<int>(w),
-                                          static_cast<int>(h));
-            }, "sweep " + name);
+            expect_like_oracle(
+                before, c,
+                [&](int i, int j, Px p) {
+                    return test::oracle_sweep(i, j, p, o, s.radius, band, 7, s.alpha, static_cast<int>(w),
+                                              static_cast<int>(h));
+                },
+                "sweep " + name);
         }
     }
 }
@@ -131,9 +144,10 @@ TEST(LauncherCanvas, BackdropMatchesItsYardstickAtEachScale) {
     for (const float scale : {1.0f, 2.0f, 0.25f}) {
         Canvas c = Canvas::create(64, 48);
         c.paint_backdrop(scale);
-        expect_like_oracle(c, c, [&](int i, int j, Px) {
-            return test::oracle_backdrop(i, j, 64, 48, 232.0 * scale, 270.0 * scale, scale);
-        }, "backdrop at scale " + std::to_string(scale));
+        expect_like_oracle(
+            c, c,
+            [&](int i, int j, Px) { return test::oracle_backdrop(i, j, 64, 48, 232.0 * scale, 270.0 * scale, scale); },
+            "backdrop at scale " + std::to_string(scale));
     }
 }
 
@@ -188,9 +202,9 @@ TEST(LauncherCanvas, BytesFollowTheOrderedDither) {
     std::vector<std::uint8_t> bytes(3, 9);
     half.to_rgba8(bytes);
     ASSERT_EQ(bytes.size(), 64u);
-    EXPECT_EQ(bytes[0], 127);       // 127.5 + 0
-    EXPECT_EQ(bytes[4], 128);       // (1, 0): 127.5 + 8/16
-    EXPECT_EQ(bytes[4 * 4], 128);   // (0, 1): 127.5 + 12/16
+    EXPECT_EQ(bytes[0], 127);      // 127.5 + 0
+    EXPECT_EQ(bytes[4], 128);      // (1, 0): 127.5 + 8/16
+    EXPECT_EQ(bytes[4 * 4], 128);  // (0, 1): 127.5 + 12/16
     EXPECT_EQ(bytes[3], 255);
 
     Canvas black = Canvas::create(4, 4);

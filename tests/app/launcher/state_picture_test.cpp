@@ -71,11 +71,13 @@ TEST(LauncherPicture, EveryStateAtScalesOneAndTwo) {
             const std::string what = std::string(c.state) + " at scale " + std::to_string(scale);
             const std::filesystem::path out = dir.path() / (what + ".png");
             // "error" shows the check's word on the demo disc, which is another game.
-            const PictureRun run = run_picture(dir.path() / "cfg", "--shot " + test::quoted(out) + " --state " + c.state +
-                                                                " --scale " + std::to_string(scale) + " --iso " +
-                                                                test::quoted(c.message && !c.disc ? demo : retail));
+            const PictureRun run =
+                run_picture(dir.path() / "cfg", "--shot " + test::quoted(out) + " --state " + c.state + " --scale " +
+                                                    std::to_string(scale) + " --iso " +
+                                                    test::quoted(c.message && !c.disc ? demo : retail));
             ASSERT_EQ(run.status, 0) << what << ": " << run.output;
-            const std::uint32_t w = 960u * static_cast<std::uint32_t>(scale), h = 560u * static_cast<std::uint32_t>(scale);
+            const std::uint32_t w = 960u * static_cast<std::uint32_t>(scale),
+                                h = 560u * static_cast<std::uint32_t>(scale);
             EXPECT_EQ(run.output, "wrote " + out.string() + " (" + std::to_string(w) + "x" + std::to_string(h) +
                                       ", state " + c.state + ")\n");
             const std::optional<test::DecodedPng> png = test::read_png(out);
@@ -93,7 +95,8 @@ TEST(LauncherPicture, EveryStateAtScalesOneAndTwo) {
             // The card: its fill, then its outline (accent and wider while a file is dragged over).
             const ORect card{468 * s, 270 * s, 440 * s, 100 * s};
             for (const auto& [x, y] : {std::pair{480, 360}, std::pair{470, 368}}) {
-                Px v = test::oracle_fill(at(x), at(y), backdrop(at(x), at(y)), card, 6 * s, as_px(palette::CARD_FILL), 0.92);
+                Px v = test::oracle_fill(at(x), at(y), backdrop(at(x), at(y)), card, 6 * s, as_px(palette::CARD_FILL),
+                                         0.92);
                 v = test::oracle_glow(at(x), at(y), v, card, 6 * s, 18 * s, as_px(palette::ACCENT), c.drop ? 0.16 : 0);
                 v = test::oracle_stroke(at(x), at(y), v, card, 6 * s, (c.drop ? 1.6 : 1) * s,
                                         as_px(c.drop ? palette::ACCENT : palette::CARD_LINE), 1);
@@ -103,9 +106,10 @@ TEST(LauncherPicture, EveryStateAtScalesOneAndTwo) {
             const ORect button{468 * s, 388 * s, 440 * s, 60 * s};
             const Px top = as_px(c.hot ? palette::PALE_GOLD : palette::BUTTON_TOP);
             const Px bottom = as_px(c.hot ? palette::ACCENT : palette::BUTTON_BOTTOM);
-            expect_bytes(*png, at(688), at(440),
-                         test::oracle_gradient(at(688), at(440), backdrop(at(688), at(440)), button, 6 * s, top, bottom, 1),
-                         what + " button");
+            expect_bytes(
+                *png, at(688), at(440),
+                test::oracle_gradient(at(688), at(440), backdrop(at(688), at(440)), button, 6 * s, top, bottom, 1),
+                what + " button");
             // The message's coral bar, or the backdrop where it would be.
             expect_bytes(*png, at(469), at(506), c.message ? as_px(palette::CORAL) : backdrop(at(469), at(506)),
                          what + " message bar");
@@ -115,11 +119,11 @@ TEST(LauncherPicture, EveryStateAtScalesOneAndTwo) {
 
 TEST(LauncherPicture, SizeFollowsTheScaleRoundedAndDefaultsWhenNoNumber) {
     const test::TempDir dir;
-    for (const auto& [scale, w, h] : {std::tuple{"1.5", 1440u, 840u}, std::tuple{"abc", 960u, 560u},
-                                      std::tuple{"0.3", 288u, 168u}}) {
+    for (const auto& [scale, w, h] :
+         {std::tuple{"1.5", 1440u, 840u}, std::tuple{"abc", 960u, 560u}, std::tuple{"0.3", 288u, 168u}}) {
         const std::filesystem::path out = dir.path() / (std::string(scale) + ".png");
-        const PictureRun run = run_picture(dir.path() / "cfg", "--state first --scale " + std::string(scale) + " --shot " +
-                                                            test::quoted(out));
+        const PictureRun run = run_picture(
+            dir.path() / "cfg", "--state first --scale " + std::string(scale) + " --shot " + test::quoted(out));
         ASSERT_EQ(run.status, 0) << run.output;
         const std::optional<test::DecodedPng> png = test::read_png(out);
         ASSERT_TRUE(png.has_value());
@@ -140,7 +144,7 @@ TEST(LauncherPicture, PythonReadsTheSameFile) {
     const test::TempDir dir;
     const std::filesystem::path out = dir.path() / "ready.png";
     const PictureRun run = run_picture(dir.path() / "cfg", "--shot " + test::quoted(out) + " --state ready --iso " +
-                                                        test::quoted(test::write_retail_like_disc(dir)));
+                                                               test::quoted(test::write_retail_like_disc(dir)));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::filesystem::path script = dir.write_text("read.py", R"(import struct, sys, zlib
 data = open(sys.argv[1], 'rb').read()
@@ -176,8 +180,9 @@ print(w, h, *[rows[y][x * 4 + k] for x, y in ((900, 30), (688, 440), (470, 368),
     std::string ours = std::to_string(png->width) + " " + std::to_string(png->height);
     for (const auto& [x, y] : {std::pair{900, 30}, std::pair{688, 440}, std::pair{470, 368}, std::pair{232, 270}})
         for (int k = 0; k < 4; ++k)
-            ours += " " + std::to_string(png->rgba[(static_cast<std::size_t>(y) * png->width + static_cast<std::size_t>(x)) * 4 +
-                                                   static_cast<std::size_t>(k)]);
+            ours += " " + std::to_string(
+                              png->rgba[(static_cast<std::size_t>(y) * png->width + static_cast<std::size_t>(x)) * 4 +
+                                        static_cast<std::size_t>(k)]);
     EXPECT_EQ(python, ours + "\n");
 }
 
@@ -192,7 +197,8 @@ TEST(LauncherPicture, RemembersNothingAndShowsTheRememberedDisc) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(test::read_png(out).has_value());
     // A picture of another disc changes nothing in the file either.
-    (void)run_picture(cfg, "--shot " + test::quoted(out) + " --iso " + test::quoted(test::write_retail_like_disc(dir, "b.iso")));
+    (void)run_picture(
+        cfg, "--shot " + test::quoted(out) + " --iso " + test::quoted(test::write_retail_like_disc(dir, "b.iso")));
     EXPECT_EQ(test::read_text(cfg / "launcher.toml"), before);
 }
 

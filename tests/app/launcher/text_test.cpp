@@ -37,7 +37,7 @@ std::optional<FontSet> system_fonts() { return find_system_fonts(); }
 TEST(LauncherText, MeasuresAsDrawnWithSpacingBetweenCharacters) {
     const FontFace unit = unit_face();
     EXPECT_FLOAT_EQ(measure_text_run(unit, 1, "", 2), 0);
-    EXPECT_FLOAT_EQ(measure_text_run(unit, 1, "a", 2), 1);        // no spacing after one character
+    EXPECT_FLOAT_EQ(measure_text_run(unit, 1, "a", 2), 1);                // no spacing after one character
     EXPECT_FLOAT_EQ(measure_text_run(unit, 2, "abc\u2026", 0.5f), 7.5f);  // 3 x 2 + 3 x 0.5
 
     const std::optional<FontSet> fonts = system_fonts();
@@ -89,12 +89,13 @@ TEST(LauncherText, EllipsizesInTheMiddleLongestFirst) {
     // At size 1 a candidate of k characters is k wide, so the widest that
     // fits shows the order: k = 9 (4 and 5 characters), 8 (4 and 4), 7, 6, 5, 4.
     const std::pair<float, std::string> cases[] = {
-        {10, "abcdefghij"},    {9.5f, "abcd\u2026fghij"}, {8, "abcd\u2026ghij"}, {7, "abc\u2026ghij"},
+        {10, "abcdefghij"},     {9.5f, "abcd\u2026fghij"}, {8, "abcd\u2026ghij"}, {7, "abc\u2026ghij"},
         {6.9f, "abc\u2026hij"}, {5, "ab\u2026hij"},        {4, "ab\u2026ij"},     {3.9f, "\u2026"},
     };
     for (const auto& [width, want] : cases) EXPECT_EQ(ellipsize_middle(unit, 1, "abcdefghij", width), want) << width;
     EXPECT_EQ(ellipsize_middle(unit, 1, "abcd", 3), "\u2026");  // four characters or fewer
-    EXPECT_EQ(ellipsize_middle(unit, 1, "\u00e9t\u00e9 \u00e0 Paris", 6), "\u00e9t\u00e9\u2026ris");  // characters, not bytes
+    EXPECT_EQ(ellipsize_middle(unit, 1, "\u00e9t\u00e9 \u00e0 Paris", 6),
+              "\u00e9t\u00e9\u2026ris");  // characters, not bytes
 }
 
 TEST(LauncherText, WrapsAtRunsOfWhiteSpace) {

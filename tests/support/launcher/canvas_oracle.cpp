@@ -88,8 +88,8 @@ Px oracle_fade_rule(int i, int j, Px p, ORect r, Px colour, double alpha) {
     return mix(p, colour, smooth(0, 0.18, l) * smooth(1, 0.82, l) * row);
 }
 
-Px oracle_sweep(int i, int j, Px p, ORect q, double radius, double band_x, double half_width, double alpha,
-                int width, int height) {
+Px oracle_sweep(int i, int j, Px p, ORect q, double radius, double band_x, double half_width, double alpha, int width,
+                int height) {
     // The visited columns and rows: truncated, not rounded outwards.
     if (!in_box(i, j, std::trunc(mx(q.x, 0.0)), mn(width, std::trunc(q.x + q.w)), std::trunc(mx(q.y, 0.0)),
                 mn(height, std::trunc(q.y + q.h))))

@@ -21,8 +21,8 @@ Px oracle_stroke(int i, int j, Px p, ORect r, double radius, double line, Px col
 Px oracle_glow(int i, int j, Px p, ORect r, double radius, double spread, Px colour, double alpha);
 Px oracle_fade_rule(int i, int j, Px p, ORect r, Px colour, double alpha);
 // The canvas's width and height bound its truncated box.
-Px oracle_sweep(int i, int j, Px p, ORect r, double radius, double band_x, double half_width, double alpha,
-                int width, int height);
+Px oracle_sweep(int i, int j, Px p, ORect r, double radius, double band_x, double half_width, double alpha, int width,
+                int height);
 Px oracle_backdrop(int i, int j, int width, int height, double gx, double gy, double scale);
 // The byte of one component at pixel (i, j), and how far the value before
 // truncation lies from the nearest whole number (a byte the two precisions
