@@ -161,6 +161,28 @@ TEST(LauncherCanvas, GlowAndSweepMayPassOneAndConvertTo255) {
     EXPECT_EQ(bytes[8 * 4], 255);
 }
 
+// Single precision against double along the emblem's steep rings and blade
+// edges: a looser bound than the shapes', still far below a byte's step.
+TEST(LauncherCanvas, EmblemMatchesItsYardstickAtSeveralTimes) {
+    const Rgb rim = rgb8(201, 161, 74), core = rgb8(255, 199, 106);
+    const Canvas before = patterned(64, 48);
+    for (const float t : {0.0f, 1.0f, 3.7f, 52.4f}) {
+        Canvas c = before;
+        c.draw_emblem(30.5f, 22, 16, t, rim, core);
+        int bad = 0;
+        for (std::uint32_t y = 0; y < 48; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                const Px want = test::oracle_emblem(static_cast<int>(x), static_cast<int>(y), canvas_px(before.at(x, y)),
+                                                    30.5, 22, 16, t, canvas_px(rim), canvas_px(core));
+                const Px got = canvas_px(c.at(x, y));
+                for (int k = 0; k < 3; ++k)
+                    if (!(std::fabs(got[k] - want[k]) <= 5e-5) && bad++ < 5)
+                        ADD_FAILURE() << "emblem at t " << t << " (" << x << ", " << y << ") component " << k << ": "
+                                      << got[k] << " against " << want[k];
+            }
+    }
+}
+
 // The face replaces what lies beneath, the rim blends with it and the glow
 // adds to it.
 TEST(LauncherCanvas, EmblemFaceReplacesRimBlendsGlowAdds) {

@@ -106,6 +106,48 @@ Px oracle_sweep(int i, int j, Px p, ORect q, double radius, double band_x, doubl
     return plus(p, Px{1.0, 0.97, 0.88}, alpha * (1 - d) * (1 - d));
 }
 
+Px oracle_emblem(int i, int j, Px p, double cx, double cy, double radius, double t, Px rim, Px core) {
+    const double ex = cx - 1.4 * radius, ey = cy - 1.4 * radius;
+    if (!in_box(i, j, std::floor(ex - 2), std::ceil(ex + 2.8 * radius + 2), std::floor(ey - 2),
+                std::ceil(ey + 2.8 * radius + 2)))
+        return p;
+    const double pi = 3.14159265358979323846;
+    const double pulse = 0.88 + 0.12 * std::sin(1.1 * t), turn = 0.12 * t;
+    const double dx = i + 0.5 - cx, dy = j + 0.5 - cy;
+    const double rho = std::hypot(dx, dy) / radius, theta = std::atan2(dy, dx);
+    // The rim's outer limit as the canvas computes it, in single precision.
+    const double edge = static_cast<double>(1.07f + 0.5f / static_cast<float>(radius));
+    if (rho > edge) {
+        const double c = c01((rho - 1.07) / -0.4 + 1);
+        return plus(p, rim, 0.05 * c * c * c * pulse);
+    }
+    if (rho >= 1) {
+        const double light = std::pow(0.5 + 0.5 * std::cos(theta + 2.36), 1.5);
+        const double q = c01((rho - 1) / 0.07);
+        const double profile = 0.55 + 0.45 * std::pow(mx(0.0, 1 - 2 * std::fabs(q - 0.5)), 0.4);
+        const double weight = (0.6 + 0.4 * mn(c01((1 - q) * 0.07 * radius), c01(q * 0.07 * radius))) *
+                              c01((1.07 - rho) * radius + 0.5);
+        const double m = (0.22 + 0.5 * light) * profile;
+        return mix(p, Px{rim[0] * m, rim[1] * m, rim[2] * m}, weight);
+    }
+    const double shade = 1 - 0.45 * smooth(0.95, 1.0, rho);
+    const double lamp = 0.75 + 0.25 * std::cos(theta + 2.36);
+    const double rs = mx(rho, 0.001), inv = 1 / rs;
+    const double rings = std::pow(std::fabs(std::sin(pi * inv)), 30);
+    const double v = 8 * (theta + 0.16 * (inv - 1) + turn) / (2 * pi);
+    const double f = v - std::floor(v);
+    const double blade = 0.26 * smooth(0.40, 0.47, f) * smooth(0.53, 0.47, f) +
+                         0.12 * smooth(0.05, 0.42, f) * smooth(0.5, 0.44, f) -
+                         0.05 * smooth(0.55, 0.62, f) * smooth(1.0, 0.92, f);
+    const double detail =
+        std::pow(rs, 1.35) * (0.08 * rings * smooth(0.35, 0.8, rho) + blade * smooth(0.05, 0.22, rho) + 0.1);
+    const double glow = pulse * std::pow(mn(1.0, mx(0.0, 1 - rho / 0.3)), 3);
+    const double centre = 0.75 * pulse * std::pow(mn(1.0, mx(0.0, 1 - rho / 0.07)), 2);
+    return Px{shade * (centre + 0.75 * glow * core[0] + detail * lamp),
+              shade * (centre + 0.75 * glow * core[1] + 0.86 * detail * lamp),
+              shade * (centre + 0.75 * glow * core[2] + 0.62 * detail * lamp)};
+}
+
 Px oracle_backdrop(int i, int j, int width, int height, double gx, double gy, double scale) {
     const double fx = i + 0.5, fy = j + 0.5;
     const double v = fy / height, u = fx / width - 0.5;

@@ -23,6 +23,7 @@ Px oracle_fade_rule(int i, int j, Px p, ORect r, Px colour, double alpha);
 // The canvas's width and height bound its truncated box.
 Px oracle_sweep(int i, int j, Px p, ORect r, double radius, double band_x, double half_width, double alpha, int width,
                 int height);
+Px oracle_emblem(int i, int j, Px p, double cx, double cy, double radius, double t, Px rim, Px core);
 Px oracle_backdrop(int i, int j, int width, int height, double gx, double gy, double scale);
 // The byte of one component at pixel (i, j), and how far the value before
 // truncation lies from the nearest whole number (a byte the two precisions
