@@ -9,9 +9,10 @@
 namespace gw::app {
 namespace {
 
-// min and max that pass over a NaN operand.
-float fmin(float a, float b) { return std::fmin(a, b); }
-float fmax(float a, float b) { return std::fmax(a, b); }
+// min and max that pass over a NaN operand, as std::fmin and std::fmax do,
+// written out so that they compile to a compare instead of a library call.
+float fmin(float a, float b) { return b < a || std::isnan(a) ? b : a; }
+float fmax(float a, float b) { return b > a || std::isnan(a) ? b : a; }
 float clamp01(float v) { return fmin(fmax(v, 0.0f), 1.0f); }
 float smoothstep(float e0, float e1, float v) {
     const float s = clamp01((v - e0) / (e1 - e0));
@@ -214,12 +215,15 @@ void Canvas::draw_emblem(float cx, float cy, float radius, float t, const Rgb& r
         for (std::uint32_t x = box.x0; x < box.x1; ++x) {
             const float dx = centre(x) - cx, dy = centre(y) - cy;
             const float rho = std::sqrt(dx * dx + dy * dy) / big_r;
-            const float theta = std::atan2(dy, dx);
             Rgb& p = at(x, y);
             if (rho > edge) {
                 const float c = clamp01((rho - 1.0f - 0.07f) / -0.4f + 1.0f);
                 add(p, rim, 0.05f * c * c * c * pulse);
-            } else if (rho >= 1.0f) {
+                continue;
+            }
+            // The angle only where the rim and the face need it.
+            const float theta = std::atan2(dy, dx);
+            if (rho >= 1.0f) {
                 const float light = std::pow(0.5f + 0.5f * std::cos(theta + 2.36f), 1.5f);
                 const float bright = 0.22f + 0.5f * light;
                 const float q = clamp01((rho - 1.0f) / 0.07f);

@@ -39,7 +39,7 @@ void expect_like_oracle(const Canvas& before, const Canvas& canvas, const std::f
         for (std::uint32_t x = 0; x < canvas.width; ++x) {
             const Px want = oracle(static_cast<int>(x), static_cast<int>(y), canvas_px(before.at(x, y)));
             const Px got = canvas_px(canvas.at(x, y));
-            for (int k = 0; k < 3; ++k)
+            for (std::size_t k = 0; k < 3; ++k)
                 if (!(std::fabs(got[k] - want[k]) <= 2e-6) && bad++ < 5)
                     ADD_FAILURE() << what << " at (" << x << ", " << y << ") component " << k << ": " << got[k]
                                   << " against " << want[k];
@@ -50,10 +50,10 @@ void expect_like_oracle(const Canvas& before, const Canvas& canvas, const std::f
     for (std::uint32_t y = 0; y < canvas.height; ++y)
         for (std::uint32_t x = 0; x < canvas.width; ++x) {
             const Px want = oracle(static_cast<int>(x), static_cast<int>(y), canvas_px(before.at(x, y)));
-            for (int k = 0; k < 3; ++k) {
+            for (std::size_t k = 0; k < 3; ++k) {
                 if (test::oracle_step_distance(static_cast<int>(x), static_cast<int>(y), want[k]) < 1e-4) continue;
                 const std::size_t at =
-                    (static_cast<std::size_t>(y) * canvas.width + x) * 4 + static_cast<std::size_t>(k);
+                    (static_cast<std::size_t>(y) * canvas.width + x) * 4 + k;
                 if (bytes[at] != test::oracle_byte(static_cast<int>(x), static_cast<int>(y), want[k]) && bad++ < 5)
                     ADD_FAILURE() << what << " byte at (" << x << ", " << y << ") component " << k;
             }
@@ -175,7 +175,7 @@ TEST(LauncherCanvas, EmblemMatchesItsYardstickAtSeveralTimes) {
                 const Px want = test::oracle_emblem(static_cast<int>(x), static_cast<int>(y), canvas_px(before.at(x, y)),
                                                     30.5, 22, 16, t, canvas_px(rim), canvas_px(core));
                 const Px got = canvas_px(c.at(x, y));
-                for (int k = 0; k < 3; ++k)
+                for (std::size_t k = 0; k < 3; ++k)
                     if (!(std::fabs(got[k] - want[k]) <= 5e-5) && bad++ < 5)
                         ADD_FAILURE() << "emblem at t " << t << " (" << x << ", " << y << ") component " << k << ": "
                                       << got[k] << " against " << want[k];

@@ -42,9 +42,9 @@ Px as_px(const Rgb& c) { return Px{c.r, c.g, c.b}; }
 // precisions cannot round apart.
 void expect_bytes(const test::DecodedPng& png, int x, int y, const Px& want, const std::string& what) {
     const std::size_t at = (static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)) * 4;
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         if (test::oracle_step_distance(x, y, want[k]) < 1e-4) continue;
-        EXPECT_EQ(png.rgba[at + static_cast<std::size_t>(k)], test::oracle_byte(x, y, want[k]))
+        EXPECT_EQ(png.rgba[at + k], test::oracle_byte(x, y, want[k]))
             << what << " at (" << x << ", " << y << ") component " << k;
     }
     EXPECT_EQ(png.rgba[at + 3], 255);
@@ -179,10 +179,10 @@ print(w, h, *[rows[y][x * 4 + k] for x, y in ((900, 30), (688, 440), (470, 368),
     ASSERT_TRUE(png.has_value());
     std::string ours = std::to_string(png->width) + " " + std::to_string(png->height);
     for (const auto& [x, y] : {std::pair{900, 30}, std::pair{688, 440}, std::pair{470, 368}, std::pair{232, 270}})
-        for (int k = 0; k < 4; ++k)
+        for (std::size_t k = 0; k < 4; ++k)
             ours += " " + std::to_string(
                               png->rgba[(static_cast<std::size_t>(y) * png->width + static_cast<std::size_t>(x)) * 4 +
-                                        static_cast<std::size_t>(k)]);
+                                        k]);
     EXPECT_EQ(python, ours + "\n");
 }
 

@@ -18,12 +18,12 @@ double smooth(double e0, double e1, double v) {
 Px mix(Px p, Px q, double c) {
     if (!(c > 0)) return p;
     const double m = mn(c, 1.0);
-    for (int k = 0; k < 3; ++k) p[k] = p[k] + (q[k] - p[k]) * m;
+    for (std::size_t k = 0; k < 3; ++k) p[k] = p[k] + (q[k] - p[k]) * m;
     return p;
 }
 Px plus(Px p, Px q, double c) {
     if (!(c > 0)) return p;
-    for (int k = 0; k < 3; ++k) p[k] = p[k] + c * q[k];
+    for (std::size_t k = 0; k < 3; ++k) p[k] = p[k] + c * q[k];
     return p;
 }
 
@@ -61,7 +61,7 @@ Px oracle_fill(int i, int j, Px p, ORect r, double radius, Px colour, double alp
 Px oracle_gradient(int i, int j, Px p, ORect r, double radius, Px top, Px bottom, double alpha) {
     const double t = c01((j + 0.5 - r.y) / mx(r.h, 1.0));
     Px colour;
-    for (int k = 0; k < 3; ++k) colour[k] = top[k] + (bottom[k] - top[k]) * t;
+    for (std::size_t k = 0; k < 3; ++k) colour[k] = top[k] + (bottom[k] - top[k]) * t;
     return oracle_fill(i, j, p, r, radius, colour, alpha);
 }
 
