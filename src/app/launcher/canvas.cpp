@@ -239,7 +239,10 @@ void Canvas::draw_emblem(float cx, float cy, float radius, float t, const Rgb& r
                 const float lamp = 0.75f + 0.25f * std::cos(theta + 2.36f);
                 const float rs = fmax(rho, 0.001f);
                 const float inv = 1.0f / rs;
-                const float rings = std::pow(std::fabs(std::sin(std::numbers::pi_v<float> * inv)), 30.0f);
+                // |sin|^30 by squaring (2 + 4 + 8 + 16): a library power per pixel costs more.
+                const float s1 = std::sin(std::numbers::pi_v<float> * inv);
+                const float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+                const float rings = s16 * s8 * s4 * s2;
                 const float v = 8.0f * (theta + 0.16f * (inv - 1.0f) + tt) / TWO_PI;
                 const float f = v - std::floor(v);
                 const float blade = 0.26f * smoothstep(0.40f, 0.47f, f) * smoothstep(0.53f, 0.47f, f) +
@@ -276,17 +279,23 @@ void Canvas::blend_coverage(std::span<const float> coverage, std::uint32_t box_w
 void Canvas::to_rgba8(std::vector<std::uint8_t>& out) const {
     static constexpr float BAYER[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     out.resize(pixels.size() * 4);
-    const auto byte = [](float c, float b) { return static_cast<std::uint8_t>(fmin(255.0f, clamp01(c) * 255.0f + b)); };
-    std::size_t i = 0;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x, ++i) {
-            const float b = BAYER[(y % 4) * 4 + (x % 4)] / 16.0f;
-            const Rgb& p = pixels[i];
-            out[i * 4 + 0] = byte(p.r, b);
-            out[i * 4 + 1] = byte(p.g, b);
-            out[i * 4 + 2] = byte(p.b, b);
-            out[i * 4 + 3] = 255;
+    const auto byte = [](float c, float b) {
+        return static_cast<std::uint8_t>(fmin(255.0f, clamp01(c) * 255.0f + b));
+    };
+    std::uint8_t* o = out.data();
+    const Rgb* p = pixels.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        // The row's four dither values, repeating along it.
+        const float* row = BAYER + (y % 4) * 4;
+        const float dither[4] = {row[0] / 16.0f, row[1] / 16.0f, row[2] / 16.0f, row[3] / 16.0f};
+        for (std::uint32_t x = 0; x < width; ++x, ++p, o += 4) {
+            const float b = dither[x % 4];
+            o[0] = byte(p->r, b);
+            o[1] = byte(p->g, b);
+            o[2] = byte(p->b, b);
+            o[3] = 255;
         }
+    }
 }
 
 }  // namespace gw::app
