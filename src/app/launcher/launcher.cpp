@@ -14,6 +14,8 @@
 #include "app/launcher/launcher_handoff.hpp"
 #include "app/launcher/launcher_settings.hpp"
 #include "app/launcher/notices.hpp"
+#include "app/launcher/state_picture.hpp"
+#include "app/launcher/text.hpp"
 #include "app/launcher/update_install.hpp"
 #include "app/launcher/update_thread.hpp"
 #include "platform/thread.hpp"
@@ -54,6 +56,9 @@ std::expected<void, IoError> restart_launcher(const std::filesystem::path& exe, 
 }  // namespace
 
 std::expected<void, Error> launcher_main(std::span<const std::string> args) {
+    const std::span<const std::string> options = args.subspan(args.empty() ? 0 : 1);
+    if (const std::optional<std::string> shot = option_value(options, "--shot"))
+        return write_state_picture(options, *shot, system_font_roots());
     // The disc image is the first argument that is not an option; the other
     // such arguments (a level) follow it to the game.
     std::optional<std::string> image;

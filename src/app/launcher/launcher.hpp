@@ -1,7 +1,8 @@
 // The launcher face, in its least form until the launcher's own window
 // exists: it hands the disc image on the command line to a game process (in
 // developer mode when launcher.toml says so), remembers the image there when
-// it passes the disc check, and reports how the game ended.
+// it passes the disc check, and reports how the game ended. With "--shot
+// PATH" it writes a picture of the launcher's page instead (state_picture.hpp).
 #pragma once
 
 #include <expected>
