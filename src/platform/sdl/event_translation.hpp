@@ -12,6 +12,11 @@
 
 namespace gw::platform {
 
+// SDL's block of joystick and game-controller kinds: the gamepad reader takes
+// them from SDL's queue, and the window's rounds leave them there.
+inline constexpr Uint32 GAMEPAD_EVENTS_FIRST = SDL_JOYAXISMOTION;
+inline constexpr Uint32 GAMEPAD_EVENTS_LAST = SDL_FINGERDOWN - 1;
+
 // Appends to `out` what `records` mean for the windows of `windows`, which
 // must come from open_sdl_window_system (any other adds nothing). Records of
 // kinds the game does not read add nothing either.

@@ -237,7 +237,7 @@ private:
 
 class SdlWindowSystem final : public WindowSystem {
 public:
-    std::function<std::uint16_t()> gamepad_reader() override { return open_sdl_gamepad(); }
+    std::unique_ptr<GamepadReader> gamepad_reader() override { return open_sdl_gamepad_reader(); }
     std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
         // Video stays up for the rest of the process once started: SDL would
         // destroy the windows that others still hold, and its X11 driver
@@ -270,17 +270,22 @@ public:
     std::vector<Event> take_events(bool wait) {
         std::vector<Event> out;
         if (!video_) return out;
-        SDL_Event e;
-        if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate_all(std::span(&e, 1), out);
+        // The wait leaves the event it woke for in the queue: a gamepad's
+        // belongs to the gamepad reader, which the frame after it drains.
+        if (wait && !redraw_pending()) SDL_WaitEvent(nullptr);
         // One pump of the system's queue, then SDL's queue taken in batches:
-        // polling event by event pumps again for every event.
+        // polling event by event pumps again for every event. The gamepads'
+        // block stays for the gamepad reader.
         SDL_PumpEvents();
         std::array<SDL_Event, 64> batch;
-        for (;;) {
-            const int got = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                                           SDL_LASTEVENT);
-            translate_all(std::span(batch).first(static_cast<std::size_t>(std::max(got, 0))), out);
-            if (got < static_cast<int>(batch.size())) break;
+        for (const auto& [first, last] : {std::pair<Uint32, Uint32>{SDL_FIRSTEVENT, GAMEPAD_EVENTS_FIRST - 1},
+                                          std::pair<Uint32, Uint32>{GAMEPAD_EVENTS_LAST + 1, SDL_LASTEVENT}}) {
+            for (;;) {
+                const int got =
+                    SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, first, last);
+                translate_all(std::span(batch).first(static_cast<std::size_t>(std::max(got, 0))), out);
+                if (got < static_cast<int>(batch.size())) break;
+            }
         }
         for (auto it = windows_.begin(); it != windows_.end();) {
             auto window = it->second.lock();
