@@ -67,7 +67,8 @@ void BM_ScreenshotFile(benchmark::State& state) {
     double file = 0, png = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        write_screenshot({.pixels = padded, .path = path, .width = width, .height = height, .stride = row_bytes, .bgra = true});
+        write_screenshot(
+            {.pixels = padded, .path = path, .width = width, .height = height, .stride = row_bytes, .bgra = true});
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(write_png(width, height, packed));
         const auto t2 = Clock::now();

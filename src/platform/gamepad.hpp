@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace gw::platform {
 
@@ -21,7 +20,7 @@ enum class PadButton : std::uint8_t {
     North,
     LeftShoulder,
     RightShoulder,
-    LeftStick,   // the stick pressed in
+    LeftStick,  // the stick pressed in
     RightStick,
     Back,
     Start,
@@ -39,29 +38,36 @@ enum class PadButton : std::uint8_t {
 // axes −1..1 with up negative, as controllers that have them report them.
 enum class PadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, DPadX, DPadY };
 
-struct ButtonPressed {
+// One event of the queue. The button kinds name `button`, `Axis` names
+// `axis`; `ButtonValue` (a pressure-sensitive button's new value) and `Axis`
+// carry `value`. A plain record rather than a variant: every kind holds a
+// subset of the same few fields, and it copies as cheaply as its bytes.
+struct PadEvent {
+    enum class Kind : std::uint8_t {
+        ButtonPressed,
+        ButtonRepeated,  // a held button's repeat, where a reader makes them
+        ButtonReleased,
+        ButtonValue,
+        Axis,
+        Connected,
+        Disconnected,
+    };
+    Kind kind = Kind::Connected;
     PadButton button{};
-};
-// A held button's repeat, where a reader makes them.
-struct ButtonRepeated {
-    PadButton button{};
-};
-struct ButtonReleased {
-    PadButton button{};
-};
-// A pressure-sensitive button's new value, where a reader reports one.
-struct ButtonValue {
-    PadButton button{};
-    float value = 0.0f;
-};
-struct Axis {
     PadAxis axis{};
     float value = 0.0f;
-};
-struct Connected {};
-struct Disconnected {};
+    bool operator==(const PadEvent&) const = default;
 
-using PadEvent = std::variant<ButtonPressed, ButtonRepeated, ButtonReleased, ButtonValue, Axis, Connected, Disconnected>;
+    static constexpr PadEvent button_pressed(PadButton b) { return {.kind = Kind::ButtonPressed, .button = b}; }
+    static constexpr PadEvent button_repeated(PadButton b) { return {.kind = Kind::ButtonRepeated, .button = b}; }
+    static constexpr PadEvent button_released(PadButton b) { return {.kind = Kind::ButtonReleased, .button = b}; }
+    static constexpr PadEvent button_value(PadButton b, float v) {
+        return {.kind = Kind::ButtonValue, .button = b, .value = v};
+    }
+    static constexpr PadEvent axis_changed(PadAxis a, float v) { return {.kind = Kind::Axis, .axis = a, .value = v}; }
+    static constexpr PadEvent connected() { return {.kind = Kind::Connected}; }
+    static constexpr PadEvent disconnected() { return {.kind = Kind::Disconnected}; }
+};
 
 class GamepadReader {
 public:

@@ -82,7 +82,8 @@ void screenshot_mapped(ScreenshotCapture capture, std::expected<std::span<const 
         return;
     }
     ScreenshotJob job{
-        .pixels = std::vector<std::uint8_t>(outcome->begin(), outcome->begin() + static_cast<std::ptrdiff_t>(capture.size)),
+        .pixels =
+            std::vector<std::uint8_t>(outcome->begin(), outcome->begin() + static_cast<std::ptrdiff_t>(capture.size)),
         .path = std::move(capture.path),
         .width = capture.width,
         .height = capture.height,
@@ -110,14 +111,12 @@ void write_screenshot(ScreenshotJob job) {
     std::vector<std::uint8_t> rgba(packed_row * job.height);
     for (std::uint32_t k = 0; k < job.height; ++k) {
         const std::size_t from = std::size_t{k} * job.stride;
-        if (from + packed_row > job.pixels.size())
-            break;  // short rows are the caller's fault; the rest stays black
+        if (from + packed_row > job.pixels.size()) break;  // short rows are the caller's fault; the rest stays black
         std::copy_n(job.pixels.begin() + static_cast<std::ptrdiff_t>(from), packed_row,
                     rgba.begin() + static_cast<std::ptrdiff_t>(packed_row * k));
     }
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        if (job.bgra)
-            std::swap(rgba[i], rgba[i + 2]);
+        if (job.bgra) std::swap(rgba[i], rgba[i + 2]);
         rgba[i + 3] = 255;
     }
     const std::vector<std::uint8_t> png = write_png(job.width, job.height, rgba);

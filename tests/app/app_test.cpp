@@ -67,7 +67,8 @@ TEST(App, ResumingReadsTheGamepadWhenTheWindowOffersAReaderAndTheStickTableExist
         if (row.reader)
             windows.gamepad = [] {
                 auto pad = std::make_unique<test::ScriptedGamepad>();
-                pad->events = {platform::Connected{}, platform::ButtonPressed{platform::PadButton::South}};
+                pad->events = {platform::PadEvent::connected(),
+                               platform::PadEvent::button_pressed(platform::PadButton::South)};
                 return pad;
             };
         App app;

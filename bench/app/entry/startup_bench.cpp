@@ -58,7 +58,7 @@ void BM_LoadLevelAndAudio(benchmark::State& state) {
     for (auto _ : state) {
         std::expected<app::LoadedLevel, Error> level = app::load_level_default(iso, test::demo::LEVEL, false);
         if (!level) throw std::runtime_error(level.error().message());
-        benchmark::DoNotOptimize(&app::start_level_audio(*level));
+        benchmark::DoNotOptimize(&app::start_level_audio(*level, nullptr));
     }
 }
 BENCHMARK(BM_LoadLevelAndAudio)->Unit(benchmark::kMillisecond);

@@ -28,16 +28,16 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // A frame's worth of a busy pad: sticks sweeping, buttons going down and up.
 std::vector<PadEvent> busy_events() {
     std::vector<PadEvent> out;
-    out.push_back(platform::Connected{});
+    out.push_back(platform::PadEvent::connected());
     for (int i = 1; out.size() < 64; ++i) {
         const float v = static_cast<float>(i % 21 - 10) / 10.0f;
         switch (i % 6) {
-            case 0: out.push_back(platform::Axis{PadAxis::LeftX, v}); break;
-            case 1: out.push_back(platform::Axis{PadAxis::LeftY, -v}); break;
-            case 2: out.push_back(platform::Axis{PadAxis::RightX, v}); break;
-            case 3: out.push_back(platform::ButtonPressed{static_cast<PadButton>(i % 14)}); break;
-            case 4: out.push_back(platform::ButtonReleased{static_cast<PadButton>((i + 5) % 14)}); break;
-            default: out.push_back(platform::Axis{PadAxis::RightTrigger, v}); break;
+            case 0: out.push_back(PadEvent::axis_changed(PadAxis::LeftX, v)); break;
+            case 1: out.push_back(PadEvent::axis_changed(PadAxis::LeftY, -v)); break;
+            case 2: out.push_back(PadEvent::axis_changed(PadAxis::RightX, v)); break;
+            case 3: out.push_back(PadEvent::button_pressed(static_cast<PadButton>(i % 14))); break;
+            case 4: out.push_back(PadEvent::button_released(static_cast<PadButton>((i + 5) % 14))); break;
+            default: out.push_back(PadEvent::axis_changed(PadAxis::RightTrigger, v)); break;
         }
     }
     return out;
@@ -90,8 +90,9 @@ void BM_MergeIntoAgainstTheMappingAlone(benchmark::State& state) {
     constexpr int CALLS = 1000;
     const app::ActionElfTables tables = pad_tables();
     auto reader = std::make_unique<test::ScriptedGamepad>();
-    reader->events = {platform::Connected{}, platform::Axis{PadAxis::LeftY, 0.7f},
-                      platform::Axis{PadAxis::RightX, 0.4f}, platform::ButtonPressed{PadButton::RightShoulder}};
+    reader->events = {platform::PadEvent::connected(), PadEvent::axis_changed(PadAxis::LeftY, 0.7f),
+                      PadEvent::axis_changed(PadAxis::RightX, 0.4f),
+                      PadEvent::button_pressed(PadButton::RightShoulder)};
     app::GamepadInput input = *app::GamepadInput::create(std::move(reader), tables);
     (void)input.poll();
     const player::PadState pad{.buttons = input.pad.buttons,

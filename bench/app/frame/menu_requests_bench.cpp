@@ -42,7 +42,7 @@ void BM_ReadTheRequestFields(benchmark::State& state) {
         bool any = a.profile_copy.has_value() && (m.page == ui::Page::GwBonus || m.page == ui::Page::Stats);
         any |= m.event_source.has_value();
         any |= m.difficulty_request.has_value();
-        any |= m.settings_dirty;
+        any |= m.options_dirty;
         any |= !m.sound_items.empty() || !m.sound_ids.empty();
         any |= a.match_session != nullptr;
         any |= m.level_request.has_value();
@@ -56,7 +56,7 @@ BENCHMARK(BM_ReadTheRequestFields);
 void BM_StepMovieStateRunningPlayer(benchmark::State& state) {
     test::ScriptedMovieService movies;
     ui::MenuState m;
-    m.state_stack = {3, 6};
+    m.flow.states = {3, 6};
     m.movie_id = 0x07300001;
     std::optional<ui::MoviePlayer> player = movies.player(m.movie_id, false, {.seconds = 1e9});
     const std::filesystem::path image = "movies.iso";

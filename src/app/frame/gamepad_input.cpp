@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace gw::app {
 
@@ -90,25 +88,20 @@ std::uint8_t stick_byte(float v) {
     return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 255.0f));
 }
 
-void apply_pad_event(ConsolePad& pad, const platform::PadEvent& event) {
-    std::visit(
-        [&pad](const auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, platform::ButtonPressed> || std::is_same_v<E, platform::ButtonRepeated>) {
-                put(pad.buttons, button_bit(e.button), true);
-            } else if constexpr (std::is_same_v<E, platform::ButtonReleased>) {
-                put(pad.buttons, button_bit(e.button), false);
-            } else if constexpr (std::is_same_v<E, platform::Axis>) {
-                apply_axis(pad, e.axis, e.value);
-            } else if constexpr (std::is_same_v<E, platform::Connected>) {
-                pad.connected = true;
-            } else if constexpr (std::is_same_v<E, platform::Disconnected>) {
-                // Held buttons read as new presses at the next connect.
-                pad = ConsolePad{};
-            }
-            // A button's value change carries nothing the console pad has.
-        },
-        event);
+void apply_pad_event(ConsolePad& pad, const platform::PadEvent& e) {
+    using Kind = platform::PadEvent::Kind;
+    switch (e.kind) {
+        case Kind::ButtonPressed:
+        case Kind::ButtonRepeated: put(pad.buttons, button_bit(e.button), true); break;
+        case Kind::ButtonReleased: put(pad.buttons, button_bit(e.button), false); break;
+        case Kind::ButtonValue: break;  // nothing the console pad has
+        case Kind::Axis: apply_axis(pad, e.axis, e.value); break;
+        case Kind::Connected: pad.connected = true; break;
+        case Kind::Disconnected:
+            // Held buttons read as new presses at the next connect.
+            pad = ConsolePad{};
+            break;
+    }
 }
 
 void merge_control(sim::TickInput& r, const player::PlayerControl& m, const ConsolePad& pad) {
@@ -122,10 +115,9 @@ void merge_control(sim::TickInput& r, const player::PlayerControl& m, const Cons
 
     const float x = axis_value(pad.left_x), y = axis_value(pad.left_y);
     const auto held = [&pad](std::uint16_t bit) { return (pad.buttons & bit) != 0; };
-    const unsigned directions = (held(player::PAD_UP) || y < -0.5f ? 1u : 0u) |
-                                (held(player::PAD_DOWN) || y > 0.5f ? 2u : 0u) |
-                                (held(player::PAD_LEFT) || x < -0.5f ? 4u : 0u) |
-                                (held(player::PAD_RIGHT) || x > 0.5f ? 8u : 0u);
+    const unsigned directions =
+        (held(player::PAD_UP) || y < -0.5f ? 1u : 0u) | (held(player::PAD_DOWN) || y > 0.5f ? 2u : 0u) |
+        (held(player::PAD_LEFT) || x < -0.5f ? 4u : 0u) | (held(player::PAD_RIGHT) || x > 0.5f ? 8u : 0u);
     r.word = static_cast<std::uint16_t>(r.word | directions << 8);
 
     auto& b = r.button_bytes;

@@ -42,20 +42,26 @@ float unit(Sint16 v) { return v < 0 ? static_cast<float>(v) / 32768.0f : static_
 std::optional<PadEvent> axis_event(const SDL_ControllerAxisEvent& e) {
     const float v = unit(e.value);
     switch (e.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: return Axis{PadAxis::LeftX, v};
-        case SDL_CONTROLLER_AXIS_LEFTY: return Axis{PadAxis::LeftY, -v};
-        case SDL_CONTROLLER_AXIS_RIGHTX: return Axis{PadAxis::RightX, v};
-        case SDL_CONTROLLER_AXIS_RIGHTY: return Axis{PadAxis::RightY, -v};
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return Axis{PadAxis::LeftTrigger, v};
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return Axis{PadAxis::RightTrigger, v};
+        case SDL_CONTROLLER_AXIS_LEFTX: return PadEvent::axis_changed(PadAxis::LeftX, v);
+        case SDL_CONTROLLER_AXIS_LEFTY: return PadEvent::axis_changed(PadAxis::LeftY, -v);
+        case SDL_CONTROLLER_AXIS_RIGHTX: return PadEvent::axis_changed(PadAxis::RightX, v);
+        case SDL_CONTROLLER_AXIS_RIGHTY: return PadEvent::axis_changed(PadAxis::RightY, -v);
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadEvent::axis_changed(PadAxis::LeftTrigger, v);
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadEvent::axis_changed(PadAxis::RightTrigger, v);
         default: return std::nullopt;
     }
 }
 
+class SdlGamepadReader;
+// The reader the window's rounds hand their gamepad records to: the one
+// opened last. Touched only on the thread that pumps SDL's events.
+SdlGamepadReader* live_reader = nullptr;
+
 class SdlGamepadReader final : public GamepadReader {
 public:
-    SdlGamepadReader() = default;
+    SdlGamepadReader() { live_reader = this; }
     ~SdlGamepadReader() override {
+        if (live_reader == this) live_reader = nullptr;
         for (const auto& [id, controller] : open_) SDL_GameControllerClose(controller);
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         // What the subsystem left queued would wait in SDL's queue forever.
@@ -72,9 +78,29 @@ public:
         return e;
     }
 
+    void translate(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_CONTROLLERDEVICEADDED: added(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: removed(e.cdevice.which); break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (open_.contains(e.cbutton.which))
+                    pending_.push_back(PadEvent::button_pressed(button_role(e.cbutton.button)));
+                break;
+            case SDL_CONTROLLERBUTTONUP:
+                if (open_.contains(e.cbutton.which))
+                    pending_.push_back(PadEvent::button_released(button_role(e.cbutton.button)));
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (open_.contains(e.caxis.which))
+                    if (const std::optional<PadEvent> axis = axis_event(e.caxis)) pending_.push_back(*axis);
+                break;
+            default: break;  // the joystick records repeat the controller's
+        }
+    }
+
 private:
     // One pump, then SDL's queue of controller and joystick events taken in
-    // batches; the joystick events repeat the controller's and are dropped.
+    // batches.
     void fill() {
         SDL_PumpEvents();
         std::array<SDL_Event, 64> batch;
@@ -86,24 +112,6 @@ private:
         }
     }
 
-    void translate(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_CONTROLLERDEVICEADDED: added(e.cdevice.which); break;
-            case SDL_CONTROLLERDEVICEREMOVED: removed(e.cdevice.which); break;
-            case SDL_CONTROLLERBUTTONDOWN:
-                if (open_.contains(e.cbutton.which)) pending_.push_back(ButtonPressed{button_role(e.cbutton.button)});
-                break;
-            case SDL_CONTROLLERBUTTONUP:
-                if (open_.contains(e.cbutton.which)) pending_.push_back(ButtonReleased{button_role(e.cbutton.button)});
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (open_.contains(e.caxis.which))
-                    if (const std::optional<PadEvent> axis = axis_event(e.caxis)) pending_.push_back(*axis);
-                break;
-            default: break;
-        }
-    }
-
     // SDL announces every controller present at start-up and each one
     // plugged in later, by device index; one already open is not opened twice.
     void added(Sint32 device_index) {
@@ -112,11 +120,11 @@ private:
         SDL_GameController* controller = SDL_GameControllerOpen(device_index);
         if (controller == nullptr) return;
         open_.emplace(id, controller);
-        pending_.push_back(Connected{});
+        pending_.push_back(PadEvent::connected());
         // What is held as it comes in makes no event of its own.
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
             if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0)
-                pending_.push_back(ButtonPressed{button_role(static_cast<std::uint8_t>(b))});
+                pending_.push_back(PadEvent::button_pressed(button_role(static_cast<std::uint8_t>(b))));
         for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
             SDL_ControllerAxisEvent e{};
             e.axis = static_cast<Uint8>(a);
@@ -131,7 +139,7 @@ private:
         if (found == open_.end()) return;
         SDL_GameControllerClose(found->second);
         open_.erase(found);
-        pending_.push_back(Disconnected{});
+        pending_.push_back(PadEvent::disconnected());
     }
 
     std::map<SDL_JoystickID, SDL_GameController*> open_;
@@ -139,6 +147,10 @@ private:
 };
 
 }  // namespace
+
+void hand_sdl_gamepad_event(const SDL_Event& record) {
+    if (live_reader != nullptr) live_reader->translate(record);
+}
 
 std::unique_ptr<GamepadReader> open_sdl_gamepad_reader() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return nullptr;

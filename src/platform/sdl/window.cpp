@@ -270,22 +270,17 @@ public:
     std::vector<Event> take_events(bool wait) {
         std::vector<Event> out;
         if (!video_) return out;
-        // The wait leaves the event it woke for in the queue: a gamepad's
-        // belongs to the gamepad reader, which the frame after it drains.
-        if (wait && !redraw_pending()) SDL_WaitEvent(nullptr);
+        SDL_Event e;
+        if (wait && !redraw_pending() && SDL_WaitEvent(&e)) translate_all(std::span(&e, 1), out);
         // One pump of the system's queue, then SDL's queue taken in batches:
-        // polling event by event pumps again for every event. The gamepads'
-        // block stays for the gamepad reader.
+        // polling event by event pumps again for every event.
         SDL_PumpEvents();
         std::array<SDL_Event, 64> batch;
-        for (const auto& [first, last] : {std::pair<Uint32, Uint32>{SDL_FIRSTEVENT, GAMEPAD_EVENTS_FIRST - 1},
-                                          std::pair<Uint32, Uint32>{GAMEPAD_EVENTS_LAST + 1, SDL_LASTEVENT}}) {
-            for (;;) {
-                const int got =
-                    SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, first, last);
-                translate_all(std::span(batch).first(static_cast<std::size_t>(std::max(got, 0))), out);
-                if (got < static_cast<int>(batch.size())) break;
-            }
+        for (;;) {
+            const int got = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                                           SDL_LASTEVENT);
+            translate_all(std::span(batch).first(static_cast<std::size_t>(std::max(got, 0))), out);
+            if (got < static_cast<int>(batch.size())) break;
         }
         for (auto it = windows_.begin(); it != windows_.end();) {
             auto window = it->second.lock();
@@ -337,7 +332,9 @@ public:
                 }
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
                 case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;
-                default: break;
+                default:
+                    if (e.type >= GAMEPAD_EVENTS_FIRST && e.type <= GAMEPAD_EVENTS_LAST) hand_sdl_gamepad_event(e);
+                    break;
             }
         }
     }

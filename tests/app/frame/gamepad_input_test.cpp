@@ -19,16 +19,13 @@
 namespace gw::app {
 namespace {
 
-using platform::Axis;
-using platform::ButtonPressed;
-using platform::ButtonReleased;
-using platform::ButtonRepeated;
-using platform::ButtonValue;
-using platform::Connected;
-using platform::Disconnected;
 using platform::PadAxis;
 using platform::PadButton;
 using platform::PadEvent;
+
+constexpr auto pressed = &PadEvent::button_pressed;
+constexpr auto released = &PadEvent::button_released;
+constexpr auto moved = &PadEvent::axis_changed;
 
 ActionElfTables stick_tables() {
     ActionElfTables t;
@@ -58,51 +55,59 @@ TEST(GamepadPoll, EventsGiveThePadWord) {
     };
     const std::vector<Row> rows = {
         {"nothing yet: released, centred, not connected", {}, word(0, 127, 127, 127, 127, false)},
-        {"a connect", {Connected{}}, word(0, 127, 127, 127, 127)},
+        {"a connect", {PadEvent::connected()}, word(0, 127, 127, 127, 127)},
         {"half right rounds up, half left too",
-         {Connected{}, Axis{PadAxis::LeftX, 0.5f}, Axis{PadAxis::RightX, -0.5f}},
+         {PadEvent::connected(), moved(PadAxis::LeftX, 0.5f), moved(PadAxis::RightX, -0.5f)},
          word(0, 64, 127, 191, 127)},
-        {"the ends, and past them", {Axis{PadAxis::LeftX, 1.0f}, Axis{PadAxis::RightX, -1.0f}, Axis{PadAxis::RightY, 7.0f}},
+        {"the ends, and past them",
+         {moved(PadAxis::LeftX, 1.0f), moved(PadAxis::RightX, -1.0f), moved(PadAxis::RightY, 7.0f)},
          word(0, 0, 0, 254, 127, false)},
-        {"up is negated to 0, down to 254", {Axis{PadAxis::LeftY, 1.0f}, Axis{PadAxis::RightY, -1.0f}},
+        {"up is negated to 0, down to 254",
+         {moved(PadAxis::LeftY, 1.0f), moved(PadAxis::RightY, -1.0f)},
          word(0, 127, 254, 127, 0, false)},
-        {"a value that is no number rests", {Axis{PadAxis::LeftX, 1.0f}, Axis{PadAxis::LeftX, nan}},
+        {"a value that is no number rests",
+         {moved(PadAxis::LeftX, 1.0f), moved(PadAxis::LeftX, nan)},
          word(0, 127, 127, 127, 127, false)},
         {"the face buttons by position, repeats set, values change nothing",
-         {ButtonPressed{PadButton::South}, ButtonRepeated{PadButton::East}, ButtonPressed{PadButton::West},
-          ButtonPressed{PadButton::North}, ButtonValue{PadButton::Start, 1.0f}},
+         {pressed(PadButton::South), PadEvent::button_repeated(PadButton::East), pressed(PadButton::West),
+          pressed(PadButton::North), PadEvent::button_value(PadButton::Start, 1.0f)},
          word(0x0040 | 0x0020 | 0x0080 | 0x0010, 127, 127, 127, 127, false)},
         {"shoulders, sticks, back, start, d-pad buttons",
-         {ButtonPressed{PadButton::LeftShoulder}, ButtonPressed{PadButton::RightShoulder},
-          ButtonPressed{PadButton::LeftStick}, ButtonPressed{PadButton::RightStick}, ButtonPressed{PadButton::Back},
-          ButtonPressed{PadButton::Start}, ButtonPressed{PadButton::DPadUp}, ButtonPressed{PadButton::DPadDown},
-          ButtonPressed{PadButton::DPadLeft}, ButtonPressed{PadButton::DPadRight}},
+         {pressed(PadButton::LeftShoulder), pressed(PadButton::RightShoulder), pressed(PadButton::LeftStick),
+          pressed(PadButton::RightStick), pressed(PadButton::Back), pressed(PadButton::Start),
+          pressed(PadButton::DPadUp), pressed(PadButton::DPadDown), pressed(PadButton::DPadLeft),
+          pressed(PadButton::DPadRight)},
          word(0x0004 | 0x0008 | 0x0200 | 0x0400 | 0x0100 | 0x0800 | 0xF000, 127, 127, 127, 127, false)},
         {"the other buttons hold no bit",
-         {ButtonPressed{PadButton::LeftTrigger}, ButtonPressed{PadButton::RightTrigger}, ButtonPressed{PadButton::Mode},
-          ButtonPressed{PadButton::Other}},
+         {pressed(PadButton::LeftTrigger), pressed(PadButton::RightTrigger), pressed(PadButton::Mode),
+          pressed(PadButton::Other)},
          word(0, 127, 127, 127, 127, false)},
-        {"a release clears", {ButtonPressed{PadButton::South}, ButtonPressed{PadButton::East}, ButtonReleased{PadButton::South}},
+        {"a release clears",
+         {pressed(PadButton::South), pressed(PadButton::East), released(PadButton::South)},
          word(0x0020, 127, 127, 127, 127, false)},
         {"a trigger at exactly half is not held; past it, it is",
-         {Axis{PadAxis::LeftTrigger, 0.5f}, Axis{PadAxis::RightTrigger, 0.51f}}, word(0x0002, 127, 127, 127, 127, false)},
-        {"a trigger let go clears its bit", {Axis{PadAxis::LeftTrigger, 1.0f}, Axis{PadAxis::LeftTrigger, 0.2f}},
+         {moved(PadAxis::LeftTrigger, 0.5f), moved(PadAxis::RightTrigger, 0.51f)},
+         word(0x0002, 127, 127, 127, 127, false)},
+        {"a trigger let go clears its bit",
+         {moved(PadAxis::LeftTrigger, 1.0f), moved(PadAxis::LeftTrigger, 0.2f)},
          word(0, 127, 127, 127, 127, false)},
         {"a d-pad axis at 0 clears what the d-pad buttons set",
-         {ButtonPressed{PadButton::DPadUp}, ButtonPressed{PadButton::DPadDown}, ButtonPressed{PadButton::DPadLeft},
-          Axis{PadAxis::DPadY, 0.0f}},
+         {pressed(PadButton::DPadUp), pressed(PadButton::DPadDown), pressed(PadButton::DPadLeft),
+          moved(PadAxis::DPadY, 0.0f)},
          word(0x8000, 127, 127, 127, 127, false)},
         {"d-pad axes past half: up negative, left negative",
-         {Axis{PadAxis::DPadY, -0.6f}, Axis{PadAxis::DPadX, 0.6f}}, word(0x1000 | 0x2000, 127, 127, 127, 127, false)},
-        {"d-pad axes at half set nothing", {Axis{PadAxis::DPadY, 0.5f}, Axis{PadAxis::DPadX, -0.5f}},
+         {moved(PadAxis::DPadY, -0.6f), moved(PadAxis::DPadX, 0.6f)},
+         word(0x1000 | 0x2000, 127, 127, 127, 127, false)},
+        {"d-pad axes at half set nothing",
+         {moved(PadAxis::DPadY, 0.5f), moved(PadAxis::DPadX, -0.5f)},
          word(0, 127, 127, 127, 127, false)},
         {"a disconnect releases and centres everything",
-         {Connected{}, ButtonPressed{PadButton::South}, Axis{PadAxis::LeftX, 1.0f}, Axis{PadAxis::RightTrigger, 1.0f},
-          Disconnected{}},
+         {PadEvent::connected(), pressed(PadButton::South), moved(PadAxis::LeftX, 1.0f),
+          moved(PadAxis::RightTrigger, 1.0f), PadEvent::disconnected()},
          word(0, 127, 127, 127, 127, false)},
         {"two pads feed one state",
-         {Connected{}, Connected{}, ButtonPressed{PadButton::South}, Axis{PadAxis::LeftX, -1.0f},
-          ButtonPressed{PadButton::East}, Axis{PadAxis::RightY, 0.5f}},
+         {PadEvent::connected(), PadEvent::connected(), pressed(PadButton::South), moved(PadAxis::LeftX, -1.0f),
+          pressed(PadButton::East), moved(PadAxis::RightY, 0.5f)},
          word(0x0040 | 0x0020, 127, 64, 0, 127)},
     };
     for (const Row& row : rows) {
@@ -118,13 +123,13 @@ TEST(GamepadPoll, EventsGiveThePadWord) {
 TEST(GamepadPoll, AHeldButtonIsNewAgainAfterADisconnect) {
     test::ScriptedGamepad* pad = nullptr;
     GamepadInput input = scripted(pad);
-    pad->events = {Connected{}, ButtonPressed{PadButton::South}};
+    pad->events = {PadEvent::connected(), pressed(PadButton::South)};
     EXPECT_EQ(input.take_new_buttons(), 0x0040);
     EXPECT_EQ(input.take_new_buttons(), 0);
-    pad->events = {Disconnected{}};
+    pad->events = {PadEvent::disconnected()};
     EXPECT_EQ(input.take_new_buttons(), 0);
     EXPECT_EQ(input.pad.previous, 0);
-    pad->events = {Connected{}, ButtonPressed{PadButton::South}};
+    pad->events = {PadEvent::connected(), pressed(PadButton::South)};
     EXPECT_EQ(input.take_new_buttons(), 0x0040);
 }
 
@@ -188,7 +193,9 @@ TEST(GamepadMerge, FieldsByTheirRules) {
              m.look = -2.0f;
              r.analog = {0.5f, -0.25f, 1.0f, -0.5f};
          },
-         [](sim::TickInput& w) { w.analog = {1.0f, -0.75f, 2.5f, -2.5f}; }},
+         [](sim::TickInput& w) {
+             w.analog = {1.0f, -0.75f, 2.5f, -2.5f};
+         }},
         {"the digital axis replaces the vertical axis",
          [](player::PlayerControl& m, sim::TickInput& r, ConsolePad&) {
              m.digital_axis = -1.0f;
@@ -260,13 +267,17 @@ TEST(GamepadMerge, FieldsByTheirRules) {
          }},
         {"Cross and Triangle hold Enter and Backspace",
          [](player::PlayerControl&, sim::TickInput&, ConsolePad& p) { p.buttons = 0x0040 | 0x0010; },
-         [](sim::TickInput& w) { w.tail = {1, 1}; }},
+         [](sim::TickInput& w) {
+             w.tail = {1, 1};
+         }},
         {"Circle and Square hold neither",
          [](player::PlayerControl&, sim::TickInput& r, ConsolePad& p) {
              p.buttons = 0x0020 | 0x0080;
              r.tail = {0, 1};
          },
-         [](sim::TickInput& w) { w.tail = {0, 1}; }},
+         [](sim::TickInput& w) {
+             w.tail = {0, 1};
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -284,7 +295,7 @@ TEST(GamepadMerge, FieldsByTheirRules) {
 TEST(GamepadMerge, WithoutAConnectedPadNothingChanges) {
     test::ScriptedGamepad* pad = nullptr;
     GamepadInput input = scripted(pad);
-    pad->events = {ButtonPressed{PadButton::South}, Axis{PadAxis::LeftY, 1.0f}};
+    pad->events = {pressed(PadButton::South), moved(PadAxis::LeftY, 1.0f)};
     sim::TickInput in;
     in.analog[0] = 0.5f;
     const sim::TickInput before = in;
@@ -292,14 +303,14 @@ TEST(GamepadMerge, WithoutAConnectedPadNothingChanges) {
     EXPECT_EQ(in, before);
     EXPECT_EQ(input.stick_mapping.previous_buttons, 0);  // the mapping did not run
 
-    pad->events = {Connected{}, ButtonPressed{PadButton::South}, Axis{PadAxis::LeftY, 1.0f}};
+    pad->events = {PadEvent::connected(), pressed(PadButton::South), moved(PadAxis::LeftY, 1.0f)};
     EXPECT_EQ(input.merge_into(in, 1.0f, false), 1);
     EXPECT_EQ(in.analog[0], 1.0f);  // the stick forward, plus the half already there, clamped
     EXPECT_EQ(in.tail[0], 1);
     EXPECT_EQ(in.word >> 8, 1);  // up
     EXPECT_EQ(input.stick_mapping.previous_buttons, 0x0040);
 
-    pad->events = {Disconnected{}};
+    pad->events = {PadEvent::disconnected()};
     sim::TickInput after;
     EXPECT_EQ(input.merge_into(after, 1.0f, false), 0);
     EXPECT_EQ(after, sim::TickInput{});

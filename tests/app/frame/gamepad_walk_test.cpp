@@ -42,8 +42,8 @@ protected:
         if (!level || !level->scene.sim) return {};
         install_loaded_level(k.app, std::move(*level), demo::LEVEL_ID);
         auto reader = std::make_unique<test::ScriptedGamepad>();
-        reader->events = {platform::Connected{}};
-        if (stick) reader->events.push_back(platform::Axis{platform::PadAxis::LeftY, 1.0f});
+        reader->events = {platform::PadEvent::connected()};
+        if (stick) reader->events.push_back(platform::PadEvent::axis_changed(platform::PadAxis::LeftY, 1.0f));
         k.app.gamepad = GamepadInput::create(std::move(reader), load_action_elf_tables(iso_));
         EXPECT_TRUE(k.app.gamepad);
         if (w) k.hold(platform::Key::KeyW);
@@ -84,11 +84,11 @@ TEST_F(GamepadWalk, NoPadConnectedLeavesTheKeyboardsInput) {
     k.app.gamepad = GamepadInput::create(std::move(reader), load_action_elf_tables(iso_));
     ASSERT_TRUE(k.app.gamepad);
     k.hold(platform::Key::KeyA);
-    pad.events = {platform::Axis{platform::PadAxis::LeftY, 1.0f}};
+    pad.events = {platform::PadEvent::axis_changed(platform::PadAxis::LeftY, 1.0f)};
     const ReplayRecord without = assemble_tick_input(k.app);
     EXPECT_EQ(without.input.analog[0], 0.0f);
     EXPECT_EQ(without.input.analog[1], 1.0f);
-    pad.events = {platform::Connected{}};
+    pad.events = {platform::PadEvent::connected()};
     const ReplayRecord with = assemble_tick_input(k.app);
     EXPECT_EQ(with.input.analog[0], 1.0f);
     EXPECT_EQ(with.input.analog[1], 1.0f);

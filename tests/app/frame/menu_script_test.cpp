@@ -318,14 +318,15 @@ TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     k.kit.app.gamepad = GamepadInput::create(std::move(reader), tables);
     ASSERT_TRUE(k.kit.app.gamepad);
     // Down and Confirm at once: Confirm wins.
-    pad.events = {platform::Connected{}, platform::ButtonPressed{PadButton::DPadDown},
-                  platform::ButtonPressed{PadButton::South}};
+    pad.events = {platform::PadEvent::connected(), platform::PadEvent::button_pressed(PadButton::DPadDown),
+                  platform::PadEvent::button_pressed(PadButton::South)};
     pad_and_menu_script(k.kit.app);
     pad_and_menu_script(k.kit.app);  // still held: nothing new
-    pad.events = {platform::ButtonPressed{PadButton::DPadUp}};
+    pad.events = {platform::PadEvent::button_pressed(PadButton::DPadUp)};
     pad_and_menu_script(k.kit.app);
     // Pulled out and back in with Cross held: a new press.
-    pad.events = {platform::Disconnected{}, platform::Connected{}, platform::ButtonPressed{PadButton::South}};
+    pad.events = {platform::PadEvent::disconnected(), platform::PadEvent::connected(),
+                  platform::PadEvent::button_pressed(PadButton::South)};
     pad_and_menu_script(k.kit.app);
     EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0", "input 2"}));
 }

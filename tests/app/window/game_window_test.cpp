@@ -258,9 +258,9 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
-// The window's rounds, polled or waited, leave the gamepads' events in SDL's
-// queue for the gamepad reader, which takes them on the next frame.
-TEST(GameWindow, LeavesTheGamepadsEventsToTheGamepadReader) {
+// The window's rounds, polled or waited, hand the gamepads' events they take
+// from SDL's queue to the gamepad reader, in order.
+TEST(GameWindow, HandsTheGamepadsEventsToTheGamepadReader) {
     GW_NEED_DISPLAY();
     auto windows = platform::open_sdl_window_system();
     auto made = windows->create_window({.title = "pad", .inner_size = std::pair(64u, 48u)});
@@ -275,18 +275,23 @@ TEST(GameWindow, LeavesTheGamepadsEventsToTheGamepadReader) {
     const auto presses = [&] {
         std::vector<platform::PadButton> out;
         while (const std::optional<platform::PadEvent> e = reader->next_event())
-            if (const auto* p = std::get_if<platform::ButtonPressed>(&*e)) out.push_back(p->button);
+            if (e->kind == platform::PadEvent::Kind::ButtonPressed) out.push_back(e->button);
         return out;
     };
     (void)windows->poll_events();
     EXPECT_TRUE(presses().empty());  // the connect, which opens the controller
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
-    EXPECT_TRUE(windows->poll_events().empty());
+    (void)windows->poll_events();
     EXPECT_EQ(presses(), std::vector{platform::PadButton::South});
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);
     SDL_JoystickUpdate();
-    (void)windows->wait_events();  // woken by the pad's event, which it leaves
-    EXPECT_EQ(presses(), std::vector{platform::PadButton::East});
+    (void)windows->wait_events();  // woken by the pad's event
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_X, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickUpdate();
+    (void)windows->poll_events();
+    using platform::PadButton;
+    EXPECT_EQ(presses(), (std::vector{PadButton::East, PadButton::West, PadButton::North}));
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
 }

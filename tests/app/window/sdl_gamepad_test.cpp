@@ -59,18 +59,22 @@ struct ReaderLog {
 ReaderLog drain(platform::GamepadReader& reader) {
     ReaderLog log;
     while (const std::optional<platform::PadEvent> e = reader.next_event()) {
-        if (const auto* p = std::get_if<platform::ButtonPressed>(&*e)) log.pressed.push_back(p->button);
-        if (const auto* r = std::get_if<platform::ButtonReleased>(&*e)) log.released.push_back(r->button);
-        if (const auto* a = std::get_if<platform::Axis>(&*e)) log.axes[a->axis] = a->value;
-        if (std::holds_alternative<platform::Connected>(*e)) ++log.connects;
-        if (std::holds_alternative<platform::Disconnected>(*e)) ++log.disconnects;
+        using Kind = platform::PadEvent::Kind;
+        switch (e->kind) {
+            case Kind::ButtonPressed: log.pressed.push_back(e->button); break;
+            case Kind::ButtonReleased: log.released.push_back(e->button); break;
+            case Kind::Axis: log.axes[e->axis] = e->value; break;
+            case Kind::Connected: ++log.connects; break;
+            case Kind::Disconnected: ++log.disconnects; break;
+            default: break;
+        }
     }
     return log;
 }
 
-#define GW_NEED_SDL_PAD(reader)                                                                \
-    const test::ScopedVariable video_driver("SDL_VIDEODRIVER", "dummy");                       \
-    std::unique_ptr<platform::GamepadReader> reader = platform::open_sdl_gamepad_reader();     \
+#define GW_NEED_SDL_PAD(reader)                                                              \
+    const test::ScopedVariable video_driver("SDL_VIDEODRIVER", "dummy");                     \
+    std::unique_ptr<platform::GamepadReader> reader = platform::open_sdl_gamepad_reader();   \
     if (!reader) GTEST_SKIP() << "SDL's game controllers did not start: " << SDL_GetError(); \
     static_assert(true)
 
@@ -92,10 +96,9 @@ TEST(SdlGamepad, RolesByPositionAndTheVerticalAxesGrowUpward) {
         pad.button(b, true);
     ReaderLog log = drain(*reader);
     std::ranges::sort(log.pressed);  // SDL reports a round's changes in its own order
-    EXPECT_EQ(log.pressed, (std::vector<PadButton>{PadButton::South, PadButton::East, PadButton::West,
-                                                   PadButton::North, PadButton::LeftShoulder, PadButton::Back,
-                                                   PadButton::Start, PadButton::DPadUp, PadButton::DPadLeft,
-                                                   PadButton::Mode}));
+    EXPECT_EQ(log.pressed, (std::vector<PadButton>{PadButton::South, PadButton::East, PadButton::West, PadButton::North,
+                                                   PadButton::LeftShoulder, PadButton::Back, PadButton::Start,
+                                                   PadButton::DPadUp, PadButton::DPadLeft, PadButton::Mode}));
     EXPECT_EQ(log.axes.at(PadAxis::LeftY), 1.0f);
     EXPECT_EQ(log.axes.at(PadAxis::RightX), -1.0f);
     EXPECT_EQ(log.axes.at(PadAxis::RightY), -1.0f);
@@ -115,7 +118,7 @@ TEST(SdlGamepad, APadWordFromTheVirtualControllerAndItsHotPlug) {
     {
         VirtualController pad;
         ASSERT_TRUE(pad.ready()) << SDL_GetError();
-        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 16384);  // half right
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 16384);   // half right
         pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
         pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
         pad.button(SDL_CONTROLLER_BUTTON_A, true);
