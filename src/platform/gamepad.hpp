@@ -6,9 +6,11 @@
 //   while (std::optional<PadEvent> e = reader.next_event()) handle(*e);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace gw::platform {
 
@@ -41,7 +43,9 @@ enum class PadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, R
 // One event of the queue. The button kinds name `button`, `Axis` names
 // `axis`; `ButtonValue` (a pressure-sensitive button's new value) and `Axis`
 // carry `value`. A plain record rather than a variant: every kind holds a
-// subset of the same few fields, and it copies as cheaply as its bytes.
+// subset of the same few fields, and with no padding its 8 bytes copy as
+// one word (a record with a hole is copied field by field, and reading the
+// returned record back then stalls).
 struct PadEvent {
     enum class Kind : std::uint8_t {
         ButtonPressed,
@@ -55,6 +59,7 @@ struct PadEvent {
     Kind kind = Kind::Connected;
     PadButton button{};
     PadAxis axis{};
+    std::uint8_t spare = 0;  // fills the hole before `value`
     float value = 0.0f;
     bool operator==(const PadEvent&) const = default;
 
@@ -68,12 +73,22 @@ struct PadEvent {
     static constexpr PadEvent connected() { return {.kind = Kind::Connected}; }
     static constexpr PadEvent disconnected() { return {.kind = Kind::Disconnected}; }
 };
+static_assert(sizeof(PadEvent) == 8);
 
 class GamepadReader {
 public:
     virtual ~GamepadReader() = default;
     // The oldest pending event, or none once the queue is empty.
-    virtual std::optional<PadEvent> next_event() = 0;
+    std::optional<PadEvent> next_event() {
+        PadEvent e;
+        if (take_events(std::span(&e, 1)) == 0) return std::nullopt;
+        return e;
+    }
+    // The oldest pending events, as many as fit in `out`, in order; the
+    // count taken, fewer than fit once the queue is empty. What drains the
+    // queue takes this form: one call for a frame's events, and no optional,
+    // which is put together byte by byte on the stack and read back whole.
+    virtual std::size_t take_events(std::span<PadEvent> out) = 0;
 };
 
 // The game controllers through SDL (gw-platform-window), every one opened as

@@ -84,8 +84,11 @@ std::uint64_t pad_word(const ConsolePad& pad) {
 
 std::uint8_t stick_byte(float v) {
     if (std::isnan(v)) return player::AXIS_REST;
-    const float scaled = std::round(std::clamp(v, -1.0f, 1.0f) * 127.0f + 127.0f);
-    return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 255.0f));
+    // 0 to 254, so rounding half away from zero is the whole part plus one
+    // from a fraction of a half up (the fraction is exact below 2^23).
+    const float scaled = std::clamp(v, -1.0f, 1.0f) * 127.0f + 127.0f;
+    const auto whole = static_cast<std::uint8_t>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 void apply_pad_event(ConsolePad& pad, const platform::PadEvent& e) {
@@ -142,8 +145,13 @@ std::optional<GamepadInput> GamepadInput::create(std::unique_ptr<platform::Gamep
 }
 
 std::uint64_t GamepadInput::poll() {
-    if (reader)
-        while (const std::optional<platform::PadEvent> e = reader->next_event()) apply_pad_event(pad, *e);
+    if (!reader) return pad_word(pad);
+    std::array<platform::PadEvent, 16> batch;
+    for (;;) {
+        const std::size_t got = reader->take_events(batch);
+        for (std::size_t i = 0; i < got; ++i) apply_pad_event(pad, batch[i]);
+        if (got < batch.size()) break;
+    }
     return pad_word(pad);
 }
 

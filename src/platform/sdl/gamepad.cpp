@@ -1,5 +1,6 @@
 #include "platform/gamepad.hpp"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <map>
@@ -70,12 +71,13 @@ public:
     SdlGamepadReader(const SdlGamepadReader&) = delete;
     SdlGamepadReader& operator=(const SdlGamepadReader&) = delete;
 
-    std::optional<PadEvent> next_event() override {
-        if (pending_.empty()) fill();
-        if (pending_.empty()) return std::nullopt;
-        const PadEvent e = pending_.front();
-        pending_.pop_front();
-        return e;
+    std::size_t take_events(std::span<PadEvent> out) override {
+        // Fewer than fit means the queue is empty: SDL's is taken in first.
+        if (pending_.size() < out.size()) fill();
+        const std::size_t n = std::min(out.size(), pending_.size());
+        std::copy_n(pending_.begin(), n, out.begin());
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
     }
 
     void translate(const SDL_Event& e) {

@@ -122,6 +122,8 @@ TEST(SdlGamepad, APadWordFromTheVirtualControllerAndItsHotPlug) {
         pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
         pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
         pad.button(SDL_CONTROLLER_BUTTON_A, true);
+        // SDL may report a trigger held at the connect a round later.
+        (void)input->poll();
         (void)input->poll();
         EXPECT_TRUE(input->pad.connected);
         EXPECT_EQ(input->pad.left_x, 191);
@@ -138,6 +140,7 @@ TEST(SdlGamepad, APadWordFromTheVirtualControllerAndItsHotPlug) {
     VirtualController again;
     ASSERT_TRUE(again.ready()) << SDL_GetError();
     again.button(SDL_CONTROLLER_BUTTON_A, true);
+    (void)input->poll();
     EXPECT_EQ(input->take_new_buttons(), 0x0040);
     EXPECT_TRUE(input->pad.connected);
     again.detach();

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <deque>
-#include <optional>
 
 #include "platform/gamepad.hpp"
 
@@ -14,14 +13,16 @@ namespace gw::test {
 
 class ScriptedGamepad final : public platform::GamepadReader {
 public:
-    std::optional<platform::PadEvent> next_event() override {
-        if (events.empty()) return std::nullopt;
-        platform::PadEvent e = events.front();
-        events.pop_front();
-        return e;
-    }
-
     std::deque<platform::PadEvent> events;
+
+    std::size_t take_events(std::span<platform::PadEvent> out) override {
+        std::size_t n = 0;
+        for (; n < out.size() && !events.empty(); ++n) {
+            out[n] = events.front();
+            events.pop_front();
+        }
+        return n;
+    }
 };
 
 }  // namespace gw::test
