@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,24 @@ TEST(GamepadPoll, EventsGiveThePadWord) {
         pad->events.assign(row.events.begin(), row.events.end());
         EXPECT_EQ(input.poll(), row.want);
         EXPECT_TRUE(pad->events.empty());  // drained
+    }
+}
+
+// The byte's rounding against the library's round, over a fine sweep of the
+// travel and the floats next to every half.
+TEST(GamepadPoll, StickBytesRoundHalvesAwayFromZero) {
+    const auto library = [](float v) {
+        return static_cast<int>(std::round(std::clamp(v, -1.0f, 1.0f) * 127.0f + 127.0f));
+    };
+    constexpr int STEPS = 1 << 18;
+    for (int i = 0; i <= STEPS; ++i) {
+        const float v = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(STEPS);
+        ASSERT_EQ(stick_byte(v), library(v)) << v;
+    }
+    for (int b = 0; b < 254; ++b) {
+        const float half = (static_cast<float>(b) + 0.5f - 127.0f) / 127.0f;
+        for (const float v : {std::nextafter(half, -2.0f), half, std::nextafter(half, 2.0f)})
+            ASSERT_EQ(stick_byte(v), library(v)) << v;
     }
 }
 
