@@ -1,6 +1,6 @@
 // The screenshots' costs, each against a yardstick in the same run, the ratio
 // reported as a counter:
-//   write_screenshot_file of a padded 1280 × 720 BGRA picture against
+//   write_screenshot of a padded 1280 × 720 BGRA picture against
 //   write_png of the same pixels (aim: ratio at most 1.3);
 //   a frame of 2,000 draws that also takes a spot shot (the frame encoded
 //   twice, the copy submitted, the readback asked for, no wait) against the
@@ -67,7 +67,8 @@ void BM_ScreenshotFile(benchmark::State& state) {
     double file = 0, png = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        write_screenshot_file(padded, path, width, height, row_bytes, true);
+        write_screenshot(
+            {.pixels = padded, .path = path, .width = width, .height = height, .stride = row_bytes, .bgra = true});
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(write_png(width, height, packed));
         const auto t2 = Clock::now();

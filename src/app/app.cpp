@@ -43,10 +43,9 @@ void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
     const bool had_gpu = gpu.has_value();
     resume_gpu_state(gpu, start);
     if (gpu && !had_gpu && scene) gpu->renderer_level = level_id;
-    // The gamepad is read from the window's first resume on.
-    if (!gamepad)
-        if (std::function<std::uint16_t()> poll = windows.gamepad_reader())
-            gamepad.emplace(platform::GamepadState{.poll = std::move(poll)});
+    // The gamepad is read from the window's first resume on; without the
+    // executable's stick table it is never asked for.
+    if (!gamepad && exe_tables.stick_mapping) gamepad = GamepadInput::create(windows.gamepad_reader(), exe_tables);
 }
 
 std::optional<char> key_code_to_ascii(platform::Key key) {

@@ -29,6 +29,7 @@
 #include "app/draw/screen_cover.hpp"
 #include "app/entry/startup_services.hpp"
 #include "app/frame/frame_tail.hpp"
+#include "app/frame/gamepad_input.hpp"
 #include "app/frame/tick_clock.hpp"
 #include "app/frame/tick_input.hpp"
 #include "app/frame/tick_steps.hpp"
@@ -52,7 +53,6 @@
 #include "game/sim/tick_input.hpp"
 #include "net/mp_net.hpp"
 #include "net/session.hpp"
-#include "platform/gamepad.hpp"
 #include "platform/opener.hpp"
 #include "platform/window.hpp"
 #include "ui/menu_logic.hpp"
@@ -292,8 +292,8 @@ struct App {
 
     // Input state: filled by the window handlers, drained by the update.
     InputState input;
-    // The attached gamepad; none without one.
-    std::optional<platform::GamepadState> gamepad;
+    // The gamepads as one console pad; none without a reader or a stick table.
+    std::optional<GamepadInput> gamepad;
     // The simulation's tick clocks and the frame's movie clock.
     TickClocks clocks;
     // Read at every instant the update takes (the frame's, the match clock's).

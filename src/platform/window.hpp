@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/gamepad.hpp"
+
 namespace gw::platform {
 
 using WindowId = std::uint32_t;
@@ -264,9 +266,9 @@ public:
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
-    // The reader of the attached gamepad's button word; empty where the
-    // platform reads no gamepad.
-    virtual std::function<std::uint16_t()> gamepad_reader() { return {}; }
+    // A reader of the gamepads' events; none where the platform reads no
+    // gamepad. Read on the thread that takes the window events.
+    virtual std::unique_ptr<GamepadReader> gamepad_reader() { return nullptr; }
 };
 
 // The SDL window system (gw-platform-window). Nothing is opened until the

@@ -81,12 +81,17 @@ void screenshot_mapped(ScreenshotCapture capture, std::expected<std::span<const 
         print_line(fmt::format("screenshot: map failed for {}\n", capture.path.string()));
         return;
     }
-    std::vector<std::uint8_t> bytes(outcome->begin(), outcome->begin() + static_cast<std::ptrdiff_t>(capture.size));
+    ScreenshotJob job{
+        .pixels =
+            std::vector<std::uint8_t>(outcome->begin(), outcome->begin() + static_cast<std::ptrdiff_t>(capture.size)),
+        .path = std::move(capture.path),
+        .width = capture.width,
+        .height = capture.height,
+        .stride = capture.row_bytes,
+        .bgra = capture.bgra,
+    };
     capture.buffer.reset();
-    std::thread writer([bytes = std::move(bytes), path = std::move(capture.path), width = capture.width,
-                        height = capture.height, row_bytes = capture.row_bytes, bgra = capture.bgra] {
-        write_screenshot_file(bytes, path, width, height, row_bytes, bgra);
-    });
+    std::thread writer([job = std::move(job)]() mutable { write_screenshot(std::move(job)); });
     Writers& w = writers();
     std::lock_guard lock(w.mutex);
     w.threads.push_back(std::move(writer));
@@ -101,27 +106,24 @@ void request_buffer_map(gpu::Device& device, const std::shared_ptr<gpu::Buffer>&
     });
 }
 
-void write_screenshot_file(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
-                           std::uint32_t width, std::uint32_t height, std::uint32_t row_bytes, bool bgra) {
-    const std::size_t packed_row = std::size_t{width} * 4;
-    std::vector<std::uint8_t> rgba(packed_row * height);
-    for (std::uint32_t k = 0; k < height; ++k) {
-        const std::size_t from = std::size_t{k} * row_bytes;
-        if (from + packed_row > bytes.size())
-            break;  // short rows are the caller's fault; the rest stays black
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), packed_row,
+void write_screenshot(ScreenshotJob job) {
+    const std::size_t packed_row = std::size_t{job.width} * 4;
+    std::vector<std::uint8_t> rgba(packed_row * job.height);
+    for (std::uint32_t k = 0; k < job.height; ++k) {
+        const std::size_t from = std::size_t{k} * job.stride;
+        if (from + packed_row > job.pixels.size()) break;  // short rows are the caller's fault; the rest stays black
+        std::copy_n(job.pixels.begin() + static_cast<std::ptrdiff_t>(from), packed_row,
                     rgba.begin() + static_cast<std::ptrdiff_t>(packed_row * k));
     }
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        if (bgra)
-            std::swap(rgba[i], rgba[i + 2]);
+        if (job.bgra) std::swap(rgba[i], rgba[i + 2]);
         rgba[i + 3] = 255;
     }
-    const std::vector<std::uint8_t> png = write_png(width, height, rgba);
-    if (auto written = platform::write_whole_file(path, png); !written)
+    const std::vector<std::uint8_t> png = write_png(job.width, job.height, rgba);
+    if (auto written = platform::write_whole_file(job.path, png); !written)
         print_line(fmt::format("screenshot: {}\n", written.error().text));
     else
-        print_line(fmt::format("wrote {}\n", path.string()));
+        print_line(fmt::format("wrote {}\n", job.path.string()));
 }
 
 void join_screenshot_writers() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/gpu.hpp"
 
@@ -50,11 +51,22 @@ void screenshot_mapped(ScreenshotCapture capture, std::expected<std::span<const 
 // caller waits on the device for it.
 void request_buffer_map(gpu::Device& device, const std::shared_ptr<gpu::Buffer>& buffer, std::uint64_t size);
 
+// One picture to save, moved whole into its writer thread: `height` rows of
+// `stride` bytes (at least `width` × 4, 4 bytes a pixel) in the surface's
+// channel order.
+struct ScreenshotJob {
+    std::vector<std::uint8_t> pixels;
+    std::filesystem::path path;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t stride = 0;
+    bool bgra = false;  // blue, green, red, alpha
+};
+
 // The writer thread's body: packs the rows, swaps red and blue when `bgra`,
-// makes every alpha 255, writes the PNG and prints "wrote <path>" or
-// "screenshot: <error>" to standard error. `bytes` holds row_bytes × height.
-void write_screenshot_file(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
-                           std::uint32_t width, std::uint32_t height, std::uint32_t row_bytes, bool bgra);
+// makes every alpha 255, writes the PNG over any file at the path and prints
+// "wrote <path>" or "screenshot: <error>" to standard error as one line.
+void write_screenshot(ScreenshotJob job);
 
 // Waits for every writer thread started so far.
 void join_screenshot_writers();

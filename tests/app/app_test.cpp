@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/frame/level_audio.hpp"
 #include "app/window/window_loop.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/platform/fake_gpu.hpp"
 #include "support/platform/fake_window.hpp"
+#include "support/platform/scripted_gamepad.hpp"
 
 namespace gw::app {
 namespace {
@@ -50,17 +53,31 @@ TEST(App, HasNoSoundWithoutALevelOrWithSilentGameAudio) {
     EXPECT_EQ(moved.scene->game_audio, &silent);
 }
 
-TEST(App, ResumingReadsTheGamepadTheWindowSystemOffers) {
-    for (const bool offered : {false, true}) {
+TEST(App, ResumingReadsTheGamepadWhenTheWindowOffersAReaderAndTheStickTableExists) {
+    struct Row {
+        bool reader, stick_table;
+        int asks;  // of the window system, over two resumes
+    };
+    for (const Row row : {Row{false, true, 2}, Row{true, false, 0}, Row{true, true, 1}}) {
+        SCOPED_TRACE(fmt::format("reader {} table {}", row.reader, row.stick_table));
         test::FakeGpu fake(test::fake_script([](int, const gpu::InstanceOptions&) {
             return std::optional(test::fake_adapter("Fake GPU", gpu::Backend::Vulkan));
         }));
         test::FakeWindowSystem windows;
-        if (offered) windows.gamepad = [] { return std::uint16_t{0x0040}; };
+        if (row.reader)
+            windows.gamepad = [] {
+                auto pad = std::make_unique<test::ScriptedGamepad>();
+                pad->events = {platform::PadEvent::connected(),
+                               platform::PadEvent::button_pressed(platform::PadButton::South)};
+                return pad;
+            };
         App app;
+        if (row.stick_table) app.exe_tables.stick_mapping = StickResponse{};
         app.resumed(windows, fake.maker());
-        ASSERT_EQ(app.gamepad.has_value(), offered);
-        if (offered) {
+        app.resumed(windows, fake.maker());
+        EXPECT_EQ(windows.gamepad_asks, row.asks);
+        ASSERT_EQ(app.gamepad.has_value(), row.reader && row.stick_table);
+        if (app.gamepad) {
             EXPECT_EQ(app.gamepad->take_new_buttons(), 0x0040);
         }
     }
@@ -102,6 +119,7 @@ TEST(ActionElfTables, ReadsTheTunablesAndTheStickCurveOrLeavesThemAbsent) {
     const ActionElfTables demo = load_action_elf_tables(test::write_demo_disc(dir));
     EXPECT_TRUE(demo.tuning);
     EXPECT_TRUE(demo.guard_types);
+    EXPECT_TRUE(demo.stick_mapping);
 
     test::DemoDiscParts no_exe = test::demo_disc_parts();
     no_exe.executable = false;

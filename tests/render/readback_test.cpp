@@ -72,6 +72,17 @@ void expect_picture(const std::filesystem::path& path, std::uint32_t width, std:
         }
 }
 
+ScreenshotJob job_of(std::uint32_t width, std::uint32_t height, bool bgra, std::filesystem::path path) {
+    return {.pixels = padded_picture(width, height, bgra),
+            .path = std::move(path),
+            .width = width,
+            .height = height,
+            .stride = readback_row_bytes(width),
+            .bgra = bgra};
+}
+
+// Widths whose rows are padded (100, 5) and one that fills its stride (64);
+// pixel (0, 0) has alpha 0.
 TEST(ScreenshotFile, PacksTheRowsFixesTheChannelsAndMakesEveryPixelOpaque) {
     const struct {
         std::uint32_t width, height;
@@ -81,21 +92,30 @@ TEST(ScreenshotFile, PacksTheRowsFixesTheChannelsAndMakesEveryPixelOpaque) {
         test::TempDir dir;
         const auto path = dir.path() / "shot.png";
         testing::internal::CaptureStderr();
-        write_screenshot_file(padded_picture(c.width, c.height, c.bgra), path, c.width, c.height,
-                              readback_row_bytes(c.width), c.bgra);
+        write_screenshot(job_of(c.width, c.height, c.bgra, path));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "wrote " + path.string() + "\n");
         expect_picture(path, c.width, c.height);
     }
+}
+
+TEST(ScreenshotFile, ReplacesAnEarlierFile) {
+    test::TempDir dir;
+    const auto path = dir.write_text("shot.png", std::string(5000, 'x'));
+    testing::internal::CaptureStderr();
+    write_screenshot(job_of(3, 2, true, path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "wrote " + path.string() + "\n");
+    expect_picture(path, 3, 2);
 }
 
 TEST(ScreenshotFile, SaysWhyAFileCannotBeWritten) {
     test::TempDir dir;
     const auto path = dir.path() / "missing" / "shot.png";
     testing::internal::CaptureStderr();
-    write_screenshot_file(padded_picture(2, 2, false), path, 2, 2, 256, false);
+    write_screenshot(job_of(2, 2, false, path));
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(out.starts_with("screenshot: ")) << out;
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
 }
 
 struct FakeReadback : testing::Test {

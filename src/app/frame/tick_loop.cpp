@@ -191,8 +191,14 @@ ReplayRecord assemble_tick_input(App& app) {
             default: break;
         }
     }
-    // The gamepad's sticks join here once a gamepad is read.
     const sim::Sim* sim = app.scene ? app.scene->scene.sim ? &*app.scene->scene.sim : nullptr : nullptr;
+    if (app.gamepad) {
+        // The player's zoom slows the view's turn at the aim box's edge, and
+        // more so while a zoom step is held.
+        const float zoom = sim != nullptr ? std::max(1.0f, sim->player.zoom) : 1.0f;
+        const bool fine_aim = sim != nullptr && sim->player.zoom_active != 0;
+        app.gamepad->merge_into(rec.input, zoom, fine_aim);
+    }
     if (app.level_id == WEAPON_LOCK_LEVEL && sim != nullptr && !weapon_lock_raised(*sim) &&
         b[sim::TickInput::WEAPON_REQUEST] != 0 && b[sim::TickInput::WEAPON_ID] != 1) {
         b[sim::TickInput::WEAPON_REQUEST] = 0;

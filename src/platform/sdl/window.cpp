@@ -237,7 +237,7 @@ private:
 
 class SdlWindowSystem final : public WindowSystem {
 public:
-    std::function<std::uint16_t()> gamepad_reader() override { return open_sdl_gamepad(); }
+    std::unique_ptr<GamepadReader> gamepad_reader() override { return open_sdl_gamepad_reader(); }
     std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
         // Video stays up for the rest of the process once started: SDL would
         // destroy the windows that others still hold, and its X11 driver
@@ -332,7 +332,9 @@ public:
                 }
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
                 case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;
-                default: break;
+                default:
+                    if (e.type >= GAMEPAD_EVENTS_FIRST && e.type <= GAMEPAD_EVENTS_LAST) hand_sdl_gamepad_event(e);
+                    break;
             }
         }
     }

@@ -16,6 +16,7 @@
 
 #include "app/frame/script_clock.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/platform/scripted_gamepad.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
@@ -308,17 +309,26 @@ TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
 }
 
 TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
+    using platform::PadButton;
     ScriptKit k;
-    std::uint16_t word = 0;
-    k.kit.app.gamepad.emplace();
-    k.kit.app.gamepad->poll = [&word] { return word; };
-    word = 0x4000 | 0x0040;  // Down and Confirm at once: Confirm wins
+    auto reader = std::make_unique<test::ScriptedGamepad>();
+    test::ScriptedGamepad& pad = *reader;
+    ActionElfTables tables;
+    tables.stick_mapping = StickResponse{};
+    k.kit.app.gamepad = GamepadInput::create(std::move(reader), tables);
+    ASSERT_TRUE(k.kit.app.gamepad);
+    // Down and Confirm at once: Confirm wins.
+    pad.events = {platform::PadEvent::connected(), platform::PadEvent::button_pressed(PadButton::DPadDown),
+                  platform::PadEvent::button_pressed(PadButton::South)};
     pad_and_menu_script(k.kit.app);
-    word = 0x4000 | 0x0040;  // still held: nothing new
+    pad_and_menu_script(k.kit.app);  // still held: nothing new
+    pad.events = {platform::PadEvent::button_pressed(PadButton::DPadUp)};
     pad_and_menu_script(k.kit.app);
-    word = 0x4000 | 0x0040 | 0x1000;  // Up newly pressed
+    // Pulled out and back in with Cross held: a new press.
+    pad.events = {platform::PadEvent::disconnected(), platform::PadEvent::connected(),
+                  platform::PadEvent::button_pressed(PadButton::South)};
     pad_and_menu_script(k.kit.app);
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0"}));
+    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0", "input 2"}));
 }
 
 }  // namespace

@@ -258,6 +258,44 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
+// The window's rounds, polled or waited, hand the gamepads' events they take
+// from SDL's queue to the gamepad reader, in order.
+TEST(GameWindow, HandsTheGamepadsEventsToTheGamepadReader) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "pad", .inner_size = std::pair(64u, 48u)});
+    ASSERT_TRUE(made) << made.error();
+    (void)windows->poll_events();
+    std::unique_ptr<platform::GamepadReader> reader = windows->gamepad_reader();
+    ASSERT_TRUE(reader) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    const auto presses = [&] {
+        std::vector<platform::PadButton> out;
+        while (const std::optional<platform::PadEvent> e = reader->next_event())
+            if (e->kind == platform::PadEvent::Kind::ButtonPressed) out.push_back(e->button);
+        return out;
+    };
+    (void)windows->poll_events();
+    EXPECT_TRUE(presses().empty());  // the connect, which opens the controller
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    (void)windows->poll_events();
+    EXPECT_EQ(presses(), std::vector{platform::PadButton::South});
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);
+    SDL_JoystickUpdate();
+    (void)windows->wait_events();  // woken by the pad's event
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_X, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickUpdate();
+    (void)windows->poll_events();
+    using platform::PadButton;
+    EXPECT_EQ(presses(), (std::vector{PadButton::East, PadButton::West, PadButton::North}));
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+}
+
 // A queue longer than the rounds' batches comes out whole and in order, the
 // pointer's motion as two events, and a record handed over directly means
 // the same as one taken from SDL's queue.

@@ -14,6 +14,7 @@
 #include "support/game/kit/exe_kit.hpp"
 #include "support/game/kit/level_kit.hpp"
 #include "support/game/kit/patrol_kit.hpp"
+#include "support/game/player/pad_kit.hpp"
 #include "support/game/world/geometry_kit.hpp"
 #include "support/level/archive_builder.hpp"
 #include "support/sound/sound_builders.hpp"
@@ -287,6 +288,8 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     std::vector<std::uint8_t> skins(MATCH_SKINS * 16);
     for (std::size_t k = 0; k < MATCH_SKINS; ++k) put_u32_at(skins, k * 16, match_skin(k));
     b.append_table("MP_skins", skins);
+    // The sticks' response curve, so that a gamepad plays the demo.
+    append_stick_mapping(b, stick_curve());
     return b;
 }
 

@@ -16,7 +16,8 @@
 //  - ACTION.ELF: 115 weapons (weapon n's model is 0x05000100 + n), the
 //    ammunition records, tuning, guard types and animation tables, sound
 //    outputs, effects, guard sounds, collision bones, map music, the HUD, the
-//    match skins and animation sets, and the FileList of FILES.BIN.
+//    match skins and animation sets, the sticks' response curve, and the
+//    FileList of FILES.BIN.
 //  - USATxt.dat and the level bank of 07000001 in slot 0.
 //
 //   test::DemoDisc demo;

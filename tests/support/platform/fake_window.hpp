@@ -86,10 +86,14 @@ public:
         const platform::WindowAttributes& attributes) override;
     std::vector<platform::Event> poll_events() override;
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
-    std::function<std::uint16_t()> gamepad_reader() override { return gamepad; }
+    std::unique_ptr<platform::GamepadReader> gamepad_reader() override {
+        ++gamepad_asks;
+        return gamepad ? gamepad() : nullptr;
+    }
 
-    // The gamepad reader handed out; none by default.
-    std::function<std::uint16_t()> gamepad;
+    // Makes the gamepad reader handed out; none by default.
+    std::function<std::unique_ptr<platform::GamepadReader>()> gamepad;
+    int gamepad_asks = 0;
 
     // When set, every window fails with this text.
     std::optional<std::string> failure;
