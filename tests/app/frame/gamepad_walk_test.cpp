@@ -24,7 +24,7 @@ constexpr int TICKS = 60;
 
 struct Walked {
     Vec3 start, end;
-    std::vector<ReplayRecord> inputs;
+    std::vector<ReplayTick> inputs;  // what a recording keeps of each tick
 };
 
 class GamepadWalk : public testing::Test {
@@ -47,12 +47,12 @@ protected:
         k.app.gamepad = GamepadInput::create(std::move(reader), load_action_elf_tables(iso_));
         EXPECT_TRUE(k.app.gamepad);
         if (w) k.hold(platform::Key::KeyW);
-        k.app.recorder = InputRecorder{};
+        k.app.recorder = Replay{};
         Walked out;
         out.start = k.sim().local_slot.body->position;
         for (int f = 0; f < TICKS; ++f) k.frame(1.0f / 60.0f);
         out.end = k.sim().local_slot.body->position;
-        out.inputs = k.app.recorder->records;
+        out.inputs = k.app.recorder->header.ticks;
         EXPECT_EQ(out.inputs.size(), static_cast<std::size_t>(TICKS));
         return out;
     }
@@ -68,12 +68,12 @@ TEST_F(GamepadWalk, TheStickForwardWalksAsWDoes) {
     EXPECT_EQ(pad.start, key.start);
     EXPECT_EQ(pad.end, key.end);  // to the bit
     ASSERT_FALSE(pad.inputs.empty());
-    EXPECT_EQ(pad.inputs.front().input.analog[0], 1.0f);
-    EXPECT_EQ(pad.inputs.front().input, key.inputs.front().input);
+    EXPECT_EQ(pad.inputs.front().forward, 1.0f);
+    EXPECT_EQ(pad.inputs.front(), key.inputs.front());
 
     const Walked both = walk(true, true);
     ASSERT_FALSE(both.inputs.empty());
-    for (const ReplayRecord& r : both.inputs) ASSERT_EQ(r.input.analog[0], 1.0f);
+    for (const ReplayTick& r : both.inputs) ASSERT_EQ(r.forward, 1.0f);
     EXPECT_EQ(both.end, key.end);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/switches.hpp"
 #include "game/sim/sim.hpp"
 #include "support/game/mp/slot_bodies_kit.hpp"
 
@@ -93,6 +94,9 @@ TEST(Recovery, JumpsMoveTheAnchorAndLostBodiesComeBack) {
 
 TEST(RecoveryLog, TheLineNamesTickTargetAnchorAndCel) {
     ASSERT_EQ(::setenv("GW_RECOVERY_LOG", "", 1), 0);  // an empty value switches it on
+    // The switch is read once a process: a test before this one in the same
+    // process may have read it unset (CTest runs this suite on its own).
+    if (!recovery_log_on()) GTEST_SKIP() << "the recovery log switch was read before this test set it";
     Sim sim = player_in_first_cel();
     sim.local_slot.body->position = {1.0f, 2.5f, -3.25f};
     sim.drones.frame = 7;
