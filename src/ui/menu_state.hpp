@@ -152,6 +152,14 @@ struct ProfileSnapshot {
     std::optional<script::Progress> guest_progress;
 };
 
+// A movie's subtitle track as its cut-scene script gives it: the cues in
+// script order and the script's length in frames (read by ui/menu_texts).
+struct SubtitleTrack {
+    std::vector<SubtitleCue> cues;
+    std::uint32_t length = 0;
+    bool operator==(const SubtitleTrack&) const = default;
+};
+
 // Whether a state of the game's flow asks for the level to be worked on.
 std::uint8_t flow_requested(std::uint8_t state);
 
@@ -159,7 +167,7 @@ std::uint8_t flow_requested(std::uint8_t state);
 // and the movie player share, with the values its states run on.
 struct GameFlow {
     std::vector<std::uint8_t> states;  // the last entry is the current state
-    std::optional<std::vector<SubtitleCue>> subtitles;
+    std::optional<SubtitleTrack> subtitles;  // the current movie's, once read
     struct Pending {
         std::uint32_t set = 0;
         std::uint32_t level = 0;
@@ -203,14 +211,6 @@ enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, S
 
 // The state of the stack that means a movie plays over the front end.
 inline constexpr std::uint8_t MOVIE_STATE = 6;
-
-// A movie's subtitle track as its cut-scene script gives it: the cues in
-// script order and the script's length in frames (read by ui/menu_texts).
-struct SubtitleTrack {
-    std::vector<SubtitleCue> cues;
-    std::uint32_t length = 0;
-    bool operator==(const SubtitleTrack&) const = default;
-};
 
 // A mission's progress as the front end shows it on its Stats and bonus
 // pages: a text and two lists of values.
@@ -583,12 +583,11 @@ struct MenuState {
     std::optional<std::string> notice;
 
     // A briefing decoded ahead of the movie of state 6 (the movie itself is
-    // the flow's `movie_level`), whether that movie was tried, its subtitle
-    // track and the flow's `movie_age` its player was last advanced to.
+    // the flow's `movie_level`), whether that movie was tried, and the flow's
+    // `movie_age` its player was last advanced to.
     std::uint32_t briefing_id = 0;
     bool briefing_ahead = false;
     bool movie_tried = false;
-    std::optional<SubtitleTrack> subtitles;
     std::uint32_t movie_ticks_seen = 0;
     // Set by the page code while a movie page is up: the movie-page flag and
     // the second movie flag. And whether a movie picture lies behind the

@@ -24,11 +24,11 @@ void stop_backdrop(std::optional<ui::MoviePlayer>& player, std::string_view why)
 
 void load_subtitles(ui::MenuState& menu, ui::MovieService& movies, const std::filesystem::path& image,
                     std::uint32_t id, bool report) {
-    if (menu.subtitles) return;
-    menu.subtitles = movies.movie_subtitle_track(image, id);
-    if (menu.subtitles && report)
-        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.subtitles->cues.size(),
-                              menu.subtitles->length));
+    if (menu.flow.subtitles) return;
+    menu.flow.subtitles = movies.movie_subtitle_track(image, id);
+    if (menu.flow.subtitles && report)
+        print_err(fmt::format("movie: subtitle track {:08x} → {} entries, length {}\n", id, menu.flow.subtitles->cues.size(),
+                              menu.flow.subtitles->length));
 }
 
 void report_not_started(std::uint32_t id, const ui::MovieStartError& error) {
@@ -53,7 +53,7 @@ bool step_movie(ui::MenuState& menu, std::optional<ui::MoviePlayer>& player, ui:
         if (!started) {
             report_not_started(menu.flow.movie_level, started.error());
             menu.flow.movie_hold = 0;
-            if (menu.subtitles) menu.flow.movie_left = menu.subtitles->length;
+            if (menu.flow.subtitles) menu.flow.movie_left = menu.flow.subtitles->length;
             menu.movie_tried = true;
             return true;
         }

@@ -113,8 +113,8 @@ TEST(MovieState, TheFrontEndsServiceReadsTheTrackFromTheDisc) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "movie: subtitle track 07300004 → 2 entries, length 240\n"
               "movie: 07300004 not started: NoMovieData — the headless countdown stands in\n");
-    ASSERT_TRUE(m.subtitles.has_value());
-    EXPECT_EQ(m.subtitles->cues, (std::vector<ui::SubtitleCue>{{30, 0x21, 2}, {90, 0x22, 4}}));
+    ASSERT_TRUE(m.flow.subtitles.has_value());
+    EXPECT_EQ(m.flow.subtitles->cues, (std::vector<ui::SubtitleCue>{{30, 0x21, 2}, {90, 0x22, 4}}));
     EXPECT_EQ(m.flow.movie_left, 240u);
 }
 
