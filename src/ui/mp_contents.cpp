@@ -24,4 +24,13 @@ std::vector<std::pair<std::uint64_t, std::string>> mp_display_names(
     return out;
 }
 
+std::vector<std::pair<std::uint64_t, std::string>> mp_name_tags(std::span<const std::uint64_t> slots,
+                                                                const player::MatchNames& names,
+                                                                const TextTable* texts) {
+    std::vector<std::pair<std::uint64_t, std::string>> out;
+    out.reserve(slots.size());
+    for (const std::uint64_t slot : slots) out.emplace_back(slot, player::hud_mp_name_tag(names, texts, slot));
+    return out;
+}
+
 }  // namespace gw::ui

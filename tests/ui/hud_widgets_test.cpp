@@ -288,5 +288,14 @@ TEST(MpDisplayNames, NamesHeldTwiceAreNumbered) {
               (std::vector<std::pair<std::uint64_t, std::string>>{{7, "Al 1"}, {3, "Bo"}, {9, "Al 2"}}));
 }
 
+TEST(MpNameTags, HumansByNameOrNumberAndBotsByNumberWithoutATable) {
+    player::MatchNames names;
+    names.humans = 2;
+    names.names[1] = "Cy";
+    const std::uint64_t slots[] = {0, 1, 2};
+    EXPECT_EQ(mp_name_tags(slots, names, nullptr),
+              (std::vector<std::pair<std::uint64_t, std::string>>{{0, "Player 1"}, {1, "Cy"}, {2, "Bot 1"}}));
+}
+
 }  // namespace
 }  // namespace gw::ui
