@@ -575,14 +575,14 @@ struct LoadingCover {
     LoadingPicture picture;
     render::DrawFrame2d overlay;
 };
-std::optional<LoadingCover> loading_cover(const std::filesystem::path& image, std::uint32_t level_id, double frame) {
+std::optional<LoadingCover> loading_cover(const std::filesystem::path& image, const LoadedLevel& level,
+                                          std::uint32_t level_id, double frame) {
     std::optional<std::vector<std::uint8_t>> bytes = read_files_bin_entry(image, LOADING_ARCHIVE);
     LoadingCover cover;
     const std::uint32_t picture_level = loading_picture_level(level_id);
-    std::uint32_t state = 1;  // a fixed pick: the shot is the same every run
-    const std::optional<std::uint32_t> art = loading_art_for_level(picture_level, state);
     const auto phase = static_cast<std::uint32_t>((shot_tick_count(frame) / 11) % 12);
-    cover.overlay = draw_menu_overlay(16.0f / 9.0f, picture_level, {art.value_or(0), state}, phase);
+    cover.overlay = draw_menu_overlay(&level.scene, level.text_table ? &*level.text_table : nullptr, 16.0f / 9.0f,
+                                      picture_level, phase);
     if (!bytes) return cover;
     LoadingPictures pictures = load_loading_screen_owned(std::move(*bytes));
     if (const auto found = pictures.find(level_backdrop_texture(picture_level)); found != pictures.end())
@@ -775,7 +775,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     });
 
     std::optional<LoadingCover> cover;
-    if (options.loading) cover = loading_cover(image, level_id, options.frame);
+    if (options.loading) cover = loading_cover(image, level, level_id, options.frame);
     if (options.dev_page)
         if (const std::expected<std::uint32_t, Error> page =
                 select_dev_page(page_by_name(*options.dev_page), *options.dev_page);

@@ -6,6 +6,8 @@
 #include "app/draw/window_tables.hpp"
 #include "formats/disc/filelist.hpp"
 #include "render/gpu_device.hpp"
+#include "scene/scene.hpp"
+#include "ui/loading_overlay.hpp"
 
 namespace gw::app {
 namespace {
@@ -35,9 +37,13 @@ std::uint32_t loading_seed(std::chrono::system_clock::time_point now) {
     return static_cast<std::uint32_t>(nanos) | 1u;
 }
 
-render::DrawFrame2d draw_menu_overlay(float /*aspect*/, std::uint32_t /*picture_level*/,
-                                     std::pair<std::uint32_t, std::uint32_t> /*art*/, std::uint32_t /*phase*/) {
-    return {};
+render::DrawFrame2d draw_menu_overlay(const scene::Scene* scene, const TextTable* texts, float aspect,
+                                     std::uint32_t picture_level, std::uint32_t phase) {
+    static const HudFont NO_FONT;
+    const HudFont& font = scene && scene->hud_sprites ? scene->hud_sprites->fonts[0] : NO_FONT;
+    const std::vector<render::HudSprite> sprites =
+        scene ? render::hud_sprite_table(*scene) : std::vector<render::HudSprite>{};
+    return ui::draw_loading_screen(font, texts, sprites, aspect, picture_level, 0, 0, phase);
 }
 
 void App::draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase) {
@@ -54,9 +60,11 @@ void App::draw_loading_screen(std::uint32_t loading_level, std::uint32_t phase) 
     const float aspect = loading_aspect(gpu->config.width, gpu->config.height);
 
     loading_art_state = loading_seed(std::chrono::system_clock::now());
-    const std::optional<std::uint32_t> art = loading_art_cached(loading_art, picture_level, loading_art_state);
+    // The pick is cached for the pages that show it behind them.
+    loading_art_cached(loading_art, picture_level, loading_art_state);
+    const TextTable* texts = text_table ? &*text_table : scene && scene->text_table ? &*scene->text_table : nullptr;
     const render::DrawFrame2d overlay =
-        draw_menu_overlay(aspect, picture_level, {art.value_or(0), loading_art_state}, phase);
+        draw_menu_overlay(scene ? &scene->scene : nullptr, texts, aspect, picture_level, phase);
 
     std::expected<gpu::SurfaceFrame, gpu::AcquireError> acquired = gpu->surface->acquire();
     if (!acquired) return;

@@ -6,10 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include "app/load/loading_pictures.hpp"
+#include "formats/text/text_table.hpp"
 #include "render/renderer.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 
@@ -24,9 +28,11 @@ float loading_aspect(std::uint32_t width, std::uint32_t height);
 // wall clock with the low bit set; 1 before 1970.
 std::uint32_t loading_seed(std::chrono::system_clock::time_point now);
 
-// The overlay of the loading screen: the mission's texts and the emblem at
-// `phase`. The menu drawing is not built yet, so the list is empty.
-render::DrawFrame2d draw_menu_overlay(float aspect, std::uint32_t picture_level, std::pair<std::uint32_t, std::uint32_t> art,
-                                     std::uint32_t phase);
+// The overlay of the loading screen: the title, the mission line of
+// `picture_level` and `phase` lit progress pips, in the HUD's text font over
+// the scene's sprite table (no scene or no HUD tables: the pips alone). No
+// hint line: nothing chooses a hint yet.
+render::DrawFrame2d draw_menu_overlay(const scene::Scene* scene, const TextTable* texts, float aspect,
+                                     std::uint32_t picture_level, std::uint32_t phase);
 
 }  // namespace gw::app

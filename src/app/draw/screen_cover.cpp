@@ -51,6 +51,15 @@ std::uint32_t woman_steps(float& remainder, float dt) {
     return std::min(s, MAX_WOMAN_STEPS);
 }
 
+void connect_screen_overlays(ScreenLayers& layers) {
+    layers.draw_screen_overlay = [](const App& app, const sim::Sim&, float aspect) {
+        return app.scene ? cutscene_fade_overlay(app.scene->scene, aspect) : render::DrawFrame2d{};
+    };
+    layers.hud_items = [](const App& app, float aspect) {
+        return app.scene ? scene_hud_items(app.scene->scene, aspect) : render::DrawFrame2d{};
+    };
+}
+
 ui::PauseStats pause_stats(const LoadedLevel& level) { return mission_statistics(level.mission_counters); }
 
 render::DrawFrame2d draw_game_hud(const App& app, float aspect) {

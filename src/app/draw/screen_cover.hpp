@@ -53,6 +53,10 @@ struct ScreenLayers {
     std::function<render::DrawFrame2d(App&, float aspect, float fps)> draw_fps;
 };
 
+// Connects the layers this area draws itself: the cut-scene fade and the
+// HUD items of the running level.
+void connect_screen_overlays(ScreenLayers& layers);
+
 // The frame's part in the decision.
 struct CoverInputs {
     float aspect = 0.0f;  // the draw aspect

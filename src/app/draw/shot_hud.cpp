@@ -1,16 +1,45 @@
 #include "app/draw/shot_hud.hpp"
 
+#include <optional>
+#include <vector>
+
+#include "game/sim/sim.hpp"
+#include "game/tick/scene_services.hpp"
+#include "scene/app_queries.hpp"
+#include "scene/scene.hpp"
+#include "ui/hud_widgets.hpp"
+
 namespace gw::app {
 
 bool shot_level_without_overlays(std::uint32_t level_id) { return (level_id & 0xFF00FFFFu) == 0x07000048u; }
 
-render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float /*aspect*/,
+render::DrawFrame2d cutscene_fade_overlay(const scene::Scene& scene, float aspect) {
+    if (!scene.sim) return {};
+    const std::optional<ai::FadeView> fade = ai::screen_fade(scene.sim->drones);
+    if (!fade) return {};
+    const std::vector<render::HudSprite> table = render::hud_sprite_table(scene);
+    return ui::draw_screen_overlay(fade->level, false, {}, table, aspect, 0.0f);
+}
+
+render::DrawFrame2d scene_hud_items(const scene::Scene& scene, float aspect) {
+    if (!scene.sim) return {};
+    const scene::HudOverlay o = scene.hud_overlay();
+    std::vector<ui::OverlaySprite> sprites;
+    sprites.reserve(o.sprites.size());
+    for (const scene::ScriptSprite& s : o.sprites) sprites.push_back({s.sprite, s.x, s.y, s.width, s.height});
+    const std::vector<render::HudSprite> table = render::hud_sprite_table(scene);
+    return ui::draw_screen_overlay(o.fade.present ? std::optional<float>(o.fade.level) : std::nullopt, o.letterbox != 0,
+                                   sprites, table, aspect, o.flash);
+}
+
+render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
                                       const std::optional<render::DrawFrame2d>& overlay, bool suppress) {
     // The base list: the prepared list, else the HUD (not drawn yet: empty).
     render::DrawFrame2d list = overlay.value_or(render::DrawFrame2d{});
     if (suppress || !scene.sim || shot_level_without_overlays(level_id))
         return list;
-    // The screen overlay and the HUD items join here once they are drawn.
+    list.join(cutscene_fade_overlay(scene, aspect));
+    list.join(scene_hud_items(scene, aspect));
     return list;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/draw/headless_shot.hpp"
+#include "app/draw/screen_cover.hpp"
 #include "app/entry/config_dir.hpp"
 #include "app/frame/level_audio.hpp"
 #include "core/number_text.hpp"
@@ -260,6 +261,7 @@ void build_app(Startup& st) {
     st.step(22);
     const GameOptions& o = st.options;
     App& app = st.app.emplace(st.s.now);
+    connect_screen_overlays(app.screen_layers);
     app.aspect_ratio = st.s.env("GW_WIDESCREEN") ? 16.0f / 9.0f : 4.0f / 3.0f;
     app.camera = st.camera;
     app.audio_host = std::move(st.audio_host);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "render/gpu_device.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/texture_surface.hpp"
+#include "ui/loading_overlay.hpp"
 
 namespace gw::app {
 namespace {
@@ -123,6 +125,30 @@ TEST_F(LoadingScreenFrame, EachFrameShowsItsOwnLevelsPictureWhenPicturesAlternat
         const std::vector<std::uint8_t> rgba = frame_pixels();
         const std::array<int, 3> got = pixel(rgba, WIDTH / 2, HEIGHT / 2);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], f.want[ch], 12) << "channel " << ch;
+    }
+}
+
+TEST_F(LoadingScreenFrame, LightsTheFirstPipsOverThePicture) {
+    // Black picture: each pip's centre shows its own colour over black,
+    // premultiplied by its alpha and raised by the 2-D pass's display gain.
+    constexpr double DISPLAY_GAIN = 145.0 / 128.0;
+    (*app.loading_pictures)[level_backdrop_texture(LEVEL)] = LoadingPicture{1, 1, {0, 0, 0, 255}};
+    app.draw_loading_screen(LEVEL, 3);
+    ASSERT_EQ(surface->presented, 1);
+    const std::vector<std::uint8_t> rgba = frame_pixels();
+    // The 4:3 virtual screen of 512 × 448 in the middle of the 16:9 frame.
+    const double shown = HEIGHT * 4.0 / 3.0, left = (WIDTH - shown) / 2.0;
+    for (std::uint32_t i = 0; i < ui::LOADING_PIPS; ++i) {
+        const ui::PipCentre c = ui::loading_pip_centre(i);
+        const double vx = c.x * 512.0 / 640.0, vy = c.y * 448.0 / 480.0;
+        const auto x = static_cast<std::uint32_t>(left + vx * shown / 512.0);
+        const auto y = static_cast<std::uint32_t>(vy * HEIGHT / 448.0);
+        const render::Rgba want = i < 3 ? ui::PIP_LIT : ui::PIP_UNLIT;
+        const std::array<double, 3> rgb{want.r, want.g, want.b};
+        const std::array<int, 3> got = pixel(rgba, x, y);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(got[ch], std::min(rgb[ch], 1.0) * want.a * DISPLAY_GAIN * 255.0, 3)
+                << "pip " << i << " channel " << ch;
     }
 }
 

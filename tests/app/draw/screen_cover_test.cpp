@@ -8,10 +8,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/screen_layers_kit.hpp"
+#include "support/render/draw_list_kit.hpp"
 
 namespace gw::app {
 namespace {
@@ -136,6 +140,27 @@ TEST(ScreenCover, StacksTheLayersAndLetMoviesCoverThem) {
             EXPECT_EQ(rig.app.front_end->movie_shown, c.movie_shown);
         }
     }
+}
+
+TEST(ScreenCover, ConnectedOverlaysDrawTheFrameFadeUnderTheScriptsBars) {
+    test::AppKit kit;
+    App& app = kit.app;
+    connect_screen_overlays(app.screen_layers);
+    ai::Drones& d = kit.sim().drones;
+    std::vector<std::pair<std::uint32_t, scene::DecodedTexture>>& named = app.scene->scene.named_textures;
+    if (std::ranges::none_of(named, [](const auto& t) { return t.first == 0x3000002; }))
+        named.push_back({0x3000002, scene::DecodedTexture{{}, {}, 0, 0, 8, 8}});
+    d.fade = ai::FrameFade{60, 60};
+    d.letterbox = 1;
+    const std::vector<test::DecodedItem> items = test::decode_frame(screen_cover(app, IN_GAME).overlay);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].colour, (render::Rgba{0, 0, 0, 1}));  // the whole screen black
+    EXPECT_NEAR(items[0].height, 448, 1e-3);
+    EXPECT_NEAR(items[1].height, 64, 1e-3);  // the bars in front
+    EXPECT_NEAR(items[2].y, 384, 1e-3);
+    d.fade.reset();
+    d.letterbox = 0;
+    EXPECT_TRUE(screen_cover(app, IN_GAME).overlay.vertices.empty());
 }
 
 TEST(ScreenCover, DrawsTheDeveloperOverlayForAnyFirstFlagOrASecondFlagOfOne) {

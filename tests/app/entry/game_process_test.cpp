@@ -1,5 +1,8 @@
 // The real program's game face on the demo disc, one process per case, with
 // no display and a configuration and temporary folder of its own.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@
 #include "support/movie/pss_builder.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/loading_overlay.hpp"
 
 namespace gw::app {
 namespace {
@@ -302,7 +306,33 @@ TEST(GameProcess, TheLoadingShotDrawsTheLevelsPictureWhenTheDiscHasIt) {
         ASSERT_EQ(run.status, 0) << run.err;
         const std::optional<test::DecodedPng> shot = written_png(png);
         ASSERT_TRUE(shot);
-        EXPECT_EQ(shot->rgba != plain->rgba, row.drawn);
+        ASSERT_EQ(shot->width, plain->width);
+        // The picture shows at the middle of the screen, clear of the overlay's texts and pips.
+        const auto at = [](const test::DecodedPng& p, std::uint32_t x, std::uint32_t y) {
+            const std::size_t i = (std::size_t{y} * p.width + x) * 4;
+            return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+        };
+        EXPECT_EQ(at(*shot, shot->width / 2, shot->height / 2) != at(*plain, plain->width / 2, plain->height / 2),
+                  row.drawn);
+        // Each pip's centre in its lit or unlit colour (over the 2-D pass's
+        // display gain), the lit ones leftmost.
+        const double shown = shot->height * 4.0 / 3.0, left = (shot->width - shown) / 2.0;
+        bool lit_before = true;
+        for (std::uint32_t i = 0; i < ui::LOADING_PIPS; ++i) {
+            const ui::PipCentre c = ui::loading_pip_centre(i);
+            const std::array<int, 3> got = at(*shot, static_cast<std::uint32_t>(left + c.x * 0.8 * shown / 512.0),
+                                              static_cast<std::uint32_t>(double{c.y} * shot->height / 480.0));
+            const auto near = [&](render::Rgba want) {
+                const std::array<double, 3> rgb{want.r, want.g, want.b};
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(got[ch] - std::min(rgb[ch], 1.0) * want.a * 145.0 / 128.0 * 255.0) > 4) return false;
+                return true;
+            };
+            const bool lit = near(ui::PIP_LIT);
+            EXPECT_TRUE(lit || near(ui::PIP_UNLIT)) << "pip " << i << ": " << got[0] << "," << got[1] << "," << got[2];
+            EXPECT_TRUE(lit_before || !lit) << "pip " << i;
+            lit_before = lit;
+        }
     }
 }
 
