@@ -17,6 +17,7 @@
 #include "core/switches.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
+#include "ui/menu_tick.hpp"
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
@@ -335,12 +336,12 @@ void front_end_tick(App& app, float dt) {
     if (!app.front_end) return;
     const std::uint32_t n = front_end_ticks(app.tail.menu_clock, dt);
     for (std::uint32_t i = 0; i < n; ++i) {
-        app.menu_logic->menu_tick(*app.front_end);
+        ui::menu_tick(*app.front_end);
         // The win page's movie is advanced by these ticks.
         ++app.front_end->fe_ticks;
     }
     if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
-        app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
+        ui::menu_bonus_page(*app.front_end, *app.profile_copy, 0);
 }
 
 }  // namespace gw::app

@@ -59,17 +59,17 @@ bool called(const RecordingMenuLogic& logic, std::string_view call) {
     return std::ranges::find(logic.calls, call) != logic.calls.end();
 }
 
-TEST(MenuInput, ConfirmOverAMovie) {
+TEST(MenuAction, ConfirmOverAMovie) {
     using namespace std::chrono_literals;
     struct Row {
         const char* name;
         std::optional<std::chrono::milliseconds> played;  // none: no player; negative: clock not started
         std::vector<std::uint8_t> stack;
-        ui::MenuInput input;
+        ui::MenuAction input;
         std::vector<std::uint8_t> want_stack;
         std::uint8_t want_flag;
     };
-    const auto confirm = ui::MenuInput::Confirm;
+    const auto confirm = ui::MenuAction::Accept;
     for (const Row& r : {
              Row{"no player: at once", std::nullopt, {3, 6}, confirm, {3}, 1},
              Row{"0.5 s after the start: nothing", 500ms, {3, 6}, confirm, {3, 6}, 7},
@@ -78,7 +78,7 @@ TEST(MenuInput, ConfirmOverAMovie) {
              Row{"a lone state 6 stays, flag from 6", std::nullopt, {6}, confirm, {6}, 0},
              Row{"[9, 6]", std::nullopt, {9, 6}, confirm, {9}, 1},
              Row{"[7, 6]", std::nullopt, {7, 6}, confirm, {7}, 0},
-             Row{"Back over a movie: nothing", std::nullopt, {3, 6}, ui::MenuInput::Back, {3, 6}, 7},
+             Row{"Back over a movie: nothing", std::nullopt, {3, 6}, ui::MenuAction::Back, {3, 6}, 7},
          }) {
         SCOPED_TRACE(r.name);
         AppKit k;
@@ -99,7 +99,7 @@ TEST(MenuInput, ConfirmOverAMovie) {
     }
 }
 
-TEST(MenuInput, BackOnThePausePage) {
+TEST(MenuAction, BackOnThePausePage) {
     struct Row {
         const char* name;
         std::uint8_t restart_box, quit_box;
@@ -123,7 +123,7 @@ TEST(MenuInput, BackOnThePausePage) {
         k.app.front_end->quit_box = r.quit_box;
         k.app.front_end->pause_detail = r.detail;
         k.app.front_end->music_toggle = 1;
-        k.app.menu_input(ui::MenuInput::Back);
+        k.app.menu_input(ui::MenuAction::Back);
         EXPECT_EQ(!k.app.front_end.has_value(), r.want_closed);
         EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
         EXPECT_EQ(called(*logic, "input 3"), !r.want_closed);
@@ -148,7 +148,7 @@ TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
     menu.music_choice = 56;
     menu.music_toggle = 1;
     k.app.front_end = std::move(menu);
-    k.app.menu_input(ui::MenuInput::Back);  // back to the level: the menu is dropped
+    k.app.menu_input(ui::MenuAction::Back);  // back to the level: the menu is dropped
     ASSERT_FALSE(k.app.front_end);
 
     const ui::MenuState& fresh = k.app.ensure_front_end();
@@ -167,7 +167,7 @@ TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
     k.app.front_end = ui::MenuState::reset(false);
     k.app.front_end->page = ui::Page::Pause;
     k.app.front_end->loaded_name = "al";
-    k.app.menu_input(ui::MenuInput::Back);
+    k.app.menu_input(ui::MenuAction::Back);
     ASSERT_FALSE(k.app.front_end);
     EXPECT_FALSE(k.app.profile_snapshot);
     EXPECT_FALSE(k.app.ensure_front_end().loaded_name);
@@ -190,7 +190,7 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.mission_record = ui::MissionSummary{"run", {1}, {2}};
     k.app.difficulty = 1;
     k.app.front_end = front_end(ui::Page::Stats);
-    logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
+    logic->on_input = [](ui::MenuState& m, ui::MenuAction) {
         m.difficulty_set = 1;
         m.difficulty_level = 3;
         m.options_dirty = true;
@@ -201,7 +201,7 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
         return true;
     };
     testing::internal::CaptureStderr();
-    k.app.menu_input(ui::MenuInput::Confirm);
+    k.app.menu_input(ui::MenuAction::Accept);
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(logic->calls,
@@ -239,13 +239,13 @@ TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
             k.app.rejoin_target = RejoinTarget{"7777", true};
         }
         k.app.front_end = front_end(ui::Page::Main);
-        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+        logic->on_input = [&](ui::MenuState& m, ui::MenuAction) {
             m.load_pending = 1;
             m.load_level = r.level;
             return true;
         };
         testing::internal::CaptureStderr();
-        k.app.menu_input(ui::MenuInput::Confirm);
+        k.app.menu_input(ui::MenuAction::Accept);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(k.app.pending_level, r.level);
         EXPECT_EQ(k.app.front_end->load_pending, 0u);
@@ -286,13 +286,13 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
         k.app.front_end = front_end(ui::Page::MissionSelect);
         k.app.front_end->carry_allowed = r.allowed;
         k.app.front_end->match_start.emplace();
-        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+        logic->on_input = [&](ui::MenuState& m, ui::MenuAction) {
             m.load_pending = 1;
             m.load_level = 0x07000004;
             m.carry_request = r.request;
             return true;
         };
-        k.app.menu_input(ui::MenuInput::Confirm);
+        k.app.menu_input(ui::MenuAction::Accept);
         EXPECT_FALSE(k.app.front_end->carry_request);
         EXPECT_FALSE(k.app.front_end->match_start);
         EXPECT_TRUE(k.app.mp_setup);

@@ -81,19 +81,19 @@ TEST(MenuScriptParse, LongValueKeepsEveryEntry) {
 TEST(GamepadMenu, ButtonPriority) {
     struct Row {
         std::uint16_t bits;
-        std::optional<ui::MenuInput> want;
+        std::optional<ui::MenuAction> want;
     };
     const Row rows[] = {
         {0x0000, std::nullopt},
         {0x0001, std::nullopt},
-        {0xFFFF, ui::MenuInput::Confirm},
-        {0x0080 | 0x0020, ui::MenuInput::Side},
-        {0x0020 | 0x0010, ui::MenuInput::Extra},
-        {0x0010 | 0x1000, ui::MenuInput::Back},
-        {0x1000 | 0x4000, ui::MenuInput::Up},
-        {0x4000 | 0x8000, ui::MenuInput::Down},
-        {0x8000 | 0x2000, ui::MenuInput::Left},
-        {0x2000, ui::MenuInput::Right},
+        {0xFFFF, ui::MenuAction::Accept},
+        {0x0080 | 0x0020, ui::MenuAction::ButtonY},
+        {0x0020 | 0x0010, ui::MenuAction::ButtonX},
+        {0x0010 | 0x1000, ui::MenuAction::Back},
+        {0x1000 | 0x4000, ui::MenuAction::Up},
+        {0x4000 | 0x8000, ui::MenuAction::Down},
+        {0x8000 | 0x2000, ui::MenuAction::Left},
+        {0x2000, ui::MenuAction::Right},
     };
     for (const Row& r : rows) EXPECT_EQ(pad_menu_input(r.bits), r.want) << r.bits;
 }
@@ -234,9 +234,9 @@ TEST(MenuScriptRun, RowWalks) {
         ScriptKit k(ui::Page::MpSetup);
         k.logic->mp_rows = rows;
         k.logic->mp_row = r.from;
-        k.logic->on_input = [&k](ui::MenuState&, ui::MenuInput in) {
-            if (in == ui::MenuInput::Down) ++k.logic->mp_row;
-            if (in == ui::MenuInput::Up) --k.logic->mp_row;
+        k.logic->on_input = [&k](ui::MenuState&, ui::MenuAction in) {
+            if (in == ui::MenuAction::Down) ++k.logic->mp_row;
+            if (in == ui::MenuAction::Up) --k.logic->mp_row;
             return false;
         };
         k.frame(std::string("0:row=") + r.label, 0);
