@@ -341,7 +341,7 @@ void front_end_tick(App& app, float dt) {
         ++app.front_end->fe_ticks;
     }
     if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
-        ui::menu_bonus_page(*app.front_end, *app.profile_copy, 0);
+        app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
 }
 
 }  // namespace gw::app

@@ -83,7 +83,7 @@ void App::apply_pending_menu_actions() {
     if (profile_copy && front_end && (front_end->page == ui::Page::GwBonus || front_end->page == ui::Page::Stats)) {
         std::optional<ui::MissionSummary> record = mission_record;
         if (!record && scene) record = scene->mission_record;
-        ui::menu_bonus_page(*front_end, *profile_copy, 0);
+        menu_logic->menu_bonus_page(*front_end, *profile_copy, record);
     }
     if (!front_end) {
         ensure_mpnet();

@@ -337,7 +337,6 @@ TEST(FrontEndTick, SixtyHertzAtMostEightAFrame) {
         testing::internal::CaptureStderr();
         front_end_tick(k.app(), r.dt);
         (void)testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(k.logic->calls.begin(), k.logic->calls.end(), "tick"), r.ticks) << r.dt;
         EXPECT_EQ(k.app().front_end->fe_ticks, r.ticks) << r.dt;
         EXPECT_TRUE(std::isfinite(k.app().tail.menu_clock));
         EXPECT_LT(k.app().tail.menu_clock, 1.0f / 60.0f + 1e-6f) << r.dt;

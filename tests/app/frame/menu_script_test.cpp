@@ -124,13 +124,17 @@ private:
 };
 
 TEST(MenuScriptRun, DelaysCountFromTheLastExecutedEntry) {
-    ScriptKit k;
+    // The mission list with every mission open: three Downs from the first
+    // reach the fourth, a driving mission, whose Accept shows the notice.
+    ScriptKit k(ui::Page::MissionSelect);
+    k.kit.app.front_end->all_unlocked = 1;
     const char* script = "0:down*3,500:confirm";
-    EXPECT_EQ(k.frame(script, 0), "[menu-script] +0 down -> page Some(1) net_tick 0\n");
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 1", "input 1", "input 1"}));
+    EXPECT_EQ(k.frame(script, 0), "[menu-script] +0 down -> page Some(4) net_tick 0\n");
+    EXPECT_EQ(k.kit.app.front_end->cursor, 3u);
     EXPECT_EQ(k.frame(script, 499), "");
-    EXPECT_EQ(k.frame(script, 1), "[menu-script] +500 confirm -> page Some(1) net_tick 0\n");
-    EXPECT_EQ(k.logic->calls.back(), "input 2");
+    EXPECT_FALSE(k.kit.app.front_end->notice);
+    EXPECT_EQ(k.frame(script, 1), "[menu-script] +500 confirm -> page Some(4) net_tick 0\n");
+    EXPECT_TRUE(k.kit.app.front_end->notice);
     EXPECT_EQ(k.index.load(), 2u);
     // A shorter script later does not start again.
     EXPECT_EQ(k.frame("0:up", 1000), "");
@@ -234,16 +238,16 @@ TEST(MenuScriptRun, RowWalks) {
         ScriptKit k(ui::Page::MpSetup);
         k.logic->mp_rows = rows;
         k.logic->mp_row = r.from;
-        k.logic->on_input = [&k](ui::MenuState&, ui::MenuAction in) {
-            if (in == ui::MenuAction::Down) ++k.logic->mp_row;
-            if (in == ui::MenuAction::Up) --k.logic->mp_row;
-            return false;
+        // Each reading after the first follows a press, which moves the
+        // selection one row toward the label's.
+        k.logic->on_rows = [&k, &r] {
+            if (k.logic->calls.size() <= 1) return;
+            if (k.logic->mp_row < r.want) ++k.logic->mp_row;
+            if (k.logic->mp_row > r.want) --k.logic->mp_row;
         };
         k.frame(std::string("0:row=") + r.label, 0);
         EXPECT_EQ(k.logic->mp_row, r.want) << r.label;
-        EXPECT_EQ(std::ranges::count_if(k.logic->calls, [](const std::string& c) { return c.starts_with("input"); }),
-                  r.presses)
-            << r.label;
+        EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), r.presses + 1) << r.label;
     }
 }
 
@@ -252,7 +256,7 @@ TEST(MenuScriptRun, RowWalkStopsAfterEightySteps) {
     k.logic->mp_rows = {{ui::MpSetupKind::Scenario, 0, ""}, {ui::MpSetupKind::Start, 0, ""}};
     k.logic->mp_row = 0;  // the selection never moves
     k.frame("0:row=Start", 0);
-    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("input 1")), 80);
+    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), 80);
 }
 
 TEST(MenuScriptRun, TypeSendsEveryCharacter) {
@@ -308,7 +312,9 @@ TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
 }
 
 TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
-    ScriptKit k;
+    ScriptKit k(ui::Page::MissionSelect);
+    k.kit.app.front_end->all_unlocked = 1;
+    k.kit.app.front_end->cursor = 5;
     std::uint16_t word = 0;
     k.kit.app.gamepad.emplace();
     k.kit.app.gamepad->poll = [&word] { return word; };
@@ -318,7 +324,9 @@ TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     pad_and_menu_script(k.kit.app);
     word = 0x4000 | 0x0040 | 0x1000;  // Up newly pressed
     pad_and_menu_script(k.kit.app);
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0"}));
+    // Accept started mission 5; Up then moved the cursor.
+    EXPECT_EQ(k.kit.app.front_end->load_level, 0x07000009u);
+    EXPECT_EQ(k.kit.app.front_end->cursor, 4u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ public:
     // The setup page's rows and selected row that draw_mp_setup_rows hands out.
     std::vector<ui::MpSetupRow> mp_rows;
     std::size_t mp_row = 0;
+    // Run on each reading of the rows after it is noted.
+    std::function<void()> on_rows;
     // What the text-entry calls answer (handled or not).
     bool type_handled = false;
     bool backspace_handled = false;
@@ -57,6 +60,16 @@ public:
         note(fmt::format("key {}", code));
         return key_handled;
     }
+    void menu_bonus_page(ui::MenuState&, const script::Profile& profile,
+                         const std::optional<ui::MissionSummary>& record) override {
+        note(fmt::format("bonus page {} {}", profile.name, record ? record->text : std::string("none")));
+    }
+    // Run by menu_page_setup after it is noted.
+    std::function<void(ui::MenuState&)> on_page_setup;
+    void menu_page_setup(ui::MenuState& menu) override {
+        note("page setup");
+        if (on_page_setup) on_page_setup(menu);
+    }
     // What menu_profile_page answers.
     bool profile_page_answer = false;
     bool menu_profile_page(ui::MenuState&, const script::Profile& profile, std::uint32_t level_id,
@@ -68,6 +81,7 @@ public:
     }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
         note("mp setup rows");
+        if (on_rows) on_rows();
         return {mp_rows, mp_row};
     }
 
