@@ -241,6 +241,7 @@ TEST(Keyboard, HostPortEntryTypesDigitsAndTheColon) {
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpHost;
+        rig.fe().cursor = 0;  // the port row
         rig.fe().hosting = c.blocked ? 1 : 0;
         rig.logic->type_handled = rig.logic->backspace_handled = c.handled;
         rig.key(c.key);
