@@ -40,9 +40,9 @@ TEST(GameFlowTick, TheHandOverStatesAgainstHandTables) {
     EXPECT_FALSE(movie.load_step());
     EXPECT_EQ(movie.states, (std::vector<std::uint8_t>{1, 2, 3, MOVIE_STATE}));
     movie.movie_left = 3;
-    for (int i = 0; i < 3; ++i) movie.tick();
+    for (int i = 0; i < 2; ++i) movie.tick();
     EXPECT_EQ(movie.states, (std::vector<std::uint8_t>{1, 2, 3, MOVIE_STATE}));
-    movie.tick();
+    movie.tick();  // it was 1: the movie ends
     EXPECT_EQ(movie.states, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(movie.load_step());
     EXPECT_EQ(movie.pending, (GameFlow::Pending{1, 0x07000001}));
