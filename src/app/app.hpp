@@ -332,7 +332,7 @@ struct App {
     // The front end's requests, carried out by the window (each taken out once).
     // One input to the front end; a movie over it takes only Confirm, and Back
     // on the Pause page resumes the game.
-    void menu_input(ui::MenuInput pressed);
+    void menu_input(ui::MenuAction pressed);
     // Everything the front end asked for: its pages' data, the
     // difficulty, the settings file, its sounds, the network, leaving an
     // online match, a level and closing, in that order. It runs after every

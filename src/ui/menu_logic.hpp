@@ -1,6 +1,6 @@
-// The front end's page logic as the game window calls it: inputs, pointer and
-// keys, its tick and the pages the window opens. One interface, so that the
-// window runs the same calls whatever logic is held.
+// The front end's page logic that is not built as free functions yet: the
+// pointer, typed text and the pages after a mission. One interface, so that
+// the window runs the same calls whatever logic is held.
 #pragma once
 
 #include <cstddef>
@@ -56,32 +56,20 @@ public:
 
     // Each of these returns true when the window must carry out the front
     // end's requests.
-    virtual bool menu_input(MenuState& menu, MenuInput input) = 0;
     // A left click at (x, y) of the 640 × 480 space.
     virtual bool menu_window_event(MenuState& menu, float x, float y) = 0;
     virtual bool menu_pointer_move(MenuState& menu, float x, float y) = 0;
 
-    // One 60 Hz tick: page timers, fades, movie ticks.
-    virtual void menu_tick(MenuState& menu) = 0;
-    virtual void menu_page_enter(MenuState& menu) = 0;
     // Text entry; true when handled.
     virtual bool menu_type_char(MenuState& menu, char32_t c) = 0;
     virtual bool menu_backspace(MenuState& menu) = 0;
-    // Pops the movie state when it is on top (one state always stays) and sets
-    // the state flag from the new top; whether the top was the movie state.
-    virtual bool menu_skip_movie(MenuState& menu) = 0;
-    virtual bool menu_restore_page(MenuState& menu) = 0;
     virtual bool menu_join_commit(MenuState& menu) = 0;
     virtual void menu_paste_text(MenuState& menu, std::string_view text) = 0;
     // A character, or BACKSPACE_KEY.
     virtual bool menu_handle_key(MenuState& menu, std::uint32_t code) = 0;
-    // Switches to the Pause page unless it is shown; never over the
-    // front-end level or without a level.
-    virtual bool menu_pause_open(MenuState& menu) = 0;
+    // The bonus and Stats pages' contents, and the pages after a mission.
     virtual void menu_bonus_page(MenuState& menu, const script::Profile& profile,
                                  const std::optional<MissionSummary>& record) = 0;
-    // Follows a level that was just installed.
-    virtual void menu_follow_request(MenuState& menu) = 0;
     virtual void menu_page_setup(MenuState& menu) = 0;
     // The player's progress after a mission ended through its outro: the
     // level's profile, the level id kept with its mission words, the page
@@ -94,26 +82,18 @@ public:
     virtual std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState& menu) = 0;
 };
 
-// The front end without its page logic: no input changes anything; skipping
-// a movie and opening the Pause page behave as in the full front end.
+// The front end without these parts: no pointer or typed key changes anything.
 class LeastMenuLogic final : public MenuLogic {
 public:
-    bool menu_input(MenuState&, MenuInput) override { return false; }
     bool menu_window_event(MenuState&, float, float) override { return false; }
     bool menu_pointer_move(MenuState&, float, float) override { return false; }
-    void menu_tick(MenuState&) override {}
-    void menu_page_enter(MenuState& menu) override;
     bool menu_type_char(MenuState&, char32_t) override { return false; }
     bool menu_backspace(MenuState&) override { return false; }
-    bool menu_skip_movie(MenuState& menu) override;
-    bool menu_restore_page(MenuState& menu) override;
     bool menu_join_commit(MenuState&) override { return false; }
     void menu_paste_text(MenuState&, std::string_view) override {}
     bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
-    bool menu_pause_open(MenuState& menu) override;
     void menu_bonus_page(MenuState& menu, const script::Profile& profile,
                          const std::optional<MissionSummary>& record) override;
-    void menu_follow_request(MenuState& menu) override;
     void menu_page_setup(MenuState&) override {}
     bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
                            const std::optional<MissionSummary>&) override {

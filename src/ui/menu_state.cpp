@@ -168,6 +168,12 @@ void GameFlow::pop() {
     requested = flow_requested(top());
 }
 
+bool GameFlow::skip_movie() {
+    if (top() != MOVIE_STATE) return false;
+    pop();
+    return true;
+}
+
 void GameFlow::push_flow(std::uint8_t state, std::uint32_t value) {
     switch (state) {
         case 7:

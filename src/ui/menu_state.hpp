@@ -203,11 +203,20 @@ struct GameFlow {
     void push_flow(std::uint8_t state, std::uint32_t value);
     // Asks for a level to be loaded (or driven) when the flow waits for one.
     void request_level(std::uint32_t level, std::uint8_t retry, bool keep_id);
+    // Pops the movie state when it is on top (one state always stays);
+    // whether the top was the movie state.
+    bool skip_movie();
+    // One tick of the timed states (built with the menu tick).
+    void tick();
+    // The level hand-over of state 3: a movie level's end, a movie level's
+    // start or an ordinary level installed. Whether the rest of the front
+    // end runs this tick.
+    bool load_step();
     bool operator==(const GameFlow&) const = default;
 };
 
 // The eight inputs of the front end.
-enum class MenuInput : std::uint8_t { Up = 0, Down = 1, Confirm = 2, Back = 3, Side = 4, Left = 5, Right = 6, Extra = 7 };
+enum class MenuAction : std::uint8_t { Up = 0, Down = 1, Accept = 2, Back = 3, ButtonY = 4, Left = 5, Right = 6, ButtonX = 7 };
 
 // The state of the stack that means a movie plays over the front end.
 inline constexpr std::uint8_t MOVIE_STATE = 6;
@@ -442,6 +451,33 @@ struct ProfileOp {
     bool operator==(const ProfileOp&) const = default;
 };
 
+// The little program that runs the ParisEnum page: an operation and a step
+// counter per call level, the marker cleared when it has finished, its wait,
+// the current level (above 3: not running), the phase the tick sees (0 or 4
+// start it, 1 running, 7 finished) and the code of the page's text box
+// (11 while it is shown).
+struct ParisScript {
+    std::array<std::uint8_t, 4> ops{};
+    std::array<std::uint8_t, 4> steps{};
+    std::uint32_t done_marker = 0;
+    std::uint32_t delay = 1;
+    std::uint32_t wait_left = 0;
+    std::uint8_t depth = 0xFF;
+    std::uint8_t phase = 0;
+    std::uint8_t box_code = 0;
+    std::uint8_t no_wait = 0;
+    bool operator==(const ParisScript&) const = default;
+};
+
+// The credits roll beside its ticks (`credits_position`): the lines that
+// have entered, the column the last one went to, and whether the roll is over.
+struct CreditsRoll {
+    std::uint32_t lines = 0;
+    std::uint32_t column = 0;
+    std::uint8_t done = 0;
+    bool operator==(const CreditsRoll&) const = default;
+};
+
 // The front-end level, the one that shows the menus' backdrop.
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
@@ -539,6 +575,12 @@ struct MenuState {
     std::uint32_t bonus_level = 0;
     // The Paris page's notice, and the screen adjustment's held keys.
     std::uint8_t paris_shown = 0;
+    ParisScript paris;
+    CreditsRoll credits;
+    // The Codename page's second row asked once; the next Accept goes on.
+    std::uint8_t codename_confirm = 0;
+    // A retry was asked for from the failed Results page; every input clears it first.
+    std::uint8_t retry_requested = 0;
     std::uint32_t paris_shown_ticks = 0;
     std::array<std::uint16_t, 2> adjust_held{};
     std::uint8_t adjust_hold = 0;

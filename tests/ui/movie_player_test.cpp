@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "ui/menu_logic.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::ui {
 namespace {
@@ -104,7 +104,7 @@ TEST(MovieStart, ErrorsAndTheLeastServiceAnswer) {
     EXPECT_FALSE(movies.movie_subtitle_track("disc.iso", 0x07300001));
 }
 
-TEST(LeastMenuLogic, SkipMovieTable) {
+TEST(GameFlow, SkipMovieTable) {
     struct Row {
         const char* name;
         std::vector<std::uint8_t> stack, want_stack;
@@ -125,14 +125,13 @@ TEST(LeastMenuLogic, SkipMovieTable) {
         MenuState m;
         m.flow.states = r.stack;
         m.flow.requested = 7;
-        LeastMenuLogic logic;
-        EXPECT_EQ(logic.menu_skip_movie(m), r.want_result);
+        EXPECT_EQ(m.flow.skip_movie(), r.want_result);
         EXPECT_EQ(m.flow.states, r.want_stack);
         EXPECT_EQ(m.flow.requested, r.want_flag);
     }
 }
 
-TEST(LeastMenuLogic, PauseOpensOverAGameLevelOnly) {
+TEST(PageSwitch, PauseOpensOverAGameLevelOnly) {
     struct Row {
         std::uint32_t level;
         Page page, want_page;
@@ -144,8 +143,7 @@ TEST(LeastMenuLogic, PauseOpensOverAGameLevelOnly) {
         MenuState m;
         m.flow.current_level = r.level;
         m.page = r.page;
-        LeastMenuLogic logic;
-        EXPECT_EQ(logic.menu_pause_open(m), r.want);
+        EXPECT_EQ(menu_pause_open(m), r.want);
         EXPECT_EQ(m.page, r.want_page);
     }
 }

@@ -17,6 +17,7 @@
 #include "core/switches.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
+#include "ui/menu_tick.hpp"
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
@@ -331,14 +332,31 @@ void frame_tail(App& app, std::uint32_t ticks, std::chrono::steady_clock::time_p
     debriefing_handover(app);
 }
 
+void take_flow_level(App& app) {
+    ui::GameFlow& flow = app.front_end->flow;
+    if (flow.pending.set == 0) return;
+    const std::uint32_t level = std::exchange(flow.pending, {}).level;
+    // A mission asks for its level when it starts and again after its intro
+    // movie: the second request of a level loading or installed is dropped.
+    if (level == ui::FRONT_END_LEVEL) return;
+    const bool loading = app.pending_load && app.pending_load->level_id == level;
+    if (loading || app.pending_level == level || (app.scene && app.level_id == level)) return;
+    app.pending_level = level;
+}
+
 void front_end_tick(App& app, float dt) {
     if (!app.front_end) return;
     const std::uint32_t n = front_end_ticks(app.tail.menu_clock, dt);
     for (std::uint32_t i = 0; i < n; ++i) {
-        app.menu_logic->menu_tick(*app.front_end);
+        ui::menu_tick(*app.front_end);
         // The win page's movie is advanced by these ticks.
         ++app.front_end->fe_ticks;
     }
+    if (const std::uint32_t screen = app.front_end->flow.screen_id; screen != app.tail.followed_screen) {
+        app.tail.followed_screen = screen;
+        ui::menu_follow_request(*app.front_end);
+    }
+    take_flow_level(app);
     if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
         app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
 }

@@ -40,6 +40,9 @@ struct FrameTailState {
     // the request drops.
     bool front_end_request_taken = false;
     float menu_clock = 0.0f;        // carry of the front end's 60 Hz clock
+    // The flow's screen id the front end last followed: a page is followed
+    // once when the id changes, never pulled back to on every frame.
+    std::uint32_t followed_screen = 0;
     std::uint64_t title_ticks = 0;  // whole ticks of the simulation clock at the last title check
 };
 
@@ -61,7 +64,11 @@ std::uint32_t front_end_ticks(float& clock, float dt);
 // The frame tail after `ticks` ticks; `tick_loop_start` is when the tick loop began.
 void frame_tail(App& app, std::uint32_t ticks, std::chrono::steady_clock::time_point tick_loop_start);
 
-// The front end's tick, reached also when the simulation part was skipped.
+// The flow's level request becomes the next load, unless it names the
+// front-end level or a level already loading or installed.
+void take_flow_level(App& app);
+// The front end's tick, reached also when the simulation part was skipped:
+// its ticks, the page the flow's screen names and the flow's level request.
 void front_end_tick(App& app, float dt);
 
 // The hand-over of a finished match to the debriefing front end, once per

@@ -18,6 +18,7 @@
 #include "core/switches.hpp"
 #include "formats/disc/iso9660.hpp"
 #include "formats/sound/music.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -119,7 +120,7 @@ void intro_step(App& app, const std::filesystem::path& image) {
     // The intro's countdown starts afresh on the next movie.
     fe.flow.movie_left = 0;
     fe.movie_tried = false;
-    app.menu_logic->menu_page_enter(fe);
+    ui::menu_page_enter(fe);
 }
 
 void win_page_step(App& app, const std::filesystem::path& image) {

@@ -19,6 +19,7 @@
 #include "game/sim/shot_targets.hpp"
 #include "render/camera.hpp"
 #include "scene/frame_state.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -337,7 +338,7 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     if (app.front_end && level_id != ui::FRONT_END_LEVEL && !movie_level(level_id) &&
         app.front_end->flow.top() != ui::MOVIE_STATE)
         app.close_front_end();
-    if (app.front_end) app.menu_logic->menu_follow_request(*app.front_end);
+    if (app.front_end) ui::menu_follow_request(*app.front_end);
 }
 
 bool App::level_start_step() {

@@ -8,6 +8,8 @@
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"
 #include "app/frame/front_end_media.hpp"
+#include "ui/menu_input.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 namespace {
@@ -57,24 +59,23 @@ void leave_online_match(App& app) {
 
 }  // namespace
 
-void App::menu_input(ui::MenuInput pressed) {
+void App::menu_input(ui::MenuAction pressed) {
     if (!front_end) return;
     if (front_end->flow.top() == ui::MOVIE_STATE) {
-        if (pressed != ui::MenuInput::Confirm || !movie_skippable(*this)) return;
-        menu_logic->menu_skip_movie(*front_end);
+        if (pressed != ui::MenuAction::Accept || !movie_skippable(*this)) return;
+        front_end->flow.skip_movie();
         return;
     }
     const ui::MenuState& m = *front_end;
     // Back on the Pause page leaves the pause here unless a box or the detail view takes it.
-    if (m.page == ui::Page::Pause && pressed == ui::MenuInput::Back && m.restart_box == 0 && m.quit_box == 0 &&
+    if (m.page == ui::Page::Pause && pressed == ui::MenuAction::Back && m.restart_box == 0 && m.quit_box == 0 &&
         m.pause_detail == 0) {
         keep_front_end_records();
         front_end.reset();
         if (scene) set_mouse_captured(true);
         return;
     }
-    menu_logic->menu_input(*front_end, pressed);
-    apply_menu_actions();
+    if (ui::menu_input(*front_end, pressed)) apply_menu_actions();
 }
 
 void App::apply_pending_menu_actions() {

@@ -35,16 +35,16 @@ void drop_characters(std::string& text, std::uint64_t count) {
     }
 }
 
-std::optional<ui::MenuInput> command_input(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, ui::MenuInput>, 8> NAMES{{
-        {"up", ui::MenuInput::Up},
-        {"down", ui::MenuInput::Down},
-        {"confirm", ui::MenuInput::Confirm},
-        {"back", ui::MenuInput::Back},
-        {"side", ui::MenuInput::Side},
-        {"left", ui::MenuInput::Left},
-        {"right", ui::MenuInput::Right},
-        {"extra", ui::MenuInput::Extra},
+std::optional<ui::MenuAction> command_input(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, ui::MenuAction>, 8> NAMES{{
+        {"up", ui::MenuAction::Up},
+        {"down", ui::MenuAction::Down},
+        {"confirm", ui::MenuAction::Accept},
+        {"back", ui::MenuAction::Back},
+        {"side", ui::MenuAction::ButtonY},
+        {"left", ui::MenuAction::Left},
+        {"right", ui::MenuAction::Right},
+        {"extra", ui::MenuAction::ButtonX},
     }};
     for (const auto& [text, input] : NAMES)
         if (text == name) return input;
@@ -61,7 +61,7 @@ void walk_to_row(App& app, std::string_view label) {
                 break;
             }
         if (target == rows.size() || target == current) return;
-        app.menu_input(current < target ? ui::MenuInput::Down : ui::MenuInput::Up);
+        app.menu_input(current < target ? ui::MenuAction::Down : ui::MenuAction::Up);
     }
 }
 
@@ -131,16 +131,16 @@ ScriptCommand split_repeat_count(std::string_view command) {
     return {command.substr(0, star), parse_script_number(command.substr(star + 1)).value_or(1)};
 }
 
-std::optional<ui::MenuInput> pad_menu_input(std::uint16_t new_bits) {
-    static constexpr std::array<std::pair<std::uint16_t, ui::MenuInput>, 8> PRIORITY{{
-        {0x0040, ui::MenuInput::Confirm},
-        {0x0080, ui::MenuInput::Side},
-        {0x0020, ui::MenuInput::Extra},
-        {0x0010, ui::MenuInput::Back},
-        {0x1000, ui::MenuInput::Up},
-        {0x4000, ui::MenuInput::Down},
-        {0x8000, ui::MenuInput::Left},
-        {0x2000, ui::MenuInput::Right},
+std::optional<ui::MenuAction> pad_menu_input(std::uint16_t new_bits) {
+    static constexpr std::array<std::pair<std::uint16_t, ui::MenuAction>, 8> PRIORITY{{
+        {0x0040, ui::MenuAction::Accept},
+        {0x0080, ui::MenuAction::ButtonY},
+        {0x0020, ui::MenuAction::ButtonX},
+        {0x0010, ui::MenuAction::Back},
+        {0x1000, ui::MenuAction::Up},
+        {0x4000, ui::MenuAction::Down},
+        {0x8000, ui::MenuAction::Left},
+        {0x2000, ui::MenuAction::Right},
     }};
     for (const auto& [bit, input] : PRIORITY)
         if ((new_bits & bit) != 0) return input;

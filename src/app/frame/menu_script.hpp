@@ -50,7 +50,7 @@ std::vector<MenuScriptEntry> parse_menu_script(std::string_view text);
 ScriptCommand split_repeat_count(std::string_view command);
 
 // The one menu input of a frame's new pad bits, by the buttons' priority.
-std::optional<ui::MenuInput> pad_menu_input(std::uint16_t new_bits);
+std::optional<ui::MenuAction> pad_menu_input(std::uint16_t new_bits);
 
 // The front end's page as the log prints it: "Some(n)", or "None" without a front end.
 std::string script_page_text(const App& app);

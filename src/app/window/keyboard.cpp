@@ -22,6 +22,7 @@
 #include "core/text.hpp"
 #include "game/script/script_object.hpp"
 #include "scene/visibility.hpp"
+#include "ui/page_switch.hpp"
 
 namespace gw::app {
 
@@ -74,24 +75,24 @@ void step_window_size(GpuState& gpu, bool larger) {
 }  // namespace
 
 std::optional<MenuKey> menu_key(Key key) {
-    using ui::MenuInput;
+    using ui::MenuAction;
     switch (key) {
         case Key::KeyW:
-        case Key::ArrowUp: return MenuKey{MenuInput::Up, true};
+        case Key::ArrowUp: return MenuKey{MenuAction::Up, true};
         case Key::KeyS:
-        case Key::ArrowDown: return MenuKey{MenuInput::Down, true};
+        case Key::ArrowDown: return MenuKey{MenuAction::Down, true};
         case Key::Enter:
-        case Key::Space: return MenuKey{MenuInput::Confirm, false};
+        case Key::Space: return MenuKey{MenuAction::Accept, false};
         case Key::Backspace:
-        case Key::Escape: return MenuKey{MenuInput::Back, false};
+        case Key::Escape: return MenuKey{MenuAction::Back, false};
         case Key::KeyE:
-        case Key::Tab: return MenuKey{MenuInput::Side, true};
+        case Key::Tab: return MenuKey{MenuAction::ButtonY, true};
         case Key::KeyA:
-        case Key::ArrowLeft: return MenuKey{MenuInput::Left, true};
+        case Key::ArrowLeft: return MenuKey{MenuAction::Left, true};
         case Key::KeyD:
-        case Key::ArrowRight: return MenuKey{MenuInput::Right, true};
+        case Key::ArrowRight: return MenuKey{MenuAction::Right, true};
         case Key::KeyQ:
-        case Key::Delete: return MenuKey{MenuInput::Extra, true};
+        case Key::Delete: return MenuKey{MenuAction::ButtonX, true};
         default: return std::nullopt;
     }
 }
@@ -216,11 +217,11 @@ void App::front_end_key(const platform::WindowKey& k) {
 
     if (first && (key == Key::KeyR || key == Key::ArrowDown)) {
         if (fe.flow.top() == ui::MOVIE_STATE) {
-            menu_logic->menu_skip_movie(fe);
+            fe.flow.skip_movie();
             return;
         }
         if (fe.temporary_page || (fe.notice_mode == 1 && fe.notice_flags[0] && fe.notice_flags[1])) {
-            menu_logic->menu_restore_page(fe);
+            ui::menu_restore_page(fe);
             return;
         }
     }
@@ -263,8 +264,8 @@ void App::front_end_key(const platform::WindowKey& k) {
         } else if (key == Key::Backspace) {
             menu_logic->menu_backspace(fe);
         } else if (key == Key::Enter || key == Key::Space || key == Key::Escape) {
-            const ui::MenuInput in = key == Key::Escape ? ui::MenuInput::Back : ui::MenuInput::Confirm;
-            if (menu_logic->menu_input(fe, in)) apply_menu_actions();
+            const ui::MenuAction in = key == Key::Escape ? ui::MenuAction::Back : ui::MenuAction::Accept;
+            menu_input(in);
         } else if (const auto c = typed_char(key)) {
             menu_logic->menu_type_char(fe, *c);
         }
@@ -273,7 +274,7 @@ void App::front_end_key(const platform::WindowKey& k) {
 
     if (fe.page == ui::Page::CnName && fe.name_mode != 0) {
         if (key == Key::Backspace) {
-            if (!menu_logic->menu_handle_key(fe, NAME_BACKSPACE) && first) menu_input(ui::MenuInput::Back);
+            if (!menu_logic->menu_handle_key(fe, NAME_BACKSPACE) && first) menu_input(ui::MenuAction::Back);
             return;
         }
         if (const auto c = keycode_alnum(key))
@@ -323,7 +324,7 @@ void App::escape_key() {
     fe.flow.current_level = level_id;
     if (const auto index = mission_index_for_level(level_id)) fe.mission = *index;
     fe.flow.states = {2};
-    menu_logic->menu_pause_open(fe);
+    ui::menu_pause_open(fe);
     scene->pause_fade = 1.0f;
 }
 

@@ -26,7 +26,7 @@ inline constexpr std::size_t PASTE_LIMIT = 21;
 
 // The front end's input a menu key gives, and whether it repeats while held.
 struct MenuKey {
-    ui::MenuInput input;
+    ui::MenuAction input;
     bool repeats = false;
 };
 std::optional<MenuKey> menu_key(platform::Key key);

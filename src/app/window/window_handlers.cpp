@@ -142,7 +142,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                    [&](const platform::WindowMouseButton& b) {
                        if (b.button == platform::MouseButton::Right) {
                            if (b.pressed && front_end_has_pointer(*this))
-                               menu_input(ui::MenuInput::Back);
+                               menu_input(ui::MenuAction::Back);
                            else if (input.mouse_captured)
                                input.right_button_held = b.pressed;
                            return;
@@ -154,7 +154,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                                dev_panel_click();
                            } else if (input.menu_cursor_valid) {
                                if (front_end->flow.top() == ui::MOVIE_STATE)
-                                   menu_input(ui::MenuInput::Confirm);
+                                   menu_input(ui::MenuAction::Accept);
                                else if (menu_logic->menu_window_event(*front_end, input.menu_cursor[0],
                                                                       input.menu_cursor[1]))
                                    apply_menu_actions();
@@ -210,9 +210,9 @@ void App::device_event(const platform::DeviceEvent& event) {
                            move_panel_list(*this, *dev_panel, d);
                        } else if (front_end) {
                            if (d > 0.0f)
-                               menu_input(ui::MenuInput::Up);
+                               menu_input(ui::MenuAction::Up);
                            else if (d < 0.0f)
-                               menu_input(ui::MenuInput::Down);
+                               menu_input(ui::MenuAction::Down);
                        } else if (input.mouse_captured && !input.noclip && d != 0.0f) {
                            const std::int8_t step = d > 0.0f ? 1 : -1;
                            bool zooms = false;

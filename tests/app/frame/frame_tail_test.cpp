@@ -337,7 +337,6 @@ TEST(FrontEndTick, SixtyHertzAtMostEightAFrame) {
         testing::internal::CaptureStderr();
         front_end_tick(k.app(), r.dt);
         (void)testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(k.logic->calls.begin(), k.logic->calls.end(), "tick"), r.ticks) << r.dt;
         EXPECT_EQ(k.app().front_end->fe_ticks, r.ticks) << r.dt;
         EXPECT_TRUE(std::isfinite(k.app().tail.menu_clock));
         EXPECT_LT(k.app().tail.menu_clock, 1.0f / 60.0f + 1e-6f) << r.dt;
@@ -530,6 +529,42 @@ TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosing) {
     script->is_closing = true;
     k.tail();
     EXPECT_EQ(script->exchanged, (std::vector<std::uint64_t>{2500}));
+}
+
+}  // namespace
+}  // namespace gw::app
+
+namespace gw::app {
+namespace {
+
+TEST(FrontEndTick, TheFlowsLevelRequestIsTakenOnceAndNeverTwice) {
+    struct Row {
+        const char* name;
+        std::uint32_t level;
+        std::optional<std::uint32_t> loading, asked;
+        std::optional<std::uint32_t> want;
+    };
+    for (const Row& r : {
+             Row{"a new level is asked for", 0x07000001, std::nullopt, std::nullopt, 0x07000001},
+             Row{"the front end's own level never", ui::FRONT_END_LEVEL, std::nullopt, std::nullopt, std::nullopt},
+             Row{"one already loading is dropped", 0x07000001, 0x07000001, std::nullopt, std::nullopt},
+             Row{"one already asked for stays one", 0x07000001, std::nullopt, 0x07000001, 0x07000001},
+         }) {
+        SCOPED_TRACE(r.name);
+        TailKit k;
+        k.app().scene.reset();
+        ui::MenuState& m = k.app().front_end.emplace();
+        m.flow.pending = {1, r.level};
+        if (r.loading) {
+            auto [sender, receiver] = platform::make_channel<LoadOutcome>();
+            k.app().pending_load.emplace(std::move(receiver), k.kit.clock_now);
+            k.app().pending_load->level_id = *r.loading;
+        }
+        k.app().pending_level = r.asked;
+        take_flow_level(k.app());
+        EXPECT_EQ(k.app().pending_level, r.want);
+        EXPECT_EQ(m.flow.pending.set, 0u);
+    }
 }
 
 }  // namespace

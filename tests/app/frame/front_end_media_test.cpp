@@ -145,7 +145,7 @@ TEST(FrontEndMovies, TheIntroMovesToItsPageWhenItEndsOrCannotStart) {
         EXPECT_FALSE(m.fe().intro_request);
         EXPECT_EQ(m.fe().intro_movie, 0u);
         EXPECT_EQ(m.fe().page, ui::Page::Main);
-        EXPECT_EQ(m.menu->calls, (std::vector<std::string>{"page enter"}));
+        EXPECT_EQ(m.fe().music_started, 1);  // the page entry ran
     }
 }
 

@@ -59,17 +59,17 @@ bool called(const RecordingMenuLogic& logic, std::string_view call) {
     return std::ranges::find(logic.calls, call) != logic.calls.end();
 }
 
-TEST(MenuInput, ConfirmOverAMovie) {
+TEST(MenuAction, ConfirmOverAMovie) {
     using namespace std::chrono_literals;
     struct Row {
         const char* name;
         std::optional<std::chrono::milliseconds> played;  // none: no player; negative: clock not started
         std::vector<std::uint8_t> stack;
-        ui::MenuInput input;
+        ui::MenuAction input;
         std::vector<std::uint8_t> want_stack;
         std::uint8_t want_flag;
     };
-    const auto confirm = ui::MenuInput::Confirm;
+    const auto confirm = ui::MenuAction::Accept;
     for (const Row& r : {
              Row{"no player: at once", std::nullopt, {3, 6}, confirm, {3}, 1},
              Row{"0.5 s after the start: nothing", 500ms, {3, 6}, confirm, {3, 6}, 7},
@@ -78,11 +78,11 @@ TEST(MenuInput, ConfirmOverAMovie) {
              Row{"a lone state 6 stays, flag from 6", std::nullopt, {6}, confirm, {6}, 0},
              Row{"[9, 6]", std::nullopt, {9, 6}, confirm, {9}, 1},
              Row{"[7, 6]", std::nullopt, {7, 6}, confirm, {7}, 0},
-             Row{"Back over a movie: nothing", std::nullopt, {3, 6}, ui::MenuInput::Back, {3, 6}, 7},
+             Row{"Back over a movie: nothing", std::nullopt, {3, 6}, ui::MenuAction::Back, {3, 6}, 7},
          }) {
         SCOPED_TRACE(r.name);
         AppKit k;
-        RecordingMenuLogic* logic = record(k);
+        record(k);
         k.app.front_end = front_end(ui::Page::Main);
         k.app.front_end->flow.states = r.stack;
         k.app.front_end->flow.requested = 7;
@@ -94,12 +94,11 @@ TEST(MenuInput, ConfirmOverAMovie) {
         k.app.menu_input(r.input);
         EXPECT_EQ(k.app.front_end->flow.states, r.want_stack);
         EXPECT_EQ(k.app.front_end->flow.requested, r.want_flag);
-        EXPECT_FALSE(called(*logic, "input 2"));  // the page logic never sees it
-        EXPECT_FALSE(called(*logic, "input 3"));
+        EXPECT_EQ(k.app.front_end->pending_page, ui::NO_PENDING_PAGE);  // the page never sees it
     }
 }
 
-TEST(MenuInput, BackOnThePausePage) {
+TEST(MenuAction, BackOnThePausePage) {
     struct Row {
         const char* name;
         std::uint8_t restart_box, quit_box;
@@ -117,16 +116,18 @@ TEST(MenuInput, BackOnThePausePage) {
         SCOPED_TRACE(r.name);
         AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
         k.give_window(false, false);
-        RecordingMenuLogic* logic = record(k);
+        record(k);
         k.app.front_end = front_end(ui::Page::Pause);
         k.app.front_end->restart_box = r.restart_box;
         k.app.front_end->quit_box = r.quit_box;
         k.app.front_end->pause_detail = r.detail;
         k.app.front_end->music_toggle = 1;
-        k.app.menu_input(ui::MenuInput::Back);
+        k.app.front_end->hover = 3;
+        k.app.menu_input(ui::MenuAction::Back);
         EXPECT_EQ(!k.app.front_end.has_value(), r.want_closed);
         EXPECT_EQ(k.app.input.mouse_captured, r.want_captured);
-        EXPECT_EQ(called(*logic, "input 3"), !r.want_closed);
+        // The page's own input clears the hover.
+        EXPECT_EQ(k.app.front_end && !k.app.front_end->hover, !r.want_closed);
         if (r.want_closed) {
             EXPECT_EQ(k.app.menu_music.second, 1u);  // the music pair is kept while the level plays
         }
@@ -148,7 +149,7 @@ TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
     menu.music_choice = 56;
     menu.music_toggle = 1;
     k.app.front_end = std::move(menu);
-    k.app.menu_input(ui::MenuInput::Back);  // back to the level: the menu is dropped
+    k.app.menu_input(ui::MenuAction::Back);  // back to the level: the menu is dropped
     ASSERT_FALSE(k.app.front_end);
 
     const ui::MenuState& fresh = k.app.ensure_front_end();
@@ -167,7 +168,7 @@ TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
     k.app.front_end = ui::MenuState::reset(false);
     k.app.front_end->page = ui::Page::Pause;
     k.app.front_end->loaded_name = "al";
-    k.app.menu_input(ui::MenuInput::Back);
+    k.app.menu_input(ui::MenuAction::Back);
     ASSERT_FALSE(k.app.front_end);
     EXPECT_FALSE(k.app.profile_snapshot);
     EXPECT_FALSE(k.app.ensure_front_end().loaded_name);
@@ -190,7 +191,8 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.mission_record = ui::MissionSummary{"run", {1}, {2}};
     k.app.difficulty = 1;
     k.app.front_end = front_end(ui::Page::Stats);
-    logic->on_input = [](ui::MenuState& m, ui::MenuInput) {
+    {
+        ui::MenuState& m = *k.app.front_end;
         m.difficulty_set = 1;
         m.difficulty_level = 3;
         m.options_dirty = true;
@@ -198,14 +200,13 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
         m.load_pending = 1;
         m.load_level = ui::FRONT_END_LEVEL;
         m.close_pause = 1;
-        return true;
-    };
+    }
     testing::internal::CaptureStderr();
-    k.app.menu_input(ui::MenuInput::Confirm);
+    k.app.apply_menu_actions();
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(logic->calls,
-              (std::vector<std::string>{"input 2", "bonus page Agent run"}));
+              (std::vector<std::string>{"bonus page Agent run"}));
     EXPECT_EQ(k.app.difficulty, 3u);
     EXPECT_EQ(session->left, 1u);
     EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
@@ -225,7 +226,7 @@ TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
                          Row{"another level in a match", true, 0x07000004, false}}) {
         SCOPED_TRACE(r.name);
         AppKit k;
-        RecordingMenuLogic* logic = record(k);
+        record(k);
         auto [shared, session] = ScriptedSession::make();
         if (r.match) {
             k.app.match_session = shared;
@@ -239,13 +240,13 @@ TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
             k.app.rejoin_target = RejoinTarget{"7777", true};
         }
         k.app.front_end = front_end(ui::Page::Main);
-        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+        {
+            ui::MenuState& m = *k.app.front_end;
             m.load_pending = 1;
             m.load_level = r.level;
-            return true;
-        };
+        }
         testing::internal::CaptureStderr();
-        k.app.menu_input(ui::MenuInput::Confirm);
+        k.app.apply_menu_actions();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(k.app.pending_level, r.level);
         EXPECT_EQ(k.app.front_end->load_pending, 0u);
@@ -282,17 +283,17 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
          }) {
         SCOPED_TRACE(r.name);
         AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
-        RecordingMenuLogic* logic = record(k);
+        record(k);
         k.app.front_end = front_end(ui::Page::MissionSelect);
         k.app.front_end->carry_allowed = r.allowed;
         k.app.front_end->match_start.emplace();
-        logic->on_input = [&](ui::MenuState& m, ui::MenuInput) {
+        {
+            ui::MenuState& m = *k.app.front_end;
             m.load_pending = 1;
             m.load_level = 0x07000004;
             m.carry_request = r.request;
-            return true;
-        };
-        k.app.menu_input(ui::MenuInput::Confirm);
+        }
+        k.app.apply_menu_actions();
         EXPECT_FALSE(k.app.front_end->carry_request);
         EXPECT_FALSE(k.app.front_end->match_start);
         EXPECT_TRUE(k.app.mp_setup);

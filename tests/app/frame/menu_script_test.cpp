@@ -82,19 +82,19 @@ TEST(MenuScriptParse, LongValueKeepsEveryEntry) {
 TEST(GamepadMenu, ButtonPriority) {
     struct Row {
         std::uint16_t bits;
-        std::optional<ui::MenuInput> want;
+        std::optional<ui::MenuAction> want;
     };
     const Row rows[] = {
         {0x0000, std::nullopt},
         {0x0001, std::nullopt},
-        {0xFFFF, ui::MenuInput::Confirm},
-        {0x0080 | 0x0020, ui::MenuInput::Side},
-        {0x0020 | 0x0010, ui::MenuInput::Extra},
-        {0x0010 | 0x1000, ui::MenuInput::Back},
-        {0x1000 | 0x4000, ui::MenuInput::Up},
-        {0x4000 | 0x8000, ui::MenuInput::Down},
-        {0x8000 | 0x2000, ui::MenuInput::Left},
-        {0x2000, ui::MenuInput::Right},
+        {0xFFFF, ui::MenuAction::Accept},
+        {0x0080 | 0x0020, ui::MenuAction::ButtonY},
+        {0x0020 | 0x0010, ui::MenuAction::ButtonX},
+        {0x0010 | 0x1000, ui::MenuAction::Back},
+        {0x1000 | 0x4000, ui::MenuAction::Up},
+        {0x4000 | 0x8000, ui::MenuAction::Down},
+        {0x8000 | 0x2000, ui::MenuAction::Left},
+        {0x2000, ui::MenuAction::Right},
     };
     for (const Row& r : rows) EXPECT_EQ(pad_menu_input(r.bits), r.want) << r.bits;
 }
@@ -125,13 +125,17 @@ private:
 };
 
 TEST(MenuScriptRun, DelaysCountFromTheLastExecutedEntry) {
-    ScriptKit k;
+    // The mission list with every mission open: three Downs from the first
+    // reach the fourth, a driving mission, whose Accept shows the notice.
+    ScriptKit k(ui::Page::MissionSelect);
+    k.kit.app.front_end->all_unlocked = 1;
     const char* script = "0:down*3,500:confirm";
-    EXPECT_EQ(k.frame(script, 0), "[menu-script] +0 down -> page Some(1) net_tick 0\n");
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 1", "input 1", "input 1"}));
+    EXPECT_EQ(k.frame(script, 0), "[menu-script] +0 down -> page Some(4) net_tick 0\n");
+    EXPECT_EQ(k.kit.app.front_end->cursor, 3u);
     EXPECT_EQ(k.frame(script, 499), "");
-    EXPECT_EQ(k.frame(script, 1), "[menu-script] +500 confirm -> page Some(1) net_tick 0\n");
-    EXPECT_EQ(k.logic->calls.back(), "input 2");
+    EXPECT_FALSE(k.kit.app.front_end->notice);
+    EXPECT_EQ(k.frame(script, 1), "[menu-script] +500 confirm -> page Some(4) net_tick 0\n");
+    EXPECT_TRUE(k.kit.app.front_end->notice);
     EXPECT_EQ(k.index.load(), 2u);
     // A shorter script later does not start again.
     EXPECT_EQ(k.frame("0:up", 1000), "");
@@ -235,16 +239,16 @@ TEST(MenuScriptRun, RowWalks) {
         ScriptKit k(ui::Page::MpSetup);
         k.logic->mp_rows = rows;
         k.logic->mp_row = r.from;
-        k.logic->on_input = [&k](ui::MenuState&, ui::MenuInput in) {
-            if (in == ui::MenuInput::Down) ++k.logic->mp_row;
-            if (in == ui::MenuInput::Up) --k.logic->mp_row;
-            return false;
+        // Each reading after the first follows a press, which moves the
+        // selection one row toward the label's.
+        k.logic->on_rows = [&k, &r] {
+            if (k.logic->calls.size() <= 1) return;
+            if (k.logic->mp_row < r.want) ++k.logic->mp_row;
+            if (k.logic->mp_row > r.want) --k.logic->mp_row;
         };
         k.frame(std::string("0:row=") + r.label, 0);
         EXPECT_EQ(k.logic->mp_row, r.want) << r.label;
-        EXPECT_EQ(std::ranges::count_if(k.logic->calls, [](const std::string& c) { return c.starts_with("input"); }),
-                  r.presses)
-            << r.label;
+        EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), r.presses + 1) << r.label;
     }
 }
 
@@ -253,7 +257,7 @@ TEST(MenuScriptRun, RowWalkStopsAfterEightySteps) {
     k.logic->mp_rows = {{ui::MpSetupKind::Scenario, 0, ""}, {ui::MpSetupKind::Start, 0, ""}};
     k.logic->mp_row = 0;  // the selection never moves
     k.frame("0:row=Start", 0);
-    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("input 1")), 80);
+    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), 80);
 }
 
 TEST(MenuScriptRun, TypeSendsEveryCharacter) {
@@ -310,7 +314,9 @@ TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
 
 TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     using platform::PadButton;
-    ScriptKit k;
+    ScriptKit k(ui::Page::MissionSelect);
+    k.kit.app.front_end->all_unlocked = 1;
+    k.kit.app.front_end->cursor = 5;
     auto reader = std::make_unique<test::ScriptedGamepad>();
     test::ScriptedGamepad& pad = *reader;
     ActionElfTables tables;
@@ -324,11 +330,14 @@ TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     pad_and_menu_script(k.kit.app);  // still held: nothing new
     pad.events = {platform::PadEvent::button_pressed(PadButton::DPadUp)};
     pad_and_menu_script(k.kit.app);
-    // Pulled out and back in with Cross held: a new press.
+    // Accept started mission 5; Up then moved the cursor.
+    EXPECT_EQ(k.kit.app.front_end->load_level, 0x07000009u);
+    EXPECT_EQ(k.kit.app.front_end->cursor, 4u);
+    // Pulled out and back in with Down held: a new press.
     pad.events = {platform::PadEvent::disconnected(), platform::PadEvent::connected(),
-                  platform::PadEvent::button_pressed(PadButton::South)};
+                  platform::PadEvent::button_pressed(PadButton::DPadDown)};
     pad_and_menu_script(k.kit.app);
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"input 2", "input 0", "input 2"}));
+    EXPECT_EQ(k.kit.app.front_end->cursor, 5u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/platform/fake_window.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui/action_marks.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 
 // A named namespace: the unity build puts this file beside other tests' helpers.
@@ -49,14 +50,22 @@ struct Rig {
         logic = recording.get();
         k.app.menu_logic = std::move(recording);
         if (front_end) {
-            k.app.front_end.emplace();
-            k.app.front_end->flow.states = {1};
+            ui::MenuState& m = k.app.front_end.emplace();
+            m.flow.states = {1};
+            test::ready_for_marks(m);
         }
         if (with_window) window = k.give_window(false, false);
     }
     ~Rig() { alt_down = 0; }
     App& app() { return k.app; }
     ui::MenuState& fe() { return *k.app.front_end; }
+    // The page logic's calls, then the mark of the action a page took.
+    std::vector<std::string> seen() {
+        std::vector<std::string> out = logic->calls;
+        if (!k.app.front_end) return out;
+        if (auto mark = test::action_mark(fe(), k.app.pending_level.has_value())) out.push_back(*mark);
+        return out;
+    }
     void key(Key key, bool pressed = true, bool repeat = false) {
         k.app.window_event(GAME, platform::WindowKey{key, pressed, repeat});
     }
@@ -105,7 +114,7 @@ TEST(Keyboard, EachModeTakesTheKeyInTurn) {
         if (c.mode == Mode::FrontEndLoading) rig.app().pending_load.emplace(never_answering_load());
         if (c.mode == Mode::PanelOpen) rig.give_panel(true);
         rig.key(c.press.key, c.press.pressed, c.press.repeat);
-        EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
+        EXPECT_EQ(rig.seen(), c.calls) << c.name;
         EXPECT_EQ(rig.app().input.held_keys.contains(c.press.key), c.held) << c.name;
     }
 }
@@ -160,13 +169,22 @@ TEST(Keyboard, MenuKeysAndTheirRepeats) {
         {Key::KeyD, 6, true},       {Key::ArrowRight, 6, true}, {Key::KeyQ, 7, true},     {Key::Delete, 7, true},
         {Key::KeyX, -1, false},     {Key::NumpadEnter, -1, false},
     };
+    // The mission list reads Left as Back and Right as Accept; ButtonX leaves no mark of its own.
+    const auto mark = [](int input) {
+        if (input == 5) return std::string("input 3");
+        if (input == 6) return std::string("input 2");
+        if (input == 7) return std::string("input");
+        return "input " + std::to_string(input);
+    };
     for (const Case& c : cases) {
+        const std::optional<MenuKey> mk = menu_key(c.key);
+        EXPECT_EQ(mk ? static_cast<int>(mk->input) : -1, c.input) << platform::key_name(c.key);
         for (bool repeat : {false, true}) {
             Rig rig(false, true);
             rig.key(c.key, true, repeat);
             std::vector<std::string> want;
-            if (c.input >= 0 && (!repeat || c.repeats)) want.push_back("input " + std::to_string(c.input));
-            EXPECT_EQ(rig.logic->calls, want) << platform::key_name(c.key) << (repeat ? " repeat" : "");
+            if (c.input >= 0 && (!repeat || c.repeats)) want.push_back(mark(c.input));
+            EXPECT_EQ(rig.seen(), want) << platform::key_name(c.key) << (repeat ? " repeat" : "");
         }
     }
 }
@@ -181,9 +199,9 @@ TEST(Keyboard, SkipKeysEndAMovieOrATemporaryPageFirst) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a movie is skipped", ui::MOVIE_STATE, false, 0, false, {"skip movie"}},
-        {"a temporary page is left", 1, true, 0, false, {"restore page"}},
-        {"a shown notice is dismissed", 1, false, 1, false, {"restore page"}},
+        {"a movie is skipped", ui::MOVIE_STATE, false, 0, false, {}},
+        {"a temporary page is left", 1, true, 0, false, {}},
+        {"a shown notice is dismissed", 1, false, 1, false, {}},
         {"otherwise ArrowDown is Down", 1, false, 0, false, {"input 1"}},
         {"a repeat never skips", ui::MOVIE_STATE, false, 0, true, {"input 1"}},
     };
@@ -197,7 +215,10 @@ TEST(Keyboard, SkipKeysEndAMovieOrATemporaryPageFirst) {
         // A movie's top takes only Confirm, so the repeat's Down reaches no page.
         std::vector<std::string> want = c.calls;
         if (c.repeat) want.clear();
-        EXPECT_EQ(rig.logic->calls, want) << c.name;
+        EXPECT_EQ(rig.seen(), want) << c.name;
+        if (c.top == ui::MOVIE_STATE && !c.repeat) {
+            EXPECT_EQ(rig.fe().flow.states, (std::vector<std::uint8_t>{1}));  // the movie state went
+        }
     }
 }
 
@@ -213,17 +234,18 @@ TEST(Keyboard, HostPortEntryTypesDigitsAndTheColon) {
         {"a digit is typed", Key::Digit7, false, true, {"type 55"}},
         {"Semicolon types a colon", Key::Semicolon, false, true, {"type 58"}},
         {"Backspace", Key::Backspace, false, true, {"backspace"}},
-        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"type 87", "input 0"}},
+        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"type 87", "input"}},
         {"a hosted lobby types nothing", Key::Digit7, true, true, {}},
-        {"keys without a character are menu keys", Key::ArrowUp, false, true, {"input 0"}},
+        {"keys without a character are menu keys", Key::ArrowUp, false, true, {"input"}},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpHost;
+        rig.fe().cursor = 0;  // the port row
         rig.fe().hosting = c.blocked ? 1 : 0;
         rig.logic->type_handled = rig.logic->backspace_handled = c.handled;
         rig.key(c.key);
-        EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
+        EXPECT_EQ(rig.seen(), c.calls) << c.name;
     }
 }
 
@@ -274,9 +296,9 @@ TEST(Keyboard, JoinByCodePage) {
         {"an empty clipboard pastes the remembered text", true, Key::KeyV, false, std::nullopt, {"paste host.example"},
          std::nullopt},
         {"Backspace", false, Key::Backspace, false, std::nullopt, {"backspace"}, std::nullopt},
-        {"Enter confirms", false, Key::Enter, false, std::nullopt, {"input 2"}, std::nullopt},
-        {"Space confirms", false, Key::Space, false, std::nullopt, {"input 2"}, std::nullopt},
-        {"Escape goes back", false, Key::Escape, false, std::nullopt, {"input 3"}, std::nullopt},
+        {"Enter confirms", false, Key::Enter, false, std::nullopt, {"input"}, std::nullopt},
+        {"Space confirms", false, Key::Space, false, std::nullopt, {"input"}, std::nullopt},
+        {"Escape goes back", false, Key::Escape, false, std::nullopt, {"input"}, std::nullopt},
         {"C without Control is typed", false, Key::KeyC, false, std::nullopt, {"type 67"}, std::nullopt},
         {"the arrows type nothing", false, Key::ArrowLeft, false, std::nullopt, {}, std::nullopt},
         {"the keypad's point types a full stop", false, Key::NumpadDecimal, false, std::nullopt, {"type 46"},
@@ -295,7 +317,7 @@ TEST(Keyboard, JoinByCodePage) {
         rig.window->clipboard = c.clipboard;
         if (c.ctrl) rig.key(Key::ControlLeft);
         rig.key(c.key);
-        EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
+        EXPECT_EQ(rig.seen(), c.calls) << c.name;
         EXPECT_EQ(rig.window->clipboard, c.clipboard_after) << c.name;
     }
 }
@@ -338,9 +360,9 @@ TEST(Keyboard, CodenameEntry) {
     const Case cases[] = {
         {"a letter is handled", Key::KeyK, false, true, {"key 75"}},
         {"a digit is handled", Key::Digit4, false, true, {"key 52"}},
-        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"key 87", "input 0"}},
+        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"key 87", "input"}},
         {"Backspace edits", Key::Backspace, false, true, {"key 1000"}},
-        {"Backspace with nothing left goes back", Key::Backspace, false, false, {"key 1000", "input 3"}},
+        {"Backspace with nothing left goes back", Key::Backspace, false, false, {"key 1000", "input"}},
         {"a held Backspace never goes back", Key::Backspace, true, false, {"key 1000"}},
         {"Semicolon has no name character", Key::Semicolon, false, true, {}},
     };
@@ -350,7 +372,7 @@ TEST(Keyboard, CodenameEntry) {
         rig.fe().name_mode = 1;
         rig.logic->key_handled = c.handled;
         rig.key(c.key, true, c.repeat);
-        EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
+        EXPECT_EQ(rig.seen(), c.calls) << c.name;
     }
 }
 
@@ -628,7 +650,6 @@ TEST(Keyboard, EscapeInTheGame) {
         EXPECT_EQ(rig.fe().flow.states, (std::vector<std::uint8_t>{2})) << c.name;
         EXPECT_EQ(rig.fe().flow.current_level, c.level_id) << c.name;
         EXPECT_EQ(rig.fe().mission, 1u) << c.name;
-        EXPECT_EQ(rig.logic->calls, (std::vector<std::string>{"pause open"})) << c.name;
         EXPECT_EQ(rig.fe().page, Page::Pause) << c.name;
         EXPECT_FLOAT_EQ(rig.app().scene->pause_fade, 1.0f) << c.name;
         EXPECT_FALSE(rig.app().input.held_keys.contains(Key::Escape)) << c.name;

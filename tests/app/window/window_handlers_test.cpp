@@ -12,6 +12,7 @@
 #include "support/app/fake_dev_window.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui/action_marks.hpp"
 #include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
@@ -33,6 +34,7 @@ struct FrontEndRig {
         k.app.menu_logic = std::move(recording);
         k.app.front_end.emplace();
         k.app.front_end->flow.states = {1};
+        test::ready_for_marks(*k.app.front_end);
         if (with_gpu) {
             window = k.give_window(false, false);
             window->size = {w, h};
@@ -41,6 +43,13 @@ struct FrontEndRig {
         }
     }
     void event(const platform::WindowEventKind& e) { k.app.window_event(GAME, e); }
+    // The page logic's calls, then the mark of the action a page took.
+    std::vector<std::string> seen() {
+        std::vector<std::string> out = logic->calls;
+        if (!k.app.front_end) return out;
+        if (auto mark = test::action_mark(*k.app.front_end, k.app.pending_level.has_value())) out.push_back(*mark);
+        return out;
+    }
 };
 
 std::string read_file(const std::filesystem::path& path) {
@@ -151,7 +160,7 @@ TEST(WindowHandlers, ButtonsOverTheFrontEnd) {
         rig.k.app.input.menu_cursor_valid = c.cursor_valid;
         rig.k.app.input.menu_cursor = {100, 50};
         rig.event(platform::WindowMouseButton{c.button, c.pressed});
-        EXPECT_EQ(rig.logic->calls, c.calls) << c.name;
+        EXPECT_EQ(rig.seen(), c.calls) << c.name;
         EXPECT_FALSE(rig.k.app.input.mouse_captured) << c.name;
     }
 }
@@ -197,7 +206,7 @@ TEST(WindowHandlers, WheelOverTheFrontEnd) {
     for (const Case& c : cases) {
         FrontEndRig rig;
         rig.k.app.device_event(c.event);
-        EXPECT_EQ(rig.logic->calls, c.calls);
+        EXPECT_EQ(rig.seen(), c.calls);
     }
 }
 
