@@ -160,6 +160,11 @@ struct SubtitleTrack {
     bool operator==(const SubtitleTrack&) const = default;
 };
 
+// The screen ids the flow sets by name: the results after a mission and the
+// page after the last one.
+inline constexpr std::uint32_t RESULTS_SCREEN = 0x40000036;
+inline constexpr std::uint32_t WIN_GAME_SCREEN = 0x40000053;
+
 // Whether a state of the game's flow asks for the level to be worked on.
 std::uint8_t flow_requested(std::uint8_t state);
 

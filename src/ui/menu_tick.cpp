@@ -14,8 +14,6 @@ constexpr std::uint32_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
 constexpr float TWO_PI = 6.2831855f;
 constexpr std::uint32_t BLINK_PERIOD = 240;
 constexpr std::uint32_t BLINK_ON = 120;
-constexpr std::uint32_t RESULTS_SCREEN = 0x40000036;
-constexpr std::uint32_t WIN_GAME_SCREEN = 0x40000053;
 // The movie levels shown behind a finished mission's results, as bits over
 // the level less the first of them.
 constexpr std::uint32_t RESULTS_MOVIE_FIRST = 0x07300004;
@@ -215,7 +213,7 @@ void GameFlow::tick() {
             if (subtitles) {
                 saturating_inc(movie_frame);
                 subtitle_on = 0;
-                for (const SubtitleCue& cue : *subtitles) {
+                for (const SubtitleCue& cue : subtitles->cues) {
                     const std::uint64_t end = std::uint64_t{cue.mark} + cue.span;
                     if (cue.mark <= movie_frame && movie_frame < end) {
                         subtitle_on = 1;

@@ -21,7 +21,6 @@ constexpr std::array<std::uint32_t, 24> RESULTS_BACKDROP = [] {
     t[0x07000016 - FIRST_MISSION_LEVEL] = 0x07300017;
     return t;
 }();
-constexpr std::uint32_t RESULTS_SCREEN = 0x40000036;
 constexpr std::uint32_t RESULTS_FADE_TICKS = 60;
 constexpr std::uint8_t FADE_WAIT_STATE = 8;
 
@@ -41,7 +40,6 @@ constexpr std::array<std::uint32_t, 7> MAP_ROWS{0x07000027, 0x07000029, 0x070000
 
 constexpr std::uint32_t DEBRIEF_SCREEN = 0x40000033;
 constexpr std::uint32_t BONUS_SCREEN = 0x40000038;
-constexpr std::uint32_t WIN_GAME_SCREEN = 0x40000053;
 constexpr std::uint32_t MISSION_SELECT_SCREEN = 0x4000001C;
 constexpr std::uint8_t BOX_CLOSED_STATE = 0xFF;
 // A local player who took part in the match.
