@@ -332,6 +332,14 @@ public:
                 }
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
                 case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;
+                // SDL turns SIGTERM and SIGINT into this one event: each open
+                // window is asked to close, so the program ends the way it does
+                // when the player closes it (its settings saved) instead of
+                // running on with the signal swallowed.
+                case SDL_QUIT:
+                    for (const auto& [id, weak] : windows_)
+                        if (!weak.expired()) out.emplace_back(std::in_place_type<WindowEvent>, id, WindowCloseRequested{});
+                    break;
                 default:
                     if (e.type >= GAMEPAD_EVENTS_FIRST && e.type <= GAMEPAD_EVENTS_LAST) hand_sdl_gamepad_event(e);
                     break;

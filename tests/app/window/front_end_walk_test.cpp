@@ -32,6 +32,9 @@ TEST(FrontEndWalk, KeysOfTheScriptWalkFromTheTitleToTheMission) {
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " GW_MENU_SCRIPT=" + test::quoted(script) + " timeout -s TERM -k 5 30";
     const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+    // The walk is ended by the signal after 30 s: the program closes on it
+    // (timeout's 124) rather than waiting for the kill five seconds later (137).
+    EXPECT_EQ(run.status, 124) << run.err;
     std::string walk;
     for (const char* page : {"0", "42", "43", "1", "2", "3", "4"}) {
         const std::string line = std::string("-> page Some(") + page + ")";
