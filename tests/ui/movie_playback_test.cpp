@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/channel.hpp"
+#include "support/disc/iso_builder.hpp"
+#include "support/movie/movie_tools.hpp"
+#include "support/movie/pss_builder.hpp"
 #include "support/platform/fake_audio.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -327,6 +332,58 @@ TEST(DiscMovies, RefusesUnknownIdsBeforeTouchingTheImage) {
     EXPECT_EQ(known.error().kind, MovieStartError::Kind::NoMovieData);
     EXPECT_FALSE(known.error().cause.empty());
     EXPECT_EQ(host.operations, 0);
+}
+
+// Movies of picture start codes without a GOP: the decode pool cannot start,
+// and the player lives on its tick timer alone.
+TEST(DiscMovies, LengthSoundAndTimerOfAStartedMovie) {
+    test::TempDir dir;
+    std::vector<std::uint8_t> video = {0x00, 0x00, 0x01, 0xB3, 0x28, 0x01, 0xE0, 0x13};
+    for (int k = 0; k < 45; ++k) video.insert(video.end(), {0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0xAA, 0xBB});
+    const std::vector<std::uint8_t> pcm(2 * 24000, 0x11);  // 1 s of mono 16-bit samples
+    const std::vector<std::uint8_t> sound = test::sshd_substream({.kind = 1, .rate = 24000, .channels = 1}, pcm);
+    const std::filesystem::path image = test::IsoBuilder{}
+                                            .add_file("/MOVIES/30_FPS/07100005.PSS", test::movie_pss(video))
+                                            .add_file("/MOVIES/30_FPS/07100009.PSS", test::movie_pss(video, sound))
+                                            .build()
+                                            .write(dir.path() / "movies.iso");
+    struct Row {
+        const char* name;
+        std::uint32_t id;
+        bool loop;
+        std::uint32_t ticks;
+        bool timer;
+        std::size_t samples;
+        double rate;
+    };
+    for (const Row& r : {
+             Row{"no sound: 45 pictures are 1.5 s", 0x07100005, false, 90, true, 0, 48000.0},
+             Row{"sound: its 1 s, mono made stereo", 0x07100009, false, 60, true, 48000, 24000.0},
+             Row{"a looping backdrop runs no timer", 0x07100009, true, 60, false, 48000, 24000.0},
+         }) {
+        SCOPED_TRACE(r.name);
+        test::FakeAudioHost host;
+        DiscMovieService movies(MovieSystem{&host, {}, {}});
+        testing::internal::CaptureStderr();
+        auto started = movies.front_end_movie(image, r.id, r.loop, 80);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  fmt::format("movie: {:08X}: no decodable GOP chunks in {:08X}.PSS\n", r.id, r.id));
+        ASSERT_TRUE(started) << started.error().cause;
+        EXPECT_EQ(started->ticks_total, r.ticks);
+        EXPECT_EQ(started->ticks_left, r.ticks);
+        EXPECT_EQ(started->timer_active, r.timer);
+        EXPECT_EQ(started->samples ? started->samples->size() : 0, r.samples);
+        EXPECT_EQ(started->sample_rate, r.rate);
+        EXPECT_EQ(started->volume, 80u);
+        EXPECT_FALSE(started->frames);
+        EXPECT_EQ(started->next_frame(), nullptr) << "no picture and no sound without a frame source";
+        EXPECT_EQ(host.operations, 0);
+    }
+    DiscMovieService movies(MovieSystem{});
+    const auto missing = movies.front_end_movie(image, 0x07100001, false, 100);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, MovieStartError::Kind::NoMovieData);
+    EXPECT_EQ(missing.error().cause, "/MOVIES/30_FPS/07100001.PSS is not in the image tree");
 }
 
 }  // namespace
