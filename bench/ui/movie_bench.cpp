@@ -4,9 +4,15 @@
 // the decoding, and one worker's pictures per second say how many cores a
 // movie needs. The chunk index and the lead-in filter, run over a whole
 // movie's video, against plain std::search scans for the same start codes.
+// The player's sound callback on one 512-frame stereo buffer against a plain
+// interpolation loop over the same samples (aim: within 2x), and as reports the
+// conversion of a 640 x 480 picture for display (aim: 1 ms, on the window's
+// thread) and the decoding of 60 s of stereo ADPCM when a movie starts (aim: 20 ms).
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,6 +21,9 @@
 #include "platform/mpeg_decoder.hpp"
 #include "support/movie/movie_tools.hpp"
 #include "support/temp_dir.hpp"
+#include "formats/movie/mpeg2.hpp"
+#include "formats/movie/pss.hpp"
+#include "ui/movie_player.hpp"
 #include "ui/movie_pool.hpp"
 
 namespace gw::ui {
@@ -159,6 +168,82 @@ void BM_StdSearchPictureCodes10MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(es.size()));
 }
 BENCHMARK(BM_StdSearchPictureCodes10MB)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t SOUND_FRAMES = 48000;
+constexpr std::size_t BUFFER_FRAMES = 512;
+constexpr double SOUND_STEP = 44100.0 / 48000.0;
+
+std::shared_ptr<const std::vector<std::int16_t>> bench_sound() {
+    std::vector<std::int16_t> s(SOUND_FRAMES * 2);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
+    return std::make_shared<const std::vector<std::int16_t>>(std::move(s));
+}
+
+void BM_MovieAudioCallback512Stereo(benchmark::State& state) {
+    MovieAudio audio{bench_sound(), 0.0, std::make_shared<std::atomic<std::uint64_t>>(0), 2, SOUND_FRAMES, SOUND_STEP,
+                     100.0f * MOVIE_GAIN_PER_VOLUME, true};
+    std::vector<float> out(BUFFER_FRAMES * 2);
+    for (auto _ : state) {
+        movie_audio_callback(audio, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MovieAudioCallback512Stereo);
+
+// The same interpolation with nothing else: no channel layout, no end test per frame.
+void BM_PlainInterpolation512Stereo(benchmark::State& state) {
+    const auto sound = bench_sound();
+    const std::vector<std::int16_t>& s = *sound;
+    const float gain = 100.0f * MOVIE_GAIN_PER_VOLUME * 0.25f / 32768.0f;
+    std::vector<float> out(BUFFER_FRAMES * 2);
+    double position = 0.0;
+    for (auto _ : state) {
+        if (position + SOUND_STEP * BUFFER_FRAMES >= SOUND_FRAMES - 1) position = 0.0;
+        for (std::size_t k = 0; k < BUFFER_FRAMES; ++k, position += SOUND_STEP) {
+            const auto i = static_cast<std::size_t>(position);
+            const auto f = static_cast<float>(position - static_cast<double>(i));
+            out[2 * k] = (static_cast<float>(s[2 * i]) * (1.0f - f) + static_cast<float>(s[2 * i + 2]) * f) * gain;
+            out[2 * k + 1] = (static_cast<float>(s[2 * i + 1]) * (1.0f - f) + static_cast<float>(s[2 * i + 3]) * f) * gain;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PlainInterpolation512Stereo);
+
+void BM_FrameToRgba640x480(benchmark::State& state) {
+    VideoFrame frame;
+    frame.width = 640;
+    frame.height = 480;
+    frame.y.resize(640 * 480);
+    frame.cb.resize(320 * 240);
+    frame.cr.resize(320 * 240);
+    for (std::size_t i = 0; i < frame.y.size(); ++i) frame.y[i] = static_cast<std::uint8_t>(i * 31);
+    for (std::size_t i = 0; i < frame.cb.size(); ++i) {
+        frame.cb[i] = static_cast<std::uint8_t>(i * 7);
+        frame.cr[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(mpeg2_frame_to_rgba(frame));
+}
+BENCHMARK(BM_FrameToRgba640x480)->Unit(benchmark::kMicrosecond);
+
+// 60 s of stereo ADPCM at 48 kHz in rows of 512 bytes per channel; the blocks
+// cycle through the shifts and filters.
+void BM_DecodePssAudio60sStereo(benchmark::State& state) {
+    AudioHeader header;
+    header.kind = AudioHeader::SPU_ADPCM;
+    header.rate = 48000;
+    header.channels = 2;
+    header.interleave = 512;
+    const std::size_t blocks = 48000 * 60 / 28 * 2;
+    std::vector<std::uint8_t> body((blocks + 63) / 64 * 64 * 16);
+    for (std::size_t b = 0; b * 16 < body.size(); ++b) {
+        body[b * 16] = static_cast<std::uint8_t>((b % 13) | ((b % 5) << 4));
+        for (std::size_t k = 2; k < 16; ++k) body[b * 16 + k] = static_cast<std::uint8_t>((b * 131 + k * 17) & 0xFF);
+    }
+    header.body_bytes = static_cast<std::uint32_t>(body.size());
+    for (auto _ : state) benchmark::DoNotOptimize(decode_pss_audio(body, header));
+}
+BENCHMARK(BM_DecodePssAudio60sStereo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gw::ui

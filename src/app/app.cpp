@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 
+#include "app/entry/config_dir.hpp"
 #include "app/frame/level_audio.hpp"
 
 namespace gw::app {
@@ -8,7 +9,14 @@ std::atomic<bool> RAPID_FIRE{false};
 std::atomic<bool> GAME_WINDOW_STARTED{false};
 std::atomic<bool> ALL_UNLOCKED{false};
 
-App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()), monotonic_clock(now) {}
+App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()), monotonic_clock(now) {
+    play_movies_on_host();
+}
+
+void App::play_movies_on_host() {
+    movies = std::make_unique<ui::DiscMovieService>(
+        ui::MovieSystem{audio_host.get(), [] { return ensure_config_dir(); }, monotonic_clock});
+}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 

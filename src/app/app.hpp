@@ -231,7 +231,11 @@ struct App {
     ActionElfTables exe_tables;
     // The front end's page logic and the movies it plays.
     std::unique_ptr<ui::MenuLogic> menu_logic = std::make_unique<ui::LeastMenuLogic>();
-    std::unique_ptr<ui::MovieService> movies = std::make_unique<ui::LeastMovieService>();
+    // The disc's movies; their sound opens on `audio_host` once `play_movies_on_host` is run.
+    std::unique_ptr<ui::MovieService> movies;
+    // Makes `movies` the disc's, their sound on `audio_host` (none: silent),
+    // their timing log in the configuration folder, on the monotonic clock.
+    void play_movies_on_host();
     std::optional<ui::MoviePlayer> movie_player;
     // The page backdrop last started or tried; a backdrop that failed to
     // start is tried again only once the page's backdrop changes.

@@ -187,6 +187,21 @@ bool FrameSource::next() {
     return false;
 }
 
-void FrameSource::stop() { stop_decode_workers(pool_); }
+FrameSource FrameSource::over_queues(std::vector<platform::Receiver<FrameMessage>> queues, bool loop) {
+    FrameSource source;
+    source.pool_.results = std::move(queues);
+    source.loop_ = loop;
+    return source;
+}
+
+void FrameSource::stop() {
+    // Queues without workers of ours are only let go: their senders may live on.
+    if (pool_.workers.empty()) {
+        pool_.results.clear();
+        pool_.pending.reset();
+        return;
+    }
+    stop_decode_workers(pool_);
+}
 
 }  // namespace gw::ui

@@ -76,6 +76,10 @@ public:
     // "movie-<hash in 8 upper-case hex digits>-<worker>".
     static std::expected<FrameSource, Error> start(const MovieFile& file, bool loop);
 
+    // A source over queues someone else fills, with no decode threads: the
+    // queues' senders stay with the caller, who sends pictures and ends.
+    static FrameSource over_queues(std::vector<platform::Receiver<FrameMessage>> queues, bool loop);
+
     FrameSource(FrameSource&& other) noexcept;
     FrameSource& operator=(FrameSource&& other) noexcept;
     FrameSource(const FrameSource&) = delete;

@@ -80,11 +80,11 @@ std::expected<MovieFile, Error> open_movie(const IsoImage& image, std::string_vi
     return file;
 }
 
-std::expected<MovieAudio, Error> movie_audio_stream(const MovieFile& file) {
+std::expected<MovieSoundStream, Error> movie_audio_stream(const MovieFile& file) {
     if (file.pss.audio.empty()) return std::unexpected(Error("movie has no audio stream"));
     auto parsed = parse_pss_audio(file.pss.audio.begin()->second);
     if (!parsed) return std::unexpected(Error::from(parsed.error()));
-    return MovieAudio{parsed->first, parsed->second};
+    return MovieSoundStream{parsed->first, parsed->second};
 }
 
 std::vector<RecordedGop> scan_gops(Bytes video) {

@@ -46,11 +46,11 @@ std::expected<MovieFile, Error> open_movie(const IsoImage& image, std::string_vi
 
 // The movie's sound: the header of its lowest sub-stream and the body after
 // it, borrowed from the file.
-struct MovieAudio {
+struct MovieSoundStream {
     AudioHeader header;
     Bytes body;
 };
-std::expected<MovieAudio, Error> movie_audio_stream(const MovieFile& file);
+std::expected<MovieSoundStream, Error> movie_audio_stream(const MovieFile& file);
 
 // One GOP of the video stream that holds pictures, decodable by itself after
 // the stream's prefix (and, for an open GOP, the filtered GOP before it).

@@ -48,7 +48,7 @@ TEST(MovieSubtitles, ReadsTheCuesOfTheScriptsFirstStream) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_movie_subtitles(image, 0x07300004), want);
     // The front end's service reads the same track.
-    LeastMovieService movies;
+    DiscMovieService movies(MovieSystem{});
     EXPECT_EQ(movies.movie_subtitle_track(image, 0x07300004), want);
     EXPECT_EQ(load_movie_subtitles(image, 0x07100001), (SubtitleTrack{{{10, 0x555, 2}}, 50}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -74,7 +74,8 @@ TEST(MoviePlayerClock, DurationInTicks) {
         double seconds;
         std::uint32_t ticks;
     };
-    for (const Row& r : {Row{2.0, 120}, Row{0.5, 30}, Row{0.0, 0}, Row{-3.0, 0},
+    for (const Row& r : {Row{2.0, 120}, Row{0.5, 30}, Row{90.0, 5400}, Row{1.0 / 120.0, 1}, Row{0.99 / 120.0, 0},
+                         Row{0.0, 0}, Row{-3.0, 0},
                          Row{std::numeric_limits<double>::quiet_NaN(), 0},
                          Row{1e12, std::numeric_limits<std::uint32_t>::max()}}) {
         SCOPED_TRACE(r.seconds);
@@ -82,26 +83,9 @@ TEST(MoviePlayerClock, DurationInTicks) {
     }
 }
 
-TEST(MoviePlayerClock, StopRunsItsReleaseOnce) {
-    std::vector<std::uint32_t> stopped;
-    MoviePlayer p = player(true, true, 0, false, 0);
-    p.on_stop = [&](const MoviePlayer& s) { stopped.push_back(s.movie_id); };
-    std::move(p).stop();
-    std::move(p).stop();  // NOLINT(bugprone-use-after-move): a used-up player stops nothing
-    EXPECT_EQ(stopped, std::vector<std::uint32_t>{0x07300001});
-}
-
-TEST(MovieStart, ErrorsAndTheLeastServiceAnswer) {
-    const MovieStartError not_allowed{MovieStartError::Kind::NotWhitelisted, ""};
-    const MovieStartError no_data{MovieStartError::Kind::NoMovieData, "x"};
-    EXPECT_EQ(not_allowed.name(), "NotWhitelisted");
-    EXPECT_EQ(no_data.name(), "NoMovieData");
-    LeastMovieService movies;
-    const auto started = movies.front_end_movie("disc.iso", 0x07300001, false, 100);
-    ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().name(), "NoMovieData");
-    EXPECT_EQ(started.error().cause, "movies are not built yet");
-    EXPECT_FALSE(movies.movie_subtitle_track("disc.iso", 0x07300001));
+TEST(MovieStart, ErrorNames) {
+    EXPECT_EQ((MovieStartError{MovieStartError::Kind::NotWhitelisted, ""}.name()), "NotWhitelisted");
+    EXPECT_EQ((MovieStartError{MovieStartError::Kind::NoMovieData, "x"}.name()), "NoMovieData");
 }
 
 TEST(GameFlow, SkipMovieTable) {

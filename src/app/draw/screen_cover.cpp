@@ -83,7 +83,7 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
     bool forced = false;
     if (app.movie_player) {
         forced = app.movie_player->show_always == 1 && (!fe || !fe->movie_suppressed);
-        if (story || attract || win || forced || movie_state) out.movie = app.movie_player->start();
+        if (story || attract || win || forced || movie_state) out.movie = app.movie_player->next_frame();
         else forced = false;
     }
 

@@ -265,6 +265,7 @@ void build_app(Startup& st) {
     app.aspect_ratio = st.s.env("GW_WIDESCREEN") ? 16.0f / 9.0f : 4.0f / 3.0f;
     app.camera = st.camera;
     app.audio_host = std::move(st.audio_host);
+    app.play_movies_on_host();
     app.scene = std::move(st.level);
     st.level.reset();
     app.image_path = st.choice.image;

@@ -208,14 +208,13 @@ TEST(ScreenCover, KeepsTheScreenHeightOfTheLastSurfaceWithOne) {
 
 TEST(ScreenCover, CountsTheMovieFramesItAskedFor) {
     CoverRig rig;
-    int starts = 0;
-    rig.app.movie_player = test::playing_movie(0, &starts);
+    rig.app.movie_player = test::playing_movie(0);
     screen_cover(rig.app, IN_GAME);  // nobody asks for it
     rig.app.front_end = test::front_end_on(ui::Page::Options);
     rig.app.front_end->attract_movie = 0x07000001;
     screen_cover(rig.app, IN_GAME);
     screen_cover(rig.app, IN_GAME);
-    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(rig.app.movie_player->stats.calls, 2u);
 }
 
 TEST(WomanSteps, RunsSixtyStepsASecondAndAtMostEightAFrame) {

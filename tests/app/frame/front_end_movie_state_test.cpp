@@ -105,7 +105,7 @@ TEST(MovieState, TheFrontEndsServiceReadsTheTrackFromTheDisc) {
         dir, {{"0600095d", test::subtitle_script({test::cue_open(0x21, 2) + test::cue_close(30) +
                                                   test::cue_open(0x22, 4) + test::cue_close(90)},
                                                  240)}});
-    ui::LeastMovieService movies;
+    ui::DiscMovieService movies(ui::MovieSystem{});
     ui::MenuState m = movie_state(0x07300004);
     std::optional<ui::MoviePlayer> p;
     testing::internal::CaptureStderr();
@@ -165,7 +165,7 @@ TEST(MovieState, ALoopingBackdropIsStoppedWithItsOwnId) {
         EXPECT_EQ(s.handled, r.want_handled);
         EXPECT_EQ(s.err, r.want_err);
         EXPECT_EQ(p.has_value(), r.want_err.empty());
-        EXPECT_EQ(*movies.stopped, r.want_err.empty() ? std::vector<std::uint32_t>{}
+        EXPECT_EQ(movies.stopped(), r.want_err.empty() ? std::vector<std::uint32_t>{}
                                                       : std::vector<std::uint32_t>{0x073A0048});
     }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,8 +28,12 @@
 #include "render/offscreen_shot.hpp"
 #include "render/readback.hpp"
 #include "render/renderer.hpp"
+#include "ui/menu_state.hpp"
+#include "ui/movie_player.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/hand_frame_clock.hpp"
+#include "support/movie/movie_tools.hpp"
+#include "support/movie/pss_builder.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/scene/regression_kit.hpp"
@@ -1181,6 +1187,154 @@ TEST(GameWindowLevelChange, ALevelExitLoadsTheNextLevelBehindTheLoadingScreen) {
         std::stod(err.substr(loaded + std::string_view("level: loaded 07000001.bin (loading screen ").size()));
     EXPECT_GE(shown, 5.0);
     EXPECT_EQ(err.find("failed to load"), std::string::npos) << err;
+}
+
+// The program's front end on a disc whose opening movie ffmpeg made, with a
+// 440 Hz tone of 16-bit samples as its sound: the movie state plays it in the
+// window, and its own stream on SDL's disk driver writes the tone as the
+// callback interpolates it. The window's picture then holds the painted index
+// of the picture the sound's clock has reached.
+// What the watch saw; it outlives the window system, which the start closes.
+struct MovieSeen {
+    std::optional<std::uint64_t> bytes_at_shot;  // of the disk file, when the shot was asked
+};
+
+class MovieWatch final : public HookedSdlWindows {
+public:
+    MovieWatch(std::filesystem::path movie_audio, std::filesystem::path shot, MovieSeen& seen)
+        : movie_audio_(std::move(movie_audio)), shot_(std::move(shot)), seen_(seen) {}
+    App* app = nullptr;
+
+private:
+    void before_wait(int turn) override {
+        // The disk driver plays in real time; the loop keeps about its pace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        if (app == nullptr || !app->front_end) return;
+        if (!asked_) {
+            // The mixer's stream is open on its own file by now; the movie's opens on this one.
+            setenv("SDL_DISKAUDIOFILE", movie_audio_.c_str(), 1);
+            app->front_end->flow.states = {3, ui::MOVIE_STATE};
+            app->front_end->flow.movie_level = 0x07100001;
+            asked_ = true;
+            return;
+        }
+        if (app->movie_player && app->movie_player->has_audio() && !started_) started_ = std::chrono::steady_clock::now();
+        if (started_ && !seen_.bytes_at_shot &&
+            std::chrono::steady_clock::now() - *started_ > std::chrono::seconds(2)) {
+            seen_.bytes_at_shot = std::filesystem::file_size(movie_audio_);
+            app->spot_request = shot_;
+            return;
+        }
+        if ((seen_.bytes_at_shot && !app->spot_request) || turn > 600) push_close(id_);
+    }
+    std::filesystem::path movie_audio_, shot_;
+    MovieSeen& seen_;
+    bool asked_ = false;
+    std::optional<std::chrono::steady_clock::time_point> started_;
+};
+
+TEST(GameWindowMovie, TheOpeningMoviePlaysInTheWindowWithItsToneOnTheDiskDriver) {
+    GW_NEED_DISPLAY();
+    test::TempDir dir;
+    constexpr int PICTURES = 120;
+    auto es = test::ffmpeg_mpeg2_stream(dir, test::IndexedStream{.width = 64, .height = 48, .frames = PICTURES});
+    if (!es) GTEST_SKIP() << "ffmpeg is not installed or cannot encode MPEG-2";
+    constexpr std::uint32_t RATE = 48000;
+    std::vector<std::int16_t> tone(RATE * PICTURES / 30);
+    std::vector<std::uint8_t> pcm;
+    for (std::size_t n = 0; n < tone.size(); ++n) {
+        tone[n] = static_cast<std::int16_t>(std::lround(20000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / RATE)));
+        pcm.push_back(static_cast<std::uint8_t>(tone[n] & 0xFF));
+        pcm.push_back(static_cast<std::uint8_t>((tone[n] >> 8) & 0xFF));
+    }
+    const std::vector<std::uint8_t> sound =
+        test::sshd_substream({.kind = 1, .rate = RATE, .channels = 1}, pcm);
+    // The sound in packets of up to 60000 bytes, which a PES packet holds.
+    test::PssBuilder movie;
+    movie.pack().system_header();
+    for (std::size_t at = 0; at < sound.size(); at += 60000)
+        movie.pack().audio(0, std::span(sound).subspan(at, std::min<std::size_t>(60000, sound.size() - at)), 3000);
+    movie.video_stream(*es).end_code();
+    const std::filesystem::path iso = test::demo_disc_builder(test::demo_disc_parts())
+                                          .disc_file("/MOVIES/30_FPS/07100001.PSS", movie.bytes())
+                                          .write(dir, "movie.iso");
+    test::TempDir config;
+    const test::ScopedVariable config_switch("GW_CONFIG_DIR", config.path().c_str());
+    const test::ScopedVariable loud("GW_SILENT", nullptr);
+    const test::ScopedVariable movie_iso("GW_MOVIE_ISO", nullptr);
+    const test::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    const std::filesystem::path mixer_audio = dir.path() / "mixer.raw", movie_audio = dir.path() / "movie.raw";
+    const test::ScopedVariable file("SDL_DISKAUDIOFILE", mixer_audio.c_str());
+    const test::ScopedVariable no_delay("SDL_DISKAUDIODELAY", nullptr);
+    const bool all_unlocked = ALL_UNLOCKED.load();
+    const bool window_started = GAME_WINDOW_STARTED.load();
+
+    std::vector<std::string> args{"glasswingport", "--game", iso.string(), "--no-intro"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    std::string printed;
+    services.print = [&](std::string_view text) { printed += text; };
+    const std::filesystem::path shot = dir.path() / "movie.png";
+    MovieWatch* watch = nullptr;
+    MovieSeen seen;
+    services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
+        auto made = std::make_unique<MovieWatch>(movie_audio, shot, seen);
+        watch = made.get();
+        return WindowLoop{std::move(made)};
+    };
+    std::optional<platform::AudioConfig> device;
+    services.run_window_loop = [&](WindowLoop& loop, App& app) -> std::expected<void, Error> {
+        watch->app = &app;
+        if (app.audio_host) device = app.audio_host->default_config();
+        auto ran = run_window_loop(loop, app);
+        render::join_screenshot_writers();
+        return ran;
+    };
+    const std::expected<void, Error> ran = game_main(services);
+    ALL_UNLOCKED.store(all_unlocked);
+    GAME_WINDOW_STARTED.store(window_started);
+    ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed;
+    ASSERT_TRUE(seen.bytes_at_shot) << "the movie's sound never started\n" << printed;
+    ASSERT_TRUE(device);
+
+    // The disk file: float frames of the device's channels, the tone
+    // interpolated at the device's rate at volume 100.
+    const std::vector<std::uint8_t> raw = file_bytes(movie_audio);
+    const std::size_t channels = device->channels;
+    ASSERT_GT(channels, 0u);
+    const std::size_t frames = raw.size() / 4 / channels;
+    ASSERT_GT(frames, std::size_t{device->rate}) << "over a second of sound written";
+    const float gain = 100.0f * ui::MOVIE_GAIN_PER_VOLUME;
+    const double step = static_cast<double>(RATE) / device->rate;
+    double position = 0.0;
+    std::size_t off = 0;
+    for (std::size_t k = 0; k < frames && position < static_cast<double>(tone.size() - 1); ++k, position += step) {
+        const auto i = static_cast<std::size_t>(position);
+        const double f = static_cast<float>(position - static_cast<double>(i));
+        const double want = (tone[i] * (1 - f) + tone[i + 1] * f) / 32768.0 * gain * 0.25;
+        for (std::size_t c = 0; c < channels; ++c) {
+            float got = 0;
+            std::memcpy(&got, raw.data() + (k * channels + c) * 4, 4);
+            if (std::abs(got - want) > 1e-6) ++off;
+        }
+    }
+    EXPECT_EQ(off, 0u) << frames << " frames at " << device->rate << " Hz x " << channels;
+
+    // The window's picture: the painted index in eight stripes across the
+    // movie, the lowest bit leftmost, light for 1.
+    const auto png = test::decode_png(file_bytes(shot));
+    ASSERT_TRUE(png) << shot;
+    const std::size_t row = png->height / 2;
+    int index = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const std::size_t x = (2 * bit + 1) * png->width / 16;
+        if (png->rgba[(row * png->width + x) * 4] > 128) index |= 1 << bit;
+    }
+    const double seconds = static_cast<double>(*seen.bytes_at_shot) / 4.0 / static_cast<double>(channels) / device->rate;
+    EXPECT_NEAR(index, seconds * 30.0, 2.0) << "played " << seconds << " s";
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

@@ -87,16 +87,12 @@ inline ui::MenuState front_end_on(ui::Page page, std::vector<std::uint8_t> stack
     return fe;
 }
 
-// A playing movie whose decoder always has a 2 × 2 picture; `starts` counts
-// the frames that asked for it.
-inline ui::MoviePlayer playing_movie(std::uint8_t show_always, int* starts = nullptr) {
+// A playing movie showing a 2 × 2 picture; its statistics count the frames
+// that asked for it.
+inline ui::MoviePlayer playing_movie(std::uint8_t show_always) {
     ui::MoviePlayer movie;
     movie.show_always = show_always;
-    movie.on_start = [starts](ui::MoviePlayer& m) {
-        if (starts) ++*starts;
-        if (!m.picture) m.picture = ui::MoviePicture{2, 2, std::vector<std::uint8_t>(16, 0x80)};
-        return true;
-    };
+    movie.picture = ui::MoviePicture{2, 2, std::vector<std::uint8_t>(16, 0x80)};
     return movie;
 }
 

@@ -1,6 +1,6 @@
 // A movie service whose movies the test describes: a duration, the tick from
 // which a picture shows, or a start error; it records every start, subtitle
-// lookup and stop.
+// lookup and which players have stopped.
 //
 //   test::ScriptedMovieService movies;
 //   movies.movies[0x07100001] = {.seconds = 2.0};
@@ -13,9 +13,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "platform/channel.hpp"
 #include "ui/movie_player.hpp"
+#include "ui/movie_pool.hpp"
 
 namespace gw::test {
 
@@ -40,7 +43,16 @@ public:
 
     std::vector<Start> starts;
     std::vector<std::uint32_t> subtitle_lookups;
-    std::shared_ptr<std::vector<std::uint32_t>> stopped = std::make_shared<std::vector<std::uint32_t>>();
+    // The movies whose players have ended, in the order they were started.
+    std::vector<std::uint32_t> stopped() {
+        std::vector<std::uint32_t> ids;
+        for (auto& [id, feed] : feeds_) {
+            // A chunk end on a one-queue source changes nothing it shows; it
+            // comes back when the player has let the queue go.
+            if (feed.send(ui::FrameMessage::chunk_end())) ids.push_back(id);
+        }
+        return ids;
+    }
 
     std::expected<ui::MoviePlayer, ui::MovieStartError> front_end_movie(const std::filesystem::path&, std::uint32_t id,
                                                                          bool looping, std::int32_t volume) override {
@@ -58,7 +70,8 @@ public:
     }
 
     // A player as this service starts it, for a test that fills the slot itself.
-    ui::MoviePlayer player(std::uint32_t id, bool looping, const Movie& movie) const {
+    // Its pictures come from a queue the service holds, with no decode threads.
+    ui::MoviePlayer player(std::uint32_t id, bool looping, const Movie& movie) {
         ui::MoviePlayer p;
         p.movie_id = id;
         p.looping = looping;
@@ -68,9 +81,16 @@ public:
             p.timer_active = true;
             p.ticks_left = ui::MoviePlayer::duration_ticks(movie.seconds);
         }
-        p.on_stop = [log = stopped](const ui::MoviePlayer& s) { log->push_back(s.movie_id); };
+        auto [feed, queue] = platform::make_channel<ui::FrameMessage>();
+        std::vector<platform::Receiver<ui::FrameMessage>> queues;
+        queues.push_back(std::move(queue));
+        p.frames.emplace(ui::FrameSource::over_queues(std::move(queues), looping));
+        feeds_.emplace_back(id, std::move(feed));
         return p;
     }
+
+private:
+    std::vector<std::pair<std::uint32_t, platform::Sender<ui::FrameMessage>>> feeds_;
 };
 
 }  // namespace gw::test
