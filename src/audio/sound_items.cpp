@@ -23,6 +23,9 @@ std::int32_t toward(std::int32_t level, std::int32_t target, std::int32_t up, st
 }  // namespace
 
 void SoundSystem::kill(SoundItem& item, std::string reason) {
+    // The first reason stands: an item killed by a stop whose voice then
+    // ends in the same step was still stopped.
+    if (item.killed) return;
     item.killed = true;
     item.end_reason = std::move(reason);
 }
@@ -242,6 +245,14 @@ float SoundSystem::step_items(std::vector<MixCommand>& batch, std::span<const st
 
     live.clear();
     for (const SoundItem& it : items) live.emplace_back(it.sound_id, it.handle);
+
+    // A voice keyed on by this step reaches the shadow before its next tick,
+    // so an end reported then is its own: only the key-ons of plays between
+    // two steps stay fresh into the next step. Without this a sequence, a
+    // scatter or a repeat whose sample is shorter than a frame would wait
+    // forever on a voice whose end was ignored.
+    for (VoiceSlot& slot : voice_slots)
+        if (slot.link != VoiceSlot::FREE) slot.fresh = false;
 
     const std::int32_t level = static_cast<std::int32_t>(std::int64_t{reverb_level * 80 / 100} * 16383 / 100);
     return static_cast<float>(level) / 16383.0f;

@@ -88,7 +88,7 @@ test::SfxBank bank() {
 }
 
 test::SoundRig& with_streams(test::SoundRig& rig) {
-    const std::size_t blocks[] = {30, 30, 30};
+    const std::size_t blocks[] = {32, 32, 32};
     test::add_speech_streams(rig.sound, blocks);
     return rig;
 }

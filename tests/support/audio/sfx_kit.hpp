@@ -55,7 +55,8 @@ audio::SoundSystem sound_system_with(const std::vector<std::pair<std::uint64_t, 
 // plays once, 28 samples a block.
 ByteVec one_shot(std::size_t blocks, std::uint32_t seed = 1);
 
-// Speech streams for a sound system: stream n holds `blocks[n]` PS-ADPCM blocks.
+// Speech streams for a sound system: stream n holds `blocks[n]` PS-ADPCM
+// blocks (a multiple of 16: a stream's end marker counts whole 256-byte runs).
 void add_speech_streams(audio::SoundSystem& s, std::span<const std::size_t> blocks);
 
 // A sound system with chosen banks, playing through an output on a fake
