@@ -29,7 +29,12 @@ std::size_t occupied_sub_slots(const SoundItem& item) {
     return static_cast<std::size_t>(std::ranges::count_if(item.voices, [](const auto& v) { return v.has_value(); }));
 }
 
-// FNV-1a 64 over each sample's low byte, then its high byte.
+std::int32_t delay_draw(SoundRandom& random, const SfxDef& def) {
+    return def.delay_min + random.below(def.delay_max - def.delay_min);
+}
+
+}  // namespace
+
 std::uint64_t sample_digest(const Sample& sample) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const std::int16_t s : sample.samples) {
@@ -39,12 +44,6 @@ std::uint64_t sample_digest(const Sample& sample) {
     }
     return h;
 }
-
-std::int32_t delay_draw(SoundRandom& random, const SfxDef& def) {
-    return def.delay_min + random.below(def.delay_max - def.delay_min);
-}
-
-}  // namespace
 
 std::vector<std::uint32_t> shuffled_order(SoundRandom& random, std::size_t count) {
     std::array<bool, MAX_SEQUENCE_VARIANTS> marked{};
@@ -324,7 +323,7 @@ bool SoundSystem::start_variant(std::vector<MixCommand>& batch, std::size_t inde
     me.volume.at(sub_slot) = static_cast<std::int32_t>(volume);
     me.pitch.at(sub_slot) = static_cast<std::int32_t>(pitch);
     me.pan.at(sub_slot) = static_cast<std::int32_t>(pan);
-    if (sub_slot == 0) me.sample_digest = sample_digest(*sample);
+    if (sub_slot == 0) me.first_sample = sample;
 
     const std::uint32_t main = free[0];
     const std::optional<std::uint32_t> partner = pair ? std::optional(free[1]) : std::nullopt;

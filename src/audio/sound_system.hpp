@@ -83,7 +83,14 @@ struct SfxDef {
     static SfxDef from_params(const SfxParams& p);
 };
 
+// FNV-1a 64 over each sample's low byte, then its high byte.
+std::uint64_t sample_digest(const Sample& sample);
+
 struct SoundItem {
+    // The digest of the sample sub-slot 0 last started, 0 before any: worked
+    // out when asked, so a long speech line starts without a pass over it.
+    std::uint64_t sample_digest() const { return first_sample ? audio::sample_digest(*first_sample) : 0; }
+
     std::array<std::optional<std::uint32_t>, ITEM_SUB_SLOTS> voices{};
     std::vector<std::uint32_t> variant_order;
     std::vector<MixCommand> held_commands;  // the key-ons of a held item, sent when it is released
@@ -95,7 +102,7 @@ struct SoundItem {
     std::uint64_t sequence_remaining = 0;
     std::array<std::int32_t, MAX_SEQUENCE_VARIANTS> delays{};  // frames; -1 already started
     std::uint64_t bank_key = 0;
-    std::uint64_t sample_digest = 0;  // FNV-1a of sub-slot 0's samples
+    std::shared_ptr<const Sample> first_sample;  // the sample sub-slot 0 last started
     std::uint32_t sound_id = 0;
     std::uint32_t age = 0;
     std::uint32_t passes_this_frame = 0;

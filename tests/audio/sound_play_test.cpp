@@ -212,8 +212,15 @@ TEST(SoundPlay, StartsAVariantWithItsDrawsPitchAndPartner) {
         EXPECT_EQ(rear.volume_left, -rear.volume_right);
         EXPECT_FLOAT_EQ(rear.delay, 0.0005f);
         EXPECT_EQ(main.sample, rear.sample);
+        EXPECT_EQ(it.first_sample, main.sample);
         return test::detail(batch);
     });
+}
+
+TEST(SoundPlay, TheSampleDigestTakesEachSampleLowByteFirst) {
+    const Sample s{std::nullopt, {0x0102, -1}};  // bytes 02 01 ff ff
+    EXPECT_EQ(sample_digest(s), 0x841c8a904509abe2ull);
+    EXPECT_EQ(SoundItem{}.sample_digest(), 0u);
 }
 
 TEST(SoundPlay, APrecachedLineKeepsItsKeyOnsUntilAPlayTakesItOver) {

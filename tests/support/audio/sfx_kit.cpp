@@ -1,11 +1,11 @@
 #include "support/audio/sfx_kit.hpp"
 
 #include <stdexcept>
-#include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "support/audio/music_kit.hpp"
 #include "support/sound/sound_builders.hpp"
 
 namespace gw::test {
@@ -115,24 +115,14 @@ std::string detail(std::span<const audio::MixCommand> commands) {
     std::string out;
     for (const MixCommand& command : commands) {
         if (!out.empty()) out += ' ';
-        std::visit(
-            [&]<class C>(const C& c) {
-                if constexpr (std::is_same_v<C, MixCommand::KeyOn>) {
-                    out += fmt::format("on({} {:#x} {:.4f} {:.4f} {} len {}{})", c.voice, c.pitch, c.volume_left,
-                                       c.volume_right, c.delay, c.sample->samples.size(), c.reverb != 0 ? " rev" : "");
-                } else if constexpr (std::is_same_v<C, MixCommand::SetVoice>) {
-                    out += fmt::format("set({} {:#x} {:.4f} {:.4f})", c.voice, c.pitch, c.volume_left, c.volume_right);
-                } else if constexpr (std::is_same_v<C, MixCommand::KeyOff>) {
-                    out += fmt::format("off({})", c.voice);
-                } else if constexpr (std::is_same_v<C, MixCommand::SetReverbLevel>) {
-                    out += fmt::format("reverb({})", c.level);
-                } else if constexpr (std::is_same_v<C, MixCommand::MusicClear>) {
-                    out += "clear";
-                } else {
-                    out += fmt::format("kind{}", command.kind());
-                }
-            },
-            command.op);
+        if (const auto* on = std::get_if<MixCommand::KeyOn>(&command.op))
+            out += fmt::format("on({} {:#x} {:.4f} {:.4f} {} len {}{})", on->voice, on->pitch, on->volume_left,
+                               on->volume_right, on->delay, on->sample->samples.size(), on->reverb != 0 ? " rev" : "");
+        else if (const auto* set = std::get_if<MixCommand::SetVoice>(&command.op))
+            out += fmt::format("set({} {:#x} {:.4f} {:.4f})", set->voice, set->pitch, set->volume_left,
+                               set->volume_right);
+        else
+            out += describe(std::span(&command, 1));  // the music kit's short form says all of the rest
     }
     return out;
 }
