@@ -236,6 +236,7 @@ void log_scenario() {
         s.precache(batch, 9, 2);
     });
     rig.sound.frame_number = 5;
+    rig.sound.voice_slots[1].active = false;  // as an end of the id's earlier sound, reported while held, leaves it
     rig.frame([](SoundSystem& s, Batch& batch) { s.play(batch, 9, std::nullopt, 3, std::nullopt); });
     rig.sound.frame_number = 6;
     rig.frame();
@@ -252,6 +253,7 @@ TEST(SoundItemsLogDeathTest, PrintsStartsTakeoversEndsAndKills) {
                                "false nis false\n"
                                "[snd] f4 start 0x9 handle 0 voice 1 rear None len 896 pitch 0x759 stream true held "
                                "true nis false\n"
+                               "[snd] f5 takeover 0x9: voice 1 carried a stale end (cleared by the key-on)\n"
                                "[snd] f5 takeover 0x9 handle 3 keys on 1 voice(s)\n"
                                "[snd] f5 end flag voice 0 fresh false -> item 0x1 handle 7 after 1 updates held false\n"
                                "[snd] f5 kill 0x1 handle 7 why sample-ended after 2 updates\n"
