@@ -44,6 +44,10 @@ bool restricted_exempt(std::uint32_t id) {
 
 }  // namespace
 
+std::int32_t squared_decimetres(const Position& to, const Position& from) {
+    return sum_of_squares(decimetres(to, from));
+}
+
 void SoundSystem::set_listener(Vec3 position, Vec3 ahead, Vec3 leftward) {
     listener = millimetres(position);
     forward = millimetres(ahead);
@@ -60,7 +64,7 @@ void SoundSystem::place_item(SoundItem& item) const {
     switch (item.definition ? item.definition->placement_mode : 0) {
         case 1: {
             // Heard straight ahead at the source's own distance.
-            const std::int32_t d = wrap_mul(isqrt(sum_of_squares(decimetres(listener, item.world_position))), 100);
+            const std::int32_t d = wrap_mul(isqrt(squared_decimetres(listener, item.world_position)), 100);
             for (std::size_t i = 0; i < 3; ++i)
                 item.effective_position[i] = wrap_add(listener[i], mul_div(forward[i], d, 1000));
             break;

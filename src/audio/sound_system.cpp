@@ -111,11 +111,10 @@ void SoundSystem::request_music(std::uint32_t key) {
 }
 
 void SoundSystem::remove() {
-    for (SoundItem& item : items)
-        if (!item.killed) {
-            item.killed = true;
-            ++marked_for_removal_;
-        }
+    for (SoundItem& item : items) {
+        if (!item.killed) ++marked_for_removal_;
+        kill(item, "remove");
+    }
     ++removals_;
 }
 
@@ -128,6 +127,7 @@ void SoundSystem::update(FrameSound frame) {
     frame_number = frame.frame;
     ++updates_;
     last_frame_ = FrameRecord{std::move(frame), std::exchange(music_commands_, {}), cutscene_skip_, cutscene_playing};
+    finish_frame({});
 }
 
 }  // namespace gw::audio

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,7 +83,14 @@ struct SfxDef {
     static SfxDef from_params(const SfxParams& p);
 };
 
+// FNV-1a 64 over each sample's low byte, then its high byte.
+std::uint64_t sample_digest(const Sample& sample);
+
 struct SoundItem {
+    // The digest of the sample sub-slot 0 last started, 0 before any: worked
+    // out when asked, so a long speech line starts without a pass over it.
+    std::uint64_t sample_digest() const { return first_sample ? audio::sample_digest(*first_sample) : 0; }
+
     std::array<std::optional<std::uint32_t>, ITEM_SUB_SLOTS> voices{};
     std::vector<std::uint32_t> variant_order;
     std::vector<MixCommand> held_commands;  // the key-ons of a held item, sent when it is released
@@ -94,7 +102,7 @@ struct SoundItem {
     std::uint64_t sequence_remaining = 0;
     std::array<std::int32_t, MAX_SEQUENCE_VARIANTS> delays{};  // frames; -1 already started
     std::uint64_t bank_key = 0;
-    std::uint64_t sample_digest = 0;  // FNV-1a of sub-slot 0's samples
+    std::shared_ptr<const Sample> first_sample;  // the sample sub-slot 0 last started
     std::uint32_t sound_id = 0;
     std::uint32_t age = 0;
     std::uint32_t passes_this_frame = 0;
@@ -205,6 +213,14 @@ struct MusicTable {
 
 using Position = std::array<std::int32_t, 3>;  // millimetres, or an axis times 1000
 
+// The sum of the squared per-axis differences, in decimetres, wrapping as the
+// manager's 32-bit sums do.
+std::int32_t squared_decimetres(const Position& to, const Position& from);
+
+// The order in which a shuffled sequence of `count` (at most 50) variants
+// plays, drawn from `random`: `count` draws.
+std::vector<std::uint32_t> shuffled_order(SoundRandom& random, std::size_t count);
+
 class SoundSystem {
 public:
     // A fresh manager: no banks, no items, every voice free.
@@ -229,8 +245,9 @@ public:
     void request_music(std::uint32_t key);
     // Marks every live item for removal (silences the old level at a level start).
     void remove();
-    // Pauses or resumes the game's sounds (the front end's own keep playing).
-    void set_paused(bool paused) { paused_ = paused; }
+    // Pauses or resumes the game's sounds: pausing silences and freezes every
+    // item's voices at once, resuming lets the next step refresh them.
+    void set_paused(bool paused);
     bool paused() const { return paused_; }
     // The player's music and effects volumes, in percent, from the option rows.
     void set_volumes(std::int32_t music, std::int32_t effects) {
@@ -259,6 +276,36 @@ public:
     // The frame's sound update. A zone request applies the zone (`set_zone`);
     // without one the zone stays as it was.
     void update(FrameSound frame);
+
+    // Plays `sound_id` under `handle`: 0 started or a held item taken over,
+    // 1 nothing started, 2 the item limit is reached. Positions are in
+    // metres; a distance of -1 keeps the definition's.
+    int play(std::vector<MixCommand>& batch, std::uint32_t sound_id, std::optional<Vec3> position,
+             std::uint32_t handle, std::optional<std::pair<std::int32_t, std::int32_t>> distances);
+    // Prepares a speech line whose key-ons wait `frames` + 5 steps for a play of the same id.
+    int precache(std::vector<MixCommand>& batch, std::uint32_t sound_id, std::int32_t frames);
+    // Whether item `index` may sound; starts its first variants when it may.
+    bool admit(std::vector<MixCommand>& batch, std::size_t index);
+    // Starts one variant of item `index` in one of its ten sub-slots.
+    bool start_variant(std::vector<MixCommand>& batch, std::size_t index, const SfxVariant& variant,
+                       std::size_t sub_slot);
+    // One step of every item, with the voices the shadow saw end in this
+    // frame; returns the reverb return level.
+    float step_items(std::vector<MixCommand>& batch, std::span<const std::uint32_t> ended);
+    // An item whose sound is over ends, or restarts when it repeats; true
+    // when the restarted item must be stepped again in this step.
+    bool item_finished(std::vector<MixCommand>& batch, std::size_t index);
+    // Silences and freezes every voice of the item.
+    void mute_item(std::vector<MixCommand>& batch, const SoundItem& item) const;
+    // Drops the music stream and the music commands not yet handled.
+    void stop_music();
+    // Ends every sound now: the music, then every item with its key-offs.
+    void stop_all();
+    // The end of a frame's update: the shadow's voice ends, the item step,
+    // and the batch delivered to the shadow, the mirror sink and the output.
+    void finish_frame(std::vector<MixCommand> batch);
+    // Marks the item killed for `reason`; the item step removes it.
+    static void kill(SoundItem& item, std::string reason);
 
     // Whether some sound of the live list carries this handle.
     bool handle_live(std::uint32_t handle) const;

@@ -74,16 +74,18 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
         std::int32_t reverb_target;
         bool restricted;
         std::int32_t volume_target;
+        std::int32_t reverb_level;  // after the update's item step: up by 16 at most, down by 4
+        std::int32_t zone_volume;   // by 4 at most either way
     };
     // Applied in order to one sound system: each row sees what the rows before it left.
     const Row rows[] = {
-        {"initial state kept without a request", std::nullopt, 0, false, 100},
-        {"level within range", ZoneRequest{40, false}, 40, false, 100},
-        {"above 100 is clamped, the flag halves the volume", ZoneRequest{250, true}, 100, false, 50},
-        {"no request leaves all three", std::nullopt, 100, false, 50},
-        {"below 0 is clamped", ZoneRequest{-5, false}, 0, false, 100},
-        {"the restricted type, reverb off", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50},
-        {"a level ends restricted mode", ZoneRequest{19, false}, 19, false, 100},
+        {"initial state kept without a request", std::nullopt, 0, false, 100, 0, 100},
+        {"level within range", ZoneRequest{40, false}, 40, false, 100, 16, 100},
+        {"above 100 is clamped, the flag halves the volume", ZoneRequest{250, true}, 100, false, 50, 32, 96},
+        {"no request leaves all three", std::nullopt, 100, false, 50, 48, 92},
+        {"below 0 is clamped", ZoneRequest{-5, false}, 0, false, 100, 44, 96},
+        {"the restricted type, reverb off", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50, 40, 92},
+        {"a level ends restricted mode", ZoneRequest{19, false}, 19, false, 100, 36, 96},
     };
     SoundSystem s = SoundSystem::create();
     for (const Row& row : rows) {
@@ -94,8 +96,8 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
         EXPECT_EQ(s.reverb_target, row.reverb_target);
         EXPECT_EQ(s.restricted_mode, row.restricted);
         EXPECT_EQ(s.zone_volume_target, row.volume_target);
-        EXPECT_EQ(s.reverb_level, 0);  // the item step moves the levels toward their targets
-        EXPECT_EQ(s.zone_volume, 100);
+        EXPECT_EQ(s.reverb_level, row.reverb_level);
+        EXPECT_EQ(s.zone_volume, row.zone_volume);
     }
 }
 

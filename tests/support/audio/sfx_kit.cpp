@@ -1,7 +1,11 @@
 #include "support/audio/sfx_kit.hpp"
 
 #include <stdexcept>
+#include <variant>
 
+#include <fmt/format.h>
+
+#include "support/audio/music_kit.hpp"
 #include "support/sound/sound_builders.hpp"
 
 namespace gw::test {
@@ -59,6 +63,68 @@ audio::SoundSystem sound_system_with(const std::vector<std::pair<std::uint64_t, 
         first = false;
     }
     return s;
+}
+
+ByteVec one_shot(std::size_t blocks, std::uint32_t seed) {
+    ByteVec b = adpcm_blocks(blocks, seed);
+    if (!b.empty()) b[b.size() - 16 + 1] = 0x01;
+    return b;
+}
+
+void add_speech_streams(audio::SoundSystem& s, std::span<const std::size_t> blocks) {
+    std::vector<StreamLutEntry> table;
+    auto bin = std::make_shared<std::vector<std::uint8_t>>();
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+        const ByteVec data = adpcm_blocks(blocks[n], static_cast<std::uint32_t>(n + 1));
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>> end = {{static_cast<std::uint32_t>(data.size()), 9}};
+        const ByteVec header = stream_header(end);
+        const auto at = static_cast<std::uint32_t>(bin->size());
+        table.push_back({at, static_cast<std::uint32_t>(header.size()), at + static_cast<std::uint32_t>(header.size()), 0});
+        bin->insert(bin->end(), header.begin(), header.end());
+        bin->insert(bin->end(), data.begin(), data.end());
+    }
+    s.set_streams(std::move(table), std::move(bin));
+}
+
+SoundRig::SoundRig(const std::vector<std::pair<std::uint64_t, SfxBank>>& banks, bool with_output)
+    : sound(sound_system_with(banks)) {
+    if (with_output) {
+        auto started = audio::start_audio_output(host);
+        if (!started) throw std::logic_error("the fake device gave no output");
+        sound.output = std::move(*started);
+    }
+    sound.mirror_sink = sink;
+}
+
+std::string SoundRig::frame(const Requests& requests) {
+    std::vector<audio::MixCommand> batch;
+    if (requests) requests(sound, batch);
+    sink->clear();
+    sound.finish_frame(std::move(batch));
+    return detail(*sink);
+}
+
+std::string SoundRig::frames(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i == 0 ? "" : " | ") + frame();
+    return out;
+}
+
+std::string detail(std::span<const audio::MixCommand> commands) {
+    using audio::MixCommand;
+    std::string out;
+    for (const MixCommand& command : commands) {
+        if (!out.empty()) out += ' ';
+        if (const auto* on = std::get_if<MixCommand::KeyOn>(&command.op))
+            out += fmt::format("on({} {:#x} {:.4f} {:.4f} {} len {}{})", on->voice, on->pitch, on->volume_left,
+                               on->volume_right, on->delay, on->sample->samples.size(), on->reverb != 0 ? " rev" : "");
+        else if (const auto* set = std::get_if<MixCommand::SetVoice>(&command.op))
+            out += fmt::format("set({} {:#x} {:.4f} {:.4f})", set->voice, set->pitch, set->volume_left,
+                               set->volume_right);
+        else
+            out += describe(std::span(&command, 1));  // the music kit's short form says all of the rest
+    }
+    return out;
 }
 
 }  // namespace gw::test

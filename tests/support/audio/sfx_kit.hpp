@@ -9,12 +9,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "audio/sound_system.hpp"
 #include "formats/sound/soundbank.hpp"
 #include "support/bytes.hpp"
+#include "support/platform/fake_audio.hpp"
 
 namespace gw::test {
 
@@ -45,5 +50,40 @@ private:
 
 // The first bank added with add_bank (so preferred), the others with add_extra_bank, in order.
 audio::SoundSystem sound_system_with(const std::vector<std::pair<std::uint64_t, SfxBank>>& banks);
+
+// `blocks` PS-ADPCM blocks whose last carries the end flag: a sample that
+// plays once, 28 samples a block.
+ByteVec one_shot(std::size_t blocks, std::uint32_t seed = 1);
+
+// Speech streams for a sound system: stream n holds `blocks[n]` PS-ADPCM
+// blocks (a multiple of 16: a stream's end marker counts whole 256-byte runs).
+void add_speech_streams(audio::SoundSystem& s, std::span<const std::size_t> blocks);
+
+// A sound system with chosen banks, playing through an output on a fake
+// device or through none, that keeps every batch it delivers.
+//
+//   test::SoundRig rig({{1, bank}}, true);
+//   rig.frame([](auto& s, auto& batch) { s.play(batch, 7, std::nullopt, 3, std::nullopt); });
+//   EXPECT_EQ(rig.delivered.back(), "on(0) set(0) reverb(0)");
+class SoundRig {
+public:
+    SoundRig(const std::vector<std::pair<std::uint64_t, SfxBank>>& banks, bool with_output);
+    SoundRig(const SoundRig&) = delete;
+    SoundRig& operator=(const SoundRig&) = delete;
+
+    using Requests = std::function<void(audio::SoundSystem&, std::vector<audio::MixCommand>&)>;
+    // One frame: the requests into a fresh batch, then the item step and the
+    // delivery; returns the frame's delivered commands, in detail.
+    std::string frame(const Requests& requests = {});
+    // `n` frames without requests; their commands joined by " | ".
+    std::string frames(int n);
+
+    FakeAudioHost host;  // declared first: the output of `sound` plays on it
+    audio::SoundSystem sound;
+    std::shared_ptr<std::vector<audio::MixCommand>> sink = std::make_shared<std::vector<audio::MixCommand>>();
+};
+
+// Every field of the commands but the sample's bytes (its length stands for them).
+std::string detail(std::span<const audio::MixCommand> commands);
 
 }  // namespace gw::test
