@@ -19,14 +19,14 @@ namespace gw::ui {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double U32_MAX = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
+constexpr double U32_MAX_AS_DOUBLE = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
 constexpr double LONG_GAP_MS = 50.0;
 
 // A picture count due at `seconds` of play: cut to a whole number within the u32 range.
 std::uint64_t pictures_due(double seconds) {
     const double due = seconds * MOVIE_PICTURES_PER_SECOND;
     if (!(due > 0.0)) return 0;
-    return static_cast<std::uint64_t>(std::min(due, U32_MAX));
+    return static_cast<std::uint64_t>(std::min(due, U32_MAX_AS_DOUBLE));
 }
 
 Clock::duration pictures_time(std::uint64_t pictures) {
@@ -71,7 +71,7 @@ void movie_audio_error(std::string_view text) noexcept { diag_line(fmt::format("
 std::uint32_t MoviePlayer::duration_ticks(double seconds) {
     const double ticks = std::round(seconds * 60.0);
     if (!(ticks > 0.0)) return 0;  // NaN and negative durations too
-    if (ticks >= U32_MAX) return std::numeric_limits<std::uint32_t>::max();
+    if (ticks >= U32_MAX_AS_DOUBLE) return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(ticks);
 }
 
