@@ -296,8 +296,8 @@ void dev_tools(Startup& st) {
         }
     }
     if (st.options.arena) {
-        const std::array<PanelPair, 1> pairs{{{"do", "arena"}}};
-        st.print("[arena] " + st.s.run_dev_command(app, pairs).text + "\n");
+        const DevParams arena{{"do", "arena"}};
+        st.print("[arena] " + st.s.run_dev_command(app, arena).reply_text + "\n");
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {
