@@ -215,6 +215,8 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parse_skin(std::string_view text) {
+    // Trimmed like a number: the panel's "+" arrives as a blank.
+    text = trimmed(text);
     if (text.starts_with("0x") || text.starts_with("0X")) return std::nullopt;
     return digits(text, 16);
 }

@@ -43,8 +43,8 @@ std::optional<std::string_view> find_param(const DevParams& params, std::string_
 // before the digits. Overflow past 32 bits or any other character: none.
 std::optional<std::uint32_t> parse_number(std::string_view text);
 
-// Up to eight hex digits (more while the value fits 32 bits), no prefix, one
-// optional leading "+", any case.
+// Trimmed; up to eight hex digits (more while the value fits 32 bits), no
+// prefix, one optional leading "+", any case.
 std::optional<std::uint32_t> parse_skin(std::string_view text);
 
 // A command's answer: its line, and whether the player is asked to draw a weapon.
