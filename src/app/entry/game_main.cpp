@@ -297,7 +297,7 @@ void dev_tools(Startup& st) {
     }
     if (st.options.arena) {
         const DevParams arena{{"do", "arena"}};
-        st.print("[arena] " + st.s.run_dev_command(app, arena).reply_text + "\n");
+        st.print_error("[arena] " + st.s.run_dev_command(app, arena).reply_text + "\n");
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {
