@@ -221,6 +221,12 @@ std::optional<std::uint32_t> parse_skin(std::string_view text) {
     return digits(text, 16);
 }
 
+DevNpcRecords fresh_dev_npcs(std::uint32_t level_id) {
+    DevNpcRecords r;
+    r.seed = level_id;
+    return r;
+}
+
 std::array<std::uint32_t, 2> npc_seed(std::uint32_t s) {
     return {((s ^ 0xDEADBEEFu) * 0x9E3779B9u) ^ 0x06595ADBu, s ^ 0xFE27E307u};
 }

@@ -82,6 +82,11 @@ struct DevNpcRecords {
     std::uint32_t seed = 0;              // per level; the spawned guards' generators derive from it
 };
 
+// A level's records as it starts: the loaded levels name no NPC pool of
+// their own yet, so the pool and its slot tables are empty; the seed is the
+// level's id.
+DevNpcRecords fresh_dev_npcs(std::uint32_t level_id);
+
 // Pool entries of one skin that messages name.
 inline constexpr std::uint32_t NPC_POOL_PER_SKIN = 3;
 

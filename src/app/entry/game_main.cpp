@@ -313,6 +313,7 @@ void dev_tools(Startup& st) {
 void level_id(Startup& st) {
     st.step(24);
     st.app->level_id = app_level_id(st.level_file);
+    st.app->dev_npcs = fresh_dev_npcs(st.app->level_id);
 }
 
 void locked(Startup& st) {

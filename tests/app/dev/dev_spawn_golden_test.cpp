@@ -41,7 +41,7 @@ std::uint64_t spawned_hash() {
     return h.value();
 }
 
-TEST(DevSpawnGolden, ASpawnedGuardStepsWithTheLevel) {
+TEST(DevSpawn, AmbushGuardStepsWithTheLevelGolden) {
     const std::uint64_t value = spawned_hash();
     EXPECT_EQ(spawned_hash(), value);
     EXPECT_EQ(value, SPAWNED_STEPPED) << "spawned hash " << fmt::format("{:#018x}", value);
