@@ -74,7 +74,7 @@ void BM_PlacedGuardCreation(benchmark::State& state) {
     p.params = {{0, 0x0500003A}, {14, 2}};
     objects::DynamicLights lights;
     Rng rng = Rng::from_seed(7);
-    ai::GuardCreation c{refs.refs(), level, 0, rng, lights, {ai::GuardGroupState{}}, {}, 0, {}};
+    ai::GuardCreation c{refs.refs(), level, 0, rng, lights, {GuardGroupState{}}, {}, 0, {}};
     for (auto _ : state) {
         c.ordinal = 0;
         benchmark::DoNotOptimize(ai::collect_guards(c, std::span<const Placement>(&p, 1)));
