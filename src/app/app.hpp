@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dev/dev_commands.hpp"
 #include "app/dev/dev_window.hpp"
 #include "app/draw/frame_render.hpp"
 #include "app/draw/frame_timing.hpp"
@@ -263,6 +264,8 @@ struct App {
 
     // Developer mode.
     std::unique_ptr<DevState> dev_panel;
+    // The NPC pool the developer commands spawn from, and what they spawned.
+    DevNpcRecords dev_npcs;
     std::unique_ptr<DevWindow> dev_window;  // the panel's own window; none until one is made
     std::shared_ptr<DevHttpShared> dev_http;
     DevStatusClock dev_status_clock;

@@ -55,9 +55,9 @@ std::vector<std::string> hundred_commands() {
     return commands;
 }
 
-app::DevCommandReply answer(app::App&, std::span<const app::PanelPair> pairs) {
-    app::DevCommandReply reply;
-    reply.text = pairs.empty() ? "none" : "ok";
+app::DevReply answer(app::App&, const app::DevParams& pairs) {
+    app::DevReply reply;
+    reply.reply_text = pairs.empty() ? "none" : "ok";
     return reply;
 }
 

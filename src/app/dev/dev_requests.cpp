@@ -53,8 +53,10 @@ namespace {
 std::string_view on_off(bool on) { return on ? "on" : "off"; }
 
 std::string run_command(App& app, std::string_view command, const DevCommandRunner& run) {
-    const std::vector<PanelPair> pairs = parse_panel_query(command);
-    const std::optional<std::string_view> what = panel_value(pairs, "do");
+    const std::optional<DevParams> parsed = parse_dev_command(command);
+    if (!parsed) return std::string(DEV_COMMAND_TOO_LONG);
+    const DevParams& pairs = *parsed;
+    const std::optional<std::string_view> what = find_param(pairs, "do");
     if (what == "shot") return save_screenshot(app);
     if (what == "ammo" || what == "god") {
         if (!app.dev_panel) return "no dev mode";
@@ -65,9 +67,9 @@ std::string run_command(App& app, std::string_view command, const DevCommandRunn
         app.dev_panel->god = !app.dev_panel->god;
         return fmt::format("god mode {}", on_off(app.dev_panel->god));
     }
-    DevCommandReply reply = run(app, pairs);
-    if (reply.draw_weapon) {
-        const std::uint8_t weapon = *reply.draw_weapon;
+    DevReply reply = run(app, pairs);
+    if (reply.switch_request) {
+        const std::uint8_t weapon = reply.switch_to;
         app.input.weapon_select_request = weapon;
         if (app.scene && app.scene->scene.sim && app.scene->scene.sim->weapons) {
             const sim::Sim& sim = *app.scene->scene.sim;
@@ -76,7 +78,7 @@ std::string run_command(App& app, std::string_view command, const DevCommandRunn
                 app.weapon_model_request = weapon;
         }
     }
-    return std::move(reply.text);
+    return std::move(reply.reply_text);
 }
 
 }  // namespace

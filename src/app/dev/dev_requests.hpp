@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dev/dev_commands.hpp"
 #include "app/dev/panel_query.hpp"
 #include "app/entry/startup_services.hpp"
 #include "core/console_math.hpp"
@@ -42,7 +43,7 @@ struct DevRequestsOutcome {
 };
 
 // Runs a command that the panel does not answer itself.
-using DevCommandRunner = std::function<DevCommandReply(App&, std::span<const PanelPair>)>;
+using DevCommandRunner = std::function<DevReply(App&, const DevParams&)>;
 
 DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run);
 // The same with the developer tools' own `run_dev_command`.

@@ -299,8 +299,8 @@ void dev_tools(Startup& st) {
         }
     }
     if (st.options.arena) {
-        const std::array<PanelPair, 1> pairs{{{"do", "arena"}}};
-        st.print("[arena] " + st.s.run_dev_command(app, pairs).text + "\n");
+        const DevParams arena{{"do", "arena"}};
+        st.print_error("[arena] " + st.s.run_dev_command(app, arena).reply_text + "\n");
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {
@@ -316,6 +316,7 @@ void dev_tools(Startup& st) {
 void level_id(Startup& st) {
     st.step(24);
     st.app->level_id = app_level_id(st.level_file);
+    st.app->dev_npcs = fresh_dev_npcs(st.app->level_id);
 }
 
 void locked(Startup& st) {

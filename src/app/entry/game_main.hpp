@@ -64,7 +64,7 @@ struct StartupServices {
     // Opens the process's audio host, starts the level's audio on it and hands the host back to be kept.
     std::function<std::unique_ptr<platform::AudioHost>(LoadedLevel&)> start_level_audio;
     std::function<std::optional<std::shared_ptr<DevHttpShared>>(std::uint16_t)> start_dev_http;
-    std::function<DevCommandReply(App&, std::span<const PanelPair>)> run_dev_command;
+    std::function<DevReply(App&, const DevParams&)> run_dev_command;
     std::function<const Scenario*(std::string_view)> scenario_by_name;
     std::function<std::vector<std::string>()> scenario_names;
     std::function<ui::MenuState(bool all_unlocked)> menu_reset;

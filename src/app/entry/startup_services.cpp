@@ -45,13 +45,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
 
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
 
-DevCommandReply run_dev_command(App& /*app*/, std::span<const PanelPair> pairs) {
-    DevCommandReply answer;
-    answer.text = "unknown command:";
-    for (const PanelPair& p : pairs) answer.text += fmt::format(" {} {}", p.key, p.value);
-    return answer;
-}
-
 const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }

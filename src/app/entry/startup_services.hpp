@@ -33,13 +33,6 @@ struct LoadedLevel;
 // Developer mode's state: the developer panel.
 using DevState = DevPanel;
 
-// A developer command's answer: the reply text, and the weapon it asked the
-// player to draw.
-struct DevCommandReply {
-    std::string text;
-    std::optional<std::uint8_t> draw_weapon;
-};
-
 // A running online match's session behind its borrow cell, shared with the front end.
 using Session = BorrowCell<net::Session>;
 
@@ -67,8 +60,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
 
 // None while no server exists.
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
-// The developer command's answer.
-DevCommandReply run_dev_command(App& app, std::span<const PanelPair> pairs);
 // None while no scenario is known.
 const Scenario* scenario_by_name(std::string_view name);
 // The scenario names, joined by ", " where they are printed.

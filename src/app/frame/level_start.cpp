@@ -330,6 +330,7 @@ void install_loaded_level(App& app, LoadedLevel&& level, std::uint32_t level_id)
     if (app.gpu) start_palette_history(app);
     app.stored_carry = current_player_carry(installed);
     app.level_id = level_id;
+    app.dev_npcs = fresh_dev_npcs(level_id);
     if (installed.game_audio && installed.game_audio->music)
         if (audio::SoundSystem* sound = app.sound()) sound->request_music(installed.game_audio->music->value);
     if (app.front_end && level_id == ui::FRONT_END_LEVEL) alternate_front_end_music(*app.front_end);

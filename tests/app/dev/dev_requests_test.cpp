@@ -131,11 +131,12 @@ struct NotingRunner {
     std::vector<std::vector<PanelPair>> calls;
     std::optional<std::uint8_t> draw;
     DevCommandRunner runner() {
-        return [this](App&, std::span<const PanelPair> pairs) {
+        return [this](App&, const DevParams& pairs) {
             calls.emplace_back(pairs.begin(), pairs.end());
-            DevCommandReply reply;
-            reply.text = fmt::format("ran {} pairs", pairs.size());
-            reply.draw_weapon = draw;
+            DevReply reply;
+            reply.reply_text = fmt::format("ran {} pairs", pairs.size());
+            reply.switch_request = draw.has_value();
+            reply.switch_to = draw.value_or(0);
             return reply;
         };
     }
@@ -157,7 +158,10 @@ TEST(DevRequestsCommands, AnswerEachCommandOnceAndKeepTheLastReply) {
         {"no panel", false, {"do=god", "do=ammo"}, {"no dev mode", "no dev mode"}, 0},
         {"other commands go to the runner", true, {"do=give&weapon=3", "level=7"}, {"ran 2 pairs", "ran 1 pairs"}, 2},
         {"malformed pairs", true, {"&&==&do"}, {"ran 4 pairs"}, 1},
-        {"a 64 KB value", true, {"do=x&v=" + long_value}, {"ran 2 pairs"}, 1},
+        {"a 64 KB value is refused", true, {"do=x&v=" + long_value}, {"command too long"}, 0},
+        {"4 KiB is the most", true, {"do=x&v=" + std::string(4096 - 7, 'v')}, {"ran 2 pairs"}, 1},
+        {"32 pairs are the most", true, {"do=x" + std::string(31, '&')}, {"ran 32 pairs"}, 1},
+        {"33 pairs are refused", true, {"do=x" + std::string(32, '&')}, {"command too long"}, 0},
         {"invalid UTF-8", true, {bad_utf8}, {"ran 2 pairs"}, 1},
         {"only blanks are decoded", true, {"do=go%64"}, {"ran 1 pairs"}, 1},
     };
@@ -184,7 +188,7 @@ TEST(DevRequestsCommands, AnswerEachCommandOnceAndKeepTheLastReply) {
 TEST(DevRequestsCommands, HandTheRunnerTheExactBytes) {
     test::AppKit k;
     k.app.dev_http = std::make_shared<DevHttpShared>();
-    const std::string long_value(64 * 1024, '\x80');
+    const std::string long_value(4000, '\x80');
     k.app.dev_http->push_command("do=x&v=" + long_value);
     NotingRunner runner;
     testing::internal::CaptureStderr();

@@ -89,5 +89,16 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
     EXPECT_NE(std::string(log.begin(), log.end()).find("create window: "), std::string::npos);
 }
 
+// The developer start-up's arena command runs the real interpreter against
+// the loaded demo level before the window opens.
+TEST(ProcessEntry, ArenaClearsTheDemoLevelAtStartUp) {
+    test::TempDir dir;
+    const std::string image = test::write_demo_disc(dir, test::demo_disc_parts(), "disc.iso").string();
+    const ProgramRun run = run_program(dir, {"--game", image, "07000001", "--dev", "--arena"});
+    EXPECT_NE(run.err.find("\n[arena] arena: removed 1 NPCs, all pickups and triggers\n"), std::string::npos) << run.err;
+    const ProgramRun plain = run_program(dir, {"--game", image, "07000001", "--arena"});
+    EXPECT_EQ(plain.err.find("[arena]"), std::string::npos) << plain.err;  // developer mode only
+}
+
 }  // namespace
 }  // namespace gw::app

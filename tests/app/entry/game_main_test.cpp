@@ -135,10 +135,10 @@ struct FakeStartup {
             note("start_dev_http");
             return std::nullopt;
         };
-        s.run_dev_command = [this](App&, std::span<const PanelPair> pairs) {
+        s.run_dev_command = [this](App&, const DevParams& pairs) {
             note("run_dev_command");
-            DevCommandReply reply;
-            reply.text = fmt::format("{} {}={}", pairs.size(), pairs[0].key, pairs[0].value);
+            DevReply reply;
+            reply.reply_text = fmt::format("{} {}={}", pairs.size(), pairs[0].key, pairs[0].value);
             return reply;
         };
         s.scenario_by_name = [this](std::string_view name) -> const Scenario* {

@@ -312,41 +312,16 @@ bool guard_marked(std::span<const GuardGroupState> marks, std::uint64_t ordinal)
     return ordinal >= marks.size() || marks[ordinal].status != 0;
 }
 
-namespace {
-
-// A guard placement's parameters 0 to 25, read once (the first of an id wins).
-struct GuardParams {
-    std::array<std::optional<std::uint32_t>, 26> values{};
-    explicit GuardParams(std::span<const PlacementParam> params) {
-        for (const PlacementParam& q : params)
-            if (q.tag < values.size() && !values[q.tag]) values[q.tag] = q.value;
-    }
-    std::optional<std::uint32_t> find(std::uint32_t k) const { return values[k]; }
-    std::uint32_t param(std::uint32_t k) const { return values[k].value_or(0); }
-};
-
-// Fills `g`, a fresh record, from guard placement `p`; false for a guard
-// above the difficulty.
-bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, objects::Drone& g) {
-    const std::uint64_t ordinal = c.ordinal++;
-    const bool marked = guard_marked(c.marks, ordinal);
-    const TickRefs& refs = c.refs;
-    const GuardParams q(p.params);
-    if (const auto least = q.find(2); least && *least > refs.difficulty) return false;
+void fill_guard(const TickRefs& refs, Rng& rng, const GuardParams& q, const GuardStart& start,
+                const CaptainModifiers* captain, objects::Drone& g) {
     static const DroneTypes NO_TYPES{};
     const DroneTypes& types = refs.drone_types != nullptr ? *refs.drone_types : NO_TYPES;
     const std::uint32_t level_id = refs.level_id;
 
     creation_defaults(g);
-    const float height = ground_height(refs.world, p.position) + 1.0f;
-    const Vec3 pos{p.position.x, height, p.position.z};
-    const float heading = p.angles.y;
-
-    // A marked guard reads its own definition only: a fresh empty table.
-    std::optional<PlacementSlots> fresh;
-    PlacementSlots& table = marked ? fresh.emplace() : c.groups;
-    const std::uint32_t group = PlacementSlots::decode(table, p.params);
-    apply_group(g, table.slots[group <= 16 ? group : 0]);
+    const Vec3 pos = start.position;
+    const float heading = start.heading;
+    apply_group(g, start.group);
 
     std::uint32_t skin = q.param(0);
     if (level_id == LEVEL_14 && skin == 0x050000B1) skin = 0x0500008C;
@@ -370,7 +345,7 @@ bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, obje
     if (mk.kind == 11 && (w == 18 || w == 20 || w == 21)) w = 20;
     g.held_weapon = w;
 
-    draw_ranges(g, q.find(14), level_id, c.rng);
+    draw_ranges(g, q.find(14), level_id, rng);
     g.clip_size = (w == 30 || w == 31 || w == 36 || w == 37) ? 5 : 64;
     g.clip = static_cast<std::int32_t>(g.clip_size);
     const Grenades gr = grenades(q.param(11), level_id);
@@ -378,7 +353,7 @@ bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, obje
     g.grenades = gr.count;
     const std::uint32_t script = q.param(1);
     g.script_id = script == SCRIPT_NONE || script == SCRIPT_LINE_A || script == SCRIPT_LINE_B ? 0 : script;
-    g.idle_phase = c.rng.below_int(IDLE_PHASES);
+    g.idle_phase = rng.below_int(IDLE_PHASES);
 
     g.model_flag_a = model_flag_a(skin);
     g.model_flag_b = model_flag_b(skin);
@@ -402,8 +377,8 @@ bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, obje
     g.param_13 = q.param(13);
     g.sniper = g.param_13 != 0 && g.param_13 != SCRIPT_SNIPER ? 1 : 0;
     g.type_class = static_cast<std::uint8_t>(q.param(15));
-    g.mode_arg = static_cast<std::uint8_t>(q.param(16));
-    g.alt_mode_arg = static_cast<std::uint8_t>(q.param(21));
+    g.mode_arg = start.mode_arg;
+    g.alt_mode_arg = start.alt_mode_arg;
     g.param_23 = static_cast<std::uint8_t>(q.param(23));
 
     default_properties(g, types, p5, level_id);
@@ -414,7 +389,7 @@ bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, obje
     }
     init_type(g, refs);
     script_overrides(g, types, script);
-    promote_captain(g, types, refs.difficulty, c.captain);
+    if (captain != nullptr) promote_captain(g, types, refs.difficulty, *captain);
     if (mk.kind == 16 && level_id == LEVEL_14) {
         g.health *= 3.0f;
         g.max_health *= 3.0f;
@@ -422,12 +397,36 @@ bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, obje
     if (mk.kind == 24) g.health = g.max_health = weapon_record_health(refs, skin);
     request_anim_blend(g, refs, first_anim, 0);
 
-    g.control_key = index;
-    if (marked) g.placement_params = p.params;
     const std::optional<std::uint64_t> path =
         refs.nav != nullptr ? nav::nearest_nav_node(refs.nav->paths, pos) : std::nullopt;
     g.nav_area_state = path ? 1 : 0;
     g.nav_area = path.value_or(0);
+}
+
+namespace {
+
+
+// Fills `g`, a fresh record, from guard placement `p`; false for a guard
+// above the difficulty.
+bool build_guard(GuardCreation& c, std::uint64_t index, const Placement& p, objects::Drone& g) {
+    const std::uint64_t ordinal = c.ordinal++;
+    const bool marked = guard_marked(c.marks, ordinal);
+    const TickRefs& refs = c.refs;
+    const GuardParams q(p.params);
+    if (const auto least = q.find(2); least && *least > refs.difficulty) return false;
+
+    const float height = ground_height(refs.world, p.position) + 1.0f;
+    const Vec3 pos{p.position.x, height, p.position.z};
+    // A marked guard reads its own definition only: a fresh empty table.
+    std::optional<PlacementSlots> fresh;
+    PlacementSlots& table = marked ? fresh.emplace() : c.groups;
+    const std::uint32_t group = PlacementSlots::decode(table, p.params);
+    const GuardStart start{pos, p.angles.y, table.slots[group <= 16 ? group : 0],
+                           static_cast<std::uint8_t>(q.param(16)), static_cast<std::uint8_t>(q.param(21))};
+    fill_guard(refs, c.rng, q, start, &c.captain, g);
+
+    g.control_key = index;
+    if (marked) g.placement_params = p.params;
     return true;
 }
 

@@ -46,6 +46,36 @@ void draw_ranges(objects::Drone& guard, std::optional<std::uint32_t> p, std::uin
 // without it) by the difficulty, three times for skin 186.
 float weapon_record_health(const TickRefs& refs, std::uint32_t skin);
 
+// A guard placement's parameters 0 to 25, read once (the first of an id wins).
+struct GuardParams {
+    std::array<std::optional<std::uint32_t>, 26> values{};
+    explicit GuardParams(std::span<const PlacementParam> params) {
+        for (const PlacementParam& q : params)
+            if (q.tag < values.size() && !values[q.tag]) values[q.tag] = q.value;
+    }
+    std::optional<std::uint32_t> find(std::uint32_t k) const { return values[k]; }
+    std::uint32_t param(std::uint32_t k) const { return values[k].value_or(0); }
+};
+
+
+// Where a guard starts and what its creation reads beside its parameters:
+// the group slot of its kind tag and the two override bytes (parameters 16
+// and 21, or the developer tools' own value).
+struct GuardStart {
+    Vec3 position;
+    float heading = 0.0f;
+    const PlacementSlot& group;
+    std::uint8_t mode_arg = 0;
+    std::uint8_t alt_mode_arg = 0;
+};
+
+// The creation rules every guard follows, placed or spawned by the developer
+// tools: `g`, a fresh record, filled from the parameters in their fixed
+// order, drawing from `rng` three times (two ranges, the idle phase; two for
+// sight class 4). Captains are promoted only with modifiers.
+void fill_guard(const TickRefs& refs, Rng& rng, const GuardParams& params, const GuardStart& start,
+                const CaptainModifiers* captain, objects::Drone& g);
+
 // The state one pass over a part's placements shares: the level, the
 // generator, the lights the pass adds, the placement marks, the group table
 // and the count of guard placements seen. `refs` gives the level id, the

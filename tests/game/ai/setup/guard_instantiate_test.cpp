@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rng.hpp"
+#include "game/ai/dev_guard.hpp"
 #include "game/ai/setup/guard_creation.hpp"
 #include "game/ai/states/dispatch.hpp"
 #include "game/objects/lights.hpp"
@@ -505,6 +506,115 @@ TEST(InstantiateGuard, PlacementBytesAndStartValues) {
     EXPECT_EQ(g.anim_rate, 1.0f);
     EXPECT_EQ(g.anim_state_after, 36u);
     EXPECT_LT(g.idle_phase, 10000u);
+}
+
+}  // namespace
+}  // namespace gw::ai
+
+namespace gw::ai {
+namespace {
+
+// A developer spawn without an override follows the placed guard's creation
+// rules field for field, from the same position, heading and generator state.
+TEST(DevGuard, WithoutAnOverrideMatchesThePlacedGuard) {
+    const std::vector<std::pair<const char*, Params>> cases = {
+        {"no parameters", {}},
+        {"a defined group", test::defined_group_params(3, 1, 2, 40, 5, 6)},
+        {"sight class 4 and override bytes", {{14, 4}, {16, 0x1F2}, {21, 7}, {11, 0x23}}},
+        {"a sniper script", {{1, 0x0600021F}, {13, 0x0600021F}, {5, 40}}},
+        {"special alert words", {{5, 100}, {23, 3u << 30}, {25, 2u << 30}, {9, 22}}},
+        {"line script", {{1, 0x06000892}, {6, 0x1FF}, {8, 4}, {12, 9}, {15, 2}, {10, 3}}},
+    };
+    for (const auto& [name, params] : cases) {
+        SCOPED_TRACE(name);
+        Creation k;
+        const Drone placed = k.one(params);
+        Params with_skin = params;
+        if (std::ranges::none_of(with_skin, [](const PlacementParam& q) { return q.tag == 0; }))
+            with_skin.insert(with_skin.begin(), {0, SKIN});
+        Rng rng = Rng::from_seed(7);
+        const Drone dev = build_dev_guard_opt(k.refs, placed.pos, placed.facing, std::nullopt, with_skin, rng);
+#define GW_SAME(field) EXPECT_EQ(dev.field, placed.field) << #field
+        GW_SAME(character_id);
+        GW_SAME(variant);
+        GW_SAME(guard_class);
+        GW_SAME(weapon_class);
+        GW_SAME(class_params);
+        GW_SAME(health);
+        GW_SAME(max_health);
+        GW_SAME(bit_words);
+        GW_SAME(saved_bits);
+        GW_SAME(alt_alert);
+        GW_SAME(held_weapon);
+        GW_SAME(near_range);
+        GW_SAME(far_range);
+        GW_SAME(sight_range);
+        GW_SAME(view_half_angle);
+        GW_SAME(clip_size);
+        GW_SAME(clip);
+        GW_SAME(grenade_weapon);
+        GW_SAME(grenades);
+        GW_SAME(script_id);
+        GW_SAME(idle_phase);
+        GW_SAME(model_flag_a);
+        GW_SAME(model_flag_b);
+        GW_SAME(model_flag_c);
+        GW_SAME(model_class);
+        GW_SAME(pos);
+        GW_SAME(home_position);
+        GW_SAME(facing);
+        GW_SAME(idle_heading);
+        GW_SAME(alert);
+        GW_SAME(alert_floor);
+        GW_SAME(damage_scale);
+        GW_SAME(group);
+        GW_SAME(wake_mode);
+        GW_SAME(wake_channel);
+        GW_SAME(param_10);
+        GW_SAME(param_12);
+        GW_SAME(param_13);
+        GW_SAME(sniper);
+        GW_SAME(type_class);
+        GW_SAME(mode_arg);
+        GW_SAME(alt_mode_arg);
+        GW_SAME(param_23);
+        GW_SAME(drone_type);
+        GW_SAME(script_variant);
+        GW_SAME(saved_class);
+        GW_SAME(script_flag);
+        GW_SAME(scale_value);
+        GW_SAME(in_play);
+        GW_SAME(awake);
+        GW_SAME(nav_area_state);
+#undef GW_SAME
+        EXPECT_EQ(rng.draws, 3u - (name == std::string_view("sight class 4 and override bytes") ? 1u : 0u));
+    }
+}
+
+TEST(DevGuard, TheOverrideAnswersTheKindTagAndFillsBothBytes) {
+    Creation k;
+    Rng rng = Rng::from_seed(7);
+    const Params params{{0, SKIN}, {16, 1}, {21, 2}};
+    const Drone with = build_dev_guard(k.refs, {1, 2, 3}, 0.25f, 0x110, params, rng);
+    EXPECT_EQ(with.mode_arg, 0x10);
+    EXPECT_EQ(with.alt_mode_arg, 0x10);
+    EXPECT_EQ(with.pos, (Vec3{1, 2, 3}));  // no ground probe
+    EXPECT_EQ(with.facing, 0.25f);
+    const Drone without = build_dev_guard_opt(k.refs, {1, 2, 3}, 0.25f, std::nullopt, params, rng);
+    EXPECT_EQ(without.mode_arg, 1);
+    EXPECT_EQ(without.alt_mode_arg, 2);
+    // An empty list: model 0, the default ranges and health.
+    Rng fresh = Rng::from_seed(1);
+    const Drone empty = build_dev_guard_opt(k.refs, {}, 0.0f, std::nullopt, {}, fresh);
+    EXPECT_EQ(empty.character_id, 0u);
+    EXPECT_EQ(empty.sight_range, 24.0f);
+    EXPECT_GE(empty.near_range, 12.0f);
+    EXPECT_LT(empty.near_range, 16.0f);
+    EXPECT_GE(empty.far_range, 1.0f + empty.near_range);
+    EXPECT_LT(empty.far_range, 5.0f + empty.near_range);
+    EXPECT_EQ(empty.health, 10.0f);
+    EXPECT_EQ(empty.class_params, (std::array<std::uint8_t, 4>{5, 0, 0, 0}));
+    EXPECT_EQ(empty.held_weapon, 1u);
 }
 
 }  // namespace
