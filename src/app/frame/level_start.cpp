@@ -158,18 +158,13 @@ bool wait_for_load(App& app) {
     return false;
 }
 
-// Online with the match clock to start: the match begins at tick 0 with
-// neutral input for the ticks the input delay holds back.
+// Online with the match clock to start: the match begins at tick 0; the
+// session itself counts the ticks the input delay holds back as neutral.
 void start_match_clock_now(App& app) {
     app.start_match_clock = false;
     app.clocks.net_tick = 0;
     app.clocks.match_clock_start = app.monotonic_clock();
     app.clocks.net_pacing_carry = 0.0;
-    {
-        auto session = app.match_session->borrow_mut();
-        const std::uint32_t delay = session->input_delay();
-        for (std::uint32_t tick = 0; tick < delay; ++tick) session->tick_window(tick, pack_slot_input(sim::SlotInput{}));
-    }
     if (app.scene && app.scene->scene.sim) {
         const SlotSeeds seeds = late_join_seeds(app.local_slot);
         app.scene->scene.sim->player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
