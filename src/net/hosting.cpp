@@ -51,8 +51,20 @@ std::expected<UdpSession, std::string> UdpSession::bind(std::uint16_t port, Sess
 void UdpSession::open_loopback() {
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind("127.0.0.1:0");
     if (!endpoint) return;
+    std::string name = std::move(core_.name);
     core_ = host_core(std::move(*endpoint));
+    core_.name = std::move(name);
     read_clock();
+}
+
+void UdpSession::take_role(SessionCore core, bool hosting) {
+    std::string name = std::move(core_.name);
+    core_ = std::move(core);
+    core_.name = std::move(name);
+    hosting_ = hosting;
+    read_clock();
+    release_reach();
+    reset_role();
 }
 
 // The role state a new host or client starts from.
@@ -68,29 +80,17 @@ void UdpSession::reset_role() {
 }
 
 std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
-    const std::string name = core_.name;
     open_loopback();
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind(fmt::format("0.0.0.0:{}", port));
     if (!endpoint) return std::unexpected(fmt::format("bind {}: {}", port, endpoint.error().text));
-    core_ = host_core(std::move(*endpoint));
-    core_.name = name;
-    hosting_ = true;
-    read_clock();
-    release_reach();
-    reset_role();
+    take_role(host_core(std::move(*endpoint)), true);
     return {};
 }
 
 std::expected<void, std::string> UdpSession::open_client(const SocketAddress& address) {
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind("0.0.0.0:0");
     if (!endpoint) return std::unexpected(endpoint.error().text);
-    const std::string name = core_.name;
-    core_ = SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address);
-    core_.name = name;
-    hosting_ = false;
-    read_clock();
-    release_reach();
-    reset_role();
+    take_role(SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address), false);
     return {};
 }
 
@@ -113,8 +113,7 @@ void UdpSession::start_match(const MatchStart& match) {
         }
         if (core_.config.adaptive_delay) {
             const std::optional<double> worst = worst_round_trip(host->peers);
-            const std::uint32_t delay =
-                worst ? delay_for_round_trip(*worst, core_.config) : core_.config.input_delay;
+            const std::uint32_t delay = worst ? delay_for_round_trip(*worst, core_.config) : core_.config.input_delay;
             core_.delay_schedule = {DelayChange{0, delay}};
             core_.next_delay_evaluation = FIRST_EVALUATION_TICK;
         }
@@ -131,8 +130,8 @@ void UdpSession::start_match(const MatchStart& match) {
     std::vector<std::uint8_t> bytes(record.begin(), record.end());
     broadcast(LobbyMessage{bytes});
     const std::uint64_t now_ms = clock_.monotonic();
-    pending_lobby_ = PendingLobbyMessage{std::move(bytes), now_ms + MATCH_START_REPEAT_MS,
-                                         now_ms + MATCH_START_WINDOW_MS};
+    pending_lobby_ =
+        PendingLobbyMessage{std::move(bytes), now_ms + MATCH_START_REPEAT_MS, now_ms + MATCH_START_WINDOW_MS};
 }
 
 }  // namespace gw::net

@@ -10,8 +10,7 @@ namespace gw::net {
 
 namespace {
 constexpr std::string_view NO_LOBBY_SERVER = "no lobby server set";
-constexpr std::string_view NO_LOBBY_SERVER_STATUS =
-    "No lobby server is set - 4-character codes need one (net.txt)";
+constexpr std::string_view NO_LOBBY_SERVER_STATUS = "No lobby server is set - 4-character codes need one (net.txt)";
 }  // namespace
 
 std::expected<void, std::string> UdpSession::join(std::string_view target) {

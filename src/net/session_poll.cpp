@@ -71,8 +71,8 @@ void UdpSession::poll() {
     receive_step(events);
 
     // 13. A joiner says hello until the host accepts it (or refuses it).
-    if (JoinerRole* joiner = core_.joiner(); joiner != nullptr && !joiner->accepted && !left_ &&
-                                             now >= joiner->next_hello_ms) {
+    if (JoinerRole* joiner = core_.joiner();
+        joiner != nullptr && !joiner->accepted && !left_ && now >= joiner->next_hello_ms) {
         send_message(joiner->host_address, HelloMessage{core_.config.protocol, core_.config.build, core_.name});
         joiner->next_hello_ms = now + std::max<std::uint64_t>(core_.config.hello_interval_ms, 1);
     }
@@ -105,8 +105,7 @@ void UdpSession::poll() {
             for (const PeerRecord& peer : removed) drop_slot(peer.slot, peer.name, DropReason::Timeout, events);
         } else if (const JoinerRole* joiner = core_.joiner();
                    joiner != nullptr && !host_lost_ && !host_left_ && !core_.host_left_reported) {
-            const bool silent =
-                joiner->host_peer && now - std::min(now, joiner->host_peer->last_heard) > timeout;
+            const bool silent = joiner->host_peer && now - std::min(now, joiner->host_peer->last_heard) > timeout;
             const bool frozen = core_.started && joiner->accepted && core_.consumed_tick &&
                                 now - std::min(now, core_.consumed_advanced_ms) > 2 * timeout;
             if (silent || frozen) events.emplace_back(SessionEvent::HostLost{});
@@ -176,8 +175,7 @@ void UdpSession::dispatch_lobby(std::span<const std::uint8_t> payload, std::uint
         mp_events_.emplace_back(MatchStarting{*match_start_});
     } else if (kind == LOBBY_DEBRIEFING) {
         if (payload.size() < DEBRIEFING_SIZE) return;
-        const std::uint64_t board =
-            std::uint64_t{read_u32(payload, 5)} | std::uint64_t{read_u32(payload, 9)} << 32;
+        const std::uint64_t board = std::uint64_t{read_u32(payload, 5)} | std::uint64_t{read_u32(payload, 9)} << 32;
         mp_events_.emplace_back(DebriefingReached{sender_slot, read_u32(payload, 1), board});
     }
 }

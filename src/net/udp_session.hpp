@@ -175,6 +175,9 @@ public:
     void handle_datagram(const SocketAddress& source, Message message, SessionEvents& events);
 
 private:
+    // A new core in place of the old one, keeping the own name, with the
+    // role flag and fresh role state.
+    void take_role(SessionCore core, bool hosting);
     void reset_role();
     void host_datagram(HostRole& host, const SocketAddress& source, Message& message, SessionEvents& events);
     void joiner_datagram(JoinerRole& joiner, const SocketAddress& source, Message& message, SessionEvents& events);

@@ -133,7 +133,8 @@ TEST(SessionPoll, KeepsTheNewest64ForeignDatagramsForOnePoll) {
     SteppingClock clock;
     UdpSession s = test::make_loopback_session(Role::Host, clock);
     RawPeer stranger;
-    for (std::uint8_t i = 0; i < 100; ++i) stranger.send_bytes(loopback(bound_port(s)), std::vector<std::uint8_t>{0xEE, i});
+    for (std::uint8_t i = 0; i < 100; ++i)
+        stranger.send_bytes(loopback(bound_port(s)), std::vector<std::uint8_t>{0xEE, i});
     s.poll();
     ASSERT_EQ(s.core().set_aside.size(), 64u);
     EXPECT_EQ(s.core().set_aside.front().bytes[1], 36);
@@ -275,8 +276,8 @@ TEST(SessionPoll, AClientLosesASilentHostOnce) {
     s.poll();
     const std::vector<Message> hellos = host.receive_all();
     ASSERT_EQ(count_of<HelloMessage>(hellos), 1u);
-    HelloAcceptMessage accept{HELLO.protocol, HELLO.build, "host", 1, 3, 15, 7,
-                              match_settings_from_start(MatchStart::defaults())};
+    HelloAcceptMessage accept{
+        HELLO.protocol, HELLO.build, "host", 1, 3, 15, 7, match_settings_from_start(MatchStart::defaults())};
     host.send(s.core().endpoint.local_addr(), accept);
     s.poll();
     (void)s.take_events();

@@ -73,8 +73,11 @@ private:
 std::vector<std::string> game_env(const std::string& display, const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "cfg");
     std::filesystem::create_directories(home / "tmp");
-    std::vector<std::string> env{"DISPLAY=" + display, "GW_CONFIG_DIR=" + (home / "cfg").string(),
-                                 "TMPDIR=" + (home / "tmp").string(), "GW_NET_RATE=1", "GW_NET_HASHDBG=1-600",
+    std::vector<std::string> env{"DISPLAY=" + display,
+                                 "GW_CONFIG_DIR=" + (home / "cfg").string(),
+                                 "TMPDIR=" + (home / "tmp").string(),
+                                 "GW_NET_RATE=1",
+                                 "GW_NET_HASHDBG=1-600",
                                  "SDL_AUDIODRIVER=dummy"};
     for (const char* name : {"VK_DRIVER_FILES", "XDG_RUNTIME_DIR", "VK_INSTANCE_LAYERS", "PATH", "HOME"})
         if (const char* value = std::getenv(name)) env.push_back(fmt::format("{}={}", name, value));
