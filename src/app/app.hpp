@@ -315,8 +315,6 @@ struct App {
     bool start_match_clock = false;
     // A late joiner's slot to take over after this tick (and whether it came from a resync).
     std::optional<LateJoinSwap> late_join_swap;
-    // The last state hash announced.
-    std::optional<AnnouncedHash> announced_hash;
     // Where the 16 slots stood after the last networked tick, for the renderer.
     std::array<Vec3, 16> slot_positions{};
 

@@ -1,6 +1,10 @@
-// The host's start of a match: the settings, the seed and the go signal to
-// every peer, the first input delay from the round trips measured in the
-// lobby, and the match start message kept for repeating.
+// The openers that give a session its endpoint and role (bound, hosting,
+// dialling one host, parked on loopback), and the host's start of a match:
+// the settings, the seed and the go signal to every peer, the first input
+// delay from the round trips measured in the lobby, and the match start
+// message kept for repeating.
+#include <fmt/format.h>
+
 #include "net/adaptive_delay.hpp"
 #include "net/udp_session.hpp"
 
@@ -11,7 +15,84 @@ namespace {
 constexpr std::uint64_t MATCH_START_REPEAT_MS = 67;
 constexpr std::uint64_t MATCH_START_WINDOW_MS = 2000;
 constexpr std::uint32_t FIRST_EVALUATION_TICK = 30;
+
+// What a new core holds until a match is started.
+MatchSettings placeholder_settings() {
+    MatchSettings s;
+    s.slots.fill(MatchSlot{"", 0, 0, 0, 1});
+    s.bot_profiles.clear();
+    s.enabled = 1;
+    s.score_limit = 20;
+    s.duration = 600;
+    s.humans = 1;
+    s.locational_damage = 1;
+    s.scenario = 0;
+    s.human_count = 0;
+    s.player_overlay = 0;
+    return s;
+}
+
+SessionCore host_core(NetSocket endpoint) {
+    return SessionCore::create(std::move(endpoint), SessionConfig::defaults(), placeholder_settings());
+}
+
 }  // namespace
+
+std::expected<UdpSession, std::string> UdpSession::bind(std::uint16_t port, SessionClock clock) {
+    std::expected<NetSocket, IoError> endpoint = NetSocket::bind(fmt::format("0.0.0.0:{}", port));
+    if (!endpoint) return std::unexpected(fmt::format("bind {}: {}", port, endpoint.error().text));
+    UdpSession session(host_core(std::move(*endpoint)), std::move(clock));
+    // Bound is not hosting: nobody is admitted until `host` runs.
+    session.hosting_ = false;
+    session.read_clock();
+    return session;
+}
+
+void UdpSession::open_loopback() {
+    std::expected<NetSocket, IoError> endpoint = NetSocket::bind("127.0.0.1:0");
+    if (!endpoint) return;
+    std::string name = std::move(core_.name);
+    core_ = host_core(std::move(*endpoint));
+    core_.name = std::move(name);
+    read_clock();
+}
+
+void UdpSession::take_role(SessionCore core, bool hosting) {
+    std::string name = std::move(core_.name);
+    core_ = std::move(core);
+    core_.name = std::move(name);
+    hosting_ = hosting;
+    read_clock();
+    release_reach();
+    reset_role();
+}
+
+// The role state a new host or client starts from.
+void UdpSession::reset_role() {
+    match_start_.reset();
+    refused_ = false;
+    host_lost_ = false;
+    host_left_ = false;
+    left_ = false;
+    mp_events_.clear();
+    pending_lobby_.reset();
+    status_.clear();
+}
+
+std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
+    open_loopback();
+    std::expected<NetSocket, IoError> endpoint = NetSocket::bind(fmt::format("0.0.0.0:{}", port));
+    if (!endpoint) return std::unexpected(fmt::format("bind {}: {}", port, endpoint.error().text));
+    take_role(host_core(std::move(*endpoint)), true);
+    return {};
+}
+
+std::expected<void, std::string> UdpSession::open_client(const SocketAddress& address) {
+    std::expected<NetSocket, IoError> endpoint = NetSocket::bind("0.0.0.0:0");
+    if (!endpoint) return std::unexpected(endpoint.error().text);
+    take_role(SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address), false);
+    return {};
+}
 
 void UdpSession::start_match(const MatchStart& match) {
     if (!hosting_ || left_) return;
@@ -32,8 +113,7 @@ void UdpSession::start_match(const MatchStart& match) {
         }
         if (core_.config.adaptive_delay) {
             const std::optional<double> worst = worst_round_trip(host->peers);
-            const std::uint32_t delay =
-                worst ? delay_for_round_trip(*worst, core_.config) : core_.config.input_delay;
+            const std::uint32_t delay = worst ? delay_for_round_trip(*worst, core_.config) : core_.config.input_delay;
             core_.delay_schedule = {DelayChange{0, delay}};
             core_.next_delay_evaluation = FIRST_EVALUATION_TICK;
         }
@@ -50,8 +130,8 @@ void UdpSession::start_match(const MatchStart& match) {
     std::vector<std::uint8_t> bytes(record.begin(), record.end());
     broadcast(LobbyMessage{bytes});
     const std::uint64_t now_ms = clock_.monotonic();
-    pending_lobby_ = PendingLobbyMessage{std::move(bytes), now_ms + MATCH_START_REPEAT_MS,
-                                         now_ms + MATCH_START_WINDOW_MS};
+    pending_lobby_ =
+        PendingLobbyMessage{std::move(bytes), now_ms + MATCH_START_REPEAT_MS, now_ms + MATCH_START_WINDOW_MS};
 }
 
 }  // namespace gw::net

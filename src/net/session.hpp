@@ -19,25 +19,21 @@
 #include "core/borrow_cell.hpp"
 #include "net/input_record.hpp"
 #include "net/mp_event.hpp"
+#include "net/session_config.hpp"
 #include "net/session_messages.hpp"
 
 namespace gw::net {
 
-inline constexpr std::size_t INPUT_ENTRY_SIZE = 40;
-
-// One slot's input of one tick as the game packs it, and a tick's row of
-// all slots, until the session's rows are rows of input records.
-using InputEntry = std::array<std::uint8_t, INPUT_ENTRY_SIZE>;
-using EntryRow = std::array<InputEntry, SLOT_COUNT>;
-
 using Instant = std::chrono::steady_clock::time_point;
 
-struct TransferStats {
-    std::optional<double> rtt_ms;  // none while no round trip was measured
-    std::uint32_t input_delay = 0;  // ticks
+// The network figures the game shows.
+struct NetStats {
+    bool rtt_known = false;   // some counted peer has a round-trip sample
+    double worst_rtt_ms = 0;  // the largest smoothed round trip among them
     std::uint64_t bytes_sent = 0;
-    std::uint64_t datagrams_sent = 0;
-    bool operator==(const TransferStats&) const = default;
+    std::uint64_t packets_sent = 0;
+    std::uint32_t current_delay = 0;  // ticks, for the next tick
+    bool operator==(const NetStats&) const = default;
 };
 
 // The session's input log: the first tick of the match and one row of the
@@ -52,77 +48,82 @@ class Session {
 public:
     virtual ~Session() = default;
 
-    // Registers this machine's input of `tick` for sending.
-    virtual void tick_window(std::uint32_t tick, const InputEntry& local) = 0;
-    // The row of `tick` once every slot's input has arrived, else none.
-    virtual std::optional<EntryRow> tick_inputs(std::uint32_t tick) = 0;
-    // This machine's inputs stored for the ticks from `from` on, in tick
-    // order: the ticks the input delay still holds back.
-    virtual std::vector<InputEntry> queued_local_inputs(std::uint32_t from) const = 0;
-    // The local input waiting to be merged into the next stored one (the
-    // target tick was filled already), when there is one.
-    virtual std::optional<InputEntry> pending_local_input() const = 0;
-    // Stores a completed row as simulated.
-    virtual void put_tick_row(std::uint32_t tick, const EntryRow& row) = 0;
-    // Stores the combined state hash of a simulated tick.
-    virtual void record_state_hash(std::uint32_t tick, std::uint64_t hash) = 0;
-    // Sends one message to the host (client side) or to every peer (host side).
-    virtual void broadcast(const Message& message) = 0;
-    virtual TransferStats transfer_stats() const = 0;
-    // Leaves the match: tells the peers, withdraws the lobby listing, closes
-    // the socket and reopens on loopback.
-    virtual void leave() = 0;
-
-    virtual std::uint8_t local_slot() const = 0;
-    virtual std::uint32_t input_delay() const = 0;
-    // Ticks between two state-hash broadcasts; 0 counts as 1.
-    virtual std::uint32_t hash_every() const = 0;
-    // The session was left or closed.
-    virtual bool ended() const = 0;
-    // The session is being left.
-    virtual bool closing() const = 0;
-    virtual std::optional<Instant> start_instant() const = 0;
-    virtual std::uint32_t acknowledged_tick() const = 0;
-
-    // The session's per-frame step (sockets, joins, timers); the events it
-    // produced wait in its queue until `take_events`.
-    virtual void join_by_code() = 0;
+    // The per-frame step: sockets, joins, timers and time-outs; the events
+    // it produced wait in the queue until `take_events`.
+    virtual void poll() = 0;
     // The queued events in the order they happened; the queue is left empty.
     virtual std::vector<MpEvent> take_events() = 0;
+    // Whole milliseconds since the session's clock origin.
+    virtual std::uint64_t session_time_ms() const = 0;
+
+    // The local input of the frame about to take tick `t`.
+    virtual void set_local_input(std::uint32_t t, const InputRecord& record) = 0;
+    // The row of tick `t` once every slot's input is known, else none.
+    virtual std::optional<TickRow> tick_inputs(std::uint32_t t) = 0;
+    // Stores a completed row as simulated.
+    virtual void put_tick_row(std::uint32_t t, const TickRow& row) = 0;
+    // Keeps the combined state hash of simulated tick `t`; every hash
+    // interval it is reported to the peers.
+    virtual void record_state_hash(std::uint32_t t, std::uint64_t hash) = 0;
+    // This machine's inputs stored for the ticks from `from` on, in tick
+    // order: the ticks the input delay still holds back.
+    virtual std::vector<InputRecord> queued_local_inputs(std::uint32_t from) const = 0;
+    // The local input waiting to be merged into the next stored one.
+    virtual std::optional<InputRecord> pending_local_input() const = 0;
+    virtual NetStats net_stats() const = 0;
+    // The frame's send of inputs, acknowledgements and timers, at `now_ms`.
+    virtual void exchange_inputs(std::uint64_t now_ms) = 0;
+    // Sends one message to the host (joiner) or to every peer (host).
+    virtual void broadcast(const Message& message) = 0;
+
     // Hosts on "0.0.0.0:<port>", or the bind error.
     virtual std::expected<void, std::string> host(std::uint16_t port) = 0;
-    // Dials `target`: an address, or a short code the lobby server resolves.
-    virtual std::expected<void, std::string> lookup_code(std::string_view target) = 0;
-    // The host starts the match with these settings; every peer is sent them.
-    virtual void start_match(const MatchRecord& record) = 0;
-    // The frame's send and receive of inputs and acknowledgements, at `now_ms`.
-    virtual void exchange_inputs(std::uint64_t now_ms) = 0;
-    // The match's settings as the session holds them; empty before a match.
-    virtual MatchRecord match_summary() const = 0;
+    // Dials `target`: an address, or a join code.
+    virtual std::expected<void, std::string> join(std::string_view target) = 0;
+    // Leaves: tells the peers once and reopens on loopback.
+    virtual void leave() = 0;
+    // The host starts the match with these settings; nothing on a joiner or after leaving.
+    virtual void start_match(const MatchStart& match) = 0;
+    // The match's settings once it started.
+    virtual std::optional<MatchStart> match_start() const = 0;
     // The input log of the match so far.
     virtual RunLog run_log() const = 0;
-    // Tells the peers this machine reached its debriefing at `tick` with this board.
-    virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
-    // Tells the peers why this machine gives up its slot (a failed late join: 3).
-    virtual void send_slot_reason(std::uint8_t slot, std::uint8_t reason) = 0;
     // The name shown to the other players, cut to 31 characters.
-    virtual void set_player_name(std::string_view name) = 0;
-    // The acknowledged tick moves up to the latest tick received.
-    virtual void acknowledge_latest() = 0;
+    virtual void set_name(std::string_view name) = 0;
+
+    virtual std::uint8_t local_slot() const = 0;
+    // Ticks between two state-hash reports; 0 counts as 1.
+    virtual std::uint32_t hash_interval() const = 0;
+    virtual bool hosting() const = 0;
+    virtual bool refused() const = 0;
+    virtual bool host_lost() const = 0;
+    virtual bool host_left() const = 0;
+    // The session was left.
+    virtual bool has_left() const = 0;
+    // What the session last had to say to the user; empty when nothing.
+    virtual std::string status_text() const = 0;
+    // A late join of this machine is under way.
+    virtual bool late_join_active() const = 0;
+
+    // The update's own flags and requests.
+    // The session was made by the front end's lobby (not by the command line).
+    virtual bool lobby_made() const = 0;
+    virtual void mark_lobby_made() = 0;
     // The session is to close once its last datagrams are out.
+    virtual bool closing() const = 0;
     virtual void mark_closing() = 0;
     // Forgets a late join this machine asked for and was not yet answered.
     virtual void clear_pending_join() = 0;
-
+    // Tells the peers this machine reached its debriefing at `tick` with this board.
+    virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
     // The slots of the peers connected now.
     virtual std::vector<std::uint32_t> peers() const = 0;
-    // The session was made by the front end's lobby (not by the command line).
-    virtual bool lobby_made() const = 0;
 };
 
 using SharedSession = std::shared_ptr<BorrowCell<Session>>;
 
-// Binds a client endpoint on `port` (0: any) and builds the session.
+// Binds "0.0.0.0:<port>" (0: any) and builds a session that admits nobody
+// until it hosts.
 std::expected<SharedSession, std::string> bind_session(std::uint16_t port);
 
 // How the game window makes its sessions: `bind_session` in play, a scripted

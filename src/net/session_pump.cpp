@@ -136,6 +136,9 @@ void UdpSession::host_datagram(HostRole& host, const SocketAddress& source, Mess
 
 void UdpSession::host_hello(HostRole& host, const SocketAddress& source, const HelloMessage& hello,
                             SessionEvents& events) {
+    // A bound session that was never asked to host admits nobody: no stranger
+    // takes a slot of a lobby this machine did not open.
+    if (!hosting_) return;
     if (hello.protocol != core_.config.protocol) {
         send_message(source, RefuseMessage{1});
         return;

@@ -32,6 +32,12 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       match_start_(std::move(other.match_start_)),
       mp_events_(std::move(other.mp_events_)),
       pending_lobby_(std::move(other.pending_lobby_)),
+      refused_(other.refused_),
+      host_lost_(other.host_lost_),
+      host_left_(other.host_left_),
+      lobby_made_(other.lobby_made_),
+      closing_(other.closing_),
+      status_(std::move(other.status_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {

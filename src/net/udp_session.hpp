@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
+#include "net/session.hpp"
 #include "net/session_event.hpp"
 
 namespace gw::net {
@@ -37,16 +40,6 @@ struct BuiltInputs {
     std::uint32_t last_tick = 0;
 };
 
-// The network figures the game shows.
-struct NetStats {
-    bool rtt_known = false;   // some counted peer has a round-trip sample
-    double worst_rtt_ms = 0;  // the largest smoothed round trip among them
-    std::uint64_t bytes_sent = 0;
-    std::uint64_t packets_sent = 0;
-    std::uint32_t current_delay = 0;  // ticks, for the next tick
-    bool operator==(const NetStats&) const = default;
-};
-
 // The host's match start message, sent again until its deadline.
 struct PendingLobbyMessage {
     std::vector<std::uint8_t> bytes;
@@ -54,7 +47,7 @@ struct PendingLobbyMessage {
     std::uint64_t deadline_ms = 0;
 };
 
-class UdpSession {
+class UdpSession final : public Session {
 public:
     UdpSession(SessionCore core, SessionClock clock) : core_(std::move(core)), clock_(std::move(clock)) {}
     UdpSession(UdpSession&& other) noexcept;
@@ -63,7 +56,11 @@ public:
     UdpSession& operator=(const UdpSession&) = delete;
     // Says goodbye (a graceful leave of the own slot) unless the leave
     // notice went out already; the endpoint closes with the core.
-    ~UdpSession();
+    ~UdpSession() override;
+
+    // A session on "0.0.0.0:<port>" whose host core admits nobody until
+    // `host` runs, or "bind {address}: {system text}".
+    static std::expected<UdpSession, std::string> bind(std::uint16_t port, SessionClock clock);
 
     SessionCore& core() { return core_; }
     const SessionCore& core() const { return core_; }
@@ -74,9 +71,9 @@ public:
     void mark_left() { left_ = true; }
 
     // The own name becomes the first 31 characters of `name`.
-    void set_name(std::string_view name);
+    void set_name(std::string_view name) override;
     // To the host (joiner), or to every connected peer in admission order (host).
-    void broadcast(const Message& message);
+    void broadcast(const Message& message) override;
     void broadcast_roster();
     // The own entry, the host's or every connected peer's, sorted by slot (stably).
     std::vector<SessionPlayer> roster() const;
@@ -103,33 +100,73 @@ public:
     // The sending half of a step at `now_ms`: inputs, resends,
     // acknowledgements, pings, delay announcements, keep-alives and the
     // start repeats, sent in one batch at the end.
-    void exchange_inputs(std::uint64_t now_ms);
+    void exchange_inputs(std::uint64_t now_ms) override;
 
     // The local input of the frame about to take tick `t`, stored at t plus
     // the input delay in force.
-    void set_local_input(std::uint32_t t, const InputRecord& record);
+    void set_local_input(std::uint32_t t, const InputRecord& record) override;
     // The row of tick `t` once every slot's input is known; a stall is noted once.
-    std::optional<TickRow> tick_inputs(std::uint32_t t);
+    std::optional<TickRow> tick_inputs(std::uint32_t t) override;
     // Logs the row the game took for tick `t`.
-    void put_tick_row(std::uint32_t t, const TickRow& row);
+    void put_tick_row(std::uint32_t t, const TickRow& row) override;
     // Keeps the state hash of simulated tick `t`; every hash interval it is
     // reported to the peers with the previous report.
-    void record_state_hash(std::uint32_t t, std::uint64_t hash);
-    NetStats net_stats() const;
+    void record_state_hash(std::uint32_t t, std::uint64_t hash) override;
+    NetStats net_stats() const override;
 
     // The host starts the match: the settings, the seed and the go signal to
     // every peer, and the first input delay from the measured round trips.
     // Nothing on a joiner or after leaving.
-    void start_match(const MatchStart& match);
+    void start_match(const MatchStart& match) override;
     // Every 30 ticks of a started match, the host moves the input delay
     // towards what the worst round trip asks for.
     void adapt_input_delay();
 
-    bool hosting() const { return hosting_; }
-    const std::optional<MatchStart>& match_start() const { return match_start_; }
+    std::optional<MatchStart> match_start() const override { return match_start_; }
     const std::optional<PendingLobbyMessage>& pending_lobby() const { return pending_lobby_; }
     // The queued front-end events in the order they happened; the queue is left empty.
-    std::vector<MpEvent> take_events() { return std::exchange(mp_events_, {}); }
+    std::vector<MpEvent> take_events() override { return std::exchange(mp_events_, {}); }
+
+    // The per-frame step in its fixed order: receive, hello, delay
+    // schedule, exchange, time-outs, stall notes, translation.
+    void poll() override;
+    // Turns one poll's internal events into front-end events and flags.
+    void translate(SessionEvents& events);
+    // A match-start (sub-kind 1) or debriefing (sub-kind 4) lobby payload
+    // from `sender_slot`; the other sub-kinds are not taken here.
+    void dispatch_lobby(std::span<const std::uint8_t> payload, std::uint8_t sender_slot);
+    std::uint64_t session_time_ms() const override { return clock_.monotonic(); }
+
+    // The openers: a host on "0.0.0.0:<port>" (loopback first, so the port
+    // is free to take), a client on any port, and the loopback fallback.
+    std::expected<void, std::string> host(std::uint16_t port) override;
+    std::expected<void, std::string> open_client(const SocketAddress& address);
+    void open_loopback();
+    // Drops the reachability states; there are none yet.
+    void release_reach() {}
+    std::expected<void, std::string> join(std::string_view target) override;
+    void leave() override;
+
+    std::vector<InputRecord> queued_local_inputs(std::uint32_t from) const override;
+    std::optional<InputRecord> pending_local_input() const override { return core_.pending_local_input; }
+    RunLog run_log() const override { return RunLog{core_.run_log_base, core_.run_log}; }
+    std::uint8_t local_slot() const override { return core_.local_slot; }
+    std::uint32_t hash_interval() const override { return core_.config.hash_interval; }
+    bool hosting() const override { return hosting_; }
+    bool refused() const override { return refused_; }
+    bool host_lost() const override { return host_lost_; }
+    bool host_left() const override { return host_left_; }
+    bool has_left() const override { return left_; }
+    std::string status_text() const override { return status_; }
+    bool late_join_active() const override { return core_.catching_up || core_.catch_up_requested; }
+    bool lobby_made() const override { return lobby_made_; }
+    void mark_lobby_made() override { lobby_made_ = true; }
+    bool closing() const override { return closing_; }
+    void mark_closing() override { closing_ = true; }
+    // This machine asks for no late join of its own yet, so none is pending.
+    void clear_pending_join() override {}
+    void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override;
+    std::vector<std::uint32_t> peers() const override;
 
     // Reads every waiting datagram: match datagrams are handled, the others
     // kept aside (the 64 newest).
@@ -138,6 +175,10 @@ public:
     void handle_datagram(const SocketAddress& source, Message message, SessionEvents& events);
 
 private:
+    // A new core in place of the old one, keeping the own name, with the
+    // role flag and fresh role state.
+    void take_role(SessionCore core, bool hosting);
+    void reset_role();
     void host_datagram(HostRole& host, const SocketAddress& source, Message& message, SessionEvents& events);
     void joiner_datagram(JoinerRole& joiner, const SocketAddress& source, Message& message, SessionEvents& events);
     void host_hello(HostRole& host, const SocketAddress& source, const HelloMessage& hello, SessionEvents& events);
@@ -170,6 +211,12 @@ private:
     std::optional<MatchStart> match_start_;
     std::vector<MpEvent> mp_events_;
     std::optional<PendingLobbyMessage> pending_lobby_;
+    bool refused_ = false;
+    bool host_lost_ = false;
+    bool host_left_ = false;
+    bool lobby_made_ = false;
+    bool closing_ = false;
+    std::string status_;
     std::vector<Outgoing> batch_;  // kept between steps for its room
     bool live_ = true;  // false once moved from
 };

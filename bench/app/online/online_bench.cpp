@@ -69,13 +69,41 @@ void BM_ScriptedSessionStepAlone(benchmark::State& state) {
     auto [shared, script] = test::ScriptedSession::make();
     for (auto _ : state) {
         auto s = shared->borrow_mut();
-        s->join_by_code();
+        s->poll();
         std::vector<net::MpEvent> events = s->take_events();
         benchmark::DoNotOptimize(events);
     }
     benchmark::DoNotOptimize(script->steps);
 }
 BENCHMARK(BM_ScriptedSessionStepAlone);
+
+// The same two over a real session bound on a free port, with nothing waiting.
+void BM_MatchEventsNothingQueuedRealSession(benchmark::State& state) {
+    test::AppKit k;
+    auto bound = net::bind_session(0);
+    if (!bound) {
+        state.SkipWithError(bound.error().c_str());
+        return;
+    }
+    k.app.match_session = *bound;
+    for (auto _ : state) app::online_match_events(k.app);
+}
+BENCHMARK(BM_MatchEventsNothingQueuedRealSession);
+
+void BM_RealSessionPollAlone(benchmark::State& state) {
+    auto bound = net::bind_session(0);
+    if (!bound) {
+        state.SkipWithError(bound.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto s = (*bound)->borrow_mut();
+        s->poll();
+        std::vector<net::MpEvent> events = s->take_events();
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_RealSessionPollAlone);
 
 void BM_MatchEventsBurst(benchmark::State& state) {
     QuietStderr quiet;

@@ -103,13 +103,13 @@ std::optional<LookAhead> online_look_ahead(const App& app, const sim::Sim& sim) 
     {
         const auto session = app.match_session->borrow();
         const std::uint32_t from = app.clocks.net_tick > 0 ? app.clocks.net_tick - 1 : 0;
-        for (const net::InputEntry& entry : session->queued_local_inputs(from)) {
-            const sim::SlotInput queued = unpack_slot_input(entry);
+        for (const net::InputRecord& record : session->queued_local_inputs(from)) {
+            const sim::SlotInput queued = to_slot_input(record);
             ahead.queued_turn += queued.analog[2];
             ahead.pitch += queued.analog[3];
         }
-        if (const std::optional<net::InputEntry> extra = session->pending_local_input())
-            ahead.queued_turn += unpack_slot_input(*extra).analog[2];
+        if (const std::optional<net::InputRecord> extra = session->pending_local_input())
+            ahead.queued_turn += to_slot_input(*extra).analog[2];
     }
     ahead.yaw = ahead.queued_turn + app.input.look_delta[0];
     ahead.pitch += app.input.look_delta[1];
@@ -150,11 +150,8 @@ void refresh_title(App& app, const sim::Sim& sim) {
 void network_send(App& app) {
     if (!app.match_session) return;
     auto session = app.match_session->borrow_mut();
-    if (session->closing()) return;
-    const std::optional<net::Instant> start = session->start_instant();
-    const auto since = start ? app.monotonic_clock() - *start : net::Instant::duration{};
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    session->exchange_inputs(ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+    if (session->has_left() || session->closing()) return;
+    session->exchange_inputs(session->session_time_ms());
 }
 
 void release_pointer(App& app) {

@@ -160,17 +160,16 @@ bool wait_for_load(App& app) {
 }
 
 // Online with the match clock to start: the match begins at tick 0 with
-// neutral input for the ticks the input delay holds back.
+// neutral input for the ticks the input delay holds back. The session fills
+// them on the first local input it is handed, and the tick loop asks for a
+// row before it hands one over, so a neutral one goes first; the first
+// frame's own input is then merged into the next.
 void start_match_clock_now(App& app) {
     app.start_match_clock = false;
     app.clocks.net_tick = 0;
     app.clocks.match_clock_start = app.monotonic_clock();
     app.clocks.net_pacing_carry = 0.0;
-    {
-        auto session = app.match_session->borrow_mut();
-        const std::uint32_t delay = session->input_delay();
-        for (std::uint32_t tick = 0; tick < delay; ++tick) session->tick_window(tick, pack_slot_input(sim::SlotInput{}));
-    }
+    app.match_session->borrow_mut()->set_local_input(0, net::InputRecord::neutral());
     if (app.scene && app.scene->scene.sim) {
         const SlotSeeds seeds = late_join_seeds(app.local_slot);
         app.scene->scene.sim->player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
@@ -349,8 +348,14 @@ bool App::level_start_step() {
         warm_reload(*this, weapon);
     }
     if (pending_level) start_pending_load(*this);
-    if (pending_load) return wait_for_load(*this);
-    return false;
+    if (!pending_load) return false;
+    // The match's peers keep hearing from this machine while the arena loads,
+    // or they would time it out; the events wait in the session's queue.
+    if (match_session) {
+        auto session = match_session->borrow_mut();
+        if (!session->has_left()) session->poll();
+    }
+    return wait_for_load(*this);
 }
 
 }  // namespace gw::app

@@ -58,13 +58,13 @@ bool weapon_lock_raised(const sim::Sim& sim) {
     return sim.drones.channels.values.size() > WEAPON_LOCK_CHANNEL && sim.drones.channels.is_set(WEAPON_LOCK_CHANNEL);
 }
 
-std::array<sim::SlotInput, sim::SLOT_COUNT> row_inputs(const net::EntryRow& row) {
+std::array<sim::SlotInput, sim::SLOT_COUNT> row_inputs(const net::TickRow& row) {
     std::array<sim::SlotInput, sim::SLOT_COUNT> inputs;
-    for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) inputs[i] = unpack_slot_input(row[i]);
+    for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) inputs[i] = to_slot_input(row[i]);
     return inputs;
 }
 
-std::optional<net::EntryRow> fetch_row(App& app) {
+std::optional<net::TickRow> fetch_row(App& app) {
     return app.match_session->borrow_mut()->tick_inputs(app.clocks.net_tick);
 }
 
@@ -111,7 +111,7 @@ void arm_late_joiner(App& app, sim::Sim& sim) {
 
 // Step 11 of an online tick: the row stored, the other slots moved, the hashes kept and announced.
 void networked_after_step(App& app, sim::Sim& sim) {
-    const std::optional<net::EntryRow> row = fetch_row(app);
+    const std::optional<net::TickRow> row = fetch_row(app);
     if (row) {
         app.match_session->borrow_mut()->put_tick_row(app.clocks.net_tick, *row);
         ProfScope scope("net: step_net_remotes");
@@ -132,15 +132,11 @@ void networked_after_step(App& app, sim::Sim& sim) {
     push_hash_history(app.desync.rows, HashRow{tick, hashes.values()});
     {
         auto session = app.match_session->borrow_mut();
-        const std::uint32_t every = std::max<std::uint32_t>(session->hash_every(), 1);
-        const bool announce = tick % every == 0;
-        if (announce) record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, app.local_slot)));
+        const std::uint32_t every = std::max<std::uint32_t>(session->hash_interval(), 1);
+        if (tick % every == 0)
+            record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, app.local_slot)));
+        // The session reports it to the peers every hash interval.
         session->record_state_hash(tick, combined);
-        if (announce && !session->closing() && !session->ended()) {
-            const AnnouncedHash previous = app.announced_hash.value_or(AnnouncedHash{tick, 0});
-            session->broadcast(net::StateHashMessage{tick, combined, previous.tick, previous.hash});
-            app.announced_hash = AnnouncedHash{tick, combined};
-        }
     }
     if (app.late_join_swap) apply_late_join_swap(app, sim);
 
@@ -150,7 +146,7 @@ void networked_after_step(App& app, sim::Sim& sim) {
             app.clocks.match_clock_start
                 ? std::chrono::duration<double>(app.monotonic_clock() - *app.clocks.match_clock_start).count()
                 : 0.0;
-        const net::TransferStats stats = app.match_session->borrow()->transfer_stats();
+        const net::NetStats stats = app.match_session->borrow()->net_stats();
         diag_text(net_rate_line(app.clocks.net_tick, seconds, STALL_COUNT.exchange(0), stats));
     }
     app.net_aids_after_advance();
@@ -254,8 +250,8 @@ void run_tick_loop(App& app, std::uint32_t count) {
 
         if (online && scene.sim) {
             const sim::SlotInput local = local_slot_input(rec.input);
-            app.match_session->borrow_mut()->tick_window(c.net_tick, pack_slot_input(local));
-            if (const std::optional<net::EntryRow> row = fetch_row(app)) {
+            app.match_session->borrow_mut()->set_local_input(c.net_tick, to_input_record(local));
+            if (const std::optional<net::TickRow> row = fetch_row(app)) {
                 const auto inputs = row_inputs(*row);
                 scene.sim->remote_inputs = inputs;
                 take_row_entry(rec.input, inputs[app.local_slot % sim::SLOT_COUNT]);

@@ -8,45 +8,37 @@ namespace gw::app {
 
 namespace {
 
-void put_u32(net::InputEntry& out, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t get_u32(const net::InputEntry& in, std::size_t at) {
-    return std::uint32_t{in[at]} | std::uint32_t{in[at + 1]} << 8 | std::uint32_t{in[at + 2]} << 16 |
-           std::uint32_t{in[at + 3]} << 24;
-}
-
 constexpr std::uint32_t GOLDEN = 2654435769u;
 
 }  // namespace
 
-net::InputEntry pack_slot_input(const sim::SlotInput& in) {
-    net::InputEntry out{};
-    for (std::size_t i = 0; i < 4; ++i) put_u32(out, 4 * i, std::bit_cast<std::uint32_t>(in.analog[i]));
-    put_u32(out, 16, in.aim);
-    out[20] = in.bytes[0];
-    out[21] = in.bytes[1];
-    out[22] = in.weapon;
-    out[23] = in.aim_weapon;
-    out[24] = in.byte;
-    out[25] = in.option ? 1 : 0;
-    out[26] = in.option.value_or(0);
-    for (std::size_t i = 0; i < 8; ++i) out[27 + i] = in.buttons[i];
-    for (std::size_t i = 0; i < 3; ++i) out[35 + i] = in.flags[i];
-    return out;
+net::InputRecord to_input_record(const sim::SlotInput& in) {
+    net::InputRecord r;
+    r.analog = in.analog;
+    r.word_a = static_cast<std::uint16_t>(in.aim);
+    r.word_b = static_cast<std::uint16_t>(in.aim >> 16);
+    r.byte_a = in.bytes[0];
+    r.byte_b = in.bytes[1];
+    r.byte_c = in.weapon;
+    r.byte_d = in.aim_weapon;
+    r.byte_e = in.byte;
+    r.choice = in.option;
+    for (std::size_t i = 0; i < r.buttons.size(); ++i) r.buttons[i] = in.buttons[i] != 0;
+    for (std::size_t i = 0; i < r.flags.size(); ++i) r.flags[i] = in.flags[i] != 0;
+    return r;
 }
 
-sim::SlotInput unpack_slot_input(const net::InputEntry& e) {
+sim::SlotInput to_slot_input(const net::InputRecord& r) {
     sim::SlotInput in;
-    for (std::size_t i = 0; i < 4; ++i) in.analog[i] = std::bit_cast<float>(get_u32(e, 4 * i));
-    in.aim = get_u32(e, 16);
-    in.bytes = {e[20], e[21]};
-    in.weapon = e[22];
-    in.aim_weapon = e[23];
-    in.byte = e[24];
-    if (e[25] != 0) in.option = e[26];
-    for (std::size_t i = 0; i < 8; ++i) in.buttons[i] = e[27 + i];
-    for (std::size_t i = 0; i < 3; ++i) in.flags[i] = e[35 + i];
+    in.analog = r.analog;
+    in.aim = std::uint32_t{r.word_a} | std::uint32_t{r.word_b} << 16;
+    in.bytes = {r.byte_a, r.byte_b};
+    in.weapon = r.byte_c;
+    in.aim_weapon = r.byte_d;
+    in.byte = r.byte_e;
+    in.option = r.choice;
+    for (std::size_t i = 0; i < in.buttons.size(); ++i) in.buttons[i] = r.buttons[i] ? 1 : 0;
+    for (std::size_t i = 0; i < in.flags.size(); ++i) in.flags[i] = r.flags[i] ? 1 : 0;
     return in;
 }
 
@@ -92,11 +84,11 @@ std::string crash_context_text(const sim::Sim& sim, bool online) {
         static_cast<std::uint32_t>(mission.mission), online);
 }
 
-std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::TransferStats& stats) {
-    const std::string rtt = stats.rtt_ms ? fmt::format("{:.0f}", *stats.rtt_ms) : std::string("-");
+std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::NetStats& stats) {
+    const std::string rtt = stats.rtt_known ? fmt::format("{:.0f}", stats.worst_rtt_ms) : std::string("-");
     return fmt::format("[netrate] tick {} at {:.1f} s ({:.1f}/s), stalls {}, rtt {} ms, delay {} ticks, sent {} B / {} pkts\n",
                        tick, seconds, static_cast<double>(tick) / std::max(seconds, 0.001), stalls, rtt,
-                       stats.input_delay, stats.bytes_sent, stats.datagrams_sent);
+                       stats.current_delay, stats.bytes_sent, stats.packets_sent);
 }
 
 }  // namespace gw::app

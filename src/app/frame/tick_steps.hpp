@@ -15,12 +15,13 @@
 
 namespace gw::app {
 
-// A slot's input as the session carries it: analog values (0..15), aim
-// (16..19), the two bytes (20, 21), weapon (22), aim weapon (23), byte (24),
-// option present and value (25, 26), buttons (27..34), flags (35..37); 38
-// and 39 are 0. Floats by their bit patterns, words little-endian.
-net::InputEntry pack_slot_input(const sim::SlotInput& in);
-sim::SlotInput unpack_slot_input(const net::InputEntry& entry);
+// A slot's input as the session carries it, field by field in the order of
+// both records: the analog values, the aim's low and high halves as the two
+// words, the two bytes, weapon, aim weapon and byte as the five bytes, the
+// option as the choice; a button or flag is set when its byte is not 0 and
+// reads back as 1.
+net::InputRecord to_input_record(const sim::SlotInput& in);
+sim::SlotInput to_slot_input(const net::InputRecord& record);
 
 // The local tick's share of the match row: its axes, its button word (the
 // weapon step and G) as the two bytes, its button bytes, and its direction
@@ -34,12 +35,6 @@ void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry);
 struct LateJoinSwap {
     std::uint8_t slot = 0;
     bool from_resync = false;
-};
-
-// The state hash announced last: the next announcement carries it.
-struct AnnouncedHash {
-    std::uint32_t tick = 0;
-    std::uint64_t hash = 0;
 };
 
 // While armed, a death of the player marks it, and the first tick after it
@@ -63,6 +58,6 @@ SlotSeeds late_join_seeds(std::uint32_t slot);
 std::string crash_context_text(const sim::Sim& sim, bool online);
 
 // The "[netrate]" line of a match tick.
-std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::TransferStats& stats);
+std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::NetStats& stats);
 
 }  // namespace gw::app

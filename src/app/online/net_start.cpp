@@ -111,13 +111,13 @@ std::optional<std::shared_ptr<Session>> net_join_from_args(App& app, std::span<c
     const std::string address = std::string(args.value("--net-join").value_or(default_join_address()));
     std::expected<net::SharedSession, std::string> session = bind_client(app);
     if (session)
-        if (std::expected<void, std::string> dialled = (*session)->borrow_mut()->lookup_code(address); !dialled)
+        if (std::expected<void, std::string> dialled = (*session)->borrow_mut()->join(address); !dialled)
             session = std::unexpected(dialled.error());
     if (!session) {
         diag_text(fmt::format("[net] join failed: {}\n", session.error()));
         return std::nullopt;
     }
-    (*session)->borrow_mut()->set_player_name(NET_PLAYER_NAME);
+    (*session)->borrow_mut()->set_name(NET_PLAYER_NAME);
     install_session(app, *session, RejoinTarget{std::string(trim_white_space(address)), false});
     diag_text(fmt::format("[net] dialing {}\n", address));
     return *session;

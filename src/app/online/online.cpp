@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "game/mp/match_record.hpp"
 #include "net/lobby.hpp"
+#include "net/session_config.hpp"
 
 namespace gw::app {
 namespace {
@@ -146,7 +147,7 @@ void agent_joined(App& app, const net::AgentJoined& e) {
     mp::MatchStart setup = *std::exchange(app.pending_match_start, std::nullopt);
     // The landed match record keeps one count of humans.
     setup.humans = *slot + 1u;
-    app.match_session->borrow_mut()->start_match(mp::encode_match_record(setup));
+    app.match_session->borrow_mut()->start_match(setup);
     app.pending_level = setup.arena;
     app.mp_setup = std::move(setup);
     app.start_match_clock = true;
@@ -166,7 +167,8 @@ void match_starting(App& app, net::MatchStarting& e) {
 }
 
 void refuse_late_join(App& app, std::uint8_t slot) {
-    app.match_session->borrow_mut()->send_slot_reason(slot, LATE_JOIN_FAILED_REASON);
+    app.match_session->borrow_mut()->broadcast(
+        net::LeaveMessage{slot, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)});
 }
 
 void late_join_handover(App& app, const net::LateJoinHandover& e) {
@@ -203,7 +205,6 @@ void late_join_handover(App& app, const net::LateJoinHandover& e) {
     install_loaded_level(app, std::move(loaded->level), app.handover_record->setup.arena);
     app.clocks.net_tick = e.tick + 1u;
     app.late_join = *slot;
-    app.match_session->borrow_mut()->acknowledge_latest();
     app.level_id = app.handover_record->setup.arena;
     app.close_front_end();
     app.set_mouse_captured(true);
@@ -304,7 +305,7 @@ void online_lobby_step(App& app) {
     app.adopt_lobby_session();
     if (app.lobby_session && !app.match_session) {
         if (app.front_end && app.front_end->page == ui::Page::MpDebriefing) {
-            app.lobby_session->borrow_mut()->join_by_code();
+            app.lobby_session->borrow_mut()->poll();
         } else if (!app.front_end || !lobby_page(app.front_end->page)) {
             app.lobby_session->borrow_mut()->leave();
             app.lobby_session.reset();
@@ -326,12 +327,13 @@ void App::ensure_mpnet() {
     std::expected<net::SharedSession, std::string> bound = session_factory(0);
     if (!bound) return;  // the online pages show their own status; the next action tries again
     net::load_net_settings(*bound);
+    (*bound)->borrow_mut()->mark_lobby_made();
     front_end->mpnet = make_mp_net(*this, *bound);
     lobby_session = std::move(*bound);
 }
 
 void App::adopt_lobby_session() {
-    if (match_session && front_end && match_session->borrow()->ended() &&
+    if (match_session && front_end && match_session->borrow()->has_left() &&
         (front_end->page == ui::Page::MpMode || online_page(*front_end))) {
         match_session.reset();
         late_join.reset();
@@ -363,7 +365,7 @@ void App::adopt_lobby_session() {
 void App::send_desync_request(const DesyncRequest& request) {
     if (!match_session) return;
     auto s = match_session->borrow_mut();
-    if (s->ended()) return;
+    if (s->has_left()) return;
     if (request.kind == DesyncRequest::Kind::Components)
         s->broadcast(net::ComponentHashMessage{request.tick, request.hashes});
     else

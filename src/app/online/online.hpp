@@ -26,8 +26,6 @@ namespace gw::app {
 
 // The slot number a peer's event may name; anything above is dropped.
 inline constexpr std::uint32_t HIGHEST_SLOT = 15;
-// The reason code a late joiner sends when it gives its slot up.
-inline constexpr std::uint8_t LATE_JOIN_FAILED_REASON = 3;
 // How long the end of a match waits for every peer's debriefing.
 inline constexpr std::chrono::seconds DEBRIEF_WAIT{15};
 // A late joiner's pacing starts this many ticks before its arm tick.
@@ -49,7 +47,7 @@ void online_lobby_step(App& app);
 // The session's step and its queued events, the borrow released on return.
 inline std::vector<net::MpEvent> step_session(const net::SharedSession& session) {
     auto s = session->borrow_mut();
-    s->join_by_code();
+    s->poll();
     return s->take_events();
 }
 // Each event in order, with its line; stops when an event took the match away.

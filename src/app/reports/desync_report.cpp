@@ -8,7 +8,6 @@
 #include "app/reports/issue_form.hpp"
 #include "app/reports/report_texts.hpp"
 #include "core/diag.hpp"
-#include "game/mp/match_record.hpp"
 #include "game/sim/sim.hpp"
 #include "net/match_settings.hpp"
 
@@ -34,7 +33,7 @@ std::uint32_t record_seed(std::span<const std::uint8_t> record) {
 // the session holds no match it can decode.
 std::vector<std::uint8_t> match_settings_record(const App& app) {
     if (!app.match_session) return {};
-    const FormatResult<MatchStart> start = mp::decode_match_record(app.match_session->borrow()->match_summary());
+    const std::optional<MatchStart> start = app.match_session->borrow()->match_start();
     if (!start) return {};
     const auto record = net::write_match_settings_record(net::match_settings_from_start(*start), start->match_seed);
     return {record.begin(), record.end()};

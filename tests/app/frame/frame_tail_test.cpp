@@ -249,11 +249,11 @@ TEST(FrameCamera, TheLookAheadAddsTheSessionsQueuedTurnsFromTheTickBeforeTheNext
     const auto entry = [](float turn, float look) {
         sim::SlotInput in;
         in.analog = {0.0f, 0.0f, turn, look};
-        return pack_slot_input(in);
+        return to_input_record(in);
     };
-    script->tick_window(8, entry(1.0f, 0.5f));  // simulated already
-    script->tick_window(9, entry(0.125f, 0.0625f));
-    script->tick_window(11, entry(0.25f, 0.0f));
+    script->set_local_input(8, entry(1.0f, 0.5f));  // simulated already
+    script->set_local_input(9, entry(0.125f, 0.0625f));
+    script->set_local_input(11, entry(0.25f, 0.0f));
     script->pending = entry(0.0625f, 0.5f);  // its turn counts, its look does not
     k.body().heading = 0.5f;
     k.body().pitch = 0.0f;
@@ -520,13 +520,16 @@ TEST(Debriefing, AShownDebriefingIsKeptAcrossTheRebuildWithoutTheMatch) {
     }
 }
 
-TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosing) {
+TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosingOrLeft) {
     TailKit k;
     auto [shared, script] = test::ScriptedSession::make();
     k.app().match_session = shared;
-    script->start = k.kit.clock_now - std::chrono::milliseconds(2500);
+    script->time_ms = 2500;
     k.tail();
     script->is_closing = true;
+    k.tail();
+    script->is_closing = false;
+    script->has_ended = true;  // nothing is sent once the session was left
     k.tail();
     EXPECT_EQ(script->exchanged, (std::vector<std::uint64_t>{2500}));
 }

@@ -31,7 +31,7 @@ void run_sixty_match_ticks_with_the_rate_line() {
     ::setenv("GW_NET_RATE", "", 1);
     test::AppKit k;
     auto [shared, script] = test::ScriptedSession::make();
-    script->stats = {.rtt_ms = std::nullopt, .input_delay = 2, .bytes_sent = 900, .datagrams_sent = 30};
+    script->stats = {.bytes_sent = 900, .packets_sent = 30, .current_delay = 2};
     k.app.match_session = shared;
     k.app.clocks.match_clock_start = k.clock_now;
     for (int f = 0; f < 60; ++f) k.frame(1.0f / 60.0f);

@@ -16,7 +16,7 @@
 namespace gw::app {
 namespace {
 
-TEST(SlotInputRecord, PacksToFortyBytesAndBackKeepingEveryBit) {
+TEST(SlotInputRecord, ConvertsFieldByFieldKeepingTheFloatBits) {
     sim::SlotInput in;
     in.analog = {1.0f, -0.5f, std::bit_cast<float>(0x7FC12345u), -0.0f};  // a NaN payload and -0 travel as bits
     in.aim = 0x8001FFFEu;
@@ -27,18 +27,26 @@ TEST(SlotInputRecord, PacksToFortyBytesAndBackKeepingEveryBit) {
     in.option = 0;
     in.buttons = {1, 2, 3, 4, 5, 6, 7, 8};
     in.flags = {9, 10, 11};
-    const net::InputEntry e = pack_slot_input(in);
-    const net::InputEntry expected{0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xBF, 0x45, 0x23, 0xC1, 0x7F, 0x00, 0x00,
-                                   0x00, 0x80, 0xFE, 0xFF, 0x01, 0x80, 0xFF, 0x01, 0x16, 0x03, 0x0A, 0x01, 0x00, 0x01,
-                                   0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x00, 0x00};
-    EXPECT_EQ(e, expected);
-    const sim::SlotInput back = unpack_slot_input(e);
+    const net::InputRecord r = to_input_record(in);
+    EXPECT_EQ(r.word_a, 0xFFFEu);
+    EXPECT_EQ(r.word_b, 0x8001u);
+    EXPECT_EQ((std::array<std::uint8_t, 5>{r.byte_a, r.byte_b, r.byte_c, r.byte_d, r.byte_e}),
+              (std::array<std::uint8_t, 5>{0xFF, 0x01, 22, 3, 0x0A}));
+    EXPECT_EQ(r.choice, std::optional<std::uint8_t>(0));
+    EXPECT_EQ(r.buttons, (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
+    // The wire form keeps the float bits, so a NaN payload and -0 travel unchanged.
+    const sim::SlotInput back = to_slot_input(net::InputRecord::from_wire(r.wire()));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(back.analog[2]), 0x7FC12345u);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(back.analog[3]), 0x80000000u);
-    EXPECT_EQ(pack_slot_input(back), e);
-    // No option: the presence byte is 0 and none comes back.
+    EXPECT_EQ(back.aim, in.aim);
+    // A set button or flag reads back as 1, a clear one as 0.
+    EXPECT_EQ(back.buttons, (std::array<std::uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(back.flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
+    in.buttons = {0, 2, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(to_slot_input(to_input_record(in)).buttons, (std::array<std::uint8_t, 8>{0, 1, 0, 0, 0, 0, 0, 0}));
+    // No option: none comes back.
     in.option.reset();
-    EXPECT_FALSE(unpack_slot_input(pack_slot_input(in)).option.has_value());
+    EXPECT_FALSE(to_slot_input(to_input_record(in)).option.has_value());
 }
 
 TEST(SlotInputRecord, TheRowEntryReplacesTheLocalAxesButtonsAndDirections) {
@@ -104,7 +112,7 @@ TEST(CrashContext, NamesTheLevelTickPlayerWeaponAndMission) {
 }
 
 TEST(NetRateLine, WithAndWithoutARoundTrip) {
-    EXPECT_EQ(net_rate_line(120, 2.0, 3, {.rtt_ms = 41.6, .input_delay = 2, .bytes_sent = 1234, .datagrams_sent = 56}),
+    EXPECT_EQ(net_rate_line(120, 2.0, 3, {.rtt_known = true, .worst_rtt_ms = 41.6, .bytes_sent = 1234, .packets_sent = 56, .current_delay = 2}),
               "[netrate] tick 120 at 2.0 s (60.0/s), stalls 3, rtt 42 ms, delay 2 ticks, sent 1234 B / 56 pkts\n");
     EXPECT_EQ(net_rate_line(60, 0.0, 0, {}),
               "[netrate] tick 60 at 0.0 s (60000.0/s), stalls 0, rtt - ms, delay 0 ticks, sent 0 B / 0 pkts\n");

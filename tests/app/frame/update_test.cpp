@@ -354,10 +354,10 @@ TEST(OnlineTicks, ALatePeerStopsTheLoopAndItsArrivalBringsNoBurst) {
     EXPECT_EQ(STALL_COUNT.exchange(0), 3u);
 }
 
-TEST(OnlineTicks, StateHashesAreKeptAndBroadcastEveryHashInterval) {
+TEST(OnlineTicks, EveryStateHashGoesToTheSessionAndItemListsAreKeptEveryHashInterval) {
     struct Row {
         std::uint32_t every;
-        std::vector<std::uint32_t> announced;
+        std::vector<std::uint32_t> detailed;
     };
     for (const Row& row : {Row{0, {0, 1, 2, 3, 4, 5}}, Row{1, {0, 1, 2, 3, 4, 5}}, Row{3, {0, 3}}}) {
         SCOPED_TRACE(row.every);
@@ -368,36 +368,14 @@ TEST(OnlineTicks, StateHashesAreKeptAndBroadcastEveryHashInterval) {
         for (int f = 0; f < 6; ++f) k.frame(FRAME);
         ASSERT_EQ(s->hashes.size(), 6u);
         ASSERT_EQ(k.app.desync.rows.size(), 6u);
-        std::vector<std::uint32_t> announced;
-        std::uint32_t prev_tick = 0;
-        std::uint64_t prev_hash = 0;
-        for (const net::Message& m : s->sent) {
-            const auto& h = std::get<net::StateHashMessage>(m);
-            // Each message carries the one before it; the first names itself with hash 0.
-            EXPECT_EQ(h.previous_tick, announced.empty() ? h.tick : prev_tick);
-            EXPECT_EQ(h.previous_hash, prev_hash);
-            EXPECT_EQ(h.hash, s->hashes[h.tick].second);
-            announced.push_back(h.tick);
-            prev_tick = h.tick;
-            prev_hash = h.hash;
-        }
-        EXPECT_EQ(announced, row.announced);
-        // The item lists are kept on the same ticks.
+        // The session announces them itself: the update sends no hash of its own.
+        EXPECT_TRUE(s->sent.empty());
         std::vector<std::uint32_t> detailed;
         for (const HashDetail& d : k.app.desync.details) detailed.push_back(d.tick);
-        EXPECT_EQ(detailed, row.announced);
+        EXPECT_EQ(detailed, row.detailed);
     }
 }
 
-TEST(OnlineTicks, ALeavingSessionIsNotSentHashes) {
-    AppKit k;
-    ScriptedSession* s = nullptr;
-    in_match(k, s);
-    s->is_closing = true;
-    for (int f = 0; f < 3; ++f) k.frame(FRAME);
-    EXPECT_EQ(s->hashes.size(), 3u);
-    EXPECT_TRUE(s->sent.empty());
-}
 
 TEST(OnlineTicks, ALateJoinSwapTakesTheSlotAfterTheTick) {
     for (const bool resync : {false, true}) {

@@ -20,6 +20,7 @@
 
 #include "app/entry/startup_services.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/net/loopback_kit.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -224,30 +225,39 @@ TEST(NetStart, FailuresArePrintedAndLeaveNoSession) {
     }
 }
 
-TEST(NetStart, TheBuiltInSessionsCannotBeMadeYet) {
+TEST(NetStart, TheBuiltInSessionsHostAndDialForReal) {
+    const std::uint16_t port = test::free_loopback_port();
     App app;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(net_host_from_args(app, args_of({"--net-host"})));
-    EXPECT_FALSE(net_join_from_args(app, args_of({"--net-join"})));
+    const auto hosted = net_host_from_args(app, args_of({"--net-host", fmt::format("{}", port)}));
+    ASSERT_TRUE(hosted);
+    EXPECT_TRUE((*hosted)->borrow()->hosting());
+    const auto joined = net_join_from_args(app, args_of({"--net-join", fmt::format("127.0.0.1:{}", port)}));
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE((*joined)->borrow()->hosting());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[net] host failed: network play is not built yet\n[net] join failed: network play is not built yet\n");
+              fmt::format("[net] hosting on udp/{}, arena 07000023 \u2014 waiting for a client\n"
+                          "[net] dialing 127.0.0.1:{}\n",
+                          port, port));
 }
 
 TEST(NetStart, TheProgramPrintsTheFailuresAndKeepsStarting) {
     test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir).string();
     std::filesystem::create_directories(dir.path() / "tmp");
+    // The port is held, so hosting on it fails; the join target is no address.
+    const test::HeldLoopbackPort held;
     const std::string line =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
         " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + test::quoted(GW_PROGRAM) + " --game " +
-        test::quoted(iso) + " 07000001 --net-host 7777 --net-join 127.0.0.1:7777 2>" +
+        test::quoted(iso) + fmt::format(" 07000001 --net-host {} --net-join 1.2.3 2>", held.port()) +
         test::quoted(dir.path() / "err.txt");
     int status = -1;
     (void)test::run_command(line, &status);
     const std::vector<std::uint8_t> bytes = test::read_bytes(dir.path() / "err.txt");
     const std::string err(bytes.begin(), bytes.end());
-    const std::size_t host = err.find("[net] host failed: network play is not built yet\n");
-    const std::size_t join = err.find("[net] join failed: network play is not built yet\n");
+    const std::size_t host = err.find(fmt::format("[net] host failed: bind {}: ", held.port()));
+    const std::size_t join = err.find("[net] join failed: Malformed\n");
     ASSERT_NE(host, std::string::npos) << err;
     ASSERT_NE(join, std::string::npos) << err;
     EXPECT_LT(host, join);

@@ -404,8 +404,7 @@ TEST(OnlineMatchEvents, AnAgentStartsTheHostsPendingMatch) {
     o.handle({net::AgentJoined{2}});
     EXPECT_FALSE(o.k.app.pending_match_start);
     ASSERT_EQ(o.s->started.size(), 1u);
-    const FormatResult<mp::MatchStart> sent = mp::decode_match_record(o.s->started[0]);
-    ASSERT_TRUE(sent);
+    const mp::MatchStart* sent = &o.s->started[0];
     EXPECT_EQ(sent->humans, 3u);
     EXPECT_EQ(sent->match_seed, 77u);
     EXPECT_EQ(o.k.app.pending_level, 0x07000024u);
@@ -470,7 +469,6 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         o.in_match();
         o.k.app.front_end.emplace(page(ui::Page::MpLobby));
         o.k.app.image_path = "/discs/game.iso";
-        o.s->latest = 44;
         FakeReplay replay{r.outcome, {}};
         o.k.app.late_join_loader = [&replay](const LateJoinRequest& req) -> std::expected<LateJoinLoaded, std::string> {
             replay.asked.push_back(req);
@@ -498,14 +496,15 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         EXPECT_EQ(o.k.app.handover_record->tick, 40u);
         EXPECT_EQ(o.k.app.handover_record->slot, 2u);
         if (r.outcome == O::Verified) {
-            EXPECT_TRUE(o.s->slot_reasons.empty());
+            EXPECT_TRUE(o.s->sent.empty());
             EXPECT_EQ(o.k.app.clocks.net_tick, 41u);
             EXPECT_EQ(o.k.app.late_join, 2u);
-            EXPECT_EQ(o.s->acknowledged, 44u);
             EXPECT_EQ(o.k.app.level_id, 0x07000024u);
             EXPECT_FALSE(o.k.app.front_end);
         } else {
-            EXPECT_EQ(o.s->slot_reasons, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{2, 3}}));
+            // The failed join gives the slot up, with its reason.
+            EXPECT_EQ(o.s->sent, (std::vector<net::Message>{
+                                     net::LeaveMessage{2, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)}}));
             EXPECT_FALSE(o.k.app.late_join);
             ASSERT_TRUE(o.k.app.front_end);
             EXPECT_EQ(o.k.app.front_end->notice.value_or(""), r.notice);

@@ -16,7 +16,6 @@
 
 #include "app/reports/issue_form.hpp"
 #include "app/reports/report_texts.hpp"
-#include "game/mp/match_record.hpp"
 #include "net/match_settings.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/form_query.hpp"
@@ -126,7 +125,7 @@ struct DesyncKit {
         kit.app.opener = std::move(o);
         auto [shared, script] = test::ScriptedSession::make();
         session = script;
-        session->summary = mp::encode_match_record(match_of(0xC0FFEE));
+        session->summary = match_of(0xC0FFEE);
         session->log = net::RunLog{3, std::vector<net::TickRow>(4)};
         kit.app.match_session = shared;
         DesyncCheck& c = kit.app.desync;

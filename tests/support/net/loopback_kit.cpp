@@ -33,6 +33,13 @@ platform::UdpSocket bind_loopback() {
 }
 }  // namespace
 
+std::uint16_t free_loopback_port() {
+    const platform::UdpSocket probe = bind_loopback();
+    return probe.local_addr().value().port();
+}
+
+HeldLoopbackPort::HeldLoopbackPort() : socket_(bind_loopback()), port_(socket_.local_addr().value().port()) {}
+
 RawPeer::RawPeer() : socket_(bind_loopback()), address_(socket_.local_addr().value()) {}
 
 void RawPeer::send(const platform::SocketAddress& to, const net::Message& message) {

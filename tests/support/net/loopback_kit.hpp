@@ -41,6 +41,20 @@ net::UdpSession make_loopback_session(Role role, const SteppingClock& clock,
                                       const platform::SocketAddress& host = {},
                                       const net::SessionConfig& config = net::SessionConfig::defaults());
 
+// A UDP port free on 127.0.0.1 a moment ago (the probe socket is closed).
+std::uint16_t free_loopback_port();
+
+// A port held on 127.0.0.1 for the object's life, so binding it anywhere fails.
+class HeldLoopbackPort {
+public:
+    HeldLoopbackPort();
+    std::uint16_t port() const { return port_; }
+
+private:
+    platform::UdpSocket socket_;
+    std::uint16_t port_ = 0;
+};
+
 class RawPeer {
 public:
     RawPeer();

@@ -11,29 +11,29 @@ std::pair<net::SharedSession, ScriptedSession*> ScriptedSession::make() {
     return {std::make_shared<BorrowCell<net::Session>>(std::move(owned)), raw};
 }
 
-void ScriptedSession::tick_window(std::uint32_t tick, const net::InputEntry& local) {
+void ScriptedSession::set_local_input(std::uint32_t tick, const net::InputRecord& local) {
     windows.emplace_back(tick, local);
     local_[tick] = local;
 }
 
-std::optional<net::EntryRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
+std::optional<net::TickRow> ScriptedSession::tick_inputs(std::uint32_t tick) {
     asked.push_back(tick);
     if (missing.contains(tick)) return std::nullopt;
-    net::EntryRow row{};
+    net::TickRow row{};
     if (const auto it = rows.find(tick); it != rows.end()) row = it->second;
     if (const auto it = local_.find(tick); it != local_.end()) row[slot] = it->second;
     return row;
 }
 
-std::vector<net::InputEntry> ScriptedSession::queued_local_inputs(std::uint32_t from) const {
-    std::vector<net::InputEntry> out;
+std::vector<net::InputRecord> ScriptedSession::queued_local_inputs(std::uint32_t from) const {
+    std::vector<net::InputRecord> out;
     for (auto it = local_.lower_bound(from); it != local_.end(); ++it) out.push_back(it->second);
     return out;
 }
 
-void ScriptedSession::put_tick_row(std::uint32_t tick, const net::EntryRow& /*row*/) { put_rows.push_back(tick); }
+void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& /*row*/) { put_rows.push_back(tick); }
 
-void ScriptedSession::join_by_code() {
+void ScriptedSession::poll() {
     ++steps;
     if (pumps.empty()) return;
     for (net::MpEvent& e : pumps.front()) queue_.push_back(std::move(e));
@@ -51,7 +51,7 @@ std::expected<void, std::string> ScriptedSession::host(std::uint16_t port) {
     return {};
 }
 
-std::expected<void, std::string> ScriptedSession::lookup_code(std::string_view target) {
+std::expected<void, std::string> ScriptedSession::join(std::string_view target) {
     dialled.emplace_back(target);
     if (lookup_error) return std::unexpected(*lookup_error);
     return {};

@@ -1,0 +1,14 @@
+// Leaving a session: the peers are told once, and the session parks on a
+// loopback endpoint with its left flag set.
+#include "net/udp_session.hpp"
+
+namespace gw::net {
+
+void UdpSession::leave() {
+    if (left_) return;
+    broadcast(LeaveMessage{core_.local_slot, static_cast<std::uint8_t>(DropReason::Graceful)});
+    left_ = true;
+    open_loopback();
+}
+
+}  // namespace gw::net

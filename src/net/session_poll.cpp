@@ -1,0 +1,213 @@
+// The session's per-frame step. Everything time-driven runs here in one
+// fixed order, at one time read at the start; what happened is translated
+// into the front end's events at the end. Steps whose state this session
+// does not keep yet (LAN discovery, lobby listings and look-ups,
+// reachability, join-ready and resync resends, pruning) have no slot filled.
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/diag.hpp"
+#include "net/match_settings.hpp"
+#include "net/udp_session.hpp"
+#include "net/wire.hpp"
+
+namespace gw::net {
+
+namespace {
+
+// How often the host's match start message goes out again.
+constexpr std::uint64_t LOBBY_REPEAT_MS = 67;
+// A playing peer whose input ticks stop advancing this long is dropped.
+constexpr std::uint64_t STUCK_PEER_MS = 30000;
+// The lobby payloads this step takes.
+constexpr std::uint8_t LOBBY_MATCH_START = 1;
+constexpr std::uint8_t LOBBY_DEBRIEFING = 4;
+constexpr std::size_t DEBRIEFING_SIZE = 13;
+
+const char* refusal_word(std::uint8_t reason) {
+    switch (reason) {
+        case 0: return "Version";
+        case 1: return "Build";
+        case 2: return "Started";
+        default: return "Full";
+    }
+}
+
+std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+}  // namespace
+
+void UdpSession::poll() {
+    // 1. The time of this poll.
+    read_clock();
+    const std::uint64_t now = core_.now_ms;
+    SessionEvents events;
+
+    // 3. The previous poll's set-aside datagrams live through this poll;
+    // nothing here reads them yet.
+    const std::deque<SetAside> previous = std::exchange(core_.set_aside, {});
+
+    // 11. The host's match start message, again until its deadline.
+    if (pending_lobby_ && hosting_) {
+        if (now >= pending_lobby_->deadline_ms) {
+            pending_lobby_.reset();
+        } else if (now >= pending_lobby_->next_send_ms) {
+            broadcast(LobbyMessage{pending_lobby_->bytes});
+            pending_lobby_->next_send_ms = now + LOBBY_REPEAT_MS;
+        }
+    }
+
+    // 12. Receive.
+    if (!core_.first_poll_done) {
+        core_.first_poll_done = true;
+        events.emplace_back(SessionEvent::FirstPoll{});
+    }
+    receive_step(events);
+
+    // 13. A joiner says hello until the host accepts it (or refuses it).
+    if (JoinerRole* joiner = core_.joiner();
+        joiner != nullptr && !joiner->accepted && !left_ && now >= joiner->next_hello_ms) {
+        send_message(joiner->host_address, HelloMessage{core_.config.protocol, core_.config.build, core_.name});
+        joiner->next_hello_ms = now + std::max<std::uint64_t>(core_.config.hello_interval_ms, 1);
+    }
+
+    // 14, 15. The delay schedule and the exchange.
+    adapt_input_delay();
+    exchange_inputs(now);
+
+    // 18. Time-outs.
+    const std::uint64_t timeout = core_.config.peer_timeout_ms;
+    if (timeout != 0) {
+        if (HostRole* host = core_.host()) {
+            const std::uint32_t current = core_.current_tick();
+            for (PeerRecord& peer : host->peers) {
+                if (peer.connected && peer.join_tick && !peer.playing && current >= *peer.join_tick) {
+                    peer.playing = true;
+                    peer.highest_received_ms = now;
+                }
+            }
+            std::vector<PeerRecord> removed;
+            std::erase_if(host->peers, [&](PeerRecord& peer) {
+                if (!peer.connected) return false;
+                const bool silent = now - std::min(now, peer.last_heard) > timeout;
+                const bool stuck =
+                    core_.started && peer.playing && now - std::min(now, peer.highest_received_ms) > STUCK_PEER_MS;
+                if (!silent && !stuck) return false;
+                removed.push_back(std::move(peer));
+                return true;
+            });
+            for (const PeerRecord& peer : removed) drop_slot(peer.slot, peer.name, DropReason::Timeout, events);
+        } else if (const JoinerRole* joiner = core_.joiner();
+                   joiner != nullptr && !host_lost_ && !host_left_ && !core_.host_left_reported) {
+            const bool silent = joiner->host_peer && now - std::min(now, joiner->host_peer->last_heard) > timeout;
+            const bool frozen = core_.started && joiner->accepted && core_.consumed_tick &&
+                                now - std::min(now, core_.consumed_advanced_ms) > 2 * timeout;
+            if (silent || frozen) events.emplace_back(SessionEvent::HostLost{});
+        }
+    }
+
+    // 19. The game's stall notes.
+    if (std::optional<StallRecord> stall = std::exchange(core_.stall, std::nullopt))
+        events.emplace_back(SessionEvent::Stalled{stall->tick, std::move(stall->slots)});
+    if (std::optional<std::uint32_t> resumed = std::exchange(core_.resume_tick, std::nullopt))
+        events.emplace_back(SessionEvent::Resumed{*resumed});
+
+    // 21. Translation.
+    translate(events);
+}
+
+void UdpSession::translate(SessionEvents& events) {
+    for (SessionEvent& event : events) {
+        std::visit(
+            [this]<class E>(E& e) {
+                if constexpr (std::is_same_v<E, SessionEvent::PeerJoined>) {
+                    mp_events_.emplace_back(AgentJoined{e.slot});
+                } else if constexpr (std::is_same_v<E, SessionEvent::Refused>) {
+                    diag_text(fmt::format("[net] refused by the host: {}\n", refusal_word(e.reason)));
+                    refused_ = true;
+                    mp_events_.emplace_back(Refused{});
+                } else if constexpr (std::is_same_v<E, SessionEvent::HashMismatch>) {
+                    mp_events_.emplace_back(StateDesync{e.tick, e.local_hash, e.remote_hash, 0});
+                } else if constexpr (std::is_same_v<E, SessionEvent::DesyncUnrepaired>) {
+                    mp_events_.emplace_back(DesyncDetected{e.tick});
+                } else if constexpr (std::is_same_v<E, SessionEvent::HashComponents>) {
+                    mp_events_.emplace_back(HashComponentsReceived{ComponentHashMessage{e.tick, e.hashes}, e.slot});
+                } else if constexpr (std::is_same_v<E, SessionEvent::HashDetail>) {
+                    mp_events_.emplace_back(
+                        HashDetailReceived{HashDetailMessage{std::move(e.values), e.tick, e.component}, e.slot});
+                } else if constexpr (std::is_same_v<E, SessionEvent::PeerLeft>) {
+                    mp_events_.emplace_back(
+                        PlayerGone{e.slot, e.reason == DropReason::Graceful ? GoneHow::Left : GoneHow::TimedOut});
+                } else if constexpr (std::is_same_v<E, SessionEvent::HostLost>) {
+                    host_lost_ = true;
+                    mp_events_.emplace_back(LostConnection{});
+                } else if constexpr (std::is_same_v<E, SessionEvent::HostLeft>) {
+                    host_left_ = true;
+                    mp_events_.emplace_back(HostLeft{});
+                } else if constexpr (std::is_same_v<E, SessionEvent::LobbyData>) {
+                    dispatch_lobby(e.payload, e.slot);
+                } else if constexpr (std::is_same_v<E, SessionEvent::PeerCatchingUp>) {
+                    mp_events_.emplace_back(ServingRunLog{e.slot});
+                } else if constexpr (std::is_same_v<E, SessionEvent::SlotJoins>) {
+                    mp_events_.emplace_back(LateJoinerArms{e.slot, e.tick});
+                }
+                // The others are the session's own and end here.
+            },
+            event.value);
+    }
+}
+
+void UdpSession::dispatch_lobby(std::span<const std::uint8_t> payload, std::uint8_t sender_slot) {
+    if (payload.empty()) return;
+    const std::uint8_t kind = payload[0];
+    if (kind == LOBBY_MATCH_START) {
+        // Only the host starts a match: a joiner's start reaching the host is dropped.
+        if (core_.joiner() == nullptr || match_start_) return;
+        const std::optional<AcceptedSettings> read = read_match_settings_record(payload);
+        if (!read) return;
+        match_start_ = match_start_from_settings(read->settings, read->seed);
+        mp_events_.emplace_back(MatchStarting{*match_start_});
+    } else if (kind == LOBBY_DEBRIEFING) {
+        if (payload.size() < DEBRIEFING_SIZE) return;
+        const std::uint64_t board = std::uint64_t{read_u32(payload, 5)} | std::uint64_t{read_u32(payload, 9)} << 32;
+        mp_events_.emplace_back(DebriefingReached{sender_slot, read_u32(payload, 1), board});
+    }
+}
+
+void UdpSession::send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) {
+    std::vector<std::uint8_t> bytes;
+    put_u8(bytes, LOBBY_DEBRIEFING);
+    put_u32(bytes, tick);
+    put_u64(bytes, board_hash);
+    broadcast(LobbyMessage{std::move(bytes)});
+}
+
+std::vector<std::uint32_t> UdpSession::peers() const {
+    std::vector<std::uint32_t> slots;
+    if (const HostRole* host = core_.host()) {
+        for (const PeerRecord& peer : host->peers)
+            if (peer.connected) slots.push_back(peer.slot);
+    } else if (core_.joiner()->accepted) {
+        slots.push_back(0);
+    }
+    return slots;
+}
+
+std::vector<InputRecord> UdpSession::queued_local_inputs(std::uint32_t from) const {
+    std::vector<InputRecord> out;
+    const SlotInputs& table = core_.inputs[core_.local_slot];
+    for (std::uint32_t t = from;; ++t) {
+        const auto found = table.find(t);
+        if (found == table.end()) break;
+        out.push_back(found->second);
+    }
+    return out;
+}
+
+}  // namespace gw::net

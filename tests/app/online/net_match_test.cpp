@@ -1,0 +1,129 @@
+// Two real game processes play a match over loopback on the demo disc's
+// arena: one hosts with --net-host, the other joins with --net-join, each on
+// the virtual display with a private settings folder and temporary folder.
+// The test waits for both to report their 600th tick and ends them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/app/demo_disc.hpp"
+#include "support/net/loopback_kit.hpp"
+#include "support/platform/xvfb.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::app {
+namespace {
+
+// One game process whose standard error goes to a file; ended by its id.
+class GameProcess {
+public:
+    GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const std::filesystem::path& err)
+        : err_(err) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_RDWR);
+        // Everything is made before the fork: the child of a threaded process only execs.
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(fd, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(fd);
+        ::close(null);
+    }
+    ~GameProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    std::string err() const {
+        const std::vector<std::uint8_t> bytes = test::read_bytes(err_);
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::filesystem::path err_;
+    pid_t pid_ = -1;
+};
+
+std::vector<std::string> game_env(const std::string& display, const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "cfg");
+    std::filesystem::create_directories(home / "tmp");
+    std::vector<std::string> env{"DISPLAY=" + display,
+                                 "GW_CONFIG_DIR=" + (home / "cfg").string(),
+                                 "TMPDIR=" + (home / "tmp").string(),
+                                 "GW_NET_RATE=1",
+                                 "GW_NET_HASHDBG=1-600",
+                                 "SDL_AUDIODRIVER=dummy"};
+    for (const char* name : {"VK_DRIVER_FILES", "XDG_RUNTIME_DIR", "VK_INSTANCE_LAYERS", "PATH", "HOME"})
+        if (const char* value = std::getenv(name)) env.push_back(fmt::format("{}={}", name, value));
+    return env;
+}
+
+// The "[net] match starting" line, which names the seed both must share.
+std::string match_line(const std::string& err) {
+    const std::size_t at = err.find("[net] match starting: ");
+    if (at == std::string::npos) return {};
+    return err.substr(at, err.find('\n', at) - at);
+}
+
+TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::uint16_t port = test::free_loopback_port();
+    const std::string tick_600 = "[netrate] tick 600 ";
+
+    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+                     game_env(*display, dir.path() / "host"), dir.path() / "host.txt");
+    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
+                       game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string host_err, joiner_err;
+    while (std::chrono::steady_clock::now() < deadline) {
+        host_err = host.err();
+        joiner_err = joiner.err();
+        if (host_err.find(tick_600) != std::string::npos && joiner_err.find(tick_600) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_NE(host_err.find(tick_600), std::string::npos) << host_err;
+    ASSERT_NE(joiner_err.find(tick_600), std::string::npos) << joiner_err;
+    EXPECT_NE(host_err.find(fmt::format("[net] hosting on udp/{}, arena 07000021", port)), std::string::npos);
+    EXPECT_NE(host_err.find("[net] agent 1 joined\n"), std::string::npos) << host_err;
+    EXPECT_NE(joiner_err.find(fmt::format("[net] dialing 127.0.0.1:{}\n", port)), std::string::npos);
+    EXPECT_FALSE(match_line(host_err).empty());
+    EXPECT_EQ(match_line(host_err), match_line(joiner_err));
+    EXPECT_EQ(host_err.find("[net] state desync"), std::string::npos);
+    EXPECT_EQ(joiner_err.find("[net] state desync"), std::string::npos);
+    EXPECT_EQ(host_err.find("timed out"), std::string::npos) << host_err;
+    EXPECT_EQ(joiner_err.find("Lost the connection"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gw::app
