@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "app/frame/tick_steps.hpp"
 #include "app/online/duel_aid.hpp"
 #include "core/diag.hpp"
+#include "game/mp/match_start.hpp"
 #include "game/sim/mp_equip.hpp"
 #include "game/sim/shot_targets.hpp"
 #include "render/camera.hpp"
@@ -111,7 +113,10 @@ void start_pending_load(App& app) {
     request.iso_path = app.image_path;
     request.level_file = name;
     request.all_parts = app.all_instances;
-    request.mp_setup = std::exchange(app.mp_setup, std::nullopt);
+    // A setup that comes with a match session is the online match's: the
+    // worker sets the arena up from it, every human slot's body at its spawn.
+    std::optional<mp::MatchStart> setup = std::exchange(app.mp_setup, std::nullopt);
+    (app.match_session ? request.match_start : request.mp_setup) = std::move(setup);
     if (carry) request.carry_over = std::move(carry->carry);
     request.dev = app.dev_panel != nullptr;
     request.difficulty = app.difficulty;

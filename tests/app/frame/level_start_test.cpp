@@ -189,25 +189,35 @@ TEST(LevelStart, MarksChooseTheCarryOver) {
     }
 }
 
+// Offline the setup rides as the level's own match setup; with a match
+// session it is the online match's, whose arena the worker sets up.
 TEST(LevelStart, WorkerRequestTakesTheMatchSetupAndTheFrontEndsValue) {
-    Kit k;
-    k.kit.app.mp_setup.emplace();
-    k.kit.app.all_instances = true;
-    k.kit.app.image_path = "/nowhere/disc.iso";
-    k.kit.app.front_end.emplace();
-    k.kit.app.front_end->loading_screen_value = 2.5;
-    k.kit.app.pending_level = GAME_LEVEL;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(k.step());
-    (void)testing::internal::GetCapturedStderr();
-    ASSERT_EQ(k.worker.requests.size(), 1u);
-    const WorkerRequest& request = k.worker.requests[0];
-    EXPECT_TRUE(request.mp_setup.has_value());
-    EXPECT_FALSE(k.kit.app.mp_setup.has_value());
-    EXPECT_TRUE(request.all_parts);
-    EXPECT_FALSE(request.dev);
-    EXPECT_EQ(request.iso_path, "/nowhere/disc.iso");
-    EXPECT_EQ(request.loading_screen_value, 2.5);
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        Kit k;
+        if (online) k.kit.app.match_session = test::ScriptedSession::make().first;
+        k.kit.app.mp_setup.emplace();
+        k.kit.app.mp_setup->match_seed = 77;
+        k.kit.app.all_instances = true;
+        k.kit.app.image_path = "/nowhere/disc.iso";
+        k.kit.app.front_end.emplace();
+        k.kit.app.front_end->loading_screen_value = 2.5;
+        k.kit.app.pending_level = GAME_LEVEL;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(k.step());
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_EQ(k.worker.requests.size(), 1u);
+        const WorkerRequest& request = k.worker.requests[0];
+        const std::optional<mp::MatchStart>& taken = online ? request.match_start : request.mp_setup;
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(taken->match_seed, 77u);
+        EXPECT_FALSE((online ? request.mp_setup : request.match_start).has_value());
+        EXPECT_FALSE(k.kit.app.mp_setup.has_value());
+        EXPECT_TRUE(request.all_parts);
+        EXPECT_FALSE(request.dev);
+        EXPECT_EQ(request.iso_path, "/nowhere/disc.iso");
+        EXPECT_EQ(request.loading_screen_value, 2.5);
+    }
 }
 
 TEST(LevelStart, HeldBackStartIsRetriedEveryFrame) {

@@ -1,7 +1,8 @@
 // Two real game processes play a match over loopback on the demo disc's
 // arena: one hosts with --net-host, the other joins with --net-join, each on
 // the virtual display with a private settings folder and temporary folder.
-// The test waits for both to report their 600th tick and ends them.
+// The test waits for both to report their 600th tick, ends them, and holds
+// the state each logged per frame to be the same on both machines.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +94,27 @@ std::string match_line(const std::string& err) {
     return err.substr(at, err.find('\n', at) - at);
 }
 
+// Every "[hashdbg]" line of the log by its frame: the frame's line and the
+// one after it that belongs to it.
+std::map<std::string, std::string> hashdbg_frames(const std::string& err) {
+    std::map<std::string, std::string> frames;
+    const std::string tag = "[hashdbg] frame ";
+    std::string current;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        at = end + 1;
+        if (line.starts_with(tag)) {
+            current = line.substr(tag.size(), line.find(' ', tag.size()) - tag.size());
+            frames[current] = line;
+        } else if (line.starts_with("[hashdbg]") && !current.empty()) {
+            frames[current] += "\n" + line;
+        }
+    }
+    return frames;
+}
+
 TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
     const auto display = test::virtual_display();
     if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
@@ -119,6 +143,21 @@ TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
     EXPECT_NE(joiner_err.find(fmt::format("[net] dialing 127.0.0.1:{}\n", port)), std::string::npos);
     EXPECT_FALSE(match_line(host_err).empty());
     EXPECT_EQ(match_line(host_err), match_line(joiner_err));
+    // The frames both logged show the same state on both machines.
+    const std::map<std::string, std::string> host_frames = hashdbg_frames(host_err);
+    const std::map<std::string, std::string> joiner_frames = hashdbg_frames(joiner_err);
+    std::size_t shared = 0;
+    for (const auto& [frame, lines] : host_frames) {
+        const auto other = joiner_frames.find(frame);
+        if (other == joiner_frames.end()) continue;
+        ++shared;
+        // The first frame that differs says where the two parted; the later ones follow from it.
+        if (lines != other->second) {
+            ADD_FAILURE() << "frame " << frame << " differs:\nhost:   " << lines << "\njoiner: " << other->second;
+            break;
+        }
+    }
+    EXPECT_GT(shared, 0u);
     EXPECT_EQ(host_err.find("[net] state desync"), std::string::npos);
     EXPECT_EQ(joiner_err.find("[net] state desync"), std::string::npos);
     EXPECT_EQ(host_err.find("timed out"), std::string::npos) << host_err;
