@@ -67,10 +67,6 @@ public:
     virtual void menu_paste_text(MenuState& menu, std::string_view text) = 0;
     // A character, or BACKSPACE_KEY.
     virtual bool menu_handle_key(MenuState& menu, std::uint32_t code) = 0;
-    // The bonus and Stats pages' contents, and the pages after a mission.
-    virtual void menu_bonus_page(MenuState& menu, const script::Profile& profile,
-                                 const std::optional<MissionSummary>& record) = 0;
-    virtual void menu_page_setup(MenuState& menu) = 0;
     // The player's progress after a mission ended through its outro: the
     // level's profile, the level id kept with its mission words, the page
     // value 6, one value of the profile and the mission record. True when
@@ -92,9 +88,6 @@ public:
     bool menu_join_commit(MenuState&) override { return false; }
     void menu_paste_text(MenuState&, std::string_view) override {}
     bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
-    void menu_bonus_page(MenuState& menu, const script::Profile& profile,
-                         const std::optional<MissionSummary>& record) override;
-    void menu_page_setup(MenuState&) override {}
     bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
                            const std::optional<MissionSummary>&) override {
         return false;

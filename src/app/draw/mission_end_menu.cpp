@@ -74,7 +74,6 @@ void App::open_mission_end_menu(bool outro) {
     // wait behind a movie of the level, which the front end's flow plays
     // once it loads movies; until then its front end opens as before.
     if (!outro) ui::menu_mission_end(menu, true, menu.mission_result);
-    menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);
     front_end.emplace(std::move(menu));
     input.right_button_held = false;

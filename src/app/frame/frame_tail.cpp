@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/entry/settings_file.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "app/frame/frame_camera.hpp"
 #include "app/frame/tick_steps.hpp"
 #include "app/load/load_services.hpp"
@@ -354,8 +355,7 @@ void front_end_tick(App& app, float dt) {
         ui::menu_follow_request(*app.front_end);
     }
     take_flow_level(app);
-    if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
-        app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
+    if (!app.movie_player) fill_bonus_pages(app);
 }
 
 }  // namespace gw::app

@@ -59,6 +59,14 @@ void leave_online_match(App& app) {
 
 }  // namespace
 
+void fill_bonus_pages(App& app) {
+    if (!app.profile_copy || !app.front_end) return;
+    const TextTable* texts = app.text_table          ? &*app.text_table
+                             : app.scene && app.scene->text_table ? &*app.scene->text_table
+                                                                  : nullptr;
+    ui::menu_bonus_page(*app.front_end, *app.profile_copy, texts);
+}
+
 void App::menu_input(ui::MenuAction pressed) {
     if (!front_end) return;
     if (front_end->flow.top() == ui::MOVIE_STATE) {
@@ -79,12 +87,8 @@ void App::menu_input(ui::MenuAction pressed) {
 }
 
 void App::apply_pending_menu_actions() {
-    // The front end's Stats and bonus pages rebuild their lines from the profile and the mission's progress.
-    if (profile_copy && front_end && (front_end->page == ui::Page::GwBonus || front_end->page == ui::Page::Stats)) {
-        std::optional<ui::MissionSummary> record = mission_record;
-        if (!record && scene) record = scene->mission_record;
-        menu_logic->menu_bonus_page(*front_end, *profile_copy, record);
-    }
+    // The front end's Stats and bonus pages rebuild their lines from the profile.
+    fill_bonus_pages(*this);
     if (!front_end) {
         ensure_mpnet();
         return;

@@ -13,4 +13,8 @@ namespace gw::app {
 // The time a front-end movie must have played before Confirm skips it.
 inline constexpr std::chrono::seconds MOVIE_SKIP_AFTER{1};
 
+// Fills the bonus and Stats pages from the App's copy of the profile, with
+// the text table for the Stats lines' labels; nothing without a copy.
+void fill_bonus_pages(App& app);
+
 }  // namespace gw::app

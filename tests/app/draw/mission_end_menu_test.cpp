@@ -69,7 +69,7 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         EXPECT_EQ(app.front_end->load_pending, 0u);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
-        EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
+        EXPECT_TRUE(k.logic->calls.empty());
     }
 }
 
@@ -133,7 +133,7 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         {"no level kept", true, true, true, no_level, false, "profile page Agent 07000002 6 44 level", true},
         {"a short list", true, true, true, std::vector<std::uint32_t>{7, 8}, false,
          "profile page Agent 07000002 6 44 level", true},
-        {"no outro", false, true, true, ids, false, "", false},
+        {"no outro", false, true, false, ids, false, "", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -147,11 +147,11 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
         if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
         k.logic->profile_page_answer = r.answer;
-        k.logic->on_page_setup = [&r](ui::MenuState& menu) {
+        k.logic->on_profile_page = [&r](ui::MenuState& menu) {
             if (r.slot) menu.profile_slot.emplace().name = "old";
         };
         app.open_mission_end_menu(r.outro);
-        std::vector<std::string> want{"page setup"};
+        std::vector<std::string> want;
         if (!r.want_call.empty()) want.push_back(r.want_call);
         EXPECT_EQ(k.logic->calls, want);
         ASSERT_TRUE(app.front_end);

@@ -60,23 +60,15 @@ public:
         note(fmt::format("key {}", code));
         return key_handled;
     }
-    void menu_bonus_page(ui::MenuState&, const script::Profile& profile,
-                         const std::optional<ui::MissionSummary>& record) override {
-        note(fmt::format("bonus page {} {}", profile.name, record ? record->text : std::string("none")));
-    }
-    // Run by menu_page_setup after it is noted.
-    std::function<void(ui::MenuState&)> on_page_setup;
-    void menu_page_setup(ui::MenuState& menu) override {
-        note("page setup");
-        if (on_page_setup) on_page_setup(menu);
-    }
-    // What menu_profile_page answers.
+    // What menu_profile_page answers, and what it runs on the menu after the call is noted.
     bool profile_page_answer = false;
-    bool menu_profile_page(ui::MenuState&, const script::Profile& profile, std::uint32_t level_id,
+    std::function<void(ui::MenuState&)> on_profile_page;
+    bool menu_profile_page(ui::MenuState& menu, const script::Profile& profile, std::uint32_t level_id,
                            std::uint32_t page_value, std::uint32_t profile_value,
                            const std::optional<ui::MissionSummary>& record) override {
         note(fmt::format("profile page {} {:08x} {} {} {}", profile.name, level_id, page_value, profile_value,
                          record ? record->text : "-"));
+        if (on_profile_page) on_profile_page(menu);
         return profile_page_answer;
     }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
