@@ -1,6 +1,7 @@
 #include "app/frame/menu_requests.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"
 #include "app/frame/front_end_media.hpp"
+#include "platform/folder.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/page_switch.hpp"
 
@@ -58,6 +60,12 @@ void leave_online_match(App& app) {
 }
 
 }  // namespace
+
+void open_profile_folder(ui::MenuState& menu, const std::optional<std::filesystem::path>& config_folder) {
+    if (!config_folder || menu.settings_folder) return;
+    menu.profile_folder = std::make_shared<platform::DiskFolder>(*config_folder);
+    ui::menu_set_settings_folder(menu, ui::SettingsFolder{config_folder->string(), 0});
+}
 
 void fill_bonus_pages(App& app) {
     if (!app.profile_copy || !app.front_end) return;

@@ -157,6 +157,24 @@ TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
     EXPECT_EQ(fresh.music_toggle, 1);
 }
 
+// A front end with no profiles handed back takes the configuration folder
+// as its profiles' folder and lists it; without that folder it has none.
+TEST(MenuHandOver, AFirstFrontEndListsTheProfilesOfTheConfigurationFolder) {
+    PrivateFolders folders;
+    folders.dir.write_text("bea.profile", "");
+    folders.dir.write_text("al.profile", "");
+    folders.dir.write_text("settings.toml", "");
+    AppKit k(test::mission_level());
+    k.app.config_folder = folders.dir.path();
+    const ui::MenuState& fresh = k.app.ensure_front_end();
+    EXPECT_EQ(fresh.settings_folder, (ui::SettingsFolder{folders.dir.path().string(), 0}));
+    EXPECT_EQ(fresh.profile_names, (std::vector<std::string>{"al", "bea"}));
+    k.app.front_end.reset();
+    k.app.config_folder.reset();
+    EXPECT_FALSE(k.app.ensure_front_end().settings_folder);
+    EXPECT_TRUE(k.app.front_end->profile_names.empty());
+}
+
 TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
     PrivateFolders folders;
     AppKit k(test::mission_level());
