@@ -1189,6 +1189,20 @@ TEST(GameWindowLevelChange, ALevelExitLoadsTheNextLevelBehindTheLoadingScreen) {
     EXPECT_EQ(err.find("failed to load"), std::string::npos) << err;
 }
 
+// The program's own start-up services for the arguments after its name, but
+// for its standard streams and crash hooks (the test runner's); what it
+// prints goes into `printed`.
+StartupServices test_startup_services(std::vector<std::string> args, std::string& printed) {
+    args.insert(args.begin(), "glasswingport");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    services.print = [&printed](std::string_view text) { printed += text; };
+    return services;
+}
+
 // The program's front end on a disc whose opening movie ffmpeg made, with a
 // 440 Hz tone of 16-bit samples as its sound: the movie state plays it in the
 // window, and its own stream on SDL's disk driver writes the tone as the
@@ -1269,14 +1283,8 @@ TEST(GameWindowMovie, TheOpeningMoviePlaysInTheWindowWithItsToneOnTheDiskDriver)
     const bool all_unlocked = ALL_UNLOCKED.load();
     const bool window_started = GAME_WINDOW_STARTED.load();
 
-    std::vector<std::string> args{"glasswingport", "--game", iso.string(), "--no-intro"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
-    services.relay_std_handle = [](Stream) { return false; };
-    services.install_crash_hooks = [] {};
     std::string printed;
-    services.print = [&](std::string_view text) { printed += text; };
+    StartupServices services = test_startup_services({"--game", iso.string(), "--no-intro"}, printed);
     const std::filesystem::path shot = dir.path() / "movie.png";
     MovieWatch* watch = nullptr;
     MovieSeen seen;
@@ -1414,15 +1422,9 @@ TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
     const test::ScopedVariable no_script("GW_MENU_SCRIPT", nullptr);
     const bool all_unlocked = ALL_UNLOCKED.load();
     const bool window_started = GAME_WINDOW_STARTED.load();
-    std::vector<std::string> args{"glasswingport", "--game", iso.string(), "--no-intro"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
-    services.relay_std_handle = [](Stream) { return false; };
-    services.install_crash_hooks = [] {};
-    services.config_dir = [&] { return std::optional(config.path()); };
     std::string printed;
-    services.print = [&](std::string_view text) { printed += text; };
+    StartupServices services = test_startup_services({"--game", iso.string(), "--no-intro"}, printed);
+    services.config_dir = [&] { return std::optional(config.path()); };
     const std::vector<KeyStep> steps = {
         {ui::Page::Start, milliseconds(400), SDL_SCANCODE_RETURN},
         {ui::Page::EstHero, milliseconds(3500), SDL_SCANCODE_RETURN},
