@@ -62,11 +62,13 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
         EXPECT_EQ(app.front_end->mission_result[2], 67u);
-        // A failed mission's results show at once, with its two rows; a finished one's wait.
+        // A failed mission's results show at once, with its two rows; a
+        // finished one's wait for the level the flow loads behind them.
         EXPECT_EQ(app.front_end->page, outro ? ui::Page::Start : ui::Page::Results);
-        EXPECT_EQ(app.front_end->results_failed, 1);
-        EXPECT_EQ(app.front_end->results_level_set, outro ? 0u : 1u);
-        EXPECT_EQ(app.front_end->load_pending, 0u);
+        EXPECT_EQ(app.front_end->results_failed, outro ? 0 : 1);
+        EXPECT_EQ(app.front_end->results_level_set, 1u);
+        EXPECT_EQ(app.front_end->load_pending, outro ? 1u : 0u);
+        EXPECT_EQ(app.front_end->flow.screen_id, outro ? ui::RESULTS_SCREEN : ui::START_SCREEN);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
         EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
@@ -112,28 +114,27 @@ TEST(MissionEndMenu, TakesTheSettingsFileAndTheKeptScreenOffsets) {
     EXPECT_EQ(app.front_end->screen_offset, (std::array<std::int32_t, 2>{-12, 4}));
 }
 
-TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
+// An outro scores the mission into the player's loaded profile, else into
+// the level's copy; the level comes from the carried ids when they keep one.
+// A level that is no mission is not rated.
+TEST(MissionEndMenu, AnOutroScoresTheMissionAndKeepsCopies) {
     struct Row {
         const char* name;
         bool outro;
-        bool answer;
+        bool loaded;
         bool slot;
         std::optional<std::vector<std::uint32_t>> ids;
-        bool app_record;
-        std::string want_call;
-        bool want_saved;
+        std::string want_name;
+        bool want_rated;
     };
     const std::vector<std::uint32_t> ids = {1, 0, 2, 3, 10, 11, 0x07000009, 12};
     const std::vector<std::uint32_t> no_level = {1, 2, 3, 4, 0xFFFFFFFFu, 5};
     const Row rows[] = {
-        {"saved into the slot", true, true, true, ids, false, "profile page Agent 07000009 6 44 level", true},
-        {"the App's record first", true, true, true, ids, true, "profile page Agent 07000009 6 44 app", true},
-        {"no slot", true, true, false, ids, false, "profile page Agent 07000009 6 44 level", false},
-        {"not to be saved", true, false, true, ids, false, "profile page Agent 07000009 6 44 level", false},
-        {"no level kept", true, true, true, no_level, false, "profile page Agent 07000002 6 44 level", true},
-        {"a short list", true, true, true, std::vector<std::uint32_t>{7, 8}, false,
-         "profile page Agent 07000002 6 44 level", true},
-        {"no outro", false, true, true, ids, false, "", false},
+        {"the level's copy, into the slot", true, false, true, ids, "Agent", true},
+        {"the loaded profile first", true, true, false, ids, "ann", true},
+        {"no level kept: the level played is no mission", true, false, true, no_level, "Agent", false},
+        {"a short list", true, false, false, std::vector<std::uint32_t>{7, 8}, "Agent", false},
+        {"no outro", false, true, true, ids, "", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -144,29 +145,40 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         app.scene->profile_values = {3, 44, 5, 6};
         app.scene->settings_extras = {2.5f, 7};
         app.scene->carried_ids = r.ids;
-        app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
-        if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
-        k.logic->profile_page_answer = r.answer;
+        if (r.loaded) {
+            app.profile_snapshot.emplace();
+            app.profile_snapshot->loaded_name = "ann";
+            app.profile_snapshot->profile = script::Profile::make("ann");
+        }
         k.logic->on_page_setup = [&r](ui::MenuState& menu) {
             if (r.slot) menu.profile_slot.emplace().name = "old";
         };
         app.open_mission_end_menu(r.outro);
-        std::vector<std::string> want{"page setup"};
-        if (!r.want_call.empty()) want.push_back(r.want_call);
-        EXPECT_EQ(k.logic->calls, want);
+        EXPECT_EQ(k.logic->calls, std::vector<std::string>{"page setup"});
         ASSERT_TRUE(app.front_end);
-        if (r.slot) {
-            EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
-        }
+        const ui::MenuState& fe = *app.front_end;
         EXPECT_EQ(app.profile_copy.has_value(), r.outro);
-        EXPECT_EQ(app.front_end->profile_copy.has_value(), r.outro);
-        if (r.outro) {
-            EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
-            EXPECT_EQ(app.front_end->profile_values, app.profile_values);
-            // The settings' float and byte go with the profile, for the next level.
-            EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
-            EXPECT_EQ(app.front_end->settings_extras, (ui::SettingsExtras{2.5f, 7}));
+        EXPECT_EQ(fe.profile_copy.has_value(), r.outro);
+        EXPECT_EQ(fe.rating != 0, r.want_rated);
+        EXPECT_EQ(fe.rating_text.has_value(), r.want_rated);
+        if (!r.outro) continue;
+        EXPECT_EQ(app.profile_copy->name, r.want_name);
+        if (r.slot) {
+            EXPECT_EQ(fe.profile_slot, app.profile_copy);
         }
+        if (r.loaded) {
+            EXPECT_EQ(fe.profile, app.profile_copy);
+        }
+        // A finished mission opens its next two missions.
+        if (r.want_rated) {
+            EXPECT_EQ(fe.unlocked[6], 1);
+        }
+        EXPECT_EQ(fe.bonus_level, r.want_rated ? 0x07000009u : 0x07000002u);
+        EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
+        EXPECT_EQ(fe.profile_values, app.profile_values);
+        // The settings' float and byte go with the profile, for the next level.
+        EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+        EXPECT_EQ(fe.settings_extras, (ui::SettingsExtras{2.5f, 7}));
     }
 }
 
