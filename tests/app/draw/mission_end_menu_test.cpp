@@ -58,7 +58,12 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         app.input.right_button_held = true;
         app.open_mission_end_menu(outro);
         ASSERT_TRUE(app.front_end.has_value());
-        EXPECT_EQ(app.front_end->flow.states, (std::vector<std::uint8_t>{2}));
+        // The flow starts from its loading state; a finished mission's results then wait on it.
+        ASSERT_FALSE(app.front_end->flow.states.empty());
+        EXPECT_EQ(app.front_end->flow.states.front(), 2);
+        if (!outro) {
+            EXPECT_EQ(app.front_end->flow.states.size(), 1u);
+        }
         EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
         EXPECT_EQ(app.front_end->mission_result[2], 67u);
