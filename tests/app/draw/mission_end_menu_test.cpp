@@ -10,10 +10,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
+#include "ui/menu_tick.hpp"
+#include "ui/page_switch.hpp"
+#include "ui/profiles.hpp"
 
 namespace gw::app {
 namespace {
@@ -184,6 +188,65 @@ TEST(MissionEndMenu, AnOutroScoresTheMissionAndKeepsCopies) {
         // The settings' float and byte go with the profile, for the next level.
         EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
         EXPECT_EQ(fe.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+    }
+}
+
+// The demo level finished through its outro with the profile "agent"
+// loaded from a real folder: the results are rated, their save question is
+// answered, and the file the tick writes reads back with the mission's
+// rating recorded. Where the folder cannot be written the box says so.
+TEST(MissionEndMenu, AFinishedDemoMissionIsSavedIntoTheLoadedProfile) {
+    constexpr std::uint32_t DEMO_LEVEL = 0x07000001;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable);
+        MissionEndKit k;
+        App& app = k.kit.app;
+        app.level_id = DEMO_LEVEL;
+        const std::filesystem::path root = k.dir.path() / "profiles";
+        auto folder = std::make_shared<platform::DiskFolder>(root);
+        ASSERT_TRUE(script::Profile::save(*folder, script::Profile::make("agent")));
+        app.profile_snapshot.emplace();
+        app.profile_snapshot->settings_folder = ui::SettingsFolder{root.string(), 1};
+        app.profile_snapshot->profile_folder = folder;
+        app.profile_snapshot->loaded_name = "agent";
+        app.profile_snapshot->profile = script::Profile::make("agent");
+
+        app.open_mission_end_menu(true);
+        ui::MenuState& fe = *app.front_end;
+        ASSERT_NE(fe.rating, 0u);
+        EXPECT_EQ(fe.results_status, 1);
+        ASSERT_TRUE(fe.rating_text.has_value());
+        // The results page shows once the flow's level is in and its screen followed.
+        ASSERT_TRUE(ui::menu_follow_request(fe));
+        ASSERT_EQ(fe.page, ui::Page::Results);
+        fe.fade = 0;
+        if (!writable) {
+            // Nothing can be created inside a folder that is a file.
+            std::filesystem::remove_all(root);
+            k.dir.write_text("profiles", "not a folder");
+        }
+        app.menu_input(ui::MenuAction::Accept);  // the save question
+        ASSERT_EQ(fe.results_save_box, 1);
+        app.menu_input(ui::MenuAction::Accept);  // save
+        if (fe.profile_box.kind == ui::BOX_QUESTION) app.menu_input(ui::MenuAction::Accept);  // over the old file
+        ui::menu_tick(fe);
+        if (!writable) {
+            EXPECT_EQ(fe.profile_box.kind, ui::BOX_ERROR);
+            EXPECT_EQ(fe.profile_box.state, ui::STEP_WRITE_FAILED);
+            EXPECT_EQ(fe.profile_box.shown, 1);
+            EXPECT_EQ(fe.page, ui::Page::Results);
+            continue;
+        }
+        EXPECT_EQ(fe.profile_box.done_count, 1u);
+        EXPECT_NE(fe.page, ui::Page::Results);
+        const auto back = script::Profile::load(*folder, "agent.profile");
+        ASSERT_TRUE(back.has_value());
+        const std::uint32_t mission = *script::Progress::mission_of(DEMO_LEVEL);
+        EXPECT_NE(back->progress.mission_bits >> (mission + 1) & 1, 0u);  // the next mission is open
+        if (fe.rating <= 4) {
+            EXPECT_TRUE(back->progress.has(DEMO_LEVEL, fe.rating, 0));
+        }
+        EXPECT_EQ(back->progress.missions[mission].best, fe.rating_score);
     }
 }
 
