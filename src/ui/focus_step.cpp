@@ -10,9 +10,7 @@ namespace {
 constexpr std::int16_t NO_SCORE = 9999;
 constexpr std::uint8_t NEVER_CHOSEN_KIND = 13;
 
-std::int16_t to_score(float v) {
-    return static_cast<std::int16_t>(std::trunc(std::clamp(v, -32768.0f, 32767.0f)));
-}
+std::int16_t to_score(float v) { return static_cast<std::int16_t>(std::trunc(std::clamp(v, -32768.0f, 32767.0f))); }
 
 struct Entry {
     std::uint64_t index;
@@ -47,20 +45,28 @@ std::optional<std::uint64_t> focus_step(std::span<const FocusElement> elements, 
             const bool across_v = dy < h && ey > 0;
             switch (direction) {
                 case 0:
-                    if (dy > h && across_h) add(primary, i, 2.0f * std::abs(dy) + 0.1f * std::abs(dx));
-                    else if (ey < 0 && across_h) add(wrap, i, 0.1f * std::abs(dx) + 2.0f * static_cast<float>(ey));
+                    if (dy > h && across_h)
+                        add(primary, i, 2.0f * std::abs(dy) + 0.1f * std::abs(dx));
+                    else if (ey < 0 && across_h)
+                        add(wrap, i, 0.1f * std::abs(dx) + 2.0f * static_cast<float>(ey));
                     break;
                 case 1:
-                    if (dy < h && across_h) add(primary, i, 2.0f * static_cast<float>(std::abs(ey)) + 0.1f * std::abs(dx));
-                    else if (dy > h && across_h) add(wrap, i, 0.1f * std::abs(dx) - 2.0f * dy);
+                    if (dy < h && across_h)
+                        add(primary, i, 2.0f * static_cast<float>(std::abs(ey)) + 0.1f * std::abs(dx));
+                    else if (dy > h && across_h)
+                        add(wrap, i, 0.1f * std::abs(dx) - 2.0f * dy);
                     break;
                 case 2:
-                    if (dx > w && across_v) add(primary, i, std::abs(dx) + std::abs(dy));
-                    else if (ex < 0 && across_v) add(wrap, i, std::abs(dy) + static_cast<float>(ex));
+                    if (dx > w && across_v)
+                        add(primary, i, std::abs(dx) + std::abs(dy));
+                    else if (ex < 0 && across_v)
+                        add(wrap, i, std::abs(dy) + static_cast<float>(ex));
                     break;
                 case 3:
-                    if (dx < w && across_v) add(primary, i, static_cast<float>(std::abs(ex)) + std::abs(dy));
-                    else if (dx > w && across_v) add(wrap, i, std::abs(dy) - dx);
+                    if (dx < w && across_v)
+                        add(primary, i, static_cast<float>(std::abs(ex)) + std::abs(dy));
+                    else if (dx > w && across_v)
+                        add(wrap, i, std::abs(dy) - dx);
                     break;
                 default: break;
             }

@@ -406,7 +406,8 @@ bool profile_pages_input(MenuState& state, MenuAction action) {
     switch (state.page) {
         case Page::CnSelect: return cn_select_input(state, action);
         case Page::CnMenu: return cn_menu_input(state, action);
-        case Page::CnName: return state.name_mode != 0 ? name_page_input(state, action) : code_page_input(state, action);
+        case Page::CnName:
+            return state.name_mode != 0 ? name_page_input(state, action) : code_page_input(state, action);
         default: return false;
     }
 }

@@ -134,7 +134,8 @@ bool pause_input(MenuState& state, MenuAction action) {
                 const PauseEntry& entry =
                     state.pause_list[std::min<std::uint64_t>(state.pause_scroll, state.pause_list.size() - 1)];
                 state.pause_detail = 1;
-                state.pause_detail_text = entry.text == -1 ? GENERAL_DETAIL_TEXT : static_cast<std::uint32_t>(entry.text);
+                state.pause_detail_text =
+                    entry.text == -1 ? GENERAL_DETAIL_TEXT : static_cast<std::uint32_t>(entry.text);
                 state.sound_mask = 9;
                 return true;
             }
@@ -191,8 +192,8 @@ bool failed_results_input(MenuState& state, MenuAction action) {
 bool completed_results_input(MenuState& state, MenuAction action) {
     switch (action) {
         case MenuAction::Accept: {
-            const bool listed = state.loaded_name && std::ranges::find(state.profile_names, *state.loaded_name) !=
-                                                         state.profile_names.end();
+            const bool listed = state.loaded_name &&
+                                std::ranges::find(state.profile_names, *state.loaded_name) != state.profile_names.end();
             if (state.results_save_box != 0) {
                 state.results_save_box = 0;
                 state.results_save_done = 0;

@@ -39,7 +39,8 @@ constexpr std::array<RatingRow, 5> RATINGS{{
     {4, 716, 711, 0x300013F},
 }};
 
-std::string table_text(const TextTable* texts, std::uint32_t id) {
+// The table's text of the id, or the id itself in angle brackets.
+std::string text_or_id(const TextTable* texts, std::uint32_t id) {
     if (texts != nullptr)
         if (const auto text = texts->get(id)) return std::string(*text);
     return fmt::format("<{:#x}>", id);
@@ -128,8 +129,7 @@ bool profile_exists(const MenuState& state, std::string_view name) {
     return names && std::ranges::find(*names, script::Profile::file_name(name)) != names->end();
 }
 
-void profile_op_step(MenuState& state) {
-    if (state.profile_box.kind != BOX_RUNNING) return;
+void run_profile_op(MenuState& state) {
     if (state.profile_box.state == STEP_DELETE) {
         delete_step(state);
         return;
@@ -202,12 +202,13 @@ bool menu_mission_results(MenuState& state, script::Profile& app_profile, std::u
         // Shown against the next threshold up, the top one once it is reached.
         state.rating_threshold = t[std::min<std::size_t>(reached, 3)];
         state.rating_score = s;
-        std::string text = table_text(texts, row.text);
+        std::string text = text_or_id(texts, row.text);
         if (row.rating == NO_RATING) {
             const std::string* name = state.loaded_name ? &*state.loaded_name
-                                      : state.profile  ? &state.profile->name
-                                                       : nullptr;
-            const std::string shown = name != nullptr && char_count(*name) > 1 ? *name : table_text(texts, NO_NAME_TEXT);
+                                      : state.profile   ? &state.profile->name
+                                                        : nullptr;
+            const std::string shown =
+                name != nullptr && char_count(*name) > 1 ? *name : text_or_id(texts, NO_NAME_TEXT);
             if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
         }
         state.rating_text = std::move(text);

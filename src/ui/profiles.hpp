@@ -53,8 +53,13 @@ std::size_t char_count(std::string_view text);
 // Whether the folder holds the profile file of `name` (a failed listing reads as no).
 bool profile_exists(const MenuState& state, std::string_view name);
 
-// One tick of the profile operation: nothing unless one runs (box kind 2).
-void profile_op_step(MenuState& state);
+// The file work of a running operation (box kind 2) and its outcome.
+void run_profile_op(MenuState& state);
+// One tick of the profile operation: nothing unless one runs. It runs every
+// tick, so the test stays inline and the work out of line.
+inline void profile_op_step(MenuState& state) {
+    if (state.profile_box.kind == BOX_RUNNING) run_profile_op(state);
+}
 // Creates and saves a fresh profile under the checked form of `name` and
 // makes it the loaded one. `replace` lets it take the place of an existing
 // file of that name (the player agreed to overwrite it); the old file stays

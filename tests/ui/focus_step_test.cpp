@@ -55,8 +55,15 @@ TEST(CodenameKeyboard, KeysAndSteps) {
         std::uint64_t to;
     };
     const Case cases[] = {
-        {0, 3, 1},   {9, 3, 0},   {0, 1, 10},           {10, 0, 0},  {KEY_DONE, 2, KEY_SPACE},
-        {0, 0, 20},  {30, 2, 35}, {KEY_SPACE, 3, KEY_DONE}, {99, 2, KEY_SPACE},
+        {0, 3, 1},
+        {9, 3, 0},
+        {0, 1, 10},
+        {10, 0, 0},
+        {KEY_DONE, 2, KEY_SPACE},
+        {0, 0, 20},
+        {30, 2, 35},
+        {KEY_SPACE, 3, KEY_DONE},
+        {99, 2, KEY_SPACE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(codename_keyboard_move(c.from, c.direction), c.to) << c.from << " dir " << int{c.direction};

@@ -174,8 +174,8 @@ TEST(ProfileCreate, RefusesBeforeTouchingTheFolder) {
 // Texts by id across the two banks the results use.
 TextTable results_texts() {
     test::TextTableBuilder b;
-    b.add_string("you, %s, scored low %s");  // 1: 0x10001FD
-    b.add_string("agent");                   // 2: 0x10001FE
+    b.add_string("you, %s, scored low %s");                          // 1: 0x10001FD
+    b.add_string("agent");                                           // 2: 0x10001FE
     for (const char* t : {"R4", "R3", "R2", "R1"}) b.add_string(t);  // 3..6: 711..714
     b.fixups({3u - 711u, 1u - 0x1FDu});
     auto table = TextTable::parse(b.build().bytes);
