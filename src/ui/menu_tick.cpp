@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ui/page_switch.hpp"
+#include "ui/profiles.hpp"
 
 namespace gw::ui {
 namespace {
@@ -393,8 +394,6 @@ void credits_step(MenuState& state) {
     }
     if (state.credits_position >= CREDITS_DONE_TICKS) roll.done = 1;
 }
-
-void profile_op_step(MenuState& /*state*/) {}
 
 void menu_net_tick(MenuState& /*state*/) {}
 

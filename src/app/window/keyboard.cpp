@@ -22,6 +22,7 @@
 #include "core/text.hpp"
 #include "game/script/script_object.hpp"
 #include "scene/visibility.hpp"
+#include "ui/name_entry.hpp"
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
@@ -40,7 +41,6 @@ std::optional<char32_t> typed_char(Key key) {
 }
 
 // The code the codename entry takes for a backspace.
-constexpr std::uint32_t NAME_BACKSPACE = 1000;
 
 bool is_enter(Key k) { return k == Key::Enter || k == Key::NumpadEnter; }
 
@@ -274,11 +274,11 @@ void App::front_end_key(const platform::WindowKey& k) {
 
     if (fe.page == ui::Page::CnName && fe.name_mode != 0) {
         if (key == Key::Backspace) {
-            if (!menu_logic->menu_handle_key(fe, NAME_BACKSPACE) && first) menu_input(ui::MenuAction::Back);
+            if (!ui::name_key(fe, ui::NAME_DELETE) && first) menu_input(ui::MenuAction::Back);
             return;
         }
         if (const auto c = keycode_alnum(key))
-            if (menu_logic->menu_handle_key(fe, static_cast<std::uint32_t>(static_cast<unsigned char>(*c)))) return;
+            if (ui::name_key(fe, static_cast<std::uint32_t>(static_cast<unsigned char>(ascii_upper(*c))))) return;
     }
 
     if (const auto mk = menu_key(key); mk && (first || mk->repeats)) menu_input(mk->input);

@@ -349,29 +349,34 @@ TEST(Keyboard, ClipboardTextFromOutsideIsCleanedAndCut) {
     }
 }
 
+// The typed keys of the name page go to its name: letters and digits as
+// upper-case codes, Backspace as Delete; a key the name cannot take falls to
+// the menu keys.
 TEST(Keyboard, CodenameEntry) {
     struct Case {
         const char* name;
         Key key;
-        bool repeat;
-        bool handled;
+        std::string before;
+        std::uint8_t ack;
+        std::string after;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a letter is handled", Key::KeyK, false, true, {"key 75"}},
-        {"a digit is handled", Key::Digit4, false, true, {"key 52"}},
-        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"key 87", "input"}},
-        {"Backspace edits", Key::Backspace, false, true, {"key 1000"}},
-        {"Backspace with nothing left goes back", Key::Backspace, false, false, {"key 1000", "input"}},
-        {"a held Backspace never goes back", Key::Backspace, true, false, {"key 1000"}},
-        {"Semicolon has no name character", Key::Semicolon, false, true, {}},
+        {"a letter replaces the offered name", Key::KeyK, "PLAYER", 1, "K", {}},
+        {"a digit is typed", Key::Digit4, "AB", 0, "AB4", {}},
+        {"a full name falls to the menu keys", Key::KeyW, "ABCDEFGH", 0, "ABCDEFGH", {"input"}},
+        {"Backspace takes one character", Key::Backspace, "AB", 0, "A", {}},
+        {"Backspace on an empty name keeps the page", Key::Backspace, "", 0, "", {}},
+        {"Semicolon has no name character", Key::Semicolon, "AB", 0, "AB", {}},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::CnName;
         rig.fe().name_mode = 1;
-        rig.logic->key_handled = c.handled;
-        rig.key(c.key, true, c.repeat);
+        rig.fe().name_edit = c.before;
+        rig.fe().name_message_ack = c.ack;
+        rig.key(c.key, true, false);
+        EXPECT_EQ(rig.fe().name_edit, c.after) << c.name;
         EXPECT_EQ(rig.seen(), c.calls) << c.name;
     }
 }
