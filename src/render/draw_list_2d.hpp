@@ -89,8 +89,12 @@ struct Rgba {
 Rgba black_shadow(Rgba colour);
 
 // A packed 0xRRGGBBAA colour of the game's HUD data: (RR/128, GG/128, BB/128,
-// (AA >> 1)/128), so an alpha byte of 0xFF is 127/128.
-Rgba packed_colour(std::uint32_t packed);
+// (AA >> 1)/128), so an alpha byte of 0xFF is 127/128. Inline: the radar and
+// the sprite lists convert one per item, every frame.
+inline Rgba packed_colour(std::uint32_t packed) {
+    return {static_cast<float>(packed >> 24) / 128.0f, static_cast<float>((packed >> 16) & 0xFF) / 128.0f,
+            static_cast<float>((packed >> 8) & 0xFF) / 128.0f, static_cast<float>((packed & 0xFF) >> 1) / 128.0f};
+}
 
 // One entry of the HUD sprite table: a 2-D texture's id and size in texels.
 struct HudSprite {
