@@ -21,7 +21,7 @@ using render::ScreenAnchor;
 constexpr float FIELD_OF_VIEW = 1.0471976f;  // 60°
 constexpr float SCREEN_W = 512.0f, SCREEN_H = 448.0f;
 constexpr std::uint32_t WHITE_SPRITE = 0x3000002;
-// The scoped rifle, in its two modes: the scope marks guards.
+// The weapon whose scope marks guards, under its two numbers 0x54 and 0x55.
 constexpr std::uint8_t GUARD_SCOPE_WEAPON = 0x54;
 // The behaviour state of a guard the scope does not mark.
 constexpr std::uint8_t UNMARKED_GUARD_STATE = 1;
@@ -43,8 +43,7 @@ ViewAxes view_axes(const HudView& view, Vec3 d) {
 }
 
 // The texture rectangle of each blip kind on the blip sheet; kinds above 7
-// count as 7. A table, not a switch: the kinds of a radar's blips vary from
-// one to the next, and a branch on them would be guessed wrong.
+// count as 7.
 constexpr std::array<render::TexRect, 8> BLIP_TEX{{
     {0, 0, 4, 4}, {0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}}};
 constexpr std::int32_t BLIP_LAYER = 28;
