@@ -61,7 +61,14 @@ void UdpSession::host_resync(PeerRecord& peer, SessionEvents& events) {
     if (!chunks) return;  // too long a log for the chunk count: the joiner's request runs out
 
     const std::uint64_t hash = core_.state_hashes.at(*target);
-    if (peer.slot < SLOT_COUNT) core_.first_tick[peer.slot] = NO_TICK;
+    // Until its join is seeded again the slot is neutral, but only after the
+    // ticks whose inputs already went out to the other peers: those count as
+    // sent, here and on the resyncing peer (up to the catch-up's end tick).
+    const std::uint32_t sent_through = core_.current_tick();
+    if (peer.slot < SLOT_COUNT) {
+        core_.last_tick[peer.slot] = std::max(sent_through + 1, core_.first_tick[peer.slot]);
+        core_.present[peer.slot] = false;
+    }
     peer.their_ack = *target;
     peer.sent_upto = *target;
     // Its inputs count again from the tick after the transfer.
@@ -72,7 +79,7 @@ void UdpSession::host_resync(PeerRecord& peer, SessionEvents& events) {
     peer.transfer = Transfer::begin(hash, *target, *chunks);
 
     send_hello_accept(peer.address, peer.slot);
-    send_message(peer.address, catch_up_head(*target, hash, core_.consumed_tick.value_or(*target)));
+    send_message(peer.address, catch_up_head(*target, hash, sent_through));
     events.emplace_back(SessionEvent::PeerCatchingUp{cut_name(peer.name), peer.slot});
 }
 
@@ -145,6 +152,8 @@ void UdpSession::joiner_catch_up(JoinerRole& joiner, CatchUpMessage& head) {
     core_.catch_up_requested = false;
     core_.catch_up_base = head.consumed_tick;
     core_.late_joins = std::move(head.entries);
+    // The own inputs count again from the join tick the host seeds, not before.
+    if (core_.local_slot < SLOT_COUNT) core_.first_tick[core_.local_slot] = NO_TICK;
     if (joiner.host_peer) joiner.host_peer->last_heard = core_.now_ms;
     joiner.catch_up = CatchUpState{{}, head.hash, head.base_tick, head.target_tick, 0, 0};
 }
@@ -180,6 +189,10 @@ void UdpSession::joiner_chunk(JoinerRole& joiner, ChunkMessage& chunk, SessionEv
     core_.started = true;
     core_.late_joined = true;
     core_.start_tick = done.base_tick;
+    // Every tick's inputs up to the target are in the rows: the host's
+    // inputs from the tick after it are near the current tick, not beyond
+    // the horizon of a match that seems to stand at its base.
+    core_.complete_tick = std::max(core_.complete_tick.value_or(0), done.target_tick);
     if (joiner.host_peer) {
         joiner.host_peer->their_ack = done.target_tick;
         joiner.host_peer->our_ack = done.target_tick + 1;

@@ -214,7 +214,10 @@ void UdpSession::host_inputs(PeerRecord& peer, const InputsMessage& inputs) {
         if (!within_horizon(tick, current)) break;
         const std::size_t index = i * cover.slots + j;
         if (index >= inputs.records.size()) break;
-        table.insert_or_assign(static_cast<std::uint32_t>(tick), inputs.records[index]);
+        // The first copy of a tick stands: the peers may have been sent it
+        // already, so a later different copy (a resyncing peer resends its
+        // ticks as neutral) must not change it here.
+        table.try_emplace(static_cast<std::uint32_t>(tick), inputs.records[index]);
     }
 }
 

@@ -72,11 +72,6 @@ bool FakeLockstepSim::adopt(const net::SessionEvent::CatchUpReady& ready) {
     return t == next_tick_ && state_ == ready.hash;
 }
 
-std::vector<std::uint64_t> FakeLockstepSim::hashes(std::uint32_t first, std::uint32_t last) const {
-    if (last < first || last >= hashes_.size()) return {};
-    return {hashes_.begin() + first, hashes_.begin() + last + 1};
-}
-
 bool FakeLockstepSim::frame() {
     if (!session_->core().started || done()) return false;
     const std::uint64_t now = session_->core().now_ms;

@@ -48,8 +48,6 @@ public:
     std::uint32_t next_tick() const { return next_tick_; }
     bool done() const { return next_tick_ > last_tick_; }
     const std::vector<std::uint64_t>& hashes() const { return hashes_; }
-    // The hashes of ticks first … last.
-    std::vector<std::uint64_t> hashes(std::uint32_t first, std::uint32_t last) const;
     std::uint64_t frames() const { return frames_; }
     std::uint64_t stalled_frames() const { return stalled_frames_; }
     std::uint64_t longest_stall_frames() const { return longest_stall_; }
