@@ -368,6 +368,19 @@ TEST(JoinerChunks, TakesOnlyThisTransfersChunksAndRebuildsRowsWithNeutralFill) {
     EXPECT_EQ(core.first_tick[4], 200u);
 }
 
+TEST(CatchUpTranslation, TheCatchUpBecomesTheHandOverAndAMismatchNamesItsPeer) {
+    CatchingJoiner j;
+    j.session.core().late_joins = {{3, 50}};
+    const std::vector<TickRow> rows{row_of(10), row_of(11), row_of(12)};
+    SessionEvents events{SessionEvent::HashMismatch{1, 2, 30, 5},
+                         SessionEvent::CatchUpReady{AcceptedSettings{77, MatchSettings::defaults()}, rows, 4, 10, 12, 0xABC}};
+    j.session.translate(events);
+    EXPECT_EQ(j.session.take_events(),
+              (std::vector<MpEvent>{StateDesync{30, 1, 2, 5},
+                                    LateJoinHandover{4, 12, match_start_from_settings(MatchSettings::defaults(), 77), rows,
+                                                     {{3, 50}}, 10, 0xABC}}));
+}
+
 // A joiner whose own hashes and the host's reported ones are set by hand.
 struct ComparingJoiner : CatchingJoiner {
     ComparingJoiner() {
@@ -515,6 +528,19 @@ TEST(LateJoinMatch, AFourthMachineJoinsAtTick1200ThroughLostChunksAndPlaysInLock
         chunks_lost += lost ? 1 : 0;
         return lost;
     });
+    // Its first two input datagrams that reach its join tick are lost too.
+    int join_inputs_lost = 0;
+    rig.relay(late - 1).drop_if([&](const LinkDatagram& d) {
+        if (d.direction != test::LinkDirection::ToHost || join_inputs_lost == 2) return false;
+        const std::optional<Message> m = decode_message(d.bytes);
+        const auto* inputs = m ? std::get_if<InputsMessage>(&*m) : nullptr;
+        const auto& peers = rig.host().core().host()->peers;
+        const auto record = std::find_if(peers.begin(), peers.end(), [](const PeerRecord& p) { return p.slot == 4; });
+        if (inputs == nullptr || inputs->records.empty() || record == peers.end() || !record->join_tick) return false;
+        if (inputs->first_tick + inputs->records.size() <= *record->join_tick) return false;
+        join_inputs_lost += 1;
+        return true;
+    });
 
     // The host's current tick just before the frame that seeded the join.
     std::uint32_t before = 0;
@@ -542,6 +568,10 @@ TEST(LateJoinMatch, AFourthMachineJoinsAtTick1200ThroughLostChunksAndPlaysInLock
     const std::optional<std::uint32_t> join = own_join_tick(rig, late, 4);
     ASSERT_TRUE(join);
     EXPECT_EQ(*join, before + 90);
+    // Its acknowledgement ran from the tick after the transfer, so the lost
+    // inputs were sent again at once and nobody waited long for them.
+    EXPECT_EQ(join_inputs_lost, 2);
+    for (std::size_t i = 0; i < rig.sessions(); ++i) EXPECT_LT(rig.sim(i).longest_stall_frames(), 20u) << i;
     ASSERT_GE(options.ticks - 1, *join + 600);
     for (std::size_t i = 1; i < rig.sessions(); ++i) {
         SCOPED_TRACE(i);

@@ -72,6 +72,11 @@ bool FakeLockstepSim::adopt(const net::SessionEvent::CatchUpReady& ready) {
     return t == next_tick_ && state_ == ready.hash;
 }
 
+void FakeLockstepSim::arm(std::uint32_t join_tick) {
+    const std::uint32_t lead = join_tick > 90 ? join_tick - 90 : 0;
+    clock_start_ms_ = static_cast<double>(session_->core().now_ms) - static_cast<double>(lead) * net::TICK_MS;
+}
+
 bool FakeLockstepSim::frame() {
     if (!session_->core().started || done()) return false;
     const std::uint64_t now = session_->core().now_ms;
@@ -186,8 +191,12 @@ void LockstepRig::frame() {
         s.compare_hashes(events_[i]);
         s.prune_history();
         for (std::size_t e = seen[i]; e < events_[i].size(); ++e) {
-            if (const auto* ready = std::get_if<net::SessionEvent::CatchUpReady>(&events_[i][e].value)) {
+            const net::SessionEvent::Value& value = events_[i][e].value;
+            if (const auto* ready = std::get_if<net::SessionEvent::CatchUpReady>(&value)) {
                 replays_[i].push_back(sims_[i].adopt(*ready));
+            } else if (const auto* joins = std::get_if<net::SessionEvent::SlotJoins>(&value);
+                       joins != nullptr && i > 0 && joins->slot == s.core().local_slot) {
+                sims_[i].arm(joins->tick);
             }
         }
     }

@@ -43,6 +43,9 @@ public:
     // up to the target tick (a resync starts over from nothing), then plays
     // on from the tick after it. True when the replay reached the host's hash.
     bool adopt(const net::SessionEvent::CatchUpReady& ready);
+    // The update's answer to the own join tick: the match clock is set so
+    // that the tick 90 before it is now, where the host seeded it.
+    void arm(std::uint32_t join_tick);
     // The hash after each tick played, by tick (the replayed ones included).
 
     std::uint32_t next_tick() const { return next_tick_; }
