@@ -176,6 +176,9 @@ void UdpSession::joiner_chunk(JoinerRole& joiner, ChunkMessage& chunk, SessionEv
     CatchUpState done = std::move(*joiner.catch_up);
     joiner.catch_up.reset();
     std::vector<TickRow> rows;
+    std::size_t records = 0;
+    for (const auto& chunk_records : done.chunks) records += chunk_records->size();
+    rows.reserve((records + SLOT_COUNT - 1) / SLOT_COUNT);
     std::size_t filled = SLOT_COUNT;  // records in the last row
     for (const auto& records : done.chunks) {
         for (const InputRecord& record : *records) {
