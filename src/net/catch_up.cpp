@@ -176,9 +176,9 @@ void UdpSession::joiner_chunk(JoinerRole& joiner, ChunkMessage& chunk, SessionEv
     CatchUpState done = std::move(*joiner.catch_up);
     joiner.catch_up.reset();
     std::vector<TickRow> rows;
-    std::size_t records = 0;
-    for (const auto& chunk_records : done.chunks) records += chunk_records->size();
-    rows.reserve((records + SLOT_COUNT - 1) / SLOT_COUNT);
+    std::size_t record_count = 0;
+    for (const auto& held : done.chunks) record_count += held->size();
+    rows.reserve((record_count + SLOT_COUNT - 1) / SLOT_COUNT);
     std::size_t filled = SLOT_COUNT;  // records in the last row
     for (const auto& records : done.chunks) {
         for (const InputRecord& record : *records) {
@@ -203,8 +203,10 @@ void UdpSession::joiner_chunk(JoinerRole& joiner, ChunkMessage& chunk, SessionEv
     if (!joiner.accepted_settings) return;
     events.emplace_back(SessionEvent::CatchUpReady{*joiner.accepted_settings, std::move(rows), core_.local_slot,
                                                    done.base_tick, done.target_tick, done.hash});
-    // The game replays the rows; the host is asked for the join tick until it answers.
-    core_.join_ready_ms = core_.now_ms;
+    // The host is asked for the join tick from the next poll on, until it
+    // answers: first the game replays the rows, and a replay that fails
+    // disarms the requests, so the host never seeds a join that failed.
+    core_.join_ready_ms = core_.now_ms + 1;
 }
 
 void UdpSession::joiner_join_tick(JoinerRole& joiner, const JoinTickMessage& join, SessionEvents& events) {

@@ -353,10 +353,11 @@ TEST(JoinerChunks, TakesOnlyThisTransfersChunksAndRebuildsRowsWithNeutralFill) {
     EXPECT_EQ(core.joiner()->host_peer->our_ack, 13u);
 
     // The join-ready requests go out until the own join tick; another slot's does not stop them.
+    j.session.join_ready_step();  // not in the poll that completed it: the game replays first
     for (int n = 0; n < 3; ++n) {
-        j.session.join_ready_step();
         j.clock.advance(400);
         j.session.read_clock();
+        j.session.join_ready_step();
     }
     EXPECT_EQ(only<JoinReadyMessage>(j.host.receive_all()).size(), 3u);
     j.deliver(JoinTickMessage{5, 200});
@@ -466,6 +467,18 @@ TEST(HashCompare, TheHostWaitsForOneSlotAndGivesUpOnASecond) {
     host.session.compare_hashes(host.events);
     EXPECT_EQ(host.events, (SessionEvents{SessionEvent::DesyncUnrepaired{30}}));
     EXPECT_FALSE(core.pending_resync);
+}
+
+TEST(HashCompare, APeerWhoseReplayFailedLeavesTheDesyncReportedAnyOtherDropEndsTheWait) {
+    for (const DropReason reason : {DropReason::JoinVerifyFailed, DropReason::Timeout, DropReason::Graceful}) {
+        SCOPED_TRACE(static_cast<int>(reason));
+        RunningHost host(0);
+        host.session.core().pending_resync = PendingResync{600, 2, 8000};
+        host.session.drop_slot(2, "p", reason, host.events);
+        EXPECT_FALSE(host.session.core().pending_resync);
+        EXPECT_EQ(only_events<SessionEvent::DesyncUnrepaired>(host.events).size(),
+                  reason == DropReason::JoinVerifyFailed ? 1u : 0u);
+    }
 }
 
 TEST(HistoryPruning, AtTick600NothingBelowTick88Remains) {

@@ -166,8 +166,10 @@ void match_starting(App& app, net::MatchStarting& e) {
 }
 
 void refuse_late_join(App& app, std::uint8_t slot) {
-    app.match_session->borrow_mut()->broadcast(
-        net::LeaveMessage{slot, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)});
+    auto session = app.match_session->borrow_mut();
+    // No join tick is asked for a replay that failed.
+    session->clear_pending_join();
+    session->broadcast(net::LeaveMessage{slot, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)});
 }
 
 void late_join_handover(App& app, const net::LateJoinHandover& e) {

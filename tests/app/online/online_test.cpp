@@ -502,7 +502,8 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
             EXPECT_EQ(o.k.app.level_id, 0x07000024u);
             EXPECT_FALSE(o.k.app.front_end);
         } else {
-            // The failed join gives the slot up, with its reason.
+            // The failed join gives the slot up, with its reason, and asks for no join tick.
+            EXPECT_EQ(o.s->pending_joins_cleared, 1u);
             EXPECT_EQ(o.s->sent, (std::vector<net::Message>{
                                      net::LeaveMessage{2, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)}}));
             EXPECT_FALSE(o.k.app.late_join);
