@@ -25,14 +25,7 @@ using test::RigOptions;
 using test::Role;
 using test::SteppingClock;
 
-template <class M>
-std::vector<M> only(const std::vector<Message>& messages) {
-    std::vector<M> out;
-    for (const Message& m : messages) {
-        if (const auto* one = std::get_if<M>(&m)) out.push_back(*one);
-    }
-    return out;
-}
+using test::only;
 
 template <class E>
 std::vector<E> only_events(const SessionEvents& events) {

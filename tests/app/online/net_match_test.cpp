@@ -119,27 +119,61 @@ std::map<std::string, std::string> hashdbg_frames(const std::string& err) {
     return frames;
 }
 
-TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
-    const auto display = test::virtual_display();
-    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
-    test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir).string();
-    const std::uint16_t port = test::free_loopback_port();
-    const std::string tick_600 = "[netrate] tick 600 ";
-
-    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
-                     game_env(*display, dir.path() / "host"), dir.path() / "host.txt");
-    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
-                       game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+// Waits (no fixed sleep beyond the polling step) until `done` holds for both
+// logs or the deadline passes; the logs as they stood last.
+template <class Done>
+std::pair<std::string, std::string> wait_for(const GameProcess& host, const GameProcess& joiner, Done done,
+                                             std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string host_err, joiner_err;
     while (std::chrono::steady_clock::now() < deadline) {
         host_err = host.err();
         joiner_err = joiner.err();
-        if (host_err.find(tick_600) != std::string::npos && joiner_err.find(tick_600) != std::string::npos) break;
+        if (done(host_err, joiner_err)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    return {host_err, joiner_err};
+}
+
+// The archive path of a "[net] … saved: <path> (finish it …" line.
+std::optional<std::filesystem::path> saved_report(const std::string& err) {
+    const std::string tag = " saved: ";
+    const std::size_t at = err.find(tag);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t end = err.find(" (finish it", at);
+    if (end == std::string::npos) return std::nullopt;
+    return std::filesystem::path(err.substr(at + tag.size(), end - at - tag.size()));
+}
+
+// A host on a free loopback port and a joiner dialing it, on the demo disc's
+// arena, each with its own settings and temporary folders under `dir`.
+struct TwoGames {
+    std::string iso;
+    std::uint16_t port = test::free_loopback_port();
+    GameProcess host;
+    GameProcess joiner;
+    TwoGames(const std::string& display, const test::TempDir& dir, const std::vector<std::string>& host_env = {},
+             const std::vector<std::string>& joiner_env = {})
+        : iso(test::write_demo_disc(dir).string()),
+          host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+               game_env(display, dir.path() / "host", host_env), dir.path() / "host.txt"),
+          joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
+                 game_env(display, dir.path() / "joiner", joiner_env), dir.path() / "joiner.txt") {}
+};
+
+TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    const std::string tick_600 = "[netrate] tick 600 ";
+    TwoGames games(*display, dir);
+    const std::uint16_t port = games.port;
+    const auto [host_err, joiner_err] = wait_for(
+        games.host, games.joiner,
+        [&](const std::string& h, const std::string& j) {
+            return h.find(tick_600) != std::string::npos && j.find(tick_600) != std::string::npos;
+        },
+        std::chrono::seconds(120));
     ASSERT_NE(host_err.find(tick_600), std::string::npos) << host_err;
     ASSERT_NE(joiner_err.find(tick_600), std::string::npos) << joiner_err;
     EXPECT_NE(host_err.find(fmt::format("[net] hosting on udp/{}, arena 07000021", port)), std::string::npos);
@@ -168,48 +202,16 @@ TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
     EXPECT_EQ(joiner_err.find("Lost the connection"), std::string::npos);
 }
 
-// Waits (no fixed sleep beyond the polling step) until `done` holds for both
-// logs or the deadline passes; the logs as they stood last.
-template <class Done>
-std::pair<std::string, std::string> wait_for(const GameProcess& host, const GameProcess& joiner, Done done,
-                                             std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string host_err, joiner_err;
-    while (std::chrono::steady_clock::now() < deadline) {
-        host_err = host.err();
-        joiner_err = joiner.err();
-        if (done(host_err, joiner_err)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return {host_err, joiner_err};
-}
-
-// The archive path of a "[net] … saved: <path> (finish it …" line.
-std::optional<std::filesystem::path> saved_report(const std::string& err) {
-    const std::string tag = " saved: ";
-    const std::size_t at = err.find(tag);
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t end = err.find(" (finish it", at);
-    if (end == std::string::npos) return std::nullopt;
-    return std::filesystem::path(err.substr(at + tag.size(), end - at - tag.size()));
-}
-
 TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
     const auto display = test::virtual_display();
     if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
     test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir).string();
-    const std::uint16_t port = test::free_loopback_port();
     const std::vector<std::string> no_open{"GW_BUG_REPORT_NO_OPEN=1"};
     std::vector<std::string> perturbed = no_open;
     perturbed.push_back("GW_NET_PERTURB_AT=600");
-
-    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
-                     game_env(*display, dir.path() / "host", perturbed), dir.path() / "host.txt");
-    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
-                       game_env(*display, dir.path() / "joiner", no_open), dir.path() / "joiner.txt");
+    TwoGames games(*display, dir, perturbed, no_open);
     const auto [host_err, joiner_err] = wait_for(
-        host, joiner, [](const std::string& h, const std::string&) { return saved_report(h).has_value(); },
+        games.host, games.joiner, [](const std::string& h, const std::string&) { return saved_report(h).has_value(); },
         std::chrono::seconds(120));
     const std::optional<std::filesystem::path> path = saved_report(host_err);
     ASSERT_TRUE(path) << "host:\n" << host_err << "\njoiner:\n" << joiner_err;
