@@ -418,6 +418,20 @@ TEST(ResyncRequest, GoesOutEvery33MsUntilTheDeadlineThenTheDesyncStays) {
     EXPECT_FALSE(j.session.core().catch_up_requested);
 }
 
+TEST(ResyncRequest, ThePollComparesRequestsAndNamesThePeerToTheGame) {
+    ComparingJoiner j;
+    j.hashes(30, 2, 3);
+    j.session.poll();
+    EXPECT_EQ(j.session.take_events(), (std::vector<MpEvent>{StateDesync{30, 2, 3, 0}}));
+    j.clock.advance(40);
+    j.session.poll();
+    EXPECT_EQ(only<ResyncMessage>(j.host.receive_all()), (std::vector<ResyncMessage>{{30}}));
+    j.clock.advance(8000);
+    j.session.poll();
+    const std::vector<MpEvent> late = j.session.take_events();
+    EXPECT_NE(std::find(late.begin(), late.end(), MpEvent(DesyncDetected{30})), late.end());
+}
+
 TEST(ResyncRequest, ASecondMismatchWithinAMinuteIsNotRepairedAgain) {
     ComparingJoiner j;
     j.hashes(1000, 1, 2);
