@@ -128,7 +128,7 @@ struct JoinArm {
 struct HandoverRecord {
     mp::MatchStart setup;
     std::uint32_t tick = 0;
-    std::vector<std::uint8_t> run_log;
+    std::vector<net::TickRow> rows;
     std::uint8_t slot = 0;
 };
 
