@@ -229,7 +229,9 @@ std::vector<WeaponListEntry> weapon_list(const App& game) {
         if ((id >= 71 && id <= 73) || id >= 95) continue;
         const std::uint32_t name = t.name_text_id(id);
         const bool named = name != 0 && name != 0xFFFFFFFFu;
-        if (!named && t.word_80(id) == 0 && t.word_5c(id) == 0 && t.byte_04(id) != 1) continue;
+        // The raw projectile word: 0xFFFFFFFF counts as set here.
+        const std::uint32_t projectile = t.word_at(id, (0x5C - 48) / 4);
+        if (!named && t.word_80(id) == 0 && projectile == 0 && t.byte_04(id) != 1) continue;
         if (id >= t.weapons.size()) continue;
         WeaponListEntry e;
         e.id = static_cast<std::uint8_t>(id);
@@ -240,7 +242,7 @@ std::vector<WeaponListEntry> weapon_list(const App& game) {
         e.label = name;
         e.held = none_as_zero(t.word_at(id, (0x7C - 48) / 4));
         e.tp = t.word_80(id);
-        e.proj = none_as_zero(t.word_5c(id));
+        e.proj = none_as_zero(projectile);
         e.clip = static_cast<std::int16_t>(t.word_92(id));
         e.fp = sim->view_model_weapons.contains(e.id);
         e.gadget = id >= FIRST_GADGET;
