@@ -40,7 +40,8 @@ std::optional<DevAction> DevPanel::navigate(const App* game, DevNav command) {
         case DevNav::Enter: return selected_action(game);
         case DevNav::PreviousPage:
         case DevNav::NextPage:
-            page = command == DevNav::PreviousPage ? (page == 0 ? 0 : page - 1) : std::min<std::uint64_t>(page + 1, DEV_LAST_PAGE);
+            page = command == DevNav::PreviousPage ? (page == 0 ? 0 : page - 1)
+                                                   : std::min<std::uint64_t>(page + 1, DEV_LAST_PAGE);
             selection = 0;
             filter.text.clear();
             return std::nullopt;

@@ -54,9 +54,7 @@ constexpr std::array<IndexRow, 9> INDEX_ROWS{{
     {"Screenshot", "numbered PNG + the --player-at spot to re-render it"},
 }};
 
-void no_level_row(PageRows& p) {
-    p.add("(no level loaded)", "load a level first", action(DevActionKind::BackToIndex));
-}
+void no_level_row(PageRows& p) { p.add("(no level loaded)", "load a level first", action(DevActionKind::BackToIndex)); }
 
 void weapons_page(PageRows& p, const App* game) {
     if (game == nullptr) return no_level_row(p);
@@ -133,14 +131,13 @@ void npcs_page(PageRows& p, const DevPanel& panel, const App* game) {
         }
     }
     p.add("remove spawned NPCs", "despawn every NPC spawned from the pool", action(DevActionKind::ClearNpcs));
-    p.add("arena mode (clear level)", "remove NPCs, pickups, triggers, spawner templates", action(DevActionKind::Arena));
+    p.add("arena mode (clear level)", "remove NPCs, pickups, triggers, spawner templates",
+          action(DevActionKind::Arena));
 }
 
 void teleport_page(PageRows& p, const App* game) {
-    p.add("teleport: save spot", "save the player's current spot - restore later",
-             action(DevActionKind::SaveSpot));
-    p.add("teleport: load spot", "return the player to the saved spot",
-             action(DevActionKind::LoadSpot));
+    p.add("teleport: save spot", "save the player's current spot - restore later", action(DevActionKind::SaveSpot));
+    p.add("teleport: load spot", "return the player to the saved spot", action(DevActionKind::LoadSpot));
     const bool loaded = game != nullptr && game->scene.has_value();
     const std::string prefix = loaded ? fmt::format("{:02x}", game->level_id & 0xFFu) : std::string();
     for (std::uint64_t i = 0; i < NAMED_SPOTS.size(); ++i) {
@@ -275,28 +272,72 @@ std::string_view drone_state_name(std::int8_t state) {
         std::string_view name;
     };
     static constexpr std::array NAMES{
-        Name{0x00, "Global"},          Name{0x01, "WaitSwitch"},       Name{0x04, "Idle"},
-        Name{0x05, "Alert"},           Name{0x06, "InitPatrol"},       Name{0x07, "Patrol"},
-        Name{0x29, "SniperIdle"},      Name{0x2A, "SniperAim"},        Name{0x2B, "SniperFire"},
-        Name{0x2C, "SniperReload"},    Name{0x2D, "GrenadeThrow"},     Name{0x37, "Ambush"},
-        Name{0x38, "AmbushWait"},      Name{0x3F, "SurrenderAnim"},    Name{0x40, "Surrendered"},
-        Name{0x41, "UnsurrenderAnim"}, Name{0x44, "DeathAnim"},        Name{0x46, "SpecialDeath"},
-        Name{0x47, "Dead"},            Name{0x48, "Fade"},             Name{0x49, "FadeFast"},
-        Name{0x55, "BulletImpact"},    Name{0x56, "Attack"},           Name{0x58, "Combat"},
-        Name{0x59, "CombatNoMove"},    Name{0x5A, "OutOfRange"},       Name{0x5B, "NewSighting"},
-        Name{0x5C, "NoSight"},         Name{0x5E, "CombatWait"},       Name{0x5F, "NoRoute"},
-        Name{0x60, "NoOpponent"},      Name{0x62, "AlertToPos"},       Name{0x63, "GoToGoal"},
-        Name{0x65, "SearchArea"},      Name{0x66, "DrawWeapon"},       Name{0x67, "AimStand"},
-        Name{0x68, "AimStandFire"},    Name{0x69, "AimStandReload"},   Name{0x6D, "AimBackoff"},
-        Name{0x6F, "AimCrouch"},       Name{0x70, "AimCrouchFire"},    Name{0x71, "AimCrouchReload"},
-        Name{0x73, "StepAimL"},        Name{0x74, "StepAimR"},         Name{0x75, "StrafeAimL"},
-        Name{0x76, "StrafeAimR"},      Name{0x77, "StrafeDodgeL"},     Name{0x78, "StrafeDodgeR"},
-        Name{0x79, "RollL"},           Name{0x7A, "RollR"},            Name{0x7F, "Stuck"},
-        Name{0x86, "RecoverFromScary"}, Name{0x8C, "RunForCover"},     Name{0x93, "CoverInit"},
-        Name{0x94, "CoverIdle"},       Name{0x95, "CoverAim"},         Name{0x96, "CoverFire"},
-        Name{0x97, "Sniper_PopUp"},    Name{0x98, "SniperReload"},     Name{0x99, "CoverReturn"},
-        Name{0x9A, "CoverTypeChange"}, Name{0x9B, "CoverLeave"},       Name{0x9C, "CoverLeaveNow"},
-        Name{0xA2, "HeardNoise"},      Name{0xA3, "HeardNoiseAware"},  Name{0xA4, "HeardNoiseSuspect"},
+        Name{0x00, "Global"},
+        Name{0x01, "WaitSwitch"},
+        Name{0x04, "Idle"},
+        Name{0x05, "Alert"},
+        Name{0x06, "InitPatrol"},
+        Name{0x07, "Patrol"},
+        Name{0x29, "SniperIdle"},
+        Name{0x2A, "SniperAim"},
+        Name{0x2B, "SniperFire"},
+        Name{0x2C, "SniperReload"},
+        Name{0x2D, "GrenadeThrow"},
+        Name{0x37, "Ambush"},
+        Name{0x38, "AmbushWait"},
+        Name{0x3F, "SurrenderAnim"},
+        Name{0x40, "Surrendered"},
+        Name{0x41, "UnsurrenderAnim"},
+        Name{0x44, "DeathAnim"},
+        Name{0x46, "SpecialDeath"},
+        Name{0x47, "Dead"},
+        Name{0x48, "Fade"},
+        Name{0x49, "FadeFast"},
+        Name{0x55, "BulletImpact"},
+        Name{0x56, "Attack"},
+        Name{0x58, "Combat"},
+        Name{0x59, "CombatNoMove"},
+        Name{0x5A, "OutOfRange"},
+        Name{0x5B, "NewSighting"},
+        Name{0x5C, "NoSight"},
+        Name{0x5E, "CombatWait"},
+        Name{0x5F, "NoRoute"},
+        Name{0x60, "NoOpponent"},
+        Name{0x62, "AlertToPos"},
+        Name{0x63, "GoToGoal"},
+        Name{0x65, "SearchArea"},
+        Name{0x66, "DrawWeapon"},
+        Name{0x67, "AimStand"},
+        Name{0x68, "AimStandFire"},
+        Name{0x69, "AimStandReload"},
+        Name{0x6D, "AimBackoff"},
+        Name{0x6F, "AimCrouch"},
+        Name{0x70, "AimCrouchFire"},
+        Name{0x71, "AimCrouchReload"},
+        Name{0x73, "StepAimL"},
+        Name{0x74, "StepAimR"},
+        Name{0x75, "StrafeAimL"},
+        Name{0x76, "StrafeAimR"},
+        Name{0x77, "StrafeDodgeL"},
+        Name{0x78, "StrafeDodgeR"},
+        Name{0x79, "RollL"},
+        Name{0x7A, "RollR"},
+        Name{0x7F, "Stuck"},
+        Name{0x86, "RecoverFromScary"},
+        Name{0x8C, "RunForCover"},
+        Name{0x93, "CoverInit"},
+        Name{0x94, "CoverIdle"},
+        Name{0x95, "CoverAim"},
+        Name{0x96, "CoverFire"},
+        Name{0x97, "Sniper_PopUp"},
+        Name{0x98, "SniperReload"},
+        Name{0x99, "CoverReturn"},
+        Name{0x9A, "CoverTypeChange"},
+        Name{0x9B, "CoverLeave"},
+        Name{0x9C, "CoverLeaveNow"},
+        Name{0xA2, "HeardNoise"},
+        Name{0xA3, "HeardNoiseAware"},
+        Name{0xA4, "HeardNoiseSuspect"},
         Name{0xA5, "HeardNoiseAlert"},
     };
     const auto byte = static_cast<std::uint8_t>(state);

@@ -81,8 +81,8 @@ std::string act_on_guard(DevPanel& panel, App& app, DevActionKind kind) {
     struct Texts {
         std::string_view done, none;
     };
-    const Texts texts = kind == DevActionKind::ForceGrenade ? Texts{": forced grenade throw \u2014 watch the lob",
-                                                                    "no guard within 30 m to force"}
+    const Texts texts = kind == DevActionKind::ForceGrenade
+                            ? Texts{": forced grenade throw \u2014 watch the lob", "no guard within 30 m to force"}
                         : kind == DevActionKind::HopImpulse
                             ? Texts{": impulse applied \u2014 watch the hop", "no guard within 30 m to impulse"}
                             : Texts{": SpecialDeath triggered \u2014 watch the fall", "no guard within 30 m"};
@@ -116,9 +116,10 @@ std::string start_weapon_test(DevPanel& panel, App& app) {
     const std::uint8_t held = sim->player.weapon.current;
     if (held == 0) return "no weapon in hand \u2014 give one first (its row on this page)";
     panel.test = WeaponTest{0, 0, held, 0, 0, 0};
-    return fmt::format("testing weapon {}: draw \u2192 3 shots \u2192 reload (close the menu, or use the dev window, "
-                       "and watch the game window)",
-                       weapon_hex(held));
+    return fmt::format(
+        "testing weapon {}: draw \u2192 3 shots \u2192 reload (close the menu, or use the dev window, "
+        "and watch the game window)",
+        weapon_hex(held));
 }
 
 std::string time_scale_text(float s) {
@@ -138,8 +139,8 @@ void top_up_held_clip(const DevPanel& panel, sim::Sim& sim) {
     const std::size_t s = t.base_of(h);
     const auto cap = static_cast<std::int16_t>(t.word_92(s));
     const bool inside = h < t.weapons.size();
-    const bool special_view = (h == 0x32 || h == 0x33) && sim.player.zoom_active != 0 && inside &&
-                              t.word_b0(h) != 0 && t.word_b0(h) == float_bits(sim.player.zoom);
+    const bool special_view = (h == 0x32 || h == 0x33) && sim.player.zoom_active != 0 && inside && t.word_b0(h) != 0 &&
+                              t.word_b0(h) == float_bits(sim.player.zoom);
     const bool clip_listed = s < inv.loaded.size();
     if (!special_view && cap > 0) {
         if ((panel.no_reload || panel.infinite_ammo) && clip_listed) inv.loaded[s] = std::max(inv.loaded[s], cap);
@@ -147,7 +148,9 @@ void top_up_held_clip(const DevPanel& panel, sim::Sim& sim) {
     }
     const std::size_t kind = t.ammo_type(h);
     if (clip_listed && kind < inv.rounds.size()) {
-        const auto unsigned_count = [](std::int16_t v) { return static_cast<std::uint32_t>(std::max<std::int16_t>(v, 0)); };
+        const auto unsigned_count = [](std::int16_t v) {
+            return static_cast<std::uint32_t>(std::max<std::int16_t>(v, 0));
+        };
         gun.clip = std::max(gun.clip, unsigned_count(inv.loaded[s]));
         gun.reserve = std::max(gun.reserve, unsigned_count(inv.rounds[kind]));
     }
@@ -191,9 +194,7 @@ DevActionResult DevPanel::apply(App& app, const DevAction& a, Vec3 camera, float
             break;
         }
         case DevActionKind::TestWeapon: m = start_weapon_test(*this, app); break;
-        case DevActionKind::AmmoFor:
-            m = run(app, {{"do", "ammo_for"}, {"id", give_id(a.get<std::uint8_t>())}});
-            break;
+        case DevActionKind::AmmoFor: m = run(app, {{"do", "ammo_for"}, {"id", give_id(a.get<std::uint8_t>())}}); break;
         case DevActionKind::AmmoAll: m = run(app, {{"do", "ammo_all"}}); break;
         case DevActionKind::LevelKit: m = run(app, {{"do", "levelkit"}}); break;
         case DevActionKind::FullHealth: m = run(app, {{"do", "health"}}); break;

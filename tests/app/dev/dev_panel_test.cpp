@@ -103,8 +103,8 @@ TEST(DevPages, WeaponListTakesNamedOrUsedWeaponsInsideTheTable) {
     std::vector<std::pair<std::uint8_t, std::string>> got;
     for (const WeaponListEntry& e : weapon_list(kit.app())) got.emplace_back(e.id, e.name);
     const std::vector<std::pair<std::uint8_t, std::string>> want = {
-        {1, "Fist"},          {5, "Pistol"},        {6, "weapon 0x06"}, {0x20, "weapon 0x20"}, {0x34, "Frag"},
-        {0x35, "Stun"},       {0x46, "weapon 0x46"}, {0x4A, "Tagger"},   {0x50, "gadget 0x50"}, {0x51, "gadget 0x51"},
+        {1, "Fist"},    {5, "Pistol"},         {6, "weapon 0x06"}, {0x20, "weapon 0x20"}, {0x34, "Frag"},
+        {0x35, "Stun"}, {0x46, "weapon 0x46"}, {0x4A, "Tagger"},   {0x50, "gadget 0x50"}, {0x51, "gadget 0x51"},
     };
     EXPECT_EQ(got, want);
     const std::vector<WeaponListEntry> list = weapon_list(kit.app());
@@ -177,17 +177,17 @@ TEST(DevPages, EveryPageOnTheKitLevel) {
     kit.panel.page = 8;
     std::vector<std::string> toggles;
     for (const PageRow& r : rows_of(kit.panel, &kit.app())) toggles.push_back(r.label);
-    EXPECT_EQ(toggles, (std::vector<std::string>{"god: OFF", "ammo: ON", "reload: ON", "rapid fire: OFF",
-                                                 "noclip (N key)", "AI overlay: OFF (F1)", "portal culling: ON",
-                                                 "interpolation: ON", "fps display: OFF", "time: 1x", "time: 0.25x",
-                                                 "time: pause"}));
+    EXPECT_EQ(toggles,
+              (std::vector<std::string>{"god: OFF", "ammo: ON", "reload: ON", "rapid fire: OFF", "noclip (N key)",
+                                        "AI overlay: OFF (F1)", "portal culling: ON", "interpolation: ON",
+                                        "fps display: OFF", "time: 1x", "time: 0.25x", "time: pause"}));
 }
 
 TEST(DevPages, WithoutALevelOrAGame) {
     PanelKit kit(false);
     const std::vector<PageRow> no_level = {{"(no level loaded)", act(DevActionKind::BackToIndex)}};
     const std::vector<PageRow> fixed = {{"test weapon (in hand)", act(DevActionKind::TestWeapon)},
-                                    {"level kit", act(DevActionKind::LevelKit)}};
+                                        {"level kit", act(DevActionKind::LevelKit)}};
     const std::vector<std::tuple<std::uint64_t, std::vector<PageRow>, std::vector<PageRow>>> pages = {
         {1, fixed, no_level}, {2, {}, no_level}, {3, {}, no_level}};
     for (const auto& [page, with_app, without] : pages) {
@@ -324,7 +324,13 @@ TEST(DevActions, MessagesAndRequests) {
         bool screenshot;
     };
     const std::vector<Case> cases = {
-        {"page past the last", act(DevActionKind::GoToPage, std::uint64_t{12}), false, "page: screenshot", {}, {}, false},
+        {"page past the last",
+         act(DevActionKind::GoToPage, std::uint64_t{12}),
+         false,
+         "page: screenshot",
+         {},
+         {},
+         false},
         {"back", act(DevActionKind::BackToIndex), false, "page: menu", {}, {}, false},
         {"close", act(DevActionKind::Close), false, "menu closed", {}, {}, false},
         {"npc mode", act(DevActionKind::CycleNpcMode), false, "NPC mode: sniper", {}, {}, false},
@@ -339,15 +345,31 @@ TEST(DevActions, MessagesAndRequests) {
         {"half", act(DevActionKind::SetTimeScale, 0.5f), false, "time scale: 0.25\u00d7", {}, {}, false},
         {"whole", act(DevActionKind::SetTimeScale, 1.0f), false, "time scale: 1\u00d7", {}, {}, false},
         {"pause", act(DevActionKind::SetTimeScale, 0.0f), false, "time scale: paused (F11=step)", {}, {}, false},
-        {"level", act(DevActionKind::JumpToLevel, std::uint32_t{0x07F00005}), false, "loading 07000005.bin ..",
-         0x07F00005u, {}, false},
+        {"level",
+         act(DevActionKind::JumpToLevel, std::uint32_t{0x07F00005}),
+         false,
+         "loading 07000005.bin ..",
+         0x07F00005u,
+         {},
+         false},
         {"noclip on", act(DevActionKind::ToggleNoclip), false, "noclip: ON \u2014 walk through walls", {}, true, false},
         {"noclip off", act(DevActionKind::ToggleNoclip), true, "noclip: OFF", {}, false, false},
         {"screenshot", act(DevActionKind::Screenshot), false, "screenshot", {}, {}, true},
         {"bad spot", act(DevActionKind::GoToSpot, std::uint64_t{7}), false, "bad spot", {}, {}, false},
-        {"no saved spot", act(DevActionKind::LoadSpot), false, "no saved spot \u2014 use 'save spot' first", {}, {}, false},
-        {"no weapon", act(DevActionKind::TestWeapon), false,
-         "no weapon in hand \u2014 give one first (its row on this page)", {}, {}, false},
+        {"no saved spot",
+         act(DevActionKind::LoadSpot),
+         false,
+         "no saved spot \u2014 use 'save spot' first",
+         {},
+         {},
+         false},
+        {"no weapon",
+         act(DevActionKind::TestWeapon),
+         false,
+         "no weapon in hand \u2014 give one first (its row on this page)",
+         {},
+         {},
+         false},
         {"force, nobody near", act(DevActionKind::ForceGrenade), false, "no guard within 30 m to force", {}, {}, false},
         {"health", act(DevActionKind::FullHealth), false, "health 100", {}, {}, false},
         {"ammo for", act(DevActionKind::AmmoFor, std::uint8_t{5}), false, "ammo for weapon 0x05: +24", {}, {}, false},
@@ -421,8 +443,8 @@ TEST(DevActions, SpawnAtTheCrosshairFromAFreePoolEntry) {
     const std::size_t n = kit.sim().drones.guards.size();
     const DevActionResult hit = kit.apply(act(DevActionKind::SpawnAtCrosshair, std::uint8_t{2}), eye);
     const Vec3 target{eye.x + 30.0f * *t * v.x, eye.y + 30.0f * *t * v.y + 1.0f, eye.z + 30.0f * *t * v.z};
-    EXPECT_EQ(hit.message, fmt::format("guard #{}: spawned (ambush) at ({:.1f},{:.1f},{:.1f})", n, target.x,
-                                       target.y, target.z));
+    EXPECT_EQ(hit.message,
+              fmt::format("guard #{}: spawned (ambush) at ({:.1f},{:.1f},{:.1f})", n, target.x, target.y, target.z));
     ASSERT_EQ(kit.sim().drones.guards.size(), n + 1);
     const objects::Drone& g = kit.sim().drones.guards[n];
     EXPECT_EQ(g.in_play, 1);
@@ -458,7 +480,8 @@ TEST(DevActions, GuardKindsActOnTheNearestGuard) {
     guards[4].in_play = 1;
     guards[4].pos = {p.x + 2.0f, p.y, p.z};
     guards[4].grenades = 0;
-    EXPECT_EQ(kit.apply(act(DevActionKind::ForceGrenade)).message, "guard #4: forced grenade throw \u2014 watch the lob");
+    EXPECT_EQ(kit.apply(act(DevActionKind::ForceGrenade)).message,
+              "guard #4: forced grenade throw \u2014 watch the lob");
     EXPECT_EQ(guards[4].state, 0x2D);
     EXPECT_EQ(guards[4].grenades, 5);
     EXPECT_EQ(guards[4].throw_request, 1);

@@ -41,13 +41,12 @@ struct ScriptedDevPanel : app::DevPanel {
         ++pages_built;
         return rows;
     }
-    std::optional<std::uint32_t> select(const app::App& /*app*/, std::array<float, 2> at,
-                                        float aspect) const override {
+    std::optional<std::uint32_t> select(const app::App& /*app*/, std::array<float, 2> at, float aspect) const override {
         selected.push_back({at, aspect});
         return under_pointer;
     }
-    app::DevActionResult apply(app::App& /*app*/, const app::DevAction& action, Vec3 free_cam_pos,
-                               float free_cam_yaw, bool noclip) override {
+    app::DevActionResult apply(app::App& /*app*/, const app::DevAction& action, Vec3 free_cam_pos, float free_cam_yaw,
+                               bool noclip) override {
         applied.push_back({action, free_cam_pos, free_cam_yaw, noclip});
         return result;
     }
