@@ -17,7 +17,8 @@ namespace {
 
 using namespace gw;
 
-// Every weapon the list considers is named ("rifle 1" ...), so it holds 91.
+// Every weapon the list considers is named ("carbine 0", "pistol 1" ...), so
+// it holds 91, and the filter keeps about half of them.
 struct PanelLevel {
     test::AppKit k;
     app::DevPanel& panel;
@@ -26,7 +27,7 @@ struct PanelLevel {
         test::TextTableBuilder texts;
         test::WeaponTableBuilder t(114);
         for (std::size_t n = 0; n < 114; ++n) {
-            const std::uint32_t name = texts.add_string(fmt::format("{} {}", n % 2 == 0 ? "rifle" : "pistol", n));
+            const std::uint32_t name = texts.add_string(fmt::format("{} {}", n % 2 == 0 ? "carbine" : "pistol", n));
             t.weapon(n).name_text(name).ammo_kind(static_cast<std::uint8_t>(n % 34)).clip_size(8);
         }
         texts.fixups({0});

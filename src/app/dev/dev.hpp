@@ -91,10 +91,10 @@ struct DevAction {
     }
 };
 
-// One row of a panel page: what it shows, its help line and its action.
+// One row of a panel page: what it shows, its help line (a static text) and its action.
 struct DevEntry {
     std::string label;
-    std::string help;
+    std::string_view help;
     DevAction action;
 };
 

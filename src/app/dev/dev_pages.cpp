@@ -31,7 +31,7 @@ struct PageRows {
     std::vector<DevEntry> rows;
 
     void add(std::string label, std::string_view help, DevAction a) {
-        rows.push_back(DevEntry{std::move(label), std::string(help), a});
+        rows.push_back(DevEntry{std::move(label), help, a});
     }
     // A filtered row: only when the filter matches `on`.
     void add_if(std::string_view on, std::string label, std::string_view help, DevAction a) {
@@ -62,11 +62,21 @@ void weapons_page(PageRows& p, const App* game) {
              "Enter: draw the held weapon, fire it 3 times, reload \u2014 watch the game window",
              action(DevActionKind::TestWeapon));
     p.add_if("level kit", "level kit", "the game's own loadout for this level", action(DevActionKind::LevelKit));
-    for (const WeaponListEntry& w : weapon_list(*game)) {
+    const std::vector<WeaponListEntry> list = weapon_list(*game);
+    p.rows.reserve(p.rows.size() + list.size());
+    std::string label;
+    for (const WeaponListEntry& w : list) {
         if (w.gadget) continue;
-        std::string label = fmt::format("{} {}{}", hex2(w.id), w.name, w.fp ? "" : " (no fp model)");
+        // Put together by hand: this page is rebuilt for every key and draw.
+        constexpr std::string_view HEX = "0123456789abcdef";
+        label.assign("0x");
+        label.push_back(HEX[w.id >> 4]);
+        label.push_back(HEX[w.id & 15]);
+        label.push_back(' ');
+        label.append(w.name);
+        if (!w.fp) label.append(" (no fp model)");
         if (!filter_matches(p.filter, label)) continue;
-        p.add(std::move(label), "Enter: equip + draw (full clip). Ammo in the Ammo page.",
+        p.add(label, "Enter: equip + draw (full clip). Ammo in the Ammo page.",
               action(DevActionKind::Give, DevGive{w.id, std::nullopt}));
     }
 }
@@ -263,7 +273,10 @@ std::string weapon_display_name(const TextTable* texts, const WeaponTable& table
 
 bool filter_matches(std::string_view filter, std::string_view label) {
     if (filter.empty()) return true;
-    return ascii_lowercase(label).find(filter) != std::string::npos;
+    // The label lowered as it is compared, not copied: the weapon pages test
+    // every weapon's label on every build.
+    const auto same = [](char l, char f) { return ascii_lower(l) == f; };
+    return !std::ranges::search(label, filter, same).empty();
 }
 
 std::string_view drone_state_name(std::int8_t state) {

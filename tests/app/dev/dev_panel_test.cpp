@@ -214,7 +214,7 @@ TEST(DevPages, TextsNameNoRoutineAddressOrHero) {
             for (const App* game : {static_cast<const App*>(&kit.app()), static_cast<const App*>(nullptr)})
                 for (const DevEntry& e : kit.panel.build_pages(game)) {
                     EXPECT_FALSE(std::regex_search(e.label, forbidden)) << e.label;
-                    EXPECT_FALSE(std::regex_search(e.help, forbidden)) << e.help;
+                    EXPECT_FALSE(std::regex_search(e.help.begin(), e.help.end(), forbidden)) << e.help;
                 }
         }
     }
