@@ -392,8 +392,13 @@ TEST(DevActions, MessagesAndRequests) {
         EXPECT_EQ(kit.sim().local_slot.body->position, before);
     }
     PanelKit kit;
+    // The process-wide switch reaches the simulation with the next frame.
     EXPECT_EQ(kit.apply(act(DevActionKind::ToggleRapidFire)).message, "rapid fire: ON");
+    kit.k.frame(1.0f / 60.0f);
+    EXPECT_TRUE(kit.sim().player.rapid_fire);
     EXPECT_EQ(kit.apply(act(DevActionKind::ToggleRapidFire)).message, "rapid fire: OFF");
+    kit.k.frame(1.0f / 60.0f);
+    EXPECT_FALSE(kit.sim().player.rapid_fire);
     const DevActionResult gift = kit.apply(give(5));
     EXPECT_EQ(gift.message, "gave weapon 0x05 (  Pistol )");
     EXPECT_EQ(gift.equip, 5);
