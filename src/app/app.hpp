@@ -398,9 +398,10 @@ struct App {
     void restore_front_end_records(ui::MenuState& fresh) const;
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
-    // One panel action carried out: the panel's own part, then the weapon,
-    // level, free camera, screenshot and view it asks for, and its status.
-    void dev_panel_action(const DevAction& action);
+    // One panel action carried out while the panel exists: the panel's own
+    // part, then the weapon, level, noclip, screenshot, view and renderer it
+    // asks for, in that order, and last its message as the panel's status.
+    void spot_command(const DevAction& action);
     // Switches the free camera; switching it off puts the player's body where it stands.
     void set_free_camera(bool on);
     // Set by a close or a quit: the window loop ends after the event.

@@ -160,6 +160,8 @@ void release_pointer(App& app) {
 }
 
 void dev_panel_frame(App& app, std::uint32_t ticks, sim::Sim* sim) {
+    // The process-wide switch, set by "--rapid-fire" or the panel's row.
+    if (sim) sim->player.rapid_fire = RAPID_FIRE.load();
     if (!app.dev_panel) return;
     DevPanel& panel = *app.dev_panel;
     panel.apply_cheats(app);

@@ -171,19 +171,23 @@ ReplayRecord assemble_tick_input(App& app) {
     ReplayRecord rec = assemble_live_input(app.input);
     app.apply_net_test_aids(rec);
     auto& b = rec.input.button_bytes;
-    if (app.dev_panel && app.dev_panel->test_byte != 2) {
-        DevPanel& p = *app.dev_panel;
-        switch (p.test_mode) {
+    if (app.dev_panel && app.dev_panel->test.running()) {
+        // The weapon test's inputs join the player's own: a switch the player
+        // asks for on this tick wins over the test's.
+        const WeaponTest& t = app.dev_panel->test;
+        switch (t.phase) {
             case 0:
                 if (b[sim::TickInput::WEAPON_REQUEST] == 0) {
                     b[sim::TickInput::WEAPON_REQUEST] = 1;
-                    b[sim::TickInput::WEAPON_ID] = p.test_weapon;
+                    b[sim::TickInput::WEAPON_ID] = t.weapon;
                 }
                 break;
             case 1:
-                if (p.test_counter % 40 < 30) b[sim::TickInput::FIRE] = 1;
+                if (t.ticks % 40 < 30) b[sim::TickInput::FIRE] = 1;
                 break;
-            case 2: rec.r_press = p.test_byte; break;
+            case 2:
+                if (t.reload_input == 1) rec.r_press = 1;
+                break;
             default: break;
         }
     }
@@ -279,7 +283,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (scene.sim) {
             sim::Sim& sim = *scene.sim;
             start_point_guard(app, sim);
-            if (app.dev_panel) test_weapon_step(*app.dev_panel);
+            if (app.dev_panel) test_weapon_step(*app.dev_panel, app);
             if (online) networked_after_step(app, sim);
             const bool raised = weapon_lock_raised(sim);
             if (app.level_id == WEAPON_LOCK_LEVEL && raised && !app.weapon_lock_channel) {

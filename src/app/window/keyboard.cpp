@@ -287,13 +287,13 @@ void App::front_end_key(const platform::WindowKey& k) {
 void App::panel_key(const platform::WindowKey& k) {
     DevPanel& panel = *dev_panel;
     switch (k.key) {
-        case Key::ArrowUp: panel.navigate(*this, 0); return;
-        case Key::ArrowDown: panel.navigate(*this, 1); return;
-        case Key::PageUp: panel.navigate(*this, 3); return;
-        case Key::PageDown: panel.navigate(*this, 4); return;
-        case Key::Backspace: panel.navigate(*this, 5); return;
+        case Key::ArrowUp: panel.navigate(this, DevNav::Up); return;
+        case Key::ArrowDown: panel.navigate(this, DevNav::Down); return;
+        case Key::PageUp: panel.navigate(this, DevNav::PreviousPage); return;
+        case Key::PageDown: panel.navigate(this, DevNav::NextPage); return;
+        case Key::Backspace: panel.navigate(this, DevNav::Backspace); return;
         case Key::Enter:
-            if (const auto action = panel.selected_action(*this)) dev_panel_action(*action);
+            if (const auto action = panel.selected_action(this)) spot_command(*action);
             return;
         case Key::Escape:
         case Key::F2:
@@ -303,7 +303,7 @@ void App::panel_key(const platform::WindowKey& k) {
         case Key::F1: panel.ai_overlay = !panel.ai_overlay; return;
         case Key::F11: panel.step_request = true; return;
         default:
-            if (const auto c = key_code_to_ascii(k.key)) panel.filter.push_char(*c);
+            if (const auto c = key_code_to_ascii(k.key)) panel.push_filter_char(static_cast<unsigned char>(*c));
             return;
     }
 }

@@ -420,44 +420,49 @@ TEST(Keyboard, PanelKeys) {
     }
 }
 
-// A panel with fixed pages: page 0 has three entries.
+// A panel with fixed pages: page 0 has three entries, every other none.
 struct PagedPanel final : DevPanel {
-    std::vector<DevPage> build_pages(const App&) const override {
-        DevPage first{"first", {}};
-        for (std::uint8_t i = 0; i < 3; ++i) first.entries.push_back(DevEntry{"e", "", DevAction{i, {}}});
-        return {first, DevPage{"empty", {}}};
+    std::vector<DevEntry> build_pages(const App*) const override {
+        std::vector<DevEntry> rows;
+        if (page != 0) return rows;
+        for (std::uint8_t i = 0; i < 3; ++i) rows.push_back(DevEntry{"e", "", DevAction{DevActionKind{i}, {}}});
+        return rows;
     }
 };
 
-TEST(DevPanelNavigation, EntriesWrapPagesStopAndTheFilterHoldsTwentyThreeBytes) {
+TEST(DevPanelNavigation, EntriesWrapPagesStopAndTheFilterHoldsTwentyFourBytes) {
     const App app;
     PagedPanel panel;
-    const std::pair<std::uint32_t, std::uint32_t> moves[] = {{0, 2}, {0, 1}, {1, 2}, {1, 0}};
-    for (const auto& [code, selection] : moves) {
-        panel.navigate(app, code);
-        EXPECT_EQ(panel.selection, selection) << code;
+    const std::pair<DevNav, std::uint64_t> moves[] = {
+        {DevNav::Up, 2}, {DevNav::Up, 1}, {DevNav::Down, 2}, {DevNav::Down, 0}};
+    for (const auto& [command, selection] : moves) {
+        EXPECT_EQ(panel.navigate(&app, command), std::nullopt);
+        EXPECT_EQ(panel.selection, selection);
     }
     panel.selection = 7;  // past the end: held to the last entry
-    EXPECT_EQ(panel.selected_action(app), (DevAction{2, {}}));
-    for (int i = 0; i < 12; ++i) panel.navigate(app, 4);
+    EXPECT_EQ(panel.selected_action(&app), (DevAction{DevActionKind{2}, {}}));
+    EXPECT_EQ(panel.navigate(&app, DevNav::Enter), (DevAction{DevActionKind{2}, {}}));
+    for (int i = 0; i < 12; ++i) panel.navigate(&app, DevNav::NextPage);
     EXPECT_EQ(panel.page, DEV_LAST_PAGE);
     EXPECT_EQ(panel.selection, 0u);
-    EXPECT_EQ(panel.selected_action(app), std::nullopt);
-    for (int i = 0; i < 12; ++i) panel.navigate(app, 3);
+    EXPECT_EQ(panel.selected_action(&app), std::nullopt);
+    for (int i = 0; i < 12; ++i) panel.navigate(&app, DevNav::PreviousPage);
     EXPECT_EQ(panel.page, 0u);
-    for (int i = 0; i < 30; ++i) panel.filter.push_char('Q');
-    EXPECT_EQ(panel.filter.text, std::string(DevText::LIMIT, 'q'));
+    for (int i = 0; i < 30; ++i) panel.push_filter_char(U'Q');
+    EXPECT_EQ(panel.filter.text, std::string(DevText::LIMIT + 1, 'q'));
     panel.page = 5;
     panel.selection = 2;
     panel.filter.text = "x";
-    panel.navigate(app, 5);
+    panel.navigate(&app, DevNav::Backspace);
     EXPECT_EQ(panel.page, 5u);  // the character first
-    panel.navigate(app, 5);
+    panel.navigate(&app, DevNav::Backspace);
     EXPECT_EQ(panel.page, 0u);
     EXPECT_EQ(panel.selection, 0u);
+    panel.navigate(&app, DevNav::Backspace);  // on the index: nothing
+    EXPECT_EQ(panel.page, 0u);
     // An empty page: the entry keys have nothing to move over.
     panel.page = 1;
-    panel.navigate(app, 1);
+    panel.navigate(&app, DevNav::Down);
     EXPECT_EQ(panel.selection, 0u);
 }
 
