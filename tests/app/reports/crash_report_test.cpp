@@ -23,6 +23,7 @@
 #include "app/reports/report_texts.hpp"
 #include "support/app/form_query.hpp"
 #include "support/app/recording_opener.hpp"
+#include "support/app/report_entries.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 
@@ -84,12 +85,6 @@ std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder,
     return out;
 }
 
-std::string entry_text(const std::vector<ReportEntry>& entries, std::string_view name) {
-    for (const ReportEntry& e : entries)
-        if (e.name == name) return std::string(e.data.begin(), e.data.end());
-    return "(missing)";
-}
-
 struct Case {
     const char* mode;
     const char* message;   // the description's second line
@@ -132,11 +127,9 @@ TEST(CrashReport, AFailureOfTheProgramLeavesTheLogTheArchiveAndTheMarker) {
         }
         const auto entries = read_report_zip(test::read_bytes(zips[0]));
         ASSERT_TRUE(entries) << entries.error();
-        std::vector<std::string> names;
-        for (const ReportEntry& e : *entries) names.push_back(e.name);
-        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(test::entry_names(*entries), c.names);
 
-        const std::string report = entry_text(*entries, "report.txt");
+        const std::string report = test::entry_text(*entries, "report.txt");
         EXPECT_TRUE(report.starts_with("kind: crash\nreport_id: ")) << report;
         EXPECT_NE(report.find("\ngpu: (not yet chosen)\n"), std::string::npos) << report;
         EXPECT_NE(report.find(std::string("\n") + c.session), std::string::npos) << report;
@@ -144,8 +137,8 @@ TEST(CrashReport, AFailureOfTheProgramLeavesTheLogTheArchiveAndTheMarker) {
         if (c.mode != std::string_view("early")) {
             EXPECT_NE(report.find("\nlevel: 07000001\ntick: 0\nplayer at <ip>\n"), std::string::npos) << report;
         }
-        EXPECT_TRUE(entry_text(*entries, "crash.txt").starts_with(scrub_user_names(description) + "\n\n0: "));
-        EXPECT_EQ(entry_text(*entries, "game-log.txt"), "loading 07000001\nrunning at <ip>");
+        EXPECT_TRUE(test::entry_text(*entries, "crash.txt").starts_with(scrub_user_names(description) + "\n\n0: "));
+        EXPECT_EQ(test::entry_text(*entries, "game-log.txt"), "loading 07000001\nrunning at <ip>");
     }
 }
 

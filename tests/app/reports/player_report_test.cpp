@@ -17,6 +17,7 @@
 #include "app/reports/session_recording.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/form_query.hpp"
+#include "support/app/report_entries.hpp"
 #include "support/app/recording_opener.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
@@ -68,11 +69,6 @@ protected:
         EXPECT_TRUE(entries) << entries.error();
         return entries.value_or(std::vector<ReportEntry>{});
     }
-    static std::vector<std::string> names(const std::vector<ReportEntry>& entries) {
-        std::vector<std::string> out;
-        for (const ReportEntry& e : entries) out.push_back(e.name);
-        return out;
-    }
     static std::vector<std::string> lines(const ReportEntry& e) {
         std::vector<std::string> out;
         std::istringstream in(std::string(e.data.begin(), e.data.end()));
@@ -101,7 +97,7 @@ TEST_F(PlayerReport, OfflineInALevelEveryLineAndEntryInOrder) {
     EXPECT_TRUE(outcome.ends_with(".zip \u2014 finish it in the browser and drag the zip in")) << outcome;
 
     const std::vector<ReportEntry> entries = archive_of(outcome);
-    EXPECT_EQ(names(entries),
+    EXPECT_EQ(test::entry_names(entries),
               (std::vector<std::string>{"report.txt", "screenshot.png", "session.gwr", "settings.toml", "game-log.txt"}));
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[1].data, PICTURE);
@@ -168,7 +164,7 @@ TEST_F(PlayerReport, InTheFrontEndWithoutAPictureTheReportStillGoes) {
         prepare(k, c.capture);
         const std::string outcome = k.app.player_report();
         const std::vector<ReportEntry> entries = archive_of(outcome);
-        EXPECT_EQ(names(entries), (std::vector<std::string>{"report.txt", "settings.toml", "game-log.txt"}));
+        EXPECT_EQ(test::entry_names(entries), (std::vector<std::string>{"report.txt", "settings.toml", "game-log.txt"}));
         ASSERT_FALSE(entries.empty());
         const std::vector<std::string> report = lines(entries[0]);
         ASSERT_EQ(report.size(), 14u);
