@@ -1,7 +1,8 @@
-// The player report of the real program in a real window: GW_BUG_REPORT_AT
-// asks for it on the demo disc, on a virtual display and lavapipe. The
-// archive's picture has the window's size, and its centre is the centre of
-// the off-screen shot the program draws of the same tick.
+// The reports of the real program in a real window on the demo disc, on a
+// virtual display and lavapipe. GW_BUG_REPORT_AT asks for a player report:
+// the archive's picture has the window's size, and its centre is the centre
+// of the off-screen shot the program draws of the same tick. GW_TEST_PANIC_AT
+// fails the program: the crash log, the crash report and its marker remain.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +75,36 @@ TEST(PlayerReportWindow, TheReportAtATickHoldsThatTicksPictureAtTheWindowsSize) 
     ASSERT_TRUE(expected);
     const std::array<int, 4> got = centre(*picture), want = centre(*expected);
     for (std::size_t c = 0; c < 4; ++c) EXPECT_LE(std::abs(got[c] - want[c]), 1) << "channel " << c << " at tick " << tick;
+}
+
+TEST(CrashReportWindow, AFailureInALevelLeavesTheLogTheReportAndItsMarker) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
+                            " GW_TEST_PANIC_AT=30 timeout -s TERM -k 5 15";
+    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
+    EXPECT_EQ(run.status, 128 + 6) << run.err;  // the abort after the hooks, as the shell reports it
+    const std::string log = test::read_text(dir.path() / "cfg" / "gw-view-crash.log");
+    const std::string message = "\nGW_TEST_PANIC_AT: deliberate test panic at tick 30\n";
+    EXPECT_NE(log.find("tick_loop.cpp:"), std::string::npos) << log;
+    EXPECT_NE(log.find(message + "0: "), std::string::npos) << log;
+
+    const std::string said = "[bug-report] crash report saved: ";
+    const std::size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::filesystem::path archive = run.err.substr(at + said.size(), run.err.find('\n', at) - at - said.size());
+    EXPECT_EQ(test::read_text(marker_path(archive)) + "\n", log.substr(0, log.find(message) + message.size()));
+    const auto entries = read_report_zip(test::read_bytes(archive));
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(test::entry_names(*entries), (std::vector<std::string>{"report.txt", "session.gwr", "crash.txt"}));
+    const std::string report = test::entry_text(*entries, "report.txt");
+    EXPECT_NE(report.find("\nsession: 31 ticks of 07000001.bin, difficulty 1, entry save no (a cold level load)\n"
+                          "level: 07000001\ntick: 0\n"),
+              std::string::npos)
+        << report;
 }
 
 }  // namespace
