@@ -1,7 +1,8 @@
 // The frame stall of a player report (F10) without the picture, with a
 // ten-minute session recording (36,000 ticks) and a 3,000-line log, against
 // `save_report_archive` of the same entries in the same run: the difference
-// is the text building and the reads (target: at most 1.5 times).
+// is the text building and the reads (target: at most 1.5 times). The
+// recording's encoding and the log's tail are timed apart as well.
 #include <fstream>
 #include <memory>
 #include <string>
@@ -74,5 +75,20 @@ void BM_SaveReportArchiveOfTheSameEntries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveReportArchiveOfTheSameEntries)->Unit(benchmark::kMillisecond);
+
+// The two pieces of the report's own work that grow with the session: the
+// recording encoded, and the log's tail read and scrubbed (reported only).
+void BM_SessionSummary36000Ticks(benchmark::State& state) {
+    ReportSetting setting;
+    for (auto _ : state) benchmark::DoNotOptimize(app::session_summary());
+}
+BENCHMARK(BM_SessionSummary36000Ticks)->Unit(benchmark::kMillisecond);
+
+void BM_LogTail3000Lines(benchmark::State& state) {
+    ReportSetting setting;
+    const std::filesystem::path cfg = setting.dir.path() / "cfg";
+    for (auto _ : state) benchmark::DoNotOptimize(app::log_tail(cfg, app::REPORT_LOG_LINES));
+}
+BENCHMARK(BM_LogTail3000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
