@@ -34,11 +34,10 @@ void fatal_error(std::string_view what, std::string_view cause, std::source_loca
         line += ": ";
         line += cause;
     }
-    if (const FailureHandler handler = FAILURE_HANDLER.load()) {
+    if (const FailureHandler handler = FAILURE_HANDLER.load())
         handler(line, where);
-        std::abort();
-    }
-    diag_line(line);
+    else
+        diag_line(line);
     std::fflush(stdout);
     std::exit(1);
 }

@@ -2,7 +2,7 @@
 // that the program raises itself (a fatal error, a failed check, an escaping
 // exception), newest first, each handing on to the one installed before it
 // and the last to the default report on standard error; then the process
-// aborts. A fault the program did not raise (a bad memory access, a stray
+// ends (a fatal error with exit code 1, anything else by aborting). A fault the program did not raise (a bad memory access, a stray
 // abort) cannot run code that allocates: it only gets the crash log written
 // with the calls a signal handler may make.
 #pragma once
@@ -31,8 +31,10 @@ using FailureHook = std::function<void(const Failure&, const PreviousHook& previ
 // errors into the chain. Installed at start-up, before other threads run.
 void install_failure_hook(FailureHook hook);
 
-// Runs the chain once and aborts. A failure raised while the chain already
-// runs (on any thread) aborts at once.
+// Runs the chain once; the caller ends the process. A failure raised while
+// the chain already ran or runs (on any thread) aborts at once.
+void run_failure_hooks(const Failure& failure);
+// Runs the chain and aborts.
 [[noreturn]] void raise_failure(const Failure& failure);
 
 // The calling thread's stack, one numbered frame per line ("0: ..."), names

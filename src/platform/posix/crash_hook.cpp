@@ -67,7 +67,7 @@ void run_from(const std::vector<FailureHook>& hooks, std::size_t count, const Fa
 }
 
 void core_failure(std::string_view message, const std::source_location& where) {
-    raise_failure(Failure{where, std::string(message)});
+    run_failure_hooks(Failure{where, std::string(message)});
 }
 
 void on_terminate() {
@@ -161,13 +161,17 @@ void install_failure_hook(FailureHook hook) {
     }
 }
 
-void raise_failure(const Failure& failure) {
+void run_failure_hooks(const Failure& failure) {
     if (CHAIN_RUNNING.exchange(true)) abort_now();
     Chain& c = chain();
     // Installs happen at start-up; a chain whose lock is held is read as it stands.
     std::unique_lock lock(c.lock, std::try_to_lock);
     const std::vector<FailureHook>& hooks = c.hooks;
     run_from(hooks, hooks.size(), failure);
+}
+
+void raise_failure(const Failure& failure) {
+    run_failure_hooks(failure);
     abort_now();
 }
 

@@ -87,6 +87,7 @@ std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder,
 
 struct Case {
     const char* mode;
+    bool aborts;           // else it ends with exit code 1, as a fatal error does
     const char* message;   // the description's second line
     const char* session;   // the report's session line
     std::vector<std::string> names;
@@ -96,17 +97,22 @@ TEST(CrashReport, AFailureOfTheProgramLeavesTheLogTheArchiveAndTheMarker) {
     const std::vector<std::string> full{"report.txt", "session.gwr", "crash.txt", "game-log.txt"};
     const std::vector<std::string> bare{"report.txt", "crash.txt", "game-log.txt"};
     const std::vector<Case> cases{
-        {"fatal", "crash child: asked to fail", "session: 30 ticks of 07000001.bin, difficulty 1", full},
-        {"throw", "uncaught exception: thrown by the crash child", "session: 30 ticks of 07000001.bin", full},
-        {"locked", "failed while recording", "session: (busy)\n", bare},
-        {"early", "crash child: asked to fail", "session: none (no level was being played)\n\n", bare},
+        {"fatal", false, "crash child: asked to fail", "session: 30 ticks of 07000001.bin, difficulty 1", full},
+        {"throw", true, "uncaught exception: thrown by the crash child", "session: 30 ticks of 07000001.bin", full},
+        {"locked", false, "failed while recording", "session: (busy)\n", bare},
+        {"early", false, "crash child: asked to fail", "session: none (no level was being played)\n\n", bare},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         const test::TempDir dir;
         const ChildRun run = run_child(dir, c.mode);
-        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
-        EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+        if (c.aborts) {
+            ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+            EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+        } else {
+            ASSERT_TRUE(WIFEXITED(run.status)) << run.status << run.err;
+            EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        }
 
         // The crash log: "<file>:<line>:<column>", the message, numbered frames.
         const std::string log = test::read_text(dir.path() / "cfg" / "gw-view-crash.log");
@@ -157,7 +163,7 @@ TEST(CrashReport, AFaultTheProgramDidNotRaiseLeavesOnlyTheLog) {
 TEST(CrashReport, WithoutAConfigurationFolderTheLogLandsInTheWorkingFolderAlone) {
     const test::TempDir dir;
     const ChildRun run = run_child(dir, "fatal", /*no_config=*/true);
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status << run.err;
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "cwd"))
         left.push_back(e.path().filename().string());
@@ -201,7 +207,7 @@ TEST_F(LauncherCrashReport, TheFormIsFilledFromTheMarkerAndTheMarkerGoes) {
         {"version", version_text()},
         {"report_id", "20250102-080000"},
         {"what_happened", "The game crashed.\n\n" + marker_ + "\n\n(What were you doing just before?)"},
-        {"details", os_version_text() + "\n"},
+        {"details", os_version_text() + "\n" + gpu_adapter_text().value_or("")},
     };
     EXPECT_EQ(query, expected);
     EXPECT_FALSE(std::filesystem::exists(marker_path(archive_)));

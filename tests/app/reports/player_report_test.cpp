@@ -111,7 +111,7 @@ TEST_F(PlayerReport, OfflineInALevelEveryLineAndEntryInOrder) {
         "report_id: " + id,
         "version: " + version_text(),
         "os: " + scrub_user_names(os_version_text()),
-        "gpu: ",
+        "gpu: " + gpu_adapter_text().value_or(""),
         "window: 1280x720 scale 1.00 fullscreen false",
         "fps: 0",
         "difficulty: 1",
@@ -142,8 +142,8 @@ TEST_F(PlayerReport, OfflineInALevelEveryLineAndEntryInOrder) {
     EXPECT_EQ(form[2], (FormField{"version", version_text()}));
     EXPECT_EQ(form[3], (FormField{"level", level}));
     EXPECT_EQ(form[4], (FormField{"report_id", id}));
-    EXPECT_TRUE(form[5].value.starts_with(scrub_user_names(os_version_text()) + "\n\n1280x720 scale 1.00 fullscreen "
-                                          "false\nlevel: " + level + "\ntick: "))
+    EXPECT_TRUE(form[5].value.starts_with(scrub_user_names(os_version_text() + "\n" + gpu_adapter_text().value_or("")) +
+                                          "\n1280x720 scale 1.00 fullscreen false\nlevel: " + level + "\ntick: "))
         << form[5].value;
     // The picture's temporary file is gone.
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "cache" / "GlasswingPort"));

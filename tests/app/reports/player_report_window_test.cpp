@@ -86,7 +86,7 @@ TEST(CrashReportWindow, AFailureInALevelLeavesTheLogTheReportAndItsMarker) {
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " GW_TEST_PANIC_AT=30 timeout -s TERM -k 5 15";
     const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
-    EXPECT_EQ(run.status, 128 + 6) << run.err;  // the abort after the hooks, as the shell reports it
+    EXPECT_EQ(run.status, 1) << run.err;  // a fatal error's exit code, after the hooks
     const std::string log = test::read_text(dir.path() / "cfg" / "gw-view-crash.log");
     const std::string message = "\nGW_TEST_PANIC_AT: deliberate test panic at tick 30\n";
     EXPECT_NE(log.find("tick_loop.cpp:"), std::string::npos) << log;
