@@ -79,7 +79,9 @@ public:
     // Bit s set for each present slot.
     RosterMessage roster_message() const;
     // The own entry, the host's or every connected peer's, sorted by slot (stably).
-    std::vector<SessionPlayer> roster() const;
+    std::vector<SessionPlayer> roster() const override;
+    // No reachability states are kept yet.
+    std::optional<MpReach> reach_advice() const override { return std::nullopt; }
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.

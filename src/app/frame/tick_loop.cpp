@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "app/draw/frame_requests.hpp"
+#include "app/reports/crash_report.hpp"
+#include "app/reports/player_report.hpp"
 #include "app/reports/session_recording.hpp"
 #include "core/diag.hpp"
 #include "core/profiler.hpp"
@@ -46,12 +48,10 @@ bool net_rate_on() {
     return NET_RATE.on();
 }
 
-// The deliberate test crash: the process's crash path (abort, which the crash
-// hooks catch once installed), never an exception that a caller could swallow.
+// The deliberate test crash: the process's fatal-error path (the crash hooks
+// once installed), never an exception that a caller could swallow.
 [[noreturn]] void test_panic(std::uint32_t tick) {
-    std::fputs(fmt::format("GW_TEST_PANIC_AT: deliberate test panic at tick {}\n", tick).c_str(), stderr);
-    std::fflush(stderr);
-    std::abort();
+    fatal_error("GW_TEST_PANIC_AT", fmt::format("deliberate test panic at tick {}", tick));
 }
 
 bool weapon_lock_raised(const sim::Sim& sim) {
@@ -269,11 +269,11 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (scene.sim)
             add_session_recording(*scene.sim, app.entry_save, app.difficulty, kept,
                                   replay_options_of(app.scene->options));
-        if (app.reports.report_target_override() == sim_tick) REPORT_REQUEST.store(true);
+        if (scene.sim && report_target_override() == sim_tick) report_requested.store(true);
         if (const std::optional<std::uint64_t> panic_at = test_panic_tick(); panic_at && *panic_at == sim_tick)
             test_panic(sim_tick);
         if (scene.sim && sim_tick % CRASH_CONTEXT_TICKS == 0)
-            app.reports.set_crash_context(crash_context_text(*scene.sim, online));
+            set_crash_context(crash_context_text(*scene.sim, online));
 
         // The frame's posing follows its last tick: the pose workers wake
         // now, so that they are up when its jobs come.

@@ -195,7 +195,7 @@ void App::key_event(platform::WindowId /*window*/, const platform::WindowKey& k)
         return;
     }
     if (first && k.key == Key::F10) {
-        diag_text(fmt::format("[bug-report] {}\n", reports.player_report()));
+        diag_text(fmt::format("[bug-report] {}\n", player_report()));
         return;
     }
 

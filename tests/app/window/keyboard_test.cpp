@@ -776,11 +776,19 @@ TEST(Keyboard, DisplayKeyWriteErrorsArePrinted) {
 }
 
 TEST(Keyboard, BugReportKeyFilesOnePerHold) {
+    const test::TempDir cache;
+    const test::ScopedVariable cache_home("XDG_CACHE_HOME", cache.path().c_str());
+    const test::ScopedVariable no_open("GW_BUG_REPORT_NO_OPEN", "1");
     Rig rig;
+    rig.app().report_capture = [](const std::filesystem::path&) -> std::expected<void, Error> {
+        return std::unexpected(Error("no picture"));
+    };
     testing::internal::CaptureStderr();
     rig.keys({{Key::F10}, {Key::F10, true, true}, {Key::F10, true, true}, {Key::F10, false}});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[bug-report] " + rig.app().reports.player_report() + "\n");
+    EXPECT_TRUE(err.starts_with("[bug-report] ")) << err;
+    EXPECT_EQ(err.find("[bug-report] ", 1), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
     EXPECT_TRUE(rig.app().input.held_keys.empty());
 }
 

@@ -43,6 +43,8 @@ public:
     // Each step of the session queues the next group of events (none once they run out).
     std::deque<std::vector<net::MpEvent>> pumps;
     std::vector<std::uint32_t> peer_slots;
+    std::vector<net::SessionPlayer> players;  // what `roster` answers
+    std::optional<net::MpReach> reach;        // what `reach_advice` answers
     bool made_by_lobby = false;
     std::optional<std::string> host_error;    // `host` fails with it
     std::optional<std::string> lookup_error;  // `join` fails with it
@@ -107,6 +109,8 @@ public:
     void mark_closing() override { is_closing = true; }
     void clear_pending_join() override { ++pending_joins_cleared; }
     std::vector<std::uint32_t> peers() const override { return peer_slots; }
+    std::vector<net::SessionPlayer> roster() const override { return players; }
+    std::optional<net::MpReach> reach_advice() const override { return reach; }
     bool lobby_made() const override { return made_by_lobby; }
     void mark_lobby_made() override { made_by_lobby = true; }
 
