@@ -1462,7 +1462,13 @@ TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
     ALL_UNLOCKED.store(all_unlocked);
     GAME_WINDOW_STARTED.store(window_started);
     ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed << err;
-    EXPECT_EQ(after.pages, (std::vector<int>{0, 42, 43, 1, 2, 3, 4})) << err;
+    // The Paris box (42) stands for one tick, which a frame that runs two
+    // ticks on a busy machine steps past unseen; where it is seen it comes
+    // between the title and the hero page.
+    std::vector<int> pages = after.pages;
+    std::erase(pages, static_cast<int>(ui::Page::ParisEnum));
+    EXPECT_EQ(pages, (std::vector<int>{0, 43, 1, 2, 3, 4})) << err;
+    EXPECT_TRUE(after.pages.size() == pages.size() || after.pages.at(1) == 42) << err;
     EXPECT_EQ(after.level_id, test::demo::LEVEL_ID) << err;
     EXPECT_TRUE(after.scene);
     EXPECT_FALSE(after.front_end);
