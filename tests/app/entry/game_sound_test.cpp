@@ -102,22 +102,25 @@ double power_at(const std::vector<float>& x, double hz) {
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
-std::string game_env(const std::string& display, const std::filesystem::path& file, bool silent) {
+// About four seconds of the demo level on `display`, the sound going to `file`.
+test::GameRun play_demo_level(const std::string& display, const test::TempDir& dir, const std::filesystem::path& file,
+                              bool silent) {
+    const std::string iso = test::write_demo_disc(dir).string();
     std::string env = "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                       " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + test::quoted(file) +
                       " GW_MPFX_LOG=1 GW_SOUND_LOG=1";
     if (silent) env += " GW_SILENT=1";
     // Ended as a desktop ends it: SDL turns the signal into its quit event.
-    return env + " timeout --preserve-status -s TERM -k 5 4";
+    env += " timeout --preserve-status -s TERM -k 5 4";
+    return test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
 }
 
 TEST(GameSound, TheDemoLevelsToneIsHeardAtThePlayersStart) {
     const auto display = test::virtual_display();
     if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
     test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir).string();
     const std::filesystem::path file = dir.path() / "out.raw";
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, game_env(*display, file, false));
+    const test::GameRun run = play_demo_level(*display, dir, file, false);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("GPU error:"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("running silent"), std::string::npos) << run.err;
@@ -165,9 +168,8 @@ TEST(GameSound, WithGwSilentTheGameRunsWithoutADevice) {
     const auto display = test::virtual_display();
     if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
     test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir).string();
     const std::filesystem::path file = dir.path() / "out.raw";
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, game_env(*display, file, true));
+    const test::GameRun run = play_demo_level(*display, dir, file, true);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(test::holds(run.err, "audio: no output device; running silent\n")) << run.err;
     EXPECT_TRUE(test::holds(run.err, " start 0x60 handle ")) << run.err;  // the game plays on, silent
