@@ -124,7 +124,9 @@ TEST(GameSound, TheDemoLevelsToneIsHeardAtThePlayersStart) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("GPU error:"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("running silent"), std::string::npos) << run.err;
-    EXPECT_TRUE(test::holds(run.err, " start 0x60 handle ")) << run.err;
+    // The request log's start of the map sound, and the manager's own start line of its voices.
+    EXPECT_TRUE(test::holds(run.err, "[snd] f1 start 0x60 handle 1 at Some([8.0, 1.0, 0.0]) dist Some(")) << run.err;
+    EXPECT_TRUE(test::holds(run.err, "[snd] f1 start 0x60 handle 1 voice 0 rear Some(1) len 336 ")) << run.err;
 
     // Stereo float frames; the last half second of sound, past the silence
     // the closing device may leave after it.
@@ -172,7 +174,8 @@ TEST(GameSound, WithGwSilentTheGameRunsWithoutADevice) {
     const test::GameRun run = play_demo_level(*display, dir, file, true);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(test::holds(run.err, "audio: no output device; running silent\n")) << run.err;
-    EXPECT_TRUE(test::holds(run.err, " start 0x60 handle ")) << run.err;  // the game plays on, silent
+    // The game plays on, silent: the voice shadow stands in for the mixer.
+    EXPECT_TRUE(test::holds(run.err, "[snd] f1 start 0x60 handle 1 voice 0 rear Some(1) len 336 ")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
