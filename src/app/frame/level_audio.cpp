@@ -169,8 +169,11 @@ audio::GameFrameSound game_frame_sound(LevelAudio& audio, scene::Scene& scene,
     d.sound_events.build_commands(audio.sound_table, listener_record,
                                   [&sound](std::uint32_t handle) { return sound.handle_live(handle); });
 
-    for (const objects::SoundCommand& c : std::exchange(d.sound_events.commands, {}))
-        frame.requests.push_back(sound_request(c));
+    // The list is emptied but keeps its room for the next frame's commands.
+    std::vector<objects::SoundCommand>& commands = d.sound_events.commands;
+    frame.requests.reserve(commands.size());
+    for (const objects::SoundCommand& c : commands) frame.requests.push_back(sound_request(c));
+    commands.clear();
     frame.log = switch_present("GW_MPFX_LOG");
     frame.frame = d.frame;
     if (const std::optional<std::size_t> zone = world::smallest_zone(scene.cels, listener)) {
