@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "best_of.hpp"
+#include "sound_layout.hpp"
 
 #include "audio/sound_system.hpp"
 #include "formats/sound/vag.hpp"
@@ -23,46 +24,10 @@ namespace {
 using gw::bench::best_of;
 using namespace gw::audio;
 
-// Sound 1 loops on a single voice, sound 2 loops on a pair.
-gw::test::SfxBank looping_bank() {
-    gw::test::SfxBank b;
-    gw::test::ByteVec data = gw::test::one_shot(8);
-    data[1] = 0x04;
-    data[7 * 16 + 1] = 0x03;
-    b.sample(data, 1);
-    b.sound(1, gw::test::sfx_params(0, 0, 10, 2));
-    b.sound(2, gw::test::sfx_params(1, 0, 10, 2));
-    return b;
-}
-
 void BM_StepItemsAgainstTheirGains(benchmark::State& state) {
-    SoundSystem s = gw::test::sound_system_with({{1, looping_bank()}});
+    SoundSystem s = gw::test::sound_system_with({{1, gw::bench::looping_bank()}});
     std::vector<MixCommand> batch;
-    // 8 pairs and 32 singles: 40 items, 48 voices. Admission would steal
-    // beyond its voice budget, so the items are laid out by hand from one
-    // admitted item of each kind.
-    s.play(batch, 2, gw::Vec3{0, 0, 3}, 1, std::nullopt);
-    s.play(batch, 1, gw::Vec3{0, 0, 3}, 1, std::nullopt);
-    if (s.items.size() != 2) state.SkipWithError("the two items were not admitted");
-    const SoundItem single = s.items[0], pair = s.items[1];
-    const VoiceSlot slot = s.voice_slots[0];
-    s.items.clear();
-    std::uint32_t next = 0;
-    for (int i = 0; i < 40; ++i) {
-        SoundItem item = i < 8 ? pair : single;
-        item.world_position = {i * 1000, 0, 3000};
-        item.voices[0] = next;
-        VoiceSlot& main = s.voice_slots[next] = slot;
-        main.voice = next++;
-        if (i < 8) {
-            main.link = VoiceSlot::PAIR_MAIN;
-            main.partner = next;
-            s.voice_slots[next] = slot;
-            s.voice_slots[next].voice = next;
-            ++next;
-        }
-        s.items.push_back(item);
-    }
+    if (!gw::bench::lay_out_forty_items(s)) state.SkipWithError("the two items were not admitted");
     constexpr int STEPS = 64;
     double step = 0.0, gains = 0.0;
     for (auto _ : state) {

@@ -245,12 +245,10 @@ struct App {
     // start is tried again only once the page's backdrop changes.
     std::uint32_t backdrop_tried = 0;
     // The page the music was last chosen for (255: none), the handles the
-    // front end's sound items take, and the front-end music sounds it
-    // started; the sound the front-end music plays now and the one saved on
-    // entering the credits.
+    // front end's music sounds take, the sound the front-end music plays now
+    // and the one saved on entering the credits.
     std::uint8_t music_page = 255;
     std::uint32_t next_sound_handle = 1;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> menu_music_items;  // (handle, sound id)
     std::uint32_t menu_track = 0;
     std::optional<std::uint32_t> saved_menu_track;
     // What a dropped front end keeps while a level plays: its profiles (only

@@ -278,6 +278,7 @@ void SoundSystem::set_paused(bool paused) {
             if (paused) mute_item(list, it);
         }
     }
+    if (mirror_sink) mirror_sink->append(list);
     voice_shadow.apply(list);
     if (output) {
         output->set_music_paused(paused);
@@ -288,25 +289,15 @@ void SoundSystem::set_paused(bool paused) {
 void SoundSystem::stop_music() {
     music_stream.reset();
     music_commands_.clear();
-    if (mirror_sink) mirror_sink->emplace_back(MixCommand::MusicClear{});
-    if (output) output->send(MixCommand::MusicClear{});
+    const MixCommand clear = MixCommand::MusicClear{};
+    if (mirror_sink) mirror_sink->append({&clear, 1});
+    if (output) output->send(clear);
 }
 
 void SoundSystem::stop_all() {
     stop_music();
     for (SoundItem& it : items) kill(it, "remove");
     finish_frame({});
-}
-
-void SoundSystem::finish_frame(std::vector<MixCommand> batch) {
-    // The manager hears voice ends from its shadow alone, so it decides the
-    // same with or without a device; the output's own reports are dropped.
-    if (output) (void)output->take_ended();
-    const std::vector<std::uint32_t> ended = voice_shadow.tick();
-    batch.emplace_back(MixCommand::SetReverbLevel{step_items(batch, ended)});
-    if (mirror_sink) mirror_sink->insert(mirror_sink->end(), batch.begin(), batch.end());
-    voice_shadow.apply(batch);
-    if (output) output->send_batch(std::move(batch));
 }
 
 }  // namespace gw::audio

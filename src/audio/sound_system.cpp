@@ -111,23 +111,11 @@ void SoundSystem::request_music(std::uint32_t key) {
 }
 
 void SoundSystem::remove() {
-    for (SoundItem& item : items) {
-        if (!item.killed) ++marked_for_removal_;
-        kill(item, "remove");
-    }
-    ++removals_;
+    for (SoundItem& item : items) kill(item, "remove");
 }
 
 bool SoundSystem::handle_live(std::uint32_t handle) const {
     return std::ranges::any_of(live, [handle](const auto& pair) { return pair.second == handle; });
-}
-
-void SoundSystem::update(FrameSound frame) {
-    if (frame.zone) set_zone(frame.zone->type, frame.zone->strong);
-    frame_number = frame.frame;
-    ++updates_;
-    last_frame_ = FrameRecord{std::move(frame), std::exchange(music_commands_, {}), cutscene_skip_, cutscene_playing};
-    finish_frame({});
 }
 
 }  // namespace gw::audio

@@ -4,9 +4,6 @@
 // gains each voice plays. Everything it decides is integer arithmetic with
 // truncating division and its own random generator, on the window-loop
 // thread: two runs fed the same requests produce the same commands.
-//
-// Until the frame's item step arrives, a frame's inputs stay readable
-// through `last_frame()`.
 #pragma once
 
 #include <array>
@@ -22,12 +19,11 @@
 #include "audio/audio_output.hpp"
 #include "audio/mixer.hpp"
 #include "audio/music_stream.hpp"
+#include "audio/sound_update.hpp"
 #include "audio/voice_shadow.hpp"
 #include "core/console_math.hpp"
 #include "formats/sound/music.hpp"
 #include "formats/sound/soundbank.hpp"
-#include "game/objects/sound_events.hpp"
-#include "game/tick/music_director.hpp"
 
 namespace gw::audio {
 
@@ -165,44 +161,15 @@ std::optional<std::pair<std::uint64_t, std::shared_ptr<const SfxDef>>> find_sfx_
 inline constexpr std::array<std::uint32_t, 23> RESTRICTED_EXEMPT_IDS = {
     9, 10, 33, 39, 40, 136, 137, 253, 277, 278, 279, 310, 311, 330, 331, 332, 333, 334, 335, 514, 1303, 1491, 1492};
 
-// The sound zone around the listener: its type and whether it counts strongly.
-struct ZoneRequest {
-    std::int32_t type = 0;
-    bool strong = false;
-    bool operator==(const ZoneRequest&) const = default;
-};
-
-// The zone type that turns restricted mode on.
+// The zone level that turns restricted mode on.
 inline constexpr std::int32_t ZONE_EFFECT_OFF = -26472;
-// The frame's music state when no music command set one.
-inline constexpr std::uint8_t MUSIC_STATE_NONE = 2;
 
-// The credits music as the front end hands it over: the track's description,
-// its SSD bytes and the volume it plays at.
+// The credits music as the front end hands it over: the track's description
+// and its SSD bytes.
 struct CreditsMusic {
     std::uint32_t track = 0;
     MusicInfo info;
     std::vector<std::uint8_t> ssd;
-    float volume = 0.0f;
-};
-
-// One frame's inputs to the sound update.
-struct FrameSound {
-    std::vector<objects::SoundCommand> commands;
-    std::vector<std::uint32_t> sound_ids;  // sounds started by id alone (the front end's)
-    std::optional<ZoneRequest> zone;
-    bool log = false;  // GW_MPFX_LOG
-    std::uint32_t frame = 0;
-    Vec3 listener;
-    std::uint8_t music_state = MUSIC_STATE_NONE;
-};
-
-// What one update was given, as the sound system kept it.
-struct FrameRecord {
-    FrameSound input;
-    std::vector<ai::MusicCommand> music_commands;  // handed over since the previous update
-    std::uint8_t cutscene_skip = 0;
-    bool cutscene_playing = false;
 };
 
 // The level's music: its track and the track number.
@@ -257,25 +224,27 @@ public:
     std::int32_t music_volume() const { return music_volume_; }
     std::int32_t effects_volume() const { return effects_volume_; }
 
-    // Plays the credits music, replacing any held before.
-    void play_credits(CreditsMusic music) { credits_ = std::move(music); }
-    const std::optional<CreditsMusic>& credits() const { return credits_; }
+    // Makes the credits track the music table and queues its start.
+    void play_credits(CreditsMusic music);
     // What the sound system does with its sound items besides the level's:
     // 0 the usual, 1 keeps them over a level start.
     std::uint32_t mode_word() const { return mode_word_; }
     void set_mode_word(std::uint32_t mode) { mode_word_ = mode; }
 
-    // The game's part of the coming update, handed over before it.
-    void add_music_command(const ai::MusicCommand& command) { music_commands_.push_back(command); }
-    void set_game_state(std::uint8_t skip, bool playing) {
-        cutscene_skip_ = skip;
-        cutscene_skipped = skip != 0;
+    // The game's part of the coming update, handed over before it: its
+    // music commands, run by the next update in order, and its frame.
+    void queue_music_command(MusicCommand command) { music_commands_.push_back(command); }
+    void set_frame_state(std::uint32_t frame, bool playing, bool skipped) {
+        frame_number = frame;
         cutscene_playing = playing;
+        cutscene_skipped = skipped;
     }
 
-    // The frame's sound update. A zone request applies the zone (`set_zone`);
-    // without one the zone stays as it was.
-    void update(FrameSound frame);
+    // One frame of the sound system: the source's requests into the frame's
+    // batch, then `finish_frame`.
+    void update(SoundSource source);
+    // A mirror sees a copy of every command delivered from now on.
+    void attach_mirror(std::shared_ptr<MirrorSink> sink) { mirror_sink = std::move(sink); }
 
     // Plays `sound_id` under `handle`: 0 started or a held item taken over,
     // 1 nothing started, 2 the item limit is reached. Positions are in
@@ -302,7 +271,8 @@ public:
     // Ends every sound now: the music, then every item with its key-offs.
     void stop_all();
     // The end of a frame's update: the shadow's voice ends, the item step,
-    // and the batch delivered to the shadow, the mirror sink and the output.
+    // the music commands and the music's feed, and the batch delivered to the
+    // mirror sink, the shadow and the output.
     void finish_frame(std::vector<MixCommand> batch);
     // Marks the item killed for `reason`; the item step removes it.
     static void kill(SoundItem& item, std::string reason);
@@ -327,15 +297,13 @@ public:
     const std::optional<Streams>& streams() const { return streams_; }
     const std::optional<MusicTable>& music_table() const { return music_table_; }
     std::optional<std::uint32_t> pending_music() const { return pending_music_; }
-    const std::vector<ai::MusicCommand>& music_commands() const { return music_commands_; }
-    // The music value the game's music director hears back: 0 while no music plays.
-    std::uint32_t music_value() const { return music_value_; }
-    // The flag byte the game's music director waits on while it is set.
-    std::uint8_t flag_byte() const { return flag_byte_; }
-    std::uint64_t updates() const { return updates_; }
-    const std::optional<FrameRecord>& last_frame() const { return last_frame_; }
-    std::uint64_t items_marked_for_removal() const { return marked_for_removal_; }
-    std::uint64_t removals() const { return removals_; }
+    const std::vector<MusicCommand>& music_commands() const { return music_commands_; }
+    // The music value the game's music director hears back: the section
+    // heard while a music stream plays, else 0.
+    std::uint32_t music_value() const;
+    // The flag byte the game's music director waits on while it is set; the
+    // manager never sets it.
+    std::uint8_t flag_byte() const { return 0; }
 
     // The manager's state as its other parts and their tests read and set it.
     std::vector<SoundItem> items;  // newest first
@@ -371,7 +339,7 @@ public:
     bool cutscene_playing = false;
     std::optional<MusicStream> music_stream;
     std::optional<AudioOutput> output;
-    std::shared_ptr<std::vector<MixCommand>> mirror_sink;
+    std::shared_ptr<MirrorSink> mirror_sink;
 
 private:
     std::optional<std::uint64_t> preferred_bank_;
@@ -383,15 +351,7 @@ private:
     std::optional<MusicTable> music_table_;
     std::vector<std::uint32_t> music_keys_;
     std::optional<std::uint32_t> pending_music_;
-    std::vector<ai::MusicCommand> music_commands_;
-    std::uint8_t cutscene_skip_ = 0;
-    std::uint32_t music_value_ = 0;
-    std::uint8_t flag_byte_ = 0;
-    std::uint64_t updates_ = 0;
-    std::optional<FrameRecord> last_frame_;
-    std::uint64_t marked_for_removal_ = 0;
-    std::uint64_t removals_ = 0;  // calls of remove
-    std::optional<CreditsMusic> credits_;
+    std::vector<MusicCommand> music_commands_;
     std::uint32_t mode_word_ = 0;
 };
 

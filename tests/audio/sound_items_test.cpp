@@ -192,9 +192,9 @@ TEST(SoundItems, LevelsMoveOncePerStep) {
 
 TEST(SoundItems, ASkippedCutSceneFadesTheItemsStartedInIt) {
     both([](test::SoundRig& rig) {
-        rig.sound.set_game_state(0, true);
+        rig.sound.set_frame_state(0, true, false);
         rig.frame(play(5));
-        rig.sound.set_game_state(1, false);
+        rig.sound.set_frame_state(0, false, true);
         rig.frames(20);
         EXPECT_EQ(rig.sound.items.at(0).item_volume, 0);
         const std::string last = rig.frame();
@@ -207,11 +207,11 @@ TEST(SoundItems, StopAllKeysOffEverythingAndClearsTheMusic) {
     both([](test::SoundRig& rig) {
         rig.frame(play(5));
         rig.frame(play(2));
-        rig.sink->clear();
+        (void)rig.sink->take();
         rig.sound.stop_all();
         EXPECT_TRUE(rig.sound.items.empty());
         EXPECT_FALSE(rig.sound.music_stream.has_value());
-        const std::string t = test::detail(*rig.sink);
+        const std::string t = test::detail(rig.sink->take());
         EXPECT_EQ(t,
                   "clear set(1 0x1000 0.2500 0.2500) set(2 0x1000 0.3700 -0.3700) set(0 0x1000 0.5000 0.5000) "
                   "off(1) off(2) off(0) reverb(0)");

@@ -184,14 +184,14 @@ TEST(SoundSystem, AHandleIsLiveWhileSomeLivePairCarriesIt) {
     EXPECT_FALSE(s.handle_live(5));  // a sound id is not a handle
 }
 
-TEST(SoundSystem, RemoveMarksEveryItemNotYetKilled) {
+TEST(SoundSystem, RemoveKillsEveryItemAndKeepsAnEarlierReason) {
     SoundSystem s = SoundSystem::create();
     s.items.resize(3);
-    s.items[1].killed = true;
+    SoundSystem::kill(s.items[1], "sample-ended");
     s.remove();
     EXPECT_TRUE(std::ranges::all_of(s.items, &SoundItem::killed));
-    EXPECT_EQ(s.items_marked_for_removal(), 2u);
-    EXPECT_EQ(s.removals(), 1u);
+    EXPECT_EQ(s.items[0].end_reason, "remove");
+    EXPECT_EQ(s.items[1].end_reason, "sample-ended");
 }
 
 }  // namespace

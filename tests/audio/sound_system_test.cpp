@@ -1,6 +1,6 @@
 // What the sound system keeps of what it is given: banks under their keys,
 // the first preferred bank, the latest streams, music requests the music table
-// knows, and each frame's inputs with the zone they set.
+// knows, and the zone a game frame sets.
 #include "audio/sound_system.hpp"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST(SoundSystem, RequestsOnlyMusicTheTableHolds) {
 TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
     struct Row {
         const char* name;
-        std::optional<ZoneRequest> zone;
+        std::optional<SoundZone> zone;
         std::int32_t reverb_target;
         bool restricted;
         std::int32_t volume_target;
@@ -80,17 +80,17 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
     // Applied in order to one sound system: each row sees what the rows before it left.
     const Row rows[] = {
         {"initial state kept without a request", std::nullopt, 0, false, 100, 0, 100},
-        {"level within range", ZoneRequest{40, false}, 40, false, 100, 16, 100},
-        {"above 100 is clamped, the flag halves the volume", ZoneRequest{250, true}, 100, false, 50, 32, 96},
+        {"level within range", SoundZone{40, false}, 40, false, 100, 16, 100},
+        {"above 100 is clamped, the flag halves the volume", SoundZone{250, true}, 100, false, 50, 32, 96},
         {"no request leaves all three", std::nullopt, 100, false, 50, 48, 92},
-        {"below 0 is clamped", ZoneRequest{-5, false}, 0, false, 100, 44, 96},
-        {"the restricted type, reverb off", ZoneRequest{ZONE_EFFECT_OFF, true}, 0, true, 50, 40, 92},
-        {"a level ends restricted mode", ZoneRequest{19, false}, 19, false, 100, 36, 96},
+        {"below 0 is clamped", SoundZone{-5, false}, 0, false, 100, 44, 96},
+        {"the restricted type, reverb off", SoundZone{ZONE_EFFECT_OFF, true}, 0, true, 50, 40, 92},
+        {"a level ends restricted mode", SoundZone{19, false}, 19, false, 100, 36, 96},
     };
     SoundSystem s = SoundSystem::create();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FrameSound f;
+        GameFrameSound f;
         f.zone = row.zone;
         s.update(std::move(f));
         EXPECT_EQ(s.reverb_target, row.reverb_target);
@@ -99,42 +99,6 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
         EXPECT_EQ(s.reverb_level, row.reverb_level);
         EXPECT_EQ(s.zone_volume, row.zone_volume);
     }
-}
-
-TEST(SoundSystem, AnUpdateRecordsTheFrameAndTheMusicHandedOverBeforeIt) {
-    SoundSystem s = SoundSystem::create();
-    EXPECT_EQ(s.music_value(), 0u);
-    EXPECT_EQ(s.flag_byte(), 0u);
-    s.add_music_command(ai::MusicCommand::start(3, 70));
-    s.add_music_command(ai::MusicCommand::track(71, 1));
-    s.set_game_state(1, true);
-    FrameSound f;
-    f.commands.push_back(objects::SoundCommand::stop(4));
-    f.sound_ids = {12};
-    f.log = true;
-    f.frame = 33;
-    f.listener = {1.0f, 2.0f, 3.0f};
-    f.music_state = 0;
-    s.update(f);
-
-    ASSERT_TRUE(s.last_frame().has_value());
-    const FrameRecord& r = *s.last_frame();
-    EXPECT_EQ(r.input.commands, f.commands);
-    EXPECT_EQ(r.input.sound_ids, f.sound_ids);
-    EXPECT_TRUE(r.input.log);
-    EXPECT_EQ(r.input.frame, 33u);
-    EXPECT_EQ(r.input.listener, f.listener);
-    EXPECT_EQ(r.input.music_state, 0u);
-    EXPECT_EQ(r.music_commands,
-              (std::vector<ai::MusicCommand>{ai::MusicCommand::start(3, 70), ai::MusicCommand::track(71, 1)}));
-    EXPECT_EQ(r.cutscene_skip, 1u);
-    EXPECT_TRUE(r.cutscene_playing);
-    EXPECT_TRUE(s.music_commands().empty());
-    EXPECT_EQ(s.updates(), 1u);
-
-    s.update({});
-    EXPECT_TRUE(s.last_frame()->music_commands.empty());  // each command reaches one update only
-    EXPECT_EQ(s.updates(), 2u);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void BM_BuildCommandsAlone(benchmark::State& state) {
     const audio::SoundSystem sound = audio::SoundSystem::create();
     const world::Body body = *bench_scene().sim->local_slot.body;
     const Vec3 forward = body.view_dir();
-    const std::array<Vec3, 4> listener{body.position, app::listener_right(forward), Vec3{0.0f, 1.0f, 0.0f}, forward};
+    const std::array<Vec3, 4> listener{body.position, app::listener_left(forward), Vec3{0.0f, 1.0f, 0.0f}, forward};
     objects::SoundEvents events;
     for (auto _ : state) {
         events = queue;
@@ -93,12 +93,12 @@ void BM_StepGameAudio(benchmark::State& state) {
     app::LevelAudio audio;
     audio.sound_system = audio::SoundSystem::create();
     const std::vector<ai::MusicCommand> music = music_commands();
+    if (!app::game_frame_sound(audio, s, {}).zone) state.SkipWithError("the listener stands in no zone");
     for (auto _ : state) {
         s.sim->drones.sound_events = queue;
         app::step_game_audio(audio, s, music);
-        benchmark::DoNotOptimize(audio.sound_system->last_frame());
+        benchmark::DoNotOptimize(audio.sound_system->clock);
     }
-    if (!audio.sound_system->last_frame()->input.zone) state.SkipWithError("the listener stands in no zone");
 }
 BENCHMARK(BM_StepGameAudio)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include "app/draw/window_tables.hpp"
 #include "app/frame/front_end_movie_state.hpp"
 #include "app/frame/level_start.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "app/frame/tick_clock.hpp"
 #include "app/load/disc_files.hpp"
 #include "core/console_convert.hpp"
@@ -232,11 +233,7 @@ void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page, const MenuT
     music_page = page;
 }
 
-namespace {
-
-// The credits track's two files from the movie disc; none when one is missing.
-std::optional<audio::CreditsMusic> read_credits_music(const std::filesystem::path& image, std::uint32_t track,
-                                                      float volume) {
+std::optional<audio::CreditsMusic> read_credits_music(const std::filesystem::path& image, std::uint32_t track) {
     auto iso = IsoImage::open(image);
     if (!iso) return std::nullopt;
     const std::optional<std::vector<std::uint8_t>> index = read_disc_file(*iso, "PS2/MFXINFO.MXI");
@@ -250,72 +247,7 @@ std::optional<audio::CreditsMusic> read_credits_music(const std::filesystem::pat
     if (!info) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> ssd = read_disc_extent(*iso, ssd_entry->extent, ssd_entry->size);
     if (!ssd) return std::nullopt;
-    return audio::CreditsMusic{track, std::move(*info), std::move(*ssd), volume};
-}
-
-}  // namespace
-
-void run_music_requests(App& app) {
-    if (!app.front_end) return;
-    ui::MenuState& menu = *app.front_end;
-    std::vector<std::uint32_t> stops = std::exchange(menu.music_stops, {});
-    std::vector<ui::SoundCue> cues = std::exchange(menu.sound_cues, {});
-    std::vector<ui::MusicRequest> requests = std::exchange(menu.music_requests, {});
-    audio::SoundSystem* sound = app.sound();
-    // Without a sound system the requests are dropped, so that none piles up.
-    if (sound == nullptr) return;
-    const bool menu_level = !app.scene || app.level_id == FRONT_END_LEVEL;
-    // Everything goes to the sound system in one update: each update is a sound frame.
-    audio::FrameSound frame;
-    const auto stop_items = [&](auto stop) {
-        std::erase_if(app.menu_music_items, [&](const std::pair<std::uint32_t, std::uint32_t>& item) {
-            if (!stop(item.second)) return false;
-            frame.commands.push_back(objects::SoundCommand::stop(item.first));
-            return true;
-        });
-    };
-    // The front-end music sounds are started with a handle, so that a stop
-    // can end them; every other cue is a one-shot.
-    const auto start_music_sound = [&](std::uint32_t id) {
-        const std::uint32_t handle = app.next_sound_handle++;
-        frame.commands.push_back(objects::SoundCommand::start(handle, id, false, {}, std::nullopt));
-        app.menu_music_items.emplace_back(handle, id);
-    };
-    const auto is_music_sound = [](std::uint32_t id) { return id == ui::FRONT_END_SOUND || id == ui::FRONT_END_SOUND_ALT; };
-    if (!stops.empty()) stop_items([&](std::uint32_t id) { return std::ranges::find(stops, id) != stops.end(); });
-    for (const ui::SoundCue& cue : cues) {
-        if (!is_music_sound(cue.id))
-            frame.sound_ids.push_back(cue.id);
-        else if (menu_level)
-            start_music_sound(cue.id);
-    }
-    for (const ui::MusicRequest& request : requests) {
-        switch (request.code) {
-            case ui::MUSIC_STOP:
-                stop_items(is_music_sound);
-                break;
-            case ui::MUSIC_START:
-                if (!menu_level) break;
-                start_music_sound(request.value);
-                app.menu_track = request.value;
-                break;
-            case ui::MUSIC_CREDITS:
-                app.saved_menu_track = app.menu_track;
-                if (auto credits = read_credits_music(movie_image(app), request.value, static_cast<float>(request.value2)))
-                    sound->play_credits(std::move(*credits));
-                else
-                    diag_text(fmt::format("menu music: track {:#x} files not on the disc — no credits music\n",
-                                          request.value));
-                break;
-            case ui::MUSIC_RESTORE:
-                app.menu_track = request.value;
-                app.saved_menu_track.reset();
-                break;
-            default:
-                break;
-        }
-    }
-    if (!frame.commands.empty() || !frame.sound_ids.empty()) sound->update(std::move(frame));
+    return audio::CreditsMusic{track, std::move(*info), std::move(*ssd)};
 }
 
 float credits_music_volume(float saved, std::uint32_t position) {
@@ -347,7 +279,7 @@ std::uint32_t sound_steps(std::uint32_t ticks, std::uint32_t& owed, const SoundS
 void front_end_music_sound(App& app, float dt) {
     if (app.front_end && !app.front_end->attract_running) {
         queue_page_music(*app.front_end, app.music_page, {app.saved_menu_track});
-        run_music_requests(app);
+        take_menu_sounds(app);
     }
     // The sound clock carries its rest as the movie clock does.
     const std::uint32_t ticks = movie_ticks(app.clocks.sound_clock, dt);
@@ -361,7 +293,7 @@ void front_end_music_sound(App& app, float dt) {
     };
     const std::uint32_t steps = sound_steps(ticks, app.sound_owed, c);
     if (audio::SoundSystem* s = app.sound())
-        for (std::uint32_t i = 0; i < steps; ++i) s->update({});
+        for (std::uint32_t i = 0; i < steps; ++i) s->update(audio::NoRequests{});
 }
 
 void apply_options(App& app) {

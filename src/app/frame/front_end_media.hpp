@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "audio/sound_system.hpp"
 #include "ui/menu_state.hpp"
 
 namespace gw::app {
@@ -64,9 +65,8 @@ struct MenuTracks {
 };
 void queue_page_music(ui::MenuState& menu, std::uint8_t& music_page, const MenuTracks& tracks);
 
-// Carries out the front end's three request lists (stops, cues, music
-// requests, in that order) and empties them.
-void run_music_requests(App& app);
+// The credits track's two files from the movie disc; none when one is missing.
+std::optional<audio::CreditsMusic> read_credits_music(const std::filesystem::path& image, std::uint32_t track);
 
 // The update's music and sound phase: the page's music requests (not while
 // the attract runs) and the sound steps of the frame.

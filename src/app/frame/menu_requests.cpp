@@ -9,6 +9,8 @@
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"
 #include "app/frame/front_end_media.hpp"
+#include "app/frame/level_start.hpp"
+#include "core/diag.hpp"
 #include "platform/folder.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/page_switch.hpp"
@@ -75,6 +77,49 @@ void fill_bonus_pages(App& app) {
     ui::menu_bonus_page(*app.front_end, *app.profile_copy, texts);
 }
 
+void take_menu_sounds(App& app) {
+    if (!app.front_end) return;
+    ui::MenuState& menu = *app.front_end;
+    std::vector<std::uint32_t> stops = std::exchange(menu.music_stops, {});
+    const std::vector<ui::SoundCue> cues = std::exchange(menu.sound_cues, {});
+    const std::vector<ui::MusicRequest> requests = std::exchange(menu.music_requests, {});
+    audio::SoundSystem* sound = app.sound();
+    // Without a sound system the requests are dropped, so that none piles up.
+    if (sound == nullptr) return;
+    if (!stops.empty() || !cues.empty()) {
+        audio::StopAndPlay lists{std::move(stops), {}};
+        for (const ui::SoundCue& cue : cues) lists.play.push_back(cue.id);
+        sound->update(std::move(lists));
+    }
+    const bool menu_level = !app.scene || app.level_id == FRONT_END_LEVEL;
+    for (const ui::MusicRequest& request : requests) {
+        switch (request.code) {
+            case ui::MUSIC_STOP:
+                sound->update(audio::StopList{});
+                break;
+            case ui::MUSIC_START:
+                if (!menu_level) break;
+                sound->update(audio::OnePlay{request.value, app.next_sound_handle++});
+                app.menu_track = request.value;
+                break;
+            case ui::MUSIC_CREDITS:
+                app.saved_menu_track = app.menu_track;
+                if (auto credits = read_credits_music(movie_image(app), request.value))
+                    sound->play_credits(std::move(*credits));
+                else
+                    diag_text(fmt::format("menu music: track {:#x} files not on the disc — no credits music\n",
+                                          request.value));
+                break;
+            case ui::MUSIC_RESTORE:
+                app.menu_track = request.value;
+                app.saved_menu_track.reset();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void App::menu_input(ui::MenuAction pressed) {
     if (!front_end) return;
     if (front_end->flow.top() == ui::MOVIE_STATE) {
@@ -111,7 +156,7 @@ void App::apply_pending_menu_actions() {
         save_front_end_settings(*this);
     }
     // Most inputs queue no sound: the lists are only carried out when they hold one.
-    if (!m.sound_cues.empty() || !m.music_stops.empty() || !m.music_requests.empty()) run_music_requests(*this);
+    if (!m.sound_cues.empty() || !m.music_stops.empty() || !m.music_requests.empty()) take_menu_sounds(*this);
     ensure_mpnet();
     if (!front_end) return;
     const bool to_front_end_level = front_end->load_pending != 0 && front_end->load_level == ui::FRONT_END_LEVEL;
@@ -132,7 +177,7 @@ void App::apply_pending_menu_actions() {
 
 void App::close_front_end() {
     // What the front end still asked for is carried out before it goes.
-    if (front_end) run_music_requests(*this);
+    if (front_end) take_menu_sounds(*this);
     if (front_end) {
         // The next level takes these with the option values once the front end is gone.
         settings_extras = front_end->settings_extras;

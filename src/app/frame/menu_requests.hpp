@@ -23,4 +23,11 @@ void open_profile_folder(ui::MenuState& menu, const std::optional<std::filesyste
 // the text table for the Stats lines' labels; nothing without a copy.
 void fill_bonus_pages(App& app);
 
+// Hands the front end's sound requests to the level's sound system and
+// empties them: the stops and cues as one stop-and-play update, then each
+// music request in order (a stop of the menu music, a menu track started on
+// the front-end level, the credits track, the saved track's bookkeeping).
+// Without a sound system they are dropped.
+void take_menu_sounds(App& app);
+
 }  // namespace gw::app

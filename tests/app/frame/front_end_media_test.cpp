@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/frame/level_audio.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/audio/sfx_kit.hpp"
 #include "support/disc/iso_builder.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
@@ -246,11 +248,34 @@ TEST(FrontEndMovies, ScreenIdsOfPages) {
     }
 }
 
-// A kit on the front-end level with a sound system.
+// The menu music sounds and a cue, all looping so that only a stop ends them.
+test::SfxBank menu_bank() {
+    test::SfxBank b;
+    test::ByteVec loop = test::one_shot(4);
+    loop[1] = 0x04;
+    loop[3 * 16 + 1] = 0x03;
+    b.sample(loop, 1);
+    const SfxParams p = test::sfx_params(0, 0, 10, 1);
+    b.sound(ui::FRONT_END_SOUND, p).sound(ui::FRONT_END_SOUND_ALT, p).sound(472, p);
+    return b;
+}
+
+// The sound ids of the items no stop has ended, newest first.
+std::vector<std::uint32_t> live_ids(const audio::SoundSystem& s) {
+    std::vector<std::uint32_t> ids;
+    for (const audio::SoundItem& item : s.items)
+        if (!item.killed) ids.push_back(item.sound_id);
+    return ids;
+}
+
+// The updates a sound system has run: each one moves its clock by 17.
+std::int32_t updates(const audio::SoundSystem& s) { return s.clock / 17; }
+
+// A kit on the front-end level with a sound system that knows the menu's sounds.
 struct MusicKit {
     MusicKit() {
         auto audio = std::make_unique<LevelAudio>();
-        audio->sound_system = audio::SoundSystem::create();
+        audio->sound_system = test::sound_system_with({{0, menu_bank()}});
         sound = &*audio->sound_system;
         k.app.scene->game_audio = audio.get();
         k.app.scene->scene.sound = std::move(audio);
@@ -294,41 +319,33 @@ TEST(FrontEndMusic, PageChangesQueueTheirRequests) {
     }
 }
 
-// A fresh front end's start leaves one music sound playing, sent in one
-// sound frame; a one-shot cue plays by id, and a stop ends the music sound of its id.
-TEST(FrontEndMusic, TheThreeListsGoOutInOneFrame) {
-    using objects::SoundCommand;
+// Each list goes to the sound system through its own source: the stops and
+// cues together, passing over the menu music; each music request after them.
+TEST(FrontEndMusic, TheMenuListsReachTheSoundSystem) {
     MusicKit m;
-    m.k.app.front_end = ui::MenuState::reset(false);
-    m.k.app.front_end->sound_cues.push_back({472, 7});
-    const std::uint64_t before = m.sound->updates();
-    run_music_requests(m.k.app);
-    EXPECT_EQ(m.sound->updates() - before, 1u);
-    ASSERT_TRUE(m.sound->last_frame());
-    EXPECT_EQ(m.sound->last_frame()->input.commands,
-              (std::vector<SoundCommand>{SoundCommand::start(1, 471, false, {}, std::nullopt),
-                                         SoundCommand::start(2, 1136, false, {}, std::nullopt), SoundCommand::stop(1),
-                                         SoundCommand::stop(2), SoundCommand::start(3, 471, false, {}, std::nullopt)}));
-    EXPECT_EQ(m.sound->last_frame()->input.sound_ids, std::vector<std::uint32_t>{472});
-    EXPECT_EQ(m.k.app.menu_music_items, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 471}}));
-    EXPECT_EQ(test::menu_requests_text(*m.k.app.front_end), "stops; cues; music");
+    ui::MenuState& menu = *m.k.app.front_end;
+    menu.sound_cues = {{472, 7}, {ui::FRONT_END_SOUND, 7}};
+    menu.music_requests = {{ui::MUSIC_START, ui::FRONT_END_SOUND_ALT}, {ui::MUSIC_STOP}, {ui::MUSIC_START, 471}};
+    take_menu_sounds(m.k.app);
+    EXPECT_EQ(updates(*m.sound), 4);  // the cues, then one for each request
+    EXPECT_EQ(live_ids(*m.sound), (std::vector<std::uint32_t>{471, 472}));
+    EXPECT_EQ(m.sound->items.at(0).handle, 2u);  // the second handle: 1136 took the first
+    EXPECT_EQ(m.k.app.menu_track, 471u);
+    EXPECT_EQ(test::menu_requests_text(menu), "stops; cues; music");
 
-    m.k.app.front_end->music_stops = {1136};  // not playing: nothing to stop
-    run_music_requests(m.k.app);
-    EXPECT_EQ(m.sound->updates() - before, 1u);
-    m.k.app.front_end->music_stops = {471};
-    run_music_requests(m.k.app);
-    EXPECT_EQ(m.sound->last_frame()->input.commands, (std::vector<SoundCommand>{SoundCommand::stop(3)}));
-    EXPECT_TRUE(m.k.app.menu_music_items.empty());
+    menu.music_stops = {471, 472};  // the stop-and-play lists never stop the menu music
+    take_menu_sounds(m.k.app);
+    EXPECT_EQ(live_ids(*m.sound), std::vector<std::uint32_t>{471});
+    menu.music_requests = {{ui::MUSIC_STOP}};  // the stop list always does
+    take_menu_sounds(m.k.app);
+    EXPECT_TRUE(live_ids(*m.sound).empty());
 }
 
 TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
     MusicKit m;
     m.k.app.front_end->page = ui::Page::Main;
     front_end_music_sound(m.k.app, 0.0f);
-    ASSERT_TRUE(m.sound->last_frame());
-    EXPECT_EQ(m.sound->last_frame()->input.commands,
-              (std::vector<objects::SoundCommand>{objects::SoundCommand::start(1, 471, false, {}, std::nullopt)}));
+    EXPECT_EQ(live_ids(*m.sound), std::vector<std::uint32_t>{471});
     EXPECT_EQ(m.k.app.front_end->front_end_music, 1u);
     EXPECT_TRUE(m.k.app.front_end->music_requests.empty());
     m.k.app.front_end->page = ui::Page::Credits;
@@ -336,8 +353,7 @@ TEST(FrontEndMusic, MenuTracksStartAndStopAsSoundItems) {
     front_end_music_sound(m.k.app, 0.0f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "menu music: track 0x27 files not on the disc — no credits music\n");
-    EXPECT_EQ(m.sound->last_frame()->input.commands,
-              (std::vector<objects::SoundCommand>{objects::SoundCommand::stop(1)}));
+    EXPECT_TRUE(live_ids(*m.sound).empty());
     EXPECT_EQ(m.k.app.front_end->front_end_music, 0u);
     EXPECT_EQ(m.k.app.saved_menu_track, 471u);
 }
@@ -349,7 +365,7 @@ TEST(FrontEndSound, ALevelHeldAtItsFirstTickStepsNoSoundWhetherOrNotAClosedPanel
         const char* name;
         bool panel;
         bool open;
-        std::uint64_t steps;
+        std::int32_t steps;
     };
     const Row rows[] = {{"no panel", false, false, 0}, {"a closed panel", true, false, 0}, {"an open panel", true, true, 3}};
     for (const Row& r : rows) {
@@ -362,9 +378,8 @@ TEST(FrontEndSound, ALevelHeldAtItsFirstTickStepsNoSoundWhetherOrNotAClosedPanel
             m.k.app.dev_panel->open = r.open;
         }
         m.k.app.sound_owed = 5;
-        const std::uint64_t before = m.sound->updates();
         front_end_music_sound(m.k.app, 1.0f / 60.0f);
-        EXPECT_EQ(m.sound->updates() - before, r.steps);
+        EXPECT_EQ(updates(*m.sound), r.steps);
     }
 }
 
@@ -373,7 +388,7 @@ TEST(FrontEndMusic, OnAGameLevelNoMenuTrackStarts) {
     m.k.app.level_id = 0x07000001;
     m.k.app.front_end->page = ui::Page::Main;
     front_end_music_sound(m.k.app, 0.0f);
-    EXPECT_FALSE(m.sound->last_frame());
+    EXPECT_TRUE(m.sound->items.empty());
 }
 
 TEST(FrontEndMusic, NoRequestsWhileTheAttractRuns) {
@@ -382,7 +397,7 @@ TEST(FrontEndMusic, NoRequestsWhileTheAttractRuns) {
     m.k.app.front_end->attract_running = true;
     front_end_music_sound(m.k.app, 0.0f);
     EXPECT_EQ(m.k.app.music_page, 255);
-    EXPECT_FALSE(m.sound->last_frame());
+    EXPECT_EQ(updates(*m.sound), 0);
 }
 
 TEST(FrontEndMusic, TheCreditsMusicIsReadFromTheMovieDisc) {
@@ -419,15 +434,17 @@ TEST(FrontEndMusic, TheCreditsMusicIsReadFromTheMovieDisc) {
         MusicKit m;
         m.k.app.front_end->music_requests = {{ui::MUSIC_CREDITS, 39, 55}};
         testing::internal::CaptureStderr();
-        run_music_requests(m.k.app);
+        take_menu_sounds(m.k.app);
         const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(m.sound->credits().has_value(), r.want);
+        ASSERT_EQ(m.sound->music_table().has_value(), r.want);
         if (r.want) {
+            // The credits track becomes the music table, and the next update starts it.
             EXPECT_EQ(err, "");
-            EXPECT_EQ(m.sound->credits()->track, 39u);
-            EXPECT_EQ(m.sound->credits()->ssd, ssd);
-            EXPECT_EQ(m.sound->credits()->info.segments, std::vector<MusicSegment>(std::begin(segments), std::end(segments)));
-            EXPECT_EQ(m.sound->credits()->volume, 55.0f);
+            EXPECT_EQ(m.sound->music_table()->number, 39u);
+            EXPECT_EQ(*m.sound->music_table()->track.data, ssd);
+            EXPECT_EQ(m.sound->music_commands(), (std::vector<audio::MusicCommand>{{0, 39, 0}}));
+            m.sound->update(audio::NoRequests{});
+            EXPECT_TRUE(m.sound->music_stream.has_value());
         } else {
             EXPECT_EQ(err, "menu music: track 0x27 files not on the disc — no credits music\n");
         }

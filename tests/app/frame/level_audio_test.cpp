@@ -17,11 +17,13 @@
 
 #include "app/load/loaded_level.hpp"
 #include "app/load/loader.hpp"
+#include "core/console_convert.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "scene/scene.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/platform/fake_audio.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/scene/level_scene_kit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -65,7 +67,7 @@ TEST(LevelAudio, ChoosesTheSmallestZoneAroundTheListener) {
     struct Row {
         const char* name;
         std::vector<world::CelZone> zones;
-        std::optional<audio::ZoneRequest> request;
+        std::optional<audio::SoundZone> request;
     };
     std::vector<world::CelZone> seventy;
     for (int i = 0; i < 70; ++i) seventy.push_back(zone({-10, -10, -10}, {10, 10, 10}, static_cast<std::int16_t>(i)));
@@ -73,27 +75,26 @@ TEST(LevelAudio, ChoosesTheSmallestZoneAroundTheListener) {
     seventy[63].box_max.x = 9.0f;                     // the 64th is
     const Row rows[] = {
         {"no zone holds the listener", {zone({1, 0, 0}, {2, 2, 2}, 30)}, std::nullopt},
-        {"on a face counts", {zone({0, 0.7f, -1}, {1, 1, 1}, 30)}, audio::ZoneRequest{30, true}},
+        {"on a face counts", {zone({0, 0.7f, -1}, {1, 1, 1}, 30)}, audio::SoundZone{30, true}},
         {"equal volumes: the first",
          {zone({-1, 0, -1}, {1, 2, 1}, 5), zone({-2, 0, -0.5f}, {2, 2, 0.5f}, 6)},
-         audio::ZoneRequest{5, false}},
+         audio::SoundZone{5, false}},
         {"smaller later zone replaces",
          {zone({-4, -4, -4}, {4, 4, 4}, 5), zone({-1, 0, -1}, {1, 1, 1}, 7, 1)},
-         audio::ZoneRequest{7, true}},
-        {"only the first 64 holders", seventy, audio::ZoneRequest{63, true}},
-        {"type 19 without the flag", {zone({-1, 0, -1}, {1, 1, 1}, 19)}, audio::ZoneRequest{19, false}},
-        {"type 19 with the flag", {zone({-1, 0, -1}, {1, 1, 1}, 19, 1)}, audio::ZoneRequest{19, true}},
-        {"the off type", {zone({-1, 0, -1}, {1, 1, 1}, -26472)}, audio::ZoneRequest{-26472, false}},
+         audio::SoundZone{7, true}},
+        {"only the first 64 holders", seventy, audio::SoundZone{63, true}},
+        {"type 19 without the flag", {zone({-1, 0, -1}, {1, 1, 1}, 19)}, audio::SoundZone{19, false}},
+        {"type 19 with the flag", {zone({-1, 0, -1}, {1, 1, 1}, 19, 1)}, audio::SoundZone{19, true}},
+        {"the off type", {zone({-1, 0, -1}, {1, 1, 1}, -26472)}, audio::SoundZone{-26472, false}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         scene::Scene s = scene_with_player({0.0f, 0.0f, 0.0f});
         s.cels = row.zones;
         LevelAudio a = audio_with_sound();
-        step_game_audio(a, s, {});
-        ASSERT_TRUE(a.sound_system->last_frame().has_value());
-        EXPECT_EQ(a.sound_system->last_frame()->input.listener, ear);
-        EXPECT_EQ(a.sound_system->last_frame()->input.zone, row.request);
+        const audio::GameFrameSound f = game_frame_sound(a, s, {});
+        EXPECT_EQ(f.listener, ear);
+        EXPECT_EQ(f.zone, row.request);
     }
 }
 
@@ -101,32 +102,37 @@ TEST(LevelAudio, PassesMusicCommandsOnUntilAnUnknownKind) {
     struct Row {
         const char* name;
         std::vector<ai::MusicCommand> fresh;
-        std::vector<ai::MusicCommand> passed;
-        std::uint8_t state;
+        std::vector<audio::MusicCommand> queued;
+        std::optional<std::int32_t> fade;
     };
     const ai::MusicCommand start = ai::MusicCommand::start(3, 70), track = ai::MusicCommand::track(71, 1);
     ai::MusicCommand cut = ai::MusicCommand::cut();
-    cut.flag = 1;
+    cut.flag = 4;
     const ai::MusicCommand unknown{5, 0, 0, 0};
+    const audio::MusicCommand started{0, 3, 70}, tracked{1, 71, 1};
     const Row rows[] = {
-        {"none", {}, {}, audio::MUSIC_STATE_NONE},
-        {"0, 1, 5, 1", {start, track, unknown, track}, {start, track}, audio::MUSIC_STATE_NONE},
-        {"a cut sets the state", {track, cut, start}, {track, start}, 1},
-        {"a cut behind an unknown kind is dropped", {unknown, cut}, {}, audio::MUSIC_STATE_NONE},
+        {"none", {}, {}, std::nullopt},
+        {"0, 1, 5, 1", {start, track, unknown, track}, {started, tracked}, std::nullopt},
+        {"a cut with its flag set fades the music too", {track, cut, start}, {tracked, started}, 1},
+        {"a cut without its flag fades the effects only", {ai::MusicCommand::cut()}, {}, 0},
+        {"a cut behind an unknown kind is dropped", {unknown, cut}, {}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const GameMusic music = game_music(row.fresh);
+        EXPECT_EQ(music.commands, row.queued);
+        EXPECT_EQ(music.fade, row.fade);
+        // The step queues them in the sound system and hands the fade to the frame.
         scene::Scene s = scene_with_player({});
         LevelAudio a = audio_with_sound();
-        step_game_audio(a, s, row.fresh);
-        EXPECT_EQ(a.sound_system->last_frame()->music_commands, row.passed);
-        EXPECT_EQ(a.sound_system->last_frame()->input.music_state, row.state);
+        EXPECT_EQ(game_frame_sound(a, s, row.fresh).fade, row.fade);
+        EXPECT_EQ(a.sound_system->music_commands(), row.queued);
     }
 }
 
-TEST(LevelAudio, TheRightAxisIsTheHorizontalForwardTurnedAQuarter) {
+TEST(LevelAudio, TheLeftAxisIsTheHorizontalForwardTurnedAQuarter) {
     struct Row {
-        Vec3 forward, right;
+        Vec3 forward, left;
     };
     const Row rows[] = {
         {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},  // straight up: no division by zero
@@ -134,7 +140,36 @@ TEST(LevelAudio, TheRightAxisIsTheHorizontalForwardTurnedAQuarter) {
         {{0.0f, 0.5f, 2.0f}, {1.0f, 0.0f, 0.0f}},  {{-3.0f, 7.0f, 4.0f}, {0.8f, 0.0f, 0.6f}},
     };
     // A zero may come out negative (-x / len for x = 0); the sound system does not tell them apart.
-    for (const Row& row : rows) EXPECT_EQ(listener_right(row.forward), row.right);
+    for (const Row& row : rows) EXPECT_EQ(listener_left(row.forward), row.left);
+}
+
+TEST(LevelAudio, TheGamesCommandsBecomeRequestsOneToOne) {
+    using objects::SoundCommand;
+    using R = audio::SoundRequest;
+    const objects::SoundRange range{2.0f, 30.0f};
+    const std::array<Vec3, 4> listener{Vec3{1, 2, 3}, Vec3{0, 0, 1}, Vec3{0, 1, 0}, Vec3{1, 0, 0}};
+    SoundCommand span;
+    span.kind = SoundCommand::Kind::Span;
+    span.handle = 12;
+    span.sound = 9;
+    struct Row {
+        const char* name;
+        SoundCommand command;
+        R request;
+    };
+    const Row rows[] = {
+        {"a start without a position", SoundCommand::start(1, 44, false, {5, 5, 5}, range), R::Play{1, 44}},
+        {"a positional start with its range", SoundCommand::start(2, 45, true, {5, 6, 7}, range),
+         R::Play{2, 45, Vec3{5, 6, 7}, std::pair{2.0f, 30.0f}}},
+        {"a positional start without a range", SoundCommand::start(3, 46, true, {5, 6, 7}, std::nullopt),
+         R::Play{3, 46, Vec3{5, 6, 7}}},
+        {"move", SoundCommand::move(4, {1, 1, 1}), R::Move{4, {1, 1, 1}}},
+        {"stop", SoundCommand::stop(0), R::Stop{0}},
+        {"the listener: its second vector is the left axis", SoundCommand::listener_at(listener),
+         R::Listener{listener[0], listener[1], listener[2], listener[3]}},
+        {"the fifth kind precaches", span, R::Precache{9, 12}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(sound_request(row.command), row.request) << row.name;
 }
 
 TEST(LevelAudio, HandsTheListenerRecordAndTheQueuedSoundsOver) {
@@ -150,26 +185,35 @@ TEST(LevelAudio, HandsTheListenerRecordAndTheQueuedSoundsOver) {
     s.sim->drones.skip_started = 1;
     s.sim->drones.camera_states = {0, 2};
     LevelAudio a = audio_with_sound();
-    a.frame_sounds = {7};
-    step_game_audio(a, s, {});
+    const audio::GameFrameSound f = game_frame_sound(a, s, {});
 
     const Vec3 ear{1.0f, 2.25f, 3.0f};
     const Vec3 forward = body.view_dir();
-    const audio::FrameRecord& f = *a.sound_system->last_frame();
-    EXPECT_EQ(f.input.listener, ear);
-    ASSERT_EQ(f.input.commands.size(), 2u);
-    EXPECT_EQ(f.input.commands[0],
-              objects::SoundCommand::listener_at({ear, listener_right(forward), Vec3{0.0f, 1.0f, 0.0f}, forward}));
-    EXPECT_EQ(f.input.commands[1], objects::SoundCommand::start(1, 44, false, {}, std::nullopt));
-    EXPECT_EQ(f.input.sound_ids, std::vector<std::uint32_t>{7});
-    EXPECT_EQ(f.input.frame, 12u);
-    EXPECT_EQ(f.cutscene_skip, 1u);
-    EXPECT_TRUE(f.cutscene_playing);
+    EXPECT_EQ(f.listener, ear);
+    EXPECT_EQ(f.requests, (std::vector<audio::SoundRequest>{
+                              audio::SoundRequest::Listener{ear, listener_left(forward), Vec3{0.0f, 1.0f, 0.0f}, forward},
+                              audio::SoundRequest::Play{1, 44}}));
+    EXPECT_EQ(f.frame, 12u);
+    EXPECT_EQ(a.sound_system->frame_number, 12u);
+    EXPECT_TRUE(a.sound_system->cutscene_skipped);
+    EXPECT_TRUE(a.sound_system->cutscene_playing);
     // The simulation's side: its command list taken, the sound system's music state heard back.
     EXPECT_TRUE(s.sim->drones.sound_events.commands.empty());
     EXPECT_EQ(s.sim->drones.music_reported_track, 0u);
     EXPECT_FALSE(s.sim->drones.music_director.hold);
-    EXPECT_TRUE(a.frame_sounds.empty());
+}
+
+TEST(LevelAudio, TheRequestLogNamesTheStartsOfTheGame) {
+    scene::Scene s = scene_with_player({0.0f, 0.0f, 0.0f});
+    s.sim->drones.sound_events.play_at(44, {3.0f, 0.7f, 4.0f});
+    s.sim->drones.frame = 7;
+    LevelAudio a = audio_with_sound();
+    test::ScopedVariable log("GW_MPFX_LOG", "");
+    testing::internal::CaptureStderr();
+    step_game_audio(a, s, {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, testing::StartsWith("[snd] f7 listener [0.0, 0.7, 0.0] norm ["));
+    EXPECT_THAT(err, testing::EndsWith("\n[snd] f7 start 0x2c handle 1 at Some([3.0, 0.7, 4.0]) dist Some(5.0)\n"));
 }
 
 TEST(LevelAudio, WithoutASoundSystemNothingIsTaken) {
@@ -192,12 +236,9 @@ TEST(LevelAudio, TheSceneStepUpdatesTheSoundOncePerTick) {
     for (int i = 0; i < 5; ++i) {
         sim::TickInput input;
         s.step(input, 0, 0, 0);
-        const audio::FrameRecord& f = *audio->sound_system->last_frame();
-        frames.push_back(f.input.frame);
-        const Vec3 p = s.sim->local_slot.body->position;
-        EXPECT_EQ(f.input.listener, (Vec3{p.x, console_add(p.y, 0.7f), p.z}));
+        frames.push_back(audio->sound_system->frame_number);
     }
-    EXPECT_EQ(audio->sound_system->updates(), 5u);
+    EXPECT_EQ(audio->sound_system->clock, 5 * 17);  // one update a tick
     EXPECT_EQ(frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
 }
 
@@ -325,19 +366,21 @@ TEST(StartLevelAudio, TheStepReadsTheLevelsSoundTableForLoopsAndDistance) {
     sounds.play_at(45, {0.0f, 0.0f, 10.5f});
     sounds.play(46);  // past the table: no loop flag, so it ends once the sound system says so
 
-    std::vector<objects::SoundCommand> commands;
+    using R = audio::SoundRequest;
+    std::vector<R> requests;
     for (int tick = 0; tick < 9; ++tick) {
-        step_game_audio(audio, level.scene, {});
-        const std::vector<objects::SoundCommand>& c = audio.sound_system->last_frame()->input.commands;
-        commands.insert(commands.end(), c.begin() + 1, c.end());  // past the listener record
+        audio::GameFrameSound f = game_frame_sound(audio, level.scene, {});
+        requests.insert(requests.end(), f.requests.begin() + 1, f.requests.end());  // past the listener record
+        audio.sound_system->update(std::move(f));
     }
-    auto has = [&](const objects::SoundCommand& want) { return std::ranges::count(commands, want) > 0; };
-    EXPECT_TRUE(has(objects::SoundCommand::start(1, 44, false, {}, std::nullopt)));
-    EXPECT_FALSE(has(objects::SoundCommand::stop(1)));
-    EXPECT_FALSE(has(objects::SoundCommand::start(2, 45, true, {0.0f, 0.0f, 11.5f}, std::nullopt)));
-    EXPECT_TRUE(has(objects::SoundCommand::move(2, {0.0f, 0.0f, 11.5f})));  // a culled voice still follows its source
-    EXPECT_TRUE(has(objects::SoundCommand::start(3, 45, true, {0.0f, 0.0f, 10.5f}, std::nullopt)));
-    EXPECT_TRUE(has(objects::SoundCommand::stop(4)));
+    auto has = [&](const R& want) { return std::ranges::count(requests, want) > 0; };
+    EXPECT_TRUE(has(R::Play{1, 44}));
+    EXPECT_FALSE(has(R::Stop{1}));
+    EXPECT_FALSE(has(R::Play{2, 45, Vec3{0.0f, 0.0f, 11.5f}}));
+    EXPECT_TRUE(has(R::Move{2, {0.0f, 0.0f, 11.5f}}));  // a culled voice still follows its source
+    EXPECT_TRUE(has(R::Play{3, 45, Vec3{0.0f, 0.0f, 10.5f}}));
+    // The level's bank has no sound 46: nothing plays under its handle, so the game lets it go.
+    EXPECT_TRUE(has(R::Stop{4}));
 }
 
 TEST(StartLevelAudio, StopsTheFurtherBanksAtTheFirstEmptySlot) {
@@ -412,16 +455,17 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
     for (int i = 0; i < 8; ++i) {
         sim::TickInput input;
         s.step(input, 0, 0, 0);
-        const audio::FrameRecord& f = *audio->sound_system->last_frame();
-        frames.push_back(f.input.frame);
+        frames.push_back(audio->sound_system->frame_number);
         const world::Body& body = *s.sim->local_slot.body;
-        EXPECT_EQ(
-            f.input.listener,
-            (Vec3{body.position.x, console_sub(console_add(body.position.y, body.water_ease), body.underwater_blend),
-                  body.position.z}));
+        const Vec3 ear{body.position.x,
+                       console_sub(console_add(body.position.y, body.water_ease), body.underwater_blend),
+                       body.position.z};
+        EXPECT_EQ(audio->sound_system->listener,
+                  (audio::Position{saturate_i32(ear.x * 1000.0f), saturate_i32(ear.y * 1000.0f),
+                                   saturate_i32(ear.z * 1000.0f)}));
     }
     EXPECT_EQ(frames, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(audio->sound_system->updates(), 8u);
+    EXPECT_EQ(audio->sound_system->clock, 8 * 17);
 }
 
 }  // namespace

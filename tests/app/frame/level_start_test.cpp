@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "scene/frame_state.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/fake_load_worker.hpp"
+#include "support/audio/sfx_kit.hpp"
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 
@@ -746,8 +748,14 @@ TEST(LevelStart, ALoadStopsTheOldSoundsUnlessTheSoundSystemKeepsThem) {
     for (const std::uint32_t mode : {0u, 1u, 2u}) {
         Kit k;
         auto audio = std::make_unique<LevelAudio>();
-        audio->sound_system = audio::SoundSystem::create();
+        test::SfxBank bank;
+        test::ByteVec loop = test::one_shot(4);
+        loop[1] = 0x04;
+        loop[3 * 16 + 1] = 0x03;
+        bank.sample(loop, 1).sound(5, test::sfx_params(0, 0, 10, 1));
+        audio->sound_system = test::sound_system_with({{0, bank}});
         audio->sound_system->set_mode_word(mode);
+        audio->sound_system->update(audio::OnePlay{5, 1});
         const audio::SoundSystem* sound = &*audio->sound_system;
         k.kit.app.scene->game_audio = audio.get();
         k.kit.app.scene->scene.sound = std::move(audio);
@@ -755,7 +763,8 @@ TEST(LevelStart, ALoadStopsTheOldSoundsUnlessTheSoundSystemKeepsThem) {
         testing::internal::CaptureStderr();
         EXPECT_TRUE(k.step());
         (void)testing::internal::GetCapturedStderr();
-        EXPECT_EQ(sound->removals(), mode == 1 ? 0u : 1u) << mode;
+        const bool kept = std::ranges::any_of(sound->items, [](const audio::SoundItem& i) { return !i.killed; });
+        EXPECT_EQ(kept, mode == 1) << mode;
     }
 }
 

@@ -153,7 +153,8 @@ TEST(FrameUpdate, TheSceneStepsTheGameSoundOncePerTick) {
     k.app.scene->game_audio = audio.get();
     k.app.scene->scene.sound = std::move(audio);
     k.frame(3.0f / 60.0f);
-    EXPECT_EQ(sound->updates(), 3u);
+    EXPECT_EQ(sound->clock, 3 * 17);  // one update a tick, each 17 clock units
+    EXPECT_EQ(sound->frame_number, k.sim().drones.frame);
     EXPECT_TRUE(k.app.sound_stepped);
 }
 

@@ -141,7 +141,7 @@ TEST_F(DemoLoad, LoadsTheLevelInTenMarkedStagesWithTheBuildsMarksInside) {
 
     ASSERT_TRUE(level.scene.sim);
     EXPECT_TRUE(level.text_table);
-    EXPECT_NE(l.printed.find("sound bank slot 0: 1 samples, 1 effects\n"), std::string::npos) << l.printed;
+    EXPECT_NE(l.printed.find("sound bank slot 0: 2 samples, 2 effects\n"), std::string::npos) << l.printed;
     EXPECT_NE(l.printed.find("07000001.bin (+ 07F00001.bin): \n"), std::string::npos) << l.printed;
     EXPECT_NE(l.printed.find("loadout: level 07000001 switch request "), std::string::npos) << l.printed;
     EXPECT_EQ(l.printed.find("weapon assets"), std::string::npos) << l.printed;

@@ -66,7 +66,23 @@ struct LevelShape {
     bool exit = false;
     std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> extra{};  // appended to the directory
     std::function<void(kit::LevelKit&, std::size_t)> more{};
+    std::vector<MapSound> sounds{};
 };
+
+// Twelve blocks of the square wave, 336 samples: seven whole periods, looped
+// from the first block.
+ByteVec square_tone() {
+    ByteVec out;
+    constexpr std::size_t BLOCKS = 12, HALF_PERIOD = 24;
+    for (std::size_t k = 0; k < BLOCKS; ++k) {
+        std::array<std::uint8_t, 28> nibbles{};
+        for (std::size_t n = 0; n < 28; ++n) nibbles[n] = (k * 28 + n) / HALF_PERIOD % 2 == 0 ? 0x7 : 0x9;
+        const std::uint8_t flags = k == 0 ? 0x04 : k + 1 == BLOCKS ? 0x03 : 0x00;
+        const auto b = adpcm_block(0, 0, flags, nibbles);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
 
 // The guard's body, the model its skin names, drawn only through the skin.
 void add_guard_body(kit::LevelKit& kit, std::size_t main) {
@@ -175,6 +191,7 @@ std::vector<std::uint8_t> level_bytes(const LevelShape& shape) {
                   {.kind_word = PICKUP_KIND,
                    .position = {PICKUP_AT[0], PICKUP_AT[1], PICKUP_AT[2]},
                    .params = {{0, 0}, {1, PICKUP_WEAPON}, {2, PICKUP_ROUNDS}}});
+    for (const MapSound& m : shape.sounds) kit.map_sound(main, m);
     if (shape.exit)
         // A panel on the last room's east wall; using it is the level exit,
         // which starts the level again.
@@ -388,7 +405,8 @@ std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& start
                         .guard = true,
                         .pickup = true,
                         .exit = true,
-                        .extra = level_extras(true)});
+                        .extra = level_extras(true),
+                        .sounds = {MapSound{TONE_SOUND, {TONE_AT[0], TONE_AT[1], TONE_AT[2], 0, TONE_FAR, 0}}}});
 }
 
 DemoDiscParts demo_disc_parts() {
@@ -418,11 +436,24 @@ LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts) {
     if (parts.sound_bank) {
         const std::vector<std::uint32_t> slots{LEVEL_BANK_KEY};
         disc.disc_file("/PS2/SBINFO.SBI", words_file(slots));
-        const ShfHeader h{.flags = 1, .sbf_offset = 0, .sbf_size = 4, .pitch = 1};
-        const std::pair<std::uint32_t, ByteVec> effect{1, ByteVec(80)};
-        disc.disc_file(english_bank_path(0, "SHF"), shf_file(std::span(&h, 1)))
-            .disc_file(english_bank_path(0, "SFX"), sfx_file(std::span(&effect, 1)).bytes)
-            .disc_file(english_bank_path(0, "SBF"), {0, 0xA5, 0x5A, 0});
+        ByteVec sbf{0, 0xA5, 0x5A, 0};
+        sbf.resize(16);
+        const ByteVec tone = square_tone();
+        const std::array<ShfHeader, 2> headers{
+            ShfHeader{.flags = 1, .sbf_offset = 0, .sbf_size = 4, .pitch = 1},
+            ShfHeader{.flags = 1, .sbf_offset = 16, .sbf_size = static_cast<std::uint32_t>(tone.size()), .pitch = 0x1000}};
+        sbf.insert(sbf.end(), tone.begin(), tone.end());
+        SfxParams at_its_place;
+        at_its_place.kind = 2;
+        at_its_place.word8 = 0;
+        at_its_place.word12 = static_cast<std::uint32_t>(TONE_FAR);
+        at_its_place.word40 = 100;
+        at_its_place.voices = {SfxVoiceParams{.sample = 1, .volume = 100}};
+        const std::array<std::pair<std::uint32_t, ByteVec>, 2> effects{
+            std::pair{1u, ByteVec(80)}, std::pair{TONE_SOUND, sfx_block(at_its_place, 0)}};
+        disc.disc_file(english_bank_path(0, "SHF"), shf_file(headers))
+            .disc_file(english_bank_path(0, "SFX"), sfx_file(effects).bytes)
+            .disc_file(english_bank_path(0, "SBF"), sbf);
     }
     return disc;
 }

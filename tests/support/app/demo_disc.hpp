@@ -18,7 +18,8 @@
 //    outputs, effects, guard sounds, collision bones, map music, the HUD, the
 //    match skins and animation sets, the sticks' response curve, and the
 //    FileList of FILES.BIN.
-//  - USATxt.dat and the level bank of 07000001 in slot 0.
+//  - USATxt.dat and the level bank of 07000001 in slot 0, whose one sound
+//    with a definition is the tone of a map sound at the open start.
 //
 //   test::DemoDisc demo;
 //   const std::filesystem::path iso = demo.write(dir);   // or: build/tests/gw-demo-disc demo.iso
@@ -87,6 +88,15 @@ inline constexpr std::uint32_t EXIT_LEVEL_ID = 0x07000002;
 inline constexpr const char* EXIT_LEVEL = "07000002.bin";
 inline constexpr const char* EXIT_LEVEL_SEQUENCES = "07F00002.bin";
 inline constexpr std::uint8_t EXIT_USE_CHANNEL = 60;
+// The level's ambient tone: a map sound at the open start, heard 50 m wide,
+// whose definition plays a looping 1 kHz square wave at its place (mode 2,
+// near 0, far 50) at volume 100. The wave's samples are exactly +-AMPLITUDE
+// (filter 0, shift 0, nibbles +-7), 24 of each a period at 48000 a second.
+inline constexpr std::uint32_t TONE_SOUND = 0x60;
+inline constexpr std::array<float, 3> TONE_AT{OPEN_X, 1, 0};
+inline constexpr float TONE_FAR = 50;
+inline constexpr double TONE_HZ = 1000;
+inline constexpr std::int32_t TONE_AMPLITUDE = 7 << 12;
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.

@@ -93,15 +93,21 @@ SoundRig::SoundRig(const std::vector<std::pair<std::uint64_t, SfxBank>>& banks, 
         if (!started) throw std::logic_error("the fake device gave no output");
         sound.output = std::move(*started);
     }
-    sound.mirror_sink = sink;
+    sound.attach_mirror(sink);
 }
 
 std::string SoundRig::frame(const Requests& requests) {
     std::vector<audio::MixCommand> batch;
     if (requests) requests(sound, batch);
-    sink->clear();
+    (void)sink->take();
     sound.finish_frame(std::move(batch));
-    return detail(*sink);
+    return detail(sink->take());
+}
+
+std::string SoundRig::update(audio::SoundSource source) {
+    (void)sink->take();
+    sound.update(std::move(source));
+    return detail(sink->take());
 }
 
 std::string SoundRig::frames(int n) {

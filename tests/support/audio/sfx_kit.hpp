@@ -75,12 +75,14 @@ public:
     // One frame: the requests into a fresh batch, then the item step and the
     // delivery; returns the frame's delivered commands, in detail.
     std::string frame(const Requests& requests = {});
+    // One update from `source`; its delivered commands, in detail.
+    std::string update(audio::SoundSource source);
     // `n` frames without requests; their commands joined by " | ".
     std::string frames(int n);
 
     FakeAudioHost host;  // declared first: the output of `sound` plays on it
     audio::SoundSystem sound;
-    std::shared_ptr<std::vector<audio::MixCommand>> sink = std::make_shared<std::vector<audio::MixCommand>>();
+    std::shared_ptr<audio::MirrorSink> sink = std::make_shared<audio::MirrorSink>();
 };
 
 // Every field of the commands but the sample's bytes (its length stands for them).

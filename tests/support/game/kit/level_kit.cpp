@@ -173,6 +173,7 @@ void LevelKit::ai_path(const AiPathDesc& desc) { ai_path(primary(), desc); }
 void LevelKit::ai_path(std::size_t part, const AiPathDesc& desc) { fixture_.add_ai_path(part, kit::ai_path(desc)); }
 void LevelKit::light(const MapLight& l) { light(primary(), l); }
 void LevelKit::light(std::size_t part, const MapLight& l) { fixture_.add_light(part, l); }
+void LevelKit::map_sound(std::size_t part, const MapSound& sound) { fixture_.add_map_sound(part, sound); }
 void LevelKit::portal(std::size_t part, const Portal& p) { fixture_.add_portal(part, p); }
 void LevelKit::texture(std::size_t part, const TextureSpec& t) { fixture_.add_texture(part, t); }
 

@@ -106,6 +106,8 @@ public:
     void ai_path(std::size_t part, const AiPathDesc& desc);
     void light(const MapLight& light);
     void light(std::size_t part, const MapLight& light);
+    // A map sound: its id, position, an unused value, its radius and its near distance.
+    void map_sound(std::size_t part, const MapSound& sound);
     // A portal record between the cels of two placements without id, named
     // by their model indices.
     void portal(std::size_t part, const Portal& portal);

@@ -92,7 +92,7 @@ std::vector<PlacementParam> contact_damage_params(std::uint8_t cause, std::optio
 }
 
 std::size_t LevelFixture::add_part(std::uint8_t kind, std::string name) {
-    parts_.push_back(Part{kind, std::move(name), {}, {}, {}, {}, {}, {}});
+    parts_.push_back(Part{kind, std::move(name), {}, {}, {}, {}, {}, {}, {}});
     return parts_.size() - 1;
 }
 
@@ -136,6 +136,8 @@ void LevelFixture::add_instance(PlacedInstance instance) { instances_.push_back(
 
 void LevelFixture::add_light(std::size_t part, MapLight light) { parts_.at(part).lights.push_back(light); }
 
+void LevelFixture::add_map_sound(std::size_t part, MapSound sound) { parts_.at(part).map_sounds.push_back(sound); }
+
 void LevelFixture::add_ai_path(std::size_t part, AiPath path) {
     std::optional<std::vector<AiPath>>& paths = parts_.at(part).ai_paths;
     if (!paths) paths.emplace();
@@ -159,6 +161,9 @@ Level LevelFixture::level() const {
         out.entry_index = p;
         out.placements = part.placements;
         out.lights = part.lights;
+        out.map_sounds = part.map_sounds;
+        // The level keeps the last part's that has any, as the reader keeps the last block's.
+        if (!part.map_sounds.empty()) level.map_sounds = part.map_sounds;
         out.ai_paths = part.ai_paths;
         out.portals = part.portals;
         for (std::size_t t = 0; t < part.textures.size(); ++t)
@@ -227,6 +232,11 @@ std::vector<std::uint8_t> LevelFixture::archive() const {
             for (const MapLight& l : part.lights)
                 lights.push_back({array_of(l.position), l.radius * l.radius, array_of(l.colour)});
             chain.lights(lights);
+        }
+        if (!part.map_sounds.empty()) {
+            std::vector<MapSoundSpec> sounds;
+            for (const MapSound& m : part.map_sounds) sounds.push_back({m.sound, m.values});
+            chain.map_sounds(sounds);
         }
         if (!part.portals.empty()) {
             std::vector<PortalSpec> portals;

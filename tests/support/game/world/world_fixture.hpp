@@ -138,6 +138,7 @@ public:
     void add_instance(PlacedInstance instance);
     // A light record at the end of the part's light block (written when the part has one).
     void add_light(std::size_t part, MapLight light);
+    void add_map_sound(std::size_t part, MapSound sound);
     // An AI path at the end of the part's AI path block; a part without one has no block.
     void add_ai_path(std::size_t part, AiPath path);
     // A portal record at the end of the part's portal block; its cels name
@@ -167,6 +168,7 @@ private:
         std::optional<std::vector<AiPath>> ai_paths;
         std::vector<Portal> portals;
         std::vector<TextureSpec> textures;
+        std::vector<MapSound> map_sounds;
     };
     std::vector<Part> parts_;
     std::vector<PlacedInstance> instances_;
