@@ -81,7 +81,9 @@ TEST(ResolveHostPort, TakesNumericFormsAsTheyStandAndLooksUpNames) {
     });
     const bool any_v4 = std::any_of(local->begin(), local->end(),
                                     [](const SocketAddress& a) { return a.family() == SocketAddress::Family::V4; });
-    if (any_v4) EXPECT_TRUE(loopback_v4);
+    if (any_v4) {
+        EXPECT_TRUE(loopback_v4);
+    }
 }
 
 TEST(UdpSocket, DeliversWholeDatagramsAndReportsLongerOnesTruncated) {
