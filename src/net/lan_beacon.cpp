@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/buf.hpp"
 #include "core/text.hpp"
@@ -13,8 +14,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> QUERY_MAGIC{'G', 'W', 'L', 'Q'};
 constexpr std::array<std::uint8_t, 4> BEACON_MAGIC{'G', 'W', 'L', 'B'};
-// The longest beacon: the head and both texts at their limits.
-constexpr std::size_t BEACON_MAX = LAN_BEACON_HEAD + 1 + BEACON_GAME_NAME_LIMIT + 1 + BEACON_HOST_NAME_LIMIT;
+static_assert(BEACON_GAME_NAME_LIMIT < 256 && BEACON_HOST_NAME_LIMIT < 256, "a length is one byte");
 
 bool starts_with(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, 4>& magic) {
     return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
@@ -38,20 +38,27 @@ std::optional<std::string> read_short_text(std::span<const std::uint8_t> bytes, 
 }
 
 std::vector<std::uint8_t> encode_lan_beacon(const OwnLobbyEntry& entry, std::uint64_t echo) {
-    std::vector<std::uint8_t> out;
-    out.reserve(BEACON_MAX);
-    out.insert(out.end(), BEACON_MAGIC.begin(), BEACON_MAGIC.end());
-    put_u64(out, echo);
-    put_u16(out, entry.protocol_version);
-    put_u32(out, entry.build);
-    put_u16(out, entry.port);
-    put_u32(out, entry.map);
-    put_u32(out, entry.scenario);
-    put_u8(out, entry.players);
-    put_u8(out, entry.max_players);
-    put_u8(out, entry.running ? 1 : 0);
-    write_short_text(out, entry.game_name, BEACON_GAME_NAME_LIMIT);
-    write_short_text(out, entry.host_name, BEACON_HOST_NAME_LIMIT);
+    // Sized once and stored in place: the host answers every query of every
+    // searcher on its network with one of these.
+    const std::size_t game = std::min(entry.game_name.size(), BEACON_GAME_NAME_LIMIT);
+    const std::size_t host = std::min(entry.host_name.size(), BEACON_HOST_NAME_LIMIT);
+    std::vector<std::uint8_t> out(LAN_BEACON_HEAD + 1 + game + 1 + host);
+    std::uint8_t* p = out.data();
+    std::copy(BEACON_MAGIC.begin(), BEACON_MAGIC.end(), p);
+    store_u32(p + 4, static_cast<std::uint32_t>(echo));
+    store_u32(p + 8, static_cast<std::uint32_t>(echo >> 32));
+    store_u16(p + 12, entry.protocol_version);
+    store_u32(p + 14, entry.build);
+    store_u16(p + 18, entry.port);
+    store_u32(p + 20, entry.map);
+    store_u32(p + 24, entry.scenario);
+    p[28] = entry.players;
+    p[29] = entry.max_players;
+    p[30] = entry.running ? 1 : 0;
+    p[31] = static_cast<std::uint8_t>(game);
+    std::memcpy(p + 32, entry.game_name.data(), game);
+    p[32 + game] = static_cast<std::uint8_t>(host);
+    std::memcpy(p + 33 + game, entry.host_name.data(), host);
     return out;
 }
 

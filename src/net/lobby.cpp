@@ -42,13 +42,11 @@ void store_setup(std::uint8_t* p, const LobbySetup& setup) {
     }
 }
 
+// Written out rather than walked, so the reader is straight-line loads.
 LobbySetup load_setup(const std::uint8_t* p) {
-    LobbySetup setup;
-    for (const auto word : SETUP_WORDS) {
-        setup.*word = le32(p);
-        p += 4;
-    }
-    return setup;
+    return LobbySetup{le32(p),      le32(p + 4),  le32(p + 8),  le32(p + 12), le32(p + 16),
+                      le32(p + 20), le32(p + 24), le32(p + 28), le32(p + 32), le32(p + 36),
+                      le32(p + 40), le32(p + 44), le32(p + 48), le32(p + 52)};
 }
 
 // At most 31 bytes, cut at a byte even inside a character, so the field
@@ -112,28 +110,28 @@ std::optional<LobbyState> decode_lobby_state(std::span<const std::uint8_t> bytes
     LobbyState state;
     state.setup = load_setup(p + STATE_SETUP_AT);
     for (std::size_t k = 0; k < LOBBY_BOT_ROWS; ++k) {
-        LobbyBotRow& bot = state.bots[k];
         const std::uint8_t* row = p + STATE_BOTS_AT + k * BOT_ROW_SIZE;
-        bot.enabled = row[0] != 0;
-        bot.team = row[1] != 0;
-        for (std::size_t w = 0; w < BOT_WORDS.size(); ++w) bot.*BOT_WORDS[w] = le32(row + 2 + 4 * w);
+        state.bots[k] = LobbyBotRow{row[0] != 0,     row[1] != 0,     le32(row + 2),  le32(row + 6),
+                                    le32(row + 10),  le32(row + 14),  le32(row + 18), le32(row + 22),
+                                    le32(row + 26),  le32(row + 30)};
     }
     for (std::size_t k = 0; k < LOBBY_PLAYER_ROWS; ++k) {
-        LobbyPlayerRow& player = state.players[k];
         const std::uint8_t* row = p + STATE_PLAYERS_AT + k * PLAYER_ROW_SIZE;
-        player.present = row[0] != 0;
-        player.ready = row[1] != 0;
-        player.team = le32(row + 2);
-        player.character = le32(row + 6);
-        player.player_word = le32(row + 10);
-        player.name = decode_lobby_name(std::span<const std::uint8_t, LOBBY_NAME_FIELD>(row + 14, LOBBY_NAME_FIELD));
+        state.players[k] = LobbyPlayerRow{
+            row[0] != 0,   row[1] != 0,   le32(row + 2), le32(row + 6), le32(row + 10),
+            decode_lobby_name(std::span<const std::uint8_t, LOBBY_NAME_FIELD>(row + 14, LOBBY_NAME_FIELD))};
     }
     return state;
 }
 
 std::string decode_lobby_name(std::span<const std::uint8_t, LOBBY_NAME_FIELD> field) {
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    return utf8_lossy(std::span<const std::uint8_t>(field.begin(), end));
+    // One pass finds the end and whether the name is plain ASCII, which is
+    // valid as it stands; only other names go through the UTF-8 reader.
+    std::size_t n = 0;
+    bool ascii = true;
+    for (; n < field.size() && field[n] != 0; ++n) ascii = ascii && field[n] < 0x80;
+    if (ascii) return std::string(reinterpret_cast<const char*>(field.data()), n);
+    return utf8_lossy(field.first(n));
 }
 
 std::array<std::uint8_t, LOBBY_EVENT_SIZE> encode_lobby_event(const LobbyEvent& event) {
