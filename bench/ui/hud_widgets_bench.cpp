@@ -1,12 +1,15 @@
 // The radar's 24 blips against the matrix-vector products and square roots
-// alone (the markers may take at most three times as long), and the loading
-// screen's overlay as a report.
+// alone (the markers may take at most three times as long); as reports, the
+// target markers of 50 points beside their 50 line-of-sight tests alone, and
+// the loading screen's overlay.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "game/world/world.hpp"
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/hud_kit.hpp"
 #include "ui/hud_widgets.hpp"
 #include "ui/loading_overlay.hpp"
 
@@ -46,6 +49,37 @@ void BM_RadarRotationsAlone(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_RadarRotationsAlone);
+
+// 50 points on a ring around the eye, half of them behind the wall and half
+// of the rest behind the eye.
+std::vector<Vec3> target_points() {
+    std::vector<Vec3> out;
+    for (int i = 0; i < 50; ++i) {
+        const float a = static_cast<float>(i) * 0.1256637f;
+        out.push_back({6.0f * std::sin(a), 0.5f, 8.0f * std::cos(a)});
+    }
+    return out;
+}
+
+void BM_VisibleTargetMarkers(benchmark::State& s) {
+    const std::unique_ptr<world::World> world = test::one_wall_world(5.0f);
+    const HudView view = hud_view(test::HudSimKit().eye({0, 0, 0}).build());
+    const std::vector<Vec3> points = target_points();
+    for (auto _ : s) benchmark::DoNotOptimize(visible_target_markers(*world, view, view.eye, {0, 0, 0}, points));
+}
+BENCHMARK(BM_VisibleTargetMarkers);
+
+// The share of the markers above that is the world's line-of-sight tests.
+void BM_TargetFirstHitsAlone(benchmark::State& s) {
+    const std::unique_ptr<world::World> world = test::one_wall_world(5.0f);
+    const std::vector<Vec3> points = target_points();
+    for (auto _ : s) {
+        int hits = 0;
+        for (const Vec3& p : points) hits += world->first_hit(p, {0, 0, 0}) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_TargetFirstHitsAlone);
 
 void BM_DrawLoadingScreen(benchmark::State& s) {
     const HudFont font = test::kit_font();

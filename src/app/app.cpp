@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "app/entry/config_dir.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "app/frame/level_audio.hpp"
 
 namespace gw::app {
@@ -27,7 +28,10 @@ void App::keep_front_end_records() {
 }
 
 void App::restore_front_end_records(ui::MenuState& fresh) const {
-    if (profile_snapshot) fresh.import_profile(*profile_snapshot);
+    if (profile_snapshot)
+        fresh.import_profile(*profile_snapshot);
+    else
+        open_profile_folder(fresh, config_folder);
     fresh.music_choice = menu_music.first;
     fresh.music_toggle = menu_music.second;
 }

@@ -128,7 +128,7 @@ struct JoinArm {
 struct HandoverRecord {
     mp::MatchStart setup;
     std::uint32_t tick = 0;
-    std::vector<std::uint8_t> run_log;
+    std::vector<net::TickRow> rows;
     std::uint8_t slot = 0;
 };
 
@@ -167,6 +167,9 @@ struct App {
     // scene seen from the record's camera at its tick clock. An error is the
     // drawing's own; without a scene nothing is drawn.
     std::expected<void, Error> capture_frame(const std::filesystem::path& path);
+    // The player's bug report of this moment (F10, GW_BUG_REPORT_AT): the
+    // archive saved, the form opened; returns the line that says so.
+    std::string player_report();
 
     // The process's one audio host, opened by the game entry with the first
     // level's audio; every later level starts its output on it. Declared
@@ -326,8 +329,10 @@ struct App {
     std::optional<StartPointGuard> start_point;
     bool weapon_lock_channel = false;
 
-    // The bug reporter and the crash context.
+    // The reports' record of the last desync.
     ReportService reports;
+    // How the player report takes its picture; tests put a fake here, empty means `capture_frame`.
+    std::function<std::expected<void, Error>(const std::filesystem::path&)> report_capture;
     // Hands addresses to the browser and files to the file manager; tests put a recording one here.
     std::unique_ptr<platform::Opener> opener = std::make_unique<platform::DesktopOpener>();
 
@@ -398,9 +403,10 @@ struct App {
     void restore_front_end_records(ui::MenuState& fresh) const;
     // The panel entry under the panel's cursor, applied.
     void dev_panel_click();
-    // One panel action carried out: the panel's own part, then the weapon,
-    // level, free camera, screenshot and view it asks for, and its status.
-    void dev_panel_action(const DevAction& action);
+    // One panel action carried out while the panel exists: the panel's own
+    // part, then the weapon, level, noclip, screenshot, view and renderer it
+    // asks for, in that order, and last its message as the panel's status.
+    void spot_command(const DevAction& action);
     // Switches the free camera; switching it off puts the player's body where it stands.
     void set_free_camera(bool on);
     // Set by a close or a quit: the window loop ends after the event.

@@ -1,10 +1,18 @@
 #include "core/diag.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace gw {
+namespace {
+
+std::atomic<FailureHandler> FAILURE_HANDLER{nullptr};
+
+}  // namespace
+
+void set_failure_handler(FailureHandler handler) { FAILURE_HANDLER.store(handler); }
 
 void diag_text(std::string_view text) {
     // Results ignored on purpose: nothing is to be done about a lost log line.
@@ -20,13 +28,16 @@ void diag_line(std::string_view line) {
     diag_text(text);
 }
 
-void fatal_error(std::string_view what, std::string_view cause) {
+void fatal_error(std::string_view what, std::string_view cause, std::source_location where) {
     std::string line(what);
     if (!cause.empty()) {
         line += ": ";
         line += cause;
     }
-    diag_line(line);
+    if (const FailureHandler handler = FAILURE_HANDLER.load())
+        handler(line, where);
+    else
+        diag_line(line);
     std::fflush(stdout);
     std::exit(1);
 }

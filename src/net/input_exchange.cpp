@@ -13,7 +13,6 @@ namespace gw::net {
 
 namespace {
 
-constexpr std::uint32_t NO_TICK = 0xFFFFFFFF;
 // The window of one inputs datagram and its size limit.
 constexpr std::uint32_t WINDOW_TICKS = 64;
 constexpr std::size_t INPUTS_HEADER_SIZE = 19;
@@ -195,8 +194,7 @@ void UdpSession::exchange_inputs(std::uint64_t now_ms) {
                 if (peers[i].connected) batch.push_back({i, repeat.message});
             }
         }
-        // The run-log chunks of peers that are catching up join the batch here
-        // once the transfer is served.
+        chunk_pass(peers, batch);
         if (core_.started) {
             for (std::size_t i = 0; i < peers.size(); ++i) {
                 PeerRecord& peer = peers[i];

@@ -13,10 +13,6 @@
 
 namespace gw::net {
 
-// A match's settings as the game encodes them; the session carries them
-// without reading them.
-using MatchRecord = std::vector<std::uint8_t>;
-
 // How a player dropped out of a match.
 enum class GoneHow : std::uint8_t { Left, TimedOut };
 
@@ -74,13 +70,17 @@ struct ServingRunLog {
     std::uint32_t slot = 0;
     bool operator==(const ServingRunLog&) const = default;
 };
-// This machine joins late: the host's match as it stood at `tick`, the run
-// log up to it and the state hash the replay must reach.
+// This machine joins late or resynchronises: the host's run log rows from
+// `base_tick` (16 records each, slot order), the late joins they hold, the
+// match as the host accepted this machine into it, and the state hash the
+// replay must reach at `tick`; `slot` is the local slot.
 struct LateJoinHandover {
     std::uint32_t slot = 0;
     std::uint32_t tick = 0;
-    MatchRecord record;
-    std::vector<std::uint8_t> run_log;
+    MatchStart start;
+    std::vector<TickRow> rows;
+    std::vector<CatchUpEntry> late_joins;
+    std::uint32_t base_tick = 0;
     std::uint64_t state_hash = 0;
     bool operator==(const LateJoinHandover&) const = default;
 };

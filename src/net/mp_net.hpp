@@ -13,17 +13,6 @@
 
 namespace gw::net {
 
-// How reachable this machine is from the Internet, in two lines, with the
-// codes to exchange.
-struct MpReach {
-    bool hosting = false;                // about this machine as a host, not a join attempt
-    std::string state;                   // first line: the Internet connection's state
-    std::optional<std::string> code;     // the code friends type to join this host
-    std::optional<std::string> my_code;  // a joiner's own code, sent to the host
-    std::string note;                    // second line: what to do, or empty
-    bool operator==(const MpReach&) const = default;
-};
-
 // Whether the lobby's match has begun, as the window adopts it.
 enum class AdoptAnswer : std::uint8_t {
     Nothing = 0,         // the session has ended, or no match has begun

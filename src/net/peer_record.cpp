@@ -20,6 +20,32 @@ std::string cut_name(std::string_view name) {
     return std::string(name.substr(0, end));
 }
 
+std::optional<std::uint16_t> transfer_chunks(std::uint32_t target, std::uint32_t base) {
+    const std::uint64_t rows = target >= base ? std::uint64_t{target - base} : 0;
+    const std::uint64_t chunks = (rows + 3) / 3;
+    if (chunks > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(chunks);
+}
+
+Transfer Transfer::begin(std::uint64_t hash, std::uint32_t target_tick, std::uint16_t chunks) {
+    Transfer transfer;
+    transfer.hash = hash;
+    transfer.target_tick = target_tick;
+    transfer.chunks = chunks;
+    transfer.chunk_acked.assign(chunks, false);
+    transfer.chunk_sent_ms.assign(chunks, UNSENT);
+    return transfer;
+}
+
+bool Transfer::acknowledge(std::uint16_t index) {
+    if (index < chunks && !chunk_acked[index]) {
+        chunk_acked[index] = true;
+        acked += 1;
+        while (lowest < chunks && chunk_acked[lowest]) ++lowest;
+    }
+    return acked >= chunks;
+}
+
 PeerRecord PeerRecord::create(const platform::SocketAddress& address, std::uint8_t slot, std::string_view name,
                               std::uint64_t now_ms) {
     PeerRecord peer;

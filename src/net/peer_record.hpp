@@ -16,16 +16,34 @@
 
 namespace gw::net {
 
-// The host's sending state of a run log to one peer.
+// The host's sending state of a run log to one peer. Each chunk is offered
+// until that chunk itself is acknowledged: the window is the 16 lowest
+// chunks not acknowledged yet, and a chunk of it goes out when first reached
+// and again every resend interval.
 struct Transfer {
+    static constexpr std::uint64_t UNSENT = ~std::uint64_t{0};
+
     std::uint64_t hash = 0;  // the host's state hash at target_tick
     std::uint64_t last_send_ms = 0;
     std::uint32_t target_tick = 0;
     std::uint16_t chunks = 0;
-    std::uint16_t sent = 0;  // end of the furthest window sent
-    std::uint16_t acked = 0;
+    std::uint16_t sent = 0;   // end of the furthest window sent
+    std::uint16_t acked = 0;  // chunks acknowledged
+    std::uint16_t lowest = 0;  // the lowest chunk not acknowledged
+    std::vector<bool> chunk_acked;
+    std::vector<std::uint64_t> chunk_sent_ms;  // UNSENT before its first send
+
+    // A transfer of `chunks` chunks up to `target_tick`, nothing sent.
+    static Transfer begin(std::uint64_t hash, std::uint32_t target_tick, std::uint16_t chunks);
+    // Takes the acknowledgement of chunk `index`; true once every chunk is.
+    bool acknowledge(std::uint16_t index);
     bool operator==(const Transfer&) const = default;
 };
+
+// The chunks of a transfer from `base` to `target` (three rows each, rows
+// 0 … target − base; 0 below the base counts as one chunk), none when the
+// count does not fit the 16-bit fields of the chunks.
+std::optional<std::uint16_t> transfer_chunks(std::uint32_t target, std::uint32_t base);
 
 // The first 31 characters (not bytes) of a UTF-8 name.
 std::string cut_name(std::string_view name);
@@ -60,6 +78,9 @@ struct PeerRecord {
     std::optional<Transfer> transfer;
     std::optional<std::uint32_t> join_tick;
     bool inputs_heard = false;
+    // A datagram other than a hello came from its address: it is really
+    // there, so a run log may be streamed to it.
+    bool heard_back = false;
     // In the match: dropped once its inputs stop advancing for long.
     bool playing = false;
     bool ack_owed = false;

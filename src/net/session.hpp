@@ -22,6 +22,7 @@
 #include "net/lobby.hpp"
 #include "net/mp_event.hpp"
 #include "net/net_settings.hpp"
+#include "net/roster.hpp"
 #include "net/session_config.hpp"
 #include "net/session_messages.hpp"
 
@@ -37,6 +38,17 @@ struct NetStats {
     std::uint64_t packets_sent = 0;
     std::uint32_t current_delay = 0;  // ticks, for the next tick
     bool operator==(const NetStats&) const = default;
+};
+
+// How reachable this machine is from the Internet, in two lines, with the
+// codes to exchange.
+struct MpReach {
+    bool hosting = false;                // about this machine as a host, not a join attempt
+    std::string state;                   // first line: the Internet connection's state
+    std::optional<std::string> code;     // the code friends type to join this host
+    std::optional<std::string> my_code;  // a joiner's own code, sent to the host
+    std::string note;                    // second line: what to do, or empty
+    bool operator==(const MpReach&) const = default;
 };
 
 // The session's input log: the first tick of the match and one row of the
@@ -121,6 +133,11 @@ public:
     virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
     // The slots of the peers connected now.
     virtual std::vector<std::uint32_t> peers() const = 0;
+    // The players: this machine's entry first, then each connected peer.
+    virtual std::vector<SessionPlayer> roster() const = 0;
+    // How reachable this machine is from the Internet; none while the
+    // session knows nothing of it.
+    virtual std::optional<MpReach> reach_advice() const = 0;
 
     // The network settings. The traversal settings replace the earlier ones;
     // the lobby service's address replaces the earlier one (none: no

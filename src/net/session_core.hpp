@@ -10,9 +10,9 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,6 +26,8 @@
 
 namespace gw::net {
 
+// No tick, in acknowledgement and first-tick fields.
+inline constexpr std::uint32_t NO_TICK = 0xFFFFFFFF;
 // A time that never comes: the hellos of a refused joiner stop.
 inline constexpr std::uint64_t NEVER_MS = std::numeric_limits<std::uint64_t>::max();
 // Datagrams that are not match datagrams, kept for the other packet families.
@@ -48,6 +50,7 @@ struct CatchUpState {
     std::uint32_t base_tick = 0;
     std::uint32_t target_tick = 0;
     std::uint16_t chunk_count = 0;
+    std::size_t held = 0;  // entries that hold their chunk
 };
 
 struct HostRole {
@@ -76,11 +79,6 @@ struct RepeatedAnnouncement {
     std::uint64_t deadline_ms = 0;
 };
 
-struct SlotJoin {
-    std::uint8_t slot = 0;
-    std::uint32_t tick = 0;
-};
-
 struct DelayChange {
     std::uint32_t tick = 0;
     std::uint32_t delay = 0;
@@ -100,10 +98,18 @@ struct ReportedHash {
     std::uint64_t hash = 0;
 };
 
-struct MismatchWindow {
-    std::uint64_t since_ms = 0;
+// The host's wait for a mismatching peer to repair itself by a resync.
+struct PendingResync {
+    std::uint32_t tick = 0;
     std::uint8_t slot = 0;
+    std::uint64_t deadline_ms = 0;
+    bool operator==(const PendingResync&) const = default;
 };
+
+// A compared pair of a peer's and the own state hash: the slot above the tick.
+inline std::uint64_t compared_key(std::uint8_t slot, std::uint32_t tick) {
+    return std::uint64_t{slot} << 32 | tick;
+}
 
 struct SessionCore {
     NetSocket endpoint;
@@ -118,10 +124,10 @@ struct SessionCore {
     SlotTables inputs = session_tables_new();
     std::vector<TickRow> run_log;
     std::uint32_t run_log_base = 0;
-    std::vector<SlotJoin> late_joins;
+    std::vector<CatchUpEntry> late_joins;  // in seeding order
     std::vector<DelayChange> delay_schedule;            // sorted by tick
     std::map<std::uint32_t, std::uint64_t> state_hashes;  // walked in tick order
-    std::set<std::uint32_t> compared_ticks;
+    std::unordered_set<std::uint64_t> compared;  // compared_key of each pair compared once
     std::uint64_t now_ms = 0;
     std::uint64_t bytes_sent = 0;
     std::uint64_t packets_sent = 0;
@@ -147,11 +153,14 @@ struct SessionCore {
     std::uint32_t delay_lowering = 0;         // evaluations in a row that asked for less
     std::deque<SetAside> set_aside;
     std::vector<RepeatedAnnouncement> repeats;
-    std::optional<std::uint64_t> join_ready_ms;
-    std::optional<MismatchWindow> mismatch_window;
-    std::uint64_t last_resync_ms = 0;
+    std::optional<std::uint64_t> join_ready_ms;  // the next PT_JOIN_READY, while armed
+    std::optional<PendingResync> pending_resync;
+    // A joiner's resync request: its tick is resync_tick; when it was made
+    // (the last one), last sent and given up.
+    std::optional<std::uint64_t> last_resync_ms;
+    std::uint64_t resync_sent_ms = 0;
     std::uint64_t resync_deadline_ms = 0;
-    std::optional<std::uint8_t> pending_resync;
+    std::uint32_t prune_mark = 0;  // the tick below which the histories were last pruned
     bool started = false;
     bool host_left_reported = false;
     bool late_joined = false;

@@ -56,10 +56,12 @@ struct SessionEvent {
         std::uint32_t tick = 0;
         bool operator==(const Resumed&) const = default;
     };
+    // `slot` names the peer whose hash differed (0 on a joiner: the host).
     struct HashMismatch {
         std::uint64_t local_hash = 0;
         std::uint64_t remote_hash = 0;
         std::uint32_t tick = 0;
+        std::uint8_t slot = 0;
         bool operator==(const HashMismatch&) const = default;
     };
     struct DesyncUnrepaired {

@@ -2,7 +2,7 @@
 // fixed order, at one time read at the start; what happened is translated
 // into the front end's events at the end. Steps whose state this session
 // does not keep yet (LAN discovery, lobby listings and look-ups,
-// reachability, join-ready and resync resends, pruning) have no slot filled.
+// reachability) have no slot filled.
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -81,6 +81,10 @@ void UdpSession::poll() {
     adapt_input_delay();
     exchange_inputs(now);
 
+    // 16, 17. A joiner's join-ready and resync requests.
+    join_ready_step();
+    resync_step(events);
+
     // 18. Time-outs.
     const std::uint64_t timeout = core_.config.peer_timeout_ms;
     if (timeout != 0) {
@@ -112,11 +116,15 @@ void UdpSession::poll() {
         }
     }
 
-    // 19. The game's stall notes.
+    // 19. The state-hash comparison, then the game's stall notes.
+    compare_hashes(events);
     if (std::optional<StallRecord> stall = std::exchange(core_.stall, std::nullopt))
         events.emplace_back(SessionEvent::Stalled{stall->tick, std::move(stall->slots)});
     if (std::optional<std::uint32_t> resumed = std::exchange(core_.resume_tick, std::nullopt))
         events.emplace_back(SessionEvent::Resumed{*resumed});
+
+    // 20. Pruning.
+    prune_history();
 
     // 21. Translation.
     translate(events);
@@ -133,7 +141,7 @@ void UdpSession::translate(SessionEvents& events) {
                     refused_ = true;
                     mp_events_.emplace_back(Refused{});
                 } else if constexpr (std::is_same_v<E, SessionEvent::HashMismatch>) {
-                    mp_events_.emplace_back(StateDesync{e.tick, e.local_hash, e.remote_hash, 0});
+                    mp_events_.emplace_back(StateDesync{e.tick, e.local_hash, e.remote_hash, e.slot});
                 } else if constexpr (std::is_same_v<E, SessionEvent::DesyncUnrepaired>) {
                     mp_events_.emplace_back(DesyncDetected{e.tick});
                 } else if constexpr (std::is_same_v<E, SessionEvent::HashComponents>) {
@@ -154,6 +162,10 @@ void UdpSession::translate(SessionEvents& events) {
                     dispatch_lobby(e.payload, e.slot);
                 } else if constexpr (std::is_same_v<E, SessionEvent::PeerCatchingUp>) {
                     mp_events_.emplace_back(ServingRunLog{e.slot});
+                } else if constexpr (std::is_same_v<E, SessionEvent::CatchUpReady>) {
+                    mp_events_.emplace_back(LateJoinHandover{e.local_slot, e.target_tick,
+                                                             match_start_from_settings(e.settings.settings, e.settings.seed),
+                                                             std::move(e.rows), core_.late_joins, e.base_tick, e.hash});
                 } else if constexpr (std::is_same_v<E, SessionEvent::SlotJoins>) {
                     mp_events_.emplace_back(LateJoinerArms{e.slot, e.tick});
                 }

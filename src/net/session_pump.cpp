@@ -104,6 +104,7 @@ void UdpSession::host_datagram(HostRole& host, const SocketAddress& source, Mess
                                     [&](const PeerRecord& p) { return p.address == source; });
     if (found == host.peers.end()) return;
     PeerRecord& peer = *found;
+    peer.heard_back = true;
     if (hash_report(message, peer.slot, events)) return;
 
     if (const auto* leave = std::get_if<LeaveMessage>(&message)) {
@@ -129,9 +130,14 @@ void UdpSession::host_datagram(HostRole& host, const SocketAddress& source, Mess
         send_message(source, PongMessage{ping->clock});
     } else if (const auto* pong = std::get_if<PongMessage>(&message)) {
         take_pong(peer, pong->clock);
+    } else if (std::holds_alternative<ResyncMessage>(message)) {
+        host_resync(peer, events);
+    } else if (const auto* ack = std::get_if<ChunkAckMessage>(&message)) {
+        host_chunk_ack(peer, ack->index);
+    } else if (std::holds_alternative<JoinReadyMessage>(message)) {
+        host_join_ready(peer, events);
     }
-    // The catch-up kinds (chunk acknowledgements, join-ready, resync) are
-    // not served yet; every other kind is not a host's to take.
+    // Every other kind is not a host's to take.
 }
 
 void UdpSession::host_hello(HostRole& host, const SocketAddress& source, const HelloMessage& hello,
@@ -147,9 +153,10 @@ void UdpSession::host_hello(HostRole& host, const SocketAddress& source, const H
         send_message(source, RefuseMessage{2});
         return;
     }
-    // A running match takes joiners by the late-join path, which is not
-    // served yet: the hello goes unanswered and the joiner keeps asking.
-    if (core_.started) return;
+    if (core_.started) {
+        begin_late_join(source, hello.name, events);
+        return;
+    }
     for (PeerRecord& peer : host.peers) {
         if (peer.address == source) {
             peer.last_heard = core_.now_ms;
@@ -171,10 +178,7 @@ void UdpSession::host_hello(HostRole& host, const SocketAddress& source, const H
     host.peers.push_back(std::move(peer));
     core_.present[slot] = true;
     // A slot taken again is no longer announced as left.
-    std::erase_if(core_.repeats, [slot](const RepeatedAnnouncement& r) {
-        const auto* leave = std::get_if<LeaveMessage>(&r.message);
-        return leave != nullptr && leave->slot == slot;
-    });
+    cancel_departures(slot);
     send_hello_accept(source, slot);
     events.emplace_back(SessionEvent::PeerJoined{name, slot});
     broadcast_roster();
@@ -210,7 +214,10 @@ void UdpSession::host_inputs(PeerRecord& peer, const InputsMessage& inputs) {
         if (!within_horizon(tick, current)) break;
         const std::size_t index = i * cover.slots + j;
         if (index >= inputs.records.size()) break;
-        table.insert_or_assign(static_cast<std::uint32_t>(tick), inputs.records[index]);
+        // The first copy of a tick stands: the peers may have been sent it
+        // already, so a later different copy (a resyncing peer resends its
+        // ticks as neutral) must not change it here.
+        table.try_emplace(static_cast<std::uint32_t>(tick), inputs.records[index]);
     }
 }
 
@@ -276,10 +283,15 @@ void UdpSession::joiner_datagram(JoinerRole& joiner, const SocketAddress& source
                 joiner_delay(m);
             } else if constexpr (std::is_same_v<M, ComponentHashMessage> || std::is_same_v<M, HashDetailMessage>) {
                 hash_report(message, 0, events);
+            } else if constexpr (std::is_same_v<M, CatchUpMessage>) {
+                joiner_catch_up(joiner, m);
+            } else if constexpr (std::is_same_v<M, ChunkMessage>) {
+                joiner_chunk(joiner, m, events);
+            } else if constexpr (std::is_same_v<M, JoinTickMessage>) {
+                joiner_join_tick(joiner, m, events);
             }
-            // The catch-up kinds (catch-up head, chunks, join tick) are not
-            // taken yet; hellos, chunk acknowledgements, join-ready and resync
-            // requests are not a joiner's to take.
+            // Hellos, chunk acknowledgements, join-ready and resync requests
+            // are not a joiner's to take.
         },
         message);
 }

@@ -74,13 +74,15 @@ void UdpSession::broadcast(const Message& message) {
     }
 }
 
-void UdpSession::broadcast_roster() {
+RosterMessage UdpSession::roster_message() const {
     std::uint16_t mask = 0;
     for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
         if (core_.present[s]) mask = static_cast<std::uint16_t>(mask | 1u << s);
     }
-    broadcast(RosterMessage{mask});
+    return RosterMessage{mask};
 }
+
+void UdpSession::broadcast_roster() { broadcast(roster_message()); }
 
 std::vector<SessionPlayer> UdpSession::roster() const {
     std::vector<SessionPlayer> entries{{core_.name, core_.local_slot}};
@@ -100,7 +102,13 @@ void UdpSession::drop_slot(std::uint8_t slot, std::string_view name, DropReason 
     if (slot == 0 || slot >= SLOT_COUNT) return;
     const bool either = core_.consumed_tick || core_.complete_tick;
     const std::uint32_t next_tick = either ? core_.current_tick() + 1 : core_.start_tick;
-    if (core_.mismatch_window && core_.mismatch_window->slot == slot) core_.mismatch_window.reset();
+    if (core_.pending_resync && core_.pending_resync->slot == slot) {
+        // A peer that gives up because its replay of the log did not reach
+        // this machine's hash leaves the desync as it was: it is reported.
+        if (reason == DropReason::JoinVerifyFailed)
+            events.emplace_back(SessionEvent::DesyncUnrepaired{core_.pending_resync->tick});
+        core_.pending_resync.reset();
+    }
     if (core_.present[slot]) core_.last_tick[slot] = std::max(next_tick, core_.first_tick[slot]);
     const std::uint32_t last = core_.last_tick[slot];
     std::erase_if(core_.inputs[slot], [last](const auto& entry) { return entry.first >= last; });

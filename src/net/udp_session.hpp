@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <expected>
 #include <optional>
 #include <span>
@@ -76,8 +77,12 @@ public:
     // To the host (joiner), or to every connected peer in admission order (host).
     void broadcast(const Message& message) override;
     void broadcast_roster();
+    // Bit s set for each present slot.
+    RosterMessage roster_message() const;
     // The own entry, the host's or every connected peer's, sorted by slot (stably).
-    std::vector<SessionPlayer> roster() const;
+    std::vector<SessionPlayer> roster() const override;
+    // No reachability states are kept yet.
+    std::optional<MpReach> reach_advice() const override { return std::nullopt; }
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.
@@ -165,8 +170,8 @@ public:
     void mark_lobby_made() override { lobby_made_ = true; }
     bool closing() const override { return closing_; }
     void mark_closing() override { closing_ = true; }
-    // This machine asks for no late join of its own yet, so none is pending.
-    void clear_pending_join() override {}
+    // Stops the join-ready requests of a finished catch-up.
+    void clear_pending_join() override { core_.join_ready_ms.reset(); }
     void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override;
     std::vector<std::uint32_t> peers() const override;
 
@@ -183,6 +188,27 @@ public:
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                      std::uint8_t players) override;
     std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
+
+    // One message of the batch and the index of the peer it goes to.
+    struct Outgoing {
+        std::size_t peer = 0;
+        Message message;
+    };
+
+    // A hello from `address` while the match runs: a late joiner is given a
+    // slot (the one its name had, else the lowest free) and the run log up
+    // to the newest hashed tick; a known address gets its acceptance again.
+    void begin_late_join(const SocketAddress& address, std::string_view name, SessionEvents& events);
+    // The host's run-log chunks due to each transferring peer that answered.
+    void chunk_pass(std::vector<PeerRecord>& peers, std::vector<Outgoing>& batch);
+    // The poll's catch-up and hash steps at the poll's time: the join-ready
+    // and resync requests of a joiner, the comparison of every peer's
+    // hashes with the own, and the pruning of every per-tick history to the
+    // last 512 ticks.
+    void join_ready_step();
+    void resync_step(SessionEvents& events);
+    void compare_hashes(SessionEvents& events);
+    void prune_history();
 
     // Reads every waiting datagram: match datagrams are handled, the others
     // kept aside (the 64 newest).
@@ -204,15 +230,26 @@ private:
     void joiner_leave(const LeaveMessage& leave, SessionEvents& events);
     void joiner_delay(const DelayMessage& delay);
     void take_pong(PeerRecord& peer, std::uint32_t echoed);
+    void host_resync(PeerRecord& peer, SessionEvents& events);
+    void host_chunk_ack(PeerRecord& peer, std::uint16_t index);
+    void host_join_ready(PeerRecord& peer, SessionEvents& events);
+    void joiner_catch_up(JoinerRole& joiner, CatchUpMessage& head);
+    void joiner_chunk(JoinerRole& joiner, ChunkMessage& chunk, SessionEvents& events);
+    void joiner_join_tick(JoinerRole& joiner, const JoinTickMessage& join, SessionEvents& events);
+    void compare_source(std::uint8_t slot, const std::map<std::uint32_t, std::uint64_t>& hashes,
+                        SessionEvents& events);
+    // The catch-up head for a transfer to `target` (hash `hash`) whose joiner
+    // takes its own inputs as neutral up to `end_tick`.
+    CatchUpMessage catch_up_head(std::uint32_t target, std::uint64_t hash, std::uint32_t end_tick) const;
+    // The newest tick a catch-up may target: min(log base + rows, consumed
+    // tick), 0 while no tick was consumed.
+    std::uint32_t catch_up_reach() const;
+    // Takes the leave notices of `slot` out of the repeat queue.
+    void cancel_departures(std::uint8_t slot);
 
     const InputRecord* find_input(std::uint8_t slot, std::uint32_t tick);
     const InputRecord* find_outgoing(std::uint8_t slot, std::uint32_t tick) const;
 
-    // One message of the batch and the index of the peer it goes to.
-    struct Outgoing {
-        std::size_t peer = 0;
-        Message message;
-    };
     void exchange_with(std::vector<PeerRecord>& peers, std::size_t index, std::optional<std::uint32_t> bound,
                        std::vector<Outgoing>& batch);
     void send_batch(std::vector<PeerRecord>& peers, std::vector<Outgoing>& batch);

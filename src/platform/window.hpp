@@ -161,6 +161,8 @@ public:
     // What the window can draw into, in physical pixels; (0, 0) while it is
     // minimised.
     virtual std::pair<std::uint32_t, std::uint32_t> drawable_size() const = 0;
+    // Physical pixels per point of the window's size (1 on most desktops).
+    virtual double scale_factor() const { return 1.0; }
     // Requests; the window system decides what it grants.
     virtual void request_inner_size(std::uint32_t width, std::uint32_t height) = 0;
     virtual void set_borderless_fullscreen(bool on) = 0;

@@ -18,11 +18,6 @@ void DrawFrame2d::join(const DrawFrame2d& tail) {
     }
 }
 
-Rgba packed_colour(std::uint32_t packed) {
-    return {static_cast<float>(packed >> 24) / 128.0f, static_cast<float>((packed >> 16) & 0xFF) / 128.0f,
-            static_cast<float>((packed >> 8) & 0xFF) / 128.0f, static_cast<float>((packed & 0xFF) >> 1) / 128.0f};
-}
-
 std::vector<HudSprite> hud_sprite_table(const scene::Scene& scene) {
     std::vector<HudSprite> out;
     out.reserve(scene.named_textures.size());

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/exe/hud.hpp"
 
 namespace gw::scene {
@@ -89,8 +93,25 @@ struct Rgba {
 Rgba black_shadow(Rgba colour);
 
 // A packed 0xRRGGBBAA colour of the game's HUD data: (RR/128, GG/128, BB/128,
-// (AA >> 1)/128), so an alpha byte of 0xFF is 127/128.
-Rgba packed_colour(std::uint32_t packed);
+// (AA >> 1)/128), so an alpha byte of 0xFF is 127/128. Inline, and the four
+// channels in one conversion: the radar and the sprite lists convert one per
+// item, every frame. (Times 1/128 is the division by 128 to the bit.)
+inline Rgba packed_colour(std::uint32_t packed) {
+    const std::uint32_t halved = (packed & 0xFFFFFF00u) | ((packed & 0xFFu) >> 1);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(halved));  // lowest lane: the alpha byte
+    const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    const __m128i rgba = _mm_shuffle_epi32(words, _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(rgba), _mm_set1_ps(1.0f / 128.0f));
+    alignas(16) float channels[4];
+    _mm_store_ps(channels, v);
+    return {channels[0], channels[1], channels[2], channels[3]};
+#else
+    return {static_cast<float>(halved >> 24) / 128.0f, static_cast<float>((halved >> 16) & 0xFF) / 128.0f,
+            static_cast<float>((halved >> 8) & 0xFF) / 128.0f, static_cast<float>(halved & 0xFF) / 128.0f};
+#endif
+}
 
 // One entry of the HUD sprite table: a 2-D texture's id and size in texels.
 struct HudSprite {

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 
+#include "core/float_lanes.hpp"
 #include "core/host_libm.hpp"
+#include "game/player/player_state.hpp"
+#include "game/sim/sim.hpp"
+#include "game/world/world.hpp"
 #include "ui/menu_aids.hpp"
 
 namespace gw::ui {
@@ -15,6 +21,10 @@ using render::ScreenAnchor;
 constexpr float FIELD_OF_VIEW = 1.0471976f;  // 60°
 constexpr float SCREEN_W = 512.0f, SCREEN_H = 448.0f;
 constexpr std::uint32_t WHITE_SPRITE = 0x3000002;
+// The weapon whose scope marks guards, under its two numbers 0x54 and 0x55.
+constexpr std::uint8_t GUARD_SCOPE_WEAPON = 0x54;
+// The behaviour state of a guard the scope does not mark.
+constexpr std::uint8_t UNMARKED_GUARD_STATE = 1;
 
 // The view's axes of a displacement and the projection's half-height slope.
 struct ViewAxes {
@@ -32,13 +42,56 @@ ViewAxes view_axes(const HudView& view, Vec3 d) {
     return a;
 }
 
-// The texture rectangle of a blip kind on the blip sheet.
-render::TexRect blip_tex(std::uint16_t kind) {
-    switch (std::min<std::uint16_t>(kind, 7)) {
-    case 0: return {0, 0, 4, 4};
-    case 5: return {8, 0, 8, 8};
-    default: return {0, 0, 8, 8};
+// The texture rectangle of each blip kind on the blip sheet; kinds above 7
+// count as 7.
+constexpr std::array<render::TexRect, 8> BLIP_TEX{{
+    {0, 0, 4, 4}, {0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}}};
+constexpr std::int32_t BLIP_LAYER = 28;
+
+// The blips' centres on the radar at `rect`: each offset from the radar's
+// centre along the view's flattened direction to it, reaching the rim at 50
+// units. Four blips at a time in the lanes of one register, so that their
+// square roots and divisions run together; each lane rounds every step as
+// the scalar form would.
+struct BlipCentres {
+    // Left unset: only the first of them, as many as the blips, are written and read.
+    std::array<float, MAX_RADAR_BLIPS> x, y;
+};
+BlipCentres blip_centres(const ViewRotation& m, Vec3 eye, const RadarRect& rect, std::span<const RadarBlip> shown) {
+    static_assert(MAX_RADAR_BLIPS % 4 == 0);
+    const Lanes cx = splat(rect.x + 0.5f + rect.width / 2.0f), cy = splat(rect.y + 0.5f + rect.height / 2.0f);
+    const Lanes rx = splat(0.45f * rect.width), ry = splat(0.45f * rect.height);
+    const Lanes zero = splat(0.0f), one = splat(1.0f), rim = splat(0.02f);
+    const Lanes ex = splat(eye.x), ey = splat(eye.y), ez = splat(eye.z);
+    BlipCentres out;
+    const std::size_t last = shown.size() - 1;
+    for (std::size_t i = 0; i < shown.size(); i += 4) {
+        // Past the end the last blip is placed again, and not read.
+        const RadarBlip& b0 = shown[i];
+        const RadarBlip& b1 = shown[std::min(i + 1, last)];
+        const RadarBlip& b2 = shown[std::min(i + 2, last)];
+        const RadarBlip& b3 = shown[std::min(i + 3, last)];
+        const Lanes dx = Lanes{b0.x, b1.x, b2.x, b3.x} - ex;
+        const Lanes dy = Lanes{b0.y, b1.y, b2.y, b3.y} - ey;
+        const Lanes dz = Lanes{b0.z, b1.z, b2.z, b3.z} - ez;
+        const Lanes a = splat(m[0]) * dx + splat(m[1]) * dy + splat(m[2]) * dz;
+        const Lanes bb = splat(m[3]) * dx + splat(m[4]) * dy + splat(m[5]) * dz;
+        const Lanes c = splat(m[6]) * dx + splat(m[7]) * dy + splat(m[8]) * dz;
+        const Lanes distance = lane_sqrt(a * a + bb * bb + c * c);
+        // The unit direction −(a, c)/distance scaled by k = min(0.02·distance,
+        // 1), with one division for both axes; none at the eye itself.
+        const Lanes near = rim * distance;
+        const Lanes k = one < near ? one : near;  // std::min(near, 1), NaN kept
+        const Lanes reach = distance != zero ? k / distance : zero;
+        const Lanes x = cx - a * reach * rx, y = cy - c * reach * ry;
+        std::memcpy(out.x.data() + i, &x, sizeof x);
+        std::memcpy(out.y.data() + i, &y, sizeof y);
     }
+    return out;
+}
+
+std::span<const RadarBlip> shown_blips(std::span<const RadarBlip> blips) {
+    return blips.first(std::min(blips.size(), MAX_RADAR_BLIPS));
 }
 
 // A value wrapped to 16 signed bits, as the layout's arithmetic is.
@@ -50,6 +103,21 @@ std::int32_t clamp_i16(float v) {
 }
 
 }  // namespace
+
+HudView hud_view(const sim::Sim& sim) {
+    HudView v;
+    // The body keeps its eye point: raised by the eye height from the feet,
+    // lowered by the crouch.
+    const player::SlotPoints points = player::local_slot_points(sim.local_slot);
+    v.eye = points.eye;
+    v.yaw = points.heading;
+    v.pitch = sim.local_slot.body ? sim.local_slot.body->pitch : 0.0f;
+    v.projection_zoom = sim.player.held_view.zoom;
+    v.view_zoom = sim.player.zoom;
+    v.weapon = sim.player.weapon.current;
+    v.sun = sim.drones.far_point;
+    return v;
+}
 
 std::optional<ScreenPoint> project_to_screen(const HudView& view, Vec3 point) {
     const ViewAxes a = view_axes(view, {point.x - view.eye.x, point.y - view.eye.y, point.z - view.eye.z});
@@ -71,28 +139,41 @@ std::optional<ScreenPoint> sun_screen_position(const HudView& view) {
                        224.0f - z * 224.0f * a.up / (a.forward * a.slope)};
 }
 
+std::vector<TargetMarker> visible_target_markers(const world::World& world, const HudView& view, Vec3 eye,
+                                                 Vec3 reference, std::span<const Vec3> points) {
+    std::vector<TargetMarker> out;
+    for (const Vec3& p : points) {
+        if (world.first_hit(p, eye)) continue;
+        const std::optional<ScreenPoint> at = project_to_screen(view, p);
+        if (!at) continue;
+        const float dx = p.x - reference.x, dy = p.y - reference.y, dz = p.z - reference.z;
+        out.push_back({at->x, at->y, std::sqrt(dx * dx + dy * dy + dz * dz)});
+    }
+    return out;
+}
+
+std::vector<Vec3> scoped_guard_positions(const sim::Sim& sim) {
+    const HudView view = hud_view(sim);
+    if (!(view.view_zoom > 1.0f) || (view.weapon & 0xFEu) != GUARD_SCOPE_WEAPON) return {};
+    const std::vector<objects::Drone>& guards = sim.drones.guards;
+    std::vector<Vec3> out;
+    for (const std::uint64_t i : sim.drones.spawned_guards) {
+        if (i >= guards.size()) continue;
+        const objects::Drone& g = guards[i];
+        if (g.in_play == 1 && g.awake == 1 && g.health > 0.0f && g.state != UNMARKED_GUARD_STATE) out.push_back(g.pos);
+    }
+    return out;
+}
+
 std::vector<RadarPlacement> radar_blips(const ViewRotation& m, Vec3 eye, RadarRect rect,
                                         std::span<const RadarBlip> blips) {
+    const std::span<const RadarBlip> shown = shown_blips(blips);
+    const BlipCentres centres = blip_centres(m, eye, rect, shown);
     std::vector<RadarPlacement> out;
-    const std::size_t n = std::min(blips.size(), MAX_RADAR_BLIPS);
-    out.reserve(n);
-    const float cx = rect.x + 0.5f + rect.width / 2.0f, cy = rect.y + 0.5f + rect.height / 2.0f;
-    for (std::size_t i = 0; i < n; ++i) {
-        const RadarBlip& b = blips[i];
-        const float dx = b.x - eye.x, dy = b.y - eye.y, dz = b.z - eye.z;
-        const float a = m[0] * dx + m[1] * dy + m[2] * dz;
-        const float bb = m[3] * dx + m[4] * dy + m[5] * dz;
-        const float c = m[6] * dx + m[7] * dy + m[8] * dz;
-        const float distance = std::sqrt(a * a + bb * bb + c * c);
-        const float k = std::min(0.02f * distance, 1.0f);
-        float dir_x = 0.0f, dir_y = 0.0f;
-        if (distance != 0.0f) {
-            dir_x = -a / distance;
-            dir_y = -c / distance;
-        }
-        const render::TexRect tex = blip_tex(b.kind);
-        out.push_back({cx + dir_x * k * (0.45f * rect.width), cy + dir_y * k * (0.45f * rect.height), tex.x, tex.y,
-                       tex.width, tex.height, b.colour, 28});
+    out.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const render::TexRect& tex = BLIP_TEX[std::min<std::uint16_t>(shown[i].kind, 7)];
+        out.push_back({centres.x[i], centres.y[i], tex.x, tex.y, tex.width, tex.height, shown[i].colour, BLIP_LAYER});
     }
     return out;
 }
@@ -101,14 +182,21 @@ std::vector<HudMarker> build_radar_markers(const ViewRotation& rotation, Vec3 ey
                                            SafeRect safe, bool background, std::span<const RadarBlip> blips) {
     const RadarRect rect{std::min(std::max(safe.x_min, 512.0f), safe.x_max - width),
                          std::min(std::max(safe.y_min, 0.0f), safe.y_max - height), width, height};
+    // Placed straight into the one list: the radar is drawn every frame, and
+    // a list of placements in between would cost more than the placements.
+    const std::span<const RadarBlip> shown = shown_blips(blips);
+    const BlipCentres centres = blip_centres(rotation, eye, rect, shown);
     std::vector<HudMarker> out;
-    out.reserve(1 + std::min(blips.size(), MAX_RADAR_BLIPS));
+    out.reserve(1 + shown.size());
     if (background)
         out.push_back({{0.9921875f, 0.9921875f, 0.9921875f, 0.9921875f}, 30, RADAR_BACKGROUND_SPRITE, rect.x, rect.y,
                        rect.width, rect.height, {}});
-    for (const RadarPlacement& p : radar_blips(rotation, eye, rect, blips))
-        out.push_back({render::packed_colour(p.colour), p.layer, RADAR_BLIP_SPRITE, p.x - p.width / 2.0f,
-                       p.y - p.height / 2.0f, p.width, p.height, {p.tex_x, 0.0f, p.width, p.height}});
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const render::TexRect& tex = BLIP_TEX[std::min<std::uint16_t>(shown[i].kind, 7)];
+        out.push_back({render::packed_colour(shown[i].colour), BLIP_LAYER, RADAR_BLIP_SPRITE,
+                       centres.x[i] - tex.width / 2.0f, centres.y[i] - tex.height / 2.0f, tex.width, tex.height,
+                       {tex.x, 0.0f, tex.width, tex.height}});
+    }
     return out;
 }
 
@@ -168,6 +256,15 @@ void draw_captions(render::DrawList2d& list, const HudFont& font, const CaptionS
     }
     const std::vector<std::string> more = break_text_to_width(rest, font, 460.0f);
     if (!more.empty()) line(more.front(), 422.0f);
+}
+
+CaptionState caption_state(const sim::Sim& sim) {
+    const auto front = [](const std::deque<player::HudText>& list) -> std::optional<CaptionEntry> {
+        if (list.empty()) return std::nullopt;
+        return CaptionEntry{list.front().text, list.front().time_left, list.front().total};
+    };
+    const player::PlayerState& p = sim.player;
+    return {p.script_text_mode != 0, front(p.hud.text_lists[0]), front(p.hud.text_lists[1])};
 }
 
 float fade_alpha(float fade) {

@@ -20,6 +20,13 @@
 #include "formats/exe/hud.hpp"
 #include "render/draw_list_2d.hpp"
 
+namespace gw::sim {
+struct Sim;
+}
+namespace gw::world {
+class World;
+}
+
 namespace gw::ui {
 
 // The player's view as the HUD reads it.
@@ -33,6 +40,10 @@ struct HudView {
     Vec3 sun;                     // all zero: the level has no sun
 };
 
+// The local player's view: the one reader of the eye, the look angles, the
+// two zooms, the weapon and the sun for the HUD.
+HudView hud_view(const sim::Sim& sim);
+
 struct ScreenPoint {
     float x = 0.0f, y = 0.0f;
     bool operator==(const ScreenPoint&) const = default;
@@ -43,6 +54,22 @@ std::optional<ScreenPoint> project_to_screen(const HudView& view, Vec3 point);
 // Where the sun lies on the screen, on or off it; none without a sun or
 // when it is behind the eye.
 std::optional<ScreenPoint> sun_screen_position(const HudView& view);
+
+// A world point marked on the screen, with its distance from the reference point.
+struct TargetMarker {
+    float x = 0.0f, y = 0.0f, distance = 0.0f;
+    bool operator==(const TargetMarker&) const = default;
+};
+// The markers of the points, in order, that the world does not hide from
+// `eye` (any hit on the segment from the point to the eye hides it) and that
+// project onto the screen.
+std::vector<TargetMarker> visible_target_markers(const world::World& world, const HudView& view, Vec3 eye,
+                                                 Vec3 reference, std::span<const Vec3> points);
+
+// Where the scope shows guards: while weapon 0x54 or 0x55 is zoomed in, the
+// positions of the listed guards that are in play and awake, alive and not in
+// behaviour state 1, in list order; nothing otherwise.
+std::vector<Vec3> scoped_guard_positions(const sim::Sim& sim);
 
 // A radar contact as the HUD hands it in.
 struct RadarBlip {
@@ -118,6 +145,10 @@ struct CaptionState {
     std::optional<CaptionEntry> second;
 };
 void draw_captions(render::DrawList2d& list, const HudFont& font, const CaptionState& captions);
+// The simulation's captions: its script text mode, and the front lines of
+// its two plain text lists (the first is shown in that mode, the second
+// otherwise).
+CaptionState caption_state(const sim::Sim& sim);
 
 // A sprite a script lays over the screen.
 struct OverlaySprite {

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "ui/name_entry.hpp"
 #include "ui/page_switch.hpp"
+#include "ui/pause_pages.hpp"
 
 namespace gw::ui {
 
@@ -281,7 +283,10 @@ bool page_input(MenuState& state, MenuAction action) {
 
 bool box_input(MenuState& state, MenuAction action) {
     ProfileBox& box = state.profile_box;
-    if (action == MenuAction::Accept) return profile_pages_input(state, action);
+    if (action == MenuAction::Accept) {
+        const std::uint32_t code = (box.buttons & 0x02) != 0 ? 2 : (box.buttons & 0x08) != 0 ? 8 : 1;
+        return profile_box_accept(state, code);
+    }
     if (action != MenuAction::Back) return false;
     box.shown = 0;
     const bool ends = box.kind == ERROR_BOX || (box.kind == 1 && (box.state == 0 || box.state == 6));
@@ -375,9 +380,14 @@ void open_name_entry(MenuState& state, std::uint32_t return_screen) {
     state.sound_mask = 9;
     state.hover.reset();
     state.name_mode = return_screen != CODE_KEYBOARD_SCREEN ? 1 : 0;
+    state.name_return_screen = return_screen;
+    state.key_code = NAME_DONE;
+    state.name_message_ack = 1;
+    state.name_message.shown = 0;
     state.profile_prompt = 0;
+    state.name_done.set = 0;
     // In name mode the first typed key replaces the offered name.
-    state.name_edit = state.name_mode != 0 ? "KADE" : "";
+    state.name_edit = state.name_mode != 0 ? "PLAYER" : "";
 }
 
 bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from) {
@@ -404,18 +414,16 @@ bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from) {
     return true;
 }
 
-bool profile_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 bool option_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 bool mp_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 bool online_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
-bool after_mission_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 
 bool menu_input(MenuState& state, MenuAction action) {
     state.hover.reset();
     state.retry_requested = 0;
     if (state.input_blocked != 0) return false;
     const ProfileBox& box = state.profile_box;
-    if (box.shown == 1 && state.profile_prompt == 0) return box_input(state, action);
+    if (box.shown == 1 && state.name_message.shown == 0 && state.profile_prompt == 0) return box_input(state, action);
     if (state.notice) {
         if (action != MenuAction::Accept && action != MenuAction::Back) return false;
         state.notice.reset();

@@ -5,9 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "ui/page_switch.hpp"
-
-
 namespace gw::ui {
 
 std::string mp_setup_kind_text(const MpSetupRow& row) {
@@ -19,11 +16,6 @@ std::string mp_setup_kind_text(const MpSetupRow& row) {
     if (k >= NAMES.size()) return {};
     if (row.kind < MpSetupKind::PlayerMod) return std::string(NAMES[k]);
     return fmt::format("{}({})", NAMES[k], row.number);
-}
-
-void LeastMenuLogic::menu_bonus_page(MenuState& menu, const script::Profile& profile,
-                                     const std::optional<MissionSummary>& /*record*/) {
-    ui::menu_bonus_page(menu, profile, 0);
 }
 
 }  // namespace gw::ui

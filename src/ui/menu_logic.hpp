@@ -47,9 +47,6 @@ struct MpSetupRow {
 // for the kinds that carry one ("Bot(1)").
 std::string mp_setup_kind_text(const MpSetupRow& row);
 
-// The key code `menu_handle_key` takes for backspace.
-inline constexpr std::uint32_t BACKSPACE_KEY = 1000;
-
 class MenuLogic {
 public:
     virtual ~MenuLogic() = default;
@@ -65,19 +62,6 @@ public:
     virtual bool menu_backspace(MenuState& menu) = 0;
     virtual bool menu_join_commit(MenuState& menu) = 0;
     virtual void menu_paste_text(MenuState& menu, std::string_view text) = 0;
-    // A character, or BACKSPACE_KEY.
-    virtual bool menu_handle_key(MenuState& menu, std::uint32_t code) = 0;
-    // The bonus and Stats pages' contents, and the pages after a mission.
-    virtual void menu_bonus_page(MenuState& menu, const script::Profile& profile,
-                                 const std::optional<MissionSummary>& record) = 0;
-    virtual void menu_page_setup(MenuState& menu) = 0;
-    // The player's progress after a mission ended through its outro: the
-    // level's profile, the level id kept with its mission words, the page
-    // value 6, one value of the profile and the mission record. True when
-    // the profile is to be copied into the menu's profile slot.
-    virtual bool menu_profile_page(MenuState& menu, const script::Profile& profile, std::uint32_t level_id,
-                                   std::uint32_t page_value, std::uint32_t profile_value,
-                                   const std::optional<MissionSummary>& record) = 0;
     // The setup page's rows and the current row's index.
     virtual std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState& menu) = 0;
 };
@@ -91,14 +75,6 @@ public:
     bool menu_backspace(MenuState&) override { return false; }
     bool menu_join_commit(MenuState&) override { return false; }
     void menu_paste_text(MenuState&, std::string_view) override {}
-    bool menu_handle_key(MenuState&, std::uint32_t) override { return false; }
-    void menu_bonus_page(MenuState& menu, const script::Profile& profile,
-                         const std::optional<MissionSummary>& record) override;
-    void menu_page_setup(MenuState&) override {}
-    bool menu_profile_page(MenuState&, const script::Profile&, std::uint32_t, std::uint32_t, std::uint32_t,
-                           const std::optional<MissionSummary>&) override {
-        return false;
-    }
     std::pair<std::vector<MpSetupRow>, std::size_t> draw_mp_setup_rows(const MenuState&) override { return {}; }
 };
 

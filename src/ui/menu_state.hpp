@@ -456,6 +456,23 @@ struct ProfileOp {
     bool operator==(const ProfileOp&) const = default;
 };
 
+// The message over the name page: shown, its kind and its text id.
+struct NameMessage {
+    std::uint32_t shown = 0;
+    std::uint32_t kind = 0;
+    std::uint32_t text = 0;
+    bool operator==(const NameMessage&) const = default;
+};
+
+// One objective of the pause page's list: its words; `text` is the detail's
+// text id, -1 for the general one.
+struct PauseEntry {
+    std::uint32_t first = 0;
+    std::int32_t text = 0;
+    std::uint32_t third = 0;
+    bool operator==(const PauseEntry&) const = default;
+};
+
 // The little program that runs the ParisEnum page: an operation and a step
 // counter per call level, the marker cleared when it has finished, its wait,
 // the current level (above 3: not running), the phase the tick sees (0 or 4
@@ -719,6 +736,49 @@ struct MenuState {
     std::uint32_t pause_detail_text = 0;
     std::uint8_t memory_card_step = 0;
     std::uint8_t memory_card_step_flag = 0;
+
+    // A scored mission's results (written by `menu_mission_results`): the
+    // text shown with the rating, the score and the threshold it is shown
+    // against, the title, text and picture ids, the rating (1 to 4, 5 below
+    // every threshold, 0 for none) and the mission's status byte (0 for a
+    // level that is no mission).
+    std::optional<std::string> rating_text;
+    std::uint32_t rating_score = 0;
+    std::uint32_t rating_threshold = 0;
+    std::uint32_t rating_title = 0;
+    std::uint32_t rating_text_id = 0;
+    std::uint32_t rating_picture = 0;
+    std::uint32_t rating = 0;
+    std::uint8_t results_status = 0;
+
+    // The name page: the selected key as a character code (48..57, 65..90,
+    // or 1000 Delete, 1001 Space, 1002 Done), the screen Back returns to,
+    // the code keyboard's key index and its two marks, the message over the
+    // page (kind 6 a refused name with its text, kind 4 the overwrite
+    // question), whether the next key empties the name first, and where the
+    // page goes once a new name was accepted.
+    std::uint32_t key_code = 0;
+    std::uint32_t name_return_screen = 0;
+    std::uint64_t code_key = 0;
+    std::uint8_t code_done = 0;
+    std::uint8_t code_mark = 0;
+    NameMessage name_message;
+    std::uint8_t name_message_ack = 0;
+    ProfileOp::Then name_done;
+    // The CnSelect row the delete question is about.
+    std::uint64_t prompt_row = 0;
+    // The option values as they were when an option page opened, for its undo.
+    std::optional<OptionSettings> options_undo;
+    std::array<std::int32_t, 2> screen_offset_undo{};
+
+    // The pause page's objectives (their detail texts) and what the end
+    // pages hand on: the credits' return value, the cheat-medal page's two
+    // results and whether the credits roll after the last mission.
+    std::vector<PauseEntry> pause_list;
+    std::uint32_t end_value = 0;
+    std::uint32_t cheat_medal_choice = 0;
+    std::uint8_t cheat_medal_result = 0;
+    std::uint8_t credits_bonus = 0;
 
     // A fresh front end on the Start page with its music asked for;
     // `all_unlocked` (the process-wide switch) opens every mission.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "ui/page_switch.hpp"
+#include "ui/profiles.hpp"
 
 namespace gw::ui {
 namespace {
@@ -144,14 +146,50 @@ void credits_leave(MenuState& state) {
     state.idle_ticks = 0;
 }
 
+// The angles an animation steps through from 0 until it wraps, with their
+// sines worked out once: the two sines were most of a tick's time. The
+// angles start at 0 and go back to it, so the tick finds every angle here;
+// one off the cycle still gets its sine worked out, to the same bits.
+class SineCycle {
+public:
+    explicit SineCycle(float step) : per_step_(1.0f / step) {
+        float a = 0.0f;
+        do {
+            angle_[size_] = a;
+            sine_[size_] = std::sin(a);
+            ++size_;
+            a += step;
+            if (a >= TWO_PI) a = 0.0f;
+        } while (a != 0.0f && size_ < angle_.size());
+    }
+    float sin(float a) const {
+        const float at = a * per_step_ + 0.5f;
+        if (at >= 0.0f && at < static_cast<float>(size_)) {
+            const auto k = static_cast<std::size_t>(at);
+            if (std::bit_cast<std::uint32_t>(angle_[k]) == std::bit_cast<std::uint32_t>(a)) return sine_[k];
+        }
+        return std::sin(a);
+    }
+
+private:
+    std::array<float, 64> angle_{}, sine_{};
+    std::size_t size_ = 0;
+    float per_step_;
+};
+
+constexpr float CURSOR_STEP = 0.2f;
+constexpr float PULSE_STEP = 0.1f;
+const SineCycle CURSOR_CYCLE{CURSOR_STEP};
+const SineCycle PULSE_CYCLE{PULSE_STEP};
+
 void animations(MenuState& state) {
-    state.cursor_anim += 0.2f;
+    state.cursor_anim += CURSOR_STEP;
     if (state.cursor_anim >= TWO_PI) state.cursor_anim = 0.0f;
-    const float wobble = std::clamp(64.0f * std::sin(state.cursor_anim), -32768.0f, 32767.0f);
+    const float wobble = std::clamp(64.0f * CURSOR_CYCLE.sin(state.cursor_anim), -32768.0f, 32767.0f);
     state.cursor_wobble = static_cast<std::int16_t>(wobble);
-    state.pulse_anim += 0.1f;
+    state.pulse_anim += PULSE_STEP;
     if (state.pulse_anim >= TWO_PI) state.pulse_anim = 0.0f;
-    state.pulse_scale = 1.0f + std::sin(state.pulse_anim) * 0.03125f;
+    state.pulse_scale = 1.0f + PULSE_CYCLE.sin(state.pulse_anim) * 0.03125f;
 }
 
 void delayed_switch(MenuState& state) {
@@ -356,8 +394,6 @@ void credits_step(MenuState& state) {
     }
     if (state.credits_position >= CREDITS_DONE_TICKS) roll.done = 1;
 }
-
-void profile_op_step(MenuState& /*state*/) {}
 
 void menu_net_tick(MenuState& /*state*/) {}
 

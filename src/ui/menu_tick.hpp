@@ -30,8 +30,6 @@ void menu_tick(MenuState& state);
 bool paris_step(ParisScript& paris);
 // One frame of the credits roll.
 void credits_step(MenuState& state);
-// The profile operation the box runs, one step a tick.
-void profile_op_step(MenuState& state);
 // The online pages' network work of a tick.
 void menu_net_tick(MenuState& state);
 

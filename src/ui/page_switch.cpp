@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
+
+#include "game/mission/bonus_page.hpp"
 
 namespace gw::ui {
 namespace {
@@ -311,7 +314,16 @@ void menu_debrief_enter(MenuState& state, mp::Debrief debrief) {
     state.cursor = 0;
 }
 
-void menu_bonus_page(MenuState& state, const script::Profile& profile, std::uint32_t /*extra*/) {
+void menu_bonus_page(MenuState& state, const script::Profile& profile, const TextTable* texts) {
+    if (state.page == Page::Stats) {
+        // The lines score the run into a copy: the page is rebuilt every
+        // frame, and showing it must not change the App's profile.
+        script::Progress scored = profile.progress;
+        state.stats_lines =
+            script::bonus_page_lines(scored, state.bonus_level, 6, profile.progress.mission_bits, texts)
+                .value_or(std::vector<script::BonusLine>{});
+        return;
+    }
     if (state.page != Page::GwBonus || state.bonus) return;
     const auto found = std::ranges::find(mission_tiers, state.bonus_level, &MissionTiers::level);
     const bool known = found != mission_tiers.end();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/text/text_table.hpp"
 #include "game/mission/profile.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/mp/mp_state.hpp"
@@ -38,8 +39,9 @@ void profile_box_close(MenuState& state);
 // page follows through the screen id.
 void menu_debrief_enter(MenuState& state, const mp::MpState& match);
 void menu_debrief_enter(MenuState& state, mp::Debrief debrief);
-// Fills the bonus and Stats pages' contents when they show.
-void menu_bonus_page(MenuState& state, const script::Profile& profile, std::uint32_t extra);
+// Fills the bonus and Stats pages' contents when they show, from the App's
+// copy of the profile; `texts` gives the Stats lines their labels.
+void menu_bonus_page(MenuState& state, const script::Profile& profile, const TextTable* texts);
 // Takes the finished match's settings into the local setup, so that the
 // setup pages show them.
 void menu_apply_match(MenuState& state, const mp::MatchStart& match);

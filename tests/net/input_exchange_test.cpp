@@ -31,14 +31,7 @@ InputRecord moving(float x, std::uint8_t byte_a = 0) {
     return r;
 }
 
-template <typename M>
-std::vector<M> only(const std::vector<Message>& messages) {
-    std::vector<M> out;
-    for (const Message& m : messages) {
-        if (const auto* one = std::get_if<M>(&m)) out.push_back(*one);
-    }
-    return out;
-}
+using test::only;
 
 struct Host {
     SteppingClock clock;

@@ -70,6 +70,13 @@ TEST(DrawList2d, ReadsPackedColoursOnTheGameScale) {
     EXPECT_EQ(packed_colour(0xFF804000), (Rgba{255 / 128.0f, 1.0f, 0.5f, 0.0f}));
     EXPECT_EQ(packed_colour(0x000000FF).a, 0.9921875f);
     EXPECT_EQ(packed_colour(0x00000001).a, 0.0f);
+    // Every byte value in every channel, each channel holding a different one.
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t r = v, g = 255 - v, b = v ^ 0x5A, a = (v * 7) & 0xFF;
+        SCOPED_TRACE(v);
+        EXPECT_EQ(packed_colour(r << 24 | g << 16 | b << 8 | a),
+                  (Rgba{float(r) / 128.0f, float(g) / 128.0f, float(b) / 128.0f, float(a >> 1) / 128.0f}));
+    }
 }
 
 // An element record as the executable holds it, layer and flags in its words aux_b and aux_c.

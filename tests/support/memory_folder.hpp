@@ -15,6 +15,8 @@ public:
     std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
     bool fail_names = false;
     bool fail_replace = false;  // fails as a full disk would, leaving the old file
+    bool deny_replace = false;  // fails as a folder without write access would
+    bool fail_remove = false;
 
     static IoError error(std::errc e) {
         const std::error_code code = std::make_error_code(e);
@@ -35,11 +37,13 @@ public:
     }
     std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) override {
         if (fail_replace) return std::unexpected(error(std::errc::no_space_on_device));
+        if (deny_replace) return std::unexpected(error(std::errc::permission_denied));
         files[std::string(name)] = {bytes.begin(), bytes.end()};
         return {};
     }
     std::expected<void, IoError> remove(std::string_view name) override {
         const auto it = files.find(name);
+        if (fail_remove) return std::unexpected(error(std::errc::permission_denied));
         if (it == files.end()) return std::unexpected(error(std::errc::no_such_file_or_directory));
         files.erase(it);
         return {};

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/sim/sim.hpp"
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/hud_kit.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/mp_contents.hpp"
 
@@ -21,6 +23,22 @@ namespace gw::ui {
 namespace {
 
 using render::Rgba;
+
+TEST(HudView, ReadsTheLocalPlayersView) {
+    const sim::Sim s =
+        test::HudSimKit().eye({1, 2, 3}).yaw(0.5f).pitch(-0.25f).zoom(4.0f, 2.5f).weapon(0x55).sun({0, 1000, 0}).build();
+    const HudView v = hud_view(s);
+    EXPECT_EQ(v.eye, (Vec3{1, 2, 3}));
+    EXPECT_EQ(v.yaw, 0.5f);
+    EXPECT_EQ(v.pitch, -0.25f);
+    EXPECT_EQ(v.view_zoom, 4.0f);
+    EXPECT_EQ(v.projection_zoom, 2.5f);
+    EXPECT_EQ(v.weapon, 0x55);
+    EXPECT_EQ(v.sun, (Vec3{0, 1000, 0}));
+    // Without a body the eye stands at the origin.
+    sim::Sim bodiless;
+    EXPECT_EQ(hud_view(bodiless).eye, (Vec3{}));
+}
 
 // The reference camera: a look-at basis from yaw and pitch, in double.
 std::optional<std::pair<double, double>> reference_projection(const HudView& v, Vec3 p) {
@@ -97,6 +115,59 @@ TEST(SunScreenPosition, NoneWithoutASunAndUnboundedOtherwise) {
     EXPECT_GT(off->x, 512.0f);
     v.sun = {0, 0, 1};
     EXPECT_FALSE(sun_screen_position(v));
+}
+
+TEST(VisibleTargetMarkers, SkipsPointsTheWallHidesOrTheScreenMisses) {
+    const std::unique_ptr<world::World> world = test::one_wall_world(5.0f);
+    const HudView view = hud_view(test::HudSimKit().eye({0, 0, 0}).build());  // looking along +z
+    const Vec3 points[] = {
+        {1, 0, 4},     // in front of the wall
+        {0, 0, 10},    // behind it
+        {0, 0, -3},    // behind the eye
+        {20, 0, 4},    // off the screen's right edge
+        {-1, 0.5f, 2}  // in front again
+    };
+    const Vec3 reference{0, 0, -1};
+    const std::vector<TargetMarker> got = visible_target_markers(*world, view, view.eye, reference, points);
+    ASSERT_EQ(got.size(), 2u);
+    const auto expect_marker = [&](const TargetMarker& m, Vec3 p) {
+        const std::optional<ScreenPoint> at = project_to_screen(view, p);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(m.x, at->x);
+        EXPECT_EQ(m.y, at->y);
+        EXPECT_NEAR(m.distance, std::hypot(p.x - reference.x, p.y - reference.y, p.z - reference.z), 1e-5);
+    };
+    expect_marker(got[0], points[0]);
+    expect_marker(got[1], points[4]);
+    // Tested from a point behind the wall, the point beyond it is in the open.
+    EXPECT_EQ(visible_target_markers(*world, view, {0, 0, 8}, reference, std::span(points + 1, 1)).size(), 1u);
+}
+
+TEST(ScopedGuardPositions, TheRosterGuardsInPlayWhileTheScopeIsZoomed) {
+    const auto sim_with = [](std::uint8_t weapon, float zoom) {
+        test::HudSimKit k;
+        k.zoom(zoom, zoom).weapon(weapon);
+        k.guard({.pos = {1, 0, 1}});
+        k.guard({.pos = {2, 0, 2}, .state = 1});
+        k.guard({.pos = {3, 0, 3}, .health = 0.0f});
+        k.guard({.pos = {4, 0, 4}, .in_play = 0});
+        k.guard({.pos = {5, 0, 5}, .awake = 0});
+        k.guard({.pos = {6, 0, 6}, .listed = false});
+        k.listed_index(99);  // no such guard
+        k.guard({.pos = {7, 0, 7}, .state = 9});
+        return k.build();
+    };
+    const std::vector<Vec3> shown{{1, 0, 1}, {7, 0, 7}};
+    const struct {
+        std::uint8_t weapon;
+        float zoom;
+        bool shows;
+    } cases[] = {{0x54, 2.0f, true}, {0x55, 1.5f, true}, {0x56, 2.0f, false}, {0x53, 2.0f, false},
+                 {0x54, 1.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.weapon) << " zoom " << c.zoom);
+        EXPECT_EQ(scoped_guard_positions(sim_with(c.weapon, c.zoom)), c.shows ? shown : std::vector<Vec3>{});
+    }
 }
 
 constexpr ViewRotation TURN_90{0, 0, 1, 0, 1, 0, -1, 0, 0};  // a quarter turn about y
@@ -221,6 +292,24 @@ TEST(DrawCaptions, ModePicksTheQueueAndTheLines) {
     EXPECT_NEAR(rows.back().y, 422 - test::KIT_GLYPH_HEIGHT, 1e-3);
 }
 
+TEST(CaptionState, TheFrontLinesOfBothListsAndTheMode) {
+    const sim::Sim s = test::HudSimKit()
+                           .caption(0, "scripted", 30, 60)
+                           .caption(0, "later", 10, 10)
+                           .caption(1, "spoken", 5, 90)
+                           .script_text_mode(true)
+                           .build();
+    const CaptionState c = caption_state(s);
+    EXPECT_TRUE(c.caption_mode);
+    ASSERT_TRUE(c.first && c.second);
+    EXPECT_EQ(c.first->text, "scripted");
+    EXPECT_EQ(c.first->remaining, 30.0f);
+    EXPECT_EQ(c.first->duration, 60.0f);
+    EXPECT_EQ(c.second->text, "spoken");
+    const CaptionState empty = caption_state(test::HudSimKit().build());
+    EXPECT_FALSE(empty.caption_mode || empty.first || empty.second);
+}
+
 TEST(DrawScreenOverlay, BarsOverSpritesAndTheFadeAndFlashInFront) {
     const std::vector<render::HudSprite> table = test::sprite_table({{0x3000002, 8, 8}, {0x3000100, 16, 16}});
     const std::vector<OverlaySprite> sprites{{0x3000100, 10, 20, 30, 40}, {0x3999999, 0, 0, 5, 5}};
@@ -289,9 +378,8 @@ TEST(MpDisplayNames, NamesHeldTwiceAreNumbered) {
 }
 
 TEST(MpNameTags, HumansByNameOrNumberAndBotsByNumberWithoutATable) {
-    player::MatchNames names;
-    names.humans = 2;
-    names.names[1] = "Cy";
+    // Slot 0's name is empty, which counts as none.
+    const player::MatchNames names = test::match_names({"", "Cy"}, {3});
     const std::uint64_t slots[] = {0, 1, 2};
     EXPECT_EQ(mp_name_tags(slots, names, nullptr),
               (std::vector<std::pair<std::uint64_t, std::string>>{{0, "Player 1"}, {1, "Cy"}, {2, "Bot 1"}}));

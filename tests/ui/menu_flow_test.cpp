@@ -1,6 +1,8 @@
 // The front end's tick and actions against tables worked out by hand.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,6 +124,27 @@ TEST(MenuTick, TheCursorAnimationWrapsBelowTwoPi) {
     m.cursor_anim = 6.2f;
     menu_tick(m);
     EXPECT_EQ(m.cursor_anim, 0.0f);
+}
+
+// The wobble and the pulse are the sines of their angles, to the bit, over
+// several wraps, from the start and from angles off the usual cycle.
+TEST(MenuTick, TheAnimationsAreTheSinesOfTheirAngles) {
+    for (const float start : {0.0f, 0.05f, 6.2f, -0.0f}) {
+        SCOPED_TRACE(start);
+        MenuState m = title();
+        m.cursor_anim = start;
+        m.pulse_anim = start;
+        int off = 0;
+        for (int tick = 0; tick < 400; ++tick) {
+            menu_tick(m);
+            if (tick == 150) m.cursor_anim = 0.0f;  // as a cursor move resets it
+            const auto wobble = static_cast<std::int16_t>(64.0f * std::sin(m.cursor_anim));
+            const float pulse = 1.0f + std::sin(m.pulse_anim) * 0.03125f;
+            if (tick != 150 && m.cursor_wobble != wobble) ++off;
+            if (std::bit_cast<std::uint32_t>(m.pulse_scale) != std::bit_cast<std::uint32_t>(pulse)) ++off;
+        }
+        EXPECT_EQ(off, 0);
+    }
 }
 
 TEST(MenuTick, TheCreditsLeaveOnTick8377) {

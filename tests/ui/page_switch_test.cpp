@@ -412,7 +412,7 @@ TEST(MenuBonusPage, BuildsTheBonusPageOnceFromTheEarnedTiers) {
         MenuState m = test::MenuKit().page(Page::GwBonus).build();
         m.bonus_level = r.level;
         m.to_bonus = r.to_bonus;
-        menu_bonus_page(m, profile, 0);
+        menu_bonus_page(m, profile, nullptr);
         ASSERT_TRUE(m.bonus);
         EXPECT_EQ(m.bonus->text_ids, r.text_ids);
         EXPECT_EQ(m.bonus->has_picture, r.has_picture);
@@ -422,12 +422,54 @@ TEST(MenuBonusPage, BuildsTheBonusPageOnceFromTheEarnedTiers) {
         EXPECT_EQ(m.bonus->active, r.to_bonus);
         // Built once: a later call keeps it.
         m.bonus->picture = 99;
-        menu_bonus_page(m, profile, 0);
+        menu_bonus_page(m, profile, nullptr);
         EXPECT_EQ(m.bonus->picture, 99u);
     }
     MenuState elsewhere = test::MenuKit().page(Page::Main).build();
-    menu_bonus_page(elsewhere, profile, 0);
+    menu_bonus_page(elsewhere, profile, nullptr);
     EXPECT_FALSE(elsewhere.bonus);
+}
+
+// The Stats page scores the run with the profile's mission mask as the
+// scoring's difficulty word: a mask of 1 gives no bonus, 2 a bonus of the sum,
+// any other twice the sum. Showing the page leaves the profile as it was.
+TEST(MenuBonusPage, TheStatsPageScoresTheRunWithTheMissionMask) {
+    const auto value = [](const MenuState& m, std::uint32_t text_id) -> std::uint64_t {
+        const auto line = std::ranges::find(m.stats_lines, text_id, &script::BonusLine::text_id);
+        if (line == m.stats_lines.end()) return 0;
+        std::string digits = line->value;
+        std::erase(digits, ',');
+        return std::stoull(digits);
+    };
+    const struct {
+        std::uint32_t mask;
+        std::uint64_t factor;
+    } rows[] = {{1, 0}, {2, 1}, {3, 2}, {0xFFF, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mask);
+        script::Profile profile = script::Profile::make("al");
+        profile.progress.run_stats.stat_c0 = 2;
+        profile.progress.mission_bits = r.mask;
+        const script::Profile before = profile;
+        MenuState m = test::MenuKit().page(Page::Stats).build();
+        m.bonus_level = 0x07000005;
+        m.stats_lines = {{"old", "", "", "", 1, 0}};
+        menu_bonus_page(m, profile, nullptr);
+        ASSERT_EQ(m.stats_lines.size(), 14u);
+        EXPECT_GT(value(m, 354), 0u);
+        EXPECT_EQ(value(m, 356), value(m, 354) * r.factor);
+        EXPECT_EQ(profile, before);
+        // Every frame rebuilds the same lines.
+        const std::vector<script::BonusLine> first = m.stats_lines;
+        menu_bonus_page(m, profile, nullptr);
+        EXPECT_EQ(m.stats_lines, first);
+    }
+    // Nothing to score on a level that is no mission: the old lines go.
+    MenuState m = test::MenuKit().page(Page::Stats).build();
+    m.bonus_level = 0x07000030;
+    m.stats_lines = {{"old", "", "", "", 1, 0}};
+    menu_bonus_page(m, script::Profile::make("al"), nullptr);
+    EXPECT_TRUE(m.stats_lines.empty());
 }
 
 TEST(MenuApplyMatch, TheSetupPagesShowTheFinishedMatch) {

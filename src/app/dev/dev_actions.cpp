@@ -12,11 +12,12 @@
 namespace gw::app {
 
 void respawn_at_free_camera(App& app) {
-    if (!app.scene || !app.scene->scene.sim || !app.scene->scene.sim->world) return;
-    sim::Sim& sim = *app.scene->scene.sim;
-    Vec3 at = app.input.free_cam_pos;
-    at.y -= FREE_CAM_EYE_HEIGHT;
-    sim.local_slot.body = world::Body::spawn(*sim.world, at, app.input.free_cam_yaw);
+    if (app.scene && app.scene->scene.sim && app.scene->scene.sim->world) {
+        sim::Sim& sim = *app.scene->scene.sim;
+        Vec3 at = app.input.free_cam_pos;
+        at.y -= FREE_CAM_EYE_HEIGHT;
+        sim.local_slot.body = world::Body::spawn(*sim.world, at, app.input.free_cam_yaw);
+    }
     forget_eye_cel(app);
 }
 
@@ -46,41 +47,39 @@ void App::dev_panel_click() {
     if (gpu && gpu->config.height != 0)
         aspect = static_cast<float>(gpu->config.width) / static_cast<float>(gpu->config.height);
     if (!dev_panel) return;
-    const std::optional<std::uint32_t> entry = dev_panel->select(*this, dev_panel->cursor, aspect);
+    const std::optional<std::uint32_t> entry = dev_panel->select(*this, dev_panel->pointer, aspect);
     if (!entry) return;
     dev_panel->selection = *entry;
     std::optional<DevAction> action;
     {
-        const std::vector<DevPage> pages = dev_panel->build_pages(*this);
-        if (dev_panel->page < pages.size() && *entry < pages[dev_panel->page].entries.size())
-            action = pages[dev_panel->page].entries[*entry].action;
+        const std::vector<DevEntry> rows = dev_panel->build_pages(this);
+        if (*entry < rows.size()) action = rows[*entry].action;
     }
-    if (action && action->kind != DEV_ACTION_NONE) dev_panel_action(*action);
+    if (action && action->kind != DevActionKind::None) spot_command(*action);
 }
 
-void App::dev_panel_action(const DevAction& action) {
+void App::spot_command(const DevAction& action) {
     if (!dev_panel) return;
     DevActionResult result = dev_panel->apply(*this, action, input.free_cam_pos, input.free_cam_yaw, input.noclip);
 
-    if (result.weapon) {
-        input.weapon_select_request = *result.weapon;
-        if (!level_holds_weapon_model(*this, *result.weapon)) weapon_model_request = *result.weapon;
+    if (result.equip) {
+        input.weapon_select_request = *result.equip;
+        if (!level_holds_weapon_model(*this, *result.equip)) weapon_model_request = *result.equip;
     }
     if (result.level) pending_level = *result.level;
-    // The flags in this order, however many one action sets: the camera
-    // first, so that a screenshot taken with it shows where it now stands,
-    // and the view reset after the respawn's own.
-    if (result.free_camera != FreeCamSetting::Unchanged) {
-        input.noclip = result.free_camera == FreeCamSetting::On;
+    // The flags in this order, however many one action sets: noclip first,
+    // so that a screenshot taken with it shows where the player now stands.
+    if (result.noclip) {
+        input.noclip = *result.noclip;
         if (!input.noclip) respawn_at_free_camera(*this);
     }
     if (result.screenshot) diag_text(fmt::format("[spot] {}\n", save_screenshot(*this)));
-    if (result.reset_view) forget_eye_cel(*this);
+    if (result.moved) forget_eye_cel(*this);
 
     const std::uint32_t loaded = scene ? level_id : 0;
     if (gpu && gpu->renderer && gpu->renderer_level != loaded) rebuild_renderer(*this, loaded);
 
-    dev_panel->status = std::move(result.status);
+    dev_panel->status = std::move(result.message);
     dev_panel->status_timer = DEV_STATUS_FRAMES;
 }
 

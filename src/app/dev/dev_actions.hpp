@@ -13,8 +13,8 @@ struct App;
 inline constexpr float FREE_CAM_EYE_HEIGHT = 0.7f;
 
 // With a loaded level, a new player body spawned under the free camera with
-// its heading, in place of the old one; then, with a window, the renderer
-// forgets where the eye was, because the view jumps.
+// its heading, in place of the old one; then, with or without a level, the
+// renderer forgets where the eye was, because the view jumps.
 void respawn_at_free_camera(App& app);
 
 // The renderer starts tracking the eye's cel afresh (none, last eye at the origin).

@@ -172,7 +172,8 @@ DevReply npc(App& app, const DevParams& params) {
     return text(fmt::format("spawned NPC #{} (skin {:08x})", *index, *skin));
 }
 
-// The pool entry's guard, added to the level's guard list; its index.
+}  // namespace
+
 std::uint64_t spawn_dev_guard(sim::Sim& sim, const NpcPoolEntry& entry, Vec3 position, float heading,
                               std::array<std::uint32_t, 2> seed, std::optional<std::uint32_t> mode) {
     std::vector<PlacementParam> params;
@@ -192,11 +193,9 @@ std::uint64_t spawn_dev_guard(sim::Sim& sim, const NpcPoolEntry& entry, Vec3 pos
     return index;
 }
 
-bool slot_free(const DevNpcRecords& r, const NpcPoolEntry& e) {
+bool pool_entry_free(const DevNpcRecords& r, const NpcPoolEntry& e) {
     return std::ranges::all_of(e.slots, [&](std::uint16_t s) { return s >= r.slots.size() || r.slots[s].occupied == 0; });
 }
-
-}  // namespace
 
 std::optional<DevParams> parse_dev_command(std::string_view text) {
     if (text.size() > DEV_COMMAND_MAX_BYTES) return std::nullopt;
@@ -242,7 +241,7 @@ std::expected<std::uint64_t, std::string> spawn_npc(App& app, std::uint32_t skin
     if (sim == nullptr) return std::unexpected(std::string("no game"));
     DevNpcRecords& r = app.dev_npcs;
     const auto entry =
-        std::ranges::find_if(r.pool, [&](const NpcPoolEntry& e) { return e.skin == skin && slot_free(r, e); });
+        std::ranges::find_if(r.pool, [&](const NpcPoolEntry& e) { return e.skin == skin && pool_entry_free(r, e); });
     if (entry == r.pool.end())
         return std::unexpected(fmt::format("no free {:08x} NPC (pool of {} per type)", skin, NPC_POOL_PER_SKIN));
 

@@ -20,6 +20,9 @@
 namespace gw::world {
 class World;
 }
+namespace gw::sim {
+struct Sim;
+}
 
 namespace gw::app {
 
@@ -95,6 +98,15 @@ DevReply run_dev_command(App& app, const DevParams& params);
 // Spawns a guard of `skin` from the pool in front of the player; its index,
 // or the reply text of the failure.
 std::expected<std::uint64_t, std::string> spawn_npc(App& app, std::uint32_t skin, std::optional<std::uint32_t> mode);
+
+// The pool entry's guard, built by the guards' creation rules at the point
+// with the heading and added to the level's guard list; its index. `mode`
+// answers the kind tag's parameters 16 and 21.
+std::uint64_t spawn_dev_guard(sim::Sim& sim, const NpcPoolEntry& entry, Vec3 position, float heading,
+                              std::array<std::uint32_t, 2> seed, std::optional<std::uint32_t> mode);
+
+// Every slot of the entry is free: past the slot table's end or unoccupied.
+bool pool_entry_free(const DevNpcRecords& records, const NpcPoolEntry& entry);
 
 // Takes every pool guard out of play; the count of pool entries that held one.
 std::uint64_t despawn_pool_guards(App& app);

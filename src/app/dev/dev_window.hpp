@@ -32,7 +32,7 @@ public:
     // The window's own keys and pointer over the list: filter typing, list
     // movement, clicks.
     virtual DevLayout layout_list(const platform::WindowEventKind& event, DevPanel& panel,
-                                  const std::vector<DevPage>& pages, std::uint32_t width, std::uint32_t height,
+                                  const std::vector<DevEntry>& rows, std::uint32_t width, std::uint32_t height,
                                   double scale) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/draw/frame_requests.hpp"
 #include "app/draw/screenshots.hpp"
+#include "app/reports/player_report.hpp"
 #include "core/switches.hpp"
 #include "game/objects/door_flags.hpp"
 #include "game/sim/sim.hpp"
@@ -91,7 +92,7 @@ bool interpolation_on(const App& app) {
 void App::render(float dt) {
     // The test requests are served even when nothing is drawn.
     if (CAPTURE_REQUEST.exchange(false)) write_line("[spot] " + save_screenshot(*this) + "\n");
-    if (REPORT_REQUEST.exchange(false)) write_line("\r[bug-report] " + reports.player_report() + "\n");
+    if (report_requested.exchange(false)) write_line("\r[bug-report] " + player_report() + "\n");
 
     if (!gpu) return;
     GpuState& g = *gpu;

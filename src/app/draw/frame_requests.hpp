@@ -1,14 +1,13 @@
-// Requests that the tick loop and the window handlers raise and the next
-// frame render takes: a bug report of the current frame, and a frame capture.
-// Process-wide because the crash and report paths raise them from wherever
-// they stand; the render swaps each back to false as it takes it.
+// A request that the window handlers raise and the next frame render takes:
+// a frame capture. Process-wide so that it can be raised from wherever the
+// caller stands; the render swaps it back to false as it takes it. (The bug
+// report's request is `report_requested`.)
 #pragma once
 
 #include <atomic>
 
 namespace gw::app {
 
-inline std::atomic<bool> REPORT_REQUEST{false};
 inline std::atomic<bool> CAPTURE_REQUEST{false};
 
 }  // namespace gw::app

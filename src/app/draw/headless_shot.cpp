@@ -457,7 +457,7 @@ std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::
 std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name) {
     if (found) return *found;
     std::string names;
-    for (const std::string_view n : DEV_PAGE_NAMES) names += fmt::format("{}{}", names.empty() ? "" : ", ", n);
+    for (const std::string_view n : DEV_PAGES) names += fmt::format("{}{}", names.empty() ? "" : ", ", n);
     return std::unexpected(Error(fmt::format("{}{} (one of: {})", UNKNOWN_DEV_PAGE, name, names)));
 }
 

@@ -8,6 +8,7 @@
 #include "app/entry/settings_file.hpp"
 #include "core/diag.hpp"
 #include "ui/page_switch.hpp"
+#include "ui/profiles.hpp"
 
 namespace gw::app {
 
@@ -36,19 +37,24 @@ std::uint32_t progress_level_id(const LoadedLevel& level, std::uint32_t level_id
 
 namespace {
 
-// The progress of a mission that ended through its outro: the front end's
-// profile page sees the level's profile, and the App and the menu keep a copy.
+// The outcome the scoring takes for a mission played to its end.
+constexpr std::uint32_t MISSION_COMPLETE = 6;
+
+// The progress of a mission that ended through its outro: the player's
+// loaded profile (else the level's copy) is scored and rated for the results
+// page, and the App and the menu keep the scored copy for the next level.
 void record_progress(App& app, ui::MenuState& menu) {
     const LoadedLevel& level = *app.scene;
-    if (!level.profile) return;
-    std::optional<ui::MissionSummary> record = app.mission_record;
-    if (!record) record = level.mission_record;
-    const bool save = app.menu_logic->menu_profile_page(menu, *level.profile, progress_level_id(level, app.level_id),
-                                                        6, level.profile_values.second, record);
-    if (save && menu.profile_slot) menu.profile_slot = *level.profile;
-    app.profile_copy = level.profile;
+    std::optional<script::Profile> scored = menu.profile ? menu.profile : level.profile;
+    if (!scored) return;
+    const TextTable* texts = level.text_table ? &*level.text_table : nullptr;
+    ui::menu_mission_results(menu, *scored, progress_level_id(level, app.level_id), MISSION_COMPLETE, app.difficulty,
+                             texts);
+    if (menu.profile) menu.profile = scored;
+    if (menu.profile_slot) menu.profile_slot = scored;
+    app.profile_copy = scored;
     app.profile_values = level.profile_values;
-    menu.profile_copy = level.profile;
+    menu.profile_copy = scored;
     menu.profile_values = level.profile_values;
     app.settings_extras = level.settings_extras;
     menu.settings_extras = level.settings_extras;
@@ -70,12 +76,10 @@ void App::open_mission_end_menu(bool outro) {
     menu.flow.current_level = level_id;
     menu.mission_result = scene ? mission_statistics(scene->mission_counters) : std::array<std::uint32_t, 9>{};
     menu.show_results = !outro;
-    // A failed mission shows its results at once. A finished one's results
-    // wait behind a movie of the level, which the front end's flow plays
-    // once it loads movies; until then its front end opens as before.
-    if (!outro) ui::menu_mission_end(menu, true, menu.mission_result);
-    menu_logic->menu_page_setup(menu);
     if (outro && scene) record_progress(*this, menu);
+    // A failed mission shows its results at once; a finished one's wait
+    // behind the level the flow loads for them.
+    ui::menu_mission_end(menu, !outro, menu.mission_result);
     front_end.emplace(std::move(menu));
     input.right_button_held = false;
     input.mouse_captured = false;

@@ -28,8 +28,16 @@ render::DrawFrame2d scene_hud_items(const scene::Scene& scene, float aspect) {
     sprites.reserve(o.sprites.size());
     for (const scene::ScriptSprite& s : o.sprites) sprites.push_back({s.sprite, s.x, s.y, s.width, s.height});
     const std::vector<render::HudSprite> table = render::hud_sprite_table(scene);
-    return ui::draw_screen_overlay(o.fade.present ? std::optional<float>(o.fade.level) : std::nullopt, o.letterbox != 0,
-                                   sprites, table, aspect, o.flash);
+    render::DrawFrame2d out = ui::draw_screen_overlay(o.fade.present ? std::optional<float>(o.fade.level) : std::nullopt,
+                                                      o.letterbox != 0, sprites, table, aspect, o.flash);
+    // The captions lie over the overlay, and only while a cut-scene camera
+    // runs; a scene without its HUD tables has no font to draw them in.
+    if (o.captions && scene.hud_sprites) {
+        render::DrawList2d captions(table, aspect);
+        ui::draw_captions(captions, scene.hud_sprites->fonts[0], ui::caption_state(*scene.sim));
+        out.join(render::submit_draw_list(std::move(captions)));
+    }
+    return out;
 }
 
 render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
@@ -38,7 +46,8 @@ render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t 
     render::DrawFrame2d list = overlay.value_or(render::DrawFrame2d{});
     if (suppress || !scene.sim || shot_level_without_overlays(level_id))
         return list;
-    list.join(cutscene_fade_overlay(scene, aspect));
+    // While the level's exit is pending the shot shows no cut-scene fade.
+    if (scene.sim->drones.level_exit == 0) list.join(cutscene_fade_overlay(scene, aspect));
     list.join(scene_hud_items(scene, aspect));
     return list;
 }

@@ -20,7 +20,8 @@ bool shot_level_without_overlays(std::uint32_t level_id);
 // fade; nothing without a simulation or a fade).
 render::DrawFrame2d cutscene_fade_overlay(const scene::Scene& scene, float aspect);
 // What the level's scripts lay over the picture: the letterbox bars, the
-// script sprites, the fade and the white flash.
+// script sprites, the fade and the white flash, then the captions while a
+// cut-scene camera runs.
 render::DrawFrame2d scene_hud_items(const scene::Scene& scene, float aspect);
 
 render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,

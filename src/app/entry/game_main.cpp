@@ -10,6 +10,7 @@
 #include "app/draw/screen_cover.hpp"
 #include "app/entry/config_dir.hpp"
 #include "app/frame/level_audio.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"
@@ -351,6 +352,7 @@ void front_end_or_play(Startup& st) {
         return;
     }
     ui::MenuState& menu = app.front_end.emplace(st.s.menu_reset(ALL_UNLOCKED.load()));
+    open_profile_folder(menu, app.config_folder);
     const std::vector<std::string> again = st.s.process_args();
     if (std::ranges::find(again, "--no-intro") == again.end()) menu.enter_intro();
     const std::uint8_t music = menu.music_toggle;

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
+#include "app/entry/config_dir.hpp"
 #include "app/load/loaded_level.hpp"
+#include "app/reports/crash_report.hpp"
 #include "formats/disc/iso9660.hpp"
+#include "platform/crash_hook.hpp"
 #include "platform/folder.hpp"
 #include "ui/movie_source.hpp"
 
@@ -17,7 +20,17 @@ Error not_built(std::string_view option) { return Error(not_built_text(option));
 
 std::string not_built_text(std::string_view option) { return fmt::format("{}: not built yet", option); }
 
-void install_crash_hooks() {}
+void install_crash_hooks() {
+    // A fault the program did not raise gets the crash log alone, at a path
+    // fixed now: its handler may not allocate.
+    platform::install_signal_crash_log(ensure_config_dir() / CRASH_LOG_NAME);
+    platform::install_failure_hook([](const platform::Failure& failure, const platform::PreviousHook& previous) {
+        crash_log_hook(failure, ensure_config_dir(), previous);
+    });
+    platform::install_failure_hook([](const platform::Failure& failure, const platform::PreviousHook& previous) {
+        write_game_crash_report(failure, config_dir(), previous);
+    });
+}
 
 std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
                                        const std::filesystem::path& shot) {

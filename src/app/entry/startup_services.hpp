@@ -46,7 +46,8 @@ struct Scenario {
 // The texts of the options that end the start-up while their subsystem is not built.
 std::string not_built_text(std::string_view option);
 
-// Process-wide crash hooks; none are installed yet.
+// The process's failure hooks, newest first: the crash report, then the
+// crash log, then the default report; and the crash log of a fatal signal.
 void install_crash_hooks();
 
 std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,

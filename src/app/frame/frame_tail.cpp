@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/entry/settings_file.hpp"
+#include "app/frame/menu_requests.hpp"
 #include "app/frame/frame_camera.hpp"
 #include "app/frame/tick_steps.hpp"
 #include "app/load/load_services.hpp"
@@ -159,6 +160,8 @@ void release_pointer(App& app) {
 }
 
 void dev_panel_frame(App& app, std::uint32_t ticks, sim::Sim* sim) {
+    // The process-wide switch, set by "--rapid-fire" or the panel's row.
+    if (sim) sim->player.rapid_fire = RAPID_FIRE.load();
     if (!app.dev_panel) return;
     DevPanel& panel = *app.dev_panel;
     panel.apply_cheats(app);
@@ -354,8 +357,7 @@ void front_end_tick(App& app, float dt) {
         ui::menu_follow_request(*app.front_end);
     }
     take_flow_level(app);
-    if (app.front_end->page == ui::Page::GwBonus && !app.movie_player && app.profile_copy)
-        app.menu_logic->menu_bonus_page(*app.front_end, *app.profile_copy, app.mission_record);
+    if (!app.movie_player) fill_bonus_pages(app);
 }
 
 }  // namespace gw::app

@@ -1,6 +1,7 @@
 #include "app/frame/menu_requests.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"
 #include "app/frame/front_end_media.hpp"
+#include "platform/folder.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/page_switch.hpp"
 
@@ -59,6 +61,20 @@ void leave_online_match(App& app) {
 
 }  // namespace
 
+void open_profile_folder(ui::MenuState& menu, const std::optional<std::filesystem::path>& config_folder) {
+    if (!config_folder || menu.settings_folder) return;
+    menu.profile_folder = std::make_shared<platform::DiskFolder>(*config_folder);
+    ui::menu_set_settings_folder(menu, ui::SettingsFolder{config_folder->string(), 0});
+}
+
+void fill_bonus_pages(App& app) {
+    if (!app.profile_copy || !app.front_end) return;
+    const TextTable* texts = app.text_table          ? &*app.text_table
+                             : app.scene && app.scene->text_table ? &*app.scene->text_table
+                                                                  : nullptr;
+    ui::menu_bonus_page(*app.front_end, *app.profile_copy, texts);
+}
+
 void App::menu_input(ui::MenuAction pressed) {
     if (!front_end) return;
     if (front_end->flow.top() == ui::MOVIE_STATE) {
@@ -79,12 +95,8 @@ void App::menu_input(ui::MenuAction pressed) {
 }
 
 void App::apply_pending_menu_actions() {
-    // The front end's Stats and bonus pages rebuild their lines from the profile and the mission's progress.
-    if (profile_copy && front_end && (front_end->page == ui::Page::GwBonus || front_end->page == ui::Page::Stats)) {
-        std::optional<ui::MissionSummary> record = mission_record;
-        if (!record && scene) record = scene->mission_record;
-        menu_logic->menu_bonus_page(*front_end, *profile_copy, record);
-    }
+    // The front end's Stats and bonus pages rebuild their lines from the profile.
+    fill_bonus_pages(*this);
     if (!front_end) {
         ensure_mpnet();
         return;

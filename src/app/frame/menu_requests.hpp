@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 
 #include "app/app.hpp"
 
@@ -12,5 +14,13 @@ namespace gw::app {
 
 // The time a front-end movie must have played before Confirm skips it.
 inline constexpr std::chrono::seconds MOVIE_SKIP_AFTER{1};
+
+// Gives a front end without profiles yet the configuration folder as the
+// folder of its profiles, listed; nothing without a configuration folder.
+void open_profile_folder(ui::MenuState& menu, const std::optional<std::filesystem::path>& config_folder);
+
+// Fills the bonus and Stats pages from the App's copy of the profile, with
+// the text table for the Stats lines' labels; nothing without a copy.
+void fill_bonus_pages(App& app);
 
 }  // namespace gw::app

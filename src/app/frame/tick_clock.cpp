@@ -44,10 +44,10 @@ std::uint32_t panel_ticks(DevPanel& panel, std::uint32_t due) {
         panel.step_request = false;
         return step ? 1 : 0;
     }
-    const float x = panel.time_scale > 0.0f ? static_cast<float>(due) * panel.time_scale + panel.time_carry : 0.0f;
+    const float x = panel.time_scale > 0.0f ? static_cast<float>(due) * panel.time_scale + panel.tick_carry : 0.0f;
     std::uint32_t count = saturate_u32(static_cast<double>(x));
     // A NaN carry handed in would stay forever; it counts as none.
-    panel.time_carry = std::isnan(x) ? 0.0f : x - static_cast<float>(count);
+    panel.tick_carry = std::isnan(x) ? 0.0f : x - static_cast<float>(count);
     if (panel.step_request) {
         panel.step_request = false;
         if (count < PANEL_MAX_TICKS) ++count;

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "app/draw/frame_requests.hpp"
+#include "app/reports/crash_report.hpp"
+#include "app/reports/player_report.hpp"
 #include "app/reports/session_recording.hpp"
 #include "core/diag.hpp"
 #include "core/profiler.hpp"
@@ -46,12 +48,10 @@ bool net_rate_on() {
     return NET_RATE.on();
 }
 
-// The deliberate test crash: the process's crash path (abort, which the crash
-// hooks catch once installed), never an exception that a caller could swallow.
+// The deliberate test crash: the process's fatal-error path (the crash hooks
+// once installed), never an exception that a caller could swallow.
 [[noreturn]] void test_panic(std::uint32_t tick) {
-    std::fputs(fmt::format("GW_TEST_PANIC_AT: deliberate test panic at tick {}\n", tick).c_str(), stderr);
-    std::fflush(stderr);
-    std::abort();
+    fatal_error("GW_TEST_PANIC_AT", fmt::format("deliberate test panic at tick {}", tick));
 }
 
 bool weapon_lock_raised(const sim::Sim& sim) {
@@ -171,19 +171,23 @@ ReplayRecord assemble_tick_input(App& app) {
     ReplayRecord rec = assemble_live_input(app.input);
     app.apply_net_test_aids(rec);
     auto& b = rec.input.button_bytes;
-    if (app.dev_panel && app.dev_panel->test_byte != 2) {
-        DevPanel& p = *app.dev_panel;
-        switch (p.test_mode) {
+    if (app.dev_panel && app.dev_panel->test.running()) {
+        // The weapon test's inputs join the player's own: a switch the player
+        // asks for on this tick wins over the test's.
+        const WeaponTest& t = app.dev_panel->test;
+        switch (t.phase) {
             case 0:
                 if (b[sim::TickInput::WEAPON_REQUEST] == 0) {
                     b[sim::TickInput::WEAPON_REQUEST] = 1;
-                    b[sim::TickInput::WEAPON_ID] = p.test_weapon;
+                    b[sim::TickInput::WEAPON_ID] = t.weapon;
                 }
                 break;
             case 1:
-                if (p.test_counter % 40 < 30) b[sim::TickInput::FIRE] = 1;
+                if (t.ticks % 40 < 30) b[sim::TickInput::FIRE] = 1;
                 break;
-            case 2: rec.r_press = p.test_byte; break;
+            case 2:
+                if (t.reload_input == 1) rec.r_press = 1;
+                break;
             default: break;
         }
     }
@@ -265,11 +269,11 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (scene.sim)
             add_session_recording(*scene.sim, app.entry_save, app.difficulty, kept,
                                   replay_options_of(app.scene->options));
-        if (app.reports.report_target_override() == sim_tick) REPORT_REQUEST.store(true);
+        if (scene.sim && report_target_override() == sim_tick) report_requested.store(true);
         if (const std::optional<std::uint64_t> panic_at = test_panic_tick(); panic_at && *panic_at == sim_tick)
             test_panic(sim_tick);
         if (scene.sim && sim_tick % CRASH_CONTEXT_TICKS == 0)
-            app.reports.set_crash_context(crash_context_text(*scene.sim, online));
+            set_crash_context(crash_context_text(*scene.sim, online));
 
         // The frame's posing follows its last tick: the pose workers wake
         // now, so that they are up when its jobs come.
@@ -279,7 +283,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (scene.sim) {
             sim::Sim& sim = *scene.sim;
             start_point_guard(app, sim);
-            if (app.dev_panel) test_weapon_step(*app.dev_panel);
+            if (app.dev_panel) test_weapon_step(*app.dev_panel, app);
             if (online) networked_after_step(app, sim);
             const bool raised = weapon_lock_raised(sim);
             if (app.level_id == WEAPON_LOCK_LEVEL && raised && !app.weapon_lock_channel) {

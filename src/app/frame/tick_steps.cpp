@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "app/reports/player_report.hpp"
+
 namespace gw::app {
 
 namespace {
@@ -65,23 +67,10 @@ SlotSeeds late_join_seeds(std::uint32_t slot) {
 
 std::string crash_context_text(const sim::Sim& sim, bool online) {
     const auto& d = sim.drones;
-    Vec3 pos;
-    float yaw = 0.0f, pitch = 0.0f;
-    std::uint8_t substate = 0;
-    if (sim.local_slot.body) {
-        pos = sim.local_slot.body->position;
-        yaw = sim.local_slot.body->heading;
-        pitch = sim.local_slot.body->pitch;
-        substate = sim.local_slot.body->substate;
-    }
     const auto& mission = d.missions.mission;
-    return fmt::format(
-        "level: {:08x}\ntick: {}\ndifficulty: {}\nplayer: pos [{:.2f}, {:.2f}, {:.2f}] yaw {:.3f} pitch {:.3f} "
-        "substate {} health {:.1f} armour {:.1f}\nweapon: {:#04x} clip {} spare {}\nmission: internal state {} "
-        "base {:#010x}\nonline: {}",
-        d.level_id, d.frame, d.difficulty, pos.x, pos.y, pos.z, yaw, pitch, substate, d.player_health.health,
-        d.player_health.armour, d.player_weapon, sim.player.weapon.clip, sim.player.weapon.reserve, mission.state,
-        static_cast<std::uint32_t>(mission.mission), online);
+    return fmt::format("level: {:08x}\ntick: {}\ndifficulty: {}\n{}\n{}\nmission: internal state {} base {:#010x}\nonline: {}",
+                       d.level_id, d.frame, d.difficulty, player_state_line(sim), weapon_line(sim), mission.state,
+                       static_cast<std::uint32_t>(mission.mission), online);
 }
 
 std::string net_rate_line(std::uint32_t tick, double seconds, std::uint32_t stalls, const net::NetStats& stats) {

@@ -11,10 +11,9 @@
 
 #include "app/frame/level_audio.hpp"
 #include "app/frame/level_start.hpp"
+#include "app/online/net_settings.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
-#include "game/mp/match_record.hpp"
-#include "app/online/net_settings.hpp"
 #include "net/session_config.hpp"
 
 namespace gw::app {
@@ -167,8 +166,10 @@ void match_starting(App& app, net::MatchStarting& e) {
 }
 
 void refuse_late_join(App& app, std::uint8_t slot) {
-    app.match_session->borrow_mut()->broadcast(
-        net::LeaveMessage{slot, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)});
+    auto session = app.match_session->borrow_mut();
+    // No join tick is asked for a replay that failed.
+    session->clear_pending_join();
+    session->broadcast(net::LeaveMessage{slot, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)});
 }
 
 void late_join_handover(App& app, const net::LateJoinHandover& e) {
@@ -179,16 +180,11 @@ void late_join_handover(App& app, const net::LateJoinHandover& e) {
         diag_text(fmt::format("[net] dropped a late-join hand-over at tick {} (no tick follows it)\n", e.tick));
         return;
     }
-    FormatResult<mp::MatchStart> setup = mp::decode_match_record(e.record);
-    if (!setup) {
-        diag_text(fmt::format("[net] dropped a late-join hand-over: {}\n", setup.error().message()));
-        return;
-    }
     diag_text(
         fmt::format("[net] late join: slot {} handover, replaying {} ticks from the host's log\n", *slot, e.tick + 1u));
-    LateJoinRequest request{app.image_path, *setup, e.run_log, *slot, e.tick, e.state_hash};
+    LateJoinRequest request{app.image_path, e.start, e.rows, e.late_joins, e.base_tick, *slot, e.tick, e.state_hash};
     std::expected<LateJoinLoaded, std::string> loaded = run_late_join(app, request);
-    app.handover_record = HandoverRecord{std::move(*setup), e.tick, e.run_log, *slot};
+    app.handover_record = HandoverRecord{e.start, e.tick, e.rows, *slot};
     if (!loaded) {
         diag_text(fmt::format("[net] late join: replay failed: {}\n", loaded.error()));
         refuse_late_join(app, *slot);

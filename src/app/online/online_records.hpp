@@ -8,6 +8,8 @@
 
 #include "app/load/loaded_level.hpp"
 #include "game/mp/match_start.hpp"
+#include "net/input_record.hpp"
+#include "net/session_messages.hpp"
 
 namespace gw::app {
 
@@ -15,7 +17,9 @@ namespace gw::app {
 struct LateJoinRequest {
     std::filesystem::path image;
     mp::MatchStart setup;
-    std::vector<std::uint8_t> run_log;
+    std::vector<net::TickRow> rows;  // the run log from base_tick, one row a tick
+    std::vector<net::CatchUpEntry> late_joins;
+    std::uint32_t base_tick = 0;
     std::uint8_t slot = 0;
     std::uint32_t tick = 0;
     std::uint64_t expected_hash = 0;

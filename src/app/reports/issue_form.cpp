@@ -25,14 +25,13 @@ bool unreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-// The first `limit` characters; an invalid byte sequence counts as one.
+}  // namespace
+
 std::string_view first_characters(std::string_view text, std::size_t limit) {
     std::size_t at = 0;
     for (std::size_t count = 0; at < text.size() && count < limit; ++count) at += utf8_decode(text, at).length;
     return text.substr(0, at);
 }
-
-}  // namespace
 
 std::string percent_encode(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";

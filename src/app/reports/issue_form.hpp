@@ -26,6 +26,9 @@ struct FormField {
 // Each UTF-8 byte but A–Z, a–z, 0–9 and "-._~" as "%" and two upper-case hex digits.
 std::string percent_encode(std::string_view text);
 
+// The first `limit` characters of `text`; an invalid byte sequence counts as one.
+std::string_view first_characters(std::string_view text, std::size_t limit);
+
 // A form value is cut to this many characters (not bytes) before it is encoded.
 inline constexpr std::size_t FORM_VALUE_CHARACTERS = 1500;
 

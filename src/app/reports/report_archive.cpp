@@ -11,7 +11,6 @@
 namespace gw::app {
 namespace {
 
-constexpr std::string_view ARCHIVE_PREFIX = "GlasswingPort-report-";
 constexpr std::string_view MARKER_EXTENSION = "pending";
 
 struct CivilDate {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/zip.hpp"
@@ -18,6 +19,11 @@ namespace gw::app {
 
 // One file of a report archive.
 using ReportEntry = ZipEntry;
+
+// An entry holding a text's bytes.
+inline ReportEntry text_entry(std::string name, std::string_view text) {
+    return ReportEntry{std::move(name), std::vector<std::uint8_t>(text.begin(), text.end())};
+}
 
 // A report that was written.
 struct SavedReport {
@@ -41,6 +47,8 @@ std::string new_report_id(std::chrono::system_clock::time_point now = std::chron
 
 // "reports" in the configuration folder.
 std::filesystem::path reports_folder(const std::filesystem::path& config_folder);
+// What every report archive's file name begins with, before its id.
+inline constexpr std::string_view ARCHIVE_PREFIX = "GlasswingPort-report-";
 // "GlasswingPort-report-<id>.zip" in the reports folder.
 std::filesystem::path report_archive_path(const std::filesystem::path& config_folder, std::string_view id);
 // The archive's path with the extension "pending" in place of "zip".

@@ -103,4 +103,9 @@ void reset_session_recording() {
     s.poisoned.store(false);
 }
 
+void hold_session_recording(const std::function<void()>& while_held) {
+    const std::lock_guard lock(session_state().mutex);
+    while_held();
+}
+
 }  // namespace gw::app

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,5 +60,8 @@ SessionSummary session_summary();
 void poison_session_recording();
 // Forgets the record and any poisoning (tests only).
 void reset_session_recording();
+// Runs `while_held` with the record's lock taken, as an append that fails
+// half-way does (tests only).
+void hold_session_recording(const std::function<void()>& while_held);
 
 }  // namespace gw::app

@@ -22,6 +22,7 @@
 #include "core/text.hpp"
 #include "game/script/script_object.hpp"
 #include "scene/visibility.hpp"
+#include "ui/name_entry.hpp"
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
@@ -40,7 +41,6 @@ std::optional<char32_t> typed_char(Key key) {
 }
 
 // The code the codename entry takes for a backspace.
-constexpr std::uint32_t NAME_BACKSPACE = 1000;
 
 bool is_enter(Key k) { return k == Key::Enter || k == Key::NumpadEnter; }
 
@@ -195,7 +195,7 @@ void App::key_event(platform::WindowId /*window*/, const platform::WindowKey& k)
         return;
     }
     if (first && k.key == Key::F10) {
-        diag_text(fmt::format("[bug-report] {}\n", reports.player_report()));
+        diag_text(fmt::format("[bug-report] {}\n", player_report()));
         return;
     }
 
@@ -274,11 +274,11 @@ void App::front_end_key(const platform::WindowKey& k) {
 
     if (fe.page == ui::Page::CnName && fe.name_mode != 0) {
         if (key == Key::Backspace) {
-            if (!menu_logic->menu_handle_key(fe, NAME_BACKSPACE) && first) menu_input(ui::MenuAction::Back);
+            if (!ui::name_key(fe, ui::NAME_DELETE) && first) menu_input(ui::MenuAction::Back);
             return;
         }
         if (const auto c = keycode_alnum(key))
-            if (menu_logic->menu_handle_key(fe, static_cast<std::uint32_t>(static_cast<unsigned char>(*c)))) return;
+            if (ui::name_key(fe, static_cast<std::uint32_t>(static_cast<unsigned char>(ascii_upper(*c))))) return;
     }
 
     if (const auto mk = menu_key(key); mk && (first || mk->repeats)) menu_input(mk->input);
@@ -287,13 +287,13 @@ void App::front_end_key(const platform::WindowKey& k) {
 void App::panel_key(const platform::WindowKey& k) {
     DevPanel& panel = *dev_panel;
     switch (k.key) {
-        case Key::ArrowUp: panel.navigate(*this, 0); return;
-        case Key::ArrowDown: panel.navigate(*this, 1); return;
-        case Key::PageUp: panel.navigate(*this, 3); return;
-        case Key::PageDown: panel.navigate(*this, 4); return;
-        case Key::Backspace: panel.navigate(*this, 5); return;
+        case Key::ArrowUp: panel.navigate(this, DevNav::Up); return;
+        case Key::ArrowDown: panel.navigate(this, DevNav::Down); return;
+        case Key::PageUp: panel.navigate(this, DevNav::PreviousPage); return;
+        case Key::PageDown: panel.navigate(this, DevNav::NextPage); return;
+        case Key::Backspace: panel.navigate(this, DevNav::Backspace); return;
         case Key::Enter:
-            if (const auto action = panel.selected_action(*this)) dev_panel_action(*action);
+            if (const auto action = panel.selected_action(this)) spot_command(*action);
             return;
         case Key::Escape:
         case Key::F2:
@@ -303,7 +303,7 @@ void App::panel_key(const platform::WindowKey& k) {
         case Key::F1: panel.ai_overlay = !panel.ai_overlay; return;
         case Key::F11: panel.step_request = true; return;
         default:
-            if (const auto c = key_code_to_ascii(k.key)) panel.filter.push_char(*c);
+            if (const auto c = key_code_to_ascii(k.key)) panel.push_filter_char(static_cast<unsigned char>(*c));
             return;
     }
 }

@@ -38,13 +38,12 @@ bool front_end_has_pointer(const App& app) { return app.front_end && !app.pendin
 
 void move_panel_list(const App& app, DevPanel& panel, float d) {
     if (d == 0.0f) return;
-    const std::vector<DevPage> pages = panel.build_pages(app);
-    const std::size_t n = panel.page < pages.size() ? pages[panel.page].entries.size() : 0;
+    const std::size_t n = panel.build_pages(&app).size();
     if (n == 0) return;
     if (d > 0.0f)
         panel.selection = panel.selection == 0 ? 0 : panel.selection - 1;
     else
-        panel.selection = std::min<std::uint32_t>(panel.selection + 1, static_cast<std::uint32_t>(n - 1));
+        panel.selection = std::min<std::uint64_t>(panel.selection + 1, n - 1);
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        } else if (panel_open(*this) && gpu) {
                            const float w = static_cast<float>(gpu->config.width);
                            const float h = static_cast<float>(gpu->config.height);
-                           dev_panel->cursor = {2.0f * static_cast<float>(p.x) / w - 1.0f,
+                           dev_panel->pointer = {2.0f * static_cast<float>(p.x) / w - 1.0f,
                                                 1.0f - 2.0f * static_cast<float>(p.y) / h};
                        }
                    },
@@ -187,15 +186,15 @@ void App::dev_window_event(const platform::WindowEventKind& event) {
     if (!dev_panel) return;
     const auto [w, h] = dev_window->window().drawable_size();
     const double scale = dev_window->scale_factor();
-    const std::vector<DevPage> pages = dev_panel->build_pages(*this);
-    const DevLayout layout = dev_window->layout_list(event, *dev_panel, pages, w, h, scale);
+    const std::vector<DevEntry> rows = dev_panel->build_pages(this);
+    const DevLayout layout = dev_window->layout_list(event, *dev_panel, rows, w, h, scale);
     std::visit(Overloaded{
                    [](const DevLayoutNothing&) {},
                    [&](const DevLayoutRedraw&) { dev_window->window().request_redraw(); },
                    [&](const DevLayoutHide&) { dev_window->window().hide(); },
                    [&](const DevAction& action) {
                        dev_window->window().request_redraw();
-                       dev_panel_action(action);
+                       spot_command(action);
                        if (dev_panel->status) diag_text(fmt::format("[dev] {}\n", *dev_panel->status));
                    },
                },

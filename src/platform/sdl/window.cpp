@@ -160,6 +160,12 @@ public:
         SDL_Vulkan_GetDrawableSize(window_, &w, &h);
         return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
     }
+    double scale_factor() const override {
+        int pw = 0, ph = 0, w = 0, h = 0;
+        SDL_Vulkan_GetDrawableSize(window_, &pw, &ph);
+        SDL_GetWindowSize(window_, &w, &h);
+        return pw > 0 && w > 0 ? static_cast<double>(pw) / w : 1.0;
+    }
     void request_inner_size(std::uint32_t width, std::uint32_t height) override {
         // SDL sizes windows in points: scale the pixels by the display's ratio.
         int pw = 0, ph = 0, w = 0, h = 0;

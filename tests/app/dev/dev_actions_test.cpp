@@ -62,27 +62,23 @@ TEST(DevPanelClick, SelectsAndAppliesOnlyAnEntryWithAnAction) {
     struct Case {
         const char* name;
         std::optional<std::uint32_t> under_pointer;
-        std::vector<DevPage> pages;
-        std::uint32_t page;
-        std::uint32_t selection;             // after the click
+        std::vector<DevEntry> rows;
+        std::uint64_t selection;             // after the click
         std::optional<std::uint8_t> applied;  // the kind applied
     };
     const std::vector<Case> cases = {
-        {"off every entry", std::nullopt, {test::dev_page({7, 8})}, 0, 5, std::nullopt},
-        {"an entry", 1, {test::dev_page({7, 8})}, 0, 1, 8},
-        {"an entry without an action", 1, {test::dev_page({7, 255})}, 0, 1, std::nullopt},
-        {"past the page's entries", 4, {test::dev_page({7, 8})}, 0, 4, std::nullopt},
-        {"on a page that is not built", 0, {test::dev_page({7})}, 3, 0, std::nullopt},
-        {"the second page", 0, {test::dev_page({7}), test::dev_page({9})}, 1, 0, 9},
+        {"off every entry", std::nullopt, test::dev_rows({7, 8}), 5, std::nullopt},
+        {"an entry", 1, test::dev_rows({7, 8}), 1, 8},
+        {"an entry without an action", 1, test::dev_rows({7, 255}), 1, std::nullopt},
+        {"past the page's entries", 4, test::dev_rows({7, 8}), 4, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ActionRig rig;
         rig.panel->under_pointer = c.under_pointer;
-        rig.panel->pages = c.pages;
-        rig.panel->page = c.page;
+        rig.panel->rows = c.rows;
         rig.panel->selection = 5;
-        rig.panel->cursor = {0.25f, -0.5f};
+        rig.panel->pointer = {0.25f, -0.5f};
         rig.app().dev_panel_click();
         ASSERT_EQ(rig.panel->selected.size(), 1u);
         EXPECT_EQ(rig.panel->selected[0].pointer, (std::array<float, 2>{0.25f, -0.5f}));
@@ -90,12 +86,12 @@ TEST(DevPanelClick, SelectsAndAppliesOnlyAnEntryWithAnAction) {
         EXPECT_EQ(rig.panel->selection, c.selection);
         if (c.applied) {
             ASSERT_EQ(rig.panel->applied.size(), 1u);
-            EXPECT_EQ(rig.panel->applied[0].action.kind, *c.applied);
-            EXPECT_EQ(rig.panel->applied[0].action.payload[0], c.under_pointer.value_or(0));
+            EXPECT_EQ(rig.panel->applied[0].action.kind, DevActionKind{*c.applied});
+            EXPECT_EQ(rig.panel->applied[0].action.get<std::uint64_t>(), c.under_pointer.value_or(0));
         } else {
             EXPECT_TRUE(rig.panel->applied.empty());
         }
-        // A click off every entry does not even build the pages.
+        // A click off every entry does not even build the page.
         EXPECT_EQ(rig.panel->pages_built, c.under_pointer ? 1u : 0u);
     }
 }
@@ -110,12 +106,12 @@ TEST(DevPanelClick, UsesTheSurfaceAspectAndDoesNothingWithoutAPanel) {
 
     test::AppKit bare;
     bare.app.dev_panel_click();
-    bare.app.dev_panel_action(DevAction{});
+    bare.app.spot_command(DevAction{});
     EXPECT_FALSE(bare.app.pending_level);
     EXPECT_FALSE(bare.app.input.weapon_select_request);
 }
 
-TEST(DevPanelAction, CarriesOutEachPartOfTheResult) {
+TEST(SpotCommand, CarriesOutEachPartOfTheResult) {
     constexpr std::uint32_t HELD_MODEL = 0x02000301, MISSING_MODEL = 0x02000302;
     struct Case {
         const char* name;
@@ -144,14 +140,14 @@ TEST(DevPanelAction, CarriesOutEachPartOfTheResult) {
             held.skin.id = HELD_MODEL;
             rig.app().scene->scene.skinned_models.push_back(held);
         }
-        rig.panel->result.status = "did it";
-        rig.panel->result.weapon = c.weapon;
+        rig.panel->result.message = "did it";
+        rig.panel->result.equip = c.weapon;
         rig.panel->result.level = c.load;
         rig.app().input.free_cam_pos = {1, 2, 3};
         rig.app().input.free_cam_yaw = 0.5f;
         DevAction action;
-        action.kind = 12;
-        rig.app().dev_panel_action(action);
+        action.kind = DevActionKind::ClearNpcs;
+        rig.app().spot_command(action);
 
         ASSERT_EQ(rig.panel->applied.size(), 1u);
         EXPECT_EQ(rig.panel->applied[0].action, action);
@@ -180,8 +176,8 @@ TEST(FreeCamera, TurningItOffPutsTheBodyUnderTheCamera) {
         app.input.free_cam_yaw = 1.25f;
         app.input.noclip = true;
         if (c.through_action) {
-            rig.panel->result.free_camera = FreeCamSetting::Off;
-            app.dev_panel_action(DevAction{});
+            rig.panel->result.noclip = false;
+            app.spot_command(DevAction{});
         } else {
             app.set_free_camera(false);
         }
@@ -203,9 +199,9 @@ TEST(FreeCamera, TurningItOnMovesNothing) {
     EXPECT_TRUE(rig.app().input.noclip);
     EXPECT_EQ(rig.kit.sim().local_slot.body->position, before);
 
-    rig.panel->result.free_camera = FreeCamSetting::On;
+    rig.panel->result.noclip = true;
     rig.app().input.noclip = false;
-    rig.app().dev_panel_action(DevAction{});
+    rig.app().spot_command(DevAction{});
     EXPECT_TRUE(rig.app().input.noclip);
     EXPECT_EQ(rig.kit.sim().local_slot.body->position, before);
 
@@ -230,7 +226,7 @@ TEST(FreeCamera, RespawnMakesTheRendererForgetTheEyeCel) {
 // Every flag at once: the camera goes off (the body moves under it) before
 // the screenshot, whose note places the player at the new body, and the view
 // is reset after both.
-TEST(DevPanelAction, AppliesEveryFlagOfOneResultInItsOrder) {
+TEST(SpotCommand, AppliesEveryFlagOfOneResultInItsOrder) {
     test::TempDir dir;
     const test::ScopedVariable config("GW_CONFIG_DIR", dir.path().c_str());
     ActionRig rig(true);
@@ -239,13 +235,13 @@ TEST(DevPanelAction, AppliesEveryFlagOfOneResultInItsOrder) {
     app.input.noclip = true;
     render::Renderer& r = *app.gpu->renderer;
     r.eye_state = {1, 7, Vec3{1, 2, 3}};
-    rig.panel->result.free_camera = FreeCamSetting::Off;
+    rig.panel->result.noclip = false;
     rig.panel->result.screenshot = true;
-    rig.panel->result.reset_view = true;
-    rig.panel->result.status = "all of it";
+    rig.panel->result.moved = true;
+    rig.panel->result.message = "all of it";
 
     testing::internal::CaptureStderr();
-    app.dev_panel_action(DevAction{});
+    app.spot_command(DevAction{});
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(app.input.noclip);
@@ -256,15 +252,15 @@ TEST(DevPanelAction, AppliesEveryFlagOfOneResultInItsOrder) {
     EXPECT_EQ(rig.panel->status, "all of it");
 }
 
-TEST(DevPanelAction, RebuildsARendererMadeForAnotherLevel) {
+TEST(SpotCommand, RebuildsARendererMadeForAnotherLevel) {
     ActionRig rig(true);
     App& app = rig.app();
     const render::Renderer* first = app.gpu->renderer.get();
-    app.dev_panel_action(DevAction{});
+    app.spot_command(DevAction{});
     EXPECT_EQ(app.gpu->renderer.get(), first);  // built for this level: kept
 
     app.gpu->renderer_level = app.level_id + 1;
-    app.dev_panel_action(DevAction{});
+    app.spot_command(DevAction{});
     EXPECT_NE(app.gpu->renderer.get(), first);
     EXPECT_EQ(app.gpu->renderer_level, app.level_id);
 }

@@ -154,7 +154,7 @@ TEST(DevRequestsCommands, AnswerEachCommandOnceAndKeepTheLastReply) {
     const std::string bad_utf8 = "do=\xff\xfe&k=\xc3";
     const std::vector<Case> cases = {
         {"god twice", true, {"do=god", "do=god"}, {"god mode on", "god mode off"}, 0},
-        {"ammo", true, {"do=ammo&x=1"}, {"infinite ammo on"}, 0},
+        {"ammo", true, {"do=ammo&x=1"}, {"infinite ammo off"}, 0},  // on from the panel's creation
         {"no panel", false, {"do=god", "do=ammo"}, {"no dev mode", "no dev mode"}, 0},
         {"other commands go to the runner", true, {"do=give&weapon=3", "level=7"}, {"ran 2 pairs", "ran 1 pairs"}, 2},
         {"malformed pairs", true, {"&&==&do"}, {"ran 4 pairs"}, 1},

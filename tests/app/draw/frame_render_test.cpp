@@ -14,6 +14,7 @@
 #include "app/app.hpp"
 #include "app/draw/frame_requests.hpp"
 #include "app/draw/gpu_state.hpp"
+#include "app/reports/player_report.hpp"
 #include "render/readback.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/hand_frame_clock.hpp"
@@ -234,15 +235,16 @@ TEST(FrameRenderCover, OnlyAFrameWithASurfaceTextureBuildsTheCover) {
 TEST(FrameRenderRequests, WithoutAGpuTheCaptureIsServedBeforeTheReport) {
     test::TempDir dir;
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().c_str()};
+    test::ScopedVariable cache{"XDG_CACHE_HOME", dir.path().c_str()};
     test::ScopedVariable rerender{"GW_SHOT_RERENDER", nullptr};
     App app;
     CAPTURE_REQUEST = true;
-    REPORT_REQUEST = true;
+    report_requested = true;
     testing::internal::CaptureStderr();
     app.render(0.016f);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(CAPTURE_REQUEST);
-    EXPECT_FALSE(REPORT_REQUEST);
+    EXPECT_FALSE(report_requested);
     const std::size_t spot = err.find("[spot] screenshot failed: no scene to draw");
     const std::size_t report = err.find("\r[bug-report] ");
     ASSERT_NE(spot, std::string::npos) << err;

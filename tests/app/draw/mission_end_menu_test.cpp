@@ -10,10 +10,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/recording_menu_logic.hpp"
+#include "ui/menu_tick.hpp"
+#include "ui/page_switch.hpp"
+#include "ui/profiles.hpp"
 
 namespace gw::app {
 namespace {
@@ -58,18 +62,25 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         app.input.right_button_held = true;
         app.open_mission_end_menu(outro);
         ASSERT_TRUE(app.front_end.has_value());
-        EXPECT_EQ(app.front_end->flow.states, (std::vector<std::uint8_t>{2}));
+        // The flow starts from its loading state; a finished mission's results then wait on it.
+        ASSERT_FALSE(app.front_end->flow.states.empty());
+        EXPECT_EQ(app.front_end->flow.states.front(), 2);
+        if (!outro) {
+            EXPECT_EQ(app.front_end->flow.states.size(), 1u);
+        }
         EXPECT_EQ(app.front_end->flow.current_level, app.level_id);
         EXPECT_EQ(app.front_end->show_results, !outro);
         EXPECT_EQ(app.front_end->mission_result[2], 67u);
-        // A failed mission's results show at once, with its two rows; a finished one's wait.
+        // A failed mission's results show at once, with its two rows; a
+        // finished one's wait for the level the flow loads behind them.
         EXPECT_EQ(app.front_end->page, outro ? ui::Page::Start : ui::Page::Results);
-        EXPECT_EQ(app.front_end->results_failed, 1);
-        EXPECT_EQ(app.front_end->results_level_set, outro ? 0u : 1u);
-        EXPECT_EQ(app.front_end->load_pending, 0u);
+        EXPECT_EQ(app.front_end->results_failed, outro ? 0 : 1);
+        EXPECT_EQ(app.front_end->results_level_set, 1u);
+        EXPECT_EQ(app.front_end->load_pending, outro ? 1u : 0u);
+        EXPECT_EQ(app.front_end->flow.screen_id, outro ? ui::RESULTS_SCREEN : ui::START_SCREEN);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
-        EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"page setup"}));
+        EXPECT_TRUE(k.logic->calls.empty());
     }
 }
 
@@ -112,28 +123,26 @@ TEST(MissionEndMenu, TakesTheSettingsFileAndTheKeptScreenOffsets) {
     EXPECT_EQ(app.front_end->screen_offset, (std::array<std::int32_t, 2>{-12, 4}));
 }
 
-TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
+// An outro scores the mission into the player's loaded profile, else into
+// the level's copy; the level comes from the carried ids when they keep one.
+// A level that is no mission is not rated.
+TEST(MissionEndMenu, AnOutroScoresTheMissionAndKeepsCopies) {
     struct Row {
         const char* name;
         bool outro;
-        bool answer;
-        bool slot;
+        bool loaded;
         std::optional<std::vector<std::uint32_t>> ids;
-        bool app_record;
-        std::string want_call;
-        bool want_saved;
+        std::string want_name;
+        bool want_rated;
     };
     const std::vector<std::uint32_t> ids = {1, 0, 2, 3, 10, 11, 0x07000009, 12};
     const std::vector<std::uint32_t> no_level = {1, 2, 3, 4, 0xFFFFFFFFu, 5};
     const Row rows[] = {
-        {"saved into the slot", true, true, true, ids, false, "profile page Agent 07000009 6 44 level", true},
-        {"the App's record first", true, true, true, ids, true, "profile page Agent 07000009 6 44 app", true},
-        {"no slot", true, true, false, ids, false, "profile page Agent 07000009 6 44 level", false},
-        {"not to be saved", true, false, true, ids, false, "profile page Agent 07000009 6 44 level", false},
-        {"no level kept", true, true, true, no_level, false, "profile page Agent 07000002 6 44 level", true},
-        {"a short list", true, true, true, std::vector<std::uint32_t>{7, 8}, false,
-         "profile page Agent 07000002 6 44 level", true},
-        {"no outro", false, true, true, ids, false, "", false},
+        {"the level's copy", true, false, ids, "Agent", true},
+        {"the loaded profile first", true, true, ids, "ann", true},
+        {"no level kept: the level played is no mission", true, false, no_level, "Agent", false},
+        {"a short list", true, false, std::vector<std::uint32_t>{7, 8}, "Agent", false},
+        {"no outro", false, true, ids, "", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -144,29 +153,93 @@ TEST(MissionEndMenu, AnOutroHandsTheProfileToTheProfilePageAndKeepsCopies) {
         app.scene->profile_values = {3, 44, 5, 6};
         app.scene->settings_extras = {2.5f, 7};
         app.scene->carried_ids = r.ids;
-        app.scene->mission_record = ui::MissionSummary{"level", {}, {}};
-        if (r.app_record) app.mission_record = ui::MissionSummary{"app", {}, {}};
-        k.logic->profile_page_answer = r.answer;
-        k.logic->on_page_setup = [&r](ui::MenuState& menu) {
-            if (r.slot) menu.profile_slot.emplace().name = "old";
-        };
+        if (r.loaded) {
+            app.profile_snapshot.emplace();
+            app.profile_snapshot->loaded_name = "ann";
+            app.profile_snapshot->profile = script::Profile::make("ann");
+        }
         app.open_mission_end_menu(r.outro);
-        std::vector<std::string> want{"page setup"};
-        if (!r.want_call.empty()) want.push_back(r.want_call);
-        EXPECT_EQ(k.logic->calls, want);
+        EXPECT_TRUE(k.logic->calls.empty());
         ASSERT_TRUE(app.front_end);
-        if (r.slot) {
-            EXPECT_EQ(app.front_end->profile_slot->name, r.want_saved ? "Agent" : "old");
-        }
+        const ui::MenuState& fe = *app.front_end;
         EXPECT_EQ(app.profile_copy.has_value(), r.outro);
-        EXPECT_EQ(app.front_end->profile_copy.has_value(), r.outro);
-        if (r.outro) {
-            EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
-            EXPECT_EQ(app.front_end->profile_values, app.profile_values);
-            // The settings' float and byte go with the profile, for the next level.
-            EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
-            EXPECT_EQ(app.front_end->settings_extras, (ui::SettingsExtras{2.5f, 7}));
+        EXPECT_EQ(fe.profile_copy.has_value(), r.outro);
+        EXPECT_EQ(fe.rating != 0, r.want_rated);
+        EXPECT_EQ(fe.rating_text.has_value(), r.want_rated);
+        if (!r.outro) continue;
+        EXPECT_EQ(app.profile_copy->name, r.want_name);
+        if (r.loaded) {
+            EXPECT_EQ(fe.profile, app.profile_copy);
         }
+        // A finished mission opens its next two missions.
+        if (r.want_rated) {
+            EXPECT_EQ(fe.unlocked[6], 1);
+        }
+        EXPECT_EQ(fe.bonus_level, r.want_rated ? 0x07000009u : 0x07000002u);
+        EXPECT_EQ(app.profile_values, (ui::ProfileValues{3, 44, 5, 6}));
+        EXPECT_EQ(fe.profile_values, app.profile_values);
+        // The settings' float and byte go with the profile, for the next level.
+        EXPECT_EQ(app.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+        EXPECT_EQ(fe.settings_extras, (ui::SettingsExtras{2.5f, 7}));
+    }
+}
+
+// The demo level finished through its outro with the profile "agent"
+// loaded from a real folder: the results are rated, their save question is
+// answered, and the file the tick writes reads back with the mission's
+// rating recorded. Where the folder cannot be written the box says so.
+TEST(MissionEndMenu, AFinishedDemoMissionIsSavedIntoTheLoadedProfile) {
+    constexpr std::uint32_t DEMO_LEVEL = 0x07000001;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable);
+        MissionEndKit k;
+        App& app = k.kit.app;
+        app.level_id = DEMO_LEVEL;
+        const std::filesystem::path root = k.dir.path() / "profiles";
+        auto folder = std::make_shared<platform::DiskFolder>(root);
+        ASSERT_TRUE(script::Profile::save(*folder, script::Profile::make("agent")));
+        app.profile_snapshot.emplace();
+        app.profile_snapshot->settings_folder = ui::SettingsFolder{root.string(), 1};
+        app.profile_snapshot->profile_folder = folder;
+        app.profile_snapshot->loaded_name = "agent";
+        app.profile_snapshot->profile = script::Profile::make("agent");
+
+        app.open_mission_end_menu(true);
+        ui::MenuState& fe = *app.front_end;
+        ASSERT_NE(fe.rating, 0u);
+        EXPECT_EQ(fe.results_status, 1);
+        ASSERT_TRUE(fe.rating_text.has_value());
+        // The results page shows once the flow's level is in and its screen followed.
+        ASSERT_TRUE(ui::menu_follow_request(fe));
+        ASSERT_EQ(fe.page, ui::Page::Results);
+        fe.fade = 0;
+        if (!writable) {
+            // Nothing can be created inside a folder that is a file.
+            std::filesystem::remove_all(root);
+            k.dir.write_text("profiles", "not a folder");
+        }
+        app.menu_input(ui::MenuAction::Accept);  // the save question
+        ASSERT_EQ(fe.results_save_box, 1);
+        app.menu_input(ui::MenuAction::Accept);  // save
+        if (fe.profile_box.kind == ui::BOX_QUESTION) app.menu_input(ui::MenuAction::Accept);  // over the old file
+        ui::menu_tick(fe);
+        if (!writable) {
+            EXPECT_EQ(fe.profile_box.kind, ui::BOX_ERROR);
+            EXPECT_EQ(fe.profile_box.state, ui::STEP_WRITE_FAILED);
+            EXPECT_EQ(fe.profile_box.shown, 1);
+            EXPECT_EQ(fe.page, ui::Page::Results);
+            continue;
+        }
+        EXPECT_EQ(fe.profile_box.done_count, 1u);
+        EXPECT_NE(fe.page, ui::Page::Results);
+        const auto back = script::Profile::load(*folder, "agent.profile");
+        ASSERT_TRUE(back.has_value());
+        const std::uint32_t mission = *script::Progress::mission_of(DEMO_LEVEL);
+        EXPECT_NE(back->progress.mission_bits >> (mission + 1) & 1, 0u);  // the next mission is open
+        if (fe.rating <= 4) {
+            EXPECT_TRUE(back->progress.has(DEMO_LEVEL, fe.rating, 0));
+        }
+        EXPECT_EQ(back->progress.missions[mission].best, fe.rating_score);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/script/script_queries.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/scene.hpp"
 #include "support/render/draw_list_kit.hpp"
@@ -59,9 +60,40 @@ TEST(ShotHud, JoinsTheFadeThenTheScriptOverlayAfterThePreparedList) {
     EXPECT_NEAR(items[1].height, 448, 1e-3);
     EXPECT_NEAR(items[2].y, 0, 1e-3);  // then the bars
     EXPECT_NEAR(items[3].y, 384, 1e-3);
+    // While the level's exit is pending: no frame fade, the scripts' overlay still.
+    d.level_exit = 1;
+    const std::vector<test::DecodedItem> leaving =
+        test::decode_frame(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, false));
+    ASSERT_EQ(leaving.size(), 3u);
+    EXPECT_NEAR(leaving[1].y, 0, 1e-3);
+    EXPECT_NEAR(leaving[1].height, 64, 1e-3);
+    d.level_exit = 0;
     // Suppressed, or a level drawn without overlays: the page alone.
     EXPECT_EQ(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, true).vertices.size(), 6u);
     EXPECT_EQ(shot_hud_draw_list(scene, 0x07000048, 4.0f / 3.0f, page, false).vertices.size(), 6u);
+}
+
+TEST(SceneHudItems, DrawTheCaptionsOverTheOverlayOnlyWhileACameraRuns) {
+    scene::Scene scene;
+    for (const render::HudSprite& t : {render::HudSprite{0x3000002, 8, 8}, test::kit_font_sheet(render::HUD_TEXT_SHEET)}) {
+        scene.named_textures.push_back({t.id, {}});
+        scene.named_textures.back().second.width = t.width;
+        scene.named_textures.back().second.height = t.height;
+    }
+    scene.hud_sprites.emplace().fonts[0] = test::kit_font();
+    sim::Sim& s = scene.sim.emplace();
+    s.drones.letterbox = 1;
+    player::HudText line;
+    line.text = "Go";
+    line.time_left = line.total = 60.0f;
+    s.player.hud.text_lists[1].push_back(line);
+    EXPECT_EQ(test::decode_frame(scene_hud_items(scene, 4.0f / 3.0f)).size(), 2u);  // the bars alone
+    s.drones.script_scene.entities.push_back({script::CameraEntity{}});
+    const std::vector<test::DecodedItem> items = test::decode_frame(scene_hud_items(scene, 4.0f / 3.0f));
+    ASSERT_EQ(items.size(), 2u + 4u);  // the bars, then the shadow and the text
+    constexpr std::uint64_t TEXT_SHEET_KEY = 2;  // the second sprite of the scene's table
+    EXPECT_EQ(items[2].key, TEXT_SHEET_KEY);
+    EXPECT_EQ(test::glyph_text(items, TEXT_SHEET_KEY, test::kit_font_sheet(render::HUD_TEXT_SHEET).width), "GoGo");
 }
 
 }  // namespace

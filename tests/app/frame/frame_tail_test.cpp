@@ -347,15 +347,15 @@ TEST(FrontEndTick, SixtyHertzAtMostEightAFrame) {
     EXPECT_EQ(front_end_ticks(clock, 1.0f / 120.0f), 1u);
 }
 
-TEST(FrontEndTick, TheBonusPageRunsWithAProfileAndNoMovie) {
+TEST(FrontEndTick, TheBonusPageIsBuiltOnceTheAppHoldsAProfile) {
     TailKit k;
     k.app().front_end.emplace();
     k.app().front_end->page = ui::Page::GwBonus;
     front_end_tick(k.app(), 0.0f);
+    EXPECT_FALSE(k.app().front_end->bonus);
     k.app().profile_copy.emplace();
     front_end_tick(k.app(), 0.0f);
-    EXPECT_EQ(std::ranges::count_if(k.logic->calls, [](const std::string& c) { return c.starts_with("bonus page"); }),
-              1);
+    EXPECT_TRUE(k.app().front_end->bonus);
 }
 
 TEST(FrameTail, DeveloperChannelWaitsForTick120AndTheStatusCountsDown) {

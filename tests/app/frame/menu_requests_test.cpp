@@ -55,10 +55,6 @@ ui::MenuState front_end(ui::Page page) {
     return m;
 }
 
-bool called(const RecordingMenuLogic& logic, std::string_view call) {
-    return std::ranges::find(logic.calls, call) != logic.calls.end();
-}
-
 TEST(MenuAction, ConfirmOverAMovie) {
     using namespace std::chrono_literals;
     struct Row {
@@ -161,6 +157,24 @@ TEST(MenuHandOver, ProfilesAndMusicComeBackWholeInAFreshFrontEnd) {
     EXPECT_EQ(fresh.music_toggle, 1);
 }
 
+// A front end with no profiles handed back takes the configuration folder
+// as its profiles' folder and lists it; without that folder it has none.
+TEST(MenuHandOver, AFirstFrontEndListsTheProfilesOfTheConfigurationFolder) {
+    PrivateFolders folders;
+    folders.dir.write_text("bea.profile", "");
+    folders.dir.write_text("al.profile", "");
+    folders.dir.write_text("settings.toml", "");
+    AppKit k(test::mission_level());
+    k.app.config_folder = folders.dir.path();
+    const ui::MenuState& fresh = k.app.ensure_front_end();
+    EXPECT_EQ(fresh.settings_folder, (ui::SettingsFolder{folders.dir.path().string(), 0}));
+    EXPECT_EQ(fresh.profile_names, (std::vector<std::string>{"al", "bea"}));
+    k.app.front_end.reset();
+    k.app.config_folder.reset();
+    EXPECT_FALSE(k.app.ensure_front_end().settings_folder);
+    EXPECT_TRUE(k.app.front_end->profile_names.empty());
+}
+
 TEST(MenuHandOver, NoSnapshotWithoutASettingsFolder) {
     PrivateFolders folders;
     AppKit k(test::mission_level());
@@ -205,8 +219,7 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.apply_menu_actions();
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(logic->calls,
-              (std::vector<std::string>{"bonus page Agent run"}));
+    EXPECT_TRUE(logic->calls.empty());
     EXPECT_EQ(k.app.difficulty, 3u);
     EXPECT_EQ(session->left, 1u);
     EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
@@ -429,12 +442,16 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
          [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_stops.empty(); }},
         {"one music request", [](App& a) { a.front_end->music_requests = {{ui::MUSIC_STOP}}; },
          [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_requests.empty(); }},
-        {"stats page", [](App& a) {
-             a.profile_copy.emplace();
-             a.profile_copy->name = "Agent";
+        {"stats page",
+         [](App& a) {
+             a.profile_copy.emplace().progress.run_stats.stat_c0 = 2;
              a.front_end->page = ui::Page::Stats;
+             a.front_end->bonus_level = 0x07000005;
          },
-         [](const App&, const RecordingMenuLogic& l) { return called(l, "bonus page Agent none"); }},
+         // The lines score the run into a copy: the App's profile keeps its best of 0.
+         [](const App& a, const RecordingMenuLogic&) {
+             return !a.front_end->stats_lines.empty() && a.profile_copy->progress.missions[1].best == 0;
+         }},
         {"level",
          [](App& a) {
              a.front_end->load_pending = 1;

@@ -166,7 +166,8 @@ TEST(MenuScriptRun, PageWaitHoldsUntilThePageShowsAndNoLoadIsPending) {
     k.kit.app.pending_level.reset();
     EXPECT_EQ(k.frame(script, 10),
               "[menu-script] +0 page=11 -> page Some(11) net_tick 0\n"
-              "[menu-script] +0 confirm -> page Some(11) net_tick 0\n");
+              // Accept on the pause page's first row resumes the game: the front end goes.
+              "[menu-script] +0 confirm -> page None net_tick 0\n");
 }
 
 TEST(MenuScriptRun, PageNoneWaitsForNoFrontEnd) {

@@ -18,6 +18,7 @@
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/tick_loop.hpp"
+#include "app/reports/crash_report.hpp"
 #include "app/reports/session_recording.hpp"
 #include "game/world/body.hpp"
 #include "support/app/app_kit.hpp"
@@ -293,14 +294,15 @@ TEST(FrameUpdate, TheStartPointGuardDisarmsPastTick900) {
 
 TEST(FrameUpdate, TheCrashContextIsKeptEverySixtyTicks) {
     AppKit k;
+    reset_crash_context();
     k.frame(FRAME);
-    const std::string& text = k.app.reports.crash_context();
+    const std::string text = read_crash_context();
     EXPECT_TRUE(text.starts_with("level: 07000005\ntick: 0\ndifficulty: ")) << text;
     EXPECT_TRUE(text.ends_with("\nonline: false")) << text;
     for (int f = 0; f < 59; ++f) k.frame(FRAME);
-    EXPECT_NE(k.app.reports.crash_context().find("\ntick: 0\n"), std::string::npos);
+    EXPECT_NE(read_crash_context().find("\ntick: 0\n"), std::string::npos);
     k.frame(FRAME);
-    EXPECT_NE(k.app.reports.crash_context().find("\ntick: 60\n"), std::string::npos);
+    EXPECT_NE(read_crash_context().find("\ntick: 60\n"), std::string::npos);
 }
 
 TEST(FrameUpdate, TheWeaponLockDropsRequestsUntilItsChannelRisesThenDrawsThePistol) {

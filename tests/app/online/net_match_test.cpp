@@ -20,6 +20,8 @@
 
 #include <fmt/format.h>
 
+#include "app/reports/report_archive.hpp"
+#include "core/zip.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/net/loopback_kit.hpp"
 #include "support/platform/xvfb.hpp"
@@ -73,7 +75,8 @@ private:
     pid_t pid_ = -1;
 };
 
-std::vector<std::string> game_env(const std::string& display, const std::filesystem::path& home) {
+std::vector<std::string> game_env(const std::string& display, const std::filesystem::path& home,
+                                  const std::vector<std::string>& extra = {}) {
     std::filesystem::create_directories(home / "cfg");
     std::filesystem::create_directories(home / "tmp");
     std::vector<std::string> env{"DISPLAY=" + display,
@@ -84,6 +87,7 @@ std::vector<std::string> game_env(const std::string& display, const std::filesys
                                  "SDL_AUDIODRIVER=dummy"};
     for (const char* name : {"VK_DRIVER_FILES", "XDG_RUNTIME_DIR", "VK_INSTANCE_LAYERS", "PATH", "HOME"})
         if (const char* value = std::getenv(name)) env.push_back(fmt::format("{}={}", name, value));
+    env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
@@ -115,27 +119,61 @@ std::map<std::string, std::string> hashdbg_frames(const std::string& err) {
     return frames;
 }
 
-TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
-    const auto display = test::virtual_display();
-    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
-    test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir).string();
-    const std::uint16_t port = test::free_loopback_port();
-    const std::string tick_600 = "[netrate] tick 600 ";
-
-    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
-                     game_env(*display, dir.path() / "host"), dir.path() / "host.txt");
-    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
-                       game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+// Waits (no fixed sleep beyond the polling step) until `done` holds for both
+// logs or the deadline passes; the logs as they stood last.
+template <class Done>
+std::pair<std::string, std::string> wait_for(const GameProcess& host, const GameProcess& joiner, Done done,
+                                             std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string host_err, joiner_err;
     while (std::chrono::steady_clock::now() < deadline) {
         host_err = host.err();
         joiner_err = joiner.err();
-        if (host_err.find(tick_600) != std::string::npos && joiner_err.find(tick_600) != std::string::npos) break;
+        if (done(host_err, joiner_err)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    return {host_err, joiner_err};
+}
+
+// The archive path of a "[net] … saved: <path> (finish it …" line.
+std::optional<std::filesystem::path> saved_report(const std::string& err) {
+    const std::string tag = " saved: ";
+    const std::size_t at = err.find(tag);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t end = err.find(" (finish it", at);
+    if (end == std::string::npos) return std::nullopt;
+    return std::filesystem::path(err.substr(at + tag.size(), end - at - tag.size()));
+}
+
+// A host on a free loopback port and a joiner dialing it, on the demo disc's
+// arena, each with its own settings and temporary folders under `dir`.
+struct TwoGames {
+    std::string iso;
+    std::uint16_t port = test::free_loopback_port();
+    GameProcess host;
+    GameProcess joiner;
+    TwoGames(const std::string& display, const test::TempDir& dir, const std::vector<std::string>& host_env = {},
+             const std::vector<std::string>& joiner_env = {})
+        : iso(test::write_demo_disc(dir).string()),
+          host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+               game_env(display, dir.path() / "host", host_env), dir.path() / "host.txt"),
+          joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
+                 game_env(display, dir.path() / "joiner", joiner_env), dir.path() / "joiner.txt") {}
+};
+
+TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    const std::string tick_600 = "[netrate] tick 600 ";
+    TwoGames games(*display, dir);
+    const std::uint16_t port = games.port;
+    const auto [host_err, joiner_err] = wait_for(
+        games.host, games.joiner,
+        [&](const std::string& h, const std::string& j) {
+            return h.find(tick_600) != std::string::npos && j.find(tick_600) != std::string::npos;
+        },
+        std::chrono::seconds(120));
     ASSERT_NE(host_err.find(tick_600), std::string::npos) << host_err;
     ASSERT_NE(joiner_err.find(tick_600), std::string::npos) << joiner_err;
     EXPECT_NE(host_err.find(fmt::format("[net] hosting on udp/{}, arena 07000021", port)), std::string::npos);
@@ -162,6 +200,45 @@ TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
     EXPECT_EQ(joiner_err.find("[net] state desync"), std::string::npos);
     EXPECT_EQ(host_err.find("timed out"), std::string::npos) << host_err;
     EXPECT_EQ(joiner_err.find("Lost the connection"), std::string::npos);
+}
+
+TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    const std::vector<std::string> no_open{"GW_BUG_REPORT_NO_OPEN=1"};
+    std::vector<std::string> perturbed = no_open;
+    perturbed.push_back("GW_NET_PERTURB_AT=600");
+    TwoGames games(*display, dir, perturbed, no_open);
+    const auto [host_err, joiner_err] = wait_for(
+        games.host, games.joiner, [](const std::string& h, const std::string&) { return saved_report(h).has_value(); },
+        std::chrono::seconds(120));
+    const std::optional<std::filesystem::path> path = saved_report(host_err);
+    ASSERT_TRUE(path) << "host:\n" << host_err << "\njoiner:\n" << joiner_err;
+    // The joiner saw the same desync and asked for the host's log first.
+    EXPECT_NE(joiner_err.find("[net] state desync at tick "), std::string::npos) << joiner_err;
+
+    const std::vector<std::uint8_t> bytes = test::read_bytes(*path);
+    const auto entries = read_stored_zip(bytes);
+    ASSERT_TRUE(entries) << entries.error();
+    std::map<std::string, std::vector<std::uint8_t>> by_name;
+    for (const ZipEntry& e : *entries) by_name[e.name] = e.data;
+    for (const char* name : {"report.txt", "components.txt", "hash-history.txt", "match-settings.bin", "match-log.bin"})
+        EXPECT_TRUE(by_name.contains(name)) << name;
+    const std::string report(by_name["report.txt"].begin(), by_name["report.txt"].end());
+    EXPECT_EQ(report_field(report, "kind"), "desync") << report;
+    const std::optional<std::string> tick = report_field(report, "desync_tick");
+    ASSERT_TRUE(tick) << report;
+    EXPECT_GE(std::stoul(*tick), 600u);
+    EXPECT_EQ(report_field(report, "first_component"), "bodies") << report;
+    EXPECT_EQ(by_name["match-settings.bin"].size(), 632u);
+    const std::size_t log_size = by_name["match-log.bin"].size();
+    EXPECT_EQ((log_size - 8) % 448, 0u) << log_size;
+    if (test::have_program("unzip")) {
+        int status = -1;
+        const std::string tested = test::run_command("unzip -t " + test::quoted(*path) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << tested;
+    }
 }
 
 }  // namespace

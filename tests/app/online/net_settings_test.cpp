@@ -29,16 +29,16 @@ TEST(LoadNetSettings, ReadsNetTxtOfTheConfigurationFolder) {
     auto [shared, session] = test::ScriptedSession::make();
     session->service = "https://earlier.test";
     load_net_settings(shared);
-    ASSERT_TRUE(session->reach);
-    EXPECT_EQ(session->reach->lobby_server, platform::SocketAddress::from_ipv4({10, 77, 1, 1}, 27500));
+    ASSERT_TRUE(session->traversal);
+    EXPECT_EQ(session->traversal->lobby_server, platform::SocketAddress::from_ipv4({10, 77, 1, 1}, 27500));
     EXPECT_EQ(session->service, std::nullopt) << "a lobby server leaves no lobby service";
 
     // GW_NO_REACH keeps the traversal settings the session had; the service is replaced.
     const test::ScopedVariable off("GW_NO_REACH", "");
     const test::ScopedVariable typed("GW_LOBBY_SERVICE", " https://y.test ");
     load_net_settings(shared);
-    ASSERT_TRUE(session->reach);
-    EXPECT_TRUE(session->reach->lobby_server);
+    ASSERT_TRUE(session->traversal);
+    EXPECT_TRUE(session->traversal->lobby_server);
     EXPECT_EQ(session->service, "https://y.test");
 }
 
@@ -48,9 +48,9 @@ TEST(LoadNetSettings, WithoutAnythingSetAsksNoOutsideHost) {
     std::filesystem::create_directory(machine.dir.path() / "net.txt");
     auto [shared, session] = test::ScriptedSession::make();
     load_net_settings(shared);
-    ASSERT_TRUE(session->reach);
-    EXPECT_TRUE(session->reach->stun_servers.empty());
-    EXPECT_FALSE(session->reach->lobby_server);
+    ASSERT_TRUE(session->traversal);
+    EXPECT_TRUE(session->traversal->stun_servers.empty());
+    EXPECT_FALSE(session->traversal->lobby_server);
     EXPECT_EQ(session->service, std::nullopt);
 }
 

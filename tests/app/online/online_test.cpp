@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/frame/level_audio.hpp"
-#include "game/mp/match_record.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_mp_net.hpp"
 #include "support/net/scripted_session.hpp"
@@ -269,10 +268,6 @@ mp::MatchStart start_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t
     return s;
 }
 
-net::MatchRecord record_of(std::uint32_t arena, std::uint32_t humans, std::uint32_t seed) {
-    return mp::encode_match_record(start_of(arena, humans, seed));
-}
-
 TEST(OnlineMatchEvents, EachEventWithItsLine) {
     using Check = std::function<void(OnlineKit&)>;
     struct Row {
@@ -343,10 +338,10 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
         {"arm of slot 200", net::LateJoinerArms{200, 100},
          "[net] dropped the late-joiner-arms event of slot 200 (slots are 0..15)\n",
          [](OnlineKit& o) { EXPECT_FALSE(o.k.app.join_arm); }},
-        {"hand-over to slot 200", net::LateJoinHandover{200, 40, record_of(0x07000023, 2, 1), {}, 0},
+        {"hand-over to slot 200", net::LateJoinHandover{200, 40, start_of(0x07000023, 2, 1), {}, {}, 0, 0},
          "[net] dropped the late-join hand-over event of slot 200 (slots are 0..15)\n",
          [](OnlineKit& o) { EXPECT_FALSE(o.k.app.handover_record); }},
-        {"hand-over at the last tick", net::LateJoinHandover{2, 0xFFFFFFFF, record_of(0x07000023, 2, 1), {}, 0},
+        {"hand-over at the last tick", net::LateJoinHandover{2, 0xFFFFFFFF, start_of(0x07000023, 2, 1), {}, {}, 0, 0},
          "[net] dropped a late-join hand-over at tick 4294967295 (no tick follows it)\n",
          [](OnlineKit& o) { EXPECT_FALSE(o.k.app.handover_record); }},
         {"debriefing of slot 200", net::DebriefingReached{200, 50, 7}, "", nothing},
@@ -479,8 +474,11 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
             loaded.hash_matches = true;
             return loaded;
         };
-        const std::vector<std::uint8_t> log = {1, 2, 3};
-        const std::string lines = o.handle({net::LateJoinHandover{2, 40, record_of(0x07000024, 3, 9), log, 0xFEED}});
+        std::vector<net::TickRow> rows(2);
+        rows[1][3].word_a = 7;
+        const std::vector<net::CatchUpEntry> joins{{1, 30}};
+        const std::string lines =
+            o.handle({net::LateJoinHandover{2, 40, start_of(0x07000024, 3, 9), rows, joins, 39, 0xFEED}});
         EXPECT_EQ(lines.rfind("[net] late join: slot 2 handover, replaying 41 ticks from the host's log\n", 0), 0u)
             << lines;
         EXPECT_TRUE(lines.ends_with(r.last_line)) << lines;
@@ -488,7 +486,9 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         const LateJoinRequest& req = replay.asked[0];
         EXPECT_EQ(req.image, "/discs/game.iso");
         EXPECT_EQ(req.setup.arena, 0x07000024u);
-        EXPECT_EQ(req.run_log, log);
+        EXPECT_EQ(req.rows, rows);
+        EXPECT_EQ(req.late_joins, joins);
+        EXPECT_EQ(req.base_tick, 39u);
         EXPECT_EQ(req.slot, 2u);
         EXPECT_EQ(req.tick, 40u);
         EXPECT_EQ(req.expected_hash, 0xFEEDu);
@@ -502,7 +502,8 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
             EXPECT_EQ(o.k.app.level_id, 0x07000024u);
             EXPECT_FALSE(o.k.app.front_end);
         } else {
-            // The failed join gives the slot up, with its reason.
+            // The failed join gives the slot up, with its reason, and asks for no join tick.
+            EXPECT_EQ(o.s->pending_joins_cleared, 1u);
             EXPECT_EQ(o.s->sent, (std::vector<net::Message>{
                                      net::LeaveMessage{2, static_cast<std::uint8_t>(net::DropReason::JoinVerifyFailed)}}));
             EXPECT_FALSE(o.k.app.late_join);
@@ -515,7 +516,7 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
 TEST(LateJoin, WithoutTheLoaderEveryJoinFailsWithItsReason) {
     OnlineKit o;
     o.in_match();
-    const std::string lines = o.handle({net::LateJoinHandover{1, 10, record_of(0x07000023, 2, 1), {}, 0}});
+    const std::string lines = o.handle({net::LateJoinHandover{1, 10, start_of(0x07000023, 2, 1), {}, {}, 0, 0}});
     EXPECT_TRUE(lines.ends_with("[net] late join: replay failed: late join is not built yet\n")) << lines;
 }
 

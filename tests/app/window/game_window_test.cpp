@@ -1189,6 +1189,20 @@ TEST(GameWindowLevelChange, ALevelExitLoadsTheNextLevelBehindTheLoadingScreen) {
     EXPECT_EQ(err.find("failed to load"), std::string::npos) << err;
 }
 
+// The program's own start-up services for the arguments after its name, but
+// for its standard streams and crash hooks (the test runner's); what it
+// prints goes into `printed`.
+StartupServices test_startup_services(std::vector<std::string> args, std::string& printed) {
+    args.insert(args.begin(), "glasswingport");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
+    services.relay_std_handle = [](Stream) { return false; };
+    services.install_crash_hooks = [] {};
+    services.print = [&printed](std::string_view text) { printed += text; };
+    return services;
+}
+
 // The program's front end on a disc whose opening movie ffmpeg made, with a
 // 440 Hz tone of 16-bit samples as its sound: the movie state plays it in the
 // window, and its own stream on SDL's disk driver writes the tone as the
@@ -1269,14 +1283,8 @@ TEST(GameWindowMovie, TheOpeningMoviePlaysInTheWindowWithItsToneOnTheDiskDriver)
     const bool all_unlocked = ALL_UNLOCKED.load();
     const bool window_started = GAME_WINDOW_STARTED.load();
 
-    std::vector<std::string> args{"glasswingport", "--game", iso.string(), "--no-intro"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    StartupServices services = production_startup_services(static_cast<int>(argv.size()), argv.data());
-    services.relay_std_handle = [](Stream) { return false; };
-    services.install_crash_hooks = [] {};
     std::string printed;
-    services.print = [&](std::string_view text) { printed += text; };
+    StartupServices services = test_startup_services({"--game", iso.string(), "--no-intro"}, printed);
     const std::filesystem::path shot = dir.path() / "movie.png";
     MovieWatch* watch = nullptr;
     MovieSeen seen;
@@ -1335,6 +1343,136 @@ TEST(GameWindowMovie, TheOpeningMoviePlaysInTheWindowWithItsToneOnTheDiskDriver)
     }
     const double seconds = static_cast<double>(*seen.bytes_at_shot) / 4.0 / static_cast<double>(channels) / device->rate;
     EXPECT_NEAR(index, seconds * 30.0, 2.0) << "played " << seconds << " s";
+}
+
+// One step of a walk by keys: on `page`, `wait` after the page came up (or
+// after this walk's last key), press and release `key`, `times` times.
+struct KeyStep {
+    ui::Page page;
+    std::chrono::milliseconds wait;
+    SDL_Scancode key;
+    int times = 1;
+};
+
+// Pushes the steps' keys into SDL's queue as a keyboard would and notes the
+// pages the front end shows, in order of first sight. After the last key it
+// closes the window three turns after the demo disc's level is installed, or
+// at the deadline.
+class KeyWalk final : public HookedSdlWindows {
+public:
+    explicit KeyWalk(std::vector<KeyStep> steps) : steps_(std::move(steps)) {}
+    App* app = nullptr;
+    std::vector<int> pages;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+
+private:
+    void before_wait(int) override {
+        if (app == nullptr || closed_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (app->front_end) {
+            const int page = static_cast<int>(app->front_end->page);
+            if (pages.empty() || pages.back() != page) {
+                pages.push_back(page);
+                last_ = now;
+            }
+        }
+        if (next_ < steps_.size()) {
+            const KeyStep& step = steps_[next_];
+            if (app->front_end && app->front_end->page == step.page && now - last_ >= step.wait) {
+                for (const bool down : {true, false}) {
+                    SDL_Event e{};
+                    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                    e.key.windowID = id_;
+                    e.key.keysym.scancode = step.key;
+                    SDL_PushEvent(&e);
+                }
+                last_ = now;
+                if (++pressed_ == step.times) {
+                    ++next_;
+                    pressed_ = 0;
+                }
+            }
+        } else if (app->level_id == test::demo::LEVEL_ID && app->scene && !app->pending_load) {
+            ++installed_turns_;
+        }
+        if (installed_turns_ == 3 || now > deadline) {
+            push_close(id_);
+            closed_ = true;
+        }
+    }
+    std::vector<KeyStep> steps_;
+    std::size_t next_ = 0;
+    int pressed_ = 0, installed_turns_ = 0;
+    bool closed_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// `glasswingport --game <disc> --no-intro` in this process, walked by keys
+// pushed into the real window: Enter on the title, Enter on the hero page
+// once its movie may be skipped, "play without a codename" twice, a
+// difficulty, five Downs from mission 12 to the disc's mission and Enter.
+// The mission loads once and its level is installed.
+TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
+    GW_NEED_DISPLAY();
+    using std::chrono::milliseconds;
+    test::TempDir dir;
+    const std::filesystem::path iso = test::write_demo_disc(dir);
+    test::TempDir config;
+    const test::ScopedVariable config_switch("GW_CONFIG_DIR", config.path().c_str());
+    const test::ScopedVariable no_script("GW_MENU_SCRIPT", nullptr);
+    const bool all_unlocked = ALL_UNLOCKED.load();
+    const bool window_started = GAME_WINDOW_STARTED.load();
+    std::string printed;
+    StartupServices services = test_startup_services({"--game", iso.string(), "--no-intro"}, printed);
+    services.config_dir = [&] { return std::optional(config.path()); };
+    const std::vector<KeyStep> steps = {
+        {ui::Page::Start, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::EstHero, milliseconds(3500), SDL_SCANCODE_RETURN},
+        {ui::Page::Main, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::Codename, milliseconds(400), SDL_SCANCODE_RETURN, 2},
+        {ui::Page::Difficulty, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_DOWN, 5},
+        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_RETURN},
+    };
+    KeyWalk* walk = nullptr;
+    services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
+        auto made = std::make_unique<KeyWalk>(steps);
+        walk = made.get();
+        return WindowLoop{std::move(made)};
+    };
+    struct After {
+        std::vector<int> pages;
+        std::uint32_t level_id = 0;
+        bool scene = false, front_end = false;
+    } after;
+    services.run_window_loop = [&](WindowLoop& loop, App& app) -> std::expected<void, Error> {
+        walk->app = &app;
+        walk->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        auto ran = run_window_loop(loop, app);
+        walk->app = nullptr;
+        after = {walk->pages, app.level_id, app.scene.has_value(), app.front_end.has_value()};
+        app.gpu.reset();
+        return ran;
+    };
+    testing::internal::CaptureStderr();
+    const std::expected<void, Error> ran = game_main(services);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Passed on, so that a GPU error line still fails the run.
+    std::cerr << err;
+    ALL_UNLOCKED.store(all_unlocked);
+    GAME_WINDOW_STARTED.store(window_started);
+    ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed << err;
+    EXPECT_EQ(after.pages, (std::vector<int>{0, 42, 43, 1, 2, 3, 4})) << err;
+    EXPECT_EQ(after.level_id, test::demo::LEVEL_ID) << err;
+    EXPECT_TRUE(after.scene);
+    EXPECT_FALSE(after.front_end);
+    const std::size_t loading = err.find("level: loading 07000001.bin (cold)\n");
+    ASSERT_NE(loading, std::string::npos) << err;
+    std::size_t loads = 0;
+    for (std::size_t at = err.find("level: loading "); at != std::string::npos; at = err.find("level: loading ", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, 1u) << err;
+    EXPECT_NE(err.find("loadout: level 07000001 switch request", loading), std::string::npos) << err;
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

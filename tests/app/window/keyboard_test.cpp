@@ -349,29 +349,34 @@ TEST(Keyboard, ClipboardTextFromOutsideIsCleanedAndCut) {
     }
 }
 
+// The typed keys of the name page go to its name: letters and digits as
+// upper-case codes, Backspace as Delete; a key the name cannot take falls to
+// the menu keys.
 TEST(Keyboard, CodenameEntry) {
     struct Case {
         const char* name;
         Key key;
-        bool repeat;
-        bool handled;
+        std::string before;
+        std::uint8_t ack;
+        std::string after;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a letter is handled", Key::KeyK, false, true, {"key 75"}},
-        {"a digit is handled", Key::Digit4, false, true, {"key 52"}},
-        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"key 87", "input"}},
-        {"Backspace edits", Key::Backspace, false, true, {"key 1000"}},
-        {"Backspace with nothing left goes back", Key::Backspace, false, false, {"key 1000", "input"}},
-        {"a held Backspace never goes back", Key::Backspace, true, false, {"key 1000"}},
-        {"Semicolon has no name character", Key::Semicolon, false, true, {}},
+        {"a letter replaces the offered name", Key::KeyK, "PLAYER", 1, "K", {}},
+        {"a digit is typed", Key::Digit4, "AB", 0, "AB4", {}},
+        {"a full name falls to the menu keys", Key::KeyW, "ABCDEFGH", 0, "ABCDEFGH", {"input"}},
+        {"Backspace takes one character", Key::Backspace, "AB", 0, "A", {}},
+        {"Backspace on an empty name keeps the page", Key::Backspace, "", 0, "", {}},
+        {"Semicolon has no name character", Key::Semicolon, "AB", 0, "AB", {}},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::CnName;
         rig.fe().name_mode = 1;
-        rig.logic->key_handled = c.handled;
-        rig.key(c.key, true, c.repeat);
+        rig.fe().name_edit = c.before;
+        rig.fe().name_message_ack = c.ack;
+        rig.key(c.key, true, false);
+        EXPECT_EQ(rig.fe().name_edit, c.after) << c.name;
         EXPECT_EQ(rig.seen(), c.calls) << c.name;
     }
 }
@@ -415,44 +420,49 @@ TEST(Keyboard, PanelKeys) {
     }
 }
 
-// A panel with fixed pages: page 0 has three entries.
+// A panel with fixed pages: page 0 has three entries, every other none.
 struct PagedPanel final : DevPanel {
-    std::vector<DevPage> build_pages(const App&) const override {
-        DevPage first{"first", {}};
-        for (std::uint8_t i = 0; i < 3; ++i) first.entries.push_back(DevEntry{"e", "", DevAction{i, {}}});
-        return {first, DevPage{"empty", {}}};
+    std::vector<DevEntry> build_pages(const App*) const override {
+        std::vector<DevEntry> rows;
+        if (page != 0) return rows;
+        for (std::uint8_t i = 0; i < 3; ++i) rows.push_back(DevEntry{"e", "", DevAction{DevActionKind{i}, {}}});
+        return rows;
     }
 };
 
-TEST(DevPanelNavigation, EntriesWrapPagesStopAndTheFilterHoldsTwentyThreeBytes) {
+TEST(DevPanelNavigation, EntriesWrapPagesStopAndTheFilterHoldsTwentyFourBytes) {
     const App app;
     PagedPanel panel;
-    const std::pair<std::uint32_t, std::uint32_t> moves[] = {{0, 2}, {0, 1}, {1, 2}, {1, 0}};
-    for (const auto& [code, selection] : moves) {
-        panel.navigate(app, code);
-        EXPECT_EQ(panel.selection, selection) << code;
+    const std::pair<DevNav, std::uint64_t> moves[] = {
+        {DevNav::Up, 2}, {DevNav::Up, 1}, {DevNav::Down, 2}, {DevNav::Down, 0}};
+    for (const auto& [command, selection] : moves) {
+        EXPECT_EQ(panel.navigate(&app, command), std::nullopt);
+        EXPECT_EQ(panel.selection, selection);
     }
     panel.selection = 7;  // past the end: held to the last entry
-    EXPECT_EQ(panel.selected_action(app), (DevAction{2, {}}));
-    for (int i = 0; i < 12; ++i) panel.navigate(app, 4);
+    EXPECT_EQ(panel.selected_action(&app), (DevAction{DevActionKind{2}, {}}));
+    EXPECT_EQ(panel.navigate(&app, DevNav::Enter), (DevAction{DevActionKind{2}, {}}));
+    for (int i = 0; i < 12; ++i) panel.navigate(&app, DevNav::NextPage);
     EXPECT_EQ(panel.page, DEV_LAST_PAGE);
     EXPECT_EQ(panel.selection, 0u);
-    EXPECT_EQ(panel.selected_action(app), std::nullopt);
-    for (int i = 0; i < 12; ++i) panel.navigate(app, 3);
+    EXPECT_EQ(panel.selected_action(&app), std::nullopt);
+    for (int i = 0; i < 12; ++i) panel.navigate(&app, DevNav::PreviousPage);
     EXPECT_EQ(panel.page, 0u);
-    for (int i = 0; i < 30; ++i) panel.filter.push_char('Q');
-    EXPECT_EQ(panel.filter.text, std::string(DevText::LIMIT, 'q'));
+    for (int i = 0; i < 30; ++i) panel.push_filter_char(U'Q');
+    EXPECT_EQ(panel.filter.text, std::string(DevText::LIMIT + 1, 'q'));
     panel.page = 5;
     panel.selection = 2;
     panel.filter.text = "x";
-    panel.navigate(app, 5);
+    panel.navigate(&app, DevNav::Backspace);
     EXPECT_EQ(panel.page, 5u);  // the character first
-    panel.navigate(app, 5);
+    panel.navigate(&app, DevNav::Backspace);
     EXPECT_EQ(panel.page, 0u);
     EXPECT_EQ(panel.selection, 0u);
+    panel.navigate(&app, DevNav::Backspace);  // on the index: nothing
+    EXPECT_EQ(panel.page, 0u);
     // An empty page: the entry keys have nothing to move over.
     panel.page = 1;
-    panel.navigate(app, 1);
+    panel.navigate(&app, DevNav::Down);
     EXPECT_EQ(panel.selection, 0u);
 }
 
@@ -766,11 +776,19 @@ TEST(Keyboard, DisplayKeyWriteErrorsArePrinted) {
 }
 
 TEST(Keyboard, BugReportKeyFilesOnePerHold) {
+    const test::TempDir cache;
+    const test::ScopedVariable cache_home("XDG_CACHE_HOME", cache.path().c_str());
+    const test::ScopedVariable no_open("GW_BUG_REPORT_NO_OPEN", "1");
     Rig rig;
+    rig.app().report_capture = [](const std::filesystem::path&) -> std::expected<void, Error> {
+        return std::unexpected(Error("no picture"));
+    };
     testing::internal::CaptureStderr();
     rig.keys({{Key::F10}, {Key::F10, true, true}, {Key::F10, true, true}, {Key::F10, false}});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[bug-report] " + rig.app().reports.player_report() + "\n");
+    EXPECT_TRUE(err.starts_with("[bug-report] ")) << err;
+    EXPECT_EQ(err.find("[bug-report] ", 1), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
     EXPECT_TRUE(rig.app().input.held_keys.empty());
 }
 

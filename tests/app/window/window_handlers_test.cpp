@@ -133,8 +133,8 @@ TEST(WindowHandlers, PointerOverAnOpenPanelMovesItsCursorNotTheMenu) {
     rig.k.app.dev_panel = std::make_unique<DevState>();
     rig.k.app.dev_panel->open = true;
     rig.event(platform::WindowPointerMoved{400, 150});
-    EXPECT_FLOAT_EQ(rig.k.app.dev_panel->cursor[0], 0.0f);
-    EXPECT_FLOAT_EQ(rig.k.app.dev_panel->cursor[1], 0.5f);
+    EXPECT_FLOAT_EQ(rig.k.app.dev_panel->pointer[0], 0.0f);
+    EXPECT_FLOAT_EQ(rig.k.app.dev_panel->pointer[1], 0.5f);
     EXPECT_TRUE(rig.logic->calls.empty());
     EXPECT_FALSE(rig.k.app.input.menu_cursor_valid);
 }
@@ -438,12 +438,12 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
         {"a resize configures", platform::WindowResized{640, 480}, true, DevLayoutNothing{}, {"resize 640 480"}, true, true,
          ""},
         {"a zero side is not configured", platform::WindowResized{0, 480}, true, DevLayoutNothing{}, {}, false, true, ""},
-        {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 0 pages 300x200 at 2"}, false, true, ""},
-        {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 0 pages 300x200 at 2"}, true, true, ""},
-        {"a key that hides it", key, true, DevLayoutHide{}, {"layout 0 pages 300x200 at 2"}, false, false, ""},
+        {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 9 rows 300x200 at 2"}, false, true, ""},
+        {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 9 rows 300x200 at 2"}, true, true, ""},
+        {"a key that hides it", key, true, DevLayoutHide{}, {"layout 9 rows 300x200 at 2"}, false, false, ""},
         // The action's own status replaces the old one before it is printed.
-        {"an action prints its status", key, true, DevAction{3, {}}, {"layout 0 pages 300x200 at 2"}, true, true,
-         "[dev] developer tools are not built yet\n"},
+        {"an action prints its status", key, true, DevAction{DevActionKind::ToggleGod, {}}, {"layout 9 rows 300x200 at 2"},
+         true, true, "[dev] god mode: ON\n"},
         {"no panel, no layout", key, false, DevLayoutRedraw{}, {}, false, true, ""},
     };
     for (const Case& c : cases) {

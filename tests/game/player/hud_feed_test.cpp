@@ -896,8 +896,10 @@ TEST(HudFeedHelpers, CollectsValuesAndSplitsBytes) {
 TEST(HudFeedHelpers, NamesTheMatchSlots) {
     const TextTable texts = make_texts(feed_texts());
     const TextTable no_names = make_texts({{0x02000001, "x"}});
+    const TextTable empty_names = make_texts({{0x010002E3, ""}});
     player::MatchNames names;
     names.humans = 2;
+    names.names[0] = "";  // an empty name counts as none
     names.names[1] = "Zed";
     names.bot_name_index[2] = 1;
     names.bot_name_index[3] = 29;
@@ -908,7 +910,8 @@ TEST(HudFeedHelpers, NamesTheMatchSlots) {
     };
     const Row rows[] = {
         {0, &texts, "Player 1"}, {1, &texts, "Zed"},   {2, &texts, "Olga"}, {2, nullptr, "Bot 1"},
-        {2, &no_names, "Bot 1"}, {3, &texts, "Bot 2"}, {5, &texts, "Ivan"}, {20, &texts, "Bot 19"},
+        {2, &no_names, "Bot 1"}, {2, &empty_names, "Bot 1"}, {3, &texts, "Bot 2"}, {5, &texts, "Ivan"},
+        {20, &texts, "Bot 19"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.slot);

@@ -24,9 +24,9 @@ public:
         own->request_redraw();
     }
     double scale_factor() const override { return scale; }
-    app::DevLayout layout_list(const platform::WindowEventKind&, app::DevPanel&, const std::vector<app::DevPage>& pages,
+    app::DevLayout layout_list(const platform::WindowEventKind&, app::DevPanel&, const std::vector<app::DevEntry>& rows,
                                std::uint32_t width, std::uint32_t height, double s) override {
-        calls.push_back(fmt::format("layout {} pages {}x{} at {}", pages.size(), width, height, s));
+        calls.push_back(fmt::format("layout {} rows {}x{} at {}", rows.size(), width, height, s));
         return answer;
     }
 

@@ -1,10 +1,10 @@
 // A developer panel whose operations answer what the test scripted and note
-// what they were asked: its pages, the entry under the pointer and the
+// what they were asked: the current page's rows, the entry under the pointer and the
 // result of applying an action.
 //
 //   auto panel = std::make_unique<test::ScriptedDevPanel>();
 //   panel->under_pointer = 1;
-//   panel->pages = {test::dev_page({7, 255})};
+//   panel->rows = test::dev_rows({7, 255});
 //   app.dev_panel = std::move(panel);
 #pragma once
 
@@ -29,7 +29,7 @@ struct ScriptedDevPanel : app::DevPanel {
         bool noclip = false;
     };
 
-    std::vector<app::DevPage> pages;
+    std::vector<app::DevEntry> rows;
     std::optional<std::uint32_t> under_pointer;
     app::DevActionResult result;
 
@@ -37,36 +37,32 @@ struct ScriptedDevPanel : app::DevPanel {
     mutable std::size_t pages_built = 0;
     std::vector<Applied> applied;
 
-    std::vector<app::DevPage> build_pages(const app::App& /*app*/) const override {
+    std::vector<app::DevEntry> build_pages(const app::App* /*game*/) const override {
         ++pages_built;
-        return pages;
+        return rows;
     }
-    std::optional<std::uint32_t> select(const app::App& /*app*/, std::array<float, 2> pointer,
-                                        float aspect) const override {
-        selected.push_back({pointer, aspect});
+    std::optional<std::uint32_t> select(const app::App& /*app*/, std::array<float, 2> at, float aspect) const override {
+        selected.push_back({at, aspect});
         return under_pointer;
     }
-    app::DevActionResult apply(app::App& /*app*/, const app::DevAction& action, Vec3 free_cam_pos,
-                               float free_cam_yaw, bool noclip) override {
+    app::DevActionResult apply(app::App& /*app*/, const app::DevAction& action, Vec3 free_cam_pos, float free_cam_yaw,
+                               bool noclip) override {
         applied.push_back({action, free_cam_pos, free_cam_yaw, noclip});
         return result;
     }
 };
 
-// A page whose entries have actions of these kinds, each with its index as
-// the payload's first byte.
-inline app::DevPage dev_page(std::initializer_list<std::uint8_t> kinds) {
-    app::DevPage page;
-    page.title = "scripted";
-    std::uint8_t n = 0;
+// Rows whose actions have these kinds, each with its index as a u64 payload.
+inline std::vector<app::DevEntry> dev_rows(std::initializer_list<std::uint8_t> kinds) {
+    std::vector<app::DevEntry> rows;
+    std::uint64_t n = 0;
     for (const std::uint8_t kind : kinds) {
         app::DevEntry entry;
         entry.label = "entry";
-        entry.action.kind = kind;
-        entry.action.payload[0] = n++;
-        page.entries.push_back(entry);
+        entry.action = {app::DevActionKind{kind}, n++};
+        rows.push_back(entry);
     }
-    return page;
+    return rows;
 }
 
 }  // namespace gw::test

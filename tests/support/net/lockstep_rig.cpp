@@ -56,6 +56,27 @@ std::uint64_t FakeLockstepSim::step(const net::TickRow& row) {
     return state_;
 }
 
+bool FakeLockstepSim::adopt(const net::SessionEvent::CatchUpReady& ready) {
+    state_ = 0;
+    hashes_.resize(ready.base_tick);
+    std::uint32_t t = ready.base_tick;
+    for (const net::TickRow& row : ready.rows) {
+        if (t > ready.target_tick) break;
+        const std::uint64_t h = step(row);
+        session_->record_state_hash(t, h);
+        hashes_.push_back(h);
+        t += 1;
+    }
+    next_tick_ = ready.target_tick + 1;
+    clock_start_ms_ = static_cast<double>(session_->core().now_ms) - static_cast<double>(next_tick_) * net::TICK_MS;
+    return t == next_tick_ && state_ == ready.hash;
+}
+
+void FakeLockstepSim::arm(std::uint32_t join_tick) {
+    const std::uint32_t lead = join_tick > 90 ? join_tick - 90 : 0;
+    clock_start_ms_ = static_cast<double>(session_->core().now_ms) - static_cast<double>(lead) * net::TICK_MS;
+}
+
 bool FakeLockstepSim::frame() {
     if (!session_->core().started || done()) return false;
     const std::uint64_t now = session_->core().now_ms;
@@ -76,7 +97,11 @@ bool FakeLockstepSim::frame() {
         took = true;
         if (!first_taken_ms_) first_taken_ms_ = now;
         session_->put_tick_row(t, *row);
-        const std::uint64_t h = step(*row);
+        std::uint64_t h = step(*row);
+        if (perturb_at_ && t == *perturb_at_) {
+            state_ = h ^= 1;
+            perturb_at_.reset();  // once: a replay of the host's log repairs it
+        }
         session_->record_state_hash(t, h);
         hashes_.push_back(h);
         next_tick_ += 1;
@@ -104,6 +129,36 @@ LockstepRig::LockstepRig(const RigOptions& options) : options_(options) {
     }
     sims_.emplace_back(*host_, options.seed, last_tick);
     for (auto& joiner : joiners_) sims_.emplace_back(*joiner, options.seed, last_tick);
+    events_.resize(sessions());
+    replays_.resize(sessions());
+}
+
+std::size_t LockstepRig::add_joiner(const LinkImpairment& link) {
+    const platform::SocketAddress host_at = host_->core().endpoint.local_addr();
+    const auto i = static_cast<std::uint32_t>(joiners_.size());
+    relays_.push_back(std::make_unique<ImpairmentRelay>(host_at, link, options_.seed * 7919u + i));
+    joiners_.push_back(std::make_unique<net::UdpSession>(
+        make_loopback_session(Role::Joiner, clock_, relays_.back()->joiner_side(), options_.config)));
+    sims_.emplace_back(*joiners_.back(), options_.seed, options_.ticks - 1);
+    events_.emplace_back();
+    replays_.emplace_back();
+    return sessions() - 1;
+}
+
+void LockstepRig::say_hello(std::size_t joiner, std::uint64_t now) {
+    const net::SessionConfig& config = options_.config;
+    net::JoinerRole& role = *joiners_[joiner]->core().joiner();
+    if (role.accepted || now < role.next_hello_ms) return;
+    joiners_[joiner]->send_message(role.host_address, net::HelloMessage{config.protocol, config.build, "joiner"});
+    role.next_hello_ms = now + config.hello_interval_ms;
+}
+
+bool LockstepRig::play_until(const std::function<bool()>& done, std::uint64_t max_frames) {
+    for (std::uint64_t n = 0; n < max_frames; ++n) {
+        if (done()) return true;
+        frame();
+    }
+    return done();
 }
 
 LockstepRig::~LockstepRig() {
@@ -119,13 +174,32 @@ void LockstepRig::pump_relays() {
 void LockstepRig::frame() {
     const std::uint64_t now = host_->clock().monotonic();
     pump_relays();
+    std::vector<std::size_t> seen(sessions());
     for (std::size_t i = 0; i < sessions(); ++i) {
+        seen[i] = events_[i].size();
         session(i).read_clock();
-        session(i).receive_step(events_);
+        session(i).receive_step(events_[i]);
+        if (i > 0 && host_->core().started) say_hello(i - 1, now);
     }
-    events_.clear();
     host_->adapt_input_delay();
     for (std::size_t i = 0; i < sessions(); ++i) session(i).exchange_inputs(now);
+    // The poll's catch-up and hash steps, then the update's late-join load.
+    for (std::size_t i = 0; i < sessions(); ++i) {
+        net::UdpSession& s = session(i);
+        s.join_ready_step();
+        s.resync_step(events_[i]);
+        s.compare_hashes(events_[i]);
+        s.prune_history();
+        for (std::size_t e = seen[i]; e < events_[i].size(); ++e) {
+            const net::SessionEvent::Value& value = events_[i][e].value;
+            if (const auto* ready = std::get_if<net::SessionEvent::CatchUpReady>(&value)) {
+                replays_[i].push_back(sims_[i].adopt(*ready));
+            } else if (const auto* joins = std::get_if<net::SessionEvent::SlotJoins>(&value);
+                       joins != nullptr && i > 0 && joins->slot == s.core().local_slot) {
+                sims_[i].arm(joins->tick);
+            }
+        }
+    }
     pump_relays();
     for (FakeLockstepSim& sim : sims_) sim.frame();
     for (std::size_t i = 0; i < sessions(); ++i) session(i).exchange_inputs(now);
@@ -134,21 +208,15 @@ void LockstepRig::frame() {
 }
 
 bool LockstepRig::admit_and_start() {
-    const net::SessionConfig& config = options_.config;
     std::uint64_t lobby_until = 0;
     // Ten seconds of hellos at most.
     for (std::uint64_t frames = 0; frames < 625; ++frames) {
         const std::uint64_t now = host_->clock().monotonic();
         bool all = true;
         for (std::size_t i = 0; i < joiners_.size(); ++i) {
-            net::JoinerRole& role = *joiners_[i]->core().joiner();
-            if (role.accepted) continue;
+            if (joiners_[i]->core().joiner()->accepted) continue;
             all = false;
-            if (now >= role.next_hello_ms) {
-                joiners_[i]->send_message(role.host_address,
-                                          net::HelloMessage{config.protocol, config.build, "joiner"});
-                role.next_hello_ms = now + config.hello_interval_ms;
-            }
+            say_hello(i, now);
         }
         if (all && lobby_until == 0) lobby_until = now + options_.lobby_ms;
         if (all && now >= lobby_until) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,17 @@ public:
     std::uint64_t step(const net::TickRow& row);
     // One frame of the update; true when it took a tick.
     bool frame();
+    // The step of `tick` flips a bit of the state once: this machine parts
+    // from the others there.
+    void perturb_at(std::uint32_t tick) { perturb_at_ = tick; }
+    // The update's late-join load: replays the handed rows from their base
+    // up to the target tick (a resync starts over from nothing), then plays
+    // on from the tick after it. True when the replay reached the host's hash.
+    bool adopt(const net::SessionEvent::CatchUpReady& ready);
+    // The update's answer to the own join tick: the match clock is set so
+    // that the tick 90 before it is now, where the host seeded it.
+    void arm(std::uint32_t join_tick);
+    // The hash after each tick played, by tick (the replayed ones included).
 
     std::uint32_t next_tick() const { return next_tick_; }
     bool done() const { return next_tick_ > last_tick_; }
@@ -59,6 +71,7 @@ private:
     std::optional<std::uint64_t> first_taken_ms_;
     std::optional<double> clock_start_ms_;
     double carry_ = 0.0;
+    std::optional<std::uint32_t> perturb_at_;
 };
 
 struct RigOptions {
@@ -88,6 +101,15 @@ public:
     void frame();
     // Frames until every simulation played its last tick; false at `max_frames`.
     bool play(std::uint64_t max_frames);
+    // Frames until `done` holds; false when it still does not at `max_frames`.
+    bool play_until(const std::function<bool()>& done, std::uint64_t max_frames);
+    // A joiner that arrives now, behind its own relay, playing the same ticks:
+    // it says hello every hello interval until accepted. Its session index.
+    std::size_t add_joiner(const LinkImpairment& link);
+    // Every event session `i` raised so far, oldest first.
+    const net::SessionEvents& events(std::size_t i) const { return events_.at(i); }
+    // Whether session `i`'s simulation reached the host's hash at each catch-up it replayed.
+    const std::vector<bool>& replays(std::size_t i) const { return replays_.at(i); }
 
     SteppingClock& clock() { return clock_; }
     net::UdpSession& host() { return *host_; }
@@ -101,6 +123,7 @@ public:
 
 private:
     void pump_relays();
+    void say_hello(std::size_t joiner, std::uint64_t now);
 
     RigOptions options_;
     SteppingClock clock_;
@@ -108,7 +131,8 @@ private:
     std::vector<std::unique_ptr<ImpairmentRelay>> relays_;
     std::vector<std::unique_ptr<net::UdpSession>> joiners_;
     std::vector<FakeLockstepSim> sims_;
-    net::SessionEvents events_;
+    std::vector<net::SessionEvents> events_;  // per session
+    std::vector<std::vector<bool>> replays_;  // per session
 };
 
 }  // namespace gw::test

@@ -55,6 +55,16 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// The messages of one kind among `messages`, in order.
+template <class M>
+std::vector<M> only(const std::vector<net::Message>& messages) {
+    std::vector<M> out;
+    for (const net::Message& m : messages) {
+        if (const auto* one = std::get_if<M>(&m)) out.push_back(*one);
+    }
+    return out;
+}
+
 class RawPeer {
 public:
     RawPeer();

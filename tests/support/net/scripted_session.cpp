@@ -67,14 +67,14 @@ std::optional<net::LobbyEvent> ScriptedSession::next_lobby_event() {
 }
 
 void ScriptedSession::set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
-                                  std::uint8_t players) {
+                                  std::uint8_t player_count) {
     net::OwnLobbyEntry entry;
     entry.game_name = std::string(game_name);
     entry.host_name = player_name;
     entry.map = map;
     entry.scenario = scenario;
     entry.running = summary.has_value();
-    entry.players = players;
+    entry.players = player_count;
     listing = std::move(entry);
 }
 

@@ -43,6 +43,8 @@ public:
     // Each step of the session queues the next group of events (none once they run out).
     std::deque<std::vector<net::MpEvent>> pumps;
     std::vector<std::uint32_t> peer_slots;
+    std::vector<net::SessionPlayer> players;  // what `roster` answers
+    std::optional<net::MpReach> reach;        // what `reach_advice` answers
     bool made_by_lobby = false;
     std::optional<std::string> host_error;    // `host` fails with it
     std::optional<std::string> lookup_error;  // `join` fails with it
@@ -67,7 +69,7 @@ public:
     std::string player_name;
     std::uint32_t pending_joins_cleared = 0;
     // The network settings and the lobby page as the game left them.
-    std::optional<net::ReachSettings> reach;
+    std::optional<net::ReachSettings> traversal;
     std::optional<std::string> service;
     std::optional<net::LobbySetup> setup;
     std::optional<net::LobbyState> lobby;
@@ -115,10 +117,12 @@ public:
     void mark_closing() override { is_closing = true; }
     void clear_pending_join() override { ++pending_joins_cleared; }
     std::vector<std::uint32_t> peers() const override { return peer_slots; }
+    std::vector<net::SessionPlayer> roster() const override { return players; }
+    std::optional<net::MpReach> reach_advice() const override { return reach; }
     bool lobby_made() const override { return made_by_lobby; }
     void mark_lobby_made() override { made_by_lobby = true; }
-    void set_reach_settings(net::ReachSettings settings) override { reach = std::move(settings); }
-    std::optional<net::ReachSettings> reach_settings() const override { return reach; }
+    void set_reach_settings(net::ReachSettings settings) override { traversal = std::move(settings); }
+    std::optional<net::ReachSettings> reach_settings() const override { return traversal; }
     void set_lobby_service(std::optional<std::string> address) override { service = std::move(address); }
     std::optional<std::string> lobby_service() const override { return service; }
     void set_lobby_setup(const net::LobbySetup& s) override { setup = s; }
@@ -128,7 +132,7 @@ public:
     void send_lobby_event(const net::LobbyEvent& event) override { events_sent.push_back(event); }
     std::optional<net::LobbyEvent> next_lobby_event() override;
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
-                     std::uint8_t players) override;
+                     std::uint8_t player_count) override;
     std::optional<net::OwnLobbyEntry> own_lobby_entry() const override { return listing; }
 
 private:

@@ -33,7 +33,6 @@ public:
     // What the text-entry calls answer (handled or not).
     bool type_handled = false;
     bool backspace_handled = false;
-    bool key_handled = false;
 
     bool menu_window_event(ui::MenuState&, float x, float y) override {
         note(fmt::format("window event {} {}", x, y));
@@ -56,29 +55,6 @@ public:
         return false;
     }
     void menu_paste_text(ui::MenuState&, std::string_view text) override { note(fmt::format("paste {}", text)); }
-    bool menu_handle_key(ui::MenuState&, std::uint32_t code) override {
-        note(fmt::format("key {}", code));
-        return key_handled;
-    }
-    void menu_bonus_page(ui::MenuState&, const script::Profile& profile,
-                         const std::optional<ui::MissionSummary>& record) override {
-        note(fmt::format("bonus page {} {}", profile.name, record ? record->text : std::string("none")));
-    }
-    // Run by menu_page_setup after it is noted.
-    std::function<void(ui::MenuState&)> on_page_setup;
-    void menu_page_setup(ui::MenuState& menu) override {
-        note("page setup");
-        if (on_page_setup) on_page_setup(menu);
-    }
-    // What menu_profile_page answers.
-    bool profile_page_answer = false;
-    bool menu_profile_page(ui::MenuState&, const script::Profile& profile, std::uint32_t level_id,
-                           std::uint32_t page_value, std::uint32_t profile_value,
-                           const std::optional<ui::MissionSummary>& record) override {
-        note(fmt::format("profile page {} {:08x} {} {} {}", profile.name, level_id, page_value, profile_value,
-                         record ? record->text : "-"));
-        return profile_page_answer;
-    }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
         note("mp setup rows");
         if (on_rows) on_rows();
