@@ -73,6 +73,9 @@ bool utf8_valid(std::string_view s) {
 
 std::string utf8_lossy(std::string_view s) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    // Names and keys off the wire are mostly ASCII, which is whole as it stands.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {

@@ -8,6 +8,8 @@ void UdpSession::leave() {
     if (left_) return;
     broadcast(LeaveMessage{core_.local_slot, static_cast<std::uint8_t>(DropReason::Graceful)});
     left_ = true;
+    // A machine that left announces no game.
+    own_lobby_entry_.reset();
     open_loopback();
 }
 

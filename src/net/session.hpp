@@ -18,7 +18,10 @@
 
 #include "core/borrow_cell.hpp"
 #include "net/input_record.hpp"
+#include "net/lan_beacon.hpp"
+#include "net/lobby.hpp"
 #include "net/mp_event.hpp"
+#include "net/net_settings.hpp"
 #include "net/roster.hpp"
 #include "net/session_config.hpp"
 #include "net/session_messages.hpp"
@@ -135,6 +138,32 @@ public:
     // How reachable this machine is from the Internet; none while the
     // session knows nothing of it.
     virtual std::optional<MpReach> reach_advice() const = 0;
+
+    // The network settings. The traversal settings replace the earlier ones;
+    // the lobby service's address replaces the earlier one (none: no
+    // service), and a hosting session lists itself afresh with it.
+    virtual void set_reach_settings(ReachSettings settings) = 0;
+    virtual std::optional<ReachSettings> reach_settings() const = 0;
+    virtual void set_lobby_service(std::optional<std::string> address) = 0;
+    virtual std::optional<std::string> lobby_service() const = 0;
+
+    // The lobby page. The set-up is held and sent (a joiner to its host, a
+    // host to every peer); the held one is the last set here or received.
+    virtual void set_lobby_setup(const LobbySetup& setup) = 0;
+    virtual std::optional<LobbySetup> lobby_setup() const = 0;
+    // Keeps a copy of the state and sends it; the held one is the last
+    // published here or received from the host.
+    virtual void publish_lobby_state(const LobbyState& state) = 0;
+    virtual std::optional<LobbyState> lobby_state() const = 0;
+    // Sends a change of this machine's own row to the host; nothing is kept.
+    virtual void send_lobby_event(const LobbyEvent& event) = 0;
+    // The oldest change a client sent this host, taken from the queue.
+    virtual std::optional<LobbyEvent> next_lobby_event() = 0;
+    // The game this machine announces: its name, level, scenario and player
+    // count, with this machine's name, port and whether its match runs.
+    virtual void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
+                             std::uint8_t players) = 0;
+    virtual std::optional<OwnLobbyEntry> own_lobby_entry() const = 0;
 };
 
 using SharedSession = std::shared_ptr<BorrowCell<Session>>;

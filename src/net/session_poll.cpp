@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t LOBBY_REPEAT_MS = 67;
 // A playing peer whose input ticks stop advancing this long is dropped.
 constexpr std::uint64_t STUCK_PEER_MS = 30000;
-// The lobby payloads this step takes.
+// The lobby payloads of the match itself; the lobby page's are the lobby's.
 constexpr std::uint8_t LOBBY_MATCH_START = 1;
 constexpr std::uint8_t LOBBY_DEBRIEFING = 4;
 constexpr std::size_t DEBRIEFING_SIZE = 13;
@@ -178,13 +178,27 @@ void UdpSession::translate(SessionEvents& events) {
 void UdpSession::dispatch_lobby(std::span<const std::uint8_t> payload, std::uint8_t sender_slot) {
     if (payload.empty()) return;
     const std::uint8_t kind = payload[0];
-    if (kind == LOBBY_MATCH_START) {
+    if (kind == LOBBY_SETUP_KIND) {
+        // A payload too short to read clears the held set-up.
+        lobby_setup_ = decode_lobby_setup(payload);
+    } else if (kind == LOBBY_MATCH_START) {
         // Only the host starts a match: a joiner's start reaching the host is dropped.
         if (core_.joiner() == nullptr || match_start_) return;
         const std::optional<AcceptedSettings> read = read_match_settings_record(payload);
         if (!read) return;
         match_start_ = match_start_from_settings(read->settings, read->seed);
         mp_events_.emplace_back(MatchStarting{*match_start_});
+    } else if (kind == LOBBY_STATE_KIND) {
+        // Only the host publishes the page; a joiner hears nobody else, so a
+        // state reaching a host is a peer's forgery.
+        if (core_.joiner() == nullptr) return;
+        if (std::optional<LobbyState> state = decode_lobby_state(payload.subspan(1))) lobby_state_ = std::move(*state);
+    } else if (kind == LOBBY_EVENT_KIND) {
+        // A client changes its own row only: an event naming another slot is
+        // dropped, and a host sends none.
+        if (core_.host() == nullptr) return;
+        const std::optional<LobbyEvent> event = decode_lobby_event(payload.subspan(1));
+        if (event && event->slot() == sender_slot) lobby_events_.push_back(*event);
     } else if (kind == LOBBY_DEBRIEFING) {
         if (payload.size() < DEBRIEFING_SIZE) return;
         const std::uint64_t board = std::uint64_t{read_u32(payload, 5)} | std::uint64_t{read_u32(payload, 9)} << 32;

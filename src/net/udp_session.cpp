@@ -38,6 +38,13 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       lobby_made_(other.lobby_made_),
       closing_(other.closing_),
       status_(std::move(other.status_)),
+      batch_(std::move(other.batch_)),
+      reach_settings_(std::move(other.reach_settings_)),
+      lobby_service_(std::move(other.lobby_service_)),
+      lobby_setup_(std::move(other.lobby_setup_)),
+      lobby_state_(std::move(other.lobby_state_)),
+      lobby_events_(std::move(other.lobby_events_)),
+      own_lobby_entry_(std::move(other.own_lobby_entry_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {

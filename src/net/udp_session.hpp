@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <expected>
@@ -137,8 +138,9 @@ public:
     void poll() override;
     // Turns one poll's internal events into front-end events and flags.
     void translate(SessionEvents& events);
-    // A match-start (sub-kind 1) or debriefing (sub-kind 4) lobby payload
-    // from `sender_slot`; the other sub-kinds are not taken here.
+    // A lobby payload from `sender_slot` (the host is 0): the set-up, the
+    // match start, the lobby state, a lobby event or a debriefing notice.
+    // Nothing received is passed on to the other peers.
     void dispatch_lobby(std::span<const std::uint8_t> payload, std::uint8_t sender_slot);
     std::uint64_t session_time_ms() const override { return clock_.monotonic(); }
 
@@ -172,6 +174,20 @@ public:
     void clear_pending_join() override { core_.join_ready_ms.reset(); }
     void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override;
     std::vector<std::uint32_t> peers() const override;
+
+    void set_reach_settings(ReachSettings settings) override { reach_settings_ = std::move(settings); }
+    std::optional<ReachSettings> reach_settings() const override { return reach_settings_; }
+    void set_lobby_service(std::optional<std::string> address) override { lobby_service_ = std::move(address); }
+    std::optional<std::string> lobby_service() const override { return lobby_service_; }
+    void set_lobby_setup(const LobbySetup& setup) override;
+    std::optional<LobbySetup> lobby_setup() const override { return lobby_setup_; }
+    void publish_lobby_state(const LobbyState& state) override;
+    std::optional<LobbyState> lobby_state() const override { return lobby_state_; }
+    void send_lobby_event(const LobbyEvent& event) override;
+    std::optional<LobbyEvent> next_lobby_event() override;
+    void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
+                     std::uint8_t players) override;
+    std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
 
     // One message of the batch and the index of the peer it goes to.
     struct Outgoing {
@@ -255,6 +271,13 @@ private:
     bool closing_ = false;
     std::string status_;
     std::vector<Outgoing> batch_;  // kept between steps for its room
+    // The network settings and the lobby page; they outlive every core.
+    std::optional<ReachSettings> reach_settings_;
+    std::optional<std::string> lobby_service_;
+    std::optional<LobbySetup> lobby_setup_;
+    std::optional<LobbyState> lobby_state_;
+    std::deque<LobbyEvent> lobby_events_;  // a host's, oldest first
+    std::optional<OwnLobbyEntry> own_lobby_entry_;
     bool live_ = true;  // false once moved from
 };
 

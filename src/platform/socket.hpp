@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/io_error.hpp"
 
@@ -51,6 +52,12 @@ private:
     std::uint32_t flow_info_ = 0;
     std::uint32_t scope_id_ = 0;
 };
+
+// The addresses of a host-and-port text, in the system's order: "[v6]:port"
+// and "a.b.c.d:port" as they stand, else the part before the last ":" looked
+// up with the system's name service (which may wait on the network), or why
+// there are none.
+std::expected<std::vector<SocketAddress>, std::string> resolve_host_port(std::string_view text);
 
 class UdpSocket {
 public:

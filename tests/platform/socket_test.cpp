@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -62,6 +63,27 @@ TEST(SocketAddress, ComparesFamilyAddressPortFlowAndScope) {
     // 0.0.0.1 as IPv4 is not ::1 even though the bytes kept could be read alike.
     EXPECT_NE(SocketAddress::from_ipv4({0, 0, 0, 1}, 5), SocketAddress::from_ipv6({}, 5));
     EXPECT_NE(SocketAddress::from_ipv4({127, 0, 0, 1}, 5), SocketAddress::from_ipv4({127, 0, 0, 2}, 5));
+}
+
+TEST(ResolveHostPort, TakesNumericFormsAsTheyStandAndLooksUpNames) {
+    EXPECT_EQ(resolve_host_port("10.1.2.3:4"), (std::vector<SocketAddress>{SocketAddress::parse("10.1.2.3:4").value()}));
+    EXPECT_EQ(resolve_host_port("[::1]:4"), (std::vector<SocketAddress>{SocketAddress::parse("[::1]:4").value()}));
+    for (const char* bad : {"localhost", "localhost:", "localhost:65536", ":80", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(resolve_host_port(bad).has_value());
+    }
+    // The machine's own name is answered from its hosts file, without the network.
+    const auto local = resolve_host_port("localhost:27500");
+    if (!local) GTEST_SKIP() << "this machine does not resolve localhost: " << local.error();
+    for (const SocketAddress& a : *local) EXPECT_EQ(a.port(), 27500);
+    const bool loopback_v4 = std::any_of(local->begin(), local->end(), [](const SocketAddress& a) {
+        return a == SocketAddress::from_ipv4({127, 0, 0, 1}, 27500);
+    });
+    const bool any_v4 = std::any_of(local->begin(), local->end(),
+                                    [](const SocketAddress& a) { return a.family() == SocketAddress::Family::V4; });
+    if (any_v4) {
+        EXPECT_TRUE(loopback_v4);
+    }
 }
 
 TEST(UdpSocket, DeliversWholeDatagramsAndReportsLongerOnesTruncated) {

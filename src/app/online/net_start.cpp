@@ -8,11 +8,11 @@
 
 #include "app/entry/command_line.hpp"
 #include "app/entry/startup_services.hpp"
+#include "app/online/net_settings.hpp"
 #include "core/diag.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"
-#include "net/lobby.hpp"
 
 namespace gw::app {
 namespace {
@@ -40,7 +40,7 @@ void install_session(App& app, net::SharedSession session, RejoinTarget target) 
 // A client endpoint with the network settings applied, or the bind error.
 std::expected<net::SharedSession, std::string> bind_client(App& app) {
     std::expected<net::SharedSession, std::string> bound = app.session_factory(0);
-    if (bound) net::load_net_settings(*bound);
+    if (bound) load_net_settings(*bound);
     return bound;
 }
 
@@ -99,10 +99,11 @@ std::optional<std::shared_ptr<Session>> net_host_from_args(App& app, std::span<c
     }
     const std::uint32_t arena =
         app.pending_match_start ? app.pending_match_start->arena : option_text::DEFAULT_NET_LEVEL;
-    net::SharedSession roster = net::local_roster(std::move(*session), NET_GAME_NAME, arena, true, true);
-    install_session(app, roster, RejoinTarget{fmt::format("{}", port), true});
+    const std::uint32_t scenario = app.pending_match_start ? app.pending_match_start->scenario : 0;
+    (*session)->borrow_mut()->set_listing(NET_GAME_NAME, arena, scenario, 1);
+    install_session(app, *session, RejoinTarget{fmt::format("{}", port), true});
     diag_text(fmt::format("[net] hosting on udp/{}, arena {:08x} \u2014 waiting for a client\n", port, arena));
-    return roster;
+    return *session;
 }
 
 std::optional<std::shared_ptr<Session>> net_join_from_args(App& app, std::span<const std::string> process_args) {

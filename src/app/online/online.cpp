@@ -11,9 +11,9 @@
 
 #include "app/frame/level_audio.hpp"
 #include "app/frame/level_start.hpp"
+#include "app/online/net_settings.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
-#include "net/lobby.hpp"
 #include "net/session_config.hpp"
 
 namespace gw::app {
@@ -322,7 +322,7 @@ void App::ensure_mpnet() {
     if (!front_end || !online_page(*front_end) || lobby_session || match_session) return;
     std::expected<net::SharedSession, std::string> bound = session_factory(0);
     if (!bound) return;  // the online pages show their own status; the next action tries again
-    net::load_net_settings(*bound);
+    load_net_settings(*bound);
     (*bound)->borrow_mut()->mark_lobby_made();
     front_end->mpnet = make_mp_net(*this, *bound);
     lobby_session = std::move(*bound);

@@ -1,6 +1,7 @@
 #include "platform/socket.hpp"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -129,6 +130,37 @@ std::string SocketAddress::text() const {
     std::string out = "[" + std::string(host);
     if (scope_id_ != 0) out += "%" + std::to_string(scope_id_);
     return out + "]:" + std::to_string(port_);
+}
+
+std::expected<std::vector<SocketAddress>, std::string> resolve_host_port(std::string_view text) {
+    if (const std::optional<SocketAddress> numeric = SocketAddress::parse(text))
+        return std::vector<SocketAddress>{*numeric};
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::unexpected(std::string("no port in the address"));
+    const std::string host(text.substr(0, colon));
+    const auto port = parse_port(text.substr(colon + 1));
+    if (!port || host.empty()) return std::unexpected(std::string("invalid address"));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0)
+        return std::unexpected(std::string(::gai_strerror(rc)));
+    std::vector<SocketAddress> out;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_addr == nullptr || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        sockaddr_storage storage{};
+        std::memcpy(&storage, a->ai_addr, a->ai_addrlen);
+        std::optional<SocketAddress> address = from_system(storage, a->ai_addrlen);
+        if (!address) continue;
+        out.push_back(address->family() == SocketAddress::Family::V4
+                          ? SocketAddress::from_ipv4(*address->ipv4(), *port)
+                          : SocketAddress::from_ipv6(address->octets(), *port, address->flow_info(),
+                                                     address->scope_id()));
+    }
+    ::freeaddrinfo(found);
+    if (out.empty()) return std::unexpected(std::string("no address found"));
+    return out;
 }
 
 std::expected<UdpSocket, IoError> UdpSocket::bind(const SocketAddress& address) {

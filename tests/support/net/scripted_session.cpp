@@ -59,4 +59,23 @@ std::expected<void, std::string> ScriptedSession::join(std::string_view target) 
 
 void ScriptedSession::record_state_hash(std::uint32_t tick, std::uint64_t hash) { hashes.emplace_back(tick, hash); }
 
+std::optional<net::LobbyEvent> ScriptedSession::next_lobby_event() {
+    if (events_received.empty()) return std::nullopt;
+    const net::LobbyEvent event = events_received.front();
+    events_received.pop_front();
+    return event;
+}
+
+void ScriptedSession::set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
+                                  std::uint8_t player_count) {
+    net::OwnLobbyEntry entry;
+    entry.game_name = std::string(game_name);
+    entry.host_name = player_name;
+    entry.map = map;
+    entry.scenario = scenario;
+    entry.running = summary.has_value();
+    entry.players = player_count;
+    listing = std::move(entry);
+}
+
 }  // namespace gw::test

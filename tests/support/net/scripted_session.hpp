@@ -68,6 +68,14 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint64_t>> debriefings;
     std::string player_name;
     std::uint32_t pending_joins_cleared = 0;
+    // The network settings and the lobby page as the game left them.
+    std::optional<net::ReachSettings> traversal;
+    std::optional<std::string> service;
+    std::optional<net::LobbySetup> setup;
+    std::optional<net::LobbyState> lobby;
+    std::vector<net::LobbyEvent> events_sent;
+    std::deque<net::LobbyEvent> events_received;  // what `next_lobby_event` hands out
+    std::optional<net::OwnLobbyEntry> listing;
 
     void set_local_input(std::uint32_t tick, const net::InputRecord& local) override;
     std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
@@ -113,6 +121,19 @@ public:
     std::optional<net::MpReach> reach_advice() const override { return reach; }
     bool lobby_made() const override { return made_by_lobby; }
     void mark_lobby_made() override { made_by_lobby = true; }
+    void set_reach_settings(net::ReachSettings settings) override { traversal = std::move(settings); }
+    std::optional<net::ReachSettings> reach_settings() const override { return traversal; }
+    void set_lobby_service(std::optional<std::string> address) override { service = std::move(address); }
+    std::optional<std::string> lobby_service() const override { return service; }
+    void set_lobby_setup(const net::LobbySetup& s) override { setup = s; }
+    std::optional<net::LobbySetup> lobby_setup() const override { return setup; }
+    void publish_lobby_state(const net::LobbyState& state) override { lobby = state; }
+    std::optional<net::LobbyState> lobby_state() const override { return lobby; }
+    void send_lobby_event(const net::LobbyEvent& event) override { events_sent.push_back(event); }
+    std::optional<net::LobbyEvent> next_lobby_event() override;
+    void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
+                     std::uint8_t player_count) override;
+    std::optional<net::OwnLobbyEntry> own_lobby_entry() const override { return listing; }
 
 private:
     std::map<std::uint32_t, net::InputRecord> local_;
