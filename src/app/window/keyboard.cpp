@@ -257,10 +257,11 @@ void App::front_end_key(const platform::WindowKey& k) {
     if (fe.page == ui::Page::MpNetJoin) {
         platform::Window* window = gpu && gpu->window ? gpu->window.get() : nullptr;
         if (ctrl && key == Key::KeyC) {
-            if (ui::menu_join_commit(fe)) apply_menu_actions();
+            const bool taken = ui::menu_join_commit(fe);
             std::optional<std::string> text;
             if (fe.mpnet) text = take_second_advice_text(fe.mpnet->reach_advice());
             if (window) window->clipboard_set_text(text ? *text : fe.join_text);
+            if (taken) apply_menu_actions();
         } else if (ctrl && key == Key::KeyV) {
             std::expected<std::string, std::string> got = std::unexpected(std::string());
             if (window) got = window->clipboard_get_text();
