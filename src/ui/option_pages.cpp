@@ -27,11 +27,11 @@ constexpr std::uint32_t CREDITS_ACTION = 0x10000138;
 constexpr std::uint32_t CN_AV_SCREEN = 0x40000031;
 // The audio-and-picture defaults; the music comes back at 70, not at the file's 80.
 constexpr std::array<OptionPair, 6> AV_DEFAULTS{{{MUSIC_VOLUME_OPTION, 70},
-                                                {EFFECTS_VOLUME_OPTION, 100},
-                                                {0x10000136, 0},
-                                                {0x1000019a, 0},
-                                                {0x10000198, 1},
-                                                {0x10000223, 0}}};
+                                                 {EFFECTS_VOLUME_OPTION, 100},
+                                                 {0x10000136, 0},
+                                                 {0x1000019a, 0},
+                                                 {0x10000198, 1},
+                                                 {0x10000223, 0}}};
 
 void step_cue(MenuState& state, int direction) {
     if (direction < 0)
@@ -210,8 +210,7 @@ void adjust_screen(MenuState& state, int axis, int direction) {
     step_cue(state, direction);
 }
 
-bool open_credits_from_options(MenuState& state, std::uint32_t return_screen, std::uint32_t value,
-                               std::uint8_t bonus) {
+bool open_credits_from_options(MenuState& state, std::uint32_t return_screen, std::uint32_t value, std::uint8_t bonus) {
     if (state.page == Page::Credits) return false;
     state.credits_return_page = screen_page(return_screen).value_or(Page::Main);
     state.credits = {};

@@ -22,7 +22,6 @@ void option_step(MenuState& state, const OptionRow& row, int direction);
 // within their limits after every move, and the cue plays even at a limit.
 void adjust_screen(MenuState& state, int axis, int direction);
 // Starts the credits roll, coming back to `return_screen`; false when they already run.
-bool open_credits_from_options(MenuState& state, std::uint32_t return_screen, std::uint32_t value,
-                               std::uint8_t bonus);
+bool open_credits_from_options(MenuState& state, std::uint32_t return_screen, std::uint32_t value, std::uint8_t bonus);
 
 }  // namespace gw::ui

@@ -59,12 +59,17 @@ std::optional<std::uint64_t> row_at(std::span<const float> tops, float y) {
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> main_row(float x, float y) {
-    if (!in(x, 167, 473)) return std::nullopt;
-    for (std::uint64_t i = 0; i < 3; ++i)
-        if (in(y, 262.0f + 32.0f * static_cast<float>(i), 290.0f + 32.0f * static_cast<float>(i))) return i;
+// Row i of three stacked rows within x0..x1: from top + pitch × i, `height` tall.
+std::optional<std::uint64_t> stacked_row(float x, float y, float x0, float x1, float top, float pitch, float height) {
+    if (!in(x, x0, x1)) return std::nullopt;
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const float row_top = top + pitch * static_cast<float>(i);
+        if (in(y, row_top, row_top + height)) return i;
+    }
     return std::nullopt;
 }
+
+std::optional<std::uint64_t> main_row(float x, float y) { return stacked_row(x, y, 167, 473, 262, 32, 28); }
 
 std::optional<std::uint64_t> pause_tab_at(float x, float y) {
     if (!in(y, 110, 140)) return std::nullopt;
@@ -75,12 +80,7 @@ std::optional<std::uint64_t> pause_tab_at(float x, float y) {
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> pause_row(float x, float y) {
-    if (!in(x, 153, 487)) return std::nullopt;
-    for (std::uint64_t i = 0; i < 3; ++i)
-        if (in(y, 192.0f + 33.5f * static_cast<float>(i), 225.5f + 33.5f * static_cast<float>(i))) return i;
-    return std::nullopt;
-}
+std::optional<std::uint64_t> pause_row(float x, float y) { return stacked_row(x, y, 153, 487, 192, 33.5f, 33.5f); }
 
 // The pause-list entry under the point, from the first entry drawn; the
 // line counts are known for the first 16 entries only.
@@ -88,8 +88,8 @@ std::optional<std::uint64_t> pause_entry(const MenuState& state, float x, float 
     constexpr float TOP = 149.35715f;
     constexpr float LINE = 19.285715f;
     if (!in(x, 98, 543) || y >= 322.92859f) return std::nullopt;
-    const std::uint64_t end = std::min<std::uint64_t>(
-        {state.pause_list_top + 16, state.pause_list.size(), state.pause_list_lines.size()});
+    const std::uint64_t end =
+        std::min<std::uint64_t>({state.pause_list_top + 16, state.pause_list.size(), state.pause_list_lines.size()});
     std::uint32_t lines_above = 0;
     for (std::uint64_t j = state.pause_list_top; j < end; ++j) {
         const float top = TOP + LINE * static_cast<float>(lines_above);
@@ -114,8 +114,12 @@ std::optional<std::uint64_t> results_row(float x, float y) {
 }
 
 std::optional<std::uint64_t> join_box(float x, float y) {
-    const std::optional<std::uint64_t> column = in(x, 50, 312) ? 0 : in(x, 328, 590) ? std::optional<std::uint64_t>(1) : std::nullopt;
-    const std::optional<std::uint64_t> line = in(y, 103, 237) ? 0 : in(y, 253, 387) ? std::optional<std::uint64_t>(1) : std::nullopt;
+    const std::optional<std::uint64_t> column = in(x, 50, 312)    ? 0
+                                                : in(x, 328, 590) ? std::optional<std::uint64_t>(1)
+                                                                  : std::nullopt;
+    const std::optional<std::uint64_t> line = in(y, 103, 237)   ? 0
+                                              : in(y, 253, 387) ? std::optional<std::uint64_t>(1)
+                                                                : std::nullopt;
     if (!column || !line) return std::nullopt;
     return *line * 2 + *column;
 }
@@ -208,8 +212,7 @@ bool page_click(MenuState& state, float x, float y) {
             if (state.pause_tab == 1) return pause_entry(state, x, y) && accept(state);
             if (state.pause_tab == 0) return in_box(x, y, 153, 487, 192, 293) && accept(state);
             return false;
-        case Page::Results:
-            return (state.results_failed == 0 || in_box(x, y, 197, 443, 200, 273)) && accept(state);
+        case Page::Results: return (state.results_failed == 0 || in_box(x, y, 197, 443, 200, 273)) && accept(state);
         case Page::CnName:
         case Page::MpSetup:
         case Page::CheatMedal: return false;

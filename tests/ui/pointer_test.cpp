@@ -86,11 +86,11 @@ TEST(MenuHover, EveryPointSelectsThePagesBand) {
                 m.sound_cues.clear();
                 const bool answer = menu_hover(m, x, y);
                 const std::uint64_t want = s.row(x, y).value_or(s.cursor);
-                const bool ok = m.cursor == want && answer == (want != s.cursor) &&
-                                m.sound_cues.size() == (answer ? 1u : 0u);
+                const bool ok =
+                    m.cursor == want && answer == (want != s.cursor) && m.sound_cues.size() == (answer ? 1u : 0u);
                 if (!ok && ++wrong <= 3)
-                    ADD_FAILURE() << page_name(s.page) << " at " << x << "," << y << ": cursor " << m.cursor
-                                  << " want " << want;
+                    ADD_FAILURE() << page_name(s.page) << " at " << x << "," << y << ": cursor " << m.cursor << " want "
+                                  << want;
             }
         }
         EXPECT_EQ(wrong, 0u) << page_name(s.page);
@@ -132,7 +132,7 @@ TEST(MenuHover, ListAndPausePoints) {
     p.pause_list_lines[0] = 2;
     EXPECT_TRUE(menu_hover(p, 250, 120));
     EXPECT_EQ(p.pause_tab, 1u);
-    EXPECT_EQ(p.pause_scroll, 2u);  // the list opens on its last entry
+    EXPECT_EQ(p.pause_scroll, 2u);                          // the list opens on its last entry
     EXPECT_TRUE(menu_hover(p, 200, 149.36f + 19.29f * 2));  // below the two-line first entry
     EXPECT_EQ(p.pause_scroll, 1u);
     EXPECT_FALSE(menu_hover(p, 200, 330));  // below the list
