@@ -124,6 +124,15 @@ std::optional<std::uint64_t> join_box(float x, float y) {
     return *line * 2 + *column;
 }
 
+// The cursor the page moves: the multiplayer scenario and map lists keep their own.
+std::uint64_t& page_cursor(MenuState& state) {
+    switch (state.page) {
+        case Page::MpScenario: return state.scenario_cursor;
+        case Page::MpMap: return state.map_cursor;
+        default: return state.cursor;
+    }
+}
+
 bool box_shown(const MenuState& state) { return state.restart_box != 0 || state.quit_box != 0; }
 
 // Notices, the pause detail view and movie pages keep the pointer from the rows.
@@ -133,16 +142,6 @@ bool pointer_blocked(const MenuState& state) {
 
 void hover_page(MenuState& state, float x, float y) {
     const Page page = state.page;
-    if (is_list_page(page)) {
-        state.hover.reset();
-        const std::optional<int> band = list_band(x, y);
-        if (!band) return;
-        const auto r = static_cast<std::int64_t>(state.cursor) + *band;
-        if (r < 0 || static_cast<std::uint64_t>(r) >= menu_row_count(state)) return;
-        state.hover = static_cast<std::uint64_t>(r);
-        state.cursor = static_cast<std::uint64_t>(r);
-        return;
-    }
     std::optional<std::uint64_t> hit;
     switch (page) {
         case Page::Main: hit = main_row(x, y); break;
@@ -178,11 +177,12 @@ bool accept(MenuState& state) { return menu_input(state, MenuAction::Accept); }
 bool list_click(MenuState& state, float x, float y) {
     const std::optional<int> band = list_band(x, y);
     if (!band) return false;
-    if (state.hover == state.cursor) return accept(state);
-    const auto r = static_cast<std::int64_t>(state.cursor) + *band;
+    std::uint64_t& cursor = page_cursor(state);
+    if (state.hover == cursor) return accept(state);
+    const auto r = static_cast<std::int64_t>(cursor) + *band;
     if (r < 0 || static_cast<std::uint64_t>(r) >= menu_row_count(state)) return false;
     if (*band == 0) return accept(state);
-    state.cursor = static_cast<std::uint64_t>(r);
+    cursor = static_cast<std::uint64_t>(r);
     move_cue(state);
     return true;
 }
@@ -233,6 +233,22 @@ bool port_entry(const MenuState& state) {
     return state.page == Page::MpHost && state.cursor == 0 && state.hosting == 0;
 }
 
+// The list pages' hover, on every pointer move over them: only the page
+// cursor can change there.
+bool list_hover(MenuState& state, float x, float y) {
+    state.hover.reset();
+    const std::optional<int> band = list_band(x, y);
+    if (!band) return false;
+    std::uint64_t& cursor = page_cursor(state);
+    const auto r = static_cast<std::int64_t>(cursor) + *band;
+    if (r < 0 || static_cast<std::uint64_t>(r) >= menu_row_count(state)) return false;
+    state.hover = static_cast<std::uint64_t>(r);
+    if (*band == 0) return false;
+    cursor = static_cast<std::uint64_t>(r);
+    move_cue(state);
+    return true;
+}
+
 }  // namespace
 
 std::span<const float> page_row_positions(Page page) {
@@ -260,9 +276,13 @@ bool is_list_page(Page page) {
 
 bool menu_hover(MenuState& state, float x, float y) {
     if (pointer_blocked(state)) return false;
-    const auto noted = std::tuple{state.cursor, state.box_choice, state.pause_tab, state.pause_scroll};
+    if (is_list_page(state.page)) return list_hover(state, x, y);
+    const auto selection = [&state] {
+        return std::tuple{state.cursor, state.box_choice, state.pause_tab, state.pause_scroll};
+    };
+    const auto noted = selection();
     hover_page(state, x, y);
-    if (std::tuple{state.cursor, state.box_choice, state.pause_tab, state.pause_scroll} == noted) return false;
+    if (selection() == noted) return false;
     move_cue(state);
     return true;
 }

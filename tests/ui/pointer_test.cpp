@@ -126,6 +126,13 @@ TEST(MenuHover, ListAndPausePoints) {
         EXPECT_EQ(m.sound_cues, c.answer ? std::vector<SoundCue>{MOVE} : std::vector<SoundCue>{}) << c.name;
     }
 
+    // The scenario list moves its own cursor.
+    MenuState scenarios = on(Page::MpScenario, 0);
+    scenarios.scenario_cursor = 1;
+    EXPECT_TRUE(menu_hover(scenarios, 400, 210));
+    EXPECT_EQ(scenarios.scenario_cursor, 2u);
+    EXPECT_EQ(scenarios.cursor, 0u);
+
     // Pause: the tabs, the first tab's rows, the list's entries of several lines and the YES/NO box.
     MenuState p = on(Page::Pause, 0);
     p.pause_list.resize(3);
