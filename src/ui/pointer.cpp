@@ -41,15 +41,18 @@ constexpr std::array<float, 8> BOT_SETUP_TOPS{85, 117, 149, 181, 213, 245, 277, 
 constexpr std::array<float, 2> HOST_TOPS{138, 164};
 constexpr std::array<float, 1> NET_JOIN_TOPS{251};
 
-// The list page's row offset from the cursor under (x, y).
+// The list page's five row bands, from two rows above the cursor to two below.
+constexpr std::array<std::array<float, 2>, 5> LIST_BANDS{{{117, 146}, {146, 175}, {176, 205}, {205, 234}, {235, 264}}};
+
+// The list page's row offset from the cursor under (x, y). Every band is
+// tested, without an early way out: this runs on every pointer move, and the
+// straight loop has no branch to mispredict.
 std::optional<int> list_band(float x, float y) {
-    if (x < LIST_LEFT) return std::nullopt;
-    if (in(y, 117, 146)) return -2;
-    if (in(y, 146, 175)) return -1;
-    if (in(y, 176, 205)) return 0;
-    if (in(y, 205, 234)) return 1;
-    if (in(y, 235, 264)) return 2;
-    return std::nullopt;
+    int band = -1;
+    for (std::size_t b = 0; b < LIST_BANDS.size(); ++b)
+        if (y >= LIST_BANDS[b][0] && y < LIST_BANDS[b][1]) band = static_cast<int>(b);
+    if (x < LIST_LEFT || band < 0) return std::nullopt;
+    return band - 2;
 }
 
 // The row whose band (top - 6 .. top + 22) holds y, the first one when two do.
