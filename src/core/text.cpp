@@ -62,6 +62,12 @@ Utf8Char utf8_decode(std::string_view s, std::size_t at) {
     return {code, need + 1, true};
 }
 
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++n) i += std::max<std::size_t>(utf8_decode(s, i).length, 1);
+    return n;
+}
+
 bool utf8_valid(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const Utf8Char c = utf8_decode(s, i);

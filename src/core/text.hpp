@@ -24,6 +24,9 @@ struct Utf8Char {
 // surrogates and code points above U+10FFFF are invalid.
 Utf8Char utf8_decode(std::string_view s, std::size_t at);
 
+// The number of characters of the text, each invalid sequence counting as one.
+std::size_t utf8_length(std::string_view s);
+
 // True when the whole text is well-formed UTF-8 by the rule above.
 bool utf8_valid(std::string_view s);
 

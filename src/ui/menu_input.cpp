@@ -414,7 +414,6 @@ bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from) {
     return true;
 }
 
-bool option_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 bool mp_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 bool online_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
 

@@ -48,9 +48,9 @@ void open_name_entry(MenuState& state, std::uint32_t return_screen);
 bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from);
 
 // The handlers of the pages whose actions are built with their own pages;
-// the option, multiplayer and online ones answer false until then. The
-// profile pages' is in ui/name_entry, the pause and after-mission pages'
-// in ui/pause_pages.
+// the multiplayer and online ones answer false until then. The profile
+// pages' is in ui/name_entry, the option pages' in ui/option_pages, the pause
+// and after-mission pages' in ui/pause_pages.
 bool profile_pages_input(MenuState& state, MenuAction action);
 bool option_pages_input(MenuState& state, MenuAction action);
 bool mp_pages_input(MenuState& state, MenuAction action);

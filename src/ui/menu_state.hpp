@@ -614,6 +614,9 @@ struct MenuState {
     std::uint8_t quit_box = 0;
     std::uint64_t box_choice = 0;  // 0 YES, 1 NO
     std::uint8_t close_pause = 0;  // the application leaves the pause page
+    // The pause list as drawn: each entry's number of text lines and the first entry shown.
+    std::array<std::uint8_t, 16> pause_list_lines{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::uint64_t pause_list_top = 0;
 
     // Options.
     OptionSettings options;
@@ -688,11 +691,6 @@ struct MenuState {
     SettingsExtras settings_extras;  // beside `options`, the settings block
     // The multiplayer lobby's settings while the online pages hold a lobby.
     std::optional<LobbySetup> lobby_setup;
-
-    // The number-entry page's value (and whether a job on it runs) and the text-entry page's text.
-    std::uint32_t number_entry = 0;
-    bool number_job_running = false;
-    std::string text_entry;
 
     // The online pages' entries: hosting and the port typed on the host
     // page, the text typed on the join page and the one its confirm key took,
@@ -770,6 +768,11 @@ struct MenuState {
     // The option values as they were when an option page opened, for its undo.
     std::optional<OptionSettings> options_undo;
     std::array<std::int32_t, 2> screen_offset_undo{};
+    // The offset when the screen adjustment opened, for its Back.
+    std::array<std::int32_t, 2> screen_offset_entry{};
+    // Copies of the handicap and player options that the multiplayer setup reads.
+    std::int32_t handicap = 0;
+    std::uint32_t mp_player_flag = 0;
 
     // The pause page's objectives (their detail texts) and what the end
     // pages hand on: the credits' return value, the cheat-medal page's two

@@ -374,7 +374,7 @@ bool name_key(MenuState& state, std::uint32_t code) {
         return true;
     }
     if (code == NAME_SPACE) {
-        if (char_count(state.name_edit) >= NAME_MAX_CHARS) return false;
+        if (utf8_length(state.name_edit) >= NAME_MAX_CHARS) return false;
         state.name_edit.push_back(' ');
         return true;
     }
@@ -382,7 +382,7 @@ bool name_key(MenuState& state, std::uint32_t code) {
 }
 
 bool type_char(MenuState& state, char32_t code) {
-    if (char_count(state.name_edit) >= NAME_MAX_CHARS) return false;
+    if (utf8_length(state.name_edit) >= NAME_MAX_CHARS) return false;
     utf8_append(state.name_edit, code);
     return true;
 }
@@ -390,7 +390,7 @@ bool type_char(MenuState& state, char32_t code) {
 void code_key_press(MenuState& state) {
     state.code_mark = 0;
     const std::uint64_t key = state.code_key;
-    const bool room = char_count(state.code_edit) < NAME_MAX_CHARS;
+    const bool room = utf8_length(state.code_edit) < NAME_MAX_CHARS;
     if (key < KEY_DELETE) {
         if (room) state.code_edit.push_back(static_cast<char>(key_char(key)));
     } else if (key == KEY_SPACE) {

@@ -106,12 +106,6 @@ void delete_step(MenuState& state) {
 
 bool has_profile_folder(const MenuState& state) { return state.settings_folder && state.profile_folder; }
 
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++n) i += std::max<std::size_t>(utf8_decode(s, i).length, 1);
-    return n;
-}
-
 std::uint8_t name_refusal(script::Profile::NameError error) {
     using E = script::Profile::NameError;
     switch (error) {
@@ -208,7 +202,7 @@ bool menu_mission_results(MenuState& state, script::Profile& app_profile, std::u
                                       : state.profile   ? &state.profile->name
                                                         : nullptr;
             const std::string shown =
-                name != nullptr && char_count(*name) > 1 ? *name : text_or_id(texts, NO_NAME_TEXT);
+                name != nullptr && utf8_length(*name) > 1 ? *name : text_or_id(texts, NO_NAME_TEXT);
             if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
         }
         state.rating_text = std::move(text);

@@ -48,8 +48,6 @@ std::uint8_t name_refusal(script::Profile::NameError error);
 
 // Whether the state has a folder to keep profiles in.
 bool has_profile_folder(const MenuState& state);
-// The characters of a UTF-8 text (a broken sequence counts as one).
-std::size_t char_count(std::string_view text);
 // Whether the folder holds the profile file of `name` (a failed listing reads as no).
 bool profile_exists(const MenuState& state, std::string_view name);
 

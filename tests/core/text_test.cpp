@@ -61,6 +61,13 @@ TEST(Utf8, DecodesStrictlyAndMeasuresEachBadSequence) {
     }
 }
 
+TEST(Utf8, LengthCountsCharactersAndEachBadSequenceAsOne) {
+    EXPECT_EQ(utf8_length(""), 0u);
+    EXPECT_EQ(utf8_length("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
+    EXPECT_EQ(utf8_length("\xff\xfe"), 2u);
+    EXPECT_EQ(utf8_length("a\xE2\x82"), 2u);  // a cut sequence is one
+}
+
 TEST(Utf8, AppendsEveryLengthAndReplacesWhatIsNoCharacter) {
     std::string out;
     for (const char32_t c : {U'A', U'\u00E9', U'\u20AC', U'\U0001F600'}) utf8_append(out, c);

@@ -155,6 +155,8 @@ void App::apply_pending_menu_actions() {
         m.options_dirty = false;
         save_front_end_settings(*this);
     }
+    // The picture follows the screen adjustment as it moves.
+    screen_offset = m.screen_offset;
     // Most inputs queue no sound: the lists are only carried out when they hold one.
     if (!m.sound_cues.empty() || !m.music_stops.empty() || !m.music_requests.empty()) take_menu_sounds(*this);
     ensure_mpnet();

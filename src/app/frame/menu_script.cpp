@@ -16,6 +16,7 @@
 #include "core/switches.hpp"
 #include "core/text.hpp"
 #include "ui/menu_logic.hpp"
+#include "ui/pointer.hpp"
 
 namespace gw::app {
 
@@ -23,17 +24,7 @@ std::atomic<std::uint64_t> SCRIPT_INDEX{0};
 
 namespace {
 
-constexpr std::uint8_t NUMBER_ENTRY_PAGE = 36;
-constexpr std::uint8_t TEXT_ENTRY_PAGE = 37;
 constexpr int ROW_WALK_LIMIT = 80;
-
-// Drops the last `count` whole characters of UTF-8 text.
-void drop_characters(std::string& text, std::uint64_t count) {
-    for (; count > 0 && !text.empty(); --count) {
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-        if (!text.empty()) text.pop_back();
-    }
-}
 
 std::optional<ui::MenuAction> command_input(std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, ui::MenuAction>, 8> NAMES{{
@@ -65,14 +56,17 @@ void walk_to_row(App& app, std::string_view label) {
     }
 }
 
-void backspace(ui::MenuState& menu, std::uint64_t count) {
-    if (count == 0) return;
-    const auto page = static_cast<std::uint8_t>(menu.page);
-    if (page == NUMBER_ENTRY_PAGE && !menu.number_job_running) {
-        for (std::uint64_t i = 0; i < count && menu.number_entry != 0; ++i) menu.number_entry /= 10;
-    } else if (page == TEXT_ENTRY_PAGE) {
-        drop_characters(menu.text_entry, count);
+// Erases `count` characters of the page's entry field, as the erase key does;
+// stops once the field is empty, so any count ends at once.
+void backspace(App& app, std::uint64_t count) {
+    bool erased = false;
+    for (std::uint64_t i = 0; i < count && app.front_end; ++i) {
+        ui::MenuState& m = *app.front_end;
+        const bool empty = m.page == ui::Page::MpNetJoin ? m.join_text.empty() : m.port == 0;
+        if (empty || !ui::menu_erase_char(m)) break;
+        erased = true;
     }
+    if (erased) app.apply_menu_actions();
 }
 
 // Carries out one command; log lines of its own go to `log`.
@@ -85,14 +79,14 @@ void execute(App& app, const ScriptCommand& cmd, std::string& log) {
         if (app.front_end && app.front_end->lobby_setup)
             log += fmt::format("[lobby] {}\n", match_summary_line(*app.front_end->lobby_setup));
     } else if (cmd.name == "bksp") {
-        if (app.front_end) backspace(*app.front_end, cmd.count);
+        backspace(app, cmd.count);
     } else if (cmd.name.starts_with("row=")) {
         walk_to_row(app, cmd.name.substr(4));
     } else if (cmd.name.starts_with("type=")) {
         const std::string_view text = cmd.name.substr(5);
         for (std::size_t at = 0; at < text.size() && app.front_end;) {
             const Utf8Char c = utf8_decode(text, at);
-            app.menu_logic->menu_type_char(*app.front_end, c.code);
+            if (ui::menu_type_char(*app.front_end, c.code)) app.apply_menu_actions();
             at += c.length;
         }
     }

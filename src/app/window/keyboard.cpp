@@ -24,6 +24,7 @@
 #include "scene/visibility.hpp"
 #include "ui/name_entry.hpp"
 #include "ui/page_switch.hpp"
+#include "ui/pointer.hpp"
 
 namespace gw::app {
 
@@ -231,10 +232,13 @@ void App::front_end_key(const platform::WindowKey& k) {
     if (fe.page == ui::Page::MpHost && fe.cursor == 0 && fe.hosting == 0) {
         bool handled = false;
         if (key == Key::Backspace)
-            handled = menu_logic->menu_backspace(fe);
+            handled = ui::menu_erase_char(fe);
         else if (const auto c = typed_char(key))
-            handled = menu_logic->menu_type_char(fe, *c);
-        if (handled) return;
+            handled = ui::menu_type_char(fe, *c);
+        if (handled) {
+            apply_menu_actions();
+            return;
+        }
     }
 
     if (ctrl && (key == Key::KeyC || key == Key::KeyV) && fe.page == ui::Page::MpJoin && fe.online_entry.text) {
@@ -253,21 +257,26 @@ void App::front_end_key(const platform::WindowKey& k) {
     if (fe.page == ui::Page::MpNetJoin) {
         platform::Window* window = gpu && gpu->window ? gpu->window.get() : nullptr;
         if (ctrl && key == Key::KeyC) {
-            menu_logic->menu_join_commit(fe);
+            const bool taken = ui::menu_join_commit(fe);
             std::optional<std::string> text;
             if (fe.mpnet) text = take_second_advice_text(fe.mpnet->reach_advice());
             if (window) window->clipboard_set_text(text ? *text : fe.join_text);
+            if (taken) apply_menu_actions();
         } else if (ctrl && key == Key::KeyV) {
             std::expected<std::string, std::string> got = std::unexpected(std::string());
             if (window) got = window->clipboard_get_text();
-            menu_logic->menu_paste_text(fe, got ? pasted_text(*got, PASTE_LIMIT) : fe.join_target);
+            // Only the start of a long clipboard text is looked at: the field holds 22 characters.
+            const std::string text =
+                got ? pasted_text(std::string_view(*got).substr(0, ui::PASTE_SCAN_BYTES), ui::PASTE_SCAN_BYTES)
+                    : fe.join_target;
+            if (ui::menu_paste(fe, text)) apply_menu_actions();
         } else if (key == Key::Backspace) {
-            menu_logic->menu_backspace(fe);
+            if (ui::menu_erase_char(fe)) apply_menu_actions();
         } else if (key == Key::Enter || key == Key::Space || key == Key::Escape) {
             const ui::MenuAction in = key == Key::Escape ? ui::MenuAction::Back : ui::MenuAction::Accept;
             menu_input(in);
         } else if (const auto c = typed_char(key)) {
-            menu_logic->menu_type_char(fe, *c);
+            if (ui::menu_type_char(fe, *c)) apply_menu_actions();
         }
         return;
     }

@@ -13,6 +13,7 @@
 #include "app/window/keyboard.hpp"
 #include "app/window/window_loop.hpp"
 #include "core/diag.hpp"
+#include "ui/pointer.hpp"
 
 namespace gw::app {
 namespace {
@@ -130,7 +131,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                                           static_cast<float>(gpu->config.width), static_cast<float>(gpu->config.height));
                            input.menu_cursor = m;
                            input.menu_cursor_valid = true;
-                           if (menu_logic->menu_pointer_move(*front_end, m[0], m[1])) apply_menu_actions();
+                           if (ui::menu_hover(*front_end, m[0], m[1])) apply_menu_actions();
                        } else if (panel_open(*this) && gpu) {
                            const float w = static_cast<float>(gpu->config.width);
                            const float h = static_cast<float>(gpu->config.height);
@@ -154,8 +155,7 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                            } else if (input.menu_cursor_valid) {
                                if (front_end->flow.top() == ui::MOVIE_STATE)
                                    menu_input(ui::MenuAction::Accept);
-                               else if (menu_logic->menu_window_event(*front_end, input.menu_cursor[0],
-                                                                      input.menu_cursor[1]))
+                               else if (ui::menu_click(*front_end, input.menu_cursor[0], input.menu_cursor[1]))
                                    apply_menu_actions();
                            }
                        } else if (panel_open(*this)) {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -347,6 +349,33 @@ TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     const LoadedSettings loaded = load_settings(folders.dir.path());
     EXPECT_EQ(loaded.note, std::nullopt);
     EXPECT_EQ(loaded.options.pairs(), want.pairs());
+}
+
+// A change kept on the audio-and-picture page reaches the settings file at
+// once, and the next start-up reads it back onto the page's row.
+TEST(MenuSettings, AKeptOptionPageChangeIsWrittenAndReadBack) {
+    PrivateFolders folders;
+    AppKit k;
+    ui::MenuState& m = k.app.front_end.emplace(ui::MenuState::reset(false));
+    m.page = ui::Page::CnMenu;
+    m.fade = 0;
+    m.options = ui::OptionSettings::defaults();
+    m.cursor = 5;  // Audio and picture
+    k.app.menu_input(ui::MenuAction::Accept);
+    ASSERT_EQ(m.page, ui::Page::CnAv);
+    k.app.menu_input(ui::MenuAction::Right);  // the music row
+    k.app.menu_input(ui::MenuAction::Accept);
+    EXPECT_EQ(m.page, ui::Page::CnMenu);
+    EXPECT_FALSE(m.options_dirty);
+    std::ifstream in(folders.dir.path() / "settings.toml");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("0x0194 = 90\n"), std::string::npos) << text;
+
+    // The next start-up reads the folder the first one wrote into.
+    const LoadedSettings loaded = load_settings(folders.dir.path());
+    ui::MenuState fresh = ui::MenuState::reset(false);
+    ui::apply_option_settings(fresh, loaded.options);
+    EXPECT_EQ(fresh.options.get(ui::MUSIC_VOLUME_OPTION), 90);
 }
 
 // A save that fails is reported once and not tried again until the next

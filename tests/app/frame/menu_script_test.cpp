@@ -204,19 +204,19 @@ TEST(MenuScriptRun, Backspace) {
         {"text, past empty", ui::Page::MpNetJoin, 0, false, "ab", "bksp*9", 0, ""},
         {"text, count 0", ui::Page::MpNetJoin, 0, false, "ab", "bksp*0", 0, "ab"},
         {"number, two digits", ui::Page::MpHost, 12345, false, "t", "bksp*2", 123, "t"},
-        {"number, job running", ui::Page::MpHost, 12345, true, "t", "bksp*2", 12345, "t"},
+        {"number, while hosting", ui::Page::MpHost, 12345, true, "t", "bksp*2", 12345, "t"},
         {"number, huge count", ui::Page::MpHost, 4294967295u, false, "t", "bksp*18446744073709551615", 0, "t"},
         {"other page", ui::Page::Main, 77, false, "ab", "bksp", 77, "ab"},
     };
     for (const Row& r : rows) {
         ScriptKit k(r.page);
         ui::MenuState& m = *k.kit.app.front_end;
-        m.number_entry = r.number;
-        m.number_job_running = r.job;
-        m.text_entry = r.text;
+        m.port = r.number;
+        m.hosting = r.job ? 1 : 0;
+        m.join_text = r.text;
         k.frame(std::string("0:") + r.command, 0);
-        EXPECT_EQ(m.number_entry, r.want_number) << r.name;
-        EXPECT_EQ(m.text_entry, r.want_text) << r.name;
+        EXPECT_EQ(m.port, r.want_number) << r.name;
+        EXPECT_EQ(m.join_text, r.want_text) << r.name;
     }
 }
 
@@ -261,15 +261,15 @@ TEST(MenuScriptRun, RowWalkStopsAfterEightySteps) {
     EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), 80);
 }
 
-TEST(MenuScriptRun, TypeSendsEveryCharacter) {
+TEST(MenuScriptRun, TypeTypesEveryCharacterAsTheKeysDo) {
     ScriptKit k(ui::Page::MpNetJoin);
     k.frame("0:type=a\xC3\xA9 1", 0);
-    EXPECT_EQ(k.logic->calls, (std::vector<std::string>{"type 97", "type 233", "type 32", "type 49"}));
+    EXPECT_EQ(k.kit.app.front_end->join_text, "A1");
 
     ScriptKit big(ui::Page::MpNetJoin);
     const std::string value = "0:type=" + std::string(100'000, 'z');
     big.frame(value, 0);
-    EXPECT_EQ(big.logic->calls.size(), 100'000u);
+    EXPECT_EQ(big.kit.app.front_end->join_text, std::string(22, 'Z'));
 }
 
 TEST(MenuScriptRun, CommandsNeedingTheFrontEndDoNothingWithoutOne) {

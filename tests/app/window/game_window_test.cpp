@@ -264,6 +264,72 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
     EXPECT_EQ(window_events(), std::vector<std::string>{});
 }
 
+// The pointer and keys as the desktop sends them into the real window reach
+// the pages: the pointer over the mission list's row below the cursor selects
+// it, a click in the gap between two rows starts nothing, and keys typed on
+// the join page fill its address.
+TEST(GameWindow, PointerAndTypedKeysFromTheRealWindowReachThePages) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "pointer", .inner_size = std::pair(640u, 480u)});
+    ASSERT_TRUE(made) << made.error();
+    std::shared_ptr<platform::Window> window = *made;
+    (void)windows->poll_events();
+    App app;
+    app.gpu.emplace();
+    app.gpu->window = window;
+    app.gpu->config.width = 640;
+    app.gpu->config.height = 480;
+    ui::MenuState& m = app.front_end.emplace(ui::MenuState::reset(true));
+    m.flow.states = {1};
+    m.page = ui::Page::MissionSelect;
+    m.fade = 0;
+    m.cursor = 5;
+    const auto deliver = [&] {
+        for (const platform::Event& event : windows->poll_events())
+            if (const auto* w = std::get_if<platform::WindowEvent>(&event)) app.window_event(w->window, w->kind);
+    };
+    const auto push_motion = [&](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window->id();
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+
+    push_motion(400, 210);
+    deliver();
+    EXPECT_EQ(m.cursor, 6u);
+    EXPECT_EQ(m.hover, 6u);
+    push_motion(400, 175);  // the gap above the cursor's row
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = window->id();
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 400;
+    click.button.y = 175;
+    SDL_PushEvent(&click);
+    deliver();
+    EXPECT_EQ(m.page, ui::Page::MissionSelect);
+    EXPECT_EQ(m.cursor, 6u);
+    EXPECT_EQ(m.pending_page, ui::NO_PENDING_PAGE);
+    EXPECT_FALSE(app.pending_level);
+
+    m.page = ui::Page::MpNetJoin;
+    for (SDL_Scancode code : {SDL_SCANCODE_A, SDL_SCANCODE_1, SDL_SCANCODE_PERIOD}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = window->id();
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+    }
+    deliver();
+    EXPECT_EQ(m.join_text, "A1.");
+    app.front_end.reset();
+    app.gpu.reset();
+}
+
 // The window's rounds, polled or waited, hand the gamepads' events they take
 // from SDL's queue to the gamepad reader, in order.
 TEST(GameWindow, HandsTheGamepadsEventsToTheGamepadReader) {

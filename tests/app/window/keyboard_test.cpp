@@ -222,29 +222,31 @@ TEST(Keyboard, SkipKeysEndAMovieOrATemporaryPageFirst) {
     }
 }
 
-TEST(Keyboard, HostPortEntryTypesDigitsAndTheColon) {
+TEST(Keyboard, HostPortEntryTypesDigits) {
     struct Case {
         const char* name;
         Key key;
-        bool blocked;
-        bool handled;
+        bool hosting;
+        std::uint32_t port;
+        std::uint32_t want_port;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a digit is typed", Key::Digit7, false, true, {"type 55"}},
-        {"Semicolon types a colon", Key::Semicolon, false, true, {"type 58"}},
-        {"Backspace", Key::Backspace, false, true, {"backspace"}},
-        {"an unhandled letter falls to the menu keys", Key::KeyW, false, false, {"type 87", "input"}},
-        {"a hosted lobby types nothing", Key::Digit7, true, true, {}},
-        {"keys without a character are menu keys", Key::ArrowUp, false, true, {"input"}},
+        {"a digit is typed", Key::Digit7, false, 12, 127, {}},
+        {"a port past 65535 is refused", Key::Digit7, false, 6553, 6553, {}},
+        {"Backspace erases a digit", Key::Backspace, false, 12, 1, {}},
+        {"a letter falls to the menu keys", Key::KeyW, false, 12, 12, {"input"}},
+        {"a hosted lobby types nothing", Key::Digit7, true, 12, 12, {}},
+        {"keys without a character are menu keys", Key::ArrowUp, false, 12, 12, {"input"}},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpHost;
         rig.fe().cursor = 0;  // the port row
-        rig.fe().hosting = c.blocked ? 1 : 0;
-        rig.logic->type_handled = rig.logic->backspace_handled = c.handled;
+        rig.fe().hosting = c.hosting ? 1 : 0;
+        rig.fe().port = c.port;
         rig.key(c.key);
+        EXPECT_EQ(rig.fe().port, c.want_port) << c.name;
         EXPECT_EQ(rig.seen(), c.calls) << c.name;
     }
 }
@@ -287,22 +289,32 @@ TEST(Keyboard, JoinByCodePage) {
         std::optional<std::string> clipboard;
         std::vector<std::string> calls;
         std::optional<std::string> clipboard_after;
+        std::string text;
+        std::string target;
     };
     const net::MpReach advice{false, "The host has no port forward", std::nullopt, "MINE-1", "Send the host your code"};
     const Case cases[] = {
-        {"Ctrl+C copies the joiner's own code", true, Key::KeyC, true, std::nullopt, {"join commit"}, "MINE-1"},
-        {"without an interface the typed text", true, Key::KeyC, false, std::nullopt, {"join commit"}, "10.0.0.2:7777"},
-        {"Ctrl+V pastes the clipboard", true, Key::KeyV, false, " 1.2.3.4:5 ", {"paste 1.2.3.4:5"}, " 1.2.3.4:5 "},
-        {"an empty clipboard pastes the remembered text", true, Key::KeyV, false, std::nullopt, {"paste host.example"},
-         std::nullopt},
-        {"Backspace", false, Key::Backspace, false, std::nullopt, {"backspace"}, std::nullopt},
-        {"Enter confirms", false, Key::Enter, false, std::nullopt, {"input"}, std::nullopt},
-        {"Space confirms", false, Key::Space, false, std::nullopt, {"input"}, std::nullopt},
-        {"Escape goes back", false, Key::Escape, false, std::nullopt, {"input"}, std::nullopt},
-        {"C without Control is typed", false, Key::KeyC, false, std::nullopt, {"type 67"}, std::nullopt},
-        {"the arrows type nothing", false, Key::ArrowLeft, false, std::nullopt, {}, std::nullopt},
-        {"the keypad's point types a full stop", false, Key::NumpadDecimal, false, std::nullopt, {"type 46"},
-         std::nullopt},
+        {"Ctrl+C copies the joiner's own code", true, Key::KeyC, true, std::nullopt, {}, "MINE-1", "10.0.0.2:7777",
+         "10.0.0.2:7777"},
+        {"without an interface the typed text", true, Key::KeyC, false, std::nullopt, {}, "10.0.0.2:7777",
+         "10.0.0.2:7777", "10.0.0.2:7777"},
+        {"Ctrl+V pastes the clipboard", true, Key::KeyV, false, " 1.2.3.4:5 ", {}, " 1.2.3.4:5 ",
+         "10.0.0.2:77771.2.3.4:5", "host.example"},
+        {"an empty clipboard pastes the remembered text", true, Key::KeyV, false, std::nullopt, {}, std::nullopt,
+         "10.0.0.2:7777HOST.EXAM", "host.example"},
+        {"Backspace", false, Key::Backspace, false, std::nullopt, {}, std::nullopt, "10.0.0.2:777", "host.example"},
+        {"Enter confirms", false, Key::Enter, false, std::nullopt, {"input"}, std::nullopt, "10.0.0.2:7777",
+         "host.example"},
+        {"Space confirms", false, Key::Space, false, std::nullopt, {"input"}, std::nullopt, "10.0.0.2:7777",
+         "host.example"},
+        {"Escape goes back", false, Key::Escape, false, std::nullopt, {"input"}, std::nullopt, "10.0.0.2:7777",
+         "host.example"},
+        {"C without Control is typed", false, Key::KeyC, false, std::nullopt, {}, std::nullopt, "10.0.0.2:7777C",
+         "host.example"},
+        {"the arrows type nothing", false, Key::ArrowLeft, false, std::nullopt, {}, std::nullopt, "10.0.0.2:7777",
+         "host.example"},
+        {"the keypad's point types a full stop", false, Key::NumpadDecimal, false, std::nullopt, {}, std::nullopt,
+         "10.0.0.2:7777.", "host.example"},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
@@ -319,33 +331,32 @@ TEST(Keyboard, JoinByCodePage) {
         rig.key(c.key);
         EXPECT_EQ(rig.seen(), c.calls) << c.name;
         EXPECT_EQ(rig.window->clipboard, c.clipboard_after) << c.name;
+        EXPECT_EQ(rig.fe().join_text, c.text) << c.name;
+        EXPECT_EQ(rig.fe().join_target, c.target) << c.name;
     }
 }
 
-TEST(Keyboard, ClipboardTextFromOutsideIsCleanedAndCut) {
+TEST(Keyboard, PastedTextIsCleanedAndFiltered) {
     struct Case {
         const char* name;
         std::string text;
         std::string typed;
     };
-    std::string big(10 * 1024, 'A');
+    // A megabyte of digits between spaces: the field takes the first 22 digits.
+    std::string big;
+    for (std::size_t i = 0; big.size() < (1u << 20); ++i) big += {static_cast<char>('0' + i % 10), ' '};
     const Case cases[] = {
-        {"invalid bytes become U+FFFD", std::string("ab\xff\xfe" "c"), "ab\xEF\xBF\xBD\xEF\xBF\xBD" "c"},
-        {"ten kilobytes are cut to the entry", big, std::string(PASTE_LIMIT, 'A')},
-        {"characters, not bytes, are counted", std::string(30, '\xff'), [] {
-             std::string s;
-             for (std::size_t i = 0; i < PASTE_LIMIT; ++i) s += "\xEF\xBF\xBD";
-             return s;
-         }()},
-        {"white space around is trimmed", " \t x \r\n", "x"},
+        {"invalid bytes are dropped", std::string("ab\xff\xfe" "c"), "ABC"},
+        {"a megabyte fills the field with its first allowed characters", big, "0123456789012345678901"},
+        {"letters are upper-cased, spaces dropped", "ab-1:c d", "AB-1:CD"},
+        {"white space around is trimmed", " \t x \r\n", "X"},
     };
     for (const Case& c : cases) {
         Rig rig(false, true);
         rig.fe().page = Page::MpNetJoin;
         rig.window->clipboard = c.text;
         rig.keys({{Key::ControlLeft}, {Key::KeyV}});
-        ASSERT_EQ(rig.logic->calls.size(), 1u) << c.name;
-        EXPECT_EQ(rig.logic->calls[0], "paste " + c.typed) << c.name;
+        EXPECT_EQ(rig.fe().join_text, c.typed) << c.name;
     }
 }
 

@@ -89,9 +89,27 @@ TEST(WindowHandlers, PointerMapsIntoTheCentredFourByThreePage) {
         EXPECT_TRUE(rig.k.app.input.menu_cursor_valid);
         EXPECT_NEAR(rig.k.app.input.menu_cursor[0], c.mx, 0.01);
         EXPECT_NEAR(rig.k.app.input.menu_cursor[1], c.my, 0.01);
-        ASSERT_EQ(rig.logic->calls.size(), 1u);
-        EXPECT_EQ(rig.logic->calls[0].rfind("pointer move", 0), 0u);
     }
+}
+
+// The pointer over the mission list's row below the cursor selects it; a
+// click there only moves the cursor, a click on the cursor's row accepts it.
+TEST(WindowHandlers, PointerAndClickOverTheMissionList) {
+    FrontEndRig hover(640, 480);
+    hover.event(platform::WindowPointerMoved{400, 210});
+    EXPECT_EQ(hover.k.app.front_end->cursor, 6u);
+    EXPECT_EQ(hover.k.app.front_end->hover, 6u);
+    EXPECT_EQ(hover.k.app.front_end->pending_page, ui::NO_PENDING_PAGE);
+    hover.event(platform::WindowPointerMoved{289, 240});  // left of the rows: nothing
+    EXPECT_EQ(hover.k.app.front_end->cursor, 6u);
+    EXPECT_FALSE(hover.k.app.front_end->hover);
+
+    FrontEndRig click(640, 480);
+    click.k.app.input.menu_cursor_valid = true;
+    click.k.app.input.menu_cursor = {400, 210};
+    click.event(platform::WindowMouseButton{MouseButton::Left, true});
+    EXPECT_EQ(click.k.app.front_end->cursor, 6u);
+    EXPECT_EQ(click.seen(), std::vector<std::string>{});  // no action reached the page
 }
 
 // A window of 800 x 450 points drawn at 1600 x 900 pixels: the desktop's
@@ -150,7 +168,7 @@ TEST(WindowHandlers, ButtonsOverTheFrontEnd) {
     const Case cases[] = {
         {"right press is Back", MouseButton::Right, true, true, {"input 3"}},
         {"right release", MouseButton::Right, false, true, {}},
-        {"left press clicks at the cursor", MouseButton::Left, true, true, {"window event 100 50"}},
+        {"left press clicks at the cursor", MouseButton::Left, true, true, {"input 2"}},
         {"left press off the page", MouseButton::Left, true, false, {}},
         {"left release", MouseButton::Left, false, true, {}},
         {"middle press", MouseButton::Middle, true, true, {}},
@@ -158,7 +176,7 @@ TEST(WindowHandlers, ButtonsOverTheFrontEnd) {
     for (const Case& c : cases) {
         FrontEndRig rig;
         rig.k.app.input.menu_cursor_valid = c.cursor_valid;
-        rig.k.app.input.menu_cursor = {100, 50};
+        rig.k.app.input.menu_cursor = {400, 190};  // the cursor's row of the mission list
         rig.event(platform::WindowMouseButton{c.button, c.pressed});
         EXPECT_EQ(rig.seen(), c.calls) << c.name;
         EXPECT_FALSE(rig.k.app.input.mouse_captured) << c.name;

@@ -4,8 +4,8 @@
 //   auto logic = std::make_unique<test::RecordingMenuLogic>();
 //   test::RecordingMenuLogic* seen = logic.get();
 //   app.menu_logic = std::move(logic);
-//   app.menu_pointer_move(...);
-//   EXPECT_EQ(seen->calls, (std::vector<std::string>{"pointer move 1 2"}));
+//   ... run a menu script's row walk ...
+//   EXPECT_EQ(seen->calls, (std::vector<std::string>{"mp setup rows"}));
 #pragma once
 
 #include <cstdint>
@@ -30,31 +30,7 @@ public:
     std::size_t mp_row = 0;
     // Run on each reading of the rows after it is noted.
     std::function<void()> on_rows;
-    // What the text-entry calls answer (handled or not).
-    bool type_handled = false;
-    bool backspace_handled = false;
 
-    bool menu_window_event(ui::MenuState&, float x, float y) override {
-        note(fmt::format("window event {} {}", x, y));
-        return false;
-    }
-    bool menu_pointer_move(ui::MenuState&, float x, float y) override {
-        note(fmt::format("pointer move {} {}", x, y));
-        return false;
-    }
-    bool menu_type_char(ui::MenuState&, char32_t c) override {
-        note(fmt::format("type {}", static_cast<std::uint32_t>(c)));
-        return type_handled;
-    }
-    bool menu_backspace(ui::MenuState&) override {
-        note("backspace");
-        return backspace_handled;
-    }
-    bool menu_join_commit(ui::MenuState&) override {
-        note("join commit");
-        return false;
-    }
-    void menu_paste_text(ui::MenuState&, std::string_view text) override { note(fmt::format("paste {}", text)); }
     std::pair<std::vector<ui::MpSetupRow>, std::size_t> draw_mp_setup_rows(const ui::MenuState&) override {
         note("mp setup rows");
         if (on_rows) on_rows();
