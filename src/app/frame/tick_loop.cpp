@@ -56,6 +56,13 @@ bool weapon_lock_raised(const sim::Sim& sim) {
     return sim.drones.channels.values.size() > WEAPON_LOCK_CHANNEL && sim.drones.channels.is_set(WEAPON_LOCK_CHANNEL);
 }
 
+// The slot whose body the simulation steps as its local player: the App's
+// own slot, except while a late joiner's replayed scene still plays the
+// host's slot 0 until its arm tick hands it its own.
+std::uint64_t stepped_slot(const App& app, const sim::Sim& sim) {
+    return sim.mp ? sim.mp->local_slot % sim::SLOT_COUNT : app.local_slot;
+}
+
 std::optional<net::TickRow> fetch_row(App& app) {
     return app.match_session->borrow_mut()->tick_inputs(app.clocks.net_tick);
 }
@@ -105,7 +112,7 @@ void arm_late_joiner(App& app, sim::Sim& sim) {
 // positions, the hashes kept and announced.
 void networked_after_step(App& app, sim::Sim& sim, const sim::ComponentHashes& hashes) {
     for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) {
-        const auto& body = i == app.local_slot ? sim.local_slot.body : sim.slots[i].body;
+        const auto& body = i == stepped_slot(app, sim) ? sim.local_slot.body : sim.slots[i].body;
         if (body) app.slot_positions[i] = body->position;
     }
     app.net_aids_after_step();
@@ -117,7 +124,7 @@ void networked_after_step(App& app, sim::Sim& sim, const sim::ComponentHashes& h
         auto session = app.match_session->borrow_mut();
         const std::uint32_t every = std::max<std::uint32_t>(session->hash_interval(), 1);
         if (tick % every == 0)
-            record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, app.local_slot)));
+            record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, stepped_slot(app, sim))));
         // The session reports it to the peers every hash interval.
         session->record_state_hash(tick, combined);
     }
@@ -239,10 +246,10 @@ void run_tick_loop(App& app, std::uint32_t count) {
             row = fetch_row(app);
             if (row) {
                 app.match_session->borrow_mut()->put_tick_row(c.net_tick, *row);
-                // What is recorded is what the row steps.
-                take_row_entry(rec.input, to_slot_input((*row)[app.local_slot % sim::SLOT_COUNT]));
             }
             if (app.join_arm && app.join_arm->tick == c.net_tick) arm_late_joiner(app, *scene.sim);
+            // What is recorded is what the row steps.
+            if (row) take_row_entry(rec.input, to_slot_input((*row)[stepped_slot(app, *scene.sim)]));
         }
 
         const std::uint32_t sim_tick = scene.sim ? scene.sim->drones.frame : 0;
@@ -262,7 +269,7 @@ void run_tick_loop(App& app, std::uint32_t count) {
         if (done + 1 == count && scene::may_post_pose_jobs(scene)) scene::PosePool::wake();
         std::optional<sim::ComponentHashes> hashes;
         if (row)
-            hashes = step_net_remotes(scene, *row, app.local_slot);
+            hashes = step_net_remotes(scene, *row, stepped_slot(app, *scene.sim));
         else
             scene.step(rec.input, rec.e_press, rec.r_press, 0);
 

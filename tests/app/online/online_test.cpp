@@ -514,11 +514,13 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
     }
 }
 
-TEST(LateJoin, WithoutTheLoaderEveryJoinFailsWithItsReason) {
+TEST(LateJoin, WithoutAFakeLoaderTheArenaIsLoadedFromTheDisc) {
     OnlineKit o;
     o.in_match();
+    o.k.app.image_path = "/no/such/disc.iso";
     const std::string lines = o.handle({net::LateJoinHandover{1, 10, start_of(0x07000023, 2, 1), {}, {}, 0, 0}});
-    EXPECT_TRUE(lines.ends_with("[net] late join: replay failed: late join is not built yet\n")) << lines;
+    EXPECT_NE(lines.find("[net] late join: replay failed: late join: the arena load failed: "), std::string::npos)
+        << lines;
 }
 
 TEST(LateJoin, TheJoinersPacingStartsNinetyTicksBeforeItsArmTickAndNeverBelowZero) {
