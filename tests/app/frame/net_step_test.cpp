@@ -42,16 +42,6 @@ mp::MatchStart arena_match() {
 
 class NetStep : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new test::TempDir;
-        iso_ = new std::filesystem::path(test::write_demo_disc(*dir_, test::demo_arena_disc_parts()));
-    }
-    static void TearDownTestSuite() {
-        delete iso_;
-        delete dir_;
-    }
-    static const std::filesystem::path& iso() { return *iso_; }
-
     // The arena as a late join loads it, with no row replayed.
     static LoadedLevel fresh() {
         testing::internal::CaptureStderr();
@@ -61,7 +51,7 @@ protected:
         return std::move(loaded->level);
     }
     static LateJoinRequest request(std::vector<net::TickRow> rows, std::uint32_t tick) {
-        return {*iso_, arena_match(), std::move(rows), {}, 0, 2, tick, 0};
+        return {test::shared_demo_arena_disc(), arena_match(), std::move(rows), {}, 0, 2, tick, 0};
     }
     static std::expected<LateJoinLoaded, std::string> replay(const LateJoinRequest& r) {
         testing::internal::CaptureStderr();
@@ -69,10 +59,6 @@ protected:
         (void)testing::internal::GetCapturedStderr();
         return out;
     }
-
-private:
-    static inline test::TempDir* dir_ = nullptr;
-    static inline std::filesystem::path* iso_ = nullptr;
 };
 
 // Slot 0 walks and turns, slot 1 walks the other way and fires now and then;
