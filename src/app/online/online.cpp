@@ -79,7 +79,9 @@ void state_desync(App& app, const net::StateDesync& e) {
     app.reports.mark_desync(e.tick);
     app.resyncing = true;
     DesyncCheck& c = app.desync;
-    c.pending_tick = e.tick;
+    // A resync that does not repair the state finds the next hashed tick
+    // differing too: the first one stays the one the exchange reports on.
+    if (!c.pending_tick) c.pending_tick = e.tick;
     if (!c.peer_slot) {
         c.peer_slot = e.slot;
         // What another peer sent before this one named itself is not compared.
