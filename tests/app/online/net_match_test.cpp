@@ -1,8 +1,10 @@
-// Two real game processes play a match over loopback on the demo disc's
-// arena: one hosts with --net-host, the other joins with --net-join, each on
-// the virtual display with a private settings folder and temporary folder.
-// The test waits for both to report their 600th tick, ends them, and holds
-// the state each logged per frame to be the same on both machines.
+// Real game processes play a match over loopback on the demo disc's arena:
+// one hosts with --net-host, the others join with --net-join, each on the
+// virtual display with a private settings folder and temporary folder. The
+// tests wait for the ticks they name, end the processes by their ids, and
+// hold the state each logged per frame to be the same on every machine: a
+// host and a joiner, a third player joining the running match, a joiner
+// knocked out of step and repaired, a host no resync can repair.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -254,6 +256,27 @@ TEST(NetMatch, AThirdPlayerJoinsTheRunningMatchReplaysItsLogAndPlaysOnInStep) {
         if (const std::optional<std::string> differs = first_differing_frame(errs[a], errs[b], shared))
             ADD_FAILURE() << names[a] << " and " << names[b] << " differ at " << *differs;
     EXPECT_GT(shared, 0u);
+}
+
+// A joiner knocked out of step is found at the next hashed tick and repaired
+// by replaying the host's log, then plays on.
+TEST(NetMatch, APerturbedJoinerIsRepairedByTheReplayOfTheHostsLog) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    TwoGames games(*display, dir, {}, {"GW_NET_PERTURB_AT=450"});
+    const std::vector<std::string> errs =
+        wait_for_all({&games.joiner}, "(resync complete)", std::chrono::seconds(180));
+    const std::string& joiner = errs[0];
+    ASSERT_NE(joiner.find("(resync complete)"), std::string::npos) << joiner;
+    const std::string tag = "[net] state desync at tick ";
+    const std::size_t at = joiner.find(tag);
+    ASSERT_NE(at, std::string::npos) << joiner;
+    const unsigned long tick = std::stoul(joiner.substr(at + tag.size()));
+    // The session compares every 15th tick: the first compared at or after the knock.
+    EXPECT_GE(tick, 450u);
+    EXPECT_LE(tick, 465u);
+    EXPECT_LT(at, joiner.find("(resync complete)"));
 }
 
 TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
